@@ -1,0 +1,49 @@
+# Entry points of a fresh machine: each installs what is missing first.
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
+export CCACHE_SLOPPINESS := pch_defines,time_macros
+
+CMAKE_COMMON := -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
+
+.PHONY: all deps build test run bench sanitize fuzz clean
+
+all: build
+
+deps:
+	@Tools/setup-deps
+
+build: deps
+	@cmake -S . -B build $(CMAKE_COMMON) >/dev/null
+	@cmake --build build -j $(JOBS)
+
+test: build
+	@ctest --test-dir build --output-on-failure -j $(JOBS)
+
+run: build
+	@if [ -x build/Tools/dravel-host ]; then \
+	  build/Tools/dravel-host; \
+	else \
+	  echo "Everything is built; there is no host program to run yet."; \
+	fi
+
+bench: build
+	@for b in build/Bench/*_bench; do [ -x "$$b" ] && "$$b" || true; done
+
+sanitize: deps
+	@cmake -S . -B build-asan $(CMAKE_COMMON) -DLUMO_SANITIZE=ON >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz
+
+fuzz: deps
+	@cmake -S . -B build-fuzz $(CMAKE_COMMON) -DLUMO_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@Tools/run-fuzzers build-fuzz/Tests/Fuzz Tests/Fuzz/corpus $(FUZZ_SECONDS)
+
+clean:
+	rm -rf build build-asan build-fuzz

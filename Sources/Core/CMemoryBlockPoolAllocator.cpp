@@ -1,0 +1,93 @@
+#include "CMemoryBlockPoolAllocator.h"
+
+#include "Fatal.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace lumo {
+
+// The pools are constant-initialised (all zero) and set up by the first user-priority static
+// initialiser, so every static object of the framework, whatever its file, finds them ready;
+// being the first constructed, they are the last destroyed.
+__attribute__((init_priority(101))) CMemoryBlockPool CMemoryBlockPoolAllocator::Pools[CMemoryBlockPoolAllocator::PoolCount];
+
+namespace {
+struct CMemoryBlockPoolAllocatorInit {
+    CMemoryBlockPoolAllocatorInit() { CMemoryBlockPoolAllocator::init(); }
+};
+__attribute__((init_priority(101))) CMemoryBlockPoolAllocatorInit MemoryBlockPoolAllocatorInit;
+
+// Header of a system block, in the 10 bytes before it: the distance back to the start of the
+// allocation (one byte), the requested size (8 bytes, unaligned), the tag.
+constexpr int SystemHeaderBytes = 25;
+
+void* allocSystemBlock(unsigned long size)
+{
+    if (size > SIZE_MAX - SystemHeaderBytes)
+        fatalError("a memory request too large to represent");
+    auto* start = static_cast<unsigned char*>(std::malloc(size + SystemHeaderBytes));
+    if (start == nullptr)
+        fatalError("the system allocator refused a large block");
+    for (unsigned char i = 0; i < 16; ++i)
+        start[i] = i;
+    unsigned char* block = firstBlockAfter(start);
+    const uint64_t size64 = size;
+    std::memcpy(block - 9, &size64, sizeof size64);
+    block[-1] = CMemoryBlockPoolAllocator::SystemTag;
+    return block;
+}
+} // namespace
+
+void CMemoryBlockPoolAllocator::init()
+{
+    for (int i = 0; i < PoolCount; ++i)
+        Pools[i].init(16 * i + 16, static_cast<unsigned char>(i));
+}
+
+void* CMemoryBlockPoolAllocator::allocmem(unsigned long size)
+{
+    const unsigned long c = sizeClass(size);
+    if (size > LargestPoolBlock)
+        return allocSystemBlock(size);
+    CMemoryBlockPool& pool = Pools[c];
+    if (void* block = pool.takeFree())
+        return block;
+    return pool.allocateBlocks();
+}
+
+unsigned long CMemoryBlockPoolAllocator::usableSize(const void* block)
+{
+    const unsigned char tag = tagOf(block);
+    if (tag != SystemTag)
+        return (unsigned long)(tag + 1) * 16;
+    uint64_t size;
+    std::memcpy(&size, static_cast<const unsigned char*>(block) - 9, sizeof size);
+    return size;
+}
+
+void* CMemoryBlockPoolAllocator::reallocmem(void* block, unsigned long size)
+{
+    if (block == nullptr)
+        return allocmem(size);
+    const unsigned long oldSize = usableSize(block);
+    void* moved = allocmem(size);
+    std::memcpy(moved, block, oldSize < size ? oldSize : size);
+    freemem_inner(block);
+    return moved;
+}
+
+void CMemoryBlockPoolAllocator::freemem_inner(void* block)
+{
+    auto* bytes = static_cast<unsigned char*>(block);
+    const unsigned char tag = bytes[-1];
+    if (tag != SystemTag) {
+        Pools[tag].giveBack(block);
+        return;
+    }
+    unsigned char* offsetByte = bytes - 10;
+    std::free(offsetByte - *offsetByte);
+}
+
+} // namespace lumo
