@@ -42,7 +42,8 @@ public:
     MainLoop(const MainLoop&) = delete;
     MainLoop& operator=(const MainLoop&) = delete;
 
-    // Makes this the loop of the calling thread, the thread that is to pump it.
+    // Makes this the loop of the calling thread, the thread that is to pump it. Destroy the loop
+    // on that thread: the binding of any other thread is not undone by the destructor.
     void bindToCurrentThread();
     // The loop bound to the calling thread, or null.
     static MainLoop* current();
