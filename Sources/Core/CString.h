@@ -28,6 +28,10 @@ public:
         return *this;
     }
     CString& operator=(const char* text);
+
+    // A copy in which "%%" becomes '%' and %1 to %9 become the text of argument 1 to 9 (nothing
+    // for a missing argument); any other character after '%' is dropped with it.
+    CString substArgs(const CString* const* args, int count) const;
 };
 
 extern template class CStringBase<CLumoMemAllocator, 27, CString>;
@@ -36,5 +40,14 @@ const CString CStringBase<CLumoMemAllocator, 27, CString>::EmptyString;
 
 // A string made from the bytes with the other appended.
 CString operator+(const char* text, const CString& other);
+
+// Decodes one character of UTF-8 at p and moves p past it. Lenient: bytes that cannot start a
+// character are skipped, continuation bytes are not checked and overlong forms are accepted.
+// Returns 0 at the terminating zero, or when a sequence would run past it (p then rests on the
+// zero).
+int readCharUTF8(const unsigned char*& p);
+// The same within left bytes, decreasing left by the bytes consumed; returns 0 and consumes
+// nothing when left is 0 or the character's sequence is longer than left.
+int readCharUTF8(const unsigned char*& p, int& left);
 
 } // namespace lumo
