@@ -74,8 +74,8 @@ TEST(SourceParser, TemplateRecordHoldsItsBodyWithTheBodyTagAsBaseTag)
 
 TEST(SourceParser, TemplateOverridesAndNestedTemplates)
 {
-    const Record root = parse(R"(<d><template name="a" tag="tpl" base="b" kind="7">
-        <body name="n"><template name="inner"><y/></template></body></template></d>)");
+    const Record root = parse(R"(<d><template name="a" tag="tpl" base="b" kind="7" body-name="n">
+        <body><template name="inner"><y/></template></body></template></d>)");
     const Record& t = root.node.children.at(0);
     EXPECT_EQ(t.tag, "tpl");
     EXPECT_EQ(t.node.kind, 7);
@@ -117,6 +117,8 @@ TEST(SourceParser, RefusesMalformedSourcesWithPosition)
         {"<d><template><a/><b/></template></d>", "holds exactly one body element"},
         {"<d><template>text<a/></template></d>", "text inside a template record"},
         {"<d><template name=\"t\" x=\"1\"><a/></template></d>", "not \"x\""},
+        {"<d><template name=\"t\"><a name=\"t\"/></template></d>", "a template body is unnamed"},
+        {"<d><template><template name=\"inner\"><a/></template></template></d>", "a template body is unnamed"},
         {"<d><template kind=\"0\"><a/></template></d>", "kind \"0\" is not a number from 1 to 255"},
         {"<d><template kind=\"256\"><a/></template></d>", "kind \"256\""},
         {"<d><template kind=\"+1\"><a/></template></d>", "kind \"+1\""},

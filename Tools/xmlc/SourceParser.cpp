@@ -38,6 +38,7 @@ struct Frame {
     FrameKind kind = FrameKind::Element;
     Record record;
     bool hasBase = false;
+    std::string bodyName; // of a template
     std::pair<std::string, std::string> attribute; // of an xmlc:attr
     std::string text;                              // character data not yet placed
 };
@@ -180,8 +181,11 @@ private:
             startTemplate(frame, isRoot, attributes);
         else
             startElement(frame, isRoot ? std::string_view() : name, attributes);
-        if (failure.empty())
-            stack.push_back(std::move(frame));
+        if (!failure.empty())
+            return;
+        if (!isRoot && stack.back().kind == FrameKind::Template && !frame.record.name.empty())
+            return fail("a template body is unnamed; the name belongs on <template>");
+        stack.push_back(std::move(frame));
     }
 
     void startAttribute(Frame& frame, bool isRoot, const char** attributes)
@@ -228,6 +232,8 @@ private:
                 frame.record.name = a[1];
             } else if (std::strcmp(a[0], "tag") == 0) {
                 frame.record.tag = a[1];
+            } else if (std::strcmp(a[0], "body-name") == 0) {
+                frame.bodyName = a[1];
             } else if (std::strcmp(a[0], "base") == 0) {
                 frame.record.node.baseTag = a[1];
                 frame.hasBase = true;
@@ -243,7 +249,8 @@ private:
                     return fail("template kind " + quoted(text) + " is not a number from 1 to 255");
                 frame.record.node.kind = static_cast<unsigned char>(kind);
             } else {
-                return fail("a template record takes the attributes \"name\", \"tag\", \"base\" and \"kind\" only, not "
+                return fail("a template record takes the attributes \"name\", \"tag\", \"base\", \"kind\" and "
+                            "\"body-name\" only, not "
                             + quoted(a[0]));
             }
         }
@@ -275,6 +282,7 @@ private:
                 return fail("template " + quoted(frame.record.name) + " has no body element");
             if (!frame.hasBase)
                 frame.record.node.baseTag = frame.record.node.body.front().tag;
+            frame.record.node.body.front().name = std::move(frame.bodyName);
         }
         if (stack.empty()) {
             result = std::move(frame.record);

@@ -93,6 +93,7 @@ class Printer {
 public:
     Printer(std::string& out, std::string& error) : out(out), error(error) {}
 
+    // A body's name is printed on its template.
     enum class Role { Root, Child, Body };
 
     bool record(const Record& r, int depth, Role role)
@@ -166,11 +167,13 @@ private:
         out += "<template";
         if (r.tag != (role == Role::Root ? "" : "template") && !attribute("tag", r.tag))
             return false;
-        if (!r.name.empty() && !attribute("name", r.name))
+        if (role != Role::Body && !r.name.empty() && !attribute("name", r.name))
             return false;
         if (r.node.baseTag != body.tag && !attribute("base", r.node.baseTag))
             return false;
         if (r.node.kind != 1 && !attribute("kind", std::to_string(r.node.kind)))
+            return false;
+        if (!body.name.empty() && !attribute("body-name", body.name))
             return false;
         out += ">\n";
         if (!record(body, depth + 1, Role::Body))
@@ -198,7 +201,7 @@ private:
         out += elementName;
         if (!plainTag && !attribute("tag", r.tag))
             return false;
-        if (!r.name.empty() && !attribute("name", r.name))
+        if (role != Role::Body && !r.name.empty() && !attribute("name", r.name))
             return false;
         if (plainAttributes) {
             for (const auto& [name, value] : n.attributes) {
