@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace lumo::xmlc;
 using namespace xmlc_test;
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace lumo::xmlc;
 using namespace xmlc_test;
 
