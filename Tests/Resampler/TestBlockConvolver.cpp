@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace q4s;
@@ -160,6 +161,11 @@ struct CStageCase {
     int down;
 };
 
+void PrintTo(const CStageCase& c, std::ostream* os)
+{
+    *os << "up " << c.up << " down " << c.down << " filter " << c.normFreq << "/" << c.transBand << "%";
+}
+
 class BlockConvolverStages : public testing::TestWithParam<CStageCase> {};
 
 TEST_P(BlockConvolverStages, MatchesDirectConvolutionWhateverTheChunking)
@@ -202,7 +208,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BlockConvolverStages,
     testing::Values(CStageCase{0.5, 2.0, 1.0, 1, 1}, CStageCase{0.5, 2.0, 1.0, 1, 2},
         CStageCase{0.5, 34.0, 1.0, 1, 2}, CStageCase{0.5, 2.0, 2.0, 2, 1}, CStageCase{0.5, 45.0, 2.0, 2, 1},
         CStageCase{0.459375, 2.0, 2.0, 2, 1}, CStageCase{0.459375, 2.0, 1.0, 1, 1},
-        CStageCase{0.4, 5.0, 1.0, 1, 2}, CStageCase{0.25, 45.0, 1.0, 1, 4}, CStageCase{0.25, 34.0, 4.0, 4, 1}));
+        CStageCase{0.4, 5.0, 1.0, 1, 2}, CStageCase{0.25, 45.0, 1.0, 1, 4}, CStageCase{0.25, 34.0, 4.0, 4, 1}),
+    [](const testing::TestParamInfo<CStageCase>& info) {
+        std::string n = "up" + std::to_string(info.param.up) + "_down" + std::to_string(info.param.down) + "_f"
+            + std::to_string(static_cast<int>(info.param.normFreq * 1e6)) + "_tb"
+            + std::to_string(static_cast<int>(info.param.transBand));
+        return n;
+    });
 
 TEST(BlockConvolver, DecimatingStageWithAnOddCentreStaysAligned)
 {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace q4s;
@@ -27,6 +28,11 @@ struct CChainCase {
     double interpSrc; // 0: no interpolator
     double interpDst;
 };
+
+void PrintTo(const CChainCase& c, std::ostream* os)
+{
+    *os << c.src << " -> " << c.dst;
+}
 
 CDSPResampler16* make(double src, double dst, int maxInLen = 512)
 {
@@ -85,7 +91,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ResamplerChains,
             {{1, 2, 0.5, 45.0, 1.0}, {1, 2, 0.5, 34.0, 1.0}, {1, 1, 0.459375, 2.0, 1.0}}, 96000, 44100},
         CChainCase{44100, 88200, {{2, 1, 0.5, 2.0, 2.0}}, 0, 0},
         CChainCase{44100, 176400, {{2, 1, 0.5, 2.0, 2.0}, {2, 1, 0.5, 34.0, 2.0}}, 0, 0},
-        CChainCase{8000, 192000, {{2, 1, 0.5, 2.0, 2.0}}, 16000, 192000}));
+        CChainCase{8000, 192000, {{2, 1, 0.5, 2.0, 2.0}}, 16000, 192000}),
+    [](const testing::TestParamInfo<CChainCase>& info) {
+        return std::to_string(static_cast<long>(info.param.src)) + "_to_"
+            + std::to_string(static_cast<long>(info.param.dst));
+    });
 
 TEST(Resampler, WithoutPowerOfTwoStagesAnInterpolatorFinishesTheChain)
 {
@@ -235,6 +245,7 @@ TEST(Resampler, InputLengthBeforeFirstOutputIsComposedFromTheStages)
 // Requests the chain cannot serve are refused at construction; the rest of the API then
 // produces nothing and reports failure instead of writing past its tables or dividing by 0.
 struct CRefusal {
+    const char* name;
     double src;
     double dst;
     int maxInLen;
@@ -243,13 +254,18 @@ struct CRefusal {
     bool valid;
 };
 
+void PrintTo(const CRefusal& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ResamplerLimits : public testing::TestWithParam<CRefusal> {};
 
 TEST_P(ResamplerLimits, RefusesOrAcceptsAtTheLimits)
 {
     const CRefusal c = GetParam();
     CDSPResampler16 r(c.src, c.dst, c.maxInLen, c.transBand, c.stopAtten, fprLinearPhase, true);
-    ASSERT_EQ(r.isValid(), c.valid) << c.src << "->" << c.dst << " len " << c.maxInLen;
+    ASSERT_EQ(r.isValid(), c.valid) << c.name << " " << c.src << "->" << c.dst << " len " << c.maxInLen;
     EXPECT_LE(r.getStageCount(), CDSPResampler16::MaxStages);
 
     std::vector<double> in(600, 1.0);
@@ -280,26 +296,27 @@ constexpr double Inf = std::numeric_limits<double>::infinity();
 INSTANTIATE_TEST_SUITE_P(Cases, ResamplerLimits,
     testing::Values(
         // rates
-        CRefusal{0, 48000, 512, 2, 136.45, false}, CRefusal{48000, 0, 512, 2, 136.45, false},
-        CRefusal{-44100, 48000, 512, 2, 136.45, false}, CRefusal{44100, -48000, 512, 2, 136.45, false},
-        CRefusal{NaN, 48000, 512, 2, 136.45, false}, CRefusal{44100, NaN, 512, 2, 136.45, false},
-        CRefusal{Inf, 48000, 512, 2, 136.45, false}, CRefusal{44100, Inf, 512, 2, 136.45, false},
-        CRefusal{NaN, NaN, 512, 2, 136.45, false},
+        CRefusal{"ZeroSource", 0, 48000, 512, 2, 136.45, false}, CRefusal{"ZeroDestination", 48000, 0, 512, 2, 136.45, false},
+        CRefusal{"NegativeSource", -44100, 48000, 512, 2, 136.45, false}, CRefusal{"NegativeDestination", 44100, -48000, 512, 2, 136.45, false},
+        CRefusal{"NaNSource", NaN, 48000, 512, 2, 136.45, false}, CRefusal{"NaNDestination", 44100, NaN, 512, 2, 136.45, false},
+        CRefusal{"InfiniteSource", Inf, 48000, 512, 2, 136.45, false}, CRefusal{"InfiniteDestination", 44100, Inf, 512, 2, 136.45, false},
+        CRefusal{"BothNaN", NaN, NaN, 512, 2, 136.45, false},
         // ratios: 2^8 up is the last power of two that fits eight stages, 2^9 needs nine
-        CRefusal{1000, 256000, 512, 2, 136.45, true}, CRefusal{1000, 512000, 512, 2, 136.45, false},
-        CRefusal{1000, 256001, 512, 2, 136.45, false}, CRefusal{1000, 255999, 512, 2, 136.45, true},
+        CRefusal{"Up256PowerOfTwo", 1000, 256000, 512, 2, 136.45, true}, CRefusal{"Up512PowerOfTwo", 1000, 512000, 512, 2, 136.45, false},
+        CRefusal{"UpAbove256", 1000, 256001, 512, 2, 136.45, false}, CRefusal{"UpBelow256", 1000, 255999, 512, 2, 136.45, true},
         // down: below 512 takes seven half-band stages and the final one, 512 would need nine
-        CRefusal{511999, 1000, 512, 2, 136.45, true}, CRefusal{512000, 1000, 512, 2, 136.45, false},
-        CRefusal{1e9, 1000, 512, 2, 136.45, false},
+        CRefusal{"DownBelow512", 511999, 1000, 512, 2, 136.45, true}, CRefusal{"Down512", 512000, 1000, 512, 2, 136.45, false},
+        CRefusal{"DownHuge", 1e9, 1000, 512, 2, 136.45, false},
         // block lengths
-        CRefusal{44100, 48000, 0, 2, 136.45, false}, CRefusal{44100, 48000, -5, 2, 136.45, false},
-        CRefusal{44100, 48000, CDSPResampler16::MaxInLenLimit + 1, 2, 136.45, false},
-        CRefusal{44100, 48000, 1, 2, 136.45, true},
+        CRefusal{"ZeroBlock", 44100, 48000, 0, 2, 136.45, false}, CRefusal{"NegativeBlock", 44100, 48000, -5, 2, 136.45, false},
+        CRefusal{"BlockAboveLimit", 44100, 48000, CDSPResampler16::MaxInLenLimit + 1, 2, 136.45, false},
+        CRefusal{"BlockOfOne", 44100, 48000, 1, 2, 136.45, true},
         // design span
-        CRefusal{44100, 48000, 512, 0, 136.45, false}, CRefusal{44100, 48000, 512, NaN, 136.45, false},
-        CRefusal{44100, 48000, 512, 46, 136.45, false}, CRefusal{44100, 48000, 512, 2, 48, false},
-        CRefusal{44100, 48000, 512, 2, 226, false}, CRefusal{44100, 48000, 512, 2, NaN, false},
-        CRefusal{44100, 48000, 512, 45, 49, true}));
+        CRefusal{"ZeroBand", 44100, 48000, 512, 0, 136.45, false}, CRefusal{"NaNBand", 44100, 48000, 512, NaN, 136.45, false},
+        CRefusal{"BandAbove45", 44100, 48000, 512, 46, 136.45, false}, CRefusal{"AttenBelow49", 44100, 48000, 512, 2, 48, false},
+        CRefusal{"AttenAbove225", 44100, 48000, 512, 2, 226, false}, CRefusal{"NaNAtten", 44100, 48000, 512, 2, NaN, false},
+        CRefusal{"WidestBandLowestAtten", 44100, 48000, 512, 45, 49, true}),
+    [](const testing::TestParamInfo<CRefusal>& info) { return std::string(info.param.name); });
 
 TEST(Resampler, StageTableIsFullAtTheLimits)
 {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace q4s;
@@ -200,6 +201,11 @@ struct CSineCase {
     double residualLimitDb;
 };
 
+void PrintTo(const CSineCase& c, std::ostream* os)
+{
+    *os << c.rates->src << " -> " << c.rates->dst << " at " << c.freq << " Hz";
+}
+
 class ResamplerQualitySines : public testing::TestWithParam<CSineCase> {};
 
 TEST_P(ResamplerQualitySines, PassBandSineKeepsItsLevelPhaseAndPurity)
@@ -222,7 +228,11 @@ INSTANTIATE_TEST_SUITE_P(Conversions, ResamplerQualitySines,
         CSineCase{&Up441To48, 21000.0, -DesignAtten + InterpAllowanceDb},
         CSineCase{&Down96To48, 100.0, -DesignAtten}, CSineCase{&Down96To48, 1000.0, -DesignAtten},
         CSineCase{&Down96To48, 10000.0, -DesignAtten}, CSineCase{&Down96To48, 20000.0, -DesignAtten},
-        CSineCase{&Down96To48, 22500.0, -DesignAtten}, CSineCase{&Down96To48, 23000.0, -DesignAtten}));
+        CSineCase{&Down96To48, 22500.0, -DesignAtten}, CSineCase{&Down96To48, 23000.0, -DesignAtten}),
+    [](const testing::TestParamInfo<CSineCase>& info) {
+        return std::string(info.param.rates == &Up441To48 ? "From44100To48000" : "From96000To48000") + "_"
+            + std::to_string(static_cast<int>(info.param.freq)) + "Hz";
+    });
 
 TEST(ResamplerQuality, TransitionBandOf96To48)
 {
