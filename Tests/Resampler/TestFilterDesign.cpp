@@ -254,6 +254,25 @@ TEST(LPDesign, WideFiltersKeepTheirStopBand)
     }
 }
 
+TEST(LPDesign, MeetsOtherRequestsOfItsSpan)
+{
+    const struct {
+        double tb;
+        double att;
+    } cases[] = {{2.0, 60.0}, {5.0, 190.0}, {15.0, 100.0}, {45.0, 220.0}};
+    for (const auto& c : cases) {
+        CHeldFilter held(0.5, c.tb, c.att);
+        ASSERT_NE(held.f, nullptr);
+        const std::vector<double> a = tapsOf(*held.f);
+        double worstStop = -400.0;
+        for (int i = 0; i <= 1500; i++) {
+            worstStop = std::max(worstStop, responseDb(a, held.f->latency, 0.5 + 0.5 * i / 1500));
+        }
+        EXPECT_LT(worstStop, -c.att + 0.3) << c.tb << "% " << c.att << " dB";
+        EXPECT_GT(worstStop, -c.att - 2.5) << c.tb << "% " << c.att << " dB";
+    }
+}
+
 TEST(FilterCache, SecondRequestSharesTheFilterAndMovesItToTheHead)
 {
     CHeldFilter a(0.31, 45.0, 100.0);

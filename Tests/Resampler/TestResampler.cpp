@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace q4s;
@@ -361,5 +362,43 @@ TEST(Resampler, OneshotRefusesUnusableArguments)
     EXPECT_TRUE(r->oneshot(512, in.data(), 0, out.data(), 10));
     for (double v : out) {
         EXPECT_EQ(v, 0.0);
+    }
+}
+
+TEST(Resampler, ResamplersBuiltOnSeveralThreadsAgreeWithOneThread)
+{
+    // Construction and destruction share the filter cache and the transform lists.
+    const double ratios[][2] = {{44100, 48000}, {96000, 48000}, {48000, 44100}, {192000, 44100}};
+    std::vector<double> in(3000);
+    for (int i = 0; i < 3000; i++) {
+        in[i] = std::sin(i * 0.05) + 0.2 * std::sin(i * 0.9);
+    }
+    std::vector<std::vector<double>> expected;
+    for (const auto& rr : ratios) {
+        CPtrKeeper<CDSPResampler16*> r(make(rr[0], rr[1]));
+        expected.push_back(oneshot(*r, in, 2000));
+    }
+    constexpr int Threads = 4;
+    std::vector<int> mismatches(Threads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; t++) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 6; round++) {
+                const int which = (t + round) % 4;
+                CDSPResampler16 r(ratios[which][0], ratios[which][1], 512, 2.0, 136.45, fprLinearPhase, true);
+                std::vector<double> copy = in;
+                std::vector<double> out(2000);
+                if (!r.isValid() || !r.oneshot(512, copy.data(), 3000, out.data(), 2000)
+                    || out != expected[static_cast<size_t>(which)]) {
+                    mismatches[static_cast<size_t>(t)]++;
+                }
+            }
+        });
+    }
+    for (auto& th : threads) {
+        th.join();
+    }
+    for (int t = 0; t < Threads; t++) {
+        EXPECT_EQ(mismatches[static_cast<size_t>(t)], 0) << t;
     }
 }
