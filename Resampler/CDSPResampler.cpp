@@ -203,8 +203,8 @@ int CDSPResampler<TInterp>::process(double* ip, int l, double*& op)
 template<class TInterp>
 bool CDSPResampler<TInterp>::oneshot(int aMaxInLen, double* ip, int ipLen, double* op, int opLen)
 {
-    if (op == nullptr || opLen <= 0) {
-        return valid && opLen == 0;
+    if (op == nullptr || opLen < 1) {
+        return false; // nothing to deliver is no usable result either
     }
     if (!valid || aMaxInLen < 1 || ipLen < 0 || (ipLen > 0 && ip == nullptr)) {
         std::memset(op, 0, sizeof(double) * static_cast<std::size_t>(opLen));

@@ -54,7 +54,8 @@ public:
     // Resamples a whole signal: ip is read in chunks of at most maxInLen samples (capped
     // at the constructor's) and may be overwritten; exactly opLen samples are written to op,
     // completed from silence once the input is used up. The resampler is left cleared.
-    // False, with op zero-filled, when the resampler is unusable or the arguments are.
+    // False, with op zero-filled, when the resampler is unusable or the arguments are; an
+    // output length below 1 is refused too (and nothing is written).
     bool oneshot(int maxInLen, double* ip, int ipLen, double* op, int opLen);
 
     int getStageCount() const { return stageCount; }

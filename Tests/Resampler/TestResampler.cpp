@@ -354,9 +354,12 @@ TEST(Resampler, OneshotRefusesUnusableArguments)
     EXPECT_EQ(out[0], 0.0);
     EXPECT_FALSE(r->oneshot(512, nullptr, 100, out.data(), 10));
     EXPECT_FALSE(r->oneshot(512, in.data(), -1, out.data(), 10));
-    // Nothing asked, nothing written.
-    EXPECT_TRUE(r->oneshot(512, in.data(), 100, out.data(), 0));
+    // An output length below 1 is no result: refused, nothing written.
+    std::fill(out.begin(), out.end(), 3.0);
+    EXPECT_FALSE(r->oneshot(512, in.data(), 100, out.data(), 0));
     EXPECT_FALSE(r->oneshot(512, in.data(), 100, out.data(), -3));
+    EXPECT_FALSE(r->oneshot(512, in.data(), 100, nullptr, 10));
+    EXPECT_EQ(out[0], 3.0);
     // No input at all: silence of the requested length.
     std::fill(out.begin(), out.end(), 3.0);
     EXPECT_TRUE(r->oneshot(512, in.data(), 0, out.data(), 10));
