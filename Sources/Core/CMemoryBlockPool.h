@@ -8,7 +8,8 @@
 
 namespace lumo {
 
-class CMemoryBlockPool {
+// One cache line per pool: threads working on different classes never share a line.
+class alignas(64) CMemoryBlockPool {
 public:
     constexpr CMemoryBlockPool() = default;
     CMemoryBlockPool(const CMemoryBlockPool&) = delete;
