@@ -117,6 +117,35 @@ public:
     Derived operator+(const char* text) const;
     Derived operator+(const CStringBase& other) const;
 
+    // ---- Numbers ----
+    // Parsing is strict about the whole text (no blanks, nothing after the number); ok, which
+    // may be null, tells whether the text was a number.
+
+    // Integers: an optional '-', then '#', '$', "0x" or "0X" for base 16, else base 10; the
+    // value wraps in 32-bit arithmetic. 0 when not a number.
+    template <class T>
+    static int stoiInner(const T* text, bool* ok);
+    // Decimals: an optional sign, '.' or ',' as the separator, an optional exponent. When the
+    // text is not a number, the value of the part read before the offending character.
+    template <class T>
+    static double stofInner(const T* text, bool* ok);
+    int stoi(bool* ok = nullptr) const;
+    double stof(bool* ok = nullptr) const;
+    // The whole string as a number, or def when it is not one.
+    int getInt(int def, bool* ok = nullptr) const;
+    double getDouble(double def, bool* ok = nullptr) const;
+
+    // The value in the radix (2 to 36, upper-case letters), zero-padded to at least width
+    // characters counting the sign.
+    template <class T>
+    static Derived itos(T value, int width = 0, int radix = 10);
+    // value / 10^decimals with exactly decimals fraction digits.
+    static Derived convertIntToStringDec(long long value, int decimals);
+    // The value rounded half away from zero to decimals (0 to 20) fraction digits; "nan", "inf"
+    // and "-inf" for values that are not finite, and the nearest 64-bit integer (scaled) for
+    // values beyond that range.
+    static Derived ftos(double value, int decimals);
+
 protected:
     int charBytes() const { return wide ? 4 : 1; }
     // Whether p points into this string's current storage (a source that moves when we grow).
