@@ -1,0 +1,190 @@
+#pragma once
+// An item count on top of a CBuffer; the item policy decides where items live and how they
+// are made, copied and destroyed (CArrayAllocator, CInitArrayAllocator, CStructArrayAllocator).
+//
+// Growth: appending to a full array makes the capacity 2n + 1; sizing (setItemCount,
+// assignment) raises it in steps of c + c/2 + 1; nothing lowers it. No lock, no index check:
+// the owner locks and stays in range.
+#include "CBuffer.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace lumo {
+
+template <class T, int N, class Policy, class Allocator = CLumoMemAllocator>
+class CArrayBase : public CCheckedObject {
+public:
+    using ItemType = T;
+    using StorageType = typename Policy::StorageType;
+    using Storage = CBuffer<StorageType, N, Allocator>;
+
+    CArrayBase() = default;
+
+    // Exactly other's count of items, copied in order.
+    CArrayBase(const CArrayBase& other)
+    {
+        items.allocinit(other.count);
+        copyItemsFrom(other);
+    }
+
+    explicit CArrayBase(int n) { setItemCount(n); }
+
+    ~CArrayBase() { Policy::deallocateItems(items.getPtr(), count, 0); }
+
+    // Replaces the items with copies of other's; assigning an array to itself changes nothing.
+    CArrayBase& operator=(const CArrayBase& other)
+    {
+        if (&other == this)
+            return *this;
+        Policy::deallocateItems(items.getPtr(), count, 0);
+        count = 0;
+        items.updateCapacity(other.count);
+        copyItemsFrom(other);
+        return *this;
+    }
+
+    T& operator[](int i) { return Policy::item(items.getPtr()[i]); }
+    const T& operator[](int i) const { return Policy::item(items.getPtr()[i]); }
+
+    T& add()
+    {
+        growForOne();
+        Policy::allocateItem(slot(count));
+        return Policy::item(items.getPtr()[count++]);
+    }
+
+    template <class U>
+    T& add(const U& v)
+    {
+        if constexpr (Policy::ItemsInPlace && std::is_same_v<U, T>) {
+            // v may be an item of this very array, which growing would move.
+            if (count == items.getCapacity() && holdsItem(&v)) {
+                const T copy(v);
+                return add(copy);
+            }
+        }
+        growForOne();
+        Policy::allocateItem(slot(count), v);
+        return Policy::item(items.getPtr()[count++]);
+    }
+
+    template <class U>
+    T& addUnique(const U& v)
+    {
+        const int i = find(v);
+        if (i >= 0)
+            return (*this)[i];
+        return add(v);
+    }
+
+    // A default item at pos (0 to count); the items from pos on move up one slot.
+    T& insert(int pos)
+    {
+        growForOne();
+        StorageType* p = items.getPtr();
+        std::memmove(static_cast<void*>(p + pos + 1), static_cast<const void*>(p + pos),
+                     sizeof(StorageType) * static_cast<size_t>(count - pos));
+        Policy::allocateItem(slot(pos));
+        ++count;
+        return Policy::item(p[pos]);
+    }
+
+    void erase(int pos)
+    {
+        Policy::deallocateItem(slot(pos));
+        --count;
+        StorageType* p = items.getPtr();
+        std::memmove(static_cast<void*>(p + pos), static_cast<const void*>(p + pos + 1),
+                     sizeof(StorageType) * static_cast<size_t>(count - pos));
+    }
+
+    template <class U>
+    void remove(const U& v)
+    {
+        const int i = find(v);
+        if (i >= 0)
+            erase(i);
+    }
+
+    template <class U>
+    int find(const U& v) const
+    {
+        for (int i = 0; i < count; ++i)
+            if ((*this)[i] == v)
+                return i;
+        return -1;
+    }
+
+    // Destroys every item, last first; the storage stays for later items.
+    void clear()
+    {
+        Policy::deallocateItems(items.getPtr(), count, 0);
+        count = 0;
+    }
+
+    // New CArray items are undefined, CInitArray items default-constructed, CStructArray items
+    // value-initialised; surplus items are destroyed last first.
+    void setItemCount(int n)
+    {
+        if (n > count) {
+            items.updateCapacity(n);
+            for (int i = count; i < n; ++i)
+                Policy::allocateItem(slot(i));
+        } else
+            Policy::deallocateItems(items.getPtr(), count, n);
+        count = n;
+    }
+
+    int getCount() const { return count; }
+    int getCapacity() const { return items.getCapacity(); }
+    bool isEmpty() const { return count == 0; }
+
+    // Bulk access to the slots (pointers for a struct array).
+    StorageType* getStorage() const { return items.getPtr(); }
+    // Bulk access to the items of an in-place array.
+    T* getItems() const
+    {
+        static_assert(Policy::ItemsInPlace, "struct-array items are not contiguous");
+        return reinterpret_cast<T*>(items.getPtr());
+    }
+    Storage& getBuffer() { return items; }
+
+    T* begin() const { return getItems(); }
+    T* end() const { return getItems() + count; }
+
+private:
+    void* slot(int i) { return static_cast<void*>(items.getPtr() + i); }
+
+    void growForOne()
+    {
+        if (count == items.getCapacity())
+            items.increaseCapacity(2 * count + 1);
+    }
+
+    bool holdsItem(const void* p) const
+    {
+        const auto* first = reinterpret_cast<const unsigned char*>(items.getPtr());
+        const auto* q = static_cast<const unsigned char*>(p);
+        return first != nullptr && q >= first && q < first + sizeof(StorageType) * static_cast<size_t>(count);
+    }
+
+    void copyItemsFrom(const CArrayBase& other)
+    {
+        if constexpr (Policy::BytewiseCopy) {
+            if (other.count > 0)
+                std::memcpy(static_cast<void*>(items.getPtr()), static_cast<const void*>(other.items.getPtr()),
+                            sizeof(StorageType) * static_cast<size_t>(other.count));
+            count = other.count;
+        } else
+            for (int i = 0; i < other.count; ++i) {
+                Policy::allocateItem(slot(count), other[i]);
+                ++count;
+            }
+    }
+
+    int32_t count = 0;
+    Storage items;
+};
+
+} // namespace lumo

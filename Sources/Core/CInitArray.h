@@ -1,0 +1,16 @@
+#pragma once
+// Growable array whose items are constructed and destroyed in place and moved as bytes.
+#include "CArrayBase.h"
+#include "CInitArrayAllocator.h"
+
+namespace lumo {
+
+template <class T, int N = 32>
+class CInitArray : public CArrayBase<T, N, CInitArrayAllocator<T>, CLumoMemAllocator> {
+    using Base = CArrayBase<T, N, CInitArrayAllocator<T>, CLumoMemAllocator>;
+
+public:
+    using Base::Base;
+};
+
+} // namespace lumo

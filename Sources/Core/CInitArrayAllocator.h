@@ -1,0 +1,53 @@
+#pragma once
+// Item policy of CInitArray: items are constructed and destroyed in place in the storage, and
+// moved as bytes with it, so an item type must stay valid when its bytes move.
+#include <new>
+#include <type_traits>
+
+namespace lumo {
+
+template <class T>
+class CInitArrayAllocator {
+public:
+    using ItemType = T;
+    static constexpr bool ItemsInPlace = true;
+    static constexpr bool BytewiseCopy = false;
+
+    // Room for exactly one T; the storage itself never constructs it.
+    class StorageType {
+    public:
+        explicit StorageType(const T& v) : item(v) {}
+        ~StorageType() { item.~T(); }
+        StorageType(const StorageType&) = delete;
+        StorageType& operator=(const StorageType&) = delete;
+        union {
+            T item;
+        };
+    };
+    static_assert(sizeof(StorageType) == sizeof(T));
+
+    static T& item(StorageType& slot) { return slot.item; }
+    static const T& item(const StorageType& slot) { return slot.item; }
+
+    static void allocateItem(void* slot)
+    {
+        if (slot != nullptr)
+            ::new (slot) T();
+    }
+    template <class U>
+    static void allocateItem(void* slot, const U& v)
+    {
+        if (slot != nullptr)
+            ::new (slot) T(v);
+    }
+    static void deallocateItem(void* slot) { static_cast<T*>(slot)->~T(); }
+    // Destroys items from - 1 down to to.
+    static void deallocateItems(StorageType* items, int from, int to)
+    {
+        if constexpr (!std::is_trivially_destructible_v<T>)
+            for (int i = from - 1; i >= to; --i)
+                items[i].item.~T();
+    }
+};
+
+} // namespace lumo
