@@ -40,6 +40,12 @@ public:
             Allocator::freemem(data);
     }
 
+    // Strings made with new live in the allocator too.
+    static void* operator new(size_t size) { return Allocator::allocmem(size); }
+    static void operator delete(void* block) { Allocator::freemem(block); }
+    static void* operator new(size_t, void* where) noexcept { return where; }
+    static void operator delete(void*, void*) noexcept {}
+
     // Takes over the source's width (an 8-bit source goes through assign()).
     CStringBase& operator=(const CStringBase& other);
     CStringBase& operator=(CStringBase&& other) noexcept;
@@ -117,12 +123,87 @@ public:
     Derived operator+(const char* text) const;
     Derived operator+(const CStringBase& other) const;
 
+    // ---- Searching ----
+    // First occurrence at or after from; -1 for an empty pattern or from at or past the end.
+    int find(const char* pattern, int from = 0) const;
+    int find(const CStringBase& pattern, int from = 0) const;
+    int findInner(const char* pattern, int n, int from) const;
+    int findInner(const wchar_t* pattern, int n, int from) const;
+    // Last occurrence starting at or before from (-1: anywhere).
+    int rfind(const CStringBase& pattern, int from = -1) const;
+    template <class T>
+    int rfindInner(const T* pattern, int n, int from) const;
+    // The byte's code at or after from / at or before from (-1: from the last character).
+    int findChar(char c, int from = 0) const;
+    int rfindChar(char c, int from = -1) const;
+    // Whether the string starts with the prefix; an empty prefix always matches.
+    bool isBeginningEqual(const char* prefix) const;
+    bool isBeginningEqual(const wchar_t* prefix) const;
+
+    // ---- Editing ----
+    // count characters from pos in this string's width; count -1 (or past the end) means to
+    // the end; nothing left gives an empty 8-bit string.
+    Derived substr(int pos, int count = -1) const;
+    // Replaces count characters from pos (count -1: to the end) by text; a pos at or past the
+    // end appends.
+    void replace(int pos, int count, const Derived& text);
+    void replace(int pos, int count, const CStringBase& text);
+    void replace(int pos, int count, const char* text);
+    // Replaces every occurrence of what, left to right; the inserted text is never searched.
+    void replace(const char* what, const char* with);
+    // A copy without leading and trailing tabs, line feeds, carriage returns and spaces.
+    Derived trim() const;
+    // A copy with the locale's lower case of every character in the byte range (bytes 0x80 to
+    // 0xFF of an 8-bit string stay as they are).
+    Derived tolower() const;
+    // Whether the string from pos matches the pattern from patternPos: '*' any run of
+    // characters, '?' exactly one, anything else itself (case counts).
+    bool doPatternMatch(const CStringBase& pattern, int pos = 0, int patternPos = 0) const;
+
+    // ---- Encodings ----
+    // Replaces the content with the characters of zero-terminated UTF-8 (leniently decoded,
+    // see readCharUTF8); 32-bit when a code above 255 occurs, else 8-bit.
+    void assignUTF8(const unsigned char* text);
+    // An 8-bit copy, each 32-bit character cut to its low byte.
+    Derived convertToASCII() const;
+
+    // ---- Numbers ----
+    // Parsing is strict about the whole text (no blanks, nothing after the number); ok, which
+    // may be null, tells whether the text was a number.
+
+    // Integers: an optional '-', then '#', '$', "0x" or "0X" for base 16, else base 10; the
+    // value wraps in 32-bit arithmetic. 0 when not a number.
+    template <class T>
+    static int stoiInner(const T* text, bool* ok);
+    // Decimals: an optional sign, '.' or ',' as the separator, an optional exponent. When the
+    // text is not a number, the value of the part read before the offending character.
+    template <class T>
+    static double stofInner(const T* text, bool* ok);
+    int stoi(bool* ok = nullptr) const;
+    double stof(bool* ok = nullptr) const;
+    // The whole string as a number, or def when it is not one.
+    int getInt(int def, bool* ok = nullptr) const;
+    double getDouble(double def, bool* ok = nullptr) const;
+
+    // The value in the radix (2 to 36, upper-case letters), zero-padded to at least width
+    // characters counting the sign.
+    template <class T>
+    static Derived itos(T value, int width = 0, int radix = 10);
+    // value / 10^decimals with exactly decimals fraction digits.
+    static Derived convertIntToStringDec(long long value, int decimals);
+    // The value rounded half away from zero to decimals (0 to 20) fraction digits; "nan", "inf"
+    // and "-inf" for values that are not finite, and the nearest 64-bit integer (scaled) for
+    // values beyond that range.
+    static Derived ftos(double value, int decimals);
+
 protected:
     int charBytes() const { return wide ? 4 : 1; }
     // Whether p points into this string's current storage (a source that moves when we grow).
     bool pointsIntoStorage(const void* p) const;
     // Moves other's content into this string, which holds no block.
     void takeOver(CStringBase& other);
+    // Appends count characters of source from pos (in range), widening as append() does.
+    void appendRange(const CStringBase& source, int pos, int count);
 
     char* data;
     int capacity;

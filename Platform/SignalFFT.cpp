@@ -1,0 +1,265 @@
+#include "SignalFFT.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <fftw3.h>
+#include <mutex>
+#include <new>
+
+namespace lumo {
+
+namespace {
+
+constexpr uint32_t kSpecMagic = 0x52464654; // marks memory that ippsFFTInit_R_64f filled
+constexpr size_t kAlign = 64;               // beyond any SIMD alignment FFTW asks for
+
+size_t roundUp(size_t n)
+{
+    return (n + kAlign - 1) & ~(kAlign - 1);
+}
+
+unsigned char* alignUp(unsigned char* p)
+{
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    return p + ((kAlign - a % kAlign) % kAlign);
+}
+
+// Plans of each order, made once and shared by every spec of that order: FFTW runs a
+// plan on any arrays aligned like the ones it was made with, from any number of threads. The
+// planner itself is not thread-safe, hence the lock; it is held only while plans are made.
+struct Plans {
+    fftw_plan forward = nullptr;
+    fftw_plan inverse = nullptr;
+};
+
+std::mutex& plannerMutex()
+{
+    static std::mutex* m = new std::mutex; // never destroyed: plans outlive static destruction
+    return *m;
+}
+
+Plans sPlans[kSignalFFTMaxOrder + 1];
+
+size_t realBytes(size_t n)
+{
+    return roundUp(n * sizeof(double));
+}
+
+size_t complexBytes(size_t n)
+{
+    return (n / 2 + 1) * sizeof(fftw_complex);
+}
+
+bool makePlans(int order, Plans& out)
+{
+    std::lock_guard<std::mutex> lock(plannerMutex());
+    Plans& plans = sPlans[order];
+    if (plans.forward == nullptr) {
+        const int n = 1 << order;
+        // Scratch arrays with the alignment of the work buffer; FFTW_ESTIMATE does not touch
+        // them, and picks the same algorithm on every run.
+        auto* real = static_cast<double*>(fftw_malloc(realBytes(static_cast<size_t>(n))));
+        auto* spectrum = static_cast<fftw_complex*>(fftw_malloc(complexBytes(static_cast<size_t>(n))));
+        if (real == nullptr || spectrum == nullptr) {
+            fftw_free(real);
+            fftw_free(spectrum);
+            return false;
+        }
+        fftw_plan forward = fftw_plan_dft_r2c_1d(n, real, spectrum, FFTW_ESTIMATE);
+        fftw_plan inverse = fftw_plan_dft_c2r_1d(n, spectrum, real, FFTW_ESTIMATE);
+        fftw_free(real);
+        fftw_free(spectrum);
+        if (forward == nullptr || inverse == nullptr) {
+            if (forward != nullptr)
+                fftw_destroy_plan(forward);
+            if (inverse != nullptr)
+                fftw_destroy_plan(inverse);
+            return false;
+        }
+        plans.forward = forward;
+        plans.inverse = inverse;
+    }
+    out = plans;
+    return true;
+}
+
+bool validOrder(int order)
+{
+    return order >= 0 && order <= kSignalFFTMaxOrder;
+}
+
+} // namespace
+
+struct SignalFFTSpecR64 {
+    uint32_t magic;
+    int order;
+    int length;
+    fftw_plan forward;
+    fftw_plan inverse;
+};
+
+namespace {
+
+// The work buffer, aligned: N doubles of signal, then N/2 + 1 complex bins.
+struct Work {
+    double* real;
+    fftw_complex* spectrum;
+};
+
+Work workOf(unsigned char* work, int length)
+{
+    unsigned char* base = alignUp(work);
+    return Work{reinterpret_cast<double*>(base),
+        reinterpret_cast<fftw_complex*>(base + realBytes(static_cast<size_t>(length)))};
+}
+
+SignalStatus checkTransform(const void* src, const void* dst, const SignalFFTSpecR64* spec, const void* work)
+{
+    if (src == nullptr || dst == nullptr || spec == nullptr || work == nullptr)
+        return SignalNullPointer;
+    if (spec->magic != kSpecMagic || !validOrder(spec->order))
+        return SignalContextMismatch;
+    return SignalOk;
+}
+
+} // namespace
+
+SignalStatus ippInit()
+{
+    return SignalOk;
+}
+
+SignalStatus ippsFFTGetSize_R_64f(int order, int flag, int hint, int* specSize, int* initBufferSize, int* workSize)
+{
+    (void)hint;
+    if (specSize == nullptr || initBufferSize == nullptr || workSize == nullptr)
+        return SignalNullPointer;
+    if (!validOrder(order))
+        return SignalOrderError;
+    if (flag != kSignalFFTNoScaling)
+        return SignalFlagError;
+    const size_t n = size_t{1} << order;
+    *specSize = static_cast<int>(sizeof(SignalFFTSpecR64) + kAlign);
+    *initBufferSize = 0;
+    *workSize = static_cast<int>(kAlign + realBytes(n) + complexBytes(n));
+    return SignalOk;
+}
+
+SignalStatus ippsFFTInit_R_64f(SignalFFTSpecR64** spec, int order, int flag, int hint, unsigned char* specMemory,
+                               unsigned char* initBuffer)
+{
+    (void)hint;
+    (void)initBuffer;
+    if (spec == nullptr || specMemory == nullptr)
+        return SignalNullPointer;
+    if (!validOrder(order))
+        return SignalOrderError;
+    if (flag != kSignalFFTNoScaling)
+        return SignalFlagError;
+    Plans plans;
+    if (!makePlans(order, plans))
+        return SignalSizeError;
+    auto* made = new (alignUp(specMemory)) SignalFFTSpecR64{kSpecMagic, order, 1 << order, plans.forward, plans.inverse};
+    *spec = made;
+    return SignalOk;
+}
+
+SignalStatus ippsFFTFwd_RToPerm_64f(const double* src, double* dst, const SignalFFTSpecR64* spec, unsigned char* work)
+{
+    const SignalStatus status = checkTransform(src, dst, spec, work);
+    if (status != SignalOk)
+        return status;
+    const int n = spec->length;
+    const Work w = workOf(work, n);
+    std::memcpy(w.real, src, static_cast<size_t>(n) * sizeof(double));
+    fftw_execute_dft_r2c(spec->forward, w.real, w.spectrum);
+    dst[0] = w.spectrum[0][0];
+    if (n == 1)
+        return SignalOk;
+    const int half = n / 2;
+    dst[1] = w.spectrum[half][0];
+    for (int k = 1; k < half; ++k) {
+        dst[2 * k] = w.spectrum[k][0];
+        dst[2 * k + 1] = w.spectrum[k][1];
+    }
+    return SignalOk;
+}
+
+SignalStatus ippsFFTInv_PermToR_64f(const double* src, double* dst, const SignalFFTSpecR64* spec, unsigned char* work)
+{
+    const SignalStatus status = checkTransform(src, dst, spec, work);
+    if (status != SignalOk)
+        return status;
+    const int n = spec->length;
+    const Work w = workOf(work, n);
+    w.spectrum[0][0] = src[0];
+    w.spectrum[0][1] = 0.0;
+    if (n > 1) {
+        const int half = n / 2;
+        w.spectrum[half][0] = src[1];
+        w.spectrum[half][1] = 0.0;
+        for (int k = 1; k < half; ++k) {
+            w.spectrum[k][0] = src[2 * k];
+            w.spectrum[k][1] = src[2 * k + 1];
+        }
+    }
+    // The complex-to-real transform overwrites its input, which is scratch here.
+    fftw_execute_dft_c2r(spec->inverse, w.spectrum, w.real);
+    std::memcpy(dst, w.real, static_cast<size_t>(n) * sizeof(double));
+    return SignalOk;
+}
+
+SignalStatus ippsMulPerm_64f(const double* src1, const double* src2, double* dst, int length)
+{
+    if (src1 == nullptr || src2 == nullptr || dst == nullptr)
+        return SignalNullPointer;
+    if (length <= 0)
+        return SignalSizeError;
+    // Real-only values lead the packing: X(0), and X(N/2) when the length is even.
+    int i = 0;
+    dst[i] = src1[i] * src2[i];
+    ++i;
+    if (length % 2 == 0) {
+        dst[i] = src1[i] * src2[i];
+        ++i;
+    }
+    for (; i + 1 < length; i += 2) {
+        const double ar = src1[i], ai = src1[i + 1];
+        const double br = src2[i], bi = src2[i + 1];
+        dst[i] = ar * br - ai * bi;
+        dst[i + 1] = ar * bi + ai * br;
+    }
+    return SignalOk;
+}
+
+SignalStatus ippsMul_64fc(const SignalComplex64* src1, const SignalComplex64* src2, SignalComplex64* dst, int length)
+{
+    if (src1 == nullptr || src2 == nullptr || dst == nullptr)
+        return SignalNullPointer;
+    if (length <= 0)
+        return SignalSizeError;
+    for (int i = 0; i < length; ++i) {
+        const SignalComplex64 a = src1[i], b = src2[i];
+        dst[i].re = a.re * b.re - a.im * b.im;
+        dst[i].im = a.re * b.im + a.im * b.re;
+    }
+    return SignalOk;
+}
+
+SignalStatus ippsAddProduct_64fc(const SignalComplex64* src1, const SignalComplex64* src2, SignalComplex64* srcDst,
+                                 int length)
+{
+    if (src1 == nullptr || src2 == nullptr || srcDst == nullptr)
+        return SignalNullPointer;
+    if (length <= 0)
+        return SignalSizeError;
+    for (int i = 0; i < length; ++i) {
+        const SignalComplex64 a = src1[i], b = src2[i];
+        srcDst[i].re = srcDst[i].re + (a.re * b.re - a.im * b.im);
+        srcDst[i].im = srcDst[i].im + (a.re * b.im + a.im * b.re);
+    }
+    return SignalOk;
+}
+
+} // namespace lumo
