@@ -16,7 +16,7 @@ namespace lumo {
 namespace {
 
 // The code of a character of either width (bytes zero-extended).
-inline long codeOf(char c)
+[[maybe_unused]] inline long codeOf(char c)
 {
     return static_cast<unsigned char>(c);
 }
