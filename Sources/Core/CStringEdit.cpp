@@ -20,11 +20,11 @@ namespace {
 {
     return static_cast<unsigned char>(c);
 }
-inline long codeOf(unsigned char c)
+[[maybe_unused]] inline long codeOf(unsigned char c)
 {
     return c;
 }
-inline long codeOf(wchar_t c)
+[[maybe_unused]] inline long codeOf(wchar_t c)
 {
     return c;
 }
