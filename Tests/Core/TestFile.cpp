@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -319,22 +320,32 @@ TEST_F(File, DestructionClosesTheDescriptor)
     EXPECT_FALSE(isOpenDescriptor(fd));
 }
 
-// Puts a descriptor in place of a standard one for the life of the object.
+// Puts a descriptor in place of a standard one for the life of the object. Buffered output of
+// the test framework is flushed first, so that none of it lands in the replacement.
 class StandardStreamSwap {
 public:
-    StandardStreamSwap(int standardFd, int replacement) : fd(standardFd), saved(dup(standardFd))
+    StandardStreamSwap(int standardFd, int replacement) : fd(standardFd)
     {
+        flushAll();
+        saved = dup(standardFd);
         dup2(replacement, standardFd);
     }
     ~StandardStreamSwap()
     {
+        flushAll();
         dup2(saved, fd);
         ::close(saved);
     }
 
 private:
+    static void flushAll()
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+    }
+
     int fd;
-    int saved;
+    int saved = -1;
 };
 
 TEST_F(File, DashReadsStandardInput)
