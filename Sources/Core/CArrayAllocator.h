@@ -1,7 +1,6 @@
 #pragma once
 // Item policy of CArray: items are plain values in the storage, copied as bytes and never
 // constructed or destroyed. A default item holds whatever its slot held.
-#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -21,15 +20,11 @@ public:
     static const T& item(const StorageType& slot) { return slot; }
 
     static void allocateItem(void*) {}
+    // A byte copy of the value (T is trivially copyable), converted first when U is not T.
     template <class U>
     static void allocateItem(void* slot, const U& v)
     {
-        if constexpr (std::is_same_v<U, T>)
-            std::memcpy(slot, static_cast<const void*>(&v), sizeof(T));
-        else {
-            const T converted(v);
-            std::memcpy(slot, static_cast<const void*>(&converted), sizeof(T));
-        }
+        ::new (slot) T(v);
     }
     static void deallocateItem(void*) {}
     static void deallocateItems(StorageType*, int, int) {}

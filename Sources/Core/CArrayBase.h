@@ -49,24 +49,31 @@ public:
 
     T& add()
     {
-        growForOne();
-        Policy::allocateItem(slot(count));
-        return Policy::item(items.getPtr()[count++]);
+        const int n = count;
+        if (n == items.getCapacity()) [[unlikely]]
+            grow(2 * n + 1);
+        StorageType* p = items.getPtr();
+        Policy::allocateItem(static_cast<void*>(p + n));
+        count = n + 1;
+        return Policy::item(p[n]);
     }
 
     template <class U>
     T& add(const U& v)
     {
-        if constexpr (Policy::ItemsInPlace && std::is_same_v<U, T>) {
-            // v may be an item of this very array, which growing would move.
-            if (count == items.getCapacity() && holdsItem(&v)) {
-                const T copy(v);
-                return add(copy);
+        if constexpr (Policy::BytewiseCopy) {
+            // Taken first: v may be an item of this very array, which growing moves.
+            const T value(v);
+            return append(value);
+        } else {
+            if constexpr (Policy::ItemsInPlace && std::is_same_v<U, T>) {
+                if (count == items.getCapacity() && holdsItem(&v)) {
+                    const T copy(v);
+                    return append(copy);
+                }
             }
+            return append(v);
         }
-        growForOne();
-        Policy::allocateItem(slot(count), v);
-        return Policy::item(items.getPtr()[count++]);
     }
 
     template <class U>
@@ -154,13 +161,27 @@ public:
     T* end() const { return getItems() + count; }
 
 private:
+    template <class U>
+    T& append(const U& v)
+    {
+        const int n = count;
+        if (n == items.getCapacity()) [[unlikely]]
+            grow(2 * n + 1);
+        StorageType* p = items.getPtr();
+        Policy::allocateItem(static_cast<void*>(p + n), v);
+        count = n + 1;
+        return Policy::item(p[n]);
+    }
+
     void* slot(int i) { return static_cast<void*>(items.getPtr() + i); }
 
     void growForOne()
     {
         if (count == items.getCapacity())
-            items.increaseCapacity(2 * count + 1);
+            grow(2 * count + 1);
     }
+
+    [[gnu::noinline]] void grow(int capacity) { items.increaseCapacity(capacity); }
 
     bool holdsItem(const void* p) const
     {

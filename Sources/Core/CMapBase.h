@@ -43,6 +43,11 @@ template <class A, class K>
 int compare(const A& a, const K& k)
 {
     if constexpr (requires { k.compare(a); }) {
+        if constexpr (requires { a.isWideChar(); k.isWideChar(); a.getASCIIPtr(); k.getASCIIPtr(); }) {
+            // Two 8-bit strings, the common case, compare their bytes in place.
+            if (!a.isWideChar() && !k.isWideChar())
+                return __builtin_strcmp(a.getASCIIPtr(), k.getASCIIPtr());
+        }
         const int r = k.compare(a);
         return r < 0 ? 1 : (r > 0 ? -1 : 0);
     } else if constexpr (IsAddress<K>) {
@@ -51,6 +56,20 @@ int compare(const A& a, const K& k)
         return x < y ? -1 : (y < x ? 1 : 0);
     } else
         return a < k ? -1 : (k < a ? 1 : 0);
+}
+
+// Keys ordered by a three-way compare() of their own (strings) are searched with one call per
+// level; the others with one < per level, the way the standard containers do it.
+template <class K>
+inline constexpr bool HasCompare = requires(const K& k) { k.compare(k); };
+
+template <class X, class Y>
+bool less(const X& x, const Y& y)
+{
+    if constexpr (IsAddress<X> || IsAddress<Y>)
+        return addressOf(x) < addressOf(y);
+    else
+        return x < y;
 }
 
 } // namespace mapkey
@@ -146,6 +165,17 @@ public:
     template <class A>
     CNodeData* findNode(const A& a) const
     {
+        if constexpr (!mapkey::HasCompare<K>) {
+            CNode* candidate = nullptr;
+            for (CNode* n = root; n != nullptr;)
+                if (mapkey::less(data(n)->key, a))
+                    n = n->right;
+                else {
+                    candidate = n;
+                    n = n->left;
+                }
+            return candidate != nullptr && !mapkey::less(a, data(candidate)->key) ? data(candidate) : nullptr;
+        }
         CNode* n = root;
         while (n != nullptr) {
             const int c = mapkey::compare(a, data(n)->key);

@@ -6,32 +6,6 @@ namespace {
 inline bool isRed(const CMapFuncClass::CNode* n) { return n != nullptr && n->color == CMapFuncClass::Red; }
 } // namespace
 
-CMapFuncClass::CNode* CMapFuncClass::leftmost(CNode* n)
-{
-    while (n->left != nullptr)
-        n = n->left;
-    return n;
-}
-
-CMapFuncClass::CNode* CMapFuncClass::rightmost(CNode* n)
-{
-    while (n->right != nullptr)
-        n = n->right;
-    return n;
-}
-
-CMapFuncClass::CNode* CMapFuncClass::next(CNode* n)
-{
-    if (n->right != nullptr)
-        return leftmost(n->right);
-    CNode* p = n->parent;
-    while (p != nullptr && n == p->right) {
-        n = p;
-        p = p->parent;
-    }
-    return p;
-}
-
 void CMapFuncClass::replaceChild(CNode* parent, CNode* old, CNode* now)
 {
     if (parent == nullptr)

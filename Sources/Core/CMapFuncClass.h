@@ -28,10 +28,30 @@ public:
     // Rebalancing for n, a place with one black node too few.
     void deleteFixup(CNode* n);
 
-    static CNode* leftmost(CNode* n);
-    static CNode* rightmost(CNode* n);
-    // The node of the next greater key, null after the greatest.
-    static CNode* next(CNode* n);
+    static CNode* leftmost(CNode* n)
+    {
+        while (n->left != nullptr)
+            n = n->left;
+        return n;
+    }
+    static CNode* rightmost(CNode* n)
+    {
+        while (n->right != nullptr)
+            n = n->right;
+        return n;
+    }
+    // The node of the next greater key, null after the greatest. No stack, no allocation.
+    static CNode* next(CNode* n)
+    {
+        if (n->right != nullptr)
+            return leftmost(n->right);
+        CNode* p = n->parent;
+        while (p != nullptr && n == p->right) {
+            n = p;
+            p = p->parent;
+        }
+        return p;
+    }
 
     CNode* root = nullptr;
 

@@ -1,8 +1,14 @@
 #pragma once
 // The framework's string type; see CStringBase.h for the storage rules.
+#include "CBuffer.h"
 #include "CStringBase.h"
 
 namespace lumo {
+
+template <class T, int N>
+class CArray;
+template <class T, int N>
+class CStructArray;
 
 class CString : public CStringBase<CLumoMemAllocator, 27, CString> {
 public:
@@ -29,9 +35,23 @@ public:
     }
     CString& operator=(const char* text);
 
+    // Appends the pieces between separator codes to out (emptied first with clearFirst):
+    // "a,,b" gives "a", "", "b" ("a", "b" when skipEmpty); "a," gives "a", "".
+    void split(CStructArray<CString, 32>& out, int separator, bool skipEmpty, bool clearFirst) const;
+    // Replaces this string with the items joined by the separator code (a code above 255 makes
+    // the result 32-bit).
+    void join(const CStructArray<CString, 32>& items, int separator);
+
     // A copy in which "%%" becomes '%' and %1 to %9 become the text of argument 1 to 9 (nothing
     // for a missing argument); any other character after '%' is dropped with it.
+    CString substArgs(const CArray<const CString*, 32>& args) const;
     CString substArgs(const CString* const* args, int count) const;
+
+    // The UTF-8 encoding followed by one zero byte; the blob's capacity (its length) counts the
+    // zero. Codes that are not Unicode scalar values (surrogates, above 0x10FFFF, negative) are
+    // left out. The path form writes every backslash as a slash.
+    void convertToUTF8(CBuffer<unsigned char, 48, CLumoMemAllocator>& out) const;
+    void convertToUTF8Path(CBuffer<unsigned char, 48, CLumoMemAllocator>& out) const;
 };
 
 extern template class CStringBase<CLumoMemAllocator, 27, CString>;

@@ -40,6 +40,12 @@ public:
             Allocator::freemem(data);
     }
 
+    // Strings made with new live in the allocator too.
+    static void* operator new(size_t size) { return Allocator::allocmem(size); }
+    static void operator delete(void* block) { Allocator::freemem(block); }
+    static void* operator new(size_t, void* where) noexcept { return where; }
+    static void operator delete(void*, void*) noexcept {}
+
     // Takes over the source's width (an 8-bit source goes through assign()).
     CStringBase& operator=(const CStringBase& other);
     CStringBase& operator=(CStringBase&& other) noexcept;

@@ -1,6 +1,9 @@
 // Searching, editing, placeholders and wildcard matching of the string.
 #include "CString.h"
 
+#include "CArray.h"
+#include "CStructArray.h"
+
 #include <cctype>
 #include <cstring>
 #include <cwchar>
@@ -353,7 +356,65 @@ bool LUMO_STRING::doPatternMatch(const CStringBase& pattern, int pos, int patter
     return p >= m;
 }
 
+// ---- Splitting and joining ----
+
+void CString::split(CStructArray<CString, 32>& out, int separator, bool skipEmpty, bool clearFirst) const
+{
+    if (clearFirst)
+        out.clear();
+    if (length == 0)
+        return;
+    // The next separator at or after from, compared by code.
+    const auto nextSeparator = [this, separator](int from) -> int {
+        if (wide) {
+            const wchar_t* w = getWideCharPtr();
+            for (int i = from; i < length; ++i)
+                if (w[i] == separator)
+                    return i;
+            return -1;
+        }
+        if (separator < 0 || separator > 255)
+            return -1;
+        const void* hit = std::memchr(data + from, separator, static_cast<size_t>(length - from));
+        return hit == nullptr ? -1 : static_cast<int>(static_cast<const char*>(hit) - data);
+    };
+    int start = 0;
+    for (;;) {
+        const int at = nextSeparator(start);
+        if (at < 0) {
+            out.add(substr(start, -1));
+            return;
+        }
+        if (start < at)
+            out.add(substr(start, at - start));
+        else if (!skipEmpty)
+            out.add(EmptyString);
+        start = at + 1;
+        if (start >= length) { // ended with a separator
+            if (!skipEmpty)
+                out.add(EmptyString);
+            return;
+        }
+    }
+}
+
+void CString::join(const CStructArray<CString, 32>& items, int separator)
+{
+    wide = 0;
+    setLength(0, false);
+    for (int i = 0; i < items.getCount(); ++i) {
+        if (i > 0)
+            *this += separator;
+        append(items[i]);
+    }
+}
+
 // ---- Placeholders ----
+
+CString CString::substArgs(const CArray<const CString*, 32>& args) const
+{
+    return substArgs(args.getCount() > 0 ? args.getItems() : nullptr, args.getCount());
+}
 
 CString CString::substArgs(const CString* const* args, int count) const
 {

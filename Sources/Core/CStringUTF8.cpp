@@ -148,6 +148,87 @@ Derived LUMO_STRING::convertToASCII() const
     return result;
 }
 
+// ---- Encoding ----
+
+namespace {
+
+// Bytes of the UTF-8 form of a code; 0 for codes that are not Unicode scalar values.
+inline int encodedSize(long code)
+{
+    if (code < 0)
+        return 0;
+    if (code < 0x80)
+        return 1;
+    if (code < 0x800)
+        return 2;
+    if (code < 0x10000)
+        return code >= 0xD800 && code <= 0xDFFF ? 0 : 3;
+    return code <= 0x10FFFF ? 4 : 0;
+}
+
+inline unsigned char* encode(long code, unsigned char* to)
+{
+    switch (encodedSize(code)) {
+    case 1:
+        *to++ = static_cast<unsigned char>(code);
+        break;
+    case 2:
+        *to++ = static_cast<unsigned char>(0xC0 | code >> 6);
+        *to++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        break;
+    case 3:
+        *to++ = static_cast<unsigned char>(0xE0 | code >> 12);
+        *to++ = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
+        *to++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        break;
+    case 4:
+        *to++ = static_cast<unsigned char>(0xF0 | code >> 18);
+        *to++ = static_cast<unsigned char>(0x80 | (code >> 12 & 0x3F));
+        *to++ = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
+        *to++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        break;
+    default:
+        break;
+    }
+    return to;
+}
+
+// Sized in one pass and written in a second, so the blob never grows while it is written.
+template <class C>
+void encodeInto(const C* text, int length, bool path, CBuffer<unsigned char, 48, CLumoMemAllocator>& out)
+{
+    long size = 0;
+    for (int i = 0; i < length; ++i)
+        size += encodedSize(static_cast<long>(text[i]));
+    if (size + 1 > INT_MAX)
+        fatalError("a text too long for a byte buffer");
+    out.allocinit(static_cast<int>(size) + 1);
+    unsigned char* to = out.getPtr();
+    for (int i = 0; i < length; ++i) {
+        const long code = static_cast<long>(text[i]);
+        to = encode(path && code == '\\' ? '/' : code, to);
+    }
+    *to = 0;
+}
+
+} // namespace
+
+void CString::convertToUTF8(CBuffer<unsigned char, 48, CLumoMemAllocator>& out) const
+{
+    if (wide)
+        encodeInto(getWideCharPtr(), length, false, out);
+    else
+        encodeInto(reinterpret_cast<const unsigned char*>(data), length, false, out);
+}
+
+void CString::convertToUTF8Path(CBuffer<unsigned char, 48, CLumoMemAllocator>& out) const
+{
+    if (wide)
+        encodeInto(getWideCharPtr(), length, true, out);
+    else
+        encodeInto(reinterpret_cast<const unsigned char*>(data), length, true, out);
+}
+
 using StringBase = CStringBase<CLumoMemAllocator, 27, CString>;
 template void StringBase::assignUTF8(const unsigned char*);
 template CString StringBase::convertToASCII() const;

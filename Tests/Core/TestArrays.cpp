@@ -1,5 +1,6 @@
 #include "CArray.h"
 #include "CInitArray.h"
+#include "CString.h"
 #include "CStructArray.h"
 
 #include <gtest/gtest.h>
@@ -402,4 +403,26 @@ TEST_F(ArrayPolicyTest, PlainArrayNeverConstructsOrDestroys)
     big.add(5);
     EXPECT_EQ(big.getItems(), storage);
     EXPECT_EQ(big.getCapacity(), 127);
+}
+
+TEST(ArrayTest, StringItemsAreMadeFromCharacterArraysAndComparedByCode)
+{
+    CStructArray<CString> names;
+    names.add("alpha");
+    names.add(CString(L"beta"));
+    names.add("gamma");
+    names.add("beta");
+    EXPECT_EQ(names.find("beta"), 1); // an 8-bit text finds the wide item with the same codes
+    EXPECT_EQ(names.find(CString("gamma")), 2);
+    EXPECT_EQ(names.find("delta"), -1);
+    CString* gamma = &names[2];
+    names.remove("beta");
+    EXPECT_EQ(names.getCount(), 3);
+    EXPECT_EQ(&names[1], gamma);
+    EXPECT_TRUE(names[2] == "beta");
+    names.addUnique("alpha");
+    EXPECT_EQ(names.getCount(), 3);
+    CStructArray<CString> copy(names);
+    EXPECT_TRUE(copy[0] == "alpha");
+    EXPECT_NE(&copy[0], &names[0]);
 }

@@ -1,5 +1,7 @@
 // Searching, editing, placeholders and wildcard patterns of CString, in both widths.
+#include "CArray.h"
 #include "CString.h"
+#include "CStructArray.h"
 
 #include <gtest/gtest.h>
 
@@ -461,6 +463,126 @@ TEST(StringSubstArgs, WidthFollowsTheCodesNotTheSource)
     const CString filledWide = CString("<%1>").substArgs(wideArgs, 1);
     EXPECT_TRUE(filledWide.isWideChar());
     EXPECT_EQ(codesOf(filledWide), (std::vector<int>{'<', 0xE9, 0x3A9, '>'}));
+}
+
+TEST(StringSubstArgs, TakesTheArgumentsFromAnArray)
+{
+    const CString a("first");
+    const CString b("second");
+    CArray<const CString*, 32> args;
+    args.add(&a);
+    args.add(&b);
+    EXPECT_EQ(CString("%2 after %1").substArgs(args), "second after first");
+    CArray<const CString*, 32> none;
+    EXPECT_EQ(CString("[%1]").substArgs(none), "[]");
+}
+
+// ---- Splitting and joining ----
+
+std::vector<std::string> itemsOf(const CStructArray<CString, 32>& items)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < items.getCount(); ++i)
+        out.push_back(items[i].convertToASCII().getASCIIPtr());
+    return out;
+}
+
+struct SplitCase {
+    const char* text;
+    bool skipEmpty;
+    std::vector<std::string> items;
+};
+
+class StringSplit : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(StringSplit, CutsAtEverySeparator)
+{
+    const SplitCase& c = GetParam();
+    for (const CString& s : bothWidths(c.text)) {
+        CStructArray<CString, 32> out;
+        s.split(out, ',', c.skipEmpty, true);
+        EXPECT_EQ(itemsOf(out), c.items) << '"' << c.text << '"' << (s.isWideChar() ? " (32-bit)" : "");
+        for (int i = 0; i < out.getCount(); ++i) {
+            // Pieces keep the source width; empty ones are 8-bit copies of the empty string.
+            EXPECT_EQ(out[i].isWideChar(), s.isWideChar() && !out[i].isEmpty());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StringSplit,
+    testing::Values(SplitCase{"a,,b", false, {"a", "", "b"}}, SplitCase{"a,,b", true, {"a", "b"}},
+                    SplitCase{"a,", false, {"a", ""}}, SplitCase{"a,", true, {"a"}}, SplitCase{",a", false, {"", "a"}},
+                    SplitCase{",a", true, {"a"}}, SplitCase{",", false, {"", ""}}, SplitCase{",", true, {}},
+                    SplitCase{",,", false, {"", "", ""}}, SplitCase{"", false, {}}, SplitCase{"", true, {}},
+                    SplitCase{"a", false, {"a"}}, SplitCase{"a", true, {"a"}},
+                    SplitCase{"one,two,three", false, {"one", "two", "three"}},
+                    SplitCase{"a,b,", false, {"a", "b", ""}}));
+
+TEST(StringSplitOptions, ClearFirstOrAppend)
+{
+    CStructArray<CString, 32> out;
+    out.add(CString("kept"));
+    CString("x;y").split(out, ';', false, false);
+    EXPECT_EQ(itemsOf(out), (std::vector<std::string>{"kept", "x", "y"}));
+    CString("z").split(out, ';', false, true);
+    EXPECT_EQ(itemsOf(out), (std::vector<std::string>{"z"}));
+    CString("").split(out, ';', false, true); // the empty string only clears
+    EXPECT_EQ(out.getCount(), 0);
+}
+
+TEST(StringSplitOptions, SeparatorIsACode)
+{
+    CString wide("a");
+    wide += 0x2028;
+    wide += 'b';
+    CStructArray<CString, 32> out;
+    wide.split(out, 0x2028, false, true);
+    EXPECT_EQ(itemsOf(out), (std::vector<std::string>{"a", "b"}));
+
+    // A separator outside the byte range never occurs in an 8-bit string, nor its low byte.
+    CString("a(b").split(out, 0x128, false, true);
+    EXPECT_EQ(itemsOf(out), (std::vector<std::string>{"a(b"}));
+    CString("a\xE9" "b").split(out, 0xE9, false, true);
+    EXPECT_EQ(itemsOf(out), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(StringJoin, JoinsWithTheSeparatorCode)
+{
+    CStructArray<CString, 32> items;
+    CString joined("old content");
+    joined.join(items, ',');
+    EXPECT_TRUE(joined.isEmpty());
+
+    items.add(CString("a"));
+    items.add(CString(""));
+    items.add(CString("b"));
+    joined.join(items, ',');
+    EXPECT_EQ(joined, "a,,b");
+    EXPECT_FALSE(joined.isWideChar());
+
+    joined.join(items, 0x2022); // a separator above 255 widens the result
+    EXPECT_TRUE(joined.isWideChar());
+    std::vector<int> expected{'a', 0x2022, 0x2022, 'b'};
+    std::vector<int> codes;
+    for (int i = 0; i < joined.getLength(); ++i)
+        codes.push_back(joined[i]);
+    EXPECT_EQ(codes, expected);
+
+    joined.join(items, ';'); // starts over as an 8-bit string
+    EXPECT_FALSE(joined.isWideChar());
+    EXPECT_EQ(joined, "a;;b");
+}
+
+TEST(StringJoin, SplitThenJoinGivesTheTextBack)
+{
+    for (const char* text : {"a,,b", ",", "x", ",lead", "trail,", "many,small,pieces,of,text,here"}) {
+        CStructArray<CString, 32> items;
+        CString(text).split(items, ',', false, true);
+        CString joined;
+        joined.join(items, ',');
+        EXPECT_EQ(joined, text);
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // UTF-8 decoding into CString (lenient rules) and 8-bit conversion.
+#include "CBuffer.h"
 #include "CString.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,96 @@ TEST(StringReadCharUTF8Counted, ContinuationBytesAreTakenAsTheyCome)
     int left = 2;
     EXPECT_EQ(readCharUTF8(p, left), 0xC0); // (3 << 6) | 0
     EXPECT_EQ(left, 0);
+}
+
+// ---- Encoding ----
+
+std::vector<unsigned char> blobOf(const CBuffer<unsigned char, 48, CLumoMemAllocator>& blob)
+{
+    return std::vector<unsigned char>(blob.getPtr(), blob.getPtr() + blob.getCapacity());
+}
+
+CString fromCodes(const std::vector<int>& codes)
+{
+    CString s;
+    for (int c : codes)
+        s += c;
+    return s;
+}
+
+struct EncodeCase {
+    const char* name;
+    std::vector<int> codes;
+    std::vector<unsigned char> bytes; // with the zero
+};
+
+class StringConvertToUTF8 : public testing::TestWithParam<EncodeCase> {};
+
+TEST_P(StringConvertToUTF8, EncodesScalarValuesAndDropsTheRest)
+{
+    const EncodeCase& c = GetParam();
+    CBuffer<unsigned char, 48, CLumoMemAllocator> blob;
+    const CString s = fromCodes(c.codes);
+    s.convertToUTF8(blob);
+    EXPECT_EQ(blobOf(blob), c.bytes) << c.name;
+    if (!s.isWideChar()) { // the same codes in a 32-bit string encode alike
+        CString wide = s;
+        wide.forceWideCharNoCheck();
+        wide.convertToUTF8(blob);
+        EXPECT_EQ(blobOf(blob), c.bytes) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, StringConvertToUTF8,
+    testing::Values(EncodeCase{"euro", {0x20AC}, {0xE2, 0x82, 0xAC, 0}}, EncodeCase{"empty", {}, {0}},
+                    EncodeCase{"ascii", {'a', 'b'}, {'a', 'b', 0}}, EncodeCase{"latin", {0xE9}, {0xC3, 0xA9, 0}},
+                    EncodeCase{"two-byte limits", {0x80, 0x7FF}, {0xC2, 0x80, 0xDF, 0xBF, 0}},
+                    EncodeCase{"three-byte limits", {0x800, 0xFFFF}, {0xE0, 0xA0, 0x80, 0xEF, 0xBF, 0xBF, 0}},
+                    EncodeCase{"four-byte", {0x1F600, 0x10FFFF}, {0xF0, 0x9F, 0x98, 0x80, 0xF4, 0x8F, 0xBF, 0xBF, 0}},
+                    EncodeCase{"surrogates dropped", {'a', 0xD800, 0xDFFF, 'b'}, {'a', 'b', 0}},
+                    EncodeCase{"beyond Unicode dropped", {0x110000, 'x', -1}, {'x', 0}},
+                    EncodeCase{"around the surrogates", {0xD7FF, 0xE000}, {0xED, 0x9F, 0xBF, 0xEE, 0x80, 0x80, 0}}));
+
+TEST(StringConvertToUTF8Path, WritesBackslashesAsSlashes)
+{
+    CBuffer<unsigned char, 48, CLumoMemAllocator> blob;
+    CString("a\\b").convertToUTF8Path(blob);
+    EXPECT_EQ(blobOf(blob), (std::vector<unsigned char>{'a', '/', 'b', 0}));
+    CString("a\\b").convertToUTF8(blob); // the plain form keeps them
+    EXPECT_EQ(blobOf(blob), (std::vector<unsigned char>{'a', '\\', 'b', 0}));
+    const CString wide = fromCodes({'C', ':', '\\', 0x20AC});
+    wide.convertToUTF8Path(blob);
+    EXPECT_EQ(blobOf(blob), (std::vector<unsigned char>{'C', ':', '/', 0xE2, 0x82, 0xAC, 0}));
+}
+
+TEST(StringConvertToUTF8Path, LongTextsLeaveTheInlineArea)
+{
+    std::string text(1000, 'x');
+    CString s(text.c_str());
+    s += 0x20AC;
+    CBuffer<unsigned char, 48, CLumoMemAllocator> blob;
+    s.convertToUTF8(blob);
+    ASSERT_EQ(blob.getCapacity(), 1004);
+    EXPECT_FALSE(blob.isInline());
+    EXPECT_EQ(blob[999], 'x');
+    EXPECT_EQ(blob[1002], 0xAC);
+    EXPECT_EQ(blob[1003], 0);
+}
+
+TEST(StringConvertToUTF8Path, DecodingTheEncodingGivesTheCodesBack)
+{
+    std::vector<int> codes;
+    for (int c = 1; c < 0x11000; c += 7)
+        if (c < 0xD800 || c > 0xDFFF)
+            codes.push_back(c);
+    const CString s = fromCodes(codes);
+    CBuffer<unsigned char, 48, CLumoMemAllocator> blob;
+    s.convertToUTF8(blob);
+    CString back;
+    back.assignUTF8(blob.getPtr());
+    EXPECT_EQ(back, s);
+    EXPECT_EQ(codesOf(back), codes);
 }
 
 // ---- 8-bit conversion ----

@@ -1,0 +1,249 @@
+// The framework's map and array against the standard containers on the same data: the map
+// against std::map (insertion, lookup, erasure, iteration; integer and string keys), and
+// appending to CArray against push_back on std::vector.
+#include "CArray.h"
+#include "CMap.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace lumo;
+
+namespace {
+
+// Keys 0 to n - 1 in a fixed shuffled order.
+const std::vector<int>& shuffledKeys(int n)
+{
+    static std::map<int, std::vector<int>> cache;
+    std::vector<int>& keys = cache[n];
+    if (keys.empty()) {
+        keys.resize(n);
+        std::iota(keys.begin(), keys.end(), 0);
+        std::shuffle(keys.begin(), keys.end(), std::mt19937(12345));
+    }
+    return keys;
+}
+
+// Names like the framework's attribute and object names: a few words joined by hyphens.
+const std::vector<std::string>& names(int n)
+{
+    static std::map<int, std::vector<std::string>> cache;
+    std::vector<std::string>& out = cache[n];
+    if (out.empty()) {
+        static const char* const words[] = {"view", "param", "text", "color", "area", "listen", "update", "value"};
+        for (int i : shuffledKeys(n))
+            out.push_back(std::string(words[i % 8]) + "-" + words[(i / 8) % 8] + "-" + std::to_string(i));
+    }
+    return out;
+}
+
+template <class Map>
+void insertAll(Map& m, const std::vector<int>& keys)
+{
+    for (int k : keys)
+        m[k] = k;
+}
+
+void BM_MapInsert_CMap(benchmark::State& state)
+{
+    const auto& keys = shuffledKeys(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        CMap<int, int> m;
+        insertAll(m, keys);
+        benchmark::DoNotOptimize(m.root);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_MapInsert_StdMap(benchmark::State& state)
+{
+    const auto& keys = shuffledKeys(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::map<int, int> m;
+        insertAll(m, keys);
+        benchmark::DoNotOptimize(m.begin());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_MapFind_CMap(benchmark::State& state)
+{
+    const auto& keys = shuffledKeys(static_cast<int>(state.range(0)));
+    CMap<int, int> m;
+    insertAll(m, keys);
+    for (auto _ : state) {
+        long sum = 0;
+        for (int k : keys)
+            sum += m.findNode(k)->value;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_MapFind_StdMap(benchmark::State& state)
+{
+    const auto& keys = shuffledKeys(static_cast<int>(state.range(0)));
+    std::map<int, int> m;
+    insertAll(m, keys);
+    for (auto _ : state) {
+        long sum = 0;
+        for (int k : keys)
+            sum += m.find(k)->second;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_MapInsertErase_CMap(benchmark::State& state)
+{
+    const auto& keys = shuffledKeys(static_cast<int>(state.range(0)));
+    CMap<int, int> m;
+    for (auto _ : state) {
+        insertAll(m, keys);
+        for (int k : keys)
+            m.erase(k);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_MapInsertErase_StdMap(benchmark::State& state)
+{
+    const auto& keys = shuffledKeys(static_cast<int>(state.range(0)));
+    std::map<int, int> m;
+    for (auto _ : state) {
+        insertAll(m, keys);
+        for (int k : keys)
+            m.erase(k);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_MapIterate_CMap(benchmark::State& state)
+{
+    CMap<int, int> m;
+    insertAll(m, shuffledKeys(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        long sum = 0;
+        for (auto it = m.begin(); it != m.end(); ++it)
+            sum += it.value();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_MapIterate_StdMap(benchmark::State& state)
+{
+    std::map<int, int> m;
+    insertAll(m, shuffledKeys(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        long sum = 0;
+        for (const auto& [k, v] : m)
+            sum += v;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_MapFindString_CMap(benchmark::State& state)
+{
+    const auto& keys = names(static_cast<int>(state.range(0)));
+    CMap<CString, int> m;
+    std::vector<CString> probes;
+    for (const std::string& k : keys) {
+        m[k.c_str()] = 1;
+        probes.emplace_back(k.c_str());
+    }
+    for (auto _ : state) {
+        long sum = 0;
+        for (const CString& k : probes)
+            sum += m.findNode(k)->value;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_MapFindString_StdMap(benchmark::State& state)
+{
+    const auto& keys = names(static_cast<int>(state.range(0)));
+    std::map<std::string, int> m;
+    for (const std::string& k : keys)
+        m[k] = 1;
+    for (auto _ : state) {
+        long sum = 0;
+        for (const std::string& k : keys)
+            sum += m.find(k)->second;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ArrayAppend_CArray(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        CArray<int> a;
+        for (int i = 0; i < n; ++i)
+            a.add(i);
+        benchmark::DoNotOptimize(a.getItems());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_ArrayAppend_StdVector(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        std::vector<int> v;
+        for (int i = 0; i < n; ++i)
+            v.push_back(i);
+        benchmark::DoNotOptimize(v.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_ArrayAppendPointers_CArray(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        CArray<void*> a;
+        for (int i = 0; i < n; ++i)
+            a.add(static_cast<void*>(&a));
+        benchmark::DoNotOptimize(a.getItems());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_ArrayAppendPointers_StdVector(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        std::vector<void*> v;
+        for (int i = 0; i < n; ++i)
+            v.push_back(static_cast<void*>(&v));
+        benchmark::DoNotOptimize(v.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+} // namespace
+
+BENCHMARK(BM_MapInsert_CMap)->Arg(64)->Arg(4096)->Arg(100000);
+BENCHMARK(BM_MapInsert_StdMap)->Arg(64)->Arg(4096)->Arg(100000);
+BENCHMARK(BM_MapFind_CMap)->Arg(64)->Arg(4096)->Arg(100000);
+BENCHMARK(BM_MapFind_StdMap)->Arg(64)->Arg(4096)->Arg(100000);
+BENCHMARK(BM_MapInsertErase_CMap)->Arg(64)->Arg(4096);
+BENCHMARK(BM_MapInsertErase_StdMap)->Arg(64)->Arg(4096);
+BENCHMARK(BM_MapIterate_CMap)->Arg(4096);
+BENCHMARK(BM_MapIterate_StdMap)->Arg(4096);
+BENCHMARK(BM_MapFindString_CMap)->Arg(64)->Arg(4096);
+BENCHMARK(BM_MapFindString_StdMap)->Arg(64)->Arg(4096);
+BENCHMARK(BM_ArrayAppend_CArray)->Arg(3)->Arg(16)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_ArrayAppend_StdVector)->Arg(3)->Arg(16)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_ArrayAppendPointers_CArray)->Arg(1000);
+BENCHMARK(BM_ArrayAppendPointers_StdVector)->Arg(1000);
