@@ -54,9 +54,11 @@ public:
     void convertToUTF8Path(CBuffer<unsigned char, 48, CLumoMemAllocator>& out) const;
 };
 
-extern template class CStringBase<CLumoMemAllocator, 27, CString>;
+// The specialisation is declared before the instantiation declaration, which would otherwise
+// instantiate the member's generic definition first.
 template <>
 const CString CStringBase<CLumoMemAllocator, 27, CString>::EmptyString;
+extern template class CStringBase<CLumoMemAllocator, 27, CString>;
 
 // A string made from the bytes with the other appended.
 CString operator+(const char* text, const CString& other);
