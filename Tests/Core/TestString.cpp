@@ -108,6 +108,15 @@ TEST(StringStorageRules, EmptyStringIsAnInline8BitEmptyString)
     EXPECT_TRUE(copy.isInlineData());
 }
 
+TEST(StringStorageRules, StringsMadeWithNewLiveInThePool)
+{
+    static_assert(sizeof(CString) == 48, "pointer, capacity, length, 27-byte buffer, width flag");
+    CString* s = new CString("heap");
+    EXPECT_EQ(CMemoryBlockPoolAllocator::tagOf(s), CMemoryBlockPoolAllocator::sizeClass(sizeof(CString)));
+    EXPECT_EQ(*s, "heap");
+    delete s;
+}
+
 TEST(StringStorageRules, GrowingKeepsContentAndSpareBytes)
 {
     CString s("abc");
