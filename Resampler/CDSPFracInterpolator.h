@@ -1,0 +1,57 @@
+#pragma once
+// Fractional-delay interpolator: converts any rate to any other by evaluating, for every
+// output, a windowed-sinc fractional-delay filter whose taps are interpolated from a
+// shared bank of fractional positions with a second-order spline. The bank is built once
+// per process by the library's static start-up.
+#include "CDSPProcessor.h"
+
+namespace q4s {
+
+template<int FilterLen, int FilterFracs>
+class CDSPFracInterpolator : public CDSPProcessor {
+public:
+    static constexpr int RingLen = 256;
+    static constexpr int BankPositions = FilterFracs + 8;
+    static constexpr int MaxHeld = RingLen - FilterLen / 2 + 1; // 248 for 18 taps
+    static constexpr int HistoryTaps = FilterLen / 2 - 1;        // taps before the centre
+
+    // Bank position i, tap j: spline coefficients (c0, c1, c2) at [(i * FilterLen + j) * 3].
+    static double FilterBank[BankPositions * FilterLen * 3];
+
+    // Builds the bank; guarded, so calling it more than once does nothing.
+    static void buildFilterBank();
+
+    CDSPFracInterpolator(double aSrcRate, double aDstRate, double aStartOffset);
+
+    int getLatency() const override { return 0; }
+    double getLatencyFrac() const override { return 0.0; }
+    int getInLenBeforeOutStart(int nextInLen) const override { return nextInLen + FilterLen / 2; }
+    int getMaxOutLen(int maxInLen) const override;
+    void clear() override;
+    int process(double* ip, int l, double*& op) override;
+
+    double getSrcRate() const { return srcRate; }
+    double getDstRate() const { return dstRate; }
+    double getStartOffset() const { return startOffset; }
+    int getOutCount() const { return outCount; }
+    int getHeldCount() const { return heldCount; }
+
+private:
+    double ringBuf[RingLen * 2];
+    double srcRate;
+    double dstRate;
+    double startOffset;
+    int heldCount = 0;
+    int writePos = 0;
+    int readPos = 0;
+    int outCount = 0;
+    int wholePos = 0;
+    double fracPos = 0.0;
+    double anchorFrac = 0.0;
+
+    static void fillFilterBank();
+};
+
+extern template class CDSPFracInterpolator<18, 137>;
+
+} // namespace q4s
