@@ -16,15 +16,15 @@ namespace lumo {
 namespace {
 
 // The code of a character of either width (bytes zero-extended).
-inline long codeOf(char c)
+[[maybe_unused]] inline long codeOf(char c)
 {
     return static_cast<unsigned char>(c);
 }
-inline long codeOf(unsigned char c)
+[[maybe_unused]] inline long codeOf(unsigned char c)
 {
     return c;
 }
-inline long codeOf(wchar_t c)
+[[maybe_unused]] inline long codeOf(wchar_t c)
 {
     return c;
 }

@@ -1,0 +1,315 @@
+#include "CInputStream.h"
+
+#include "CInputZipStream.h"
+#include "CPosStream.h"
+#include "CString.h"
+#include "ErrorCodes.h"
+#include "LittleEndian.h"
+
+#include <liblzf/lzf.h>
+#include <zlib.h>
+
+#include <algorithm>
+
+LUMO_SOURCE_FILE("Sources/Core/CInputStream")
+
+namespace lumo {
+
+namespace {
+
+constexpr int SkipPiece = 32768;
+
+// Most bytes one byte of deflate data can stand for: a 258-byte match in two bits.
+constexpr long long MaxDeflateRatio = 1032;
+// Most bytes one byte of LZF data can stand for: a 264-byte back reference in three bytes.
+constexpr long long MaxLZFRatio = 88;
+// First room for the output of a stream that cannot tell how much data it still holds; it
+// grows by doubling as data actually arrives.
+constexpr int FirstUnboundedRoom = 65536;
+
+// Bytes left in a stream that knows its position and size; -1 when it cannot tell.
+long long remainingBytes(CInputStream& stream)
+{
+    auto* positioned = dynamic_cast<CPosStream*>(&stream);
+    if (positioned == nullptr)
+        return -1;
+    long long position = 0;
+    long long size = 0;
+    long error = positioned->getPosition(position);
+    if (error == 0)
+        error = positioned->getSize(size);
+    if (error != 0) {
+        isError(error);
+        return -1;
+    }
+    return size > position ? size - position : 0;
+}
+
+// Walks the counted bytes as readString decodes them: stray bytes are skipped, and a decoded
+// zero or a sequence cut by the count ends the text.
+template <class Emit>
+void walkUTF8(const unsigned char* p, int n, Emit emit)
+{
+    for (int code; (code = readCharUTF8(p, n)) != 0;)
+        emit(code);
+}
+
+} // namespace
+
+long CInputStream::skip(int count)
+{
+    if (count <= 0)
+        return 0;
+    CBuffer<unsigned char, 48> scratch;
+    scratch.allocinit(std::min(count, SkipPiece));
+    while (count > 0) {
+        const int piece = std::min(count, SkipPiece);
+        if (long error = read(scratch.getPtr(), piece))
+            return LUMO_ERROR_PASS(error, getFullName());
+        count -= piece;
+    }
+    return 0;
+}
+
+long CInputStream::readStreamed(void* data, int& count)
+{
+    return read(data, count);
+}
+
+long CInputStream::readInt16(int& value)
+{
+    unsigned char bytes[2];
+    if (long error = read(bytes, 2))
+        return LUMO_ERROR_PASS(error, getFullName());
+    value = static_cast<int16_t>(loadLE16(bytes));
+    return 0;
+}
+
+long CInputStream::readWord16LE(int& value)
+{
+    unsigned char bytes[2];
+    if (long error = read(bytes, 2))
+        return LUMO_ERROR_PASS(error, getFullName());
+    value = loadLE16(bytes);
+    return 0;
+}
+
+long CInputStream::readInt32(int& value)
+{
+    unsigned char bytes[4];
+    if (long error = read(bytes, 4))
+        return error;
+    value = static_cast<int32_t>(loadLE32(bytes));
+    return 0;
+}
+
+long CInputStream::readDWord32LE(long long& value)
+{
+    unsigned char bytes[4];
+    if (long error = read(bytes, 4))
+        return LUMO_ERROR_PASS(error, getFullName());
+    value = loadLE32(bytes);
+    return 0;
+}
+
+long CInputStream::readDouble(double& value)
+{
+    unsigned char bytes[8];
+    if (long error = read(bytes, 8))
+        return LUMO_ERROR_PASS(error, getFullName());
+    value = doubleFromBits(loadLE64(bytes));
+    return 0;
+}
+
+long CInputStream::readString(CString& text)
+{
+    text.setLengthInitASCII(0);
+    int n = 0;
+    if (long error = readInt32(n))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (n > MaxStringBytes)
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CInputStream_readString_StringDataTooLong String length %1 too long in readString().",
+            CString::itos(n));
+    if (n <= 0)
+        return 0;
+    CBuffer<unsigned char, 48> bytes;
+    bytes.allocinit(n);
+    if (long error = read(bytes.getPtr(), n))
+        return LUMO_ERROR_PASS(error, getFullName());
+
+    // Two passes: the first finds the length and width, so the string is sized once.
+    int length = 0;
+    bool wide = false;
+    walkUTF8(bytes.getPtr(), n, [&](int code) {
+        ++length;
+        wide = wide || code > 255;
+    });
+    int i = 0;
+    if (wide) {
+        wchar_t* out = text.setLengthInitWideChar(length);
+        walkUTF8(bytes.getPtr(), n, [&](int code) { out[i++] = static_cast<wchar_t>(code); });
+    } else {
+        char* out = text.setLengthInitASCII(length);
+        walkUTF8(bytes.getPtr(), n, [&](int code) { out[i++] = static_cast<char>(code); });
+    }
+    return 0;
+}
+
+long CInputStream::readStringField(int size, CString& text)
+{
+    if (size < 0)
+        size = 0;
+    char* out = text.setLengthInitASCII(size);
+    if (long error = read(out, size))
+        return LUMO_ERROR_PASS(error, getFullName());
+    text.findZeroAndShrink();
+    return 0;
+}
+
+long CInputStream::skipData()
+{
+    int count = 0;
+    if (long error = readInt32(count))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return skip(count);
+}
+
+long CInputStream::readCompressedData(CBuffer<unsigned char, 48>& buffer, int tag)
+{
+    unsigned char head[8];
+    if (long error = read(head, 4))
+        return LUMO_ERROR_PASS(error, getFullName());
+    const int tagRead = static_cast<int32_t>(loadLE32(head));
+    if (tagRead != tag)
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CInputStream_readCompressedData_InvalidData Invalid ID encountered when reading "
+            "compressed data (expected %1, read %2).",
+            CString::itos(tag), CString::itos(tagRead));
+    if (long error = read(head, 8))
+        return LUMO_ERROR_PASS(error, getFullName());
+    const int n = static_cast<int32_t>(loadLE32(head));
+    const int stored = static_cast<int32_t>(loadLE32(head + 4));
+    const int computed = static_cast<int32_t>(adler32(1, head, 4));
+    if (stored != computed)
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CInputStream_readCompressedData_HeadCRC Invalid CRC encountered when reading compressed "
+            "data (expected %1, read %2).",
+            CString::itos(stored), CString::itos(computed));
+    // Only a crafted header has a matching checksum over an impossible length.
+    if (n < 0)
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CInputStream_readCompressedData_InvalidLength Invalid length %1 encountered when reading "
+            "compressed data.",
+            CString::itos(n));
+    const long long remaining = remainingBytes(*this);
+    if (remaining >= 0 && n > remaining * MaxDeflateRatio)
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CInputStream_readCompressedData_LengthBeyondData Length %1 encountered when reading "
+            "compressed data cannot come from the %2 bytes that remain.",
+            CString::itos(n), CString::itos(remaining));
+
+    // A stream that knows its size has vouched for n above; any other gets room as its data
+    // actually inflates, so a forged length costs no more memory than the data behind it.
+    buffer.freeData();
+    buffer.allocinit(remaining >= 0 ? n : std::min(n, FirstUnboundedRoom));
+    CInputZipStream zip;
+    long error = zip.open(this);
+    int done = 0;
+    while (error == 0 && done < n) {
+        if (done == buffer.getCapacity())
+            buffer.increaseCapacity(static_cast<int>(std::min<long long>(n, 2LL * done)));
+        const int piece = buffer.getCapacity() - done;
+        error = zip.read(buffer.getPtr() + done, piece);
+        done += piece;
+    }
+    if (error == 0)
+        error = zip.readEnd();
+    if (error == 0)
+        error = zip.close();
+    if (error != 0) {
+        buffer.freeData();
+        return LUMO_ERROR_PASS(error, getFullName());
+    }
+    return 0;
+}
+
+long CInputStream::readCompressedDataLZF(CBuffer<unsigned char, 48>& buffer, int tag)
+{
+    unsigned char head[12];
+    if (long error = read(head, 4))
+        return LUMO_ERROR_PASS(error, getFullName());
+    const int tagRead = static_cast<int32_t>(loadLE32(head));
+    if (tagRead != tag)
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CInputStream_readCompressedDataLZF_InvalidData Invalid ID encountered when reading "
+            "compressed data (expected %1, read %2).",
+            CString::itos(tag), CString::itos(tagRead));
+    if (long error = read(head, 12))
+        return LUMO_ERROR_PASS(error, getFullName());
+    const int n = static_cast<int32_t>(loadLE32(head));
+    const int m = static_cast<int32_t>(loadLE32(head + 4));
+    const int stored = static_cast<int32_t>(loadLE32(head + 8));
+    const int computed = static_cast<int32_t>(adler32(1, head, 8));
+    if (stored != computed)
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CInputStream_readCompressedDataLZF_HeadCRC Invalid CRC encountered when reading "
+            "compressed data (expected %1, read %2).",
+            CString::itos(stored), CString::itos(computed));
+    // Every packed byte yields at least one byte and at most MaxLZFRatio; only a crafted header
+    // (its checksum matches) breaks that.
+    if (n < 0 || m < 0 || (n == 0) != (m == 0) || n > m * MaxLZFRatio)
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CInputStream_readCompressedDataLZF_InvalidLength Invalid lengths encountered when "
+            "reading compressed data (unpacked %1, packed %2).",
+            CString::itos(n), CString::itos(m));
+    const long long remaining = remainingBytes(*this);
+    if (remaining >= 0 && m > remaining)
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CInputStream_readCompressedDataLZF_EOF Premature end of data when reading compressed "
+            "data (packed %1, remaining %2).",
+            CString::itos(m), CString::itos(remaining));
+    if (n == 0) {
+        buffer.freeData();
+        buffer.allocinit(0);
+        return 0;
+    }
+
+    // Embedded bytes are unpacked where they lie; they are known to hold all m packed bytes.
+    const unsigned char* packed = remaining >= 0 ? getDataPtr() : nullptr;
+    CBuffer<unsigned char, 48> scratch;
+    if (packed == nullptr) {
+        // Room for the packed bytes grows as they arrive when the stream cannot vouch for m.
+        scratch.allocinit(remaining >= 0 ? m : std::min(m, FirstUnboundedRoom));
+        int done = 0;
+        while (done < m) {
+            if (done == scratch.getCapacity())
+                scratch.increaseCapacity(static_cast<int>(std::min<long long>(m, 2LL * done)));
+            const int piece = scratch.getCapacity() - done;
+            if (long error = read(scratch.getPtr() + done, piece))
+                return LUMO_ERROR_PASS(error, getFullName());
+            done += piece;
+        }
+        packed = scratch.getPtr();
+    }
+    buffer.freeData();
+    buffer.allocinit(n);
+    const unsigned int unpacked =
+        lzf_decompress(packed, static_cast<unsigned int>(m), buffer.getPtr(), static_cast<unsigned int>(n));
+    if (unpacked != static_cast<unsigned int>(n)) {
+        buffer.freeData();
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CInputStream_readCompressedDataLZF_Unpack Invalid compressed data encountered when "
+            "reading compressed data (expected %1 bytes, unpacked %2).",
+            CString::itos(n), CString::itos(static_cast<long long>(unpacked)));
+    }
+    if (scratch.getPtr() == nullptr) {
+        if (long error = skip(m)) {
+            buffer.freeData();
+            return LUMO_ERROR_PASS(error, getFullName());
+        }
+    }
+    return 0;
+}
+
+} // namespace lumo

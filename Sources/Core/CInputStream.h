@@ -1,0 +1,48 @@
+#pragma once
+// Root of every byte source: memory, files, resources and the zlib inflater. Every format of the
+// framework is read through the primitive decoders below; all multi-byte values are
+// little-endian. Every operation returns 0 or an error chain; nothing is thrown, and a stream
+// stays usable after a failure.
+#include "CBuffer.h"
+
+namespace lumo {
+
+class CString;
+
+class CInputStream : public CCheckedObject {
+public:
+    // Longest UTF-8 form of a counted string, in bytes.
+    static constexpr int MaxStringBytes = 61440;
+
+    virtual ~CInputStream() = default;
+
+    // The bytes at the current position when they stay valid for the life of the program
+    // (embedded resources); null for every other stream.
+    virtual const unsigned char* getDataPtr() const { return nullptr; }
+    // Moves forward by count bytes; this form reads and drops them.
+    virtual long skip(int count);
+    // Exactly count bytes, or an error.
+    virtual long read(void* data, int count) = 0;
+    // Up to count bytes; count becomes the number delivered. This form reads exactly count.
+    virtual long readStreamed(void* data, int& count);
+
+    long readInt16(int& value);
+    long readWord16LE(int& value);
+    long readInt32(int& value);
+    long readDWord32LE(long long& value);
+    long readDouble(double& value);
+    // int32 byte count, then that many bytes of UTF-8; counts above MaxStringBytes are refused.
+    long readString(CString& text);
+    // Exactly size bytes of 8-bit text, cut at the first zero byte.
+    long readStringField(int size, CString& text);
+    // An int32 count, then skips that many bytes.
+    long skipData();
+
+    // One compressed block with the expected tag; the buffer receives exactly its bytes. A zlib
+    // block may consume bytes after its end, so it is the last item of its stream; an LZF block
+    // ends exactly.
+    long readCompressedData(CBuffer<unsigned char, 48>& buffer, int tag);
+    long readCompressedDataLZF(CBuffer<unsigned char, 48>& buffer, int tag);
+};
+
+} // namespace lumo
