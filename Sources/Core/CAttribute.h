@@ -32,7 +32,7 @@ public:
     // Rows: stored type; columns: wanted form (Bool, Double, Int, String used).
     static const ConvertProc Converters[6][6];
 
-    CAttribute() = default;
+    CAttribute() {}
     CAttribute(const CAttribute& other) { assignValuesInit(other); }
     CAttribute& operator=(const CAttribute& other)
     {
