@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "CBuffer.h"
 #include "CObject.h"
+#include "CSystem.h"
 #include "ErrorCodes.h"
 
 #define DRAVEL_EXPORT __attribute__((visibility("default")))
@@ -65,8 +66,8 @@ DRAVEL_EXPORT void DravelGetStartupInfo(DravelStartupInfo* info)
 
 DRAVEL_EXPORT void DravelGetModuleName(DravelTextSink bundlePath, DravelTextSink modulePath, void* context)
 {
-    sendText(bundlePath, context, CString::EmptyString);
-    sendText(modulePath, context, CString::EmptyString);
+    sendText(bundlePath, context, CSystem::AppModuleName);
+    sendText(modulePath, context, CSystem::AppModulePath);
 }
 
 DRAVEL_EXPORT int DravelVisitSharedTree(DravelObjectVisitor visitor, void* context)

@@ -3,6 +3,7 @@
 #include "CConsole.h"
 #include "CNotifyServer.h"
 #include "CObject.h"
+#include "CSystem.h"
 #include "ErrorCodes.h"
 #include "StaticInitOrder.h"
 
@@ -79,7 +80,14 @@ long CApplication::initSharedObject(const CString& name)
 
 void CApplication::takeModulePath(CObject* project)
 {
-    (void)project;
+    // The bundle's location: without a registered bundle of that identifier the module path
+    // stays empty, and every later lookup of the module folder works without it.
+    const CString& bundleId = project->getStringAttribute(CString("bundle-id"));
+    CString bundlePath;
+    if (!CSystem::getBundlePath(bundleId, bundlePath))
+        return;
+    CSystem::AppModuleName = bundlePath;
+    CSystem::initModuleName();
 }
 
 long CApplication::buildRoot(CObject* root, const CString& name)
