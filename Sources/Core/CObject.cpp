@@ -425,11 +425,6 @@ bool CObject::descendsFromOrEqual(const CObject* other) const
     return other != nullptr && (other == this || descendsFromOrEqual(other->getFullName()));
 }
 
-CObject* CObject::findObjectInternal(const CString&) const
-{
-    return nullptr;
-}
-
 // ---- Attributes ----
 
 long CObject::callAttributeHandler(const CString& name, CAttribute& attr, bool now)
@@ -458,11 +453,14 @@ long CObject::updateSchemedObjects(const CString& name, CAttribute& attr)
 {
     if (schemedObjects.isEmpty())
         return 0;
-    if (SchemeDepth >= MaxSchemeDepth)
+    if (SchemeDepth >= MaxSchemeDepth) {
+        CConsole::log(getFullName(), "Attribute links of '%s' run too deep (a cycle of links?).",
+                      name.convertToASCII().getASCIIPtr());
         return createErrorCode(0, sourceFile(), __LINE__, getFullName(),
                                "@lumostr_CObject_updateSchemedObjects_LinkCycle Attribute links of '%1' run "
                                "too deep (a cycle of links?).",
                                name);
+    }
     // Followers may come and go while they are told; each is checked again before its turn.
     CInitArray<cptr<CObject*>, 32> followers;
     for (auto user = schemedObjects.begin(); user != schemedObjects.end(); ++user)
@@ -505,7 +503,8 @@ long CObject::setAttribute(const CString& name, const CAttribute& value, bool no
     const CString* own = value.getType() == CAttribute::String ? value.getOwnedString() : nullptr;
     if (own != nullptr && own->findChar('{') >= 0) {
         text = *own;
-        expanded = expandAttributeText(name, text);
+        if (const long error = expandAttributeText(name, text, expanded))
+            return wrapError(error, __LINE__);
     }
     CAttribute& attr = attributes[name];
     if (expanded)
@@ -529,7 +528,10 @@ long CObject::setAttribute(const CString& name, const CString& text, bool now)
     const CString* value = &text;
     if (text.findChar('{', 0) >= 0) {
         expandedText = text;
-        if (expandAttributeText(name, expandedText))
+        bool expanded = false;
+        if (const long error = expandAttributeText(name, expandedText, expanded))
+            return wrapError(error, __LINE__);
+        if (expanded)
             value = &expandedText;
     }
     CAttribute& attr = attributes[name];
@@ -617,39 +619,6 @@ double CObject::getDoubleAttribute(const CString& name) const
 
 // ---- Brace references ----
 
-bool CObject::expandAttributeText(const CString& name, CString& text)
-{
-    bool expanded = false;
-    for (int pass = 0; pass < MaxExpansionPasses; ++pass) {
-        const int open = text.rfindChar('{');
-        if (open < 0 || open == text.getLength() - 1)
-            break;
-        const int close = text.findChar('}', open + 1);
-        if (close < 0)
-            break;
-        int question = text.findChar('?', open + 1);
-        if (question < 0 || question > close)
-            question = close;
-        const CString expr = text.substr(open + 1, question - open - 1);
-        const CString def = question < close ? text.substr(question + 1, close - question - 1) : CString();
-        CString replacement;
-        if (expr.isEmpty())
-            replacement = getSubstAttr(expr, name, def, false);
-        else if (expr[0] == '@')
-            replacement = getSubstAttr(expr.substr(1, -1), name, def, true);
-        else if (expr[0] == '*')
-            replacement = attachScheme(name, expr.substr(1, -1));
-        else
-            replacement = getSubstAttr(expr, name, def, false);
-        CString next = text.substr(0, open);
-        next += replacement;
-        next += text.substr(close + 1, -1);
-        text = next;
-        expanded = true;
-    }
-    return expanded;
-}
-
 const CString& CObject::getSubstAttr(const CString& expr, const CString& attrName, const CString& def, bool ownOnly)
 {
     const CString& key = expr.isEmpty() ? attrName : expr;
@@ -671,11 +640,6 @@ const CString& CObject::getSubstAttr(const CString& expr, const CString& attrNam
             break;
     }
     return def;
-}
-
-const CString& CObject::attachScheme(const CString&, const CString&)
-{
-    return CString::EmptyString;
 }
 
 // ---- Compiled descriptions ----

@@ -149,7 +149,7 @@ public:
     bool descendsFromOrEqual(const CObject* other) const;
     bool descendsFromOrEqual(const CString& fullName) const;
     CObject* findObject(const CString& path) const { return findObjectInternal(path); }
-    // Path resolution. Finds nothing until the path rules are in place.
+    // Path resolution (CObjectPaths.cpp); null when the path is empty or a step finds nothing.
     CObject* findObjectInternal(const CString& path) const;
 
     // ---- Attributes ----
@@ -180,11 +180,12 @@ public:
 
     // ---- Brace references ----
 
-    // Expands the references of text, the value of attribute name; false when none was replaced.
-    bool expandAttributeText(const CString& name, CString& text);
+    // Expands the references of text, the value of attribute name; expanded tells whether one was
+    // replaced. A value still holding references after MaxExpansionPasses is an error.
+    long expandAttributeText(const CString& name, CString& text, bool& expanded);
     // The text of the referenced attribute on this object and, unless ownOnly, its ancestors.
     const CString& getSubstAttr(const CString& expr, const CString& attrName, const CString& def, bool ownOnly);
-    // A live link to another object's attribute; makes none until links are in place.
+    // A live link to another object's attribute ("path attr"); returns its current text.
     const CString& attachScheme(const CString& attrName, const CString& linkText);
 
     // ---- Compiled descriptions ----
@@ -196,7 +197,7 @@ public:
     // Stops every listening of this object, keeping the sender entries.
     void unlistenAll();
 
-    // Greatest number of brace expansions in one value; the text stands as it is after that.
+    // Greatest number of brace expansions in one value; a value needing more is refused.
     static constexpr int MaxExpansionPasses = 256;
     // Deepest chain of attribute links one change may run through before it is refused.
     static constexpr int MaxSchemeDepth = 64;
@@ -234,6 +235,38 @@ private:
     static void splitChildName(const CString& name, CString& base, int& index);
     CObject* makeChildObject(const CString& tag, const CString& name, bool useTemplates, CObject*& templ);
     void logUnknownTag(const CString& name, const CString& tagText) const;
+
+    // ==== Paths, typed lookups and attribute links (CObjectPaths.cpp, CObjectLookup.h, CObjectLinks.cpp) ====
+public:
+    // Shortcuts one lookup follows at most; meeting one more finds nothing.
+    static constexpr int MaxShortcuts = 10;
+    // The child of that base name: lowest index without "#", highest with "#" alone, index k with
+    // "#k", the k-th from the lowest with "#+k" and from the highest with "#-k".
+    CObject* getNamedChild(const CString& name) const;
+    // The absolute name a path denotes, for messages: where a step fails, the full name reached,
+    // "." and the rest of the path; empty above a root or without a shared tree.
+    CString buildObjectName(const CString& path) const;
+    // The full name of the object the path finds, or the empty text.
+    void expandObjectName(const CString& path, CString& out) const;
+    // The object at path as T (any object for CObject). On failure an error naming the path and
+    // the name it denotes; the output is untouched when nothing is found, null for another class.
+    template <class T>
+    long findObjectChecked(cptr<T*>& out, const CString& path) const;
+    // The same for the path held in this object's attribute; an empty path gives a null output
+    // and success, or an error when required.
+    template <class T>
+    long findObjectByAttr(cptr<T*>& out, const CString& attrName, bool required) const;
+    // Follows another object's attributes: "name" or "/path" alone for all of them, under their
+    // own names; followed by words "attr" or "attr=own" for chosen ones.
+    long processSchemeAttribute(const CString& schemeText, bool now);
+
+private:
+    // "/path" from this object, or the lowest-index child of that base name of this object or of
+    // its nearest ancestor that has one.
+    CObject* findSchemeObject(const CString& word) const;
+    // Enters the link at both ends (without attribute mapping).
+    void linkScheme(CObject* scheme);
+    // ==== end of paths, typed lookups and attribute links ====
 };
 
 // ---- Templates ----
@@ -303,3 +336,5 @@ long CObject::createChild(cptr<T*>& out, const CString& tag, const CString& name
 }
 
 } // namespace lumo
+
+#include "CObjectLookup.h"

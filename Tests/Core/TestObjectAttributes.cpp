@@ -277,7 +277,8 @@ TEST_F(ObjectTest, SelfReproducingReferenceEnds)
     // {} reads the attribute being set, whose value brings the braces back.
     o->setAttribute(CString("loop"), stringValue("{}"), false);
     o->findAttribute(CString("loop"))->assignString(CString("{}"));
-    EXPECT_EQ(o->setAttribute(CString("loop"), CString("{}"), true), 0);
+    // The expansion gives up with an error and keeps the former value.
+    EXPECT_TRUE(isError(o->setAttribute(CString("loop"), CString("{}"), true)));
     EXPECT_EQ(str(o->getStringAttribute(CString("loop"))), "{}");
 }
 
