@@ -1,11 +1,13 @@
 // The creator table of the plug-in: every tag that a description may use, in ascending bytewise
 // order, with the function that makes its objects and the one that fills its handler table.
 #include "CApplication.h"
+#include "CAttrDoubler.h"
 #include "CObject.h"
 
 namespace lumo {
 
 const CApplication::CCreatorInfo CApplication::Creators[] = {
+    {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::registerHandlers},
     {"core:object", &CObject::create, &CObject::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},

@@ -66,14 +66,9 @@ long CApplication::initSharedObject(const CString& name)
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
 
-    const CString projectPath("shared::project");
-    CObject* project = shared->findObjectInternal(projectPath);
-    if (project == nullptr) {
-        error = createErrorCode(0, CObject::sourceFile(), __LINE__, getFullName(),
-                                "@lumostr_CObject_findObjectChecked_FindError Unable to find object '%1' ('%2')",
-                                projectPath, projectPath);
+    cptr<CObject*> project;
+    if ((error = shared->findObjectChecked(project, CString("shared::project"))) != 0)
         return LUMO_ERROR_PASS(error, getFullName());
-    }
     takeModulePath(project);
     return 0;
 }

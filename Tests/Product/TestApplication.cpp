@@ -165,7 +165,7 @@ TEST_F(ApplicationTest, EmptyRootHasItsOwnNotifyServer)
 {
     auto* app = new CApplication(PlainObjectTable, NoResources);
     ASSERT_EQ(errorLines(app->initSharedObject(CString())),
-              (Lines{"Unable to find object 'shared::project' ('shared::project')", "Sources/Core/CObject( n )",
+              (Lines{"Unable to find object 'shared::project' ('.project')", "Sources/Core/CObject( n )",
                      "Sources/Core/CApplication( n )"}));
     ASSERT_NE(CObject::SharedObject.get(), nullptr);
     EXPECT_EQ(CObject::SharedObject->getNotifyServer(), nullptr);
