@@ -39,6 +39,12 @@ public:
             target.clear();
     }
 
+    // ---- Reading from a stream (CObjectStringMap.cpp, description loader) ----
+    // Reads count, block size and block (owned from then on), checks the offsets and decodes
+    // every text; damaged data is refused with an error.
+    long readData(class CInputStream& stream);
+    // ---- end of reading from a stream ----
+
     // Counted by CPtrKeeperRef: the loading pass and every template made by it.
     int32_t refCount = 0;
     int32_t count = 0;
