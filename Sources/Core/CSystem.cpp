@@ -341,8 +341,7 @@ bool CSystem::convertStringToUUID(const CString& text, unsigned char uuid[16])
 }
 
 void CSystem::showMessage(const CString&, const CString&, bool)
-{
-}
+{}
 
 bool CSystem::showConfirmation(const CString&, const CString&, const CString&, const CString&)
 {

@@ -42,7 +42,7 @@ public:
 
     CSystem() = delete;
 
-    static TClock AppInitClock;   // the clock when the module was loaded
+    static TClock AppInitClock; // the clock when the module was loaded
     static CPerfCounter PerfCounter;
     static CString AppModuleName; // full path of the plug-in bundle, set during start-up
     static CString AppModulePath; // folder holding the bundle, with its final "/"; empty until set

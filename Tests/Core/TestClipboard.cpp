@@ -60,7 +60,8 @@ TEST_F(Clipboard, SetTextStoresUTF8UpToTheFirstZeroWithoutSurrogates)
     CClipboard::setText(wideOf({'a', 0xD800, 0xE9, 0x110000, 'b', 0, 'c'}));
     std::string bytes;
     ASSERT_TRUE(ClipboardStore::shared().copyData(ClipboardFlavor::Utf8PlainText, bytes));
-    EXPECT_EQ(bytes, "a\xC3\xA9" "b");
+    EXPECT_EQ(bytes, "a\xC3\xA9"
+                     "b");
     EXPECT_EQ(ClipboardStore::shared().flavors().size(), 1u);
 }
 

@@ -128,13 +128,13 @@ TEST_P(SystemFullFileName, IsAbsoluteAndNormalised)
     EXPECT_EQ(std8(CSystem::getFullFileName(c.name)), expected) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SystemFullFileName,
-    testing::Values(FullNameCase{"", ""}, FullNameCase{"a\\b/./c/../d", "a/b/d"}, FullNameCase{"/a/b/../c", "/a/c"},
-                    FullNameCase{"\\a\\b", "/a/b"}, FullNameCase{"/a/./b/./c", "/a/b/c"},
-                    FullNameCase{"/a/././b", "/a/b"}, FullNameCase{"/a/b/c/../../d", "/a/d"},
-                    FullNameCase{"/../x", "/x"}, FullNameCase{"/a/./../b", "/b"}, FullNameCase{"name.txt", "name.txt"},
-                    FullNameCase{"/a/b/", "/a/b/"}));
+INSTANTIATE_TEST_SUITE_P(Table, SystemFullFileName,
+                         testing::Values(FullNameCase{"", ""}, FullNameCase{"a\\b/./c/../d", "a/b/d"},
+                                         FullNameCase{"/a/b/../c", "/a/c"}, FullNameCase{"\\a\\b", "/a/b"},
+                                         FullNameCase{"/a/./b/./c", "/a/b/c"}, FullNameCase{"/a/././b", "/a/b"},
+                                         FullNameCase{"/a/b/c/../../d", "/a/d"}, FullNameCase{"/../x", "/x"},
+                                         FullNameCase{"/a/./../b", "/b"}, FullNameCase{"name.txt", "name.txt"},
+                                         FullNameCase{"/a/b/", "/a/b/"}));
 
 TEST(SystemCurrentFolder, EndsInSlashAndIsEmptyWhenTheFolderIsGone)
 {
@@ -220,10 +220,10 @@ struct CreateFolderCase {
     const char* label;
     std::vector<std::string> existingFolders; // made before the call
     std::vector<std::string> existingFiles;
-    std::string name;                         // below the temporary folder ("" for an empty name)
+    std::string name; // below the temporary folder ("" for an empty name)
     bool expected;
-    std::vector<std::string> foldersAfter;    // must exist afterwards
-    std::vector<std::string> absentAfter;     // must not exist afterwards
+    std::vector<std::string> foldersAfter; // must exist afterwards
+    std::vector<std::string> absentAfter;  // must not exist afterwards
 };
 
 class SystemCreateFolder : public testing::TestWithParam<CreateFolderCase> {};
@@ -258,8 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
         CreateFolderCase{"every level exists", {"a/b/c"}, {}, "/a/b/c", true, {"a/b/c"}, {}},
         CreateFolderCase{"a file stands in the way", {"a"}, {"a/f"}, "/a/f/g", false, {"a"}, {"a/f/g"}},
         // A level whose name is too long cannot be made; the levels before it stay.
-        CreateFolderCase{"levels before a failure stay", {}, {}, "/q/r/" + std::string(300, 'n') + "/s", false,
-                         {"q", "q/r"}, {}},
+        CreateFolderCase{
+            "levels before a failure stay", {}, {}, "/q/r/" + std::string(300, 'n') + "/s", false, {"q", "q/r"}, {}},
         CreateFolderCase{"empty name", {}, {}, "", false, {}, {}}));
 
 TEST(SystemCreateFolderRelative, RelativeNamesStartAtTheWorkingFolder)
@@ -304,16 +304,20 @@ INSTANTIATE_TEST_SUITE_P(
         UUIDCase{"35 characters", "123e4567-e89b-12d3-a456-42661417400", false, std::vector<unsigned char>(16, 0)},
         UUIDCase{"empty", "", false, std::vector<unsigned char>(16, 0)},
         // The bytes read before the bad digit stay.
-        UUIDCase{"letter beyond f", "12ge4567-e89b-12d3-a456-42661417400f", false,
+        UUIDCase{"letter beyond f",
+                 "12ge4567-e89b-12d3-a456-42661417400f",
+                 false,
                  {0x12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        UUIDCase{"bad digit at the end", "123e4567-e89b-12d3-a456-42661417400z", false,
+        UUIDCase{"bad digit at the end",
+                 "123e4567-e89b-12d3-a456-42661417400z",
+                 false,
                  {0x12, 0x3e, 0x45, 0x67, 0xe8, 0x9b, 0x12, 0xd3, 0xa4, 0x56, 0x42, 0x66, 0x14, 0x17, 0x40, 0x00}}));
 
 struct UTF8Case {
     const char* label;
     std::vector<unsigned char> bytes; // the counted variant gets exactly these
     int expected;
-    int consumed;                     // bytes the cursor moved
+    int consumed; // bytes the cursor moved
 };
 
 class SystemReadCharUTF8 : public testing::TestWithParam<UTF8Case> {};
@@ -329,15 +333,16 @@ TEST_P(SystemReadCharUTF8, CountedVariant)
     EXPECT_EQ(left, static_cast<int>(c.bytes.size()) - c.consumed) << c.label;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SystemReadCharUTF8,
-    testing::Values(UTF8Case{"ASCII", {0x41, 0x42}, 0x41, 1}, UTF8Case{"two bytes", {0xC3, 0xA9}, 0xE9, 2},
-                    UTF8Case{"three bytes", {0xE2, 0x82, 0xAC}, 0x20AC, 3},
-                    UTF8Case{"four bytes", {0xF0, 0x9F, 0x98, 0x80}, 0x1F600, 4},
-                    UTF8Case{"stray continuation skipped", {0x80, 0x41}, 0x41, 2},
-                    UTF8Case{"byte F8 skipped", {0xF8, 0x42}, 0x42, 2},
-                    UTF8Case{"continuation not checked", {0xC3, 0x29}, 0xE9, 2},
-                    UTF8Case{"sequence cut by the count", {0xE2, 0x82}, 0, 0}, UTF8Case{"nothing left", {}, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Table, SystemReadCharUTF8,
+                         testing::Values(UTF8Case{"ASCII", {0x41, 0x42}, 0x41, 1},
+                                         UTF8Case{"two bytes", {0xC3, 0xA9}, 0xE9, 2},
+                                         UTF8Case{"three bytes", {0xE2, 0x82, 0xAC}, 0x20AC, 3},
+                                         UTF8Case{"four bytes", {0xF0, 0x9F, 0x98, 0x80}, 0x1F600, 4},
+                                         UTF8Case{"stray continuation skipped", {0x80, 0x41}, 0x41, 2},
+                                         UTF8Case{"byte F8 skipped", {0xF8, 0x42}, 0x42, 2},
+                                         UTF8Case{"continuation not checked", {0xC3, 0x29}, 0xE9, 2},
+                                         UTF8Case{"sequence cut by the count", {0xE2, 0x82}, 0, 0},
+                                         UTF8Case{"nothing left", {}, 0, 0}));
 
 TEST(SystemReadCharUTF8Zero, ZeroTerminatedVariantReadsOneCharacterAtATime)
 {

@@ -77,7 +77,8 @@ TEST(BenchmarkSlot, DestructionLogsOnlyASlotThatWasCalled)
     }
     ASSERT_EQ(console.lines.size(), 1u);
     EXPECT_EQ(console.lines[0].rfind("BENCH ", 0), 0u) << console.lines[0];
-    EXPECT_NE(console.lines[0].find("       1 calls, 0.00100000 ms/call, 2530 tk/call, peak 2530 tk"), std::string::npos)
+    EXPECT_NE(console.lines[0].find("       1 calls, 0.00100000 ms/call, 2530 tk/call, peak 2530 tk"),
+              std::string::npos)
         << console.lines[0];
 }
 

@@ -47,20 +47,19 @@ TEST_P(SystemFileNameMatching, LowerCasesTheNameButNotTheMasks)
     EXPECT_EQ(CSystem::isFileNameMatching(c.name, masks(c.includes), masks(c.excludes)), c.expected) << c.label;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SystemFileNameMatching,
-    testing::Values(MatchCase{"no masks", "Any.File", {}, {}, true},
-                    MatchCase{"upper-case name, lower-case mask", "A.WAV", {"*.wav"}, {}, true},
-                    MatchCase{"upper-case mask matches nothing", "A.WAV", {"*.WAV"}, {}, false},
-                    MatchCase{"second include matches", "x.aif", {"*.wav", "*.aif"}, {}, true},
-                    MatchCase{"no include matches", "x.txt", {"*.wav", "*.aif"}, {}, false},
-                    MatchCase{"exclude wins over include", "take.wav", {"*.wav"}, {"t*"}, false},
-                    MatchCase{"exclude with no includes", "Notes.TMP", {}, {"*.tmp"}, false},
-                    MatchCase{"exclude that does not match", "notes.txt", {}, {"*.tmp"}, true},
-                    MatchCase{"question mark is one character", "a.wav", {"?.wav"}, {}, true},
-                    MatchCase{"question mark is not two", "ab.wav", {"?.wav"}, {}, false},
-                    MatchCase{"whole name must match", "a.wav.bak", {"*.wav"}, {}, false},
-                    MatchCase{"star matches nothing too", ".wav", {"*.wav"}, {}, true}));
+INSTANTIATE_TEST_SUITE_P(Table, SystemFileNameMatching,
+                         testing::Values(MatchCase{"no masks", "Any.File", {}, {}, true},
+                                         MatchCase{"upper-case name, lower-case mask", "A.WAV", {"*.wav"}, {}, true},
+                                         MatchCase{"upper-case mask matches nothing", "A.WAV", {"*.WAV"}, {}, false},
+                                         MatchCase{"second include matches", "x.aif", {"*.wav", "*.aif"}, {}, true},
+                                         MatchCase{"no include matches", "x.txt", {"*.wav", "*.aif"}, {}, false},
+                                         MatchCase{"exclude wins over include", "take.wav", {"*.wav"}, {"t*"}, false},
+                                         MatchCase{"exclude with no includes", "Notes.TMP", {}, {"*.tmp"}, false},
+                                         MatchCase{"exclude that does not match", "notes.txt", {}, {"*.tmp"}, true},
+                                         MatchCase{"question mark is one character", "a.wav", {"?.wav"}, {}, true},
+                                         MatchCase{"question mark is not two", "ab.wav", {"?.wav"}, {}, false},
+                                         MatchCase{"whole name must match", "a.wav.bak", {"*.wav"}, {}, false},
+                                         MatchCase{"star matches nothing too", ".wav", {"*.wav"}, {}, true}));
 
 // The folder of the collection cases:
 //   A.WAV, b.txt, .h (hidden), s/ (with x.wav, Y.txt, .hid/ holding z.wav), .hidden/ (with in.wav)
@@ -120,7 +119,8 @@ TEST_P(SystemCollectFilesTable, FindsTheMatchingEntries)
     std::vector<std::string> got = describe(found, folder.path() + "/");
     // A folder's own element comes before its content.
     const auto folderAt = std::find(got.begin(), got.end(), "s/");
-    const auto contentAt = std::find_if(got.begin(), got.end(), [](const std::string& p) { return p.rfind("s/", 0) == 0 && p != "s/"; });
+    const auto contentAt =
+        std::find_if(got.begin(), got.end(), [](const std::string& p) { return p.rfind("s/", 0) == 0 && p != "s/"; });
     if (folderAt != got.end() && contentAt != got.end()) {
         EXPECT_LT(folderAt - got.begin(), contentAt - got.begin()) << c.label;
     }
@@ -247,18 +247,17 @@ TEST_P(SystemFolderEntryKind, UnknownTypesAreAskedOfTheFileSystem)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SystemFolderEntryKind,
-    testing::Values(
-        EntryKindCase{"unknown, regular file", DT_UNKNOWN, "b.txt", CSystem::EntryKind::File},
-        EntryKindCase{"unknown, folder", DT_UNKNOWN, "s", CSystem::EntryKind::Folder},
-        EntryKindCase{"unknown, link to a folder", DT_UNKNOWN, "link", CSystem::EntryKind::File},
-        EntryKindCase{"unknown, gone meanwhile", DT_UNKNOWN, "vanished", CSystem::EntryKind::Other},
-        // A reported type is taken as it is, without asking.
-        EntryKindCase{"reported file", DT_REG, "vanished", CSystem::EntryKind::File},
-        EntryKindCase{"reported link", DT_LNK, "vanished", CSystem::EntryKind::File},
-        EntryKindCase{"reported socket", DT_SOCK, "vanished", CSystem::EntryKind::File},
-        EntryKindCase{"reported folder", DT_DIR, "vanished", CSystem::EntryKind::Folder},
-        EntryKindCase{"block device is no folder", DT_BLK, "vanished", CSystem::EntryKind::Other},
-        EntryKindCase{"pipe", DT_FIFO, "vanished", CSystem::EntryKind::Other}));
+    testing::Values(EntryKindCase{"unknown, regular file", DT_UNKNOWN, "b.txt", CSystem::EntryKind::File},
+                    EntryKindCase{"unknown, folder", DT_UNKNOWN, "s", CSystem::EntryKind::Folder},
+                    EntryKindCase{"unknown, link to a folder", DT_UNKNOWN, "link", CSystem::EntryKind::File},
+                    EntryKindCase{"unknown, gone meanwhile", DT_UNKNOWN, "vanished", CSystem::EntryKind::Other},
+                    // A reported type is taken as it is, without asking.
+                    EntryKindCase{"reported file", DT_REG, "vanished", CSystem::EntryKind::File},
+                    EntryKindCase{"reported link", DT_LNK, "vanished", CSystem::EntryKind::File},
+                    EntryKindCase{"reported socket", DT_SOCK, "vanished", CSystem::EntryKind::File},
+                    EntryKindCase{"reported folder", DT_DIR, "vanished", CSystem::EntryKind::Folder},
+                    EntryKindCase{"block device is no folder", DT_BLK, "vanished", CSystem::EntryKind::Other},
+                    EntryKindCase{"pipe", DT_FIFO, "vanished", CSystem::EntryKind::Other}));
 
 } // namespace
 } // namespace lumo

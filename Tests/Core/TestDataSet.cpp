@@ -1,0 +1,240 @@
+// Data sets: loading from resources, files and blobs, storing to files and blobs, and what a
+// failed store leaves behind.
+#include "CDataSet.h"
+#include "CInputStream.h"
+#include "COutputStream.h"
+#include "CResourceReader.h"
+#include "TestFileHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+namespace lumo {
+namespace {
+
+using namespace testfiles;
+namespace fs = std::filesystem;
+
+// A data set of a version number and a text. Its store can be made to fail after writing some
+// bytes (more than one buffer's worth when big), as a set whose content turns out bad would.
+class TextSet : public CDataSet {
+public:
+    int getDataSetId() override { return 0x74657874; } // "text"
+
+    long loadSetFromStream(CInputStream* stream) override
+    {
+        int version = 0;
+        if (const long error = stream->readInt32(version))
+            return error;
+        if (version != 1)
+            return createErrorCode(0, "Tests/Core/TestDataSet", __LINE__, getFullName(), "Bad version %1.",
+                                   CString::itos<int>(version), CString::EmptyString, CString::EmptyString,
+                                   CString::EmptyString, CString::EmptyString);
+        return stream->readString(text);
+    }
+
+    long storeSetToStream(COutputStream* stream) override
+    {
+        if (const long error = stream->writeInt32(1))
+            return error;
+        if (failStore) {
+            const std::string filler(failAfterBytes, 'f');
+            if (const long error = stream->write(filler.data(), static_cast<int>(filler.size())))
+                return error;
+            return createErrorCode(0, "Tests/Core/TestDataSet", __LINE__, getFullName(), "Store refused.",
+                                   CString::EmptyString, CString::EmptyString, CString::EmptyString,
+                                   CString::EmptyString, CString::EmptyString);
+        }
+        return stream->writeString(text);
+    }
+
+    CString text;
+    bool failStore = false;
+    int failAfterBytes = 10;
+};
+
+std::string blobBytes(const CBuffer<unsigned char, 48>& blob)
+{
+    return std::string(reinterpret_cast<const char*>(blob.getPtr()), static_cast<size_t>(blob.getCapacity()));
+}
+
+void setBlob(CBuffer<unsigned char, 48>& blob, const std::string& bytes)
+{
+    blob.allocinit(static_cast<int>(bytes.size()));
+    for (size_t i = 0; i < bytes.size(); ++i)
+        blob[static_cast<int>(i)] = static_cast<unsigned char>(bytes[i]);
+}
+
+const std::string HelloForm = std::string("\x01\x00\x00\x00\x05\x00\x00\x00hello", 13);
+
+class DataSet : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.ok()); }
+    void TearDown() override
+    {
+        if (!resourceName.isEmpty())
+            CResourceReader::MemoryResList.erase(resourceName);
+    }
+
+    // Files of the folder other than the given one (left-over temporary files).
+    std::vector<std::string> otherFiles(const std::string& keep) const
+    {
+        std::vector<std::string> others;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            if (entry.path().filename() != keep)
+                others.push_back(entry.path().filename().string());
+        return others;
+    }
+
+    TempFolder folder;
+    CString resourceName;
+};
+
+TEST_F(DataSet, StoresAndLoadsFilesWithNothingAroundTheStreamForm)
+{
+    const std::string path = folder / "set.dat";
+    TextSet set;
+    set.text = "hello";
+    ASSERT_EQ(set.storeSet(str(path)), 0);
+    EXPECT_EQ(readWholeFile(path), HelloForm);
+    EXPECT_TRUE(otherFiles("set.dat").empty());
+
+    TextSet loaded;
+    ASSERT_EQ(loaded.loadSet(str(path)), 0);
+    EXPECT_EQ(loaded.text, "hello");
+
+    // Storing again replaces the content entirely.
+    set.text = "hi";
+    ASSERT_EQ(set.storeSet(str(path)), 0);
+    ASSERT_EQ(loaded.loadSet(str(path)), 0);
+    EXPECT_EQ(loaded.text, "hi");
+}
+
+TEST_F(DataSet, LargeSetsGoThroughTheBufferWhole)
+{
+    const std::string path = folder / "large.dat";
+    TextSet set;
+    set.text = str(std::string(60000, 'q'));
+    ASSERT_EQ(set.storeSet(str(path)), 0);
+    TextSet loaded;
+    ASSERT_EQ(loaded.loadSet(str(path)), 0);
+    EXPECT_EQ(loaded.text, set.text);
+}
+
+TEST_F(DataSet, StoresAndLoadsBlobs)
+{
+    TextSet set;
+    set.text = "hello";
+    CBuffer<unsigned char, 48> blob;
+    ASSERT_EQ(set.storeSet(blob), 0);
+    EXPECT_EQ(blobBytes(blob), HelloForm);
+    TextSet loaded;
+    ASSERT_EQ(loaded.loadSet(blob), 0);
+    EXPECT_EQ(loaded.text, "hello");
+}
+
+TEST_F(DataSet, EmbeddedResourceIsReadBeforeAFileOfTheSameName)
+{
+    const std::string path = folder / "both.dat";
+    TextSet fileSet;
+    fileSet.text = "from file";
+    ASSERT_EQ(fileSet.storeSet(str(path)), 0);
+    resourceName = str(path);
+    CResourceReader::addMemoryResource(resourceName, HelloForm.data(), static_cast<int>(HelloForm.size()));
+
+    TextSet loaded;
+    ASSERT_EQ(loaded.loadSet(str(path)), 0);
+    EXPECT_EQ(loaded.text, "hello");
+}
+
+struct FailedStoreCase {
+    const char* label;
+    int bytesBeforeFailure; // more than the 32768-byte buffer reaches the file before failing
+};
+
+class DataSetFailedStore : public DataSet, public testing::WithParamInterface<FailedStoreCase> {};
+
+TEST_P(DataSetFailedStore, LeavesThePreviousFileAndBlobUntouched)
+{
+    const FailedStoreCase& c = GetParam();
+    const std::string path = folder / "keep.dat";
+    TextSet good;
+    good.text = "hello";
+    ASSERT_EQ(good.storeSet(str(path)), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+
+    TextSet bad;
+    bad.failStore = true;
+    bad.failAfterBytes = c.bytesBeforeFailure;
+    std::vector<std::string> lines = errorLines(bad.storeSet(str(path)));
+    ASSERT_GE(lines.size(), 3u) << c.label;
+    EXPECT_EQ(lines[0], "Store refused.");
+    EXPECT_EQ(lines.back().rfind("Sources/Core/CDataSet( ", 0), 0u);
+    EXPECT_EQ(readWholeFile(path), HelloForm) << c.label;
+    EXPECT_TRUE(otherFiles("keep.dat").empty()) << c.label;
+
+    CBuffer<unsigned char, 48> blob;
+    setBlob(blob, "previous blob");
+    lines = errorLines(bad.storeSet(blob));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Store refused.");
+    EXPECT_EQ(blobBytes(blob), "previous blob") << c.label;
+
+    // A successful store keeps the access rights of the file it replaces.
+    ASSERT_EQ(good.storeSet(str(path)), 0);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DataSetFailedStore,
+                         testing::Values(FailedStoreCase{"failure inside the buffer", 10},
+                                         FailedStoreCase{"failure after the buffer was written out", 100000}));
+
+TEST_F(DataSet, StoreIntoAMissingFolderFailsAndCreatesNothing)
+{
+    TextSet set;
+    set.text = "x";
+    const std::string path = folder / "missing/set.dat";
+    const std::vector<std::string> lines = errorLines(set.storeSet(str(path)));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("Unable to open file '" + folder.path() + "/missing/set.dat", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("for rewriting (error 2)."), std::string::npos) << lines[0];
+    EXPECT_TRUE(otherFiles("").empty());
+}
+
+TEST_F(DataSet, TargetThatCannotBeReplacedFailsAndLeavesNoTemporaryFile)
+{
+    // A folder that is not empty cannot be replaced by a file.
+    const std::string path = folder / "taken.dat";
+    ASSERT_TRUE(fs::create_directories(path + "/inside"));
+    TextSet set;
+    set.text = "x";
+    const std::vector<std::string> lines = errorLines(set.storeSet(str(path)));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Unable to replace file '" + path + "' (error " + std::to_string(EISDIR) + ").");
+    EXPECT_TRUE(otherFiles("taken.dat").empty());
+    EXPECT_TRUE(fs::is_directory(path + "/inside"));
+}
+
+TEST_F(DataSet, LoadFailuresArePassedUp)
+{
+    TextSet set;
+    std::vector<std::string> lines = errorLines(set.loadSet(str(folder / "missing.dat")));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3].rfind("Sources/Core/CDataSet( ", 0), 0u);
+
+    CBuffer<unsigned char, 48> blob;
+    setBlob(blob, std::string("\x02\x00\x00\x00", 4));
+    lines = errorLines(set.loadSet(blob));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Bad version 2.");
+    EXPECT_EQ(lines[2].rfind("Sources/Core/CDataSet( ", 0), 0u);
+}
+
+} // namespace
+} // namespace lumo
