@@ -197,6 +197,29 @@ public:
     // Stops every listening of this object, keeping the sender entries.
     void unlistenAll();
 
+    // ---- Events (CObjectEvents.cpp) ----
+
+    // The id of the tree's notify server; 0 without one.
+    int getNotifyServerId() const;
+    // Listens to eventName of the object of full name senderName with this class's handler
+    // handlerName; a second listening to the same event of the same sender changes nothing.
+    void listenObject(const CString& senderName, const CString& eventName, const CString& handlerName);
+    void unlistenObject(const CString& senderName, const CString& eventName);
+    // Sends under this object's full name; force delivers through the bridges only.
+    long sendEvent(const CString& eventName, bool force);
+    long sendEvent(const CString& eventName, CAttributeMap& params, bool force);
+    // Runs this object's own handler of that name at once, on the calling thread.
+    long runEvent(const CString& eventName);
+    long runEvent(const CString& eventName, CAttributeMap& params);
+    // The nearest object, from this one up, that owns an event bridge, with its thread and bridge.
+    CObject* locateEventBridge(pthread_t& thread, CObjectEventBridge*& bridge) const;
+    // Runs this object's handler handlerName later on its bridge's thread; nothing without a bridge.
+    void runEventBridged(const CString& senderName, const CString& handlerName, CAttributeMap& params);
+    // Has the parent release this object on the parent's bridge thread.
+    void releaseBridged();
+
+    // ---- End of events ----
+
     // Greatest number of brace expansions in one value; a value needing more is refused.
     static constexpr int MaxExpansionPasses = 256;
     // Deepest chain of attribute links one change may run through before it is refused.

@@ -1,0 +1,7 @@
+#include "CObjectEventBridge.h"
+
+namespace lumo {
+
+CObjectEventBridge::~CObjectEventBridge() = default;
+
+} // namespace lumo
