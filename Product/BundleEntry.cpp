@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "CBuffer.h"
 #include "CObject.h"
+#include "CResourceReader.h"
 #include "CSystem.h"
 #include "ErrorCodes.h"
 
@@ -61,7 +62,7 @@ DRAVEL_EXPORT void DravelGetStartupInfo(DravelStartupInfo* info)
     info->hasSharedTree = CObject::SharedObject.get() != nullptr ? 1 : 0;
     info->creatorCount = CObject::Creators.getCount();
     info->handlerTableCount = CApplication::ObjectHandlers.getCount();
-    info->resourceCount = 0;
+    info->resourceCount = CResourceReader::MemoryResList.getCount();
 }
 
 DRAVEL_EXPORT void DravelGetModuleName(DravelTextSink bundlePath, DravelTextSink modulePath, void* context)

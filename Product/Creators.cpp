@@ -3,15 +3,19 @@
 #include "CApplication.h"
 #include "CAttrDoubler.h"
 #include "CObject.h"
+#include "CStdEventBridge.h"
+#include "CTimer.h"
 
 namespace lumo {
 
 const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::registerHandlers},
     {"core:object", &CObject::create, &CObject::registerHandlers},
+    {"core:timer", &CTimer::create, &CTimer::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
+    {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
     {"", nullptr, nullptr},
 };
 

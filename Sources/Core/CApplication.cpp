@@ -3,9 +3,12 @@
 #include "CConsole.h"
 #include "CNotifyServer.h"
 #include "CObject.h"
+#include "CResourceReader.h"
 #include "CSystem.h"
 #include "ErrorCodes.h"
 #include "StaticInitOrder.h"
+
+#include <climits>
 
 LUMO_SOURCE_FILE("Sources/Core/CApplication")
 
@@ -53,6 +56,13 @@ long CApplication::registerCreators()
 
 void CApplication::registerResources()
 {
+    for (const CResourceInfo* row = resources; row != nullptr && row->data != nullptr; ++row) {
+        if (*row->size > size_t(INT_MAX)) {
+            CConsole::log(getFullName(), "Embedded resource '%s' is too large to register.", row->name);
+            continue;
+        }
+        CResourceReader::addMemoryResource(CString(row->name), row->data, static_cast<int>(*row->size));
+    }
 }
 
 long CApplication::initSharedObject(const CString& name)
@@ -101,7 +111,7 @@ long CApplication::initRootObject(CObject*& root, const CString& name)
     if (CObject::SharedObject.get() == nullptr)
         return LUMO_ERROR(0, getFullName(), "@lumostr_CApplication_initRootObject No shared object created.");
     CObject* created = new CObject;
-    created->initRoot(new CNotifyServer);
+    created->initRoot(CNotifyServer::createRegistered());
     if (const long error = buildRoot(created, name)) {
         created->release();
         return LUMO_ERROR_PASS(error, getFullName());

@@ -181,7 +181,11 @@ TEST_F(ApplicationTest, EmptyRootHasItsOwnNotifyServer)
     EXPECT_EQ(first->getRoot(), first);
     EXPECT_NE(first->getNotifyServer(), nullptr);
     EXPECT_NE(first->getNotifyServer(), second->getNotifyServer());
+    // Registered, so that services outside the tree reach it by its id; gone with its root.
+    const int id = first->getNotifyServer()->getId();
+    EXPECT_TRUE(CNotifyServer::isServerRegistered(id));
     first->release();
+    EXPECT_FALSE(CNotifyServer::isServerRegistered(id));
     second->release();
     app->release();
 }
