@@ -96,7 +96,7 @@ TEST_F(Commands, CompileThenDumpToFileAndToStandardOutput)
     const std::string dumped = out.str();
     EXPECT_NE(dumped.find("<core:object name=\"p\">text</core:object>"), std::string::npos) << dumped;
 
-    ASSERT_EQ(run(runDumper, {"lumo-xmldump", path("out.bin"), path("out.xml")}), 0) << err.str();
+    ASSERT_EQ(run(runDumper, {"lumo-xmldump", path("out.bin"), "-o", path("out.xml")}), 0) << err.str();
     EXPECT_EQ(contents("out.xml"), dumped);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(files(), (std::vector<std::string>{"in.xml", "out.bin", "out.xml"}));
@@ -140,7 +140,7 @@ TEST_F(Commands, FailuresLeaveNoOutputBehind)
     EXPECT_NE(err.str().find("cannot open"), std::string::npos) << err.str();
 
     write("damaged.bin", std::string("\x01\0\0\0\x05\0\0\0\x04\0\0\0", 12));
-    EXPECT_EQ(run(runDumper, {"lumo-xmldump", path("damaged.bin"), path("out.xml")}), 1);
+    EXPECT_EQ(run(runDumper, {"lumo-xmldump", path("damaged.bin"), "--output=" + path("out.xml")}), 1);
     EXPECT_NE(err.str().find("damaged description: "), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "");
 
@@ -157,27 +157,4 @@ TEST_F(Commands, AFailedCompileKeepsTheEarlierOutput)
     EXPECT_EQ(contents("out.bin"), before);
 }
 
-TEST_F(Commands, UsageErrorsAndHelp)
-{
-    const std::vector<std::vector<std::string>> compilerMisuse = {
-        {"lumo-xmlc"}, {"lumo-xmlc", "in.xml"}, {"lumo-xmlc", "a", "b", "c"}, {"lumo-xmlc", "--stats", "a", "b"}};
-    for (const auto& args : compilerMisuse) {
-        EXPECT_EQ(run(runCompiler, args), 2) << args.size();
-        EXPECT_EQ(err.str().rfind("usage: lumo-xmlc", 0), 0u);
-    }
-    const std::vector<std::vector<std::string>> dumperMisuse = {
-        {"lumo-xmldump"}, {"lumo-xmldump", "a", "b", "c"}, {"lumo-xmldump", "-x", "a"}};
-    for (const auto& args : dumperMisuse) {
-        EXPECT_EQ(run(runDumper, args), 2) << args.size();
-        EXPECT_EQ(err.str().rfind("usage: lumo-xmldump", 0), 0u);
-    }
-    EXPECT_EQ(run(runCompiler, {"lumo-xmlc", "--help"}), 0);
-    EXPECT_EQ(out.str().rfind("usage: lumo-xmlc", 0), 0u);
-
-    // "--" lets a file name begin with "-".
-    write("-in.xml", Xml);
-    ASSERT_EQ(::chdir(dir.c_str()), 0);
-    EXPECT_EQ(run(runCompiler, {"lumo-xmlc", "--", "-in.xml", "-out.bin"}), 0) << err.str();
-    EXPECT_EQ(::chdir("/"), 0);
-    EXPECT_EQ(contents("-out.bin").size(), compile(Xml).size());
-}
+// Command-line usage, help and errors: TestCommandLine.cpp.

@@ -6,6 +6,10 @@
 #include "SourceParser.h"
 #include "SourcePrinter.h"
 
+#include "CArguments.h"
+#include "CSystem.h"
+#include "ErrorCodes.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,38 +18,56 @@ namespace lumo::xmlc {
 
 namespace {
 
-constexpr const char* CompilerUsage = "usage: lumo-xmlc INPUT.xml OUTPUT\n"
-                                      "Compiles an XML description into its binary form.\n";
-constexpr const char* DumperUsage = "usage: lumo-xmldump [--stats] INPUT [OUTPUT.xml]\n"
-                                    "Prints a compiled description as XML (to standard output without OUTPUT),\n"
-                                    "or with --stats its figures.\n";
-
-struct Arguments {
-    std::vector<std::string> files;
-    bool help = false;
-    bool stats = false;
-};
-
-// The whole command-line syntax of both tools: optional flags, then minFiles..maxFiles paths.
-bool parseArguments(int argc, const char* const* argv, bool takesStats, std::size_t minFiles, std::size_t maxFiles,
-                    Arguments& args)
-{
-    bool flagsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!flagsEnded && arg == "--")
-            flagsEnded = true;
-        else if (!flagsEnded && (arg == "-h" || arg == "--help"))
-            args.help = true;
-        else if (!flagsEnded && takesStats && arg == "--stats")
-            args.stats = true;
-        else if (!flagsEnded && arg.size() > 1 && arg[0] == '-')
-            return false;
-        else
-            args.files.push_back(arg);
+// The tools' command lines go through the framework's parser, so that their help, their
+// usage text and their error messages are the framework's.
+class ToolArguments : public CArguments {
+public:
+    ToolArguments(int argc, const char* const* argv, std::ostream& usageOut) : usageOut(usageOut)
+    {
+        // The tool is the module whose name the usage text shows.
+        if (argc > 0 && argv[0] != nullptr)
+            CSystem::AppModuleName.assignUTF8(reinterpret_cast<const unsigned char*>(argv[0]));
+        releaseText = "Release 2026";
+        setWords(argc, argv);
     }
-    return args.help || (args.files.size() >= minFiles && args.files.size() <= maxFiles);
-}
+
+    // 0 to go on; otherwise the exit status: 0 after the help, 2 after wrong usage, whose
+    // message goes to err.
+    int check(const char* program, std::ostream& err)
+    {
+        CString message;
+        if (!isError(checkArgs(), message, false))
+            return -1;
+        if (isHelpShown())
+            return 0;
+        if (message != "\n") {
+            CBuffer<unsigned char, 48, CLumoMemAllocator> utf8;
+            message.convertToUTF8(utf8);
+            err << program << ": " << reinterpret_cast<const char*>(utf8.getPtr());
+        }
+        return 2;
+    }
+
+    std::string word(int index) const
+    {
+        CBuffer<unsigned char, 48, CLumoMemAllocator> utf8;
+        words[index].convertToUTF8Path(utf8);
+        return reinterpret_cast<const char*>(utf8.getPtr());
+    }
+
+    std::string optionText(const char* name) const
+    {
+        CBuffer<unsigned char, 48, CLumoMemAllocator> utf8;
+        findOption(name)->valueText.convertToUTF8Path(utf8);
+        return reinterpret_cast<const char*>(utf8.getPtr());
+    }
+
+protected:
+    void printText(const char* utf8, int bytes) override { usageOut.write(utf8, bytes); }
+
+private:
+    std::ostream& usageOut;
+};
 
 void printStats(const DescriptionStats& s, bool canonical, std::ostream& out)
 {
@@ -63,22 +85,22 @@ void printStats(const DescriptionStats& s, bool canonical, std::ostream& out)
 
 int runCompiler(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
-    Arguments args;
-    if (!parseArguments(argc, argv, false, 2, 2, args)) {
-        err << CompilerUsage;
-        return 2;
-    }
-    if (args.help) {
-        out << CompilerUsage;
-        return 0;
-    }
-    const std::string& input = args.files[0];
+    ToolArguments args(argc, argv, out);
+    args.description = "Compiles an XML description into the binary form that the program embeds.";
+    args.addRequired("input", ArgTypeFileName, "<input>: the XML description to compile.");
+    args.addRequired("output", ArgTypeFileName,
+                     "<output>: the file that receives the compiled description; an existing file is replaced only "
+                     "when the compilation succeeds.");
+    if (const int status = args.check("lumo-xmlc", err); status >= 0)
+        return status;
+    const std::string input = args.word(0);
+    const std::string output = args.word(1);
     std::string xml, error;
     Record root;
     std::vector<unsigned char> bytes;
     if (!readWholeFile(input, xml, error) || !parseDescriptionSource(xml, input, root, error)
         || !writeDescription(root, bytes, error)
-        || !replaceFile(args.files[1], std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+        || !replaceFile(output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                         error)) {
         err << "lumo-xmlc: " << error << "\n";
         return 1;
@@ -88,16 +110,21 @@ int runCompiler(int argc, const char* const* argv, std::ostream& out, std::ostre
 
 int runDumper(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
-    Arguments args;
-    if (!parseArguments(argc, argv, true, 1, 2, args)) {
-        err << DumperUsage;
-        return 2;
-    }
-    if (args.help) {
-        out << DumperUsage;
-        return 0;
-    }
-    const std::string& input = args.files[0];
+    ToolArguments args(argc, argv, out);
+    args.description = "Prints a compiled description as XML, to the standard output unless an output file is "
+                       "named, or with --stats its figures.";
+    args.addRequired("input", ArgTypeFileName, "<input>: the compiled description.");
+    args.addOption("output", "o", ArgTypeFileName,
+                   "--output=FILE, -o FILE: writes the XML into FILE instead of the standard output.");
+    args.addOption("stats", "s", ArgTypeBool,
+                   "--stats, -s: prints the figures of the description (bytes, texts, block bytes, element nodes, "
+                   "template records, the most attributes and children of one element) and whether its bytes are "
+                   "exactly what lumo-xmlc writes for its tree.");
+    if (const int status = args.check("lumo-xmldump", err); status >= 0)
+        return status;
+    const std::string input = args.word(0);
+    const bool toFile = args.findOption("output")->position >= 0;
+    const std::string output = toFile ? args.optionText("output") : std::string();
     std::string data, error, xml;
     Record root;
     DescriptionStats stats;
@@ -106,7 +133,7 @@ int runDumper(int argc, const char* const* argv, std::ostream& out, std::ostream
         err << "lumo-xmldump: " << input << ": " << error << "\n";
         return 1;
     }
-    if (args.stats) {
+    if (args.findOption("stats")->value.b) {
         std::vector<unsigned char> again;
         const bool canonical = writeDescription(root, again, error)
             && std::string_view(reinterpret_cast<const char*>(again.data()), again.size()) == data;
@@ -117,11 +144,11 @@ int runDumper(int argc, const char* const* argv, std::ostream& out, std::ostream
         err << "lumo-xmldump: " << input << ": " << error << "\n";
         return 1;
     }
-    if (args.files.size() == 1) {
+    if (!toFile) {
         out << xml;
         return out.good() ? 0 : 1;
     }
-    if (!replaceFile(args.files[1], xml, error)) {
+    if (!replaceFile(output, xml, error)) {
         err << "lumo-xmldump: " << error << "\n";
         return 1;
     }
