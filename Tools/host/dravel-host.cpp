@@ -1,5 +1,6 @@
 // dravel-host: loads the Dravel bundle as a host would, reports what its start-up logged and
 // registered and the shared tree it built, and unloads it again.
+#include "HostArguments.h"
 #include "LoadedBundle.h"
 
 #include <climits>
@@ -15,16 +16,6 @@
 namespace {
 
 using dravelhost::LoadedBundle;
-
-const char* const Usage =
-    "Usage: dravel-host [--bundle PATH]\n"
-    "\n"
-    "Loads the Dravel bundle, reports what its start-up logged and registered and a summary of\n"
-    "the shared tree, and unloads it. Exit status 0 when the bundle loaded and unloaded cleanly.\n"
-    "\n"
-    "  --bundle PATH  the bundle's library (default: " DRAVEL_HOST_BUNDLE_PATH
-    "\n                 beside this program's folder)\n"
-    "  -h, --help     print this text\n";
 
 // The folder of this program, ending in "/"; empty when the system does not say.
 std::string programFolder()
@@ -124,22 +115,10 @@ void report(const LoadedBundle& bundle)
 
 int main(int argc, char** argv)
 {
-    std::string bundlePath;
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "-h" || word == "--help") {
-            std::fputs(Usage, stdout);
-            return 0;
-        }
-        if (word == "--bundle" && i + 1 < argc) {
-            bundlePath = argv[++i];
-        } else if (word.rfind("--bundle=", 0) == 0) {
-            bundlePath = word.substr(9);
-        } else {
-            std::fprintf(stderr, "dravel-host: unexpected argument '%s'\n\n%s", word.c_str(), Usage);
-            return 2;
-        }
-    }
+    dravelhost::HostArguments args(argc, argv);
+    if (const int status = args.check(); status >= 0)
+        return status;
+    std::string bundlePath = args.bundlePath();
     if (bundlePath.empty())
         bundlePath = programFolder() + DRAVEL_HOST_BUNDLE_PATH;
 
