@@ -346,8 +346,13 @@ void CObject::performRelease()
 
 void CObject::unlistenAll()
 {
-    for (auto sender = listens.begin(); sender != listens.end(); ++sender)
+    // The sender entries stay, emptied; the server must forget us before we can go.
+    for (auto sender = listens.begin(); sender != listens.end(); ++sender) {
+        if (notifyServer != nullptr)
+            for (auto event = sender.value().begin(); event != sender.value().end(); ++event)
+                notifyServer->unregisterListener(this, sender.key(), event.key());
         sender.value().clear();
+    }
 }
 
 void CObject::releaseListeners()

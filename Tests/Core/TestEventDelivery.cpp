@@ -160,6 +160,22 @@ TEST_F(TwoListeners, UnlistenDuringDeliveryStopsThePendingCall)
     EXPECT_EQ(listenerCount("changed", sender), 1);
 }
 
+TEST_F(TwoListeners, UnlistenFromAnotherSenderKeepsThePendingCallOfThisOne)
+{
+    // The second listener hears the same event of two senders with the same handler; dropping
+    // the other sender during this delivery must not cost it this sender's call.
+    add(ui, "test:plain", "other");
+    listen(second, "ui.other", "changed");
+    CListener* other = second;
+    first->action = [other](CListener*, CObject::CAttributeMap&) {
+        other->unlistenObject(CString("ui.other"), CString("changed"));
+        return 0L;
+    };
+    ASSERT_EQ(send(sender, "changed"), 0);
+    EXPECT_EQ(journal().take(), (Lines{firstName, secondName}));
+    EXPECT_EQ(server->getListenerCount(CString("changed"), CString("ui.other")), 0);
+}
+
 TEST_F(TwoListeners, UnlistenOfAListenerAlreadyCalledChangesNothingForThisDelivery)
 {
     CListener* done = first;

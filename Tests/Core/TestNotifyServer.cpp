@@ -132,8 +132,7 @@ TEST_F(EventTest, ReleaseWithdrawsTheListenings)
     CListener* a = listener(ui, "a");
     listen(a, sender, "changed");
     a->unlistenAll();
-    if (listenerCount("changed", sender) != 0)
-        GTEST_SKIP() << "CObject::unlistenAll does not unregister from the notify server yet";
+    EXPECT_EQ(listenerCount("changed", sender), 0);
     CListener* b = listener(ui, "b");
     listen(b, sender, "changed");
     b->release();
