@@ -1,0 +1,250 @@
+#include "CAppData.h"
+
+#include "CAppDataGlobal.h"
+#include "CAppDataGroup.h"
+#include "CAppDataLocal.h"
+#include "CConsole.h"
+#include "CErrorCodeInfo.h"
+#include "CFileReader.h"
+#include "CFileWriter.h"
+#include "CMemoryReader.h"
+#include "CResourceReader.h"
+#include "CSyncKeeper.h"
+#include "CSystem.h"
+#include "CUpdateData.h"
+#include "CWriteSeqBuffer.h"
+#include "ErrorCodes.h"
+#include "PreferencesFolders.h"
+
+#include <atomic>
+#include <string>
+#include <unistd.h>
+
+LUMO_SOURCE_FILE("Sources/Core/CAppData")
+
+namespace lumo {
+
+// After the notifier registry and the resource list, in the order global, group, local; the
+// identity strings they are made from are built earlier still.
+__attribute__((init_priority(115))) CAppDataGlobal AppDataGlobal(CSystem::AppVendor.getASCIIPtr(),
+                                                                 CSystem::AppGroup.getASCIIPtr());
+__attribute__((init_priority(115))) CAppDataGroup AppDataGroup(CSystem::AppVendor.getASCIIPtr(),
+                                                               CSystem::AppGroup.getASCIIPtr());
+__attribute__((init_priority(115))) CAppDataLocal AppDataLocal(CSystem::AppVendor.getASCIIPtr(),
+                                                               CSystem::AppGroup.getASCIIPtr(),
+                                                               CSystem::AppName.getASCIIPtr());
+
+namespace {
+
+// Keeps the temporary files of concurrent writers apart, within the process and across them.
+std::atomic<unsigned> TempFileSerial{0};
+
+void copyInto(CAppData::CByteBuffer& out, const CAppData::CByteBuffer& data)
+{
+    out.freeData();
+    if (data.getCapacity() > 0)
+        out.copy(data);
+}
+
+} // namespace
+
+CAppData::CAppData(const CString& subFolder, const CString& moduleSubFolder, const CString& resourcePrefix,
+                   const CString& altSubFolder)
+    : subFolder(subFolder), moduleSubFolder(moduleSubFolder), resourcePrefix(resourcePrefix), altSubFolder(altSubFolder)
+{
+}
+
+CAppData::~CAppData() = default;
+
+void CAppData::reset()
+{
+    CSyncKeeper keeper(sync);
+    userFolder = CString();
+    localFolder = CString();
+    altFolder = CString();
+    isBaseAssigned = false;
+    isFolderTested = false;
+    isFolderUsable = false;
+    items.clear();
+}
+
+bool CAppData::isKeyAllowed(const CString& key)
+{
+    return !key.isEmpty() && key.findChar('/') < 0 && key.findChar('\\') < 0 && key.find("..") < 0;
+}
+
+long CAppData::getFilter(const void* key)
+{
+    CSyncKeeper keeper(sync);
+    return getFilterNoSync(*static_cast<const CString*>(key));
+}
+
+long CAppData::getFilterNoSync(const CString& key)
+{
+    auto* node = filters.findNode(key);
+    if (node == nullptr) {
+        node = filters.insertNode(key);
+        node->value = ++lastFilterId;
+    }
+    return node->value;
+}
+
+bool CAppData::assignBaseFolder()
+{
+    std::string user, local;
+    if (!PreferencesFolders::userFolder(user))
+        return false;
+    const CString userBase = CSystem::convertPathToString(user.c_str());
+    if (!altSubFolder.isEmpty())
+        altFolder = userBase + "/" + altSubFolder;
+    userFolder = userBase + "/" + subFolder;
+    localFolder = CString();
+    if (PreferencesFolders::localFolder(local))
+        localFolder = CSystem::convertPathToString(local.c_str()) + "/" + subFolder;
+    return true;
+}
+
+void CAppData::assignBaseOnce()
+{
+    if (isBaseAssigned)
+        return;
+    isBaseAssigned = true;
+    if (!assignBaseFolder()) {
+        isFolderTested = true;
+        isFolderUsable = false;
+    }
+}
+
+int CAppData::readFromSources(const CString& key, CByteBuffer& out, int tag)
+{
+    CFileReader file;
+    CResourceReader resource;
+    CInputStream* source = nullptr;
+
+    const CString* folders[3] = {&userFolder, &localFolder, &altFolder};
+    for (const CString* folder : folders) {
+        if (folder->isEmpty())
+            continue;
+        if (isError(file.open(*folder + key, false)))
+            continue;
+        source = &file;
+        break;
+    }
+    if (source == nullptr && !CSystem::AppModulePath.isEmpty() &&
+        !isError(file.open(CSystem::AppModulePath + moduleSubFolder + key, false)))
+        source = &file;
+    if (source == nullptr && !isError(resource.open(resourcePrefix + key)))
+        source = &resource;
+    if (source == nullptr)
+        return 0;
+    return isError(source->readCompressedData(out, tag)) ? -1 : 1;
+}
+
+void CAppData::getData(const CString& key, CByteBuffer& out, int tag, bool forceReload)
+{
+    out.freeData();
+    if (!isKeyAllowed(key))
+        return;
+    CSyncKeeper keeper(sync);
+    assignBaseOnce();
+    if (isFolderTested && !isFolderUsable)
+        return;
+
+    const long id = getFilterNoSync(key);
+    auto* cached = items.findNode(id);
+    if (cached != nullptr && !forceReload) {
+        if (cached->value.id == tag)
+            copyInto(out, cached->value.data);
+        return;
+    }
+
+    if (readFromSources(key, out, tag) <= 0) {
+        // Nothing readable on disk: what the cache holds for this tag, if anything.
+        out.freeData();
+        if (cached != nullptr && cached->value.id == tag)
+            copyInto(out, cached->value.data);
+        return;
+    }
+    CItemData& item = items[id];
+    item.id = tag;
+    copyInto(item.data, out);
+}
+
+bool CAppData::writeUserFile(const CString& key, const CByteBuffer& data, int tag)
+{
+    const CString target = userFolder + key;
+    const CString temp = userFolder + "." + key + "." + CString::itos(static_cast<long long>(getpid())) + "." +
+        CString::itos(static_cast<long long>(TempFileSerial.fetch_add(1, std::memory_order_relaxed))) + ".tmp";
+    long error;
+    {
+        CFileWriter writer;
+        error = writer.open(temp, false);
+        if (error == 0)
+            error = writer.writeCompressedData(data, tag);
+        if (error == 0)
+            error = writer.flush();
+        if (error == 0)
+            error = writer.close();
+    }
+    if (error == 0 && !CSystem::renameFile(temp, target))
+        error = LUMO_ERROR(0, getFullName(), "@lumostr_CAppData_setData_RenameError Unable to replace '%1'.", target);
+    if (error == 0)
+        return true;
+    CSystem::deleteFile(temp);
+    CConsole::log(getFullName(), "Application data '%s' could not be stored.", key.convertToASCII().getASCIIPtr());
+    CErrorCodeInfo::fromHandle(error)->echoLines();
+    isError(error);
+    return false;
+}
+
+void CAppData::setData(const CString& key, const CByteBuffer& data, const void* sender, int tag)
+{
+    if (!isKeyAllowed(key))
+        return;
+    long id;
+    {
+        CSyncKeeper keeper(sync);
+        assignBaseOnce();
+        if (!isFolderTested) {
+            isFolderTested = true;
+            isFolderUsable = CSystem::createFolder(userFolder);
+        }
+        if (!isFolderUsable)
+            return;
+        id = getFilterNoSync(key);
+        CItemData& item = items[id];
+        item.id = tag;
+        copyInto(item.data, data);
+        if (!writeUserFile(key, data, tag))
+            return;
+    }
+    CUpdateData update;
+    update.sender = sender;
+    update.filter = id;
+    sendUpdate(&update);
+}
+
+CString CAppData::getString(const CString& key, const CString& defaultValue)
+{
+    CByteBuffer block;
+    getData(key, block, StringTag, false);
+    if (block.getCapacity() == 0)
+        return defaultValue;
+    CMemoryReader reader(block);
+    CString text;
+    if (isError(reader.readString(text)))
+        return CString();
+    return text;
+}
+
+void CAppData::setString(const CString& key, const CString& value, const void* sender)
+{
+    CWriteSeqBuffer writer(256);
+    if (isError(writer.writeString(value)))
+        return;
+    CByteBuffer block;
+    writer.moveToBuffer(block);
+    setData(key, block, sender, StringTag);
+}
+
+} // namespace lumo

@@ -1,0 +1,103 @@
+#pragma once
+// The application-data store: named blocks of bytes ("keys") that outlive the plug-in, one
+// file per key holding one compressed block. A key is read from the first of these that
+// opens: the user's folder, the local (all users) folder, an alternative user folder, the
+// folder beside the plug-in bundle, and an embedded default (or a file of that name in the
+// working folder). Writes go to the user's folder only and replace the key's file whole.
+// Every key read or written stays cached; a write tells the key's listeners, after the store's
+// lock is released, on the writer's thread.
+//
+// Keys become file names: a key that is empty or holds "/", "\" or ".." is refused (it reads
+// as empty and is never written).
+#include "CBuffer.h"
+#include "CMap.h"
+#include "CString.h"
+#include "CSyncObject.h"
+#include "CUpdateNotifier.h"
+
+#include <cstdint>
+
+namespace lumo {
+
+// A block tag as written in a file: four characters in file order.
+constexpr int makeTag(const char (&text)[5])
+{
+    return static_cast<int>(static_cast<uint32_t>(static_cast<unsigned char>(text[0])) |
+                            static_cast<uint32_t>(static_cast<unsigned char>(text[1])) << 8 |
+                            static_cast<uint32_t>(static_cast<unsigned char>(text[2])) << 16 |
+                            static_cast<uint32_t>(static_cast<unsigned char>(text[3])) << 24);
+}
+
+class CAppData : public CUpdateNotifier {
+public:
+    using CByteBuffer = CBuffer<unsigned char, 48>;
+
+    // One cached key: the tag its block was read or stored with, and the uncompressed block.
+    class CItemData {
+    public:
+        int id = 0;
+        CByteBuffer data;
+    };
+
+    static constexpr int StringTag = makeTag("dstr");
+
+    // Folders below a Preferences folder end in "/"; moduleSubFolder is empty or ends in "/";
+    // altSubFolder is empty when there is no alternative folder. Nothing touches the disk yet.
+    CAppData(const CString& subFolder, const CString& moduleSubFolder, const CString& resourcePrefix,
+             const CString& altSubFolder);
+    ~CAppData() override;
+
+    // key: a const CString*. Under the store's lock, so listeners may attach from any thread.
+    long getFilter(const void* key) override;
+    // The key's id, given out on first sight: 1, 2, ... per store, never reused.
+    long getFilterNoSync(const CString& key);
+
+    // The key's block with that tag, or an empty buffer. forceReload reads the disk again.
+    void getData(const CString& key, CByteBuffer& out, int tag, bool forceReload);
+    // Caches the block, writes it to the user's folder and, when that succeeded, tells the
+    // key's listeners with the sender.
+    void setData(const CString& key, const CByteBuffer& data, const void* sender, int tag);
+
+    // A string stored under the tag "dstr"; defaultValue when there is none, empty when the
+    // stored block holds no readable string.
+    CString getString(const CString& key, const CString& defaultValue);
+    void setString(const CString& key, const CString& value, const void* sender);
+
+    // Works out the full folders from the Preferences folders; false without a user folder.
+    bool assignBaseFolder();
+
+    // Forgets the folders and the cache, as after construction; filter ids stay, so attached
+    // listeners keep hearing their keys. For tests that point the Preferences folders elsewhere.
+    void reset();
+
+    static bool isKeyAllowed(const CString& key);
+
+    const CString& getUserFolder() const { return userFolder; }
+    const CString& getLocalFolder() const { return localFolder; }
+    const CString& getAltFolder() const { return altFolder; }
+
+protected:
+    CString subFolder;
+    CString moduleSubFolder;
+    CString resourcePrefix;
+    CString altSubFolder;
+    CString userFolder;
+    CString localFolder;
+    CString altFolder;
+    bool isBaseAssigned = false;
+    bool isFolderTested = false;
+    bool isFolderUsable = false;
+    CSyncObject sync;
+    long lastFilterId = 0;
+    CMap<CString, long> filters;
+    CMap<long, CItemData> items;
+
+private:
+    void assignBaseOnce();
+    // Reads the block from the first source that opens: 1 read, 0 no source, -1 damaged.
+    int readFromSources(const CString& key, CByteBuffer& out, int tag);
+    // Replaces the key's file through a temporary file in the same folder; false on failure.
+    bool writeUserFile(const CString& key, const CByteBuffer& data, int tag);
+};
+
+} // namespace lumo

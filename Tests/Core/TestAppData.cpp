@@ -1,0 +1,445 @@
+// The application-data store against temporary user, local and module folders.
+#include "CAppData.h"
+#include "CAppDataGlobal.h"
+#include "CAppDataGroup.h"
+#include "CAppDataListener.h"
+#include "CAppDataLocal.h"
+#include "CConsole.h"
+#include "CResourceReader.h"
+#include "CSyncKeeper.h"
+#include "CUpdateData.h"
+#include "TestAppDataFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <sys/resource.h>
+
+using namespace lumo;
+using namespace lumo::apptest;
+
+namespace {
+
+enum class Scope { Global, Group, Local };
+
+std::unique_ptr<CAppData> makeStore(Scope scope)
+{
+    switch (scope) {
+    case Scope::Global:
+        return std::unique_ptr<CAppData>(new CAppDataGlobal("Quenlor", "Audio Plug-Ins"));
+    case Scope::Group:
+        return std::unique_ptr<CAppData>(new CAppDataGroup("Quenlor", "Audio Plug-Ins"));
+    case Scope::Local:
+        break;
+    }
+    return std::unique_ptr<CAppData>(new CAppDataLocal("Quenlor", "Audio Plug-Ins", "Dravel"));
+}
+
+constexpr int DataTag = makeTag("adat");
+
+// Embedded defaults registered for one test.
+class Resources {
+public:
+    ~Resources()
+    {
+        for (const std::string& name : names)
+            CResourceReader::MemoryResList.erase(CString(name.c_str()));
+    }
+    void add(const std::string& name, const std::string& bytes)
+    {
+        keep.push_back(std::make_unique<std::string>(bytes));
+        CResourceReader::CResourceInfo& info = CResourceReader::MemoryResList[CString(name.c_str())];
+        info.data = reinterpret_cast<const unsigned char*>(keep.back()->data());
+        info.size = static_cast<int>(keep.back()->size());
+        names.push_back(name);
+    }
+    void remove(const std::string& name) { CResourceReader::MemoryResList.erase(CString(name.c_str())); }
+
+private:
+    std::vector<std::unique_ptr<std::string>> keep;
+    std::vector<std::string> names;
+};
+
+class Listener : public CAppDataListener<int> {
+public:
+    using CAppDataListener::CAppDataListener;
+    ~Listener() override { setUpdateNotifier(nullptr, nullptr); }
+    void onUpdate(const CUpdateData* data) override
+    {
+        ++calls;
+        sender = data->sender;
+        filter = data->filter;
+    }
+    int calls = 0;
+    const void* sender = nullptr;
+    long filter = 0;
+};
+
+// Collects what the log receives while a test runs.
+class LogLines : public CConsole {
+public:
+    LogLines() { CConsole::Console = this; }
+    ~LogLines() override { CConsole::Console = nullptr; }
+    void echo(const char* line) override
+    {
+        CSyncKeeper keeper(sync);
+        lines.emplace_back(line);
+    }
+    CSyncObject sync;
+    std::vector<std::string> lines;
+};
+
+class AppData : public AppDataFolders {
+protected:
+    std::string read(CAppData& store, const char* key, int tag, bool forceReload = false)
+    {
+        CAppData::CByteBuffer out;
+        store.getData(CString(key), out, tag, forceReload);
+        return bytesOf(out);
+    }
+    std::string readString(CAppData& store, const char* key)
+    {
+        return std::string(store.getString(CString(key), CString("<default>")).getASCIIPtr());
+    }
+    void store(CAppData& store, const char* key, const std::string& bytes, int tag, const void* sender = nullptr)
+    {
+        CAppData::CByteBuffer blob;
+        fillBlob(blob, bytes);
+        store.setData(CString(key), blob, sender, tag);
+    }
+
+    Resources resources;
+};
+
+struct SearchOrderCase {
+    const char* name;
+    Scope scope;
+    std::vector<std::string> files; // below the root, in the order they are searched
+    std::string resource;
+};
+
+class AppDataSearchOrder : public AppData, public testing::WithParamInterface<SearchOrderCase> {};
+
+} // namespace
+
+TEST_P(AppDataSearchOrder, EachSourceIsReadOnlyWhenTheEarlierOnesAreMissing)
+{
+    const SearchOrderCase& c = GetParam();
+    for (size_t i = 0; i < c.files.size(); ++i)
+        writeFile(root / c.files[i], stringBlockOf(("file " + std::to_string(i)).c_str()));
+    resources.add(c.resource, stringBlockOf("embedded"));
+
+    for (size_t i = 0; i < c.files.size(); ++i) {
+        auto store = makeStore(c.scope);
+        EXPECT_EQ(readString(*store, "order"), "file " + std::to_string(i)) << c.files[i];
+        std::filesystem::remove(root / c.files[i]);
+    }
+    EXPECT_EQ(readString(*makeStore(c.scope), "order"), "embedded");
+    resources.remove(c.resource);
+    EXPECT_EQ(readString(*makeStore(c.scope), "order"), "<default>");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scopes, AppDataSearchOrder,
+    testing::Values(SearchOrderCase{"Global",
+                                    Scope::Global,
+                                    {"user/Quenlor/order", "local/Quenlor/order", "user/Quenlor/Audio Plug-Ins/order",
+                                     "module/order"},
+                                    "AppDataGlobal_order"},
+                    SearchOrderCase{"Group",
+                                    Scope::Group,
+                                    {"user/Quenlor/Audio Plug-Ins/order", "local/Quenlor/Audio Plug-Ins/order",
+                                     "module/order"},
+                                    "AppDataGroup_order"},
+                    SearchOrderCase{"Local",
+                                    Scope::Local,
+                                    {"user/Quenlor/Audio Plug-Ins/Dravel/order",
+                                     "local/Quenlor/Audio Plug-Ins/Dravel/order", "module/Dravel/order"},
+                                    "AppDataLocal_order"}),
+    [](const testing::TestParamInfo<SearchOrderCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AppData, FoldersComeFromThePreferencesFolders)
+{
+    auto global = makeStore(Scope::Global);
+    auto local = makeStore(Scope::Local);
+    ASSERT_TRUE(global->assignBaseFolder());
+    ASSERT_TRUE(local->assignBaseFolder());
+    EXPECT_EQ(std::string(global->getUserFolder().getASCIIPtr()), user.string() + "/Quenlor/");
+    EXPECT_EQ(std::string(global->getLocalFolder().getASCIIPtr()), this->local.string() + "/Quenlor/");
+    EXPECT_EQ(std::string(global->getAltFolder().getASCIIPtr()), user.string() + "/Quenlor/Audio Plug-Ins/");
+    EXPECT_EQ(std::string(local->getUserFolder().getASCIIPtr()), user.string() + "/Quenlor/Audio Plug-Ins/Dravel/");
+    EXPECT_TRUE(local->getAltFolder().isEmpty());
+
+    std::filesystem::remove_all(this->local);
+    auto noLocal = makeStore(Scope::Group);
+    ASSERT_TRUE(noLocal->assignBaseFolder());
+    EXPECT_TRUE(noLocal->getLocalFolder().isEmpty());
+}
+
+TEST_F(AppData, OnlyTheGlobalStoreFallsBackToTheGroupFolder)
+{
+    writeFile(user / "Quenlor/Audio Plug-Ins/shared", stringBlockOf("group file"));
+    writeFile(user / "Quenlor/only-global", stringBlockOf("global file"));
+    EXPECT_EQ(readString(*makeStore(Scope::Global), "shared"), "group file");
+    EXPECT_EQ(readString(*makeStore(Scope::Local), "shared"), "<default>");
+    EXPECT_EQ(readString(*makeStore(Scope::Group), "only-global"), "<default>");
+}
+
+TEST_F(AppData, EmbeddedDefaultWhenNoFileHoldsTheKey)
+{
+    resources.add("AppDataLocal_palette", blockOf("palette bytes", DataTag));
+    auto store = makeStore(Scope::Local);
+    EXPECT_EQ(read(*store, "palette", DataTag), "palette bytes");
+    EXPECT_EQ(read(*store, "no-such-key", DataTag), "");
+    EXPECT_EQ(readString(*store, "no-such-key"), "<default>");
+    // The defaults belong to their scope.
+    EXPECT_EQ(read(*makeStore(Scope::Global), "palette", DataTag), "");
+}
+
+TEST_F(AppData, DamagedUserFileReadsAsEmptyWhateverFollowsIt)
+{
+    resources.add("AppDataLocal_damaged", stringBlockOf("embedded"));
+    writeFile(local / "Quenlor/Audio Plug-Ins/Dravel/damaged", stringBlockOf("local"));
+    std::string block = stringBlockOf("user value");
+    block.resize(block.size() - 3); // cut short
+    writeFile(user / "Quenlor/Audio Plug-Ins/Dravel/damaged", block);
+    EXPECT_EQ(readString(*makeStore(Scope::Local), "damaged"), "<default>");
+
+    std::string flipped = stringBlockOf("user value");
+    flipped[5] ^= 0x40; // length no longer matches its checksum
+    writeFile(user / "Quenlor/Audio Plug-Ins/Dravel/damaged", flipped);
+    EXPECT_EQ(readString(*makeStore(Scope::Local), "damaged"), "<default>");
+}
+
+TEST_F(AppData, BlockWithAnotherTagReadsAsEmpty)
+{
+    writeFile(user / "Quenlor/Audio Plug-Ins/Dravel/tagged", blockOf("data", DataTag));
+    auto store = makeStore(Scope::Local);
+    EXPECT_EQ(read(*store, "tagged", CAppData::StringTag), "");
+    EXPECT_EQ(read(*store, "tagged", DataTag), "data");
+}
+
+TEST_F(AppData, CachedKeyIsServedFromMemoryAndOnlyUnderItsTag)
+{
+    auto store = makeStore(Scope::Local);
+    store->setString(CString("cached"), CString("first"), nullptr);
+    // Another process rewrites the file meanwhile.
+    writeFile(user / "Quenlor/Audio Plug-Ins/Dravel/cached", stringBlockOf("second"));
+    EXPECT_EQ(readString(*store, "cached"), "first");
+    EXPECT_EQ(read(*store, "cached", DataTag), "");
+    EXPECT_EQ(readString(*store, "cached"), "first");
+    // A forced reload sees the other process's value, which stays cached.
+    CAppData::CByteBuffer out;
+    store->getData(CString("cached"), out, CAppData::StringTag, true);
+    EXPECT_EQ(readString(*store, "cached"), "second");
+
+    // With the file gone, a forced reload keeps what the cache holds for that tag only.
+    std::filesystem::remove(user / "Quenlor/Audio Plug-Ins/Dravel/cached");
+    store->getData(CString("cached"), out, CAppData::StringTag, true);
+    EXPECT_NE(bytesOf(out), "");
+    store->getData(CString("cached"), out, DataTag, true);
+    EXPECT_EQ(bytesOf(out), "");
+}
+
+TEST_F(AppData, WrittenValueReachesTheFileOfTheUserFolderOnly)
+{
+    auto store = makeStore(Scope::Group);
+    store->setString(CString("ui-state"), CString("open"), nullptr);
+    EXPECT_EQ(filesBelowRoot(), std::vector<std::string>{"user/Quenlor/Audio Plug-Ins/ui-state"});
+    EXPECT_EQ(readFile(user / "Quenlor/Audio Plug-Ins/ui-state"), stringBlockOf("open"));
+    EXPECT_EQ(readString(*makeStore(Scope::Group), "ui-state"), "open");
+
+    store->setString(CString("ui-state"), CString("closed"), nullptr);
+    EXPECT_EQ(filesBelowRoot().size(), 1u); // no temporary file left behind
+    EXPECT_EQ(readString(*makeStore(Scope::Group), "ui-state"), "closed");
+}
+
+TEST_F(AppData, FailedWriteKeepsThePreviousFileAndTheNewValueInMemory)
+{
+    const std::filesystem::path file = user / "Quenlor/Audio Plug-Ins/Dravel/big";
+    auto store = makeStore(Scope::Local);
+    store->setString(CString("big"), CString("previous"), nullptr);
+    const std::string previous = readFile(file);
+    Listener listener(nullptr);
+    const CString key("big");
+    listener.setUpdateNotifier(store.get(), &key);
+
+    // Random bytes do not compress: the new file cannot fit under a small size limit, so the
+    // write stops part way, as it would when the disk fills up.
+    std::string noise(64 * 1024, '\0');
+    unsigned state = 12345;
+    for (char& c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    CAppData::CByteBuffer blob;
+    fillBlob(blob, noise);
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    LogLines log;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    store->setData(key, blob, nullptr, DataTag);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(readFile(file), previous);
+    EXPECT_EQ(filesBelowRoot().size(), 1u);
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines[0], "Application data 'big' could not be stored.");
+    EXPECT_EQ(listener.calls, 0);
+    EXPECT_EQ(read(*store, "big", DataTag), noise);
+}
+
+TEST_F(AppData, WriteThatCannotReplaceTheKeyIsNotAnnounced)
+{
+    std::filesystem::create_directories(user / "Quenlor/blocked"); // a folder where the file goes
+    auto store = makeStore(Scope::Global);
+    Listener listener(nullptr);
+    const CString key("blocked");
+    listener.setUpdateNotifier(store.get(), &key);
+    LogLines log;
+    store->setString(key, CString("value"), nullptr);
+    EXPECT_EQ(listener.calls, 0);
+    ASSERT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(log.lines[0], "Application data 'blocked' could not be stored.");
+    EXPECT_EQ(log.lines[1], "Unable to replace '" + (user / "Quenlor/blocked").string() + "'.");
+    EXPECT_TRUE(std::filesystem::is_directory(user / "Quenlor/blocked"));
+    EXPECT_TRUE(filesBelowRoot().empty());
+    EXPECT_EQ(readString(*store, "blocked"), "value");
+}
+
+TEST_F(AppData, KeysThatAreNoPlainFileNamesAreRefused)
+{
+    writeFile(user / "escaped", stringBlockOf("outside"));
+    auto store = makeStore(Scope::Local);
+    Listener listener(nullptr);
+    for (const char* key : {"", "../../../escaped", "a/b", "..", "a..b", "sub\\name"}) {
+        const CString k(key);
+        listener.setUpdateNotifier(store.get(), &k);
+        store->setString(k, CString("value"), nullptr);
+        EXPECT_EQ(readString(*store, key), "<default>") << key;
+        EXPECT_EQ(listener.calls, 0) << key;
+    }
+    EXPECT_EQ(filesBelowRoot(), std::vector<std::string>{"user/escaped"});
+    EXPECT_EQ(readString(*store, "plain.name"), "<default>"); // a dot alone is fine
+    store->setString(CString("plain.name"), CString("x"), nullptr);
+    EXPECT_EQ(readString(*makeStore(Scope::Local), "plain.name"), "x");
+}
+
+TEST_F(AppData, ListenersOfAKeyHearItsWritesWithTheSender)
+{
+    auto store = makeStore(Scope::Local);
+    int ownerA = 0, ownerB = 0;
+    Listener first(&ownerA), second(&ownerB), other(&ownerB);
+    const CString key("preset-manager-selection"), otherKey("last-check-date");
+    first.setUpdateNotifier(store.get(), &key);
+    second.setUpdateNotifier(store.get(), &key);
+    other.setUpdateNotifier(store.get(), &otherKey);
+    EXPECT_EQ(first.getFilterId(), store->getFilter(&key));
+
+    store->setString(key, CString("bank 2"), &ownerA);
+    EXPECT_EQ(first.calls, 1);
+    EXPECT_EQ(second.calls, 1);
+    EXPECT_EQ(second.sender, &ownerA);
+    EXPECT_EQ(second.filter, first.getFilterId());
+    EXPECT_EQ(other.calls, 0);
+    EXPECT_EQ(readString(*store, "preset-manager-selection"), "bank 2");
+}
+
+TEST_F(AppData, ListenerMayReadTheStoreWhenTold)
+{
+    auto store = makeStore(Scope::Local);
+    struct Reader : CAppDataListener<CAppData> {
+        using CAppDataListener::CAppDataListener;
+        ~Reader() override { setUpdateNotifier(nullptr, nullptr); }
+        void onUpdate(const CUpdateData*) override { seen = owner->getString(CString("ui-scale"), CString()); }
+        CString seen;
+    };
+    Reader reader(store.get());
+    const CString key("ui-scale");
+    reader.setUpdateNotifier(store.get(), &key);
+    store->setString(key, CString("1.25"), nullptr);
+    EXPECT_TRUE(reader.seen == "1.25");
+}
+
+TEST_F(AppData, FilterIdsCountFromOnePerStore)
+{
+    auto a = makeStore(Scope::Local);
+    auto b = makeStore(Scope::Local);
+    const CString x("x"), y("y");
+    EXPECT_EQ(a->getFilter(&x), 1);
+    EXPECT_EQ(a->getFilter(&y), 2);
+    EXPECT_EQ(a->getFilter(&x), 1);
+    CAppData::CByteBuffer out;
+    b->getData(y, out, DataTag, false); // reading gives out an id too
+    EXPECT_EQ(b->getFilter(&x), 2);
+    EXPECT_EQ(b->getFilter(&y), 1);
+}
+
+TEST_F(AppData, StringBlockThatHoldsNoStringReadsAsEmptyText)
+{
+    writeFile(user / "Quenlor/Audio Plug-Ins/Dravel/broken-string", blockOf(std::string("\x05\x00", 2), CAppData::StringTag));
+    EXPECT_EQ(readString(*makeStore(Scope::Local), "broken-string"), "");
+    writeFile(user / "Quenlor/Audio Plug-Ins/Dravel/empty", blockOf("", CAppData::StringTag));
+    EXPECT_EQ(readString(*makeStore(Scope::Local), "empty"), "<default>");
+}
+
+TEST_F(AppData, StoreWhoseUserFolderCannotBeMadeStaysInert)
+{
+    writeFile(root / "not-a-folder", "x");
+    setenv("LUMO_PREFS_USER", (root / "not-a-folder" / "prefs").c_str(), 1);
+    resources.add("AppDataLocal_inert", stringBlockOf("embedded"));
+    auto store = makeStore(Scope::Local);
+    EXPECT_EQ(readString(*store, "inert"), "embedded"); // before the first write, reads work
+
+    Listener listener(nullptr);
+    const CString key("inert");
+    listener.setUpdateNotifier(store.get(), &key);
+    store->setString(key, CString("value"), nullptr);
+    EXPECT_EQ(listener.calls, 0);
+    // From now on nothing is read either, not even the embedded default.
+    EXPECT_EQ(readString(*store, "inert"), "<default>");
+    EXPECT_EQ(read(*store, "inert", CAppData::StringTag, true), "");
+}
+
+TEST_F(AppData, WritersOnSeveralThreadsEachReachTheirListeners)
+{
+    auto store = makeStore(Scope::Local);
+    struct Counter : CAppDataListener<CAppData> {
+        using CAppDataListener::CAppDataListener;
+        ~Counter() override { setUpdateNotifier(nullptr, nullptr); }
+        void onUpdate(const CUpdateData* data) override
+        {
+            // Told outside the store's lock: reading the store back from here is allowed.
+            last = owner->getString(CString(static_cast<const char*>(data->sender)), CString());
+            ++calls;
+        }
+        std::atomic<int> calls{0};
+        CString last;
+    };
+    static const char* const keys[] = {"key-a", "key-b"};
+    Counter counters[2] = {Counter(store.get()), Counter(store.get())};
+    const CString a(keys[0]), b(keys[1]);
+    counters[0].setUpdateNotifier(store.get(), &a);
+    counters[1].setUpdateNotifier(store.get(), &b);
+
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 2; ++w)
+        writers.emplace_back([&store, w] {
+            for (int i = 0; i < 40; ++i)
+                store->setString(CString(keys[w]), CString(std::to_string(i).c_str()), keys[w]);
+        });
+    for (auto& t : writers)
+        t.join();
+    for (int w = 0; w < 2; ++w) {
+        EXPECT_EQ(counters[w].calls.load(), 40);
+        EXPECT_TRUE(counters[w].last == "39");
+        EXPECT_EQ(readString(*makeStore(Scope::Local), keys[w]), "39");
+    }
+}

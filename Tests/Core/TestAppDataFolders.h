@@ -1,0 +1,129 @@
+#pragma once
+// Temporary user, local and module folders for application-data tests, with the Preferences
+// variables and the module path pointed at them; everything is put back afterwards.
+#include "CAppData.h"
+#include "CString.h"
+#include "CSystem.h"
+#include "CWriteSeqBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumo::apptest {
+
+class SavedEnv {
+public:
+    explicit SavedEnv(const char* name) : name(name)
+    {
+        if (const char* value = std::getenv(name))
+            saved = value;
+    }
+    ~SavedEnv()
+    {
+        if (saved)
+            setenv(name, saved->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> saved;
+};
+
+class AppDataFolders : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumo-appdata-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        user = root / "user";
+        local = root / "local";
+        module = root / "module";
+        std::filesystem::create_directories(local);
+        std::filesystem::create_directories(module);
+        setenv("LUMO_PREFS_USER", user.c_str(), 1);
+        setenv("LUMO_PREFS_LOCAL", local.c_str(), 1);
+        savedModulePath = CSystem::AppModulePath;
+        CSystem::AppModulePath = CString((module.string() + "/").c_str());
+    }
+
+    void TearDown() override
+    {
+        CSystem::AppModulePath = savedModulePath;
+        std::filesystem::remove_all(root);
+    }
+
+    static void fillBlob(CAppData::CByteBuffer& blob, const std::string& bytes)
+    {
+        blob.freeData();
+        if (!bytes.empty()) {
+            blob.allocinit(static_cast<int>(bytes.size()));
+            std::memcpy(blob.getPtr(), bytes.data(), bytes.size());
+        }
+    }
+
+    static std::string bytesOf(const CAppData::CByteBuffer& blob)
+    {
+        return std::string(reinterpret_cast<const char*>(blob.getPtr()), static_cast<size_t>(blob.getCapacity()));
+    }
+
+    // One compressed block, as a key file or an embedded default holds it.
+    static std::string blockOf(const std::string& payload, int tag)
+    {
+        CWriteSeqBuffer out(256);
+        CAppData::CByteBuffer blob;
+        fillBlob(blob, payload);
+        EXPECT_EQ(out.writeCompressedData(blob, tag), 0);
+        CAppData::CByteBuffer block;
+        out.moveToBuffer(block);
+        return bytesOf(block);
+    }
+
+    // The block of a stored string ("dstr").
+    static std::string stringBlockOf(const char* text)
+    {
+        CWriteSeqBuffer out(256);
+        EXPECT_EQ(out.writeString(CString(text)), 0);
+        CAppData::CByteBuffer payload;
+        out.moveToBuffer(payload);
+        return blockOf(bytesOf(payload), CAppData::StringTag);
+    }
+
+    static void writeFile(const std::filesystem::path& path, const std::string& bytes)
+    {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+
+    static std::string readFile(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Every file below the root, relative to it.
+    std::vector<std::string> filesBelowRoot() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+            if (entry.is_regular_file())
+                found.push_back(std::filesystem::relative(entry.path(), root).string());
+        return found;
+    }
+
+    SavedEnv savedUser{"LUMO_PREFS_USER"};
+    SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
+    CString savedModulePath;
+    std::filesystem::path root, user, local, module;
+};
+
+} // namespace lumo::apptest

@@ -1,0 +1,59 @@
+// The editor's scale factor kept in the product's application data.
+#include "CAppDataLocal.h"
+#include "CLocalSettings.h"
+#include "TestAppDataFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace lumo;
+using namespace lumo::apptest;
+
+namespace {
+
+class LocalSettings : public AppDataFolders {};
+
+struct ScaleCase {
+    const char* stored; // null: nothing stored
+    double scale;
+};
+
+} // namespace
+
+TEST_F(LocalSettings, ScaleIsTheStoredNumberOrOne)
+{
+    const ScaleCase cases[] = {{nullptr, 1.0}, {"1.5", 1.5}, {"abc", 1.0}, {"0.75", 0.75},
+                               {"3", 3.0},     {"", 1.0},    {"-2", -2.0}, {"1,25", 1.25}};
+    for (const ScaleCase& c : cases) {
+        std::unique_ptr<CAppData> store(new CAppDataLocal("Quenlor", "Audio Plug-Ins", "Dravel"));
+        if (c.stored != nullptr)
+            store->setString(CString("ui-scale"), CString(c.stored), nullptr);
+        EXPECT_DOUBLE_EQ(CLocalSettings::getScaleFrom(*store), c.scale) << (c.stored ? c.stored : "(none)");
+        std::filesystem::remove_all(user);
+    }
+}
+
+// The product's own store, pointed at the temporary folders for one test and left as new.
+class ProductStore : public AppDataFolders {
+protected:
+    void SetUp() override
+    {
+        AppDataFolders::SetUp();
+        AppDataLocal.reset();
+    }
+    void TearDown() override
+    {
+        AppDataLocal.reset();
+        AppDataFolders::TearDown();
+    }
+};
+
+TEST_F(ProductStore, ScaleOfTheProductStore)
+{
+    const CLocalSettings settings;
+    EXPECT_DOUBLE_EQ(settings.getScale(), 1.0);
+    AppDataLocal.setString(CString("ui-scale"), CString("1.5"), nullptr);
+    EXPECT_DOUBLE_EQ(settings.getScale(), 1.5);
+    EXPECT_TRUE(std::filesystem::exists(user / "Quenlor/Audio Plug-Ins/Dravel/ui-scale"));
+}
