@@ -190,6 +190,14 @@ public:
 
     // ---- Compiled descriptions ----
 
+    // ---- Loading a description (CObjectXML.cpp, description loader) ----
+    // Builds the description of that resource name (an embedded resource, else a file) under
+    // this object, which its root record describes. Damaged data is refused before anything is
+    // built. A failing child stops the load and is released with its subtree; what was built
+    // before it stays.
+    long loadXMLData(const CString& name, bool runInit);
+    // ---- end of loading a description ----
+
     // Reads one node at the cursor onto this object (see CObjectTemplateData.h for the layout).
     long loadXMLDataInner(const unsigned char*& cursor, CStringMap* pool, bool inPlace, bool runInit,
                           bool skipHeader, bool skipAttrs, bool skipChildren);
