@@ -3,6 +3,7 @@
 #include "CApplication.h"
 #include "CAttrDoubler.h"
 #include "CObject.h"
+#include "CSharedAttribute.h"
 #include "CStdEventBridge.h"
 #include "CTimer.h"
 
@@ -11,6 +12,7 @@ namespace lumo {
 const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::registerHandlers},
     {"core:object", &CObject::create, &CObject::registerHandlers},
+    {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::registerHandlers},
     {"core:timer", &CTimer::create, &CTimer::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},

@@ -97,7 +97,8 @@ void CApplication::takeModulePath(CObject* project)
 
 long CApplication::buildRoot(CObject* root, const CString& name)
 {
-    (void)name;
+    if (!name.isEmpty())
+        return root->loadXMLData(name, true);
     long error = root->init();
     if (error == 0)
         error = root->initAttrs();

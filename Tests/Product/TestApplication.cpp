@@ -1,9 +1,11 @@
 // The application object in-process, over creator tables and descriptions of the tests' own;
 // each test leaves the framework's registries as it found them.
+#include "BundleRegistry.h"
 #include "CApplication.h"
 #include "CConsole.h"
 #include "CNotifyServer.h"
 #include "CObject.h"
+#include "CResourceReader.h"
 #include "CSystem.h"
 #include "ErrorCodes.h"
 
@@ -11,6 +13,15 @@
 
 #include <string>
 #include <vector>
+
+extern "C" {
+extern const unsigned char ProductTest_SharedTree[];
+extern const size_t ProductTest_SharedTree_size;
+extern const unsigned char ProductTest_StrangerTree[];
+extern const size_t ProductTest_StrangerTree_size;
+extern const unsigned char ProductTest_EditorTree[];
+extern const size_t ProductTest_EditorTree_size;
+}
 
 namespace lumo {
 namespace {
@@ -75,6 +86,29 @@ const CApplication::CResourceInfo NoResources[] = {
     {nullptr, nullptr, ""},
 };
 
+const CApplication::CResourceInfo TestResources[] = {
+    {ProductTest_StrangerTree, &ProductTest_StrangerTree_size, "test:SharedData.xml"},
+    {ProductTest_EditorTree, &ProductTest_EditorTree_size, "test:EditorTree.xml"},
+    // The same name twice: the later row wins.
+    {ProductTest_StrangerTree, &ProductTest_StrangerTree_size, "SharedData.xml"},
+    {ProductTest_SharedTree, &ProductTest_SharedTree_size, "SharedData.xml"},
+    {nullptr, nullptr, ""},
+};
+
+const CApplication::CResourceInfo StrangerResources[] = {
+    {ProductTest_StrangerTree, &ProductTest_StrangerTree_size, "SharedData.xml"},
+    {nullptr, nullptr, ""},
+};
+
+// Log lines with the figures of a description's load left out.
+Lines withoutLoadFigures(Lines lines)
+{
+    for (std::string& line : lines)
+        if (line.rfind("loadXMLData ", 0) == 0)
+            line = line.substr(0, line.find(" init time:"));
+    return lines;
+}
+
 class ApplicationTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -86,6 +120,10 @@ protected:
 
     void TearDown() override
     {
+        for (const CApplication::CResourceInfo* table : {TestResources, StrangerResources})
+            for (const CApplication::CResourceInfo* row = table; row->data != nullptr; ++row)
+                CResourceReader::MemoryResList.erase(CString(row->name));
+        BundleRegistry::unregisterBundle("com.quenlor.test-bundle");
         CObject::SharedObject = nullptr;
         CObject::Creators = savedCreators;
         CApplication::ObjectHandlers.clear();
@@ -95,9 +133,10 @@ protected:
     }
 
     // Runs init on a new application object over the tables, releasing it when init fails.
-    static long startApplication(const CApplication::CCreatorInfo* creators)
+    static long startApplication(const CApplication::CCreatorInfo* creators,
+                                 const CApplication::CResourceInfo* resources = NoResources)
     {
-        auto* app = new CApplication(creators, NoResources);
+        auto* app = new CApplication(creators, resources);
         const long error = app->init();
         if (error != 0)
             app->release();
@@ -199,6 +238,79 @@ TEST_F(ApplicationTest, SecondSharedTreeIsRefused)
               (Lines{"Shared object already exists.", "Sources/Core/CApplication( n )"}));
     EXPECT_EQ(CObject::SharedObject.get(), shared);
     app->release();
+}
+
+TEST_F(ApplicationTest, SharedTreeComesFromTheDescriptionAndNamesTheModulePath)
+{
+    BundleRegistry::registerBundle("com.quenlor.test-bundle", "/opt/plug-ins/Test.bundle");
+    ASSERT_EQ(errorLines(startApplication(PlainObjectTable, TestResources)), Lines());
+    EXPECT_EQ(withoutLoadFigures(console.lines),
+              (Lines{"Initializing application...", "loadXMLData \"SharedData.xml\""}));
+
+    // Every row registered by address; the repeated name keeps the later row.
+    EXPECT_EQ(CResourceReader::MemoryResList.getCount(), 3);
+    const CResourceReader::CResourceInfo* shared =
+        CObject::valueOf(CResourceReader::MemoryResList, CString("SharedData.xml"));
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->data, ProductTest_SharedTree);
+    EXPECT_EQ(shared->size, static_cast<int>(ProductTest_SharedTree_size));
+
+    CObject* tree = CObject::SharedObject.get();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->getNotifyServer(), nullptr);
+    EXPECT_NE(tree->findObject(CString("settings.colours")), nullptr);
+    EXPECT_EQ(str(CSystem::AppModuleName), "/opt/plug-ins/Test.bundle");
+    EXPECT_EQ(str(CSystem::AppModulePath), "/opt/plug-ins/");
+    stopApplication();
+    // The shared tree stays for the unload of the statics.
+    EXPECT_EQ(CObject::SharedObject.get(), tree);
+}
+
+TEST_F(ApplicationTest, UnknownBundleLeavesTheModulePathEmpty)
+{
+    ASSERT_EQ(errorLines(startApplication(PlainObjectTable, StrangerResources)), Lines());
+    ASSERT_NE(CObject::SharedObject.get(), nullptr);
+    EXPECT_NE(CObject::SharedObject->findObject(CString("project")), nullptr);
+    EXPECT_EQ(str(CSystem::AppModuleName), "");
+    EXPECT_EQ(str(CSystem::AppModulePath), "");
+    stopApplication();
+}
+
+TEST_F(ApplicationTest, MissingSharedDescriptionIsLoggedAndDropped)
+{
+    ASSERT_EQ(errorLines(startApplication(PlainObjectTable)), Lines());
+    // Start-up goes on with the root that was made.
+    ASSERT_NE(CObject::SharedObject.get(), nullptr);
+    ASSERT_GE(console.lines.size(), 2u);
+    EXPECT_EQ(console.lines[0], "Initializing application...");
+    EXPECT_NE(std::find(console.lines.begin(), console.lines.end(), "Sources/Core/CApplication( "
+                  + std::to_string(0)).base(), nullptr);
+    stopApplication();
+}
+
+TEST_F(ApplicationTest, RootsFromADescription)
+{
+    ASSERT_EQ(errorLines(startApplication(PlainObjectTable, TestResources)), Lines());
+    CObject* root = nullptr;
+    ASSERT_EQ(errorLines(CApplication::initRootObject(root, CString("test:EditorTree.xml"))), Lines());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getInitState(), 4);
+    EXPECT_NE(root->getNotifyServer(), nullptr);
+    EXPECT_NE(dynamic_cast<CCounted*>(root->findObject(CString("ui.counted"))), nullptr);
+    const CObject* state = root->findObject(CString("ui.state"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->getIntAttribute(CString("selected")), 2);
+    root->release();
+
+    // A description that cannot be loaded: the new root and its server go, the output stays.
+    const int servers = CNotifyServer::NotifyServers.getCount();
+    CObject* untouched = reinterpret_cast<CObject*>(0x20);
+    const Lines lines = errorLines(CApplication::initRootObject(untouched, CString("test:Nowhere.xml")));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Sources/Core/CApplication( n )");
+    EXPECT_EQ(untouched, reinterpret_cast<CObject*>(0x20));
+    EXPECT_EQ(CNotifyServer::NotifyServers.getCount(), servers);
+    stopApplication();
 }
 
 } // namespace

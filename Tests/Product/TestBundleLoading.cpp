@@ -49,19 +49,123 @@ TEST(BundleLoading, LoadsAndUnloadsTwiceInOneProcess)
         SCOPED_TRACE("round " + std::to_string(round));
         LoadedBundle bundle;
         ASSERT_TRUE(bundle.load(DRAVEL_TEST_BUNDLE)) << bundle.error();
-        // Static initialisation ran again: the application starts in every round.
-        ASSERT_FALSE(bundle.startupLog().empty());
-        EXPECT_EQ(bundle.startupLog().front(), "Initializing application...");
+        // Static initialisation ran again: the application starts in every round and builds the
+        // shared tree from its embedded description.
+        const Lines& log = bundle.startupLog();
+        ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
+        EXPECT_EQ(log[0], "Initializing application...");
+        EXPECT_EQ(log[1].rfind("loadXMLData \"SharedData.xml\" init time: ", 0), 0u) << log[1];
 
         const DravelStartupInfo info = startupInfo(bundle);
         EXPECT_EQ(info.hasApplication, 1);
         EXPECT_EQ(info.hasSharedTree, 1);
         EXPECT_GT(info.creatorCount, 0);
         EXPECT_EQ(info.handlerTableCount, info.creatorCount);
+        EXPECT_EQ(info.resourceCount, 1);
 
         ASSERT_TRUE(bundle.unload()) << bundle.error();
         EXPECT_EQ(bundle.shutdownLog(), Lines{"Finalizing application..."});
     }
+}
+
+struct ModuleNames {
+    std::string bundle;
+    std::string folder;
+};
+
+ModuleNames moduleNames(const LoadedBundle& bundle)
+{
+    ModuleNames names;
+    bundle.entries().getModuleName([](void* c, const char* t) { static_cast<ModuleNames*>(c)->bundle = t; },
+                                   [](void* c, const char* t) { static_cast<ModuleNames*>(c)->folder = t; }, &names);
+    return names;
+}
+
+struct TreeObject {
+    int depth;
+    std::string fullName;
+    std::string tag;
+    int attributes;
+    int children;
+};
+
+std::vector<TreeObject> sharedTree(const LoadedBundle& bundle)
+{
+    std::vector<TreeObject> objects;
+    const int visited = bundle.entries().visitSharedTree(
+        [](void* c, int depth, const char* name, const char* tag, int attributes, int children) {
+            static_cast<std::vector<TreeObject>*>(c)->push_back({depth, name, tag, attributes, children});
+        },
+        &objects);
+    EXPECT_EQ(visited, static_cast<int>(objects.size()));
+    return objects;
+}
+
+std::vector<std::pair<std::string, std::string>> attributesOf(const LoadedBundle& bundle, const char* path)
+{
+    std::vector<std::pair<std::string, std::string>> attributes;
+    bundle.entries().visitAttributes(
+        path,
+        [](void* c, const char* name, const char* value) {
+            static_cast<std::vector<std::pair<std::string, std::string>>*>(c)->emplace_back(name, value);
+        },
+        &attributes);
+    return attributes;
+}
+
+TEST(BundleLoading, SharedTreeNamesTheBundleAndItsFolder)
+{
+    LoadedBundle bundle;
+    ASSERT_TRUE(bundle.load(DRAVEL_TEST_BUNDLE)) << bundle.error();
+
+    const std::vector<TreeObject> tree = sharedTree(bundle);
+    ASSERT_GE(tree.size(), 2u);
+    EXPECT_EQ(tree[0].depth, 0);
+    EXPECT_EQ(tree[0].fullName, "");
+    EXPECT_EQ(tree[1].fullName, "project");
+    EXPECT_EQ(tree[1].tag, "core:object");
+
+    const auto project = attributesOf(bundle, "shared::project");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"app-full-name", "Quenlor Dravel"}, {"app-name", "Dravel"},        {"app-version", "2.3"},
+        {"bundle-id", "com.quenlor.dravel"}, {"full-name", "project"},
+    };
+    EXPECT_EQ(project, expected);
+    EXPECT_EQ(bundle.entries().visitAttributes("shared::nothing-here", nullptr, nullptr), -1);
+
+    // The bundle is the folder of the library; the module folder holds the bundle.
+    const std::string library = DRAVEL_TEST_BUNDLE;
+    const std::string bundleFolder = library.substr(0, library.rfind('/'));
+    const ModuleNames names = moduleNames(bundle);
+    EXPECT_EQ(names.bundle, bundleFolder);
+    EXPECT_EQ(names.folder, bundleFolder.substr(0, bundleFolder.rfind('/') + 1));
+    ASSERT_TRUE(bundle.unload()) << bundle.error();
+}
+
+TEST(BundleLoading, SharedTreeWithoutProjectLeavesTheModulePathEmpty)
+{
+    LoadedBundle bundle;
+    ASSERT_TRUE(bundle.load(DRAVEL_TEST_NOPROJECT_BUNDLE)) << bundle.error();
+    const Lines& log = bundle.startupLog();
+    ASSERT_EQ(log.size(), 5u) << ::testing::PrintToString(log);
+    EXPECT_EQ(log[0], "Initializing application...");
+    EXPECT_EQ(log[1].rfind("loadXMLData \"SharedData.xml\"", 0), 0u) << log[1];
+    EXPECT_EQ(log[2], "Unable to find object 'shared::project' ('.project')");
+    EXPECT_TRUE(isPositionLine(log[3], "Sources/Core/CObject")) << log[3];
+    EXPECT_TRUE(isPositionLine(log[4], "Sources/Core/CApplication")) << log[4];
+
+    // Loading went on: the application runs with the tree that was built.
+    const DravelStartupInfo info = startupInfo(bundle);
+    EXPECT_EQ(info.hasApplication, 1);
+    const std::vector<TreeObject> tree = sharedTree(bundle);
+    ASSERT_EQ(tree.size(), 2u);
+    EXPECT_EQ(tree[1].fullName, "settings");
+    const ModuleNames names = moduleNames(bundle);
+    EXPECT_EQ(names.bundle, "");
+    EXPECT_EQ(names.folder, "");
+    EXPECT_EQ(tryRoot(bundle, ""), Lines());
+    ASSERT_TRUE(bundle.unload()) << bundle.error();
+    EXPECT_EQ(bundle.shutdownLog(), Lines{"Finalizing application..."});
 }
 
 TEST(BundleLoading, EmptyRootsComeAndGoWhileLoaded)

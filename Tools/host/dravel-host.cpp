@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -119,8 +120,12 @@ int main(int argc, char** argv)
     if (const int status = args.check(); status >= 0)
         return status;
     std::string bundlePath = args.bundlePath();
-    if (bundlePath.empty())
+    if (bundlePath.empty()) {
         bundlePath = programFolder() + DRAVEL_HOST_BUNDLE_PATH;
+        char resolved[PATH_MAX];
+        if (realpath(bundlePath.c_str(), resolved) != nullptr)
+            bundlePath = resolved;
+    }
 
     std::printf("Loading %s\n", bundlePath.c_str());
     std::fflush(stdout);
