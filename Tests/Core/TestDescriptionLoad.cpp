@@ -497,6 +497,35 @@ TEST_F(DescriptionLoad, EveryTruncatedDescriptionIsRefused)
     }
 }
 
+TEST_F(DescriptionLoad, TheDeepestNestingAllowedLoadsAndOneLevelMoreIsRefused)
+{
+    // The root record and levels - 1 nested children.
+    const auto chain = [](int levels) {
+        DRecord r = element(Probe, "c");
+        for (int i = 2; i < levels; ++i) {
+            std::vector<DRecord> children;
+            children.push_back(std::move(r));
+            r = element(Probe, "c", {}, std::move(children));
+        }
+        std::vector<DRecord> top;
+        top.push_back(std::move(r));
+        return compile(element("", "", {}, std::move(top)));
+    };
+    EXPECT_EQ(errorLines(root->loadXMLData(CString(temp.write("deepest", chain(MaxDescriptionNesting)).c_str()), true)),
+              std::vector<std::string>());
+    int depth = 0;
+    for (const CObject* o = root; o->getChilds().getCount() == 1; o = o->getChilds()[0])
+        ++depth;
+    EXPECT_EQ(depth, MaxDescriptionNesting - 1);
+
+    CObject* other = makeRoot();
+    const std::vector<std::string> lines =
+        errorLines(other->loadXMLData(CString(temp.write("deeper", chain(MaxDescriptionNesting + 1)).c_str()), true));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find("records nest deeper than 1000 levels"), std::string::npos) << lines.front();
+    EXPECT_EQ(other->getChilds().getCount(), 0);
+}
+
 TEST_F(DescriptionLoad, AMissingFileIsAnError)
 {
     const std::string missing = temp.path + "/missing.bin";
