@@ -1,0 +1,25 @@
+// The resource directory of the plug-in: the embedded files by the names that descriptions and
+// the application-data store open them by. Each bundle embeds its files under symbols that begin
+// with its own prefix (DRAVEL_RESOURCE_PREFIX), since the embedding is generated per bundle.
+#include "CApplication.h"
+
+#include <cstddef>
+
+#define DRAVEL_JOIN2(a, b) a##b
+#define DRAVEL_JOIN(a, b) DRAVEL_JOIN2(a, b)
+#define DRAVEL_RESOURCE(name) DRAVEL_JOIN(DRAVEL_RESOURCE_PREFIX, name)
+#define DRAVEL_RESOURCE_SIZE(name) DRAVEL_JOIN(DRAVEL_RESOURCE(name), _size)
+
+extern "C" {
+extern const unsigned char DRAVEL_RESOURCE(SharedData)[];
+extern const size_t DRAVEL_RESOURCE_SIZE(SharedData);
+}
+
+namespace lumo {
+
+const CApplication::CResourceInfo CApplication::Resources[] = {
+    {DRAVEL_RESOURCE(SharedData), &DRAVEL_RESOURCE_SIZE(SharedData), "SharedData.xml"},
+    {nullptr, nullptr, ""},
+};
+
+} // namespace lumo

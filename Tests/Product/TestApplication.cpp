@@ -1,0 +1,317 @@
+// The application object in-process, over creator tables and descriptions of the tests' own;
+// each test leaves the framework's registries as it found them.
+#include "BundleRegistry.h"
+#include "CApplication.h"
+#include "CConsole.h"
+#include "CNotifyServer.h"
+#include "CObject.h"
+#include "CResourceReader.h"
+#include "CSystem.h"
+#include "ErrorCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+extern "C" {
+extern const unsigned char ProductTest_SharedTree[];
+extern const size_t ProductTest_SharedTree_size;
+extern const unsigned char ProductTest_StrangerTree[];
+extern const size_t ProductTest_StrangerTree_size;
+extern const unsigned char ProductTest_EditorTree[];
+extern const size_t ProductTest_EditorTree_size;
+}
+
+namespace lumo {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string str(const CString& text)
+{
+    std::string out;
+    for (int i = 0; i < text.getLength(); ++i)
+        out += static_cast<char>(text[i]);
+    return out;
+}
+
+// The lines of an error chain, which is released; the position lines lose their numbers.
+Lines errorLines(long error)
+{
+    Lines lines;
+    CString text;
+    if (!isError(error, text, true))
+        return lines;
+    const std::string all = str(text);
+    for (size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = all.substr(start, end - start);
+        const size_t open = line.find("( ");
+        if (open != std::string::npos && line.find(" )", open) != std::string::npos)
+            line = line.substr(0, open) + "( n )" + line.substr(line.find(" )", open) + 2);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class CaptureConsole : public CConsole {
+public:
+    void echo(const char* line) override { lines.push_back(line); }
+    Lines lines;
+};
+
+class CCounted : public CObject {
+public:
+    static CObject* create() { return new CCounted; }
+};
+
+const CApplication::CCreatorInfo PlainObjectTable[] = {
+    {"core:object", &CObject::create, &CObject::registerHandlers},
+    {"test:counted", &CCounted::create, &CObject::registerHandlers},
+    {"ui:param-data", &CObject::create, &CObject::registerHandlers},
+    {"ui:state-data", &CObject::create, &CObject::registerHandlers},
+    {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
+    {"", nullptr, nullptr},
+};
+
+const CApplication::CCreatorInfo RepeatedTagTable[] = {
+    {"core:object", &CObject::create, &CObject::registerHandlers},
+    {"test:counted", &CCounted::create, &CObject::registerHandlers},
+    {"core:object", &CObject::create, &CObject::registerHandlers},
+    {"ui:state-data", &CObject::create, &CObject::registerHandlers},
+    {"", nullptr, nullptr},
+};
+
+const CApplication::CResourceInfo NoResources[] = {
+    {nullptr, nullptr, ""},
+};
+
+const CApplication::CResourceInfo TestResources[] = {
+    {ProductTest_StrangerTree, &ProductTest_StrangerTree_size, "test:SharedData.xml"},
+    {ProductTest_EditorTree, &ProductTest_EditorTree_size, "test:EditorTree.xml"},
+    // The same name twice: the later row wins.
+    {ProductTest_StrangerTree, &ProductTest_StrangerTree_size, "SharedData.xml"},
+    {ProductTest_SharedTree, &ProductTest_SharedTree_size, "SharedData.xml"},
+    {nullptr, nullptr, ""},
+};
+
+const CApplication::CResourceInfo StrangerResources[] = {
+    {ProductTest_StrangerTree, &ProductTest_StrangerTree_size, "SharedData.xml"},
+    {nullptr, nullptr, ""},
+};
+
+// Log lines with the figures of a description's load left out.
+Lines withoutLoadFigures(Lines lines)
+{
+    for (std::string& line : lines)
+        if (line.rfind("loadXMLData ", 0) == 0)
+            line = line.substr(0, line.find(" init time:"));
+    return lines;
+}
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CConsole::Console = &console;
+        savedCreators = CObject::Creators;
+        CObject::Creators.clear();
+    }
+
+    void TearDown() override
+    {
+        for (const CApplication::CResourceInfo* table : {TestResources, StrangerResources})
+            for (const CApplication::CResourceInfo* row = table; row->data != nullptr; ++row)
+                CResourceReader::MemoryResList.erase(CString(row->name));
+        BundleRegistry::unregisterBundle("com.quenlor.test-bundle");
+        CObject::SharedObject = nullptr;
+        CObject::Creators = savedCreators;
+        CApplication::ObjectHandlers.clear();
+        CSystem::AppModuleName = CString();
+        CSystem::AppModulePath = CString();
+        CConsole::Console = nullptr;
+    }
+
+    // Runs init on a new application object over the tables, releasing it when init fails.
+    static long startApplication(const CApplication::CCreatorInfo* creators,
+                                 const CApplication::CResourceInfo* resources = NoResources)
+    {
+        auto* app = new CApplication(creators, resources);
+        const long error = app->init();
+        if (error != 0)
+            app->release();
+        else
+            application = app;
+        return error;
+    }
+
+    static void stopApplication()
+    {
+        if (application != nullptr)
+            application->release();
+        application = nullptr;
+    }
+
+    static inline CApplication* application = nullptr;
+    CMap<CString, CObject::CObjectCreator> savedCreators;
+    CaptureConsole console;
+};
+
+TEST_F(ApplicationTest, EveryRowGetsItsOwnHandlerTable)
+{
+    ASSERT_EQ(errorLines(startApplication(PlainObjectTable)), Lines());
+    EXPECT_EQ(CObject::Creators.getCount(), 5);
+    ASSERT_EQ(CApplication::ObjectHandlers.getCount(), 5);
+
+    // The four tags made by CObject::create: four tables, each filled alike.
+    const char* const plainTags[] = {"core:object", "ui:param-data", "ui:state-data", "ui:textview-p"};
+    const CObjectHandlers* first = nullptr;
+    for (const char* tag : plainTags) {
+        SCOPED_TRACE(tag);
+        const CObject::CObjectCreator* creator = CObject::valueOf(CObject::Creators, CString(tag));
+        ASSERT_NE(creator, nullptr);
+        EXPECT_EQ(creator->create, &CObject::create);
+        if (first == nullptr) {
+            first = creator->handlers;
+            continue;
+        }
+        EXPECT_NE(creator->handlers, first);
+        EXPECT_EQ(creator->handlers->eventHandlers.getCount(), first->eventHandlers.getCount());
+        EXPECT_EQ(creator->handlers->attrHandlers.getCount(), first->attrHandlers.getCount());
+    }
+    // Tables follow the rows in order.
+    EXPECT_EQ(CObject::valueOf(CObject::Creators, CString("test:counted"))->handlers, &CApplication::ObjectHandlers[1]);
+    stopApplication();
+    EXPECT_EQ(console.lines.back(), "Finalizing application...");
+}
+
+TEST_F(ApplicationTest, RepeatedTagStopsInitAndKeepsEarlierRows)
+{
+    const Lines lines = errorLines(startApplication(RepeatedTagTable));
+    EXPECT_EQ(lines, (Lines{"Creator for 'core:object' has already been registered.", "Sources/Core/CObject( n )",
+                            "Sources/Core/CApplication( n )"}));
+    EXPECT_EQ(CObject::Creators.getCount(), 2);
+    EXPECT_EQ(CObject::SharedObject.get(), nullptr);
+    EXPECT_EQ(console.lines, (Lines{"Initializing application...", "Finalizing application..."}));
+
+    CObject* root = reinterpret_cast<CObject*>(0x10);
+    EXPECT_EQ(errorLines(CApplication::initRootObject(root, CString())),
+              (Lines{"No shared object created.", "Sources/Core/CApplication( n )"}));
+    EXPECT_EQ(root, reinterpret_cast<CObject*>(0x10));
+}
+
+TEST_F(ApplicationTest, EmptyRootHasItsOwnNotifyServer)
+{
+    auto* app = new CApplication(PlainObjectTable, NoResources);
+    ASSERT_EQ(errorLines(app->initSharedObject(CString())),
+              (Lines{"Unable to find object 'shared::project' ('.project')", "Sources/Core/CObject( n )",
+                     "Sources/Core/CApplication( n )"}));
+    ASSERT_NE(CObject::SharedObject.get(), nullptr);
+    EXPECT_EQ(CObject::SharedObject->getNotifyServer(), nullptr);
+
+    CObject* first = nullptr;
+    CObject* second = nullptr;
+    ASSERT_EQ(errorLines(CApplication::initRootObject(first, CString())), Lines());
+    ASSERT_EQ(errorLines(CApplication::initRootObject(second, CString())), Lines());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->getInitState(), 3);
+    EXPECT_TRUE(first->getChilds().isEmpty());
+    EXPECT_EQ(first->getRoot(), first);
+    EXPECT_NE(first->getNotifyServer(), nullptr);
+    EXPECT_NE(first->getNotifyServer(), second->getNotifyServer());
+    // Registered, so that services outside the tree reach it by its id; gone with its root.
+    const int id = first->getNotifyServer()->getId();
+    EXPECT_TRUE(CNotifyServer::isServerRegistered(id));
+    first->release();
+    EXPECT_FALSE(CNotifyServer::isServerRegistered(id));
+    second->release();
+    app->release();
+}
+
+TEST_F(ApplicationTest, SecondSharedTreeIsRefused)
+{
+    auto* app = new CApplication(PlainObjectTable, NoResources);
+    isError(app->initSharedObject(CString()));
+    CObject* shared = CObject::SharedObject.get();
+    EXPECT_EQ(errorLines(app->initSharedObject(CString())),
+              (Lines{"Shared object already exists.", "Sources/Core/CApplication( n )"}));
+    EXPECT_EQ(CObject::SharedObject.get(), shared);
+    app->release();
+}
+
+TEST_F(ApplicationTest, SharedTreeComesFromTheDescriptionAndNamesTheModulePath)
+{
+    BundleRegistry::registerBundle("com.quenlor.test-bundle", "/opt/plug-ins/Test.bundle");
+    ASSERT_EQ(errorLines(startApplication(PlainObjectTable, TestResources)), Lines());
+    EXPECT_EQ(withoutLoadFigures(console.lines),
+              (Lines{"Initializing application...", "loadXMLData \"SharedData.xml\""}));
+
+    // Every row registered by address; the repeated name keeps the later row.
+    EXPECT_EQ(CResourceReader::MemoryResList.getCount(), 3);
+    const CResourceReader::CResourceInfo* shared =
+        CObject::valueOf(CResourceReader::MemoryResList, CString("SharedData.xml"));
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->data, ProductTest_SharedTree);
+    EXPECT_EQ(shared->size, static_cast<int>(ProductTest_SharedTree_size));
+
+    CObject* tree = CObject::SharedObject.get();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->getNotifyServer(), nullptr);
+    EXPECT_NE(tree->findObject(CString("settings.colours")), nullptr);
+    EXPECT_EQ(str(CSystem::AppModuleName), "/opt/plug-ins/Test.bundle");
+    EXPECT_EQ(str(CSystem::AppModulePath), "/opt/plug-ins/");
+    stopApplication();
+    // The shared tree stays for the unload of the statics.
+    EXPECT_EQ(CObject::SharedObject.get(), tree);
+}
+
+TEST_F(ApplicationTest, UnknownBundleLeavesTheModulePathEmpty)
+{
+    ASSERT_EQ(errorLines(startApplication(PlainObjectTable, StrangerResources)), Lines());
+    ASSERT_NE(CObject::SharedObject.get(), nullptr);
+    EXPECT_NE(CObject::SharedObject->findObject(CString("project")), nullptr);
+    EXPECT_EQ(str(CSystem::AppModuleName), "");
+    EXPECT_EQ(str(CSystem::AppModulePath), "");
+    stopApplication();
+}
+
+TEST_F(ApplicationTest, MissingSharedDescriptionIsLoggedAndDropped)
+{
+    ASSERT_EQ(errorLines(startApplication(PlainObjectTable)), Lines());
+    // Start-up goes on with the root that was made.
+    ASSERT_NE(CObject::SharedObject.get(), nullptr);
+    ASSERT_GE(console.lines.size(), 2u);
+    EXPECT_EQ(console.lines[0], "Initializing application...");
+    EXPECT_NE(std::find(console.lines.begin(), console.lines.end(), "Sources/Core/CApplication( "
+                  + std::to_string(0)).base(), nullptr);
+    stopApplication();
+}
+
+TEST_F(ApplicationTest, RootsFromADescription)
+{
+    ASSERT_EQ(errorLines(startApplication(PlainObjectTable, TestResources)), Lines());
+    CObject* root = nullptr;
+    ASSERT_EQ(errorLines(CApplication::initRootObject(root, CString("test:EditorTree.xml"))), Lines());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getInitState(), 4);
+    EXPECT_NE(root->getNotifyServer(), nullptr);
+    EXPECT_NE(dynamic_cast<CCounted*>(root->findObject(CString("ui.counted"))), nullptr);
+    const CObject* state = root->findObject(CString("ui.state"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->getIntAttribute(CString("selected")), 2);
+    root->release();
+
+    // A description that cannot be loaded: the new root and its server go, the output stays.
+    const int servers = CNotifyServer::NotifyServers.getCount();
+    CObject* untouched = reinterpret_cast<CObject*>(0x20);
+    const Lines lines = errorLines(CApplication::initRootObject(untouched, CString("test:Nowhere.xml")));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Sources/Core/CApplication( n )");
+    EXPECT_EQ(untouched, reinterpret_cast<CObject*>(0x20));
+    EXPECT_EQ(CNotifyServer::NotifyServers.getCount(), servers);
+    stopApplication();
+}
+
+} // namespace
+} // namespace lumo
