@@ -1,4 +1,5 @@
 #include "CAppData.h"
+#include "StaticInitOrder.h"
 
 #include "CAppDataGlobal.h"
 #include "CAppDataGroup.h"
@@ -26,11 +27,11 @@ namespace lumo {
 
 // After the notifier registry and the resource list, in the order global, group, local; the
 // identity strings they are made from are built earlier still.
-__attribute__((init_priority(115))) CAppDataGlobal AppDataGlobal(CSystem::AppVendor.getASCIIPtr(),
+LUMO_STATIC_ORDER(LUMO_ORDER_APP_DATA) CAppDataGlobal AppDataGlobal(CSystem::AppVendor.getASCIIPtr(),
                                                                  CSystem::AppGroup.getASCIIPtr());
-__attribute__((init_priority(115))) CAppDataGroup AppDataGroup(CSystem::AppVendor.getASCIIPtr(),
+LUMO_STATIC_ORDER(LUMO_ORDER_APP_DATA) CAppDataGroup AppDataGroup(CSystem::AppVendor.getASCIIPtr(),
                                                                CSystem::AppGroup.getASCIIPtr());
-__attribute__((init_priority(115))) CAppDataLocal AppDataLocal(CSystem::AppVendor.getASCIIPtr(),
+LUMO_STATIC_ORDER(LUMO_ORDER_APP_DATA) CAppDataLocal AppDataLocal(CSystem::AppVendor.getASCIIPtr(),
                                                                CSystem::AppGroup.getASCIIPtr(),
                                                                CSystem::AppName.getASCIIPtr());
 

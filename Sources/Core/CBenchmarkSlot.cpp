@@ -1,4 +1,5 @@
 #include "CBenchmarkSlot.h"
+#include "StaticInitOrder.h"
 
 #include "CConsole.h"
 
@@ -7,7 +8,7 @@
 namespace lumo {
 
 // Destroyed at unload from the last to the first, each logging its figures.
-__attribute__((init_priority(102))) CBenchmarkSlot BenchmarkSlots[BenchmarkSlotCount];
+LUMO_STATIC_ORDER(LUMO_ORDER_BENCHMARK) CBenchmarkSlot BenchmarkSlots[BenchmarkSlotCount];
 
 CBenchmarkSlot::~CBenchmarkSlot()
 {

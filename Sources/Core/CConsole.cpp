@@ -1,4 +1,5 @@
 #include "CConsole.h"
+#include "StaticInitOrder.h"
 
 #include "CString.h"
 #include "CSyncKeeper.h"
@@ -14,7 +15,7 @@ char CConsole::LogFileName[CConsole::MaxFileNameBytes + 1] = {};
 bool CConsole::NeedsClearLog = true;
 FILE* CConsole::LogFile = nullptr;
 // Built with the pools, before any static object that might log.
-__attribute__((init_priority(101))) CSyncObject CConsole::StateSync;
+LUMO_STATIC_ORDER(LUMO_ORDER_LOG) CSyncObject CConsole::StateSync;
 
 CConsole::~CConsole() = default;
 

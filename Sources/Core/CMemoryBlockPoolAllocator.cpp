@@ -1,4 +1,5 @@
 #include "CMemoryBlockPoolAllocator.h"
+#include "StaticInitOrder.h"
 
 #include "Fatal.h"
 
@@ -11,13 +12,13 @@ namespace lumo {
 // The pools are constant-initialised (all zero) and set up by the first user-priority static
 // initialiser, so every static object of the framework, whatever its file, finds them ready;
 // being the first constructed, they are the last destroyed.
-__attribute__((init_priority(101))) CMemoryBlockPool CMemoryBlockPoolAllocator::Pools[CMemoryBlockPoolAllocator::PoolCount];
+LUMO_STATIC_ORDER(LUMO_ORDER_POOLS) CMemoryBlockPool CMemoryBlockPoolAllocator::Pools[CMemoryBlockPoolAllocator::PoolCount];
 
 namespace {
 struct CMemoryBlockPoolAllocatorInit {
     CMemoryBlockPoolAllocatorInit() { CMemoryBlockPoolAllocator::init(); }
 };
-__attribute__((init_priority(101))) CMemoryBlockPoolAllocatorInit MemoryBlockPoolAllocatorInit;
+LUMO_STATIC_ORDER(LUMO_ORDER_POOLS) CMemoryBlockPoolAllocatorInit MemoryBlockPoolAllocatorInit;
 
 // Header of a system block, in the 10 bytes before it: the distance back to the start of the
 // allocation (one byte), the requested size (8 bytes, unaligned), the tag.

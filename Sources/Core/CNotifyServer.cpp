@@ -1,4 +1,5 @@
 #include "CNotifyServer.h"
+#include "StaticInitOrder.h"
 
 #include "CObject.h"
 #include "CObjectEventBridge.h"
@@ -13,9 +14,9 @@ namespace lumo {
 
 // The registry outlives every tree: it is built before and destroyed after the objects that
 // the default-priority statics hold.
-__attribute__((init_priority(120))) CSyncObject CNotifyServer::IdSync;
+LUMO_STATIC_ORDER(LUMO_ORDER_NOTIFY_SERVERS) CSyncObject CNotifyServer::IdSync;
 int CNotifyServer::LastId = 0;
-__attribute__((init_priority(120))) CMap<int, CNotifyServer*> CNotifyServer::NotifyServers;
+LUMO_STATIC_ORDER(LUMO_ORDER_NOTIFY_SERVERS) CMap<int, CNotifyServer*> CNotifyServer::NotifyServers;
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "CObject.h"
+#include "StaticInitOrder.h"
 
 #include "CConsole.h"
 #include "CNotifyServer.h"
@@ -9,9 +10,11 @@
 
 namespace lumo {
 
-CMap<CString, CObject::CObjectCreator> CObject::Creators;
-CObjectHandlers CObject::DefHandlers;
-CObjectKeeper<CObject*> CObject::SharedObject;
+// Built in this order, so at unload the creator map and the handler table go before the shared
+// tree is released.
+LUMO_STATIC_ORDER(LUMO_ORDER_OBJECTS) CObjectKeeper<CObject*> CObject::SharedObject;
+LUMO_STATIC_ORDER(LUMO_ORDER_OBJECTS) CObjectHandlers CObject::DefHandlers;
+LUMO_STATIC_ORDER(LUMO_ORDER_OBJECTS) CMap<CString, CObject::CObjectCreator> CObject::Creators;
 
 namespace {
 

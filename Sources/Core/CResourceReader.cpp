@@ -1,4 +1,5 @@
 #include "CResourceReader.h"
+#include "StaticInitOrder.h"
 
 #include "CFileReader.h"
 #include "CMemoryReaderStatic.h"
@@ -8,7 +9,7 @@ LUMO_SOURCE_FILE("Sources/Core/CResourceReader")
 
 namespace lumo {
 
-CMap<CString, CResourceReader::CResourceInfo> CResourceReader::MemoryResList;
+LUMO_STATIC_ORDER(LUMO_ORDER_RESOURCES) CMap<CString, CResourceReader::CResourceInfo> CResourceReader::MemoryResList;
 
 void CResourceReader::addMemoryResource(const CString& resourceName, const void* data, int size)
 {

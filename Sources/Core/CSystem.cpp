@@ -1,4 +1,5 @@
 #include "CSystem.h"
+#include "StaticInitOrder.h"
 
 #include "BundleRegistry.h"
 #include "ErrorCodes.h"
@@ -64,14 +65,14 @@ __attribute__((constructor(101))) void takeStartClock()
 
 TClock CSystem::AppInitClock = 0;
 CSystem::CPerfCounter CSystem::PerfCounter = {1.0, 1.0};
-CString CSystem::AppModuleName;
-CString CSystem::AppModulePath;
+LUMO_STATIC_ORDER(LUMO_ORDER_MODULE_NAMES) CString CSystem::AppModuleName;
+LUMO_STATIC_ORDER(LUMO_ORDER_MODULE_NAMES) CString CSystem::AppModulePath;
 // The identity strings follow the pools, which back longer strings.
-__attribute__((init_priority(102))) CString CSystem::AppVendor("Quenlor");
-__attribute__((init_priority(102))) CString CSystem::AppGroup("Audio Plug-Ins");
-__attribute__((init_priority(102))) CString CSystem::AppFormat("AAX");
-__attribute__((init_priority(102))) CString CSystem::AppName("Dravel");
-__attribute__((init_priority(102))) CString CSystem::AppAuthor("Quenlor Audio");
+LUMO_STATIC_ORDER(LUMO_ORDER_IDENTITY) CString CSystem::AppVendor("Quenlor");
+LUMO_STATIC_ORDER(LUMO_ORDER_IDENTITY) CString CSystem::AppGroup("Audio Plug-Ins");
+LUMO_STATIC_ORDER(LUMO_ORDER_IDENTITY) CString CSystem::AppFormat("AAX");
+LUMO_STATIC_ORDER(LUMO_ORDER_IDENTITY) CString CSystem::AppName("Dravel");
+LUMO_STATIC_ORDER(LUMO_ORDER_IDENTITY) CString CSystem::AppAuthor("Quenlor Audio");
 
 TClock CSystem::getClock()
 {

@@ -1,12 +1,13 @@
 #include "CThreadList.h"
+#include "StaticInitOrder.h"
 
 #include "CSyncKeeper.h"
 
 namespace lumo {
 
 // Before the worker-thread free list, whose threads unregister their names as they end.
-__attribute__((init_priority(111))) CSyncObject CThreadList::ThreadNamesSync;
-__attribute__((init_priority(111))) CMap<pthread_t, CString> CThreadList::ThreadNames;
+LUMO_STATIC_ORDER(LUMO_ORDER_THREAD_NAMES) CSyncObject CThreadList::ThreadNamesSync;
+LUMO_STATIC_ORDER(LUMO_ORDER_THREAD_NAMES) CMap<pthread_t, CString> CThreadList::ThreadNames;
 
 void CThreadList::registerThreadName(pthread_t thread, const CString& name)
 {

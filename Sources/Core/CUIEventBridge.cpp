@@ -1,4 +1,5 @@
 #include "CUIEventBridge.h"
+#include "StaticInitOrder.h"
 
 #include "CObjectEventBridgeHandler.h"
 #include "CSyncKeeper.h"
@@ -13,8 +14,8 @@ LUMO_SOURCE_FILE("Sources/Core/CUIEventBridge")
 
 namespace lumo {
 
-__attribute__((init_priority(121))) CSyncObject CUIEventBridge::ParamsSync;
-__attribute__((init_priority(121))) CMap<CUIEventBridge*, CUIEventBridge::CPendingEvents> CUIEventBridge::BridgeParams;
+LUMO_STATIC_ORDER(LUMO_ORDER_UI_EVENT_BRIDGE) CSyncObject CUIEventBridge::ParamsSync;
+LUMO_STATIC_ORDER(LUMO_ORDER_UI_EVENT_BRIDGE) CMap<CUIEventBridge*, CUIEventBridge::CPendingEvents> CUIEventBridge::BridgeParams;
 int CUIEventBridge::NextParamsIndex = 1;
 
 // The part of a bridge that its main loop holds: one task, posted whenever events are filed and

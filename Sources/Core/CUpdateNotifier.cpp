@@ -1,4 +1,5 @@
 #include "CUpdateNotifier.h"
+#include "StaticInitOrder.h"
 
 #include "CArray.h"
 #include "CSyncKeeper.h"
@@ -12,8 +13,8 @@ namespace lumo {
 
 // Built right after the worker-thread free list and before the resource list and the
 // application-data stores, which are notifiers themselves; the buckets go before their mutexes.
-__attribute__((init_priority(113))) CSyncObject CUpdateNotifier::NotifiersSync[CUpdateNotifier::BucketCount];
-__attribute__((init_priority(113))) CMap<CUpdateNotifier*, int> CUpdateNotifier::Notifiers[CUpdateNotifier::BucketCount];
+LUMO_STATIC_ORDER(LUMO_ORDER_NOTIFIERS) CSyncObject CUpdateNotifier::NotifiersSync[CUpdateNotifier::BucketCount];
+LUMO_STATIC_ORDER(LUMO_ORDER_NOTIFIERS) CMap<CUpdateNotifier*, int> CUpdateNotifier::Notifiers[CUpdateNotifier::BucketCount];
 
 int CUpdateNotifier::bucketOf(const void* notifier)
 {

@@ -1,4 +1,5 @@
 #include "CWorkerThreadPool.h"
+#include "StaticInitOrder.h"
 
 #include "CPersistentThread.h"
 #include "CSyncKeeper.h"
@@ -12,8 +13,8 @@ LUMO_SOURCE_FILE("Sources/Core/CWorkerThreadPool")
 namespace lumo {
 
 // After the thread-name list, which parked threads still use as they end at unload.
-__attribute__((init_priority(112))) CSyncObject CWorkerThreadPool::PersistentThreadsSync;
-__attribute__((init_priority(112))) CPtrKeeper<CPersistentThread*> CWorkerThreadPool::PersistentThreads;
+LUMO_STATIC_ORDER(LUMO_ORDER_WORKER_THREADS) CSyncObject CWorkerThreadPool::PersistentThreadsSync;
+LUMO_STATIC_ORDER(LUMO_ORDER_WORKER_THREADS) CPtrKeeper<CPersistentThread*> CWorkerThreadPool::PersistentThreads;
 
 CWorkerThreadPool::~CWorkerThreadPool()
 {
