@@ -7,17 +7,19 @@ namespace lumo {
 
 namespace {
 
-// Built on first use and never destroyed, so that look-ups stay valid during the static
-// destruction of whatever registered.
 struct Registry {
     std::mutex mutex;
     std::map<std::string, std::string, std::less<>> bundles;
 };
 
+// Built before and destroyed after every other static of the library that holds it (the first
+// user priority), so look-ups stay valid while whatever registered is being torn down, and an
+// unloaded bundle leaves nothing behind.
+__attribute__((init_priority(101))) Registry Instance;
+
 Registry& registry()
 {
-    static Registry* instance = new Registry;
-    return *instance;
+    return Instance;
 }
 
 } // namespace

@@ -10,10 +10,6 @@
 
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
-#include <sanitizer/lsan_interface.h>
-#define DRAVEL_LSAN_OVERLOOK 1
-#endif
 
 #ifndef DRAVEL_BUNDLE_ID
 #error "DRAVEL_BUNDLE_ID names the bundle, as the shared description's \"bundle-id\" does"
@@ -30,16 +26,7 @@ void registerBundle()
         return;
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-#ifdef DRAVEL_LSAN_OVERLOOK
-    // The registry makes its table at its first use and never frees it, so an unloaded bundle
-    // leaves that one block behind. The leak checker is told to overlook it (and only it) until
-    // the registry frees its table itself.
-    __lsan_disable();
-#endif
     BundleRegistry::registerBundle(DRAVEL_BUNDLE_ID, folder);
-#ifdef DRAVEL_LSAN_OVERLOOK
-    __lsan_enable();
-#endif
 }
 
 class CStaticInit {
