@@ -10,7 +10,6 @@
 
 #include <string>
 
-
 #ifndef DRAVEL_BUNDLE_ID
 #error "DRAVEL_BUNDLE_ID names the bundle, as the shared description's \"bundle-id\" does"
 #endif
