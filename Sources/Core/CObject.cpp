@@ -519,13 +519,7 @@ long CObject::setAttribute(const CString& name, const CAttribute& value, bool no
         attr.assignOptimal(text);
     else
         attr.assignValues(value);
-    long error = callAttributeHandler(name, attr, now);
-    if (error != 0)
-        return wrapError(error, __LINE__);
-    error = updateSchemedObjects(name, attr);
-    if (error != 0)
-        return wrapError(error, __LINE__);
-    return 0;
+    return attributeStored(name, attr, now);
 }
 
 long CObject::setAttribute(const CString& name, const CString& text, bool now)
@@ -544,13 +538,7 @@ long CObject::setAttribute(const CString& name, const CString& text, bool now)
     }
     CAttribute& attr = attributes[name];
     attr.assignOptimal(*value);
-    long error = callAttributeHandler(name, attr, now);
-    if (error != 0)
-        return wrapError(error, __LINE__);
-    error = updateSchemedObjects(name, attr);
-    if (error != 0)
-        return wrapError(error, __LINE__);
-    return 0;
+    return attributeStored(name, attr, now);
 }
 
 long CObject::setAttribute(const CString& name, void* value, bool now)
@@ -559,6 +547,11 @@ long CObject::setAttribute(const CString& name, void* value, bool now)
         return 0;
     CAttribute& attr = attributes[name];
     attr.assignPointer(value);
+    return attributeStored(name, attr, now);
+}
+
+long CObject::attributeStored(const CString& name, CAttribute& attr, bool now)
+{
     long error = callAttributeHandler(name, attr, now);
     if (error != 0)
         return wrapError(error, __LINE__);

@@ -262,6 +262,8 @@ protected:
     CMap<cptr<CObject*>, int> schemeSources;
 
 private:
+    // The steps after a value is stored: its handler, then the objects that follow it.
+    long attributeStored(const CString& name, CAttribute& attr, bool now);
     // Splits a child name at its first "#" into base name and index (0 when absent or unread).
     static void splitChildName(const CString& name, CString& base, int& index);
     CObject* makeChildObject(const CString& tag, const CString& name, bool useTemplates, CObject*& templ);
@@ -309,13 +311,7 @@ long CObject::setAttributePlain(const CString& name, T value, bool now)
         return 0;
     CAttribute& attr = attributes[name];
     attr = value;
-    long error = callAttributeHandler(name, attr, now);
-    if (error != 0)
-        return wrapError(error, __LINE__);
-    error = updateSchemedObjects(name, attr);
-    if (error != 0)
-        return wrapError(error, __LINE__);
-    return 0;
+    return attributeStored(name, attr, now);
 }
 
 template <class T>

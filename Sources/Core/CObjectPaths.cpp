@@ -25,6 +25,19 @@ bool startsShared(const CString& path)
     return path.isBeginningEqual("shared::");
 }
 
+// Where a non-empty path begins: self for a relative path, the shared root past its prefix (pos
+// set after it), else the tree's root. Null when that object is missing.
+const CObject* pathStart(const CObject* self, const CObject* treeRoot, const CString& path, int& pos)
+{
+    if (path[0] == '.' || path[0] == '^')
+        return self;
+    if (startsShared(path)) {
+        pos = SharedPrefixLength;
+        return CObject::SharedObject.get();
+    }
+    return treeRoot;
+}
+
 // The number after "#", "#+" or "#-" read as an integer attribute value would be.
 bool readChildNumber(const CString& text, int& value)
 {
@@ -71,15 +84,8 @@ CObject* CObject::findObjectInternal(const CString& path) const
         return nullptr;
     CString text;
     const CString* walked = &path;
-    const CObject* current;
     int pos = 0;
-    if (path[0] == '.' || path[0] == '^')
-        current = this;
-    else if (startsShared(path)) {
-        current = SharedObject.get();
-        pos = SharedPrefixLength;
-    } else
-        current = root;
+    const CObject* current = pathStart(this, root, path, pos);
     if (current == nullptr)
         return nullptr;
 
@@ -137,15 +143,8 @@ CString CObject::buildObjectName(const CString& path) const
 {
     if (path.isEmpty())
         return CString();
-    const CObject* current;
     int pos = 0;
-    if (path[0] == '.' || path[0] == '^')
-        current = this;
-    else if (startsShared(path)) {
-        current = SharedObject.get();
-        pos = SharedPrefixLength;
-    } else
-        current = root;
+    const CObject* current = pathStart(this, root, path, pos);
     if (current == nullptr)
         return CString();
 

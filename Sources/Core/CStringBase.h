@@ -204,6 +204,9 @@ protected:
     void takeOver(CStringBase& other);
     // Appends count characters of source from pos (in range), widening as append() does.
     void appendRange(const CStringBase& source, int pos, int count);
+    // replace() for a text that does not lie in this string's storage.
+    template <class Text>
+    void replaceUnshared(int pos, int count, const Text& text);
 
     char* data;
     int capacity;

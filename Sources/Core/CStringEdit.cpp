@@ -228,6 +228,21 @@ Derived LUMO_STRING::substr(int pos, int count) const
 }
 
 LUMO_STRING_TEMPLATE
+template <class Text>
+void LUMO_STRING::replaceUnshared(int pos, int count, const Text& text)
+{
+    if (pos < 0)
+        pos = 0;
+    Derived tail;
+    if (count >= 0 && static_cast<long>(pos) + count < length)
+        tail = substr(pos + count, -1);
+    if (pos < length)
+        setLength(pos, true);
+    append(text);
+    append(tail);
+}
+
+LUMO_STRING_TEMPLATE
 void LUMO_STRING::replace(int pos, int count, const Derived& text)
 {
     replace(pos, count, static_cast<const CStringBase&>(text));
@@ -241,15 +256,7 @@ void LUMO_STRING::replace(int pos, int count, const CStringBase& text)
         replace(pos, count, copy);
         return;
     }
-    if (pos < 0)
-        pos = 0;
-    Derived tail;
-    if (count >= 0 && static_cast<long>(pos) + count < length)
-        tail = substr(pos + count, -1);
-    if (pos < length)
-        setLength(pos, true);
-    append(text);
-    append(tail);
+    replaceUnshared(pos, count, text);
 }
 
 LUMO_STRING_TEMPLATE
@@ -260,15 +267,7 @@ void LUMO_STRING::replace(int pos, int count, const char* text)
         replace(pos, count, static_cast<const CStringBase&>(copy));
         return;
     }
-    if (pos < 0)
-        pos = 0;
-    Derived tail;
-    if (count >= 0 && static_cast<long>(pos) + count < length)
-        tail = substr(pos + count, -1);
-    if (pos < length)
-        setLength(pos, true);
-    append(text);
-    append(tail);
+    replaceUnshared(pos, count, text);
 }
 
 LUMO_STRING_TEMPLATE

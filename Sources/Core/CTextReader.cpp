@@ -32,6 +32,19 @@ int hexDigit(int c)
     return -1;
 }
 
+// The next code unit of a fixed-width encoding in native order, or 0 when fewer bytes are left.
+template <class Unit>
+int takeUnit(const unsigned char*& cursor, int& left)
+{
+    if (left < static_cast<int>(sizeof(Unit)))
+        return 0;
+    Unit unit;
+    std::memcpy(&unit, cursor, sizeof unit);
+    cursor += sizeof unit;
+    left -= static_cast<int>(sizeof unit);
+    return unit;
+}
+
 // Restores the swallow modes a token reader found on entry. Blank skipping is left as reading
 // left it: off after a token, on after a line feed, so that it always matches the place in the
 // line.
@@ -103,22 +116,10 @@ int CTextReader::decodeChar()
         c = readCharUTF8(cursor, left);
         break;
     case Encoding16:
-        if (left >= 2) {
-            uint16_t unit;
-            std::memcpy(&unit, cursor, sizeof unit);
-            c = unit;
-            cursor += 2;
-            left -= 2;
-        }
+        c = takeUnit<uint16_t>(cursor, left);
         break;
     case Encoding32:
-        if (left >= 4) {
-            int32_t unit;
-            std::memcpy(&unit, cursor, sizeof unit);
-            c = unit;
-            cursor += 4;
-            left -= 4;
-        }
+        c = takeUnit<int32_t>(cursor, left);
         break;
     default:
         if (left >= 1) {
