@@ -3,6 +3,7 @@
 #include "CErrorCodeInfo.h"
 #include "CSystem.h"
 #include "ErrorCodes.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,24 +13,8 @@
 namespace lumo {
 namespace {
 
-std::string utf8Of(const CString& s)
-{
-    CBuffer<unsigned char, 48, CLumoMemAllocator> bytes;
-    s.convertToUTF8(bytes);
-    return std::string(reinterpret_cast<const char*>(bytes.getPtr()), static_cast<size_t>(bytes.getCapacity() - 1));
-}
-
-// The first line of the chain (its message), releasing the chain; "" for success.
-std::string messageOf(long err)
-{
-    CString text;
-    if (!isError(err, text, false))
-        return "";
-    std::string s = utf8Of(text);
-    if (!s.empty() && s.back() == '\n')
-        s.pop_back();
-    return s;
-}
+using testsupport::messageOf;
+using testsupport::utf8Of;
 
 // Every line of the chain, releasing it.
 std::vector<std::string> linesOf(long err)

@@ -3,6 +3,7 @@
 #include "CCSVTable.h"
 #include "CMemoryReader.h"
 #include "ErrorCodes.h"
+#include "TestSupport.h"
 
 #include <algorithm>
 
@@ -22,12 +23,7 @@ namespace {
 using Cells = std::vector<std::string>;
 using Rows = std::vector<Cells>;
 
-std::string utf8Of(const CString& s)
-{
-    CBuffer<unsigned char, 48, CLumoMemAllocator> bytes;
-    s.convertToUTF8(bytes);
-    return std::string(reinterpret_cast<const char*>(bytes.getPtr()), static_cast<size_t>(bytes.getCapacity() - 1));
-}
+using testsupport::utf8Of;
 
 CString fromUTF8(const std::string& text)
 {

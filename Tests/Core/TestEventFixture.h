@@ -9,6 +9,7 @@
 #include "ErrorCodes.h"
 #include "MainLoop.h"
 #include "ManualLoopClock.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,27 +20,8 @@
 
 namespace lumo::evtest {
 
-inline std::string str(const CString& s)
-{
-    std::string out;
-    for (int i = 0; i < s.getLength(); ++i)
-        out += static_cast<char>(s[i]);
-    return out;
-}
-
-// The lines of an error chain, which is released.
-inline std::vector<std::string> errorLines(long error)
-{
-    std::vector<std::string> lines;
-    CString text;
-    if (!isError(error, text, true))
-        return lines;
-    const std::string all = str(text);
-    size_t start = 0;
-    for (size_t end; (end = all.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(all.substr(start, end - start));
-    return lines;
-}
+using testsupport::errorLines;
+using testsupport::str;
 
 inline bool startsWith(const std::string& s, const std::string& prefix)
 {

@@ -3,6 +3,7 @@
 // everything in it, whole-file reads and writes, and the lines of an error chain.
 #include "ErrorCodes.h"
 #include "CString.h"
+#include "TestSupport.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -74,27 +75,10 @@ inline CString str(const std::string& text)
 
 inline std::string std8(const CString& s)
 {
-    std::string out;
-    for (int i = 0; i < s.getLength(); ++i)
-        out += static_cast<char>(s[i]);
-    return out;
+    return testsupport::str(s);
 }
 
-// The chain's lines (released), or nothing for 0.
-inline std::vector<std::string> errorLines(long error)
-{
-    std::vector<std::string> lines;
-    CString text;
-    if (!isError(error, text, true))
-        return lines;
-    std::string all = std8(text);
-    size_t start = 0;
-    for (size_t end = all.find('\n'); end != std::string::npos; end = all.find('\n', start)) {
-        lines.push_back(all.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
+using testsupport::errorLines;
 
 // The first line of the chain (released), or "" for 0.
 inline std::string firstErrorLine(long error)

@@ -1,5 +1,6 @@
 // Number parsing and formatting of CString.
 #include "CString.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,7 @@
 namespace lumo {
 namespace {
 
-// The same text as a 32-bit string, so that both parser instances see every case.
-CString widened(const char* text)
-{
-    CString s(text);
-    s.forceWideCharNoCheck();
-    return s;
-}
+using testsupport::widened;
 
 // ---- Integers ----
 

@@ -5,6 +5,7 @@
 #include "ErrorCodes.h"
 #include "CNotifyServer.h"
 #include "CObject.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,8 @@
 
 namespace lumo::objtest {
 
-inline std::string str(const CString& s)
-{
-    std::string out;
-    for (int i = 0; i < s.getLength(); ++i)
-        out += static_cast<char>(s[i]);
-    return out;
-}
+using testsupport::errorLines;
+using testsupport::str;
 
 // What the instrumented classes saw, in order.
 inline std::vector<std::string>& journal()
@@ -31,20 +27,6 @@ inline std::vector<std::string>& journal()
 inline void note(const std::string& entry)
 {
     journal().push_back(entry);
-}
-
-// The lines of an error chain, which is released.
-inline std::vector<std::string> errorLines(long error)
-{
-    std::vector<std::string> lines;
-    CString text;
-    if (!isError(error, text, true))
-        return lines;
-    std::string all = str(text);
-    size_t start = 0;
-    for (size_t end; (end = all.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(all.substr(start, end - start));
-    return lines;
 }
 
 inline long testError(const char* message)

@@ -2,6 +2,7 @@
 #include "CArray.h"
 #include "CString.h"
 #include "CStructArray.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,7 @@
 namespace lumo {
 namespace {
 
-CString widened(const char* text)
-{
-    CString s(text);
-    s.forceWideCharNoCheck();
-    return s;
-}
+using testsupport::widened;
 
 // The text as an 8-bit and as a 32-bit string: every search and edit must treat both alike.
 std::vector<CString> bothWidths(const char* text)

@@ -1,6 +1,7 @@
 // The token text reader: raw characters and positions, comments, escapes, identifiers and strings.
 #include "CTextReader.h"
 #include "ErrorCodes.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +13,8 @@ LUMO_SOURCE_FILE("Tests/Core/TestTextReader")
 namespace lumo {
 namespace {
 
-std::string utf8Of(const CString& s)
-{
-    CBuffer<unsigned char, 48, CLumoMemAllocator> bytes;
-    s.convertToUTF8(bytes);
-    return std::string(reinterpret_cast<const char*>(bytes.getPtr()), static_cast<size_t>(bytes.getCapacity() - 1));
-}
-
-// The message line of the chain, which is released; "" for success.
-std::string messageOf(long err)
-{
-    CString text;
-    if (!isError(err, text, false))
-        return "";
-    std::string s = utf8Of(text);
-    s.pop_back();
-    return s;
-}
+using testsupport::messageOf;
+using testsupport::utf8Of;
 
 void setText(CTextReader& reader, const std::string& text, bool swallowByDefault = false)
 {
