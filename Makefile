@@ -1,6 +1,6 @@
 # Entry points of a fresh machine: each installs what is missing first.
 JOBS ?= $(shell nproc)
-FUZZ_SECONDS ?= 60
+FUZZ_BUDGET ?= 600
 
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
@@ -43,7 +43,7 @@ fuzz: deps
 	@cmake -S . -B build-fuzz $(CMAKE_COMMON) -DLUMO_FUZZ=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
-	@Tools/run-fuzzers build-fuzz/Tests/Fuzz Tests/Fuzz/corpus $(FUZZ_SECONDS)
+	@Tools/run-fuzzers build-fuzz/Tests/Fuzz Tests/Fuzz/corpus $(FUZZ_BUDGET)
 
 clean:
 	rm -rf build build-asan build-fuzz
