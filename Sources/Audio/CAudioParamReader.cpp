@@ -1,0 +1,91 @@
+#include "CAudioParamReader.h"
+
+#include "CPosStream.h"
+#include "CString.h"
+#include "ErrorCodes.h"
+
+LUMO_SOURCE_FILE("Sources/Audio/CAudioParamReader")
+
+namespace lumo {
+
+long long CAudioParamReader::remainingBytes(CInputStream& stream)
+{
+    auto* positioned = dynamic_cast<CPosStream*>(&stream);
+    if (positioned == nullptr)
+        return -1;
+    long long position = 0;
+    long long size = 0;
+    long error = positioned->getPosition(position);
+    if (error == 0)
+        error = positioned->getSize(size);
+    if (error != 0) {
+        isError(error);
+        return -1;
+    }
+    return size > position ? size - position : 0;
+}
+
+long CAudioParamReader::checkRange(long long value, const char* field, long long lo, long long hi)
+{
+    if (value >= lo && value <= hi)
+        return 0;
+    return LUMO_ERROR(0, getFullName(),
+        "@lumostr_CAudioParamReader_checkRange_Invalid Invalid %1 %2 encountered (allowed: %3 to %4).",
+        CString(field), CString::itos(value), CString::itos(lo), CString::itos(hi));
+}
+
+long CAudioParamReader::checkMinimum(long long value, const char* field, long long lo)
+{
+    if (value >= lo)
+        return 0;
+    return LUMO_ERROR(0, getFullName(),
+        "@lumostr_CAudioParamReader_checkMinimum_Invalid Invalid %1 %2 encountered (allowed: %3 or more).",
+        CString(field), CString::itos(value), CString::itos(lo));
+}
+
+long CAudioParamReader::checkBytes(CInputStream& stream, long long count, const char* field, long long bytesEach)
+{
+    if (count <= 0 || bytesEach <= 0)
+        return 0;
+    const long long remaining = remainingBytes(stream);
+    // Divided rather than multiplied, so that no count can overflow the product.
+    if (remaining < 0 || count <= remaining / bytesEach)
+        return 0;
+    return LUMO_ERROR(0, getFullName(),
+        "@lumostr_CAudioParamReader_checkBytes_Invalid Invalid %1 %2 encountered (only %3 bytes remain).",
+        CString(field), CString::itos(count), CString::itos(remaining));
+}
+
+long CAudioParamReader::readCount(CInputStream& stream, int& count, const char* field, long long lo, long long hi,
+                                  long long bytesEach)
+{
+    if (long error = stream.readInt32(count))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (long error = checkRange(count, field, lo, hi))
+        return error;
+    return checkBytes(stream, count, field, bytesEach);
+}
+
+long CAudioParamReader::readBytes(CInputStream& stream, CBuffer<unsigned char, 48>& out, int count)
+{
+    out.freeData();
+    out.allocinit(0);
+    const long error = readValues<unsigned char>(stream, count, [&](int n) {
+        out.increaseCapacity(n);
+        return out.getPtr();
+    });
+    if (error != 0) {
+        out.freeData();
+        return error;
+    }
+    return 0;
+}
+
+long CAudioParamReader::readPiece(CInputStream& stream, void* data, int count)
+{
+    if (long error = stream.read(data, count))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+} // namespace lumo
