@@ -4,6 +4,8 @@
 #include "CString.h"
 #include "ErrorCodes.h"
 
+#include <cstdint>
+
 LUMO_SOURCE_FILE("Sources/Audio/CAudioParamReader")
 
 namespace lumo {
@@ -61,7 +63,7 @@ long CAudioParamReader::readCount(CInputStream& stream, int& count, const char* 
 {
     if (long error = stream.readInt32(count))
         return LUMO_ERROR_PASS(error, getFullName());
-    if (long error = checkRange(count, field, lo, hi))
+    if (long error = hi >= INT32_MAX ? checkMinimum(count, field, lo) : checkRange(count, field, lo, hi))
         return error;
     return checkBytes(stream, count, field, bytesEach);
 }

@@ -37,7 +37,8 @@ public:
     // Refuses count items of at least bytesEach bytes each when the stream knows it holds fewer.
     static long checkBytes(CInputStream& stream, long long count, const char* field, long long bytesEach);
 
-    // An int32 count checked against lo ... hi and against the bytes that remain.
+    // An int32 count checked against lo ... hi (no upper bound for INT32_MAX) and against the
+    // bytes that remain.
     static long readCount(CInputStream& stream, int& count, const char* field, long long lo, long long hi,
                           long long bytesEach);
 

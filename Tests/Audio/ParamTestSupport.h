@@ -117,10 +117,11 @@ public:
 
 // A shared tree with "audio.paramcvt.lin" (scale 1) and "audio.paramcvt.pct" (scale 0.01).
 class ParamModelTest : public ::testing::Test {
-protected:
+public:
     static constexpr const char* Lin = "shared::audio.paramcvt.lin";
     static constexpr const char* Pct = "shared::audio.paramcvt.pct";
 
+protected:
     static CObjectHandlers& converterHandlers()
     {
         static CObjectHandlers handlers;

@@ -169,7 +169,7 @@ TEST(AudioParamData, DamagedTablesAreRefusedNamingTheField)
         { "unknown type", ByteTable().i32(2).ints({ 1, 1 }).text("a").ints({ 2, 3, 0 }),
             "Unknown data type 3 encountered", 1 },
         { "negative raw byte count", ByteTable().i32(1).ints({ 1, 2, -1 }),
-            "Invalid raw byte count -1 encountered (allowed: 0 to 2147483647).", 1 },
+            "Invalid raw byte count -1 encountered (allowed: 0 or more).", 1 },
         { "raw bytes not there", ByteTable().i32(1).ints({ 1, 2, 100 }).raw({ 1, 2, 3 }),
             "Invalid raw byte count 100 encountered (only 3 bytes remain).", 1 },
         { "item count beyond the bytes", ByteTable().i32(1000).ints({ 1, 2, 0 }),

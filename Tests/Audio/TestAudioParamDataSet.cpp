@@ -211,7 +211,7 @@ TEST(AudioParamDataSet, DamagedSetsAreRefused)
         { "key naming no item", shape(1, 1), ByteTable().ints({ 1, 1, 1, 1, 1, 1, 1 }).text("a").ints({ 2, 1, 4 }),
             "Item key 4 names no item of the data set." },
         { "negative raw byte count", shape(1, 2), ByteTable().ints({ 1, 1, 2, 1, 1, 1, 2, -3, 0 }),
-            "Invalid raw byte count -3 encountered (allowed: 0 to 2147483647)." },
+            "Invalid raw byte count -3 encountered (allowed: 0 or more)." },
     };
     for (const DamagedSet& c : cases) {
         CAudioParamStorage storage;
