@@ -50,10 +50,11 @@ long CAudioParamDataItemRaw::store(COutputStream& stream)
 
 long CAudioParamDataItemRaw::load(CInputStream& stream)
 {
+    CAudioParamReader reader(stream);
     int count = 0;
-    long error = CAudioParamReader::readCount(stream, count, "raw byte count", 0, INT32_MAX, 1);
+    long error = reader.readCount(count, "raw byte count", 0, INT32_MAX, 1);
     if (error == 0)
-        error = CAudioParamReader::readBytes(stream, bytes, count);
+        error = reader.readBytes(bytes, count);
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
@@ -169,7 +170,7 @@ long CAudioParamData::load(CInputStream& stream)
         return LUMO_ERROR_PASS(error, getFullName());
     if (count < 1)
         return 0;
-    if (long error = CAudioParamReader::checkBytes(stream, count, "item count", MinItemBytes))
+    if (long error = CAudioParamReader(stream).checkBytes(count, "item count", MinItemBytes))
         return LUMO_ERROR_PASS(error, getFullName());
     for (int i = 0; i < count; ++i) {
         int key = 0;

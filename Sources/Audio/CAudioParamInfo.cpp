@@ -107,10 +107,9 @@ long CAudioParamInfo::loadComponents(CInputStream& stream)
     minValues.clear();
     maxValues.clear();
     const int size = storageInfo.elementSize;
-    long error = storageInfo.hasItems() ? CAudioParamReader::checkRange(size, "element size", 1, 1)
-                                        : CAudioParamReader::checkMinimum(size, "element size", 1);
+    long error = CAudioParamReader::checkElementSize(size, storageInfo.hasItems());
     if (error == 0)
-        error = CAudioParamReader::checkBytes(stream, size, "element size", MinComponentBytes);
+        error = CAudioParamReader(stream).checkBytes(size, "element size", MinComponentBytes);
     for (int j = 0; error == 0 && j < size; ++j) {
         double lo = 0.0;
         double hi = 0.0;
@@ -132,7 +131,7 @@ long CAudioParamInfo::loadStates(CInputStream& stream)
     stateNames.clear();
     stateShortNames.clear();
     int count = 0;
-    long error = CAudioParamReader::readCount(stream, count, "state count", 0, INT32_MAX, MinStateBytes);
+    long error = CAudioParamReader(stream).readCount(count, "state count", 0, INT32_MAX, MinStateBytes);
     for (int i = 0; error == 0 && i < count; ++i) {
         error = stream.readString(stateNames.add());
         if (error == 0)

@@ -10,9 +10,13 @@ LUMO_SOURCE_FILE("Sources/Audio/CAudioParamReader")
 
 namespace lumo {
 
-long long CAudioParamReader::remainingBytes(CInputStream& stream)
+CAudioParamReader::CAudioParamReader(CInputStream& stream)
+    : stream(stream), positioned(dynamic_cast<CPosStream*>(&stream))
 {
-    auto* positioned = dynamic_cast<CPosStream*>(&stream);
+}
+
+long long CAudioParamReader::remainingBytes() const
+{
     if (positioned == nullptr)
         return -1;
     long long position = 0;
@@ -45,11 +49,16 @@ long CAudioParamReader::checkMinimum(long long value, const char* field, long lo
         CString(field), CString::itos(value), CString::itos(lo));
 }
 
-long CAudioParamReader::checkBytes(CInputStream& stream, long long count, const char* field, long long bytesEach)
+long CAudioParamReader::checkElementSize(long long elementSize, bool itemKeys)
+{
+    return itemKeys ? checkRange(elementSize, "element size", 1, 1) : checkMinimum(elementSize, "element size", 1);
+}
+
+long CAudioParamReader::checkBytes(long long count, const char* field, long long bytesEach) const
 {
     if (count <= 0 || bytesEach <= 0)
         return 0;
-    const long long remaining = remainingBytes(stream);
+    const long long remaining = remainingBytes();
     // Divided rather than multiplied, so that no count can overflow the product.
     if (remaining < 0 || count <= remaining / bytesEach)
         return 0;
@@ -58,21 +67,20 @@ long CAudioParamReader::checkBytes(CInputStream& stream, long long count, const 
         CString(field), CString::itos(count), CString::itos(remaining));
 }
 
-long CAudioParamReader::readCount(CInputStream& stream, int& count, const char* field, long long lo, long long hi,
-                                  long long bytesEach)
+long CAudioParamReader::readCount(int& count, const char* field, long long lo, long long hi, long long bytesEach)
 {
     if (long error = stream.readInt32(count))
         return LUMO_ERROR_PASS(error, getFullName());
     if (long error = hi >= INT32_MAX ? checkMinimum(count, field, lo) : checkRange(count, field, lo, hi))
         return error;
-    return checkBytes(stream, count, field, bytesEach);
+    return checkBytes(count, field, bytesEach);
 }
 
-long CAudioParamReader::readBytes(CInputStream& stream, CBuffer<unsigned char, 48>& out, int count)
+long CAudioParamReader::readBytes(CBuffer<unsigned char, 48>& out, int count)
 {
     out.freeData();
     out.allocinit(0);
-    const long error = readValues<unsigned char>(stream, count, [&](int n) {
+    const long error = readValues<unsigned char>(count, [&](int n) {
         out.increaseCapacity(n);
         return out.getPtr();
     });
@@ -83,7 +91,7 @@ long CAudioParamReader::readBytes(CInputStream& stream, CBuffer<unsigned char, 4
     return 0;
 }
 
-long CAudioParamReader::readPiece(CInputStream& stream, void* data, int count)
+long CAudioParamReader::readPiece(void* data, int count)
 {
     if (long error = stream.read(data, count))
         return LUMO_ERROR_PASS(error, getFullName());

@@ -8,6 +8,9 @@
 // at the least are not there. Values are read in bounded pieces into storage that grows as
 // they arrive, so a forged count on a stream that cannot tell its size costs no more memory
 // than the bytes actually behind it.
+//
+// A reader is made on the stack over the stream of one load; it finds out once whether the
+// stream knows its size.
 #include "CBuffer.h"
 #include "CInputStream.h"
 
@@ -15,6 +18,8 @@
 #include <cstdint>
 
 namespace lumo {
+
+class CPosStream;
 
 class CAudioParamReader {
 public:
@@ -25,48 +30,54 @@ public:
     // Most bytes handed to one read call.
     static constexpr int MaxReadBytes = 1 << 24;
 
-    CAudioParamReader() = delete;
+    explicit CAudioParamReader(CInputStream& stream);
+    CAudioParamReader(const CAudioParamReader&) = delete;
+    CAudioParamReader& operator=(const CAudioParamReader&) = delete;
 
+    CInputStream& getStream() const { return stream; }
     // Bytes left in the stream, or -1 when it cannot tell (a stream without positions).
-    static long long remainingBytes(CInputStream& stream);
+    long long remainingBytes() const;
 
     // "Invalid <field> <value> encountered (allowed: lo to hi)." for a value outside lo ... hi.
     static long checkRange(long long value, const char* field, long long lo, long long hi);
     // "... (allowed: lo or more)." for a value below lo.
     static long checkMinimum(long long value, const char* field, long long lo);
+    // An element size read from a stream: at least 1, and exactly 1 for item keys.
+    static long checkElementSize(long long elementSize, bool itemKeys);
     // Refuses count items of at least bytesEach bytes each when the stream knows it holds fewer.
-    static long checkBytes(CInputStream& stream, long long count, const char* field, long long bytesEach);
+    long checkBytes(long long count, const char* field, long long bytesEach) const;
 
     // An int32 count checked against lo ... hi (no upper bound for INT32_MAX) and against the
     // bytes that remain.
-    static long readCount(CInputStream& stream, int& count, const char* field, long long lo, long long hi,
-                          long long bytesEach);
+    long readCount(int& count, const char* field, long long lo, long long hi, long long bytesEach);
 
-    // count (at most MaxValueCount) little-endian values of T (double, int32_t or a byte). room(n) must
-    // return storage for at least n values, keeping the ones already there; it is asked for all
-    // count at once when the stream knows its size (the caller has checked the bytes), else for
-    // a growing amount as pieces arrive. The values read before a failure stay in the storage.
+    // count (at most MaxValueCount) little-endian values of T (double, int32_t or a byte). room(n)
+    // must return storage for at least n values, keeping the ones already there; it is asked for
+    // all count at once when the stream knows its size (the caller has checked the bytes), else
+    // for a growing amount as pieces arrive. The values read before a failure stay.
     template <class T, class Room>
-    static long readValues(CInputStream& stream, long long count, Room room);
+    long readValues(long long count, Room room);
 
-    // count bytes into the buffer, grown in pieces as for readValues; the buffer is exactly
-    // count bytes long on success and empty after a failure.
-    static long readBytes(CInputStream& stream, CBuffer<unsigned char, 48>& out, int count);
+    // count bytes into the buffer, grown in pieces as for readValues; the buffer is exactly count
+    // bytes long on success and empty after a failure.
+    long readBytes(CBuffer<unsigned char, 48>& out, int count);
 
 private:
-    static long readPiece(CInputStream& stream, void* data, int count);
+    long readPiece(void* data, int count);
     template <class T>
     static void fromLittleEndian(T* values, int count);
+
+    CInputStream& stream;
+    CPosStream* positioned;
 };
 
 template <class T, class Room>
-long CAudioParamReader::readValues(CInputStream& stream, long long count, Room room)
+long CAudioParamReader::readValues(long long count, Room room)
 {
     static_assert(sizeof(T) == 1 || sizeof(T) == 4 || sizeof(T) == 8, "bytes, 32-bit and 64-bit values only");
     if (count <= 0)
         return 0;
-    const long long remaining = remainingBytes(stream);
-    long long capacity = remaining >= 0 ? count : (count < PieceValues ? count : PieceValues);
+    long long capacity = remainingBytes() >= 0 ? count : (count < PieceValues ? count : PieceValues);
     T* values = room(static_cast<int>(capacity));
     for (long long done = 0; done < count;) {
         if (done == capacity) {
@@ -75,7 +86,7 @@ long CAudioParamReader::readValues(CInputStream& stream, long long count, Room r
         }
         const long long most = MaxReadBytes / static_cast<int>(sizeof(T));
         const long long piece = capacity - done < most ? capacity - done : most;
-        if (const long error = readPiece(stream, values + done, static_cast<int>(piece * sizeof(T))))
+        if (const long error = readPiece(values + done, static_cast<int>(piece * sizeof(T))))
             return error;
         fromLittleEndian(values + done, static_cast<int>(piece));
         done += piece;

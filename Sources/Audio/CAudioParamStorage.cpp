@@ -41,14 +41,6 @@ bool isValidShape(const CAudioParamStorageInfo& info)
     return info.elementSize >= 1 && (!info.hasItems() || info.elementSize == 1);
 }
 
-// The element size and data type read from a stream: at least 1, and 1 for item keys.
-long checkShape(const CAudioParamStorageInfo& info)
-{
-    if (info.hasItems())
-        return CAudioParamReader::checkRange(info.elementSize, "element size", 1, 1);
-    return CAudioParamReader::checkMinimum(info.elementSize, "element size", 1);
-}
-
 } // namespace
 
 // ---- Change record ----
@@ -122,7 +114,7 @@ long CAudioParamChangeData::CLoader::load(CInputStream& stream, CAudioParamChang
         error = CAudioParamReader::checkRange(count, "element count", 0,
                                               CAudioParamStorage::MaxElementCount - record.elementOffset);
     if (error == 0)
-        error = checkShape(record.storageInfo);
+        error = CAudioParamReader::checkElementSize(record.storageInfo.elementSize, record.storageInfo.hasItems());
     if (error == 0)
         error = CAudioParamReader::checkRange(doubles, "value count", 0, CAudioParamReader::MaxValueCount);
     if (error != 0)
@@ -131,19 +123,20 @@ long CAudioParamChangeData::CLoader::load(CInputStream& stream, CAudioParamChang
     data.clear();
     values.freeData();
     values.allocinit(0);
+    CAudioParamReader reader(stream);
     if (!record.storageInfo.hasItems()) {
-        error = CAudioParamReader::checkBytes(stream, doubles, "value count", 8);
+        error = reader.checkBytes(doubles, "value count", 8);
         if (error == 0)
-            error = CAudioParamReader::readValues<double>(stream, doubles, [&](int n) {
+            error = reader.readValues<double>(doubles, [&](int n) {
                 values.increaseCapacity(n);
                 return values.getPtr();
             });
     } else {
         keys.freeData();
         keys.allocinit(0);
-        error = CAudioParamReader::checkBytes(stream, count, "element count", 4);
+        error = reader.checkBytes(count, "element count", 4);
         if (error == 0)
-            error = CAudioParamReader::readValues<int32_t>(stream, count, [&](int n) {
+            error = reader.readValues<int32_t>(count, [&](int n) {
                 keys.increaseCapacity(n);
                 return keys.getPtr();
             });
@@ -527,32 +520,32 @@ long CAudioParamStorage::load(CInputStream& stream)
 
     int count = 0;
     // Every group takes at least its element count.
-    if ((error = CAudioParamReader::readCount(stream, count, "group count", 0, MaxGroupCount, 4)) != 0)
+    CAudioParamReader reader(stream);
+    if ((error = reader.readCount(count, "group count", 0, MaxGroupCount, 4)) != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     setGroupCount(count);
     CAudioParamData loaded;
     if (storageInfo.hasItems() && (error = loaded.load(stream)) != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     for (int g = 0; g < count; ++g)
-        if ((error = loadGroup(stream, g, loaded)) != 0)
+        if ((error = loadGroup(reader, g, loaded)) != 0)
             return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 
-long CAudioParamStorage::loadGroup(CInputStream& stream, int group, const CAudioParamData& loaded)
+long CAudioParamStorage::loadGroup(CAudioParamReader& reader, int group, const CAudioParamData& loaded)
 {
     const int size = storageInfo.elementSize;
     const bool keyed = storageInfo.hasItems();
     removeItems(group, 0, groupCounts[group]);
     groupCounts[group] = 0;
     int count = 0;
-    long error = CAudioParamReader::readCount(stream, count, "element count", 0, MaxElementCount,
-                                              keyed ? 4 : 8LL * size);
+    long error = reader.readCount(count, "element count", 0, MaxElementCount, keyed ? 4 : 8LL * size);
     if (error != 0)
         return error;
     if (!keyed) {
-        error = CAudioParamReader::readValues<double>(stream, static_cast<long long>(count) * size,
-                                                      [&](int n) { return reserveRun(group, n); });
+        error = reader.readValues<double>(static_cast<long long>(count) * size,
+                                          [&](int n) { return reserveRun(group, n); });
         if (error == 0)
             groupCounts[group] = count;
         return error;
@@ -560,7 +553,7 @@ long CAudioParamStorage::loadGroup(CInputStream& stream, int group, const CAudio
     // Keys are taken one at a time, so each element owns its copy before the next is read.
     CBuffer<int32_t, 64> keys;
     keys.allocinit(0);
-    error = CAudioParamReader::readValues<int32_t>(stream, count, [&](int n) {
+    error = reader.readValues<int32_t>(count, [&](int n) {
         keys.increaseCapacity(n);
         return keys.getPtr();
     });

@@ -24,6 +24,7 @@
 namespace lumo {
 
 class CAudioParamInfo;
+class CAudioParamReader;
 
 class CAudioParamStorage : public CCheckedObject {
 public:
@@ -132,7 +133,7 @@ private:
     void removeItems(int group, int from, int to);
     // For item keys: drops every item and empties every run, before a load.
     void emptyItemRuns();
-    long loadGroup(CInputStream& stream, int group, const CAudioParamData& loaded);
+    long loadGroup(CAudioParamReader& reader, int group, const CAudioParamData& loaded);
 
     CAudioParamStorageInfo storageInfo;
     CAudioParamData data;

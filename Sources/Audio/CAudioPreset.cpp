@@ -37,24 +37,25 @@ long CAudioPreset::exportData(COutputStream& stream) const
 long CAudioPreset::importData(CInputStream& stream)
 {
     clear();
+    CAudioParamReader reader(stream);
     int count = 0;
     long error = stream.readString(name);
     if (error == 0)
         error = stream.readInt32(count);
     if (error == 0)
-        error = CAudioParamReader::checkBytes(stream, count, "item count", MinItemBytes);
+        error = reader.checkBytes(count, "item count", MinItemBytes);
     CString key;
     CBuffer<unsigned char, 48> bytes;
     for (int i = 0; error == 0 && i < count; ++i) {
         int length = 0;
         error = stream.readString(key);
         if (error == 0)
-            error = CAudioParamReader::readCount(stream, length, "item length", 0, INT32_MAX, 1);
+            error = reader.readCount(length, "item length", 0, INT32_MAX, 1);
         if (error == 0)
-            error = CAudioParamReader::readBytes(stream, bytes, length);
-        // An item cut off inside its bytes is not entered.
+            error = reader.readBytes(bytes, length);
+        // An item cut off inside its bytes is not entered. The stored form is in key order.
         if (error == 0)
-            items[key].data.moveFrom(bytes);
+            items.insertNodeLast(key)->value.data.moveFrom(bytes);
     }
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());

@@ -20,9 +20,10 @@ template <class T, class Read>
 long readRecords(CInputStream& stream, CStructArray<T, 32>& list, int count, const char* field, Read read)
 {
     count = count > 0 ? count : 0;
-    if (long error = CAudioParamReader::checkBytes(stream, count, field, MinRecordBytes))
+    const CAudioParamReader reader(stream);
+    if (long error = reader.checkBytes(count, field, MinRecordBytes))
         return error;
-    const bool vouched = CAudioParamReader::remainingBytes(stream) >= 0;
+    const bool vouched = reader.remainingBytes() >= 0;
     list.setItemCount(vouched || count < list.getCount() ? count : list.getCount());
     for (int i = 0; i < count; ++i) {
         if (i == list.getCount())

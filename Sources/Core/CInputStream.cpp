@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 
 LUMO_SOURCE_FILE("Sources/Core/CInputStream")
 
@@ -137,6 +138,15 @@ long CInputStream::readString(CString& text)
     bytes.allocinit(n);
     if (long error = read(bytes.getPtr(), n))
         return LUMO_ERROR_PASS(error, getFullName());
+
+    // ASCII without a zero byte, what names and keys are, is its own decoding.
+    int ascii = 0;
+    while (ascii < n && static_cast<unsigned>(bytes[ascii]) - 1u < 0x7Fu)
+        ++ascii;
+    if (ascii == n) {
+        std::memcpy(text.setLengthInitASCII(n), bytes.getPtr(), static_cast<size_t>(n));
+        return 0;
+    }
 
     // Two passes: the first finds the length and width, so the string is sized once.
     int length = 0;
