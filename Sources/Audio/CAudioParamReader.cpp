@@ -17,18 +17,7 @@ CAudioParamReader::CAudioParamReader(CInputStream& stream)
 
 long long CAudioParamReader::remainingBytes() const
 {
-    if (positioned == nullptr)
-        return -1;
-    long long position = 0;
-    long long size = 0;
-    long error = positioned->getPosition(position);
-    if (error == 0)
-        error = positioned->getSize(size);
-    if (error != 0) {
-        isError(error);
-        return -1;
-    }
-    return size > position ? size - position : 0;
+    return positioned != nullptr ? positioned->getRemainingBytes() : -1;
 }
 
 long CAudioParamReader::checkRange(long long value, const char* field, long long lo, long long hi)

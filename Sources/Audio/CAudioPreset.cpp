@@ -1,7 +1,6 @@
 #include "CAudioPreset.h"
 
 #include "CAudioParamReader.h"
-#include "CMemoryReader.h"
 #include "CResourceReader.h"
 #include "ErrorCodes.h"
 
@@ -75,13 +74,8 @@ long CAudioPreset::readFileBlock(const CString& name, int tag, CBuffer<unsigned 
 
 long CAudioPreset::load(const CString& name)
 {
-    CBuffer<unsigned char, 48> bytes;
-    long error = readFileBlock(name, FileTag, bytes);
-    if (error == 0) {
-        CMemoryReader reader(bytes);
-        error = importData(reader);
-    }
-    if (error != 0)
+    const auto import = [this](CInputStream& stream) { return importData(stream); };
+    if (long error = CAudioPreset::readFile(name, FileTag, import))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "CBuffer.h"
 #include "CInputStream.h"
 #include "CMap.h"
+#include "CMemoryReader.h"
 #include "COutputStream.h"
 #include "CString.h"
 
@@ -56,6 +57,16 @@ public:
     // The bytes of one compressed block of the tag, read from the embedded resource of that name
     // or else the file of that path (the first step of every preset and bank load).
     static long readFileBlock(const CString& name, int tag, CBuffer<unsigned char, 48>& out);
+    // readFileBlock, then import(stream) over the bytes; the first error is returned as it is.
+    template <class Import>
+    static long readFile(const CString& name, int tag, Import import)
+    {
+        CBuffer<unsigned char, 48> bytes;
+        if (long error = readFileBlock(name, tag, bytes))
+            return error;
+        CMemoryReader reader(bytes);
+        return import(reader);
+    }
 
     CString name;
     CMap<CString, CAudioPresetItem> items;

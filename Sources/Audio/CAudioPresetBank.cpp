@@ -1,7 +1,6 @@
 #include "CAudioPresetBank.h"
 
 #include "CAudioParamReader.h"
-#include "CMemoryReader.h"
 #include "ErrorCodes.h"
 
 LUMO_SOURCE_FILE("Sources/Audio/CAudioPresetBank")
@@ -75,13 +74,8 @@ long CAudioPresetBank::importData(CInputStream& stream)
 
 long CAudioPresetBank::load(const CString& name)
 {
-    CBuffer<unsigned char, 48> bytes;
-    long error = CAudioPreset::readFileBlock(name, FileTag, bytes);
-    if (error == 0) {
-        CMemoryReader reader(bytes);
-        error = importData(reader);
-    }
-    if (error != 0)
+    const auto import = [this](CInputStream& stream) { return importData(stream); };
+    if (long error = CAudioPreset::readFile(name, FileTag, import))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }

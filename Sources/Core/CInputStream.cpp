@@ -28,24 +28,6 @@ constexpr long long MaxLZFRatio = 88;
 // grows by doubling as data actually arrives.
 constexpr int FirstUnboundedRoom = 65536;
 
-// Bytes left in a stream that knows its position and size; -1 when it cannot tell.
-long long remainingBytes(CInputStream& stream)
-{
-    auto* positioned = dynamic_cast<CPosStream*>(&stream);
-    if (positioned == nullptr)
-        return -1;
-    long long position = 0;
-    long long size = 0;
-    long error = positioned->getPosition(position);
-    if (error == 0)
-        error = positioned->getSize(size);
-    if (error != 0) {
-        isError(error);
-        return -1;
-    }
-    return size > position ? size - position : 0;
-}
-
 // Walks the counted bytes as readString decodes them: stray bytes are skipped, and a decoded
 // zero or a sequence cut by the count ends the text.
 template <class Emit>
@@ -212,7 +194,7 @@ long CInputStream::readCompressedData(CBuffer<unsigned char, 48>& buffer, int ta
             "@lumostr_CInputStream_readCompressedData_InvalidLength Invalid length %1 encountered when reading "
             "compressed data.",
             CString::itos(n));
-    const long long remaining = remainingBytes(*this);
+    const long long remaining = CPosStream::getRemainingBytes(*this);
     if (remaining >= 0 && n > remaining * MaxDeflateRatio)
         return LUMO_ERROR(0, getFullName(),
             "@lumostr_CInputStream_readCompressedData_LengthBeyondData Length %1 encountered when reading "
@@ -273,7 +255,7 @@ long CInputStream::readCompressedDataLZF(CBuffer<unsigned char, 48>& buffer, int
             "@lumostr_CInputStream_readCompressedDataLZF_InvalidLength Invalid lengths encountered when "
             "reading compressed data (unpacked %1, packed %2).",
             CString::itos(n), CString::itos(m));
-    const long long remaining = remainingBytes(*this);
+    const long long remaining = CPosStream::getRemainingBytes(*this);
     if (remaining >= 0 && m > remaining)
         return LUMO_ERROR(0, getFullName(),
             "@lumostr_CInputStream_readCompressedDataLZF_EOF Premature end of data when reading compressed "

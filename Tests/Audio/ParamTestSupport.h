@@ -15,6 +15,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace lumo::paramtest {
 
@@ -60,6 +61,18 @@ public:
 
     Bytes bytes;
 };
+
+// Checks a refusal: its message line, a last position line in the source file given, and no
+// object name on any line (records belong to no object).
+inline void expectRefusal(long error, const std::string& message, const char* source, const char* name)
+{
+    const std::vector<std::string> lines = testing::allLines(error);
+    ASSERT_FALSE(lines.empty()) << name;
+    EXPECT_EQ(lines[0], message) << name;
+    EXPECT_EQ(lines.back().rfind(std::string(source) + "( ", 0), 0u) << name << ": " << lines.back();
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find(" // "), std::string::npos) << name << ": " << line;
+}
 
 // What a record writes, through its store or exportData.
 template <class Write>
@@ -151,21 +164,22 @@ protected:
         CObject::Creators.erase(CString("test:folder"));
     }
 
+    // A child made and initialised through every phase with the attributes set first; the error
+    // of the first failing step.
+    static long makeChild(CObject*& out, CObject* parent, const char* tag, const char* name,
+                          std::initializer_list<std::pair<const char*, const char*>> attrs)
+    {
+        CObject::CAttributeMap map;
+        for (const auto& [key, value] : attrs)
+            map[CString(key)] = CString(value);
+        return parent->createChild(out, CString(tag), CString(name), false, nullptr, &map);
+    }
+
     static CObject* addInitialised(CObject* parent, const char* tag, const char* name,
                                    std::initializer_list<std::pair<const char*, const char*>> attrs)
     {
         CObject* child = nullptr;
-        long error = parent->addChild(child, CString(tag), CString(name), false);
-        for (const auto& [key, value] : attrs)
-            if (error == 0)
-                error = child->setAttribute(CString(key), CString(value), false);
-        if (error == 0)
-            error = child->init();
-        if (error == 0)
-            error = child->initAttrs();
-        if (error == 0)
-            error = child->initChilds();
-        EXPECT_EQ(firstLine(error), "") << name;
+        EXPECT_EQ(firstLine(makeChild(child, parent, tag, name, attrs)), "") << name;
         return child;
     }
 

@@ -11,7 +11,6 @@ namespace lumo {
 namespace {
 
 using namespace paramtest;
-using testing::allLines;
 using testing::PlainStream;
 
 Bytes stored(const CAudioParamChangeData& record)
@@ -234,10 +233,7 @@ TEST(AudioParamChangeData, DamagedRecordsAreRefusedNamingTheField)
         ExactReader in(c.bytes);
         CAudioParamChangeData::CLoader loader;
         CAudioParamChangeData record;
-        const std::vector<std::string> lines = allLines(loader.load(in.reader, record, nullptr));
-        ASSERT_FALSE(lines.empty()) << c.name;
-        EXPECT_EQ(lines[0], c.message) << c.name;
-        EXPECT_EQ(lines.back().rfind("Sources/Audio/CAudioParamStorage( ", 0), 0u) << c.name;
+        expectRefusal(loader.load(in.reader, record, nullptr), c.message, "Sources/Audio/CAudioParamStorage", c.name);
     }
     // The fields read before the refusal stay in the record.
     ExactReader in(cases[0].bytes);

@@ -7,7 +7,6 @@ namespace lumo {
 namespace {
 
 using namespace paramtest;
-using testing::allLines;
 using testing::PlainStream;
 
 Bytes bytesOf(const CBuffer<unsigned char, 48>& buffer)
@@ -184,10 +183,7 @@ TEST(AudioParamData, DamagedTablesAreRefusedNamingTheField)
     for (const DamagedTable& c : cases) {
         ExactReader in(c.bytes);
         CAudioParamData table;
-        const std::vector<std::string> lines = allLines(table.load(in.reader));
-        ASSERT_FALSE(lines.empty()) << c.name;
-        EXPECT_EQ(lines[0], c.message) << c.name;
-        EXPECT_EQ(lines.back().rfind("Sources/Audio/CAudioParamData( ", 0), 0u) << c.name;
+        expectRefusal(table.load(in.reader), c.message, "Sources/Audio/CAudioParamData", c.name);
         EXPECT_EQ(table.getItemCount(), c.itemsKept) << c.name;
     }
 }

@@ -9,7 +9,6 @@ namespace lumo {
 namespace {
 
 using namespace paramtest;
-using testing::allLines;
 using testing::PlainStream;
 
 CAudioParamStorageInfo shape(int elementSize, int dataType)
@@ -217,11 +216,7 @@ TEST(AudioParamDataSet, DamagedSetsAreRefused)
         CAudioParamStorage storage;
         storage.setInfo(c.shape);
         ExactReader in(c.bytes);
-        const std::vector<std::string> lines = allLines(storage.load(in.reader));
-        ASSERT_FALSE(lines.empty()) << c.name;
-        EXPECT_EQ(lines[0], c.message) << c.name;
-        EXPECT_EQ(lines.back().rfind("Sources/Audio/CAudioParamStorage( ", 0), 0u) << c.name;
-        EXPECT_EQ(lines.back().find(" // "), std::string::npos) << c.name << ": no object name";
+        expectRefusal(storage.load(in.reader), c.message, "Sources/Audio/CAudioParamStorage", c.name);
     }
 }
 

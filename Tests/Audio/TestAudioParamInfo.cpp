@@ -245,12 +245,8 @@ TEST_F(AudioParamInfoTest, DamagedDescriptionsAreRefusedAndLeaveTheKeeperEmpty)
         ExactReader in(c.bytes);
         CPtrKeeper<CAudioParamInfo*> keeper;
         keeper = new CAudioParamInfo;
-        const std::vector<std::string> lines = allLines(CAudioParamInfo::createAndLoad(keeper, in.reader));
-        ASSERT_FALSE(lines.empty()) << c.name;
-        EXPECT_EQ(lines[0], c.message) << c.name;
-        EXPECT_EQ(lines.back().rfind("Sources/Audio/CAudioParamInfo( ", 0), 0u) << c.name;
-        for (const std::string& line : lines)
-            EXPECT_EQ(line.find(" // "), std::string::npos) << c.name << ": no object name";
+        expectRefusal(CAudioParamInfo::createAndLoad(keeper, in.reader), c.message, "Sources/Audio/CAudioParamInfo",
+                      c.name);
         EXPECT_TRUE(keeper.isEmpty()) << c.name;
     }
 }

@@ -144,10 +144,7 @@ TEST(AudioPreset, DamagedPresetsKeepWhatWasReadBefore)
     for (const DamagedPreset& c : cases) {
         ExactReader in(c.bytes);
         CAudioPreset preset;
-        const std::vector<std::string> lines = allLines(preset.importData(in.reader));
-        ASSERT_FALSE(lines.empty()) << c.name;
-        EXPECT_EQ(lines[0], c.message) << c.name;
-        EXPECT_EQ(lines.back().rfind("Sources/Audio/CAudioPreset( ", 0), 0u) << c.name;
+        expectRefusal(preset.importData(in.reader), c.message, "Sources/Audio/CAudioPreset", c.name);
         EXPECT_EQ(str(preset.name), "p") << c.name;
         EXPECT_EQ(preset.items.getCount(), c.itemsKept) << c.name;
     }

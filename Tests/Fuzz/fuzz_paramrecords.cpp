@@ -7,6 +7,7 @@
 //   bit 6     a stream that cannot tell its size, so counts are not checked up front
 // Every input is either refused with an error or read; what was read must write, read back and
 // write again to the same bytes.
+#include "FuzzSupport.h"
 #include "CAudioParamChangeData.h"
 #include "CAudioParamConverter.h"
 #include "CAudioParamInfo.h"
@@ -24,27 +25,13 @@
 #include <vector>
 
 using namespace lumo;
+using fuzz::check;
+using fuzz::PlainStream;
 
 namespace {
 
-using Blob = CBuffer<unsigned char, 48>;
+using Bytes = std::vector<unsigned char>;
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-// Memory without positions, delivering short at its end like a file.
-class PlainStream : public CInputStream {
-public:
-    PlainStream(const unsigned char* data, int size) : reader(data, size) { }
-    long read(void* data, int count) override { return reader.read(data, count); }
-    long readStreamed(void* data, int& count) override { return reader.readStreamed(data, count); }
-
-private:
-    CMemoryReader reader;
-};
 
 // A converter that reads plain numbers, so descriptions naming it resolve.
 class CNumberConverter : public CAudioParamConverter {
@@ -101,19 +88,13 @@ public:
 };
 
 template <class Write>
-Blob writtenBy(Write write)
+Bytes writtenBy(Write write)
 {
     CWriteSeqBuffer out(256);
     check(write(out) == 0);
-    Blob bytes;
+    CBuffer<unsigned char, 48> bytes;
     out.moveToBuffer(bytes);
-    return bytes;
-}
-
-bool equal(const Blob& a, const Blob& b)
-{
-    return a.getCapacity() == b.getCapacity() &&
-        (a.getCapacity() == 0 || std::memcmp(a.getPtr(), b.getPtr(), static_cast<size_t>(a.getCapacity())) == 0);
+    return Bytes(bytes.getPtr(), bytes.getPtr() + bytes.getCapacity());
 }
 
 // Reads with read into a fresh record; when that succeeds, the record's own output must read back
@@ -124,11 +105,11 @@ void readAndRoundTrip(CInputStream& stream, Read read, Write write)
     Record first;
     if (isError(read(first, stream)))
         return;
-    const Blob once = writtenBy([&](COutputStream& out) { return write(first, out); });
+    const Bytes once = writtenBy([&](COutputStream& out) { return write(first, out); });
     Record second;
-    CMemoryReader again(once);
+    CMemoryReader again(once.data(), static_cast<int>(once.size()));
     check(read(second, again) == 0);
-    check(equal(writtenBy([&](COutputStream& out) { return write(second, out); }), once));
+    check(writtenBy([&](COutputStream& out) { return write(second, out); }) == once);
 }
 
 CAudioParamStorageInfo dataSetShape(unsigned mode)
@@ -203,20 +184,16 @@ void loadByName(const unsigned char* data, int size, unsigned mode)
 {
     const bool bank = mode & 0x08;
     const int tag = bank ? CAudioPresetBank::FileTag : CAudioPreset::FileTag;
-    Blob resource;
+    Bytes resource(data, data + size);
     if (mode & 0x10) {
-        Blob payload;
+        CBuffer<unsigned char, 48> payload;
         payload.allocinit(size);
         if (size > 0)
             std::memcpy(payload.getPtr(), data, static_cast<size_t>(size));
         resource = writtenBy([&](COutputStream& out) { return out.writeCompressedData(payload, tag); });
-    } else {
-        resource.allocinit(size);
-        if (size > 0)
-            std::memcpy(resource.getPtr(), data, static_cast<size_t>(size));
     }
     const CString name("fuzz-record");
-    CResourceReader::addMemoryResource(name, resource.getPtr(), resource.getCapacity());
+    CResourceReader::addMemoryResource(name, resource.data(), static_cast<int>(resource.size()));
     if (bank) {
         CAudioPresetBank record;
         isError(record.load(name));
@@ -236,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const unsigned mode = data[0];
     // An exact heap copy, so any read past the bytes is caught.
-    std::vector<unsigned char> bytes(data + 1, data + size);
+    Bytes bytes(data + 1, data + size);
     const int length = static_cast<int>(bytes.size());
     if ((mode & 7) == 7) {
         loadByName(bytes.data(), length, mode);

@@ -56,23 +56,13 @@ protected:
         ParamModelTest::TearDown();
     }
 
-    // A converter made under "audio.paramcvt" with the attributes, through every phase; the
-    // error of the first failing phase is returned.
-    long make(CAudioParamConverter*& out, const char* tag, const char* name,
-              std::initializer_list<std::pair<const char*, const char*>> attrs)
+    // A converter made under "audio.paramcvt" with the attributes, through every phase.
+    static long make(CAudioParamConverter*& out, const char* tag, const char* name,
+                     std::initializer_list<std::pair<const char*, const char*>> attrs)
     {
-        CObject* folder = CObject::SharedObject->findObject(CString("audio.paramcvt"));
         CObject* child = nullptr;
-        long error = folder->addChild(child, CString(tag), CString(name), false);
-        for (const auto& [key, value] : attrs)
-            if (error == 0)
-                error = child->setAttribute(CString(key), CString(value), false);
-        if (error == 0)
-            error = child->init();
-        if (error == 0)
-            error = child->initAttrs();
-        if (error == 0)
-            error = child->initChilds();
+        const long error = makeChild(child, CObject::SharedObject->findObject(CString("audio.paramcvt")), tag, name,
+                                     attrs);
         out = dynamic_cast<CAudioParamConverter*>(child);
         return error;
     }
