@@ -451,9 +451,31 @@ long CWaveFile::readWAVE(long long& left)
         }
         streamPos = end;
     }
+    if (!isWave64 && left == 8)
+        takeTrailingEmptyData();
     if (riffSizeUndefined && !hasDS64)
         hasFormat = false;
     return 0;
+}
+
+void CWaveFile::takeTrailingEmptyData()
+{
+    // The walk leaves the last 8 bytes alone, but they can be the header of an empty data
+    // chunk: the file of no frames that the writer makes. Anything else there stays ignored,
+    // and so does a stream that ends before them.
+    unsigned char header[8];
+    long error = inStream->setPosition(streamPos);
+    if (error == 0)
+        error = inStream->read(header, 8);
+    if (error != 0) {
+        isError(error);
+        return;
+    }
+    if (loadLE32(header) == TagData && loadLE32(header + 4) == 0) {
+        dataStart = streamPos + 8;
+        dataLength = 0;
+        hasData = true;
+    }
 }
 
 long CWaveFile::readDataHeader(long long& left, uint32_t& id, long long& size, long long& end, bool padCharged)

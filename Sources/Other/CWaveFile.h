@@ -267,6 +267,7 @@ protected:
 
 private:
     void clearMetadata();
+    void takeTrailingEmptyData();
     // Refuses count more bytes from the current stream position when the stream knows its size
     // and holds fewer: nothing is allocated for bytes that are not there.
     long checkStreamHolds(long long count);
