@@ -1414,15 +1414,13 @@ void writeIntSamples(CWaveFile::CDitherGen& gen, const double* samples, unsigned
         const double v = d + x * scale;
         long long q;
         if (v > -Far && v < Far) {
+            // Halves away from zero, without branches on the dithered value's sign or fraction.
             if constexpr (Bytes <= 2)
-                q = static_cast<long long>(v >= 0.0 ? v + 0.5 : v - 0.5);
+                q = static_cast<long long>(v + (0.5 - static_cast<double>(v < 0.0)));
             else {
                 q = static_cast<long long>(v);
                 const double frac = v - static_cast<double>(q);
-                if (frac >= 0.5)
-                    ++q;
-                else if (frac <= -0.5)
-                    --q;
+                q += static_cast<long long>(frac >= 0.5) - static_cast<long long>(frac <= -0.5);
             }
             if (q > hiPre) {
                 q = Max;

@@ -104,12 +104,12 @@ public:
 
         // A negative seed takes the generator's default pair (1802, 9373).
         void seed(int32_t s);
-        // Uniform in [0, 1).
+        // Uniform in [0, 1). The wrap-arounds are added as 0 or 1 rather than branched on:
+        // they are coin tosses that a branch predictor cannot learn.
         double draw()
         {
             double r = u[i97] - u[j97];
-            if (!(r > 0.0))
-                r += 1.0;
+            r += static_cast<double>(!(r > 0.0));
             u[i97] = r;
             if (--i97 == 0)
                 i97 = 97;
@@ -119,8 +119,7 @@ public:
             if (c < 0.0)
                 c += cm;
             r -= c;
-            if (r < 0.0)
-                r += 1.0;
+            r += static_cast<double>(r < 0.0);
             return r;
         }
     };
