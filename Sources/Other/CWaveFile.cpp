@@ -357,6 +357,33 @@ long CWaveFile::checkDataLeft(long long& left, long long count) const
     return 0;
 }
 
+long CWaveFile::readCharged(long long& left, void* data, int count)
+{
+    if (const long error = checkDataLeft(left, count))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (const long error = inStream->read(data, count))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CWaveFile::readCount(long long& left, long long& value)
+{
+    unsigned char bytes[4];
+    if (const long error = readCharged(left, bytes, 4))
+        return LUMO_ERROR_PASS(error, getFullName());
+    value = loadLE32(bytes);
+    return 0;
+}
+
+long CWaveFile::readWord(long long& left, int& value)
+{
+    unsigned char bytes[2];
+    if (const long error = readCharged(left, bytes, 2))
+        return LUMO_ERROR_PASS(error, getFullName());
+    value = loadLE16(bytes);
+    return 0;
+}
+
 long CWaveFile::checkStreamHolds(long long count)
 {
     if (streamSize < 0)
@@ -394,10 +421,8 @@ long CWaveFile::readWAVE(long long& left)
             return LUMO_ERROR(0, getFullName(), "@lumostr_CWaveFile_readWAVE_InvalidHeader Invalid WAVE64 header.");
         streamPos += 16;
     } else {
-        if (const long error = checkDataLeft(left, 4))
-            return LUMO_ERROR_PASS(error, getFullName());
         long long form = 0;
-        if (const long error = inStream->readDWord32LE(form))
+        if (const long error = readCount(left, form))
             return LUMO_ERROR_PASS(error, getFullName());
         if (form != TagWAVE)
             return LUMO_ERROR(0, getFullName(), "@lumostr_CWaveFile_readWAVE_InvalidHeader Invalid WAVE header ('%1').",
@@ -481,10 +506,8 @@ void CWaveFile::takeTrailingEmptyData()
 long CWaveFile::readDataHeader(long long& left, uint32_t& id, long long& size, long long& end, bool padCharged)
 {
     if (isWave64 && !padCharged) {
-        if (const long error = checkDataLeft(left, 24))
-            return LUMO_ERROR_PASS(error, getFullName());
         unsigned char header[24];
-        if (const long error = inStream->read(header, 24))
+        if (const long error = readCharged(left, header, 24))
             return LUMO_ERROR_PASS(error, getFullName());
         const CGUID guid = guidFromBytes(header);
         const auto stored = static_cast<long long>(loadLE64(header + 16));
@@ -519,10 +542,8 @@ long CWaveFile::readDataHeader(long long& left, uint32_t& id, long long& size, l
         return 0;
     }
 
-    if (const long error = checkDataLeft(left, 8))
-        return LUMO_ERROR_PASS(error, getFullName());
     unsigned char header[8];
-    if (const long error = inStream->read(header, 8))
+    if (const long error = readCharged(left, header, 8))
         return LUMO_ERROR_PASS(error, getFullName());
     id = loadLE32(header);
     size = loadLE32(header + 4);
@@ -550,10 +571,8 @@ long CWaveFile::readDataHeader(long long& left, uint32_t& id, long long& size, l
 long CWaveFile::readWAVEDS64(long long size, long long& riffSize, long long& dataSize)
 {
     long long left = size;
-    if (const long error = checkDataLeft(left, 16))
-        return LUMO_ERROR_PASS(error, getFullName());
     unsigned char bytes[16];
-    if (const long error = inStream->read(bytes, 16))
+    if (const long error = readCharged(left, bytes, 16))
         return LUMO_ERROR_PASS(error, getFullName());
     riffSize = static_cast<long long>(loadLE64(bytes));
     dataSize = static_cast<long long>(loadLE64(bytes + 8));
@@ -581,24 +600,18 @@ long CWaveFile::readWAVEFormat(long long size)
     physicalBitDepth = blockAlign * 8 / channelCount;
 
     if (tag == WAVEFormatTagPCM || tag == WAVEFormatTagIEEE) {
-        if (const long error = checkDataLeft(left, 2))
-            return LUMO_ERROR_PASS(error, getFullName());
-        if (const long error = inStream->readWord16LE(realBitDepth))
+        if (const long error = readWord(left, realBitDepth))
             return LUMO_ERROR_PASS(error, getFullName());
         isFloat = tag == WAVEFormatTagIEEE;
         channelMask = 0;
     } else if (tag == WAVEFormatTagEXTENSIBLE) {
-        if (const long error = checkDataLeft(left, 2))
-            return LUMO_ERROR_PASS(error, getFullName());
-        if (const long error = inStream->readWord16LE(realBitDepth))
+        if (const long error = readWord(left, realBitDepth))
             return LUMO_ERROR_PASS(error, getFullName());
         if (realBitDepth == 0)
             return LUMO_ERROR(0, getFullName(),
                               "@lumostr_CWaveFile_readWAVEFormat_WaveExtError Unsupported extensible WAVE format.");
-        if (const long error = checkDataLeft(left, 2))
-            return LUMO_ERROR_PASS(error, getFullName());
         int extensionSize = 0;
-        if (const long error = inStream->readWord16LE(extensionSize))
+        if (const long error = readWord(left, extensionSize))
             return LUMO_ERROR_PASS(error, getFullName());
         if (extensionSize < 22)
             return LUMO_ERROR(0, getFullName(),
@@ -752,14 +765,10 @@ long CWaveFile::readWAVEBWF(long long size)
         if (const long error = readBWFString(*f.text, f.width, left))
             return LUMO_ERROR_PASS(error, getFullName());
     unsigned char bytes[8];
-    if (const long error = checkDataLeft(left, 8))
-        return LUMO_ERROR_PASS(error, getFullName());
-    if (const long error = inStream->read(bytes, 8))
+    if (const long error = readCharged(left, bytes, 8))
         return LUMO_ERROR_PASS(error, getFullName());
     ext.timeReference = static_cast<long long>(loadLE64(bytes));
-    if (const long error = checkDataLeft(left, 2))
-        return LUMO_ERROR_PASS(error, getFullName());
-    if (const long error = inStream->readWord16LE(ext.version))
+    if (const long error = readWord(left, ext.version))
         return LUMO_ERROR_PASS(error, getFullName());
     if (const long error = checkDataLeft(left, 64))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -777,16 +786,12 @@ long CWaveFile::readWAVEBWF(long long size)
 long CWaveFile::readWAVECuePoints(long long size)
 {
     long long left = size;
-    if (const long error = checkDataLeft(left, 4))
-        return LUMO_ERROR_PASS(error, getFullName());
     long long count = 0;
-    if (const long error = inStream->readDWord32LE(count))
+    if (const long error = readCount(left, count))
         return LUMO_ERROR_PASS(error, getFullName());
     for (long long i = 0; i < count; ++i) {
-        if (const long error = checkDataLeft(left, 24))
-            return LUMO_ERROR_PASS(error, getFullName());
         unsigned char entry[24];
-        if (const long error = inStream->read(entry, 24))
+        if (const long error = readCharged(left, entry, 24))
             return LUMO_ERROR_PASS(error, getFullName());
         if (loadLE32(entry + 8) != TagData)
             continue;
@@ -813,10 +818,8 @@ void CWaveFile::setInfoText(const CString& key, const CString& text)
 long CWaveFile::readWAVELIST(long long size)
 {
     long long left = size;
-    if (const long error = checkDataLeft(left, 4))
-        return LUMO_ERROR_PASS(error, getFullName());
     long long type = 0;
-    if (const long error = inStream->readDWord32LE(type))
+    if (const long error = readCount(left, type))
         return LUMO_ERROR_PASS(error, getFullName());
     if (type != TagINFO && type != TagAdtl)
         return 0;
@@ -968,16 +971,12 @@ long CWaveFile::readWAVEsmpl(long long size)
 long CWaveFile::readWAVEMARKER64(long long size)
 {
     long long left = size;
-    if (const long error = checkDataLeft(left, 4))
-        return LUMO_ERROR_PASS(error, getFullName());
     long long count = 0;
-    if (const long error = inStream->readDWord32LE(count))
+    if (const long error = readCount(left, count))
         return LUMO_ERROR_PASS(error, getFullName());
     for (long long i = 0; i < count; ++i) {
-        if (const long error = checkDataLeft(left, 32))
-            return LUMO_ERROR_PASS(error, getFullName());
         unsigned char marker[32];
-        if (const long error = inStream->read(marker, 32))
+        if (const long error = readCharged(left, marker, 32))
             return LUMO_ERROR_PASS(error, getFullName());
         CCuePoint& cue = cuePoints.add();
         cue.id = loadLE32(marker);
@@ -993,16 +992,12 @@ long CWaveFile::readWAVEMARKER64(long long size)
 long CWaveFile::readWAVELIST64(long long size)
 {
     long long left = size;
-    if (const long error = checkDataLeft(left, 4))
-        return LUMO_ERROR_PASS(error, getFullName());
     long long count = 0;
-    if (const long error = inStream->readDWord32LE(count))
+    if (const long error = readCount(left, count))
         return LUMO_ERROR_PASS(error, getFullName());
     for (long long i = 0; i < count; ++i) {
-        if (const long error = checkDataLeft(left, 8))
-            return LUMO_ERROR_PASS(error, getFullName());
         unsigned char entry[8];
-        if (const long error = inStream->read(entry, 8))
+        if (const long error = readCharged(left, entry, 8))
             return LUMO_ERROR_PASS(error, getFullName());
         CString key;
         key.assign(reinterpret_cast<const char*>(entry), 4);

@@ -270,6 +270,11 @@ private:
     // Refuses count more bytes from the current stream position when the stream knows its size
     // and holds fewer: nothing is allocated for bytes that are not there.
     long checkStreamHolds(long long count);
+    // Charges count bytes to left, then reads them.
+    long readCharged(long long& left, void* data, int count);
+    // Charges and reads an unsigned 32-bit value.
+    long readCount(long long& left, long long& value);
+    long readWord(long long& left, int& value);
     // count bytes (already charged) as 8-bit text cut at the first zero.
     long readText8(CString& text, long long count);
     long loadInner(CPosInputStream* stream);
