@@ -3,7 +3,6 @@
 #include "WaveFuzzExercise.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -11,17 +10,21 @@ using namespace lumo;
 
 namespace {
 
-// One scratch file per process, rewritten for every input.
+// A scratch file of this process, written for each input and removed after it.
 const std::string& scratchPath()
 {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/lumo-fuzz-wave-XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd >= 0)
-            close(fd);
-        return std::string(pattern);
-    }();
+    static const std::string path = "/tmp/lumo-fuzz-wave-" + std::to_string(getpid()) + ".wav";
     return path;
+}
+
+void loadAndExercise(const uint8_t* data)
+{
+    CWaveFile wave;
+    if (const long error = wave.loadFile(CString(scratchPath().c_str()))) {
+        isError(error);
+        return;
+    }
+    wavefuzz::exercise(wave, data);
 }
 
 } // namespace
@@ -35,11 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::fwrite(data + wavefuzz::ParamBytes, 1, size - wavefuzz::ParamBytes, file);
     std::fclose(file);
-    CWaveFile wave;
-    if (const long error = wave.loadFile(CString(scratchPath().c_str()))) {
-        isError(error);
-        return 0;
-    }
-    wavefuzz::exercise(wave, data);
+    loadAndExercise(data);
+    unlink(scratchPath().c_str());
     return 0;
 }
