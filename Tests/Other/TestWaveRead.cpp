@@ -52,6 +52,12 @@ TEST(WaveFileLoad, DamagedOrUnsupportedFilesAreRefusedWithTheirMessage)
         riffSized(0xFFFFFFFFu, "WAVE" + pcm16() + dataFirst + chunk("ds64", le64(80) + le64(8) + le64(4) + le32(0)),
                   "RF64");
 
+    // A negative size would move the walk backwards.
+    const Bytes negativeDs64 = riffSized(
+        0xFFFFFFFFu,
+        "WAVE" + chunk("ds64", le64(80) + le64(0x8000000000000000ull) + le64(4) + le32(0)) + pcm16() + dataFirst,
+        "RF64");
+
     const RefusalCase cases[] = {
         { "another container", riff(pcm16() + Data4, "WAVE", "RIFX"), "Unrecognized file type '1481001298'." },
         { "another form type", riff(pcm16() + Data4, "AVI "), "Invalid WAVE header ('541677121')." },
@@ -82,6 +88,8 @@ TEST(WaveFileLoad, DamagedOrUnsupportedFilesAreRefusedWithTheirMessage)
         { "extensible of another sub-format", riff(chunk("fmt ", extBody(1, 44100, 2, 16, 16, 0, otherSub)) + Data4),
           "Unsupported extensible WAVE format." },
         { "RF64 data before ds64", dataBeforeDs64, "The required 'ds64' chunk not found when loading sample data." },
+        { "RF64 data size beyond the signed range", negativeDs64,
+          "Data composition error (left 8, required -9223372036854775808)." },
         { "chunk beyond the RIFF payload", riff(pcm16() + chunkSized("data", 100, zeros(4))),
           "Data composition error (left 4, required 100)." },
         { "format chunk shorter than its fields", riff(chunk("fmt ", zeros(10)) + Data4),
