@@ -184,6 +184,21 @@ TEST_F(AudioParamStorageTest, RedefinitionAdoptsTheShapeAndLeavesOneGroup)
     EXPECT_EQ(dump(storage), "1 2,1 2") << "the gap before the offset takes the new defaults";
 }
 
+TEST_F(AudioParamStorageTest, AGapWithoutDefaultsIsFilledWithZerosOrEmptyItems)
+{
+    CAudioParamStorage numbers;
+    numbers.setInfo(shape(2, 0));
+    apply(numbers, { 0, 2, 1, false, { 7, 8 } }, shape(2, 0));
+    EXPECT_EQ(dump(numbers), "0 0,0 0,7 8");
+    CAudioParamStorage strings;
+    strings.setInfo(shape(1, 1));
+    CAudioParamData source;
+    const double key = source.addString(CString("x"));
+    apply(strings, { 0, 2, 1, false, { key } }, shape(1, 1), &source);
+    EXPECT_EQ(dump(strings), ",,x");
+    EXPECT_EQ(strings.getData().getItemCount(), 3) << "each filled element has an item of its own";
+}
+
 TEST_F(AudioParamStorageTest, StringElementsOwnTheirItems)
 {
     CAudioParamData source;
