@@ -1,0 +1,478 @@
+#include "CExpressionSystem.h"
+
+#include "CConsole.h"
+#include "CMemoryBlockPoolAllocator.h"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+namespace lumo {
+
+namespace {
+
+// What a refused registration points its caller at: reading it is safe and gives 0.
+const float NoValue = 0.0f;
+
+void logLine(const char* format, int value)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, format, value);
+    CConsole::writeToLog(line);
+}
+
+} // namespace
+
+// ---- CExpression ----
+
+void CExpressionSystem::CExpression::addExpression(const CExpression& other)
+{
+    const int n = other.tokenCount;
+    if (tokenCount + n > tokens.getCapacity())
+        tokens.updateCapacity(tokenCount + n);
+    const unsigned short* from = other.tokens.getPtr();
+    unsigned short* to = tokens.getPtr() + tokenCount;
+    for (int i = 0; i < n; ++i)
+        to[i] = from[i];
+    tokenCount += n;
+}
+
+// ---- CPendingList ----
+
+int CExpressionSystem::CPendingList::find(const void* owner) const
+{
+    for (int i = head; i < items.getCount(); ++i)
+        if (items[i] == owner)
+            return i - head;
+    return -1;
+}
+
+void CExpressionSystem::CPendingList::addUnique(void* owner)
+{
+    for (int i = items.getCount() - 1; i >= head; --i)
+        if (items[i] == owner)
+            return;
+    items.add(owner);
+}
+
+void CExpressionSystem::CPendingList::remove(const void* owner)
+{
+    if (head < items.getCount() && items[head] == owner) {
+        ++head;
+        return;
+    }
+    const int i = find(owner);
+    if (i >= 0)
+        items.erase(head + i);
+}
+
+// ---- CExpressionSystem ----
+
+CExpressionSystem::CExpressionSystem() = default;
+
+CExpressionSystem::~CExpressionSystem()
+{
+    for (int p = pageCount - 1; p >= 0; --p) {
+        for (int r = PageRecords - 1; r >= 0; --r)
+            pages[p][r].~CVariable();
+        CMemoryBlockPoolAllocator::freemem_inner(pages[p]);
+    }
+    delete rearrangeList;
+    delete recompactList;
+    delete redrawList;
+    delete updateList;
+}
+
+void CExpressionSystem::addPage()
+{
+    auto* page = static_cast<CVariable*>(CMemoryBlockPoolAllocator::allocmem(sizeof(CVariable) * PageRecords));
+    const int first = allocatedRecords;
+    for (int r = 0; r < PageRecords; ++r) {
+        CVariable* v = new (page + r) CVariable;
+        v->nextFree = first + r + 1;
+    }
+    // The last id of the last page is the NoVariable sentinel and is never handed out.
+    const int usable = first + PageRecords > MaxVariables ? MaxVariables - first : PageRecords;
+    page[usable - 1].nextFree = -1;
+    pages[pageCount++] = page;
+    allocatedRecords += PageRecords;
+    freeHead = first;
+}
+
+unsigned short CExpressionSystem::registerVariable(void* owner, const float*& value)
+{
+    if (freeHead < 0) {
+        if (pageCount == MaxPages) {
+            logLine("Too many layout variables (limit %i)", MaxVariables);
+            value = &NoValue;
+            return NoVariable;
+        }
+        addPage();
+    }
+    const int id = freeHead;
+    CVariable& v = record(id);
+    freeHead = v.nextFree;
+    v.nextFree = -1;
+    v.registered = true;
+    if (v.tokens.getPtr() == nullptr)
+        v.tokens.allocinit(CExpression::InlineTokens);
+    if (v.referrers.getPtr() == nullptr)
+        v.referrers.allocinit(InlineReferrers);
+    v.tokenCount = 0;
+    v.referrerCount = 0;
+    v.value = 0.0f;
+    v.owner = owner;
+    value = &v.value;
+    return static_cast<unsigned short>(id);
+}
+
+void CExpressionSystem::unregisterVariable(unsigned short id)
+{
+    if (!checkId(id))
+        return;
+    CVariable& v = record(id);
+    // A reader leaves the referrer lists of its other operands too: an entry left behind would
+    // outlive the reader, and when its id is handed out again, the release of that operand would
+    // zero an unrelated variable.
+    for (int i = 0; i < v.referrerCount; ++i) {
+        const int r = v.referrers[i];
+        if (r == id || !isRegistered(r))
+            continue;
+        CVariable& reader = record(r);
+        updateReferrers(r, true, id);
+        reader.tokenCount = 0;
+        reader.value = 0.0f;
+    }
+    updateReferrers(id, true, -1);
+    v.tokenCount = 0;
+    v.referrerCount = 0;
+    if (!v.tokens.isInline())
+        v.tokens.freeData();
+    if (!v.referrers.isInline())
+        v.referrers.freeData();
+    v.value = 0.0f;
+    v.owner = nullptr;
+    v.registered = false;
+    v.nextFree = freeHead;
+    freeHead = id;
+}
+
+unsigned short CExpressionSystem::registerConstant(double value)
+{
+    const float f = static_cast<float>(value);
+    const int n = constants.getCount();
+    for (int i = 0; i < n; ++i) {
+        const float d = constants[i] - f;
+        if (std::fabs(static_cast<double>(d)) <= static_cast<double>(ChangeThreshold))
+            return static_cast<unsigned short>(i);
+    }
+    if (n >= MaxConstants) {
+        logLine("Too many layout constants (limit %i)", MaxConstants);
+        return NoConstant;
+    }
+    constants.add(f);
+    return static_cast<unsigned short>(n);
+}
+
+bool CExpressionSystem::isRegistered(int id) const
+{
+    return id >= 0 && id < allocatedRecords && record(id).registered;
+}
+
+bool CExpressionSystem::checkId(int id) const
+{
+    if (id == NoVariable)
+        return false;
+    if (isRegistered(id))
+        return true;
+    logLine("Unknown layout variable %i", id);
+    return false;
+}
+
+float CExpressionSystem::getValue(int id) const
+{
+    return isRegistered(id) ? record(id).value : 0.0f;
+}
+
+bool CExpressionSystem::hasExpression(int id) const
+{
+    return isRegistered(id) && record(id).tokenCount > 0;
+}
+
+void* CExpressionSystem::getOwner(int id) const
+{
+    return isRegistered(id) ? record(id).owner : nullptr;
+}
+
+int CExpressionSystem::getReferrerCount(int id) const
+{
+    return isRegistered(id) ? record(id).referrerCount : 0;
+}
+
+unsigned short CExpressionSystem::getReferrer(int id, int index) const
+{
+    return record(id).referrers[index];
+}
+
+bool CExpressionSystem::isValidExpression(int id, const CExpression& expression) const
+{
+    const unsigned short* t = expression.getTokens();
+    const int n = expression.getTokenCount();
+    for (int i = 0; i < n; ++i) {
+        if (t[i] != Const && t[i] != Var)
+            continue;
+        if (i + 1 == n) {
+            logLine("Expression of layout variable %i lacks its last operand", id);
+            return false;
+        }
+        const int operand = t[++i];
+        if (t[i - 1] == Const ? operand >= constants.getCount() : !isRegistered(operand)) {
+            char line[128];
+            std::snprintf(line, sizeof line, "Expression of layout variable %i names unknown %s %i", id,
+                t[i - 1] == Const ? "constant" : "variable", operand);
+            CConsole::writeToLog(line);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CExpressionSystem::addReferrer(CVariable& operand, unsigned short referrer)
+{
+    for (int i = 0; i < operand.referrerCount; ++i)
+        if (operand.referrers[i] == referrer)
+            return;
+    if (operand.referrerCount == operand.referrers.getCapacity())
+        operand.referrers.increaseCapacity(operand.referrerCount + ReferrerGrowth);
+    operand.referrers[operand.referrerCount++] = referrer;
+}
+
+void CExpressionSystem::removeReferrer(CVariable& operand, unsigned short referrer)
+{
+    for (int i = 0; i < operand.referrerCount; ++i)
+        if (operand.referrers[i] == referrer) {
+            for (int j = i + 1; j < operand.referrerCount; ++j)
+                operand.referrers[j - 1] = operand.referrers[j];
+            --operand.referrerCount;
+            return;
+        }
+}
+
+void CExpressionSystem::updateReferrers(int id, bool remove, int skip)
+{
+    const CVariable& v = record(id);
+    const unsigned short* t = v.tokens.getPtr();
+    for (int i = 0; i < v.tokenCount; ++i) {
+        if (t[i] == Const) {
+            ++i;
+            continue;
+        }
+        if (t[i] != Var)
+            continue;
+        const int operand = t[++i];
+        if (operand == skip || !isRegistered(operand))
+            continue;
+        if (remove)
+            removeReferrer(record(operand), static_cast<unsigned short>(id));
+        else
+            addReferrer(record(operand), static_cast<unsigned short>(id));
+    }
+}
+
+void CExpressionSystem::processVariableReferrers(int id, bool remove)
+{
+    if (checkId(id))
+        updateReferrers(id, remove, -1);
+}
+
+void CExpressionSystem::assignExpression(int id, const CExpression& expression)
+{
+    if (!checkId(id) || !isValidExpression(id, expression))
+        return;
+    updateReferrers(id, true, -1);
+    CVariable& v = record(id);
+    const int n = expression.getTokenCount();
+    if (v.tokens.getCapacity() < n)
+        v.tokens.increaseCapacity(n);
+    const unsigned short* from = expression.getTokens();
+    for (int i = 0; i < n; ++i)
+        v.tokens[i] = from[i];
+    v.tokenCount = n;
+    updateReferrers(id, false, -1);
+    evaluate(id, 0);
+}
+
+void CExpressionSystem::assignPermanentValue(int id, double value)
+{
+    if (!checkId(id))
+        return;
+    updateReferrers(id, true, -1);
+    record(id).tokenCount = 0;
+    setValue(id, static_cast<float>(value), 0);
+}
+
+void CExpressionSystem::setVariableValue(int id, float value, int level)
+{
+    if (checkId(id))
+        setValue(id, value, level);
+}
+
+void CExpressionSystem::evaluateVariable(int id, int level)
+{
+    if (checkId(id))
+        evaluate(id, level);
+}
+
+void CExpressionSystem::setValue(int id, float value, int level)
+{
+    CVariable& v = record(id);
+    if (std::fabs(v.value - value) <= ChangeThreshold)
+        return;
+    if (propagationRefused)
+        return;
+    if (level > MaxLevel) {
+        logLine("Too many recursions (level %i)", level);
+        // The rest of this propagation is dropped too: a cycle whose variables have several
+        // readers would otherwise branch at every level and retry the refused depth again and
+        // again, each time with another log line.
+        propagationRefused = propagationDepth > 0;
+        return;
+    }
+    v.value = value;
+    ++propagationDepth;
+    // Depth first: each referrer's own readers settle before the next referrer runs.
+    for (int i = 0; i < v.referrerCount && !propagationRefused; ++i)
+        evaluate(v.referrers[i], level);
+    if (--propagationDepth == 0)
+        propagationRefused = false;
+    if (v.owner != nullptr)
+        addToList(updateList, v.owner);
+}
+
+void CExpressionSystem::evaluate(int id, int level)
+{
+    const CVariable& v = record(id);
+    const int n = v.tokenCount;
+    if (n == 0)
+        return;
+    const unsigned short* t = v.tokens.getPtr();
+    const float* pool = constants.getItems();
+    float* s = stack;
+    int top = 0; // entries in use
+    const char* fault = nullptr;
+    for (int i = 0; i < n && fault == nullptr; ++i) {
+        switch (t[i]) {
+        case Const:
+        case Var: {
+            if (top == StackSize) {
+                fault = "Expression of layout variable %i needs more than 256 stack entries";
+                break;
+            }
+            const int operand = t[++i];
+            s[top++] = t[i - 1] == Const ? pool[operand] : getValue(operand);
+            break;
+        }
+        case Half:
+        case Floor:
+        case Round:
+            if (top < 1) {
+                fault = "Expression of layout variable %i lacks operands";
+                break;
+            }
+            s[top - 1] = t[i] == Half ? s[top - 1] * 0.5f : t[i] == Floor ? std::floor(s[top - 1]) : std::round(s[top - 1]);
+            break;
+        case Div:
+        case Max:
+        case Min:
+        case Sub:
+        case Mul:
+        case Add: {
+            if (top < 2) {
+                fault = "Expression of layout variable %i lacks operands";
+                break;
+            }
+            const float a = s[top - 2];
+            const float b = s[top - 1];
+            float r;
+            switch (t[i]) {
+            case Div: r = a / b; break;
+            case Max: r = a > b ? a : b; break;
+            case Min: r = a < b ? a : b; break;
+            case Sub: r = a - b; break;
+            case Mul: r = a * b; break;
+            default: r = a + b; break;
+            }
+            s[top - 2] = r;
+            --top;
+            break;
+        }
+        case DivOrElse:
+        case Clamp: {
+            if (top < 3) {
+                fault = "Expression of layout variable %i lacks operands";
+                break;
+            }
+            const float a = s[top - 3];
+            const float b = s[top - 2];
+            const float c = s[top - 1];
+            if (t[i] == DivOrElse)
+                s[top - 3] = std::fabs(b) <= ChangeThreshold ? c : a / b;
+            else {
+                const float low = b > a ? b : a;
+                s[top - 3] = c < low ? c : low;
+            }
+            top -= 2;
+            break;
+        }
+        case MaxOfN: {
+            if (top < 1) {
+                fault = "Expression of layout variable %i lacks operands";
+                break;
+            }
+            // A count that is not a positive whole number after rounding (0, negative, NaN)
+            // takes nothing and leaves 0 in its place.
+            const float count = std::round(s[top - 1]);
+            if (!(count > 0.0f)) {
+                s[top - 1] = 0.0f;
+                break;
+            }
+            if (count > static_cast<float>(top - 1)) {
+                fault = "Expression of layout variable %i lacks operands";
+                break;
+            }
+            const int k = static_cast<int>(count);
+            float largest = MaxOfNFloor;
+            for (int j = top - 1 - k; j < top - 1; ++j)
+                if (s[j] > largest)
+                    largest = s[j];
+            top -= k;
+            s[top - 1] = largest;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (fault != nullptr) {
+        logLine(fault, id);
+        return;
+    }
+    if (top == 1)
+        setValue(id, s[0], level + 1);
+}
+
+void CExpressionSystem::addToList(CPendingList*& list, void* owner)
+{
+    if (list == nullptr)
+        list = new CPendingList;
+    list->addUnique(owner);
+}
+
+void CExpressionSystem::removeObject(const void* owner)
+{
+    for (CPendingList* list : { rearrangeList, recompactList, redrawList, updateList })
+        if (list != nullptr)
+            list->remove(owner);
+}
+
+} // namespace lumo
