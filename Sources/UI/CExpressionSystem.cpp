@@ -121,6 +121,7 @@ unsigned short CExpressionSystem::registerVariable(void* owner, const float*& va
     v.tokenCount = 0;
     v.referrerCount = 0;
     v.value = 0.0f;
+    v.silentlyZeroed = false;
     v.owner = owner;
     value = &v.value;
     return static_cast<unsigned short>(id);
@@ -142,6 +143,7 @@ void CExpressionSystem::unregisterVariable(unsigned short id)
         updateReferrers(r, true, id);
         reader.tokenCount = 0;
         reader.value = 0.0f;
+        reader.silentlyZeroed = true;
     }
     updateReferrers(id, true, -1);
     v.tokenCount = 0;
@@ -326,7 +328,7 @@ void CExpressionSystem::evaluateVariable(int id, int level)
 void CExpressionSystem::setValue(int id, float value, int level)
 {
     CVariable& v = record(id);
-    if (std::fabs(v.value - value) <= ChangeThreshold)
+    if (std::fabs(v.value - value) <= ChangeThreshold && !v.silentlyZeroed)
         return;
     if (propagationRefused)
         return;
@@ -339,6 +341,7 @@ void CExpressionSystem::setValue(int id, float value, int level)
         return;
     }
     v.value = value;
+    v.silentlyZeroed = false;
     ++propagationDepth;
     // Depth first: each referrer's own readers settle before the next referrer runs.
     for (int i = 0; i < v.referrerCount && !propagationRefused; ++i)

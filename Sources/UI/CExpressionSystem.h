@@ -147,7 +147,9 @@ public:
     // first. Beyond MaxVariables: NoVariable, value pointing at a constant 0, and a log line.
     unsigned short registerVariable(void* owner, const float*& value);
     // The variables that read id lose their expressions and fall to 0, without notifying their
-    // owners; id's record is freed and its id may be handed out again.
+    // owners; id's record is freed and its id may be handed out again. Such a variable passes its
+    // next value on to its readers even when that value is 0 too, since they still hold what
+    // they computed from its old value.
     void unregisterVariable(unsigned short id);
     // The index of a constant within ChangeThreshold of value (the first such), else of value
     // appended to the pool. The pool never shrinks; beyond MaxConstants: NoConstant and a log line.
@@ -211,6 +213,8 @@ private:
         int32_t nextFree = -1;
         float value = 0.0f;
         bool registered = false;
+        // Zeroed by the release of a variable it read, without its readers hearing of it.
+        bool silentlyZeroed = false;
         CBuffer<unsigned short, InlineReferrers * 2> referrers;
         int32_t referrerCount = 0;
     };
