@@ -4,6 +4,7 @@
 #include "CMemoryBlockPoolAllocator.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 
@@ -39,31 +40,133 @@ void CExpressionSystem::CExpression::addExpression(const CExpression& other)
 
 // ---- CPendingList ----
 
+namespace {
+
+void* const Vacated = reinterpret_cast<void*>(std::uintptr_t(1));
+
+std::uint32_t hashOf(const void* owner)
+{
+    const auto bits = reinterpret_cast<std::uintptr_t>(owner);
+    return static_cast<std::uint32_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 32);
+}
+
+} // namespace
+
+CExpressionSystem::CPendingList::~CPendingList()
+{
+    if (index != nullptr)
+        CMemoryBlockPoolAllocator::freemem_inner(index);
+}
+
 int CExpressionSystem::CPendingList::find(const void* owner) const
 {
+    if (index != nullptr && slotOf(owner) < 0)
+        return -1;
     for (int i = head; i < items.getCount(); ++i)
         if (items[i] == owner)
             return i - head;
     return -1;
 }
 
-void CExpressionSystem::CPendingList::addUnique(void* owner)
+bool CExpressionSystem::CPendingList::contains(const void* owner) const
 {
+    if (index != nullptr)
+        return slotOf(owner) >= 0;
     for (int i = items.getCount() - 1; i >= head; --i)
         if (items[i] == owner)
-            return;
+            return true;
+    return false;
+}
+
+int CExpressionSystem::CPendingList::slotOf(const void* owner) const
+{
+    const std::uint32_t mask = static_cast<std::uint32_t>(indexSlots - 1);
+    for (std::uint32_t s = hashOf(owner) & mask;; s = (s + 1) & mask) {
+        if (index[s] == owner)
+            return static_cast<int>(s);
+        if (index[s] == nullptr)
+            return -1;
+    }
+}
+
+void CExpressionSystem::CPendingList::rebuildIndex(int slots)
+{
+    if (index != nullptr)
+        CMemoryBlockPoolAllocator::freemem_inner(index);
+    index = static_cast<void**>(CMemoryBlockPoolAllocator::allocmem(sizeof(void*) * static_cast<unsigned>(slots)));
+    for (int s = 0; s < slots; ++s)
+        index[s] = nullptr;
+    indexSlots = slots;
+    indexUsed = 0;
+    const std::uint32_t mask = static_cast<std::uint32_t>(slots - 1);
+    for (int i = head; i < items.getCount(); ++i) {
+        std::uint32_t s = hashOf(items[i]) & mask;
+        while (index[s] != nullptr)
+            s = (s + 1) & mask;
+        index[s] = items[i];
+        ++indexUsed;
+    }
+}
+
+void CExpressionSystem::CPendingList::addUnique(void* owner)
+{
+    // The variables of one area tend to change one after the other.
+    if (getCount() > 0 && items[items.getCount() - 1] == owner)
+        return;
+    if (contains(owner))
+        return;
     items.add(owner);
+    if (index == nullptr) {
+        if (getCount() > ScanLimit)
+            rebuildIndex(4 * ScanLimit);
+        return;
+    }
+    // At most half full, vacated slots counted, so that every probe ends soon.
+    if (2 * (indexUsed + 1) > indexSlots) {
+        rebuildIndex(4 * getCount() > indexSlots ? 2 * indexSlots : indexSlots);
+        return;
+    }
+    const std::uint32_t mask = static_cast<std::uint32_t>(indexSlots - 1);
+    std::uint32_t s = hashOf(owner) & mask;
+    while (index[s] != nullptr && index[s] != Vacated)
+        s = (s + 1) & mask;
+    if (index[s] == nullptr)
+        ++indexUsed;
+    index[s] = owner;
+}
+
+void CExpressionSystem::CPendingList::forget(const void* owner)
+{
+    if (index == nullptr)
+        return;
+    const int s = slotOf(owner);
+    if (s >= 0)
+        index[s] = Vacated;
+}
+
+void CExpressionSystem::CPendingList::removeFirst()
+{
+    forget(items[head]);
+    ++head;
+}
+
+void CExpressionSystem::CPendingList::removeLast()
+{
+    forget(items[items.getCount() - 1]);
+    items.erase(items.getCount() - 1);
 }
 
 void CExpressionSystem::CPendingList::remove(const void* owner)
 {
     if (head < items.getCount() && items[head] == owner) {
-        ++head;
+        removeFirst();
         return;
     }
     const int i = find(owner);
-    if (i >= 0)
-        items.erase(head + i);
+    if (i < 0)
+        return;
+    forget(owner);
+    items.erase(head + i);
 }
 
 // ---- CExpressionSystem ----
@@ -371,8 +474,14 @@ void CExpressionSystem::evaluate(int id, int level)
                 fault = "Expression of layout variable %i needs more than 256 stack entries";
                 break;
             }
-            const int operand = t[++i];
-            s[top++] = t[i - 1] == Const ? pool[operand] : getValue(operand);
+            // Operands were checked when the expression was assigned, and a released variable
+            // takes its readers' expressions with it; the bound only keeps a broken invariant
+            // from reading outside the pages.
+            const unsigned operand = t[++i];
+            if (t[i - 1] == Const)
+                s[top++] = pool[operand];
+            else
+                s[top++] = operand < static_cast<unsigned>(allocatedRecords) ? record(operand).value : 0.0f;
             break;
         }
         case Half:

@@ -113,26 +113,44 @@ public:
     };
 
     // A pending list of owners, each held once, in the order they were first queued. A list
-    // being drained is worked from its front or its end; taking its front is O(1).
+    // being drained is worked from its front or its end; taking either is O(1). Whether an owner
+    // is queued already is answered by an index of the owners once the list is long, so that a
+    // resize queueing thousands of areas, each many times, stays linear.
     class CPendingList : public CCheckedObject {
     public:
+        CPendingList() = default;
+        ~CPendingList();
+        CPendingList(const CPendingList&) = delete;
+        CPendingList& operator=(const CPendingList&) = delete;
+
         int getCount() const { return items.getCount() - head; }
         bool isEmpty() const { return getCount() == 0; }
         void* operator[](int i) const { return items[head + i]; }
         void* getFirst() const { return items[head]; }
         void* getLast() const { return items[items.getCount() - 1]; }
+        // The position of owner, -1 when it is not queued.
         int find(const void* owner) const;
-        // Appends owner unless it is there already; searched from the end, where an owner that
-        // keeps changing was most likely queued.
+        bool contains(const void* owner) const;
+        // Appends owner unless it is queued already.
         void addUnique(void* owner);
-        void removeFirst() { ++head; }
-        void removeLast() { items.erase(items.getCount() - 1); }
-        // Removes the first occurrence of owner, if any.
+        void removeFirst();
+        void removeLast();
         void remove(const void* owner);
 
     private:
+        // Up to this many owners a scan is faster than the index.
+        static constexpr int ScanLimit = 16;
+
+        void forget(const void* owner);
+        void rebuildIndex(int slots);
+        int slotOf(const void* owner) const;
+
         CArray<void*, 64> items;
         int32_t head = 0;
+        // Open addressing over owner pointers: null for free, Vacated for a removed entry.
+        void** index = nullptr;
+        int32_t indexSlots = 0;
+        int32_t indexUsed = 0; // entries and vacated slots
     };
 
     CExpressionSystem();
@@ -206,20 +224,22 @@ private:
     static constexpr int InlineReferrers = 4;
     static constexpr int ReferrerGrowth = 2;
 
+    // What evaluation reads (the value, the tokens) comes first, so that reading an operand or
+    // running a short expression touches one cache line.
     struct CVariable {
-        CBuffer<unsigned short, CExpression::InlineTokens * 2> tokens;
-        int32_t tokenCount = 0;
-        void* owner = nullptr;
-        int32_t nextFree = -1;
         float value = 0.0f;
+        int32_t tokenCount = 0;
+        CBuffer<unsigned short, CExpression::InlineTokens * 2> tokens;
+        int32_t referrerCount = 0;
         bool registered = false;
         // Zeroed by the release of a variable it read, without its readers hearing of it.
         bool silentlyZeroed = false;
         CBuffer<unsigned short, InlineReferrers * 2> referrers;
-        int32_t referrerCount = 0;
+        void* owner = nullptr;
+        int32_t nextFree = -1;
     };
 
-    CVariable& record(int id) const { return pages[id / PageRecords][id % PageRecords]; }
+    CVariable& record(unsigned id) const { return pages[id / PageRecords][id % PageRecords]; }
     bool checkId(int id) const;
     bool isValidExpression(int id, const CExpression& expression) const;
     void addPage();
