@@ -177,7 +177,7 @@ CExpressionSystem::~CExpressionSystem()
 {
     for (int p = pageCount - 1; p >= 0; --p) {
         for (int r = PageRecords - 1; r >= 0; --r)
-            pages[p][r].~CVariable();
+            pages[p]->records[r].~CVariable();
         CMemoryBlockPoolAllocator::freemem_inner(pages[p]);
     }
     delete rearrangeList;
@@ -188,15 +188,16 @@ CExpressionSystem::~CExpressionSystem()
 
 void CExpressionSystem::addPage()
 {
-    auto* page = static_cast<CVariable*>(CMemoryBlockPoolAllocator::allocmem(sizeof(CVariable) * PageRecords));
+    auto* page = static_cast<CPage*>(CMemoryBlockPoolAllocator::allocmem(sizeof(CPage)));
     const int first = allocatedRecords;
     for (int r = 0; r < PageRecords; ++r) {
-        CVariable* v = new (page + r) CVariable;
+        page->values[r] = 0.0f;
+        CVariable* v = new (page->records + r) CVariable;
         v->nextFree = first + r + 1;
     }
     // The last id of the last page is the NoVariable sentinel and is never handed out.
     const int usable = first + PageRecords > MaxVariables ? MaxVariables - first : PageRecords;
-    page[usable - 1].nextFree = -1;
+    page->records[usable - 1].nextFree = -1;
     pages[pageCount++] = page;
     allocatedRecords += PageRecords;
     freeHead = first;
@@ -223,10 +224,10 @@ unsigned short CExpressionSystem::registerVariable(void* owner, const float*& va
         v.referrers.allocinit(InlineReferrers);
     v.tokenCount = 0;
     v.referrerCount = 0;
-    v.value = 0.0f;
+    valueOf(id) = 0.0f;
     v.silentlyZeroed = false;
     v.owner = owner;
-    value = &v.value;
+    value = &valueOf(id);
     return static_cast<unsigned short>(id);
 }
 
@@ -245,7 +246,7 @@ void CExpressionSystem::unregisterVariable(unsigned short id)
         CVariable& reader = record(r);
         updateReferrers(r, true, id);
         reader.tokenCount = 0;
-        reader.value = 0.0f;
+        valueOf(r) = 0.0f;
         reader.silentlyZeroed = true;
     }
     updateReferrers(id, true, -1);
@@ -255,7 +256,7 @@ void CExpressionSystem::unregisterVariable(unsigned short id)
         v.tokens.freeData();
     if (!v.referrers.isInline())
         v.referrers.freeData();
-    v.value = 0.0f;
+    valueOf(id) = 0.0f;
     v.owner = nullptr;
     v.registered = false;
     v.nextFree = freeHead;
@@ -296,7 +297,7 @@ bool CExpressionSystem::checkId(int id) const
 
 float CExpressionSystem::getValue(int id) const
 {
-    return isRegistered(id) ? record(id).value : 0.0f;
+    return isRegistered(id) ? valueOf(id) : 0.0f;
 }
 
 bool CExpressionSystem::hasExpression(int id) const
@@ -431,7 +432,8 @@ void CExpressionSystem::evaluateVariable(int id, int level)
 void CExpressionSystem::setValue(int id, float value, int level)
 {
     CVariable& v = record(id);
-    if (std::fabs(v.value - value) <= ChangeThreshold && !v.silentlyZeroed)
+    float& stored = valueOf(id);
+    if (std::fabs(stored - value) <= ChangeThreshold && !v.silentlyZeroed)
         return;
     if (propagationRefused)
         return;
@@ -443,12 +445,20 @@ void CExpressionSystem::setValue(int id, float value, int level)
         propagationRefused = propagationDepth > 0;
         return;
     }
-    v.value = value;
+    stored = value;
     v.silentlyZeroed = false;
     ++propagationDepth;
     // Depth first: each referrer's own readers settle before the next referrer runs.
-    for (int i = 0; i < v.referrerCount && !propagationRefused; ++i)
+    const int readers = v.referrerCount;
+    // The readers' records are scattered over the pages; fetching them ahead hides most of the
+    // cost of a wide fan-out such as a panel's width read by all its children.
+    for (int i = 0; i < readers && i < 4; ++i)
+        __builtin_prefetch(&record(v.referrers[i]));
+    for (int i = 0; i < readers && !propagationRefused; ++i) {
+        if (i + 4 < readers)
+            __builtin_prefetch(&record(v.referrers[i + 4]));
         evaluate(v.referrers[i], level);
+    }
     if (--propagationDepth == 0)
         propagationRefused = false;
     if (v.owner != nullptr)
@@ -481,7 +491,7 @@ void CExpressionSystem::evaluate(int id, int level)
             if (t[i - 1] == Const)
                 s[top++] = pool[operand];
             else
-                s[top++] = operand < static_cast<unsigned>(allocatedRecords) ? record(operand).value : 0.0f;
+                s[top++] = operand < static_cast<unsigned>(allocatedRecords) ? valueOf(operand) : 0.0f;
             break;
         }
         case Half:

@@ -224,10 +224,8 @@ private:
     static constexpr int InlineReferrers = 4;
     static constexpr int ReferrerGrowth = 2;
 
-    // What evaluation reads (the value, the tokens) comes first, so that reading an operand or
-    // running a short expression touches one cache line.
+    // A variable's record; its value lives in its page's value array.
     struct CVariable {
-        float value = 0.0f;
         int32_t tokenCount = 0;
         CBuffer<unsigned short, CExpression::InlineTokens * 2> tokens;
         int32_t referrerCount = 0;
@@ -239,7 +237,16 @@ private:
         int32_t nextFree = -1;
     };
 
-    CVariable& record(unsigned id) const { return pages[id / PageRecords][id % PageRecords]; }
+    // The values of a page are kept together, apart from the records: evaluation reads the
+    // values of other variables far more often than anything else, and dense values keep those
+    // reads within a few cache lines per area.
+    struct CPage {
+        float values[PageRecords];
+        CVariable records[PageRecords];
+    };
+
+    CVariable& record(unsigned id) const { return pages[id / PageRecords]->records[id % PageRecords]; }
+    float& valueOf(unsigned id) const { return pages[id / PageRecords]->values[id % PageRecords]; }
     bool checkId(int id) const;
     bool isValidExpression(int id, const CExpression& expression) const;
     void addPage();
@@ -267,7 +274,7 @@ private:
     CPendingList* updateList = nullptr;
     int32_t allocatedRecords = 0;
     int32_t pageCount = 0;
-    CVariable* pages[MaxPages] = {};
+    CPage* pages[MaxPages] = {};
     // Nesting of setVariableValue; a refusal for depth ends the rest of the outermost propagation.
     int32_t propagationDepth = 0;
     bool propagationRefused = false;
