@@ -110,59 +110,74 @@ private:
     CViewArea* root = nullptr;
 };
 
-void perArea(benchmark::State& state)
+// The four windows, with the log watched while they live.
+class Desktop {
+public:
+    Desktop()
+    {
+        CConsole::Console = &console;
+        for (int w = 0; w < Windows; ++w)
+            windows.push_back(std::make_unique<Window>());
+    }
+    ~Desktop()
+    {
+        windows.clear();
+        CConsole::Console = nullptr;
+    }
+    void drain(benchmark::State& state)
+    {
+        for (auto& w : windows)
+            if (!w->drain())
+                state.SkipWithError("drain failed");
+    }
+    void resize(double width, double height)
+    {
+        for (auto& w : windows)
+            w->resize(width, height);
+    }
+    bool logged() const { return console.lines != 0; }
+
+private:
+    CountingConsole console;
+    std::vector<std::unique_ptr<Window>> windows;
+};
+
+void report(benchmark::State& state, bool logged)
 {
+    if (logged)
+        state.SkipWithError("the layout logged");
     state.counters["per_area"] =
         benchmark::Counter(Areas, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_LayoutFirstDrain(benchmark::State& state)
 {
-    CountingConsole console;
-    CConsole::Console = &console;
+    bool logged = false;
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<std::unique_ptr<Window>> windows;
-        for (int w = 0; w < Windows; ++w)
-            windows.push_back(std::make_unique<Window>());
+        auto desktop = std::make_unique<Desktop>();
         state.ResumeTiming();
-        for (auto& w : windows)
-            if (!w->drain())
-                state.SkipWithError("drain failed");
+        desktop->drain(state);
         state.PauseTiming();
-        windows.clear();
+        logged = logged || desktop->logged();
+        desktop.reset();
         state.ResumeTiming();
     }
-    CConsole::Console = nullptr;
-    if (console.lines != 0)
-        state.SkipWithError("the layout logged");
-    perArea(state);
+    report(state, logged);
 }
 BENCHMARK(BM_LayoutFirstDrain)->Unit(benchmark::kMillisecond);
 
 void BM_LayoutResize(benchmark::State& state)
 {
-    CountingConsole console;
-    CConsole::Console = &console;
-    std::vector<std::unique_ptr<Window>> windows;
-    for (int w = 0; w < Windows; ++w) {
-        windows.push_back(std::make_unique<Window>());
-        windows.back()->drain();
-    }
+    Desktop desktop;
+    desktop.drain(state);
     bool wide = false;
     for (auto _ : state) {
         wide = !wide;
-        for (auto& w : windows) {
-            w->resize(wide ? 1013 : 1000, wide ? 811 : 800);
-            if (!w->drain())
-                state.SkipWithError("drain failed");
-        }
+        desktop.resize(wide ? 1013 : 1000, wide ? 811 : 800);
+        desktop.drain(state);
     }
-    windows.clear();
-    CConsole::Console = nullptr;
-    if (console.lines != 0)
-        state.SkipWithError("the layout logged");
-    perArea(state);
+    report(state, desktop.logged());
 }
 BENCHMARK(BM_LayoutResize)->Unit(benchmark::kMillisecond);
 

@@ -467,19 +467,21 @@ void CExpressionSystem::setValue(int id, float value, int level)
 
 void CExpressionSystem::evaluate(int id, int level)
 {
+    // The stack entries each operator takes (MaxOfN: its count; its values are checked apart).
+    static constexpr unsigned char Arity[] = { 0, 2, 3, 1, 1, 2, 1, 2, 3, 2, 2, 2, 1, 0 };
     const CVariable& v = record(id);
     const int n = v.tokenCount;
     if (n == 0)
         return;
     const unsigned short* t = v.tokens.getPtr();
     const float* pool = constants.getItems();
-    float* s = stack;
     int top = 0; // entries in use
     const char* fault = nullptr;
-    for (int i = 0; i < n && fault == nullptr; ++i) {
-        switch (t[i]) {
-        case Const:
-        case Var: {
+    for (int i = 0; i < n; ++i) {
+        const unsigned short token = t[i];
+        if (token > Var)
+            continue;
+        if (token == Const || token == Var) {
             if (top == StackSize) {
                 fault = "Expression of layout variable %i needs more than 256 stack entries";
                 break;
@@ -488,74 +490,40 @@ void CExpressionSystem::evaluate(int id, int level)
             // takes its readers' expressions with it; the bound only keeps a broken invariant
             // from reading outside the pages.
             const unsigned operand = t[++i];
-            if (t[i - 1] == Const)
-                s[top++] = pool[operand];
+            if (token == Const)
+                stack[top++] = pool[operand];
             else
-                s[top++] = operand < static_cast<unsigned>(allocatedRecords) ? valueOf(operand) : 0.0f;
+                stack[top++] = operand < static_cast<unsigned>(allocatedRecords) ? valueOf(operand) : 0.0f;
+            continue;
+        }
+        const int arity = Arity[token];
+        if (top < arity) {
+            fault = "Expression of layout variable %i lacks operands";
             break;
         }
-        case Half:
-        case Floor:
-        case Round:
-            if (top < 1) {
-                fault = "Expression of layout variable %i lacks operands";
-                break;
-            }
-            s[top - 1] = t[i] == Half ? s[top - 1] * 0.5f : t[i] == Floor ? std::floor(s[top - 1]) : std::round(s[top - 1]);
-            break;
-        case Div:
-        case Max:
-        case Min:
-        case Sub:
-        case Mul:
-        case Add: {
-            if (top < 2) {
-                fault = "Expression of layout variable %i lacks operands";
-                break;
-            }
-            const float a = s[top - 2];
-            const float b = s[top - 1];
-            float r;
-            switch (t[i]) {
-            case Div: r = a / b; break;
-            case Max: r = a > b ? a : b; break;
-            case Min: r = a < b ? a : b; break;
-            case Sub: r = a - b; break;
-            case Mul: r = a * b; break;
-            default: r = a + b; break;
-            }
-            s[top - 2] = r;
-            --top;
-            break;
-        }
-        case DivOrElse:
+        float* x = stack + top - arity;
+        switch (token) {
+        case Div: x[0] = x[0] / x[1]; break;
+        case DivOrElse: x[0] = std::fabs(x[1]) <= ChangeThreshold ? x[2] : x[0] / x[1]; break;
+        case Half: x[0] = x[0] * 0.5f; break;
+        case Floor: x[0] = std::floor(x[0]); break;
+        case Max: x[0] = x[0] > x[1] ? x[0] : x[1]; break;
+        case Min: x[0] = x[0] < x[1] ? x[0] : x[1]; break;
         case Clamp: {
-            if (top < 3) {
-                fault = "Expression of layout variable %i lacks operands";
-                break;
-            }
-            const float a = s[top - 3];
-            const float b = s[top - 2];
-            const float c = s[top - 1];
-            if (t[i] == DivOrElse)
-                s[top - 3] = std::fabs(b) <= ChangeThreshold ? c : a / b;
-            else {
-                const float low = b > a ? b : a;
-                s[top - 3] = c < low ? c : low;
-            }
-            top -= 2;
+            const float low = x[1] > x[0] ? x[1] : x[0];
+            x[0] = x[2] < low ? x[2] : low;
             break;
         }
-        case MaxOfN: {
-            if (top < 1) {
-                fault = "Expression of layout variable %i lacks operands";
-                break;
-            }
-            // A count that is not a positive whole number after rounding (0, negative, NaN)
-            // takes nothing and leaves 0 in its place.
-            const float count = std::round(s[top - 1]);
+        case Sub: x[0] = x[0] - x[1]; break;
+        case Mul: x[0] = x[0] * x[1]; break;
+        case Add: x[0] = x[0] + x[1]; break;
+        case Round: x[0] = std::round(x[0]); break;
+        default: {
+            // MaxOfN. A count that is not a positive whole number after rounding (0, negative,
+            // NaN) takes nothing and leaves 0 in its place.
+            const float count = std::round(x[0]);
             if (!(count > 0.0f)) {
-                s[top - 1] = 0.0f;
+                x[0] = 0.0f;
                 break;
             }
             if (count > static_cast<float>(top - 1)) {
@@ -565,22 +533,23 @@ void CExpressionSystem::evaluate(int id, int level)
             const int k = static_cast<int>(count);
             float largest = MaxOfNFloor;
             for (int j = top - 1 - k; j < top - 1; ++j)
-                if (s[j] > largest)
-                    largest = s[j];
+                if (stack[j] > largest)
+                    largest = stack[j];
             top -= k;
-            s[top - 1] = largest;
+            stack[top - 1] = largest;
             break;
         }
-        default:
-            break;
         }
+        if (fault != nullptr)
+            break;
+        top -= arity - 1;
     }
     if (fault != nullptr) {
         logLine(fault, id);
         return;
     }
     if (top == 1)
-        setValue(id, s[0], level + 1);
+        setValue(id, stack[0], level + 1);
 }
 
 void CExpressionSystem::addToList(CPendingList*& list, void* owner)

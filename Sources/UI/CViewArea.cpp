@@ -95,6 +95,11 @@ double unitShare(double p)
     return p > 0.0 ? (p < 1.0 ? p : 1.0) : 0.0; // NaN gives 0
 }
 
+double minimumRatio(double m)
+{
+    return m > CViewArea::MinVirtualRatio ? (m < 1.0 ? m : 1.0) : CViewArea::MinVirtualRatio; // NaN: the least
+}
+
 int8_t saturatedByte(int a)
 {
     return static_cast<int8_t>(a < -128 ? -128 : a > 127 ? 127 : a);
@@ -477,41 +482,21 @@ void CViewArea::setVirtualOffsetY(double v) { setScrollVariable(VirtualOffsetY, 
 void CViewArea::setVirtualRatioX(double r) { setVirtualRatio(AxisX, r); }
 void CViewArea::setVirtualRatioY(double r) { setVirtualRatio(AxisY, r); }
 
-void CViewArea::setVirtualMinRatioX(double m)
-{
-    virtualMinRatioX = m > MinVirtualRatio ? (m < 1.0 ? m : 1.0) : MinVirtualRatio;
-}
-
-void CViewArea::setVirtualMinRatioY(double m)
-{
-    virtualMinRatioY = m > MinVirtualRatio ? (m < 1.0 ? m : 1.0) : MinVirtualRatio;
-}
+void CViewArea::setVirtualMinRatioX(double m) { virtualMinRatioX = minimumRatio(m); }
+void CViewArea::setVirtualMinRatioY(double m) { virtualMinRatioY = minimumRatio(m); }
 
 // ---- Spread, clipping rule, visibility ----
 
-void CViewArea::setSpreadBottom(double v)
+void CViewArea::setSpread(float& spread, double v)
 {
-    spreadBottom = static_cast<float>(v);
+    spread = static_cast<float>(v);
     system->updateObject(this);
 }
 
-void CViewArea::setSpreadLeft(double v)
-{
-    spreadLeft = static_cast<float>(v);
-    system->updateObject(this);
-}
-
-void CViewArea::setSpreadRight(double v)
-{
-    spreadRight = static_cast<float>(v);
-    system->updateObject(this);
-}
-
-void CViewArea::setSpreadTop(double v)
-{
-    spreadTop = static_cast<float>(v);
-    system->updateObject(this);
-}
+void CViewArea::setSpreadBottom(double v) { setSpread(spreadBottom, v); }
+void CViewArea::setSpreadLeft(double v) { setSpread(spreadLeft, v); }
+void CViewArea::setSpreadRight(double v) { setSpread(spreadRight, v); }
+void CViewArea::setSpreadTop(double v) { setSpread(spreadTop, v); }
 
 void CViewArea::setUnclipLevel(int n)
 {
@@ -1166,20 +1151,34 @@ void CViewArea::clipByParentArea(CRectangle& rect, const CViewArea* p) const
     rect.clipBy(visible);
 }
 
-long CViewArea::clipAreaByParent(CRectangle& rect, int level, bool& again)
+// The start of a level of either walk: a window overlay is clipped by the root alone and the root
+// has nothing above it, so both end the walk (ends); an ancestor still waiting in a list being
+// drained clips by its new rectangles, so it is updated first.
+long CViewArea::enterClipLevel(CRectangle& rect, bool& again, bool& ends)
 {
+    ends = true;
     if (placement == PlacementWindowOverlay) {
         rect.clipBy(root->clipRect);
         return 0;
     }
     if (parent == nullptr)
         return 0;
-    // An ancestor still waiting for its own update clips by its new rectangles.
     if (!parent->updateBatches.isEmpty()) {
         if (long err = updateSingleArea(parent))
             return LUMO_ERROR_PASS(err, getFullName());
         again = true;
     }
+    ends = false;
+    return 0;
+}
+
+long CViewArea::clipAreaByParent(CRectangle& rect, int level, bool& again)
+{
+    bool ends;
+    if (long err = enterClipLevel(rect, again, ends))
+        return err;
+    if (ends)
+        return 0;
     if (!parent->cumulativeVisibility) {
         if (level <= 0)
             rect = CRectangle();
@@ -1192,18 +1191,10 @@ long CViewArea::clipAreaByParent(CRectangle& rect, int level, bool& again)
 
 long CViewArea::clipAreaByScrollableOrRoot(CRectangle& rect, bool& again)
 {
-    if (placement == PlacementWindowOverlay) {
-        rect.clipBy(root->clipRect);
-        return 0;
-    }
-    if (parent == nullptr)
-        return 0;
-    if (!parent->updateBatches.isEmpty()) {
-        if (long err = updateSingleArea(parent))
-            return LUMO_ERROR_PASS(err, getFullName());
-        again = true;
-    }
-    if (!parent->cumulativeVisibility)
+    bool ends;
+    if (long err = enterClipLevel(rect, again, ends))
+        return err;
+    if (ends || !parent->cumulativeVisibility)
         return 0;
     if (parent->scrollable)
         clipByParentArea(rect, parent);

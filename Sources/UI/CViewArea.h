@@ -318,6 +318,7 @@ private:
     void setVirtualRatio(const CAxis& axis, double r);
     void setScrollVariable(int index, double v);
     void setAlignment(int8_t& stored, int a);
+    void setSpread(float& spread, double v);
 
     // Expression helpers
     void assign(int index, const CExpression& expression);
@@ -329,6 +330,7 @@ private:
     void updateCumulativeVisibility();
     void computeRects(CRectangle& total, CRectangle& clip) const;
     long clipByUnclipLevel(CRectangle& clip, bool& again);
+    long enterClipLevel(CRectangle& rect, bool& again, bool& ends);
     void clipByParentArea(CRectangle& rect, const CViewArea* parentArea) const;
     void clearMatchers();
 

@@ -16,8 +16,15 @@ namespace {
 using CExpression = CExpressionSystem::CExpression;
 using testsupport::LogCapture;
 
-// A program item: a number (pushed as a constant) or a token.
-using Item = std::variant<double, CExpressionSystem::EToken, int>;
+using E = CExpressionSystem;
+
+// A variable read by a program.
+struct V {
+    unsigned short id;
+};
+
+// A program item: a number (pushed as a constant), a variable, an operator or a raw token.
+using Item = std::variant<double, V, CExpressionSystem::EToken, int>;
 
 CExpression program(CExpressionSystem& system, const std::vector<Item>& items)
 {
@@ -25,6 +32,8 @@ CExpression program(CExpressionSystem& system, const std::vector<Item>& items)
     for (const Item& item : items) {
         if (const double* v = std::get_if<double>(&item))
             e.addConstant(system.registerConstant(*v));
+        else if (const V* var = std::get_if<V>(&item))
+            e.addVariable(var->id);
         else if (const auto* t = std::get_if<CExpressionSystem::EToken>(&item))
             e.addOperator(*t);
         else
@@ -33,19 +42,18 @@ CExpression program(CExpressionSystem& system, const std::vector<Item>& items)
     return e;
 }
 
-struct Owner {
-    const float* value = nullptr;
-    unsigned short id = 0;
-};
-
 unsigned short newVariable(CExpressionSystem& system, const float*& value, void* owner = nullptr)
 {
     return system.registerVariable(owner, value);
 }
 
+void define(CExpressionSystem& system, unsigned short id, const std::vector<Item>& items)
+{
+    system.assignExpression(id, program(system, items));
+}
+
 TEST(ExpressionSystem, EveryTokenComputesInFloat)
 {
-    using E = CExpressionSystem;
     struct Case {
         const char* name;
         std::vector<Item> items;
@@ -83,7 +91,7 @@ TEST(ExpressionSystem, EveryTokenComputesInFloat)
         CExpressionSystem system;
         const float* value = nullptr;
         const unsigned short id = newVariable(system, value);
-        system.assignExpression(id, program(system, c.items));
+        define(system, id, c.items);
         EXPECT_EQ(*value, c.expected) << c.name;
     }
 }
@@ -100,21 +108,9 @@ TEST(ExpressionSystem, VarReadsTheCurrentValueAndPropagatesDepthFirst)
     const unsigned short ic = newVariable(system, c);
     const unsigned short id = newVariable(system, d);
     // b = a + 1, d = b * 2 and c = b + d: c reads d's value at that moment.
-    CExpression e;
-    e.addVariable(ia);
-    e.addConstant(system.registerConstant(1));
-    e.addOperator(CExpressionSystem::Add);
-    system.assignExpression(ib, e);
-    CExpression f;
-    f.addVariable(ib);
-    f.addVariable(id);
-    f.addOperator(CExpressionSystem::Add);
-    system.assignExpression(ic, f);
-    CExpression g;
-    g.addVariable(ib);
-    g.addConstant(system.registerConstant(2));
-    g.addOperator(CExpressionSystem::Mul);
-    system.assignExpression(id, g);
+    define(system, ib, { V{ ia }, 1.0, E::Add });
+    define(system, ic, { V{ ib }, V{ id }, E::Add });
+    define(system, id, { V{ ib }, 2.0, E::Mul });
     EXPECT_EQ(*c, 3.0f); // c was evaluated before d existed, then again when d changed
 
     system.assignPermanentValue(ia, 10);
@@ -125,11 +121,7 @@ TEST(ExpressionSystem, VarReadsTheCurrentValueAndPropagatesDepthFirst)
     EXPECT_EQ(system.getReferrer(ib, 0), ic);
     EXPECT_EQ(system.getReferrer(ib, 1), id);
     // A variable read twice is listed once.
-    CExpression twice;
-    twice.addVariable(ia);
-    twice.addVariable(ia);
-    twice.addOperator(CExpressionSystem::Mul);
-    system.assignExpression(ib, twice);
+    define(system, ib, { V{ ia }, V{ ia }, E::Mul });
     EXPECT_EQ(system.getReferrerCount(ia), 1);
     EXPECT_EQ(*c, 300.0f);
 }
@@ -143,9 +135,7 @@ TEST(ExpressionSystem, ChangesWithinTheThresholdStopPropagationAndQueueNothing)
     const float* b;
     const unsigned short ia = system.registerVariable(&ownerA, a);
     const unsigned short ib = system.registerVariable(&ownerB, b);
-    CExpression copy;
-    copy.addVariable(ia);
-    system.assignExpression(ib, copy);
+    define(system, ib, { V{ ia } });
     EXPECT_EQ(system.getUpdateList(), nullptr);
 
     system.setVariableValue(ia, 0.0001f, 0);
@@ -162,8 +152,7 @@ TEST(ExpressionSystem, ChangesWithinTheThresholdStopPropagationAndQueueNothing)
     delete system.detachUpdateList();
 
     // An expression whose value is within the threshold of the stored one changes nothing.
-    CExpression near = program(system, { 0.00015 });
-    system.assignExpression(ib, near);
+    define(system, ib, { 0.00015 });
     EXPECT_EQ(*b, 0.00011f);
     EXPECT_EQ(system.getUpdateList(), nullptr);
 }
@@ -208,11 +197,7 @@ TEST(ExpressionSystem, UnregisteringZeroesReadersWithoutNotifyingThem)
     const unsigned short ia = system.registerVariable(&owner, a);
     const unsigned short ib = system.registerVariable(&owner, b);
     system.assignPermanentValue(ia, 5);
-    CExpression e;
-    e.addVariable(ia);
-    e.addConstant(system.registerConstant(1));
-    e.addOperator(CExpressionSystem::Add);
-    system.assignExpression(ib, e);
+    define(system, ib, { V{ ia }, 1.0, E::Add });
     EXPECT_EQ(*b, 6.0f);
     delete system.detachUpdateList();
 
@@ -239,14 +224,8 @@ TEST(ExpressionSystem, AVariableZeroedByAReleasePassesItsNextValueOnEvenWhenZero
     const unsigned short ir = system.registerVariable(&owner, r);
     const unsigned short is = newVariable(system, s);
     system.assignPermanentValue(iu, 5);
-    CExpression copy;
-    copy.addVariable(iu);
-    system.assignExpression(ir, copy);
-    CExpression twice;
-    twice.addVariable(ir);
-    twice.addConstant(system.registerConstant(2));
-    twice.addOperator(CExpressionSystem::Mul);
-    system.assignExpression(is, twice);
+    define(system, ir, { V{ iu } });
+    define(system, is, { V{ ir }, 2.0, E::Mul });
     EXPECT_EQ(*s, 10.0f);
     delete system.detachUpdateList();
 
@@ -273,11 +252,7 @@ TEST(ExpressionSystem, AReaderZeroedByOneOperandLeavesTheOthersReferrerLists)
     const unsigned short iu = newVariable(system, u);
     const unsigned short iw = newVariable(system, w);
     const unsigned short ir = newVariable(system, r);
-    CExpression e;
-    e.addVariable(iu);
-    e.addVariable(iw);
-    e.addOperator(CExpressionSystem::Add);
-    system.assignExpression(ir, e);
+    define(system, ir, { V{ iu }, V{ iw }, E::Add });
     EXPECT_EQ(system.getReferrerCount(iw), 1);
     system.unregisterVariable(iu);
     EXPECT_EQ(system.getReferrerCount(iw), 0);
@@ -309,23 +284,16 @@ TEST(ExpressionSystem, CyclesStopAtLevel201WithOneLogLine)
         std::vector<unsigned short> readers;
         for (int i = 0; i < c.readers; ++i)
             readers.push_back(newVariable(system, v));
-        for (unsigned short r : readers) {
-            CExpression e;
-            e.addVariable(first);
-            e.addConstant(system.registerConstant(c.factor));
-            e.addOperator(CExpressionSystem::Mul);
-            e.addConstant(system.registerConstant(1));
-            e.addOperator(CExpressionSystem::Add);
-            system.assignExpression(r, e);
-        }
-        CExpression sum;
+        for (unsigned short r : readers)
+            define(system, r, { V{ first }, c.factor, E::Mul, 1.0, E::Add });
+        std::vector<Item> sum;
         for (size_t i = 0; i < readers.size(); ++i) {
-            sum.addVariable(readers[i]);
+            sum.push_back(V{ readers[i] });
             if (i > 0)
-                sum.addOperator(CExpressionSystem::Add);
+                sum.push_back(E::Add);
         }
         LogCapture log;
-        system.assignExpression(first, sum);
+        define(system, first, sum);
         EXPECT_EQ(log.lines, c.log) << c.name;
         // The system is usable afterwards: a fresh change propagates again.
         log.lines.clear();
@@ -393,15 +361,16 @@ TEST(ExpressionSystem, UnknownIdsAndMalformedExpressionsAreRefusedWithALogLine)
         std::string line;
     };
     const Case cases[] = {
-        { "unregistered variable", { int(CExpressionSystem::Var), 7 }, "Expression of layout variable 0 names unknown variable 7" },
-        { "unknown constant", { int(CExpressionSystem::Const), 9 }, "Expression of layout variable 0 names unknown constant 9" },
-        { "missing operand", { 1.0, int(CExpressionSystem::Var) }, "Expression of layout variable 0 lacks its last operand" },
-        { "too few operands", { 1.0, CExpressionSystem::Add }, "Expression of layout variable 0 lacks operands" },
-        { "MaxOfN beyond the stack", { 1.0, 2.0, 3.0, CExpressionSystem::MaxOfN }, "Expression of layout variable 0 lacks operands" },
+        { "unregistered variable", { V{ 7 } }, "Expression of layout variable 0 names unknown variable 7" },
+        { "unknown constant", { int(E::Const), 9 }, "Expression of layout variable 0 names unknown constant 9" },
+        { "missing operand", { 1.0, int(E::Var) }, "Expression of layout variable 0 lacks its last operand" },
+        { "too few operands", { 1.0, E::Add }, "Expression of layout variable 0 lacks operands" },
+        { "too few operands for Clamp", { 1.0, 2.0, E::Clamp }, "Expression of layout variable 0 lacks operands" },
+        { "MaxOfN beyond the stack", { 1.0, 2.0, 3.0, E::MaxOfN }, "Expression of layout variable 0 lacks operands" },
     };
     for (const Case& c : cases) {
         LogCapture log;
-        system.assignExpression(id, program(system, c.items));
+        define(system, id, c.items);
         EXPECT_EQ(log.lines, std::vector<std::string>{ c.line }) << c.name;
         EXPECT_EQ(*v, 4.0f) << c.name;
     }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <type_traits>
+#include <vector>
 
 namespace lumo {
 namespace {
@@ -23,9 +24,18 @@ struct RectCase {
     CRectangle expected;
 };
 
+void expectResults(const std::vector<RectCase>& cases, void (CRectangle::*operation)(const CRectangle&))
+{
+    for (const RectCase& c : cases) {
+        CRectangle r = c.receiver;
+        (r.*operation)(c.other);
+        EXPECT_TRUE(sameRect(r, c.expected)) << c.name << ": " << r;
+    }
+}
+
 TEST(Rectangle, ExpandByTakesTheBoundingBoxOrTheArgumentOfAnEmptyReceiver)
 {
-    const RectCase cases[] = {
+    expectResults({
         { "empty receiver takes a far argument", { 5, 5, 0, 0 }, { 1000, -300, 7, 9 }, { 1000, -300, 7, 9 } },
         { "empty receiver takes an empty argument", { 5, 5, 0, 3 }, { 8, 9, -2, 1 }, { 8, 9, -2, 1 } },
         { "negative extent counts as empty", { 0, 0, -4, 10 }, { 1, 2, 3, 4 }, { 1, 2, 3, 4 } },
@@ -34,17 +44,12 @@ TEST(Rectangle, ExpandByTakesTheBoundingBoxOrTheArgumentOfAnEmptyReceiver)
         { "empty argument changes nothing", { 1, 2, 3, 4 }, { -50, -50, 100, 0 }, { 1, 2, 3, 4 } },
         { "bounding box", { 0, 0, 10, 10 }, { 20, -5, 5, 5 }, { 0, -5, 25, 15 } },
         { "inside changes nothing", { 0, 0, 10, 10 }, { 2, 2, 3, 3 }, { 0, 0, 10, 10 } },
-    };
-    for (const RectCase& c : cases) {
-        CRectangle r = c.receiver;
-        r.expandBy(c.other);
-        EXPECT_TRUE(sameRect(r, c.expected)) << c.name << ": " << r;
-    }
+    }, &CRectangle::expandBy);
 }
 
 TEST(Rectangle, ClipByClampsEdgesIntoTheOtherSpan)
 {
-    const RectCase cases[] = {
+    expectResults({
         { "disjoint keeps a zero extent on the nearest edge", { 0, 0, 10, 10 }, { 20, 0, 5, 5 }, { 20, 0, 0, 5 } },
         { "above and left", { 0, 0, 10, 10 }, { 20, 30, 5, 5 }, { 20, 30, 0, 0 } },
         { "empty other zeroes", { 3, 4, 10, 10 }, { 1, 1, 5, 0 }, { 0, 0, 0, 0 } },
@@ -52,12 +57,7 @@ TEST(Rectangle, ClipByClampsEdgesIntoTheOtherSpan)
         { "negative receiver stays as it was", { 3, 4, 10, -1 }, { 0, 0, 5, 5 }, { 3, 4, 10, -1 } },
         { "overlap", { 0, 0, 10, 10 }, { 5, -5, 10, 10 }, { 5, 0, 5, 5 } },
         { "inside stays", { 2, 2, 3, 3 }, { 0, 0, 10, 10 }, { 2, 2, 3, 3 } },
-    };
-    for (const RectCase& c : cases) {
-        CRectangle r = c.receiver;
-        r.clipBy(c.other);
-        EXPECT_TRUE(sameRect(r, c.expected)) << c.name << ": " << r;
-    }
+    }, &CRectangle::clipBy);
 }
 
 TEST(Rectangle, InequalityIsAbsoluteWithTheDoubleEpsilon)

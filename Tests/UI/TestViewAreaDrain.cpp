@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,15 @@ using testsupport::LogCapture;
 using A = CViewArea;
 using Names = std::vector<std::string>;
 
+// A tree whose root holds a left child "a" of 10 x 10, drained, its reports taken.
+CViewArea& settledChild(AreaTree& tree)
+{
+    CViewArea& a = tree.add("a", "root", A::PlacementLeft, 10, 10);
+    tree.drain();
+    tree.takeReports();
+    return a;
+}
+
 // An error chain from a handler, passed on by the drain: the message, the handler's position,
 // then one position line of Sources/UI/CViewArea, without object name, per level it crossed.
 void expectPassedOn(long err, const std::string& message, int levels)
@@ -27,9 +35,15 @@ void expectPassedOn(long err, const std::string& message, int levels)
     ASSERT_EQ(lines.size(), static_cast<size_t>(2 + levels));
     EXPECT_EQ(lines[0], message);
     EXPECT_EQ(lines[1], "Tests/UI/ViewAreaSupport( 1 )");
-    const std::regex position(R"(Sources/UI/CViewArea\( [0-9]+ \))");
-    for (size_t i = 2; i < lines.size(); ++i)
-        EXPECT_TRUE(std::regex_match(lines[i], position)) << lines[i];
+    const std::string prefix = "Sources/UI/CViewArea( ";
+    for (size_t i = 2; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const bool shaped = line.size() > prefix.size() + 2 && line.compare(0, prefix.size(), prefix) == 0 &&
+                            line.compare(line.size() - 2, 2, " )") == 0 &&
+                            std::all_of(line.begin() + static_cast<long>(prefix.size()), line.end() - 2,
+                                [](char c) { return c >= '0' && c <= '9'; });
+        EXPECT_TRUE(shaped) << line;
+    }
 }
 
 TEST(ViewAreaDrain, OnlyChangedRectanglesAreReportedParentsFirst)
@@ -69,9 +83,7 @@ TEST(ViewAreaDrain, OnlyChangedRectanglesAreReportedParentsFirst)
 TEST(ViewAreaDrain, AnAreaQueuedTwiceIsReportedOnce)
 {
     AreaTree tree;
-    CViewArea& a = tree.add("a", "root", A::PlacementLeft, 10, 10);
-    tree.drain();
-    tree.takeReports();
+    CViewArea& a = settledChild(tree);
     a.setSpreadLeft(1);
     a.setUnclipLevel(0);
     a.setSizeXManual(12);
@@ -83,9 +95,7 @@ TEST(ViewAreaDrain, AnAreaQueuedTwiceIsReportedOnce)
 TEST(ViewAreaDrain, AHiddenAreaReportsZerosAndReportsAgainWhenShown)
 {
     AreaTree tree;
-    CViewArea& a = tree.add("a", "root", A::PlacementLeft, 10, 10);
-    tree.drain();
-    tree.takeReports();
+    CViewArea& a = settledChild(tree);
     delete tree.system().detachRedrawList();
     const CRectangle shown(0, 45, 10, 10);
 
@@ -113,9 +123,7 @@ TEST(ViewAreaDrain, AHiddenAreaReportsZerosAndReportsAgainWhenShown)
 TEST(ViewAreaDrain, TheSameUnclipLevelStillReportsOnce)
 {
     AreaTree tree;
-    CViewArea& a = tree.add("a", "root", A::PlacementLeft, 10, 10);
-    tree.drain();
-    tree.takeReports();
+    CViewArea& a = settledChild(tree);
     a.setUnclipLevel(0);
     tree.drain();
     EXPECT_EQ(tree.reportedAreas(), Names{ "a" });
