@@ -1,7 +1,24 @@
-// One minute of mono audio resampled 44.1 -> 48 kHz and 96 -> 48 kHz by the library's
-// resampler (2 % transition band, 136.45 dB, linear phase, as the cabinet module builds
-// it) and, side by side in the same run, by libsoxr at its very-high-quality setting.
-// Counters: input samples per second and how many times faster than real time.
+// One minute of mono audio resampled 44.1 -> 48 kHz and 96 -> 48 kHz, in one run, by:
+//   q4s     the library's resampler as the cabinet module builds it (2 % transition band,
+//           136.45 dB, linear phase);
+//   soxr    libsoxr (one thread, 64-bit float in and out) at two settings:
+//             vhq      its very-high-quality recipe (28 bits, passband to 0.913): a far
+//                      stricter filter than ours, so it does more work;
+//             matched  a filter like ours: 22.5 bits, passband_end 0.9675, stopband_begin 1.0,
+//                      linear phase. Measured with one sine sweep for both libraries, its
+//                      0.01 dB passband edge equals ours (0.964 of the band) and its worst
+//                      alias or image lies 0.5 to 5 dB below ours: if anything, the
+//                      reference is the better filter;
+//   lsr     libsamplerate's best sinc converter, a lower reference (its interface is 32-bit
+//           float, and its filter is weaker than either of the others).
+// Two forms each:
+//   oneshot  the whole minute in one call, creation included (q4s's filters are designed
+//            once per process and cached, soxr and libsamplerate design theirs on every
+//            creation);
+//   stream   the minute fed in 512-sample blocks, as a host does; creation is not timed.
+// Counters: input and output samples per second and how many times faster than real time.
+// Compare medians of pinned repetitions: taskset -c N q4s_bench --benchmark_repetitions=5
+// --benchmark_report_aggregates_only=true
 #include "Resampler/CDSPResampler16.h"
 
 #include <benchmark/benchmark.h>
@@ -14,10 +31,14 @@
 #ifdef Q4S_BENCH_HAVE_SOXR
 #include <soxr.h>
 #endif
+#ifdef Q4S_BENCH_HAVE_SAMPLERATE
+#include <samplerate.h>
+#endif
 
 namespace {
 
 constexpr double Seconds = 60.0;
+constexpr int BlockLen = 512;
 
 // A minute of program-like material: a few partials over pink-ish noise.
 std::vector<double> makeSignal(double rate)
@@ -35,54 +56,120 @@ std::vector<double> makeSignal(double rate)
     return x;
 }
 
-void setCounters(benchmark::State& state, size_t inLen)
+size_t outLenOf(size_t inLen, double src, double dst)
 {
-    state.counters["in_samples/s"] = benchmark::Counter(static_cast<double>(inLen) * state.iterations(),
-        benchmark::Counter::kIsRate);
-    state.counters["x_realtime"] = benchmark::Counter(Seconds * state.iterations(), benchmark::Counter::kIsRate);
+    return static_cast<size_t>(std::lround(static_cast<double>(inLen) * dst / src));
 }
 
-void resampleQ4s(benchmark::State& state, double src, double dst)
+// Room for one block's output whatever the ratio's rounding and a resampler's buffering.
+size_t blockOutCap(double src, double dst)
+{
+    return static_cast<size_t>(std::ceil(BlockLen * dst / src)) + 64;
+}
+
+void setCounters(benchmark::State& state, size_t inLen, size_t outLen)
+{
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["in_samples/s"] = benchmark::Counter(static_cast<double>(inLen) * iterations,
+        benchmark::Counter::kIsRate);
+    state.counters["out_samples/s"] = benchmark::Counter(static_cast<double>(outLen) * iterations,
+        benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(Seconds * iterations, benchmark::Counter::kIsRate);
+}
+
+q4s::CDSPResampler16* makeQ4s(double src, double dst)
+{
+    return new q4s::CDSPResampler16(src, dst, BlockLen, 2.0, 136.45, q4s::fprLinearPhase, true);
+}
+
+void q4sOneshot(benchmark::State& state, double src, double dst)
 {
     const std::vector<double> signal = makeSignal(src);
     std::vector<double> work(signal.size());
-    const int outLen = static_cast<int>(std::lround(static_cast<double>(signal.size()) * dst / src));
-    std::vector<double> out(static_cast<size_t>(outLen));
+    const size_t outLen = outLenOf(signal.size(), src, dst);
+    std::vector<double> out(outLen);
     for (auto _ : state) {
         // The resampler writes into its input: every run starts from a fresh copy.
         state.PauseTiming();
         std::memcpy(work.data(), signal.data(), sizeof(double) * signal.size());
         state.ResumeTiming();
-        q4s::CDSPResampler16 r(src, dst, 512, 2.0, 136.45, q4s::fprLinearPhase, true);
-        r.oneshot(512, work.data(), static_cast<int>(work.size()), out.data(), outLen);
+        q4s::CPtrKeeper<q4s::CDSPResampler16*> r(makeQ4s(src, dst));
+        r->oneshot(BlockLen, work.data(), static_cast<int>(work.size()), out.data(), static_cast<int>(outLen));
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    setCounters(state, signal.size());
+    setCounters(state, signal.size(), outLen);
 }
 
-void BM_q4s_44k1_to_48k(benchmark::State& state)
-{
-    resampleQ4s(state, 44100.0, 48000.0);
-}
-
-void BM_q4s_96k_to_48k(benchmark::State& state)
-{
-    resampleQ4s(state, 96000.0, 48000.0);
-}
-
-BENCHMARK(BM_q4s_44k1_to_48k)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_q4s_96k_to_48k)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-#ifdef Q4S_BENCH_HAVE_SOXR
-void resampleSoxr(benchmark::State& state, double src, double dst)
+void q4sStream(benchmark::State& state, double src, double dst)
 {
     const std::vector<double> signal = makeSignal(src);
-    const size_t outLen = static_cast<size_t>(std::lround(static_cast<double>(signal.size()) * dst / src));
+    std::vector<double> out(outLenOf(signal.size(), src, dst) + blockOutCap(src, dst));
+    double block[BlockLen];
+    size_t produced = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        q4s::CPtrKeeper<q4s::CDSPResampler16*> r(makeQ4s(src, dst));
+        state.ResumeTiming();
+        produced = 0;
+        for (size_t pos = 0; pos + BlockLen <= signal.size(); pos += BlockLen) {
+            // The input block is work space: the host's samples are copied first.
+            std::memcpy(block, signal.data() + pos, sizeof(block));
+            double* op = nullptr;
+            const int w = r->process(block, BlockLen, op);
+            std::memcpy(out.data() + produced, op, sizeof(double) * static_cast<size_t>(w));
+            produced += static_cast<size_t>(w);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    setCounters(state, signal.size() / BlockLen * BlockLen, produced);
+}
+
+void BM_q4s_44k1_to_48k_oneshot(benchmark::State& state)
+{
+    q4sOneshot(state, 44100.0, 48000.0);
+}
+void BM_q4s_96k_to_48k_oneshot(benchmark::State& state)
+{
+    q4sOneshot(state, 96000.0, 48000.0);
+}
+void BM_q4s_44k1_to_48k_stream(benchmark::State& state)
+{
+    q4sStream(state, 44100.0, 48000.0);
+}
+void BM_q4s_96k_to_48k_stream(benchmark::State& state)
+{
+    q4sStream(state, 96000.0, 48000.0);
+}
+
+BENCHMARK(BM_q4s_44k1_to_48k_oneshot)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_q4s_96k_to_48k_oneshot)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_q4s_44k1_to_48k_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_q4s_96k_to_48k_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef Q4S_BENCH_HAVE_SOXR
+enum class ESoxrSetting { VeryHigh, Matched };
+
+soxr_quality_spec_t soxrQuality(ESoxrSetting setting)
+{
+    soxr_quality_spec_t q = soxr_quality_spec(SOXR_VHQ, SOXR_LINEAR_PHASE);
+    if (setting == ESoxrSetting::Matched) {
+        q.precision = 22.5;
+        q.passband_end = 0.9675;
+        q.stopband_begin = 1.0;
+    }
+    return q;
+}
+
+void soxrOneshot(benchmark::State& state, double src, double dst, ESoxrSetting setting)
+{
+    const std::vector<double> signal = makeSignal(src);
+    const size_t outLen = outLenOf(signal.size(), src, dst);
     std::vector<double> out(outLen);
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
-    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1); // one thread, like the library
+    const soxr_quality_spec_t quality = soxrQuality(setting);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1); // one thread, like q4s
     for (auto _ : state) {
         size_t done = 0;
         const soxr_error_t err = soxr_oneshot(src, dst, 1, signal.data(), signal.size(), nullptr, out.data(),
@@ -94,21 +181,186 @@ void resampleSoxr(benchmark::State& state, double src, double dst)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    setCounters(state, signal.size());
+    setCounters(state, signal.size(), outLen);
 }
 
-void BM_soxr_vhq_44k1_to_48k(benchmark::State& state)
+void soxrStream(benchmark::State& state, double src, double dst, ESoxrSetting setting)
 {
-    resampleSoxr(state, 44100.0, 48000.0);
+    const std::vector<double> signal = makeSignal(src);
+    const size_t cap = blockOutCap(src, dst);
+    std::vector<double> out(outLenOf(signal.size(), src, dst) + cap);
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+    const soxr_quality_spec_t quality = soxrQuality(setting);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    size_t produced = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        soxr_error_t err = nullptr;
+        soxr_t s = soxr_create(src, dst, 1, &err, &io, &quality, &runtime);
+        state.ResumeTiming();
+        produced = 0;
+        for (size_t pos = 0; err == nullptr && pos + BlockLen <= signal.size();) {
+            size_t used = 0;
+            size_t done = 0;
+            err = soxr_process(s, signal.data() + pos, BlockLen, &used, out.data() + produced,
+                std::min(cap, out.size() - produced), &done);
+            produced += done;
+            pos += BlockLen;
+            if (err == nullptr && used != BlockLen) {
+                err = "soxr kept part of a block back"; // never seen with room for the whole output
+            }
+        }
+        state.PauseTiming();
+        soxr_delete(s);
+        state.ResumeTiming();
+        if (err != nullptr) {
+            state.SkipWithError(err);
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    setCounters(state, signal.size() / BlockLen * BlockLen, produced);
 }
 
-void BM_soxr_vhq_96k_to_48k(benchmark::State& state)
+void BM_soxr_vhq_44k1_to_48k_oneshot(benchmark::State& state)
 {
-    resampleSoxr(state, 96000.0, 48000.0);
+    soxrOneshot(state, 44100.0, 48000.0, ESoxrSetting::VeryHigh);
+}
+void BM_soxr_vhq_96k_to_48k_oneshot(benchmark::State& state)
+{
+    soxrOneshot(state, 96000.0, 48000.0, ESoxrSetting::VeryHigh);
+}
+void BM_soxr_vhq_44k1_to_48k_stream(benchmark::State& state)
+{
+    soxrStream(state, 44100.0, 48000.0, ESoxrSetting::VeryHigh);
+}
+void BM_soxr_vhq_96k_to_48k_stream(benchmark::State& state)
+{
+    soxrStream(state, 96000.0, 48000.0, ESoxrSetting::VeryHigh);
+}
+void BM_soxr_matched_44k1_to_48k_oneshot(benchmark::State& state)
+{
+    soxrOneshot(state, 44100.0, 48000.0, ESoxrSetting::Matched);
+}
+void BM_soxr_matched_96k_to_48k_oneshot(benchmark::State& state)
+{
+    soxrOneshot(state, 96000.0, 48000.0, ESoxrSetting::Matched);
+}
+void BM_soxr_matched_44k1_to_48k_stream(benchmark::State& state)
+{
+    soxrStream(state, 44100.0, 48000.0, ESoxrSetting::Matched);
+}
+void BM_soxr_matched_96k_to_48k_stream(benchmark::State& state)
+{
+    soxrStream(state, 96000.0, 48000.0, ESoxrSetting::Matched);
 }
 
-BENCHMARK(BM_soxr_vhq_44k1_to_48k)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_soxr_vhq_96k_to_48k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_soxr_vhq_44k1_to_48k_oneshot)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_soxr_vhq_96k_to_48k_oneshot)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_soxr_vhq_44k1_to_48k_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_soxr_vhq_96k_to_48k_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_soxr_matched_44k1_to_48k_oneshot)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_soxr_matched_96k_to_48k_oneshot)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_soxr_matched_44k1_to_48k_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_soxr_matched_96k_to_48k_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
+#ifdef Q4S_BENCH_HAVE_SAMPLERATE
+std::vector<float> makeFloatSignal(double rate)
+{
+    const std::vector<double> d = makeSignal(rate);
+    return std::vector<float>(d.begin(), d.end());
+}
+
+void lsrOneshot(benchmark::State& state, double src, double dst)
+{
+    const std::vector<float> signal = makeFloatSignal(src);
+    const size_t outLen = outLenOf(signal.size(), src, dst);
+    std::vector<float> out(outLen);
+    for (auto _ : state) {
+        SRC_DATA d{};
+        d.data_in = signal.data();
+        d.input_frames = static_cast<long>(signal.size());
+        d.data_out = out.data();
+        d.output_frames = static_cast<long>(outLen);
+        d.src_ratio = dst / src;
+        const int err = src_simple(&d, SRC_SINC_BEST_QUALITY, 1);
+        if (err != 0) {
+            state.SkipWithError(src_strerror(err));
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    setCounters(state, signal.size(), outLen);
+}
+
+void lsrStream(benchmark::State& state, double src, double dst)
+{
+    const std::vector<float> signal = makeFloatSignal(src);
+    const size_t cap = blockOutCap(src, dst);
+    std::vector<float> out(outLenOf(signal.size(), src, dst) + cap);
+    size_t produced = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        int err = 0;
+        SRC_STATE* s = src_new(SRC_SINC_BEST_QUALITY, 1, &err);
+        state.ResumeTiming();
+        produced = 0;
+        for (size_t pos = 0; err == 0 && pos + BlockLen <= signal.size();) {
+            // libsamplerate may keep part of a block back: what it leaves goes in again.
+            size_t left = BlockLen;
+            while (err == 0 && left > 0) {
+                SRC_DATA d{};
+                d.data_in = signal.data() + pos;
+                d.input_frames = static_cast<long>(left);
+                d.data_out = out.data() + produced;
+                d.output_frames = static_cast<long>(std::min(cap, out.size() - produced));
+                d.src_ratio = dst / src;
+                err = src_process(s, &d);
+                produced += static_cast<size_t>(d.output_frames_gen);
+                pos += static_cast<size_t>(d.input_frames_used);
+                left -= static_cast<size_t>(d.input_frames_used);
+                if (d.input_frames_used == 0 && d.output_frames_gen == 0) {
+                    break;
+                }
+            }
+        }
+        state.PauseTiming();
+        src_delete(s);
+        state.ResumeTiming();
+        if (err != 0) {
+            state.SkipWithError(src_strerror(err));
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    setCounters(state, signal.size() / BlockLen * BlockLen, produced);
+}
+
+void BM_lsr_best_44k1_to_48k_oneshot(benchmark::State& state)
+{
+    lsrOneshot(state, 44100.0, 48000.0);
+}
+void BM_lsr_best_96k_to_48k_oneshot(benchmark::State& state)
+{
+    lsrOneshot(state, 96000.0, 48000.0);
+}
+void BM_lsr_best_44k1_to_48k_stream(benchmark::State& state)
+{
+    lsrStream(state, 44100.0, 48000.0);
+}
+void BM_lsr_best_96k_to_48k_stream(benchmark::State& state)
+{
+    lsrStream(state, 96000.0, 48000.0);
+}
+
+BENCHMARK(BM_lsr_best_44k1_to_48k_oneshot)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_lsr_best_96k_to_48k_oneshot)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_lsr_best_44k1_to_48k_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_lsr_best_96k_to_48k_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 } // namespace

@@ -2,7 +2,9 @@
 // transform, the convolver or the interpolator (an operation reordered, a fused
 // multiply-add, a sum split differently) changes a hash here. Faster code must keep every
 // bit; when a hash changes on purpose, the new value is a decision to record, not a fix.
+// Every instruction-set level the processor has runs the same cases: all give the same bits.
 #include "Resampler/CDSPResampler16.h"
+#include "Resampler/SimdLevel.h"
 #include "Resampler/ooura_fft.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +127,20 @@ std::uint64_t streamHash(const CGoldenCase& c)
     return h.h;
 }
 
+// Runs check once at every level the processor supports, then restores the best one.
+template<class F>
+void atEveryLevel(F check)
+{
+    for (ESimdLevel level : {simdSse2, simdAvx2, simdAvx512}) {
+        if (!setSimdLevel(level)) {
+            continue;
+        }
+        SCOPED_TRACE("instruction-set level " + std::to_string(level));
+        check();
+    }
+    setSimdLevel(getBestSimdLevel());
+}
+
 } // namespace
 
 class ResamplerGolden : public testing::TestWithParam<CGoldenCase> {};
@@ -132,8 +148,10 @@ class ResamplerGolden : public testing::TestWithParam<CGoldenCase> {};
 TEST_P(ResamplerGolden, OutputBitsAreUnchanged)
 {
     const CGoldenCase& c = GetParam();
-    EXPECT_EQ(hex(oneshotHash(c)), hex(c.oneshotHash)) << "one-shot";
-    EXPECT_EQ(hex(streamHash(c)), hex(c.streamHash)) << "streamed in odd blocks";
+    atEveryLevel([&c] {
+        EXPECT_EQ(hex(oneshotHash(c)), hex(c.oneshotHash)) << "one-shot";
+        EXPECT_EQ(hex(streamHash(c)), hex(c.streamHash)) << "streamed in odd blocks";
+    });
 }
 
 // The ratios of the chain table: every kind of stage, alone and chained.
@@ -158,19 +176,34 @@ INSTANTIATE_TEST_SUITE_P(Chains, ResamplerGolden,
 // the chains above never use.
 TEST(RealDFTGolden, OutputBitsAreUnchanged)
 {
-    CBitHash forward;
-    CBitHash inverse;
-    for (int order = 1; order <= 16; order++) {
-        const int n = 1 << order;
-        std::vector<int> ip(static_cast<std::size_t>(std::ceil(2 + std::sqrt(n / 2.0))), 0);
-        std::vector<double> w(static_cast<std::size_t>(n / 2));
-        std::vector<double> a = makeInput(static_cast<std::size_t>(n));
-        ooura_fft::rdft(n, 1, a.data(), ip.data(), w.data());
-        forward.add(a.data(), a.size());
-        a = makeInput(static_cast<std::size_t>(n));
-        ooura_fft::rdft(n, -1, a.data(), ip.data(), w.data());
-        inverse.add(a.data(), a.size());
-    }
-    EXPECT_EQ(hex(forward.h), hex(0x07f55cde7e5c3d64ull));
-    EXPECT_EQ(hex(inverse.h), hex(0x8ffb5482de90f0cfull));
+    atEveryLevel([] {
+        CBitHash forward;
+        CBitHash inverse;
+        for (int order = 1; order <= 16; order++) {
+            const int n = 1 << order;
+            std::vector<int> ip(static_cast<std::size_t>(std::ceil(2 + std::sqrt(n / 2.0))), 0);
+            std::vector<double> w(static_cast<std::size_t>(n / 2));
+            std::vector<double> a = makeInput(static_cast<std::size_t>(n));
+            ooura_fft::rdft(n, 1, a.data(), ip.data(), w.data());
+            forward.add(a.data(), a.size());
+            a = makeInput(static_cast<std::size_t>(n));
+            ooura_fft::rdft(n, -1, a.data(), ip.data(), w.data());
+            inverse.add(a.data(), a.size());
+        }
+        EXPECT_EQ(hex(forward.h), hex(0x07f55cde7e5c3d64ull));
+        EXPECT_EQ(hex(inverse.h), hex(0x8ffb5482de90f0cfull));
+    });
+}
+
+TEST(SimdLevel, EveryLevelUpToTheBestCanBeChosen)
+{
+    const ESimdLevel best = getBestSimdLevel();
+    EXPECT_EQ(getSimdLevel(), best);
+    EXPECT_TRUE(setSimdLevel(simdSse2));
+    EXPECT_EQ(getSimdLevel(), simdSse2);
+    EXPECT_FALSE(setSimdLevel(static_cast<ESimdLevel>(best + 1)));
+    EXPECT_EQ(getSimdLevel(), simdSse2);
+    EXPECT_FALSE(setSimdLevel(static_cast<ESimdLevel>(-1)));
+    EXPECT_TRUE(setSimdLevel(best));
+    EXPECT_EQ(getSimdLevel(), best);
 }
