@@ -280,17 +280,8 @@ int CDSPFracInterpolator<FilterLen, FilterFracs>::process(double* ip, int l, dou
         heldCount += c;
         l -= c;
 
-        switch (getSimdLevel()) {
-        case simdAvx512:
-            produced += produceAvx512(*this, out + produced);
-            break;
-        case simdAvx2:
-            produced += produceAvx2(*this, out + produced);
-            break;
-        default:
-            produced += produceSse2(*this, out + produced);
-            break;
-        }
+        produced += simdKernel(produceSse2<FilterLen, FilterFracs>, produceAvx2<FilterLen, FilterFracs>,
+            produceAvx512<FilterLen, FilterFracs>)(*this, out + produced);
     }
     if (outCount > 1000) {
         outCount = 0;

@@ -20,4 +20,18 @@ ESimdLevel getBestSimdLevel();
 // processor lacks it. Not to be called while another thread is resampling.
 bool setSimdLevel(ESimdLevel level);
 
+// The one of three builds of a kernel that matches the level in use.
+template<class Fn>
+Fn simdKernel(Fn sse2, Fn avx2, Fn avx512)
+{
+    switch (getSimdLevel()) {
+    case simdAvx512:
+        return avx512;
+    case simdAvx2:
+        return avx2;
+    default:
+        return sse2;
+    }
+}
+
 } // namespace q4s

@@ -68,11 +68,29 @@ inline void swapComplex(double* z, int i, int j)
     simd::store<2>(z + 2 * j, zi);
 }
 
+// The bit-reversal permutation of the blocks of sixteen below: value (hi, lo) of a block
+// moves to (rev lo, rev hi) of its partner block, so partner row r, columns 0..3, holds the
+// values of column rev(r) of rows 0, 2, 1, 3. With two complex values per vector each half
+// row is one choice of 128-bit halves from two vectors.
+Q4S_SIMD_INLINE void reverseBlock(const simd::Vd<4>* from, simd::Vd<4>* to)
+{
+    using I = simd::CVec<4>::I;
+    #pragma GCC unroll 4
+    for (int r = 0; r < 4; r++) {
+        const int l = (r == 1 ? 2 : (r == 2 ? 1 : r)); // rev(r) over two bits
+        const int v = l >> 1;
+        const I pick = (l & 1) == 0 ? I{0, 1, 4, 5} : I{2, 3, 6, 7};
+        to[2 * r] = __builtin_shuffle(from[0 * 2 + v], from[2 * 2 + v], pick);
+        to[2 * r + 1] = __builtin_shuffle(from[1 * 2 + v], from[3 * 2 + v], pick);
+    }
+}
+
 // Swaps every complex value with the one at its bit-reversed index. An index is taken as
 // (hi, mid, lo) with two-bit hi and lo; its reversal is (rev lo, rev mid, rev hi), so the
 // sixteen values of block mid trade places with those of block rev(mid) without a test,
-// and only the few self-reversed blocks need one.
-void bitReverse(double* z, int m)
+// and a self-reversed block is permuted in place.
+template<int W>
+Q4S_SIMD_INLINE void bitReverse(double* z, int m)
 {
     const int bits = __builtin_ctz(static_cast<unsigned>(m));
     if (bits < 4) {
@@ -94,12 +112,37 @@ void bitReverse(double* z, int m)
         if (mid <= rmid) {
             const int bi = mid << 2;
             const int bj = rmid << 2;
-            for (int hi = 0; hi < 4; hi++) {
-                for (int lo = 0; lo < 4; lo++) {
-                    const int i = (hi << hiShift) | bi | lo;
-                    const int j = (Rev2[lo] << hiShift) | bj | Rev2[hi];
-                    if (mid < rmid || i < j) {
-                        swapComplex(z, i, j);
+            if constexpr (W >= 4) {
+                using V4 = simd::Vd<4>;
+                V4 a[8];
+                V4 b[8];
+                #pragma GCC unroll 4
+                for (int hi = 0; hi < 4; hi++) {
+                    a[2 * hi] = simd::load<4>(z + 2 * ((hi << hiShift) | bi));
+                    a[2 * hi + 1] = simd::load<4>(z + 2 * ((hi << hiShift) | bi) + 4);
+                    b[2 * hi] = simd::load<4>(z + 2 * ((hi << hiShift) | bj));
+                    b[2 * hi + 1] = simd::load<4>(z + 2 * ((hi << hiShift) | bj) + 4);
+                }
+                V4 ra[8];
+                V4 rb[8];
+                reverseBlock(a, ra);
+                reverseBlock(b, rb);
+                // A self-reversed block (bi == bj) gets its own values permuted.
+                #pragma GCC unroll 4
+                for (int hi = 0; hi < 4; hi++) {
+                    simd::store<4>(z + 2 * ((hi << hiShift) | bi), rb[2 * hi]);
+                    simd::store<4>(z + 2 * ((hi << hiShift) | bi) + 4, rb[2 * hi + 1]);
+                    simd::store<4>(z + 2 * ((hi << hiShift) | bj), ra[2 * hi]);
+                    simd::store<4>(z + 2 * ((hi << hiShift) | bj) + 4, ra[2 * hi + 1]);
+                }
+            } else {
+                for (int hi = 0; hi < 4; hi++) {
+                    for (int lo = 0; lo < 4; lo++) {
+                        const int i = (hi << hiShift) | bi | lo;
+                        const int j = (Rev2[lo] << hiShift) | bj | Rev2[hi];
+                        if (mid < rmid || i < j) {
+                            swapComplex(z, i, j);
+                        }
                     }
                 }
             }
@@ -245,7 +288,7 @@ Q4S_SIMD_INLINE void complexTransformOf(double* z, int m, int sign, const double
     if (m < 2) {
         return;
     }
-    bitReverse(z, m);
+    bitReverse<W>(z, m);
     if (m < 4) {
         // A single radix-2 butterfly, twiddle index 0.
         double c;
@@ -410,17 +453,7 @@ void rdft(int n, int isgn, double* a, int* ip, double* w)
     if (ip[0] != n) {
         makeTable(n, ip, w);
     }
-    switch (getSimdLevel()) {
-    case simdAvx512:
-        rdftAvx512(n, isgn, a, w);
-        break;
-    case simdAvx2:
-        rdftAvx2(n, isgn, a, w);
-        break;
-    default:
-        rdftSse2(n, isgn, a, w);
-        break;
-    }
+    simdKernel(rdftSse2, rdftAvx2, rdftAvx512)(n, isgn, a, w);
 }
 
 } // namespace q4s::ooura_fft
