@@ -112,12 +112,13 @@ struct CFracInterpolatorKernel {
         const double anchorFrac = s.anchorFrac;
         const double* ring = s.ringBuf;
 
-        // Per output: bank row offset, ring offset, spline argument. Entries past the
-        // positions found hold positions of outputs not taken (or zeros): they lie in the
-        // bank and the ring, and their results are not stored.
-        alignas(64) int rowAt[Stretch + W] = {};
-        alignas(64) int readAt[Stretch + W] = {};
-        alignas(64) double xAt[Stretch + W] = {};
+        // Per output: bank row offset, ring offset, spline argument. Every round of the first
+        // pass writes W entries, so the entries up to the next multiple of W past the
+        // positions found hold outputs not taken: they lie in the bank and the ring, and their
+        // results are not stored.
+        alignas(64) int rowAt[Stretch + W];
+        alignas(64) int readAt[Stretch + W];
+        alignas(64) double xAt[Stretch + W];
 
         Vi iota;
         #pragma GCC unroll 8

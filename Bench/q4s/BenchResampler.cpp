@@ -18,14 +18,19 @@
 //   stream   the minute fed in 512-sample blocks, as a host does; creation is not timed.
 // Counters: input and output samples per second and how many times faster than real time.
 // Compare medians of pinned repetitions: taskset -c N q4s_bench --benchmark_repetitions=5
-// --benchmark_report_aggregates_only=true
+// --benchmark_report_aggregates_only=true. The context line "q4s_simd" names the
+// instruction-set level q4s ran with (the widest the processor has); Q4S_SIMD=sse2|avx2|avx512
+// in the environment chooses a narrower one for comparison.
 #include "Resampler/CDSPResampler16.h"
+#include "Resampler/SimdLevel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #ifdef Q4S_BENCH_HAVE_SOXR
@@ -39,6 +44,20 @@ namespace {
 
 constexpr double Seconds = 60.0;
 constexpr int BlockLen = 512;
+
+// Applies Q4S_SIMD and records the level in the run's context, before any benchmark runs.
+const bool SimdContext = [] {
+    static const char* const Names[] = {"sse2", "avx2", "avx512"};
+    if (const char* wanted = std::getenv("Q4S_SIMD")) {
+        for (int level = q4s::simdSse2; level <= q4s::simdAvx512; level++) {
+            if (std::string(wanted) == Names[level]) {
+                q4s::setSimdLevel(static_cast<q4s::ESimdLevel>(level));
+            }
+        }
+    }
+    benchmark::AddCustomContext("q4s_simd", Names[q4s::getSimdLevel()]);
+    return true;
+}();
 
 // A minute of program-like material: a few partials over pink-ish noise.
 std::vector<double> makeSignal(double rate)
