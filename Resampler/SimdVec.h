@@ -55,75 +55,39 @@ Q4S_SIMD_INLINE Vd<W> broadcast(double x)
     return v;
 }
 
+// v with lane i taken from lane pick(i); the lanes are constants once inlined, so this is
+// one shuffle.
+template<int W, class Pick>
+Q4S_SIMD_INLINE Vd<W> permute(const Vd<W>& v, Pick pick)
+{
+    typename CVec<W>::I mask;
+    #pragma GCC unroll 8
+    for (int i = 0; i < W; i++) {
+        mask[i] = pick(i);
+    }
+    return __builtin_shuffle(v, mask);
+}
+
 // (a, b, c, d, ...) -> (b, a, d, c, ...): real and imaginary parts of each complex value
 // trade places.
 template<int W>
 Q4S_SIMD_INLINE Vd<W> swapPairs(const Vd<W>& v)
 {
-    using I = typename CVec<W>::I;
-    if constexpr (W == 2) {
-        return __builtin_shuffle(v, I{1, 0});
-    } else if constexpr (W == 4) {
-        return __builtin_shuffle(v, I{1, 0, 3, 2});
-    } else {
-        return __builtin_shuffle(v, I{1, 0, 3, 2, 5, 4, 7, 6});
-    }
+    return permute<W>(v, [](int i) { return i ^ 1; });
 }
 
 // (a, b, c, d, ...) -> (a, a, c, c, ...)
 template<int W>
 Q4S_SIMD_INLINE Vd<W> dupEven(const Vd<W>& v)
 {
-    using I = typename CVec<W>::I;
-    if constexpr (W == 2) {
-        return __builtin_shuffle(v, I{0, 0});
-    } else if constexpr (W == 4) {
-        return __builtin_shuffle(v, I{0, 0, 2, 2});
-    } else {
-        return __builtin_shuffle(v, I{0, 0, 2, 2, 4, 4, 6, 6});
-    }
+    return permute<W>(v, [](int i) { return i & ~1; });
 }
 
 // (a, b, c, d, ...) -> (b, b, d, d, ...)
 template<int W>
 Q4S_SIMD_INLINE Vd<W> dupOdd(const Vd<W>& v)
 {
-    using I = typename CVec<W>::I;
-    if constexpr (W == 2) {
-        return __builtin_shuffle(v, I{1, 1});
-    } else if constexpr (W == 4) {
-        return __builtin_shuffle(v, I{1, 1, 3, 3});
-    } else {
-        return __builtin_shuffle(v, I{1, 1, 3, 3, 5, 5, 7, 7});
-    }
-}
-
-// Flips the sign of every even element: exact, as a scalar negation is.
-template<int W>
-Q4S_SIMD_INLINE Vd<W> negateEven(const Vd<W>& v)
-{
-    using I = typename CVec<W>::I;
-    constexpr std::int64_t S = INT64_MIN;
-    I mask;
-    #pragma GCC unroll 8
-    for (int i = 0; i < W; i++) {
-        mask[i] = (i & 1) == 0 ? S : 0;
-    }
-    return reinterpret_cast<Vd<W>>(reinterpret_cast<I>(v) ^ mask);
-}
-
-// Flips the sign of every odd element.
-template<int W>
-Q4S_SIMD_INLINE Vd<W> negateOdd(const Vd<W>& v)
-{
-    using I = typename CVec<W>::I;
-    constexpr std::int64_t S = INT64_MIN;
-    I mask;
-    #pragma GCC unroll 8
-    for (int i = 0; i < W; i++) {
-        mask[i] = (i & 1) != 0 ? S : 0;
-    }
-    return reinterpret_cast<Vd<W>>(reinterpret_cast<I>(v) ^ mask);
+    return permute<W>(v, [](int i) { return i | 1; });
 }
 
 // Reverses the order of the W/2 pairs, keeping each pair's own order: the complex values
@@ -131,14 +95,32 @@ Q4S_SIMD_INLINE Vd<W> negateOdd(const Vd<W>& v)
 template<int W>
 Q4S_SIMD_INLINE Vd<W> reversePairs(const Vd<W>& v)
 {
+    return permute<W>(v, [](int i) { return (W - 2 - (i & ~1)) | (i & 1); });
+}
+
+// Flips the sign of the elements of one parity (0 even, 1 odd): exact, as a scalar negation is.
+template<int W, int Parity>
+Q4S_SIMD_INLINE Vd<W> negateParity(const Vd<W>& v)
+{
     using I = typename CVec<W>::I;
-    if constexpr (W == 2) {
-        return v;
-    } else if constexpr (W == 4) {
-        return __builtin_shuffle(v, I{2, 3, 0, 1});
-    } else {
-        return __builtin_shuffle(v, I{6, 7, 4, 5, 2, 3, 0, 1});
+    I mask;
+    #pragma GCC unroll 8
+    for (int i = 0; i < W; i++) {
+        mask[i] = (i & 1) == Parity ? INT64_MIN : 0;
     }
+    return reinterpret_cast<Vd<W>>(reinterpret_cast<I>(v) ^ mask);
+}
+
+template<int W>
+Q4S_SIMD_INLINE Vd<W> negateEven(const Vd<W>& v)
+{
+    return negateParity<W, 0>(v);
+}
+
+template<int W>
+Q4S_SIMD_INLINE Vd<W> negateOdd(const Vd<W>& v)
+{
+    return negateParity<W, 1>(v);
 }
 
 // (s, v0, v1, ..., v(W-2)): the vector moved up one lane with s entering at lane 0.

@@ -1,22 +1,22 @@
 // One minute of mono audio resampled 44.1 -> 48 kHz and 96 -> 48 kHz, in one run, by:
-//   q4s     the library's resampler as the cabinet module builds it (2 % transition band,
-//           136.45 dB, linear phase);
-//   soxr    libsoxr (one thread, 64-bit float in and out) at two settings:
-//             vhq      its very-high-quality recipe (28 bits, passband to 0.913): a far
-//                      stricter filter than ours, so it does more work;
-//             matched  a filter like ours: 22.5 bits, passband_end 0.9675, stopband_begin 1.0,
-//                      linear phase. Measured with one sine sweep for both libraries, its
-//                      0.01 dB passband edge equals ours (0.964 of the band) and its worst
-//                      alias or image lies 0.5 to 5 dB below ours: if anything, the
-//                      reference is the better filter;
-//   lsr     libsamplerate's best sinc converter, a lower reference (its interface is 32-bit
-//           float, and its filter is weaker than either of the others).
+//   q4s      the library's resampler as the cabinet module builds it (2 % transition band,
+//            136.45 dB, linear phase);
+//   soxr     libsoxr (one thread, 64-bit float in and out) at two settings:
+//              vhq      its very-high-quality recipe (28 bits, passband to 0.913): a far
+//                       stricter filter than ours, so it does more work;
+//              matched  a filter like ours: 22.5 bits, passband_end 0.9675, stopband_begin
+//                       1.0, linear phase. Measured with one sine sweep for both libraries,
+//                       its 0.01 dB passband edge equals ours to the sweep's step (0.964 to
+//                       0.971 of the band) and its worst alias or image lies within 1 dB of
+//                       ours or below it: if anything, the reference is the better filter;
+//   lsr_best libsamplerate's best sinc converter, a lower reference (32-bit float interface).
 // Two forms each:
 //   oneshot  the whole minute in one call, creation included (q4s's filters are designed
 //            once per process and cached, soxr and libsamplerate design theirs on every
 //            creation);
 //   stream   the minute fed in 512-sample blocks, as a host does; creation is not timed.
-// Counters: input and output samples per second and how many times faster than real time.
+// Names read BM_<library>[_<setting>]_<rates>_<form>. Counters: input and output samples per
+// second and how many times faster than real time.
 // Compare medians of pinned repetitions: taskset -c N q4s_bench --benchmark_repetitions=5
 // --benchmark_report_aggregates_only=true. The context line "q4s_simd" names the
 // instruction-set level q4s ran with (the widest the processor has); Q4S_SIMD=sse2|avx2|avx512
@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -44,20 +45,6 @@ namespace {
 
 constexpr double Seconds = 60.0;
 constexpr int BlockLen = 512;
-
-// Applies Q4S_SIMD and records the level in the run's context, before any benchmark runs.
-const bool SimdContext = [] {
-    static const char* const Names[] = {"sse2", "avx2", "avx512"};
-    if (const char* wanted = std::getenv("Q4S_SIMD")) {
-        for (int level = q4s::simdSse2; level <= q4s::simdAvx512; level++) {
-            if (std::string(wanted) == Names[level]) {
-                q4s::setSimdLevel(static_cast<q4s::ESimdLevel>(level));
-            }
-        }
-    }
-    benchmark::AddCustomContext("q4s_simd", Names[q4s::getSimdLevel()]);
-    return true;
-}();
 
 // A minute of program-like material: a few partials over pink-ish noise.
 std::vector<double> makeSignal(double rate)
@@ -96,6 +83,39 @@ void setCounters(benchmark::State& state, size_t inLen, size_t outLen)
     state.counters["x_realtime"] = benchmark::Counter(Seconds * iterations, benchmark::Counter::kIsRate);
 }
 
+// The streaming form for every library: open() makes a resampler (not timed), feed(handle,
+// in, out, outCap, produced) resamples one block of BlockLen samples and returns an error
+// text or nullptr, close(handle) disposes of it (not timed).
+template<class T, class Open, class Feed, class Close>
+void stream(benchmark::State& state, const std::vector<T>& signal, double src, double dst, Open open, Feed feed,
+    Close close)
+{
+    const size_t cap = blockOutCap(src, dst);
+    std::vector<T> out(outLenOf(signal.size(), src, dst) + cap);
+    size_t produced = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto handle = open();
+        state.ResumeTiming();
+        produced = 0;
+        const char* error = nullptr;
+        for (size_t pos = 0; error == nullptr && pos + BlockLen <= signal.size(); pos += BlockLen) {
+            error = feed(handle, signal.data() + pos, out.data() + produced, std::min(cap, out.size() - produced),
+                produced);
+        }
+        state.PauseTiming();
+        close(handle);
+        state.ResumeTiming();
+        if (error != nullptr) {
+            state.SkipWithError(error);
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    setCounters(state, signal.size() / BlockLen * BlockLen, produced);
+}
+
 q4s::CDSPResampler16* makeQ4s(double src, double dst)
 {
     return new q4s::CDSPResampler16(src, dst, BlockLen, 2.0, 136.45, q4s::fprLinearPhase, true);
@@ -122,50 +142,20 @@ void q4sOneshot(benchmark::State& state, double src, double dst)
 
 void q4sStream(benchmark::State& state, double src, double dst)
 {
-    const std::vector<double> signal = makeSignal(src);
-    std::vector<double> out(outLenOf(signal.size(), src, dst) + blockOutCap(src, dst));
-    double block[BlockLen];
-    size_t produced = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        q4s::CPtrKeeper<q4s::CDSPResampler16*> r(makeQ4s(src, dst));
-        state.ResumeTiming();
-        produced = 0;
-        for (size_t pos = 0; pos + BlockLen <= signal.size(); pos += BlockLen) {
+    stream(
+        state, makeSignal(src), src, dst, [src, dst] { return makeQ4s(src, dst); },
+        [](q4s::CDSPResampler16* r, const double* in, double* out, size_t, size_t& produced) -> const char* {
             // The input block is work space: the host's samples are copied first.
-            std::memcpy(block, signal.data() + pos, sizeof(block));
+            double block[BlockLen];
+            std::memcpy(block, in, sizeof(block));
             double* op = nullptr;
             const int w = r->process(block, BlockLen, op);
-            std::memcpy(out.data() + produced, op, sizeof(double) * static_cast<size_t>(w));
+            std::memcpy(out, op, sizeof(double) * static_cast<size_t>(w));
             produced += static_cast<size_t>(w);
-        }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    setCounters(state, signal.size() / BlockLen * BlockLen, produced);
+            return nullptr;
+        },
+        [](q4s::CDSPResampler16* r) { delete r; });
 }
-
-void BM_q4s_44k1_to_48k_oneshot(benchmark::State& state)
-{
-    q4sOneshot(state, 44100.0, 48000.0);
-}
-void BM_q4s_96k_to_48k_oneshot(benchmark::State& state)
-{
-    q4sOneshot(state, 96000.0, 48000.0);
-}
-void BM_q4s_44k1_to_48k_stream(benchmark::State& state)
-{
-    q4sStream(state, 44100.0, 48000.0);
-}
-void BM_q4s_96k_to_48k_stream(benchmark::State& state)
-{
-    q4sStream(state, 96000.0, 48000.0);
-}
-
-BENCHMARK(BM_q4s_44k1_to_48k_oneshot)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_q4s_96k_to_48k_oneshot)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_q4s_44k1_to_48k_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_q4s_96k_to_48k_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef Q4S_BENCH_HAVE_SOXR
 enum class ESoxrSetting { VeryHigh, Matched };
@@ -205,84 +195,30 @@ void soxrOneshot(benchmark::State& state, double src, double dst, ESoxrSetting s
 
 void soxrStream(benchmark::State& state, double src, double dst, ESoxrSetting setting)
 {
-    const std::vector<double> signal = makeSignal(src);
-    const size_t cap = blockOutCap(src, dst);
-    std::vector<double> out(outLenOf(signal.size(), src, dst) + cap);
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
     const soxr_quality_spec_t quality = soxrQuality(setting);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-    size_t produced = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        soxr_error_t err = nullptr;
-        soxr_t s = soxr_create(src, dst, 1, &err, &io, &quality, &runtime);
-        state.ResumeTiming();
-        produced = 0;
-        for (size_t pos = 0; err == nullptr && pos + BlockLen <= signal.size();) {
+    stream(
+        state, makeSignal(src), src, dst,
+        [&] {
+            soxr_error_t err = nullptr;
+            return soxr_create(src, dst, 1, &err, &io, &quality, &runtime);
+        },
+        [](soxr_t s, const double* in, double* out, size_t cap, size_t& produced) -> const char* {
+            if (s == nullptr) {
+                return "soxr_create failed";
+            }
             size_t used = 0;
             size_t done = 0;
-            err = soxr_process(s, signal.data() + pos, BlockLen, &used, out.data() + produced,
-                std::min(cap, out.size() - produced), &done);
+            const soxr_error_t err = soxr_process(s, in, BlockLen, &used, out, cap, &done);
             produced += done;
-            pos += BlockLen;
             if (err == nullptr && used != BlockLen) {
-                err = "soxr kept part of a block back"; // never seen with room for the whole output
+                return "soxr kept part of a block back"; // never seen with room for the whole output
             }
-        }
-        state.PauseTiming();
-        soxr_delete(s);
-        state.ResumeTiming();
-        if (err != nullptr) {
-            state.SkipWithError(err);
-            break;
-        }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    setCounters(state, signal.size() / BlockLen * BlockLen, produced);
+            return err;
+        },
+        [](soxr_t s) { soxr_delete(s); });
 }
-
-void BM_soxr_vhq_44k1_to_48k_oneshot(benchmark::State& state)
-{
-    soxrOneshot(state, 44100.0, 48000.0, ESoxrSetting::VeryHigh);
-}
-void BM_soxr_vhq_96k_to_48k_oneshot(benchmark::State& state)
-{
-    soxrOneshot(state, 96000.0, 48000.0, ESoxrSetting::VeryHigh);
-}
-void BM_soxr_vhq_44k1_to_48k_stream(benchmark::State& state)
-{
-    soxrStream(state, 44100.0, 48000.0, ESoxrSetting::VeryHigh);
-}
-void BM_soxr_vhq_96k_to_48k_stream(benchmark::State& state)
-{
-    soxrStream(state, 96000.0, 48000.0, ESoxrSetting::VeryHigh);
-}
-void BM_soxr_matched_44k1_to_48k_oneshot(benchmark::State& state)
-{
-    soxrOneshot(state, 44100.0, 48000.0, ESoxrSetting::Matched);
-}
-void BM_soxr_matched_96k_to_48k_oneshot(benchmark::State& state)
-{
-    soxrOneshot(state, 96000.0, 48000.0, ESoxrSetting::Matched);
-}
-void BM_soxr_matched_44k1_to_48k_stream(benchmark::State& state)
-{
-    soxrStream(state, 44100.0, 48000.0, ESoxrSetting::Matched);
-}
-void BM_soxr_matched_96k_to_48k_stream(benchmark::State& state)
-{
-    soxrStream(state, 96000.0, 48000.0, ESoxrSetting::Matched);
-}
-
-BENCHMARK(BM_soxr_vhq_44k1_to_48k_oneshot)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_soxr_vhq_96k_to_48k_oneshot)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_soxr_vhq_44k1_to_48k_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_soxr_vhq_96k_to_48k_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_soxr_matched_44k1_to_48k_oneshot)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_soxr_matched_96k_to_48k_oneshot)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_soxr_matched_44k1_to_48k_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_soxr_matched_96k_to_48k_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 #ifdef Q4S_BENCH_HAVE_SAMPLERATE
@@ -317,69 +253,97 @@ void lsrOneshot(benchmark::State& state, double src, double dst)
 
 void lsrStream(benchmark::State& state, double src, double dst)
 {
-    const std::vector<float> signal = makeFloatSignal(src);
-    const size_t cap = blockOutCap(src, dst);
-    std::vector<float> out(outLenOf(signal.size(), src, dst) + cap);
-    size_t produced = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        int err = 0;
-        SRC_STATE* s = src_new(SRC_SINC_BEST_QUALITY, 1, &err);
-        state.ResumeTiming();
-        produced = 0;
-        for (size_t pos = 0; err == 0 && pos + BlockLen <= signal.size();) {
+    const double ratio = dst / src;
+    stream(
+        state, makeFloatSignal(src), src, dst,
+        [] {
+            int err = 0;
+            return src_new(SRC_SINC_BEST_QUALITY, 1, &err);
+        },
+        [ratio](SRC_STATE* s, const float* in, float* out, size_t cap, size_t& produced) -> const char* {
+            if (s == nullptr) {
+                return "src_new failed";
+            }
             // libsamplerate may keep part of a block back: what it leaves goes in again.
-            size_t left = BlockLen;
-            while (err == 0 && left > 0) {
+            long left = BlockLen;
+            while (left > 0) {
                 SRC_DATA d{};
-                d.data_in = signal.data() + pos;
-                d.input_frames = static_cast<long>(left);
-                d.data_out = out.data() + produced;
-                d.output_frames = static_cast<long>(std::min(cap, out.size() - produced));
-                d.src_ratio = dst / src;
-                err = src_process(s, &d);
+                d.data_in = in + (BlockLen - left);
+                d.input_frames = left;
+                d.data_out = out;
+                d.output_frames = static_cast<long>(cap);
+                d.src_ratio = ratio;
+                if (const int err = src_process(s, &d); err != 0) {
+                    return src_strerror(err);
+                }
                 produced += static_cast<size_t>(d.output_frames_gen);
-                pos += static_cast<size_t>(d.input_frames_used);
-                left -= static_cast<size_t>(d.input_frames_used);
+                out += d.output_frames_gen;
+                cap -= static_cast<size_t>(d.output_frames_gen);
+                left -= d.input_frames_used;
                 if (d.input_frames_used == 0 && d.output_frames_gen == 0) {
-                    break;
+                    return "libsamplerate made no progress";
                 }
             }
-        }
-        state.PauseTiming();
-        src_delete(s);
-        state.ResumeTiming();
-        if (err != 0) {
-            state.SkipWithError(src_strerror(err));
-            break;
-        }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    setCounters(state, signal.size() / BlockLen * BlockLen, produced);
+            return nullptr;
+        },
+        [](SRC_STATE* s) { src_delete(s); });
 }
-
-void BM_lsr_best_44k1_to_48k_oneshot(benchmark::State& state)
-{
-    lsrOneshot(state, 44100.0, 48000.0);
-}
-void BM_lsr_best_96k_to_48k_oneshot(benchmark::State& state)
-{
-    lsrOneshot(state, 96000.0, 48000.0);
-}
-void BM_lsr_best_44k1_to_48k_stream(benchmark::State& state)
-{
-    lsrStream(state, 44100.0, 48000.0);
-}
-void BM_lsr_best_96k_to_48k_stream(benchmark::State& state)
-{
-    lsrStream(state, 96000.0, 48000.0);
-}
-
-BENCHMARK(BM_lsr_best_44k1_to_48k_oneshot)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_lsr_best_96k_to_48k_oneshot)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_lsr_best_44k1_to_48k_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_lsr_best_96k_to_48k_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
+
+struct CRates {
+    const char* name;
+    double src;
+    double dst;
+};
+
+constexpr CRates Rates[] = {{"44k1_to_48k", 44100.0, 48000.0}, {"96k_to_48k", 96000.0, 48000.0}};
+
+template<class Fn>
+void add(const std::string& name, Fn fn)
+{
+    benchmark::RegisterBenchmark(("BM_" + name).c_str(), fn)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// Applies Q4S_SIMD, records the level in the run's context and registers every case,
+// library by library, one-shot before streaming.
+const bool Registered = [] {
+    static const char* const Names[] = {"sse2", "avx2", "avx512"};
+    if (const char* wanted = std::getenv("Q4S_SIMD")) {
+        for (int level = q4s::simdSse2; level <= q4s::simdAvx512; level++) {
+            if (std::string(wanted) == Names[level]) {
+                q4s::setSimdLevel(static_cast<q4s::ESimdLevel>(level));
+            }
+        }
+    }
+    benchmark::AddCustomContext("q4s_simd", Names[q4s::getSimdLevel()]);
+
+    for (const CRates& r : Rates) {
+        add(std::string("q4s_") + r.name + "_oneshot", [r](benchmark::State& s) { q4sOneshot(s, r.src, r.dst); });
+    }
+    for (const CRates& r : Rates) {
+        add(std::string("q4s_") + r.name + "_stream", [r](benchmark::State& s) { q4sStream(s, r.src, r.dst); });
+    }
+#ifdef Q4S_BENCH_HAVE_SOXR
+    for (const auto& [setting, label] : {std::pair{ESoxrSetting::VeryHigh, "vhq"}, std::pair{ESoxrSetting::Matched, "matched"}}) {
+        for (const CRates& r : Rates) {
+            add(std::string("soxr_") + label + "_" + r.name + "_oneshot",
+                [r, setting](benchmark::State& s) { soxrOneshot(s, r.src, r.dst, setting); });
+        }
+        for (const CRates& r : Rates) {
+            add(std::string("soxr_") + label + "_" + r.name + "_stream",
+                [r, setting](benchmark::State& s) { soxrStream(s, r.src, r.dst, setting); });
+        }
+    }
+#endif
+#ifdef Q4S_BENCH_HAVE_SAMPLERATE
+    for (const CRates& r : Rates) {
+        add(std::string("lsr_best_") + r.name + "_oneshot", [r](benchmark::State& s) { lsrOneshot(s, r.src, r.dst); });
+    }
+    for (const CRates& r : Rates) {
+        add(std::string("lsr_best_") + r.name + "_stream", [r](benchmark::State& s) { lsrStream(s, r.src, r.dst); });
+    }
+#endif
+    return true;
+}();
 
 } // namespace
