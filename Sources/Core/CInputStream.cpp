@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 
 LUMO_SOURCE_FILE("Sources/Core/CInputStream")
 
@@ -26,24 +27,6 @@ constexpr long long MaxLZFRatio = 88;
 // First room for the output of a stream that cannot tell how much data it still holds; it
 // grows by doubling as data actually arrives.
 constexpr int FirstUnboundedRoom = 65536;
-
-// Bytes left in a stream that knows its position and size; -1 when it cannot tell.
-long long remainingBytes(CInputStream& stream)
-{
-    auto* positioned = dynamic_cast<CPosStream*>(&stream);
-    if (positioned == nullptr)
-        return -1;
-    long long position = 0;
-    long long size = 0;
-    long error = positioned->getPosition(position);
-    if (error == 0)
-        error = positioned->getSize(size);
-    if (error != 0) {
-        isError(error);
-        return -1;
-    }
-    return size > position ? size - position : 0;
-}
 
 // Walks the counted bytes as readString decodes them: stray bytes are skipped, and a decoded
 // zero or a sequence cut by the count ends the text.
@@ -138,6 +121,15 @@ long CInputStream::readString(CString& text)
     if (long error = read(bytes.getPtr(), n))
         return LUMO_ERROR_PASS(error, getFullName());
 
+    // ASCII without a zero byte, what names and keys are, is its own decoding.
+    int ascii = 0;
+    while (ascii < n && static_cast<unsigned>(bytes[ascii]) - 1u < 0x7Fu)
+        ++ascii;
+    if (ascii == n) {
+        std::memcpy(text.setLengthInitASCII(n), bytes.getPtr(), static_cast<size_t>(n));
+        return 0;
+    }
+
     // Two passes: the first finds the length and width, so the string is sized once.
     int length = 0;
     bool wide = false;
@@ -202,7 +194,7 @@ long CInputStream::readCompressedData(CBuffer<unsigned char, 48>& buffer, int ta
             "@lumostr_CInputStream_readCompressedData_InvalidLength Invalid length %1 encountered when reading "
             "compressed data.",
             CString::itos(n));
-    const long long remaining = remainingBytes(*this);
+    const long long remaining = CPosStream::getRemainingBytes(*this);
     if (remaining >= 0 && n > remaining * MaxDeflateRatio)
         return LUMO_ERROR(0, getFullName(),
             "@lumostr_CInputStream_readCompressedData_LengthBeyondData Length %1 encountered when reading "
@@ -263,7 +255,7 @@ long CInputStream::readCompressedDataLZF(CBuffer<unsigned char, 48>& buffer, int
             "@lumostr_CInputStream_readCompressedDataLZF_InvalidLength Invalid lengths encountered when "
             "reading compressed data (unpacked %1, packed %2).",
             CString::itos(n), CString::itos(m));
-    const long long remaining = remainingBytes(*this);
+    const long long remaining = CPosStream::getRemainingBytes(*this);
     if (remaining >= 0 && m > remaining)
         return LUMO_ERROR(0, getFullName(),
             "@lumostr_CInputStream_readCompressedDataLZF_EOF Premature end of data when reading compressed "

@@ -204,20 +204,18 @@ public:
                 return data(n);
             parent = n;
         }
-        CNodeData* node = ::new (Allocator::allocmem(sizeof(CNodeData))) CNodeData(a);
-        node->left = nullptr;
-        node->right = nullptr;
-        node->parent = parent;
-        node->color = Red;
-        if (parent == nullptr)
-            root = node;
-        else if (last < 0)
-            parent->left = node;
-        else
-            parent->right = node;
-        insertFixup(node);
-        ++count;
-        return node;
+        return attachNode(a, parent, last < 0);
+    }
+
+    // As insertNode, for keys that mostly arrive in ascending order (a stored form read back):
+    // a key after the last entry joins it without a search.
+    template <class A>
+    CNodeData* insertNodeLast(const A& a)
+    {
+        CNode* last = root != nullptr ? rightmost(root) : nullptr;
+        if (last == nullptr || mapkey::compare(a, data(last)->key) <= 0)
+            return insertNode(a);
+        return attachNode(a, last, false);
     }
 
     template <class A>
@@ -264,6 +262,26 @@ public:
 
 protected:
     static CNodeData* data(CNode* n) { return static_cast<CNodeData*>(n); }
+
+    // A new entry for a, a child of parent (the root when null) on the side given.
+    template <class A>
+    CNodeData* attachNode(const A& a, CNode* parent, bool left)
+    {
+        CNodeData* node = ::new (Allocator::allocmem(sizeof(CNodeData))) CNodeData(a);
+        node->left = nullptr;
+        node->right = nullptr;
+        node->parent = parent;
+        node->color = Red;
+        if (parent == nullptr)
+            root = node;
+        else if (left)
+            parent->left = node;
+        else
+            parent->right = node;
+        insertFixup(node);
+        ++count;
+        return node;
+    }
 
     void eraseNode(CNodeData* node)
     {

@@ -1,10 +1,31 @@
 #include "CPosStream.h"
 
+#include "CInputStream.h"
 #include "ErrorCodes.h"
 
 LUMO_SOURCE_FILE("Sources/Core/CPosStream")
 
 namespace lumo {
+
+long long CPosStream::getRemainingBytes()
+{
+    long long position = 0;
+    long long size = 0;
+    long error = getPosition(position);
+    if (error == 0)
+        error = getSize(size);
+    if (error != 0) {
+        isError(error);
+        return -1;
+    }
+    return size > position ? size - position : 0;
+}
+
+long long CPosStream::getRemainingBytes(CInputStream& stream)
+{
+    auto* positioned = dynamic_cast<CPosStream*>(&stream);
+    return positioned != nullptr ? positioned->getRemainingBytes() : -1;
+}
 
 long CPosStream::getPositionInt32(int& value)
 {

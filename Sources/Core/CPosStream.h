@@ -5,6 +5,8 @@
 
 namespace lumo {
 
+class CInputStream;
+
 class CPosStream : public CCheckedObject {
 public:
     static constexpr long long MaxInt32 = 2147483647;
@@ -14,6 +16,11 @@ public:
     virtual long getPosition(long long& position) = 0;
     virtual long setPosition(long long position) = 0;
     virtual long getSize(long long& size) = 0;
+
+    // Bytes from the position to the end (0 past it), or -1 when either cannot be told.
+    long long getRemainingBytes();
+    // The remaining bytes of any input stream: -1 for one without positions.
+    static long long getRemainingBytes(CInputStream& stream);
 
     // The position or size as an int; refused above MaxInt32.
     long getPositionInt32(int& value);

@@ -319,6 +319,32 @@ TEST(MapTest, InsertingAPresentKeyReturnsTheEntryUntouched)
     EXPECT_EQ(m.getCount(), 1);
 }
 
+TEST(MapTest, InsertingLastTakesKeysInAnyOrder)
+{
+    // Ascending keys join after the last entry; any other key is searched for as usual.
+    std::vector<int> ascending(200);
+    for (int i = 0; i < 200; ++i)
+        ascending[static_cast<size_t>(i)] = 3 * i;
+    std::vector<int> descending(ascending.rbegin(), ascending.rend());
+    std::vector<int> shuffled = ascending;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    std::vector<int> repeated = { 1, 2, 2, 5, 3, 5, 9, 1 };
+    for (const std::vector<int>* keys : { &ascending, &descending, &shuffled, &repeated }) {
+        CMap<int, int> m;
+        std::map<int, int> reference;
+        for (int key : *keys) {
+            ++m.insertNodeLast(key)->value;
+            ++reference[key];
+            ASSERT_EQ(checkTree(m), "");
+        }
+        std::vector<std::pair<int, int>> entries;
+        for (auto it = m.begin(); it != m.end(); ++it)
+            entries.emplace_back(it.key(), it.value());
+        const std::vector<std::pair<int, int>> expected(reference.begin(), reference.end());
+        EXPECT_EQ(entries, expected);
+    }
+}
+
 TEST(MapTest, IndexingAnAbsentKeyAddsADefaultValue)
 {
     CMap<CString, CString> strings;

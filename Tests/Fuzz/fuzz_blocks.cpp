@@ -3,6 +3,7 @@
 // whether the header checksum is made to match so that the lengths and the packed data get
 // exercised; with bit 0x40 the rest is instead a payload that must survive both writers.
 // Every read either fails with an error chain or delivers exactly the stated length.
+#include "FuzzSupport.h"
 #include "ErrorCodes.h"
 #include "CMemoryReader.h"
 #include "CMemoryReaderStatic.h"
@@ -16,19 +17,10 @@
 #include <vector>
 
 using namespace lumo;
+using fuzz::check;
+using fuzz::PlainStream;
 
 namespace {
-
-// Memory without positions or bytes in place, delivering short at its end like a file.
-class PlainStream : public CInputStream {
-public:
-    PlainStream(const unsigned char* data, int size) : reader(data, size) { }
-    long read(void* data, int count) override { return reader.read(data, count); }
-    long readStreamed(void* data, int& count) override { return reader.readStreamed(data, count); }
-
-private:
-    CMemoryReader reader;
-};
 
 uint32_t le32(const unsigned char* p)
 {
@@ -40,12 +32,6 @@ void storeLE32(unsigned char* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
 }
 
 void readBlocks(CInputStream& stream, bool lzf, int tag, int statedLength)

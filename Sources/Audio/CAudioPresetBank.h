@@ -1,0 +1,53 @@
+#pragma once
+// A bank: a named, ordered list of presets ("Factory ROM", "Session Bank", or the name stored in
+// a bank file). Each preset lives in a pool block of its own, so a reference to one stays valid
+// while others are added. Not thread-safe: the owner guards it.
+//
+// Stream form (int32 little-endian, core strings): the name, the preset count, then the presets
+// in bank order. Bank files ("cbf") and the factory bank hold it in one compressed block tagged
+// "abnk". A shared preset list (application data, a block tagged "alst") is an int32 bank count
+// followed by that many banks.
+#include "CAudioPreset.h"
+#include "CStructArray.h"
+
+namespace lumo {
+
+class CAudioPresetBank : public CCheckedObject {
+public:
+    // "abnk" as stored: the first four bytes of a bank file.
+    static constexpr int FileTag = 0x6B6E6261;
+    // "alst": the block of a shared preset list.
+    static constexpr int ListTag = 0x74736C61;
+
+    using CBankList = CStructArray<CAudioPresetBank, 32>;
+
+    CAudioPresetBank() = default;
+    CAudioPresetBank(const CAudioPresetBank& other) = default;
+    // Copies the name, resizes the list to the source's count and copies every preset.
+    CAudioPresetBank& operator=(const CAudioPresetBank& other);
+
+    // The preset at index, which the caller keeps within 0 ... getItemCount() - 1.
+    CAudioPreset& operator[](int index) { return presets[index]; }
+    const CAudioPreset& operator[](int index) const { return presets[index]; }
+    int getItemCount() const { return presets.getCount(); }
+    void setName(const CString& text) { name = text; }
+
+    long exportData(COutputStream& stream) const;
+    // Reads the name and the count and resizes the list to it (surplus presets destroyed, new
+    // ones empty; a count of 0 or less leaves none), then reads every preset. A count whose
+    // bytes are not there is refused. After a failure the presets not yet read stay as they
+    // were after resizing; on a stream that cannot tell its size the list grows only as presets
+    // arrive.
+    long importData(CInputStream& stream);
+    // One compressed block tagged "abnk" from the resource, else the file, of that name.
+    long load(const CString& name);
+
+    // The shared preset list: an int32 bank count (0 or less: none), then the banks.
+    static long exportList(COutputStream& stream, const CBankList& banks);
+    static long importList(CInputStream& stream, CBankList& banks);
+
+    CString name;
+    CStructArray<CAudioPreset, 32> presets;
+};
+
+} // namespace lumo

@@ -1,0 +1,342 @@
+// Preset and bank records: their stream forms from hand-written bytes, damaged and cut forms,
+// shared preset lists, and loading from an embedded resource or a file.
+#include "CAudioPresetBank.h"
+#include "CResourceReader.h"
+#include "ParamTestSupport.h"
+#include "TestFileHelpers.h"
+
+#include <vector>
+
+namespace lumo {
+namespace {
+
+using namespace paramtest;
+using testing::allLines;
+using testing::PlainStream;
+
+constexpr int Preset = CAudioPreset::FileTag;
+constexpr int Bank = CAudioPresetBank::FileTag;
+
+Bytes exported(const CAudioPreset& preset)
+{
+    return written([&](COutputStream& out) { return preset.exportData(out); });
+}
+
+Bytes exported(const CAudioPresetBank& bank)
+{
+    return written([&](COutputStream& out) { return bank.exportData(out); });
+}
+
+Bytes bytesOf(const CAudioPresetItem& item)
+{
+    return Bytes(item.data.getPtr(), item.data.getPtr() + item.data.getCapacity());
+}
+
+void put(CAudioPreset& preset, const char* key, const Bytes& bytes)
+{
+    testing::fillBuffer(preset.items[CString(key)].data, bytes);
+}
+
+// The preset form of two items, keys in character-code order ("B" before "a").
+const Bytes TwoItems = ByteTable().text("main:Lead").i32(2).text("B").i32(2).raw({ 1, 2 }).text("a.gain").i32(0);
+
+TEST(AudioPreset, HandWrittenPresetLoadsAndWritesBackByteExact)
+{
+    ExactReader in(TwoItems);
+    CAudioPreset preset;
+    put(preset, "dropped", { 9 });
+    ASSERT_EQ(firstLine(preset.importData(in.reader)), "");
+    EXPECT_EQ(str(preset.name), "main:Lead");
+    ASSERT_EQ(preset.items.getCount(), 2);
+    EXPECT_EQ(bytesOf(preset.items[CString("B")]), (Bytes{ 1, 2 }));
+    EXPECT_EQ(preset.items[CString("a.gain")].data.getCapacity(), 0) << "an item of length 0";
+    EXPECT_EQ(exported(preset), TwoItems);
+}
+
+TEST(AudioPreset, ItemsAreWrittenInKeyOrderWhateverTheirInsertion)
+{
+    CAudioPreset preset;
+    preset.name = CString("main:Order");
+    put(preset, "b", { 3 });
+    put(preset, "a.x", Bytes(100, 7));
+    put(preset, "B", {});
+    const Bytes bytes = exported(preset);
+    EXPECT_EQ(bytes, ByteTable()
+                         .text("main:Order")
+                         .i32(3)
+                         .text("B")
+                         .i32(0)
+                         .text("a.x")
+                         .i32(100)
+                         .raw(Bytes(100, 7))
+                         .text("b")
+                         .i32(1)
+                         .raw({ 3 })
+                         .bytes);
+    ExactReader in(bytes);
+    CAudioPreset back;
+    ASSERT_EQ(firstLine(back.importData(in.reader)), "");
+    EXPECT_EQ(exported(back), bytes);
+}
+
+TEST(AudioPreset, EmptyPresetsAndNonPositiveCounts)
+{
+    CAudioPreset empty;
+    empty.name = CString("main:Empty");
+    const Bytes bytes = exported(empty);
+    EXPECT_EQ(bytes, ByteTable().text("main:Empty").i32(0).bytes);
+    for (const Bytes& form : { bytes, ByteTable().text("main:Empty").i32(-3).bytes }) {
+        ExactReader in(form);
+        CAudioPreset preset;
+        put(preset, "old", { 1 });
+        ASSERT_EQ(firstLine(preset.importData(in.reader)), "");
+        EXPECT_EQ(preset.items.getCount(), 0);
+        EXPECT_EQ(exported(preset), bytes);
+    }
+}
+
+TEST(AudioPreset, ARepeatedKeyKeepsTheLaterBytes)
+{
+    ExactReader in(ByteTable().text("p").i32(2).text("k").i32(1).raw({ 1 }).text("k").i32(2).raw({ 2, 3 }));
+    CAudioPreset preset;
+    ASSERT_EQ(firstLine(preset.importData(in.reader)), "");
+    ASSERT_EQ(preset.items.getCount(), 1);
+    EXPECT_EQ(bytesOf(preset.items[CString("k")]), (Bytes{ 2, 3 }));
+}
+
+TEST(AudioPreset, CopiesAreIndependentAndKeepTheNameWidth)
+{
+    CAudioPreset source;
+    source.name = testsupport::widened("main:Wide");
+    put(source, "k", Bytes(60, 1));
+    CAudioPreset copy;
+    put(copy, "other", { 5 });
+    copy = source;
+    EXPECT_TRUE(copy.name.isWideChar());
+    EXPECT_EQ(exported(copy), exported(source));
+    put(source, "k", { 2 });
+    EXPECT_EQ(copy.items[CString("k")].data.getCapacity(), 60);
+    copy.clear();
+    EXPECT_EQ(copy.items.getCount(), 0);
+    EXPECT_EQ(str(copy.name), "main:Wide") << "clear keeps the name";
+}
+
+struct DamagedPreset {
+    const char* name;
+    Bytes bytes;
+    std::string message;
+    int itemsKept;
+};
+
+TEST(AudioPreset, DamagedPresetsKeepWhatWasReadBefore)
+{
+    const Bytes first = ByteTable().text("p").i32(2).text("a").i32(1).raw({ 1 });
+    const DamagedPreset cases[] = {
+        { "cut inside an item's bytes", ByteTable().raw(first).text("b").i32(4).raw({ 1, 2 }),
+            "Invalid item length 4 encountered (only 2 bytes remain).", 1 },
+        { "negative item length", ByteTable().raw(first).text("b").i32(-1),
+            "Invalid item length -1 encountered (allowed: 0 or more).", 1 },
+        { "item count beyond the bytes", ByteTable().text("p").i32(5).text("a").i32(0),
+            "Invalid item count 5 encountered (only 9 bytes remain).", 0 },
+        { "cut inside a key", ByteTable().raw(first).i32(3).raw({ 'b', 'c' }),
+            "Premature end of memory resource while reading (pos 23, count 3, size 25).", 1 },
+    };
+    for (const DamagedPreset& c : cases) {
+        ExactReader in(c.bytes);
+        CAudioPreset preset;
+        expectRefusal(preset.importData(in.reader), c.message, "Sources/Audio/CAudioPreset", c.name);
+        EXPECT_EQ(str(preset.name), "p") << c.name;
+        EXPECT_EQ(preset.items.getCount(), c.itemsKept) << c.name;
+    }
+    // Without a size to check against, the bytes run out first.
+    const Bytes cut = ByteTable().raw(first).text("b").i32(0x7FFFFFFF).raw({ 1, 2 });
+    PlainStream plain(cut);
+    CAudioPreset preset;
+    EXPECT_EQ(firstLine(preset.importData(plain)).rfind("Premature end of memory resource", 0), 0u);
+    EXPECT_EQ(preset.items.getCount(), 1);
+}
+
+TEST(AudioPreset, EveryCutOfAValidPresetFails)
+{
+    for (size_t n = 0; n < TwoItems.size(); ++n) {
+        ExactReader in(Bytes(TwoItems.begin(), TwoItems.begin() + static_cast<long>(n)));
+        CAudioPreset preset;
+        EXPECT_NE(firstLine(preset.importData(in.reader)), "") << n;
+    }
+}
+
+// A bank named "Bank" of the given presets, each with one item.
+CAudioPresetBank bankOf(const std::vector<const char*>& names)
+{
+    CAudioPresetBank bank;
+    bank.setName(CString("Bank"));
+    bank.presets.setItemCount(static_cast<int>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i) {
+        bank[static_cast<int>(i)].name = CString(names[i]);
+        put(bank[static_cast<int>(i)], "level", { static_cast<unsigned char>(i) });
+    }
+    return bank;
+}
+
+TEST(AudioPresetBank, BankFormReadsOverLargerAndSmallerBanks)
+{
+    const CAudioPresetBank three = bankOf({ "m:Default", "m:Lead", "m:Clean" });
+    const Bytes bytes = exported(three);
+    EXPECT_EQ(bytes, ByteTable().text("Bank").i32(3).raw(exported(three[0])).raw(exported(three[1])).raw(
+                         exported(three[2])).bytes);
+    for (int before : { 0, 1, 5 }) {
+        CAudioPresetBank bank = bankOf(std::vector<const char*>(static_cast<size_t>(before), "old:x"));
+        ExactReader in(bytes);
+        ASSERT_EQ(firstLine(bank.importData(in.reader)), "") << before;
+        EXPECT_EQ(bank.getItemCount(), 3) << before;
+        EXPECT_EQ(exported(bank), bytes) << before;
+    }
+    for (int count : { 0, -1 }) {
+        CAudioPresetBank bank = bankOf({ "old:x" });
+        ExactReader in(ByteTable().text("Empty").i32(count));
+        ASSERT_EQ(firstLine(bank.importData(in.reader)), "") << count;
+        EXPECT_EQ(bank.getItemCount(), 0) << count;
+        EXPECT_EQ(str(bank.name), "Empty");
+    }
+}
+
+TEST(AudioPresetBank, CopiesCopyEveryPreset)
+{
+    const CAudioPresetBank source = bankOf({ "m:A", "m:B" });
+    CAudioPresetBank copy = bankOf({ "x:1", "x:2", "x:3" });
+    CAudioPreset& kept = copy[0];
+    copy = source;
+    EXPECT_EQ(&copy[0], &kept) << "presets keep their blocks";
+    EXPECT_EQ(exported(copy), exported(source));
+}
+
+TEST(AudioPresetBank, AFailedReadLeavesThePresetsAsResized)
+{
+    const CAudioPresetBank two = bankOf({ "m:A", "m:B" });
+    Bytes cut = ByteTable().text("Bank").i32(3).raw(exported(two[0])).raw(exported(two[1])).bytes;
+    cut.resize(cut.size() - 1);
+    ExactReader in(cut);
+    CAudioPresetBank bank = bankOf({ "old:1", "old:2", "old:3", "old:4" });
+    EXPECT_NE(firstLine(bank.importData(in.reader)), "");
+    ASSERT_EQ(bank.getItemCount(), 3) << "resized to the count up front";
+    EXPECT_EQ(str(bank[0].name), "m:A");
+    EXPECT_EQ(str(bank[2].name), "old:3") << "never read: as it was after resizing";
+
+    PlainStream plain(cut);
+    CAudioPresetBank grown;
+    EXPECT_NE(firstLine(grown.importData(plain)), "");
+    EXPECT_EQ(grown.getItemCount(), 2) << "without a size, the list grows only as presets arrive";
+
+    ExactReader forged(ByteTable().text("Bank").i32(1000).text("p").i32(0));
+    EXPECT_EQ(firstLine(bank.importData(forged.reader)), "Invalid preset count 1000 encountered (only 9 bytes remain).");
+}
+
+TEST(AudioPresetBank, SharedListIsACountAndBanks)
+{
+    CAudioPresetBank::CBankList banks;
+    banks.add(bankOf({ "r:One" }));
+    banks.add(bankOf({}));
+    banks[1].setName(CString(""));
+    const Bytes bytes = written([&](COutputStream& out) { return CAudioPresetBank::exportList(out, banks); });
+    EXPECT_EQ(bytes, ByteTable().i32(2).raw(exported(banks[0])).raw(exported(banks[1])).bytes);
+
+    CAudioPresetBank::CBankList back;
+    ExactReader in(bytes);
+    ASSERT_EQ(firstLine(CAudioPresetBank::importList(in.reader, back)), "");
+    ASSERT_EQ(back.getCount(), 2);
+    EXPECT_EQ(written([&](COutputStream& out) { return CAudioPresetBank::exportList(out, back); }), bytes);
+
+    for (int count : { 0, -4 }) {
+        ExactReader none(ByteTable().i32(count));
+        ASSERT_EQ(firstLine(CAudioPresetBank::importList(none.reader, back)), "");
+        EXPECT_EQ(back.getCount(), 0);
+    }
+    ExactReader forged(ByteTable().i32(3).text("x").i32(0));
+    EXPECT_EQ(firstLine(CAudioPresetBank::importList(forged.reader, back)),
+        "Invalid bank count 3 encountered (only 9 bytes remain).");
+}
+
+// The bytes of one compressed block of the tag over the payload.
+Bytes blockOf(const Bytes& payload, int tag)
+{
+    CBuffer<unsigned char, 48> blob;
+    testing::fillBuffer(blob, payload);
+    return written([&](COutputStream& out) { return out.writeCompressedData(blob, tag); });
+}
+
+class PresetFiles : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (const std::string& name : resources)
+            CResourceReader::MemoryResList.erase(CString(name.c_str()));
+    }
+    // Registered as an embedded resource for the length of the test.
+    void embed(const std::string& name, const Bytes& bytes)
+    {
+        kept.push_back(bytes);
+        resources.push_back(name);
+        CResourceReader::addMemoryResource(CString(name.c_str()), kept.back().data(), static_cast<int>(bytes.size()));
+    }
+
+    std::vector<std::string> resources;
+    std::vector<Bytes> kept;
+    testfiles::TempFolder folder;
+};
+
+TEST_F(PresetFiles, AResourceLoadNeverTouchesTheFileSystem)
+{
+    // No file of these names can exist, so only the embedded bytes can satisfy the loads.
+    const std::string presetName = "/nonexistent-lumo-folder/Lead.cpf";
+    const std::string bankName = "/nonexistent-lumo-folder/FactoryROM.cbf";
+    const CAudioPresetBank bank = bankOf({ "m:Default", "m:Lead" });
+    embed(presetName, blockOf(exported(bank[1]), Preset));
+    embed(bankName, blockOf(exported(bank), Bank));
+    CAudioPreset preset;
+    ASSERT_EQ(firstLine(preset.load(CString(presetName.c_str()))), "");
+    EXPECT_EQ(exported(preset), exported(bank[1]));
+    CAudioPresetBank loaded;
+    ASSERT_EQ(firstLine(loaded.load(CString(bankName.c_str()))), "");
+    EXPECT_EQ(exported(loaded), exported(bank));
+}
+
+TEST_F(PresetFiles, FilesAreReadWhenNoResourceHasTheName)
+{
+    ASSERT_TRUE(folder.ok());
+    const CAudioPresetBank bank = bankOf({ "m:Default" });
+    const Bytes presetFile = blockOf(exported(bank[0]), Preset);
+    testfiles::writeWholeFile(folder / "Default.cpf", std::string(presetFile.begin(), presetFile.end()));
+    CAudioPreset preset;
+    ASSERT_EQ(firstLine(preset.load(CString((folder / "Default.cpf").c_str()))), "");
+    EXPECT_EQ(str(preset.name), "m:Default");
+    EXPECT_EQ(std::string(presetFile.begin(), presetFile.begin() + 4), "aprs") << "the file begins with its tag";
+
+    const std::vector<std::string> lines = allLines(preset.load(CString((folder / "missing.cpf").c_str())));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back().rfind("Sources/Audio/CAudioPreset( ", 0), 0u);
+}
+
+TEST_F(PresetFiles, ABlockOfTheOtherKindIsRefusedAndNothingImported)
+{
+    const CAudioPresetBank bank = bankOf({ "m:Default" });
+    embed("bank-as-preset", blockOf(exported(bank), Bank));
+    embed("preset-as-bank", blockOf(exported(bank[0]), Preset));
+    CAudioPreset preset;
+    preset.name = CString("untouched");
+    EXPECT_EQ(firstLine(preset.load(CString("bank-as-preset"))),
+        "Invalid ID encountered when reading compressed data (expected 1936879713, read 1802396257).");
+    EXPECT_EQ(str(preset.name), "untouched");
+    CAudioPresetBank other;
+    EXPECT_EQ(firstLine(other.load(CString("preset-as-bank"))),
+        "Invalid ID encountered when reading compressed data (expected 1802396257, read 1936879713).");
+    EXPECT_EQ(other.getItemCount(), 0);
+
+    // A block whose content is not a preset form fails in the reader of the form.
+    embed("garbage", blockOf(ByteTable().text("p").i32(1).bytes, Preset));
+    const std::vector<std::string> lines = allLines(preset.load(CString("garbage")));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Invalid item count 1 encountered (only 0 bytes remain).");
+}
+
+} // namespace
+} // namespace lumo
