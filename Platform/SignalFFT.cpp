@@ -165,6 +165,10 @@ SignalStatus ippsFFTInit_R_64f(SignalFFTSpecR64** spec, int order, int flag, int
     return SignalOk;
 }
 
+// FFTW runs a plan on new arrays of the same alignment class as the ones it was made with (the
+// plans were made on fftw_malloc memory); a caller's array of another class goes through the
+// work buffer. Past the two real values at its head, the Perm packing is FFTW's own
+// interleaved layout, so bins 1 to N/2 - 1 move as one block.
 SignalStatus ippsFFTFwd_RToPerm_64f(const double* src, double* dst, const SignalFFTSpecR64* spec, unsigned char* work)
 {
     const SignalStatus status = checkTransform(src, dst, spec, work);
@@ -172,17 +176,18 @@ SignalStatus ippsFFTFwd_RToPerm_64f(const double* src, double* dst, const Signal
         return status;
     const int n = spec->length;
     const Work w = workOf(work, n);
-    std::memcpy(w.real, src, static_cast<size_t>(n) * sizeof(double));
-    fftw_execute_dft_r2c(spec->forward, w.real, w.spectrum);
+    double* in = const_cast<double*>(src); // an out-of-place real-to-complex plan leaves its input alone
+    if (fftw_alignment_of(in) != 0) {
+        std::memcpy(w.real, src, static_cast<size_t>(n) * sizeof(double));
+        in = w.real;
+    }
+    fftw_execute_dft_r2c(spec->forward, in, w.spectrum);
     dst[0] = w.spectrum[0][0];
     if (n == 1)
         return SignalOk;
     const int half = n / 2;
     dst[1] = w.spectrum[half][0];
-    for (int k = 1; k < half; ++k) {
-        dst[2 * k] = w.spectrum[k][0];
-        dst[2 * k + 1] = w.spectrum[k][1];
-    }
+    std::memcpy(dst + 2, &w.spectrum[1][0], static_cast<size_t>(n - 2) * sizeof(double));
     return SignalOk;
 }
 
@@ -197,14 +202,16 @@ SignalStatus ippsFFTInv_PermToR_64f(const double* src, double* dst, const Signal
     w.spectrum[0][1] = 0.0;
     if (n > 1) {
         const int half = n / 2;
+        std::memcpy(&w.spectrum[1][0], src + 2, static_cast<size_t>(n - 2) * sizeof(double));
         w.spectrum[half][0] = src[1];
         w.spectrum[half][1] = 0.0;
-        for (int k = 1; k < half; ++k) {
-            w.spectrum[k][0] = src[2 * k];
-            w.spectrum[k][1] = src[2 * k + 1];
-        }
     }
-    // The complex-to-real transform overwrites its input, which is scratch here.
+    // The complex-to-real transform overwrites its input, which is scratch here; src has been
+    // read in full, so dst may be the same array.
+    if (fftw_alignment_of(dst) == 0) {
+        fftw_execute_dft_c2r(spec->inverse, w.spectrum, dst);
+        return SignalOk;
+    }
     fftw_execute_dft_c2r(spec->inverse, w.spectrum, w.real);
     std::memcpy(dst, w.real, static_cast<size_t>(n) * sizeof(double));
     return SignalOk;
@@ -233,17 +240,76 @@ SignalStatus ippsMulPerm_64f(const double* src1, const double* src2, double* dst
     return SignalOk;
 }
 
+// The complex products run two bins at a time in four-double vectors: the AVX2 clone holds a
+// vector in one register, the default clone in two SSE2 registers. Each element is computed
+// exactly as the scalar formula writes it (no contraction), so both clones and the scalar tail
+// give identical results.
+namespace {
+
+typedef double v4d __attribute__((vector_size(32)));
+
+template <bool Accumulate>
+inline void complexProducts(const SignalComplex64* src1, const SignalComplex64* src2, SignalComplex64* dst,
+                            int length)
+{
+    const auto* a = reinterpret_cast<const double*>(src1);
+    const auto* b = reinterpret_cast<const double*>(src2);
+    auto* d = reinterpret_cast<double*>(dst);
+    const v4d flip = { -1.0, 1.0, -1.0, 1.0 };
+    int i = 0;
+    for (; i + 2 <= length; i += 2) {
+        v4d va, vb;
+        std::memcpy(&va, a + 2 * i, sizeof va);
+        std::memcpy(&vb, b + 2 * i, sizeof vb);
+        const v4d re = __builtin_shufflevector(va, va, 0, 0, 2, 2); // a.re a.re
+        const v4d im = __builtin_shufflevector(va, va, 1, 1, 3, 3); // a.im a.im
+        const v4d swapped = __builtin_shufflevector(vb, vb, 1, 0, 3, 2); // b.im b.re
+        // (a.re b.re - a.im b.im, a.re b.im + a.im b.re)
+        v4d product = re * vb + (im * swapped) * flip;
+        if constexpr (Accumulate) {
+            v4d vd;
+            std::memcpy(&vd, d + 2 * i, sizeof vd);
+            product = vd + product;
+        }
+        std::memcpy(d + 2 * i, &product, sizeof product);
+    }
+    for (; i < length; ++i) {
+        const SignalComplex64 x = src1[i], y = src2[i];
+        const double re = x.re * y.re - x.im * y.im;
+        const double im = x.re * y.im + x.im * y.re;
+        if constexpr (Accumulate) {
+            dst[i].re = dst[i].re + re;
+            dst[i].im = dst[i].im + im;
+        } else {
+            dst[i].re = re;
+            dst[i].im = im;
+        }
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void mulComplex(const SignalComplex64* src1,
+                                                                 const SignalComplex64* src2, SignalComplex64* dst,
+                                                                 int length)
+{
+    complexProducts<false>(src1, src2, dst, length);
+}
+
+__attribute__((target_clones("avx2", "default"))) void addProductComplex(const SignalComplex64* src1,
+                                                                        const SignalComplex64* src2,
+                                                                        SignalComplex64* dst, int length)
+{
+    complexProducts<true>(src1, src2, dst, length);
+}
+
+} // namespace
+
 SignalStatus ippsMul_64fc(const SignalComplex64* src1, const SignalComplex64* src2, SignalComplex64* dst, int length)
 {
     if (src1 == nullptr || src2 == nullptr || dst == nullptr)
         return SignalNullPointer;
     if (length <= 0)
         return SignalSizeError;
-    for (int i = 0; i < length; ++i) {
-        const SignalComplex64 a = src1[i], b = src2[i];
-        dst[i].re = a.re * b.re - a.im * b.im;
-        dst[i].im = a.re * b.im + a.im * b.re;
-    }
+    mulComplex(src1, src2, dst, length);
     return SignalOk;
 }
 
@@ -254,11 +320,7 @@ SignalStatus ippsAddProduct_64fc(const SignalComplex64* src1, const SignalComple
         return SignalNullPointer;
     if (length <= 0)
         return SignalSizeError;
-    for (int i = 0; i < length; ++i) {
-        const SignalComplex64 a = src1[i], b = src2[i];
-        srcDst[i].re = srcDst[i].re + (a.re * b.re - a.im * b.im);
-        srcDst[i].im = srcDst[i].im + (a.re * b.im + a.im * b.re);
-    }
+    addProductComplex(src1, src2, srcDst, length);
     return SignalOk;
 }
 

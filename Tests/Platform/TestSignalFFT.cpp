@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -243,6 +244,60 @@ TEST(SignalFFT, SourceIsLeftUnchangedOutOfPlace)
     const std::vector<double> spectrum = dst;
     ippsFFTInv_PermToR_64f(dst.data(), src.data(), fft.spec, fft.work());
     EXPECT_EQ(dst, spectrum);
+}
+
+TEST(SignalFFT, ArraysOfAnyAlignmentGiveTheSameResults)
+{
+    // An array 8 bytes off the 16-byte grid goes through the work buffer; an aligned one is
+    // transformed where it lies. Both run the same plan, in place or not.
+    for (int order : {1, 2, 5, 9}) {
+        Transform fft(order);
+        const size_t n = fft.length;
+        const std::vector<double> x = randomSignal(n, static_cast<unsigned>(order));
+        const std::vector<double> expected = fft.forward(x);
+        const std::vector<double> back = fft.inverse(expected);
+        std::vector<double> storage(2 * n + 2);
+        double* aligned = storage.data();
+        if (reinterpret_cast<uintptr_t>(aligned) % 16 != 0)
+            ++aligned;
+        for (double* array : {aligned, aligned + 1}) {
+            std::copy(x.begin(), x.end(), array);
+            ASSERT_EQ(ippsFFTFwd_RToPerm_64f(array, array, fft.spec, fft.work()), SignalOk);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), array)) << order;
+            ASSERT_EQ(ippsFFTInv_PermToR_64f(array, array, fft.spec, fft.work()), SignalOk);
+            EXPECT_TRUE(std::equal(back.begin(), back.end(), array)) << order;
+        }
+    }
+}
+
+TEST(SignalFFT, VectorisedProductsEqualTheScalarFormula)
+{
+    // Every length from 1 to 9 covers the two-bin steps and the single-bin tail.
+    for (int length = 1; length <= 9; ++length) {
+        const std::vector<double> ra = randomSignal(static_cast<size_t>(2 * length), 100 + length);
+        const std::vector<double> rb = randomSignal(static_cast<size_t>(2 * length), 200 + length);
+        const std::vector<double> rc = randomSignal(static_cast<size_t>(2 * length), 300 + length);
+        std::vector<SignalComplex64> a(static_cast<size_t>(length)), b(a.size()), acc(a.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            a[i] = {ra[2 * i], ra[2 * i + 1]};
+            b[i] = {rb[2 * i], rb[2 * i + 1]};
+            acc[i] = {rc[2 * i], rc[2 * i + 1]};
+        }
+        std::vector<SignalComplex64> product(a.size()), sum = acc, inPlace = a;
+        ASSERT_EQ(ippsMul_64fc(a.data(), b.data(), product.data(), length), SignalOk);
+        ASSERT_EQ(ippsAddProduct_64fc(a.data(), b.data(), sum.data(), length), SignalOk);
+        ASSERT_EQ(ippsMul_64fc(inPlace.data(), b.data(), inPlace.data(), length), SignalOk);
+        for (size_t i = 0; i < a.size(); ++i) {
+            const double re = a[i].re * b[i].re - a[i].im * b[i].im;
+            const double im = a[i].re * b[i].im + a[i].im * b[i].re;
+            EXPECT_EQ(product[i].re, re) << length << " " << i;
+            EXPECT_EQ(product[i].im, im) << length << " " << i;
+            EXPECT_EQ(inPlace[i].re, re) << length << " " << i;
+            EXPECT_EQ(inPlace[i].im, im) << length << " " << i;
+            EXPECT_EQ(sum[i].re, acc[i].re + re) << length << " " << i;
+            EXPECT_EQ(sum[i].im, acc[i].im + im) << length << " " << i;
+        }
+    }
 }
 
 TEST(SignalFFT, SpecsOfOneOrderGiveIdenticalResults)

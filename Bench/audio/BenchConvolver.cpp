@@ -1,0 +1,122 @@
+// One channel convolved with the same 200 ms impulse (9600 taps at 48 kHz) in 128- and
+// 512-sample blocks: the zero-latency convolver beside zita-convolver (when installed) run in
+// its synchronous mode. Both are measured in process CPU time, so that zita's worker threads
+// count. zita works in single precision with one block of latency, ours in double precision
+// with none. Costs per sample: divide the CPU time by the block length, or read items/s.
+#include "CDSPConvolverEven.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <utility>
+#include <vector>
+
+#ifdef LUMO_BENCH_HAVE_ZITA
+#include <pthread.h>
+#include <zita-convolver.h>
+#endif
+
+using namespace lumo;
+
+namespace {
+
+constexpr int ImpulseLen = 9600;
+constexpr int InputLen = 48000;
+
+// A decaying noise burst, as a cabinet impulse roughly is.
+const std::vector<double>& impulse()
+{
+    static const std::vector<double> h = [] {
+        std::vector<double> out(ImpulseLen);
+        std::mt19937 rng(3);
+        std::normal_distribution<double> dist(0.0, 0.5);
+        for (int i = 0; i < ImpulseLen; ++i)
+            out[static_cast<size_t>(i)] = dist(rng) * std::exp(-i / 1500.0);
+        return out;
+    }();
+    return h;
+}
+
+const std::vector<double>& input()
+{
+    static const std::vector<double> x = [] {
+        std::vector<double> out(InputLen);
+        std::mt19937 rng(4);
+        std::uniform_real_distribution<double> dist(-1.0, 1.0);
+        for (double& v : out)
+            v = dist(rng);
+        return out;
+    }();
+    return x;
+}
+
+void BM_ConvolverEven(benchmark::State& state)
+{
+    const int block = static_cast<int>(state.range(0));
+    CDSPBlockManager pool;
+    CDSPConvolverEven conv(&pool);
+    if (!conv.setKernel(impulse().data(), ImpulseLen, 1.0)) {
+        state.SkipWithError("no real-FFT object");
+        return;
+    }
+    std::vector<double> out(static_cast<size_t>(block));
+    const double* x = input().data();
+    int pos = 0;
+    for (auto _ : state) {
+        conv.process(x + pos, out.data(), block);
+        benchmark::DoNotOptimize(out.data());
+        pos += block;
+        if (pos + block > InputLen)
+            pos = 0;
+    }
+    state.SetItemsProcessed(state.iterations() * block);
+}
+BENCHMARK(BM_ConvolverEven)->Arg(128)->Arg(512)->MeasureProcessCPUTime();
+
+#ifdef LUMO_BENCH_HAVE_ZITA
+// One running zita-convolver per block length, made on first use and kept to the end: its
+// worker threads may still be leaving after check_stop() reports them stopped, so tearing one
+// down between runs races with them.
+Convproc* zitaFor(int block)
+{
+    static std::vector<std::pair<int, Convproc*>> made;
+    for (auto& [b, conv] : made)
+        if (b == block)
+            return conv;
+    std::vector<float> h(impulse().begin(), impulse().end());
+    auto* conv = new Convproc;
+    if (conv->configure(1, 1, ImpulseLen, static_cast<uint32_t>(block), static_cast<uint32_t>(block),
+                        Convproc::MAXPART, 0.0f) != 0 ||
+        conv->impdata_create(0, 0, 1, h.data(), 0, ImpulseLen) != 0 || conv->start_process(0, SCHED_OTHER) != 0)
+        return nullptr;
+    made.emplace_back(block, conv);
+    return conv;
+}
+
+void BM_ZitaConvolver(benchmark::State& state)
+{
+    const int block = static_cast<int>(state.range(0));
+    Convproc* conv = zitaFor(block);
+    if (conv == nullptr) {
+        state.SkipWithError("zita-convolver refused the set-up");
+        return;
+    }
+    const double* x = input().data();
+    int pos = 0;
+    for (auto _ : state) {
+        float* in = conv->inpdata(0);
+        for (int i = 0; i < block; ++i)
+            in[i] = static_cast<float>(x[pos + i]);
+        conv->process(true);
+        benchmark::DoNotOptimize(conv->outdata(0));
+        pos += block;
+        if (pos + block > InputLen)
+            pos = 0;
+    }
+    state.SetItemsProcessed(state.iterations() * block);
+}
+BENCHMARK(BM_ZitaConvolver)->Arg(128)->Arg(512)->MeasureProcessCPUTime();
+#endif
+
+} // namespace

@@ -1,0 +1,533 @@
+#include "CDSPConvolverEven.h"
+
+#include "CSyncKeeperNSC.h"
+#include "StaticInitOrder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lumo {
+
+int32_t CDSPConvolverEven::PreDelays[PhaseCount] = {};
+LUMO_STATIC_ORDER(LUMO_ORDER_CONVOLVER_SYNC) CSyncObject CDSPConvolverEven::PreDelaySync;
+
+namespace {
+
+void zero(double* p, int n)
+{
+    if (n > 0)
+        std::memset(p, 0, static_cast<size_t>(n) * sizeof(double));
+}
+
+void copy(double* dst, const double* src, int n)
+{
+    if (n > 0)
+        std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(double));
+}
+
+typedef double v4d __attribute__((vector_size(32)));
+
+// out[i] = sum over t < len of taps[t] * x[i - t], for i < m; x[-(len - 1)] onward is readable.
+// The taps run in the outer loop and the outputs in the inner one, so each output still adds
+// its products in the order t = 0, 1, 2, ...; sixteen outputs at a time keep enough sums in
+// flight to hide the latency of the additions. The AVX2 clone holds four doubles per register,
+// the default clone two.
+__attribute__((target_clones("avx2", "default"))) void directProducts(const double* taps, int len, const double* x,
+                                                                     double* out, int m)
+{
+    int i = 0;
+    for (; i + 16 <= m; i += 16) {
+        v4d a0 = {}, a1 = {}, a2 = {}, a3 = {};
+        for (int t = 0; t < len; ++t) {
+            const v4d tap = { taps[t], taps[t], taps[t], taps[t] };
+            const double* src = x + i - t;
+            v4d x0, x1, x2, x3;
+            std::memcpy(&x0, src, sizeof x0);
+            std::memcpy(&x1, src + 4, sizeof x1);
+            std::memcpy(&x2, src + 8, sizeof x2);
+            std::memcpy(&x3, src + 12, sizeof x3);
+            a0 = a0 + tap * x0;
+            a1 = a1 + tap * x1;
+            a2 = a2 + tap * x2;
+            a3 = a3 + tap * x3;
+        }
+        std::memcpy(out + i, &a0, sizeof a0);
+        std::memcpy(out + i + 4, &a1, sizeof a1);
+        std::memcpy(out + i + 8, &a2, sizeof a2);
+        std::memcpy(out + i + 12, &a3, sizeof a3);
+    }
+    for (; i < m; ++i) {
+        double y = 0.0;
+        for (int t = 0; t < len; ++t)
+            y = y + taps[t] * x[i - t];
+        out[i] = y;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CDSPConvolverBlockList
+
+CDSPConvolverBlockList::CItem* CDSPConvolverBlockList::newItem(CDSPBlockManager* manager, int count)
+{
+    CItem* item = new CItem;
+    item->block.allocSamples(manager, count);
+    return item;
+}
+
+void CDSPConvolverBlockList::append(CItem* item)
+{
+    item->next = nullptr;
+    if (tail != nullptr)
+        tail->next = item;
+    else
+        head = item;
+    tail = item;
+    ++count;
+}
+
+CDSPConvolverBlockList::CItem* CDSPConvolverBlockList::takeFirst()
+{
+    CItem* item = head;
+    if (item == nullptr)
+        return nullptr;
+    head = item->next;
+    if (head == nullptr)
+        tail = nullptr;
+    item->next = nullptr;
+    --count;
+    return item;
+}
+
+void CDSPConvolverBlockList::truncate(int keep)
+{
+    if (keep >= count)
+        return;
+    CItem* last = nullptr;
+    CItem* item = head;
+    for (int i = 0; i < keep; ++i) {
+        last = item;
+        item = item->next;
+    }
+    while (item != nullptr) {
+        CItem* next = item->next;
+        delete item;
+        item = next;
+    }
+    if (last != nullptr)
+        last->next = nullptr;
+    else
+        head = nullptr;
+    tail = last;
+    count = keep;
+}
+
+void CDSPConvolverBlockList::takeOver(CDSPConvolverBlockList& other)
+{
+    head = other.head;
+    tail = other.tail;
+    count = other.count;
+    other.head = other.tail = nullptr;
+    other.count = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CDSPBruteConvolverEven
+
+void CDSPBruteConvolverEven::setKernel(const double* taps, int len, double gain)
+{
+    static const double silence = 0.0;
+    if (taps == nullptr || len < 1) {
+        taps = &silence;
+        len = 1;
+    }
+    len = std::min(len, MaxTaps);
+    CDSPBlockRef newKernel;
+    double* k = newKernel.allocSamples(blockManager, len);
+    for (int i = 0; i < len; ++i)
+        k[i] = taps[i] * gain;
+
+    // The newest inputs survive the change, newest first.
+    CDSPBlockRef newHistory;
+    double* h = newHistory.allocSamples(blockManager, 2 * len);
+    const int keep = std::min<int>(kernelLen, len);
+    if (keep > 0) {
+        int newest = writePos + 1;
+        if (newest == kernelLen)
+            newest = 0;
+        copy(h, history.data() + newest, keep);
+    }
+    zero(h + keep, len - keep);
+    copy(h + len, h, len);
+
+    kernel = std::move(newKernel);
+    history = std::move(newHistory);
+    kernelLen = len;
+    lastIndex = len - 1;
+    writePos = lastIndex;
+}
+
+void CDSPBruteConvolverEven::clear()
+{
+    zero(history.data(), 2 * kernelLen);
+    writePos = lastIndex;
+}
+
+void CDSPBruteConvolverEven::process(const double* in, double* out, int n)
+{
+    if (kernelLen == 0) {
+        zero(out, n);
+        return;
+    }
+    while (n > 0) {
+        const int m = std::min(n, Chunk);
+        processChunk(in, out, m);
+        in += m;
+        out += m;
+        n -= m;
+    }
+}
+
+// The samples of the chunk are lined up oldest first behind the kernelLen - 1 newest of the
+// history, so that the inner products of the whole chunk read one contiguous line.
+void CDSPBruteConvolverEven::processChunk(const double* in, double* out, int m)
+{
+    const int len = kernelLen;
+    const double* k = kernel.data();
+    double* h = history.data();
+    double line[MaxTaps - 1 + Chunk];
+
+    int newest = writePos + 1;
+    if (newest == len)
+        newest = 0;
+    for (int j = 1; j < len; ++j)
+        line[len - 1 - j] = h[newest + j - 1];
+    copy(line + len - 1, in, m);
+
+    // The history moves on exactly as one sample at a time would move it.
+    int w = writePos;
+    for (int i = 0; i < m; ++i) {
+        h[w] = in[i];
+        h[w + len] = in[i];
+        w = w == 0 ? lastIndex : w - 1;
+    }
+    writePos = w;
+
+    directProducts(k, len, line + len - 1, out, m);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CDSPConvolverEvenLevel
+
+CDSPConvolverEvenLevel::~CDSPConvolverEvenLevel() = default;
+
+bool CDSPConvolverEvenLevel::init(CDSPBlockManager* manager, int levelOrder, int levelPreDelay, int levelOutDelayLen)
+{
+    order = levelOrder;
+    blockLen = 1 << order;
+    binCount = blockLen + 1;
+    blockManager = manager;
+    if (fft.isEmpty() || fft->order != order + 1) {
+        fft.reset();
+        fft.reset(CDSPRealFFTKeeper::acquire(order + 1));
+    }
+    if (fft.isEmpty())
+        return false;
+    preDelay = levelPreDelay;
+    outDelayLen = levelOutDelayLen;
+    if (outDelayLen > 0)
+        outDelayBuf.allocSamples(manager, outDelayLen);
+    inHistory.allocSamples(manager, blockLen);
+    inFrame = newItem();
+    inSpectrum = newItem();
+    outFrame = newItem();
+    isKernelPending = false;
+    isClearPending = true;
+    return true;
+}
+
+void CDSPConvolverEvenLevel::setKernel(int count, const double*& kernel, int& remaining, double gain)
+{
+    pendingKernel.clear();
+    const int L = blockLen;
+    // The unscaled inverse transform multiplies by 2L; the segments take 1/(2L) instead.
+    const double factor = gain * fft->scale;
+    for (int s = 0; s < count; ++s) {
+        CItem* item = newItem();
+        double* d = item->data();
+        int j = 0;
+        for (; j < L && remaining > 0; ++j, --remaining)
+            d[j] = *kernel++ * factor;
+        zero(d + j, 2 * L - j);
+        fft->forward(d, d);
+        pendingKernel.append(item);
+    }
+    isKernelPending = true;
+}
+
+void CDSPConvolverEvenLevel::updateKernel()
+{
+    if (!isKernelPending)
+        return;
+    segments.clear();
+    segments.takeOver(pendingKernel);
+    const int k = segments.getCount();
+    accums.truncate(k);
+    while (accums.getCount() < k)
+        accums.append(newItem()); // written by its first pass before anything reads it
+    isKernelPending = false;
+}
+
+void CDSPConvolverEvenLevel::performClear()
+{
+    if (!isClearPending)
+        return;
+    const int L = blockLen;
+    inLeft = L - preDelay;
+    outLeft = L / 2 - preDelay;
+    binsDone = 0;
+    if (outDelayLen > 0) {
+        zero(outDelayBuf.data(), outDelayLen);
+        outDelayPos = 0;
+    }
+    zero(inHistory.data(), L);
+    zero(inFrame->data(), preDelay);
+    zero(inFrame->data() + L, preDelay);
+    zero(inSpectrum->data(), 2 * L);
+    zero(outFrame->data() + L - outLeft, outLeft);
+    if (outAccum.isEmpty())
+        outAccum = spareNode.isEmpty() ? newItem() : spareNode.detach();
+    zero(outAccum->data(), 2 * L);
+    updateKernel();
+    for (CItem* a = accums.first(); a != nullptr; a = a->next)
+        a->binsSet = 0;
+    isClearPending = false;
+}
+
+void CDSPConvolverEvenLevel::process(const double* in, double* out, int n)
+{
+    if (isClearPending)
+        performClear();
+    const int L = blockLen;
+    while (n > 0) {
+        const int end = std::min(n, std::min<int>(inLeft, outLeft));
+
+        // The frame holds the current segment in its first half and the previous one,
+        // position by position, in its second half.
+        const int p = L - inLeft;
+        double* frame = inFrame->data();
+        double* past = inHistory.data();
+        copy(frame + L + p, past + p, end);
+        copy(past + p, in, end);
+        copy(frame + p, in, end);
+
+        processOutDelay(outFrame->data() + L - outLeft, out, end);
+        processMultiplies(p + end);
+
+        if (end == inLeft) {
+            fft->forward(frame, frame);
+            CItem* transformed = inFrame.detach();
+            inFrame = inSpectrum.detach();
+            inSpectrum = transformed;
+            // The accumulator due soonest is complete; the spare one starts collecting at the back.
+            if (CItem* due = accums.takeFirst()) {
+                outAccum = due;
+                spareNode->binsSet = 0;
+                accums.append(spareNode.detach());
+            } else {
+                // No segments: nothing to play out.
+                outAccum = spareNode.detach();
+                zero(outAccum->data(), 2 * L);
+            }
+            updateKernel();
+            inLeft = L;
+            binsDone = 0;
+        } else
+            inLeft -= end;
+
+        if (end == outLeft) {
+            fft->inverse(outAccum->data(), outAccum->data());
+            spareNode = outFrame.detach();
+            outFrame = outAccum.detach();
+            outLeft = L;
+        } else
+            outLeft -= end;
+
+        n -= end;
+        in += end;
+        out += end;
+    }
+}
+
+void CDSPConvolverEvenLevel::processOutDelay(const double* in, double* out, int n)
+{
+    if (outDelayLen == 0) {
+        for (int i = 0; i < n; ++i)
+            out[i] += in[i];
+        return;
+    }
+    double* line = outDelayBuf.data();
+    while (n > 0) {
+        const int run = std::min(n, outDelayLen - outDelayPos);
+        double* d = line + outDelayPos;
+        for (int i = 0; i < run; ++i) {
+            out[i] += d[i];
+            d[i] = in[i];
+        }
+        outDelayPos += run;
+        if (outDelayPos == outDelayLen)
+            outDelayPos = 0;
+        in += run;
+        out += run;
+        n -= run;
+    }
+}
+
+void CDSPConvolverEvenLevel::processMultiplies(int filled)
+{
+    const int due = (filled * binCount) >> order;
+    if (due == binsDone)
+        return;
+    const double* spectrum = inSpectrum->data();
+    for (CItem *segment = segments.first(), *accum = accums.first(); segment != nullptr && accum != nullptr;
+         segment = segment->next, accum = accum->next) {
+        // An accumulator's first pass writes its bins instead of adding, so none is ever zeroed.
+        const bool set = accum->binsSet < due;
+        if (set)
+            accum->binsSet = due;
+        multiplyBins(spectrum, segment->data(), accum->data(), binsDone, due, set);
+    }
+    binsDone = due;
+}
+
+// Bins [from, to) of Perm spectra: bin 0 and bin L are the real values of pair 0, bin k of
+// 1 to L - 1 is pair k.
+void CDSPConvolverEvenLevel::multiplyBins(const double* spectrum, const double* segment, double* accum, int from,
+                                          int to, bool set) const
+{
+    const int L = blockLen;
+    if (from == 0) {
+        const double v = spectrum[0] * segment[0];
+        accum[0] = set ? v : accum[0] + v;
+        from = 1;
+    }
+    const int complexEnd = std::min(to, L);
+    if (complexEnd > from) {
+        const auto* a = reinterpret_cast<const SignalComplex64*>(spectrum) + from;
+        const auto* b = reinterpret_cast<const SignalComplex64*>(segment) + from;
+        auto* c = reinterpret_cast<SignalComplex64*>(accum) + from;
+        if (set)
+            ippsMul_64fc(a, b, c, complexEnd - from);
+        else
+            ippsAddProduct_64fc(a, b, c, complexEnd - from);
+    }
+    if (to == L + 1) {
+        const double v = spectrum[1] * segment[1];
+        accum[1] = set ? v : accum[1] + v;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// CDSPConvolverEven
+
+CDSPConvolverEven::CDSPConvolverEven(CDSPBlockManager* manager) :
+    blockManager(manager), brute(new CDSPBruteConvolverEven(manager))
+{
+    CSyncKeeperNSC lock(PreDelaySync.getMutex());
+    int chosen = IndexRemap[0];
+    for (int index : IndexRemap)
+        if (PreDelays[index] < PreDelays[chosen])
+            chosen = index;
+    preDelayIndex = chosen;
+    ++PreDelays[chosen];
+}
+
+CDSPConvolverEven::~CDSPConvolverEven()
+{
+    {
+        CSyncKeeperNSC lock(PreDelaySync.getMutex());
+        --PreDelays[preDelayIndex];
+    }
+    dropLevelsFrom(0);
+    brute.reset();
+}
+
+void CDSPConvolverEven::dropLevelsFrom(int count)
+{
+    if (count < levels.getCount())
+        levels.setItemCount(count); // last first
+}
+
+bool CDSPConvolverEven::setKernel(const double* kernel, int len, double gain)
+{
+    static const double silence = 0.0;
+    bool complete = true;
+    if (kernel == nullptr || len < 1) {
+        kernel = &silence;
+        len = 1;
+        complete = false;
+    }
+    if (len <= HeadLen) {
+        brute->setKernel(kernel, len, gain);
+        dropLevelsFrom(0);
+        return complete;
+    }
+    brute->setKernel(kernel, HeadLen, gain);
+
+    const double* taps = kernel + HeadLen;
+    int remaining = len - HeadLen;
+    int start = HeadLen;
+    int L = 32;
+    int order = 5;
+    int outDelay = 0;
+    int used = 0;
+    for (int i = 0; i < MaxLevels; ++i) {
+        // The following level starts at tap 10 L; this level covers the taps up to there in
+        // whole segments, and the part of a segment it covers beyond that tap becomes the
+        // following level's output delay.
+        const int next = 4 * L;
+        const int target = 2 * next + next / 2;
+        const int span = target - start;
+        int count = span / L;
+        int nextOutDelay = 0;
+        int nextStart = target;
+        if (span % L != 0) {
+            count += 1;
+            nextOutDelay = count * L - span;
+            nextStart = target + nextOutDelay;
+        }
+        if (remaining <= count * L)
+            count = (remaining + L - 1) / L;
+        if (i >= levels.getCount() && !levels.add().init(blockManager, order, L * preDelayIndex / 8, outDelay)) {
+            dropLevelsFrom(i);
+            return false;
+        }
+        levels[i].setKernel(count, taps, remaining, gain);
+        used = i + 1;
+        if (remaining == 0)
+            break;
+        L = next;
+        order += 2;
+        outDelay = nextOutDelay;
+        start = nextStart;
+    }
+    dropLevelsFrom(used);
+    return complete;
+}
+
+void CDSPConvolverEven::process(const double* in, double* out, int n)
+{
+    brute->process(in, out, n);
+    for (int i = 0; i < levels.getCount(); ++i)
+        levels[i].process(in, out, n);
+}
+
+void CDSPConvolverEven::clear()
+{
+    brute->clear();
+    for (int i = 0; i < levels.getCount(); ++i)
+        levels[i].requestClear();
+}
+
+} // namespace lumo

@@ -1,0 +1,207 @@
+#pragma once
+// Zero-latency convolution of one channel with an impulse of up to MaxKernelLen taps: a direct
+// head of HeadLen taps plus up to MaxLevels FFT levels. Level i works on segments of
+// L = 32 * 4^i samples (transform 2L, overlap-save, at most 8 segments) and is given exactly
+// the taps at or beyond its own latency, 2.5 L plus a short output delay, so head plus levels
+// equal the plain convolution sample for sample:
+//
+//   level   L      first tap   output delay
+//   head    -      0           -
+//   0       32     80          0
+//   1       128    336         16
+//   2       512    1360        80
+//   3       2048   5456        336
+//   4       8192   21840       1360       (last tap 87375)
+//
+// A level spreads the spectral multiply-accumulate of one segment over the following segment
+// period in proportion to the samples received, so every host block costs about the same;
+// convolvers living at once take different phase indices (0, 2, 1, 3 by preference) that place
+// their transforms at different sample positions.
+//
+// Every block comes from the owner's CDSPBlockManager; after warm-up processing allocates
+// nothing and locks nothing. setKernel runs on the graph's thread between blocks: the head
+// switches at once over the old input history, each level at its next forward transform,
+// without a reset. Taking a real-FFT object (a new level) locks the keeper's mutex.
+#include "CDSPBlockManager.h"
+#include "CDSPRealFFT.h"
+
+#include "CPtrKeeper.h"
+#include "CStructArray.h"
+#include "CSyncObject.h"
+
+#include <cstdint>
+
+namespace lumo {
+
+// A singly linked list of pooled spectrum blocks of 2L doubles each.
+class CDSPConvolverBlockList {
+public:
+    struct CItem : public CCheckedObject {
+        CItem* next = nullptr;
+        int32_t binsSet = 0; // an accumulator's bins written in the current pass
+        CDSPBlockRef block;
+        double* data() const { return block.data(); }
+    };
+
+    CDSPConvolverBlockList() = default;
+    ~CDSPConvolverBlockList() { clear(); }
+    CDSPConvolverBlockList(const CDSPConvolverBlockList&) = delete;
+    CDSPConvolverBlockList& operator=(const CDSPConvolverBlockList&) = delete;
+
+    // A new item holding a fresh block of `count` doubles (its content as the pool gives it).
+    static CItem* newItem(CDSPBlockManager* manager, int count);
+
+    void append(CItem* item);
+    CItem* takeFirst();
+    // Releases the items from index `keep` on, with their blocks.
+    void truncate(int keep);
+    void clear() { truncate(0); }
+    // Takes over other's items; this list must be empty.
+    void takeOver(CDSPConvolverBlockList& other);
+
+    CItem* first() const { return head; }
+    int getCount() const { return count; }
+
+private:
+    CItem* head = nullptr;
+    CItem* tail = nullptr;
+    int count = 0;
+};
+
+// The direct head: at most HeadLen taps, output set (not added).
+class CDSPBruteConvolverEven : public CCheckedObject {
+public:
+    static constexpr int MaxTaps = 80;
+
+    explicit CDSPBruteConvolverEven(CDSPBlockManager* manager) : blockManager(manager) {}
+    CDSPBruteConvolverEven(const CDSPBruteConvolverEven&) = delete;
+    CDSPBruteConvolverEven& operator=(const CDSPBruteConvolverEven&) = delete;
+
+    // len taps times gain (at most MaxTaps are used; none or a null kernel: one zero tap); the
+    // newest inputs carry over.
+    void setKernel(const double* kernel, int len, double gain);
+    // out[i] = the head's convolution of in; in and out may be the same array. Silence until
+    // a kernel is set.
+    void process(const double* in, double* out, int n);
+    void clear();
+
+    int getKernelLen() const { return kernelLen; }
+
+private:
+    // Samples handled per pass of the block form of the inner product.
+    static constexpr int Chunk = 64;
+
+    void processChunk(const double* in, double* out, int n);
+
+    CDSPBlockManager* blockManager;
+    CDSPBlockRef kernel;  // kernelLen taps
+    int32_t kernelLen = 0;
+    int32_t lastIndex = -1;
+    // 2 * kernelLen past inputs, newest first from writePos + 1, the second half a copy of the
+    // first, so that every window of kernelLen samples is contiguous.
+    CDSPBlockRef history;
+    int32_t writePos = 0;
+};
+
+// One FFT level of segment length L = 2^order.
+class CDSPConvolverEvenLevel : public CCheckedObject {
+public:
+    using CItem = CDSPConvolverBlockList::CItem;
+
+    CDSPConvolverEvenLevel() = default;
+    ~CDSPConvolverEvenLevel();
+    CDSPConvolverEvenLevel(const CDSPConvolverEvenLevel&) = delete;
+    CDSPConvolverEvenLevel& operator=(const CDSPConvolverEvenLevel&) = delete;
+
+    // False when no real-FFT object of order + 1 can be had; the level is unusable then.
+    bool init(CDSPBlockManager* manager, int order, int preDelay, int outDelayLen);
+    // count segment spectra from the taps at kernel, consuming them through kernel and
+    // remaining; they replace the active ones at the next forward transform.
+    void setKernel(int count, const double*& kernel, int& remaining, double gain);
+    // Adds the level's output for n samples of in to out.
+    void process(const double* in, double* out, int n);
+    void updateKernel();
+    void performClear();
+    void requestClear() { isClearPending = true; }
+
+    int getOrder() const { return order; }
+    int getPreDelay() const { return preDelay; }
+    int getOutDelayLen() const { return outDelayLen; }
+    int getSegmentCount() const { return isKernelPending ? pendingKernel.getCount() : segments.getCount(); }
+
+private:
+    void processMultiplies(int filled);
+    void processOutDelay(const double* in, double* out, int n);
+    void multiplyBins(const double* spectrum, const double* segment, double* accum, int from, int to, bool set) const;
+    CItem* newItem() const { return CDSPConvolverBlockList::newItem(blockManager, 2 * blockLen); }
+
+    bool isClearPending = true;
+    CDSPBlockManager* blockManager = nullptr;
+    int32_t order = 0;
+    int32_t blockLen = 0;
+    int32_t binCount = 0;
+    CDSPRealFFTKeeper fft;
+    int32_t preDelay = 0;
+    bool isKernelPending = false;
+    CDSPConvolverBlockList pendingKernel;
+    int32_t outDelayLen = 0;
+    int32_t outDelayPos = 0;
+    CDSPBlockRef outDelayBuf;
+    CDSPBlockRef inHistory;
+    CPtrKeeper<CItem*> inFrame;
+    CPtrKeeper<CItem*> inSpectrum;
+    CPtrKeeper<CItem*> outFrame;
+    CPtrKeeper<CItem*> outAccum;
+    CPtrKeeper<CItem*> spareNode;
+    int32_t inLeft = 0;
+    int32_t outLeft = 0;
+    int32_t binsDone = 0;
+    CDSPConvolverBlockList accums;
+    CDSPConvolverBlockList segments;
+};
+
+class CDSPConvolverEven : public CCheckedObject {
+public:
+    static constexpr int HeadLen = CDSPBruteConvolverEven::MaxTaps;
+    static constexpr int MaxLevels = 5;
+    static constexpr int MaxSegments = 8;
+    static constexpr int MaxKernelLen = 87376;
+    static constexpr int PhaseCount = 4;
+
+    // Takes a phase index; no taps (silence) until setKernel.
+    explicit CDSPConvolverEven(CDSPBlockManager* manager);
+    // Gives the phase index back.
+    ~CDSPConvolverEven();
+    CDSPConvolverEven(const CDSPConvolverEven&) = delete;
+    CDSPConvolverEven& operator=(const CDSPConvolverEven&) = delete;
+
+    // Installs len taps of kernel times gain (taps beyond MaxKernelLen are dropped). False when
+    // a level could not get its real-FFT object (the levels from there on are missing) or when
+    // there is no kernel (len below 1 or null: one zero tap, silence, is installed instead).
+    bool setKernel(const double* kernel, int len, double gain);
+
+    // out[i] = the convolution of the input for n samples; in and out must not overlap.
+    void process(const double* in, double* out, int n);
+    // Silence in the head at once, in every level at its next process.
+    void clear();
+
+    int getPreDelayIndex() const { return preDelayIndex; }
+    int getLevelCount() const { return levels.getCount(); }
+    const CDSPConvolverEvenLevel& getLevel(int i) const { return levels[i]; }
+    const CDSPBruteConvolverEven& getHead() const { return *brute; }
+
+    // Live convolvers per phase index, guarded by PreDelaySync.
+    static int32_t PreDelays[PhaseCount];
+    static CSyncObject PreDelaySync;
+    static constexpr int IndexRemap[PhaseCount] = { 0, 2, 1, 3 };
+
+private:
+    void dropLevelsFrom(int count);
+
+    CDSPBlockManager* blockManager;
+    CPtrKeeper<CDSPBruteConvolverEven*> brute;
+    CStructArray<CDSPConvolverEvenLevel> levels;
+    int32_t preDelayIndex = 0;
+};
+
+} // namespace lumo
