@@ -94,6 +94,23 @@ TEST(ImageSetDamaged, ImageIndicesOutsideTheCodePointsAreRefused)
         expectRefused(c);
 }
 
+TEST(ImageSetDamaged, RangeNamesThatCannotBeStoredAgainAreRefused)
+{
+    // The text reader decodes a surrogate and a code above U+10FFFF; UTF-8 output leaves them
+    // out, so "a" plus either would be stored as a second "a".
+    const DamageCase cases[] = {
+        {"surrogate", setBytes({{"a", 1, 1}, {"a\xED\xA0\x80", 2, 2}}, false, {}, {}),
+         "Range name 1 is not valid UTF-8 text."},
+        {"beyond U+10FFFF", setBytes({{"\xF5\x80\x80\x80", 2, 2}}, false, {}, {}),
+         "Range name 0 is not valid UTF-8 text."},
+    };
+    for (const DamageCase& c : cases)
+        expectRefused(c);
+    CImageSet set;
+    EXPECT_EQ(loadVia(set, setBytes({{"\xC3\xA9\xE2\x88\x86\xF0\x9F\x98\x80", 2, 2}}, false, {}, {}), Via::Copying), "");
+    EXPECT_EQ(storeOf(set), setBytes({{"\xC3\xA9\xE2\x88\x86\xF0\x9F\x98\x80", 2, 2}}, false, {}, {}));
+}
+
 TEST(ImageSetDamaged, PagesMustHoldExactlyTheirPixels)
 {
     Page shortPage = blankPage(2, 2, 1);
