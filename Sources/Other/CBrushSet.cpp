@@ -46,15 +46,11 @@ const CBrush* CBrushSet::findBrush(double width) const
 long CBrushSet::loadSetFromStream(CInputStream* stream)
 {
     clear();
-    int version = 0;
-    if (const long error = stream->readInt32(version))
-        return LUMO_ERROR_PASS(error, getFullName());
-    if (version != 1)
-        return 0;
+    bool current = false;
     int count = 0;
-    long error = stream->readInt32(count);
-    if (error == 0)
-        error = datasetstreams::checkCount(*stream, "Brush", count, CBrush::MinStreamBytes);
+    long error = datasetstreams::readVersion(*stream, current);
+    if (error == 0 && current)
+        error = datasetstreams::readCount32(*stream, "Brush", CBrush::MinStreamBytes, count);
     for (int i = 0; i < count && error == 0; ++i) {
         CPtrKeeper<CBrush*> brush(new CBrush);
         if ((error = brush->readFromStream(stream)) == 0)

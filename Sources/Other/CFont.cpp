@@ -2,6 +2,7 @@
 
 #include "CInputStream.h"
 #include "COutputStream.h"
+#include "DataSetStreams.h"
 #include "ErrorCodes.h"
 
 LUMO_SOURCE_FILE("Sources/Other/CFont")
@@ -15,10 +16,10 @@ int CFont::getDataSetId()
 
 long CFont::loadSetFromStream(CInputStream* stream)
 {
-    int version = 0;
-    if (const long error = stream->readInt32(version))
+    bool current = false;
+    if (const long error = datasetstreams::readVersion(*stream, current))
         return LUMO_ERROR_PASS(error, getFullName());
-    if (version != 1)
+    if (!current)
         return 0;
     ascent = descent = topGap = 0;
     long error = CImageSet::loadSetFromStream(stream);

@@ -27,9 +27,7 @@ long CImage::readFromStream(CInputStream* stream)
 {
     reset();
     int count = 0;
-    long error = stream->readInt16(count);
-    if (error == 0)
-        error = datasetstreams::checkCount(*stream, "Layer", count, CImageLayer::MinStreamBytes);
+    long error = datasetstreams::readCount16(*stream, "Layer", CImageLayer::MinStreamBytes, count);
     for (int i = 0; i < count && error == 0; ++i)
         error = addLayer().readFromStream(stream);
     if (error != 0)

@@ -128,12 +128,10 @@ long CImageLayer::readFromStream(CInputStream* stream)
     int count = 0;
     long error = stream->readInt16(colorSlot);
     if (error == 0)
-        error = stream->readInt16(count);
+        error = datasetstreams::readCount16(*stream, "Variant", 8 + CImageLayerData::MinStreamBytes, count);
     if (error == 0 && count > 0) {
-        error = datasetstreams::checkCount(*stream, "Variant", count, 8 + CImageLayerData::MinStreamBytes);
         // The scales are not kept: a loaded layer holds no variants.
-        if (error == 0)
-            error = stream->skip(8 * count);
+        error = stream->skip(8 * count);
         if (error == 0)
             error = primary.readFromStream(stream);
         if (error == 0 && (error = checkPlacement()) != 0)

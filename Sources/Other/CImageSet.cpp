@@ -103,16 +103,14 @@ int CImageSet::getRangeStartIndex(const CString& name) const
 long CImageSet::loadSetFromStream(CInputStream* stream)
 {
     reset();
-    int version = 0;
-    if (const long error = stream->readInt32(version))
+    bool current = false;
+    if (const long error = datasetstreams::readVersion(*stream, current))
         return LUMO_ERROR_PASS(error, getFullName());
-    if (version != 1)
+    if (!current)
         return 0;
 
     int count = 0;
-    long error = stream->readInt32(count);
-    if (error == 0)
-        error = datasetstreams::checkCount(*stream, "Range", count, MinRangeBytes);
+    long error = datasetstreams::readCount32(*stream, "Range", MinRangeBytes, count);
     for (int i = 0; i < count && error == 0; ++i) {
         CString name;
         CRange range;
@@ -138,9 +136,7 @@ long CImageSet::loadSetFromStream(CInputStream* stream)
     }
 
     if (error == 0)
-        error = stream->readInt32(count);
-    if (error == 0)
-        error = datasetstreams::checkCount(*stream, "Image", count, MinImageBytes);
+        error = datasetstreams::readCount32(*stream, "Image", MinImageBytes, count);
     for (int i = 0; i < count && error == 0; ++i) {
         int index = 0;
         if ((error = stream->readInt32(index)) != 0)

@@ -134,9 +134,7 @@ long CImageTextureArray::readFromStream(CInputStream* stream)
     layers.clear();
     textures.clear();
     int count = 0;
-    long error = stream->readInt16(count);
-    if (error == 0)
-        error = datasetstreams::checkCount(*stream, "Page", count, CImageTexture::MinStreamBytes);
+    long error = datasetstreams::readCount16(*stream, "Page", CImageTexture::MinStreamBytes, count);
     for (int i = 0; i < count && error == 0; ++i) {
         CPtrKeeper<CImageTexture*> page(new CImageTexture);
         if ((error = page->readFromStream(stream)) == 0)

@@ -44,6 +44,40 @@ long checkCount(CInputStream& stream, const char* what, long long count, int ite
         CString(what), CString::itos(count), CString::itos(remaining));
 }
 
+long readVersion(CInputStream& stream, bool& current)
+{
+    int version = 0;
+    current = false;
+    if (const long error = stream.readInt32(version))
+        return LUMO_ERROR_PASS(error, getFullName());
+    current = version == 1;
+    return 0;
+}
+
+namespace {
+
+long readCount(CInputStream& stream, bool wide, const char* what, int itemBytes, int& count)
+{
+    long error = wide ? stream.readInt32(count) : stream.readInt16(count);
+    if (error == 0)
+        error = checkCount(stream, what, count, itemBytes);
+    if (error != 0)
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+} // namespace
+
+long readCount32(CInputStream& stream, const char* what, int itemBytes, int& count)
+{
+    return readCount(stream, true, what, itemBytes, count);
+}
+
+long readCount16(CInputStream& stream, const char* what, int itemBytes, int& count)
+{
+    return readCount(stream, false, what, itemBytes, count);
+}
+
 long readBytes(CInputStream& stream, int count, CBuffer<unsigned char, 48>& out)
 {
     out.freeData();

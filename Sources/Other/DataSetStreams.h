@@ -19,6 +19,14 @@ long long remainingBytes(CInputStream& stream);
 // when the stream cannot tell); otherwise an error naming what was counted ("Image", "Range"...).
 long checkCount(CInputStream& stream, const char* what, long long count, int itemBytes);
 
+// The int32 version that starts a graphic data set; current is true only for version 1 (a set
+// of any other version is left empty, or as it was, and its load succeeds).
+long readVersion(CInputStream& stream, bool& current);
+
+// An int32 (or int16) count of items of at least itemBytes bytes each, checked with checkCount.
+long readCount32(CInputStream& stream, const char* what, int itemBytes, int& count);
+long readCount16(CInputStream& stream, const char* what, int itemBytes, int& count);
+
 // Exactly count bytes into out (which is emptied first); the count is checked against what
 // remains, or the bytes arrive in pieces of at most 64 KiB when the stream cannot tell.
 long readBytes(CInputStream& stream, int count, CBuffer<unsigned char, 48>& out);

@@ -18,19 +18,8 @@ namespace {
 using gfxtest::Bytes;
 using gfxtest::Record;
 using gfxtest::Writer;
+using testsupport::positionless;
 using Lines = std::vector<std::string>;
-
-// Error lines with the line numbers of position lines left out.
-Lines positionless(Lines lines)
-{
-    for (std::string& line : lines) {
-        const size_t open = line.find("( ");
-        const size_t close = line.find(" )");
-        if (open != std::string::npos && close != std::string::npos && close > open)
-            line = line.substr(0, open) + "( n )" + line.substr(close + 2);
-    }
-    return lines;
-}
 
 // An image set whose image `index` has one layer of colour slot `slot`, with ranges.
 Bytes imageSetBytes(const std::vector<std::pair<int, int>>& images, const std::vector<gfxtest::Range>& ranges = {})
