@@ -140,6 +140,7 @@ long CImageTextureArray::readFromStream(CInputStream* stream)
         if ((error = page->readFromStream(stream)) == 0)
             textures.add() = page.detach();
     }
+    pagesLoaded = textures.getCount() > 0;
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
@@ -172,6 +173,10 @@ long CImageTextureArray::createTextures()
 {
     if (pendingCount == 0)
         return 0;
+    if (pagesLoaded)
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CImageTextureArray_createTextures_LoadedPages Layers cannot be packed into a set whose pages were "
+            "loaded.");
     if (const long error = packRegistered()) {
         dropPages();
         return LUMO_ERROR_PASS(error, getFullName());

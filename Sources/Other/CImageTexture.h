@@ -69,7 +69,9 @@ public:
     // no longer holds plain pixels (compiled again without packing) is left alone. A layer too
     // large for a page, or a group for which the search finds no layout, is an error: then no
     // page is kept, every registered record is left off the pages (page -1) and the next call
-    // packs again.
+    // packs again. Pages read from a stream are never rebuilt (the loaded layers on them would
+    // then name pages that are gone): registering for packing into them is an error here, and
+    // the pages stay.
     long createTextures();
 
     int getTextureCount() const { return textures.getCount(); }
@@ -88,6 +90,7 @@ private:
     void dropPages();
 
     int pendingCount = 0;
+    bool pagesLoaded = false; // the pages came from a stream (and there are some)
     CInitArray<CImageLayerData*, 32> layers; // not owned
     CInitArray<CPtrKeeper<CImageTexture*>, 32> textures;
     int stepsUsed = 0;

@@ -251,6 +251,44 @@ TEST_F(AtlasPacking, EachRecordIsPlacedOnceAndOnlyWhileItHoldsPlainPixels)
                 expectedRunLength(sources[1].pixels, 1));
 }
 
+TEST_F(AtlasPacking, PagesOfALoadedSetAreNotRepacked)
+{
+    addLayer(10, 10);
+    ASSERT_EQ(store(), "");
+    CImageSet loaded;
+    ASSERT_EQ(loadVia(loaded, stored, Via::Copying), "");
+    const Bytes source = randomSource(4, 4, random);
+    ASSERT_EQ(loaded.createImage(1)->addLayer().compile(0, source.data(), 4, 4, 32, 0, 0, 0, 0, 0, 2, 1.5, true, 0), 0);
+    std::string error;
+    storeOf(loaded, &error);
+    EXPECT_EQ(error, "Layers cannot be packed into a set whose pages were loaded.");
+    // The loaded layer still finds its page as it was.
+    const CImageLayerData& kept = loaded.getImage(0)->getFirstLayer()->primary;
+    EXPECT_EQ(loaded.getTexture(kept.page)->channels, 1);
+    EXPECT_TRUE(decodePixels(kept, &loaded) == expectedPlain(sources[0].pixels, 1));
+
+    // A set loaded without pages packs, and packs again after more registrations.
+    CImageSet empty;
+    ASSERT_EQ(loadVia(empty, setBytes({}, true, {}, {}), Via::Copying), "");
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(empty.createImage(i)->addLayer().compile(0, source.data(), 4, 4, 32, 0, 0, 0, 0, 0, 2, 1.5, true, 0), 0);
+        storeOf(empty);
+        EXPECT_EQ(empty.getTextureArray()->getTextureCount(), 1);
+    }
+}
+
+TEST_F(AtlasPacking, AReplacedImageTakesItsRegistrationsAlong)
+{
+    addLayer(30, 30);
+    addLayer(10, 10);
+    // Image 0 is replaced before the store: only image 1's layer is placed.
+    set.createImage(0);
+    ASSERT_EQ(store(), "");
+    ASSERT_EQ(pageCount(), 1);
+    EXPECT_EQ(page(0).width, 15);
+    EXPECT_EQ(set.getTextureArray()->getLayerCount(), 1);
+}
+
 TEST_F(AtlasPacking, ALayerTooLargeForAnyPageRefusesTheStore)
 {
     addLayer(10, 10);
