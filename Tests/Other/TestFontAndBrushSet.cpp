@@ -97,7 +97,7 @@ TEST(Font, DamagedFontsAreRefused)
 {
     const Bytes beyondCodePoints = fontBytes(setBytes({}, false, {}, {{0x110000, imageBytes({})}}), 14, 3, 3);
     Bytes noMetrics = fontBytes(setBytes({}, false, {}, {}), 14, 3, 3);
-    noMetrics.resize(noMetrics.size() - 2);
+    noMetrics.erase(noMetrics.end() - 2, noMetrics.end());
     for (Via via : AllVias) {
         CFont font;
         EXPECT_EQ(loadVia(font, beyondCodePoints, via), "Image index 1114112 lies outside 0 to 1114111.");

@@ -62,7 +62,7 @@ protected:
         resource("is/one", imageSetBytes({{0, 1}}));
         resource("is/two", imageSetBytes({{0, 2}}));
         Bytes damaged = imageSetBytes({{0, 1}});
-        damaged.resize(damaged.size() - 1);
+        damaged.pop_back();
         resource("is/damaged", damaged);
         resource("bs/one", brushSetBytes(1.5));
         resource("bs/two", brushSetBytes(2.5));
