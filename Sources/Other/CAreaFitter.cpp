@@ -180,7 +180,6 @@ CAreaFitter::Step CAreaFitter::placeCandidate(CFitAreaStackItem& level)
         addSplit(level, rect.x + candidate.width, rect.y, level.spareWidth, rect.height);
     if (candidate.width >= level.minWidth && level.spareHeight >= level.minHeight)
         addSplit(level, rect.x, rect.y + candidate.height, candidate.width, level.spareHeight);
-    level.firstSplitCount = level.splitCount;
     level.state = 2;
     pushStack();
     return Step::Take;

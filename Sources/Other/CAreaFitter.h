@@ -113,18 +113,14 @@ private:
         COutArea splits[2];
         COutArea* splitAfter[2] = {nullptr, nullptr};
         int splitCount = 0;
-        COutArea pageRect;   // the rectangle of a page this level opened
-        int firstSplitCount = 0;
-        int state = 0;       // 2 after the first split choice, 3 after the second
+        COutArea pageRect; // the rectangle of a page this level opened
+        int state = 0;     // 2 after the first split choice, 3 after the second
     };
 
     enum class Step { Take, Scan, Place, Refused, NextCandidate, Back, End };
 
-public:
     // Opens the next level with the first unfitted area as its candidate.
     void pushStack();
-
-private:
     // Draws one step: Scan when there is one, Back when the shared bounds cut this branch, End
     // when the budget is spent.
     Step takeStep();

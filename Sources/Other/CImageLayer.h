@@ -18,7 +18,6 @@ public:
     static constexpr int MinStreamBytes = 4;
 
     CImageLayer() = default;
-    explicit CImageLayer(CImageTextureProvider* provider) : textureProvider(provider) {}
     CImageLayer(const CImageLayer&) = delete;
     CImageLayer& operator=(const CImageLayer&) = delete;
 
