@@ -3,6 +3,8 @@
 #include "CDSPFIRFilter.h"
 #include "CDSPFIRFilterCache.h"
 #include "CDSPRealFFTKeeper.h"
+#include "SimdLevel.h"
+#include "SimdVec.h"
 
 #include <cmath>
 #include <cstring>
@@ -23,6 +25,66 @@ int log2Of(int v)
         l++;
     }
     return l;
+}
+
+// The work between the two transforms of a block: a holds the forward transform of the
+// block's new samples at the input rate (n >> upLog2 values); afterwards it holds the
+// spectrum to inverse-transform at the output rate (n >> downLog2 values). k is the kernel's
+// real spectrum (one value per even slot). Element by element, W values at a time.
+template<int W>
+Q4S_SIMD_INLINE void filterSpectrum(double* a, const double* k, int n, int upLog2, int downLog2)
+{
+    using Vd = simd::Vd<W>;
+    if (upLog2 > 0) {
+        // Spectrum of the zero-stuffed block: the input spectrum repeated, the first copy
+        // mirrored and conjugated around len.
+        const int len = n >> upLog2;
+        int j = 1;
+        for (; j + W / 2 <= len / 2; j += W / 2) {
+            // a[len + 2j'] = a[len - 2j'], a[len + 2j' + 1] = -a[len - 2j' + 1], j' = j ... j + W/2 - 1
+            const Vd mirrored = simd::load<W>(a + len - 2 * (j + W / 2 - 1));
+            simd::store<W>(a + len + 2 * j, simd::negateOdd<W>(simd::reversePairs<W>(mirrored)));
+        }
+        for (; j < len / 2; j++) {
+            a[len + 2 * j] = a[len - 2 * j];
+            a[len + 2 * j + 1] = -a[len - 2 * j + 1];
+        }
+        a[len] = a[1];
+        a[len + 1] = 0.0;
+        a[1] = a[0];
+        for (int m = 2 * len; m < n; m *= 2) {
+            std::memcpy(a + m, a, sizeof(double) * m);
+            a[m + 1] = 0.0;
+        }
+    }
+
+    // The kernel spectrum is real: one multiplication per value.
+    const int outLen = n >> downLog2;
+    a[0] *= k[0];
+    a[1] = downLog2 > 0 ? a[outLen] * k[outLen] : a[1] * k[1];
+    int i = 2;
+    for (; i + W <= outLen; i += W) {
+        simd::store<W>(a + i, simd::load<W>(a + i) * simd::dupEven<W>(simd::load<W>(k + i)));
+    }
+    for (; i < outLen; i += 2) {
+        a[i] *= k[i];
+        a[i + 1] *= k[i];
+    }
+}
+
+void filterSpectrumSse2(double* a, const double* k, int n, int upLog2, int downLog2)
+{
+    filterSpectrum<2>(a, k, n, upLog2, downLog2);
+}
+
+[[gnu::target("avx2")]] void filterSpectrumAvx2(double* a, const double* k, int n, int upLog2, int downLog2)
+{
+    filterSpectrum<4>(a, k, n, upLog2, downLog2);
+}
+
+[[gnu::target("avx512f")]] void filterSpectrumAvx512(double* a, const double* k, int n, int upLog2, int downLog2)
+{
+    filterSpectrum<8>(a, k, n, upLog2, downLog2);
 }
 
 } // namespace
@@ -191,31 +253,8 @@ int CDSPBlockConvolver::process(double* ip, int inLen, double*& op)
         double* a = fillBlock;
         fftInKeeper->get()->forward(a);
 
-        if (upLog2 > 0) {
-            // Spectrum of the zero-stuffed block: the input spectrum repeated.
-            const int len = n >> upLog2;
-            for (int j = 1; j < len / 2; j++) {
-                a[len + 2 * j] = a[len - 2 * j];
-                a[len + 2 * j + 1] = -a[len - 2 * j + 1];
-            }
-            a[len] = a[1];
-            a[len + 1] = 0.0;
-            a[1] = a[0];
-            for (int m = 2 * len; m < n; m *= 2) {
-                std::memcpy(a + m, a, sizeof(double) * m);
-                a[m + 1] = 0.0;
-            }
-        }
-
-        // The kernel spectrum is real: one multiplication per value.
-        const double* k = filter->kernelSpectrum;
-        const int outLen = n >> downLog2;
-        a[0] *= k[0];
-        a[1] = downLog2 > 0 ? a[outLen] * k[outLen] : a[1] * k[1];
-        for (int i = 2; i < outLen; i += 2) {
-            a[i] *= k[i];
-            a[i + 1] *= k[i];
-        }
+        simdKernel(filterSpectrumSse2, filterSpectrumAvx2, filterSpectrumAvx512)(a, filter->kernelSpectrum, n,
+            upLog2, downLog2);
         fftOut->get()->inverse(a);
 
         copyToOutput(pos - centreOffset, out, b, outCount);

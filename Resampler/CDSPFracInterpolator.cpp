@@ -1,6 +1,8 @@
 #include "CDSPFracInterpolator.h"
 
 #include "CDSPSincFilterGen.h"
+#include "SimdLevel.h"
+#include "SimdVec.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,6 +11,9 @@ namespace q4s {
 
 template<int FilterLen, int FilterFracs>
 double CDSPFracInterpolator<FilterLen, FilterFracs>::FilterBank[BankPositions * FilterLen * 3];
+
+template<int FilterLen, int FilterFracs>
+double CDSPFracInterpolator<FilterLen, FilterFracs>::FilterBankPlanar[BankPositions * FilterLen * 3 + PlanarPadding];
 
 template<int FilterLen, int FilterFracs>
 void CDSPFracInterpolator<FilterLen, FilterFracs>::buildFilterBank()
@@ -57,7 +62,172 @@ void CDSPFracInterpolator<FilterLen, FilterFracs>::fillFilterBank()
                 + 10.0 * y[6] - 3.0 * y[7]) / 76.0;
         }
     }
+
+    for (int k = 0; k < BankPositions; k++) {
+        for (int j = 0; j < FilterLen; j++) {
+            for (int c = 0; c < 3; c++) {
+                FilterBankPlanar[(k * 3 + c) * FilterLen + j] = FilterBank[(k * FilterLen + j) * 3 + c];
+            }
+        }
+    }
 }
+
+// The output loop, W outputs at a time. The positions of consecutive outputs depend only
+// on the output count, so those of a whole group are known before any of its sums; each
+// output then evaluates its spline taps and products W taps at a time, and the sums run
+// with one output per vector lane, each adding its products in tap order from 0.0, exactly
+// as a single sum would. Same bits as one output after another, at every width.
+template<int FilterLen, int FilterFracs>
+struct CFracInterpolatorKernel {
+    using CInterp = CDSPFracInterpolator<FilterLen, FilterFracs>;
+    static constexpr int Needed = FilterLen / 2 + 1; // samples from the window centre onward
+
+    // The outputs of a stretch of positions are made in two passes. The first finds the
+    // positions, W at a time: they depend only on the output count, the last whole position
+    // and the samples held. The second evaluates the outputs W at a time: the spline taps and
+    // their products are computed W taps at a time for one output, then the products of the
+    // W outputs are transposed so that each lane of the sum holds one output, which adds its
+    // products in tap order from 0.0, exactly as one scalar sum would.
+    template<int W>
+    Q4S_SIMD_INLINE static int produce(CInterp& s, double* out)
+    {
+        using Vd = simd::Vd<W>;
+        using Vi = typename simd::CVec<W>::I32;
+        constexpr int Stretch = 64; // positions found per first pass
+        constexpr int TapVecs = (FilterLen + W - 1) / W;
+        constexpr int RowLen = FilterLen * 3;
+        constexpr int RingMask = CInterp::RingLen - 1;
+        static_assert(Stretch % W == 0);
+        static_assert(TapVecs * W - FilterLen <= CInterp::PlanarPadding);
+        static_assert(CInterp::RingLen - 1 + TapVecs * W <= 2 * CInterp::RingLen);
+
+        // The position state in locals for the loop, stored back at the end.
+        int heldCount = s.heldCount;
+        int readPos = s.readPos;
+        int outCount = s.outCount;
+        int wholePos = s.wholePos;
+        double fracPos = s.fracPos;
+        const double srcRate = s.srcRate;
+        const double dstRate = s.dstRate;
+        const double anchorFrac = s.anchorFrac;
+        const double* ring = s.ringBuf;
+
+        // Per output: bank row offset, ring offset, spline argument. Every round of the first
+        // pass writes W entries, so the entries up to the next multiple of W past the
+        // positions found hold outputs not taken: they lie in the bank and the ring, and their
+        // results are not stored.
+        alignas(64) int rowAt[Stretch + W];
+        alignas(64) int readAt[Stretch + W];
+        alignas(64) double xAt[Stretch + W];
+
+        Vi iota;
+        #pragma GCC unroll 8
+        for (int k = 0; k < W; k++) {
+            iota[k] = k;
+        }
+
+        int produced = 0;
+        while (heldCount >= Needed) {
+            int found = 0;
+            while (found < Stretch && heldCount >= Needed) {
+                // Output k reads at the position left by output k - 1, which moved to
+                // p = outCount * srcRate / dstRate + anchorFrac with its own count; the
+                // first reads at the current position.
+                const Vi counts = outCount + 1 + iota;
+                const Vd p = __builtin_convertvector(counts, Vd) * srcRate / dstRate + anchorFrac;
+                const Vi whole = __builtin_convertvector(p, Vi);
+                const Vd nextFrac = p - __builtin_convertvector(whole, Vd);
+                const Vd frac = simd::shiftIn(nextFrac, fracPos);
+                const Vi moved = simd::shiftIn(whole, wholePos) - wholePos;
+
+                const Vd v = frac * static_cast<double>(FilterFracs);
+                const Vi vi = __builtin_convertvector(v, Vi);
+                simd::store<W>(xAt + found, v - __builtin_convertvector(vi, Vd));
+                const Vi rows = vi * RowLen;
+                const Vi taps = (readPos + moved) & RingMask;
+                std::memcpy(rowAt + found, &rows, sizeof(rows));
+                std::memcpy(readAt + found, &taps, sizeof(taps));
+
+                // Outputs are taken while the window of each lies in the ring; the samples
+                // held only fall, so the run ends at the first that does not fit.
+                int count = W;
+                while (heldCount - moved[count - 1] < Needed) {
+                    count--;
+                }
+                found += count;
+                outCount += count;
+                fracPos = nextFrac[count - 1];
+                const int d = whole[count - 1] - wholePos;
+                wholePos = whole[count - 1];
+                readPos = (readPos + d) & RingMask;
+                heldCount -= d;
+                if (count < W) {
+                    break;
+                }
+            }
+
+            for (int b = 0; b < found; b += W) {
+                Vd sum = simd::broadcast<W>(0.0);
+                #pragma GCC unroll 8
+                for (int t = 0; t < TapVecs; t++) {
+                    Vd prod[W];
+                    #pragma GCC unroll 8
+                    for (int k = 0; k < W; k++) {
+                        const double* f = CInterp::FilterBankPlanar + rowAt[b + k] + t * W;
+                        const Vd x = simd::broadcast<W>(xAt[b + k]);
+                        const Vd c0 = simd::load<W>(f);
+                        const Vd c1 = simd::load<W>(f + FilterLen);
+                        const Vd c2 = simd::load<W>(f + 2 * FilterLen);
+                        prod[k] = (c0 + (c1 + c2 * x) * x) * simd::load<W>(ring + readAt[b + k] + t * W);
+                    }
+                    simd::transpose<W>(prod);
+                    #pragma GCC unroll 8
+                    for (int j = 0; j < W; j++) {
+                        if (t * W + j < FilterLen) {
+                            sum = sum + prod[j];
+                        }
+                    }
+                }
+                if (b + W <= found) {
+                    simd::store<W>(out + produced + b, sum);
+                } else {
+                    for (int k = 0; k < found - b; k++) {
+                        out[produced + b + k] = sum[k];
+                    }
+                }
+            }
+            produced += found;
+        }
+        s.heldCount = heldCount;
+        s.readPos = readPos;
+        s.outCount = outCount;
+        s.wholePos = wholePos;
+        s.fracPos = fracPos;
+        return produced;
+    }
+};
+
+namespace {
+
+template<int FilterLen, int FilterFracs>
+int produceSse2(CDSPFracInterpolator<FilterLen, FilterFracs>& s, double* out)
+{
+    return CFracInterpolatorKernel<FilterLen, FilterFracs>::template produce<2>(s, out);
+}
+
+template<int FilterLen, int FilterFracs>
+[[gnu::target("avx2")]] int produceAvx2(CDSPFracInterpolator<FilterLen, FilterFracs>& s, double* out)
+{
+    return CFracInterpolatorKernel<FilterLen, FilterFracs>::template produce<4>(s, out);
+}
+
+template<int FilterLen, int FilterFracs>
+[[gnu::target("avx512f")]] int produceAvx512(CDSPFracInterpolator<FilterLen, FilterFracs>& s, double* out)
+{
+    return CFracInterpolatorKernel<FilterLen, FilterFracs>::template produce<8>(s, out);
+}
+
+} // namespace
 
 template<int FilterLen, int FilterFracs>
 CDSPFracInterpolator<FilterLen, FilterFracs>::CDSPFracInterpolator(double aSrcRate, double aDstRate,
@@ -95,7 +265,6 @@ int CDSPFracInterpolator<FilterLen, FilterFracs>::process(double* ip, int l, dou
 {
     double* out = op;
     int produced = 0;
-    constexpr int Needed = FilterLen / 2 + 1; // samples from the window centre onward
 
     while (l > 0) {
         int c = RingLen - writePos;
@@ -112,28 +281,8 @@ int CDSPFracInterpolator<FilterLen, FilterFracs>::process(double* ip, int l, dou
         heldCount += c;
         l -= c;
 
-        while (heldCount >= Needed) {
-            const double v = fracPos * FilterFracs;
-            const int i = static_cast<int>(v);
-            const double x = v - i;
-            const double* f = FilterBank + i * FilterLen * 3;
-            const double* s = ringBuf + readPos;
-            double sum = 0.0;
-            for (int j = 0; j < FilterLen; j++) {
-                sum += (f[0] + (f[1] + f[2] * x) * x) * s[j];
-                f += 3;
-            }
-            out[produced++] = sum;
-
-            outCount++;
-            const double p = outCount * srcRate / dstRate + anchorFrac;
-            const int n = static_cast<int>(p);
-            fracPos = p - n;
-            const int d = n - wholePos;
-            wholePos = n;
-            readPos = (readPos + d) & (RingLen - 1);
-            heldCount -= d;
-        }
+        produced += simdKernel(produceSse2<FilterLen, FilterFracs>, produceAvx2<FilterLen, FilterFracs>,
+            produceAvx512<FilterLen, FilterFracs>)(*this, out + produced);
     }
     if (outCount > 1000) {
         outCount = 0;

@@ -17,6 +17,11 @@ public:
 
     // Bank position i, tap j: spline coefficients (c0, c1, c2) at [(i * FilterLen + j) * 3].
     static double FilterBank[BankPositions * FilterLen * 3];
+    // The same values by position and coefficient, tap by tap: c0 of position i, tap j at
+    // [i * FilterLen * 3 + j], c1 FilterLen later, c2 2 * FilterLen later, so that several
+    // taps load at once. Padded for the widest vector reading past the last tap.
+    static constexpr int PlanarPadding = 8;
+    static double FilterBankPlanar[BankPositions * FilterLen * 3 + PlanarPadding];
 
     // Builds the bank; guarded, so calling it more than once does nothing.
     static void buildFilterBank();
@@ -37,6 +42,9 @@ public:
     int getHeldCount() const { return heldCount; }
 
 private:
+    template<int, int>
+    friend struct CFracInterpolatorKernel;
+
     double ringBuf[RingLen * 2];
     double srcRate;
     double dstRate;

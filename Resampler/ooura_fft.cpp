@@ -1,7 +1,9 @@
 #include "ooura_fft.h"
 
+#include "SimdLevel.h"
+#include "SimdVec.h"
+
 #include <cmath>
-#include <utility>
 
 // The length-n real transform runs as one complex transform of n/2 points over the
 // interleaved even and odd samples, followed (forward) or preceded (inverse) by the
@@ -49,76 +51,396 @@ inline void twiddle(const double* w, int quarter, int t, double& c, double& s)
     }
 }
 
-void bitReverse(double* z, int m)
+// Bit reversal of b bits, by steps: an index and its reversal advance together.
+inline int nextReversed(int i, int rev, int bits)
 {
-    for (int i = 0, j = 0; i < m; i++) {
-        if (i < j) {
-            std::swap(z[2 * i], z[2 * j]);
-            std::swap(z[2 * i + 1], z[2 * j + 1]);
+    // Adding one to i flips its trailing ones and the zero above them; the reversal flips
+    // the same bits mirrored.
+    const int flipped = i ^ (i + 1);
+    return rev ^ (flipped << (bits - 1 - __builtin_ctz(static_cast<unsigned>(i + 1))));
+}
+
+inline void swapComplex(double* z, int i, int j)
+{
+    const simd::V2 zi = simd::load<2>(z + 2 * i);
+    const simd::V2 zj = simd::load<2>(z + 2 * j);
+    simd::store<2>(z + 2 * i, zj);
+    simd::store<2>(z + 2 * j, zi);
+}
+
+// The bit-reversal permutation of the blocks of sixteen below: value (hi, lo) of a block
+// moves to (rev lo, rev hi) of its partner block, so partner row r, columns 0..3, holds the
+// values of column rev(r) of rows 0, 2, 1, 3. With two complex values per vector each half
+// row is one choice of 128-bit halves from two vectors.
+Q4S_SIMD_INLINE void reverseBlock(const simd::Vd<4>* from, simd::Vd<4>* to)
+{
+    using I = simd::CVec<4>::I;
+    #pragma GCC unroll 4
+    for (int r = 0; r < 4; r++) {
+        const int l = (r == 1 ? 2 : (r == 2 ? 1 : r)); // rev(r) over two bits
+        const int v = l >> 1;
+        const I pick = (l & 1) == 0 ? I{0, 1, 4, 5} : I{2, 3, 6, 7};
+        to[2 * r] = __builtin_shuffle(from[0 * 2 + v], from[2 * 2 + v], pick);
+        to[2 * r + 1] = __builtin_shuffle(from[1 * 2 + v], from[3 * 2 + v], pick);
+    }
+}
+
+// Swaps every complex value with the one at its bit-reversed index. An index is taken as
+// (hi, mid, lo) with two-bit hi and lo; its reversal is (rev lo, rev mid, rev hi), so the
+// sixteen values of block mid trade places with those of block rev(mid) without a test,
+// and a self-reversed block is permuted in place.
+template<int W>
+Q4S_SIMD_INLINE void bitReverse(double* z, int m)
+{
+    const int bits = __builtin_ctz(static_cast<unsigned>(m));
+    if (bits < 4) {
+        for (int i = 0, j = 0; i < m; i++) {
+            if (i < j) {
+                swapComplex(z, i, j);
+            }
+            if (i + 1 < m) {
+                j = nextReversed(i, j, bits);
+            }
         }
-        int bit = m >> 1;
-        while (bit != 0 && (j & bit) != 0) {
-            j ^= bit;
-            bit >>= 1;
+        return;
+    }
+    static constexpr int Rev2[4] = {0, 2, 1, 3};
+    const int midBits = bits - 4;
+    const int midCount = 1 << midBits;
+    const int hiShift = bits - 2;
+    for (int mid = 0, rmid = 0; mid < midCount; mid++) {
+        if (mid <= rmid) {
+            const int bi = mid << 2;
+            const int bj = rmid << 2;
+            if constexpr (W >= 4) {
+                using V4 = simd::Vd<4>;
+                V4 a[8];
+                V4 b[8];
+                #pragma GCC unroll 4
+                for (int hi = 0; hi < 4; hi++) {
+                    a[2 * hi] = simd::load<4>(z + 2 * ((hi << hiShift) | bi));
+                    a[2 * hi + 1] = simd::load<4>(z + 2 * ((hi << hiShift) | bi) + 4);
+                    b[2 * hi] = simd::load<4>(z + 2 * ((hi << hiShift) | bj));
+                    b[2 * hi + 1] = simd::load<4>(z + 2 * ((hi << hiShift) | bj) + 4);
+                }
+                V4 ra[8];
+                V4 rb[8];
+                reverseBlock(a, ra);
+                reverseBlock(b, rb);
+                // A self-reversed block (bi == bj) gets its own values permuted.
+                #pragma GCC unroll 4
+                for (int hi = 0; hi < 4; hi++) {
+                    simd::store<4>(z + 2 * ((hi << hiShift) | bi), rb[2 * hi]);
+                    simd::store<4>(z + 2 * ((hi << hiShift) | bi) + 4, rb[2 * hi + 1]);
+                    simd::store<4>(z + 2 * ((hi << hiShift) | bj), ra[2 * hi]);
+                    simd::store<4>(z + 2 * ((hi << hiShift) | bj) + 4, ra[2 * hi + 1]);
+                }
+            } else {
+                for (int hi = 0; hi < 4; hi++) {
+                    for (int lo = 0; lo < 4; lo++) {
+                        const int i = (hi << hiShift) | bi | lo;
+                        const int j = (Rev2[lo] << hiShift) | bj | Rev2[hi];
+                        if (mid < rmid || i < j) {
+                            swapComplex(z, i, j);
+                        }
+                    }
+                }
+            }
         }
-        j |= bit;
+        if (mid + 1 < midCount) {
+            rmid = nextReversed(mid, rmid, midBits);
+        }
+    }
+}
+
+// The first two radix-2 passes merged: their twiddles are 1 and -+i only.
+template<int Sign>
+Q4S_SIMD_INLINE void firstRadix4Pass(double* z, int m)
+{
+    using simd::V2;
+    for (int k = 0; k < m; k += 4) {
+        double* p = z + 2 * k;
+        const V2 p0 = simd::load<2>(p);
+        const V2 p1 = simd::load<2>(p + 2);
+        const V2 p2 = simd::load<2>(p + 4);
+        const V2 p3 = simd::load<2>(p + 6);
+        const V2 a = p0 + p1;
+        const V2 b = p0 - p1;
+        const V2 c = p2 + p3;
+        const V2 d = p2 - p3;
+        // d times -i (forward) or +i (inverse): (di, -dr) or (-di, dr)
+        const V2 ds = simd::swapPairs<2>(d);
+        const V2 e = Sign < 0 ? V2{ds[0], -ds[1]} : V2{-ds[0], ds[1]};
+        simd::store<2>(p, a + c);
+        simd::store<2>(p + 4, a - c);
+        simd::store<2>(p + 2, b + e);
+        simd::store<2>(p + 6, b - e);
+    }
+}
+
+// Twiddles of butterflies j ... j + W/2 - 1 of a pass with half-span h: wr holds each
+// cosine twice, wim each sine (negated for the forward transform) as (-wi, wi), ready for
+// the complex product. Angle 2*pi*j/(2h) is table index t = j*tStep of the quarter-wave
+// table; t >= n/4 reads the table at t - n/4 with the roles of cosine and sine exchanged.
+template<int W, int Sign>
+Q4S_SIMD_INLINE void passTwiddles(const double* w, int j, int h, int tStep, simd::Vd<W>& wr, simd::Vd<W>& wim)
+{
+    using Vd = simd::Vd<W>;
+    constexpr int V = W / 2;
+    Vd c;
+    Vd s;
+    if (j + V <= h / 2) {
+        const Vd t = simd::loadPairs<W>(w + 2 * j * tStep, 2 * tStep);
+        c = simd::dupEven<W>(t);
+        s = simd::dupOdd<W>(t);
+    } else if (j >= h / 2) {
+        const Vd t = simd::loadPairs<W>(w + 2 * (j - h / 2) * tStep, 2 * tStep);
+        c = -simd::dupOdd<W>(t);
+        s = simd::dupEven<W>(t);
+    } else {
+        // A group straddling both halves (only the widest vectors on the shortest pass).
+        for (int v = 0; v < V; v++) {
+            double cv;
+            double sv;
+            twiddle(w, h * tStep / 2, (j + v) * tStep, cv, sv);
+            c[2 * v] = c[2 * v + 1] = cv;
+            s[2 * v] = s[2 * v + 1] = sv;
+        }
+    }
+    wr = c;
+    wim = simd::negateEven<W>(Sign < 0 ? -s : s);
+}
+
+// One radix-2 butterfly on W/2 complex values side by side:
+//   tr = qr*wr - qi*wi, ti = qr*wi + qi*wr, q = p - t, p = p + t
+// exactly as written: qi*(-wi) added is qi*wi subtracted, and the sum for ti is taken in
+// the other (commutative, hence identical) order.
+template<int W>
+Q4S_SIMD_INLINE void butterfly(simd::Vd<W>& p, simd::Vd<W>& q, const simd::Vd<W>& wr, const simd::Vd<W>& wim)
+{
+    const simd::Vd<W> t = q * wr + simd::swapPairs<W>(q) * wim;
+    q = p - t;
+    p = p + t;
+}
+
+// The remaining radix-2 passes (half-spans h = 4, 8, ... m/2). Two consecutive passes run
+// together on four values held in registers: the same butterflies on the same values as
+// one pass after the other, with half the loads and stores.
+template<int W, int Sign>
+Q4S_SIMD_INLINE void radix2Passes(double* z, int m, const double* w)
+{
+    using Vd = simd::Vd<W>;
+    constexpr int V = W / 2;
+    int h = 4;
+    for (; 2 * h < m; h <<= 2) {
+        const int tStep = m / h; // angle 2*pi*j/(2h) = 2*pi*j*(m/h)/n
+        for (int j = 0; j < h; j += V) {
+            Vd wr1;
+            Vd wim1;
+            Vd wr2;
+            Vd wim2;
+            Vd wr3;
+            Vd wim3;
+            passTwiddles<W, Sign>(w, j, h, tStep, wr1, wim1);
+            passTwiddles<W, Sign>(w, j, 2 * h, tStep / 2, wr2, wim2);
+            passTwiddles<W, Sign>(w, j + h, 2 * h, tStep / 2, wr3, wim3);
+            for (int k = j; k < m; k += 4 * h) {
+                double* p = z + 2 * k;
+                Vd x0 = simd::load<W>(p);
+                Vd x1 = simd::load<W>(p + 2 * h);
+                Vd x2 = simd::load<W>(p + 4 * h);
+                Vd x3 = simd::load<W>(p + 6 * h);
+                butterfly<W>(x0, x1, wr1, wim1);
+                butterfly<W>(x2, x3, wr1, wim1);
+                butterfly<W>(x0, x2, wr2, wim2);
+                butterfly<W>(x1, x3, wr3, wim3);
+                simd::store<W>(p, x0);
+                simd::store<W>(p + 2 * h, x1);
+                simd::store<W>(p + 4 * h, x2);
+                simd::store<W>(p + 6 * h, x3);
+            }
+        }
+    }
+    if (h < m) {
+        // An odd number of passes: the last one alone.
+        const int tStep = m / h;
+        for (int j = 0; j < h; j += V) {
+            Vd wr;
+            Vd wim;
+            passTwiddles<W, Sign>(w, j, h, tStep, wr, wim);
+            for (int k = j; k < m; k += 2 * h) {
+                double* p = z + 2 * k;
+                Vd x0 = simd::load<W>(p);
+                Vd x1 = simd::load<W>(p + 2 * h);
+                butterfly<W>(x0, x1, wr, wim);
+                simd::store<W>(p, x0);
+                simd::store<W>(p + 2 * h, x1);
+            }
+        }
     }
 }
 
 // In-place complex transform of m points (interleaved re, im), unnormalised;
 // sign -1 uses e^(-i...), sign +1 uses e^(+i...). n = 2m is the table's length.
-void complexTransform(double* z, int m, int sign, const double* w, int n)
+template<int W>
+Q4S_SIMD_INLINE void complexTransformOf(double* z, int m, int sign, const double* w)
 {
     if (m < 2) {
         return;
     }
-    bitReverse(z, m);
-    const int quarter = n >> 2;
+    bitReverse<W>(z, m);
+    if (m < 4) {
+        // A single radix-2 butterfly, twiddle index 0.
+        double c;
+        double s;
+        twiddle(w, m >> 1, 0, c, s);
+        const double wi = sign < 0 ? -s : s;
+        const double tr = z[2] * c - z[3] * wi;
+        const double ti = z[2] * wi + z[3] * c;
+        z[2] = z[0] - tr;
+        z[3] = z[1] - ti;
+        z[0] += tr;
+        z[1] += ti;
+        return;
+    }
+    if (sign < 0) {
+        firstRadix4Pass<-1>(z, m);
+        radix2Passes<W, -1>(z, m, w);
+    } else {
+        firstRadix4Pass<1>(z, m);
+        radix2Passes<W, 1>(z, m, w);
+    }
+}
 
-    int h = 1;
-    if (m >= 4) {
-        // The first two radix-2 passes merged: their twiddles are 1 and -+i only.
-        for (int k = 0; k < m; k += 4) {
-            double* p = z + 2 * k;
-            const double ar = p[0] + p[2], ai = p[1] + p[3];
-            const double br = p[0] - p[2], bi = p[1] - p[3];
-            const double cr = p[4] + p[6], ci = p[5] + p[7];
-            const double dr = p[4] - p[6], di = p[5] - p[7];
-            // d times -+i
-            const double er = sign < 0 ? di : -di;
-            const double ei = sign < 0 ? -dr : dr;
-            p[0] = ar + cr;
-            p[1] = ai + ci;
-            p[4] = ar - cr;
-            p[5] = ai - ci;
-            p[2] = br + er;
-            p[3] = bi + ei;
-            p[6] = br - er;
-            p[7] = bi - ei;
-        }
-        h = 4;
+// The split step after the forward complex transform, for k = 1 ... m/2 (n = 2m):
+//   E = (Zk + conj Z(m-k))/2, O = (Zk - conj Z(m-k))/(2i), W = e^(-2*pi*i*k/n),
+//   Xk = E + W O, X(m-k) = conj(E - W O), stored as (Re, -Im);
+// W/2 values of k side by side, mirrored by as many values of m - k.
+template<int W>
+Q4S_SIMD_INLINE void forwardSplit(double* a, int m, const double* w)
+{
+    using Vd = simd::Vd<W>;
+    constexpr int V = W / 2;
+    const Vd half = simd::broadcast<W>(0.5);
+    const Vd halfAlt = simd::negateOdd<W>(half); // (0.5, -0.5, ...)
+    int k = 1;
+    for (; k + V - 1 < m - k - (V - 1); k += V) { // the two runs stay apart and short of m/2
+        const int mk = m - k - (V - 1);
+        const Vd zk = simd::load<W>(a + 2 * k);
+        const Vd zm = simd::reversePairs<W>(simd::load<W>(a + 2 * mk));
+        const Vd cs = simd::load<W>(w + 2 * k);
+        const Vd c = simd::dupEven<W>(cs);
+        const Vd s = simd::dupOdd<W>(cs);
+        // er = 0.5*(zkr + zmr), ei = 0.5*(zki - zmi)
+        const Vd e = half * (zk + simd::negateOdd<W>(zm));
+        // (or, oi) = (0.5*(zki + zmi), -0.5*(zkr - zmr))
+        const Vd o = simd::swapPairs<W>(zk + simd::negateEven<W>(zm)) * halfAlt;
+        // wor = c*or + s*oi, woi = c*oi - s*or
+        const Vd wo = c * o + simd::negateOdd<W>(s * simd::swapPairs<W>(o));
+        simd::store<W>(a + 2 * k, simd::negateOdd<W>(e + wo));
+        simd::store<W>(a + 2 * mk, simd::reversePairs<W>(e - wo));
     }
-    for (; h < m; h <<= 1) {
-        const int span = 2 * h;
-        const int tStep = m / h; // twiddle index step: angle 2*pi*j/(2h) = 2*pi*j*(m/h)/n
-        for (int j = 0; j < h; j++) {
-            double c;
-            double s;
-            twiddle(w, quarter, j * tStep, c, s);
-            const double wr = c;
-            const double wi = sign < 0 ? -s : s;
-            for (int k = j; k < m; k += span) {
-                double* p = z + 2 * k;
-                double* q = p + 2 * h;
-                const double tr = q[0] * wr - q[1] * wi;
-                const double ti = q[0] * wi + q[1] * wr;
-                q[0] = p[0] - tr;
-                q[1] = p[1] - ti;
-                p[0] += tr;
-                p[1] += ti;
-            }
-        }
+    for (; 2 * k <= m; k++) {
+        const int mk = m - k;
+        const double zkr = a[2 * k], zki = a[2 * k + 1];
+        const double zmr = a[2 * mk], zmi = a[2 * mk + 1];
+        const double er = 0.5 * (zkr + zmr);
+        const double ei = 0.5 * (zki - zmi);
+        const double or_ = 0.5 * (zki + zmi);
+        const double oi = -0.5 * (zkr - zmr);
+        double c;
+        double s;
+        twiddle(w, m >> 1, k, c, s);
+        const double wor = c * or_ + s * oi;
+        const double woi = c * oi - s * or_;
+        a[2 * k] = er + wor;
+        a[2 * k + 1] = -(ei + woi);
+        a[2 * mk] = er - wor;
+        a[2 * mk + 1] = ei - woi;
     }
+}
+
+// The step before the inverse complex transform, the transpose of the one above:
+//   Xk = a[2k] - i a[2k+1], Y = conj X(m-k), E = (Xk + Y)/2, D = (Xk - Y)/2,
+//   O = D * conj(W), Zk = E + i O, Z(m-k) = conj(E) + i conj(O).
+template<int W>
+Q4S_SIMD_INLINE void inverseSplit(double* a, int m, const double* w)
+{
+    using Vd = simd::Vd<W>;
+    constexpr int V = W / 2;
+    const Vd half = simd::broadcast<W>(0.5);
+    int k = 1;
+    for (; k + V - 1 < m - k - (V - 1); k += V) { // the two runs stay apart and short of m/2
+        const int mk = m - k - (V - 1);
+        const Vd x = simd::negateOdd<W>(simd::load<W>(a + 2 * k));
+        const Vd y = simd::reversePairs<W>(simd::load<W>(a + 2 * mk));
+        const Vd cs = simd::load<W>(w + 2 * k);
+        const Vd c = simd::dupEven<W>(cs);
+        const Vd s = simd::dupOdd<W>(cs);
+        const Vd e = half * (x + y);
+        const Vd d = half * (x - y);
+        // or = dr*c - di*s, oi = dr*s + di*c
+        const Vd o = d * c + simd::negateEven<W>(simd::swapPairs<W>(d) * s);
+        // (er - oi, ei + or) and (er + oi, -ei + or)
+        simd::store<W>(a + 2 * k, e + simd::negateEven<W>(simd::swapPairs<W>(o)));
+        simd::store<W>(a + 2 * mk, simd::reversePairs<W>(simd::negateOdd<W>(e) + simd::swapPairs<W>(o)));
+    }
+    for (; 2 * k <= m; k++) {
+        const int mk = m - k;
+        const double xkr = a[2 * k], xki = -a[2 * k + 1];
+        const double ymr = a[2 * mk], ymi = a[2 * mk + 1];
+        const double er = 0.5 * (xkr + ymr);
+        const double ei = 0.5 * (xki + ymi);
+        const double dr = 0.5 * (xkr - ymr);
+        const double di = 0.5 * (xki - ymi);
+        double c;
+        double s;
+        twiddle(w, m >> 1, k, c, s);
+        const double or_ = dr * c - di * s;
+        const double oi = dr * s + di * c;
+        a[2 * k] = er - oi;
+        a[2 * k + 1] = ei + or_;
+        a[2 * mk] = er + oi;
+        a[2 * mk + 1] = -ei + or_;
+    }
+}
+
+// The real transform at one width: one complex transform of n/2 points over the
+// interleaved even and odd samples, after (forward) or before (inverse) the split step.
+template<int W>
+Q4S_SIMD_INLINE void rdftOf(int n, int isgn, double* a, const double* w)
+{
+    const int m = n >> 1;
+    if (isgn >= 0) {
+        complexTransformOf<W>(a, m, -1, w);
+        const double z0r = a[0];
+        const double z0i = a[1];
+        a[0] = z0r + z0i;
+        a[1] = z0r - z0i;
+        forwardSplit<W>(a, m, w);
+    } else {
+        const double x0 = a[0];
+        const double xm = a[1];
+        a[0] = 0.5 * (x0 + xm);
+        a[1] = 0.5 * (x0 - xm);
+        inverseSplit<W>(a, m, w);
+        complexTransformOf<W>(a, m, 1, w);
+    }
+}
+
+void rdftSse2(int n, int isgn, double* a, const double* w)
+{
+    rdftOf<2>(n, isgn, a, w);
+}
+
+[[gnu::target("avx2")]] void rdftAvx2(int n, int isgn, double* a, const double* w)
+{
+    rdftOf<4>(n, isgn, a, w);
+}
+
+[[gnu::target("avx512f")]] void rdftAvx512(int n, int isgn, double* a, const double* w)
+{
+    rdftOf<8>(n, isgn, a, w);
 }
 
 } // namespace
@@ -131,64 +453,7 @@ void rdft(int n, int isgn, double* a, int* ip, double* w)
     if (ip[0] != n) {
         makeTable(n, ip, w);
     }
-    const int m = n >> 1;
-    const int quarter = n >> 2;
-
-    if (isgn >= 0) {
-        complexTransform(a, m, -1, w, n);
-        const double z0r = a[0];
-        const double z0i = a[1];
-        a[0] = z0r + z0i;
-        a[1] = z0r - z0i;
-        for (int k = 1; 2 * k <= m; k++) {
-            const int mk = m - k;
-            const double zkr = a[2 * k], zki = a[2 * k + 1];
-            const double zmr = a[2 * mk], zmi = a[2 * mk + 1];
-            // E = (Zk + conj Zm)/2, O = (Zk - conj Zm)/(2i)
-            const double er = 0.5 * (zkr + zmr);
-            const double ei = 0.5 * (zki - zmi);
-            const double or_ = 0.5 * (zki + zmi);
-            const double oi = -0.5 * (zkr - zmr);
-            double c;
-            double s;
-            twiddle(w, quarter, k, c, s);
-            // W = c - i s; W*O
-            const double wor = c * or_ + s * oi;
-            const double woi = c * oi - s * or_;
-            // Xk = E + W O; X(m-k) = conj(E - W O); stored as (Re, -Im).
-            a[2 * k] = er + wor;
-            a[2 * k + 1] = -(ei + woi);
-            a[2 * mk] = er - wor;
-            a[2 * mk + 1] = ei - woi;
-        }
-    } else {
-        const double x0 = a[0];
-        const double xm = a[1];
-        a[0] = 0.5 * (x0 + xm);
-        a[1] = 0.5 * (x0 - xm);
-        for (int k = 1; 2 * k <= m; k++) {
-            const int mk = m - k;
-            // Xk = a[2k] - i a[2k+1]; conj X(m-k) = a[2mk] + i a[2mk+1]
-            const double xkr = a[2 * k], xki = -a[2 * k + 1];
-            const double ymr = a[2 * mk], ymi = a[2 * mk + 1];
-            const double er = 0.5 * (xkr + ymr);
-            const double ei = 0.5 * (xki + ymi);
-            const double dr = 0.5 * (xkr - ymr);
-            const double di = 0.5 * (xki - ymi);
-            double c;
-            double s;
-            twiddle(w, quarter, k, c, s);
-            // O = D * conj(W) = D * (c + i s)
-            const double or_ = dr * c - di * s;
-            const double oi = dr * s + di * c;
-            // Zk = E + i O; Z(m-k) = conj(E) + i conj(O)
-            a[2 * k] = er - oi;
-            a[2 * k + 1] = ei + or_;
-            a[2 * mk] = er + oi;
-            a[2 * mk + 1] = -ei + or_;
-        }
-        complexTransform(a, m, 1, w, n);
-    }
+    simdKernel(rdftSse2, rdftAvx2, rdftAvx512)(n, isgn, a, w);
 }
 
 } // namespace q4s::ooura_fft

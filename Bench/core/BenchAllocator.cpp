@@ -1,11 +1,22 @@
-// The pool allocator against the system allocator on blocks of 16 to 4080 bytes, in the pattern
-// the framework produces: a burst of allocations followed by frees in mixed order.
+// The pool allocator against the system allocator (malloc / free) on blocks of 16 to 4080
+// bytes, in the ways a plug-in's threads use memory:
+//   Mixed            each thread a burst of allocations of mixed sizes, then frees in mixed
+//                    order (1 and 4 threads, each with its own sequence);
+//   OneClass         every thread on the same size class at once (64-byte blocks), the
+//                    contended case of one free list (1, 2 and 4 threads);
+//   ProducerConsumer one thread allocates and hands each block to another thread, which
+//                    frees it (2 threads, a lock-free single-producer queue between them).
+// Compare a BM_Pool* figure with the BM_System* figure of the same case and thread count:
+// pool time / system time below 1 means the pool is faster, above 1 slower. With threads,
+// real time is the wall time of the whole group, and items/s counts the blocks of all.
 #include "CMemoryBlockPoolAllocator.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -61,18 +72,135 @@ void run(benchmark::State& state, Alloc alloc, Free release)
     state.SetItemsProcessed(state.iterations() * Batch);
 }
 
-void BM_PoolAllocator(benchmark::State& state)
+void* poolAlloc(unsigned long n)
 {
-    run(state, [](unsigned long n) { return lumo::CMemoryBlockPoolAllocator::allocmem(n); },
-        [](void* b) { lumo::CMemoryBlockPoolAllocator::freemem_inner(b); });
+    return lumo::CMemoryBlockPoolAllocator::allocmem(n);
 }
 
-void BM_SystemMalloc(benchmark::State& state)
+void poolFree(void* b)
 {
-    run(state, [](unsigned long n) { return std::malloc(n); }, [](void* b) { std::free(b); });
+    lumo::CMemoryBlockPoolAllocator::freemem_inner(b);
+}
+
+void* systemAlloc(unsigned long n)
+{
+    return std::malloc(n);
+}
+
+void systemFree(void* b)
+{
+    std::free(b);
+}
+
+void BM_PoolMixed(benchmark::State& state)
+{
+    run(state, poolAlloc, poolFree);
+}
+
+void BM_SystemMixed(benchmark::State& state)
+{
+    run(state, systemAlloc, systemFree);
+}
+
+// Every thread allocates and frees blocks of one size class: all of them on one free list.
+template <class Alloc, class Free>
+void runOneClass(benchmark::State& state, Alloc alloc, Free release)
+{
+    constexpr unsigned long Size = 64;
+    void* blocks[Batch];
+    for (auto _ : state) {
+        for (int i = 0; i < Batch; ++i) {
+            blocks[i] = alloc(Size);
+            static_cast<char*>(blocks[i])[0] = 1;
+        }
+        benchmark::ClobberMemory();
+        for (int i = 0; i < Batch; ++i)
+            release(blocks[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * Batch);
+}
+
+void BM_PoolOneClass(benchmark::State& state)
+{
+    runOneClass(state, poolAlloc, poolFree);
+}
+
+void BM_SystemOneClass(benchmark::State& state)
+{
+    runOneClass(state, systemAlloc, systemFree);
+}
+
+// A bounded single-producer, single-consumer queue of blocks.
+class CBlockQueue {
+public:
+    bool push(void* b)
+    {
+        const unsigned t = tail.load(std::memory_order_relaxed);
+        if (t - head.load(std::memory_order_acquire) == Capacity)
+            return false;
+        slots[t % Capacity] = b;
+        tail.store(t + 1, std::memory_order_release);
+        return true;
+    }
+    void* pop()
+    {
+        const unsigned h = head.load(std::memory_order_relaxed);
+        if (h == tail.load(std::memory_order_acquire))
+            return nullptr;
+        void* b = slots[h % Capacity];
+        head.store(h + 1, std::memory_order_release);
+        return b;
+    }
+
+private:
+    static constexpr unsigned Capacity = 1024;
+    void* slots[Capacity];
+    alignas(64) std::atomic<unsigned> head{0};
+    alignas(64) std::atomic<unsigned> tail{0};
+};
+
+// Thread 0 allocates the mixed sizes and queues every block; thread 1 frees them in the order
+// they come. Both run the same number of batches, so the queue is empty at the end.
+template <class Alloc, class Free>
+void runProducerConsumer(benchmark::State& state, CBlockQueue& queue, Alloc alloc, Free release)
+{
+    const Pattern& p = pattern(0);
+    const bool producer = state.thread_index() == 0;
+    for (auto _ : state) {
+        for (int i = 0; i < Batch; ++i) {
+            if (producer) {
+                void* b = alloc(p.sizes[i]);
+                static_cast<char*>(b)[0] = 1;
+                while (!queue.push(b))
+                    std::this_thread::yield();
+            } else {
+                void* b;
+                while ((b = queue.pop()) == nullptr)
+                    std::this_thread::yield();
+                release(b);
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * Batch);
+}
+
+void BM_PoolProducerConsumer(benchmark::State& state)
+{
+    static CBlockQueue queue;
+    runProducerConsumer(state, queue, poolAlloc, poolFree);
+}
+
+void BM_SystemProducerConsumer(benchmark::State& state)
+{
+    static CBlockQueue queue;
+    runProducerConsumer(state, queue, systemAlloc, systemFree);
 }
 
 } // namespace
 
-BENCHMARK(BM_PoolAllocator)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(BM_SystemMalloc)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_PoolMixed)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_SystemMixed)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_PoolOneClass)->Threads(1)->Threads(2)->Threads(4)->UseRealTime();
+BENCHMARK(BM_SystemOneClass)->Threads(1)->Threads(2)->Threads(4)->UseRealTime();
+BENCHMARK(BM_PoolProducerConsumer)->Threads(2)->UseRealTime();
+BENCHMARK(BM_SystemProducerConsumer)->Threads(2)->UseRealTime();

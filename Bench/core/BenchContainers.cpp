@@ -1,6 +1,6 @@
 // The framework's map and array against the standard containers on the same data: the map
 // against std::map (insertion, lookup, erasure, iteration; integer and string keys), and
-// appending to CArray against push_back on std::vector.
+// appending to CArray against push_back on std::vector (see appendItems for the footing).
 #include "CArray.h"
 #include "CMap.h"
 
@@ -183,52 +183,59 @@ void BM_MapFindString_StdMap(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_ArrayAppend_CArray(benchmark::State& state)
+// Appending: both containers stand on the same footing. Each is a local whose address
+// escapes (benchmark::DoNotOptimize(&container)) before the first append and after the
+// last, so the compiler keeps both in memory and can hoist nothing of either out of the
+// loop; otherwise the ratio depends on how it happens to place the two in this file.
+//
+// CArray keeps its first items inline (32 bytes: 8 ints or 4 pointers); std::vector has no
+// inline storage and the standard library has no container with some to compare with. Up
+// to that count (the 3-item case) the CArray figure is its inline storage (no allocation
+// at all) against one allocation, not one way of appending against another: the label says
+// so. Beyond it both grow on the heap.
+template<class Container, class Append>
+void appendItems(benchmark::State& state, Append append)
 {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        CArray<int> a;
+        Container c;
+        benchmark::DoNotOptimize(&c);
         for (int i = 0; i < n; ++i)
-            a.add(i);
-        benchmark::DoNotOptimize(a.getItems());
+            append(c, i);
+        benchmark::DoNotOptimize(&c);
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * n);
+}
+
+template<class T>
+void labelInline(benchmark::State& state)
+{
+    using Storage = typename CArray<T>::Storage;
+    if (state.range(0) <= Storage::InlineCount)
+        state.SetLabel("CArray inline, std::vector has no inline storage");
+}
+
+void BM_ArrayAppend_CArray(benchmark::State& state)
+{
+    labelInline<int>(state);
+    appendItems<CArray<int>>(state, [](CArray<int>& a, int i) { a.add(i); });
 }
 
 void BM_ArrayAppend_StdVector(benchmark::State& state)
 {
-    const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        std::vector<int> v;
-        for (int i = 0; i < n; ++i)
-            v.push_back(i);
-        benchmark::DoNotOptimize(v.data());
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    labelInline<int>(state);
+    appendItems<std::vector<int>>(state, [](std::vector<int>& v, int i) { v.push_back(i); });
 }
 
 void BM_ArrayAppendPointers_CArray(benchmark::State& state)
 {
-    const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        CArray<void*> a;
-        for (int i = 0; i < n; ++i)
-            a.add(static_cast<void*>(&a));
-        benchmark::DoNotOptimize(a.getItems());
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    appendItems<CArray<void*>>(state, [](CArray<void*>& a, int) { a.add(static_cast<void*>(&a)); });
 }
 
 void BM_ArrayAppendPointers_StdVector(benchmark::State& state)
 {
-    const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        std::vector<void*> v;
-        for (int i = 0; i < n; ++i)
-            v.push_back(static_cast<void*>(&v));
-        benchmark::DoNotOptimize(v.data());
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    appendItems<std::vector<void*>>(state, [](std::vector<void*>& v, int) { v.push_back(static_cast<void*>(&v)); });
 }
 
 } // namespace

@@ -123,6 +123,12 @@ const std::vector<std::string>& texts()
     return made;
 }
 
+// ftos and std::to_chars do different jobs, so they are compared in the one form both have:
+// a fixed number of decimals (4). ftos rounds value * 10^4 to a 64-bit integer and prints its
+// digits into a new CString (held inline at these lengths; values past 9.2e14 saturate);
+// std::to_chars in fixed form prints the exact decimal value of the double, correctly rounded
+// to 4 decimals, into the caller's buffer. Its default (shortest exact) form, which
+// round-trips every double, is another job and is not compared.
 void BM_Format_ftos(benchmark::State& state)
 {
     for (auto _ : state)

@@ -1,0 +1,195 @@
+#pragma once
+// Vectors of W doubles (W = 2, 4 or 8) for the library's inner loops, on the compiler's
+// vector extensions. Arithmetic is element by element and rounds exactly as the scalar
+// operation does, so a loop written with them gives the same bits at every width.
+//
+// The helpers are always inlined into kernels compiled for one instruction set (see
+// SimdLevel.h), which is what makes the wide registers usable there; vectors are taken by
+// reference so that no vector ever crosses a real call.
+#include <cstdint>
+#include <cstring>
+
+// Returning a wide vector from an inline helper draws an ABI note; such helpers are
+// inlined into callers of the same instruction set, so the note is moot.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace q4s::simd {
+
+template<int W>
+struct CVec {
+    static_assert(W == 2 || W == 4 || W == 8);
+    typedef double V __attribute__((vector_size(8 * W)));
+    typedef std::int64_t I __attribute__((vector_size(8 * W)));
+    typedef std::int32_t I32 __attribute__((vector_size(4 * W))); // for conversions
+};
+
+template<int W>
+using Vd = typename CVec<W>::V;
+
+typedef double V2 __attribute__((vector_size(16)));
+
+#define Q4S_SIMD_INLINE [[gnu::always_inline]] inline
+
+template<int W>
+Q4S_SIMD_INLINE Vd<W> load(const double* p)
+{
+    Vd<W> v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+template<int W>
+Q4S_SIMD_INLINE void store(double* p, const Vd<W>& v)
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+
+template<int W>
+Q4S_SIMD_INLINE Vd<W> broadcast(double x)
+{
+    Vd<W> v;
+    #pragma GCC unroll 8
+    for (int i = 0; i < W; i++) {
+        v[i] = x;
+    }
+    return v;
+}
+
+// v with lane i taken from lane pick(i); the lanes are constants once inlined, so this is
+// one shuffle.
+template<int W, class Pick>
+Q4S_SIMD_INLINE Vd<W> permute(const Vd<W>& v, Pick pick)
+{
+    typename CVec<W>::I mask;
+    #pragma GCC unroll 8
+    for (int i = 0; i < W; i++) {
+        mask[i] = pick(i);
+    }
+    return __builtin_shuffle(v, mask);
+}
+
+// (a, b, c, d, ...) -> (b, a, d, c, ...): real and imaginary parts of each complex value
+// trade places.
+template<int W>
+Q4S_SIMD_INLINE Vd<W> swapPairs(const Vd<W>& v)
+{
+    return permute<W>(v, [](int i) { return i ^ 1; });
+}
+
+// (a, b, c, d, ...) -> (a, a, c, c, ...)
+template<int W>
+Q4S_SIMD_INLINE Vd<W> dupEven(const Vd<W>& v)
+{
+    return permute<W>(v, [](int i) { return i & ~1; });
+}
+
+// (a, b, c, d, ...) -> (b, b, d, d, ...)
+template<int W>
+Q4S_SIMD_INLINE Vd<W> dupOdd(const Vd<W>& v)
+{
+    return permute<W>(v, [](int i) { return i | 1; });
+}
+
+// Reverses the order of the W/2 pairs, keeping each pair's own order: the complex values
+// of a run read backwards.
+template<int W>
+Q4S_SIMD_INLINE Vd<W> reversePairs(const Vd<W>& v)
+{
+    return permute<W>(v, [](int i) { return (W - 2 - (i & ~1)) | (i & 1); });
+}
+
+// Flips the sign of the elements of one parity (0 even, 1 odd): exact, as a scalar negation is.
+template<int W, int Parity>
+Q4S_SIMD_INLINE Vd<W> negateParity(const Vd<W>& v)
+{
+    using I = typename CVec<W>::I;
+    I mask;
+    #pragma GCC unroll 8
+    for (int i = 0; i < W; i++) {
+        mask[i] = (i & 1) == Parity ? INT64_MIN : 0;
+    }
+    return reinterpret_cast<Vd<W>>(reinterpret_cast<I>(v) ^ mask);
+}
+
+template<int W>
+Q4S_SIMD_INLINE Vd<W> negateEven(const Vd<W>& v)
+{
+    return negateParity<W, 0>(v);
+}
+
+template<int W>
+Q4S_SIMD_INLINE Vd<W> negateOdd(const Vd<W>& v)
+{
+    return negateParity<W, 1>(v);
+}
+
+// (s, v0, v1, ..., v(W-2)): the vector moved up one lane with s entering at lane 0.
+template<class Vec, class Scalar>
+Q4S_SIMD_INLINE Vec shiftIn(const Vec& v, Scalar s)
+{
+    constexpr int W = sizeof(Vec) / sizeof(Scalar);
+    Vec b;
+    #pragma GCC unroll 8
+    for (int i = 0; i < W; i++) {
+        b[i] = s;
+    }
+    if constexpr (W == 2) {
+        return __builtin_shufflevector(b, v, 0, 2);
+    } else if constexpr (W == 4) {
+        return __builtin_shufflevector(b, v, 0, 4, 5, 6);
+    } else {
+        return __builtin_shufflevector(b, v, 0, 8, 9, 10, 11, 12, 13, 14);
+    }
+}
+
+// W/2 pairs of doubles gathered from p[0], p[step], p[2 * step], ... (step in doubles).
+template<int W>
+Q4S_SIMD_INLINE Vd<W> loadPairs(const double* p, int step)
+{
+    if constexpr (W == 2) {
+        return load<2>(p);
+    } else {
+        Vd<W> v;
+        #pragma GCC unroll 8
+        for (int i = 0; i < W / 2; i++) {
+            const V2 pair = load<2>(p + i * step);
+            v[2 * i] = pair[0];
+            v[2 * i + 1] = pair[1];
+        }
+        return v;
+    }
+}
+
+template<int W>
+Q4S_SIMD_INLINE void transposeStage(Vd<W>* rows, int b, const typename CVec<W>::I& lo, const typename CVec<W>::I& hi)
+{
+    #pragma GCC unroll 8
+    for (int r = 0; r < W; r++) {
+        if ((r & b) == 0) {
+            const Vd<W> a = rows[r];
+            const Vd<W> c = rows[r + b];
+            rows[r] = __builtin_shuffle(a, c, lo);
+            rows[r + b] = __builtin_shuffle(a, c, hi);
+        }
+    }
+}
+
+// In-place transpose of a W x W block held as W rows: afterwards rows[c] holds what was
+// column c. Moves values only.
+template<int W>
+Q4S_SIMD_INLINE void transpose(Vd<W>* rows)
+{
+    using I = typename CVec<W>::I;
+    if constexpr (W == 2) {
+        transposeStage<W>(rows, 1, I{0, 2}, I{1, 3});
+    } else if constexpr (W == 4) {
+        transposeStage<W>(rows, 1, I{0, 4, 2, 6}, I{1, 5, 3, 7});
+        transposeStage<W>(rows, 2, I{0, 1, 4, 5}, I{2, 3, 6, 7});
+    } else {
+        transposeStage<W>(rows, 1, I{0, 8, 2, 10, 4, 12, 6, 14}, I{1, 9, 3, 11, 5, 13, 7, 15});
+        transposeStage<W>(rows, 2, I{0, 1, 8, 9, 4, 5, 12, 13}, I{2, 3, 10, 11, 6, 7, 14, 15});
+        transposeStage<W>(rows, 4, I{0, 1, 2, 3, 8, 9, 10, 11}, I{4, 5, 6, 7, 12, 13, 14, 15});
+    }
+}
+
+} // namespace q4s::simd
