@@ -2,6 +2,9 @@
 // order, with the function that makes its objects and the one that fills its handler table.
 #include "CApplication.h"
 #include "CAttrDoubler.h"
+#include "CBrushSetObject.h"
+#include "CFontObject.h"
+#include "CImageSetObject.h"
 #include "CObject.h"
 #include "CSharedAttribute.h"
 #include "CStdEventBridge.h"
@@ -10,10 +13,13 @@
 namespace lumo {
 
 const CApplication::CCreatorInfo CApplication::Creators[] = {
+    {"brushset", &CBrushSetObject::create, &CBrushSetObject::registerHandlers},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::registerHandlers},
     {"core:object", &CObject::create, &CObject::registerHandlers},
     {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::registerHandlers},
     {"core:timer", &CTimer::create, &CTimer::registerHandlers},
+    {"font", &CFontObject::create, &CFontObject::registerHandlers},
+    {"imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},

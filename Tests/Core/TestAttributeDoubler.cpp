@@ -7,6 +7,7 @@ namespace lumo::objtest {
 namespace {
 
 using Lines = std::vector<std::string>;
+using testsupport::positionless;
 
 class DoublerTest : public ObjectTest {
 protected:
@@ -44,18 +45,6 @@ protected:
         if (value != nullptr)
             doubler->setAttribute(CString("value"), CString(value), false);
         return positionless(errorLines(initialise(doubler)));
-    }
-
-    // Error lines with the line numbers of position lines left out.
-    static Lines positionless(Lines lines)
-    {
-        for (std::string& line : lines) {
-            const size_t open = line.find("( ");
-            const size_t close = line.find(" )");
-            if (open != std::string::npos && close != std::string::npos && close > open)
-                line = line.substr(0, open) + "( n )" + line.substr(close + 2);
-        }
-        return lines;
     }
 
     static long set(CObject* object, const char* name, const char* value)

@@ -51,6 +51,19 @@ inline std::string messageOf(long error)
     return s;
 }
 
+// Error lines with the line numbers of position lines left out: "File( 12 ) // x" becomes
+// "File( n ) // x", so that tests check the layout of a chain but not where its lines are.
+inline std::vector<std::string> positionless(std::vector<std::string> lines)
+{
+    for (std::string& line : lines) {
+        const size_t open = line.find("( ");
+        const size_t close = line.find(" )");
+        if (open != std::string::npos && close != std::string::npos && close > open)
+            line = line.substr(0, open) + "( n )" + line.substr(close + 2);
+    }
+    return lines;
+}
+
 // The same text as a 32-bit string, so that both string widths see every case.
 inline CString widened(const char* text)
 {

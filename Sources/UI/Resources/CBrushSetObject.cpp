@@ -1,0 +1,7 @@
+#include "CBrushSetObject.h"
+
+namespace lumo {
+
+CBrushSetObject::~CBrushSetObject() = default;
+
+} // namespace lumo

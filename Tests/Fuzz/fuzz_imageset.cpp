@@ -1,0 +1,10 @@
+// Arbitrary bytes as image sets, loaded in place and copied; what loads must store and load back
+// to the same stored form.
+#include "CImageSet.h"
+#include "FuzzDataSet.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    lumo::fuzzing::fuzzDataSet<lumo::CImageSet>(data, size);
+    return 0;
+}
