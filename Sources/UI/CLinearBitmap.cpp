@@ -4,6 +4,7 @@
 #include "CLineDrawer.h"
 #include "CMemoryBlockPoolAllocator.h"
 #include "NumericHelpers.h"
+#include "RasterKernels.h"
 #include "RasterMath.h"
 
 #include <cassert>
@@ -179,12 +180,8 @@ void CLinearBitmap::mergeFromArea(const CLinearBitmap& src, double opacity, cons
     if (pixels == nullptr || area.width <= 0 || area.height <= 0)
         return;
     assertInside(area.x, area.y, area.width, area.height);
-    for (int y = area.y; y < area.y + area.height; ++y) {
-        unsigned char* d = pixelAt(area.x, y);
-        const unsigned char* s = src.pixelAt(area.x, y);
-        for (int i = 0; i < area.width * 4; ++i)
-            d[i] = static_cast<unsigned char>((d[i] * 65536 + w * (s[i] - d[i]) + 32768) >> 16);
-    }
+    for (int y = area.y; y < area.y + area.height; ++y)
+        raster::mergeBytes(pixelAt(area.x, y), src.pixelAt(area.x, y), area.width * 4, w);
 }
 
 void CLinearBitmap::fadeOut()
@@ -213,19 +210,14 @@ void CLinearBitmap::drawFilledRect(const CRectangleInt& rect, const CColor* ramp
     int c[3] = {255, 255, 255};
     if (ramp != nullptr)
         ramp->getRGB(c[0], c[1], c[2], shade);
+    const auto r = static_cast<unsigned char>(c[0]);
+    const auto g = static_cast<unsigned char>(c[1]);
+    const auto b = static_cast<unsigned char>(c[2]);
     for (int y = rect.y; y < rect.y + rect.height; ++y) {
-        unsigned char* p = pixelAt(rect.x, y);
-        if (a == 255) {
-            for (int i = 0; i < rect.width; ++i, p += 4) {
-                p[0] = static_cast<unsigned char>(c[0]);
-                p[1] = static_cast<unsigned char>(c[1]);
-                p[2] = static_cast<unsigned char>(c[2]);
-            }
-        } else {
-            for (int i = 0; i < rect.width; ++i, p += 4)
-                for (int k = 0; k < 3; ++k)
-                    p[k] = static_cast<unsigned char>(p[k] + ((a * (c[k] - p[k])) >> 8));
-        }
+        if (a == 255)
+            raster::storeColourSpan(pixelAt(rect.x, y), rect.width, r, g, b);
+        else
+            raster::blendColourSpan8(pixelAt(rect.x, y), rect.width, r, g, b, a);
     }
 }
 

@@ -164,7 +164,8 @@ TEST(RasterBlend, MergesFollowTheirFormulaOnAllFourBytes)
         uitest::fillRandom(raster, Side, Side, random);
         uitest::fillRandom(source, Side, Side, random);
         Pixels expected(raster);
-        const double opacity = draw == 0 ? 0.5 : unit(random);
+        // 65535 / 65536: the largest weight that still blends.
+        const double opacity = draw == 0 ? 0.5 : (draw == 1 || draw == 4 ? 65535.0 / 65536 : unit(random));
         const CRectangleInt area = draw < 3 ? CRectangleInt{0, 0, Side, Side} : uitest::randomRect(Side, Side, random);
         if (draw < 3)
             raster.mergeFrom(source, opacity);
