@@ -1,5 +1,6 @@
 #include "CLinearBitmap.h"
 
+#include "BresenhamWalk.h"
 #include "CColor.h"
 #include "CLineDrawer.h"
 #include "CMemoryBlockPoolAllocator.h"
@@ -20,6 +21,20 @@ inline unsigned char blend16(int s, int d, int w)
     return static_cast<unsigned char>((s * w + d * (65536 - w) + 32768) >> 16);
 }
 
+// Stores the colour at a full weight, else blends with it.
+inline void putOrBlend16(unsigned char* p, int r, int g, int b, int w)
+{
+    if (w >= 65536) {
+        p[0] = static_cast<unsigned char>(r);
+        p[1] = static_cast<unsigned char>(g);
+        p[2] = static_cast<unsigned char>(b);
+    } else {
+        p[0] = blend16(r, p[0], w);
+        p[1] = blend16(g, p[1], w);
+        p[2] = blend16(b, p[2], w);
+    }
+}
+
 inline unsigned char blend23(int s, int d, int w)
 {
     return static_cast<unsigned char>((s * w + d * (8388608 - w)) >> 23);
@@ -28,44 +43,6 @@ inline unsigned char blend23(int s, int d, int w)
 inline int clampWeight(int w, int full)
 {
     return w < 0 ? 0 : (w > full ? full : w);
-}
-
-// Bresenham from (x0, y0) towards (x1, y1); see drawLineFast for which pixels are plotted.
-template <class Plot>
-void walkLine(int x0, int y0, int x1, int y1, int width, int height, Plot plot)
-{
-    const int dx = x1 > x0 ? x1 - x0 : x0 - x1;
-    const int dy = y1 > y0 ? y1 - y0 : y0 - y1;
-    const int sx = x1 >= x0 ? 1 : -1;
-    const int sy = y1 >= y0 ? 1 : -1;
-    int x = x0;
-    int y = y0;
-    plot(x, y);
-    if (dy < dx) {
-        const int steps = (x1 == 0 || x1 == width - 1) ? dx : dx - 1;
-        int d = 2 * dy - dx;
-        for (int i = 0; i < steps; ++i) {
-            x += sx;
-            if (d >= 0) {
-                y += sy;
-                d -= 2 * dx;
-            }
-            plot(x, y);
-            d += 2 * dy;
-        }
-    } else {
-        const int steps = (y1 == 0 || y1 == height - 1) ? dy : dy - 1;
-        int d = 2 * dx - dy;
-        for (int i = 0; i < steps; ++i) {
-            y += sy;
-            if (d >= 0) {
-                x += sx;
-                d -= 2 * dy;
-            }
-            plot(x, y);
-            d += 2 * dx;
-        }
-    }
 }
 
 } // namespace
@@ -213,11 +190,16 @@ void CLinearBitmap::drawFilledRect(const CRectangleInt& rect, const CColor* ramp
     const auto r = static_cast<unsigned char>(c[0]);
     const auto g = static_cast<unsigned char>(c[1]);
     const auto b = static_cast<unsigned char>(c[2]);
-    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    // Rows of the full width follow each other without a gap: one span covers them all.
+    const bool whole = rect.x == 0 && rect.width == width;
+    const int spans = whole ? 1 : rect.height;
+    const int length = whole ? rect.width * rect.height : rect.width;
+    for (int i = 0; i < spans; ++i) {
+        unsigned char* p = pixelAt(rect.x, rect.y + i);
         if (a == 255)
-            raster::storeColourSpan(pixelAt(rect.x, y), rect.width, r, g, b);
+            raster::storeColourSpan(p, length, r, g, b);
         else
-            raster::blendColourSpan8(pixelAt(rect.x, y), rect.width, r, g, b, a);
+            raster::blendColourSpan8(p, length, r, g, b, a);
     }
 }
 
@@ -247,17 +229,8 @@ void CLinearBitmap::drawLineH(int x0, int x1, int y, int r, int g, int b, int w)
     assertInside(x0, y, x1 - x0 + 1, 1);
     w = clampWeight(w, 65536);
     unsigned char* p = pixelAt(x0, y);
-    for (int x = x0; x <= x1; ++x, p += 4) {
-        if (w >= 65536) {
-            p[0] = static_cast<unsigned char>(r);
-            p[1] = static_cast<unsigned char>(g);
-            p[2] = static_cast<unsigned char>(b);
-        } else {
-            p[0] = blend16(r, p[0], w);
-            p[1] = blend16(g, p[1], w);
-            p[2] = blend16(b, p[2], w);
-        }
-    }
+    for (int x = x0; x <= x1; ++x, p += 4)
+        putOrBlend16(p, r, g, b, w);
 }
 
 void CLinearBitmap::drawLineV(int x, int y0, int y1, int r, int g, int b, int w) const
@@ -267,17 +240,8 @@ void CLinearBitmap::drawLineV(int x, int y0, int y1, int r, int g, int b, int w)
     assertInside(x, y0, 1, y1 - y0 + 1);
     w = clampWeight(w, 65536);
     unsigned char* p = pixelAt(x, y0);
-    for (int y = y0; y <= y1; ++y, p += stride) {
-        if (w >= 65536) {
-            p[0] = static_cast<unsigned char>(r);
-            p[1] = static_cast<unsigned char>(g);
-            p[2] = static_cast<unsigned char>(b);
-        } else {
-            p[0] = blend16(r, p[0], w);
-            p[1] = blend16(g, p[1], w);
-            p[2] = blend16(b, p[2], w);
-        }
-    }
+    for (int y = y0; y <= y1; ++y, p += stride)
+        putOrBlend16(p, r, g, b, w);
 }
 
 void CLinearBitmap::drawLineVGrad(int x, int y0, int y1, const unsigned char* rgb, int w) const
@@ -287,17 +251,8 @@ void CLinearBitmap::drawLineVGrad(int x, int y0, int y1, const unsigned char* rg
     assertInside(x, y0, 1, y1 - y0 + 1);
     w = clampWeight(w, 65536);
     unsigned char* p = pixelAt(x, y0);
-    for (int y = y0; y <= y1; ++y, p += stride, rgb += 3) {
-        if (w >= 65536) {
-            p[0] = rgb[0];
-            p[1] = rgb[1];
-            p[2] = rgb[2];
-        } else {
-            p[0] = blend16(rgb[0], p[0], w);
-            p[1] = blend16(rgb[1], p[1], w);
-            p[2] = blend16(rgb[2], p[2], w);
-        }
-    }
+    for (int y = y0; y <= y1; ++y, p += stride, rgb += 3)
+        putOrBlend16(p, rgb[0], rgb[1], rgb[2], w);
 }
 
 void CLinearBitmap::drawLineVOpacityGrad(int x, int y0, int y1, const unsigned char* rgb, const int* w) const
@@ -335,7 +290,7 @@ void CLinearBitmap::drawLineVOpacityGrad2(int x, int y0, int y1, const unsigned 
 void CLinearBitmap::drawLineFast(int x0, int y0, int x1, int y1, unsigned char r, unsigned char g,
                                  unsigned char b) const
 {
-    walkLine(x0, y0, x1, y1, width, height, [&](int x, int y) {
+    raster::walkLine(x0, y0, x1, y1, width, height, [&](int x, int y) {
         assertInside(x, y, 1, 1);
         unsigned char* p = pixelAt(x, y);
         p[0] = r;
@@ -347,7 +302,7 @@ void CLinearBitmap::drawLineFast(int x0, int y0, int x1, int y1, unsigned char r
 void CLinearBitmap::drawLineFast(int x0, int y0, int x1, int y1, int r, int g, int b, int w) const
 {
     w = clampWeight(w, 8388608);
-    walkLine(x0, y0, x1, y1, width, height, [&](int x, int y) {
+    raster::walkLine(x0, y0, x1, y1, width, height, [&](int x, int y) {
         assertInside(x, y, 1, 1);
         unsigned char* p = pixelAt(x, y);
         p[0] = blend23(r, p[0], w);

@@ -2,6 +2,7 @@
 // Their weights come from the call's opacity alone, never from the ramp's.
 #include "CLinearBitmap.h"
 
+#include "BresenhamWalk.h"
 #include "CColor.h"
 #include "CMemoryBlockPoolAllocator.h"
 #include "RasterMath.h"
@@ -126,6 +127,33 @@ bool firstColumn(const CPoint* pts, int xoff, int& x0)
     return true;
 }
 
+// The shade's colour as ints and as bytes; white without a ramp or table.
+struct ShadeColour {
+    int c[3] = {255, 255, 255};
+    unsigned char rgb[3] = {255, 255, 255};
+
+    ShadeColour(const CColor* ramp, int shade)
+    {
+        if (ramp != nullptr)
+            ramp->getRGB(c[0], c[1], c[2], shade);
+        for (int k = 0; k < 3; ++k)
+            rgb[k] = static_cast<unsigned char>(c[k]);
+    }
+};
+
+// The columns of an area fill: from x0 while left of the clip's right edge, drawn only at or
+// right of its left edge; fn(j, x) for point j in column x.
+template <class Fn>
+void forEachFillColumn(int x0, int n, const CRectangleInt& box, Fn&& fn)
+{
+    const long long right = static_cast<long long>(box.x) + box.width;
+    for (int j = 0; j < n && x0 + static_cast<long long>(j) < right; ++j) {
+        const long long x = x0 + static_cast<long long>(j);
+        if (x >= box.x)
+            fn(j, static_cast<int>(x));
+    }
+}
+
 } // namespace
 
 void CLinearBitmap::drawPolyLineFast(const CPoint* pts, int n, int xoff, int yoff, const CRectangleInt& clip,
@@ -154,39 +182,7 @@ void CLinearBitmap::drawPolyLineFast(const CPoint* pts, int n, int xoff, int yof
         const int iy0 = static_cast<int>(std::floor(y0));
         endX = static_cast<int>(std::floor(x1));
         endY = static_cast<int>(std::floor(y1));
-        // The Bresenham walk of the straight lines, with the same end-pixel rule.
-        const int dx = endX > ix0 ? endX - ix0 : ix0 - endX;
-        const int dy = endY > iy0 ? endY - iy0 : iy0 - endY;
-        const int sx = endX >= ix0 ? 1 : -1;
-        const int sy = endY >= iy0 ? 1 : -1;
-        int x = ix0;
-        int y = iy0;
-        plot(x, y);
-        if (dy < dx) {
-            const int steps = (endX == 0 || endX == w - 1) ? dx : dx - 1;
-            int d = 2 * dy - dx;
-            for (int s = 0; s < steps; ++s) {
-                x += sx;
-                if (d >= 0) {
-                    y += sy;
-                    d -= 2 * dx;
-                }
-                plot(x, y);
-                d += 2 * dy;
-            }
-        } else {
-            const int steps = (endY == 0 || endY == h - 1) ? dy : dy - 1;
-            int d = 2 * dx - dy;
-            for (int s = 0; s < steps; ++s) {
-                y += sy;
-                if (d >= 0) {
-                    x += sx;
-                    d -= 2 * dy;
-                }
-                plot(x, y);
-                d += 2 * dx;
-            }
-        }
+        raster::walkLine(ix0, iy0, endX, endY, w, h, plot);
     }
     if (lastAccepted)
         plot(endX, endY);
@@ -251,9 +247,8 @@ void CLinearBitmap::drawPolyLineFilled(const CPoint* pts, int n, int xoff, int y
     int x0;
     if (pts == nullptr || n < 1 || !bandOf(height, top, yoff, box, band) || !firstColumn(pts, xoff, x0))
         return;
-    int c[3] = {255, 255, 255};
-    if (ramp != nullptr)
-        ramp->getRGB(c[0], c[1], c[2], shade);
+    const ShadeColour colour(ramp, shade);
+    const int* c = colour.c;
     const int rows = band.rEnd - band.r0;
     RowTable<unsigned char> colours(fixedColour ? 0 : 3 * rows);
     RowTable<int> weights(fixedColour ? rows : 0);
@@ -268,32 +263,26 @@ void CLinearBitmap::drawPolyLineFilled(const CPoint* pts, int n, int xoff, int y
                 colours[3 * i + k] = raster::clampByte(raster::roundHalfAway(c[k] * v));
     }
     const int D = raster::weightFrom(65536 * opacity, 65536);
-    const unsigned char rgb[3] = {static_cast<unsigned char>(c[0]), static_cast<unsigned char>(c[1]),
-                                  static_cast<unsigned char>(c[2])};
-    const long long right = static_cast<long long>(box.x) + box.width;
-    for (int j = 0; j < n && x0 + static_cast<long long>(j) < right; ++j) {
-        const long long x = x0 + static_cast<long long>(j);
-        if (x < box.x)
-            continue;
+    forEachFillColumn(x0, n, box, [&](int j, int x) {
         const int e = reachOf(pts, n, j, yoff);
         int a;
         int b;
         if (fillAbove) {
             if (e <= band.r0)
-                continue;
+                return;
             a = band.r0;
             b = e < band.rEnd - 1 ? e : band.rEnd - 1;
         } else {
             if (e >= band.rEnd)
-                continue;
+                return;
             a = e > band.r0 ? e : band.r0;
             b = band.rEnd - 1;
         }
         if (fixedColour)
-            drawLineVOpacityGrad(static_cast<int>(x), a, b, rgb, weights.data() + (a - band.r0));
+            drawLineVOpacityGrad(x, a, b, colour.rgb, weights.data() + (a - band.r0));
         else
-            drawLineVGrad(static_cast<int>(x), a, b, colours.data() + 3 * (a - band.r0), D);
-    }
+            drawLineVGrad(x, a, b, colours.data() + 3 * (a - band.r0), D);
+    });
 }
 
 void CLinearBitmap::drawPolyLineFilled2(const CPoint* pts1, const CPoint* pts2, int n, int xoff, int yoff,
@@ -309,27 +298,19 @@ void CLinearBitmap::drawPolyLineFilled2(const CPoint* pts1, const CPoint* pts2, 
     if (pts1 == nullptr || pts2 == nullptr || n < 1 || !bandOf(height, top, yoff, box, band)
         || !firstColumn(pts1, xoff, x0))
         return;
-    int c[3] = {255, 255, 255};
-    if (ramp != nullptr)
-        ramp->getRGB(c[0], c[1], c[2], shade);
-    const unsigned char rgb[3] = {static_cast<unsigned char>(c[0]), static_cast<unsigned char>(c[1]),
-                                  static_cast<unsigned char>(c[2])};
+    const ShadeColour colour(ramp, shade);
     auto clampToBand = [&](double v) { return v < band.T ? band.T : (v > band.E ? band.E : v); };
-    const long long right = static_cast<long long>(box.x) + box.width;
-    for (int j = 0; j < n && x0 + static_cast<long long>(j) < right; ++j) {
-        const long long x = x0 + static_cast<long long>(j);
-        if (x < box.x)
-            continue;
+    forEachFillColumn(x0, n, box, [&](int j, int x) {
         const int e1 = reachOf(pts1, n, j, yoff);
         const int e2 = reachOf(pts2, n, j, yoff);
         if (!(e1 < band.rEnd || e2 < band.rEnd))
-            continue;
+            return;
         const int P1 = e1 <= band.rEnd ? (e1 > band.r0 ? e1 : band.r0) : band.rEnd;
         const int P2 = e2 <= band.rEnd ? (e2 > band.r0 ? e2 : band.r0) : band.rEnd;
         const int a = P1 < P2 ? P1 : P2;
         const int b = (P1 > P2 ? P1 : P2) - 1;
         if (b < a)
-            continue;
+            return;
         const double S1 = clampToBand(e1);
         const double S2 = clampToBand(e2);
         auto weightAt = [&](int r) {
@@ -338,8 +319,8 @@ void CLinearBitmap::drawPolyLineFilled2(const CPoint* pts1, const CPoint* pts2, 
                                       : valueBottom * opacity;
             return raster::roundHalfAway(65536 * (v < 0 ? 0 : (v > 1 ? 1 : v)));
         };
-        drawLineVOpacityGrad2(static_cast<int>(x), a, b, rgb, weightAt(a), weightAt(b));
-    }
+        drawLineVOpacityGrad2(x, a, b, colour.rgb, weightAt(a), weightAt(b));
+    });
 }
 
 } // namespace lumo

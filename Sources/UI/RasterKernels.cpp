@@ -22,6 +22,15 @@ __attribute__((target_clones("avx2", "default"))) void storeColourSpan(unsigned 
 {
     const uint32_t colour = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
     int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        v8u p, q;
+        std::memcpy(&p, pixels + 4 * i, sizeof p);
+        std::memcpy(&q, pixels + 4 * i + 32, sizeof q);
+        p = (p & 0xFF000000u) | colour;
+        q = (q & 0xFF000000u) | colour;
+        std::memcpy(pixels + 4 * i, &p, sizeof p);
+        std::memcpy(pixels + 4 * i + 32, &q, sizeof q);
+    }
     for (; i + 8 <= count; i += 8) {
         v8u p;
         std::memcpy(&p, pixels + 4 * i, sizeof p);
