@@ -104,8 +104,8 @@ void drawPageRows(const CLinearBitmap& raster, const Placement& p, const CLinear
     for (int i = 0; i < p.rows; ++i) {
         const double sy = sy0 + i * p.step;
         // The integer part; clamped so that damaged placements never read outside the page.
-        int iy = sy >= 0 ? (sy < lastRow ? static_cast<int>(sy) : lastRow) : 0;
-        const int g = static_cast<int>(256 * (sy - static_cast<int>(sy)));
+        const int iy = sy >= 0 ? (sy < lastRow ? static_cast<int>(sy) : lastRow) : 0;
+        const int g = sy >= 0 ? static_cast<int>(256 * (sy - static_cast<int>(sy))) : 0;
         const int ng = 256 - g;
         const unsigned char* rowBase = pagePixels + static_cast<long>(iy) * rowBytes;
         unsigned char* d = raster.pixelAt(destX, p.Y + p.skipY + i);
