@@ -381,6 +381,35 @@ TEST(ImageLayerDraw, RunLengthPathMatchesTheFormulasUnderRandomClips)
     EXPECT_GE(pixels, 10000);
 }
 
+TEST(ImageLayerDraw, CutRunLengthDataNeverReadsPastItsEnd)
+{
+    // Loaded sets are checked, but run-time data is taken as given: every cut of a valid layer
+    // draws no more than its intact rows and runs (the sanitizers watch the reads).
+    std::mt19937 random(25);
+    CColor ramp;
+    uitest::assignTestRamp(ramp);
+    RunLayer layer = randomRunLayer(30, 12, 4, random);
+    const std::vector<uint8_t> full = encodeRows(layer.rows);
+    CLinearBitmap whole;
+    uitest::fillWith(whole, 40, 20, 0, 0, 0);
+    whole.drawImageLayer(layer.layer.get(), 1, 1, {0, 0, 40, 20}, &ramp, 0.7, false, 1.5);
+    for (size_t cut = 0; cut < full.size(); cut += 7) {
+        CBuffer<unsigned char, 48> buffer;
+        buffer.allocinit(static_cast<int>(cut));
+        if (cut > 0)
+            std::memcpy(buffer.getPtr(), full.data(), cut);
+        layer.layer->primary.setRunLengthData(buffer);
+        CLinearBitmap raster;
+        uitest::fillWith(raster, 40, 20, 0, 0, 0);
+        raster.drawImageLayer(layer.layer.get(), 1, 1, {0, 0, 40, 20}, &ramp, 0.7, false, 1.5);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (raster.pixelAt(x, y)[0] != 0) {
+                    ASSERT_EQ(raster.pixelAt(x, y)[0], whole.pixelAt(x, y)[0]) << cut << ": " << x << "," << y;
+                }
+    }
+}
+
 TEST(ImageLayerDraw, RunLengthStrengthThreshold)
 {
     // One opaque shade-255 run of kind 2: full strength stores, below it blends by Q / 32768.
