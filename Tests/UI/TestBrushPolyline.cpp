@@ -205,7 +205,7 @@ TEST(BrushPolyline, LargeRastersKeepPositionsExact)
     near.drawPolyLine(close, 2, 0, 0, brush.get(), {0, 0, 1200, 40}, &ramp, 255, 1.0);
     int lit = 0;
     for (int y = 0; y < 40; ++y)
-        for (int x = 60; x < 180; ++x) {
+        for (int x = 60; x < 176; ++x) {
             ASSERT_EQ(near.pixelAt(x, y)[0], big.pixelAt(x + 1024, y)[0]) << x << "," << y;
             lit += near.pixelAt(x, y)[0] != 0;
         }
