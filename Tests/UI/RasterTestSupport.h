@@ -96,4 +96,32 @@ inline bool inside(const CRectangleInt& r, int x, int y)
     return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
 }
 
+// Cohen–Sutherland as stated: 8 left, 4 right, 2 above, 1 below; the start moves first.
+inline bool referenceClip(double& x0, double& y0, double& x1, double& y1, double l, double t, double r, double b)
+{
+    auto code = [&](double x, double y) {
+        return (x < l ? 8 : x > r ? 4 : 0) | (y < t ? 2 : y > b ? 1 : 0);
+    };
+    int c0 = code(x0, y0), c1 = code(x1, y1);
+    while (c0 | c1) {
+        if (c0 & c1)
+            return false;
+        const int c = c0 ? c0 : c1;
+        double x, y;
+        if (c & 8)
+            x = l, y = y0 + (y1 - y0) * (l - x0) / (x1 - x0);
+        else if (c & 4)
+            x = r, y = y0 + (y1 - y0) * (r - x0) / (x1 - x0);
+        else if (c & 2)
+            y = t, x = x0 + (x1 - x0) * (t - y0) / (y1 - y0);
+        else
+            y = b, x = x0 + (x1 - x0) * (b - y0) / (y1 - y0);
+        if (c0)
+            x0 = x, y0 = y, c0 = code(x, y);
+        else
+            x1 = x, y1 = y, c1 = code(x, y);
+    }
+    return true;
+}
+
 } // namespace lumo::uitest

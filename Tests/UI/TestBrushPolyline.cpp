@@ -15,34 +15,6 @@ using uitest::Pixels;
 using uitest::refRound;
 using uitest::samePixels;
 
-// Cohen–Sutherland as stated: 8 left, 4 right, 2 above, 1 below; the start moves first.
-bool referenceClip(double& x0, double& y0, double& x1, double& y1, double l, double t, double r, double b)
-{
-    auto code = [&](double x, double y) {
-        return (x < l ? 8 : x > r ? 4 : 0) | (y < t ? 2 : y > b ? 1 : 0);
-    };
-    int c0 = code(x0, y0), c1 = code(x1, y1);
-    while (c0 | c1) {
-        if (c0 & c1)
-            return false;
-        const int c = c0 ? c0 : c1;
-        double x, y;
-        if (c & 8)
-            x = l, y = y0 + (y1 - y0) * (l - x0) / (x1 - x0);
-        else if (c & 4)
-            x = r, y = y0 + (y1 - y0) * (r - x0) / (x1 - x0);
-        else if (c & 2)
-            y = t, x = x0 + (x1 - x0) * (t - y0) / (y1 - y0);
-        else
-            y = b, x = x0 + (x1 - x0) * (b - y0) / (y1 - y0);
-        if (c0)
-            x0 = x, y0 = y, c0 = code(x, y);
-        else
-            x1 = x, y1 = y, c1 = code(x, y);
-    }
-    return true;
-}
-
 // The polyline as stated, on a coverage array of the raster plus 8 pixels on every side.
 void referencePolyline(Pixels& out, const std::vector<CPoint>& pts, int xoff, int yoff, const CBrush& brush,
                        const CRectangleInt& clip, const CColor& ramp, int shade, double opacity)
@@ -68,7 +40,7 @@ void referencePolyline(Pixels& out, const std::vector<CPoint>& pts, int xoff, in
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
         double x0 = pts[i].x + xoff + shift, y0 = pts[i].y + yoff + shift;
         double x1 = pts[i + 1].x + xoff + shift, y1 = pts[i + 1].y + yoff + shift;
-        last = referenceClip(x0, y0, x1, y1, l, t, r, b);
+        last = uitest::referenceClip(x0, y0, x1, y1, l, t, r, b);
         if (!last)
             continue;
         const double length = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));

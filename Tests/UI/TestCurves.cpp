@@ -249,6 +249,72 @@ TEST(Curves, OnePixelPolylinesUseTheCallsOpacity)
     EXPECT_TRUE(samePixels(raster, blank));
 }
 
+// The one-pixel polyline as stated: each clipped segment walked from floor to floor, the end
+// pixel only on the raster's edge, and the last accepted end plotted.
+void referenceFast(Pixels& out, const std::vector<CPoint>& pts, const CRectangleInt& clip, const Colour& c, int W)
+{
+    bool last = false;
+    int ex = 0, ey = 0;
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        double x0 = pts[i].x, y0 = pts[i].y, x1 = pts[i + 1].x, y1 = pts[i + 1].y;
+        last = uitest::referenceClip(x0, y0, x1, y1, clip.x + 1e-5, clip.y + 1e-5, clip.x + clip.width - 1e-5,
+                                     clip.y + clip.height - 1e-5);
+        if (!last)
+            continue;
+        const int ax = static_cast<int>(std::floor(x0)), ay = static_cast<int>(std::floor(y0));
+        ex = static_cast<int>(std::floor(x1)), ey = static_cast<int>(std::floor(y1));
+        const int dx = std::abs(ex - ax), dy = std::abs(ey - ay), sx = ex < ax ? -1 : 1, sy = ey < ay ? -1 : 1;
+        int x = ax, y = ay;
+        plot23(out, x, y, c, W);
+        if (dy < dx) {
+            int e = 2 * dy - dx;
+            for (int k = 1; k < dx + (ex == 0 || ex == out.width - 1 ? 1 : 0); ++k) {
+                x += sx;
+                if (e >= 0)
+                    y += sy, e -= 2 * dx;
+                plot23(out, x, y, c, W);
+                e += 2 * dy;
+            }
+        } else {
+            int e = 2 * dx - dy;
+            for (int k = 1; k < dy + (ey == 0 || ey == out.height - 1 ? 1 : 0); ++k) {
+                y += sy;
+                if (e >= 0)
+                    x += sx, e -= 2 * dy;
+                plot23(out, x, y, c, W);
+                e += 2 * dx;
+            }
+        }
+    }
+    if (last)
+        plot23(out, ex, ey, c, W);
+}
+
+TEST(Curves, OnePixelPolylinesMatchTheReference)
+{
+    std::mt19937 random(44);
+    CColor ramp;
+    uitest::assignTestRamp(ramp, 0.1);
+    long cases = 0;
+    for (int round = 0; round < 60; ++round) {
+        CLinearBitmap raster;
+        uitest::fillRandom(raster, 96, 64, random);
+        Pixels expected(raster);
+        std::uniform_real_distribution<double> coord(-30, 120);
+        std::vector<CPoint> pts;
+        for (int i = 0; i < 40; ++i)
+            pts.emplace_back(coord(random), coord(random));
+        const CRectangleInt clip = round % 3 == 0 ? CRectangleInt{0, 0, 96, 64} : uitest::randomRect(96, 64, random);
+        const double opacity = round % 4 == 0 ? 1.0 : (random() % 1001) / 1000.0;
+        const int shade = static_cast<int>(random() % 256);
+        raster.drawPolyLineFast(pts.data(), 40, 0, 0, clip, &ramp, shade, opacity);
+        referenceFast(expected, pts, clip, shadeOf(ramp, shade), std::clamp(refRound(8388608 * opacity), 0, 8388608));
+        ASSERT_TRUE(samePixels(raster, expected, {.withFourthByte = true})) << "round " << round;
+        cases += 40 * 20;
+    }
+    EXPECT_GE(cases, 10000);
+}
+
 TEST(Curves, OnePixelPolylinesMatchBresenhamUnderClips)
 {
     std::mt19937 random(42);
