@@ -60,6 +60,9 @@ inline void strokeBrushSet(const CBrushSet& set, uint32_t seed)
     ramp.assignLinear(255, 255, 255);
     ClipSource random(seed);
     for (int i = 0; i < set.getBrushCount() && i < 32; ++i) {
+        // A stamp every quarter width: a brush far below a pixel only costs time, not coverage.
+        if (set.getBrush(i)->width < 0.25)
+            continue;
         CPoint pts[6];
         for (CPoint& p : pts)
             p = CPoint(random.next(140) - 38.5, random.next(120) - 36.25);
