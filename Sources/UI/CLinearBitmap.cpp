@@ -40,6 +40,14 @@ inline unsigned char blend23(int s, int d, int w)
     return static_cast<unsigned char>((s * w + d * (8388608 - w)) >> 23);
 }
 
+// Colours passed as ints are bytes; anything else would overflow the weighted products.
+inline void clampColour(int& r, int& g, int& b)
+{
+    r = r < 0 ? 0 : (r > 255 ? 255 : r);
+    g = g < 0 ? 0 : (g > 255 ? 255 : g);
+    b = b < 0 ? 0 : (b > 255 ? 255 : b);
+}
+
 inline int clampWeight(int w, int full)
 {
     return w < 0 ? 0 : (w > full ? full : w);
@@ -228,6 +236,7 @@ void CLinearBitmap::drawLineH(int x0, int x1, int y, int r, int g, int b, int w)
         return;
     assertInside(x0, y, x1 - x0 + 1, 1);
     w = clampWeight(w, 65536);
+    clampColour(r, g, b);
     unsigned char* p = pixelAt(x0, y);
     for (int x = x0; x <= x1; ++x, p += 4)
         putOrBlend16(p, r, g, b, w);
@@ -239,6 +248,7 @@ void CLinearBitmap::drawLineV(int x, int y0, int y1, int r, int g, int b, int w)
         return;
     assertInside(x, y0, 1, y1 - y0 + 1);
     w = clampWeight(w, 65536);
+    clampColour(r, g, b);
     unsigned char* p = pixelAt(x, y0);
     for (int y = y0; y <= y1; ++y, p += stride)
         putOrBlend16(p, r, g, b, w);
@@ -302,6 +312,7 @@ void CLinearBitmap::drawLineFast(int x0, int y0, int x1, int y1, unsigned char r
 void CLinearBitmap::drawLineFast(int x0, int y0, int x1, int y1, int r, int g, int b, int w) const
 {
     w = clampWeight(w, 8388608);
+    clampColour(r, g, b);
     raster::walkLine(x0, y0, x1, y1, width, height, [&](int x, int y) {
         assertInside(x, y, 1, 1);
         unsigned char* p = pixelAt(x, y);

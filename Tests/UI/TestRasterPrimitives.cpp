@@ -153,6 +153,15 @@ TEST(RasterBlend, SpanEdgeCases)
     const unsigned char rgb[3] = {7, 8, 9};
     raster.drawLineVOpacityGrad2(0, 0, 0, rgb, 65536, 0);
     EXPECT_EQ(raster.pixelAt(0, 0)[1], 8);
+    // Weights beyond their range clamp (a store), colours beyond a byte clamp, negative weights
+    // draw nothing.
+    raster.drawLineH(0, 3, 6, 300, -5, 128, 100000);
+    EXPECT_EQ((std::vector<int>{raster.pixelAt(2, 6)[0], raster.pixelAt(2, 6)[1], raster.pixelAt(2, 6)[2]}),
+              (std::vector<int>{255, 0, 128}));
+    raster.drawLineV(7, 0, 7, 1, 2, 3, -40);
+    raster.drawLineFast(0, 7, 7, 7, 9999, 9999, 9999, 1 << 30);
+    EXPECT_EQ(raster.pixelAt(7, 3)[0], 10);
+    EXPECT_EQ(raster.pixelAt(4, 7)[0], 255);
 }
 
 TEST(RasterBlend, MergesFollowTheirFormulaOnAllFourBytes)
