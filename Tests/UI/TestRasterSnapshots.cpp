@@ -3,7 +3,10 @@
 #include "BrushTestSupport.h"
 #include "CImageLayer.h"
 #include "CImageTexture.h"
+#include "CImageSet.h"
 #include "CImageTextureProvider.h"
+#include "CMemoryReaderStatic.h"
+#include "CWriteSeqBuffer.h"
 #include "CLinearBitmapDC.h"
 #include "PoolAllocationHook.h"
 #include "RasterTestSupport.h"
@@ -53,6 +56,53 @@ public:
 
     CImageTexture page;
     CImageLayer layer;
+};
+
+// A small image set made the way the artwork tools make one: a knob (blue, green, red and
+// alpha), a ring (shade and coverage), a cross (coverage only) on atlas pages, and the knob
+// again as run-length rows; stored, then loaded in place like an embedded resource.
+class FixtureSet {
+public:
+    static constexpr int Side = 48;
+
+    FixtureSet()
+    {
+        CImageSet built;
+        std::vector<unsigned char> source(Side * Side * 4);
+        for (int kind = 0; kind < 4; ++kind) {
+            for (int y = 0; y < Side; ++y)
+                for (int x = 0; x < Side; ++x) {
+                    const double d = std::hypot(x + 0.5 - Side / 2.0, y + 0.5 - Side / 2.0);
+                    double cover;
+                    if (kind == 1)
+                        cover = std::clamp(4.0 - std::fabs(d - 17.0) * 1.5, 0.0, 1.0);
+                    else if (kind == 2)
+                        cover = (std::abs(x - y) < 4 || std::abs(x + y - Side) < 4) ? 1.0 : 0.0;
+                    else
+                        cover = std::clamp(21.0 - d, 0.0, 1.0);
+                    unsigned char* p = &source[(y * Side + x) * 4];
+                    p[0] = static_cast<unsigned char>(kind == 1 ? x * 255 / Side : 255 - y * 4);
+                    p[1] = static_cast<unsigned char>(128 + (x - Side / 2) * 2);
+                    p[2] = static_cast<unsigned char>(y * 5);
+                    p[3] = static_cast<unsigned char>(std::lround(cover * 255));
+                }
+            const int bytesPerPixel = kind == 1 ? 2 : (kind == 2 ? 1 : 4);
+            CImageLayer& layer = built.createImage(kind)->addLayer();
+            EXPECT_EQ(layer.compile(0, source.data(), Side, Side, 32, 0, 0, 0, 0, 0, bytesPerPixel, 1.5, kind < 3, 0), 0);
+        }
+        CWriteSeqBuffer out(65536);
+        EXPECT_EQ(built.storeSetToStream(&out), 0);
+        CBuffer<unsigned char, 48> blob;
+        out.moveToBuffer(blob);
+        bytes.assign(blob.getPtr(), blob.getPtr() + blob.getCapacity());
+        CMemoryReaderStatic in(bytes.data(), static_cast<int>(bytes.size()));
+        EXPECT_EQ(set.loadSetFromStream(&in), 0);
+    }
+
+    CImageLayer* layer(int image) { return &set.getImage(image)->getLayer(0); }
+
+    std::vector<unsigned char> bytes; // outlives the set, which borrows from it
+    CImageSet set;
 };
 
 std::vector<CPoint> circle(double cx, double cy, double r, int n)
@@ -136,10 +186,16 @@ TEST(RasterSnapshot, TestCard)
     RingPage ring;
     const auto brush = uitest::makeBrush(2.25, 4);
     drawEverything(card, blue, *brush, ring, 10, 300);
-    int x = 160;
-    for (const double scale : {0.75, 1.0, 1.5, 2.0}) {
-        card.drawImageLayer(&ring.layer, x, 300, {0, 0, 820, 700}, &orange, 1.0, false, scale);
-        x += static_cast<int>(48 / 1.5 * scale) + 12;
+    // The fixture set at four visual scales: one row per image (run-length rows at their own
+    // size only).
+    FixtureSet fixture;
+    for (int image = 0; image < 4; ++image) {
+        int x = 160;
+        for (const double scale : {0.75, 1.0, 1.5, 2.0}) {
+            card.drawImageLayer(fixture.layer(image), x, 300 + 72 * image, {0, 0, 820, 700}, &orange, 1.0, false,
+                                image == 3 ? 1.5 : scale);
+            x += image == 3 ? 44 : static_cast<int>(48 / 1.5 * scale) + 12;
+        }
     }
     // Area between two curves.
     std::vector<CPoint> upper, lower;
