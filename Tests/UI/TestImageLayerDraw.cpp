@@ -191,6 +191,14 @@ TEST(ImageLayerDraw, PagePathEdgeCases)
             EXPECT_EQ(raster.pixelAt(5, 5)[0], c.red) << c.name;
         }
     }
+    // A clip whose right edge is at or left of the layer's first column draws nothing.
+    for (const int right : {10, 7}) {
+        CLinearBitmap r;
+        uitest::fillWith(r, 64, 64, 0, 0, 0);
+        const Pixels before(r);
+        r.drawImageLayer(layer.get(), 10, 0, {0, 0, right, 64}, &ramp, 1, false, 1.5);
+        EXPECT_TRUE(samePixels(r, before)) << right;
+    }
     // A page the provider lacks, a 0-wide layer, a page of another pixel kind: nothing.
     CLinearBitmap raster;
     uitest::fillWith(raster, 64, 64, 0, 0, 0);
