@@ -91,7 +91,8 @@ long CLinearBitmap::resize(int w, int h)
     freePoolPixels();
     if (w <= 0 || h <= 0 || static_cast<long long>(w) * 4 * h > INT_MAX)
         return 0;
-    auto* memory = static_cast<unsigned char*>(CMemoryBlockPoolAllocator::allocmem(static_cast<unsigned long>(w) * 4 * h));
+    const unsigned long bytes = static_cast<unsigned long>(w) * 4 * static_cast<unsigned long>(h);
+    auto* memory = static_cast<unsigned char*>(CMemoryBlockPoolAllocator::allocmem(bytes));
     poolPixels = true;
     setPixelMemory(memory, w, h);
     return 0;

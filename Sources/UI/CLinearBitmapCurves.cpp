@@ -68,8 +68,8 @@ class RowTable {
 public:
     explicit RowTable(int count)
     {
-        items = count <= StackRows ? local
-                                   : static_cast<T*>(CMemoryBlockPoolAllocator::allocmem(sizeof(T) * static_cast<unsigned long>(count)));
+        const unsigned long bytes = sizeof(T) * static_cast<unsigned long>(count);
+        items = count <= StackRows ? local : static_cast<T*>(CMemoryBlockPoolAllocator::allocmem(bytes));
     }
     ~RowTable()
     {

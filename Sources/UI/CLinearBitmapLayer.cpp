@@ -293,7 +293,8 @@ void CLinearBitmap::drawImageLayer(CImageLayer* layer, int x, int y, const CRect
         drawRunLength(*this, d, p, shades, Q, fullStrength || Q >= 32640);
         return;
     }
-    const CImageTexture* page = layer->textureProvider != nullptr ? layer->textureProvider->getTexture(d.page) : nullptr;
+    const CImageTextureProvider* provider = layer->textureProvider;
+    const CImageTexture* page = provider != nullptr ? provider->getTexture(d.page) : nullptr;
     if (page == nullptr)
         return;
     const int R = fullStrength ? 64 : raster::weightFrom(64 * rampOpacity * opacity, 64);

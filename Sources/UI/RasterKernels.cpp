@@ -103,7 +103,8 @@ void blendColourSpan8(unsigned char* pixels, int count, unsigned char r, unsigne
 #if defined(__x86_64__) && defined(__GNUC__)
 // Sixteen pixels a step on AVX2; the unpacks and packs work within each 128-bit half, so the
 // bytes come back in order.
-__attribute__((target("avx2"))) static void mergeBytesOn(unsigned char* dest, const unsigned char* source, int count, int w)
+__attribute__((target("avx2"))) static void mergeBytesAvx2(unsigned char* dest, const unsigned char* source, int count,
+                                                           int w)
 {
     int i = 0;
     if (w <= 65534) {
@@ -134,12 +135,10 @@ __attribute__((target("avx2"))) static void mergeBytesOn(unsigned char* dest, co
     for (; i < count; ++i)
         dest[i] = static_cast<unsigned char>((dest[i] * 65536 + w * (source[i] - dest[i]) + 32768) >> 16);
 }
-#define LUMO_RASTER_DEFAULT_TARGET __attribute__((target("default")))
-#else
-#define LUMO_RASTER_DEFAULT_TARGET
+#define LUMO_RASTER_HAVE_AVX2_PATH 1
 #endif
 
-LUMO_RASTER_DEFAULT_TARGET static void mergeBytesOn(unsigned char* dest, const unsigned char* source, int count, int w)
+static void mergeBytesBaseline(unsigned char* dest, const unsigned char* source, int count, int w)
 {
     int i = 0;
 #ifdef __SSE2__
@@ -159,11 +158,16 @@ LUMO_RASTER_DEFAULT_TARGET static void mergeBytesOn(unsigned char* dest, const u
         dest[i] = static_cast<unsigned char>((dest[i] * 65536 + w * (source[i] - dest[i]) + 32768) >> 16);
 }
 
-// Multiversioned functions dispatch only where every version is visible, so the public entry
-// calls them here.
 void mergeBytes(unsigned char* dest, const unsigned char* source, int count, int w)
 {
-    mergeBytesOn(dest, source, count, w);
+#ifdef LUMO_RASTER_HAVE_AVX2_PATH
+    // The feature test is one load of the runtime's CPU record.
+    if (__builtin_cpu_supports("avx2")) {
+        mergeBytesAvx2(dest, source, count, w);
+        return;
+    }
+#endif
+    mergeBytesBaseline(dest, source, count, w);
 }
 
 } // namespace lumo::raster

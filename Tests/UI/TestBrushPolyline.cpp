@@ -45,7 +45,8 @@ void referencePolyline(Pixels& out, const std::vector<CPoint>& pts, int xoff, in
             continue;
         const double length = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
         const int count = std::max(1, static_cast<int>(std::floor(length / step)));
-        long long x = static_cast<long long>(std::floor(x0 * 4194304)), y = static_cast<long long>(std::floor(y0 * 4194304));
+        long long x = static_cast<long long>(std::floor(x0 * 4194304));
+        long long y = static_cast<long long>(std::floor(y0 * 4194304));
         const long long dx = std::llround((x1 - x0) / count * 4194304), dy = std::llround((y1 - y0) / count * 4194304);
         for (int k = 0; k < count; ++k, x += dx, y += dy)
             stamp(x, y);
@@ -155,7 +156,8 @@ TEST(BrushPolyline, EdgeCases)
     right.drawPolyLine(vee + 1, 2, 0, 0, brush.get(), all, &grey, 255, 0.5);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
-            ASSERT_EQ(joined.pixelAt(x, y)[0], std::max(left.pixelAt(x, y)[0], right.pixelAt(x, y)[0])) << x << "," << y;
+            ASSERT_EQ(joined.pixelAt(x, y)[0], std::max(left.pixelAt(x, y)[0], right.pixelAt(x, y)[0]))
+                << x << "," << y;
     EXPECT_GT(joined.pixelAt(16, 20)[0], 0);
     EXPECT_LT(joined.pixelAt(16, 20)[0], 101); // one half-strength blend, not two
 }

@@ -30,7 +30,8 @@ struct LabCase {
 TEST(ColorRamp, LabShadesMatchTheStatedValues)
 {
     const LabCase cases[] = {
-        {"orange", 255, 128, 0, 0.5, 0, {{255, 255, 128, 0}, {128, 149, 41, 0}, {0, 72, 0, 0}, {5, 72, 0, 0}, {8, 72, 0, 0}}},
+        {"orange", 255, 128, 0, 0.5, 0,
+         {{255, 255, 128, 0}, {128, 149, 41, 0}, {0, 72, 0, 0}, {5, 72, 0, 0}, {8, 72, 0, 0}}},
         {"white", 255, 255, 255, 0.5, 0, {{255, 255, 255, 255}, {0, 11, 11, 11}, {8, 11, 11, 11}}},
         // Brightness far beyond the lightness scale saturates instead of wrapping.
         {"bright white", 255, 255, 255, 0.5, 400, {{255, 255, 255, 255}, {200, 255, 255, 255}}},

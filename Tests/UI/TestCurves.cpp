@@ -129,7 +129,8 @@ void referenceFilled(Pixels& out, const std::vector<CPoint>& pts, int xoff, int 
                     s[k] = std::clamp(refRound(c.c[k] * v), 0, 255);
                 if (D >= 65536) {
                     uint8_t* p = out.at(x0 + j, r);
-                    p[0] = static_cast<uint8_t>(s[0]), p[1] = static_cast<uint8_t>(s[1]), p[2] = static_cast<uint8_t>(s[2]);
+                    for (int k = 0; k < 3; ++k)
+                        p[k] = static_cast<uint8_t>(s[k]);
                 } else
                     blend16(out, x0 + j, r, s, D);
             }
@@ -158,8 +159,8 @@ void referenceFilled2(Pixels& out, const std::vector<CPoint>& p1, const std::vec
             continue;
         const double S1 = std::clamp<double>(e1, T, E), S2 = std::clamp<double>(e2, T, E);
         auto weight = [&](int r) {
-            const double v = S1 == S2 ? a.valueBottom * a.opacity
-                                      : ((r - S1) * (a.valueTop - a.valueBottom) / (S2 - S1) + a.valueBottom) * a.opacity;
+            const double spread = (r - S1) * (a.valueTop - a.valueBottom) / (S2 - S1);
+            const double v = S1 == S2 ? a.valueBottom * a.opacity : (spread + a.valueBottom) * a.opacity;
             return refRound(65536 * std::clamp(v, 0.0, 1.0));
         };
         const int w0 = weight(lo), w1 = weight(hi);

@@ -145,7 +145,8 @@ TEST(ImageLayerDraw, PagePathMatchesTheFormulasAtEveryScaleAndClip)
                     std::memcpy(whole.getPixels(), unclippedStart.bytes.data(), unclippedStart.bytes.size());
                     whole.drawImageLayer(layer.get(), x, y, {0, 0, 96, 80}, &ramp, opacity, full, scale);
                     for (int py = clip.y; py < clip.y + clip.height; ++py)
-                        ASSERT_EQ(std::memcmp(whole.pixelAt(clip.x, py), raster.pixelAt(clip.x, py), clip.width * 4), 0);
+                        ASSERT_EQ(std::memcmp(whole.pixelAt(clip.x, py), raster.pixelAt(clip.x, py), clip.width * 4),
+                                  0);
                 }
             }
         }
@@ -373,7 +374,8 @@ TEST(ImageLayerDraw, RunLengthPathMatchesTheFormulasUnderRandomClips)
                 referenceRunDraw(expected, layer, x, y, raster.clipToRaster(clip), ramp, opacities[round], full);
             else {
                 // Fewer drawn columns and rows than the layer has: the reference draws the part.
-                const CRectangleInt part{x, y, static_cast<int>(std::ceil(70 * k)), static_cast<int>(std::ceil(45 * k))};
+                const int partW = static_cast<int>(std::ceil(70 * k)), partH = static_cast<int>(std::ceil(45 * k));
+                const CRectangleInt part{x, y, partW, partH};
                 CRectangleInt both = raster.clipToRaster(clip);
                 const int x1 = std::min(both.x + both.width, part.x + part.width);
                 const int y1 = std::min(both.y + both.height, part.y + part.height);

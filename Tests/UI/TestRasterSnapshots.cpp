@@ -88,7 +88,8 @@ public:
                 }
             const int bytesPerPixel = kind == 1 ? 2 : (kind == 2 ? 1 : 4);
             CImageLayer& layer = built.createImage(kind)->addLayer();
-            EXPECT_EQ(layer.compile(0, source.data(), Side, Side, 32, 0, 0, 0, 0, 0, bytesPerPixel, 1.5, kind < 3, 0), 0);
+            const bool onPage = kind < 3;
+            EXPECT_EQ(layer.compile(0, source.data(), Side, Side, 32, 0, 0, 0, 0, 0, bytesPerPixel, 1.5, onPage, 0), 0);
         }
         CWriteSeqBuffer out(65536);
         EXPECT_EQ(built.storeSetToStream(&out), 0);
