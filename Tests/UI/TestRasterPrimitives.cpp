@@ -92,7 +92,8 @@ TEST(RasterBlend, SpansFollowTheSixteenBitFormula)
         CLinearBitmap raster;
         uitest::fillRandom(raster, Side, Side, random);
         Pixels expected(raster);
-        for (int line = 0; line < Side * 3; ++line) {
+        long cases = 0;
+        for (int line = 0; cases < 10000; ++line) {
             const int fixed = line % Side;
             int a = static_cast<int>(random() % Side);
             int b = static_cast<int>(random() % Side);
@@ -131,6 +132,7 @@ TEST(RasterBlend, SpansFollowTheSixteenBitFormula)
                 }
                 for (int c = 0; c < 3; ++c)
                     d[c] = store ? static_cast<uint8_t>(s[c]) : blend16(s[c], d[c], wk);
+                ++cases;
             }
         }
         ASSERT_TRUE(samePixels(raster, expected, {.withFourthByte = true})) << "span kind " << kind;
