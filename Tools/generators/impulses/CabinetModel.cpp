@@ -60,7 +60,8 @@ std::vector<double> excitation(const ImpulseEntry& entry, int frames)
     const double dEff = std::max(d, NearFieldM);
     const double pre = d / SpeedOfSound * Rate;
     const auto direct = static_cast<size_t>(std::lround(pre));
-    out[direct] = 1.0;
+    if (direct < out.size())
+        out[direct] = 1.0;
 
     // Floor: speaker and microphone at the same height above it.
     const double floorPath = std::hypot(dEff, 2.0 * cab.speakerHeightM);

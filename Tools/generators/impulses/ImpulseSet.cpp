@@ -49,7 +49,10 @@ long encodeFileSet(const std::vector<FileSetEntry>& files, std::string& out)
 
 long encodeImpulse(int index, const std::string& scratchFolder, std::string& bytes)
 {
-    const ImpulseEntry& entry = impulseTable().at(static_cast<size_t>(index));
+    if (index < 0 || static_cast<size_t>(index) >= impulseTable().size())
+        return LUMO_ERROR(0, getFullName(), "@lumostr_ImpulseSet_encodeImpulse_NoEntry No impulse at index %1.",
+                          CString::itos(index));
+    const ImpulseEntry& entry = impulseTable()[static_cast<size_t>(index)];
     if (const long error = generators::encodeMonoWave24(renderImpulse(entry), ImpulseRate, entry.id, scratchFolder, bytes))
         return LUMO_ERROR(error, getFullName(), "@lumostr_ImpulseSet_encodeImpulse_Failed Impulse '%1' failed.",
                           CString(entry.name));
