@@ -115,6 +115,16 @@ inline LoadedWave loadWave(const std::string& bytes)
     return out;
 }
 
+// A loaded mono 24-bit integer file at the rate.
+inline void expectMono24(const LoadedWave& w, double rate)
+{
+    ASSERT_EQ(w.message, "");
+    EXPECT_EQ(w.channels, 1);
+    EXPECT_EQ(w.bits, 24);
+    EXPECT_FALSE(w.isFloat);
+    EXPECT_EQ(w.rate, rate);
+}
+
 inline double peakOf(const std::vector<double>& samples)
 {
     double peak = 0.0;

@@ -51,11 +51,8 @@ TEST(GuitarDI, IsAbout8sOfMono24BitAt48kWithItsPeakAtMinus6Db)
     ASSERT_TRUE(scratch.ok());
     const std::string bytes = encodeDI(scratch);
     const LoadedWave w = loadWave(bytes);
-    ASSERT_EQ(w.message, "");
-    EXPECT_EQ(w.channels, 1);
-    EXPECT_EQ(w.bits, 24);
-    EXPECT_FALSE(w.isFloat);
-    EXPECT_EQ(w.rate, 48000.0);
+    expectMono24(w, 48000.0);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(w.samples.size(), 384000u);
     const double peakDb = 20.0 * std::log10(peakOf(w.samples));
     EXPECT_NEAR(peakDb, -6.0, 0.1);

@@ -111,11 +111,8 @@ TEST_F(ImpulseSetTest, EveryEntryIsAMono24BitFileAt44100InTheLengthRange)
     for (size_t i = 0; i < waves->size(); ++i) {
         const LoadedWave& w = (*waves)[i];
         SCOPED_TRACE((*files)[i].name);
-        ASSERT_EQ(w.message, "");
-        EXPECT_EQ(w.channels, 1);
-        EXPECT_EQ(w.bits, 24);
-        EXPECT_FALSE(w.isFloat);
-        EXPECT_EQ(w.rate, 44100.0);
+        expectMono24(w, 44100.0);
+        ASSERT_FALSE(HasFatalFailure());
         EXPECT_GE(w.samples.size(), 10048u);
         EXPECT_LE(w.samples.size(), 30208u);
         // The plain RIFF form: "RIFF" then "WAVE", no other container.

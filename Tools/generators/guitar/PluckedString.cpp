@@ -1,6 +1,7 @@
 #include "PluckedString.h"
 
 #include "Biquad.h"
+#include "NoiseSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,15 +24,11 @@ PluckedString::PluckedString(const PluckSettings& settings) : rate(settings.rate
     // The pluck: seeded noise, low-passed by the pick, with the harmonics that have a node at
     // the pick position taken out.
     line.assign(length, 0.0);
-    uint32_t state = settings.seed * 747796405u + 2891336453u;
+    generators::NoiseSource source(settings.seed);
     generators::Biquad pick = generators::Biquad::onePoleLowPass(rate, settings.brightnessHz);
     std::vector<double> noise(length);
-    for (double& v : noise) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        v = pick.process(static_cast<double>(state) / 2147483648.0 - 1.0);
-    }
+    for (double& v : noise)
+        v = pick.process(source.next());
     const auto pickLag = static_cast<size_t>(std::lround(settings.pickPosition * static_cast<double>(length)));
     double mean = 0.0;
     for (size_t i = 0; i < length; ++i) {

@@ -1,6 +1,7 @@
 #include "CabinetModel.h"
 
 #include "Biquad.h"
+#include "NoiseSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 namespace lumo::impulses {
 
 using generators::Biquad;
+using generators::NoiseSource;
 
 namespace {
 
@@ -18,22 +20,6 @@ constexpr double PeakLevel = 0.8912509381337456; // -1 dBFS
 // Below about a cone's size the microphone hears the cone as a surface, not a point: direct
 // level stops growing, so reflections keep their weight on a close microphone.
 constexpr double NearFieldM = 0.1;
-
-// The room tail's noise: a fixed xorshift sequence per entry.
-class TailNoise {
-public:
-    explicit TailNoise(uint32_t seed) : state(seed * 2654435761u + 0x9E3779B9u) {}
-    double next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return static_cast<double>(state) / 2147483648.0 - 1.0;
-    }
-
-private:
-    uint32_t state;
-};
 
 // Adds a reflection: gain at a (fractional) delay, through the absorption of its surface.
 void addReflection(std::vector<double>& out, double delaySamples, double gain, double absorptionHz)
@@ -76,7 +62,7 @@ std::vector<double> excitation(const ImpulseEntry& entry, int frames)
     addReflection(out, pre + (frontPath - dEff) / SpeedOfSound * Rate, 0.5 * dEff / frontPath, 4000.0);
 
     // The diffuse tail begins after the floor reflection and decays by 60 dB in roomDecayS.
-    TailNoise noise(static_cast<uint32_t>(entry.id));
+    NoiseSource noise(static_cast<uint32_t>(entry.id));
     const auto tailStart = direct + static_cast<size_t>((floorPath - dEff) / SpeedOfSound * Rate) + 44;
     const double level = 0.004 * (1.0 + entry.placement.distanceCm / 10.0);
     const double decayPerSample = std::pow(10.0, -3.0 / (cab.roomDecayS * Rate));
