@@ -44,6 +44,16 @@ inline double bandLevelDb(const std::vector<double>& power, double rate, double 
     return 10.0 * std::log10(sum / static_cast<double>(last - first + 1) + 1e-300);
 }
 
+// Power of the loudest bin from lo to hi Hz, in dB.
+inline double loudestBinDb(const std::vector<double>& power, double rate, double lo, double hi)
+{
+    const double binHz = rate / (2.0 * static_cast<double>(power.size() - 1));
+    double loudest = 0.0;
+    for (auto k = static_cast<size_t>(std::ceil(lo / binHz)); k <= static_cast<size_t>(std::floor(hi / binHz)); ++k)
+        loudest = std::max(loudest, power[k]);
+    return 10.0 * std::log10(loudest + 1e-300);
+}
+
 struct ParsedFile {
     int id = 0;
     std::string name;

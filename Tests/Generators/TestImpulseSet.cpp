@@ -143,15 +143,16 @@ TEST_F(ImpulseSetTest, TailsFadeToSilenceAndPeaksStayBelowFullScale)
 
 TEST_F(ImpulseSetTest, LowAndHighEndsLieAtLeast12DbBelowTheMidBand)
 {
-    // Levels at 40 Hz and 12 kHz are the mean power of the third-octave band around them.
-    const double third = std::pow(2.0, 1.0 / 6.0);
+    // The mid level is the band's mean power; at 40 Hz and 12 kHz every bin within a twelfth
+    // of an octave must lie that far below it, so no comb ripple hides a peak there.
+    const double twelfth = std::pow(2.0, 1.0 / 12.0);
     double worst = 1e9;
     for (size_t i = 0; i < waves->size(); ++i) {
         SCOPED_TRACE((*files)[i].name);
         const auto power = powerSpectrum((*waves)[i].samples, SpectrumOrder);
         const double mid = bandLevelDb(power, impulses::ImpulseRate, 1000.0, 3000.0);
-        const double low = bandLevelDb(power, impulses::ImpulseRate, 40.0 / third, 40.0 * third);
-        const double high = bandLevelDb(power, impulses::ImpulseRate, 12000.0 / third, 12000.0 * third);
+        const double low = loudestBinDb(power, impulses::ImpulseRate, 40.0 / twelfth, 40.0 * twelfth);
+        const double high = loudestBinDb(power, impulses::ImpulseRate, 12000.0 / twelfth, 12000.0 * twelfth);
         EXPECT_GE(mid - low, 12.0);
         EXPECT_GE(mid - high, 12.0);
         worst = std::min({ worst, mid - low, mid - high });

@@ -3,8 +3,6 @@
 // sits in, a microphone at a place in front of it, and the room between them. Every impulse is
 // a unit impulse sent through that chain, so it is minimum-phase-like and causal, like a
 // measured close-miked cabinet. Pure functions; equal entries give equal samples.
-#include <cstdint>
-#include <string>
 #include <vector>
 
 namespace lumo::impulses {
