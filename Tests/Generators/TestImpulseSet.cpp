@@ -141,6 +141,22 @@ TEST_F(ImpulseSetTest, TailsFadeToSilenceAndPeaksStayBelowFullScale)
     }
 }
 
+TEST_F(ImpulseSetTest, TheDirectSoundArrivesAfterTheDistancesPreDelay)
+{
+    const double lsb = std::ldexp(1.0, -23);
+    for (size_t i = 0; i < waves->size(); ++i) {
+        const impulses::ImpulseEntry& entry = impulses::impulseTable()[i];
+        SCOPED_TRACE(entry.name);
+        const std::vector<double>& x = (*waves)[i].samples;
+        const auto expected = static_cast<size_t>(
+            std::lround(entry.placement.distanceCm / 100.0 / impulses::SpeedOfSound * impulses::ImpulseRate));
+        size_t first = 0;
+        while (first < x.size() && std::abs(x[first]) <= 4.0 * lsb)
+            ++first;
+        EXPECT_EQ(first, expected);
+    }
+}
+
 TEST_F(ImpulseSetTest, LowAndHighEndsLieAtLeast12DbBelowTheMidBand)
 {
     // The mid level is the band's mean power; at 40 Hz and 12 kHz every bin within a twelfth

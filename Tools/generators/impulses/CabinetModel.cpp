@@ -24,16 +24,11 @@ constexpr double NearFieldM = 0.1;
 // Adds a reflection: gain at a (fractional) delay, through the absorption of its surface.
 void addReflection(std::vector<double>& out, double delaySamples, double gain, double absorptionHz)
 {
-    std::vector<double> tap(out.size(), 0.0);
     const auto at = static_cast<size_t>(delaySamples);
     const double frac = delaySamples - static_cast<double>(at);
-    if (at + 1 >= tap.size())
-        return;
-    tap[at] = gain * (1.0 - frac);
-    tap[at + 1] = gain * frac;
     Biquad absorption = Biquad::onePoleLowPass(Rate, absorptionHz);
-    for (size_t i = at; i < tap.size(); ++i)
-        out[i] += absorption.process(tap[i]);
+    for (size_t i = at; i < out.size(); ++i)
+        out[i] += absorption.process(i == at ? gain * (1.0 - frac) : i == at + 1 ? gain * frac : 0.0);
 }
 
 // The excitation of the chain: the direct sound after the pre-delay, the early reflections
