@@ -12,9 +12,12 @@ namespace {
 
 std::atomic<int> sNextTrackingAreaId{1};
 
+// No display takes a larger picture; a damaged size must not become a huge allocation.
+constexpr int kMaxPixelExtent = 16384;
+
 int pixelExtent(double extent)
 {
-    return std::max(toPixels(extent), 0);
+    return std::clamp(toPixels(extent), 0, kMaxPixelExtent);
 }
 
 } // namespace
@@ -22,6 +25,7 @@ int pixelExtent(double extent)
 NativeView::NativeView(const NativeRect& frame) : frame_(frame)
 {
     surface_.resize(pixelExtent(frame.width), pixelExtent(frame.height));
+    invalidateAll(); // never drawn yet
 }
 
 NativeView::~NativeView()
