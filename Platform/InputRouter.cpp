@@ -178,10 +178,10 @@ void InputRouter::routeKey(WindowSystem& system, const NativeKeyEvent& event)
 
 void InputRouter::deliver(WindowSystem& system, NativeView& view, NativeMouseEvent event)
 {
-    // A view outside every window (its window closed meanwhile) keeps the last known place.
-    if (!system.locateInView(view, event.screenLocation, event.locationInView))
-        event.locationInView = {};
-    view.handleMouse(event);
+    // A view that left its window (or whose window closed) while input was on its way gets
+    // nothing more: whoever it served may be gone.
+    if (system.locateInView(view, event.screenLocation, event.locationInView))
+        view.handleMouse(event);
 }
 
 } // namespace lumo

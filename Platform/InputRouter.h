@@ -11,6 +11,7 @@
 //   follows the areas again at the release point;
 // - the wheel goes to the deepest view under the pointer;
 // - a key goes to the focus view of the key window, and to the host when there is none.
+// A view that is no longer in a shown or hidden window of the system gets no mouse event.
 // Views may add, remove or close anything from inside a handler: routing holds what it needs.
 #include "NativeKeyEvent.h"
 #include "NativeMouseEvent.h"
