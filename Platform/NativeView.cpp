@@ -69,6 +69,8 @@ void NativeView::addSubview(const std::shared_ptr<NativeView>& view)
     view->detach(false);
     view->superview_ = this;
     subviews_.push_back(view);
+    if (NativeWindow* window = this->window(); window && window->system())
+        window->system()->scheduleDisplay(); // what it has waiting shows now
 }
 
 void NativeView::addSubview(const std::shared_ptr<NativeView>& view, NativePoint origin)
@@ -144,6 +146,8 @@ void NativeView::invalidate(const NativeRect& rect)
         return;
     if (std::find(invalid_.begin(), invalid_.end(), rect) == invalid_.end())
         invalid_.push_back(rect);
+    if (NativeWindow* window = this->window(); window && window->system())
+        window->system()->scheduleDisplay();
 }
 
 void NativeView::display()

@@ -69,6 +69,8 @@ void NativeWindow::setContentView(const std::shared_ptr<NativeView>& view)
         view->detach(false);
         view->window_ = this;
         view->setFrame({0.0, 0.0, frame_.width, frame_.height});
+        if (system_)
+            system_->scheduleDisplay();
     }
 }
 
@@ -110,6 +112,7 @@ void NativeWindow::orderFront()
         return;
     visible_ = true;
     system_->orderFront(*this);
+    system_->scheduleDisplay();
 }
 
 void NativeWindow::orderFrontAndMakeKey()

@@ -1,5 +1,6 @@
 #include "WindowSystem.h"
 
+#include "MainLoop.h"
 #include "NativeView.h"
 #include "NativeWindow.h"
 
@@ -26,7 +27,7 @@ NativeView* deepestViewAt(NativeView& view, NativePoint point)
 
 } // namespace
 
-WindowSystem::WindowSystem()
+WindowSystem::WindowSystem() : self_(std::make_shared<WindowSystem*>(this))
 {
     const NativeRect display{0.0, 0.0, 1920.0, 1080.0};
     screens_.push_back({display, display});
@@ -36,6 +37,7 @@ WindowSystem::~WindowSystem()
 {
     if (sCurrent == this)
         sCurrent = nullptr;
+    *self_ = nullptr;
     // Windows still held elsewhere outlive the system: they must not reach back into it.
     for (const auto& window : windows_)
         window->system_ = nullptr;
@@ -123,6 +125,20 @@ void WindowSystem::displayAll()
     for (const auto& window : open)
         if (!window->isClosed())
             window->display();
+}
+
+void WindowSystem::scheduleDisplay()
+{
+    if (!displayLoop_ || displayScheduled_)
+        return;
+    displayScheduled_ = true;
+    displayLoop_->post([self = self_] {
+        WindowSystem* system = *self;
+        if (!system)
+            return;
+        system->displayScheduled_ = false; // what drawing invalidates waits for the next pass
+        system->displayAll();
+    });
 }
 
 void WindowSystem::passKeyToHost(const NativeKeyEvent& event)

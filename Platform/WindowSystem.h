@@ -26,6 +26,7 @@
 
 namespace lumo {
 
+class MainLoop;
 class NativeWindow;
 
 class WindowSystem {
@@ -71,6 +72,11 @@ public:
     bool locateInView(const NativeView& view, NativePoint pointer, NativePoint& inView) const;
     // Draws what every open window has waiting.
     void displayAll();
+    // With a loop, a rectangle invalidated in a window's tree is drawn by one displayAll posted
+    // to that loop, so it runs after the work that invalidated it, as a desktop draws between
+    // events; invalidations made before it runs share it. Without one (the start), only
+    // displayAll and display() draw. The loop must be the UI thread's and outlive the setting.
+    void setDisplayLoop(MainLoop* loop) { displayLoop_ = loop; }
 
     PointerDevice& pointer() { return pointer_; }
     const PointerDevice& pointer() const { return pointer_; }
@@ -93,7 +99,9 @@ public:
 
 private:
     friend class NativeWindow;
+    friend class NativeView;
 
+    void scheduleDisplay();
     void orderFront(NativeWindow& window);
     void orderOut(NativeWindow& window);
     void makeKey(NativeWindow& window);
@@ -110,6 +118,10 @@ private:
     std::vector<NativeKeyEvent> passedKeys_;
     std::function<void(const NativeKeyEvent&)> keySink_;
     int terminationRequests_ = 0;
+    MainLoop* displayLoop_ = nullptr;
+    bool displayScheduled_ = false;
+    // Posted displays reach the system through this cell, emptied when the system goes.
+    std::shared_ptr<WindowSystem*> self_;
 };
 
 } // namespace lumo
