@@ -118,53 +118,33 @@ void InputRouter::track(WindowSystem& system, const NativeMouseEvent& event, boo
     const auto holds = [](const std::vector<Inside>& list, const NativeView* view, int area) {
         return std::any_of(list.begin(), list.end(), [&](const Inside& i) { return i.view.lock().get() == view && i.area == area; });
     };
-    const auto areaOf = [](const NativeView& view, int id) -> const TrackingArea* {
-        for (const TrackingArea& area : view.trackingAreas())
-            if (area.id == id)
-                return &area;
-        return nullptr;
-    };
-
     const std::vector<Inside> before = std::move(inside_);
     inside_ = now;
     NativeMouseEvent crossing = event;
     crossing.button = 0;
     crossing.clickCount = 0;
     crossing.deltaY = 0.0;
+    // Tells each entry of `list` that `skip` does not hold, when its area (still there) has
+    // `option`.
+    const auto tell = [&](const std::vector<Inside>& list, const std::vector<Inside>* skip, unsigned option, MouseEventKind kind) {
+        for (const Inside& entry : list) {
+            const std::shared_ptr<NativeView> view = entry.view.lock();
+            if (!view || (skip && holds(*skip, view.get(), entry.area)))
+                continue;
+            const auto& areas = view->trackingAreas();
+            const auto area = std::find_if(areas.begin(), areas.end(), [&](const TrackingArea& a) { return a.id == entry.area; });
+            if (area == areas.end() || !(area->options & option))
+                continue;
+            crossing.kind = kind;
+            crossing.trackingArea = entry.area;
+            deliver(system, *view, crossing);
+        }
+    };
     // Exits first, then entries, then moves; an area removed meanwhile hears nothing.
-    for (const Inside& old : before) {
-        const std::shared_ptr<NativeView> view = old.view.lock();
-        if (!view || holds(now, view.get(), old.area))
-            continue;
-        const TrackingArea* area = areaOf(*view, old.area);
-        if (area && (area->options & TrackingArea::EnterExit)) {
-            crossing.kind = MouseEventKind::Exit;
-            crossing.trackingArea = old.area;
-            deliver(system, *view, crossing);
-        }
-    }
-    for (const Inside& entry : now) {
-        const std::shared_ptr<NativeView> view = entry.view.lock();
-        if (!view || holds(before, view.get(), entry.area))
-            continue;
-        const TrackingArea* area = areaOf(*view, entry.area);
-        if (area && (area->options & TrackingArea::EnterExit)) {
-            crossing.kind = MouseEventKind::Enter;
-            crossing.trackingArea = entry.area;
-            deliver(system, *view, crossing);
-        }
-    }
-    if (!sendMoves)
-        return;
-    for (const Inside& entry : now) {
-        const std::shared_ptr<NativeView> view = entry.view.lock();
-        const TrackingArea* area = view ? areaOf(*view, entry.area) : nullptr;
-        if (area && (area->options & TrackingArea::Moves)) {
-            crossing.kind = MouseEventKind::Move;
-            crossing.trackingArea = entry.area;
-            deliver(system, *view, crossing);
-        }
-    }
+    tell(before, &now, TrackingArea::EnterExit, MouseEventKind::Exit);
+    tell(now, &before, TrackingArea::EnterExit, MouseEventKind::Enter);
+    if (sendMoves)
+        tell(now, nullptr, TrackingArea::Moves, MouseEventKind::Move);
 }
 
 void InputRouter::routeKey(WindowSystem& system, const NativeKeyEvent& event)

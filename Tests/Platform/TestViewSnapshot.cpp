@@ -46,6 +46,22 @@ struct PixelCase {
     Rgb expected;
 };
 
+// The PNG at `path` holds the picture's pixels, byte for byte.
+void expectPngHolds(const std::string& path, const PixelSurface& picture)
+{
+    PngImage image;
+    std::string error;
+    ASSERT_TRUE(readPng(path, image, &error)) << error;
+    ASSERT_EQ(image.format, PngPixels::Rgb);
+    ASSERT_EQ(image.width, picture.width());
+    ASSERT_EQ(image.height, picture.height());
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(image.pixels[(static_cast<size_t>(y) * picture.width() + x) * 3 + c], picture.pixelAt(x, y)[c])
+                    << x << "," << y;
+}
+
 void expectPixels(const PixelSurface& picture, std::initializer_list<PixelCase> cases)
 {
     for (const PixelCase& c : cases) {
@@ -121,14 +137,7 @@ TEST(ViewSnapshot, TheMainDisplayShowsVisibleWindowsFrontOverBack)
 
     const std::string path = testsupport::snapshotPath("platform", "main-display.png");
     ASSERT_TRUE(writeDisplaySnapshot(system, path));
-    PngImage image;
-    ASSERT_TRUE(readPng(path, image));
-    ASSERT_EQ(image.width, 64);
-    ASSERT_EQ(image.height, 48);
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x)
-            for (int c = 0; c < 3; ++c)
-                ASSERT_EQ(image.pixels[(y * 64 + x) * 3 + c], picture.pixelAt(x, y)[c]) << x << "," << y;
+    expectPngHolds(path, picture);
 }
 
 TEST(ViewSnapshot, APngReadBackGivesTheViewsPixels)
@@ -144,16 +153,10 @@ TEST(ViewSnapshot, APngReadBackGivesTheViewsPixels)
     const std::string path = testsupport::snapshotPath("platform", "view-with-subview.png");
     std::string error;
     ASSERT_TRUE(writeViewSnapshot(*root, path, &error)) << error;
-    PngImage image;
-    ASSERT_TRUE(readPng(path, image, &error)) << error;
-    ASSERT_EQ(image.format, PngPixels::Rgb);
     const PixelSurface expected = composeView(*root);
-    ASSERT_EQ(image.width, 23);
-    ASSERT_EQ(image.height, 17);
-    for (int y = 0; y < 17; ++y)
-        for (int x = 0; x < 23; ++x)
-            for (int c = 0; c < 3; ++c)
-                ASSERT_EQ(image.pixels[(y * 23 + x) * 3 + c], expected.pixelAt(x, y)[c]) << x << "," << y;
+    ASSERT_EQ(expected.width(), 23);
+    ASSERT_EQ(expected.height(), 17);
+    expectPngHolds(path, expected);
     // The subview's rows are 17 − 4 − 6 = 7 to 12, top-down.
     EXPECT_EQ(at(expected, 3, 12), kBlue);
     EXPECT_EQ(at(expected, 7, 7), kBlue);
