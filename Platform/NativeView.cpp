@@ -4,13 +4,10 @@
 #include "WindowSystem.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace lumo {
 
 namespace {
-
-std::atomic<int> sNextTrackingAreaId{1};
 
 // No display takes a larger picture; a damaged size must not become a huge allocation.
 constexpr int kMaxPixelExtent = 16384;
@@ -169,7 +166,7 @@ void NativeView::display()
 
 int NativeView::addTrackingArea(const NativeRect& rect, unsigned options)
 {
-    const int id = sNextTrackingAreaId.fetch_add(1);
+    const int id = nextTrackingId_++;
     tracking_.push_back({id, rect, options});
     return id;
 }

@@ -76,7 +76,7 @@ public:
     // wait for the next display.
     void display();
 
-    // Returns the new area's id.
+    // Returns the new area's id: never 0, never reused by this view.
     int addTrackingArea(const NativeRect& rect, unsigned options);
     bool removeTrackingArea(int id);
     const std::vector<TrackingArea>& trackingAreas() const { return tracking_; }
@@ -121,6 +121,7 @@ private:
     std::vector<std::shared_ptr<NativeView>> subviews_;
     std::vector<NativeRect> invalid_;
     std::vector<TrackingArea> tracking_;
+    int nextTrackingId_ = 1;
     std::function<void()> dropped_;
 };
 

@@ -10,7 +10,7 @@ struct TrackingArea {
     static constexpr unsigned Moves = 0x02;          // Move events while the pointer is inside
     static constexpr unsigned WhileAppActive = 0x40; // follow while the application is active (always, here)
 
-    int id = 0; // unique within the process, never 0
+    int id = 0; // unique within its view, never 0
     NativeRect rect;
     unsigned options = 0;
 };

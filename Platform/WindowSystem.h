@@ -9,7 +9,9 @@
 // top-left. flipY turns one into the other with the main display's height.
 //
 // One system is made current per process (makeCurrent), the way a program has one display; the
-// window code of the editor finds it there. Everything runs on the UI thread.
+// window code of the editor finds it there, or through the window of a view it was handed (a
+// plug-in loaded by a host program carries its own copy of this layer, whose current system is
+// not the host's). Everything runs on the UI thread.
 #include "FileChooser.h"
 #include "InputRouter.h"
 #include "NativeKeyEvent.h"

@@ -228,6 +228,11 @@ TEST(NativeView, TrackingAreasHaveTheirOwnIds)
     EXPECT_FALSE(view.removeTrackingArea(first));
     ASSERT_EQ(view.trackingAreas().size(), 1u);
     EXPECT_EQ(view.trackingAreas()[0].id, second);
+    // A replacement never takes the id of the area it replaces, so an old crossing is not
+    // mistaken for it.
+    const int third = view.addTrackingArea({0, 0, 100, 100}, 0x43);
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
 }
 
 } // namespace
