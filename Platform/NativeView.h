@@ -5,7 +5,8 @@
 //
 // Coordinates grow upward, as the system's always do: a view's frame is its bottom-left corner
 // and size in its superview's coordinates, its bounds are (0, 0, width, height). The pixels are
-// a top-down PixelSurface of the frame's size in whole pixels.
+// a top-down PixelSurface of the frame's size in whole pixels (at most 16384 a side); a new view
+// and a resized one wait to be drawn whole.
 //
 // Views are shared: make them with std::make_shared. A superview holds its subviews, a window
 // holds its content view, and whoever made a view may hold it too. The "dropped" handler tells
@@ -18,8 +19,8 @@
 // waiting are dropped, and rectangles are never merged into their union, so a view that draws
 // exactly what it is asked draws nothing twice and nothing more.
 //
-// Input: every handler passes the event on to the superview unless a derived view takes it; a
-// key that no view takes reaches the host through the window system.
+// Input: every handler but onEnter and onExit passes the event on to the superview unless a
+// derived view takes it; a key that no view takes reaches the host through the window system.
 //
 // Everything here runs on the thread that drives the window system (the UI thread).
 #include "NativeKeyEvent.h"

@@ -70,6 +70,22 @@ TEST(WindowDisplay, WithALoopInvalidRectanglesAreDrawnInOneLaterPass)
     EXPECT_EQ(summary(*desk.log), "child:draw");
 }
 
+TEST(WindowDisplay, ANewFrameResizesTheContentAndDrawsAtOnceWhenAsked)
+{
+    LoopDesk desk;
+    desk.window->display();
+    desk.log->clear();
+    desk.window->setFrame({10, 20, 256, 128}, true); // moved only: nothing to draw
+    EXPECT_EQ(summary(*desk.log), "");
+    desk.window->setFrame({10, 20, 300, 100}, false);
+    EXPECT_EQ(summary(*desk.log), "");
+    EXPECT_EQ(desk.content->frame(), (NativeRect{0, 0, 300, 100}));
+    EXPECT_EQ(desk.content->surface().width(), 300);
+    desk.window->setFrame({10, 20, 310, 100}, true);
+    EXPECT_EQ(summary(*desk.log), "content:draw");
+    EXPECT_EQ(desk.log->back().rect, (NativeRect{0, 0, 310, 100}));
+}
+
 TEST(WindowDisplay, APostedDisplayOutlivingItsSystemDoesNothing)
 {
     ManualLoopClock clock;

@@ -166,6 +166,28 @@ TEST(WindowSystem, LevelsKeepTheirOrderWhateverIsBroughtForward)
     EXPECT_TRUE(byLetter('c')->isClosed());
 }
 
+TEST(WindowSystem, KeyAndFocusFollowWhatTheWindowMayTake)
+{
+    WindowSystem system;
+    const auto window = system.createWindow({0, 0, 100, 100});
+    window->orderFrontAndMakeKey();
+    ASSERT_TRUE(window->isKey());
+    window->setCanBecomeKey(false); // a window turned into a popup gives the keys up
+    EXPECT_FALSE(window->isKey());
+    EXPECT_EQ(system.keyWindow(), nullptr);
+
+    const auto inside = std::make_shared<NativeView>(NativeRect{1, 1, 10, 10});
+    const auto outside = std::make_shared<NativeView>(NativeRect{1, 1, 10, 10});
+    window->contentView()->addSubview(inside);
+    EXPECT_FALSE(window->setFocusView(outside.get()));
+    EXPECT_TRUE(window->setFocusView(inside.get()));
+    EXPECT_EQ(window->focusView(), inside.get());
+    window->setContentView(std::make_shared<NativeView>()); // a new content tree has no focus yet
+    EXPECT_EQ(window->focusView(), nullptr);
+    EXPECT_EQ(window->contentView()->frame(), (NativeRect{0, 0, 100, 100}));
+    EXPECT_TRUE(window->setFocusView(nullptr));
+}
+
 TEST(WindowSystem, ViewsWithoutAWindowOfTheirOwnAreNotFoundInTheOrder)
 {
     WindowSystem system;
