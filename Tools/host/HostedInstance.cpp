@@ -60,6 +60,8 @@ bool HostedInstance::create()
         return fail("the instance exists already");
     if (description.parametersFactory == nullptr)
         return fail("the effect registered no instance factory");
+    if (component.processProc == nullptr)
+        return fail("the component has no process procedure");
     for (const RecordedField& field : component.fields) {
         bool placed = false;
         for (const FieldPlace& place : FieldPlaces)

@@ -122,7 +122,7 @@ bool ProcessRun::run(const ProcessSettings& settings)
     const RecordedComponent* component = nullptr;
     for (const RecordedEffect& candidate : description.effects)
         for (const RecordedComponent& part : candidate.components)
-            if (component == nullptr && part.inputChannels() == channels) {
+            if (component == nullptr && part.inputChannels() == channels && part.processProc != nullptr) {
                 effect = &candidate;
                 component = &part;
             }

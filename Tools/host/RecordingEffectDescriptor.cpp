@@ -20,9 +20,7 @@ HostResult RecordingEffectDescriptor::AddComponent(HostComponentDescriptor* comp
     const RecordingComponentDescriptor* known = owner.findComponentDescriptor(component);
     if (known == nullptr)
         return HostResults::BadArgument;
-    // A component the host could not run is refused now rather than at instance time.
-    if (known->component().processProc == nullptr)
-        return HostResults::Refused;
+    // A component without a process procedure is kept as described; no instance can run it.
     recorded.components.push_back(known->component());
     return HostResults::Ok;
 }

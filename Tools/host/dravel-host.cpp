@@ -157,7 +157,8 @@ void printDescription(const RecordedDescription& description)
                     effect.guiFactory != nullptr ? "yes" : "no");
         for (size_t c = 0; c < effect.components.size(); ++c) {
             const RecordedComponent& component = effect.components[c];
-            std::printf("  component %zu: %d in, %d out\n", c + 1, component.inputChannels(), component.outputChannels());
+            std::printf("  component %zu: %d in, %d out%s\n", c + 1, component.inputChannels(), component.outputChannels(),
+                        component.processProc != nullptr ? "" : " (no process procedure)");
             for (const RecordedField& field : component.fields)
                 std::printf("    field %d: %s%s\n", static_cast<int>(field.field), field.kind.c_str(),
                             field.kind == "private-data" ? (" of " + std::to_string(field.size) + " bytes").c_str() : "");
