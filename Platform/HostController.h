@@ -17,7 +17,8 @@ public:
     virtual HostResult GetSampleRate(float* sampleRate) const = 0;
     // Samples of delay the instance adds; may be called from the audio thread.
     virtual HostResult SetSignalLatency(int32_t samples) = 0;
-    // Hands a notification to the instance's editor, when one is open; size bytes of data.
+    // Hands a notification to the instance's editor, when one is open; size bytes of data. Main
+    // thread only, as the editor is.
     virtual HostResult SendNotification(HostTypeId type, const void* data, uint32_t size) = 0;
     virtual HostTransport* GetTransport() = 0;
     virtual HostParameterSink* GetParameterSink() = 0;
