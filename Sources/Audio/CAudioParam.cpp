@@ -144,48 +144,38 @@ void CAudioParam::setSingleElement(double value, const void* sender, CAudioParam
     setElements(record, &sync, CAudioParamDist());
 }
 
-namespace {
-
-// One element naming item key 1 of items, not replacing.
-CAudioParamChangeData oneItemRecord(int group, int element, const CAudioParamStorageInfo& shape, const void* sender,
-                                    const double& key, const CAudioParamData& items)
+void CAudioParam::setStringElement(int group, int element, const CString& text, const void* sender,
+                                   CAudioParamSync* sync, const CAudioParamDist& dist)
 {
+    CAudioParamData items;
+    const double key = items.addString(text);
+    setItemElement(group, element, CAudioParamStorageInfo::DataTypeString, key, items, sender, sync, dist);
+}
+
+void CAudioParam::moveRawDataElement(int group, int element, CBuffer<unsigned char, 48>& bytes, const void* sender,
+                                     CAudioParamSync* sync, const CAudioParamDist& dist)
+{
+    CAudioParamData items;
+    const double key = items.moveRawData(bytes);
+    setItemElement(group, element, CAudioParamStorageInfo::DataTypeRaw, key, items, sender, sync, dist);
+}
+
+void CAudioParam::setItemElement(int group, int element, int dataType, const double& key, const CAudioParamData& items,
+                                 const void* sender, CAudioParamSync* parentSync, const CAudioParamDist& dist)
+{
+    CAudioParamSync sync(this, parentSync);
+    if (info == nullptr || info->storageInfo.dataType != dataType)
+        return;
     CAudioParamChangeData record;
     record.group = group;
     record.elementOffset = element;
     record.elementCount = 1;
     record.isReplacing = false;
-    record.sender = sender;
-    record.storageInfo = shape;
+    record.sender = sender != nullptr ? sender : this;
+    record.storageInfo = info->storageInfo;
     record.values = &key;
     record.data = &items;
-    return record;
-}
-
-} // namespace
-
-void CAudioParam::setStringElement(int group, int element, const CString& text, const void* sender,
-                                   CAudioParamSync* parentSync, const CAudioParamDist& dist)
-{
-    CAudioParamData items;
-    const double key = items.addString(text);
-    CAudioParamSync sync(this, parentSync);
-    if (info == nullptr || info->storageInfo.dataType != CAudioParamStorageInfo::DataTypeString)
-        return;
-    setElements(oneItemRecord(group, element, info->storageInfo, sender != nullptr ? sender : this, key, items), &sync,
-                dist);
-}
-
-void CAudioParam::moveRawDataElement(int group, int element, CBuffer<unsigned char, 48>& bytes, const void* sender,
-                                     CAudioParamSync* parentSync, const CAudioParamDist& dist)
-{
-    CAudioParamData items;
-    const double key = items.moveRawData(bytes);
-    CAudioParamSync sync(this, parentSync);
-    if (info == nullptr || info->storageInfo.dataType != CAudioParamStorageInfo::DataTypeRaw)
-        return;
-    setElements(oneItemRecord(group, element, info->storageInfo, sender != nullptr ? sender : this, key, items), &sync,
-                dist);
+    setElements(record, &sync, dist);
 }
 
 CString CAudioParam::getStringElement(int group, int element, CAudioParamSync&) const

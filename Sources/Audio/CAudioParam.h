@@ -84,6 +84,9 @@ private:
     // Step 2 of the road: the record with its gap filled from the defaults, applied instead.
     // False when there is no gap to fill.
     bool setElementsWithGap(const CAudioParamChangeData& record, CAudioParamSync& sync, const CAudioParamDist& dist);
+    // One element naming the item under key, when the description is of that data type.
+    void setItemElement(int group, int element, int dataType, const double& key, const CAudioParamData& items,
+                        const void* sender, CAudioParamSync* sync, const CAudioParamDist& dist);
 
     CSyncObject lock;
     CAudioParamCollector* collector = nullptr;
