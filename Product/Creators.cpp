@@ -1,6 +1,12 @@
 // The creator table of the plug-in: every tag that a description may use, in ascending bytewise
 // order, with the function that makes its objects and the one that fills its handler table.
 #include "CApplication.h"
+#include "CAudioFilterBypassGen.h"
+#include "CAudioFilterGenArray.h"
+#include "CAudioFilterLPHP1Gen.h"
+#include "CAudioFilterMagnusGen.h"
+#include "CAudioFilterRBJGen.h"
+#include "CAudioFilterSerialGen.h"
 #include "CAttrDoubler.h"
 #include "CBrushSetObject.h"
 #include "CFontObject.h"
@@ -13,6 +19,14 @@
 namespace lumo {
 
 const CApplication::CCreatorInfo CApplication::Creators[] = {
+    {"audio:fltgen-array", &CAudioFilterGenArray::create, &CObject::registerHandlers},
+    {"audio:fltgen-array-item", &CAudioFilterGenArrayItem::create, &CObject::registerHandlers},
+    {"audio:fltgen-bypass", &CAudioFilterBypassGen::create, &CObject::registerHandlers},
+    {"audio:fltgen-lphp1", &CAudioFilterLPHP1Gen::create, &CObject::registerHandlers},
+    {"audio:fltgen-magnus", &CAudioFilterMagnusGen::create, &CObject::registerHandlers},
+    {"audio:fltgen-rbj", &CAudioFilterRBJGen::create, &CObject::registerHandlers},
+    {"audio:fltgen-serial", &CAudioFilterSerialGen::create, &CObject::registerHandlers},
+    {"audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create, &CObject::registerHandlers},
     {"brushset", &CBrushSetObject::create, &CBrushSetObject::registerHandlers},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::registerHandlers},
     {"core:object", &CObject::create, &CObject::registerHandlers},

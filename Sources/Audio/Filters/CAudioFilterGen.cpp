@@ -1,0 +1,46 @@
+#include "CAudioFilterGen.h"
+
+#include <cmath>
+
+namespace lumo {
+
+bool CAudioFilterGen::CParams::getValue(const char* name, double& value) const
+{
+    if (nameMap == nullptr)
+        return false;
+    const auto* node = nameMap->findNode(name);
+    if (node == nullptr || node->value < 0 || node->value >= valueCount)
+        return false;
+    value = values[node->value];
+    return true;
+}
+
+void CAudioFilterGen::appendSection(CAudioFilterStack& stack, CDCDAWContext* context, const CKernelSet& kernels,
+                                    const double* num, int numCount, const double* den, int denCount)
+{
+    for (int i = 0; i < numCount; ++i)
+        if (!std::isfinite(num[i]))
+            return;
+    for (int i = 0; i < denCount; ++i)
+        if (!std::isfinite(den[i]))
+            return;
+    CAudioFilterStackItem& item = stack.items.add();
+    if (context != nullptr) {
+        cptr<CDCDAWFilterWorkspace*> workspace;
+        context->getWorkspace(workspace);
+        CDCDAWFilterWorkspace::CFilterDescr& descr = workspace->descriptors.insertNode(kernels.kind)->value;
+        if (descr.processFunction == nullptr) {
+            descr.initFunction = kernels.init;
+            descr.updateFunction = kernels.update;
+            descr.processFunction = kernels.process;
+            descr.stateBytes = kernels.stateBytes;
+        }
+        item.filterDescr = &descr;
+    }
+    for (int i = 0; i < numCount; ++i)
+        item.numCoeffs.add(num[i]);
+    for (int i = 0; i < denCount; ++i)
+        item.denCoeffs.add(den[i]);
+}
+
+} // namespace lumo
