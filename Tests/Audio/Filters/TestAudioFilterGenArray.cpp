@@ -1,6 +1,7 @@
 // Generator arrays and serial generators: the product's compiled fixture, row building, stage
 // values, and the errors of resolving "fltgen".
 #include "CResourceReader.h"
+#include "CTarget.h"
 #include "FilterTestSupport.h"
 
 #include <cstddef>
@@ -172,6 +173,27 @@ TEST_F(FixtureTest, BypassAppendsNothingAfterExistingSections)
         drv->getFilterGenerator(i)->generate(none, Fs, noFreq.params, nullptr);
         EXPECT_EQ(none.getCount(), 0) << i;
     }
+}
+
+TEST_F(FixtureTest, UsersBindToAnArrayByName)
+{
+    // A display-like holder: "gen-array" warns when nothing is found, "gen-array-points" not.
+    CObject* holder = add(shared, "core:object", "display",
+                          {{"gen-array", "shared::audio.drvfilters"}, {"gen-array-points", "shared::audio.flt.lp1"}});
+    CTarget<CAudioFilterGenArray*> genArray, points;
+    genArray.bindRequired(holder, CString(), CString(), nullptr, CString("gen-array"));
+    points.bind(holder, CString(), CString(), nullptr, CString("gen-array-points"));
+    console.lines.clear();
+    EXPECT_EQ(genArray.get(), find<CAudioFilterGenArray>("audio.drvfilters"));
+    EXPECT_EQ(points.get(), nullptr); // a generator, not an array
+    EXPECT_TRUE(console.lines.empty());
+
+    holder->setAttribute(CString("gen-array"), CString("shared::audio.none"), true);
+    EXPECT_EQ(genArray.get(), nullptr);
+    ASSERT_EQ(console.lines.size(), 2u);
+    EXPECT_NE(console.lines[0].find("Target object not found: shared::audio.none (attr: gen-array)"), std::string::npos)
+        << console.lines[0];
+    EXPECT_NE(console.lines[1].find("Owner: display"), std::string::npos) << console.lines[1];
 }
 
 // ---- Rows ----
