@@ -67,6 +67,24 @@ struct NumNotch {
     }
 };
 
+using Biquad = CDCDAWBiquadState;
+
+// A coefficient block (b0, b1, b2, a1, a2) as a stored set with the denominator negated.
+void storeSet(double* set, const double* c)
+{
+    set[Biquad::B0] = c[0];
+    set[Biquad::B1] = c[1];
+    set[Biquad::B2] = c[2];
+    set[Biquad::A1] = -c[3];
+    set[Biquad::A2] = -c[4];
+}
+
+void copySet(double* to, const double* from)
+{
+    for (int i = 0; i < Biquad::SetSize; ++i)
+        to[i] = from[i];
+}
+
 template <class Num>
 void biquadProcess(const CDCDAWSchedule& schedule)
 {
@@ -78,9 +96,12 @@ void biquadProcess(const CDCDAWSchedule& schedule)
     double w1 = st.w1, w2 = st.w2;
 
     while (st.left > 0 && i < count) {
-        const double cur[3] = {st.b0, st.b1, st.b2};
-        const double tgt[3] = {st.tb0, st.tb1, st.tb2};
-        const double A1 = st.A1, A2 = st.A2, tA1 = st.tA1, tA2 = st.tA2, k = st.k;
+        // Copied out: the compiler cannot know that the output block does not alias the state.
+        const double cur[3] = {st.cur[Biquad::B0], st.cur[Biquad::B1], st.cur[Biquad::B2]};
+        const double tgt[3] = {st.tgt[Biquad::B0], st.tgt[Biquad::B1], st.tgt[Biquad::B2]};
+        const double A1 = st.cur[Biquad::A1], A2 = st.cur[Biquad::A2];
+        const double tA1 = st.tgt[Biquad::A1], tA2 = st.tgt[Biquad::A2];
+        const double k = st.k;
         double o1 = st.o1, o2 = st.o2, s = st.s, sPrev = st.sPrev;
         const int steps = st.left < count - i ? st.left : count - i;
         const auto current = [&](int j) { return cur[j]; };
@@ -111,26 +132,18 @@ void biquadProcess(const CDCDAWSchedule& schedule)
         st.left -= steps;
         if (st.left > 0)
             break;
-        st.b0 = st.tb0;
-        st.b1 = st.tb1;
-        st.b2 = st.tb2;
-        st.A1 = st.tA1;
-        st.A2 = st.tA2;
+        copySet(st.cur, st.tgt);
         if (st.pending != 0) {
             st.pending = 0;
-            st.tb0 = st.pb0;
-            st.tb1 = st.pb1;
-            st.tb2 = st.pb2;
-            st.tA1 = st.pA1;
-            st.tA2 = st.pA2;
+            copySet(st.tgt, st.pend);
             st.o1 = w1;
             st.o2 = w2;
             resetOscillator(st);
         }
     }
 
-    const double c[3] = {st.b0, st.b1, st.b2};
-    const double A1 = st.A1, A2 = st.A2;
+    const double c[3] = {st.cur[Biquad::B0], st.cur[Biquad::B1], st.cur[Biquad::B2]};
+    const double A1 = st.cur[Biquad::A1], A2 = st.cur[Biquad::A2];
     const auto coeff = [&](int j) { return c[j]; };
     for (; i < count; ++i) {
         const double w = in[i] + A1 * w1 + A2 * w2;
@@ -213,12 +226,7 @@ void firstOrderProcess(const CDCDAWSchedule& schedule)
 void DCDAW_fltbiqi(const CDCDAWSchedule& schedule)
 {
     auto& st = *reinterpret_cast<CDCDAWBiquadState*>(schedule.data[0]);
-    const double* c = schedule.data[1];
-    st.b0 = c[0];
-    st.b1 = c[1];
-    st.b2 = c[2];
-    st.A1 = -c[3];
-    st.A2 = -c[4];
+    storeSet(st.cur, schedule.data[1]);
     st.w1 = st.w2 = 0.0;
     st.left = 0;
     st.pending = 0;
@@ -228,27 +236,14 @@ void DCDAW_fltbiqi(const CDCDAWSchedule& schedule)
 void DCDAW_fltbiqu(const CDCDAWSchedule& schedule)
 {
     auto& st = *reinterpret_cast<CDCDAWBiquadState*>(schedule.data[0]);
-    const double* c = schedule.data[1];
     if (st.left > 0) {
-        st.pb0 = c[0];
-        st.pb1 = c[1];
-        st.pb2 = c[2];
-        st.pA1 = -c[3];
-        st.pA2 = -c[4];
+        storeSet(st.pend, schedule.data[1]);
         st.pending = 1;
         return;
     }
-    st.tb0 = c[0];
-    st.tb1 = c[1];
-    st.tb2 = c[2];
-    st.tA1 = -c[3];
-    st.tA2 = -c[4];
+    storeSet(st.tgt, schedule.data[1]);
     if (st.length < 1) {
-        st.b0 = st.tb0;
-        st.b1 = st.tb1;
-        st.b2 = st.tb2;
-        st.A1 = st.tA1;
-        st.A2 = st.tA2;
+        copySet(st.cur, st.tgt);
         return;
     }
     st.o1 = st.w1;

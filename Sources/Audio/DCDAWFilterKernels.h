@@ -26,19 +26,21 @@ namespace lumo {
 
 // The state block of a biquad (200 bytes). A1 and A2 are the negated denominator terms, so the
 // recursion adds them.
+// Each coefficient set is b0, b1, b2, A1, A2.
 struct CDCDAWBiquadState {
-    double b0, b1, b2, A1, A2;      // current coefficients
-    double w1, w2;                  // the section's state (direct form II)
-    double o1, o2;                  // the outgoing filter's state during a glide
-    double tb0, tb1, tb2, tA1, tA2; // the glide's destination
-    double s, sPrev, reserved, k;   // glide oscillator: s = 0.5 cos(j pi / N), k = 2 cos(pi / N)
-    int32_t left;                   // glide samples left; 0 when none runs
-    double pb0, pb1, pb2, pA1, pA2; // a change asked for during a glide
+    enum { B0, B1, B2, A1, A2, SetSize };
+    double cur[SetSize];          // current coefficients
+    double w1, w2;                // the section's state (direct form II)
+    double o1, o2;                // the outgoing filter's state during a glide
+    double tgt[SetSize];          // the glide's destination
+    double s, sPrev, reserved, k; // glide oscillator: s = 0.5 cos(j pi / N), k = 2 cos(pi / N)
+    int32_t left;                 // glide samples left; 0 when none runs
+    double pend[SetSize];         // a change asked for during a glide
     unsigned char pending;
-    int32_t length;                 // N
+    int32_t length;               // N
 };
 static_assert(sizeof(CDCDAWBiquadState) == 200, "the biquad state is 200 bytes");
-static_assert(offsetof(CDCDAWBiquadState, pb0) == 152 && offsetof(CDCDAWBiquadState, length) == 196,
+static_assert(offsetof(CDCDAWBiquadState, pend) == 152 && offsetof(CDCDAWBiquadState, length) == 196,
               "the biquad state keeps its field order");
 
 // The state block of a first-order section (104 bytes): P = 1 + a1, G = b1 / a1.

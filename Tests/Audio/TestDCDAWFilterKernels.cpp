@@ -147,11 +147,11 @@ TEST(DCDAWFilterKernels, GlideLengthsFollowTheRate)
         EXPECT_EQ(b.st.left, c.biquad);
         b.run(std::vector<double>(static_cast<size_t>(c.biquad - 1), 0.1));
         EXPECT_EQ(b.st.left, 1);
-        EXPECT_EQ(b.st.b0, LowPassA[0]);
+        EXPECT_EQ(b.st.cur[CDCDAWBiquadState::B0], LowPassA[0]);
         b.run({0.1});
         EXPECT_EQ(b.st.left, 0);
-        EXPECT_EQ(b.st.b0, LowPassB[0]);
-        EXPECT_EQ(b.st.A1, -LowPassB[3]);
+        EXPECT_EQ(b.st.cur[CDCDAWBiquadState::B0], LowPassB[0]);
+        EXPECT_EQ(b.st.cur[CDCDAWBiquadState::A1], -LowPassB[3]);
 
         CDCDAWFirstOrderState f{};
         const double lp[3] = {0.2, 0.0, -0.8};
@@ -165,11 +165,11 @@ TEST(DCDAWFilterKernels, GlideLengthsFollowTheRate)
 TEST(DCDAWFilterKernels, InitialisationStoresNegatedDenominatorAndNoGlide)
 {
     Biquad b(Peak);
-    EXPECT_EQ(b.st.b0, Peak[0]);
-    EXPECT_EQ(b.st.b1, Peak[1]);
-    EXPECT_EQ(b.st.b2, Peak[2]);
-    EXPECT_EQ(b.st.A1, -Peak[3]);
-    EXPECT_EQ(b.st.A2, -Peak[4]);
+    EXPECT_EQ(b.st.cur[CDCDAWBiquadState::B0], Peak[0]);
+    EXPECT_EQ(b.st.cur[CDCDAWBiquadState::B1], Peak[1]);
+    EXPECT_EQ(b.st.cur[CDCDAWBiquadState::B2], Peak[2]);
+    EXPECT_EQ(b.st.cur[CDCDAWBiquadState::A1], -Peak[3]);
+    EXPECT_EQ(b.st.cur[CDCDAWBiquadState::A2], -Peak[4]);
     EXPECT_EQ(b.st.left, 0);
     EXPECT_EQ(b.st.pending, 0);
 
@@ -242,8 +242,8 @@ TEST(DCDAWFilterKernels, ChangesDuringAGlideChainOnlyTheLast)
     b.update(LowPassA);
     model.update(LowPassA);
     EXPECT_EQ(b.st.pending, 1);
-    EXPECT_EQ(b.st.pb0, LowPassA[0]);
-    EXPECT_EQ(b.st.tb0, LowPassB[0]); // the running glide keeps its destination
+    EXPECT_EQ(b.st.pend[CDCDAWBiquadState::B0], LowPassA[0]);
+    EXPECT_EQ(b.st.tgt[CDCDAWBiquadState::B0], LowPassB[0]); // the running glide keeps its destination
     const std::vector<double> rest = b.run(std::vector<double>(in.begin() + 100, in.end()));
     got.insert(got.end(), rest.begin(), rest.end());
     std::vector<double> expected;
@@ -251,7 +251,7 @@ TEST(DCDAWFilterKernels, ChangesDuringAGlideChainOnlyTheLast)
         expected.push_back(model.step(x));
     expectNear(got, expected, 1e-9, "chained glide");
     EXPECT_EQ(b.st.pending, 0);
-    EXPECT_EQ(b.st.b0, LowPassA[0]);
+    EXPECT_EQ(b.st.cur[CDCDAWBiquadState::B0], LowPassA[0]);
 }
 
 TEST(DCDAWFilterKernels, ShapeKernelsEqualTheGeneralKernel)
@@ -366,7 +366,7 @@ TEST(DCDAWFilterKernels, RateBelowOneGlideSampleTakesChangesAtOnce)
     EXPECT_EQ(b.st.length, 0);
     b.update(LowPassB);
     EXPECT_EQ(b.st.left, 0);
-    EXPECT_EQ(b.st.b0, LowPassB[0]);
+    EXPECT_EQ(b.st.cur[CDCDAWBiquadState::B0], LowPassB[0]);
     const std::vector<double> out = b.run(noise(32));
     for (double v : out)
         EXPECT_TRUE(std::isfinite(v));

@@ -15,6 +15,22 @@ bool CAudioFilterGen::CParams::getValue(const char* name, double& value) const
     return true;
 }
 
+bool CAudioFilterGen::readType(int count, int32_t& out) const
+{
+    out = getIntAttribute("type");
+    return out >= 0 && out < count;
+}
+
+bool CAudioFilterGen::readFrequency(const CParams& params, double sampleRate, double& freq)
+{
+    return params.getValue("freq", freq) && !(2.0 * freq > sampleRate);
+}
+
+bool CAudioFilterGen::readValues(const CParams& params, double sampleRate, double& freq, double& gain, double& bw)
+{
+    return readFrequency(params, sampleRate, freq) && params.getValue("gain", gain) && params.getValue("bw", bw);
+}
+
 void CAudioFilterGen::appendSection(CAudioFilterStack& stack, CDCDAWContext* context, const CKernelSet& kernels,
                                     const double* num, int numCount, const double* den, int denCount)
 {

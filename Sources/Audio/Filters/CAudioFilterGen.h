@@ -46,6 +46,14 @@ public:
     };
 
 protected:
+    // Reads "type" (0 when absent or not an integer) into type; false when it lies outside
+    // 0 .. count - 1.
+    bool readType(int count, int32_t& type) const;
+    // "freq", then "gain" and "bw": false when one is missing or 2 f > sampleRate (exactly half
+    // the rate passes).
+    static bool readFrequency(const CParams& params, double sampleRate, double& freq);
+    static bool readValues(const CParams& params, double sampleRate, double& freq, double& gain, double& bw);
+
     // Appends one section when every coefficient is finite; with a context its kernel set is
     // the workspace descriptor of the kind, inserted on first need.
     static void appendSection(CAudioFilterStack& stack, CDCDAWContext* context, const CKernelSet& kernels,

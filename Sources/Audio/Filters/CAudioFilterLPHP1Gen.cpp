@@ -36,8 +36,7 @@ long CAudioFilterLPHP1Gen::init()
 {
     if (const long error = CObject::init())
         return LUMO_ERROR_PASS(error, getFullName());
-    type = getIntAttribute("type");
-    if (type < 0 || type >= TypeCount)
+    if (!readType(TypeCount, type))
         return LUMO_ERROR(0, getFullName(),
                           "@lumostr_CAudioFilterLPHP1Gen_init_InvalidType Invalid filter type '%1' specified.",
                           getStringAttribute("type"));
@@ -50,7 +49,7 @@ void CAudioFilterLPHP1Gen::generate(CAudioFilterStack& stack, double sampleRate,
     if (type < 0 || type >= TypeCount)
         return;
     double f;
-    if (!params.getValue("freq", f) || 2.0 * f > sampleRate)
+    if (!readFrequency(params, sampleRate, f))
         return;
     const double w = f * TwoPi / sampleRate;
     const double d = 2.0 - std::cos(w);

@@ -32,8 +32,7 @@ long CAudioFilterMagnusGen::init()
 {
     if (const long error = CObject::init())
         return LUMO_ERROR_PASS(error, getFullName());
-    type = getIntAttribute("type");
-    if (type < 0 || type >= TypeCount)
+    if (!readType(TypeCount, type))
         return LUMO_ERROR(0, getFullName(),
                           "@lumostr_CAudioFilterMagnusGen_init_InvalidType Invalid filter type '%1' specified.",
                           getStringAttribute("type"));
@@ -46,9 +45,7 @@ void CAudioFilterMagnusGen::generate(CAudioFilterStack& stack, double sampleRate
     if (type < 0 || type >= TypeCount)
         return;
     double f, g, bw;
-    if (!params.getValue("freq", f) || 2.0 * f > sampleRate)
-        return;
-    if (!params.getValue("gain", g) || !params.getValue("bw", bw))
+    if (!readValues(params, sampleRate, f, g, bw))
         return;
     const double fn = f / sampleRate;
     const double fL = std::pow(0.5, 0.5 * bw) * fn;

@@ -51,8 +51,7 @@ long CAudioFilterRBJGen::init()
 {
     if (const long error = CObject::init())
         return LUMO_ERROR_PASS(error, getFullName());
-    type = getIntAttribute("type");
-    if (type < 0 || type >= TypeCount)
+    if (!readType(TypeCount, type))
         return LUMO_ERROR(0, getFullName(),
                           "@lumostr_CAudioFilterRBJGen_init_InvalidType Invalid filter type '%1' specified.",
                           getStringAttribute("type"));
@@ -69,9 +68,7 @@ void CAudioFilterRBJGen::generate(CAudioFilterStack& stack, double sampleRate, c
     if (type < 0 || type >= TypeCount)
         return;
     double f, g, bw;
-    if (!params.getValue("freq", f) || 2.0 * f > sampleRate)
-        return;
-    if (!params.getValue("gain", g) || !params.getValue("bw", bw))
+    if (!readValues(params, sampleRate, f, g, bw))
         return;
     const double w0 = TwoPi * f / sampleRate;
     CDCDAWBiquadRBJ r{};

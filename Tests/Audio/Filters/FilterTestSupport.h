@@ -8,8 +8,7 @@
 #include "CAudioFilterMagnusGen.h"
 #include "CAudioFilterRBJGen.h"
 #include "CAudioFilterSerialGen.h"
-#include "CConsole.h"
-#include "TestSupport.h"
+#include "TestObjectFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +20,7 @@
 
 namespace lumo::filtertest {
 
+using objtest::CaptureConsole;
 using testsupport::errorLines;
 using testsupport::str;
 
@@ -76,12 +76,6 @@ inline std::vector<double> logFrequencies(double fs)
         f.push_back(10.0 * std::pow(0.4999 * fs / 10.0, i / 199.0));
     return f;
 }
-
-class CaptureConsole : public CConsole {
-public:
-    void echo(const char* line) override { lines.push_back(line); }
-    std::vector<std::string> lines;
-};
 
 // A shared tree whose root takes the generators, with the creators of their tags.
 class FilterTreeTest : public ::testing::Test {
