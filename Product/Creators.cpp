@@ -1,13 +1,15 @@
 // The creator table of the plug-in: every tag that a description may use, in ascending bytewise
 // order, with the function that makes its objects and the one that fills its handler table.
 #include "CApplication.h"
+#include "CAttrDoubler.h"
+#include "CAudioEnv.h"
 #include "CAudioFilterBypassGen.h"
 #include "CAudioFilterGenArray.h"
 #include "CAudioFilterLPHP1Gen.h"
 #include "CAudioFilterMagnusGen.h"
 #include "CAudioFilterRBJGen.h"
 #include "CAudioFilterSerialGen.h"
-#include "CAttrDoubler.h"
+#include "CAudioParamCollector.h"
 #include "CBrushSetObject.h"
 #include "CFontObject.h"
 #include "CImageSetObject.h"
@@ -19,6 +21,7 @@
 namespace lumo {
 
 const CApplication::CCreatorInfo CApplication::Creators[] = {
+    {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},
     {"audio:fltgen-array", &CAudioFilterGenArray::create, &CObject::registerHandlers},
     {"audio:fltgen-array-item", &CAudioFilterGenArrayItem::create, &CObject::registerHandlers},
     {"audio:fltgen-bypass", &CAudioFilterBypassGen::create, &CObject::registerHandlers},
@@ -27,6 +30,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"audio:fltgen-rbj", &CAudioFilterRBJGen::create, &CObject::registerHandlers},
     {"audio:fltgen-serial", &CAudioFilterSerialGen::create, &CObject::registerHandlers},
     {"audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create, &CObject::registerHandlers},
+    {"audio:param-collector", &CAudioParamCollector::create, &CObject::registerHandlers},
     {"brushset", &CBrushSetObject::create, &CBrushSetObject::registerHandlers},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::registerHandlers},
     {"core:object", &CObject::create, &CObject::registerHandlers},
