@@ -3,6 +3,12 @@
 #include "CApplication.h"
 #include "CAttrDoubler.h"
 #include "CAudioEnv.h"
+#include "CAudioFilterBypassGen.h"
+#include "CAudioFilterGenArray.h"
+#include "CAudioFilterLPHP1Gen.h"
+#include "CAudioFilterMagnusGen.h"
+#include "CAudioFilterRBJGen.h"
+#include "CAudioFilterSerialGen.h"
 #include "CAudioParamCollector.h"
 #include "CBrushSetObject.h"
 #include "CFontObject.h"
@@ -16,6 +22,14 @@ namespace lumo {
 
 const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},
+    {"audio:fltgen-array", &CAudioFilterGenArray::create, &CObject::registerHandlers},
+    {"audio:fltgen-array-item", &CAudioFilterGenArrayItem::create, &CObject::registerHandlers},
+    {"audio:fltgen-bypass", &CAudioFilterBypassGen::create, &CObject::registerHandlers},
+    {"audio:fltgen-lphp1", &CAudioFilterLPHP1Gen::create, &CObject::registerHandlers},
+    {"audio:fltgen-magnus", &CAudioFilterMagnusGen::create, &CObject::registerHandlers},
+    {"audio:fltgen-rbj", &CAudioFilterRBJGen::create, &CObject::registerHandlers},
+    {"audio:fltgen-serial", &CAudioFilterSerialGen::create, &CObject::registerHandlers},
+    {"audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create, &CObject::registerHandlers},
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::registerHandlers},
     {"brushset", &CBrushSetObject::create, &CBrushSetObject::registerHandlers},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::registerHandlers},
