@@ -22,16 +22,6 @@ namespace {
 
 using namespace paramtest;
 
-using Names = std::vector<std::string>;
-
-Names names(const CStructArray<CString, 32>& list)
-{
-    Names out;
-    for (int i = 0; i < list.getCount(); ++i)
-        out.push_back(str(list[i]));
-    return out;
-}
-
 std::vector<double> run(const CAudioParamStorage& storage, int group)
 {
     const double* values = storage.getGroupValues(group);

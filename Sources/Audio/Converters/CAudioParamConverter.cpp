@@ -44,6 +44,14 @@ double CAudioParamConverter::clampToRange(double value, double lo, double hi)
     return value;
 }
 
+double CAudioParamConverter::readClamped(const CAudioParamInfo& info, int component, const CString& text,
+                                         bool* ok) const
+{
+    double lo, hi;
+    getRange(info, component, lo, hi);
+    return clampToRange(text.getDouble(lo, ok), lo, hi);
+}
+
 CString CAudioParamConverter::roundedText(double scaled, int decimals)
 {
     return CString::convertIntToStringDec(roundToIntSaturated(scaled), decimals);

@@ -59,6 +59,8 @@ public:
     static bool isLogRange(double lo, double hi);
 
 protected:
+    // The text as a number clamped into the component's range; lo when unread.
+    double readClamped(const CAudioParamInfo& info, int component, const CString& text, bool* ok) const;
     // The integer round(scaled) written with that many decimals: scaled / 10^decimals. Rounds
     // through the saturating core rounding.
     static CString roundedText(double scaled, int decimals);

@@ -12,9 +12,7 @@ CObject* CAudioParamConverterBW::create()
 double CAudioParamConverterBW::convertStringToReal(const CAudioParamInfo& info, int component, const CString& text,
                                                    bool* ok) const
 {
-    double lo, hi;
-    getRange(info, component, lo, hi);
-    return clampToRange(text.getDouble(lo, ok), lo, hi);
+    return readClamped(info, component, text, ok);
 }
 
 double CAudioParamConverterBW::convertStringToRealInit(const CAudioParamInfo&, int, const CString& text,

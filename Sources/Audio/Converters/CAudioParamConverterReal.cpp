@@ -29,9 +29,7 @@ long CAudioParamConverterReal::init()
 double CAudioParamConverterReal::convertStringToReal(const CAudioParamInfo& info, int component, const CString& text,
                                                      bool* ok) const
 {
-    double lo, hi;
-    getRange(info, component, lo, hi);
-    return clampToRange(text.getDouble(lo, ok), lo, hi);
+    return readClamped(info, component, text, ok);
 }
 
 double CAudioParamConverterReal::convertStringToRealInit(const CAudioParamInfo&, int, const CString& text,

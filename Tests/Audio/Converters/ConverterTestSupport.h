@@ -13,12 +13,22 @@
 #include "CAudioParamConverterTime.h"
 #include "ParamTestSupport.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace lumo::paramtest {
 
 using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
+using Names = std::vector<std::string>;
+
+inline Names names(const CStructArray<CString, 32>& list)
+{
+    Names out;
+    for (int i = 0; i < list.getCount(); ++i)
+        out.push_back(str(list[i]));
+    return out;
+}
 
 class ConverterTest : public ParamModelTest {
 protected:

@@ -10,16 +10,6 @@ namespace {
 
 using namespace paramtest;
 
-using Names = std::vector<std::string>;
-
-Names names(const CStructArray<CString, 32>& list)
-{
-    Names out;
-    for (int i = 0; i < list.getCount(); ++i)
-        out.push_back(str(list[i]));
-    return out;
-}
-
 class AudioParamConverterEnumTest : public ConverterTest {};
 
 TEST_F(AudioParamConverterEnumTest, StateNamesSplitWithoutTrimming)
