@@ -10,6 +10,16 @@
 #include "CAudioFilterRBJGen.h"
 #include "CAudioFilterSerialGen.h"
 #include "CAudioParamCollector.h"
+#include "CAudioParamConverterBW.h"
+#include "CAudioParamConverterEnum.h"
+#include "CAudioParamConverterFreq.h"
+#include "CAudioParamConverterGain.h"
+#include "CAudioParamConverterPercent.h"
+#include "CAudioParamConverterRatio.h"
+#include "CAudioParamConverterReal.h"
+#include "CAudioParamConverterText.h"
+#include "CAudioParamConverterTime.h"
+#include "CAudioParamDef.h"
 #include "CBrushSetObject.h"
 #include "CFontObject.h"
 #include "CImageSetObject.h"
@@ -22,6 +32,15 @@ namespace lumo {
 
 const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},
+    {"audio:cvt-bw", &CAudioParamConverterBW::create, &CAudioParamConverter::registerHandlers},
+    {"audio:cvt-enum", &CAudioParamConverterEnum::create, &CAudioParamConverterEnum::registerHandlers},
+    {"audio:cvt-freq", &CAudioParamConverterFreq::create, &CAudioParamConverter::registerHandlers},
+    {"audio:cvt-gain", &CAudioParamConverterGain::create, &CAudioParamConverter::registerHandlers},
+    {"audio:cvt-percent", &CAudioParamConverterPercent::create, &CAudioParamConverter::registerHandlers},
+    {"audio:cvt-ratio", &CAudioParamConverterRatio::create, &CAudioParamConverter::registerHandlers},
+    {"audio:cvt-real", &CAudioParamConverterReal::create, &CAudioParamConverter::registerHandlers},
+    {"audio:cvt-text", &CAudioParamConverterText::create, &CAudioParamConverter::registerHandlers},
+    {"audio:cvt-time", &CAudioParamConverterTime::create, &CAudioParamConverter::registerHandlers},
     {"audio:fltgen-array", &CAudioFilterGenArray::create, &CObject::registerHandlers},
     {"audio:fltgen-array-item", &CAudioFilterGenArrayItem::create, &CObject::registerHandlers},
     {"audio:fltgen-bypass", &CAudioFilterBypassGen::create, &CObject::registerHandlers},
@@ -30,6 +49,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"audio:fltgen-rbj", &CAudioFilterRBJGen::create, &CObject::registerHandlers},
     {"audio:fltgen-serial", &CAudioFilterSerialGen::create, &CObject::registerHandlers},
     {"audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create, &CObject::registerHandlers},
+    {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::registerHandlers},
     {"brushset", &CBrushSetObject::create, &CBrushSetObject::registerHandlers},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::registerHandlers},
