@@ -47,6 +47,15 @@ int32_t sectorCount(double size)
     return (pixels >> CSector::SectorShift) + 1;
 }
 
+// The level just below z, or null.
+CSector::CViewsByZ::CNodeData* nextLower(const CSector::CViewsByZ& levels, int32_t z)
+{
+    if (z == INT32_MIN)
+        return nullptr;
+    auto* below = levels.findNodeEqualOrSmaller(z - 1);
+    return below != nullptr && below->key < z ? below : nullptr;
+}
+
 bool sameIndex(const CPointInt& a, const CPointInt& b)
 {
     return a.x == b.x && a.y == b.y;
@@ -278,9 +287,9 @@ CViewInterface* CSectorMap::getViewAt(double x, double y, bool hintLookup) const
     if (sector == nullptr)
         return nullptr;
     const CSector::CViewsByZ& levels = sector->getViewsByZ();
-    // Highest z first: the map walks only forward, so each step asks for the next lower key.
-    for (auto* level = levels.back().getNode(); level != nullptr;
-         level = level->key == INT32_MIN ? nullptr : levels.findNodeEqualOrSmaller(level->key - 1)) {
+    // Highest z first: the map walks only forward, so each step asks for the next lower key
+    // (the lookup gives the lowest level when there is none below).
+    for (auto* level = levels.back().getNode(); level != nullptr; level = nextLower(levels, level->key)) {
         const CSector::CViewList& views = level->value;
         for (int i = views.getCount() - 1; i >= 0; --i) {
             CViewInterface* view = views[i];
