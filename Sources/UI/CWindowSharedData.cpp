@@ -108,8 +108,8 @@ long CWindowSharedData::unregisterWindow(CWindowRenderer* window)
 
 CWindowRenderer* CWindowSharedData::findWindow(const CString& name)
 {
-    for (const CString& entry : windowList) {
-        CWindowRenderer* window = resolveWindow(entry);
+    for (int i = 0; i < windowList.getCount(); ++i) {
+        CWindowRenderer* window = resolveWindow(windowList[i]);
         if (window != nullptr && window->getUniqueName() == name)
             return window;
     }
@@ -208,9 +208,9 @@ CViewInterface* CWindowSharedData::getViewAt(double x, double y, bool hintLookup
     CWindowRenderer* candidate = nullptr;
     double width = 0.0, height = 0.0;
     // Entries may go while a window refreshes its origin: walk a copy.
-    const CInitArray<CString, 8> names(windowList);
-    for (const CString& name : names) {
-        CWindowRenderer* window = resolveWindow(name);
+    const CStructArray<CString, 8> names(windowList);
+    for (int i = 0; i < names.getCount(); ++i) {
+        CWindowRenderer* window = resolveWindow(names[i]);
         if (window == nullptr || window->getIsBlocked())
             continue;
         if (const long error = window->updateWindowOrigin(true))
@@ -259,8 +259,8 @@ bool CWindowSharedData::processApplicationEvents(bool waitForFirst, int maxEvent
             break;
         }
     }
-    for (const CString& name : windowList) {
-        const CWindowRenderer* window = resolveWindow(name);
+    for (int i = 0; i < windowList.getCount(); ++i) {
+        const CWindowRenderer* window = resolveWindow(windowList[i]);
         if (window != nullptr && !window->getIsClosePending())
             return true;
     }

@@ -7,6 +7,7 @@
 // each use: a destroyed window or view drops out without notice, and the empty name is none.
 // Everything runs on the UI thread; flags guard the operations handlers call back into.
 #include "CArray.h"
+#include "CStructArray.h"
 #include "CHIDInfo.h"
 #include "CMap.h"
 #include "CObject.h"
@@ -53,7 +54,7 @@ public:
     // The last-registered modal window blocks every window not below its root view.
     long updateModalWindowBlocking();
     // The registered full names, in registration order.
-    const CInitArray<CString, 8>& getWindowNames() const { return windowList; }
+    const CStructArray<CString, 8>& getWindowNames() const { return windowList; }
 
     // The view under a top-down screen point in the frontmost unblocked window there; null on
     // the root view's inner border ring widened by one pixel.
@@ -127,7 +128,7 @@ private:
     CArray<CHIDInfoUpdateHandler*, 4> hidHandlers;
     CString hintView;
     CString hintWindow;
-    CInitArray<CString, 8> hoverChain;
+    CStructArray<CString, 8> hoverChain;
     CString interceptingView;
     bool isHoverUpdating = false;
     bool isHoverPending = false;
@@ -146,7 +147,7 @@ private:
     double timeOrigin = 0.0;
     CTarget<CWindowCloser*> windowCloser;
     CTarget<CWindowOpener*> windowOpener;
-    CInitArray<CString, 8> windowList;
+    CStructArray<CString, 8> windowList;
     int popupSerial = 0;
     bool isPlaceCursorAfterDrag = false;
 };
