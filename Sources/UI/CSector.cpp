@@ -11,6 +11,14 @@ long CSector::create(CSector*& out)
     out = new CSector;
     if (out == nullptr)
         return LUMO_ERROR(0, CString(), "@lumostr_CSector_create_NoMemory Unable to allocate a sector.");
+    out->drawingRaster.resize(SectorSize, SectorSize);
+    out->snapshot.resize(SectorSize, SectorSize);
+    // The rasters report success whatever happens; an empty one is what a failed size leaves.
+    if (out->drawingRaster.getPixels() == nullptr || out->snapshot.getPixels() == nullptr) {
+        delete out;
+        out = nullptr;
+        return LUMO_ERROR(0, CString(), "@lumostr_CSector_create_NoRaster Unable to size the sector rasters.");
+    }
     return 0;
 }
 

@@ -4,6 +4,8 @@
 // views its snapshot holds (an empty list: the snapshot is not valid). The rendering cycle
 // fills the draw list, the drawing state and the rasters.
 #include "CArray.h"
+#include "CLinearBitmap.h"
+#include "CLinearBitmapDC.h"
 #include "CMap.h"
 #include "CPointInt.h"
 #include "CRectangle.h"
@@ -14,7 +16,6 @@
 
 namespace lumo {
 
-class CLinearBitmap;
 class CViewInterface;
 
 class CSector : public CCheckedObject {
@@ -26,7 +27,8 @@ public:
     static constexpr int SectorSize = 128;
     static constexpr int SectorShift = 7;
 
-    // A new sector with its rasters sized; an error when they cannot be.
+    // A new sector with its drawing raster and snapshot sized; an error (and no sector) when
+    // they cannot be.
     static long create(CSector*& out);
 
     CSector() = default;
@@ -52,6 +54,12 @@ public:
     void removeView(CViewInterface* view, int32_t z);
     bool hasLevel(int32_t z) const { return viewsByZ.findNode(z) != nullptr; }
 
+    CLinearBitmapDC& getDrawingRaster() { return drawingRaster; }
+    CLinearBitmap& getSnapshot() { return snapshot; }
+    // Scratch of view drawing (opacity, state cross-fades); each is sized on first use.
+    CLinearBitmap& getTempRaster(int i) { return tempRasters[i]; }
+    static constexpr int TempRasterCount = 3;
+
     CViewList& getDrawList() { return drawList; }
     CLinearBitmap* getTargetRaster() const { return targetRaster; }
     void setTargetRaster(CLinearBitmap* raster) { targetRaster = raster; }
@@ -61,7 +69,9 @@ public:
     CPointInt& getIndex() { return index; }
 
 private:
+    CLinearBitmapDC drawingRaster;
     CRectangle dirtyRect;
+    CLinearBitmap snapshot;
     CViewList staticViews;
     CViewsByZ viewsByZ;
     CViewList drawList;
@@ -70,6 +80,7 @@ private:
     CString stateName;
     CRectangleInt localDirtyArea;
     CPointInt index;
+    CLinearBitmap tempRasters[TempRasterCount];
 };
 
 } // namespace lumo

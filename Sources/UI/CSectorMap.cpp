@@ -129,7 +129,8 @@ long CSectorMap::resize(CViewInterface* rootView, double width, double height)
     if (newColumns == columnCount && newRows == rowCount)
         return 0;
     isResizing = true;
-    // Every new sector is made before anything changes, so that a failure keeps the old grid.
+    // Every new sector is made before anything changes, so that a failure keeps the old grid
+    // whole and the map usable.
     CArray<CSector*, 16> grid;
     grid.setItemCount(newColumns * newRows);
     for (int32_t row = 0; row < newRows; ++row) {

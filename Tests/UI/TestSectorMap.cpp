@@ -94,7 +94,12 @@ TEST_F(SectorMap, GridSizes)
         EXPECT_EQ(fresh.getRowCount(), c.rows);
         EXPECT_FALSE(fresh.getIsResizing());
         EXPECT_EQ(fresh.getDirtyList().getCount(), c.columns * c.rows);
-        EXPECT_NE(fresh.getSector({c.columns - 1, c.rows - 1}), nullptr);
+        ASSERT_NE(fresh.getSector({c.columns - 1, c.rows - 1}), nullptr);
+        CSector& corner = *fresh.getSector({c.columns - 1, c.rows - 1});
+        EXPECT_EQ(corner.getDrawingRaster().getWidth(), 128);
+        EXPECT_EQ(corner.getDrawingRaster().getHeight(), 128);
+        EXPECT_EQ(corner.getSnapshot().getWidth(), 128);
+        EXPECT_EQ(corner.getSnapshot().getHeight(), 128);
         EXPECT_EQ(fresh.getSector({c.columns, 0}), nullptr);
         EXPECT_EQ(fresh.getSector({0, c.rows}), nullptr);
         EXPECT_EQ(fresh.getSector({-1, 0}), nullptr);
