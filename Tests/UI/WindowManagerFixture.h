@@ -15,6 +15,7 @@
 #include "CWindowSharedData.h"
 #include "TestEventFixture.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,12 +72,9 @@ class WindowManagerTest : public evtest::EventTest {
 protected:
     static CObjectHandlers& handlersOf(const char* tag)
     {
-        static std::vector<std::pair<std::string, CObjectHandlers*>> tables;
-        for (auto& entry : tables)
-            if (entry.first == tag)
-                return *entry.second;
-        tables.emplace_back(tag, new CObjectHandlers);
-        return *tables.back().second;
+        // Map nodes keep their address: the creator table points at them for the whole run.
+        static std::map<std::string, CObjectHandlers> tables;
+        return tables[tag];
     }
 
     void registerCreator(const char* tag, CObject* (*create)(), void (*fill)(CObjectHandlers&))
