@@ -1,6 +1,7 @@
 // The window manager with stub windows (a stub root view holding a renderer) registered by
 // full name: modal blocking, the hit test across windows of the headless window system, the
 // nested event pump, the accessors, names that no longer resolve, and the visual scale.
+#include "CHIDInfoUpdateHandler.h"
 #include "CSectorMap.h"
 #include "NativeWindow.h"
 #include "WindowManagerFixture.h"
@@ -312,6 +313,31 @@ TEST_F(WindowManager, VisualScale)
         EXPECT_DOUBLE_EQ(other->getVisualScale(), c.scale);
         other->release();
     }
+}
+
+class CCountingHandler : public CHIDInfoUpdateHandler {
+public:
+    void handleMouseMove() override { ++moves; }
+    int moves = 0;
+};
+
+TEST_F(WindowManager, InputStateAndItsHandlers)
+{
+    const CHIDInfo& state = manager->getHIDInfo();
+    EXPECT_EQ(state.x, 0.0);
+    EXPECT_EQ(state.cursorHideCount, 0);
+    EXPECT_FALSE(state.cursorHidden || state.isButtonL || state.isButtonR || state.isAlt || state.isCtrl ||
+                 state.isShift);
+    CCountingHandler a, b;
+    manager->addHIDInfoUpdateHandler(&a);
+    manager->addHIDInfoUpdateHandler(&b);
+    manager->addHIDInfoUpdateHandler(&a); // once only
+    ASSERT_EQ(manager->getHIDInfoUpdateHandlers().getCount(), 2);
+    EXPECT_EQ(manager->getHIDInfoUpdateHandlers()[0], &a);
+    manager->removeHIDInfoUpdateHandler(&a);
+    manager->removeHIDInfoUpdateHandler(&a); // not there any more: nothing
+    ASSERT_EQ(manager->getHIDInfoUpdateHandlers().getCount(), 1);
+    EXPECT_EQ(manager->getHIDInfoUpdateHandlers()[0], &b);
 }
 
 TEST_F(WindowManager, EditorClockFollowsTheLoopClock)
