@@ -1,15 +1,12 @@
 // The undo history: a drag of 1,000 combinable steps merged into one step, and moving the
 // history across one step that touched 231 parameters (both ways, every event handed over).
-#include "CAudioEnv.h"
 #include "CAudioEventList.h"
-#include "CAudioParamCollector.h"
 #include "CAudioParamInfo.h"
 #include "CAudioParamUndo.h"
-#include "CObjectKeeper.h"
+#include "ParamBenchInstance.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,23 +25,9 @@ public:
 };
 
 // One instance's environment and collector with 231 storable numeric parameters.
-struct Instance {
+struct Instance : bench::ParamBenchRoot {
     Instance()
     {
-        CObject::registerHandlers(CObject::DefHandlers);
-        CObject::Creators[CString("audio:audio-env")] = CObject::CObjectCreator{ &CAudioEnv::create, &CObject::DefHandlers };
-        CObject::Creators[CString("audio:param-collector")] =
-            CObject::CObjectCreator{ &CAudioParamCollector::create, &CObject::DefHandlers };
-        CObject* top = new CObject;
-        top->initRoot(nullptr);
-        root = top;
-        CObject* env = nullptr;
-        CObject::CAttributeMap attrs;
-        attrs[CString("env")] = CString("^audio-env");
-        if (top->createChild(env, CString("audio:audio-env"), CString("audio-env"), false, nullptr, nullptr) ||
-            top->createChild(made, CString("audio:param-collector"), CString("param-collector"), false, nullptr, &attrs))
-            std::abort();
-        collector = static_cast<CAudioParamCollector*>(made);
         for (int i = 0; i < ParamCount; ++i) {
             CAudioParamInfo& info = *infos.emplace_back(std::make_unique<CAudioParamInfo>());
             info.fullName = CString(("plugin.p" + std::to_string(i)).c_str());
@@ -73,9 +56,6 @@ struct Instance {
         collector->distributeEvents(list);
     }
 
-    CObjectKeeper<CObject*> root;
-    CObject* made = nullptr;
-    CAudioParamCollector* collector = nullptr;
     std::vector<std::unique_ptr<CAudioParamInfo>> infos;
     std::vector<CAudioParam*> params;
 };

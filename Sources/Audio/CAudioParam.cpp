@@ -151,15 +151,9 @@ void CAudioParam::setSingleElement(double value, const void* sender, CAudioParam
     // One double is all the record carries: a larger element would be read past it.
     if (!storage.isDefined() || shape.dataType != CAudioParamStorageInfo::DataTypeReal || shape.elementSize != 1)
         return;
-    CAudioParamChangeData record;
-    record.group = 0;
-    record.elementOffset = 0;
-    record.elementCount = 1;
-    record.isReplacing = true;
-    record.sender = sender != nullptr ? sender : this;
-    record.storageInfo = shape;
-    record.values = &value;
-    record.data = &storage.getData();
+    CAudioParamChangeData record = makeRecord(0, 0, 1, true, shape, &value, &storage.getData());
+    if (sender != nullptr)
+        record.sender = sender;
     setElements(record, &sync, CAudioParamDist());
 }
 
@@ -185,15 +179,9 @@ void CAudioParam::setItemElement(int group, int element, int dataType, const dou
     CAudioParamSync sync(this, parentSync);
     if (info == nullptr || info->storageInfo.dataType != dataType)
         return;
-    CAudioParamChangeData record;
-    record.group = group;
-    record.elementOffset = element;
-    record.elementCount = 1;
-    record.isReplacing = false;
-    record.sender = sender != nullptr ? sender : this;
-    record.storageInfo = info->storageInfo;
-    record.values = &key;
-    record.data = &items;
+    CAudioParamChangeData record = makeRecord(group, element, 1, false, info->storageInfo, &key, &items);
+    if (sender != nullptr)
+        record.sender = sender;
     setElements(record, &sync, dist);
 }
 
@@ -219,15 +207,9 @@ void CAudioParam::assignParamInfo(const CAudioParamInfo& description, CAudioPara
     const CAudioParamStorage& defaults = description.defaultValues;
     const CAudioParamDist noUndo(nullptr, dist.eventList, dist.applyDirect);
     for (int g = 0; g < defaults.getGroupCount(); ++g) {
-        CAudioParamChangeData record;
-        record.group = g == 0 ? CAudioParamChangeData::RedefinitionGroup : g;
-        record.elementOffset = 0;
-        record.elementCount = defaults.getElementCount(g);
-        record.isReplacing = true;
-        record.sender = this;
-        record.storageInfo = description.storageInfo;
-        record.values = defaults.getGroupValues(g);
-        record.data = &defaults.getData();
+        const CAudioParamChangeData record = makeRecord(g == 0 ? Redefinition : g, 0, defaults.getElementCount(g), true,
+                                                        description.storageInfo, defaults.getGroupValues(g),
+                                                        &defaults.getData());
         setElements(record, &sync, noUndo);
         defaultStorage.setElements(record);
     }
