@@ -29,7 +29,7 @@ HostArguments::HostArguments(int argc, const char* const* argv)
     releaseText = "Release 2026";
     description = "Loads the Dravel bundle as a host does, reports what its start-up logged and registered and a "
                   "summary of the shared tree it built, and unloads it again. The exit status is 0 when the bundle "
-                  "loaded and unloaded cleanly.";
+                  "loaded, started up and unloaded cleanly.";
     addOption("bundle", "b", ArgTypeFileName,
               "--bundle=PATH, -b PATH: the bundle's library to load; by default the Dravel bundle of the build "
               "tree that holds this program.");

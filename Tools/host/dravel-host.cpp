@@ -79,7 +79,9 @@ void printErrorLine(void*, const char* line)
     std::printf("  %s\n", line);
 }
 
-void report(const LoadedBundle& bundle)
+// Prints what the bundle made of its start-up; false when the start-up failed (no application
+// object, or no instance root could be made from the shared tree).
+bool report(const LoadedBundle& bundle)
 {
     const LoadedBundle::EntryPoints& entry = bundle.entries();
     DravelStartupInfo info{};
@@ -106,10 +108,12 @@ void report(const LoadedBundle& bundle)
         std::printf("  (no project object)\n");
 
     std::printf("Instance root: ");
-    if (entry.tryRoot("", &printErrorLine, nullptr) == 0)
+    const bool rootMade = entry.tryRoot("", &printErrorLine, nullptr) == 0;
+    if (rootMade)
         std::printf("made and released\n");
     else
         std::printf("failed, as above\n");
+    return info.hasApplication != 0 && rootMade;
 }
 
 } // namespace
@@ -136,7 +140,7 @@ int main(int argc, char** argv)
         std::printf("The bundle could not be loaded: %s\n", bundle.error().c_str());
         return 1;
     }
-    report(bundle);
+    const bool startedUp = report(bundle);
 
     std::printf("Unloading the bundle\n");
     std::fflush(stdout);
@@ -147,5 +151,9 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("The bundle was unloaded.\n");
+    if (!startedUp) {
+        std::printf("The bundle's start-up failed.\n");
+        return 1;
+    }
     return 0;
 }
