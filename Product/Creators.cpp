@@ -2,6 +2,8 @@
 // order, with the function that makes its objects and the one that fills its handler table.
 #include "CApplication.h"
 #include "CAttrDoubler.h"
+#include "CAudioEnv.h"
+#include "CAudioParamCollector.h"
 #include "CBrushSetObject.h"
 #include "CFontObject.h"
 #include "CImageSetObject.h"
@@ -13,6 +15,8 @@
 namespace lumo {
 
 const CApplication::CCreatorInfo CApplication::Creators[] = {
+    {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},
+    {"audio:param-collector", &CAudioParamCollector::create, &CObject::registerHandlers},
     {"brushset", &CBrushSetObject::create, &CBrushSetObject::registerHandlers},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::registerHandlers},
     {"core:object", &CObject::create, &CObject::registerHandlers},

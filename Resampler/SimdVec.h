@@ -8,6 +8,7 @@
 // reference so that no vector ever crosses a real call.
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 // Returning a wide vector from an inline helper draws an ABI note; such helpers are
 // inlined into callers of the same instruction set, so the note is moot.
@@ -55,17 +56,18 @@ Q4S_SIMD_INLINE Vd<W> broadcast(double x)
     return v;
 }
 
-// v with lane i taken from lane pick(i); the lanes are constants once inlined, so this is
-// one shuffle.
-template<int W, class Pick>
-Q4S_SIMD_INLINE Vd<W> permute(const Vd<W>& v, Pick pick)
+// v with lane i taken from lane Pick{}(i): the lanes are constants, so this is one shuffle.
+// Pick is a captureless lambda, callable at compile time.
+template<int W, class Pick, int... Lane>
+Q4S_SIMD_INLINE Vd<W> permuteLanes(const Vd<W>& v, std::integer_sequence<int, Lane...>)
 {
-    typename CVec<W>::I mask;
-    #pragma GCC unroll 8
-    for (int i = 0; i < W; i++) {
-        mask[i] = pick(i);
-    }
-    return __builtin_shuffle(v, mask);
+    return __builtin_shufflevector(v, v, Pick{}(Lane)...);
+}
+
+template<int W, class Pick>
+Q4S_SIMD_INLINE Vd<W> permute(const Vd<W>& v, Pick)
+{
+    return permuteLanes<W, Pick>(v, std::make_integer_sequence<int, W>{});
 }
 
 // (a, b, c, d, ...) -> (b, a, d, c, ...): real and imaginary parts of each complex value
@@ -160,16 +162,18 @@ Q4S_SIMD_INLINE Vd<W> loadPairs(const double* p, int step)
     }
 }
 
-template<int W>
-Q4S_SIMD_INLINE void transposeStage(Vd<W>* rows, int b, const typename CVec<W>::I& lo, const typename CVec<W>::I& hi)
+// One butterfly of the transpose: rows r and r + B (r without bit B) trade their lanes with
+// bit B set for their partner's lanes without it.
+template<int W, int B, int... Lane>
+Q4S_SIMD_INLINE void transposeStage(Vd<W>* rows, std::integer_sequence<int, Lane...>)
 {
     #pragma GCC unroll 8
     for (int r = 0; r < W; r++) {
-        if ((r & b) == 0) {
+        if ((r & B) == 0) {
             const Vd<W> a = rows[r];
-            const Vd<W> c = rows[r + b];
-            rows[r] = __builtin_shuffle(a, c, lo);
-            rows[r + b] = __builtin_shuffle(a, c, hi);
+            const Vd<W> c = rows[r + B];
+            rows[r] = __builtin_shufflevector(a, c, ((Lane & B) != 0 ? Lane - B + W : Lane)...);
+            rows[r + B] = __builtin_shufflevector(a, c, ((Lane & B) != 0 ? Lane + W : Lane + B)...);
         }
     }
 }
@@ -179,16 +183,13 @@ Q4S_SIMD_INLINE void transposeStage(Vd<W>* rows, int b, const typename CVec<W>::
 template<int W>
 Q4S_SIMD_INLINE void transpose(Vd<W>* rows)
 {
-    using I = typename CVec<W>::I;
-    if constexpr (W == 2) {
-        transposeStage<W>(rows, 1, I{0, 2}, I{1, 3});
-    } else if constexpr (W == 4) {
-        transposeStage<W>(rows, 1, I{0, 4, 2, 6}, I{1, 5, 3, 7});
-        transposeStage<W>(rows, 2, I{0, 1, 4, 5}, I{2, 3, 6, 7});
-    } else {
-        transposeStage<W>(rows, 1, I{0, 8, 2, 10, 4, 12, 6, 14}, I{1, 9, 3, 11, 5, 13, 7, 15});
-        transposeStage<W>(rows, 2, I{0, 1, 8, 9, 4, 5, 12, 13}, I{2, 3, 10, 11, 6, 7, 14, 15});
-        transposeStage<W>(rows, 4, I{0, 1, 2, 3, 8, 9, 10, 11}, I{4, 5, 6, 7, 12, 13, 14, 15});
+    constexpr auto lanes = std::make_integer_sequence<int, W>{};
+    transposeStage<W, 1>(rows, lanes);
+    if constexpr (W >= 4) {
+        transposeStage<W, 2>(rows, lanes);
+    }
+    if constexpr (W == 8) {
+        transposeStage<W, 4>(rows, lanes);
     }
 }
 

@@ -74,15 +74,21 @@ inline void swapComplex(double* z, int i, int j)
 // row is one choice of 128-bit halves from two vectors.
 Q4S_SIMD_INLINE void reverseBlock(const simd::Vd<4>* from, simd::Vd<4>* to)
 {
-    using I = simd::CVec<4>::I;
-    #pragma GCC unroll 4
-    for (int r = 0; r < 4; r++) {
-        const int l = (r == 1 ? 2 : (r == 2 ? 1 : r)); // rev(r) over two bits
-        const int v = l >> 1;
-        const I pick = (l & 1) == 0 ? I{0, 1, 4, 5} : I{2, 3, 6, 7};
-        to[2 * r] = __builtin_shuffle(from[0 * 2 + v], from[2 * 2 + v], pick);
-        to[2 * r + 1] = __builtin_shuffle(from[1 * 2 + v], from[3 * 2 + v], pick);
-    }
+    // Row r (to[2r], to[2r + 1]) is half l & 1 of vectors l >> 1, with l = rev(r) = 0, 2, 1, 3.
+    const auto lowHalves = [](const simd::Vd<4>& a, const simd::Vd<4>& b) {
+        return __builtin_shufflevector(a, b, 0, 1, 4, 5);
+    };
+    const auto highHalves = [](const simd::Vd<4>& a, const simd::Vd<4>& b) {
+        return __builtin_shufflevector(a, b, 2, 3, 6, 7);
+    };
+    to[0] = lowHalves(from[0], from[4]);
+    to[1] = lowHalves(from[2], from[6]);
+    to[2] = lowHalves(from[1], from[5]);
+    to[3] = lowHalves(from[3], from[7]);
+    to[4] = highHalves(from[0], from[4]);
+    to[5] = highHalves(from[2], from[6]);
+    to[6] = highHalves(from[1], from[5]);
+    to[7] = highHalves(from[3], from[7]);
 }
 
 // Swaps every complex value with the one at its bit-reversed index. An index is taken as

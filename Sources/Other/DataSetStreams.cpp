@@ -19,19 +19,7 @@ constexpr int ReadPiece = 65536;
 
 long long remainingBytes(CInputStream& stream)
 {
-    auto* positioned = dynamic_cast<CPosStream*>(&stream);
-    if (positioned == nullptr)
-        return -1;
-    long long position = 0;
-    long long size = 0;
-    long error = positioned->getPosition(position);
-    if (error == 0)
-        error = positioned->getSize(size);
-    if (error != 0) {
-        isError(error);
-        return -1;
-    }
-    return size > position ? size - position : 0;
+    return CPosStream::getRemainingBytes(stream);
 }
 
 long checkCount(CInputStream& stream, const char* what, long long count, int itemBytes)

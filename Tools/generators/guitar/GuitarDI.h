@@ -1,0 +1,23 @@
+#pragma once
+// The guitar DI: every note of the riff on its own plucked string, the strings summed, then
+// the pickup's resonance (its inductance against the cable's capacitance) and the input's
+// coupling high-pass. Peak normalised to -6 dBFS; equal programs give equal samples.
+#include "PluckedString.h"
+#include "Riff.h"
+
+#include <vector>
+
+namespace lumo::guitar {
+
+constexpr double DIRate = 48000.0;
+constexpr int DIFrames = static_cast<int>(secondsOfTicks(RiffTicks) * DIRate);
+constexpr double DIPeak = 0.50118723362727224;  // -6 dBFS
+
+double midiNoteHz(int midiNote);
+
+// The string of one riff note: held notes ring, palm-muted ones die fast and dull.
+PluckSettings noteSettings(const RiffNote& note, uint32_t seed);
+
+std::vector<double> renderGuitarDI();
+
+} // namespace lumo::guitar
