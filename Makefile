@@ -14,7 +14,9 @@ CMAKE_COMMON := -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER
 # picks its thread tests. Later layers add their concurrency tests here.
 TSAN_RUNS := \
   core_tests='Thread.*:ThreadList.*:ConsoleWindow.*:ConsoleAttach.*:WorkerThreadPool.*:UpdateNotifier*:UpdateDeliveryChanges.*:AppData.*:EventTest.*Thread*:ErrorLog.LinesFromManyThreads*:PoolAllocator.Concurrent*:RefCountVariableTest.*ManyThreads*:SyncObject.*:TwoListeners.*' \
-  platform_tests='WakeEvent.*:ManualLoop.*:MainLoopThreads.*' 
+  platform_tests='WakeEvent.*:ManualLoop.*:MainLoopThreads.*' \
+  audio_tests='ParamRoadConcurrency.*:AudioEnvSeed.*' \
+  host_tests='FixtureBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor' 
 
 all: build
 
