@@ -47,8 +47,10 @@ double discAreaInRectangle(double r, double x0, double x1, double y0, double y1)
             continue;
         const double mid = 0.5 * (a + b);
         const double s = std::sqrt(std::max(0.0, r * r - mid * mid));
-        const bool topIsArc = s < y1;
-        const bool bottomIsArc = -s > y0;
+        // Equality at the middle means the edge only touches the circle there (|y| = r): the
+        // arc bounds the rest of the piece.
+        const bool topIsArc = s <= y1;
+        const bool bottomIsArc = -s >= y0;
         const double top = topIsArc ? s : y1;
         const double bottom = bottomIsArc ? -s : y0;
         if (top <= bottom)

@@ -1,0 +1,45 @@
+#pragma once
+// Helpers of the graphic resource tests: the build's outputs read as a bundle embeds them, and
+// the geometry of stored layer records.
+#include "GraphicSetHelpers.h"
+
+#include "CImageSet.h"
+#include "CImageTexture.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace lumo::gfxtest {
+
+// The bytes of a file the build made under build/Tools/gfx/Gfx ("Fonts/base.fnt").
+inline Bytes builtResource(const std::string& relative)
+{
+    std::ifstream file(std::string(LUMO_GFX_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    const std::string s = text.str();
+    return Bytes(s.begin(), s.end());
+}
+
+inline std::string descriptionPath(const std::string& relative)
+{
+    return std::string(LUMO_GFX_SOURCE) + "/" + relative;
+}
+
+// Where a layer lies wrong on its page, or "" (margins 2 before, 3 after).
+inline std::string placementFault(const CImageSet& set, const CImageLayerData& r)
+{
+    if (r.page < 0)
+        return r.width == 0 || r.height == 0 || r.getPixels() != nullptr ? "" : "no pixels";
+    const CImageTexture* page = set.getTexture(r.page);
+    if (page == nullptr)
+        return "page " + std::to_string(r.page) + " missing";
+    if (page->channels != r.bytesPerPixel)
+        return "channels differ";
+    if (r.pageX < 2 || r.pageY < 2 || r.pageX + r.width + 3 > page->width || r.pageY + r.height + 3 > page->height)
+        return "outside its page with margins";
+    return "";
+}
+
+} // namespace lumo::gfxtest
