@@ -22,6 +22,17 @@ inline Bytes builtResource(const std::string& relative)
     return Bytes(s.begin(), s.end());
 }
 
+// Loads a built resource in place, as the bundle does, expecting no error and no log line; the
+// bytes must outlive the set.
+inline void loadBuilt(CDataSet& set, const std::string& relative, Bytes& bytes)
+{
+    bytes = builtResource(relative);
+    ASSERT_FALSE(bytes.empty()) << relative;
+    LogCapture log;
+    ASSERT_EQ(loadVia(set, bytes, Via::Borrowing), "");
+    EXPECT_EQ(log.lines, std::vector<std::string>());
+}
+
 inline std::string descriptionPath(const std::string& relative)
 {
     return std::string(LUMO_GFX_SOURCE) + "/" + relative;

@@ -20,27 +20,11 @@ const FontCase Fonts[] = {
     {"micro-sm", 11, 3, 2}, {"small", 10, 3, 3},  {"title", 16, 5, 4},
 };
 
-bool isAccentedCapital(int c)
-{
-    return (c >= 0xC0 && c <= 0xDD && c != 0xC6 && c != 0xD0 && c != 0xD7 && c != 0xD8) || c == 0x160 ||
-           c == 0x178 || c == 0x17D;
-}
-
-bool isLetter(int c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 0xAA || c == 0xB5 || c == 0xBA ||
-           (c >= 0xC0 && c != 0xD7 && c != 0xF7 && c != 0x2DB && c != 0x2206);
-}
-
 class BuiltFont : public ::testing::TestWithParam<FontCase> {
 protected:
     void SetUp() override
     {
-        bytes = builtResource(std::string("Fonts/") + GetParam().name + ".fnt");
-        ASSERT_FALSE(bytes.empty());
-        LogCapture log;
-        ASSERT_EQ(loadVia(font, bytes, Via::Borrowing), "");
-        EXPECT_TRUE(log.lines.empty());
+        loadBuilt(font, std::string("Fonts/") + GetParam().name + ".fnt", bytes);
     }
     Bytes bytes;
     CFont font;
@@ -97,13 +81,13 @@ TEST_P(BuiltFont, KeepsToItsStatedMetrics)
             continue;
         const int top = -r.offsetY;
         const int bottom = r.offsetY + r.height;
-        if (isAccentedCapital(c)) {
+        if (gfx::isAccentedCapital(c)) {
             EXPECT_LE(top, f.ascent * 1.5) << "accented capital " << c;
         }
         if (c >= 'A' && c <= 'Z') {
             EXPECT_NEAR(top, (f.ascent - f.topGap) * 1.5, 1.0) << "capital " << static_cast<char>(c);
         }
-        if (isLetter(c)) {
+        if (gfx::isLetter(c)) {
             EXPECT_LE(bottom, f.descent * 1.5 + 1) << "letter " << c;
         }
     }
@@ -138,6 +122,24 @@ INSTANTIATE_TEST_SUITE_P(Fonts, BuiltFont, ::testing::ValuesIn(Fonts),
                                      ch = '_';
                              return name;
                          });
+
+TEST(FontMetricClasses, AccentedCapitalsAndLetters)
+{
+    const struct {
+        int codePoint;
+        bool accented, letter;
+    } cases[] = {
+        {'A', false, true},   {'g', false, true},   {'_', false, false}, {'|', false, false},
+        {0xC5, true, true},   {0xC6, false, true},  {0xD7, false, false}, {0xD8, false, true},
+        {0xDD, true, true},   {0xF7, false, false}, {0x160, true, true},  {0x178, true, true},
+        {0x17D, true, true},  {0x192, false, true}, {0x2DB, false, false}, {0x3C0, false, true},
+        {0x2206, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(gfx::isAccentedCapital(c.codePoint), c.accented) << c.codePoint;
+        EXPECT_EQ(gfx::isLetter(c.codePoint), c.letter) << c.codePoint;
+    }
+}
 
 TEST(FontTable, RefusesBrokenRows)
 {

@@ -27,11 +27,7 @@ class BuiltSet : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
-        bytes = builtResource(std::string("Imagesets/") + GetParam() + ".is");
-        ASSERT_FALSE(bytes.empty());
-        LogCapture log;
-        ASSERT_EQ(loadVia(set, bytes, Via::Borrowing), "");
-        EXPECT_TRUE(log.lines.empty());
+        loadBuilt(set, std::string("Imagesets/") + GetParam() + ".is", bytes);
     }
     Bytes bytes;
     CImageSet set;

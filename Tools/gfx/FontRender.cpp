@@ -2,6 +2,7 @@
 
 #include "CFont.h"
 #include "CString.h"
+#include "ToolMain.h"
 #include "ErrorCodes.h"
 
 #include <ft2build.h>
@@ -15,13 +16,6 @@ LUMO_SOURCE_FILE("Tools/gfx/FontRender")
 namespace lumo::gfx {
 
 namespace {
-
-CString utf8(const std::string& text)
-{
-    CString s;
-    s.assignUTF8(reinterpret_cast<const unsigned char*>(text.c_str()));
-    return s;
-}
 
 // Closes what it opened, whichever way rendering ends.
 class FreeTypeFace {
@@ -113,16 +107,16 @@ long renderFont(const FontRow& row, CFont& font)
     if (FT_Init_FreeType(&ft.library) != 0)
         return LUMO_ERROR(0, getFullName(), "@lumostr_FontRender_Init FreeType does not start.");
     if (FT_New_Face(ft.library, row.faceFile.c_str(), 0, &ft.face) != 0)
-        return LUMO_ERROR(0, getFullName(), "@lumostr_FontRender_Face Cannot open face %1.", utf8(row.faceFile));
+        return LUMO_ERROR(0, getFullName(), "@lumostr_FontRender_Face Cannot open face %1.", generators::textOf(row.faceFile));
     if (FT_Set_Pixel_Sizes(ft.face, 0, static_cast<FT_UInt>(row.pixelSize)) != 0)
-        return LUMO_ERROR(0, getFullName(), "@lumostr_FontRender_Size Face %1 has no size %2.", utf8(row.faceFile),
+        return LUMO_ERROR(0, getFullName(), "@lumostr_FontRender_Size Face %1 has no size %2.", generators::textOf(row.faceFile),
                           CString::itos(row.pixelSize));
     std::vector<unsigned char> source;
     for (int codePoint : fontCodePoints()) {
         const FT_UInt index = FT_Get_Char_Index(ft.face, static_cast<FT_ULong>(codePoint));
         if (index == 0 || FT_Load_Glyph(ft.face, index, loadFlags(row.hinting)) != 0)
             return LUMO_ERROR(0, getFullName(), "@lumostr_FontRender_Glyph Face %1 has no glyph for code point %2.",
-                              utf8(row.faceFile), CString::itos(codePoint));
+                              generators::textOf(row.faceFile), CString::itos(codePoint));
         const FT_GlyphSlot slot = ft.face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
         const int width = static_cast<int>(bitmap.width);
@@ -159,8 +153,6 @@ long renderFont(const FontRow& row, CFont& font)
     return 0;
 }
 
-namespace {
-
 bool isAccentedCapital(int c)
 {
     return (c >= 0xC0 && c <= 0xDD && c != 0xC6 && c != 0xD0 && c != 0xD7 && c != 0xD8) || c == 0x160 ||
@@ -173,7 +165,6 @@ bool isLetter(int c)
            (c >= 0xC0 && c != 0xD7 && c != 0xF7 && c != 0x2DB && c != 0x2206);
 }
 
-} // namespace
 
 FontExtents measureFont(const CFont& font)
 {

@@ -40,6 +40,11 @@ long parseFontTable(const std::vector<DescriptionLine>& lines, const std::string
 // layer that carries only its advance. A code point the face lacks is an error.
 long renderFont(const FontRow& row, CFont& font);
 
+// The capitals with a mark above or beside them (À to Ý but Æ, Ð, ×, Ø; Š, Ÿ, Ž).
+bool isAccentedCapital(int codePoint);
+// Letters among the code points, whose descenders the descent bounds.
+bool isLetter(int codePoint);
+
 // How far the glyphs reach, in layer pixels from the baseline (up positive for tops).
 struct FontExtents {
     int lowestCapitalTop = INT_MAX;  // of A to Z

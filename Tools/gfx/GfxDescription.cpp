@@ -1,6 +1,7 @@
 #include "GfxDescription.h"
 
 #include "CString.h"
+#include "ToolMain.h"
 #include "ErrorCodes.h"
 
 #include <cerrno>
@@ -14,21 +15,10 @@ LUMO_SOURCE_FILE("Tools/gfx/GfxDescription")
 
 namespace lumo::gfx {
 
-namespace {
-
-CString utf8(const std::string& text)
-{
-    CString s;
-    s.assignUTF8(reinterpret_cast<const unsigned char*>(text.c_str()));
-    return s;
-}
-
-} // namespace
-
 long descriptionError(const std::string& source, const DescriptionLine& line, const std::string& problem)
 {
-    return LUMO_ERROR(0, getFullName(), "@lumostr_GfxDescription_Line %1, line %2: %3", utf8(source),
-                      CString::itos(line.number), utf8(problem));
+    return LUMO_ERROR(0, getFullName(), "@lumostr_GfxDescription_Line %1, line %2: %3", generators::textOf(source),
+                      CString::itos(line.number), generators::textOf(problem));
 }
 
 long parseDescription(const std::string& text, const std::string& source, std::vector<DescriptionLine>& lines)
@@ -72,7 +62,7 @@ long readDescription(const std::string& path, std::vector<DescriptionLine>& line
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return LUMO_ERROR(0, getFullName(), "@lumostr_GfxDescription_Open Cannot open description %1.", utf8(path));
+        return LUMO_ERROR(0, getFullName(), "@lumostr_GfxDescription_Open Cannot open description %1.", generators::textOf(path));
     std::ostringstream text;
     text << file.rdbuf();
     return parseDescription(text.str(), path, lines);
