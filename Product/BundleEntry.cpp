@@ -7,8 +7,14 @@
 #include "CResourceReader.h"
 #include "CSystem.h"
 #include "ErrorCodes.h"
+#include "HostCollection.h"
 
 #define DRAVEL_EXPORT __attribute__((visibility("default")))
+
+// The bundle's effect description, from the host binding among the bundle's sources. The
+// reference is weak so that a bundle without one still loads and says so; being weak, it pulls
+// no member out of a static library: the defining source must be linked into the bundle itself.
+lumo::HostResult GetEffectDescriptions(lumo::HostCollection* collection) __attribute__((weak));
 
 namespace lumo {
 namespace {
@@ -116,6 +122,15 @@ DRAVEL_EXPORT int DravelTryRoot(const char* descriptionName, DravelTextSink erro
     for (int i = 0; i < lines.getCount(); ++i)
         sendText(errorLines, context, lines[i]);
     return -1;
+}
+
+DRAVEL_EXPORT int DravelGetEffectDescriptions(DravelHostCollection* collection)
+{
+    if (collection == nullptr)
+        return HostResults::BadArgument;
+    if (GetEffectDescriptions == nullptr)
+        return HostResults::InitFailed;
+    return GetEffectDescriptions(collection);
 }
 
 } // extern "C"

@@ -2,6 +2,24 @@
 // order, with the function that makes its objects and the one that fills its handler table.
 #include "CApplication.h"
 #include "CAttrDoubler.h"
+#include "CAudioEnv.h"
+#include "CAudioFilterBypassGen.h"
+#include "CAudioFilterGenArray.h"
+#include "CAudioFilterLPHP1Gen.h"
+#include "CAudioFilterMagnusGen.h"
+#include "CAudioFilterRBJGen.h"
+#include "CAudioFilterSerialGen.h"
+#include "CAudioParamCollector.h"
+#include "CAudioParamConverterBW.h"
+#include "CAudioParamConverterEnum.h"
+#include "CAudioParamConverterFreq.h"
+#include "CAudioParamConverterGain.h"
+#include "CAudioParamConverterPercent.h"
+#include "CAudioParamConverterRatio.h"
+#include "CAudioParamConverterReal.h"
+#include "CAudioParamConverterText.h"
+#include "CAudioParamConverterTime.h"
+#include "CAudioParamDef.h"
 #include "CBrushSetObject.h"
 #include "CFontObject.h"
 #include "CImageSetObject.h"
@@ -13,6 +31,26 @@
 namespace lumo {
 
 const CApplication::CCreatorInfo CApplication::Creators[] = {
+    {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},
+    {"audio:cvt-bw", &CAudioParamConverterBW::create, &CAudioParamConverter::registerHandlers},
+    {"audio:cvt-enum", &CAudioParamConverterEnum::create, &CAudioParamConverterEnum::registerHandlers},
+    {"audio:cvt-freq", &CAudioParamConverterFreq::create, &CAudioParamConverter::registerHandlers},
+    {"audio:cvt-gain", &CAudioParamConverterGain::create, &CAudioParamConverter::registerHandlers},
+    {"audio:cvt-percent", &CAudioParamConverterPercent::create, &CAudioParamConverter::registerHandlers},
+    {"audio:cvt-ratio", &CAudioParamConverterRatio::create, &CAudioParamConverter::registerHandlers},
+    {"audio:cvt-real", &CAudioParamConverterReal::create, &CAudioParamConverter::registerHandlers},
+    {"audio:cvt-text", &CAudioParamConverterText::create, &CAudioParamConverter::registerHandlers},
+    {"audio:cvt-time", &CAudioParamConverterTime::create, &CAudioParamConverter::registerHandlers},
+    {"audio:fltgen-array", &CAudioFilterGenArray::create, &CObject::registerHandlers},
+    {"audio:fltgen-array-item", &CAudioFilterGenArrayItem::create, &CObject::registerHandlers},
+    {"audio:fltgen-bypass", &CAudioFilterBypassGen::create, &CObject::registerHandlers},
+    {"audio:fltgen-lphp1", &CAudioFilterLPHP1Gen::create, &CObject::registerHandlers},
+    {"audio:fltgen-magnus", &CAudioFilterMagnusGen::create, &CObject::registerHandlers},
+    {"audio:fltgen-rbj", &CAudioFilterRBJGen::create, &CObject::registerHandlers},
+    {"audio:fltgen-serial", &CAudioFilterSerialGen::create, &CObject::registerHandlers},
+    {"audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create, &CObject::registerHandlers},
+    {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},
+    {"audio:param-collector", &CAudioParamCollector::create, &CObject::registerHandlers},
     {"brushset", &CBrushSetObject::create, &CBrushSetObject::registerHandlers},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::registerHandlers},
     {"core:object", &CObject::create, &CObject::registerHandlers},

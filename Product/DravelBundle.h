@@ -6,10 +6,18 @@
 #define DRAVEL_BUNDLE_H
 
 #ifdef __cplusplus
+/* The host interface's collection (Platform/HostCollection.h); C code passes it on unseen. */
+namespace lumo {
+class HostCollection;
+}
+typedef lumo::HostCollection DravelHostCollection;
 extern "C" {
+#else
+typedef struct DravelHostCollection DravelHostCollection;
 #endif
 
-#define DRAVEL_BUNDLE_INTERFACE_VERSION 1
+/* 2: the effect description through a host collection. */
+#define DRAVEL_BUNDLE_INTERFACE_VERSION 2
 
 typedef struct DravelStartupInfo {
     int hasApplication;    /* 1 while the application object exists */
@@ -31,6 +39,7 @@ typedef void (*DravelGetModuleNameProc)(DravelTextSink bundlePath, DravelTextSin
 typedef int (*DravelVisitSharedTreeProc)(DravelObjectVisitor visitor, void* context);
 typedef int (*DravelVisitAttributesProc)(const char* path, DravelAttributeVisitor visitor, void* context);
 typedef int (*DravelTryRootProc)(const char* descriptionName, DravelTextSink errorLines, void* context);
+typedef int (*DravelGetEffectDescriptionsProc)(DravelHostCollection* collection);
 
 /* DRAVEL_BUNDLE_INTERFACE_VERSION. */
 int DravelBundleInterfaceVersion(void);
@@ -47,6 +56,9 @@ int DravelVisitAttributes(const char* path, DravelAttributeVisitor visitor, void
 /* Makes a root as an instance or an editor would (an empty name: an empty root), then releases
  * it. Returns 0 on success; otherwise -1 after handing each line of the error to the sink. */
 int DravelTryRoot(const char* descriptionName, DravelTextSink errorLines, void* context);
+/* Describes the bundle's effects into the host's collection: 0, or the description's error code
+ * (-20004 when the bundle describes no effect). */
+int DravelGetEffectDescriptions(DravelHostCollection* collection);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,7 @@
 #include "CAttribute.h"
 
+#include "NumericHelpers.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -260,13 +262,7 @@ bool CAttribute::roundToInt(double value, int& out)
 {
     if (std::isnan(value))
         return false;
-    const double r = std::round(value);
-    if (r >= static_cast<double>(INT_MAX))
-        out = INT_MAX;
-    else if (r <= static_cast<double>(INT_MIN))
-        out = INT_MIN;
-    else
-        out = static_cast<int>(r);
+    out = roundToIntSaturated(value);
     return true;
 }
 

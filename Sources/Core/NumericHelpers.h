@@ -1,7 +1,23 @@
 #pragma once
-// Comparisons and clamping of numbers, and the bit length of an integer.
+// Comparisons, clamping and rounding of numbers, and the bit length of an integer.
+#include <climits>
+#include <cmath>
 
 namespace lumo {
+
+// v rounded half away from zero to an int, saturating: NaN gives 0, and infinities and values
+// beyond the int range give its nearest end. A plain cast of such values is undefined.
+inline int roundToIntSaturated(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    const double r = std::round(v);
+    if (r >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (r <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(r);
+}
 
 // Entry i: the number of significant bits of i, entry 0 counted as 1.
 struct COccupancyTable {

@@ -20,6 +20,7 @@
 #define LUMO_ORDER_LOG 101              // 2-3: StackBacktraceSync, CConsole::StateSync
 #define LUMO_ORDER_POOLS 101            // 4-5: the allocator pools and their set-up
 #define LUMO_ORDER_DITHER_SEED 101      // CWaveFile::rndinit (reads only the wall clock)
+#define LUMO_ORDER_NOISE_SEED 101       // CAudioEnv::rndinit (reads only the wall clock)
 #define LUMO_ORDER_BENCHMARK 106        // 6: BenchmarkSlots
 #define LUMO_ORDER_PERF_COUNTER 107     // 7: CSystem::PerfCounter (EmptyString is a constant)
 #define LUMO_ORDER_EDITOR_EMPTY_DATA 108 // 8: CParamBridge::EmptyRawData

@@ -1,6 +1,7 @@
 #include "CWaveFile.h"
 
 #include "CErrorCodeInfo.h"
+#include "ClockSeed.h"
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
 #include "LittleEndian.h"
@@ -10,7 +11,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <sys/time.h>
 
 LUMO_SOURCE_FILE("Sources/Other/CWaveFile")
 
@@ -124,16 +124,6 @@ long writeTagAndSize(COutputStream& stream, uint32_t tag, long long size)
     storeTag(header, tag);
     storeLE32(header + 4, static_cast<uint32_t>(size));
     return stream.write(header, 8);
-}
-
-int32_t seedFromClock()
-{
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    int local = 0;
-    const auto address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&local));
-    const auto clock = static_cast<uint32_t>((now.tv_sec % 1000) * 1000000 + now.tv_usec);
-    return static_cast<int32_t>(clock ^ address);
 }
 
 // Sample conversions by container width; src steps by the frame size.

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <vector>
 
@@ -124,4 +126,22 @@ TEST(NumericHelpersTest, BitOccupancyCountsSignificantBits)
     EXPECT_EQ(OccupancyTable[0], 1);
     EXPECT_EQ(OccupancyTable[128], 8);
     EXPECT_EQ(OccupancyTable[127], 7);
+}
+
+TEST(NumericHelpersTest, SaturatedRoundingGoesHalfAwayFromZeroAndStaysInTheIntRange)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double v;
+        int expected;
+    };
+    const Case cases[] = {
+        {0.5, 1}, {-0.5, -1}, {2.5, 3}, {-2.5, -3}, {0.49999999999999994, 0}, {-0.0, 0}, {1e-300, 0},
+        {std::numeric_limits<double>::quiet_NaN(), 0}, {inf, INT_MAX}, {-inf, INT_MIN},
+        {2147483646.5, INT_MAX}, {2147483647.0, INT_MAX}, {2147483647.5, INT_MAX}, {2147483648.0, INT_MAX},
+        {1e300, INT_MAX}, {-2147483647.5, INT_MIN}, {-2147483648.0, INT_MIN}, {-2147483648.5, INT_MIN},
+        {-2147483649.0, INT_MIN}, {-1e300, INT_MIN}, {2147483646.4, 2147483646}, {-2147483647.4, -2147483647},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(roundToIntSaturated(c.v), c.expected) << std::setprecision(17) << c.v;
 }

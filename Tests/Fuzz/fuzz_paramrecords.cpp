@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -97,6 +98,22 @@ Bytes writtenBy(Write write)
     return Bytes(bytes.getPtr(), bytes.getPtr() + bytes.getCapacity());
 }
 
+// The log goes nowhere during the run, so a broken round trip says itself what broke.
+[[noreturn]] void failRoundTrip(const char* what, const Bytes& written, const long* error)
+{
+    std::fprintf(stderr, "round trip: %s\n", what);
+    if (error != nullptr) {
+        CBuffer<unsigned char, 48> text;
+        getErrorChainText(*error).convertToUTF8(text);
+        std::fprintf(stderr, "%.*s", text.getCapacity(), reinterpret_cast<const char*>(text.getPtr()));
+    }
+    std::fprintf(stderr, "written (%zu bytes):", written.size());
+    for (const unsigned char b : written)
+        std::fprintf(stderr, " %02x", b);
+    std::fprintf(stderr, "\n");
+    std::abort();
+}
+
 // Reads with read into a fresh record; when that succeeds, the record's own output must read back
 // and write the same bytes again.
 template <class Record, class Read, class Write>
@@ -108,8 +125,11 @@ void readAndRoundTrip(CInputStream& stream, Read read, Write write)
     const Bytes once = writtenBy([&](COutputStream& out) { return write(first, out); });
     Record second;
     CMemoryReader again(once.data(), static_cast<int>(once.size()));
-    check(read(second, again) == 0);
-    check(writtenBy([&](COutputStream& out) { return write(second, out); }) == once);
+    const long error = read(second, again);
+    if (error != 0)
+        failRoundTrip("the written bytes do not read back", once, &error);
+    if (writtenBy([&](COutputStream& out) { return write(second, out); }) != once)
+        failRoundTrip("the record read back writes other bytes", once, nullptr);
 }
 
 CAudioParamStorageInfo dataSetShape(unsigned mode)

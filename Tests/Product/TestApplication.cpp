@@ -2,6 +2,15 @@
 // each test leaves the framework's registries as it found them.
 #include "BundleRegistry.h"
 #include "CApplication.h"
+#include "CAudioParamConverterBW.h"
+#include "CAudioParamConverterEnum.h"
+#include "CAudioParamConverterFreq.h"
+#include "CAudioParamConverterGain.h"
+#include "CAudioParamConverterPercent.h"
+#include "CAudioParamConverterRatio.h"
+#include "CAudioParamConverterReal.h"
+#include "CAudioParamConverterText.h"
+#include "CAudioParamConverterTime.h"
 #include "CConsole.h"
 #include "CNotifyServer.h"
 #include "CObject.h"
@@ -21,6 +30,8 @@ extern const unsigned char ProductTest_StrangerTree[];
 extern const size_t ProductTest_StrangerTree_size;
 extern const unsigned char ProductTest_EditorTree[];
 extern const size_t ProductTest_EditorTree_size;
+extern const unsigned char ProductTest_ProductSharedData[];
+extern const size_t ProductTest_ProductSharedData_size;
 }
 
 namespace lumo {
@@ -100,6 +111,11 @@ const CApplication::CResourceInfo StrangerResources[] = {
     {nullptr, nullptr, ""},
 };
 
+const CApplication::CResourceInfo ProductResources[] = {
+    {ProductTest_ProductSharedData, &ProductTest_ProductSharedData_size, "SharedData.xml"},
+    {nullptr, nullptr, ""},
+};
+
 // Log lines with the figures of a description's load left out.
 Lines withoutLoadFigures(Lines lines)
 {
@@ -120,7 +136,7 @@ protected:
 
     void TearDown() override
     {
-        for (const CApplication::CResourceInfo* table : {TestResources, StrangerResources})
+        for (const CApplication::CResourceInfo* table : {TestResources, StrangerResources, ProductResources})
             for (const CApplication::CResourceInfo* row = table; row->data != nullptr; ++row)
                 CResourceReader::MemoryResList.erase(CString(row->name));
         BundleRegistry::unregisterBundle("com.quenlor.test-bundle");
@@ -310,6 +326,61 @@ TEST_F(ApplicationTest, RootsFromADescription)
     EXPECT_EQ(lines.back(), "Sources/Core/CApplication( n )");
     EXPECT_EQ(untouched, reinterpret_cast<CObject*>(0x20));
     EXPECT_EQ(CNotifyServer::NotifyServers.getCount(), servers);
+    stopApplication();
+}
+
+template <class T>
+bool isOf(const CObject* object)
+{
+    return dynamic_cast<const T*>(object) != nullptr;
+}
+
+TEST_F(ApplicationTest, ProductSharedTreeHoldsTheTenConvertersEachOfItsClass)
+{
+    ASSERT_EQ(errorLines(startApplication(CApplication::Creators, ProductResources)), Lines());
+    // Every converter has its creator row and valid settings: nothing is logged.
+    EXPECT_EQ(withoutLoadFigures(console.lines),
+              (Lines{"Initializing application...", "loadXMLData \"SharedData.xml\""}));
+    const CObject* folder = CObject::SharedObject->findObject(CString("audio.paramcvt"));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(str(folder->getTag()), "core:object");
+    struct Converter {
+        const char* name;
+        bool (*isOfClass)(const CObject*);
+        const char* label;
+        bool discrete;
+    };
+    const Converter expected[] = {
+        {"gain", &isOf<CAudioParamConverterGain>, "dB", false},
+        {"freq", &isOf<CAudioParamConverterFreq>, "Hz", false},
+        {"bw", &isOf<CAudioParamConverterBW>, "Oct", false},
+        {"ratio", &isOf<CAudioParamConverterRatio>, "", false},
+        {"real", &isOf<CAudioParamConverterReal>, "", false},
+        {"percent", &isOf<CAudioParamConverterPercent>, "%", false},
+        {"time", &isOf<CAudioParamConverterTime>, "ms", false},
+        {"enum", &isOf<CAudioParamConverterEnum>, "", true},
+        {"enum-enable", &isOf<CAudioParamConverterEnum>, "", true},
+        {"text", &isOf<CAudioParamConverterText>, "", true},
+    };
+    ASSERT_EQ(folder->getChilds().getCount(), 10);
+    for (int i = 0; i < 10; ++i) {
+        const Converter& c = expected[i];
+        SCOPED_TRACE(c.name);
+        const CObject* child = folder->getChilds()[i].get();
+        EXPECT_EQ(str(child->getFullName()), std::string("audio.paramcvt.") + c.name);
+        EXPECT_TRUE(c.isOfClass(child));
+        const auto* converter = dynamic_cast<const CAudioParamConverter*>(child);
+        ASSERT_NE(converter, nullptr);
+        EXPECT_EQ(str(converter->label), c.label);
+        EXPECT_EQ(converter->isDiscrete, c.discrete);
+    }
+    const auto* gain = dynamic_cast<const CAudioParamConverterGain*>(folder->getChilds()[0].get());
+    EXPECT_EQ(gain->getDecimals(), 1);
+    const auto* time = dynamic_cast<const CAudioParamConverterTime*>(folder->getChilds()[6].get());
+    EXPECT_EQ(time->getScale(), 0.001);
+    const auto* enable = dynamic_cast<const CAudioParamConverterEnum*>(folder->getChilds()[8].get());
+    ASSERT_EQ(enable->getNames().getCount(), 2);
+    EXPECT_EQ(str(enable->getNames()[1]), "On");
     stopApplication();
 }
 

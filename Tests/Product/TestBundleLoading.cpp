@@ -165,6 +165,26 @@ TEST(BundleLoading, SharedTreeHoldsTheGraphicSets)
     EXPECT_EQ(bold, expected);
 }
 
+TEST(BundleLoading, SharedTreeHoldsTheProductsConverters)
+{
+    LoadedBundle bundle;
+    ASSERT_TRUE(bundle.load(DRAVEL_TEST_BUNDLE)) << bundle.error();
+    EXPECT_EQ(bundle.startupLog().size(), 2u) << ::testing::PrintToString(bundle.startupLog());
+
+    std::vector<std::pair<std::string, std::string>> converters;
+    for (const TreeObject& object : sharedTree(bundle))
+        if (object.fullName.rfind("audio.paramcvt.", 0) == 0)
+            converters.emplace_back(object.fullName.substr(15), object.tag);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"gain", "audio:cvt-gain"},       {"freq", "audio:cvt-freq"},   {"bw", "audio:cvt-bw"},
+        {"ratio", "audio:cvt-ratio"},     {"real", "audio:cvt-real"},   {"percent", "audio:cvt-percent"},
+        {"time", "audio:cvt-time"},       {"enum", "audio:cvt-enum"},   {"enum-enable", "audio:cvt-enum"},
+        {"text", "audio:cvt-text"},
+    };
+    EXPECT_EQ(converters, expected);
+    ASSERT_TRUE(bundle.unload()) << bundle.error();
+}
+
 TEST(BundleLoading, SharedTreeWithoutProjectLeavesTheModulePathEmpty)
 {
     LoadedBundle bundle;

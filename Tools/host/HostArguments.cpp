@@ -5,6 +5,7 @@
 #include "ErrorCodes.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace dravelhost {
 
@@ -19,6 +20,17 @@ std::string utf8Path(const CString& text)
     return reinterpret_cast<const char*>(utf8.getPtr());
 }
 
+// Long options with a value that may come as the next word.
+constexpr const char* ValuedOptions[] = {"--bundle", "--block", "--automation", "--load-state", "--save-state"};
+
+bool isValued(const std::string& word)
+{
+    for (const char* option : ValuedOptions)
+        if (word == option)
+            return true;
+    return false;
+}
+
 } // namespace
 
 HostArguments::HostArguments(int argc, const char* const* argv)
@@ -27,31 +39,114 @@ HostArguments::HostArguments(int argc, const char* const* argv)
     if (argc > 0 && argv[0] != nullptr)
         CSystem::AppModuleName.assignUTF8(reinterpret_cast<const unsigned char*>(argv[0]));
     releaseText = "Release 2026";
-    description = "Loads the Dravel bundle as a host does, reports what its start-up logged and registered and a "
-                  "summary of the shared tree it built, and unloads it again. The exit status is 0 when the bundle "
-                  "loaded and unloaded cleanly.";
+    description = "Loads the Dravel bundle as a host does. Without a command it reports what the bundle's start-up "
+                  "logged and registered and a summary of the shared tree it built, and unloads it again; the exit "
+                  "status is 0 when the bundle loaded and unloaded cleanly. The commands describe the effect, list "
+                  "its parameters or run a wave file through an instance.";
     addOption("bundle", "b", ArgTypeFileName,
-              "--bundle=PATH, -b PATH: the bundle's library to load; by default the Dravel bundle of the build "
+              "--bundle PATH, -b PATH: the bundle's library to load; by default the Dravel bundle of the build "
               "tree that holds this program.");
-    setWords(argc, argv);
+    addOption("describe", "", ArgTypeBool,
+              "--describe: prints the effect description the bundle gives: package, effects, names, category, "
+              "properties and components.");
+    addOption("params", "", ArgTypeBool,
+              "--params: prints each parameter of a new instance: identifier, name, steps, taper, default and its "
+              "text.");
+    addOption("process", "", ArgTypeBool,
+              "--process IN.wav OUT.wav: runs IN.wav through an instance of the component whose input channel "
+              "count is the file's and writes OUT.wav as 32-bit float; prints the reported latency and the output "
+              "levels.");
+    addOption("block", "", ArgTypeInt, "--block N: the block length of --process (1 to 65536).").valueText = "512";
+    addOption("set", "", ArgTypeText,
+              "--set ID=VALUE[@SECONDS]: sets a parameter to a normalised value (0 to 1) at a time (default 0); "
+              "repeatable.");
+    addOption("text", "", ArgTypeText,
+              "--text ID=TEXT[@SECONDS]: sets a parameter to the value its display text stands for; repeatable.");
+    addOption("automation", "", ArgTypeFileName,
+              "--automation FILE: parameter changes, one a line: SECONDS ID VALUE or SECONDS ID \"TEXT\"; '#' starts "
+              "a comment. Changes take effect at the first block boundary at or after their time.");
+    addOption("load-state", "", ArgTypeFileName, "--load-state FILE: restores the instance's state chunk first.");
+    addOption("save-state", "", ArgTypeFileName, "--save-state FILE: saves the instance's state chunk at the end.");
+
+    std::vector<std::string> kept;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i] != nullptr ? argv[i] : "";
+        const auto next = [&](std::string& value) {
+            if (i + 1 >= argc || argv[i + 1] == nullptr) {
+                wordError = "No argument value specified in \"" + word + "\".";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        if (word == "--set" || word == "--text") {
+            ParameterOption option;
+            option.isText = word == "--text";
+            if (next(option.value))
+                parameterChanges.push_back(option);
+        } else if (word.rfind("--set=", 0) == 0 || word.rfind("--text=", 0) == 0) {
+            const bool isText = word[2] == 't';
+            parameterChanges.push_back(ParameterOption{word.substr(isText ? 7 : 6), isText});
+        } else if (word == "--process") {
+            if (processGiven)
+                wordError = "--process is given twice.";
+            processGiven = true;
+            if (next(processInput) && !next(processOutput))
+                processInput.clear();
+        } else if (isValued(word)) {
+            std::string value;
+            if (next(value))
+                kept.push_back(word + "=" + value);
+        } else {
+            kept.push_back(word);
+        }
+    }
+    std::vector<const char*> words{argc > 0 ? argv[0] : ""};
+    for (const std::string& word : kept)
+        words.push_back(word.c_str());
+    setWords(static_cast<int>(words.size()), words.data());
 }
 
 int HostArguments::check()
 {
     CString message;
-    if (!isError(checkArgs(), message, false))
-        return -1;
+    if (!isError(checkArgs(), message, false) && wordError.empty()) {
+        const int block = blockSize();
+        if (block >= 1 && block <= 65536)
+            return -1;
+        std::fprintf(stderr, "dravel-host: The block length must be from 1 to 65536.\n");
+        return 2;
+    }
     if (isHelpShown())
         return 0;
-    if (message != "\n")
+    if (!wordError.empty())
+        std::fprintf(stderr, "dravel-host: %s\n", wordError.c_str());
+    else if (message != "\n")
         std::fprintf(stderr, "dravel-host: %s", utf8Path(message).c_str());
     return 2;
 }
 
+bool HostArguments::isSet(const char* name) const
+{
+    const COptArg* option = findOption(name);
+    return option != nullptr && option->position >= 0 && option->value.b;
+}
+
+std::string HostArguments::text(const char* name) const
+{
+    const COptArg* option = findOption(name);
+    return option != nullptr && option->position >= 0 ? utf8Path(option->valueText) : std::string();
+}
+
 std::string HostArguments::bundlePath() const
 {
-    const COptArg* option = findOption("bundle");
-    return option != nullptr && option->position >= 0 ? utf8Path(option->valueText) : std::string();
+    return text("bundle");
+}
+
+int HostArguments::blockSize() const
+{
+    const COptArg* option = findOption("block");
+    return option != nullptr ? option->value.i : 512;
 }
 
 } // namespace dravelhost

@@ -1,14 +1,22 @@
 #pragma once
 // The host program's command line, parsed by the framework's argument parser: its usage text,
-// --help and the messages for wrong usage are the framework's.
+// --help and the messages for wrong usage are the framework's. The words the framework's parser
+// has no form for are taken out first: the repeatable --set and --text, the two files after
+// --process, and the value of a long option given as the next word ("--block 256").
 #include "CArguments.h"
 
 #include <string>
+#include <vector>
 
 namespace dravelhost {
 
 class HostArguments : public lumo::CArguments {
 public:
+    struct ParameterOption {
+        std::string value; // ID=VALUE[@SECONDS] or ID=TEXT[@SECONDS]
+        bool isText = false;
+    };
+
     HostArguments(int argc, const char* const* argv);
 
     // -1 to go on; otherwise the exit status: 0 after the help, 2 after wrong usage (the message
@@ -17,6 +25,26 @@ public:
 
     // The bundle named on the command line, or empty.
     std::string bundlePath() const;
+    bool describe() const { return isSet("describe"); }
+    bool listParameters() const { return isSet("params"); }
+    bool process() const { return processGiven; }
+    const std::string& inputPath() const { return processInput; }
+    const std::string& outputPath() const { return processOutput; }
+    int blockSize() const;
+    std::string automationPath() const { return text("automation"); }
+    std::string loadStatePath() const { return text("load-state"); }
+    std::string saveStatePath() const { return text("save-state"); }
+    const std::vector<ParameterOption>& parameterOptions() const { return parameterChanges; }
+
+private:
+    bool isSet(const char* name) const;
+    std::string text(const char* name) const;
+
+    std::vector<ParameterOption> parameterChanges;
+    bool processGiven = false;
+    std::string processInput;
+    std::string processOutput;
+    std::string wordError;
 };
 
 } // namespace dravelhost

@@ -17,6 +17,7 @@ public:
         DravelVisitSharedTreeProc visitSharedTree = nullptr;
         DravelVisitAttributesProc visitAttributes = nullptr;
         DravelTryRootProc tryRoot = nullptr;
+        DravelGetEffectDescriptionsProc getEffectDescriptions = nullptr;
     };
 
     LoadedBundle() = default;

@@ -1,7 +1,12 @@
-// dravel-host: loads the Dravel bundle as a host would, reports what its start-up logged and
-// registered and the shared tree it built, and unloads it again.
+// dravel-host: loads the Dravel bundle as a host would. Without a command it reports what its
+// start-up logged and registered and the shared tree it built, and unloads it again; the
+// commands describe the effect, list an instance's parameters and run wave files through one.
+#include "AutomationScript.h"
 #include "HostArguments.h"
+#include "HostedInstance.h"
 #include "LoadedBundle.h"
+#include "ProcessRun.h"
+#include "RecordingCollection.h"
 
 #include <climits>
 #include <cstdio>
@@ -112,6 +117,150 @@ void report(const LoadedBundle& bundle)
         std::printf("failed, as above\n");
 }
 
+using namespace dravelhost;
+
+std::string fourCharText(uint32_t code)
+{
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>((code >> shift) & 0xFF);
+        if (c < ' ' || c > '~')
+            return std::string();
+        text.push_back(c);
+    }
+    return text;
+}
+
+void printProperties(const char* indent, const RecordedProperties& properties)
+{
+    for (const auto& [property, value] : properties.entries) {
+        const std::string code = fourCharText(static_cast<uint32_t>(value));
+        std::printf("%sproperty %d = 0x%08x%s%s%s\n", indent, static_cast<int>(property), static_cast<unsigned>(value),
+                    code.empty() ? "" : " '", code.c_str(), code.empty() ? "" : "'");
+    }
+}
+
+void printDescription(const RecordedDescription& description)
+{
+    std::printf("Result: %d\n", static_cast<int>(description.result));
+    std::printf("Manufacturer: %s\n", description.manufacturer.c_str());
+    for (const std::string& name : description.packageNames)
+        std::printf("Package name: %s\n", name.c_str());
+    std::printf("Package version: %u\n", static_cast<unsigned>(description.packageVersion));
+    for (const RecordedEffect& effect : description.effects) {
+        std::printf("Effect %s\n", effect.effectId.c_str());
+        for (const std::string& name : effect.names)
+            std::printf("  name: %s\n", name.c_str());
+        std::printf("  category: 0x%x\n", static_cast<unsigned>(effect.categoryBits));
+        printProperties("  ", effect.properties);
+        std::printf("  instance factory: %s; editor factory: %s\n", effect.parametersFactory != nullptr ? "yes" : "no",
+                    effect.guiFactory != nullptr ? "yes" : "no");
+        for (size_t c = 0; c < effect.components.size(); ++c) {
+            const RecordedComponent& component = effect.components[c];
+            std::printf("  component %zu: %d in, %d out%s\n", c + 1, component.inputChannels(), component.outputChannels(),
+                        component.processProc != nullptr ? "" : " (no process procedure)");
+            for (const RecordedField& field : component.fields)
+                std::printf("    field %d: %s%s\n", static_cast<int>(field.field), field.kind.c_str(),
+                            field.kind == "private-data" ? (" of " + std::to_string(field.size) + " bytes").c_str() : "");
+            printProperties("    ", component.properties);
+        }
+    }
+}
+
+void printParameters(HostedInstance& instance)
+{
+    lumo::HostEffectParameters* parameters = instance.parameters();
+    int32_t count = 0;
+    parameters->GetNumberOfParameters(&count);
+    std::printf("%-4s %-20s %-24s %6s  %-18s %-9s %s\n", "#", "Identifier", "Name", "Steps", "Taper", "Default",
+                "Default text");
+    for (int32_t i = 0; i < count; ++i) {
+        const lumo::HostParameterInfo* info = parameters->GetParameterInfo(i);
+        if (info == nullptr)
+            continue;
+        char shown[256] = "";
+        parameters->GetParameterValueString(info->Identifier(), info->GetNormalizedDefaultValue(), 0, shown,
+                                            static_cast<int32_t>(sizeof shown));
+        std::printf("%-4d %-20s %-24s %6d  %-18s %-9.6g %s\n", static_cast<int>(i), info->Identifier(), info->Name(),
+                    static_cast<int>(info->GetNumberOfSteps()), info->TaperName(), info->GetNormalizedDefaultValue(),
+                    shown);
+    }
+}
+
+// The events of the command line and the automation file, or false after printing the fault.
+bool collectEvents(const HostArguments& args, std::vector<AutomationEvent>& events)
+{
+    AutomationScript script;
+    for (const HostArguments::ParameterOption& option : args.parameterOptions())
+        if (!script.addOption(option.value, option.isText)) {
+            std::fprintf(stderr, "dravel-host: %s %s: %s\n", option.isText ? "--text" : "--set", option.value.c_str(),
+                         script.error().c_str());
+            return false;
+        }
+    if (!args.automationPath().empty()) {
+        std::vector<unsigned char> bytes;
+        std::string problem;
+        if (!readFileBytes(args.automationPath(), AutomationScript::MaxFileBytes, bytes, problem)) {
+            std::fprintf(stderr, "dravel-host: %s\n", problem.c_str());
+            return false;
+        }
+        const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!script.addFile(content)) {
+            std::fprintf(stderr, "dravel-host: %s: %s\n", args.automationPath().c_str(), script.error().c_str());
+            return false;
+        }
+    }
+    events = script.sortedEvents();
+    return true;
+}
+
+// The commands, on a loaded bundle; the exit status.
+int runCommands(const HostArguments& args, const LoadedBundle& bundle)
+{
+    std::vector<AutomationEvent> events;
+    if (args.process() && !collectEvents(args, events))
+        return 2;
+    CallLog log;
+    RecordingCollection collection(log);
+    RecordedDescription& description = collection.description();
+    description.result = bundle.entries().getEffectDescriptions(&collection);
+    if (args.describe())
+        printDescription(description);
+    if (description.result != 0 || description.effects.empty()) {
+        std::printf("The bundle describes no effect (result %d).\n", static_cast<int>(description.result));
+        return 1;
+    }
+    if (args.listParameters()) {
+        const RecordedEffect& effect = description.effects.front();
+        if (effect.components.empty()) {
+            std::printf("The effect has no component.\n");
+            return 1;
+        }
+        HostedInstance instance(log, effect, effect.components.front(), 48000.0f);
+        if (!instance.create()) {
+            std::printf("No instance could be made: %s\n", instance.error().c_str());
+            return 1;
+        }
+        printParameters(instance);
+    }
+    if (args.process()) {
+        ProcessSettings settings;
+        settings.inputPath = args.inputPath();
+        settings.outputPath = args.outputPath();
+        settings.blockSize = args.blockSize();
+        settings.events = std::move(events);
+        settings.loadStatePath = args.loadStatePath();
+        settings.saveStatePath = args.saveStatePath();
+        ProcessRun run(log, description);
+        if (!run.run(settings)) {
+            std::printf("Processing failed: %s\n", run.error().c_str());
+            return 1;
+        }
+        run.printReport(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -125,6 +274,16 @@ int main(int argc, char** argv)
         char resolved[PATH_MAX];
         if (realpath(bundlePath.c_str(), resolved) != nullptr)
             bundlePath = resolved;
+    }
+
+    if (args.describe() || args.listParameters() || args.process()) {
+        LoadedBundle bundle;
+        if (!bundle.load(bundlePath)) {
+            printLog("Start-up log", bundle.startupLog());
+            std::printf("The bundle could not be loaded: %s\n", bundle.error().c_str());
+            return 1;
+        }
+        return runCommands(args, bundle);
     }
 
     std::printf("Loading %s\n", bundlePath.c_str());

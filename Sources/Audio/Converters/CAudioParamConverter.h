@@ -40,7 +40,7 @@ public:
                                         const CAudioParamData* data, int format) const = 0;
     // lo + (hi - lo) x automation; neither direction clamps.
     virtual double convertAutomationToReal(const CAudioParamInfo& info, int component, double automation) const;
-    // (value - lo) / (hi - lo).
+    // (value - lo) / (hi - lo); 0 for a zero-width range.
     virtual double convertRealToAutomation(const CAudioParamInfo& info, int component, double value) const;
     // The display value; the real value unless a converter shows another unit.
     virtual double convertAutomationToDisplay(const CAudioParamInfo& info, int component, double automation) const;
@@ -50,7 +50,25 @@ public:
     // value clamped into the closed range between lo and hi, whichever is larger being the upper
     // bound; NaN stays NaN.
     static double clampToRange(double value, double lo, double hi);
+    // A real value made fit for a logarithm or a reciprocal: one at or below 0 or not finite is
+    // clamped into the range (NaN to lo); when the range itself holds no such value the result
+    // is kept within the positive finite doubles, so that no conversion yields a non-finite
+    // number.
+    static double toPositiveReal(double value, double lo, double hi);
+    // Whether a logarithmic mapping between lo and hi exists: both above 0, finite and apart.
+    static bool isLogRange(double lo, double hi);
 
+protected:
+    // The text as a number clamped into the component's range; lo when unread.
+    double readClamped(const CAudioParamInfo& info, int component, const CString& text, bool* ok) const;
+    // The integer round(scaled) written with that many decimals: scaled / 10^decimals. Rounds
+    // through the saturating core rounding.
+    static CString roundedText(double scaled, int decimals);
+    // value with that many decimals (0 to 10): round(value x 10^decimals) written so, or
+    // round(value) as an integer for 0.
+    static CString fixedText(double value, int decimals);
+
+public:
     // The unit label (attribute "label"), e.g. "dB"; the host shows component 0's.
     CString label;
     // Whether the value takes steps (attribute "is-discrete").

@@ -59,11 +59,14 @@ double CAudioParamConverterLog::convertAutomationToReal(const CAudioParamInfo& i
 {
     double lo, hi;
     getRange(info, component, lo, hi);
+    if (!isLogRange(lo, hi))
+        return lo;
     const double t = scaleThreshold;
     if (t > 0.0 && automation >= t) {
-        // With the split at 1 the upper part is empty: its one position is the real value 1.
-        const double y = t < 1.0 ? (automation - t) / (1.0 - t) : 0.0;
-        return logScale(1.0, hi, y);
+        // With the split at 1 the upper part has no width: its one position is the maximum.
+        if (t >= 1.0)
+            return hi;
+        return logScale(1.0, hi, (automation - t) / (1.0 - t));
     }
     const double h = t > 0.0 ? 1.0 : hi;
     double y = t > 0.0 ? automation / t : automation;
@@ -77,11 +80,18 @@ double CAudioParamConverterLog::convertRealToAutomation(const CAudioParamInfo& i
 {
     double lo, hi;
     getRange(info, component, lo, hi);
+    if (!isLogRange(lo, hi))
+        return 0.0;
+    const double v = toPositiveReal(value, lo, hi);
     const double t = scaleThreshold;
-    if (t > 0.0 && value >= 1.0)
-        return t + (1.0 - t) * std::log(value) / std::log(hi);
+    if (t > 0.0 && v >= 1.0) {
+        // A maximum of 1 leaves the upper part without width.
+        const double span = std::log(hi);
+        return span != 0.0 ? t + (1.0 - t) * std::log(v) / span : t;
+    }
     const double h = t > 0.0 ? 1.0 : hi;
-    double y = std::log(value / lo) / std::log(h / lo);
+    const double span = std::log(h / lo);
+    double y = span != 0.0 ? std::log(v / lo) / span : 0.0;
     if (hasPowerStep())
         y = std::pow(y, scalePower);
     return t > 0.0 ? t * y : y;

@@ -4,7 +4,8 @@
 // ("scale-threshold", at most 1, default -1): above 0 it is the position of the real value 1,
 // below which the range lo ... 1 is logarithmic with the power curve and above which 1 ... hi is
 // logarithmic without it. Every value is computed as exp(ln(h / l) x y + ln(l)). The range must
-// lie above 0 and, with a split, hold 1; nothing checks that. No tag of its own.
+// lie above 0 and, with a split, hold 1: a range that does not lie above 0 (or has no width)
+// maps every position to lo and every value to 0. No tag of its own.
 #include "CAudioParamConverter.h"
 
 namespace lumo {

@@ -188,14 +188,17 @@ TEST_F(AudioParamConverterTest, LogTakesNoPowerStepWithinTheTolerance)
     }
 }
 
-TEST_F(AudioParamConverterTest, LogSplitAtOneGivesItsUpperPositionTheValueOne)
+TEST_F(AudioParamConverterTest, LogSplitAtOneGivesItsUpperPositionTheMaximum)
 {
+    // The upper part has no width: no division by 1 - t, the top position is hi.
     CAudioParamConverter* log = nullptr;
     ASSERT_EQ(firstLine(make(log, "test:log", "top", { { "scale-threshold", "1" } })), "");
     CAudioParamInfo info;
     range(info, 0.01, 100);
-    EXPECT_EQ(log->convertAutomationToReal(info, 0, 1), 1);
+    EXPECT_EQ(log->convertAutomationToReal(info, 0, 1), 100);
     EXPECT_NEAR(log->convertAutomationToReal(info, 0, 0.5), 0.1, 1e-15);
+    EXPECT_EQ(log->convertRealToAutomation(info, 0, 100), 1);
+    EXPECT_EQ(log->convertRealToAutomation(info, 0, 1), 1);
 }
 
 TEST_F(AudioParamConverterTest, LogInitReadsPowerAndThreshold)

@@ -1,0 +1,177 @@
+// The biquad kernel against a plain direct-form-II cascade written here, per sample and
+// section (512-sample blocks, 1 to 8 sections): steady, and gliding (a coefficient change every
+// block, so a glide always runs). The element-wise add2, mul2 and mix kernels against plain
+// loops on the same 512-sample blocks.
+//
+// Each run reports "time/sample/section" (filters) or "time/sample" (element-wise); the ratio of a
+// kernel to its reference is read from two rows with the same argument.
+#include "DCDAWArithmeticKernels.h"
+#include "DCDAWFilterKernels.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <vector>
+
+using namespace lumo;
+
+namespace {
+
+constexpr int BlockLength = 512;
+constexpr double Rate = 48000.0;
+
+using Coeffs = std::array<double, 5>; // b0, b1, b2, a1, a2
+const Coeffs SectionA = {0.0618851, 0.1237702, 0.0618851, -1.1429805, 0.4128016};
+const Coeffs SectionB = {0.0039160, 0.0078320, 0.0039160, -1.8153396, 0.8310036};
+
+std::vector<double> signal()
+{
+    std::vector<double> v(BlockLength);
+    unsigned seed = 1;
+    for (double& x : v) {
+        seed = seed * 1664525u + 1013904223u;
+        x = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+    }
+    return v;
+}
+
+void perSampleSection(benchmark::State& state, int sections)
+{
+    state.counters["time/sample/section"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * BlockLength * sections,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_BiquadKernel(benchmark::State& state, bool gliding)
+{
+    const int sections = static_cast<int>(state.range(0));
+    std::vector<CDCDAWBiquadState> states(static_cast<size_t>(sections));
+    CDCDAWSchedule setup;
+    setup.value = Rate;
+    setup.data[1] = const_cast<double*>(SectionA.data());
+    for (CDCDAWBiquadState& st : states) {
+        setup.data[0] = reinterpret_cast<double*>(&st);
+        DCDAW_fltbiqi(setup);
+    }
+    const std::vector<double> in = signal();
+    std::vector<double> io(BlockLength);
+    CDCDAWSchedule run;
+    run.count = BlockLength;
+    run.data[0] = io.data();
+    bool flip = false;
+    for (auto _ : state) {
+        // The first section reads the input, the others work in place.
+        run.data[2] = const_cast<double*>(in.data());
+        if (gliding) {
+            flip = !flip;
+            setup.data[1] = const_cast<double*>(flip ? SectionB.data() : SectionA.data());
+            for (CDCDAWBiquadState& st : states) {
+                setup.data[0] = reinterpret_cast<double*>(&st);
+                DCDAW_fltbiqu(setup);
+            }
+        }
+        for (CDCDAWBiquadState& st : states) {
+            run.data[1] = reinterpret_cast<double*>(&st);
+            DCDAW_fltbiqcommon(run);
+            run.data[2] = io.data();
+        }
+        benchmark::DoNotOptimize(io.data());
+        benchmark::ClobberMemory();
+    }
+    perSampleSection(state, sections);
+}
+
+// The reference: the textbook direct form II, same operations per sample as the steady path.
+void BM_PlainDirectForm2(benchmark::State& state)
+{
+    const int sections = static_cast<int>(state.range(0));
+    struct Plain {
+        double b0, b1, b2, A1, A2, w1, w2;
+    };
+    std::vector<Plain> plain(static_cast<size_t>(sections),
+                             Plain{SectionA[0], SectionA[1], SectionA[2], -SectionA[3], -SectionA[4], 0.0, 0.0});
+    const std::vector<double> in = signal();
+    std::vector<double> io(BlockLength);
+    for (auto _ : state) {
+        const double* src = in.data();
+        double* dst = io.data();
+        for (Plain& p : plain) {
+            double w1 = p.w1, w2 = p.w2;
+            for (int i = 0; i < BlockLength; ++i) {
+                const double w = src[i] + p.A1 * w1 + p.A2 * w2;
+                dst[i] = p.b0 * w + p.b1 * w1 + p.b2 * w2;
+                w2 = w1;
+                w1 = w;
+            }
+            p.w1 = w1;
+            p.w2 = w2;
+            src = dst;
+        }
+        benchmark::DoNotOptimize(io.data());
+        benchmark::ClobberMemory();
+    }
+    perSampleSection(state, sections);
+}
+
+BENCHMARK_CAPTURE(BM_BiquadKernel, steady, false)->DenseRange(1, 8);
+BENCHMARK_CAPTURE(BM_BiquadKernel, gliding, true)->DenseRange(1, 8);
+BENCHMARK(BM_PlainDirectForm2)->DenseRange(1, 8);
+
+// ---- Element-wise ----
+
+struct Blocks {
+    std::vector<double> x = std::vector<double>(BlockLength), a = signal(), b = std::vector<double>(BlockLength, 0.25);
+};
+
+void perSample(benchmark::State& state)
+{
+    state.counters["time/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_ElementwiseKernel(benchmark::State& state, void (*kernel)(const CDCDAWSchedule&))
+{
+    Blocks m;
+    CDCDAWSchedule s;
+    s.count = BlockLength;
+    s.value = 0.3;
+    s.data[0] = m.x.data();
+    s.data[1] = m.a.data();
+    s.data[2] = m.b.data();
+    for (auto _ : state) {
+        kernel(s);
+        benchmark::DoNotOptimize(m.x.data());
+        benchmark::ClobberMemory();
+    }
+    perSample(state);
+}
+
+// Plain loops over the same blocks; the pointers are laundered so that the compiler cannot
+// assume more about them than the kernels can.
+template <class Op>
+void BM_PlainLoop(benchmark::State& state, Op op)
+{
+    Blocks m;
+    double* x = m.x.data();
+    const double* a = m.a.data();
+    const double* b = m.b.data();
+    const double k = 0.3;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(x);
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        for (int i = 0; i < BlockLength; ++i)
+            x[i] = op(a[i], b[i], k);
+        benchmark::ClobberMemory();
+    }
+    perSample(state);
+}
+
+BENCHMARK_CAPTURE(BM_ElementwiseKernel, add2, &DCDAW_add2);
+BENCHMARK_CAPTURE(BM_PlainLoop, add2, [](double a, double b, double) { return a + b; });
+BENCHMARK_CAPTURE(BM_ElementwiseKernel, mul2, &DCDAW_mul2);
+BENCHMARK_CAPTURE(BM_PlainLoop, mul2, [](double a, double b, double) { return a * b; });
+BENCHMARK_CAPTURE(BM_ElementwiseKernel, mix, &DCDAW_mix);
+BENCHMARK_CAPTURE(BM_PlainLoop, mix, [](double a, double b, double k) { return (a - b) * k + b; });
+
+} // namespace

@@ -1,0 +1,106 @@
+// The cost of a block through the host interface: the fixture gain bundle's process procedure
+// called by the host library in 512-sample blocks at 48 kHz, mono and stereo, next to the same
+// gain loop called directly. The difference is what the interface and the instance's parameter
+// reads cost; the counters give ns per channel-sample.
+#include "HostedInstance.h"
+#include "LoadedBundle.h"
+#include "RecordingCollection.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace dravelhost;
+
+constexpr int Block = 512;
+
+// The bundle stays loaded for the whole run.
+struct Fixture {
+    CallLog log;
+    LoadedBundle bundle;
+    std::unique_ptr<RecordingCollection> collection;
+    bool ready = false;
+
+    Fixture()
+    {
+        if (!bundle.load(DRAVEL_BENCH_FIXTURE_BUNDLE)) {
+            std::fprintf(stderr, "%s\n", bundle.error().c_str());
+            return;
+        }
+        collection = std::make_unique<RecordingCollection>(log);
+        ready = bundle.entries().getEffectDescriptions(collection.get()) == 0 &&
+                collection->description().effects.size() == 1 &&
+                collection->description().effects[0].components.size() == 2;
+    }
+    ~Fixture() { collection.reset(); }
+};
+
+Fixture& fixture()
+{
+    static Fixture loaded;
+    return loaded;
+}
+
+void setCounters(benchmark::State& state, int channels)
+{
+    const double samples = static_cast<double>(state.iterations()) * Block * channels;
+    state.counters["ns/channel-sample"] =
+        benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_HostedGain(benchmark::State& state)
+{
+    const int channels = static_cast<int>(state.range(0));
+    Fixture& loaded = fixture();
+    if (!loaded.ready) {
+        state.SkipWithError("the fixture bundle is not usable");
+        return;
+    }
+    const RecordedEffect& effect = loaded.collection->description().effects[0];
+    HostedInstance instance(loaded.log, effect, effect.components[static_cast<size_t>(channels - 1)], 48000.0f);
+    if (!instance.create()) {
+        state.SkipWithError(instance.error().c_str());
+        return;
+    }
+    instance.parameters()->UpdateParameterNormalizedValue("Gain", 0.4, lumo::UpdateSourceAutomation);
+    std::vector<std::vector<float>> in(static_cast<size_t>(channels), std::vector<float>(Block, 0.25f));
+    std::vector<std::vector<float>> out(static_cast<size_t>(channels), std::vector<float>(Block));
+    std::vector<float*> inputs, outputs;
+    for (int c = 0; c < channels; ++c) {
+        inputs.push_back(in[static_cast<size_t>(c)].data());
+        outputs.push_back(out[static_cast<size_t>(c)].data());
+    }
+    for (auto _ : state) {
+        instance.process(inputs.data(), outputs.data(), Block);
+        benchmark::DoNotOptimize(outputs[0][Block - 1]);
+        benchmark::ClobberMemory();
+    }
+    setCounters(state, channels);
+}
+
+// The reference: the fixture's loop on the same buffers, without the interface.
+void BM_DirectGain(benchmark::State& state)
+{
+    const int channels = static_cast<int>(state.range(0));
+    std::vector<std::vector<float>> in(static_cast<size_t>(channels), std::vector<float>(Block, 0.25f));
+    std::vector<std::vector<float>> out(static_cast<size_t>(channels), std::vector<float>(Block));
+    float gain = 0.8f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(gain);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < Block; ++i)
+                out[static_cast<size_t>(c)][static_cast<size_t>(i)] = in[static_cast<size_t>(c)][static_cast<size_t>(i)] * gain;
+        benchmark::DoNotOptimize(out[0][Block - 1]);
+        benchmark::ClobberMemory();
+    }
+    setCounters(state, channels);
+}
+
+BENCHMARK(BM_HostedGain)->Arg(1)->Arg(2);
+BENCHMARK(BM_DirectGain)->Arg(1)->Arg(2);
+
+} // namespace

@@ -1,0 +1,102 @@
+#pragma once
+// One named audio parameter of a plug-in instance, owned by its collector: its recursive lock,
+// its description, the control-side values, the values a reset restores, the audio-side copy
+// the modules read, and the subscribers told about changes on the audio thread.
+//
+// Every change takes one road, setElements, under the lock of the outermost sync of its nest:
+// the gap before the record's offset is filled from the defaults, the control-side values are
+// updated, one event goes to the caller's list or to the collector for the audio thread, the
+// listeners hear the change, and host automation is reported after the unlock. A record whose
+// range lies outside the storage's limits (a negative group, offset or count among them) goes
+// nowhere. A record of another shape leaves the values alone but still travels the road.
+//
+// Threads: everything but the audio-side copy is used under the lock. The audio-side copy is
+// written on the audio thread (distributed events) or by the changing thread when a change is
+// applied directly; the subscriber list changes only under the collector's subscriber lock
+// while the graph is built, and the audio thread walks it without one.
+#include "CAudioParamDist.h"
+#include "CAudioParamStorage.h"
+#include "CSyncObject.h"
+
+namespace lumo {
+
+class CAudioParamCollector;
+class CAudioParamInfo;
+class CAudioParamSync;
+struct CAudioParamSubscriber;
+
+class CAudioParam : public CCheckedObject {
+public:
+    CAudioParam() = default;
+    ~CAudioParam() = default;
+    CAudioParam(const CAudioParam&) = delete;
+    CAudioParam& operator=(const CAudioParam&) = delete;
+
+    // The change road. sync is the caller's (null: lock here).
+    void setElements(const CAudioParamChangeData& record, CAudioParamSync* sync, const CAudioParamDist& dist);
+    // Element 0 of group 0 of a defined numeric parameter of element size 1, queued for the
+    // audio thread; sender null stands for the parameter itself.
+    void setSingleElement(double value, const void* sender, CAudioParamSync* sync);
+    // One element of a string parameter (a description of data type 1), not replacing.
+    void setStringElement(int group, int element, const CString& text, const void* sender, CAudioParamSync* sync,
+                          const CAudioParamDist& dist);
+    // One element of a raw parameter (data type 2). The bytes are taken over even when nothing is
+    // set, and bytes is left empty.
+    void moveRawDataElement(int group, int element, CBuffer<unsigned char, 48>& bytes, const void* sender,
+                            CAudioParamSync* sync, const CAudioParamDist& dist);
+    // The text of that element of a string parameter; the empty string otherwise.
+    CString getStringElement(int group, int element, CAudioParamSync& sync) const;
+
+    // Installs a description: its shape, default elements and default runs become those of the
+    // control-side values (by redefinition, group 0 first, through setElements with dist's
+    // event list and apply-directly flag, no undo) and of the values a reset restores. Nothing
+    // happens when a description of the same full name and shape is installed.
+    void assignParamInfo(const CAudioParamInfo& description, CAudioParamSync* sync, const CAudioParamDist& dist);
+
+    // A subscription of a graph node: storageRef receives the audio-side copy, updateFlag its
+    // first value (the groups the copy holds that the subscription covers). Null without a
+    // collector.
+    CAudioParamSubscriber* registerSubscriber(const CAudioParamStorage*& storageRef, bool* changedFlag,
+                                              int32_t* updateFlag, int group, int element);
+    void unregisterSubscriber(CAudioParamSubscriber* subscriber);
+    // Marks the subscribers the record concerns: the changed flag set, the group's bit ORed into
+    // the update flag (all bits for a redefinition and for groups from 32 on). No lock.
+    void setSubsUpdateFlags(const CAudioParamChangeData& record) const;
+    // Applies a change to the audio-side copy and marks the subscribers: the audio thread's part
+    // of the road.
+    void applyAudioChange(const CAudioParamChangeData& record);
+
+    // Bound by the collector when the parameter is first looked up.
+    void bindCollector(CAudioParamCollector* owner, const CString* fullName);
+
+    CAudioParamCollector* getCollector() const { return collector; }
+    const CAudioParamInfo* getInfo() const { return info; }
+    const CString& getName() const { return name != nullptr ? *name : CString::EmptyString; }
+    CSyncObject& getLock() { return lock; }
+    // Read under the lock (a sync) on the control side.
+    const CAudioParamStorage& getStorage() const { return storage; }
+    const CAudioParamStorage& getDefaultStorage() const { return defaultStorage; }
+    // Read on the audio thread, or anywhere while nothing is distributed.
+    const CAudioParamStorage& getAudioStorage() const { return audioStorage; }
+    const CAudioParamSubscriber* getFirstSubscriber() const { return firstSubscriber; }
+
+private:
+    // Step 2 of the road: the record with its gap filled from the defaults, applied instead.
+    // False when there is no gap to fill.
+    bool setElementsWithGap(const CAudioParamChangeData& record, CAudioParamSync& sync, const CAudioParamDist& dist);
+    // One element naming the item under key, when the description is of that data type.
+    void setItemElement(int group, int element, int dataType, const double& key, const CAudioParamData& items,
+                        const void* sender, CAudioParamSync* sync, const CAudioParamDist& dist);
+
+    CSyncObject lock;
+    CAudioParamCollector* collector = nullptr;
+    const CAudioParamInfo* info = nullptr;
+    const CString* name = nullptr;
+    CAudioParamStorage storage;
+    CAudioParamStorage defaultStorage;
+    CAudioParamSubscriber* firstSubscriber = nullptr;
+    CAudioParamSubscriber* lastSubscriber = nullptr;
+    CAudioParamStorage audioStorage;
+};
+
+} // namespace lumo

@@ -1,0 +1,55 @@
+#pragma once
+// The scoped lock of one parameter's change road. The outermost sync of a nest holds the
+// parameter's recursive lock; a sync made with a parent locks nothing and names the outermost
+// as its own parent, so a change passed on through listeners and filters re-enters cheaply.
+//
+// Host-automation values that listeners produce while the lock is held wait in the outermost
+// sync: one item per bridge and host index (a later value replaces an earlier one) delivered in
+// the order first collected, after the unlock. So a host callback that takes the parameter's
+// lock, on any thread, never meets it held by the nest that reports.
+#include "CArray.h"
+#include "CPtrKeeper.h"
+
+namespace lumo {
+
+class CAudioExtParamHostBridge;
+class CAudioParam;
+class CAudioParamStorage;
+
+class CAudioParamSync {
+public:
+    struct CAutomationItem {
+        CAudioExtParamHostBridge* bridge;
+        int index;
+        double value;
+    };
+
+    // No parameter, no parent; holds no lock until assigned.
+    CAudioParamSync() = default;
+    CAudioParamSync(CAudioParam* param, CAudioParamSync* parent) { assign(param, parent); }
+    // Outermost: unlocks, then delivers the collected items in order.
+    ~CAudioParamSync();
+    CAudioParamSync(const CAudioParamSync&) = delete;
+    CAudioParamSync& operator=(const CAudioParamSync&) = delete;
+
+    // Targets a sync that holds nothing yet, as the constructor does.
+    void assign(CAudioParam* param, CAudioParamSync* parent);
+
+    // Files a host value in the outermost sync, replacing the value of the newest item of the
+    // same bridge and index.
+    void addAutomationItem(CAudioExtParamHostBridge* bridge, int index, double value);
+
+    CAudioParam* getParam() const { return param; }
+    bool isOutermost() const { return parent == nullptr; }
+    // The parameter's control-side values; the sync proves the lock is held.
+    const CAudioParamStorage& getStorage() const;
+
+private:
+    using CItemArray = CArray<CAutomationItem, 48>;
+
+    CAudioParam* param = nullptr;
+    CAudioParamSync* parent = nullptr;
+    CPtrKeeper<CItemArray*> automationItems;
+};
+
+} // namespace lumo

@@ -1,0 +1,63 @@
+#pragma once
+// The base of the filter designers of the shared tree: generate() turns named values and a
+// sample rate into IIR sections appended to a stack. A generator reads its attributes once
+// while the tree is built and is read-only afterwards, so any thread may design with it; only
+// the audio thread passes its execution context, whose filter workspace then receives the
+// kernel set of each filter kind on first need.
+//
+// Every design appends whole sections or nothing: a missing value, a frequency above half the
+// sample rate, or a section with a coefficient that is not finite (a zero gain or Q, a zero
+// frequency in bandwidth mode...) appends nothing, so no NaN ever reaches a kernel's state.
+#include "CAudioFilterStack.h"
+#include "CMap.h"
+#include "CObject.h"
+
+#include <cstdint>
+
+namespace lumo {
+
+class CAudioFilterGen : public CObject {
+public:
+    // The values of one design, owned by the caller for the duration of the call.
+    class CParams {
+    public:
+        // The value of name when the map holds it at a position inside the values; otherwise
+        // false and value untouched. Names compare by character code.
+        bool getValue(const char* name, double& value) const;
+
+        const CMap<CString, int32_t>* nameMap = nullptr;
+        const double* values = nullptr;
+        int32_t valueCount = 0;
+        void* extraData = nullptr; // handed on, never read by the designers
+    };
+
+    // Appends zero or more sections at the end of stack; never touches the ones already there.
+    // context may be null: the sections then have no kernel set.
+    virtual void generate(CAudioFilterStack& stack, double sampleRate, const CParams& params,
+                          CDCDAWContext* context) const = 0;
+
+    // The kernels and state size a filter kind is registered with.
+    struct CKernelSet {
+        int kind;
+        const CDCDAWFunction* init;
+        const CDCDAWFunction* update;
+        const CDCDAWFunction* process;
+        int32_t stateBytes;
+    };
+
+protected:
+    // Reads "type" (0 when absent or not an integer) into type; false when it lies outside
+    // 0 .. count - 1.
+    bool readType(int count, int32_t& type) const;
+    // "freq", then "gain" and "bw": false when one is missing or 2 f > sampleRate (exactly half
+    // the rate passes).
+    static bool readFrequency(const CParams& params, double sampleRate, double& freq);
+    static bool readValues(const CParams& params, double sampleRate, double& freq, double& gain, double& bw);
+
+    // Appends one section when every coefficient is finite; with a context its kernel set is
+    // the workspace descriptor of the kind, inserted on first need.
+    static void appendSection(CAudioFilterStack& stack, CDCDAWContext* context, const CKernelSet& kernels,
+                              const double* num, int numCount, const double* den, int denCount);
+};
+
+} // namespace lumo

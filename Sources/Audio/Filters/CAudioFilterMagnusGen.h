@@ -1,0 +1,26 @@
+#pragma once
+// "audio:fltgen-magnus": one peaking or band-pass biquad from "freq" (the centre), "gain"
+// (linear) and "bw" (octaves between the band edges fn 2^(+-bw/2)). "type":
+//   0 peaking, first variant; 1 peaking, second variant; 2 peaking, Orfanidis;
+//   3 band-pass, first variant, scaled by "gain"; 4 band-pass, second variant;
+//   5 band-pass, Orfanidis.
+// A peaking gain within 0.001 of 1 designs with 0.999, since the designs divide by G - G0.
+// All three values must be present; 2 f > fs designs nothing.
+#include "CAudioFilterGen.h"
+
+namespace lumo {
+
+class CAudioFilterMagnusGen : public CAudioFilterGen {
+public:
+    static constexpr int TypeCount = 6;
+
+    static CObject* create();
+
+    long init() override;
+    void generate(CAudioFilterStack& stack, double sampleRate, const CParams& params,
+                  CDCDAWContext* context) const override;
+
+    int32_t type = 0;
+};
+
+} // namespace lumo

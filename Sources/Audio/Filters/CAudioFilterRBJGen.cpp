@@ -1,0 +1,215 @@
+#include "CAudioFilterRBJGen.h"
+
+#include "DCDAWFilterKernels.h"
+#include "ErrorCodes.h"
+
+#include <cmath>
+
+LUMO_SOURCE_FILE("Sources/Audio/Filters/CAudioFilterRBJGen")
+
+namespace lumo {
+
+namespace {
+
+constexpr double TwoPi = 6.283185307179586;
+constexpr int BiquadStateBytes = static_cast<int>(sizeof(CDCDAWBiquadState));
+
+// Filter kind and processing kernel by shape.
+const CAudioFilterGen::CKernelSet* kernelsOf(int shape)
+{
+    static const int FltIds[5] = {11, 12, 13, 14, 15};
+    static const CAudioFilterGen::CKernelSet Sets[5] = {
+        {FltIds[0], &DCFunc_DCDAW_fltbiqi, &DCFunc_DCDAW_fltbiqu, &DCFunc_DCDAW_fltbiqcommon, BiquadStateBytes},
+        {FltIds[1], &DCFunc_DCDAW_fltbiqi, &DCFunc_DCDAW_fltbiqu, &DCFunc_DCDAW_fltbiqlp, BiquadStateBytes},
+        {FltIds[2], &DCFunc_DCDAW_fltbiqi, &DCFunc_DCDAW_fltbiqu, &DCFunc_DCDAW_fltbiqhp, BiquadStateBytes},
+        {FltIds[3], &DCFunc_DCDAW_fltbiqi, &DCFunc_DCDAW_fltbiqu, &DCFunc_DCDAW_fltbiqbp, BiquadStateBytes},
+        {FltIds[4], &DCFunc_DCDAW_fltbiqi, &DCFunc_DCDAW_fltbiqu, &DCFunc_DCDAW_fltbiqnotch, BiquadStateBytes},
+    };
+    return shape >= 0 && shape < 5 ? &Sets[shape] : nullptr;
+}
+
+void setDenominator(CDCDAWBiquadRBJ& r)
+{
+    r.a0 = 1.0 + r.alpha;
+    r.a1 = -2.0 * r.cosW0;
+    r.a2 = 1.0 - r.alpha;
+}
+
+} // namespace
+
+void (*const CAudioFilterRBJGen::FltGenFuncs[TypeCount])(CDCDAWBiquadRBJ& r) = {
+    &fltgenLPF, &fltgenHPF, &fltgenBPF, &fltgenBPF2, &fltgenNotch, &fltgenAP,
+    &fltgenPEQ, &fltgenLSH, &fltgenHSH, &fltgenAP2,  &fltgenAP3,
+};
+
+CObject* CAudioFilterRBJGen::create()
+{
+    return new CAudioFilterRBJGen;
+}
+
+long CAudioFilterRBJGen::init()
+{
+    if (const long error = CObject::init())
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (!readType(TypeCount, type))
+        return LUMO_ERROR(0, getFullName(),
+                          "@lumostr_CAudioFilterRBJGen_init_InvalidType Invalid filter type '%1' specified.",
+                          getStringAttribute("type"));
+    isQ = getBoolAttribute("is-q");
+    isType2 = getBoolAttribute("is-type2");
+    isInverted = getBoolAttribute("is-inverted");
+    isGainQ = getBoolAttribute("is-gain-q");
+    return 0;
+}
+
+void CAudioFilterRBJGen::generate(CAudioFilterStack& stack, double sampleRate, const CParams& params,
+                                  CDCDAWContext* context) const
+{
+    if (type < 0 || type >= TypeCount)
+        return;
+    double f, g, bw;
+    if (!readValues(params, sampleRate, f, g, bw))
+        return;
+    const double w0 = TwoPi * f / sampleRate;
+    CDCDAWBiquadRBJ r{};
+    r.gainA = std::sqrt(g);
+    r.cosW0 = std::cos(w0);
+    r.sinW0 = std::sin(w0);
+    r.q = bw;
+    r.isInverted = isInverted;
+    if (isGainQ)
+        r.q = g;
+    if (isQ || isGainQ) {
+        r.alpha = r.sinW0 / (2.0 * r.q);
+        r.shelfTerm = std::sqrt(r.gainA) * r.sinW0 / r.q;
+    } else {
+        // Computed, not a constant: the designs match the ones made with the library's ln 2.
+        const double ln2 = std::log(2.0);
+        const double S = isType2 ? std::sinh(0.5 * ln2 * bw) : std::sinh(0.5 * ln2 * bw * w0 / r.sinW0);
+        r.alpha = S * r.sinW0;
+        r.shelfTerm = 2.0 * std::sqrt(r.gainA) * S * r.sinW0;
+    }
+    FltGenFuncs[type](r);
+    const CKernelSet* kernels = kernelsOf(r.shape);
+    if (kernels == nullptr)
+        return;
+    const double num[3] = {r.b0 / r.a0, r.b1 / r.a0, r.b2 / r.a0};
+    const double den[2] = {r.a1 / r.a0, r.a2 / r.a0};
+    appendSection(stack, context, *kernels, num, 3, den, 2);
+}
+
+void CAudioFilterRBJGen::fltgenLPF(CDCDAWBiquadRBJ& r)
+{
+    const double m = 1.0 - r.cosW0;
+    const double sign = r.isInverted ? -1.0 : 1.0;
+    r.b0 = r.b2 = sign * (0.5 * m);
+    r.b1 = sign * m;
+    setDenominator(r);
+    r.shape = 1;
+}
+
+void CAudioFilterRBJGen::fltgenHPF(CDCDAWBiquadRBJ& r)
+{
+    const double m = -1.0 - r.cosW0;
+    const double sign = r.isInverted ? -1.0 : 1.0;
+    r.b0 = r.b2 = sign * (-0.5 * m);
+    r.b1 = sign * m;
+    setDenominator(r);
+    r.shape = 2;
+}
+
+void CAudioFilterRBJGen::fltgenBPF(CDCDAWBiquadRBJ& r)
+{
+    r.b0 = r.alpha;
+    r.b1 = 0.0;
+    r.b2 = -r.alpha;
+    setDenominator(r);
+    r.shape = 3;
+}
+
+void CAudioFilterRBJGen::fltgenBPF2(CDCDAWBiquadRBJ& r)
+{
+    r.b0 = r.sinW0 / 2.0;
+    r.b1 = 0.0;
+    r.b2 = -r.sinW0 / 2.0;
+    setDenominator(r);
+    r.shape = 3;
+}
+
+void CAudioFilterRBJGen::fltgenNotch(CDCDAWBiquadRBJ& r)
+{
+    r.b0 = 1.0;
+    r.b1 = -2.0 * r.cosW0;
+    r.b2 = 1.0;
+    setDenominator(r);
+    r.shape = 4;
+}
+
+void CAudioFilterRBJGen::fltgenAP(CDCDAWBiquadRBJ& r)
+{
+    r.b0 = 1.0 - r.alpha;
+    r.b1 = -2.0 * r.cosW0;
+    r.b2 = 1.0 + r.alpha;
+    setDenominator(r);
+    r.shape = 0;
+}
+
+void CAudioFilterRBJGen::fltgenPEQ(CDCDAWBiquadRBJ& r)
+{
+    const double A = r.gainA;
+    r.b0 = 1.0 + r.alpha * A;
+    r.b1 = -2.0 * r.cosW0;
+    r.b2 = 1.0 - r.alpha * A;
+    r.a0 = 1.0 + r.alpha / A;
+    r.a1 = -2.0 * r.cosW0;
+    r.a2 = 1.0 - r.alpha / A;
+    r.shape = 0;
+}
+
+void CAudioFilterRBJGen::fltgenLSH(CDCDAWBiquadRBJ& r)
+{
+    const double A = r.gainA, c = r.cosW0, beta = r.shelfTerm;
+    r.b0 = A * ((A + 1.0) - (A - 1.0) * c + beta);
+    r.b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * c);
+    r.b2 = A * ((A + 1.0) - (A - 1.0) * c - beta);
+    r.a0 = (A + 1.0) + (A - 1.0) * c + beta;
+    r.a1 = -2.0 * ((A - 1.0) + (A + 1.0) * c);
+    r.a2 = (A + 1.0) + (A - 1.0) * c - beta;
+    r.shape = 0;
+}
+
+void CAudioFilterRBJGen::fltgenHSH(CDCDAWBiquadRBJ& r)
+{
+    const double A = r.gainA, c = r.cosW0, beta = r.shelfTerm;
+    r.b0 = A * ((A + 1.0) + (A - 1.0) * c + beta);
+    r.b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * c);
+    r.b2 = A * ((A + 1.0) + (A - 1.0) * c - beta);
+    r.a0 = (A + 1.0) - (A - 1.0) * c + beta;
+    r.a1 = 2.0 * ((A - 1.0) - (A + 1.0) * c);
+    r.a2 = (A + 1.0) - (A - 1.0) * c - beta;
+    r.shape = 0;
+}
+
+void CAudioFilterRBJGen::fltgenAP2(CDCDAWBiquadRBJ& r)
+{
+    const double c = r.cosW0, s = r.sinW0, rad = r.q;
+    const double r2 = rad * rad;
+    r.b0 = r2;
+    r.b1 = -2.0 * (c / rad) * r2;
+    r.b2 = r2 * ((c / rad) * (c / rad) + (s / rad) * (s / rad));
+    r.a0 = 1.0;
+    r.a1 = -2.0 * c * rad;
+    r.a2 = (c * rad) * (c * rad) + (s * rad) * (s * rad);
+    r.shape = 0;
+}
+
+void CAudioFilterRBJGen::fltgenAP3(CDCDAWBiquadRBJ& r)
+{
+    r.b0 = -r.cosW0;
+    r.b1 = 2.0;
+    r.b2 = -r.cosW0;
+    setDenominator(r);
+    r.shape = 0;
+}
+
+} // namespace lumo

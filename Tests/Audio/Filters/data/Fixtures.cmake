@@ -1,0 +1,7 @@
+# Compiles the filter generator fixture at build time and links it into audio_tests as
+# lumo_test_description_filters (included from Tests/CMakeLists.txt).
+if(TARGET audio_tests AND TARGET lumo-xmlc)
+  set(compiled ${CMAKE_CURRENT_BINARY_DIR}/lumo_test_description_filters.bin)
+  lumo_compile_description(audio_tests ${CMAKE_CURRENT_LIST_DIR}/filters.xml ${compiled})
+  lumo_embed_resource(audio_tests ${compiled} lumo_test_description_filters)
+endif()

@@ -1,0 +1,274 @@
+// Processing runs over wave files: block-boundary automation, the float output, state saved by
+// one run and restored by the next, and failures that leave the output file alone; then the
+// same through the dravel-host program.
+#include "HostFixture.h"
+#include "ProcessRun.h"
+#include "TestFileHelpers.h"
+
+#include "CWaveFile.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace dravelhost::test {
+namespace {
+
+using namespace lumo;
+using lumo::testfiles::TempFolder;
+
+constexpr int Frames = 2000;
+constexpr double Rate = 48000.0;
+
+float inputSample(int channel, int frame)
+{
+    return static_cast<float>((frame % 200) - 100) / 128.0f * (channel == 0 ? 1.0f : -0.5f);
+}
+
+CString pathText(const std::string& path)
+{
+    CString text;
+    text.assignUTF8(reinterpret_cast<const unsigned char*>(path.c_str()));
+    return text;
+}
+
+void writeInput(const std::string& path, int channels)
+{
+    CWaveFile out;
+    out.isFloat = true;
+    out.sampleRate = Rate;
+    out.channelCount = channels;
+    out.physicalBitDepth = out.realBitDepth = 32;
+    out.blockAlign = 4 * channels;
+    ASSERT_EQ(out.saveFile(pathText(path)), 0);
+    std::vector<std::vector<double>> data(static_cast<size_t>(channels), std::vector<double>(Frames));
+    std::vector<const double*> pointers;
+    for (int c = 0; c < channels; ++c) {
+        for (int i = 0; i < Frames; ++i)
+            data[static_cast<size_t>(c)][static_cast<size_t>(i)] = inputSample(c, i);
+        pointers.push_back(data[static_cast<size_t>(c)].data());
+    }
+    ASSERT_EQ(out.writeData(pointers.data(), Frames), 0);
+    ASSERT_EQ(out.finalize(), 0);
+}
+
+// The output file's samples, per channel.
+std::vector<std::vector<double>> readOutput(const std::string& path, int channels)
+{
+    CWaveFile in;
+    EXPECT_EQ(in.loadFile(pathText(path)), 0);
+    EXPECT_TRUE(in.isFloat);
+    EXPECT_EQ(in.realBitDepth, 32);
+    EXPECT_EQ(in.channelCount, channels);
+    EXPECT_EQ(in.sampleRate, Rate);
+    EXPECT_EQ(in.frameCount, Frames);
+    std::vector<std::vector<double>> data(static_cast<size_t>(channels), std::vector<double>(Frames));
+    std::vector<double*> pointers;
+    for (auto& channel : data)
+        pointers.push_back(channel.data());
+    int delivered = 0;
+    EXPECT_EQ(in.readData(pointers.data(), Frames, delivered), 0);
+    EXPECT_EQ(delivered, Frames);
+    return data;
+}
+
+AutomationEvent change(int frame, const char* id, double value, const char* text = nullptr)
+{
+    AutomationEvent event;
+    event.seconds = frame / Rate;
+    event.identifier = id;
+    event.value = value;
+    event.isText = text != nullptr;
+    if (text != nullptr)
+        event.text = text;
+    return event;
+}
+
+TEST_F(FixtureBundle, ProcessRunAppliesChangesAtBlockBoundariesAndCarriesState)
+{
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    writeInput(folder / "in.wav", 2);
+    ProcessSettings settings;
+    settings.inputPath = folder / "in.wav";
+    settings.outputPath = folder / "out.wav";
+    settings.blockSize = 512;
+    settings.saveStatePath = folder / "state.bin";
+    // Due at 0, 700 and 1500: they take effect at the boundaries 0, 1024 and 1536.
+    settings.events = {change(0, "Gain", 0.25), change(700, "Gain", 0, "-inf"), change(1500, "Gain", 0.75)};
+    ProcessRun run(log, collection->description());
+    ASSERT_TRUE(run.run(settings)) << run.error();
+    EXPECT_EQ(run.componentText(), "com.quenlor.dravel.fixture-gain: 2 in, 2 out");
+    EXPECT_EQ(run.frames(), Frames);
+    EXPECT_EQ(run.changesApplied(), 3);
+    EXPECT_EQ(run.latency(), 0);
+    const auto output = readOutput(settings.outputPath, 2);
+    double peak = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < Frames; ++i) {
+            const float gain = i < 1024 ? 0.5f : i < 1536 ? 0.0f : 1.5f;
+            const double expected = inputSample(c, i) * gain;
+            ASSERT_EQ(output[static_cast<size_t>(c)][static_cast<size_t>(i)], expected) << c << " " << i;
+            if (c == 0)
+                peak = std::max(peak, std::fabs(expected));
+        }
+    ASSERT_EQ(run.levels().size(), 2u);
+    EXPECT_EQ(run.levels()[0].peak, peak);
+    EXPECT_GT(run.levels()[0].rms, 0.0);
+
+    // The next run starts from the saved state: a gain of 1.5 throughout, in blocks of 3.
+    ProcessSettings next;
+    next.inputPath = settings.inputPath;
+    next.outputPath = folder / "again.wav";
+    next.blockSize = 3;
+    next.loadStatePath = settings.saveStatePath;
+    ProcessRun second(log, collection->description());
+    ASSERT_TRUE(second.run(next)) << second.error();
+    const auto restored = readOutput(next.outputPath, 2);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < Frames; ++i)
+            ASSERT_EQ(restored[static_cast<size_t>(c)][static_cast<size_t>(i)], inputSample(c, i) * 1.5f) << i;
+}
+
+TEST_F(FixtureBundle, ProcessRunFailuresLeaveTheOutputAlone)
+{
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    writeInput(folder / "mono.wav", 1);
+    writeInput(folder / "three.wav", 3);
+    testfiles::writeWholeFile(folder / "bad-state.bin", "FXG1");
+    struct Case {
+        const char* name;
+        const char* input;
+        int block;
+        std::vector<AutomationEvent> events;
+        const char* loadState;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no component", "three.wav", 512, {}, nullptr, "no component of the bundle takes 3 input channels"},
+        {"unknown parameter", "mono.wav", 512, {change(0, "Volume", 0.5)}, nullptr,
+         "the instance has no parameter \"Volume\""},
+        {"text refused", "mono.wav", 512, {change(600, "Gain", 0, "loud")}, nullptr, "\"loud\" is no value of Gain"},
+        {"block size", "mono.wav", 0, {}, nullptr, "the block size must be from 1 to 65536"},
+        {"state refused", "mono.wav", 512, {}, "bad-state.bin",
+         "the state of " + (folder / "bad-state.bin") + " was refused: SetChunk failed: -20103"},
+        {"state missing", "mono.wav", 512, {}, "none.bin", "cannot open " + (folder / "none.bin")},
+    };
+    const std::string outputPath = folder / "out.wav";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfiles::writeWholeFile(outputPath, "keep");
+        ProcessSettings settings;
+        settings.inputPath = folder / c.input;
+        settings.outputPath = outputPath;
+        settings.blockSize = c.block;
+        settings.events = c.events;
+        if (c.loadState != nullptr)
+            settings.loadStatePath = folder / c.loadState;
+        ProcessRun run(log, collection->description());
+        EXPECT_FALSE(run.run(settings));
+        EXPECT_EQ(run.error(), c.message);
+        EXPECT_EQ(testfiles::readWholeFile(outputPath), "keep");
+    }
+    // No temporary file is left beside the output.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        ++files;
+    EXPECT_EQ(files, 4);
+}
+
+struct ProgramResult {
+    int status = -1;
+    std::string output;
+};
+
+ProgramResult runHost(const std::string& arguments)
+{
+    ProgramResult result;
+    const std::string command = std::string("'") + DRAVEL_TEST_HOST_PROGRAM + "' " + arguments + " 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, got);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST(DravelHostProgram, Commands)
+{
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    writeInput(folder / "in.wav", 1);
+    testfiles::writeWholeFile(folder / "moves.txt", "# gain moves\n0 Gain 0.25\n0.02 Gain \"-inf\"\n");
+    testfiles::writeWholeFile(folder / "broken.txt", "0 Gain 0.25\n0.01 Gain loud\n");
+    const std::string bundle = std::string("--bundle '") + DRAVEL_TEST_FIXTURE_BUNDLE + "' ";
+    const std::string files = "--process '" + (folder / "in.wav") + "' '" + (folder / "out.wav") + "' ";
+
+    const ProgramResult described = runHost(bundle + "--describe");
+    EXPECT_EQ(described.status, 0) << described.output;
+    EXPECT_TRUE(contains(described.output, "Effect com.quenlor.dravel.fixture-gain\n  name: Fixture Gain\n"))
+        << described.output;
+    EXPECT_TRUE(contains(described.output, "  component 2: 2 in, 2 out\n")) << described.output;
+
+    const ProgramResult listed = runHost(bundle + "--params");
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    EXPECT_TRUE(contains(listed.output, "Gain                 Gain                        201  linear 0 to 2      0.5 "
+                                        "      0.00 dB\n"))
+        << listed.output;
+    EXPECT_TRUE(contains(listed.output, "MasterBypassID       Master Bypass                 2  binary")) << listed.output;
+
+    const ProgramResult processed = runHost(bundle + files + "--block 100 --set MasterBypassID=1@0.039 --automation '" +
+                                            (folder / "moves.txt") + "' --save-state '" + (folder / "s.bin") + "'");
+    EXPECT_EQ(processed.status, 0) << processed.output;
+    EXPECT_TRUE(contains(processed.output, "Component: com.quenlor.dravel.fixture-gain: 1 in, 1 out\n"))
+        << processed.output;
+    EXPECT_TRUE(contains(processed.output, "Parameter changes applied: 3\nLatency: 0 samples\nOutput 1: peak "))
+        << processed.output;
+    const auto output = readOutput(folder / "out.wav", 1);
+    // Changes at 960 and 1872 samples take effect at the boundaries 1000 and 1900.
+    for (int i = 0; i < Frames; ++i)
+        ASSERT_EQ(output[0][static_cast<size_t>(i)], inputSample(0, i) * (i < 1000 ? 0.5f : i < 1900 ? 0.0f : 1.0f))
+            << i;
+    EXPECT_EQ(testfiles::readWholeFile(folder / "s.bin").size(), 24u);
+
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int status;
+        std::string message;
+    };
+    const Case failures[] = {
+        {"one file after --process", bundle + "--process '" + (folder / "in.wav") + "'", 2,
+         "dravel-host: No argument value specified in \"--process\".\n"},
+        {"block out of range", bundle + files + "--block 0", 2, "dravel-host: The block length must be from 1 to 65536.\n"},
+        {"broken automation", bundle + files + "--automation '" + (folder / "broken.txt") + "'", 2,
+         "dravel-host: " + (folder / "broken.txt") + ": line 2: \"loud\" is no normalised value from 0 to 1\n"},
+        {"bad --set", bundle + files + "--set Gain=high", 2,
+         "dravel-host: --set Gain=high: \"high\" is no normalised value from 0 to 1\n"},
+        {"unknown parameter", bundle + files + "--text Volume=loud", 1,
+         "Processing failed: the instance has no parameter \"Volume\"\n"},
+        {"product bundle without description", std::string("--describe --bundle '") + DRAVEL_TEST_PRODUCT_BUNDLE + "'",
+         1, "The bundle describes no effect (result -20004).\n"},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.name);
+        const ProgramResult result = runHost(c.arguments);
+        EXPECT_EQ(result.status, c.status) << result.output;
+        EXPECT_TRUE(result.output.size() >= c.message.size() &&
+                    result.output.compare(result.output.size() - c.message.size(), c.message.size(), c.message) == 0)
+            << result.output;
+    }
+}
+
+} // namespace
+} // namespace dravelhost::test

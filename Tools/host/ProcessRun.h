@@ -1,0 +1,70 @@
+#pragma once
+// One --process run of dravel-host: reads a wave file, picks the first component of the
+// described effects whose input channel count is the file's, runs an instance over the file in
+// blocks of the given size with the parameter changes applied at block boundaries (a change
+// takes effect at the first boundary at or after its time), writes the output as 32-bit float
+// with the project's wave writer, and optionally restores the state before and saves it after.
+// Output and state files are written beside their targets and renamed over them only when
+// complete.
+#include "AutomationScript.h"
+#include "CallLog.h"
+#include "RecordedDescription.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace dravelhost {
+
+struct ProcessSettings {
+    std::string inputPath;
+    std::string outputPath;
+    int blockSize = 512;
+    std::vector<AutomationEvent> events; // ordered by time
+    std::string loadStatePath;
+    std::string saveStatePath;
+};
+
+struct ChannelLevel {
+    double peak = 0.0;
+    double rms = 0.0;
+};
+
+class ProcessRun {
+public:
+    static constexpr int MaxBlockSize = 65536;
+
+    ProcessRun(CallLog& log, const RecordedDescription& description) : log(log), description(description) { }
+
+    // False with error() set; the output file is then left as it was.
+    bool run(const ProcessSettings& settings);
+    const std::string& error() const { return lastError; }
+
+    // After a successful run.
+    std::string componentText() const { return chosen; }
+    long long frames() const { return framesDone; }
+    int latency() const { return reportedLatency; }
+    const std::vector<ChannelLevel>& levels() const { return outputLevels; }
+    int changesApplied() const { return applied; }
+    // The report dravel-host prints.
+    void printReport(std::FILE* out) const;
+
+private:
+    bool fail(const std::string& message);
+
+    CallLog& log;
+    const RecordedDescription& description;
+    std::string lastError;
+    std::string chosen;
+    long long framesDone = 0;
+    int reportedLatency = -1;
+    int applied = 0;
+    std::vector<ChannelLevel> outputLevels;
+};
+
+// Reads a whole file of at most maxBytes; false with error set.
+bool readFileBytes(const std::string& path, size_t maxBytes, std::vector<unsigned char>& bytes, std::string& error);
+// Writes the bytes to a temporary file beside path and renames it over path.
+bool writeFileBytes(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error);
+
+} // namespace dravelhost
