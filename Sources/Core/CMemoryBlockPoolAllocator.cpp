@@ -1,8 +1,10 @@
 #include "CMemoryBlockPoolAllocator.h"
+#include "PoolAllocationHook.h"
 #include "StaticInitOrder.h"
 
 #include "Fatal.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +43,14 @@ void* allocSystemBlock(unsigned long size)
 }
 } // namespace
 
+// Constant-initialised, so it is valid before any static constructor runs.
+static std::atomic<PoolAllocationHook> allocationHook{nullptr};
+
+void setPoolAllocationHook(PoolAllocationHook hook)
+{
+    allocationHook.store(hook, std::memory_order_relaxed);
+}
+
 void CMemoryBlockPoolAllocator::init()
 {
     for (int i = 0; i < PoolCount; ++i)
@@ -49,6 +59,8 @@ void CMemoryBlockPoolAllocator::init()
 
 void* CMemoryBlockPoolAllocator::allocmem(unsigned long size)
 {
+    if (PoolAllocationHook hook = allocationHook.load(std::memory_order_relaxed))
+        hook(size);
     const unsigned long c = sizeClass(size);
     if (size > LargestPoolBlock)
         return allocSystemBlock(size);

@@ -1,0 +1,304 @@
+// Image layers drawn into a raster: bilinear resampling from an atlas page, or one-to-one
+// blending of a layer's own run-length rows.
+#include "CLinearBitmap.h"
+
+#include "CColor.h"
+#include "CImageLayer.h"
+#include "CImageTexture.h"
+#include "CImageTextureProvider.h"
+#include "CMemoryBlockPoolAllocator.h"
+#include "RasterMath.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace lumo {
+
+namespace {
+
+// Where the layer lands and which part of it the clip lets through.
+struct Placement {
+    double step = 1;
+    double fx0 = 0;
+    double fy0 = 0;
+    double half = 0;
+    int X = 0; // destination of the first drawn layer pixel, before skipping
+    int Y = 0;
+    int skipX = 0;
+    int skipY = 0;
+    int columns = 0; // drawn, after the skip
+    int rows = 0;
+};
+
+// False when nothing is drawn.
+bool place(const CImageLayerData& d, int x, int y, const CRectangleInt& clip, double scale, bool oneToOne,
+           Placement& p)
+{
+    const double k = scale / d.scale;
+    p.step = d.scale / scale;
+    if (!(std::isfinite(k) && k > 0 && std::isfinite(p.step)))
+        return false;
+    const double ax = std::floor(d.offsetX * k);
+    const double ay = std::floor(d.offsetY * k);
+    p.fx0 = ax / k - d.offsetX;
+    p.fy0 = ay / k - d.offsetY;
+    double dw = std::ceil((d.width - p.fx0) * k);
+    double dh = std::ceil((d.height - p.fy0) * k);
+    p.half = p.step >= 1 ? (p.step - 1) / 2 : p.step / 2;
+    // Run-length rows are walked one to one: never more columns or rows than the layer has.
+    if (oneToOne) {
+        dw = dw < d.width ? dw : d.width;
+        dh = dh < d.height ? dh : d.height;
+    }
+    if (clip.width <= 0 || clip.height <= 0 || !(dw > 0) || !(dh > 0))
+        return false;
+    const double X = x + ax;
+    const double Y = y + ay;
+    if (!(std::fabs(X) < 1e9 && std::fabs(Y) < 1e9 && dw < 1e9 && dh < 1e9))
+        return false;
+    p.X = static_cast<int>(X);
+    p.Y = static_cast<int>(Y);
+    long long w = static_cast<long long>(dw);
+    long long h = static_cast<long long>(dh);
+    p.skipX = p.X < clip.x ? clip.x - p.X : 0;
+    p.skipY = p.Y < clip.y ? clip.y - p.Y : 0;
+    if (p.skipX >= w || p.skipY >= h)
+        return false;
+    const long long right = static_cast<long long>(clip.x) + clip.width;
+    const long long bottom = static_cast<long long>(clip.y) + clip.height;
+    if (p.X + w > right)
+        w = right - p.X;
+    if (p.Y + h > bottom)
+        h = bottom - p.Y;
+    if (w - p.skipX <= 0 || h - p.skipY <= 0)
+        return false;
+    p.columns = static_cast<int>(w - p.skipX);
+    p.rows = static_cast<int>(h - p.skipY);
+    return true;
+}
+
+struct Shades {
+    const unsigned char* table = nullptr; // null: white
+
+    int r(int s) const { return table != nullptr ? table[s] : 255; }
+    int g(int s) const { return table != nullptr ? table[256 + s] : 255; }
+    int b(int s) const { return table != nullptr ? table[512 + s] : 255; }
+};
+
+inline void blendPixel23(unsigned char* p, int r, int g, int b, int w)
+{
+    p[0] = static_cast<unsigned char>(p[0] + (((r - p[0]) * w) >> 23));
+    p[1] = static_cast<unsigned char>(p[1] + (((g - p[1]) * w) >> 23));
+    p[2] = static_cast<unsigned char>(p[2] + (((b - p[2]) * w) >> 23));
+}
+
+template <int Bpp>
+void drawPageRows(const CLinearBitmap& raster, const Placement& p, const CLinearBitmap::CXPos* xs,
+                  const CImageTexture& page, int pageY, const Shades& shades)
+{
+    const int rowBytes = page.width * Bpp;
+    const unsigned char* pagePixels = page.pixels.getPtr();
+    const double sy0 = pageY + p.fy0 + p.half + p.skipY * p.step;
+    const int lastRow = page.height - 2;
+    const int destX = p.X + p.skipX;
+    for (int i = 0; i < p.rows; ++i) {
+        const double sy = sy0 + i * p.step;
+        // The integer part; clamped so that damaged placements never read outside the page.
+        const int iy = sy >= 0 ? (sy < lastRow ? static_cast<int>(sy) : lastRow) : 0;
+        const int g = sy >= 0 ? static_cast<int>(256 * (sy - static_cast<int>(sy))) : 0;
+        const int ng = 256 - g;
+        const unsigned char* rowBase = pagePixels + static_cast<long>(iy) * rowBytes;
+        unsigned char* d = raster.pixelAt(destX, p.Y + p.skipY + i);
+        for (int j = 0; j < p.columns; ++j, d += 4) {
+            const CLinearBitmap::CXPos& c = xs[j];
+            const unsigned char* a = rowBase + c.upper;
+            const unsigned char* l = rowBase + c.lower;
+            constexpr int Cov = Bpp - 1;
+            const int w = ((a[Cov] * c.coverLeft + a[Cov + Bpp] * c.coverRight) * ng
+                           + (l[Cov] * c.coverLeft + l[Cov + Bpp] * c.coverRight) * g)
+                          >> 8;
+            if (w == 0)
+                continue;
+            if constexpr (Bpp == 1) {
+                blendPixel23(d, shades.r(255), shades.g(255), shades.b(255), w);
+            } else if constexpr (Bpp == 2) {
+                const int s = ((a[0] * c.shadeLeft + a[2] * c.shadeRight) * ng
+                               + (l[0] * c.shadeLeft + l[2] * c.shadeRight) * g)
+                              >> 16;
+                blendPixel23(d, shades.r(s), shades.g(s), shades.b(s), w);
+            } else {
+                int rgb[3];
+                for (int ch = 0; ch < 3; ++ch) {
+                    const int src = 2 - ch; // red is the third byte, blue the first
+                    rgb[ch] = ((a[src] * c.shadeLeft + a[src + 4] * c.shadeRight) * ng
+                               + (l[src] * c.shadeLeft + l[src + 4] * c.shadeRight) * g)
+                              >> 16;
+                }
+                blendPixel23(d, rgb[0], rgb[1], rgb[2], w);
+            }
+        }
+    }
+}
+
+void drawFromPage(const CLinearBitmap& raster, const CImageLayerData& d, const CImageTexture& page,
+                  const Placement& p, const Shades& shades, int R)
+{
+    const int bpp = d.bytesPerPixel;
+    // Validated sets keep margins around every layer, so real pages are far larger; smaller or
+    // inconsistent pages are damaged data and draw nothing.
+    if (page.channels != bpp || page.width < 2 || page.height < 2
+        || page.pixels.getCapacity() < static_cast<long long>(page.width) * page.height * bpp)
+        return;
+    CLinearBitmap::CXPos stackColumns[CLinearBitmap::StackColumns];
+    CLinearBitmap::CXPos* xs = stackColumns;
+    if (p.columns > CLinearBitmap::StackColumns)
+        xs = static_cast<CLinearBitmap::CXPos*>(
+            CMemoryBlockPoolAllocator::allocmem(sizeof(CLinearBitmap::CXPos) * static_cast<unsigned long>(p.columns)));
+    const double sx0 = d.pageX + p.fx0 + p.half + p.skipX * p.step;
+    const int lastColumn = page.width - 2;
+    const int rowBytes = page.width * bpp;
+    for (int j = 0; j < p.columns; ++j) {
+        const double sx = sx0 + j * p.step;
+        const double fl = std::floor(sx);
+        const double f = sx - fl;
+        const int ix = fl >= 0 ? (fl < lastColumn ? static_cast<int>(fl) : lastColumn) : 0;
+        CLinearBitmap::CXPos& c = xs[j];
+        c.upper = ix * bpp;
+        c.lower = c.upper + rowBytes;
+        c.shadeRight = static_cast<int>(256 * f);
+        c.shadeLeft = 256 - c.shadeRight;
+        c.coverRight = R * static_cast<int>(514 * f);
+        c.coverLeft = 514 * R - c.coverRight;
+    }
+    if (bpp == 1)
+        drawPageRows<1>(raster, p, xs, page, d.pageY, shades);
+    else if (bpp == 2)
+        drawPageRows<2>(raster, p, xs, page, d.pageY, shades);
+    else if (bpp == 4)
+        drawPageRows<4>(raster, p, xs, page, d.pageY, shades);
+    if (xs != stackColumns)
+        CMemoryBlockPoolAllocator::freemem_inner(xs);
+}
+
+inline int32_t readRowOffset(const unsigned char* p)
+{
+    return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+void drawRunLength(const CLinearBitmap& raster, const CImageLayerData& d, const Placement& p, const Shades& shades,
+                   int Q, bool full)
+{
+    const unsigned char* data = d.getPixels();
+    const long long size = d.getPixelBytes();
+    const int bpp = d.bytesPerPixel;
+    if (data == nullptr || d.holdsPlainPixels() || (bpp != 1 && bpp != 2 && bpp != 4)
+        || size < 2 + 4LL * d.height)
+        return;
+    const unsigned char* end = data + size;
+    const int destX = p.X + p.skipX;
+    for (int i = 0; i < p.rows; ++i) {
+        const int row = p.skipY + i;
+        const int32_t offset = readRowOffset(data + 2 + 4 * row);
+        if (offset <= 0 || offset >= size)
+            continue;
+        const unsigned char* q = data + offset;
+        unsigned char* dst = raster.pixelAt(destX, p.Y + row);
+        int toSkip = p.skipX;
+        int left = p.columns;
+        while (left > 0 && q < end) {
+            int v = *q++;
+            if (v & 4) {
+                if (q >= end)
+                    break;
+                v += 256 * *q++;
+            }
+            const int kind = v & 3;
+            int length = v >> 3;
+            const int pixelBytes = kind == 1 ? bpp : (kind == 2 ? bpp - 1 : 0);
+            if (kind == 3 || end - q < static_cast<long long>(length) * pixelBytes)
+                break;
+            const unsigned char* px = q;
+            q += static_cast<long>(length) * pixelBytes;
+            if (toSkip >= length) {
+                toSkip -= length;
+                continue;
+            }
+            px += toSkip * pixelBytes;
+            length -= toSkip;
+            toSkip = 0;
+            if (length > left)
+                length = left;
+            left -= length;
+            if (kind == 0) {
+                dst += 4 * length;
+                continue;
+            }
+            for (int k = 0; k < length; ++k, dst += 4, px += pixelBytes) {
+                int r, g, b, cov = 255;
+                if (bpp == 4) {
+                    r = px[2];
+                    g = px[1];
+                    b = px[0];
+                } else {
+                    const int s = bpp == 2 ? px[0] : 255;
+                    r = shades.r(s);
+                    g = shades.g(s);
+                    b = shades.b(s);
+                }
+                if (kind == 1) {
+                    cov = px[bpp - 1];
+                    if (full) {
+                        dst[0] = static_cast<unsigned char>(dst[0] + (((r - dst[0]) * cov) >> 8));
+                        dst[1] = static_cast<unsigned char>(dst[1] + (((g - dst[1]) * cov) >> 8));
+                        dst[2] = static_cast<unsigned char>(dst[2] + (((b - dst[2]) * cov) >> 8));
+                    } else {
+                        dst[0] = static_cast<unsigned char>(dst[0] + (((r - dst[0]) * cov * Q) >> 23));
+                        dst[1] = static_cast<unsigned char>(dst[1] + (((g - dst[1]) * cov * Q) >> 23));
+                        dst[2] = static_cast<unsigned char>(dst[2] + (((b - dst[2]) * cov * Q) >> 23));
+                    }
+                } else if (full) {
+                    dst[0] = static_cast<unsigned char>(r);
+                    dst[1] = static_cast<unsigned char>(g);
+                    dst[2] = static_cast<unsigned char>(b);
+                } else {
+                    dst[0] = static_cast<unsigned char>(dst[0] + (((r - dst[0]) * Q) >> 15));
+                    dst[1] = static_cast<unsigned char>(dst[1] + (((g - dst[1]) * Q) >> 15));
+                    dst[2] = static_cast<unsigned char>(dst[2] + (((b - dst[2]) * Q) >> 15));
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+void CLinearBitmap::drawImageLayer(CImageLayer* layer, int x, int y, const CRectangleInt& clip, const CColor* ramp,
+                                   double opacity, bool fullStrength, double scale) const
+{
+    if (layer == nullptr || pixels == nullptr)
+        return;
+    const CImageLayerData& d = layer->primary;
+    if (d.width <= 0 || d.height <= 0)
+        return;
+    const bool runLength = d.page < 0;
+    Placement p;
+    if (!place(d, x, y, clipToRaster(clip), scale, runLength, p))
+        return;
+    Shades shades;
+    const double rampOpacity = ramp != nullptr ? ramp->getOpacity() : 1.0;
+    if (ramp != nullptr)
+        shades.table = ramp->getTable();
+    if (runLength) {
+        const int Q = raster::weightFrom(32768 * rampOpacity * opacity, 32768);
+        drawRunLength(*this, d, p, shades, Q, fullStrength || Q >= 32640);
+        return;
+    }
+    const CImageTextureProvider* provider = layer->textureProvider;
+    const CImageTexture* page = provider != nullptr ? provider->getTexture(d.page) : nullptr;
+    if (page == nullptr)
+        return;
+    const int R = fullStrength ? 64 : raster::weightFrom(64 * rampOpacity * opacity, 64);
+    drawFromPage(*this, d, *page, p, shades, R);
+}
+
+} // namespace lumo
