@@ -143,14 +143,16 @@ TEST(BuiltSets, NamedImagesHaveTheStatedSizes)
     }
 }
 
-// The coverage-weighted centre of a 2-byte layer, in layer pixels of its image box.
-bool centreOf(const CImageSet& set, const CImageLayerData& r, double& x, double& y)
+// The coverage-weighted centre of the pixels of a 2-byte layer whose shade is at least
+// minShade, in layer pixels of its image box.
+bool centreOf(const CImageSet& set, const CImageLayerData& r, double& x, double& y, int minShade = 0)
 {
     const Bytes pixels = decodePixels(r, &set);
     double sum = 0, sx = 0, sy = 0;
     for (int j = 0; j < r.height; ++j)
         for (int i = 0; i < r.width; ++i) {
-            const double c = pixels[(static_cast<size_t>(j) * r.width + i) * 2 + 1];
+            const size_t at = (static_cast<size_t>(j) * r.width + i) * 2;
+            const double c = pixels[at] >= minShade ? pixels[at + 1] : 0;
             sum += c;
             sx += c * (r.offsetX + i + 0.5);
             sy += c * (r.offsetY + j + 0.5);
@@ -173,9 +175,10 @@ TEST(BuiltSets, KnobFramesTurnInEqualStepsOverTheZone)
         SCOPED_TRACE(frame);
         const CImage* image = set.getImage(frame);
         ASSERT_EQ(image->getLayerCount(), 3);
-        // The pointer's centre lies on the value's angle, clockwise from straight up.
+        // The pointer (the bright part of the body layer) lies on the value's angle, clockwise
+        // from straight up.
         double x, y;
-        ASSERT_TRUE(centreOf(set, image->getLayer(1).primary, x, y));
+        ASSERT_TRUE(centreOf(set, image->getLayer(1).primary, x, y, 250));
         const double angle = std::atan2(x - centre, centre - y) * 180 / 3.14159265358979323846;
         const double expected = 230.4 + 255.2 * frame / 84;
         EXPECT_NEAR(std::remainder(angle - expected, 360.0), 0.0, 1.0);
