@@ -12,6 +12,12 @@
 
 namespace lumo::gfxtest {
 
+// The 24 image sets, in the resource directory's row order.
+inline const char* const SetNames[] = {
+    "button",      "buttonab", "checkbox", "colorpicker", "csurface",    "csurfacebg", "editbox",   "frame",
+    "groupcaption", "knob",    "levelmeter", "listoutline", "multichange", "popup2",   "popup",     "ruler",
+    "screenshots", "scroller", "shadow",   "shadowhard",  "shadowknob",  "statusbar",  "texture",   "quenlor"};
+
 // The bytes of a file the build made under build/Tools/gfx/Gfx ("Fonts/base.fnt").
 inline Bytes builtResource(const std::string& relative)
 {

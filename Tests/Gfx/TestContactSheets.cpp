@@ -19,10 +19,6 @@
 namespace lumo::gfxtest {
 namespace {
 
-const char* const SetNames[] = {"button",      "buttonab",   "checkbox",    "colorpicker", "csurface",   "csurfacebg",
-                                "editbox",     "frame",      "groupcaption", "knob",       "levelmeter", "listoutline",
-                                "multichange", "popup2",     "popup",       "ruler",       "screenshots", "scroller",
-                                "shadow",      "shadowhard", "shadowknob",  "statusbar",   "texture",    "quenlor"};
 const char* const FontNames[] = {"base", "base_b", "compact", "micro", "micro-sm", "small", "title"};
 
 CColor rampOf(int r, int g, int b)

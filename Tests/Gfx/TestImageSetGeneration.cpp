@@ -8,10 +8,6 @@
 namespace lumo::gfxtest {
 namespace {
 
-const char* const Sets[] = {"button",      "buttonab",   "checkbox",  "colorpicker", "csurface",   "csurfacebg",
-                            "editbox",     "frame",      "groupcaption", "knob",      "levelmeter", "listoutline",
-                            "multichange", "popup2",     "popup",     "ruler",       "screenshots", "scroller",
-                            "shadow",      "shadowhard", "shadowknob", "statusbar",  "texture",    "quenlor"};
 
 gfx::ImageSetSpec describedSet(const std::string& name)
 {
@@ -83,7 +79,7 @@ TEST_P(BuiltSet, DrawsAgainToTheSameBytes)
     EXPECT_EQ(storeOf(fresh), bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, BuiltSet, ::testing::ValuesIn(Sets));
+INSTANTIATE_TEST_SUITE_P(Sets, BuiltSet, ::testing::ValuesIn(SetNames));
 
 struct NamedRange {
     const char* set;
