@@ -23,10 +23,14 @@
 #include "CBrushSetObject.h"
 #include "CFontObject.h"
 #include "CImageSetObject.h"
+#include "CIntervalTimer.h"
 #include "CObject.h"
 #include "CSharedAttribute.h"
 #include "CStdEventBridge.h"
 #include "CTimer.h"
+#include "CUpdateTimer.h"
+#include "CUpdateTimerGroup.h"
+#include "CWindowSharedData.h"
 
 namespace lumo {
 
@@ -58,10 +62,14 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"core:timer", &CTimer::create, &CTimer::registerHandlers},
     {"font", &CFontObject::create, &CFontObject::registerHandlers},
     {"imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers},
+    {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
+    {"ui:update-timer", &CUpdateTimer::create, &CUpdateTimer::registerHandlers},
+    {"ui:update-timer-group", &CUpdateTimerGroup::create, &CUpdateTimerGroup::registerHandlers},
+    {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"", nullptr, nullptr},
 };
 
