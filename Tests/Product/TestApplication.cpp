@@ -17,6 +17,7 @@
 #include "CResourceReader.h"
 #include "CSystem.h"
 #include "ErrorCodes.h"
+#include "GfxResources.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,10 @@ extern const unsigned char ProductTest_EditorTree[];
 extern const size_t ProductTest_EditorTree_size;
 extern const unsigned char ProductTest_ProductSharedData[];
 extern const size_t ProductTest_ProductSharedData_size;
+#define PRODUCT_TEST_DECLARE(symbol, name)                                                          \
+    extern const unsigned char ProductTest_##symbol[];                                              \
+    extern const size_t ProductTest_##symbol##_size;
+DRAVEL_GFX_RESOURCES(PRODUCT_TEST_DECLARE)
 }
 
 namespace lumo {
@@ -113,7 +118,9 @@ const CApplication::CResourceInfo StrangerResources[] = {
     {nullptr, nullptr, ""},
 };
 
+#define PRODUCT_TEST_ROW(symbol, name) {ProductTest_##symbol, &ProductTest_##symbol##_size, name},
 const CApplication::CResourceInfo ProductResources[] = {
+    DRAVEL_GFX_RESOURCES(PRODUCT_TEST_ROW)
     {ProductTest_ProductSharedData, &ProductTest_ProductSharedData_size, "SharedData.xml"},
     {nullptr, nullptr, ""},
 };
