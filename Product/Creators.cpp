@@ -27,6 +27,7 @@
 #include "CSharedAttribute.h"
 #include "CStdEventBridge.h"
 #include "CTimer.h"
+#include "CValueList.h"
 
 namespace lumo {
 
@@ -62,6 +63,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
+    {"ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers},
     {"", nullptr, nullptr},
 };
 
