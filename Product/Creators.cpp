@@ -21,6 +21,8 @@
 #include "CAudioParamConverterTime.h"
 #include "CAudioParamDef.h"
 #include "CBrushSetObject.h"
+#include "CDynamicColor.h"
+#include "CDynamicPalette.h"
 #include "CFontObject.h"
 #include "CImageSetObject.h"
 #include "CObject.h"
@@ -59,6 +61,8 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"core:timer", &CTimer::create, &CTimer::registerHandlers},
     {"font", &CFontObject::create, &CFontObject::registerHandlers},
     {"imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers},
+    {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
+    {"ui:dynamic-palette", &CDynamicPalette::create, &CDynamicPalette::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
