@@ -30,6 +30,7 @@
 #include "CStdEventBridge.h"
 #include "CTimer.h"
 #include "CValueList.h"
+#include "CViewColorSlot.h"
 
 namespace lumo {
 
@@ -68,6 +69,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
     {"ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers},
+    {"ui:view-color-slot", &CViewColorSlot::create, &CViewColorSlot::registerHandlers},
     {"", nullptr, nullptr},
 };
 

@@ -9,6 +9,7 @@
 #include "CResourceReader.h"
 #include "CUIParam.h"
 #include "CValueList.h"
+#include "CViewColors.h"
 #include "CWriteSeqBuffer.h"
 #include "GraphicSetHelpers.h"
 #include "TestEventFixture.h"
@@ -339,6 +340,42 @@ TEST_F(DynamicPalette, CacheIsStoredOnlyAfterAChangeAndRestoresRecords)
     CColor expected;
     expected.assign(119, 40, 40, 0.5, 1.0, 0);
     EXPECT_EQ(std::memcmp(color("Alarm")->getColorData()->getRamp(8)->getTable(), expected.getTable(), CColor::TableBytes), 0);
+}
+
+TEST_F(DynamicPalette, ThemeChangeReachesViewTablesWithoutStalePointers)
+{
+    ThemeParam::initialValue() = Writer().i32(1).str("").bytes;
+    ASSERT_EQ(load(), "");
+    CViewColors root;
+    root.setRootColors(&root);
+    root.setDynamicPalette(palette);
+    CViewColors view;
+    view.setRootColors(&root);
+    view.setBaseColorName(CString("Panel"));
+    view.setColor(1, CString("/Alarm"));
+    view.setColorState(CString("Hover"));
+    const CColor* hover = view.getColor(0);
+    EXPECT_EQ(hover, color("Panel")->getColorData()->getHoverRamp());
+    view.setGradientPosition(1.0);
+    EXPECT_EQ(view.getColor(1), palette->findColor(CString("Alarm_Hover"), 1.0)); // no such colour: default
+    view.setColorState(CString(""));
+    EXPECT_EQ(view.getColor(1), color("Alarm")->getColorData()->getRamp(15));
+    EXPECT_EQ(view.getDisabledColor(), &palette->getDefaultColor()); // the fixture has no "Disabled"
+
+    // The views hear the theme change and mark their tables dirty; the ramps were rebuilt in place.
+    CListener* rootView = listener(ui, "root-view");
+    listen(rootView, palette, "dynamic-palette-updated");
+    rootView->action = [&view](CListener*, CObject::CAttributeMap&) {
+        view.markDirty();
+        return 0L;
+    };
+    const unsigned char before = hover->getTable()[200];
+    ASSERT_EQ(color("Panel")->setAttribute(CString("tone"), CString("f0f0f0"), true), 0);
+    EXPECT_EQ(rootView->calls, 1);
+    EXPECT_TRUE(view.getIsDirty());
+    view.setColorState(CString("Hover"));
+    EXPECT_EQ(view.getColor(0), hover);
+    EXPECT_NE(hover->getTable()[200], before);
 }
 
 TEST_F(DynamicPalette, ColourListRowsByteForByte)
