@@ -25,12 +25,16 @@
 #include "CDynamicPalette.h"
 #include "CFontObject.h"
 #include "CImageSetObject.h"
+#include "CIntervalTimer.h"
 #include "CObject.h"
 #include "CSharedAttribute.h"
 #include "CStdEventBridge.h"
 #include "CTimer.h"
+#include "CUpdateTimer.h"
+#include "CUpdateTimerGroup.h"
 #include "CValueList.h"
 #include "CViewColorSlot.h"
+#include "CWindowSharedData.h"
 
 namespace lumo {
 
@@ -64,12 +68,16 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers},
     {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", &CDynamicPalette::create, &CDynamicPalette::registerHandlers},
+    {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
+    {"ui:update-timer", &CUpdateTimer::create, &CUpdateTimer::registerHandlers},
+    {"ui:update-timer-group", &CUpdateTimerGroup::create, &CUpdateTimerGroup::registerHandlers},
     {"ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers},
     {"ui:view-color-slot", &CViewColorSlot::create, &CViewColorSlot::registerHandlers},
+    {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"", nullptr, nullptr},
 };
 

@@ -1,12 +1,10 @@
 // The change road of a parameter: one setElements, the audio thread's distribution of 100
 // events, and the hand-over per event (addEvent, the pending list taken, distributed and
 // destroyed) beside boost's lock-free queue carrying the same change into the same storage.
-#include "CAudioEnv.h"
 #include "CAudioEventList.h"
-#include "CAudioParamCollector.h"
 #include "CAudioParamInfo.h"
-#include "CObjectKeeper.h"
 #include "CSyncKeeperSpin.h"
+#include "ParamBenchInstance.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +13,6 @@
 #define LUMO_BENCH_HAVE_BOOST_LOCKFREE 1
 #endif
 
-#include <cstdlib>
 
 using namespace lumo;
 
@@ -24,22 +21,9 @@ namespace {
 constexpr int ElementCount = 8;
 
 // One instance's environment and collector with one numeric parameter of eight elements.
-struct Instance {
+struct Instance : bench::ParamBenchRoot {
     Instance()
     {
-        CObject::registerHandlers(CObject::DefHandlers);
-        CObject::Creators[CString("audio:audio-env")] = CObject::CObjectCreator{ &CAudioEnv::create, &CObject::DefHandlers };
-        CObject::Creators[CString("audio:param-collector")] =
-            CObject::CObjectCreator{ &CAudioParamCollector::create, &CObject::DefHandlers };
-        CObject* top = new CObject;
-        top->initRoot(nullptr);
-        root = top;
-        CObject::CAttributeMap attrs;
-        attrs[CString("env")] = CString("^audio-env");
-        if (top->createChild(env, CString("audio:audio-env"), CString("audio-env"), false, nullptr, nullptr) ||
-            top->createChild(collector, CString("audio:param-collector"), CString("param-collector"), false, nullptr,
-                             &attrs))
-            std::abort();
         info.fullName = CString("plugin.gain");
         info.defaultValues.setInfo(info.storageInfo);
         const double zeros[ElementCount] = {};
@@ -77,9 +61,6 @@ struct Instance {
         collector->distributeEvents(list);
     }
 
-    CObjectKeeper<CObject*> root;
-    CAudioEnv* env = nullptr;
-    CAudioParamCollector* collector = nullptr;
     CAudioParamInfo info;
     CAudioParam* param = nullptr;
 };

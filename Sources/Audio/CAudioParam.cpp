@@ -6,15 +6,25 @@
 #include "CAudioParamInfo.h"
 #include "CAudioParamSubscriber.h"
 #include "CAudioParamSync.h"
+#include "CAudioParamDef.h"
+#include "CAudioParamUndoData.h"
 #include "CAudioParamUpdateData.h"
+#include "CConsole.h"
+#include "CMemoryReader.h"
 #include "CSyncKeeper.h"
+#include "CWriteSeqBuffer.h"
+#include "ErrorCodes.h"
 
 #include <algorithm>
 #include <cstring>
 
+LUMO_SOURCE_FILE("Sources/Audio/CAudioParam")
+
 namespace lumo {
 
 namespace {
+
+constexpr int Redefinition = CAudioParamChangeData::RedefinitionGroup;
 
 constexpr uint32_t AllGroups = ~0u;
 
@@ -60,8 +70,17 @@ void CAudioParam::setElements(const CAudioParamChangeData& record, CAudioParamSy
     if (setElementsWithGap(record, sync, dist))
         return;
 
-    storage.setElements(record);
+    if (dist.undoData != nullptr && isStorableOrPersistent()) {
+        dist.undoData->storeOriginalData(getName(), record.group, storage, false);
+        storage.setElements(record);
+        dist.undoData->storeNewData(getName(), record.group, storage, false);
+    } else
+        storage.setElements(record);
+    distribute(record, sync, dist);
+}
 
+void CAudioParam::distribute(const CAudioParamChangeData& record, CAudioParamSync& sync, const CAudioParamDist& dist)
+{
     if (dist.eventList != nullptr)
         dist.eventList->append(new CAudioEvent(this, record));
     else if (collector != nullptr)
@@ -132,15 +151,9 @@ void CAudioParam::setSingleElement(double value, const void* sender, CAudioParam
     // One double is all the record carries: a larger element would be read past it.
     if (!storage.isDefined() || shape.dataType != CAudioParamStorageInfo::DataTypeReal || shape.elementSize != 1)
         return;
-    CAudioParamChangeData record;
-    record.group = 0;
-    record.elementOffset = 0;
-    record.elementCount = 1;
-    record.isReplacing = true;
-    record.sender = sender != nullptr ? sender : this;
-    record.storageInfo = shape;
-    record.values = &value;
-    record.data = &storage.getData();
+    CAudioParamChangeData record = makeRecord(0, 0, 1, true, shape, &value, &storage.getData());
+    if (sender != nullptr)
+        record.sender = sender;
     setElements(record, &sync, CAudioParamDist());
 }
 
@@ -166,15 +179,9 @@ void CAudioParam::setItemElement(int group, int element, int dataType, const dou
     CAudioParamSync sync(this, parentSync);
     if (info == nullptr || info->storageInfo.dataType != dataType)
         return;
-    CAudioParamChangeData record;
-    record.group = group;
-    record.elementOffset = element;
-    record.elementCount = 1;
-    record.isReplacing = false;
-    record.sender = sender != nullptr ? sender : this;
-    record.storageInfo = info->storageInfo;
-    record.values = &key;
-    record.data = &items;
+    CAudioParamChangeData record = makeRecord(group, element, 1, false, info->storageInfo, &key, &items);
+    if (sender != nullptr)
+        record.sender = sender;
     setElements(record, &sync, dist);
 }
 
@@ -194,18 +201,15 @@ void CAudioParam::assignParamInfo(const CAudioParamInfo& description, CAudioPara
     if (info != nullptr && info->fullName == description.fullName && info->storageInfo == description.storageInfo)
         return;
     info = &description;
+    // The registry that a "param-registry" names is resolved by the registry class; until it
+    // exists no parameter selects presets.
+    enumRegistry = nullptr;
     const CAudioParamStorage& defaults = description.defaultValues;
     const CAudioParamDist noUndo(nullptr, dist.eventList, dist.applyDirect);
     for (int g = 0; g < defaults.getGroupCount(); ++g) {
-        CAudioParamChangeData record;
-        record.group = g == 0 ? CAudioParamChangeData::RedefinitionGroup : g;
-        record.elementOffset = 0;
-        record.elementCount = defaults.getElementCount(g);
-        record.isReplacing = true;
-        record.sender = this;
-        record.storageInfo = description.storageInfo;
-        record.values = defaults.getGroupValues(g);
-        record.data = &defaults.getData();
+        const CAudioParamChangeData record = makeRecord(g == 0 ? Redefinition : g, 0, defaults.getElementCount(g), true,
+                                                        description.storageInfo, defaults.getGroupValues(g),
+                                                        &defaults.getData());
         setElements(record, &sync, noUndo);
         defaultStorage.setElements(record);
     }
@@ -272,6 +276,261 @@ void CAudioParam::bindCollector(CAudioParamCollector* owner, const CString* full
 {
     collector = owner;
     name = fullName;
+}
+
+bool CAudioParam::isStorableOrPersistent() const
+{
+    return info != nullptr && (info->isStorable || info->isPersistent);
+}
+
+CAudioParamChangeData CAudioParam::makeRecord(int group, int offset, int count, bool replacing,
+                                              const CAudioParamStorageInfo& shape, const double* run,
+                                              const CAudioParamData* items) const
+{
+    CAudioParamChangeData record;
+    record.group = group;
+    record.elementOffset = offset;
+    record.elementCount = count;
+    record.isReplacing = replacing;
+    record.sender = this;
+    record.storageInfo = shape;
+    record.values = count > 0 ? run : nullptr;
+    record.data = items;
+    return record;
+}
+
+void CAudioParam::exportStorage(CBuffer<unsigned char, 48>& blob, CAudioParamSync* parentSync, int group)
+{
+    CAudioParamSync sync(this, parentSync);
+    blob.freeData();
+    if (info == nullptr)
+        return;
+    CWriteSeqBuffer writer(256);
+    long error = writer.writeString(info->fullName);
+    if (error == 0)
+        error = storage.store(writer, group);
+    if (error != 0)
+        echoErrorChain(LUMO_ERROR_PASS(error, getName()));
+    writer.moveToBuffer(blob);
+}
+
+long CAudioParam::importStorage(const CBuffer<unsigned char, 48>& blob, CAudioParamSync* parentSync,
+                                bool intoDefaults, const CAudioParamDist& dist, int group, int element, bool replacing)
+{
+    CAudioParamSync sync(this, parentSync);
+    const bool oneGroup = !intoDefaults && group != -1;
+    if (info == nullptr || (oneGroup && group != Redefinition && element < -1))
+        return 0;
+    CMemoryReader reader(blob);
+    CString skippedName;
+    if (long error = reader.readString(skippedName))
+        return LUMO_ERROR_PASS(error, getName());
+    // Read whole before anything changes: a data set load empties runs before it reads them.
+    CAudioParamStorage loaded;
+    loaded.setInfo(info->storageInfo);
+    if (long error = loaded.load(reader))
+        return LUMO_ERROR_PASS(error, getName());
+    loaded.clampValues(*info);
+
+    if (intoDefaults)
+        defaultStorage.takeGroupsFrom(loaded);
+    else if (group == -1)
+        importAllGroups(loaded, sync, dist);
+    else
+        importOneGroup(loaded, sync, dist, group, element, replacing);
+    return 0;
+}
+
+void CAudioParam::importAllGroups(const CAudioParamStorage& loaded, CAudioParamSync& sync, const CAudioParamDist& dist)
+{
+    CAudioParamUndoData* undo = dist.undoData;
+    const int oldCount = storage.getGroupCount();
+    if (undo != nullptr)
+        for (int g = 0; g < oldCount; ++g)
+            undo->storeOriginalData(getName(), g, storage, false);
+    storage.takeGroupsFrom(loaded);
+    const int newCount = storage.getGroupCount();
+    if (undo != nullptr) {
+        for (int g = oldCount; g < newCount; ++g)
+            undo->storeOriginalData(getName(), g, storage, true);
+        for (int g = 0; g < newCount; ++g)
+            undo->storeNewData(getName(), g, storage, false);
+        for (int g = newCount; g < oldCount; ++g)
+            undo->storeNewData(getName(), g, storage, true);
+    }
+    const CAudioParamStorageInfo& shape = storage.getInfo();
+    for (int g = 0; g < std::max(oldCount, newCount); ++g) {
+        const int count = g < newCount ? storage.getElementCount(g) : 0;
+        distribute(makeRecord(g, 0, count, true, shape, storage.getGroupValues(g), &storage.getData()), sync, dist);
+    }
+}
+
+void CAudioParam::importOneGroup(const CAudioParamStorage& loaded, CAudioParamSync& sync, const CAudioParamDist& dist,
+                                 int group, int element, bool replacing)
+{
+    if (!loaded.isElementExists(0, 0)) {
+        resetToDefaults(group, element, replacing, &sync, dist);
+        return;
+    }
+    const CAudioParamStorageInfo& shape = loaded.getInfo();
+    const double* run = loaded.getGroupValues(0);
+    const CAudioParamData* items = &loaded.getData();
+    if (element == -1)
+        setElements(makeRecord(group, 0, loaded.getElementCount(0), true, shape, run, items), &sync, dist);
+    else if (group != Redefinition)
+        setElements(makeRecord(group, element, 1, replacing, shape, run, items), &sync, dist);
+    else if (element < 1)
+        setElements(makeRecord(Redefinition, 0, 1, true, shape, run, items), &sync, dist);
+    else {
+        const int expected = storage.getDefaultValueCount() / storage.getInfo().elementSize;
+        if (element != expected) {
+            CConsole::log(getName(), "Unexpected LoadElement %i (expected %i).", element, expected);
+            return;
+        }
+        appendDefaultElement(run, items, sync, dist);
+    }
+}
+
+void CAudioParam::appendDefaultElement(const double* element, const CAudioParamData* items, CAudioParamSync& sync,
+                                       const CAudioParamDist& dist)
+{
+    const CAudioParamStorageInfo& shape = storage.getInfo();
+    const int size = shape.elementSize;
+    const int have = storage.getDefaultValueCount() / size;
+    CBuffer<double, 64> values;
+    values.allocinit((have + 1) * size);
+    // The redefinition drops storage's items before it takes the defaults: they travel in a
+    // table of the record's own.
+    CAudioParamData table;
+    const double* defaults = storage.getDefaultValues();
+    if (shape.hasItems()) {
+        for (int i = 0; i < have; ++i) {
+            int key = 0;
+            CAttribute::roundToInt(defaults[i], key);
+            values[i] = table.copyItemOrEmpty(key, &storage.getData(), shape.dataType);
+        }
+        int key = 0;
+        if (element != nullptr)
+            CAttribute::roundToInt(element[0], key);
+        values[have] = table.copyItemOrEmpty(key, items, shape.dataType);
+    } else {
+        if (have > 0)
+            std::memcpy(values.getPtr(), defaults, sizeof(double) * static_cast<size_t>(have) * size);
+        double* last = values.getPtr() + static_cast<long>(have) * size;
+        if (element != nullptr)
+            std::memcpy(last, element, sizeof(double) * size);
+        else
+            std::fill_n(last, size, 0.0);
+    }
+    setElements(makeRecord(Redefinition, 0, have + 1, true, shape, values.getPtr(), &table), &sync, dist);
+}
+
+void CAudioParam::resetElement(int group, int element, CAudioParamSync* parentSync, const CAudioParamDist& dist,
+                               bool firstDefault)
+{
+    CAudioParamSync sync(this, parentSync);
+    if (info == nullptr || group >= storage.getGroupCount() || (group >= 0 && element < -1))
+        return;
+    const CAudioParamStorageInfo& defShape = defaultStorage.getInfo();
+    if (group < 0 || element == -1) {
+        const int first = group < 0 ? 0 : group;
+        const int end = group < 0 ? std::max(defaultStorage.getGroupCount(), storage.getGroupCount()) : group + 1;
+        for (int g = first; g < end; ++g)
+            setElements(makeRecord(g, 0, defaultStorage.getElementCount(g), true, defShape,
+                                   defaultStorage.getGroupValues(g), &defaultStorage.getData()),
+                        &sync, dist);
+        return;
+    }
+    const CAudioParamStorageInfo& shape = storage.getInfo();
+    for (int i = storage.getElementCount(group); i < element; ++i)
+        if (const double* def = storage.getDefElement(i))
+            setElements(makeRecord(group, i, 1, false, shape, def, &storage.getData()), &sync, dist);
+
+    const int fromGroup = firstDefault ? 0 : group;
+    const int fromElement = firstDefault ? 0 : element;
+    if (defaultStorage.isElementExists(fromGroup, fromElement)) {
+        const double* value = defaultStorage.getGroupValues(fromGroup) + static_cast<long>(fromElement) * defShape.elementSize;
+        setElements(makeRecord(group, element, 1, false, defShape, value, &defaultStorage.getData()), &sync, dist);
+    } else if (const double* def = storage.getDefElement(fromElement))
+        setElements(makeRecord(group, element, 1, false, shape, def, &storage.getData()), &sync, dist);
+}
+
+void CAudioParam::resetToDefaults(int group, int element, bool replacing, CAudioParamSync* parentSync,
+                                  const CAudioParamDist& dist)
+{
+    CAudioParamSync sync(this, parentSync);
+    if (info == nullptr)
+        return;
+    const CAudioParamStorageInfo& shape = storage.getInfo();
+    const int defCount = storage.getDefaultValueCount() / shape.elementSize;
+    // Group 0 takes the default elements; any other group is emptied and so falls back to them.
+    const auto resetGroup = [&](int g) {
+        setElements(makeRecord(g, 0, g == 0 ? defCount : 0, true, shape, storage.getDefaultValues(), &storage.getData()),
+                    &sync, dist);
+    };
+    if (group < 0) {
+        for (int g = 0; g < std::max(1, storage.getGroupCount()); ++g)
+            resetGroup(g);
+        return;
+    }
+    if (group == Redefinition) {
+        const CAudioParamStorage& described = info->defaultValues;
+        const int runCount = described.getElementCount(0);
+        const double* run = described.getGroupValues(0);
+        if (element == -1)
+            setElements(makeRecord(Redefinition, 0, runCount, true, info->storageInfo, run, &described.getData()),
+                        &sync, dist);
+        else if (element < 1)
+            setElements(makeRecord(Redefinition, 0, std::min(1, runCount), true, info->storageInfo, run,
+                                   &described.getData()),
+                        &sync, dist);
+        else if (element != defCount) {
+            const CString& n = getName();
+            CConsole::log(n, "Unexpected Element %i (expected %i), param '%s'.", element, defCount,
+                          n.convertToASCII().getASCIIPtr());
+        } else {
+            const double* value = runCount == 0 ? nullptr
+                : run + static_cast<long>(element < runCount ? element : 0) * shape.elementSize;
+            appendDefaultElement(value, &described.getData(), sync, dist);
+        }
+        return;
+    }
+    if (element == -1)
+        resetGroup(group);
+    else if (element >= 0)
+        if (const double* def = storage.getDefElement(0))
+            setElements(makeRecord(group, element, 1, replacing, shape, def, &storage.getData()), &sync, dist);
+}
+
+bool CAudioParam::forceDefined(const CNameRemapPairs& pairs, CAudioParamSync& parentSync, const CAudioParamDist& dist)
+{
+    CAudioParamSync sync(this, &parentSync);
+    if (info != nullptr)
+        return true;
+    if (CObject::SharedObject == nullptr)
+        return false;
+    const CString& fullName = getName();
+    for (int i = 0; i < pairs.getCount(); ++i) {
+        const CString& prefix = pairs[i].first;
+        if (fullName.getLength() < prefix.getLength() || !(fullName.substr(0, prefix.getLength()) == prefix))
+            continue;
+        const CString path = pairs[i].second + fullName.substr(prefix.getLength());
+        if (const auto* def = dynamic_cast<const CAudioParamDef*>(CObject::SharedObject->findObject(path))) {
+            assignParamInfo(def->info, &sync, dist);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CAudioParam::markUserPresetName(int group, const void* sender, CAudioParamUndoData* undoData)
+{
+    CAudioParamSync sync(this, nullptr);
+    static const CString User("User");
+    if (info == nullptr || info->storageInfo.dataType != CAudioParamStorageInfo::DataTypeString ||
+        getStringElement(group, 0, sync) == User)
+        return;
+    setStringElement(group, 0, User, sender, &sync, CAudioParamDist(undoData, nullptr, false));
 }
 
 } // namespace lumo

@@ -16,12 +16,15 @@
 // while the graph is built, and the audio thread walks it without one.
 #include "CAudioParamDist.h"
 #include "CAudioParamStorage.h"
+#include "CPair.h"
+#include "CStructArray.h"
 #include "CSyncObject.h"
 
 namespace lumo {
 
 class CAudioParamCollector;
 class CAudioParamInfo;
+class CAudioParamRegistry;
 class CAudioParamSync;
 struct CAudioParamSubscriber;
 
@@ -53,6 +56,40 @@ public:
     // happens when a description of the same full name and shape is installed.
     void assignParamInfo(const CAudioParamInfo& description, CAudioParamSync* sync, const CAudioParamDist& dist);
 
+    // The state blob: the description's full name, then the data set of every group (group -1)
+    // or of one group. Without a description the blob is empty. Write errors go to the log.
+    void exportStorage(CBuffer<unsigned char, 48>& blob, CAudioParamSync* sync, int group);
+    // Reads a state blob (its name is skipped) into the values a reset restores (intoDefaults:
+    // no undo, no event), into every group (group -1), or into one group, one element (element
+    // k) or, for group 9999, the default elements. The data set is read into a storage of its
+    // own first: a damaged blob changes nothing, records no undo and sends no event. Nothing
+    // happens without a description, or for an element below -1 of a group other than 9999.
+    long importStorage(const CBuffer<unsigned char, 48>& blob, CAudioParamSync* sync, bool intoDefaults,
+                       const CAudioParamDist& dist, int group, int element, bool replacing);
+    // Brings a group (negative: every group), or one of its elements (element -1: the whole
+    // group), back to the values a reset restores; firstDefault takes element 0 of group 0 of
+    // those instead.
+    void resetElement(int group, int element, CAudioParamSync* sync, const CAudioParamDist& dist, bool firstDefault);
+    // Brings values back to the description's defaults: group 0 to the default elements, any
+    // other group emptied (so that it falls back to them), one element to default element 0;
+    // group 9999 redefines the default elements (element k >= 1 appends one).
+    void resetToDefaults(int group, int element, bool replacing, CAudioParamSync* sync, const CAudioParamDist& dist);
+
+    using CNameRemapPairs = CStructArray<CPair<CString, CString>, 8>;
+    // An undefined parameter takes the description of the definition found in the shared tree
+    // under its name with a prefix replaced (the first pair whose prefix matches and whose path
+    // names a definition). True when the parameter has a description now.
+    bool forceDefined(const CNameRemapPairs& pairs, CAudioParamSync& sync, const CAudioParamDist& dist);
+    // What marking a registry's current preset as edited does to its preset-name parameter
+    // (the registry's checks and its walk over the registries come with the registry class):
+    // sets element 0 of the group of a string parameter naming a preset to "User", unless it
+    // reads exactly that already; sender is the edited parameter.
+    void markUserPresetName(int group, const void* sender, CAudioParamUndoData* undoData);
+
+    // Whether changes are recorded for undo and state: a description that is storable or
+    // persistent. A parameter without a description is neither.
+    bool isStorableOrPersistent() const;
+
     // A subscription of a graph node: storageRef receives the audio-side copy, updateFlag its
     // first value (the groups the copy holds that the subscription covers). Null without a
     // collector.
@@ -79,8 +116,25 @@ public:
     // Read on the audio thread, or anywhere while nothing is distributed.
     const CAudioParamStorage& getAudioStorage() const { return audioStorage; }
     const CAudioParamSubscriber* getFirstSubscriber() const { return firstSubscriber; }
+    CAudioParamRegistry* getEnumRegistry() const { return enumRegistry; }
 
 private:
+    // Steps 4 to 7 of the road, after the control-side values: the event, the enumerated
+    // presets and the listeners.
+    void distribute(const CAudioParamChangeData& record, CAudioParamSync& sync, const CAudioParamDist& dist);
+    // A record of this parameter as sender over count elements of run in shape with items.
+    CAudioParamChangeData makeRecord(int group, int offset, int count, bool replacing,
+                                     const CAudioParamStorageInfo& shape, const double* run,
+                                     const CAudioParamData* items) const;
+    // The whole-storage import of a data set read without fault.
+    void importAllGroups(const CAudioParamStorage& loaded, CAudioParamSync& sync, const CAudioParamDist& dist);
+    // One group, one element or the default elements from group 0 of loaded.
+    void importOneGroup(const CAudioParamStorage& loaded, CAudioParamSync& sync, const CAudioParamDist& dist,
+                        int group, int element, bool replacing);
+    // A redefinition that keeps the current default elements and appends element; string and
+    // raw items are copied from storage's table and from items.
+    void appendDefaultElement(const double* element, const CAudioParamData* items, CAudioParamSync& sync,
+                              const CAudioParamDist& dist);
     // Step 2 of the road: the record with its gap filled from the defaults, applied instead.
     // False when there is no gap to fill.
     bool setElementsWithGap(const CAudioParamChangeData& record, CAudioParamSync& sync, const CAudioParamDist& dist);
@@ -97,6 +151,11 @@ private:
     CAudioParamSubscriber* firstSubscriber = nullptr;
     CAudioParamSubscriber* lastSubscriber = nullptr;
     CAudioParamStorage audioStorage;
+    // Null until the registry class resolves the description's "param-registry".
+    CAudioParamRegistry* enumRegistry = nullptr;
+    CSyncObject registryLock;
+    // Filled by the registries themselves.
+    CArray<CAudioParamRegistry*, 16> registries;
 };
 
 } // namespace lumo

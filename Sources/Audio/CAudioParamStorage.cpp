@@ -359,6 +359,23 @@ void CAudioParamStorage::copyParamInfo(const CAudioParamInfo& info, int group, i
     }
 }
 
+void CAudioParamStorage::takeGroupsFrom(const CAudioParamStorage& source)
+{
+    const int count = source.getGroupCount();
+    setGroupCount(count);
+    for (int g = 0; g < count; ++g) {
+        CAudioParamChangeData record;
+        record.group = g;
+        record.elementOffset = 0;
+        record.elementCount = source.getElementCount(g);
+        record.isReplacing = true;
+        record.storageInfo = source.storageInfo;
+        record.values = source.getGroupValues(g);
+        record.data = &source.data;
+        setElements(record);
+    }
+}
+
 void CAudioParamStorage::clampValues(const CAudioParamInfo& info)
 {
     const int size = storageInfo.elementSize;

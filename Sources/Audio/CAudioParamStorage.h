@@ -113,6 +113,10 @@ public:
     // the indexes are out of reach or the converter cannot read the token.
     bool pushValue(const CString& token, int group, int element, int component, const CAudioParamInfo& info);
 
+    // The groups of source, a storage of the same shape, become this storage's: as many groups,
+    // each run and its items copied. The defaults stay.
+    void takeGroupsFrom(const CAudioParamStorage& source);
+
     // Writes the data set of every group (group -1) or of one group, written as a set of one.
     long store(COutputStream& stream, int group) const;
     // Reads a data set of this storage's shape. The defaults and the defined flag are untouched;

@@ -33,8 +33,10 @@ constexpr int FirstUnboundedRoom = 65536;
 template <class Emit>
 void walkUTF8(const unsigned char* p, int n, Emit emit)
 {
+    // A value that no UTF-8 text may hold (a surrogate, or above 0x10FFFF) cannot be written
+    // back, so it reads as U+FFFD: a stored record then reads, writes and reads again unchanged.
     for (int code; (code = readCharUTF8(p, n)) != 0;)
-        emit(code);
+        emit((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF ? 0xFFFD : code);
 }
 
 } // namespace

@@ -17,19 +17,6 @@ namespace {
 constexpr int MinRangeBytes = 12;
 constexpr int MinImageBytes = 6;
 
-// Whether the writer can store every character of the name: the lenient text reader also
-// decodes surrogates and codes above U+10FFFF, which UTF-8 output leaves out, so such a name
-// would come back as another one (or as a second copy of one already there).
-bool isStorableName(const CString& name)
-{
-    for (int i = 0; i < name.getLength(); ++i) {
-        const int code = name[i];
-        if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 CImageSet::CImageSet() = default;
@@ -115,10 +102,6 @@ long CImageSet::loadSetFromStream(CInputStream* stream)
         CString name;
         CRange range;
         error = stream->readString(name);
-        if (error == 0 && !isStorableName(name))
-            error = LUMO_ERROR(0, getFullName(),
-                "@lumostr_CImageSet_loadSetFromStream_BadRangeName Range name %1 is not valid UTF-8 text.",
-                CString::itos(i));
         if (error == 0)
             error = stream->readInt32(range.first);
         if (error == 0)

@@ -10,6 +10,7 @@
 #include "CAudioParamConverter.h"
 #include "CAudioParamSync.h"
 #include "CAudioParamUpdateData.h"
+#include "CConsole.h"
 #include "CObjectKeeper.h"
 #include "CSyncKeeperSpin.h"
 #include "CUpdateListener.h"
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace lumo::paramtest {
@@ -83,6 +85,43 @@ public:
     int index;
     bool reported = false;
     double last = 0.0;
+};
+
+// Every record a listener of the parameter hears, copied.
+class RecordListener : public CUpdateListener {
+public:
+    struct Heard {
+        int group, offset, count;
+        bool replacing;
+        const void* sender;
+        std::vector<double> values;
+    };
+
+    explicit RecordListener(CAudioParam* param) { setUpdateNotifier(param->getCollector(), param); }
+    ~RecordListener() override { setUpdateNotifier(nullptr, nullptr); }
+
+    void onUpdate(const CUpdateData* data) override
+    {
+        const auto& r = *static_cast<const CAudioParamUpdateData*>(data)->record;
+        const double* v = r.values;
+        heard.push_back({ r.group, r.elementOffset, r.elementCount, r.isReplacing, r.sender,
+                          std::vector<double>(v, v + (v != nullptr ? r.elementCount * r.storageInfo.elementSize : 0)) });
+    }
+
+    std::vector<Heard> heard;
+};
+
+// The log lines written while it lives.
+class LogLines : public CConsole {
+public:
+    LogLines() : previous(CConsole::Console) { CConsole::Console = this; }
+    ~LogLines() override { CConsole::Console = previous; }
+    void echo(const char* line) override { lines.push_back(line); }
+
+    std::vector<std::string> lines;
+
+private:
+    CConsole* previous;
 };
 
 // The host wrapper's side of the hand-over, run on whichever thread plays the audio thread.

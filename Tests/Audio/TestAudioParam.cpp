@@ -8,30 +8,6 @@
 namespace lumo::paramtest {
 namespace {
 
-// Every record a listener of the parameter hears, copied.
-class RecordListener : public CUpdateListener {
-public:
-    struct Heard {
-        int group, offset, count;
-        bool replacing;
-        const void* sender;
-        std::vector<double> values;
-    };
-
-    explicit RecordListener(CAudioParam* param) { setUpdateNotifier(param->getCollector(), param); }
-    ~RecordListener() override { setUpdateNotifier(nullptr, nullptr); }
-
-    void onUpdate(const CUpdateData* data) override
-    {
-        const auto& r = *static_cast<const CAudioParamUpdateData*>(data)->record;
-        const double* v = r.values;
-        heard.push_back({ r.group, r.elementOffset, r.elementCount, r.isReplacing, r.sender,
-                          std::vector<double>(v, v + (v != nullptr ? r.elementCount * r.storageInfo.elementSize : 0)) });
-    }
-
-    std::vector<Heard> heard;
-};
-
 class AudioParamTest : public ParamRoadTest {
 protected:
     void SetUp() override

@@ -146,6 +146,9 @@ TEST(StreamStrings, ReadStringDecodesCountedUTF8)
         { "stray bytes are skipped", { 4, 0, 0, 0, 'a', 0x80, 'b', 0xFF }, { 'a', 'b' }, false },
         { "sequence cut by the count", { 3, 0, 0, 0, 'a', 0xE2, 0x82 }, { 'a' }, false },
         { "continuation bits only count", { 2, 0, 0, 0, 0xC3, 0x29 }, { 0xE9 }, false },
+        { "surrogate reads as U+FFFD", { 4, 0, 0, 0, 0xED, 0xA0, 0x80, 'a' }, { 0xFFFD, 'a' }, true },
+        { "above 0x10FFFF reads as U+FFFD", { 4, 0, 0, 0, 0xF6, 0xF6, 0xF6, 0xF6 }, { 0xFFFD }, true },
+        { "largest plane stays", { 4, 0, 0, 0, 0xF4, 0x8F, 0xBF, 0xBF }, { 0x10FFFF }, true },
     };
     for (const StringReadCase& c : cases) {
         Bytes data = c.bytes;
@@ -229,6 +232,28 @@ TEST(StreamStrings, WrittenStringsReadBackWithTheirCodes)
         ASSERT_EQ(reader.readString(back), 0);
         EXPECT_EQ(codesOf(back), codesOf(text));
         EXPECT_EQ(back.isWideChar(), text.isWideChar());
+    }
+}
+
+// Keys of stored records are compared after reading: two texts that read apart must not write
+// alike, or a record would change when it is read back.
+TEST(StreamStrings, WhatReadStringReturnsWritesBackToTheSameText)
+{
+    const Bytes inputs[] = {
+        { 8, 0, 0, 0, 0xF6, 0xF6, 0xF6, 0xF6, 0xF5, 0x80, 0x80, 0x80 },
+        { 6, 0, 0, 0, 0xED, 0xBF, 0xBF, 'B', 0xE1, 0x6E },
+        { 5, 0, 0, 0, 'B', 0xE1, 0x6E, 0x6B, 0xF7 },
+    };
+    for (const Bytes& input : inputs) {
+        CMemoryReader reader(input.data(), static_cast<int>(input.size()));
+        CString first;
+        ASSERT_EQ(reader.readString(first), 0);
+        RecordingStream out;
+        ASSERT_EQ(out.writeString(first), 0);
+        CMemoryReader again(out.bytes.data(), static_cast<int>(out.bytes.size()));
+        CString second;
+        ASSERT_EQ(again.readString(second), 0);
+        EXPECT_EQ(codesOf(second), codesOf(first));
     }
 }
 

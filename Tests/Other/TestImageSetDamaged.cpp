@@ -94,21 +94,18 @@ TEST(ImageSetDamaged, ImageIndicesOutsideTheCodePointsAreRefused)
         expectRefused(c);
 }
 
-TEST(ImageSetDamaged, RangeNamesThatCannotBeStoredAgainAreRefused)
+TEST(ImageSetDamaged, RangeNamesReadBackAsTheyAreStored)
 {
-    // The text reader decodes a surrogate and a code above U+10FFFF; UTF-8 output leaves them
-    // out, so "a" plus either would be stored as a second "a".
-    const DamageCase cases[] = {
-        {"surrogate", setBytes({{"a", 1, 1}, {"a\xED\xA0\x80", 2, 2}}, false, {}, {}),
-         "Range name 1 is not valid UTF-8 text."},
-        {"beyond U+10FFFF", setBytes({{"\xF5\x80\x80\x80", 2, 2}}, false, {}, {}),
-         "Range name 0 is not valid UTF-8 text."},
-    };
-    for (const DamageCase& c : cases)
-        expectRefused(c);
+    // A surrogate or a code above U+10FFFF reads as U+FFFD, which the writer can store: "a" plus
+    // either stays a range of its own instead of coming back as a second "a".
     CImageSet set;
-    EXPECT_EQ(loadVia(set, setBytes({{"\xC3\xA9\xE2\x88\x86\xF0\x9F\x98\x80", 2, 2}}, false, {}, {}), Via::Copying), "");
-    EXPECT_EQ(storeOf(set), setBytes({{"\xC3\xA9\xE2\x88\x86\xF0\x9F\x98\x80", 2, 2}}, false, {}, {}));
+    EXPECT_EQ(loadVia(set, setBytes({{"a", 1, 1}, {"a\xED\xA0\x80", 2, 2}, {"\xF5\x80\x80\x80", 3, 3}}, false,
+                                    {}, {}), Via::Copying), "");
+    EXPECT_EQ(storeOf(set), setBytes({{"a", 1, 1}, {"a\xEF\xBF\xBD", 2, 2}, {"\xEF\xBF\xBD", 3, 3}}, false, {}, {}));
+
+    CImageSet plain;
+    EXPECT_EQ(loadVia(plain, setBytes({{"\xC3\xA9\xE2\x88\x86\xF0\x9F\x98\x80", 2, 2}}, false, {}, {}), Via::Copying), "");
+    EXPECT_EQ(storeOf(plain), setBytes({{"\xC3\xA9\xE2\x88\x86\xF0\x9F\x98\x80", 2, 2}}, false, {}, {}));
 }
 
 TEST(ImageSetDamaged, PagesMustHoldExactlyTheirPixels)

@@ -1,0 +1,43 @@
+#include "CSector.h"
+
+#include "ErrorCodes.h"
+
+LUMO_SOURCE_FILE("Sources/UI/CSector")
+
+namespace lumo {
+
+long CSector::create(CSector*& out)
+{
+    out = new CSector;
+    if (out == nullptr)
+        return LUMO_ERROR(0, CString(), "@lumostr_CSector_create_NoMemory Unable to allocate a sector.");
+    out->drawingRaster.resize(SectorSize, SectorSize);
+    out->snapshot.resize(SectorSize, SectorSize);
+    // The rasters report success whatever happens; an empty one is what a failed size leaves.
+    if (out->drawingRaster.getPixels() == nullptr || out->snapshot.getPixels() == nullptr) {
+        delete out;
+        out = nullptr;
+        return LUMO_ERROR(0, CString(), "@lumostr_CSector_create_NoRaster Unable to size the sector rasters.");
+    }
+    return 0;
+}
+
+bool CSector::holdsStaticView(const CViewInterface* view) const
+{
+    return staticViews.find(view) >= 0;
+}
+
+void CSector::addView(CViewInterface* view, int32_t z)
+{
+    CViewList& level = viewsByZ[z];
+    if (level.find(view) < 0)
+        level.add(view);
+}
+
+void CSector::removeView(CViewInterface* view, int32_t z)
+{
+    if (auto* node = viewsByZ.findNode(z))
+        node->value.remove(view);
+}
+
+} // namespace lumo

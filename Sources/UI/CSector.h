@@ -1,0 +1,86 @@
+#pragma once
+// One 128 × 128 pixel tile of a window: the views that cover it by z-index (each level in the
+// order its views were added), the area to redraw since it was last drawn, and the static
+// views its snapshot holds (an empty list: the snapshot is not valid). The rendering cycle
+// fills the draw list, the drawing state and the rasters.
+#include "CArray.h"
+#include "CLinearBitmap.h"
+#include "CLinearBitmapDC.h"
+#include "CMap.h"
+#include "CPointInt.h"
+#include "CRectangle.h"
+#include "CRectangleInt.h"
+#include "CString.h"
+
+#include <cstdint>
+
+namespace lumo {
+
+class CViewInterface;
+
+class CSector : public CCheckedObject {
+public:
+    using CViewList = CArray<CViewInterface*, 8>;
+    using CViewsByZ = CMap<int32_t, CViewList>;
+
+    // Side of a sector in pixels; a pixel coordinate c lies in sector c >> SectorShift.
+    static constexpr int SectorSize = 128;
+    static constexpr int SectorShift = 7;
+
+    // A new sector with its drawing raster and snapshot sized; an error (and no sector) when
+    // they cannot be.
+    static long create(CSector*& out);
+
+    CSector() = default;
+    CSector(const CSector&) = delete;
+    CSector& operator=(const CSector&) = delete;
+
+    // Grows the dirty rectangle to the bounding box of both (an empty one takes the other).
+    void addDirtyRect(const CRectangle& rect) { dirtyRect.expandBy(rect); }
+    const CRectangle& getDirtyRect() const { return dirtyRect; }
+    void clearDirtyRect() { dirtyRect = CRectangle(); }
+
+    // The snapshot's static views.
+    CViewList& getStaticViews() { return staticViews; }
+    const CViewList& getStaticViews() const { return staticViews; }
+    bool holdsStaticView(const CViewInterface* view) const;
+    void invalidateSnapshot() { staticViews.clear(); }
+
+    CViewsByZ& getViewsByZ() { return viewsByZ; }
+    const CViewsByZ& getViewsByZ() const { return viewsByZ; }
+    // Files the view in its level unless it is already there.
+    void addView(CViewInterface* view, int32_t z);
+    // Takes the view out of its level; the level stays, perhaps empty.
+    void removeView(CViewInterface* view, int32_t z);
+    bool hasLevel(int32_t z) const { return viewsByZ.findNode(z) != nullptr; }
+
+    CLinearBitmapDC& getDrawingRaster() { return drawingRaster; }
+    CLinearBitmap& getSnapshot() { return snapshot; }
+    // Scratch of view drawing (opacity, state cross-fades); each is sized on first use.
+    CLinearBitmap& getTempRaster(int i) { return tempRasters[i]; }
+    static constexpr int TempRasterCount = 3;
+
+    CViewList& getDrawList() { return drawList; }
+    CLinearBitmap* getTargetRaster() const { return targetRaster; }
+    void setTargetRaster(CLinearBitmap* raster) { targetRaster = raster; }
+    CRectangleInt& getArea() { return area; }
+    CString& getStateName() { return stateName; }
+    CRectangleInt& getLocalDirtyArea() { return localDirtyArea; }
+    CPointInt& getIndex() { return index; }
+
+private:
+    CLinearBitmapDC drawingRaster;
+    CRectangle dirtyRect;
+    CLinearBitmap snapshot;
+    CViewList staticViews;
+    CViewsByZ viewsByZ;
+    CViewList drawList;
+    CLinearBitmap* targetRaster = nullptr;
+    CRectangleInt area;
+    CString stateName;
+    CRectangleInt localDirtyArea;
+    CPointInt index;
+    CLinearBitmap tempRasters[TempRasterCount];
+};
+
+} // namespace lumo
