@@ -181,7 +181,8 @@ TEST(DynamicColorData, DamagedRecordsAreRefused)
     }
     for (size_t cut : {size_t(5), countAt + 2, bytes.size() - 1, countAt + 4 + CColor::StreamBytes * 2}) {
         CDynamicColorData target(1, false);
-        lumo::testing::PlainStream stream(Bytes(bytes.begin(), bytes.begin() + cut));
+        const Bytes cutBytes(bytes.begin(), bytes.begin() + cut); // the stream reads it in place
+        lumo::testing::PlainStream stream(cutBytes);
         EXPECT_NE(firstLine(target.readFromStream(stream)), "") << cut;
     }
     for (int limit : {0, 30, 40, 1000, static_cast<int>(bytes.size()) - 1}) {

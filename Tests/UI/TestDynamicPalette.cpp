@@ -332,9 +332,9 @@ TEST_F(DynamicPalette, CacheIsStoredOnlyAfterAChangeAndRestoresRecords)
     // A second editor restores the built ramps from the cache and, with nothing changed, stores
     // nothing when it closes.
     CObject* first = palette;
-    first->performRelease();
+    first->release(); // stores the cache through performRelease, then deletes the palette
     ASSERT_EQ(load(), "");
-    ASSERT_NE(palette, first);
+    ASSERT_NE(palette, nullptr);
     EXPECT_EQ(color("Alarm")->getColorData()->getTone(0), 0xfe5555);
     EXPECT_FALSE(palette->isCacheDirty());
     CColor expected;

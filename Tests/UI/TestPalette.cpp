@@ -168,7 +168,8 @@ TEST(Palette, DamagedStreamsFailAndKeepWhatWasRead)
     for (Via via : AllVias) {
         SCOPED_TRACE(nameOf(via));
         CPalette palette;
-        EXPECT_NE(loadVia(palette, Bytes(whole.begin(), whole.begin() + secondColour + 20), via), "");
+        const Bytes cutColour(whole.begin(), whole.begin() + secondColour + 20);
+        EXPECT_NE(loadVia(palette, cutColour, via), "");
         EXPECT_EQ(palette.getColorCount(), via == Via::Streaming ? 1 : 0);
         EXPECT_EQ(shadeOf(&palette.getDefaultColor()), CPalette::UnbuiltShade);
 
@@ -179,7 +180,8 @@ TEST(Palette, DamagedStreamsFailAndKeepWhatWasRead)
 
         // Cut inside the families: the colours and the default ramp stand.
         CPalette families;
-        EXPECT_NE(loadVia(families, Bytes(whole.begin(), whole.end() - 2), via), "");
+        const Bytes cutFamilies(whole.begin(), whole.end() - 2); // borrowed ramps point into it
+        EXPECT_NE(loadVia(families, cutFamilies, via), "");
         EXPECT_EQ(shadeOf(&families.getDefaultColor()), 8);
     }
 }
