@@ -134,6 +134,25 @@ protected:
         EXPECT_NE(found, nullptr) << path;
         return found;
     }
+    // What a writer of the palette (writeTheme or writeCache) produces, or nothing on failure.
+    template <class Write>
+    Bytes written(Write write) const
+    {
+        CWriteSeqBuffer out(65536);
+        EXPECT_EQ(firstLine(write(out)), "");
+        CBuffer<unsigned char, 48> blob;
+        out.moveToBuffer(blob);
+        return lumo::testing::bytesOf(blob);
+    }
+    Bytes themeBytes() const { return written([this](COutputStream& out) { return palette->writeTheme(out); }); }
+    Bytes cacheBytes() const { return written([this](COutputStream& out) { return palette->writeCache(out); }); }
+    // Equal bytes, naming the first difference.
+    static void expectSameBytes(const Bytes& actual, const Bytes& expected)
+    {
+        ASSERT_EQ(actual.size(), expected.size());
+        for (size_t i = 0; i < actual.size(); ++i)
+            ASSERT_EQ(actual[i], expected[i]) << "at " << i;
+    }
     std::string attr(const char* path, const char* name) const { return str(color(path)->getStringAttribute(CString(name))); }
 
     std::filesystem::path folder;
@@ -231,10 +250,6 @@ TEST_F(DynamicPalette, ThemeRecordsInKeyOrderWithCopiesUnderTheirOwnNames)
 {
     ThemeParam::initialValue() = Writer().i32(1).str("").bytes;
     ASSERT_EQ(load(), "");
-    CWriteSeqBuffer out(4096);
-    ASSERT_EQ(firstLine(palette->writeTheme(out)), "");
-    CBuffer<unsigned char, 48> blob;
-    out.moveToBuffer(blob);
     const Bytes expected = Writer()
                                .i32(1)
                                .raw(themeRecord("Alarm", 0, 0.5, 1, 0xfe5555, 0, -1))
@@ -244,10 +259,7 @@ TEST_F(DynamicPalette, ThemeRecordsInKeyOrderWithCopiesUnderTheirOwnNames)
                                .raw(themeRecord("meter", 0, 0.25, 1, 0x20c040, 0xc0c020, 0xc02020))
                                .str("")
                                .bytes;
-    const Bytes actual = lumo::testing::bytesOf(blob);
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t i = 0; i < actual.size(); ++i)
-        ASSERT_EQ(actual[i], expected[i]) << "at " << i;
+    expectSameBytes(themeBytes(), expected);
 }
 
 TEST_F(DynamicPalette, ColourChangeAfterLoadingStoresTheThemeAndAnnounces)
@@ -287,11 +299,7 @@ TEST_F(DynamicPalette, CacheRoundTripKeepsUnusedEntries)
 {
     ThemeParam::initialValue() = Writer().i32(1).str("").bytes;
     ASSERT_EQ(load(), "");
-    CWriteSeqBuffer out(65536);
-    ASSERT_EQ(firstLine(palette->writeCache(out)), "");
-    CBuffer<unsigned char, 48> blob;
-    out.moveToBuffer(blob);
-    Bytes cache = lumo::testing::bytesOf(blob);
+    Bytes cache = cacheBytes();
     // One more entry no colour uses, last in key order.
     CDynamicColorData unused(1, false);
     unused.update(0, 0.5, 1, 0x010203, -1, -1);
@@ -304,13 +312,7 @@ TEST_F(DynamicPalette, CacheRoundTripKeepsUnusedEntries)
     ASSERT_EQ(firstLine(palette->readCache(reader)), "");
     EXPECT_FALSE(palette->isCacheDirty());
     EXPECT_EQ(palette->getColorDataCount(), 6);
-    CWriteSeqBuffer again(65536);
-    ASSERT_EQ(firstLine(palette->writeCache(again)), "");
-    again.moveToBuffer(blob);
-    const Bytes back = lumo::testing::bytesOf(blob);
-    ASSERT_EQ(back.size(), cache.size());
-    for (size_t i = 0; i < back.size(); ++i)
-        ASSERT_EQ(back[i], cache[i]) << "at " << i;
+    expectSameBytes(cacheBytes(), cache);
 
     // A damaged record fails the read; a count beyond the range never allocates.
     Bytes forged = Writer().i32(1).i32(1).str("Panel").f64(0).f64(0).f64(0).i32(0).i32(0).i32(0).i32(-4).bytes;
