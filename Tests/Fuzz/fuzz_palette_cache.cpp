@@ -1,5 +1,6 @@
 // Arbitrary bytes as a palette cache and as one dynamic colour record: a record that reads must
-// write back the bytes it read, and every record the cache left answers its ramps.
+// write back as many bytes as it read, in a form that reads back unchanged, and every record the
+// cache left answers its ramps.
 #include "CDynamicColorData.h"
 #include "CDynamicPalette.h"
 #include "CMemoryReader.h"
@@ -32,10 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lumo::CDynamicColorData record(1, false);
     lumo::CMemoryReader reader(bytes.data(), length);
     if (!lumo::isError(record.readFromStream(reader))) {
+        // Any non-zero hover flag reads as one, so the written form is compared with itself read
+        // back, and its size with what was read.
         long long position = 0;
         lumo::isError(reader.getPosition(position));
         const std::vector<unsigned char> back = written(record);
-        if (back.size() != static_cast<size_t>(position) || !std::equal(back.begin(), back.end(), bytes.begin()))
+        if (back.size() != static_cast<size_t>(position))
+            __builtin_trap();
+        lumo::CDynamicColorData again(0, false);
+        lumo::CMemoryReader backReader(back.data(), static_cast<int>(back.size()));
+        if (lumo::isError(again.readFromStream(backReader)) || written(again) != back)
             __builtin_trap();
     }
     for (double pos : {-0.5, 0.0, 0.5, 1.0, 2.0})
