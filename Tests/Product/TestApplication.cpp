@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -299,8 +301,11 @@ TEST_F(ApplicationTest, MissingSharedDescriptionIsLoggedAndDropped)
     ASSERT_NE(CObject::SharedObject.get(), nullptr);
     ASSERT_GE(console.lines.size(), 2u);
     EXPECT_EQ(console.lines[0], "Initializing application...");
-    EXPECT_NE(std::find(console.lines.begin(), console.lines.end(), "Sources/Core/CApplication( "
-                  + std::to_string(0)).base(), nullptr);
+    // The dropped error's position line from the start-up: "Sources/Core/CApplication( <line> )".
+    const std::regex position(R"(Sources/Core/CApplication\( [0-9]+ \)( // .*)?)");
+    EXPECT_NE(std::find_if(console.lines.begin(), console.lines.end(),
+                  [&position](const std::string& line) { return std::regex_match(line, position); }),
+        console.lines.end());
     stopApplication();
 }
 
