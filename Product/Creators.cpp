@@ -21,6 +21,8 @@
 #include "CAudioParamConverterTime.h"
 #include "CAudioParamDef.h"
 #include "CBrushSetObject.h"
+#include "CDynamicColor.h"
+#include "CDynamicPalette.h"
 #include "CFontObject.h"
 #include "CImageSetObject.h"
 #include "CIntervalTimer.h"
@@ -30,6 +32,8 @@
 #include "CTimer.h"
 #include "CUpdateTimer.h"
 #include "CUpdateTimerGroup.h"
+#include "CValueList.h"
+#include "CViewColorSlot.h"
 #include "CWindowSharedData.h"
 
 namespace lumo {
@@ -62,6 +66,8 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"core:timer", &CTimer::create, &CTimer::registerHandlers},
     {"font", &CFontObject::create, &CFontObject::registerHandlers},
     {"imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers},
+    {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
+    {"ui:dynamic-palette", &CDynamicPalette::create, &CDynamicPalette::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
@@ -69,6 +75,8 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
     {"ui:update-timer", &CUpdateTimer::create, &CUpdateTimer::registerHandlers},
     {"ui:update-timer-group", &CUpdateTimerGroup::create, &CUpdateTimerGroup::registerHandlers},
+    {"ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers},
+    {"ui:view-color-slot", &CViewColorSlot::create, &CViewColorSlot::registerHandlers},
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"", nullptr, nullptr},
 };
