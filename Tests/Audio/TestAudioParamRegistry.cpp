@@ -1,0 +1,518 @@
+// Parameter registries: set-up from attributes, banks from resources and application data,
+// membership and offering order, and the activation of program 0 at enable.
+#include "TestAppDataFolders.h"
+
+#include "CAppDataGlobal.h"
+#include "CAppDataLocal.h"
+#include "CAudioParamRegistry.h"
+#include "CResourceReader.h"
+#include "ParamRoadSupport.h"
+
+#include <cstring>
+#include <filesystem>
+#include <list>
+#include <vector>
+
+namespace lumo {
+namespace {
+
+using namespace paramtest;
+using Content = std::vector<std::vector<std::string>>;
+using Attrs = std::vector<std::pair<const char*, const char*>>;
+
+class AudioParamRegistryTest : public ParamRoadTest {
+protected:
+    void SetUp() override
+    {
+        ParamRoadTest::SetUp();
+        CObject::Creators[CString("audio:param-registry")] =
+            CObject::CObjectCreator{ &CAudioParamRegistry::create, &CObject::DefHandlers };
+        plugin = instance->findObject(CString("plugin"));
+        ASSERT_NE(plugin, nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumo-registry-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        std::filesystem::create_directories(root / "local");
+        setenv("LUMO_PREFS_USER", (root / "user").c_str(), 1);
+        setenv("LUMO_PREFS_LOCAL", (root / "local").c_str(), 1);
+        AppDataGlobal.reset();
+        AppDataLocal.reset();
+    }
+
+    void TearDown() override
+    {
+        for (const std::string& name : resources)
+            CResourceReader::MemoryResList.erase(CString(name.c_str()));
+        instance.reset();
+        CObject::Creators.erase(CString("audio:param-registry"));
+        AppDataGlobal.reset();
+        AppDataLocal.reset();
+        std::filesystem::remove_all(root);
+        ParamRoadTest::TearDown();
+    }
+
+    // The error of the first failing phase, the registry in out (null on failure).
+    long makeRegistry(CAudioParamRegistry*& out, const char* name, const Attrs& extra)
+    {
+        CObject::CAttributeMap map;
+        map[CString("param-collector")] = CString("^param-collector");
+        for (const auto& [key, value] : extra)
+            map[CString(key)] = CString(value);
+        CObject* child = nullptr;
+        const long error = plugin->createChild(child, CString("audio:param-registry"), CString(name), false, nullptr, &map);
+        out = dynamic_cast<CAudioParamRegistry*>(child);
+        return error;
+    }
+
+    CAudioParamRegistry* registry(const char* name, const Attrs& extra)
+    {
+        CAudioParamRegistry* out = nullptr;
+        EXPECT_EQ(firstLine(makeRegistry(out, name, extra)), "") << name;
+        return out;
+    }
+
+    void embed(const std::string& name, const Bytes& bytes)
+    {
+        kept.push_back(bytes);
+        resources.push_back(name);
+        CResourceReader::addMemoryResource(CString(name.c_str()), kept.back().data(), static_cast<int>(bytes.size()));
+    }
+
+    static Bytes block(const Bytes& payload, int tag)
+    {
+        CBuffer<unsigned char, 48> blob;
+        testing::fillBuffer(blob, payload);
+        return written([&](COutputStream& out) { return out.writeCompressedData(blob, tag); });
+    }
+
+    static void store(CAppData& appData, const char* key, const Bytes& bytes, int tag)
+    {
+        CAppData::CByteBuffer data;
+        data.allocinit(static_cast<int>(bytes.size()));
+        std::memcpy(data.getPtr(), bytes.data(), bytes.size());
+        appData.setData(CString(key), data, nullptr, tag);
+        appData.reset();
+    }
+
+    // A numeric parameter 0 ... 10 with a default, storable or persistent.
+    CAudioParam* number(const char* name, const char* def, bool storable = true, bool persistent = false)
+    {
+        CAudioParamInfo& info = infos.emplace_back();
+        describe(info, 1, 0, 0.0, 10.0, def);
+        info.isStorable = storable;
+        info.isPersistent = persistent;
+        return defined(name, info);
+    }
+
+    CAudioParam* text(const char* name, const char* def, bool storable = false, bool persistent = false)
+    {
+        CAudioParamInfo& info = infos.emplace_back();
+        describe(info, 1, 1, 0.0, CAudioParamInfo::ItemKeyMaximum, def);
+        info.isStorable = storable;
+        info.isPersistent = persistent;
+        return defined(name, info);
+    }
+
+    // The exported state of the parameter as a preset item's bytes.
+    static void capture(CAudioPreset& preset, const char* key, CAudioParam* param)
+    {
+        CBuffer<unsigned char, 48> blob;
+        param->exportStorage(blob, nullptr, -1);
+        preset.items[CString(key)].data.copy(blob);
+    }
+
+    static Bytes exported(const CAudioPresetBank& bank)
+    {
+        return written([&](COutputStream& out) { return bank.exportData(out); });
+    }
+
+    static void set(CAudioParam* param, double value)
+    {
+        param->setSingleElement(value, nullptr, nullptr);
+    }
+
+    static std::string value(CAudioParam* param)
+    {
+        CAudioParamSync sync(param, nullptr);
+        return storageContent(sync.getStorage())[0][0];
+    }
+
+    int pendingEventLists()
+    {
+        CPtrKeeper<CAudioEventList*> list;
+        collector->takePendingEvents(list);
+        return list.isEmpty() ? 0 : 1;
+    }
+
+    CObject* plugin = nullptr;
+    std::list<CAudioParamInfo> infos;
+    std::vector<std::string> resources;
+    std::list<Bytes> kept;
+    apptest::SavedEnv savedUser{ "LUMO_PREFS_USER" };
+    apptest::SavedEnv savedLocal{ "LUMO_PREFS_LOCAL" };
+    std::filesystem::path root;
+};
+
+TEST_F(AudioParamRegistryTest, MembershipLiesStrictlyBelowTheHierarchy)
+{
+    CAudioParamRegistry* io = registry("param-registry-io", { { "hierarchy", "plugin.modMain.io-params" } });
+    ASSERT_NE(io, nullptr);
+    EXPECT_EQ(str(io->getHierarchyPrefix()), "plugin.modMain.io-params.");
+    const struct {
+        const char* name;
+        bool member;
+    } cases[] = {
+        { "plugin.modMain.io-params", false },     { "plugin.modMain.io-params.", false },
+        { "plugin.modMain.io-paramsX.gain", false }, { "plugin.modMain.io", false },
+        { "Plugin.modMain.io-params.gain", false }, { "plugin.modMain.io-params.gain", true },
+        { "plugin.modMain.io-params.in.routing", true },
+    };
+    CAudioParam dummy;
+    std::vector<CString> names;
+    names.reserve(std::size(cases));
+    for (const auto& c : cases) {
+        names.emplace_back(c.name);
+        EXPECT_EQ(io->addParam(&names.back(), &dummy), c.member) << c.name;
+    }
+    EXPECT_EQ(io->getMemberCount(), 2);
+    EXPECT_EQ(io->getMember(CString("gain")), &dummy);
+    EXPECT_EQ(io->getMember(CString("in.routing")), &dummy);
+
+    // Without a hierarchy only names beginning with "." belong.
+    CAudioParamRegistry* none = registry("param-registry-none", {});
+    const CString dotted(".x"), plain("x");
+    EXPECT_TRUE(none->addParam(&dotted, &dummy));
+    EXPECT_FALSE(none->addParam(&plain, &dummy));
+}
+
+TEST_F(AudioParamRegistryTest, RemapsSplitAtBlanksThenAtEquals)
+{
+    const struct {
+        const char* text;
+        std::vector<std::pair<std::string, std::string>> pairs;
+    } good[] = {
+        { "plugin=audio", { { "plugin", "audio" } } },
+        { "  plugin=audio    mod=shared.mod  ", { { "plugin", "audio" }, { "mod", "shared.mod" } } },
+        { "", {} },
+    };
+    int n = 0;
+    for (const auto& c : good) {
+        const std::string name = "good-" + std::to_string(n++);
+        CAudioParamRegistry* r = registry(name.c_str(), { { "def-name-remap", c.text } });
+        ASSERT_NE(r, nullptr) << c.text;
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (int i = 0; i < r->getNameRemaps().getCount(); ++i)
+            pairs.emplace_back(str(r->getNameRemaps()[i].first), str(r->getNameRemaps()[i].second));
+        EXPECT_EQ(pairs, c.pairs) << c.text;
+    }
+    for (const char* bad : { "a=b=c", "=audio", "plugin=", "plugin", "a=b c" }) {
+        const std::string name = "bad-" + std::to_string(n++);
+        CAudioParamRegistry* r = nullptr;
+        const std::string line = firstLine(makeRegistry(r, name.c_str(), { { "def-name-remap", bad } }));
+        EXPECT_EQ(line, std::string("Invalid remapping string '") + bad + "' defined.") << bad;
+    }
+    // The collector is required.
+    CObject* child = nullptr;
+    CObject::CAttributeMap map;
+    EXPECT_NE(firstLine(plugin->createChild(child, CString("audio:param-registry"), CString("no-collector"), false,
+                                            nullptr, &map)),
+              "");
+}
+
+TEST_F(AudioParamRegistryTest, MasterWithoutFactoryBankHasOneDefaultProgram)
+{
+    CAudioParamRegistry* master = nullptr;
+    for (const char* file : { "", "/nonexistent-lumo-folder/FactoryROM.cbf" }) {
+        SCOPED_TRACE(file);
+        const std::string name = std::string("param-registry") + (file[0] ? "-missing" : "");
+        master = registry(name.c_str(), { { "hierarchy", "plugin.modMain" }, { "is-master", "true" }, { "id", "DRVL" },
+                                          { "file", file } });
+        ASSERT_NE(master, nullptr);
+        ASSERT_NE(master->getProgramBank(), nullptr);
+        ASSERT_EQ(master->getProgramBank()->getItemCount(), 1);
+        EXPECT_EQ(str((*master->getProgramBank())[0].name), "DRVL:Default");
+        EXPECT_EQ((*master->getProgramBank())[0].items.getCount(), 0);
+        EXPECT_EQ(str(master->getProgramBank()->name), "Session Bank");
+        EXPECT_EQ(str(master->getFactoryBank()->name), "Factory ROM");
+        EXPECT_EQ(master->getFactoryBank()->getItemCount(), 0);
+        EXPECT_EQ(master->getProgramUndoSlotCount(), 1);
+        EXPECT_FALSE(master->isUserDefaultLoaded());
+    }
+    // A nested registry has no banks.
+    CAudioParamRegistry* nested = registry("nested", { { "hierarchy", "plugin.modMain.io-params" } });
+    EXPECT_EQ(nested->getProgramBank(), nullptr);
+    EXPECT_EQ(nested->getFactoryBank(), nullptr);
+}
+
+TEST_F(AudioParamRegistryTest, FactoryBankFromAResourceAndUserDefaultReplacingProgramZero)
+{
+    CAudioParam* gain = number("plugin.modMain.gain", "1");
+    CAudioParam* instanceName = text("plugin.modMain.instance-name", "Dravel", false, true);
+    set(gain, 7);
+    instanceName->setStringElement(0, 0, CString("Mine"), nullptr, nullptr, CAudioParamDist());
+    CAudioPresetBank factory;
+    factory.setName(CString("stored name"));
+    for (const char* presetName : { "DRVL:Lead", "DRVL:Clean" }) {
+        CAudioPreset& preset = factory.presets.add();
+        preset.name = CString(presetName);
+        capture(preset, "gain", gain);
+        capture(preset, "instance-name", instanceName);
+    }
+    embed("/nonexistent-lumo-folder/FactoryROM.cbf", block(exported(factory), CAudioPresetBank::FileTag));
+    const Attrs attrs = { { "hierarchy", "plugin.modMain" }, { "is-master", "true" }, { "id", "DRVL" },
+                          { "file", "/nonexistent-lumo-folder/FactoryROM.cbf" } };
+
+    // No user default: the factory bank gives the programs, and enable resets the instance name.
+    {
+        CAudioParamRegistry* master = registry("param-registry", attrs);
+        ASSERT_NE(master, nullptr);
+        ASSERT_EQ(master->getProgramBank()->getItemCount(), 2);
+        EXPECT_EQ(str((*master->getProgramBank())[1].name), "DRVL:Clean");
+        EXPECT_EQ(str(master->getProgramBank()->name), "Session Bank");
+        EXPECT_EQ(master->getFactoryBank()->getItemCount(), 2);
+        EXPECT_EQ(master->getProgramUndoSlotCount(), 2);
+        set(gain, 2);
+        collector->enableRegistries();
+        EXPECT_EQ(value(gain), "7") << "program 0 activated";
+        EXPECT_EQ(storageContent(gain->getDefaultStorage())[0][0], "7") << "and loaded as the defaults";
+        EXPECT_EQ(value(instanceName), "Dravel") << "reset without a user default";
+        master->release();
+    }
+
+    // A user default in application data replaces program 0 and keeps the instance name it carries.
+    CAudioPreset user;
+    user.name = CString("DRVL:My default");
+    set(gain, 4);
+    instanceName->setStringElement(0, 0, CString("Mine"), nullptr, nullptr, CAudioParamDist());
+    capture(user, "gain", gain);
+    capture(user, "instance-name", instanceName);
+    store(AppDataLocal, CAudioParamRegistry::DefPresetItemName,
+          written([&](COutputStream& out) { return user.exportData(out); }), CAudioPreset::FileTag);
+    {
+        ParamRoadTest::TearDown();
+        ParamRoadTest::SetUp();
+        plugin = instance->findObject(CString("plugin"));
+        gain = number("plugin.modMain.gain", "1");
+        instanceName = text("plugin.modMain.instance-name", "Dravel", false, true);
+        CAudioParamRegistry* master = registry("param-registry", attrs);
+        ASSERT_NE(master, nullptr);
+        EXPECT_TRUE(master->isUserDefaultLoaded());
+        EXPECT_EQ(str((*master->getProgramBank())[0].name), "DRVL:My default");
+        EXPECT_EQ(str((*master->getProgramBank())[1].name), "DRVL:Clean");
+        EXPECT_EQ(str((*master->getFactoryBank())[0].name), "DRVL:Lead") << "the factory bank keeps its own";
+        collector->enableRegistries();
+        EXPECT_EQ(value(gain), "4");
+        EXPECT_EQ(value(instanceName), "Mine");
+    }
+}
+
+TEST_F(AudioParamRegistryTest, EnumeratedStoreGivesItsFirstBank)
+{
+    auto list = [](int count, std::vector<const char*> names) {
+        return written([&](COutputStream& out) {
+            if (long error = out.writeInt32(count))
+                return error;
+            CAudioPresetBank bank;
+            for (const char* n : names)
+                bank.presets.add().name = CString(n);
+            return count > 0 ? bank.exportData(out) : 0L;
+        });
+    };
+    store(AppDataLocal, "rezuze-presets", list(1, { "QLXT:Warm", "QLXT:Hot" }), CAudioPresetBank::ListTag);
+    store(AppDataGlobal, "shared-modes", list(1, { "QLXT:Global" }), CAudioPresetBank::ListTag);
+    store(AppDataLocal, "empty-modes", list(0, {}), CAudioPresetBank::ListTag);
+    store(AppDataLocal, "cut-modes", Bytes{ 1, 0 }, CAudioPresetBank::ListTag);
+
+    const struct {
+        const char* store;
+        int presets; // -1: no bank
+    } cases[] = { { "rezuze-presets", 2 }, { "/shared-modes", 1 }, { "empty-modes", -1 }, { "no-such-key", -1 } };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "enum-" + std::to_string(n++);
+        CAudioParamRegistry* r = registry(name.c_str(), { { "is-enumerated", "true" }, { "store-name", c.store } });
+        ASSERT_NE(r, nullptr) << c.store;
+        if (c.presets < 0) {
+            EXPECT_EQ(r->getEnumBank(), nullptr) << c.store;
+            continue;
+        }
+        ASSERT_NE(r->getEnumBank(), nullptr) << c.store;
+        EXPECT_EQ(r->getEnumBank()->getItemCount(), c.presets) << c.store;
+    }
+    CAudioParamRegistry* cut = nullptr;
+    EXPECT_NE(firstLine(makeRegistry(cut, "enum-cut", { { "is-enumerated", "true" }, { "store-name", "cut-modes" } })), "");
+}
+
+TEST_F(AudioParamRegistryTest, OfTwoPendingItemsWithOneKeyTheFirstStays)
+{
+    CAudioParamRegistry* r = registry("dup", { { "hierarchy", "plugin.modMain" } });
+    CAudioParam first, second;
+    const CString a("plugin.modMain.gain"), b("plugin.modMain.gain");
+    ASSERT_TRUE(r->addParam(&a, &first));
+    ASSERT_TRUE(r->addParam(&b, &second));
+    EXPECT_EQ(r->getMember(CString("gain")), &first);
+    EXPECT_EQ(r->getMemberCount(), 1);
+}
+
+TEST_F(AudioParamRegistryTest, OfferingGoesLongestPrefixFirstAndEnumeratedRegistriesTakeAlone)
+{
+    // Registered out of order; equal lengths keep their order of registration.
+    const struct {
+        const char* name;
+        const char* hierarchy;
+        bool enumerated;
+    } made[] = {
+        { "param-registry-io", "plugin.modMain.io-params", false },
+        { "param-registry", "plugin.modMain", false },
+        { "param-registry-rezuze", "plugin.modMain.modDravel.rezuze-params", true },
+        { "param-registry-spectrum", "plugin.modMain.modDravel.spectrum-params", false },
+        { "param-registry-uicolor", "plugin.modMain.uicolor-params", false },
+        { "param-registry-satbeta", "plugin.modMain.modDravel.vizuvez-params", true },
+    };
+    CAudioParam* early = collector->getParam(CString("plugin.modMain.modDravel.rezuze-params.mode"));
+    for (const auto& m : made)
+        ASSERT_NE(registry(m.name, { { "hierarchy", m.hierarchy }, { "is-enumerated", m.enumerated ? "true" : "false" } }),
+                  nullptr);
+    std::vector<int> lengths;
+    for (int i = 0; i < collector->getRegistryCount(); ++i)
+        lengths.push_back(collector->getRegistryAt(i)->getHierarchyPrefix().getLength());
+    EXPECT_EQ(lengths, (std::vector<int>{ 41, 40, 39, 30, 25, 15 }));
+    CAudioParamRegistry* master = collector->getRegistry(CString("plugin.param-registry"));
+    CAudioParamRegistry* rezuze = collector->getRegistry(CString("plugin.param-registry-rezuze"));
+    CAudioParamRegistry* io = collector->getRegistry(CString("plugin.param-registry-io"));
+    ASSERT_NE(master, nullptr);
+    ASSERT_NE(rezuze, nullptr);
+    EXPECT_EQ(collector->getRegistry(CString("plugin.no-such")), nullptr);
+
+    // Nothing is offered before enableRegistries.
+    EXPECT_EQ(rezuze->getMemberCount(), 0);
+    collector->enableRegistries();
+    EXPECT_EQ(rezuze->getMember(CString("mode")), early);
+    EXPECT_EQ(master->getMember(CString("modDravel.rezuze-params.mode")), nullptr) << "taken by the enumerated one";
+    // Created after enabling: offered at once, to every non-enumerated registry that covers it.
+    CAudioParam* late = collector->getParam(CString("plugin.modMain.io-params.in-routing"));
+    EXPECT_EQ(io->getMember(CString("in-routing")), late);
+    EXPECT_EQ(master->getMember(CString("io-params.in-routing")), late);
+
+    io->release();
+    EXPECT_EQ(collector->getRegistry(CString("plugin.param-registry-io")), nullptr);
+    EXPECT_EQ(collector->getRegistryCount(), 5);
+}
+
+TEST_F(AudioParamRegistryTest, StorableFollowsTheDescriptionFlags)
+{
+    CAudioParamRegistry* plain = registry("plain", { { "hierarchy", "plugin.modMain" } });
+    CAudioParamRegistry* globals = registry("globals", { { "hierarchy", "plugin.modMain" }, { "is-global-param-storable", "true" } });
+    const struct {
+        bool storable, persistent, global;
+        bool plainIncl, plainExcl, globalsExcl;
+    } cases[] = {
+        { true, false, false, true, true, true },
+        { false, true, false, true, false, false },
+        { false, false, true, false, false, true },
+        { false, false, false, false, false, false },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "plugin.modMain.p" + std::to_string(n++);
+        CAudioParamInfo& info = infos.emplace_back();
+        describe(info, 1, 0, 0.0, 1.0, "0");
+        info.isStorable = c.storable;
+        info.isPersistent = c.persistent;
+        info.isGlobal = c.global;
+        CAudioParam* param = defined(name.c_str(), info);
+        CAudioParamSync sync(param, nullptr);
+        EXPECT_EQ(plain->isParamStorable(sync, true), c.plainIncl) << name;
+        EXPECT_EQ(plain->isParamStorable(sync, false), c.plainExcl) << name;
+        EXPECT_EQ(globals->isParamStorable(sync, false), c.globalsExcl) << name;
+    }
+    CAudioParam* undefined = collector->getParam(CString("plugin.modMain.undefined"));
+    CAudioParamSync sync(undefined, nullptr);
+    EXPECT_FALSE(plain->isParamStorable(sync, true)) << "no description, not storable";
+}
+
+TEST_F(AudioParamRegistryTest, NestedRegistryNamesItsPresetUserOnEditUntilReleased)
+{
+    CAudioParam* modeName = text("plugin.modMain.uicolor-params.mode-name", "Dark");
+    CAudioParam* hue = number("plugin.modMain.uicolor-params.hue", "1");
+    CAudioParam* persistent = number("plugin.modMain.uicolor-params.size", "1", false, true);
+    CAudioParamRegistry* uicolor =
+        registry("param-registry-uicolor", { { "hierarchy", "plugin.modMain.uicolor-params" },
+                                             { "preset-name-param", "plugin.modMain.uicolor-params.mode-name" } });
+    ASSERT_NE(uicolor, nullptr);
+    EXPECT_EQ(uicolor->getPresetNameParam(), modeName);
+    collector->enableRegistries();
+    RecordListener heard(modeName);
+    {
+        CAudioParamSync sync(persistent, nullptr);
+        persistent->touchPresetName(sync, 0, nullptr);
+    }
+    EXPECT_EQ(value(modeName), "Dark") << "a persistent member leaves the name";
+    for (int i = 0; i < 2; ++i) {
+        CAudioParamSync sync(hue, nullptr);
+        hue->touchPresetName(sync, 0, nullptr);
+    }
+    EXPECT_EQ(value(modeName), "User");
+    EXPECT_EQ(heard.heard.size(), 1u) << "once";
+    {
+        CAudioParamSync sync(modeName, nullptr);
+        modeName->touchPresetName(sync, 0, nullptr);
+    }
+    modeName->setStringElement(0, 0, CString("Light"), nullptr, nullptr, CAudioParamDist());
+    uicolor->release();
+    CAudioParamSync sync(hue, nullptr);
+    hue->touchPresetName(sync, 0, nullptr);
+    EXPECT_EQ(value(modeName), "Light") << "released registries are no longer touched";
+}
+
+TEST_F(AudioParamRegistryTest, ActivationResetsUnseenMembersAndRefusesADamagedPresetWhole)
+{
+    CAudioParam* gain = number("plugin.modMain.gain", "1");
+    CAudioParam* drive = number("plugin.modMain.drive", "2");
+    CAudioParam* size = number("plugin.modMain.size", "3", false, true);
+    CAudioParamRegistry* master = registry("param-registry", { { "hierarchy", "plugin.modMain" }, { "is-master", "true" } });
+    collector->enableRegistries();
+    ASSERT_EQ(pendingEventLists(), 1);
+
+    set(gain, 6);
+    CAudioPreset preset;
+    capture(preset, "gain", gain);
+    set(gain, 5);
+    set(drive, 8);
+    set(size, 9);
+    ASSERT_EQ(pendingEventLists(), 1);
+    ASSERT_EQ(firstLine(master->activatePresetData(preset.items, false, false)), "");
+    EXPECT_EQ(value(gain), "6");
+    EXPECT_EQ(value(drive), "2") << "reset: not in the preset";
+    EXPECT_EQ(value(size), "9") << "persistent, excluded";
+    EXPECT_EQ(pendingEventLists(), 1);
+
+    // As defaults nothing is reset and no value changes.
+    set(drive, 8);
+    ASSERT_EQ(pendingEventLists(), 1);
+    ASSERT_EQ(firstLine(master->activatePresetData(preset.items, false, true)), "");
+    EXPECT_EQ(value(drive), "8");
+    EXPECT_EQ(storageContent(gain->getDefaultStorage())[0][0], "6");
+
+    // A damaged item after a good one: nothing changes, one (empty) hand-over.
+    set(gain, 1);
+    CAudioPreset damaged;
+    capture(damaged, "drive", drive);
+    set(drive, 4);
+    capture(damaged, "gain", gain);
+    CAudioPresetItem& broken = damaged.items[CString("gain")];
+    broken.data.copy(CBuffer<unsigned char, 48>());
+    testing::fillBuffer(broken.data, Bytes{ 1, 0, 0, 0, 'x', 7 });
+    set(gain, 3);
+    ASSERT_EQ(pendingEventLists(), 1);
+    EXPECT_NE(firstLine(master->activatePresetData(damaged.items, false, false)), "");
+    EXPECT_EQ(value(gain), "3");
+    EXPECT_EQ(value(drive), "4");
+    CPtrKeeper<CAudioEventList*> list;
+    collector->takePendingEvents(list);
+    ASSERT_FALSE(list.isEmpty()) << "the activation's own list is handed over";
+    EXPECT_EQ(list->head, nullptr) << "holding no event";
+}
+
+} // namespace
+} // namespace lumo
