@@ -40,9 +40,15 @@ long checkItem(const CAudioParam& param, const CBuffer<unsigned char, 48>& blob)
 
 } // namespace
 
-void CAudioParamRegistryNameListener::onUpdate(const CUpdateData*)
+void CAudioParamRegistryNameListener::onUpdate(const CUpdateData* data)
 {
-    // The program-name side comes with the programs.
+    const auto* update = static_cast<const CAudioParamUpdateData*>(data);
+    if (update->sender == registry || update->record->group != 0)
+        return;
+    CAudioParam* param = update->param;
+    const CString fullName = registry->getId() + ":" + param->getStringElement(0, 0, *update->sync);
+    CSyncKeeper keeper(registry->getProgramLock());
+    registry->setCurrentProgramNameNoSync(fullName, false, true, false, registry, nullptr, 0);
 }
 
 CObject* CAudioParamRegistry::create()
@@ -323,6 +329,150 @@ void CAudioParamRegistry::releaseListeners()
         collector->unregisterRegistry(this);
     registered = false;
     CObject::releaseListeners();
+}
+
+int CAudioParamRegistry::getProgramCount() const
+{
+    if (!isMaster)
+        return 0;
+    return factoryBank->getItemCount() > 1 ? factoryBank->getItemCount() : 1;
+}
+
+int CAudioParamRegistry::getCurrentProgram()
+{
+    CSyncKeeper keeper(programLock);
+    return currentProgram;
+}
+
+CString CAudioParamRegistry::getCurrentProgramName()
+{
+    return getProgramName(getCurrentProgram());
+}
+
+CString CAudioParamRegistry::getProgramName(int index)
+{
+    CSyncKeeper keeper(programLock);
+    if (!isMaster || index < 0 || index >= programBank->getItemCount())
+        return CString();
+    return (*programBank)[index].name;
+}
+
+void CAudioParamRegistry::getPresetNames(bool factory, CStructArray<CString, 32>& names, int& current)
+{
+    names.clear();
+    current = -1;
+    if (!isMaster)
+        return;
+    if (factory) {
+        for (int i = 0; i < factoryBank->getItemCount(); ++i)
+            names.add((*factoryBank)[i].name);
+        return;
+    }
+    CSyncKeeper keeper(programLock);
+    for (int i = 0; i < programBank->getItemCount(); ++i)
+        names.add((*programBank)[i].name);
+    current = currentProgram;
+}
+
+void CAudioParamRegistry::sendRegistryUpdate(const void* sender)
+{
+    CUpdateData update;
+    update.sender = sender;
+    update.filter = 0;
+    sendUpdate(&update);
+}
+
+void CAudioParamRegistry::setCurrentProgram(int index, const void* sender)
+{
+    if (!isMaster)
+        return;
+    CSyncKeeper keeper(programLock);
+    if (index < 0 || index >= programBank->getItemCount() || index == currentProgram)
+        return;
+    acquirePreset((*programBank)[currentProgram], -1);
+    if (undo != nullptr) {
+        CPtrKeeper<CAudioParamUndoState*> parked;
+        undo->swapUndoData(parked, programUndoStates[index]);
+        programUndoStates[currentProgram] = std::move(parked);
+    }
+    CString ignoredId, visibleName;
+    separateIdAndName((*programBank)[index].name, ignoredId, visibleName);
+    currentProgram = index;
+    const CAudioPreset program = (*programBank)[index];
+    if (long error = activatePresetData(program.items, false, false))
+        echoErrorChain(error);
+    if (presetNameParam != nullptr)
+        presetNameParam->setStringElement(0, 0, visibleName, sender, nullptr, CAudioParamDist());
+    sendRegistryUpdate(sender);
+}
+
+void CAudioParamRegistry::setPresetName(int index, const CString& name, const void* sender)
+{
+    if (!isMaster)
+        return;
+    CSyncKeeper keeper(programLock);
+    if (index == currentProgram) {
+        setCurrentProgramNameNoSync(id + ":" + name, true, true, true, sender, nullptr, 0);
+        return;
+    }
+    if (index < 0 || index >= programBank->getItemCount())
+        return;
+    (*programBank)[index].name = id + ":" + name;
+    sendRegistryUpdate(sender);
+}
+
+void CAudioParamRegistry::setCurrentProgramNameNoSync(const CString& fullName, bool withUndo, bool setProgram,
+                                                      bool setParam, const void* sender,
+                                                      CAudioParamUndoData* undoData, int group)
+{
+    if (setProgram && isMaster) {
+        (*programBank)[currentProgram].name = fullName;
+        sendRegistryUpdate(sender);
+    }
+    if (!setParam || presetNameParam == nullptr)
+        return;
+    CString ignoredId, visibleName;
+    separateIdAndName(fullName, ignoredId, visibleName);
+    if (withUndo && undoData == nullptr) {
+        CPtrKeeper<CAudioParamUndoData*> record(new CAudioParamUndoData);
+        record->name = CString("Program name change");
+        presetNameParam->setStringElement(group, 0, visibleName, this, nullptr,
+                                          CAudioParamDist(undo != nullptr ? record.get() : nullptr, nullptr, false));
+        if (undo != nullptr)
+            undo->addUndoData(record.detach());
+        return;
+    }
+    presetNameParam->setStringElement(group, 0, visibleName, this, nullptr, CAudioParamDist(undoData, nullptr, false));
+}
+
+void CAudioParamRegistry::acquirePreset(CAudioPreset& preset, int group)
+{
+    preset.clear();
+    if (isMaster) {
+        CSyncKeeper keeper(programLock);
+        preset.name = (*programBank)[currentProgram].name;
+    } else if (presetNameParam != nullptr) {
+        CAudioParamSync sync(presetNameParam, nullptr);
+        preset.name = id + ":" + presetNameParam->getStringElement(group < 0 ? 0 : group, 0, sync);
+    } else {
+        preset.name = id + ":";
+    }
+    CSyncKeeper keeper(memberLock);
+    processParamMap();
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        CAudioParam* param = it.value();
+        CAudioParamSync sync(param, nullptr);
+        if (!isParamStorable(sync, true))
+            continue;
+        if (group >= 0) {
+            const CAudioParamStorage& values = sync.getStorage();
+            if (!values.isDefined() || group >= values.getGroupCount() || values.getElementCount(group) < 1)
+                continue;
+        }
+        CBuffer<unsigned char, 48> blob;
+        param->exportStorage(blob, &sync, group);
+        preset.items[it.key()].data.copy(blob);
+    }
 }
 
 } // namespace lumo

@@ -21,6 +21,7 @@ class CAudioEventList;
 class CAudioParamCollector;
 class CAudioParamRegistry;
 class CAudioParamUndo;
+class CAudioParamUndoData;
 class CAudioParamUndoState;
 
 // Follows the changes of a registry's preset-name parameter.
@@ -67,6 +68,28 @@ public:
     // Splits at the first colon: no colon gives an empty id and the whole name.
     static void separateIdAndName(const CString& fullName, CString& id, CString& name);
 
+    // Programs: master only; other registries answer 0, empty names, and change nothing.
+    int getProgramCount() const;
+    int getCurrentProgram();
+    CString getCurrentProgramName();
+    // Empty outside 0 ... count - 1.
+    CString getProgramName(int index);
+    // Not master: none, current -1. factory: the factory names, current -1.
+    void getPresetNames(bool factory, CStructArray<CString, 32>& names, int& current);
+    // Stores the current state and undo history into the current program, then activates the
+    // other (members it lacks reset) with its own history. Not an undo step; an index out of
+    // range or the current one does nothing.
+    void setCurrentProgram(int index, const void* sender);
+    // The program's full name becomes id + ":" + name; for the current program the preset-name
+    // parameter follows, as an undo step "Program name change".
+    void setPresetName(int index, const CString& name, const void* sender);
+    // The caller holds programLock.
+    void setCurrentProgramNameNoSync(const CString& fullName, bool withUndo, bool setProgram, bool setParam,
+                                     const void* sender, CAudioParamUndoData* undoData, int group);
+    // Captures the storable and persistent members into preset: all groups (group -1), or one
+    // group of the members that hold elements in it.
+    void acquirePreset(CAudioPreset& preset, int group);
+
     // Activates preset items on the members (not as an undo step): every item is read into a
     // storage of its member's shape first, and nothing changes unless all of them read. Members
     // without an item are reset unless asDefaults. The events go to the audio thread in one
@@ -98,6 +121,8 @@ private:
     long applyPresetData(const CMap<CString, CAudioPresetItem>& items, bool includePersistent, bool asDefaults,
                          const CAudioParamDist& dist);
     long parseRemaps(const CString& text);
+    // The registry's update: sender first, a null filter, so that every listener hears it.
+    void sendRegistryUpdate(const void* sender);
     void loadMasterBanks();
     long loadEnumBank(const CString& storeName);
 

@@ -134,7 +134,8 @@ protected:
     static std::string value(CAudioParam* param)
     {
         CAudioParamSync sync(param, nullptr);
-        return storageContent(sync.getStorage())[0][0];
+        const Content groups = storageContent(sync.getStorage());
+        return groups.empty() || groups[0].empty() ? "<none>" : groups[0][0];
     }
 
     int pendingEventLists()
@@ -512,6 +513,204 @@ TEST_F(AudioParamRegistryTest, ActivationResetsUnseenMembersAndRefusesADamagedPr
     collector->takePendingEvents(list);
     ASSERT_FALSE(list.isEmpty()) << "the activation's own list is handed over";
     EXPECT_EQ(list->head, nullptr) << "holding no event";
+}
+
+// Counts the registry's updates and the senders they carry.
+class RegistryUpdates : public CUpdateListener {
+public:
+    explicit RegistryUpdates(CAudioParamRegistry* registry) { setUpdateNotifier(registry, nullptr); }
+    ~RegistryUpdates() override { setUpdateNotifier(nullptr, nullptr); }
+    void onUpdate(const CUpdateData* data) override { senders.push_back(data->sender); }
+
+    std::vector<const void*> senders;
+};
+
+TEST(AudioParamRegistryNames, SeparateIdAndNameSplitsAtTheFirstColon)
+{
+    const struct {
+        const char* full;
+        const char* id;
+        const char* name;
+    } cases[] = {
+        { "DRVL:Lead", "DRVL", "Lead" }, { "Lead", "", "Lead" },     { "DRVL:A:B", "DRVL", "A:B" },
+        { ":Lead", "", "Lead" },         { "DRVL:", "DRVL", "" },   { "", "", "" },
+    };
+    for (const auto& c : cases) {
+        CString id("stale"), name("stale");
+        CAudioParamRegistry::separateIdAndName(CString(c.full), id, name);
+        EXPECT_EQ(str(id), c.id) << c.full;
+        EXPECT_EQ(str(name), c.name) << c.full;
+    }
+}
+
+class AudioParamRegistryPrograms : public AudioParamRegistryTest {
+protected:
+    void SetUp() override
+    {
+        AudioParamRegistryTest::SetUp();
+        CObject::Creators[CString("test:undo")] = CObject::CObjectCreator{ &CountingUndo::create, &CObject::DefHandlers };
+        undo = dynamic_cast<CountingUndo*>(
+            addInitialised(plugin, "test:undo", "interface-base", { { "param-collector", "^param-collector" } }));
+        ASSERT_NE(undo, nullptr);
+        gain = number("plugin.modMain.gain", "1");
+        presetName = text("plugin.modMain.preset-name", "Lead", false, true);
+        CAudioPresetBank factory;
+        for (const char* n : { "DRVL:Lead", "DRVL:Clean", "DRVL:Crunch" }) {
+            CAudioPreset& preset = factory.presets.add();
+            preset.name = CString(n);
+        }
+        set(gain, 3);
+        capture(factory.presets[0], "gain", gain);
+        set(gain, 5);
+        capture(factory.presets[1], "gain", gain);
+        embed("/nonexistent-lumo-folder/Programs.cbf", block(exported(factory), CAudioPresetBank::FileTag));
+        master = registry("param-registry", { { "hierarchy", "plugin.modMain" }, { "is-master", "true" }, { "id", "DRVL" },
+                                              { "file", "/nonexistent-lumo-folder/Programs.cbf" },
+                                              { "param-undo", "^interface-base" },
+                                              { "preset-name-param", "plugin.modMain.preset-name" } });
+        ASSERT_NE(master, nullptr);
+        ASSERT_EQ(master->getUndo(), undo);
+        collector->enableRegistries();
+    }
+    void TearDown() override
+    {
+        instance.reset();
+        CObject::Creators.erase(CString("test:undo"));
+        AudioParamRegistryTest::TearDown();
+    }
+
+    // One edit of gain recorded as an undo step.
+    void edit(double to)
+    {
+        CPtrKeeper<CAudioParamUndoData*> record(new CAudioParamUndoData);
+        record->name = CString("edit");
+        {
+            CAudioParamSync sync(gain, nullptr);
+            CAudioParamInfo& info = infos.front();
+            const std::vector<double> v{ to };
+            gain->setElements(change(info.storageInfo, 0, 0, v), &sync, CAudioParamDist(record.get(), nullptr, false));
+        }
+        undo->addUndoData(record.detach());
+    }
+
+    std::vector<std::string> history()
+    {
+        CStructArray<CString, 32> names;
+        int position = 0;
+        undo->getUndoHistory(names, position);
+        std::vector<std::string> out;
+        for (int i = 0; i < names.getCount(); ++i)
+            out.push_back(str(names[i]));
+        out.push_back(std::to_string(position));
+        return out;
+    }
+
+    CountingUndo* undo = nullptr;
+    CAudioParam* gain = nullptr;
+    CAudioParam* presetName = nullptr;
+    CAudioParamRegistry* master = nullptr;
+};
+
+TEST_F(AudioParamRegistryPrograms, SwitchingAwayAndBackRestoresValuesAndUndoHistory)
+{
+    EXPECT_EQ(master->getProgramCount(), 3);
+    EXPECT_EQ(value(gain), "3");
+    edit(8);
+    const std::vector<std::string> firstHistory = history();
+    ASSERT_EQ(firstHistory.size(), 3u);
+    RegistryUpdates updates(master);
+    const int sender = 0;
+    master->setCurrentProgram(1, &sender);
+    EXPECT_EQ(master->getCurrentProgram(), 1);
+    EXPECT_EQ(value(gain), "5");
+    EXPECT_EQ(value(presetName), "Clean");
+    EXPECT_EQ(history(), (std::vector<std::string>{ "Undo history start", "0" })) << "a fresh history";
+    // The name listener hears the new name too and renames the program to what it is.
+    ASSERT_FALSE(updates.senders.empty());
+    EXPECT_EQ(updates.senders.back(), &sender);
+    EXPECT_EQ(str(master->getCurrentProgramName()), "DRVL:Clean");
+    set(gain, 7);
+    master->setCurrentProgram(2, nullptr);
+    EXPECT_EQ(value(gain), "3") << "program 2 has no items: reset to program 0's values, the defaults since enable";
+    master->setCurrentProgram(0, nullptr);
+    EXPECT_EQ(value(gain), "8") << "the edit was stored into program 0";
+    EXPECT_EQ(history(), firstHistory);
+    EXPECT_EQ(str(master->getCurrentProgramName()), "DRVL:Lead");
+    CStructArray<CString, 32> names;
+    int current = -2;
+    master->getPresetNames(false, names, current);
+    EXPECT_EQ(names.getCount(), 3);
+    EXPECT_EQ(current, 0);
+    master->getPresetNames(true, names, current);
+    EXPECT_EQ(current, -1);
+    EXPECT_EQ(str(names[2]), "DRVL:Crunch");
+}
+
+TEST_F(AudioParamRegistryPrograms, OutOfRangeOrCurrentSwitchesDoNothing)
+{
+    RegistryUpdates updates(master);
+    RecordListener heard(gain);
+    for (int index : { 0, -1, 3, 99 }) {
+        master->setCurrentProgram(index, nullptr);
+        master->setPresetName(index == 0 ? -1 : index, CString("X"), nullptr);
+        EXPECT_EQ(master->getCurrentProgram(), 0) << index;
+    }
+    EXPECT_TRUE(updates.senders.empty());
+    EXPECT_TRUE(heard.heard.empty());
+    EXPECT_EQ(str(master->getProgramName(3)), "");
+    EXPECT_EQ(str(master->getProgramName(-1)), "");
+}
+
+TEST_F(AudioParamRegistryPrograms, RenamesAndTheNameListener)
+{
+    RegistryUpdates updates(master);
+    const int sender = 0;
+    // Not current: the name changes and an update goes out; the parameter stays.
+    presetName->setStringElement(0, 0, CString("Lead"), master, nullptr, CAudioParamDist());
+    master->setPresetName(2, CString("Heavy: v2"), &sender);
+    EXPECT_EQ(str(master->getProgramName(2)), "DRVL:Heavy: v2");
+    EXPECT_EQ(value(presetName), "Lead");
+    EXPECT_EQ(updates.senders, (std::vector<const void*>{ &sender }));
+    EXPECT_EQ(history().size(), 2u);
+
+    // Current: the parameter follows as one undo step; the registry's own change does not echo.
+    updates.senders.clear();
+    master->setPresetName(0, CString("Mine"), &sender);
+    EXPECT_EQ(str(master->getProgramName(0)), "DRVL:Mine");
+    EXPECT_EQ(value(presetName), "Mine");
+    EXPECT_EQ(history(), (std::vector<std::string>{ "Undo history start", "Program name change", "1" }));
+    EXPECT_EQ(updates.senders, (std::vector<const void*>{ &sender }));
+
+    // Someone else's change renames the current program; undo brings the name back.
+    updates.senders.clear();
+    presetName->setStringElement(0, 0, CString("Edited"), nullptr, nullptr, CAudioParamDist());
+    EXPECT_EQ(str(master->getCurrentProgramName()), "DRVL:Edited");
+    EXPECT_EQ(updates.senders, (std::vector<const void*>{ master }));
+    undo->setUndoHistoryPos(0, false);
+    EXPECT_EQ(str(master->getCurrentProgramName()), "DRVL:Lead");
+    // Another group is not the preset's name.
+    presetName->setStringElement(1, 0, CString("Group one"), nullptr, nullptr, CAudioParamDist());
+    EXPECT_EQ(str(master->getCurrentProgramName()), "DRVL:Lead");
+}
+
+TEST_F(AudioParamRegistryPrograms, CaptureTakesStorableAndPersistentMembers)
+{
+    CAudioParam* size = number("plugin.modMain.size", "2", false, true);
+    number("plugin.modMain.volatile", "2", false, false);
+    set(size, 6);
+    set(gain, 9);
+    CAudioPreset preset;
+    master->acquirePreset(preset, -1);
+    EXPECT_EQ(str(preset.name), "DRVL:Lead");
+    std::vector<std::string> keys;
+    for (auto it = preset.items.begin(); it != preset.items.end(); ++it)
+        keys.push_back(str(it.key()));
+    EXPECT_EQ(keys, (std::vector<std::string>{ "gain", "preset-name", "size" })) << "no \"volatile\"";
+    set(gain, 1);
+    set(size, 1);
+    ASSERT_EQ(firstLine(master->activatePresetData(preset.items, true, false)), "");
+    EXPECT_EQ(value(gain), "9");
+    EXPECT_EQ(value(size), "6");
 }
 
 } // namespace
