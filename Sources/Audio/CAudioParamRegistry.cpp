@@ -475,4 +475,73 @@ void CAudioParamRegistry::acquirePreset(CAudioPreset& preset, int group)
     }
 }
 
+void CAudioParamRegistry::acquirePresetForBank(CAudioPreset& preset)
+{
+    CSyncKeeper programKeeper(programLock);
+    preset.clear();
+    preset.name = (*programBank)[currentProgram].name;
+    CSyncKeeper keeper(memberLock);
+    processParamMap();
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        CAudioParam* param = it.value();
+        CAudioParamSync sync(param, nullptr);
+        if (!isParamStorable(sync, true))
+            continue;
+        CBuffer<unsigned char, 48> blob;
+        param->exportStorage(blob, &sync, -1);
+        preset.items[it.key()].data.copy(blob);
+        if (!param->getInfo()->isPersistent)
+            continue;
+        for (int i = 0; i < programBank->getItemCount(); ++i)
+            if (&(*programBank)[i] != &preset)
+                (*programBank)[i].items[it.key()].data.copy(blob);
+    }
+}
+
+long CAudioParamRegistry::acquirePreset(bool factory, int index, int group, COutputStream& stream)
+{
+    auto indexError = [&] {
+        return LUMO_ERROR(0, getFullName(),
+                          "@lumostr_CAudioParamRegistry_acquirePreset_PresetIndexError Invalid preset index %1 specified.",
+                          CString::itos(index));
+    };
+    long error;
+    if (isMaster && factory) {
+        if (index < 0 || index >= factoryBank->getItemCount())
+            return indexError();
+        error = (*factoryBank)[index].exportData(stream);
+    } else if (isMaster) {
+        CSyncKeeper keeper(programLock);
+        const int at = index == -1 ? currentProgram : index;
+        if (at < 0 || at >= programBank->getItemCount())
+            return indexError();
+        if (at == currentProgram)
+            acquirePreset((*programBank)[at], -1);
+        error = (*programBank)[at].exportData(stream);
+    } else {
+        CSyncKeeper keeper(programLock);
+        CAudioPreset captured;
+        acquirePreset(captured, group);
+        error = captured.exportData(stream);
+    }
+    return error != 0 ? LUMO_ERROR_PASS(error, getFullName()) : 0;
+}
+
+long CAudioParamRegistry::acquireBank(bool factory, COutputStream& stream)
+{
+    if (!isMaster)
+        return LUMO_ERROR(0, getFullName(),
+                          "@lumostr_CAudioParamRegistry_acquireBank_NonMasterRegistry Acquiring bank in a non-master "
+                          "registry is an error.");
+    long error;
+    if (factory) {
+        error = factoryBank->exportData(stream);
+    } else {
+        CSyncKeeper keeper(programLock);
+        acquirePresetForBank((*programBank)[currentProgram]);
+        error = programBank->exportData(stream);
+    }
+    return error != 0 ? LUMO_ERROR_PASS(error, getFullName()) : 0;
+}
+
 } // namespace lumo

@@ -89,6 +89,13 @@ public:
     // Captures the storable and persistent members into preset: all groups (group -1), or one
     // group of the members that hold elements in it.
     void acquirePreset(CAudioPreset& preset, int group);
+    // The current program's capture; persistent members go into every program as well.
+    void acquirePresetForBank(CAudioPreset& preset);
+    // Writes a preset form: a factory preset, a program (index -1: the current one, captured
+    // first), or for other registries the current state of one group.
+    long acquirePreset(bool factory, int index, int group, COutputStream& stream);
+    // Master only: the factory bank, or the programs with the current one captured first.
+    long acquireBank(bool factory, COutputStream& stream);
 
     // Activates preset items on the members (not as an undo step): every item is read into a
     // storage of its member's shape first, and nothing changes unless all of them read. Members

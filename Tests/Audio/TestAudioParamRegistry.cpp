@@ -713,5 +713,89 @@ TEST_F(AudioParamRegistryPrograms, CaptureTakesStorableAndPersistentMembers)
     EXPECT_EQ(value(size), "6");
 }
 
+Bytes bytesOf(const CAudioPresetItem& item)
+{
+    return Bytes(item.data.getPtr(), item.data.getPtr() + item.data.getCapacity());
+}
+
+// The preset read back from what acquirePreset wrote.
+CAudioPreset readPreset(const Bytes& bytes)
+{
+    ExactReader in(bytes);
+    CAudioPreset preset;
+    EXPECT_EQ(firstLine(preset.importData(in.reader)), "");
+    return preset;
+}
+
+TEST_F(AudioParamRegistryPrograms, ChunksCaptureTheCurrentProgramStoredOnesAsStored)
+{
+    set(gain, 9);
+    // The state chunk right after an edit: current program captured, into the chunk and the program.
+    const CAudioPreset chunk = readPreset(written([&](COutputStream& out) { return master->acquirePreset(false, -1, -1, out); }));
+    EXPECT_EQ(str(chunk.name), "DRVL:Lead");
+    set(gain, 0);
+    ASSERT_EQ(firstLine(master->activatePresetData(chunk.items, false, false)), "");
+    EXPECT_EQ(value(gain), "9");
+    EXPECT_EQ(bytesOf((*master->getProgramBank())[0].items.findNode(CString("gain"))->value), bytesOf(chunk.items.findNode(CString("gain"))->value));
+
+    // A stored program is written as stored, without capturing.
+    const Bytes stored = written([&](COutputStream& out) { return (*master->getProgramBank())[1].exportData(out); });
+    EXPECT_EQ(written([&](COutputStream& out) { return master->acquirePreset(false, 1, -1, out); }), stored);
+    EXPECT_EQ(written([&](COutputStream& out) { return master->acquirePreset(true, 2, -1, out); }),
+              written([&](COutputStream& out) { return (*master->getFactoryBank())[2].exportData(out); }));
+
+    for (auto [factory, index] : { std::pair{ true, -1 }, std::pair{ true, 3 }, std::pair{ false, 3 }, std::pair{ false, -2 } }) {
+        testing::RecordingStream out;
+        EXPECT_EQ(firstLine(master->acquirePreset(factory, index, -1, out)),
+                  "Invalid preset index " + std::to_string(index) + " specified.")
+            << factory << index;
+        EXPECT_TRUE(out.bytes.empty());
+    }
+}
+
+TEST_F(AudioParamRegistryPrograms, BanksSpreadPersistentValuesOverEveryProgram)
+{
+    CAudioParam* size = number("plugin.modMain.size", "2", false, true);
+    set(size, 6);
+    set(gain, 4);
+    ExactReader in(written([&](COutputStream& out) { return master->acquireBank(false, out); }));
+    CAudioPresetBank bank;
+    ASSERT_EQ(firstLine(bank.importData(in.reader)), "");
+    ASSERT_EQ(bank.getItemCount(), 3);
+    EXPECT_EQ(str(bank.name), "Session Bank");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(bank[i].items.findNode(CString("size")), nullptr) << i;
+        set(size, 0);
+        ASSERT_EQ(firstLine(master->activatePresetData(bank[i].items, true, false)), "");
+        EXPECT_EQ(value(size), "6") << i;
+    }
+    EXPECT_NE(bank[1].items.findNode(CString("gain")), nullptr) << "program 1 keeps its own gain";
+    ASSERT_EQ(firstLine(master->activatePresetData(bank[0].items, false, false)), "");
+    EXPECT_EQ(value(gain), "4");
+
+    CAudioParamRegistry* nested = registry("nested", { { "hierarchy", "plugin.modMain.io-params" } });
+    testing::RecordingStream out;
+    EXPECT_EQ(firstLine(nested->acquireBank(false, out)), "Acquiring bank in a non-master registry is an error.");
+}
+
+TEST_F(AudioParamRegistryPrograms, AGroupCaptureSkipsMembersWithoutElementsInIt)
+{
+    CAudioParam* wide = number("plugin.modMain.wide", "1");
+    CAudioParamInfo& info = infos.back();
+    const std::vector<double> v{ 5 };
+    wide->setElements(change(info.storageInfo, 1, 0, v), nullptr, CAudioParamDist());
+    CAudioParamRegistry* nested = registry("nested", { { "hierarchy", "plugin.modMain" }, { "id", "QLIO" } });
+    // Made after the registries were enabled: offered by hand.
+    for (CAudioParam* member : { gain, wide, collector->getParam(CString("plugin.modMain.undefined")) })
+        ASSERT_TRUE(nested->addParam(&member->getName(), member));
+    CAudioPreset preset;
+    nested->acquirePreset(preset, 1);
+    std::vector<std::string> keys;
+    for (auto it = preset.items.begin(); it != preset.items.end(); ++it)
+        keys.push_back(str(it.key()));
+    EXPECT_EQ(keys, (std::vector<std::string>{ "wide" }));
+    EXPECT_EQ(str(preset.name), "QLIO:");
+}
+
 } // namespace
 } // namespace lumo
