@@ -38,6 +38,14 @@ long checkItem(const CAudioParam& param, const CBuffer<unsigned char, 48>& blob)
     return 0;
 }
 
+// The member's exported state (all groups, or one) as the item's bytes.
+void exportInto(CAudioParam& param, CAudioParamSync& sync, int group, CAudioPresetItem& item)
+{
+    CBuffer<unsigned char, 48> blob;
+    param.exportStorage(blob, &sync, group);
+    item.data.copy(blob);
+}
+
 } // namespace
 
 void CAudioParamRegistryNameListener::onUpdate(const CUpdateData* data)
@@ -469,9 +477,7 @@ void CAudioParamRegistry::acquirePreset(CAudioPreset& preset, int group)
             if (!values.isDefined() || group >= values.getGroupCount() || values.getElementCount(group) < 1)
                 continue;
         }
-        CBuffer<unsigned char, 48> blob;
-        param->exportStorage(blob, &sync, group);
-        preset.items[it.key()].data.copy(blob);
+        exportInto(*param, sync, group, preset.items[it.key()]);
     }
 }
 
@@ -487,14 +493,13 @@ void CAudioParamRegistry::acquirePresetForBank(CAudioPreset& preset)
         CAudioParamSync sync(param, nullptr);
         if (!isParamStorable(sync, true))
             continue;
-        CBuffer<unsigned char, 48> blob;
-        param->exportStorage(blob, &sync, -1);
-        preset.items[it.key()].data.copy(blob);
+        CAudioPresetItem& item = preset.items[it.key()];
+        exportInto(*param, sync, -1, item);
         if (!param->getInfo()->isPersistent)
             continue;
         for (int i = 0; i < programBank->getItemCount(); ++i)
             if (&(*programBank)[i] != &preset)
-                (*programBank)[i].items[it.key()].data.copy(blob);
+                (*programBank)[i].items[it.key()] = item;
     }
 }
 
