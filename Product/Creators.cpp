@@ -3,6 +3,7 @@
 #include "CApplication.h"
 #include "CAttrDoubler.h"
 #include "CAudioEnv.h"
+#include "CAudioParamRegistry.h"
 #include "CAudioFilterBypassGen.h"
 #include "CAudioFilterGenArray.h"
 #include "CAudioFilterLPHP1Gen.h"
@@ -59,6 +60,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create, &CObject::registerHandlers},
     {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::registerHandlers},
+    {"audio:param-registry", &CAudioParamRegistry::create, &CObject::registerHandlers},
     {"brushset", &CBrushSetObject::create, &CBrushSetObject::registerHandlers},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::registerHandlers},
     {"core:object", &CObject::create, &CObject::registerHandlers},
