@@ -1,7 +1,5 @@
 #include "CAudioParam.h"
 
-#include "CAudioParamRegistry.h"
-
 #include "CAttribute.h"
 #include "CAudioEventList.h"
 #include "CAudioParamCollector.h"
@@ -204,9 +202,11 @@ void CAudioParam::assignParamInfo(const CAudioParamInfo& description, CAudioPara
     if (info != nullptr && info->fullName == description.fullName && info->storageInfo == description.storageInfo)
         return;
     info = &description;
-    // The registry that a "param-registry" names is resolved by the registry class; until it
-    // exists no parameter selects presets.
+    // Only a single real value can select a preset of an enumerated registry.
     enumRegistry = nullptr;
+    if (!description.registryName.isEmpty() && description.storageInfo.elementSize == 1 &&
+        description.storageInfo.dataType == CAudioParamStorageInfo::DataTypeReal && collector != nullptr)
+        enumRegistry = dynamic_cast<CAudioParamRegistry*>(collector->findObject(description.registryName));
     const CAudioParamStorage& defaults = description.defaultValues;
     const CAudioParamDist noUndo(nullptr, dist.eventList, dist.applyDirect);
     for (int g = 0; g < defaults.getGroupCount(); ++g) {

@@ -344,6 +344,34 @@ TEST_F(AudioParamRegistryTest, EnumeratedStoreGivesItsFirstBank)
     EXPECT_NE(firstLine(makeRegistry(cut, "enum-cut", { { "is-enumerated", "true" }, { "store-name", "cut-modes" } })), "");
 }
 
+TEST_F(AudioParamRegistryTest, OnlyASingleRealValueSelectsPresetsOfTheRegistryItNames)
+{
+    CAudioParamRegistry* modes =
+        registry("modes", { { "is-enumerated", "true" }, { "store-name", "no-such-key" } });
+    ASSERT_NE(modes, nullptr);
+    const struct {
+        const char* name;
+        const char* registryName;
+        int elementSize;
+        int dataType;
+        bool selects;
+    } cases[] = {
+        { "mode", "^modes", 1, CAudioParamStorageInfo::DataTypeReal, true },
+        { "mode-pair", "^modes", 2, CAudioParamStorageInfo::DataTypeReal, false },
+        { "mode-text", "^modes", 1, CAudioParamStorageInfo::DataTypeString, false },
+        { "mode-unnamed", "", 1, CAudioParamStorageInfo::DataTypeReal, false },
+        { "mode-not-a-registry", "^param-collector", 1, CAudioParamStorageInfo::DataTypeReal, false },
+        { "mode-missing", "^no-such-registry", 1, CAudioParamStorageInfo::DataTypeReal, false },
+    };
+    for (const auto& c : cases) {
+        CAudioParamInfo& info = infos.emplace_back();
+        describe(info, c.elementSize, c.dataType, 0.0, 10.0, c.elementSize == 2 ? "" : "0");
+        info.registryName = CString(c.registryName);
+        CAudioParam* param = defined(c.name, info);
+        EXPECT_EQ(param->getEnumRegistry(), c.selects ? modes : nullptr) << c.name;
+    }
+}
+
 TEST_F(AudioParamRegistryTest, OfTwoPendingItemsWithOneKeyTheFirstStays)
 {
     CAudioParamRegistry* r = registry("dup", { { "hierarchy", "plugin.modMain" } });
