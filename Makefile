@@ -8,7 +8,15 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros
 
 CMAKE_COMMON := -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
 
-.PHONY: all deps build test run bench sanitize fuzz clean
+.PHONY: all deps build test run bench sanitize sanitize-thread fuzz clean
+
+# The ThreadSanitizer run: each test executable that starts threads, with the filter that
+# picks its thread tests. Later layers add their concurrency tests here.
+TSAN_RUNS := \
+  core_tests='Thread.*:ThreadList.*:ConsoleWindow.*:ConsoleAttach.*:WorkerThreadPool.*:UpdateNotifier*:UpdateDeliveryChanges.*:AppData.*:EventTest.*Thread*:ErrorLog.LinesFromManyThreads*:PoolAllocator.Concurrent*:RefCountVariableTest.*ManyThreads*:SyncObject.*:TwoListeners.*' \
+  platform_tests='WakeEvent.*:ManualLoop.*:MainLoopThreads.*' \
+  audio_tests='ParamRoadConcurrency.*:AudioEnvSeed.*' \
+  host_tests='FixtureBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor' 
 
 all: build
 
@@ -37,7 +45,12 @@ sanitize: deps
 	@cmake --build build-asan -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory sanitize-thread
 	@$(MAKE) --no-print-directory fuzz
+
+sanitize-thread: deps
+	@cmake -S . -B build-tsan $(CMAKE_COMMON) -DLUMO_TSAN=ON >/dev/null
+	@Tools/run-tsan build-tsan $(JOBS) $(TSAN_RUNS)
 
 fuzz: deps
 	@cmake -S . -B build-fuzz $(CMAKE_COMMON) -DLUMO_FUZZ=ON \
@@ -46,4 +59,4 @@ fuzz: deps
 	@Tools/run-fuzzers build-fuzz/Tests/Fuzz Tests/Fuzz/corpus $(FUZZ_BUDGET)
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-tsan build-fuzz

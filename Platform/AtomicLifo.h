@@ -8,6 +8,20 @@
 // because blocks handed out by the allocator stay mapped for the life of the process.
 #include <cstdint>
 
+// That one read races by design with the new owner's writes to the block: the generation count
+// rejects the stale value. Under ThreadSanitizer it sits in a function of its own that is not
+// instrumented, so the compare-and-swap around it stays visible to the sanitizer.
+#if defined(__SANITIZE_THREAD__)
+#define LUMO_LIFO_LINK_READ __attribute__((noinline, no_sanitize("thread")))
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LUMO_LIFO_LINK_READ __attribute__((noinline, no_sanitize("thread")))
+#endif
+#endif
+#ifndef LUMO_LIFO_LINK_READ
+#define LUMO_LIFO_LINK_READ
+#endif
+
 #if !defined(__x86_64__)
 #error "AtomicLifo needs a 16-byte compare-and-swap; only x86-64 is supported"
 #endif
@@ -37,7 +51,7 @@ public:
         for (;;) {
             if (old.top == nullptr)
                 return nullptr;
-            void* link = __atomic_load_n(static_cast<void**>(old.top), __ATOMIC_RELAXED);
+            void* link = readLink(old.top);
             const Head next{link, old.generation + 1};
             if (compareExchange(old, next))
                 return old.top;
@@ -55,6 +69,11 @@ private:
         uint64_t generation = 0;
     };
     using Word = unsigned __int128;
+
+    LUMO_LIFO_LINK_READ static void* readLink(void* block)
+    {
+        return __atomic_load_n(static_cast<void**>(block), __ATOMIC_RELAXED);
+    }
 
     // The two halves may be read apart; the compare-and-swap catches a torn read.
     Head load() const

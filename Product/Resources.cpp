@@ -2,6 +2,7 @@
 // the application-data store open them by. Each bundle embeds its files under symbols that begin
 // with its own prefix (DRAVEL_RESOURCE_PREFIX), since the embedding is generated per bundle.
 #include "CApplication.h"
+#include "GfxResources.h"
 
 #include <cstddef>
 
@@ -10,7 +11,13 @@
 #define DRAVEL_RESOURCE(name) DRAVEL_JOIN(DRAVEL_RESOURCE_PREFIX, name)
 #define DRAVEL_RESOURCE_SIZE(name) DRAVEL_JOIN(DRAVEL_RESOURCE(name), _size)
 
+#define DRAVEL_DECLARE_RESOURCE(symbol, name)                                                      \
+    extern const unsigned char DRAVEL_RESOURCE(symbol)[];                                           \
+    extern const size_t DRAVEL_RESOURCE_SIZE(symbol);
+#define DRAVEL_RESOURCE_ROW(symbol, name) {DRAVEL_RESOURCE(symbol), &DRAVEL_RESOURCE_SIZE(symbol), name},
+
 extern "C" {
+DRAVEL_GFX_RESOURCES(DRAVEL_DECLARE_RESOURCE)
 extern const unsigned char DRAVEL_RESOURCE(SharedData)[];
 extern const size_t DRAVEL_RESOURCE_SIZE(SharedData);
 }
@@ -18,6 +25,7 @@ extern const size_t DRAVEL_RESOURCE_SIZE(SharedData);
 namespace lumo {
 
 const CApplication::CResourceInfo CApplication::Resources[] = {
+    DRAVEL_GFX_RESOURCES(DRAVEL_RESOURCE_ROW)
     {DRAVEL_RESOURCE(SharedData), &DRAVEL_RESOURCE_SIZE(SharedData), "SharedData.xml"},
     {nullptr, nullptr, ""},
 };

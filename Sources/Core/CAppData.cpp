@@ -37,9 +37,6 @@ LUMO_STATIC_ORDER(LUMO_ORDER_APP_DATA) CAppDataLocal AppDataLocal(CSystem::AppVe
 
 namespace {
 
-// Keeps the temporary files of concurrent writers apart, within the process and across them.
-std::atomic<unsigned> TempFileSerial{0};
-
 void copyInto(CAppData::CByteBuffer& out, const CAppData::CByteBuffer& data)
 {
     out.freeData();
@@ -174,12 +171,13 @@ void CAppData::getData(const CString& key, CByteBuffer& out, int tag, bool force
 bool CAppData::writeUserFile(const CString& key, const CByteBuffer& data, int tag)
 {
     const CString target = userFolder + key;
-    const CString temp = userFolder + "." + key + "." + CString::itos(static_cast<long long>(getpid())) + "." +
-        CString::itos(static_cast<long long>(TempFileSerial.fetch_add(1, std::memory_order_relaxed))) + ".tmp";
+    CString temp;
     long error;
     {
         CFileWriter writer;
-        error = writer.open(temp, false);
+        error = writer.openTemporary(userFolder + "." + key + ".");
+        if (error == 0)
+            temp = writer.getName();
         if (error == 0)
             error = writer.writeCompressedData(data, tag);
         if (error == 0)
@@ -191,7 +189,8 @@ bool CAppData::writeUserFile(const CString& key, const CByteBuffer& data, int ta
         error = LUMO_ERROR(0, getFullName(), "@lumostr_CAppData_setData_RenameError Unable to replace '%1'.", target);
     if (error == 0)
         return true;
-    CSystem::deleteFile(temp);
+    if (!temp.isEmpty())
+        CSystem::deleteFile(temp);
     CConsole::log(getFullName(), "Application data '%s' could not be stored.", key.convertToASCII().getASCIIPtr());
     CErrorCodeInfo::fromHandle(error)->echoLines();
     isError(error);

@@ -73,7 +73,7 @@ void CArguments::setWords(int argc, const char* const* argv)
 {
     words.clear();
     for (int i = 1; i < argc; ++i)
-        words.add().assignUTF8(reinterpret_cast<const unsigned char*>(argv[i]));
+        words.add().assignPathBytes(reinterpret_cast<const unsigned char*>(argv[i]));
 }
 
 long CArguments::checkArgs()
@@ -211,7 +211,6 @@ long CArguments::parseArgValue(CArgValueUnion& value, CString& text, CArgType ty
                                   "@lumostr_CArguments_parseArgValue_InvalidFileChar Argument \"%1\" specified at the "
                                   "command line position %2 contains unallowed characters.",
                                   name, p);
-        text.replace("\\", "/");
         const bool endsWithSlash = !text.isEmpty() && text[text.getLength() - 1] == '/';
         if (type == ArgTypeFolder) {
             if (!text.isEmpty() && !endsWithSlash)

@@ -18,9 +18,9 @@ namespace lumo {
 // The value type of an argument; any value not listed is plain text, taken as it is.
 enum CArgType : int {
     ArgTypeText = 0,
-    ArgTypeFileName = 1,       // not empty, not ending in "/"; '\' becomes '/'
+    ArgTypeFileName = 1,       // not empty, not ending in "/"; its bytes kept as given
     ArgTypeFileNameOrNone = 2, // the same, but empty passes
-    ArgTypeFolder = 3,         // '\' becomes '/'; a "/" is appended to a non-empty text
+    ArgTypeFolder = 3,         // a "/" is appended to a non-empty text
     ArgTypeIdent = 4,          // a C identifier
     ArgTypeBool = 5,           // "0", "false", "1", "true" in any case
     ArgTypeInt = 6,
@@ -73,7 +73,8 @@ public:
     COptArg& addOption(const CString& name, const CString& key, CArgType type, const CString& help);
     // The option under a long name or key, or null.
     COptArg* findOption(const CString& key) const;
-    // The words to parse: argv[1] to argv[argc - 1], read as UTF-8.
+    // The words to parse: argv[1] to argv[argc - 1], read as path bytes (see
+    // CString::assignPathBytes), so that a file name reaches the system byte for byte.
     void setWords(int argc, const char* const* argv);
 
     // ---- Parsing ----

@@ -21,10 +21,13 @@ CConsole::~CConsole() = default;
 
 void CConsole::writeToLog(const char* line)
 {
-    if (CConsole* console = Console)
-        console->echo(line);
-
+    // The console is used under the lock that attachConsole takes, so a console being detached
+    // on another thread is never called after its detach returns. The lock is recursive: an
+    // echo that logs comes back here on the same thread.
     CSyncKeeper keeper(StateSync);
+    if (Console != nullptr)
+        Console->echo(line);
+
     FILE* out = stderr;
     if (LogFileName[0] != 0) {
         if (LogFile == nullptr || NeedsClearLog) {
@@ -69,6 +72,14 @@ void CConsole::log(const CString& fullName, const char* format, ...)
 void CConsole::logText(const CString& fullName, const char* text)
 {
     log(fullName, "%s", text);
+}
+
+CConsole* CConsole::attachConsole(CConsole* console)
+{
+    CSyncKeeper keeper(StateSync);
+    CConsole* previous = Console;
+    Console = console;
+    return previous;
 }
 
 bool CConsole::setLogFileName(const char* path)

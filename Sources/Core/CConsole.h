@@ -22,7 +22,8 @@ public:
     CConsole(const CConsole&) = delete;
     CConsole& operator=(const CConsole&) = delete;
 
-    // Receives every log line; called outside the log's lock, from any thread.
+    // Receives every log line, from any thread, under the log's lock: an echo must not wait
+    // for a thread that may be logging.
     virtual void echo(const char* line) = 0;
 
     // Writes one line (without its line feed).
@@ -38,13 +39,17 @@ public:
     // error rather than on a shortened name.
     static bool setLogFileName(const char* path);
 
-    // The attached console, or null.
+    // Attaches a console (null detaches) and returns the one attached before. Once it returns,
+    // no thread is still inside the previous console's echo, so that console may be deleted.
+    static CConsole* attachConsole(CConsole* console);
+
+    // The attached console, or null. Set it through attachConsole while other threads may log.
     static CConsole* Console;
     // The log file's path; empty while the log goes to standard error.
     static char LogFileName[MaxFileNameBytes + 1];
     // True until a line has been written to the named log file.
     static bool NeedsClearLog;
-    // Guards the log file and its name.
+    // Guards the console, the log file and its name.
     static CSyncObject StateSync;
 
 private:

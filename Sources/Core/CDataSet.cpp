@@ -8,7 +8,6 @@
 #include "CWriteSeqBuffer.h"
 #include "FileErrors.h"
 
-#include <atomic>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,14 +33,16 @@ long writeToFile(CDataSet& set, CFileWriter& writer)
     return 0;
 }
 
-// The file that a store writes before it replaces the target: beside it, so that the rename
-// stays on one file system, and named after the process and the store, so that two stores do
-// not meet.
-CString temporaryNameFor(const CString& name)
+// Whether name exists as a special file (a device, a pipe): such a target is written in place,
+// since a rename would put a regular file where it was. A folder is no target at all; the
+// rename refuses it.
+bool isSpecialFile(const CString& name)
 {
-    static std::atomic<int> storeCount{0};
-    return name + "." + CString::itos<int>(static_cast<int>(getpid())) + "-" + CString::itos<int>(++storeCount) +
-           ".tmp";
+    CBuffer<unsigned char, 48> path;
+    name.convertToUTF8Path(path);
+    struct stat info;
+    return stat(reinterpret_cast<const char*>(path.getPtr()), &info) == 0 && !S_ISREG(info.st_mode) &&
+           !S_ISDIR(info.st_mode);
 }
 
 // The new file takes the access rights of the file it replaces.
@@ -78,8 +79,8 @@ long CDataSet::loadSet(const CBuffer<unsigned char, 48>& buffer)
 
 long CDataSet::storeSet(const CString& name)
 {
-    // The standard streams cannot be replaced: they are written directly.
-    if (name == "-" || name == "-e") {
+    // The standard streams and special files cannot be replaced: they are written directly.
+    if (name == "-" || name == "-e" || isSpecialFile(name)) {
         CFileWriter writer;
         if (const long error = writer.open(name, false))
             return LUMO_ERROR_PASS(error, getFullName());
@@ -87,13 +88,15 @@ long CDataSet::storeSet(const CString& name)
             return LUMO_ERROR_PASS(error, getFullName());
         return 0;
     }
-    const CString temporary = temporaryNameFor(name);
+    // Beside the target, so that the rename stays on one file system.
+    CString temporary;
     long error = 0;
     {
         CFileWriter writer;
-        error = writer.open(temporary, false);
+        error = writer.openTemporary(name + ".");
         if (error != 0)
             return LUMO_ERROR_PASS(error, getFullName());
+        temporary = writer.getName();
         error = writeToFile(*this, writer);
         if (error == 0)
             error = writer.flush();

@@ -85,27 +85,30 @@ long CFileBase::close()
         name.clear();
         return 0;
     }
+    // The descriptor is closed whatever the unlock gives; the first failure is reported.
+    long firstError = 0;
     if (locked) {
         locked = false;
         // lockf works from the current position onwards: from 0 it covers the whole file.
         if (const long error = setPosition(0))
-            return LUMO_ERROR_PASS(error, getFullName());
-        if (lockf(descriptor, F_ULOCK, 0) != 0)
-            return LUMO_ERROR(0, getFullName(),
-                              "@lumostr_CFileBase_close_UnlockError Unable to unlock file '%1' (error %2).", name,
-                              decimal(errno));
+            firstError = LUMO_ERROR_PASS(error, getFullName());
+        else if (lockf(descriptor, F_ULOCK, 0) != 0)
+            firstError = LUMO_ERROR(0, getFullName(),
+                                    "@lumostr_CFileBase_close_UnlockError Unable to unlock file '%1' (error %2).", name,
+                                    decimal(errno));
     }
     const int fd = descriptor;
     descriptor = -1;
     if (standardStream) {
         // The process's standard streams outlive this object.
         standardStream = false;
-    } else if (::close(fd) != 0) {
-        return LUMO_ERROR(0, getFullName(), "@lumostr_CFileBase_open_CloseError Unable to close file '%1' (error %2).",
-                          name, decimal(errno));
+    } else if (::close(fd) != 0 && firstError == 0) {
+        firstError = LUMO_ERROR(0, getFullName(),
+                                "@lumostr_CFileBase_open_CloseError Unable to close file '%1' (error %2).", name,
+                                decimal(errno));
     }
     name.clear();
-    return 0;
+    return firstError;
 }
 
 long CFileBase::inherit(CFileBase& other)
@@ -198,7 +201,6 @@ long CFileBase::prepareOpen(const CString& fileName, bool isWritable)
     if (const long error = close())
         return LUMO_ERROR_PASS(error, getFullName());
     name = fileName;
-    name.replace("\\", "/");
     writable = isWritable;
     locked = false;
     return 0;

@@ -45,8 +45,8 @@ public:
     bool isLocked() const { return locked; }
 
 protected:
-    // The steps every open begins with: closes what is open, stores the name with '\' as '/'
-    // and sets the flags.
+    // The steps every open begins with: closes what is open, stores the name as it is (a path
+    // is bytes here; '\' is an ordinary byte of a name) and sets the flags.
     long prepareOpen(const CString& fileName, bool isWritable);
     // Uses one of the process's standard streams, which close() then leaves open.
     void useStandardStream(int fd, const char* streamName);

@@ -47,11 +47,14 @@ long CFileReader::open(const CString& fileName, bool isWritable)
 
 long CFileReader::skip(int count)
 {
-    if (lseek(descriptor, static_cast<off_t>(count), SEEK_CUR) < 0)
+    // A count read from the data must never move the reader back: a loader skipping records
+    // would read the same bytes again for ever.
+    const int error = count < 0 ? EINVAL : lseek(descriptor, static_cast<off_t>(count), SEEK_CUR) < 0 ? errno : 0;
+    if (error != 0)
         return LUMO_ERROR(
             0, getFullName(),
             "@lumostr_CFileReader_skip_PosError Unable to increment file's '%1' position by %2 (error %3).", name,
-            decimal(count), decimal(errno));
+            decimal(count), decimal(error));
     return 0;
 }
 

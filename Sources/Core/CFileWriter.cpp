@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 LUMO_SOURCE_FILE("Sources/Core/CFileWriter")
@@ -32,6 +34,26 @@ long CFileWriter::open(const CString& fileName, bool append)
         return LUMO_ERROR(0, getFullName(),
                           "@lumostr_CFileWriter_open_OpenError Unable to open file '%1' for %2 (error %3).", name,
                           append ? "appending" : "rewriting", decimal(errno));
+    descriptor = fd;
+    return 0;
+}
+
+long CFileWriter::openTemporary(const CString& prefix)
+{
+    if (const long error = prepareOpen(prefix, true))
+        return LUMO_ERROR_PASS(error, getFullName());
+    CBuffer<unsigned char, 48> path;
+    (prefix + "XXXXXX").convertToUTF8Path(path);
+    // mkostemp creates with O_EXCL: an existing name, a link included, is never opened.
+    char* chosen = reinterpret_cast<char*>(path.getPtr());
+    const int fd = mkostemp(chosen, O_CLOEXEC);
+    if (fd < 0)
+        return LUMO_ERROR(0, getFullName(),
+                          "@lumostr_CFileWriter_openTemporary_OpenError Unable to create a temporary file for '%1' "
+                          "(error %2).",
+                          prefix, decimal(errno));
+    fchmod(fd, 0644);
+    name.assignPathBytes(reinterpret_cast<const unsigned char*>(chosen));
     descriptor = fd;
     return 0;
 }

@@ -166,10 +166,15 @@ long CInputStream::skipData()
     int count = 0;
     if (long error = readInt32(count))
         return LUMO_ERROR_PASS(error, getFullName());
+    // The count comes from the data: whatever the source, it never moves the reader back.
+    if (count < 0)
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CInputStream_skipData_NegativeCount Negative count %1 while skipping data.",
+            CString::itos(count));
     return skip(count);
 }
 
-long CInputStream::readCompressedData(CBuffer<unsigned char, 48>& buffer, int tag)
+long CInputStream::readCompressedData(CBuffer<unsigned char, 48>& buffer, int tag, int maxLength)
 {
     unsigned char head[8];
     if (long error = read(head, 4))
@@ -196,6 +201,11 @@ long CInputStream::readCompressedData(CBuffer<unsigned char, 48>& buffer, int ta
             "@lumostr_CInputStream_readCompressedData_InvalidLength Invalid length %1 encountered when reading "
             "compressed data.",
             CString::itos(n));
+    if (n > maxLength)
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CInputStream_readCompressedData_LengthAboveLimit Length %1 encountered when reading "
+            "compressed data is above the limit of %2 bytes.",
+            CString::itos(n), CString::itos(maxLength));
     const long long remaining = CPosStream::getRemainingBytes(*this);
     if (remaining >= 0 && n > remaining * MaxDeflateRatio)
         return LUMO_ERROR(0, getFullName(),
@@ -203,10 +213,10 @@ long CInputStream::readCompressedData(CBuffer<unsigned char, 48>& buffer, int ta
             "compressed data cannot come from the %2 bytes that remain.",
             CString::itos(n), CString::itos(remaining));
 
-    // A stream that knows its size has vouched for n above; any other gets room as its data
-    // actually inflates, so a forged length costs no more memory than the data behind it.
+    // Room grows as the data actually inflates: even within the ratio a known size allows, a
+    // forged length costs no more memory than the data behind it.
     buffer.freeData();
-    buffer.allocinit(remaining >= 0 ? n : std::min(n, FirstUnboundedRoom));
+    buffer.allocinit(std::min(n, FirstUnboundedRoom));
     CInputZipStream zip;
     long error = zip.open(this);
     int done = 0;
@@ -228,7 +238,7 @@ long CInputStream::readCompressedData(CBuffer<unsigned char, 48>& buffer, int ta
     return 0;
 }
 
-long CInputStream::readCompressedDataLZF(CBuffer<unsigned char, 48>& buffer, int tag)
+long CInputStream::readCompressedDataLZF(CBuffer<unsigned char, 48>& buffer, int tag, int maxLength)
 {
     unsigned char head[12];
     if (long error = read(head, 4))
@@ -257,6 +267,11 @@ long CInputStream::readCompressedDataLZF(CBuffer<unsigned char, 48>& buffer, int
             "@lumostr_CInputStream_readCompressedDataLZF_InvalidLength Invalid lengths encountered when "
             "reading compressed data (unpacked %1, packed %2).",
             CString::itos(n), CString::itos(m));
+    if (n > maxLength)
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CInputStream_readCompressedDataLZF_LengthAboveLimit Length %1 encountered when reading "
+            "compressed data is above the limit of %2 bytes.",
+            CString::itos(n), CString::itos(maxLength));
     const long long remaining = CPosStream::getRemainingBytes(*this);
     if (remaining >= 0 && m > remaining)
         return LUMO_ERROR(0, getFullName(),

@@ -38,11 +38,15 @@ public:
     // An int32 count, then skips that many bytes.
     long skipData();
 
+    // Largest unpacked length of a compressed block unless the caller gives its own: a few
+    // bytes from a user (a preset, a state chunk) must not claim the host's memory.
+    static constexpr int MaxBlockLength = 256 << 20;
+
     // One compressed block with the expected tag; the buffer receives exactly its bytes. A zlib
     // block may consume bytes after its end, so it is the last item of its stream; an LZF block
-    // ends exactly.
-    long readCompressedData(CBuffer<unsigned char, 48>& buffer, int tag);
-    long readCompressedDataLZF(CBuffer<unsigned char, 48>& buffer, int tag);
+    // ends exactly. A stated length above maxLength is refused.
+    long readCompressedData(CBuffer<unsigned char, 48>& buffer, int tag, int maxLength = MaxBlockLength);
+    long readCompressedDataLZF(CBuffer<unsigned char, 48>& buffer, int tag, int maxLength = MaxBlockLength);
 };
 
 } // namespace lumo

@@ -76,6 +76,11 @@ CNotifyServer::CEventData::~CEventData()
         delete callLists[i];
 }
 
+CNotifyServer::CNotifyServer()
+{
+    pthread_cond_init(&unpinned, nullptr);
+}
+
 CNotifyServer::~CNotifyServer()
 {
     {
@@ -83,7 +88,12 @@ CNotifyServer::~CNotifyServer()
         auto* entry = NotifyServers.findNode(id);
         if (entry != nullptr && entry->value == this)
             NotifyServers.erase(id);
+        // No new send can find this server now; the ones running finish before it goes. The
+        // wait gives IdSync up, so other trees come and go meanwhile.
+        while (pins > 0)
+            pthread_cond_wait(&unpinned, IdSync.getMutex());
     }
+    pthread_cond_destroy(&unpinned);
     // events and sync go with the members.
 }
 
@@ -104,11 +114,21 @@ CNotifyServer* CNotifyServer::createRegistered()
 long CNotifyServer::sendEventToServer(int serverId, const CString& senderName, const CString& eventName,
                                       CParams& params)
 {
-    CSyncKeeper keeper(IdSync);
-    auto* entry = NotifyServers.findNode(serverId);
-    if (entry == nullptr)
-        return 0;
-    const long error = entry->value->sendEvent(senderName, eventName, params, true);
+    CNotifyServer* server = nullptr;
+    {
+        CSyncKeeper keeper(IdSync);
+        auto* entry = NotifyServers.findNode(serverId);
+        if (entry == nullptr)
+            return 0;
+        server = entry->value;
+        ++server->pins;
+    }
+    const long error = server->sendEvent(senderName, eventName, params, true);
+    {
+        CSyncKeeper keeper(IdSync);
+        if (--server->pins == 0)
+            pthread_cond_broadcast(&server->unpinned);
+    }
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
@@ -199,12 +219,16 @@ long CNotifyServer::sendEvent(const CString& senderName, const CString& eventNam
     const pthread_t self = pthread_self();
     CDeliveryScope delivery(*entry, &sender->value);
     CCallList* list = delivery.list;
+    // Bridges that failed in this send: each is logged once and not asked again.
+    CArray<CObjectEventBridge*, 32> failedBridges;
 
     for (auto it = sender->value.listeners.begin(); it != sender->value.listeners.end(); ++it) {
         CObject* listener = it.key().get();
         pthread_t thread{};
         CObjectEventBridge* bridge = nullptr;
         if (listener->locateEventBridge(thread, bridge) == nullptr || bridge == nullptr)
+            continue;
+        if (failedBridges.find(bridge) >= 0)
             continue;
         const CListenerData& record = it.value();
         if (!force && pthread_equal(thread, self)) {
@@ -216,9 +240,12 @@ long CNotifyServer::sendEvent(const CString& senderName, const CString& eventNam
         params[listenerKey()].assignString(listener->getFullName());
         params[listenerIdKey()] = listener->getNotifyId();
         params[listenerProcKey()].assignString(record.handlerName);
-        const long error = bridge->bridgeEvent(params);
-        if (error != 0)
-            return LUMO_ERROR_PASS(error, getFullName());
+        // A bridge that cannot deliver (no main loop on its thread) must not cost the other
+        // listeners their event.
+        if (const long error = bridge->bridgeEvent(params)) {
+            echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+            failedBridges.add(bridge);
+        }
     }
 
     // A handler may unregister pending items or nest a delivery: position and count are read

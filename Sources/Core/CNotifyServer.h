@@ -8,8 +8,8 @@
 // Locks: the server lock guards the event table and is held only for lookups; each event has a
 // recursive lock held through every registration, unregistration and whole delivery of that
 // event, handler calls included, so a handler may send, listen to or unlisten the same event
-// again on its thread. IdSync guards the registry of servers by id; a spin lock guards the
-// serial counter.
+// again on its thread. IdSync guards the registry of servers by id and is held only to find a
+// server; a spin lock guards the serial counter.
 #include "CArray.h"
 #include "CAttribute.h"
 #include "CCheckedObject.h"
@@ -21,6 +21,7 @@
 #include "cptr.h"
 
 #include <cstdint>
+#include <pthread.h>
 
 namespace lumo {
 
@@ -79,7 +80,7 @@ public:
     static CMap<int, CNotifyServer*> NotifyServers;
 
     // An unregistered server (id 0): it serves its tree but cannot be found by id.
-    CNotifyServer() = default;
+    CNotifyServer();
     // Leaves the registry and frees the event table without calling any listener. Nothing may
     // use the server once its destruction has begun.
     ~CNotifyServer();
@@ -91,7 +92,9 @@ public:
     // A new registered server, as the creator of a tree's root makes it.
     static CNotifyServer* createRegistered();
     // Sends from outside a tree: when the server of that id still exists, sends through it with
-    // force set while holding IdSync; otherwise sends nothing and returns 0.
+    // force set; otherwise sends nothing and returns 0. IdSync is held only to find the server,
+    // which is pinned for the send: its destruction waits until the send is over (so a listener
+    // must not destroy the tree it is sent to from inside such a send).
     static long sendEventToServer(int serverId, const CString& senderName, const CString& eventName,
                                   CParams& params);
     static bool isServerRegistered(int serverId);
@@ -118,7 +121,8 @@ public:
     // Removes listener's record and its pending calls of the deliveries in progress.
     void unregisterListener(CObject* listener, const CString& senderName, const CString& eventName);
     // Delivers an event; sets "sender" and "event-name" in params (and the listener keys of the
-    // last bridged listener). A failing bridge or handler ends the delivery with its error.
+    // last bridged listener). A failing handler ends the delivery with its error; a failing
+    // bridge is logged once per send and skipped, and the other listeners still get the event.
     long sendEvent(const CString& senderName, const CString& eventName, CParams& params, bool force);
 
     // The number of listeners of that event and sender.
@@ -129,6 +133,10 @@ private:
     CEventData* findEvent(const CString& eventName);
 
     int32_t id = 0;
+    // Cross-tree sends running through this server; under IdSync.
+    int pins = 0;
+    // Signalled under IdSync when pins comes back to 0.
+    pthread_cond_t unpinned;
     SpinLock serialLock;
     int32_t nextSerial = 0;
     CSyncObject sync;

@@ -236,11 +236,32 @@ CObject* CObject::makeChildObject(const CString& tagText, const CString& name, b
     return object;
 }
 
+bool CObject::isValidChildName(const CString& name)
+{
+    // Path lookup reads what follows '#' as an index, or as a relative selector ("#", "#+k",
+    // "#-k"): a suffix that is not read back as this child's own index would give an object
+    // that its own full name cannot find.
+    const int hash = name.findChar('#', 0);
+    if (hash < 0)
+        return true;
+    const CString suffix = name.substr(hash + 1, -1);
+    if (suffix.isEmpty() || suffix[0] == '+' || suffix[0] == '-')
+        return false;
+    bool ok = false;
+    const int index = suffix.stoi(&ok);
+    return ok && index >= 0;
+}
+
 long CObject::addChild(CObject*& child, const CString& tagText, const CString& name, bool useTemplates)
 {
     if (readOnly)
         return createErrorCode(0, sourceFile(), __LINE__, getFullName(),
                                "@lumostr_CObject_addChild_ReadOnly Error adding child to read-only object.");
+    if (!isValidChildName(name))
+        return createErrorCode(0, sourceFile(), __LINE__, getFullName(),
+                               "@lumostr_CObject_addChild_InvalidName Invalid child name '%1': only an index may "
+                               "follow '#'.",
+                               name);
     CObject* templ = nullptr;
     CObject* object = makeChildObject(tagText, name, useTemplates, templ);
 

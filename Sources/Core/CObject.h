@@ -266,6 +266,9 @@ private:
     long attributeStored(const CString& name, CAttribute& attr, bool now);
     // Splits a child name at its first "#" into base name and index (0 when absent or unread).
     static void splitChildName(const CString& name, CString& base, int& index);
+    // Whether addChild takes the name: anything after its first '#' must be an index that path
+    // lookup reads back as the same child (a number, not negative, without a sign).
+    static bool isValidChildName(const CString& name);
     CObject* makeChildObject(const CString& tag, const CString& name, bool useTemplates, CObject*& templ);
     void logUnknownTag(const CString& name, const CString& tagText) const;
 

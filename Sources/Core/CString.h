@@ -49,9 +49,18 @@ public:
 
     // The UTF-8 encoding followed by one zero byte; the blob's capacity (its length) counts the
     // zero. Codes that are not Unicode scalar values (surrogates, above 0x10FFFF, negative) are
-    // left out. The path form writes every backslash as a slash.
+    // left out.
     void convertToUTF8(CBuffer<unsigned char, 48, CLumoMemAllocator>& out) const;
+    // A path is bytes on this system: the same encoding, except that a code PathByteBase + b
+    // (b from 0x80 to 0xFF) is the raw byte b again, so a name read by assignPathBytes reaches
+    // the system call unchanged. Backslashes stay: they are ordinary bytes of a name here.
     void convertToUTF8Path(CBuffer<unsigned char, 48, CLumoMemAllocator>& out) const;
+    // Replaces the content with a path's zero-terminated bytes: well-formed UTF-8 becomes its
+    // characters and every other byte b the code PathByteBase + b (a lone low surrogate, which
+    // no decoded text holds), so no byte of the name is lost.
+    void assignPathBytes(const unsigned char* bytes);
+
+    static constexpr int PathByteBase = 0xDC00;
 };
 
 // The specialisation is declared before the instantiation declaration, which would otherwise

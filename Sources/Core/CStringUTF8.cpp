@@ -193,20 +193,76 @@ inline unsigned char* encode(long code, unsigned char* to)
     return to;
 }
 
+inline bool isPathByte(long code)
+{
+    return code >= CString::PathByteBase + 0x80 && code <= CString::PathByteBase + 0xFF;
+}
+
+// The length of the well-formed UTF-8 sequence at p (no overlong form, no surrogate, nothing
+// above 0x10FFFF) with its code, or 0 when the byte at p does not start one.
+int wellFormedSequence(const unsigned char* p, int& code)
+{
+    const unsigned char b = p[0];
+    if (b < 0x80) {
+        code = b;
+        return 1;
+    }
+    int following = leadByte(b, code);
+    if (following < 0)
+        return 0;
+    for (int i = 1; i <= following; ++i) {
+        if ((p[i] & 0xC0) != 0x80) // also stops at the terminating zero
+            return 0;
+        code = code << 6 | (p[i] & 0x3F);
+    }
+    static constexpr int Smallest[4] = { 0, 0x80, 0x800, 0x10000 };
+    if (code < Smallest[following] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return 0;
+    return following + 1;
+}
+
+} // namespace
+
+void CString::assignPathBytes(const unsigned char* bytes)
+{
+    // Built aside: bytes may point into this string.
+    CString result;
+    bool needsWide = false;
+    int code = 0;
+    for (const unsigned char* p = bytes; *p != 0;) {
+        const int n = wellFormedSequence(p, code);
+        needsWide = needsWide || n == 0 || code > 255;
+        p += n > 0 ? n : 1;
+    }
+    if (needsWide)
+        result.forceWideCharNoCheck();
+    for (const unsigned char* p = bytes; *p != 0;) {
+        const int n = wellFormedSequence(p, code);
+        result += n > 0 ? code : PathByteBase + *p;
+        p += n > 0 ? n : 1;
+    }
+    *this = static_cast<CString&&>(result);
+}
+
+namespace {
+
 // Sized in one pass and written in a second, so the blob never grows while it is written.
 template <class C>
 void encodeInto(const C* text, int length, bool path, CBuffer<unsigned char, 48, CLumoMemAllocator>& out)
 {
     long size = 0;
     for (int i = 0; i < length; ++i)
-        size += encodedSize(static_cast<long>(text[i]));
+        size += path && isPathByte(static_cast<long>(text[i])) ? 1 : encodedSize(static_cast<long>(text[i]));
     if (size + 1 > INT_MAX)
         fatalError("a text too long for a byte buffer");
     out.allocinit(static_cast<int>(size) + 1);
     unsigned char* to = out.getPtr();
     for (int i = 0; i < length; ++i) {
         const long code = static_cast<long>(text[i]);
-        to = encode(path && code == '\\' ? '/' : code, to);
+        if (path && isPathByte(code))
+            *to++ = static_cast<unsigned char>(code - CString::PathByteBase);
+        else
+            to = encode(code, to);
     }
     *to = 0;
 }

@@ -20,7 +20,7 @@ namespace {
 
 using Utf8Buffer = CBuffer<unsigned char, 48>;
 
-// The zero-terminated UTF-8 path form of a name, '\' written as '/'.
+// The zero-terminated path form of a name: its bytes as they reach the system.
 const char* utf8Path(const CString& name, Utf8Buffer& buffer)
 {
     name.convertToUTF8Path(buffer);
@@ -340,6 +340,35 @@ bool CSystem::convertStringToUUID(const CString& text, unsigned char uuid[16])
     }
     return true;
 }
+
+bool CSystem::IsErrorWindowEnabled = false;
+
+void CSystem::echoErrorCodeInfo(long& handle)
+{
+    const CString details = echoErrorChain(handle);
+    handle = 0;
+    if (IsErrorWindowEnabled)
+        showErrorMessage("Quenlor Application Message",
+                         "An issue happened while running the application. Please send the details below to "
+                         "Quenlor support.",
+                         details);
+}
+
+void CSystem::printErrorCodeInfo(long& handle)
+{
+    printErrorChain(handle);
+    handle = 0;
+}
+
+CString CSystem::getErrorCodeInfo(long& handle)
+{
+    CString text = getErrorChainText(handle);
+    handle = 0;
+    return text;
+}
+
+void CSystem::showErrorMessage(const CString&, const CString&, const CString&)
+{}
 
 void CSystem::showMessage(const CString&, const CString&, bool)
 {}

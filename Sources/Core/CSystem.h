@@ -1,9 +1,10 @@
 #pragma once
 // The framework's static services that talk to the operating system: the monotonic clock, the
 // module folder and bundle lookup, file and folder operations, UUID text and the processor
-// count. Paths are CStrings; every path handed to the system goes in its UTF-8 form with '\'
-// written as '/'. Nothing here locks or logs; the file operations report failure by their
-// result alone, except collectFiles, which returns an error chain.
+// count. Paths are CStrings; every path handed to the system goes in its path form
+// (CString::convertToUTF8Path), byte for byte. Apart from the error sinks, nothing here locks
+// or logs; the file operations report failure by their result alone, except collectFiles,
+// which returns an error chain.
 #include "CString.h"
 #include "CStructArray.h"
 
@@ -112,6 +113,18 @@ public:
     // come out in writing order. The output is cleared first; false for a short text or a
     // character that is not a digit.
     static bool convertStringToUUID(const CString& text, unsigned char uuid[16]);
+
+    // ---- Errors nobody else handles ----
+    // Forms of the error-chain sinks (echoErrorChain, printErrorChain, getErrorChainText) for
+    // callers that hold the chain in a variable: each releases the chain and sets the variable
+    // to 0, so that no freed handle stays behind. The echo also hands the text to
+    // showErrorMessage when IsErrorWindowEnabled is set.
+    static void echoErrorCodeInfo(long& handle);
+    static void printErrorCodeInfo(long& handle);
+    static CString getErrorCodeInfo(long& handle);
+    // Does nothing: there is no desktop to show an error window on.
+    static void showErrorMessage(const CString& caption, const CString& text, const CString& details);
+    static bool IsErrorWindowEnabled;
 
     // ---- Message windows ----
     // There is no desktop to show them on: they return at once, as a user who dismissed them

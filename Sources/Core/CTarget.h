@@ -55,6 +55,13 @@ public:
     void bind(CObject* holderObject, const CString& literal, const CString& changeEventName, CObject* ownerObject,
               const CString& attributeName)
     {
+        // The listenings under the former name were made by the former holder: withdrawn
+        // through it, before a new holder takes its place.
+        if (holder != nullptr && !boundName.isEmpty()) {
+            const CString formerPath = holder->buildObjectName(boundName);
+            for (auto it = events.begin(); it != events.end(); ++it)
+                holder->unlistenObject(formerPath, it.key());
+        }
         attrName = attributeName;
         changeEvent = changeEventName;
         literalName = literal;
@@ -64,13 +71,9 @@ public:
         holder = holderObject;
         const CString name = getObjectName();
         listenPath = holder != nullptr ? holder->buildObjectName(name) : CString();
-        if (holder != nullptr) {
-            for (auto it = events.begin(); it != events.end(); ++it) {
-                if (!boundName.isEmpty())
-                    holder->unlistenObject(holder->buildObjectName(boundName), it.key());
-                if (!name.isEmpty())
-                    holder->listenObject(listenPath, it.key(), it.value());
-            }
+        if (holder != nullptr && !name.isEmpty()) {
+            for (auto it = events.begin(); it != events.end(); ++it)
+                holder->listenObject(listenPath, it.key(), it.value());
         }
         boundName = name;
         handleObjectPtrChange();

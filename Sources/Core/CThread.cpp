@@ -2,6 +2,7 @@
 
 #include "CThreadList.h"
 #include "ErrorCodes.h"
+#include "ThreadStart.h"
 
 #include <sched.h>
 
@@ -37,7 +38,7 @@ long CThread::runThread(bool realTime)
         pthread_attr_setscope(&attrs, PTHREAD_SCOPE_SYSTEM);
     }
 
-    if (pthread_create(&thread, &attrs, &CThread::ThreadFuncStub, this) != 0) {
+    if (startThread(&thread, &attrs, &CThread::ThreadFuncStub, this) != 0) {
         pthread_attr_destroy(&attrs);
         return LUMO_ERROR(0, getFullName(), "@lumostr_CThread_runThread_createThreadError Error creating thread.");
     }
@@ -59,7 +60,7 @@ void* CThread::ThreadFuncStub(void* thread)
 bool CThread::waitForUpdate()
 {
     event.wait();
-    return !finishing;
+    return !finishing.load(std::memory_order_acquire);
 }
 
 void CThread::finishThread()
@@ -67,14 +68,14 @@ void CThread::finishThread()
     if (!running)
         return;
     running = false;
-    finishing = true;
+    finishing.store(true, std::memory_order_release);
     event.set(1);
     // Unlisted before the join: once joined, the handle may be given to a new thread at once.
     if (!name.isEmpty())
         CThreadList::unregisterThreadName(thread);
     pthread_join(thread, nullptr);
     // Run again, the thread starts afresh: no stale finish request or wake-up.
-    finishing = false;
+    finishing.store(false, std::memory_order_relaxed);
     event.clear();
 }
 

@@ -5,6 +5,7 @@
 #include "COSEvent.h"
 #include "CString.h"
 
+#include <atomic>
 #include <pthread.h>
 
 namespace lumo {
@@ -41,7 +42,9 @@ private:
     pthread_t thread{};
     COSEvent event;
     bool running = false;
-    bool finishing = false; // written before the event is set, read after the wait returns
+    // Stored (release) before the event is set, loaded (acquire) after the wait returns: the
+    // event's own synchronisation is not what orders this flag.
+    std::atomic<bool> finishing{ false };
     CString name;
 };
 

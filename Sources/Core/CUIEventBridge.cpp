@@ -8,7 +8,6 @@
 #include "MainLoop.h"
 
 #include <atomic>
-#include <climits>
 
 LUMO_SOURCE_FILE("Sources/Core/CUIEventBridge")
 
@@ -16,7 +15,7 @@ namespace lumo {
 
 LUMO_STATIC_ORDER(LUMO_ORDER_UI_EVENT_BRIDGE) CSyncObject CUIEventBridge::ParamsSync;
 LUMO_STATIC_ORDER(LUMO_ORDER_UI_EVENT_BRIDGE) CMap<CUIEventBridge*, CUIEventBridge::CPendingEvents> CUIEventBridge::BridgeParams;
-int CUIEventBridge::NextParamsIndex = 1;
+long long CUIEventBridge::NextParamsIndex = 1;
 
 // The part of a bridge that its main loop holds: one task, posted whenever events are filed and
 // the task is not queued yet. It is counted: one reference for the bridge and one for every
@@ -118,9 +117,9 @@ long CUIEventBridge::bridgeEvent(const CParams& params)
         CSyncKeeper keeper(ParamsSync);
         auto* pending = BridgeParams.findNode(this);
         if (pending != nullptr) {
-            const int number = NextParamsIndex;
-            // Wraps instead of overflowing; numbers only need to be unique among filed events.
-            NextParamsIndex = number == INT_MAX ? 1 : number + 1;
+            // Delivery takes the smallest number first: the sequence must never wrap, and at one
+            // event a nanosecond 64 bits last for centuries.
+            const long long number = NextParamsIndex++;
             pending->value[number] = copy;
             copy = nullptr;
             task->post();
@@ -130,7 +129,7 @@ long CUIEventBridge::bridgeEvent(const CParams& params)
     return 0;
 }
 
-long CUIEventBridge::handleEvent(CUIEventBridge* bridge, int number)
+long CUIEventBridge::handleEvent(CUIEventBridge* bridge, long long number)
 {
     CObjectEventBridgeHandler* owner = nullptr;
     CParams* params = nullptr;

@@ -23,14 +23,15 @@ class MainLoop;
 class CUIEventBridge : public CObjectEventBridge {
 public:
     using CParams = CMap<CString, CAttribute>;
-    using CPendingEvents = CMap<int, CPtrKeeper<CParams*>>;
+    // Keyed by a 64-bit sequence, which never wraps, so the smallest key is the oldest event.
+    using CPendingEvents = CMap<long long, CPtrKeeper<CParams*>>;
 
     // Guards BridgeParams and NextParamsIndex.
     static CSyncObject ParamsSync;
     // Per live bridge, its filed events by number.
     static CMap<CUIEventBridge*, CPendingEvents> BridgeParams;
     // The number of the next filed event, shared by all bridges.
-    static int NextParamsIndex;
+    static long long NextParamsIndex;
 
     // On the thread that is to receive the events; its bound main loop (MainLoop::current())
     // delivers them.
@@ -42,7 +43,7 @@ public:
     long bridgeEvent(const CParams& params) override;
 
     // Bridge thread. Delivers the event filed under number for bridge, when both still exist.
-    static long handleEvent(CUIEventBridge* bridge, int number);
+    static long handleEvent(CUIEventBridge* bridge, long long number);
 
     // Drops the bridge's entry and every event still filed for it.
     void disableBridge();

@@ -24,6 +24,11 @@ long CWriteSeqBuffer::write(const void* data, int count)
 {
     if (count <= 0)
         return 0;
+    if (count > freeBytes && static_cast<long long>(getWriteSize()) + count > INT_MAX)
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CWriteSeqBuffer_write_TooLarge Unable to write %1 bytes after %2 bytes: the data would pass "
+            "2 GiB.",
+            CString::itos(count), CString::itos(getWriteSize()));
     auto* from = static_cast<const unsigned char*>(data);
     if (count <= freeBytes) {
         std::memcpy(writePtr, from, static_cast<size_t>(count));
@@ -35,6 +40,7 @@ long CWriteSeqBuffer::write(const void* data, int count)
         if (freeBytes > 0)
             std::memcpy(writePtr, from, static_cast<size_t>(freeBytes));
         blocks[blocks.getCount() - 1].count = currentBlockSize;
+        fullBlocksBytes += currentBlockSize;
         from += freeBytes;
         count -= freeBytes;
     }
@@ -50,13 +56,8 @@ long CWriteSeqBuffer::write(const void* data, int count)
 
 int CWriteSeqBuffer::getWriteSize() const
 {
-    const int last = blocks.getCount() - 1;
-    if (last < 0)
-        return 0;
-    long long total = usedInCurrent();
-    for (int i = 0; i < last; ++i)
-        total += blocks[i].count;
-    return total > INT_MAX ? INT_MAX : static_cast<int>(total);
+    // write keeps the total within INT_MAX.
+    return fullBlocksBytes + usedInCurrent();
 }
 
 long CWriteSeqBuffer::exportToStream(COutputStream& target) const
@@ -92,6 +93,7 @@ void CWriteSeqBuffer::moveToBuffer(CBuffer<unsigned char, 48>& out)
     blocks.clear();
     freeBytes = 0;
     currentBlockSize = 0;
+    fullBlocksBytes = 0;
     writePtr = nullptr;
 }
 
@@ -105,6 +107,7 @@ void CWriteSeqBuffer::clear()
     const CWriteBuffer current{ blocks[count - 1].bytes, 0 };
     blocks.clear();
     blocks.add(current);
+    fullBlocksBytes = 0;
     writePtr = current.bytes;
     freeBytes = currentBlockSize;
 }

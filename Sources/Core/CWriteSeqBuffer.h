@@ -22,9 +22,10 @@ public:
     CWriteSeqBuffer(const CWriteSeqBuffer&) = delete;
     CWriteSeqBuffer& operator=(const CWriteSeqBuffer&) = delete;
 
-    // Appends; never fails.
+    // Appends; refuses, unchanged, a write that would take the total past INT_MAX, which
+    // no blob can hold.
     long write(const void* data, int count) override;
-    // Bytes written so far (capped at INT_MAX).
+    // Bytes written so far (never more than INT_MAX).
     int getWriteSize() const;
     // Every byte in order to another stream; this buffer is unchanged.
     long exportToStream(COutputStream& target) const;
@@ -43,6 +44,8 @@ private:
     int blockSize;
     int freeBytes = 0;
     int currentBlockSize = 0;
+    // Bytes in the full blocks before the current one.
+    int fullBlocksBytes = 0;
     unsigned char* writePtr = nullptr;
     CArray<CWriteBuffer, 32> blocks;
 };

@@ -81,8 +81,8 @@ public:
 // Collects what the log receives while a test runs.
 class LogLines : public CConsole {
 public:
-    LogLines() { CConsole::Console = this; }
-    ~LogLines() override { CConsole::Console = nullptr; }
+    LogLines() { CConsole::attachConsole(this); }
+    ~LogLines() override { CConsole::attachConsole(nullptr); }
     void echo(const char* line) override
     {
         CSyncKeeper keeper(sync);

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"long name with value", {"in.txt", "--output=file.txt", "out"}, "output", "output", "file.txt", 2},
         OptionCase{"blanks around the pieces", {"in.txt", " --output = file.txt ", "out"}, "output", "output",
                    "file.txt", 2},
-        OptionCase{"options first", {"-o", "a\\b.txt", "in.txt", "out"}, "o", "o", "a/b.txt", 1},
+        OptionCase{"options first", {"-o", "a\\b.txt", "in.txt", "out"}, "o", "o", "a\\b.txt", 1},
         OptionCase{"switch by long name", {"in.txt", "out", "--verbose"}, "verbose", "verbose", "true", 3},
         OptionCase{"switch by key", {"in.txt", "out", "-v"}, "v", "v", "true", 3},
         OptionCase{"switch with explicit value", {"--verbose=0", "in.txt", "out"}, "verbose", "verbose", "0", 1},
@@ -132,13 +132,31 @@ TEST_F(ArgumentsTest, ValuesAreConvertedByType)
     EXPECT_EQ(args.findOption("gain")->value.d, -2.5);
     EXPECT_TRUE(args.findOption("verbose")->value.b);
     EXPECT_EQ(utf8Of(args.findOption("symbol")->valueText), "_x1");
-    EXPECT_EQ(utf8Of(args.words[0]), "dir/in.txt");
-    EXPECT_EQ(utf8Of(args.words[1]), "data/tmp/");
+    EXPECT_EQ(utf8Of(args.words[0]), "dir\\in.txt");
+    EXPECT_EQ(utf8Of(args.words[1]), "data\\tmp/");
     EXPECT_EQ(args.requiredArgs[0]->position, 3);
     EXPECT_EQ(args.requiredArgs[1]->position, 5);
     // Options that never appeared keep their zero value and position -1.
     EXPECT_EQ(args.findOption("output")->position, -1);
     EXPECT_EQ(args.findOption("note")->value.raw, 0);
+}
+
+// A path is bytes here: a name that is not UTF-8 must reach the system byte for byte, not with
+// its stray bytes dropped (which would name another, existing file).
+TEST_F(ArgumentsTest, FileNamesKeepEveryByteOfTheCommandLine)
+{
+    const std::vector<const char*> names = { "in\xff.xml", "out\xfe\xc3.bin", "a\\b.xml", "\xc0\xafx", "caf\xc3\xa9" };
+    for (const char* name : names) {
+        CapturedArguments args;
+        declare(args);
+        setWords(args, { name, "out", "-o", name });
+        ASSERT_EQ(messageOf(args.checkArgs()), "") << name;
+        for (const CString* value : { &args.words[0], &args.findOption("output")->valueText }) {
+            CBuffer<unsigned char, 48, CLumoMemAllocator> path;
+            value->convertToUTF8Path(path);
+            EXPECT_STREQ(reinterpret_cast<const char*>(path.getPtr()), name);
+        }
+    }
 }
 
 TEST_F(ArgumentsTest, ADefaultValueTextIsConvertedLikeAGivenOne)
@@ -212,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Redefining argument \"o\"'s value at command line position 3 is not allowed."},
         ErrorCase{"redefined under the other key", {"--output=x", "a", "-oy", "b"},
                   "Redefining argument \"output\"'s value at command line position 3 is not allowed."},
-        ErrorCase{"conversion of a required argument", {"a\\", "b"},
+        ErrorCase{"conversion of a required argument", {"a/", "b"},
                   "File name argument \"input\" specified at the command line position 1 cannot end with a slash."},
         ErrorCase{"conversion of an option", {"a", "b", "-l", "4x"},
                   "Invalid argument \"l\"'s integer value \"4x\" specified at the command line position 3."}));
@@ -276,18 +294,19 @@ long long rawOf(double d)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArgumentsParseValue,
     testing::Values(
-        ValueCase{ArgTypeFileName, "a\\b\\c.txt", "a/b/c.txt", 0, ""},
+        ValueCase{ArgTypeFileName, "a\\b\\c.txt", "a\\b\\c.txt", 0, ""},
         ValueCase{ArgTypeFileName, "a\x1f" "b", "a\x1f" "b", 0, ""},
         ValueCase{ArgTypeFileName, "a\x01" "b", "", 0,
                   "Argument \"arg\" specified at the command line position 4 contains unallowed characters."},
         ValueCase{ArgTypeFileName, "", "", 0,
                   "File name argument \"arg\" specified at the command line position 4 cannot be empty."},
-        ValueCase{ArgTypeFileName, "dir\\", "", 0,
+        ValueCase{ArgTypeFileName, "dir\\", "dir\\", 0, ""},
+        ValueCase{ArgTypeFileName, "dir/", "", 0,
                   "File name argument \"arg\" specified at the command line position 4 cannot end with a slash."},
         ValueCase{ArgTypeFileNameOrNone, "", "", 0, ""},
         ValueCase{ArgTypeFileNameOrNone, "x/", "", 0,
                   "File name argument \"arg\" specified at the command line position 4 cannot end with a slash."},
-        ValueCase{ArgTypeFolder, "data\\tmp", "data/tmp/", 0, ""},
+        ValueCase{ArgTypeFolder, "data\\tmp", "data\\tmp/", 0, ""},
         ValueCase{ArgTypeFolder, "data/", "data/", 0, ""},
         ValueCase{ArgTypeFolder, "", "", 0, ""},
         ValueCase{ArgTypeFolder, "a\tb", "", 0,

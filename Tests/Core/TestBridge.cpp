@@ -4,6 +4,7 @@
 
 #include "CSyncKeeper.h"
 
+#include <climits>
 #include <thread>
 
 namespace lumo::evtest {
@@ -11,9 +12,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::vector<int> filedNumbers(CUIEventBridge* bridge)
+std::vector<long long> filedNumbers(CUIEventBridge* bridge)
 {
-    std::vector<int> numbers;
+    std::vector<long long> numbers;
     CSyncKeeper keeper(CUIEventBridge::ParamsSync);
     auto* pending = CUIEventBridge::BridgeParams.findNode(bridge);
     if (pending != nullptr)
@@ -37,15 +38,15 @@ TEST_F(EventTest, BridgesShareOneEventCounter)
     CUIEventBridge* one = ui->getBridge();
     CUIEventBridge* two = static_cast<CStdEventBridge*>(second.get())->getBridge();
     const CObject::CAttributeMap params;
-    const int first = [] {
+    const long long first = [] {
         CSyncKeeper keeper(CUIEventBridge::ParamsSync);
         return CUIEventBridge::NextParamsIndex;
     }();
     ASSERT_EQ(one->bridgeEvent(params), 0);
     ASSERT_EQ(two->bridgeEvent(params), 0);
     ASSERT_EQ(one->bridgeEvent(params), 0);
-    EXPECT_EQ(filedNumbers(one), (std::vector<int>{first, first + 2}));
-    EXPECT_EQ(filedNumbers(two), std::vector<int>{first + 1});
+    EXPECT_EQ(filedNumbers(one), (std::vector<long long>{first, first + 2}));
+    EXPECT_EQ(filedNumbers(two), std::vector<long long>{first + 1});
     // Events that name no listener run nothing.
     loop.pump();
     EXPECT_TRUE(filedNumbers(one).empty());
@@ -76,7 +77,7 @@ TEST_F(EventTest, HandleEventDeliversByNumberOnce)
     CUIEventBridge* bridge = ui->getBridge();
     ASSERT_EQ(bridge->bridgeEvent(eventFor(a, "on-plain")), 0);
     ASSERT_EQ(bridge->bridgeEvent(eventFor(a, "on-event")), 0);
-    const std::vector<int> numbers = filedNumbers(bridge);
+    const std::vector<long long> numbers = filedNumbers(bridge);
     ASSERT_EQ(numbers.size(), 2u);
 
     EXPECT_EQ(CUIEventBridge::handleEvent(bridge, numbers[1]), 0);
@@ -114,7 +115,7 @@ TEST_F(EventTest, DisabledBridgeFilesNothingAndDropsWhatWasFiled)
     EXPECT_FALSE(bridge->isLive());
     EXPECT_EQ(bridge->getPendingCount(), 0);
 
-    const int next = [] {
+    const long long next = [] {
         CSyncKeeper keeper(CUIEventBridge::ParamsSync);
         return CUIEventBridge::NextParamsIndex;
     }();
@@ -138,6 +139,32 @@ TEST_F(EventTest, BridgeMayGoWhileItsLoopTaskIsQueued)
     other.reset();
     EXPECT_EQ(loop.pump(), 1);
     EXPECT_EQ(loop.pump(), 0);
+}
+
+// Delivery takes the smallest number first, so the numbers must keep growing where a 32-bit
+// counter would wrap (a long editor session bridges that many timer ticks).
+TEST_F(EventTest, EventsBridgedAcrossThe32BitLimitArriveInOrder)
+{
+    CListener* a = listener(ui, "a");
+    std::vector<std::string> seen;
+    a->action = [&seen](CListener*, CObject::CAttributeMap& params) {
+        seen.push_back(textParam(params, "value"));
+        return 0L;
+    };
+    {
+        CSyncKeeper keeper(CUIEventBridge::ParamsSync);
+        CUIEventBridge::NextParamsIndex = INT_MAX - 1;
+    }
+    const std::vector<std::string> sent = { "first", "second", "third", "fourth" };
+    for (const std::string& value : sent) {
+        CObject::CAttributeMap params = eventFor(a);
+        params[CString("value")].assignOptimal(CString(value.c_str()));
+        ASSERT_EQ(ui->getBridge()->bridgeEvent(params), 0);
+    }
+    EXPECT_EQ(filedNumbers(ui->getBridge()),
+        (std::vector<long long>{ INT_MAX - 1LL, INT_MAX, INT_MAX + 1LL, INT_MAX + 2LL }));
+    loop.pump();
+    EXPECT_EQ(seen, sent);
 }
 
 TEST_F(EventTest, BridgeWithoutAMainLoopOnItsThreadRefusesEvents)

@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumo {
 namespace {
@@ -202,8 +204,7 @@ TEST_F(DataSet, StoreIntoAMissingFolderFailsAndCreatesNothing)
     const std::string path = folder / "missing/set.dat";
     const std::vector<std::string> lines = errorLines(set.storeSet(str(path)));
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0].rfind("Unable to open file '" + folder.path() + "/missing/set.dat", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find("for rewriting (error 2)."), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0], "Unable to create a temporary file for '" + folder.path() + "/missing/set.dat.' (error 2).");
     EXPECT_TRUE(otherFiles("").empty());
 }
 
@@ -219,6 +220,46 @@ TEST_F(DataSet, TargetThatCannotBeReplacedFailsAndLeavesNoTemporaryFile)
     EXPECT_EQ(lines[0], "Unable to replace file '" + path + "' (error " + std::to_string(EISDIR) + ").");
     EXPECT_TRUE(otherFiles("taken.dat").empty());
     EXPECT_TRUE(fs::is_directory(path + "/inside"));
+}
+
+// In a shared folder another user may plant links where a predictable temporary name would
+// be: the store's temporary file is a new file of its own, so no planted link is followed.
+TEST_F(DataSet, TheTemporaryFileIsNeverOneSomeoneElsePlaced)
+{
+    const std::string victim = folder / "victim.txt";
+    writeWholeFile(victim, "untouched");
+    const std::string path = folder / "set.dat";
+    // Every name a temporary made of the process id and a count would take in this process.
+    for (int n = 1; n <= 1000; ++n)
+        fs::create_symlink(victim, path + "." + std::to_string(getpid()) + "-" + std::to_string(n) + ".tmp");
+    TextSet set;
+    set.text = "hello";
+    ASSERT_EQ(errorLines(set.storeSet(str(path))), std::vector<std::string>());
+    EXPECT_EQ(readWholeFile(victim), "untouched");
+    EXPECT_EQ(readWholeFile(path), HelloForm);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+// A special file (a pipe here, the null device for a user who stores there) is written in place;
+// a rename would put a regular file where it was.
+TEST_F(DataSet, ASpecialTargetIsWrittenInPlace)
+{
+    const std::string path = folder / "pipe";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int held = open(path.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    TextSet set;
+    set.text = "hello";
+    EXPECT_EQ(errorLines(set.storeSet(str(path))), std::vector<std::string>());
+    char buffer[64] = {};
+    const ssize_t n = read(held, buffer, sizeof buffer);
+    close(held);
+    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), HelloForm);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(path)));
+    EXPECT_TRUE(otherFiles("pipe").empty());
 }
 
 TEST_F(DataSet, LoadFailuresArePassedUp)

@@ -307,7 +307,7 @@ protected:
         root = new CObject;
         root->initRoot(server);
         rootKeeper = root;
-        CConsole::Console = &console;
+        CConsole::attachConsole(&console);
         journal().clear();
     }
 
@@ -316,7 +316,7 @@ protected:
         rootKeeper.reset();
         CObject::SharedObject = nullptr;
         CObject::Creators.erase(CString(ProbeTag));
-        CConsole::Console = nullptr;
+        CConsole::attachConsole(nullptr);
         journal().clear();
     }
 

@@ -1,6 +1,7 @@
 // Error chains: building, passing on, consuming.
 #include "CConsole.h"
 #include "CErrorCodeInfo.h"
+#include "CSystem.h"
 #include "ErrorCodes.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,37 @@ TEST(ErrorSinks, PrintWritesAnEmptyLineThenTheLinesAsUTF8)
     printErrorChain(createErrorCode(0, "A", 1, "", message));
     printErrorChain(createErrorCode(0, "B", 2, "")); // an empty first line prints nothing
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nco\xC3\xBBt\xE2\x82\xAC\nA( 1 )\n");
+}
+
+// The forms later layers call hold the chain in a variable: each releases it and zeroes the
+// variable, so that no freed handle stays behind to be released twice.
+TEST(ErrorSinks, SystemFormsReleaseTheChainAndZeroTheVariable)
+{
+    long handle = createErrorCode(0, "A", 1, "", "@id got");
+    EXPECT_EQ(CSystem::getErrorCodeInfo(handle), "got\nA( 1 )\n");
+    EXPECT_EQ(handle, 0);
+    EXPECT_EQ(CSystem::getErrorCodeInfo(handle), "");
+
+    handle = createErrorCode(0, "A", 1, "", "@id echoed");
+    testing::internal::CaptureStderr();
+    CSystem::echoErrorCodeInfo(handle);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "echoed\nA( 1 )\n");
+    EXPECT_EQ(handle, 0);
+
+    handle = createErrorCode(0, "A", 1, "", "@id printed");
+    testing::internal::CaptureStdout();
+    CSystem::printErrorCodeInfo(handle);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nprinted\nA( 1 )\n");
+    EXPECT_EQ(handle, 0);
+
+    // With the error window enabled the echo still logs (the window itself shows nothing here).
+    CSystem::IsErrorWindowEnabled = true;
+    handle = createErrorCode(0, "B", 2, "", "@id windowed");
+    testing::internal::CaptureStderr();
+    CSystem::echoErrorCodeInfo(handle);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "windowed\nB( 2 )\n");
+    CSystem::IsErrorWindowEnabled = false;
+    EXPECT_EQ(handle, 0);
 }
 
 // ---- Three levels through the macros ----

@@ -41,7 +41,7 @@ protected:
     void TearDown() override
     {
         CConsole::setLogFileName("");
-        CConsole::Console = nullptr;
+        CConsole::attachConsole(nullptr);
         std::filesystem::remove_all(folder);
     }
 
@@ -116,7 +116,7 @@ TEST_F(ErrorLog, AnOverlongFileNameIsRefused)
 TEST_F(ErrorLog, AnAttachedConsoleSeesEveryLineToo)
 {
     CRecordingConsole console;
-    CConsole::Console = &console;
+    CConsole::attachConsole(&console);
     const std::string path = pathOf("app.log");
     ASSERT_TRUE(CConsole::setLogFileName(path.c_str()));
     CConsole::writeToLog("one");
@@ -138,7 +138,7 @@ TEST_P(ErrorLogLines, AddsTheFullNameAndCutsAt1023Bytes)
 {
     const LineCase& c = GetParam();
     CRecordingConsole console;
-    CConsole::Console = &console;
+    CConsole::attachConsole(&console);
     testing::internal::CaptureStderr();
     CConsole::logText(CString(c.fullName.c_str()), c.text.c_str());
     testing::internal::GetCapturedStderr();
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ErrorLog, AWideFullNameIsCutTo8Bit)
 {
     CRecordingConsole console;
-    CConsole::Console = &console;
+    CConsole::attachConsole(&console);
     CString name("root.");
     name += 0x141; // low byte 'A'
     testing::internal::CaptureStderr();

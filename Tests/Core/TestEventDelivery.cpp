@@ -3,6 +3,8 @@
 // changes of the listener tables during a delivery, nested sends and failing handlers.
 #include "TestEventFixture.h"
 
+#include <algorithm>
+
 #include "CObjectEventBridge.h"
 #include "CObjectEventBridgeHandler.h"
 
@@ -276,7 +278,9 @@ private:
     CRefusingBridge* refusing = new CRefusingBridge;
 };
 
-TEST_F(EventTest, FailingBridgeEndsTheSendBeforeAnyHandler)
+// A bridge that cannot take the event costs the other listeners nothing: it is logged once, however
+// many listeners sit below it, and every handler near the sender still runs.
+TEST_F(EventTest, FailingBridgeIsLoggedOnceAndTheHandlersStillRun)
 {
     static CObjectHandlers handlers;
     CObject::registerHandlers(handlers);
@@ -287,17 +291,22 @@ TEST_F(EventTest, FailingBridgeEndsTheSendBeforeAnyHandler)
     far->useOtherThread();
 
     CObject* sender = add(ui, "test:plain", "knob");
-    // Many listeners near, one far: whatever the key order, no near handler runs.
     for (const char* name : {"a", "b", "c", "d"})
         listen(listener(ui, name), sender, "changed");
-    listen(listener(far, "x"), sender, "changed");
+    for (const char* name : {"x", "y"})
+        listen(listener(far, name), sender, "changed");
+    console.take();
 
-    const Lines lines = errorLines(send(sender, "changed"));
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "Bridge refused.");
-    EXPECT_TRUE(startsWith(lines[lines.size() - 2], "Sources/Core/CNotifyServer( "));
-    EXPECT_TRUE(endsWith(lines.back(), " ) // ui.knob"));
-    EXPECT_TRUE(journal().take().empty());
+    EXPECT_EQ(send(sender, "changed"), 0);
+    const Lines logged = console.take();
+    ASSERT_EQ(logged.size(), 3u) << ::testing::PrintToString(logged);
+    EXPECT_EQ(logged[0], "Bridge refused.");
+    EXPECT_TRUE(startsWith(logged[1], "Tests/Core/TestEvents( "));
+    EXPECT_TRUE(startsWith(logged[2], "Sources/Core/CNotifyServer( "));
+    EXPECT_TRUE(endsWith(logged[2], " )"));
+    Lines heard = journal().take();
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (Lines{"ui.a:on-event", "ui.b:on-event", "ui.c:on-event", "ui.d:on-event"}));
 }
 
 TEST_F(EventTest, ObjectOfATreeWithoutServerSendsAndRegistersNothing)

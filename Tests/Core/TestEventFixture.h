@@ -187,7 +187,7 @@ protected:
         rootKeeper = root;
         ui = dynamic_cast<CStdEventBridge*>(add(root, CStdEventBridge::Tag, "ui"));
         ASSERT_NE(ui, nullptr);
-        CConsole::Console = &console;
+        CConsole::attachConsole(&console);
         journal().take();
     }
 
@@ -197,7 +197,7 @@ protected:
         CObject::Creators.erase(CString("test:listener"));
         CObject::Creators.erase(CString("test:plain"));
         CObject::Creators.erase(CString(CStdEventBridge::Tag));
-        CConsole::Console = nullptr;
+        CConsole::attachConsole(nullptr);
         journal().take();
     }
 

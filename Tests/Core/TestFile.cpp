@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumo {
@@ -35,16 +36,30 @@ protected:
     TempFolder folder;
 };
 
-TEST_F(File, BackslashesAreStoredAndOpenedAsSlashes)
+// A name is bytes on this system: a backslash or a byte that is not UTF-8 names that very file,
+// never a neighbour with the byte changed or dropped.
+TEST_F(File, NamesReachTheSystemByteForByte)
 {
     ASSERT_TRUE(fs::create_directories(folder / "sub"));
-    CFileWriter writer;
-    ASSERT_EQ(writer.open(str(folder.path() + "\\sub\\name.dat"), false), 0);
-    EXPECT_EQ(std8(writer.getName()), folder.path() + "/sub/name.dat");
-    ASSERT_EQ(writer.write("abc", 3), 0);
-    ASSERT_EQ(writer.close(), 0);
-    EXPECT_TRUE(writer.getName().isEmpty());
-    EXPECT_EQ(readWholeFile(folder / "sub/name.dat"), "abc");
+    writeWholeFile(folder / "sub/name.dat", "neighbour");
+    writeWholeFile(folder / "in.xml", "neighbour");
+    for (const std::string& leaf : { std::string("sub\\name.dat"), std::string("in\xff.xml") }) {
+        CString name;
+        name.assignPathBytes(reinterpret_cast<const unsigned char*>((folder.path() + "/" + leaf).c_str()));
+        CFileWriter writer;
+        ASSERT_EQ(writer.open(name, false), 0) << leaf;
+        ASSERT_EQ(writer.write("abc", 3), 0);
+        ASSERT_EQ(writer.close(), 0);
+        EXPECT_TRUE(writer.getName().isEmpty());
+        EXPECT_EQ(readWholeFile(folder / leaf), "abc") << leaf;
+        CFileReader reader;
+        ASSERT_EQ(reader.open(name, false), 0) << leaf;
+        char back[3] = {};
+        ASSERT_EQ(reader.read(back, 3), 0);
+        EXPECT_EQ(std::string(back, 3), "abc");
+    }
+    EXPECT_EQ(readWholeFile(folder / "sub/name.dat"), "neighbour");
+    EXPECT_EQ(readWholeFile(folder / "in.xml"), "neighbour");
 }
 
 TEST_F(File, NonASCIINamesGoToTheSystemAsUTF8)
@@ -119,7 +134,7 @@ TEST_F(File, ReadingBeyondTheEndFailsAndLeavesThePositionAtTheEnd)
     EXPECT_EQ(std::string(data, 3), "789");
 }
 
-TEST_F(File, SkipMovesRelativelyAndMayPassTheEnd)
+TEST_F(File, SkipMovesForwardOnlyAndMayPassTheEnd)
 {
     const std::string path = folder / "s.bin";
     writeWholeFile(path, "abcdef");
@@ -129,14 +144,54 @@ TEST_F(File, SkipMovesRelativelyAndMayPassTheEnd)
     char c = 0;
     ASSERT_EQ(reader.read(&c, 1), 0);
     EXPECT_EQ(c, 'c');
-    ASSERT_EQ(reader.skip(-3), 0);
+    // A backwards count is refused and leaves the position where it was.
+    for (const int count : { -1, -3, -1000 })
+        EXPECT_EQ(firstErrorLine(reader.skip(count)), "Unable to increment file's '" + path + "' position by " +
+                                                          std::to_string(count) + " (error " + errnoText(EINVAL) + ").");
     ASSERT_EQ(reader.read(&c, 1), 0);
-    EXPECT_EQ(c, 'a');
+    EXPECT_EQ(c, 'd');
     ASSERT_EQ(reader.skip(100), 0);
     EXPECT_EQ(firstErrorLine(reader.read(&c, 1)),
               "Unable to read from file '" + path + "' (required 1 bytes, read 0 bytes).");
-    EXPECT_EQ(firstErrorLine(reader.skip(-1000)),
-              "Unable to increment file's '" + path + "' position by -1000 (error " + errnoText(EINVAL) + ").");
+}
+
+// A loader skipping the records of a crafted file must not be sent back to re-read them.
+TEST_F(File, SkipDataRefusesANegativeCountFromTheData)
+{
+    const std::string path = folder / "loop.bin";
+    // An int32 of -4 sends a reader that obeys it back to the count itself.
+    writeWholeFile(path, std::string("\xfc\xff\xff\xff", 4) + "tail");
+    CFileReader reader;
+    ASSERT_EQ(reader.open(str(path), false), 0);
+    EXPECT_EQ(firstErrorLine(reader.skipData()), "Negative count -4 while skipping data.");
+    long long position = 0;
+    ASSERT_EQ(reader.getPosition(position), 0);
+    EXPECT_EQ(position, 4);
+}
+
+// A reader whose lock flag the test sets, to reach the unlock of close on a descriptor where
+// it cannot succeed.
+class LockFlagReader : public CFileReader {
+public:
+    void pretendLocked() { locked = true; }
+};
+
+TEST_F(File, CloseReleasesTheDescriptorEvenWhenTheUnlockFails)
+{
+    // A pipe cannot be positioned, so the unlock's move to 0 fails.
+    const std::string path = folder / "fifo";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    LockFlagReader reader;
+    ASSERT_EQ(reader.open(str(path), true), 0);
+    const int fd = reader.getDescriptor();
+    ASSERT_TRUE(isOpenDescriptor(fd));
+    reader.pretendLocked();
+    EXPECT_EQ(firstErrorLine(reader.close()),
+              "Unable to set file's '" + path + "' position to 0 (error " + errnoText(ESPIPE) + ").");
+    EXPECT_FALSE(isOpenDescriptor(fd));
+    EXPECT_FALSE(reader.isOpen());
+    EXPECT_FALSE(reader.isLocked());
+    EXPECT_EQ(reader.close(), 0);
 }
 
 TEST_F(File, SizeLeavesThePositionAndPositionsAre64Bit)

@@ -512,6 +512,31 @@ TEST(MapTest, ACopyHasTheSameShapeAndLivesApart)
     EXPECT_EQ(outer[1][2], 3);
 }
 
+// Assigned to itself, by copy or by move, a map keeps every entry: a clear before the copy
+// would leave it empty, or copy freed nodes.
+TEST(MapTest, AMapAssignedToItselfKeepsEveryEntry)
+{
+    CMap<CString, CMap<int, CString>> map;
+    for (int i = 0; i < 50; ++i)
+        map[CString(std::to_string(i).c_str())][i] = CString("v") + CString(std::to_string(i).c_str());
+    auto expectIntact = [&map](const char* how) {
+        ASSERT_EQ(map.getCount(), 50) << how;
+        EXPECT_EQ(checkTree(map), "") << how;
+        for (int i = 0; i < 50; ++i) {
+            auto* node = map.findNode(CString(std::to_string(i).c_str()));
+            ASSERT_NE(node, nullptr) << how << " " << i;
+            ASSERT_NE(node->value.findNode(i), nullptr) << how << " " << i;
+            EXPECT_TRUE(node->value.findNode(i)->value == CString("v") + CString(std::to_string(i).c_str()))
+                << how << " " << i;
+        }
+    };
+    CMap<CString, CMap<int, CString>>& alias = map;
+    map = alias;
+    expectIntact("copy");
+    map = std::move(alias);
+    expectIntact("move");
+}
+
 TEST(MapTest, TheValueGoesBeforeTheKeyAndOwningValuesDeleteTheirObject)
 {
     Events.clear();

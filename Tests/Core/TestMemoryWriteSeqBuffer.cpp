@@ -4,6 +4,9 @@
 #include "CMemoryBlockPoolAllocator.h"
 #include "CWriteSeqBuffer.h"
 
+#include <climits>
+#include <string>
+
 namespace lumo {
 namespace {
 
@@ -124,6 +127,31 @@ TEST(WriteSeqBuffer, ClearKeepsTheCurrentBlockForReuse)
     RecordingStream out;
     ASSERT_EQ(seq.exportToStream(out), 0);
     EXPECT_EQ(out.bytes, small);
+}
+
+// No blob can hold more than INT_MAX bytes: a write that would take the total past it is
+// refused before anything is copied or allocated, and the buffer keeps what it had.
+TEST(WriteSeqBuffer, AWritePastTwoGibibytesIsRefusedAndChangesNothing)
+{
+    CWriteSeqBuffer seq(64);
+    const Bytes first = pattern(100, 5);
+    ASSERT_EQ(seq.write(first.data(), 100), 0);
+    const int blocksBefore = seq.getBlockCount();
+    // Only the count matters: the refusal comes before any byte of the source is read.
+    const unsigned char source[1] = { 0 };
+    for (const int count : { INT_MAX - 99, INT_MAX })
+        EXPECT_EQ(testing::firstLine(seq.write(source, count)),
+                  "Unable to write " + std::to_string(count) + " bytes after 100 bytes: the data would pass 2 GiB.")
+            << count;
+    EXPECT_EQ(seq.getWriteSize(), 100);
+    EXPECT_EQ(seq.getBlockCount(), blocksBefore);
+    const Bytes more = pattern(10, 6);
+    ASSERT_EQ(seq.write(more.data(), 10), 0);
+    Bytes all = first;
+    all.insert(all.end(), more.begin(), more.end());
+    CBuffer<unsigned char, 48> blob;
+    seq.moveToBuffer(blob);
+    EXPECT_EQ(testing::bytesOf(blob), all);
 }
 
 } // namespace

@@ -173,7 +173,7 @@ protected:
         root = new CObject;
         root->initRoot(server);
         rootKeeper = root;
-        CConsole::Console = &console;
+        CConsole::attachConsole(&console);
         journal().clear();
     }
 
@@ -183,7 +183,7 @@ protected:
         CObject::SharedObject = nullptr;
         CObject::Creators.erase(CString("test:probe"));
         CObject::Creators.erase(CString("test:other"));
-        CConsole::Console = nullptr;
+        CConsole::attachConsole(nullptr);
     }
 
     static CObject* add(CObject* parent, const char* tag, const char* name)

@@ -36,15 +36,36 @@ INSTANTIATE_TEST_SUITE_P(
                       NamingCase{"taken index after a gap", {"item", "item", "item", "item#1"},
                                  {"item", "item#1", "item#2", "item#3"}},
                       NamingCase{"hexadecimal index", {"p#0x10", "p#$a"}, {"p#16", "p#10"}},
-                      NamingCase{"unreadable index", {"p#x", "p#x", "p#1 "}, {"p", "p#1", "p#2"}},
                       NamingCase{"explicit zero", {"p#0", "p#00"}, {"p", "p#1"}},
-                      NamingCase{"negative index", {"p#-3", "p#-3"}, {"p#-3", "p#-2"}},
                       NamingCase{"empty base name", {"", ""}, {"", "#1"}},
-                      NamingCase{"only the first # splits", {"a#b#1"}, {"a"}},
                       NamingCase{"different base names", {"p", "q", "p"}, {"p", "q", "p#1"}},
                       NamingCase{"greatest index taken", {"p#2147483647", "p#2147483647", "p#2147483647"},
                                  {"p#2147483647", "p", "p#1"}}),
     [](const ::testing::TestParamInfo<NamingCase>& info) { return "Case" + std::to_string(info.index); });
+
+// An object must be found by its own full name, which listenings, references and bridged events
+// use: a "#" suffix that lookup would read as something else is refused, and nothing is added.
+TEST_F(ObjectTest, ANameWhoseSuffixIsNotAnIndexIsRefused)
+{
+    CObject* parent = add(root, "core:object", "list");
+    for (const char* name : { "y#abc", "x#-1", "x#+1", "x#", "p#1 ", "a#b#1", "p#2147483648" }) {
+        CObject* child = nullptr;
+        const std::vector<std::string> lines = errorLines(parent->addChild(child, CString("core:object"),
+                                                                           CString(name), false));
+        ASSERT_FALSE(lines.empty()) << name;
+        EXPECT_EQ(lines[0], std::string("Invalid child name '") + name + "': only an index may follow '#'.");
+        EXPECT_EQ(child, nullptr) << name;
+    }
+    EXPECT_TRUE(childNames(parent).empty());
+    // Every name that is taken is found by the full name it gets.
+    for (const char* name : { "y", "x#1", "x#0x10", "x#7", "x#" }) {
+        CObject* child = nullptr;
+        if (isError(parent->addChild(child, CString("core:object"), CString(name), false)))
+            continue;
+        EXPECT_EQ(root->findObjectInternal(child->getFullName()), child) << name;
+    }
+    EXPECT_EQ(childNames(parent), (std::vector<std::string>{ "y", "x#1", "x#16", "x#7" }));
+}
 
 TEST_F(ObjectTest, FullNamesFollowTheTree)
 {

@@ -387,6 +387,18 @@ TEST(StreamSkip, SkipDataSkipsACountedBlock)
         firstLine(stream.skipData()), "Premature end of memory resource while reading (pos 14, count 9, size 15).");
 }
 
+TEST(StreamSkip, SkipDataRefusesANegativeCount)
+{
+    // The plain stream's skip passes over a negative count silently; the count read from the
+    // data must be refused before it reaches any source's skip.
+    const Bytes data = { 0xfb, 0xff, 0xff, 0xff, 'Z' };
+    PlainStream stream(data);
+    EXPECT_EQ(firstLine(stream.skipData()), "Negative count -5 while skipping data.");
+    unsigned char next = 0;
+    ASSERT_EQ(stream.read(&next, 1), 0);
+    EXPECT_EQ(next, 'Z');
+}
+
 // A positioned stream whose position and size are set by the test.
 class FixedPosStream : public CPosStream {
 public:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -210,16 +211,67 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodeCase{"beyond Unicode dropped", {0x110000, 'x', -1}, {'x', 0}},
                     EncodeCase{"around the surrogates", {0xD7FF, 0xE000}, {0xED, 0x9F, 0xBF, 0xEE, 0x80, 0x80, 0}}));
 
-TEST(StringConvertToUTF8Path, WritesBackslashesAsSlashes)
+TEST(StringConvertToUTF8Path, KeepsBackslashesAsBytesOfTheName)
 {
     CBuffer<unsigned char, 48, CLumoMemAllocator> blob;
     CString("a\\b").convertToUTF8Path(blob);
-    EXPECT_EQ(blobOf(blob), (std::vector<unsigned char>{'a', '/', 'b', 0}));
-    CString("a\\b").convertToUTF8(blob); // the plain form keeps them
     EXPECT_EQ(blobOf(blob), (std::vector<unsigned char>{'a', '\\', 'b', 0}));
     const CString wide = fromCodes({'C', ':', '\\', 0x20AC});
     wide.convertToUTF8Path(blob);
-    EXPECT_EQ(blobOf(blob), (std::vector<unsigned char>{'C', ':', '/', 0xE2, 0x82, 0xAC, 0}));
+    EXPECT_EQ(blobOf(blob), (std::vector<unsigned char>{'C', ':', '\\', 0xE2, 0x82, 0xAC, 0}));
+}
+
+struct PathBytesCase {
+    const char* name;
+    std::string bytes;
+    std::vector<int> codes;
+};
+
+class StringPathBytes : public testing::TestWithParam<PathBytesCase> {};
+
+// Well-formed UTF-8 is read as text; every other byte is kept as an escape code, and the path
+// form gives the same bytes back while the text form leaves the escapes out.
+TEST_P(StringPathBytes, ReadsTheCharactersAndGivesTheBytesBackUnchanged)
+{
+    const PathBytesCase& c = GetParam();
+    CString s;
+    s.assignPathBytes(reinterpret_cast<const unsigned char*>(c.bytes.c_str()));
+    ASSERT_EQ(s.getLength(), static_cast<int>(c.codes.size())) << c.name;
+    for (int i = 0; i < s.getLength(); ++i)
+        EXPECT_EQ(s[i], c.codes[i]) << c.name << " at " << i;
+    CBuffer<unsigned char, 48, CLumoMemAllocator> blob;
+    s.convertToUTF8Path(blob);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob.getPtr())), c.bytes) << c.name;
+}
+
+constexpr int Esc = CString::PathByteBase;
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, StringPathBytes,
+    testing::Values(PathBytesCase{"ascii", "a/b\\c", {'a', '/', 'b', '\\', 'c'}},
+                    PathBytesCase{"utf-8", "\xc3\xa9\xe2\x82\xac", {0xE9, 0x20AC}},
+                    PathBytesCase{"stray bytes", "in\xff.x\xfe", {'i', 'n', Esc + 0xFF, '.', 'x', Esc + 0xFE}},
+                    PathBytesCase{"lone continuation", "\x80" "a", {Esc + 0x80, 'a'}},
+                    PathBytesCase{"overlong slash", "\xc0\xaf", {Esc + 0xC0, Esc + 0xAF}},
+                    PathBytesCase{"encoded surrogate", "\xed\xa0\x80", {Esc + 0xED, Esc + 0xA0, Esc + 0x80}},
+                    PathBytesCase{"beyond Unicode", "\xf4\x90\x80\x80", {Esc + 0xF4, Esc + 0x90, Esc + 0x80, Esc + 0x80}},
+                    PathBytesCase{"cut sequence at the end", "x\xe2\x82", {'x', Esc + 0xE2, Esc + 0x82}},
+                    PathBytesCase{"empty", "", {}}),
+    [](const testing::TestParamInfo<PathBytesCase>& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p != 0; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p)))
+                name += *p;
+        return name;
+    });
+
+TEST(StringPathBytes, TheTextFormLeavesTheEscapesOut)
+{
+    CString s;
+    s.assignPathBytes(reinterpret_cast<const unsigned char*>("in\xff.xml"));
+    CBuffer<unsigned char, 48, CLumoMemAllocator> blob;
+    s.convertToUTF8(blob);
+    EXPECT_EQ(blobOf(blob), (std::vector<unsigned char>{'i', 'n', '.', 'x', 'm', 'l', 0}));
 }
 
 TEST(StringConvertToUTF8Path, LongTextsLeaveTheInlineArea)

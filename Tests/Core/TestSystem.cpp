@@ -168,8 +168,10 @@ TEST(SystemFiles, ExistenceOfFilesAndFolders)
     EXPECT_TRUE(CSystem::isFolderExists(str(folder.path())));
     EXPECT_FALSE(CSystem::isFileNameExists(str(folder / "missing")));
     EXPECT_FALSE(CSystem::isFolderExists(str(folder / "missing")));
-    // Backslashes are separators on the way to the system.
-    EXPECT_TRUE(CSystem::isFolderExists(str(folder.path() + "\\")));
+    // A name reaches the system byte for byte: a backslash is part of the name.
+    ASSERT_TRUE(fs::create_directory(folder.path() + "/back\\slash"));
+    EXPECT_TRUE(CSystem::isFolderExists(str(folder.path() + "/back\\slash")));
+    EXPECT_FALSE(CSystem::isFolderExists(str(folder.path() + "\\")));
     EXPECT_TRUE(CSystem::isFileNameExists(CString()));
     EXPECT_TRUE(CSystem::isFolderExists(CString()));
 }

@@ -53,8 +53,8 @@ public:
 // Attaches the capturing console for the life of the object.
 class ConsoleAttachment {
 public:
-    explicit ConsoleAttachment(CConsole& console) : saved(CConsole::Console) { CConsole::Console = &console; }
-    ~ConsoleAttachment() { CConsole::Console = saved; }
+    explicit ConsoleAttachment(CConsole& console) : saved(CConsole::Console) { CConsole::attachConsole(&console); }
+    ~ConsoleAttachment() { CConsole::attachConsole(saved); }
 
 private:
     CConsole* saved;

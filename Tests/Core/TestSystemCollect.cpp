@@ -143,11 +143,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SystemCollectFiles, FolderNameKeepsItsOwnSeparator)
 {
+    // A backslash is part of a folder's name here, not a separator.
+    ASSERT_TRUE(fs::create_directory(folder.path() + "/b\\s"));
+    writeWholeFile(folder.path() + "/b\\s/x.wav", "w");
     CSystem::CFolderElements found;
-    const CString base = str(folder.path() + "/s\\");
+    const CString base = str(folder.path() + "/b\\s/");
     ASSERT_EQ(CSystem::collectFiles(base, false, false, found, masks({"*.wav"}), masks({})), 0);
     ASSERT_EQ(found.getCount(), 1);
-    EXPECT_EQ(std8(found[0].path), folder.path() + "/s\\x.wav");
+    EXPECT_EQ(std8(found[0].path), folder.path() + "/b\\s/x.wav");
     EXPECT_EQ(found[0].name, "x.wav");
     EXPECT_FALSE(found[0].isFolder);
 }

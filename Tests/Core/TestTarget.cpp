@@ -168,6 +168,29 @@ TEST_F(TargetTest, AttributeNamesTheTargetAtEveryGetWhileListeningsWaitForTheNex
     EXPECT_EQ(target.getBoundName(), CString("ui.dial"));
 }
 
+// The former holder made the listenings, so the former holder must withdraw them: otherwise it
+// keeps being called for a reference it no longer holds.
+TEST_F(TargetTest, RebindingToAnotherHolderMovesTheListenings)
+{
+    CListener* second = listener(ui, "second");
+    CTarget<CListener*> target;
+    target.listen(CString("changed"), CString("on-event"));
+    target.bind(holder, CString("ui.knob"), CString(), nullptr, CString());
+    ASSERT_EQ(listenings("changed", "ui.knob"), 1);
+    target.bind(second, CString("ui.knob"), CString(), nullptr, CString());
+    EXPECT_EQ(listenings("changed", "ui.knob"), 1);
+    journal().take();
+    ASSERT_EQ(send(knob, "changed"), 0);
+    EXPECT_EQ(journal().take(), Lines{"ui.second:on-event"});
+    EXPECT_EQ(holder->calls, 0);
+    // And back to the first.
+    target.bind(holder, CString("ui.knob"), CString(), nullptr, CString());
+    ASSERT_EQ(send(knob, "changed"), 0);
+    EXPECT_EQ(journal().take(), Lines{"ui.holder:on-event"});
+    target.reset();
+    EXPECT_EQ(listenings("changed", "ui.knob"), 0);
+}
+
 TEST_F(TargetTest, ReferencesWithTheSameConfigurationCompareEqual)
 {
     CTarget<CObject*> a;

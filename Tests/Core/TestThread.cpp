@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,13 +199,13 @@ TEST(Thread, RealTimeThreadRunsOrReportsWhyNot)
 TEST(Thread, BodyErrorGoesToTheLog)
 {
     RecordingConsole console;
-    CConsole::Console = &console;
+    CConsole::attachConsole(&console);
     {
         FailingThread thread(CString("failing"));
         ASSERT_EQ(thread.runThread(false), 0);
         thread.finishThread();
     }
-    CConsole::Console = nullptr;
+    CConsole::attachConsole(nullptr);
     ASSERT_EQ(console.lines.size(), 2u);
     EXPECT_EQ(console.lines[0], "Body failed: x.");
     EXPECT_EQ(console.lines[1].rfind("Tests/Core/TestThread( ", 0), 0u);
@@ -258,10 +259,50 @@ TEST(ConsoleWindow, DropsTheOldestLineFirst)
 TEST(ConsoleWindow, ReceivesTheLogWhenAttached)
 {
     auto* console = new CConsoleWindow(0);
-    CConsole::Console = console;
+    CConsole::attachConsole(console);
     CConsole::writeToLog("hello log");
-    CConsole::Console = nullptr;
+    CConsole::attachConsole(nullptr);
     ASSERT_EQ(console->getLineCount(), 1);
     EXPECT_TRUE(console->getLine(0) == "hello log");
     delete console;
+}
+
+// A console detached on one thread while another logs: once the detach has returned, the
+// console is never called again, so its owner may delete it at once.
+TEST(ConsoleAttach, ADetachedConsoleIsNeverCalledAgain)
+{
+    class Marked : public CConsole {
+    public:
+        void echo(const char*) override
+        {
+            if (detached.load())
+                callsAfterDetach.fetch_add(1);
+        }
+        std::atomic<bool> detached{ false };
+        std::atomic<int> callsAfterDetach{ 0 };
+    };
+    constexpr int Rounds = 2000;
+    std::vector<std::unique_ptr<Marked>> consoles;
+    for (int i = 0; i < Rounds; ++i)
+        consoles.push_back(std::make_unique<Marked>());
+    std::atomic<bool> stop{ false };
+    // Logs to the file, not to the test's standard error.
+    ASSERT_TRUE(CConsole::setLogFileName("/dev/null"));
+    std::thread writer([&stop] {
+        while (!stop.load())
+            CConsole::writeToLog("line");
+    });
+    for (auto& console : consoles) {
+        CConsole::attachConsole(console.get());
+        std::this_thread::yield();
+        EXPECT_EQ(CConsole::attachConsole(nullptr), console.get());
+        console->detached.store(true);
+    }
+    stop.store(true);
+    writer.join();
+    CConsole::setLogFileName(nullptr);
+    int late = 0;
+    for (auto& console : consoles)
+        late += console->callsAfterDetach.load();
+    EXPECT_EQ(late, 0);
 }

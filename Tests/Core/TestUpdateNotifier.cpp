@@ -291,18 +291,49 @@ TEST_F(UpdateDeliveryChanges, ListenerMaySendAgainFromItsUpdate)
     EXPECT_EQ(order.size(), 8u);
 }
 
-// Listeners and their notifier destroyed at the same moment on different threads.
+// A listener that marks its own death in a table outside itself, so that a call reaching it
+// after its destructor has returned is counted instead of going unnoticed.
+class MortalListener : public CUpdateListener {
+public:
+    MortalListener(std::atomic<int>* dead, std::atomic<int>* callsAfterDeath)
+        : dead(dead), callsAfterDeath(callsAfterDeath)
+    {
+    }
+    ~MortalListener() override
+    {
+        setUpdateNotifier(nullptr, nullptr);
+        dead->store(1);
+    }
+    void onUpdate(const CUpdateData*) override
+    {
+        if (dead->load() != 0)
+            callsAfterDeath->fetch_add(1);
+        heard.fetch_add(1);
+    }
+
+    std::atomic<int>* dead;
+    std::atomic<int>* callsAfterDeath;
+    std::atomic<int> heard{0};
+};
+
+// Listeners die on one thread while their notifier sends and then dies on another.
 TEST(UpdateNotifierStress, ListenersAndNotifierDieConcurrently)
 {
     constexpr int Rounds = 300;
     constexpr int ListenerCount = 8;
+    constexpr int Updates = 20;
     for (int round = 0; round < Rounds; ++round) {
         auto* notifier = new CUpdateNotifier;
-        std::vector<RecordingListener*> listeners;
+        std::atomic<int> dead[ListenerCount + 1] = {};
+        std::atomic<int> callsAfterDeath{0};
+        std::vector<MortalListener*> listeners;
         for (int i = 0; i < ListenerCount; ++i) {
-            listeners.push_back(new RecordingListener);
-            listeners.back()->setUpdateNotifier(notifier, keyOf(i % 3));
+            listeners.push_back(new MortalListener(&dead[i], &callsAfterDeath));
+            listeners.back()->setUpdateNotifier(notifier, nullptr);
         }
+        // Lives through the round: it hears every update and is left detached.
+        MortalListener survivor(&dead[ListenerCount], &callsAfterDeath);
+        survivor.setUpdateNotifier(notifier, nullptr);
         std::atomic<int> ready{0};
         auto waitForBoth = [&ready] {
             ready.fetch_add(1);
@@ -311,15 +342,21 @@ TEST(UpdateNotifierStress, ListenersAndNotifierDieConcurrently)
         };
         std::thread killListeners([&] {
             waitForBoth();
-            for (RecordingListener* l : listeners)
+            for (MortalListener* l : listeners)
                 delete l;
         });
-        std::thread killNotifier([&] {
+        std::thread sendAndDie([&] {
             waitForBoth();
+            for (int i = 0; i < Updates; ++i)
+                notifier->sendUpdate(nullptr);
             delete notifier;
         });
         killListeners.join();
-        killNotifier.join();
+        sendAndDie.join();
+        ASSERT_EQ(callsAfterDeath.load(), 0) << "round " << round;
+        ASSERT_FALSE(CUpdateNotifier::isLiving(notifier)) << "round " << round;
+        ASSERT_EQ(survivor.getNotifier(), nullptr) << "round " << round;
+        ASSERT_EQ(survivor.heard.load(), Updates) << "round " << round;
     }
 }
 

@@ -1,13 +1,16 @@
 // The worker-thread pool: jobs on persistent threads parked between pools.
 #include "CPersistentThread.h"
+#include "CThread.h"
 #include "CThreadList.h"
 #include "CWorkerThread.h"
 #include "CWorkerThreadPool.h"
 #include "ErrorCodes.h"
+#include "ThreadStart.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <set>
 #include <string>
 #include <thread>
@@ -168,6 +171,61 @@ TEST_F(WorkerThreadPool, FirstFailedJobComesBackWithThePoolPosition)
     EXPECT_EQ(lines[1].rfind("Tests/Core/TestWorkerThreadPool( ", 0), 0u);
     EXPECT_EQ(lines[2].rfind("Sources/Core/CWorkerThreadPool( ", 0), 0u);
     EXPECT_EQ(lines[2].back(), ')');
+}
+
+// Puts a failing thread start in place for its lifetime.
+class FailingThreadStarts {
+public:
+    FailingThreadStarts() : previous(replaceThreadStart(&refuse)) {}
+    ~FailingThreadStarts() { replaceThreadStart(previous); }
+    FailingThreadStarts(const FailingThreadStarts&) = delete;
+    FailingThreadStarts& operator=(const FailingThreadStarts&) = delete;
+
+private:
+    static int refuse(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+    ThreadStartRoutine previous;
+};
+
+// With no parked thread and no new thread to be had, the job is dropped and the start's error
+// comes back; the pool keeps the jobs it had and runs them.
+TEST_F(WorkerThreadPool, AThreadThatCannotStartDropsItsJobAndReportsWhy)
+{
+    JobLog kept, dropped;
+    CWorkerThreadPool pool;
+    ASSERT_EQ(pool.add(new LoggedJob(&kept)), 0);
+    {
+        FailingThreadStarts failing;
+        const std::vector<std::string> lines = linesOf(pool.add(new LoggedJob(&dropped)));
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "Error creating thread.");
+        EXPECT_EQ(lines[1].rfind("Sources/Core/CThread( ", 0), 0u);
+        EXPECT_EQ(lines[2].rfind("Sources/Core/CWorkerThreadPool( ", 0), 0u);
+    }
+    EXPECT_TRUE(dropped.deleted.load());
+    EXPECT_FALSE(dropped.ran.load());
+    ASSERT_EQ(pool.getThreadCount(), 1);
+    pool.startJobs();
+    EXPECT_EQ(pool.waitJobs(), 0);
+    EXPECT_TRUE(kept.finished.load());
+}
+
+TEST_F(WorkerThreadPool, AThreadStartThatFailsLeavesTheThreadNotRunning)
+{
+    struct Idle : CThread {
+        long execute() override { return 0; }
+    } thread;
+    {
+        FailingThreadStarts failing;
+        const std::vector<std::string> lines = linesOf(thread.runThread(false));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "Error creating thread.");
+    }
+    EXPECT_FALSE(thread.isRunning());
+    // Nothing to join; a later start works.
+    thread.finishThread();
+    ASSERT_EQ(thread.runThread(false), 0);
+    EXPECT_TRUE(thread.isRunning());
+    thread.finishThread();
 }
 
 TEST_F(WorkerThreadPool, PoolCanRunItsJobsAgain)

@@ -4,6 +4,8 @@
 // length.
 #include "TestZipBlockHelpers.h"
 
+#include <algorithm>
+
 namespace lumo {
 namespace {
 
@@ -70,18 +72,88 @@ TEST(DamagedZlibBlock, LengthWithoutDataIsRefused)
     expectRefused(plain, Source::Plain, "Premature end of file.");
 }
 
-TEST(DamagedZlibBlock, ForgedHugeLengthIsRefusedUpFrontWhenTheSourceKnowsItsSize)
+TEST(DamagedZlibBlock, ForgedLengthIsRefusedUpFrontWhenTheSourceKnowsItsSize)
 {
-    // 2 GB cannot come out of 13 bytes of deflate data; nothing is allocated for it.
-    const DamageCase c = { "huge length", Form::Zlib, zlibHeader(Tag, INT32_MAX) + zlibStream(Hello), "", true };
+    // 20,000 bytes cannot come out of 13 bytes of deflate data; nothing is allocated for them.
+    const DamageCase c = { "forged length", Form::Zlib, zlibHeader(Tag, 20000) + zlibStream(Hello), "", true };
     for (Source source : { Source::Static, Source::Memory })
         expectRefused(c, source,
-            "Length 2147483647 encountered when reading compressed data cannot come from the 13 bytes that "
-            "remain.");
+            "Length 20000 encountered when reading compressed data cannot come from the 13 bytes that remain.");
     // A source without a size gets room only as its data inflates, then runs dry.
     DamageCase plain = c;
     plain.keepsBuffer = false;
     expectRefused(plain, Source::Plain, "Premature end of file.");
+}
+
+// A block from a user must not claim the host's memory: a length above the limit is refused
+// before anything is read or allocated, whatever the source, in both forms.
+TEST(DamagedBlocks, LengthAboveTheLimitIsRefusedUpFront)
+{
+    const std::string above = "Length 2147483647 encountered when reading compressed data is above the limit of "
+                              "268435456 bytes.";
+    const DamageCase cases[] = {
+        { "zlib", Form::Zlib, zlibHeader(Tag, INT32_MAX) + zlibStream(Hello), above, true },
+        { "lzf", Form::LZF, lzfHeader(Tag, INT32_MAX, INT32_MAX / 80) + Bytes(64, 0), above, true },
+    };
+    for (const DamageCase& c : cases)
+        for (Source source : AllSources)
+            expectRefused(c, source, c.error);
+}
+
+TEST(DamagedBlocks, TheCallerMayGiveItsOwnLimit)
+{
+    for (Form form : AllForms) {
+        const Bytes block = writeBlock(form, Hello, Tag);
+        CBuffer<unsigned char, 48> out;
+        CMemoryReader tight(block.data(), static_cast<int>(block.size()));
+        EXPECT_EQ(firstLine(form == Form::Zlib ? tight.readCompressedData(out, Tag, 4)
+                                               : tight.readCompressedDataLZF(out, Tag, 4)),
+            "Length 5 encountered when reading compressed data is above the limit of 4 bytes.")
+            << nameOf(form);
+        CMemoryReader exact(block.data(), static_cast<int>(block.size()));
+        ASSERT_EQ(firstLine(form == Form::Zlib ? exact.readCompressedData(out, Tag, 5)
+                                               : exact.readCompressedDataLZF(out, Tag, 5)),
+            "")
+            << nameOf(form);
+        EXPECT_EQ(bytesOf(out), Hello) << nameOf(form);
+    }
+}
+
+// A memory reader that notes the destination's room each time the inflater asks for data.
+class RoomWatchingReader : public CMemoryReader {
+public:
+    RoomWatchingReader(const Bytes& bytes, const CBuffer<unsigned char, 48>& watched)
+        : CMemoryReader(bytes.data(), static_cast<int>(bytes.size())), watched(watched)
+    {
+    }
+    long readStreamed(void* data, int& count) override
+    {
+        largestRoom = std::max(largestRoom, watched.getCapacity());
+        return CMemoryReader::readStreamed(data, count);
+    }
+    long read(void* data, int count) override
+    {
+        largestRoom = std::max(largestRoom, watched.getCapacity());
+        return CMemoryReader::read(data, count);
+    }
+
+    const CBuffer<unsigned char, 48>& watched;
+    int largestRoom = 0;
+};
+
+TEST(DamagedZlibBlock, RoomGrowsOnlyAsTheDataArrivesEvenWhenTheRatioAllowsTheLength)
+{
+    // 20 MB stated, which the bytes that remain could hold at the best ratio, but the stream
+    // holds only 10 kB: the destination must never get near the stated length.
+    const int stated = 20000000;
+    Bytes block = zlibHeader(Tag, stated) + zlibStream(Bytes(10000, 0));
+    block.resize(block.size() + stated / 1000, 0);
+    CBuffer<unsigned char, 48> out;
+    RoomWatchingReader reader(block, out);
+    EXPECT_EQ(firstLine(reader.readCompressedData(out, Tag)), "Premature end of file.");
+    EXPECT_GT(reader.largestRoom, 0);
+    EXPECT_LE(reader.largestRoom, 1 << 20);
+    EXPECT_EQ(out.getCapacity(), 0);
 }
 
 TEST(DamagedZlibBlock, LargestRatioZlibMakesIsStillAccepted)

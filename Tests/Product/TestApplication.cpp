@@ -17,9 +17,12 @@
 #include "CResourceReader.h"
 #include "CSystem.h"
 #include "ErrorCodes.h"
+#include "GfxResources.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,10 @@ extern const unsigned char ProductTest_EditorTree[];
 extern const size_t ProductTest_EditorTree_size;
 extern const unsigned char ProductTest_ProductSharedData[];
 extern const size_t ProductTest_ProductSharedData_size;
+#define PRODUCT_TEST_DECLARE(symbol, name)                                                          \
+    extern const unsigned char ProductTest_##symbol[];                                              \
+    extern const size_t ProductTest_##symbol##_size;
+DRAVEL_GFX_RESOURCES(PRODUCT_TEST_DECLARE)
 }
 
 namespace lumo {
@@ -111,7 +118,9 @@ const CApplication::CResourceInfo StrangerResources[] = {
     {nullptr, nullptr, ""},
 };
 
+#define PRODUCT_TEST_ROW(symbol, name) {ProductTest_##symbol, &ProductTest_##symbol##_size, name},
 const CApplication::CResourceInfo ProductResources[] = {
+    DRAVEL_GFX_RESOURCES(PRODUCT_TEST_ROW)
     {ProductTest_ProductSharedData, &ProductTest_ProductSharedData_size, "SharedData.xml"},
     {nullptr, nullptr, ""},
 };
@@ -299,8 +308,11 @@ TEST_F(ApplicationTest, MissingSharedDescriptionIsLoggedAndDropped)
     ASSERT_NE(CObject::SharedObject.get(), nullptr);
     ASSERT_GE(console.lines.size(), 2u);
     EXPECT_EQ(console.lines[0], "Initializing application...");
-    EXPECT_NE(std::find(console.lines.begin(), console.lines.end(), "Sources/Core/CApplication( "
-                  + std::to_string(0)).base(), nullptr);
+    // The dropped error's position line from the start-up: "Sources/Core/CApplication( <line> )".
+    const std::regex position(R"(Sources/Core/CApplication\( [0-9]+ \)( // .*)?)");
+    EXPECT_NE(std::find_if(console.lines.begin(), console.lines.end(),
+                  [&position](const std::string& line) { return std::regex_match(line, position); }),
+        console.lines.end());
     stopApplication();
 }
 

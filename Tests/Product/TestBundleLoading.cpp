@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,8 @@ TEST(BundleLoading, LoadsAndUnloadsTwiceInOneProcess)
         EXPECT_EQ(info.hasSharedTree, 1);
         EXPECT_GT(info.creatorCount, 0);
         EXPECT_EQ(info.handlerTableCount, info.creatorCount);
-        EXPECT_EQ(info.resourceCount, 1);
+        // The brush set, 7 fonts, 24 image sets and the shared description.
+        EXPECT_EQ(info.resourceCount, 33);
 
         ASSERT_TRUE(bundle.unload()) << bundle.error();
         EXPECT_EQ(bundle.shutdownLog(), Lines{"Finalizing application..."});
@@ -140,6 +142,27 @@ TEST(BundleLoading, SharedTreeNamesTheBundleAndItsFolder)
     EXPECT_EQ(names.bundle, bundleFolder);
     EXPECT_EQ(names.folder, bundleFolder.substr(0, bundleFolder.rfind('/') + 1));
     ASSERT_TRUE(bundle.unload()) << bundle.error();
+}
+
+TEST(BundleLoading, SharedTreeHoldsTheGraphicSets)
+{
+    // Start-up logs nothing beyond its two lines (first test), so every set loaded.
+    LoadedBundle bundle;
+    ASSERT_TRUE(bundle.load(DRAVEL_TEST_BUNDLE)) << bundle.error();
+    std::map<std::string, std::vector<std::string>> byTag;
+    for (const TreeObject& object : sharedTree(bundle))
+        byTag[object.tag].push_back(object.fullName);
+    EXPECT_EQ(byTag["brushset"], std::vector<std::string>{"bs.brushes"});
+    EXPECT_EQ(byTag["font"], (std::vector<std::string>{"font.base", "font.micro", "font.micro-sm", "font.small",
+                                                        "font.compact", "font.title"}));
+    ASSERT_EQ(byTag["imageset"].size(), 24u);
+    EXPECT_EQ(byTag["imageset"].front(), "is.button");
+    EXPECT_EQ(byTag["imageset"].back(), "is.quenlor");
+
+    const auto bold = attributesOf(bundle, "shared::font.base.bold");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"file", "../../../Gfx/Fonts/base_b.fnt"}, {"full-name", "font.base.bold"}, {"is-font-style", "true"}};
+    EXPECT_EQ(bold, expected);
 }
 
 TEST(BundleLoading, SharedTreeHoldsTheProductsConverters)

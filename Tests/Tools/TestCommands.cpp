@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sstream>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace lumo::xmlc;
@@ -158,3 +161,122 @@ TEST_F(Commands, AFailedCompileKeepsTheEarlierOutput)
 }
 
 // Command-line usage, help and errors: TestCommandLine.cpp.
+
+// ---- Files that are not what they seem ----
+
+TEST_F(Commands, OutputOntoTheInputIsRefusedAndTheSourceKept)
+{
+    write("in.xml", Xml);
+    EXPECT_EQ(run(runCompiler, {"lumo-xmlc", path("in.xml"), path("in.xml")}), 1);
+    EXPECT_EQ(err.str(), "lumo-xmlc: " + path("in.xml") + " is the input file; it is not overwritten\n");
+    EXPECT_EQ(contents("in.xml"), Xml);
+    // Another name for the same file is the same file.
+    ASSERT_EQ(::link(path("in.xml").c_str(), path("alias.xml").c_str()), 0);
+    EXPECT_EQ(run(runCompiler, {"lumo-xmlc", path("in.xml"), path("alias.xml")}), 1);
+    EXPECT_EQ(contents("alias.xml"), Xml);
+
+    ASSERT_EQ(run(runCompiler, {"lumo-xmlc", path("in.xml"), path("out.bin")}), 0) << err.str();
+    const std::string compiled = contents("out.bin");
+    EXPECT_EQ(run(runDumper, {"lumo-xmldump", path("out.bin"), "-o", path("out.bin")}), 1);
+    EXPECT_EQ(err.str(), "lumo-xmldump: " + path("out.bin") + " is the input file; it is not overwritten\n");
+    EXPECT_EQ(contents("out.bin"), compiled);
+}
+
+TEST_F(Commands, OnlyRegularFilesAreRead)
+{
+    std::string data, error;
+    EXPECT_FALSE(readWholeFile("/dev/zero", data, error));
+    EXPECT_EQ(error, "cannot read /dev/zero: not a regular file");
+    // A pipe without a writer neither blocks the open nor is read.
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(readWholeFile(path("pipe"), data, error));
+    EXPECT_EQ(error, "cannot read " + path("pipe") + ": not a regular file");
+    EXPECT_EQ(run(runCompiler, {"lumo-xmlc", "/dev/zero", path("out.bin")}), 1);
+    EXPECT_EQ(err.str(), "lumo-xmlc: cannot read /dev/zero: not a regular file\n");
+}
+
+TEST_F(Commands, ANonRegularTargetIsWrittenInPlaceNotReplaced)
+{
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    // Held open for reading and writing, so the tool's open does not wait for a reader.
+    const int held = ::open(path("pipe").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    std::string error;
+    EXPECT_TRUE(replaceFile(path("pipe"), "through the pipe", error)) << error;
+    struct stat info {};
+    ASSERT_EQ(::lstat(path("pipe").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    char buffer[64] = {};
+    const ssize_t n = ::read(held, buffer, sizeof buffer);
+    ::close(held);
+    EXPECT_EQ(std::string(buffer, n > 0 ? std::size_t(n) : 0), "through the pipe");
+    EXPECT_EQ(files(), std::vector<std::string>{"pipe"});
+    EXPECT_FALSE(replaceFile(dir, "x", error));
+    EXPECT_EQ(error, "cannot replace " + dir + ": it is a folder");
+}
+
+// A stream whose every write fails, as standard output on a full device.
+class FullDevice : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST_F(Commands, AWriteErrorOnStandardOutputIsReportedAndFails)
+{
+    write("in.xml", Xml);
+    ASSERT_EQ(run(runCompiler, {"lumo-xmlc", path("in.xml"), path("out.bin")}), 0) << err.str();
+    for (const bool stats : {false, true}) {
+        FullDevice device;
+        std::ostream full(&device);
+        std::ostringstream messages;
+        std::vector<std::string> args = {"lumo-xmldump", path("out.bin")};
+        if (stats)
+            args.push_back("--stats");
+        std::vector<const char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
+        EXPECT_EQ(runDumper(int(argv.size()), argv.data(), full, messages), 1) << stats;
+        EXPECT_EQ(messages.str(), "lumo-xmldump: cannot write the standard output\n") << stats;
+    }
+}
+
+// The figures say "followed" only when the template records follow the conventions too, which
+// the bytes alone cannot show.
+TEST_F(Commands, StatsCheckTheTemplateRecordsAgainstTheConventions)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"<d><template name=\"t\"><y/></template></d>", "followed"},
+        {"<d><template name=\"t\" body-name=\"b\"><y/></template></d>", "not followed"},
+        {"<d><template name=\"t\" base=\"z\"><y/></template></d>", "not followed"},
+        {"<d><template name=\"t\" tag=\"other\"><y/></template></d>", "not followed"},
+    };
+    for (const auto& [xml, verdict] : cases) {
+        write("in.xml", xml);
+        ASSERT_EQ(run(runCompiler, {"lumo-xmlc", path("in.xml"), path("out.bin")}), 0) << err.str();
+        ASSERT_EQ(run(runDumper, {"lumo-xmldump", "--stats", path("out.bin")}), 0) << err.str();
+        EXPECT_NE(out.str().find(std::string("writer conventions: ") + verdict + "\n"), std::string::npos)
+            << xml << "\n" << out.str();
+    }
+}
+
+// Past the file size limit the system would kill the tool with SIGXFSZ and leave its temporary
+// file behind; ignored, the write fails, the tool says why and removes the temporary.
+TEST_F(Commands, AWritePastTheFileSizeLimitFailsCleanly)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{100, 100};
+        ignoreFileSizeSignal();
+        std::string error;
+        const bool wrote = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && replaceFile(path("big.bin"), std::string(4096, 'x'), error);
+        ::_exit(!wrote && error.rfind("cannot write " + path("big.bin."), 0) == 0 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(files().empty()) << ::testing::PrintToString(files());
+}
+

@@ -206,3 +206,34 @@ TEST(DescriptionReader, ForeignPoolLayoutsWithinTheBlockAreRead)
     ASSERT_TRUE(readDescription(smallest.data(), smallest.size(), root, error)) << error;
     EXPECT_EQ(root, Record{});
 }
+
+// Texts are shared by index: one long text named by every attribute of a small file would
+// otherwise be copied into gigabytes of values. The dumper keeps the loader's budget.
+TEST(DescriptionReader, RefusesRecordsThatReferToMoreTextThanTheLoadersBudget)
+{
+    const std::string longText(60000, 'x');
+    Bytes bytes;
+    put32(bytes, 3);
+    put32(bytes, static_cast<std::int32_t>(12 + 1 + 2 + longText.size() + 1));
+    put32(bytes, 12);
+    put32(bytes, 13);
+    put32(bytes, 15);
+    putText(bytes, "");
+    putText(bytes, "a");
+    putText(bytes, longText);
+    put16(bytes, 0); // root tag
+    put16(bytes, 0); // root name
+    bytes.push_back(0);
+    put16(bytes, 65535);
+    for (int i = 0; i < 65535; ++i) {
+        put16(bytes, 1);
+        put16(bytes, 2);
+    }
+    put16(bytes, 0);
+    const std::string error = readError(bytes);
+    EXPECT_EQ(error.rfind("damaged description: its records refer to more than 67108864 characters of text (at byte ",
+                  0),
+        0u)
+        << error;
+}
+

@@ -110,12 +110,15 @@ TEST(RoundTrip, TreesOutsideTheWriterConventionsSurviveWriteReadAndDump)
     EXPECT_EQ(compile(xml), bytes) << xml;
 }
 
-TEST(RoundTrip, TemplateAsTheRootSurvives)
+// A foreign file whose root is a template is still printed, for the reader to see; the compiler
+// refuses it, since the loader reads the root as an element.
+TEST(RoundTrip, TemplateAsTheRootIsPrintedButNotCompiled)
 {
     const Record root = templateRecord("", "", "b", 1, element("b", "", {{"k", "v"}}));
     std::string xml, error;
     ASSERT_TRUE(printDescriptionSource(root, xml, error)) << error;
-    EXPECT_EQ(parse(xml), root) << xml;
+    EXPECT_NE(xml.find("<template>"), std::string::npos) << xml;
+    EXPECT_NE(compileError(xml).find("the document element cannot be a template"), std::string::npos) << xml;
 }
 
 TEST(RoundTrip, DumpRefusesTextsThatXmlCannotCarry)

@@ -130,6 +130,13 @@ TEST(SourceParser, RefusesMalformedSourcesWithPosition)
         {"<d><xmlc:node tag=\"t\" k=\"v\"/></d>", "takes the attributes \"tag\" and \"name\" only"},
         {"<d><xmlc:other/></d>", "unknown element <xmlc:other>"},
         {"<d><e xmlc:tag=\"t\"/></d>", "unknown attribute \"xmlc:tag\""},
+        // The loader reads the root as an element; a template there would be read as nothing.
+        {"<template name=\"t\"><a/></template>", "test.xml:1:1: the document element cannot be a template"},
+        // An entity the compiler does not read must not vanish silently.
+        {"<!DOCTYPE d [<!ENTITY e SYSTEM \"other.xml\">]><d>&e;</d>",
+         "the external entity \"other.xml\" is not read"},
+        {"<!DOCTYPE d [<!ENTITY e SYSTEM \"other.xml\">]><d v=\"x\"><a>&e;</a></d>", "the external entity"},
+        {"<!DOCTYPE d SYSTEM \"d.dtd\"><d>&unknown;</d>", "the entity \"unknown\" is not defined"},
     };
     for (const Case& c : cases) {
         const std::string error = compileError(c.xml);

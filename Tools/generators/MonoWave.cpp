@@ -1,4 +1,5 @@
 #include "MonoWave.h"
+#include "ToolMain.h"
 
 #include "CFileReader.h"
 #include "CWaveFile.h"
@@ -13,17 +14,6 @@ LUMO_SOURCE_FILE("Tools/generators/MonoWave")
 
 namespace lumo::generators {
 
-namespace {
-
-CString pathText(const std::string& path)
-{
-    CString text;
-    text.assignUTF8(reinterpret_cast<const unsigned char*>(path.c_str()));
-    return text;
-}
-
-} // namespace
-
 long writeMonoWave24(const std::string& path, const std::vector<double>& samples, double rate, int32_t ditherSeed)
 {
     if (samples.size() > static_cast<size_t>(INT_MAX))
@@ -35,7 +25,7 @@ long writeMonoWave24(const std::string& path, const std::vector<double>& samples
     wave.realBitDepth = 24;
     wave.blockAlign = 3;
     CWaveFile::rndinit.store(ditherSeed);
-    if (const long error = wave.saveFile(pathText(path)))
+    if (const long error = wave.saveFile(textOf(path)))
         return LUMO_ERROR_PASS(error, getFullName());
     const double* channels[1] = { samples.data() };
     if (const long error = wave.writeData(channels, static_cast<int>(samples.size())))
@@ -44,20 +34,20 @@ long writeMonoWave24(const std::string& path, const std::vector<double>& samples
         return LUMO_ERROR_PASS(error, getFullName());
     if (wave.clipCount != 0)
         return LUMO_ERROR(0, getFullName(), "@lumostr_MonoWave_write_Clipped %1 samples clipped in %2.",
-                          CString::itos<long long>(wave.clipCount), pathText(path));
+                          CString::itos<long long>(wave.clipCount), textOf(path));
     return 0;
 }
 
 long readFileBytes(const std::string& path, std::string& bytes)
 {
     CFileReader reader;
-    if (const long error = reader.open(pathText(path), false))
+    if (const long error = reader.open(textOf(path), false))
         return LUMO_ERROR_PASS(error, getFullName());
     long long size = 0;
     if (const long error = reader.getSize(size))
         return LUMO_ERROR_PASS(error, getFullName());
     if (size > INT_MAX)
-        return LUMO_ERROR(0, getFullName(), "@lumostr_MonoWave_read_TooLarge File %1 is too large.", pathText(path));
+        return LUMO_ERROR(0, getFullName(), "@lumostr_MonoWave_read_TooLarge File %1 is too large.", textOf(path));
     bytes.assign(static_cast<size_t>(size), '\0');
     if (const long error = reader.read(bytes.data(), static_cast<int>(size)))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -71,7 +61,7 @@ long encodeMonoWave24(const std::vector<double>& samples, double rate, int32_t d
     const int fd = ::mkstemp(scratch.data());
     if (fd < 0)
         return LUMO_ERROR(0, getFullName(), "@lumostr_MonoWave_encode_NoScratch Cannot create a file in %1.",
-                          pathText(scratchFolder));
+                          textOf(scratchFolder));
     ::close(fd);
     long error = writeMonoWave24(scratch, samples, rate, ditherSeed);
     if (error == 0)

@@ -9,6 +9,13 @@
 
 namespace lumo::generators {
 
+CString textOf(const std::string& utf8)
+{
+    CString text;
+    text.assignUTF8(reinterpret_cast<const unsigned char*>(utf8.c_str()));
+    return text;
+}
+
 int reportError(const char* program, long error, std::ostream& err)
 {
     CBuffer<unsigned char, 48, CLumoMemAllocator> utf8;

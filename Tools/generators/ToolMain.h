@@ -1,10 +1,15 @@
 #pragma once
 // What the generators' programs share: error chains turned into messages, and output files
 // replaced whole.
+#include "CString.h"
+
 #include <iosfwd>
 #include <string>
 
 namespace lumo::generators {
+
+// A UTF-8 text (a path, a name) as a framework string.
+CString textOf(const std::string& utf8);
 
 // The chain's lines on err after the program's name; releases the chain. Returns 1.
 int reportError(const char* program, long error, std::ostream& err);

@@ -41,8 +41,8 @@ HostArguments::HostArguments(int argc, const char* const* argv)
     releaseText = "Release 2026";
     description = "Loads the Dravel bundle as a host does. Without a command it reports what the bundle's start-up "
                   "logged and registered and a summary of the shared tree it built, and unloads it again; the exit "
-                  "status is 0 when the bundle loaded and unloaded cleanly. The commands describe the effect, list "
-                  "its parameters or run a wave file through an instance.";
+                  "status is 0 when the bundle loaded, started up and unloaded cleanly. The commands describe the "
+                  "effect, list its parameters or run a wave file through an instance.";
     addOption("bundle", "b", ArgTypeFileName,
               "--bundle PATH, -b PATH: the bundle's library to load; by default the Dravel bundle of the build "
               "tree that holds this program.");

@@ -9,6 +9,7 @@
 #include "RecordingCollection.h"
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,7 +85,9 @@ void printErrorLine(void*, const char* line)
     std::printf("  %s\n", line);
 }
 
-void report(const LoadedBundle& bundle)
+// Prints what the bundle made of its start-up; false when the start-up failed (no application
+// object, or no instance root could be made from the shared tree).
+bool report(const LoadedBundle& bundle)
 {
     const LoadedBundle::EntryPoints& entry = bundle.entries();
     DravelStartupInfo info{};
@@ -111,10 +114,12 @@ void report(const LoadedBundle& bundle)
         std::printf("  (no project object)\n");
 
     std::printf("Instance root: ");
-    if (entry.tryRoot("", &printErrorLine, nullptr) == 0)
+    const bool rootMade = entry.tryRoot("", &printErrorLine, nullptr) == 0;
+    if (rootMade)
         std::printf("made and released\n");
     else
         std::printf("failed, as above\n");
+    return info.hasApplication != 0 && rootMade;
 }
 
 using namespace dravelhost;
@@ -265,6 +270,9 @@ int runCommands(const HostArguments& args, const LoadedBundle& bundle)
 
 int main(int argc, char** argv)
 {
+    // A write past the file size limit then fails with an error the program reports, instead of
+    // killing it with a partial output behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     dravelhost::HostArguments args(argc, argv);
     if (const int status = args.check(); status >= 0)
         return status;
@@ -295,7 +303,7 @@ int main(int argc, char** argv)
         std::printf("The bundle could not be loaded: %s\n", bundle.error().c_str());
         return 1;
     }
-    report(bundle);
+    const bool startedUp = report(bundle);
 
     std::printf("Unloading the bundle\n");
     std::fflush(stdout);
@@ -306,5 +314,9 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("The bundle was unloaded.\n");
+    if (!startedUp) {
+        std::printf("The bundle's start-up failed.\n");
+        return 1;
+    }
     return 0;
 }

@@ -81,6 +81,33 @@ void printStats(const DescriptionStats& s, bool canonical, std::ostream& out)
         << "writer conventions: " << (canonical ? "followed" : "not followed") << "\n";
 }
 
+// Every template record is a child tagged "template", and its body has the base tag as its tag
+// and an empty name; the root is an element.
+bool templatesFollowConventions(const Record& record, bool isRoot = true)
+{
+    const Node& node = record.node;
+    if (node.isTemplate()) {
+        if (isRoot || record.tag != "template" || node.body.size() != 1)
+            return false;
+        const Record& body = node.body.front();
+        return body.tag == node.baseTag && body.name.empty() && templatesFollowConventions(body, false);
+    }
+    for (const Record& child : node.children)
+        if (!templatesFollowConventions(child, false))
+            return false;
+    return true;
+}
+
+// A write error on the output (a full device, a closed pipe) is a failure the user must see.
+int finishOutput(std::ostream& out, std::ostream& err)
+{
+    out.flush();
+    if (out.good())
+        return 0;
+    err << "lumo-xmldump: cannot write the standard output\n";
+    return 1;
+}
+
 } // namespace
 
 int runCompiler(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
@@ -95,6 +122,10 @@ int runCompiler(int argc, const char* const* argv, std::ostream& out, std::ostre
         return status;
     const std::string input = args.word(0);
     const std::string output = args.word(1);
+    if (isSameFile(input, output)) {
+        err << "lumo-xmlc: " << output << " is the input file; it is not overwritten\n";
+        return 1;
+    }
     std::string xml, error;
     Record root;
     std::vector<unsigned char> bytes;
@@ -119,12 +150,16 @@ int runDumper(int argc, const char* const* argv, std::ostream& out, std::ostream
     args.addOption("stats", "s", ArgTypeBool,
                    "--stats, -s: prints the figures of the description (bytes, texts, block bytes, element nodes, "
                    "template records, the most attributes and children of one element) and whether its bytes are "
-                   "exactly what lumo-xmlc writes for its tree.");
+                   "exactly what lumo-xmlc writes for its tree with every template record written the usual way.");
     if (const int status = args.check("lumo-xmldump", err); status >= 0)
         return status;
     const std::string input = args.word(0);
     const bool toFile = args.findOption("output")->position >= 0;
     const std::string output = toFile ? args.optionText("output") : std::string();
+    if (toFile && isSameFile(input, output)) {
+        err << "lumo-xmldump: " << output << " is the input file; it is not overwritten\n";
+        return 1;
+    }
     std::string data, error, xml;
     Record root;
     DescriptionStats stats;
@@ -135,10 +170,13 @@ int runDumper(int argc, const char* const* argv, std::ostream& out, std::ostream
     }
     if (args.findOption("stats")->value.b) {
         std::vector<unsigned char> again;
+        // The text pool's layout is checked by writing the tree again; the template records'
+        // form is not in the bytes' order and is checked on the tree.
         const bool canonical = writeDescription(root, again, error)
-            && std::string_view(reinterpret_cast<const char*>(again.data()), again.size()) == data;
+            && std::string_view(reinterpret_cast<const char*>(again.data()), again.size()) == data
+            && templatesFollowConventions(root);
         printStats(stats, canonical, out);
-        return 0;
+        return finishOutput(out, err);
     }
     if (!printDescriptionSource(root, xml, error)) {
         err << "lumo-xmldump: " << input << ": " << error << "\n";
@@ -146,7 +184,7 @@ int runDumper(int argc, const char* const* argv, std::ostream& out, std::ostream
     }
     if (!toFile) {
         out << xml;
-        return out.good() ? 0 : 1;
+        return finishOutput(out, err);
     }
     if (!replaceFile(output, xml, error)) {
         err << "lumo-xmldump: " << error << "\n";

@@ -1,5 +1,8 @@
 #include "DescriptionReader.h"
 
+#include "CString.h"
+#include "CompiledDescription.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -93,6 +96,16 @@ private:
             }
             texts[index] = std::string_view(reinterpret_cast<const char*>(blockData + offset), zero - offset);
         }
+        // Characters as the loader counts them, for the same budget of text over all records.
+        characterCounts.resize(texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const auto* p = reinterpret_cast<const unsigned char*>(texts[i].data());
+            int left = static_cast<int>(texts[i].size());
+            std::size_t n = 0;
+            while (readCharUTF8(p, left) != 0)
+                ++n;
+            characterCounts[i] = n;
+        }
         position = 8 + blockBytes;
         return true;
     }
@@ -127,6 +140,12 @@ private:
         if (index >= texts.size())
             return fail(std::string(what) + " at byte " + std::to_string(at) + " is text " + std::to_string(index)
                         + ", not below the string count " + std::to_string(texts.size()));
+        // Texts are shared by index: without a budget a small file could have one long text
+        // copied into a great many values.
+        characters += characterCounts[index];
+        if (characters > std::size_t(MaxDescriptionTextChars))
+            return fail("its records refer to more than " + std::to_string(MaxDescriptionTextChars)
+                        + " characters of text (at byte " + std::to_string(at) + ")");
         out.assign(texts[index]);
         return true;
     }
@@ -204,6 +223,8 @@ private:
     std::size_t size;
     std::string& error;
     std::vector<std::string_view> texts;
+    std::vector<std::size_t> characterCounts;
+    std::size_t characters = 0;
     std::size_t blockBytes = 0;
     std::size_t position = 0;
     std::size_t limit = 0;

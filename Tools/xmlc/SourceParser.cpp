@@ -66,6 +66,9 @@ public:
         XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, &Parser::onStart, &Parser::onEnd);
         XML_SetCharacterDataHandler(parser, &Parser::onText);
+        // An entity the compiler does not read must not vanish from the description unnoticed.
+        XML_SetExternalEntityRefHandler(parser, &Parser::onExternalEntity);
+        XML_SetSkippedEntityHandler(parser, &Parser::onSkippedEntity);
         const XML_Status status = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE);
         if (!failure.empty()) {
             error = std::move(failure);
@@ -90,6 +93,19 @@ private:
         Parser& p = *static_cast<Parser*>(self);
         if (p.failure.empty() && !p.stack.empty())
             p.stack.back().text.append(text, std::size_t(length));
+    }
+
+    static int XMLCALL onExternalEntity(XML_Parser parser, const XML_Char*, const XML_Char*, const XML_Char* systemId,
+                                        const XML_Char*)
+    {
+        static_cast<Parser*>(XML_GetUserData(parser))
+            ->fail("the external entity " + quoted(systemId != nullptr ? systemId : "") + " is not read; write its text "
+                   "into the description");
+        return XML_STATUS_ERROR;
+    }
+    static void XMLCALL onSkippedEntity(void* self, const XML_Char* name, int)
+    {
+        static_cast<Parser*>(self)->fail("the entity " + quoted(name) + " is not defined in the description");
     }
 
     std::string position() const
@@ -224,8 +240,11 @@ private:
 
     void startTemplate(Frame& frame, bool isRoot, const char** attributes)
     {
+        // The loader reads the root as an element whose tag and name it skips.
+        if (isRoot)
+            return fail("the document element cannot be a template; put the template inside an element");
         frame.kind = FrameKind::Template;
-        frame.record.tag = isRoot ? "" : "template";
+        frame.record.tag = "template";
         frame.record.node.kind = 1;
         for (const char** a = attributes; *a; a += 2) {
             if (std::strcmp(a[0], "name") == 0) {
