@@ -3,6 +3,7 @@
 #include "CApplication.h"
 #include "CAttrDoubler.h"
 #include "CAudioEnv.h"
+#include "CAudioParamRegistry.h"
 #include "CAudioFilterBypassGen.h"
 #include "CAudioFilterGenArray.h"
 #include "CAudioFilterLPHP1Gen.h"
@@ -26,6 +27,8 @@
 #include "CAudioParamRemapDef.h"
 #include "CAudioParamSharedStorage.h"
 #include "CBrushSetObject.h"
+#include "CDynamicColor.h"
+#include "CDynamicPalette.h"
 #include "CFontObject.h"
 #include "CImageSetObject.h"
 #include "CIntervalTimer.h"
@@ -35,6 +38,8 @@
 #include "CTimer.h"
 #include "CUpdateTimer.h"
 #include "CUpdateTimerGroup.h"
+#include "CValueList.h"
+#include "CViewColorSlot.h"
 #include "CWindowSharedData.h"
 
 namespace lumo {
@@ -63,6 +68,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::registerHandlers},
     {"audio:param-filter-bypass-group-solo", &CAudioParamFilterBypassGroupSoloDef::create, &CObject::registerHandlers},
     {"audio:param-filter-invert", &CAudioParamFilterInvertDef::create, &CObject::registerHandlers},
+    {"audio:param-registry", &CAudioParamRegistry::create, &CObject::registerHandlers},
     {"audio:param-remap", &CAudioParamRemapDef::create, &CObject::registerHandlers},
     {"audio:param-shared-storage", &CAudioParamSharedStorage::create, &CObject::registerHandlers},
     {"brushset", &CBrushSetObject::create, &CBrushSetObject::registerHandlers},
@@ -72,6 +78,8 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"core:timer", &CTimer::create, &CTimer::registerHandlers},
     {"font", &CFontObject::create, &CFontObject::registerHandlers},
     {"imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers},
+    {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
+    {"ui:dynamic-palette", &CDynamicPalette::create, &CDynamicPalette::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
@@ -79,6 +87,8 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
     {"ui:update-timer", &CUpdateTimer::create, &CUpdateTimer::registerHandlers},
     {"ui:update-timer-group", &CUpdateTimerGroup::create, &CUpdateTimerGroup::registerHandlers},
+    {"ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers},
+    {"ui:view-color-slot", &CViewColorSlot::create, &CViewColorSlot::registerHandlers},
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"", nullptr, nullptr},
 };

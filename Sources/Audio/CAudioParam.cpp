@@ -1,9 +1,12 @@
 #include "CAudioParam.h"
 
+#include "CAudioParamRegistry.h"
+
 #include "CAttribute.h"
 #include "CAudioEventList.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamInfo.h"
+#include "CAudioParamRegistry.h"
 #include "CAudioParamSubscriber.h"
 #include "CAudioParamSync.h"
 #include "CAudioParamDef.h"
@@ -565,6 +568,16 @@ void CAudioParam::markUserPresetName(int group, const void* sender, CAudioParamU
         getStringElement(group, 0, sync) == User)
         return;
     setStringElement(group, 0, User, sender, &sync, CAudioParamDist(undoData, nullptr, false));
+}
+
+void CAudioParam::touchPresetName(CAudioParamSync& sync, int group, CAudioParamUndoData* undoData)
+{
+    CSyncKeeper keeper(registryLock);
+    for (CAudioParamRegistry* registry : registries) {
+        CAudioParam* presetName = registry->getPresetNameParam();
+        if (presetName != nullptr && registry->isParamStorable(sync, false))
+            presetName->markUserPresetName(group, this, undoData);
+    }
 }
 
 } // namespace lumo

@@ -86,6 +86,9 @@ public:
     // sets element 0 of the group of a string parameter naming a preset to "User", unless it
     // reads exactly that already; sender is the edited parameter.
     void markUserPresetName(int group, const void* sender, CAudioParamUndoData* undoData);
+    // After an edit of this parameter (locked by sync): the current preset of every nested
+    // registry that stores it is marked as edited.
+    void touchPresetName(CAudioParamSync& sync, int group, CAudioParamUndoData* undoData);
 
     // Whether changes are recorded for undo and state: a description that is storable or
     // persistent. A parameter without a description is neither.
@@ -163,8 +166,9 @@ private:
     CArray<CAudioParamFilter*, 8> filters;
     // Null until the registry class resolves the description's "param-registry".
     CAudioParamRegistry* enumRegistry = nullptr;
+    // Filled by the registries themselves, under registryLock.
+    friend class CAudioParamRegistry;
     CSyncObject registryLock;
-    // Filled by the registries themselves.
     CArray<CAudioParamRegistry*, 16> registries;
 };
 

@@ -2,6 +2,7 @@
 
 #include "CAudioEnv.h"
 #include "CAudioParamCollectorSharedParam.h"
+#include "CAudioParamRegistry.h"
 #include "CSyncKeeper.h"
 #include "CSyncKeeperSpin.h"
 #include "ErrorCodes.h"
@@ -35,6 +36,7 @@ long CAudioParamCollector::init()
 {
     if (long error = CObject::init())
         return LUMO_ERROR_PASS(error, getFullName());
+    registriesEnabled = false;
     cptr<CAudioEnv*> found;
     const long error = findObjectByAttr(found, CString("env"), true);
     env = error == 0 ? found.get() : nullptr;
@@ -53,8 +55,73 @@ CAudioParam* CAudioParamCollector::getParam(const CString& fullName)
 
 void CAudioParamCollector::initParam(CAudioParam& param, const CString& name)
 {
-    if (param.getCollector() == nullptr)
-        param.bindCollector(this, &name);
+    if (param.getCollector() != nullptr)
+        return;
+    param.bindCollector(this, &name);
+    if (registriesEnabled)
+        offerParam(param, name);
+}
+
+void CAudioParamCollector::offerParam(CAudioParam& param, const CString& name)
+{
+    for (int i = 0; i < registries.getCount(); ++i)
+        if (registries[i]->getIsEnumerated() && registries[i]->addParam(&name, &param))
+            return;
+    for (int i = 0; i < registries.getCount(); ++i)
+        if (!registries[i]->getIsEnumerated())
+            registries[i]->addParam(&name, &param);
+}
+
+void CAudioParamCollector::registerRegistry(CAudioParamRegistry* registry)
+{
+    CSyncKeeper keeper(sync);
+    registriesByPrefixLength[registry->getHierarchyPrefix().getLength()].add(registry);
+    updateRegLists();
+}
+
+void CAudioParamCollector::unregisterRegistry(CAudioParamRegistry* registry)
+{
+    CSyncKeeper keeper(sync);
+    auto* node = registriesByPrefixLength.findNode(registry->getHierarchyPrefix().getLength());
+    if (node == nullptr)
+        return;
+    const int at = node->value.find(registry);
+    if (at >= 0)
+        node->value.erase(at);
+    updateRegLists();
+}
+
+void CAudioParamCollector::updateRegLists()
+{
+    // The map ascends: each group goes before the shorter ones already placed, in its own order.
+    CArray<CAudioParamRegistry*, 16> ordered;
+    for (auto it = registriesByPrefixLength.begin(); it != registriesByPrefixLength.end(); ++it) {
+        int at = 0;
+        for (CAudioParamRegistry* registry : it.value())
+            ordered.insert(at++) = registry;
+    }
+    registries = ordered;
+}
+
+CAudioParamRegistry* CAudioParamCollector::getRegistry(const CString& fullName)
+{
+    CSyncKeeper keeper(sync);
+    for (CAudioParamRegistry* registry : registries)
+        if (registry->getFullName() == fullName)
+            return registry;
+    return nullptr;
+}
+
+void CAudioParamCollector::enableRegistries()
+{
+    CSyncKeeper keeper(sync);
+    if (registriesEnabled)
+        return;
+    registriesEnabled = true;
+    for (auto it = params.begin(); it != params.end(); ++it)
+        offerParam(it.value(), it.key());
+    for (int i = 0; i < registries.getCount(); ++i)
+        registries[i]->enable();
 }
 
 CAudioParam* CAudioParamCollector::getParamRemapped(const CString& name)

@@ -27,6 +27,7 @@ namespace lumo {
 
 class CAppData;
 class CAudioEnv;
+class CAudioParamRegistry;
 
 class CAudioParamCollector : public CObject, public CUpdateNotifier {
 public:
@@ -81,6 +82,18 @@ public:
     // environment's spin lock, leaving none.
     void takePendingEvents(CPtrKeeper<CAudioEventList*>& out);
 
+    // The registries, offered parameters longest hierarchy prefix first (equal lengths in order
+    // of registration), enumerated registries before the others.
+    void registerRegistry(CAudioParamRegistry* registry);
+    void unregisterRegistry(CAudioParamRegistry* registry);
+    // The first registry in offering order of that object full name, or null.
+    CAudioParamRegistry* getRegistry(const CString& fullName);
+    // Once: every parameter offered to the registries, then each enabled; later parameters are
+    // offered when created.
+    void enableRegistries();
+    int getRegistryCount() const { return registries.getCount(); }
+    CAudioParamRegistry* getRegistryAt(int index) const { return registries[index]; }
+
     CAudioEnv* getEnv() const { return env; }
     CSyncObject& getSubscriberSync() { return subscriberSync; }
     // A record of the pool, or null when the pool is exhausted; the caller holds subscriberSync.
@@ -90,6 +103,10 @@ public:
 private:
     // Binds a new parameter to this collector and its name as kept in params.
     void initParam(CAudioParam& param, const CString& name);
+    // An enumerated registry takes the parameter alone; otherwise every registry may. The count
+    // is read again after every offer.
+    void offerParam(CAudioParam& param, const CString& name);
+    void updateRegLists();
 
     // Member order is the order of destruction, reversed: the remaps and subscriber records go
     // first, then the parameters, and the events still pending last, unapplied.
@@ -97,6 +114,9 @@ private:
     CPtrKeeper<CAudioEventList*> pendingEvents;
     CSyncObject sync;
     CMap<CString, CAudioParam> params;
+    bool registriesEnabled = false;
+    CMap<int32_t, CArray<CAudioParamRegistry*, 16>> registriesByPrefixLength;
+    CArray<CAudioParamRegistry*, 16> registries;
     CSyncObject subscriberSync;
     CFreeItemList<CAudioParamSubscriber> subscriberPool;
     CMap<CString, CParamNameRemap> remaps;

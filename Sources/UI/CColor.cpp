@@ -141,6 +141,12 @@ void CColor::assignARGBIntLinear(int argb)
     assignLinear((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
 }
 
+void CColor::assignConstant(int value)
+{
+    std::memset(makeOwnedTable(), value & 0xFF, TableBytes);
+    ++changeSerial;
+}
+
 void CColor::copyRampFrom(const CColor& source)
 {
     if (this == &source)

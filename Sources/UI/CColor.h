@@ -11,9 +11,9 @@
 //
 // Stream form, 776 bytes, no version: double opacity, then the 768 table bytes.
 //
-// The change serial counts rebuilds (assign, assignLinear, assignARGBIntLinear, copyRampFrom) so
-// that objects deriving colours from a ramp can keep (ramp, serial) and rebuild only on change;
-// reading from a stream leaves it alone.
+// The change serial counts rebuilds (assign, assignLinear, assignARGBIntLinear, assignConstant,
+// copyRampFrom) so that objects deriving colours from a ramp can keep (ramp, serial) and rebuild
+// only on change; reading from a stream leaves it alone.
 //
 // A ramp is built on the UI thread and then only read, by any number of threads at once.
 #include "CString.h"
@@ -68,6 +68,9 @@ public:
     void assignLinear(int r, int g, int b);
     // assignLinear of bits 16-23, 8-15 and 0-7; the top byte is ignored.
     void assignARGBIntLinear(int argb);
+    // Every shade of every channel = value (0 to 255); the opacity stays. Gives a ramp that was
+    // never built something safe to draw with.
+    void assignConstant(int value);
     // A palette's copy of its default ramp: opacity and borrowed table taken over, an owned table
     // (when the source has no borrowed one) copied; counts as a rebuild.
     void copyRampFrom(const CColor& source);

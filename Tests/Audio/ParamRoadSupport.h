@@ -9,6 +9,7 @@
 #include "CAudioParamCollector.h"
 #include "CAudioParamConverter.h"
 #include "CAudioParamSync.h"
+#include "CAudioParamUndo.h"
 #include "CAudioParamUpdateData.h"
 #include "CConsole.h"
 #include "CObjectKeeper.h"
@@ -85,6 +86,26 @@ public:
     int index;
     bool reported = false;
     double last = 0.0;
+};
+
+// The engine-side interface's part until messaging exists: the collector from its own
+// "param-collector" attribute, and every history change counted.
+class CountingUndo : public CAudioParamUndo {
+public:
+    static CObject* create() { return new CountingUndo; }
+
+    long init() override
+    {
+        if (long error = CAudioParamUndo::init())
+            return error;
+        cptr<CAudioParamCollector*> found;
+        const long error = findObjectByAttr(found, CString("param-collector"), true);
+        collector = found.get();
+        return error;
+    }
+    void reportUndoChange() override { ++reports; }
+
+    int reports = 0;
 };
 
 // Every record a listener of the parameter hears, copied.

@@ -8,26 +8,6 @@
 namespace lumo::paramtest {
 namespace {
 
-// The engine-side interface's part until messaging exists: the collector from its own
-// "param-collector" attribute, and every history change counted.
-class CountingUndo : public CAudioParamUndo {
-public:
-    static CObject* create() { return new CountingUndo; }
-
-    long init() override
-    {
-        if (long error = CAudioParamUndo::init())
-            return error;
-        cptr<CAudioParamCollector*> found;
-        const long error = findObjectByAttr(found, CString("param-collector"), true);
-        collector = found.get();
-        return error;
-    }
-    void reportUndoChange() override { ++reports; }
-
-    int reports = 0;
-};
-
 using Content = std::vector<std::vector<std::string>>;
 
 class AudioParamUndoTest : public ParamRoadTest {

@@ -1,0 +1,552 @@
+#include "CAudioParamRegistry.h"
+
+#include "CAppDataGlobal.h"
+#include "CAppDataLocal.h"
+#include "CAudioEventList.h"
+#include "CAudioParamCollector.h"
+#include "CAudioParamInfo.h"
+#include "CAudioParamSync.h"
+#include "CAudioParamUndo.h"
+#include "CAudioParamUpdateData.h"
+#include "CMemoryReader.h"
+#include "CSyncKeeper.h"
+#include "ErrorCodes.h"
+
+LUMO_SOURCE_FILE("Sources/Audio/CAudioParamRegistry")
+
+namespace lumo {
+
+const char* const CAudioParamRegistry::DefPresetItemName = "default-preset";
+
+namespace {
+
+// Whether a state blob reads whole as a data set of the member's shape: the check that lets
+// an activation refuse a damaged preset before any member changes.
+long checkItem(const CAudioParam& param, const CBuffer<unsigned char, 48>& blob)
+{
+    const CAudioParamInfo* info = param.getInfo();
+    if (info == nullptr)
+        return 0;
+    CMemoryReader reader(blob);
+    CString skippedName;
+    if (long error = reader.readString(skippedName))
+        return LUMO_ERROR_PASS(error, param.getName());
+    CAudioParamStorage loaded;
+    loaded.setInfo(info->storageInfo);
+    if (long error = loaded.load(reader))
+        return LUMO_ERROR_PASS(error, param.getName());
+    return 0;
+}
+
+// The member's exported state (all groups, or one) as the item's bytes.
+void exportInto(CAudioParam& param, CAudioParamSync& sync, int group, CAudioPresetItem& item)
+{
+    CBuffer<unsigned char, 48> blob;
+    param.exportStorage(blob, &sync, group);
+    item.data.copy(blob);
+}
+
+} // namespace
+
+void CAudioParamRegistryNameListener::onUpdate(const CUpdateData* data)
+{
+    const auto* update = static_cast<const CAudioParamUpdateData*>(data);
+    if (update->sender == registry || update->record->group != 0)
+        return;
+    CAudioParam* param = update->param;
+    const CString fullName = registry->getId() + ":" + param->getStringElement(0, 0, *update->sync);
+    CSyncKeeper keeper(registry->getProgramLock());
+    registry->setCurrentProgramNameNoSync(fullName, false, true, false, registry, nullptr, 0);
+}
+
+CObject* CAudioParamRegistry::create()
+{
+    return new CAudioParamRegistry;
+}
+
+CAudioParamRegistry::~CAudioParamRegistry() = default;
+
+long CAudioParamRegistry::init()
+{
+    if (long error = CObject::init())
+        return LUMO_ERROR_PASS(error, getFullName());
+    hierarchyPrefix = getStringAttribute(CString("hierarchy")) + ".";
+    nameRemaps.clear();
+    if (long error = parseRemaps(getStringAttribute(CString("def-name-remap"))))
+        return error;
+    isMaster = getBoolAttribute(CString("is-master"));
+    isEnumerated = getBoolAttribute(CString("is-enumerated"));
+    isElementEnum = getBoolAttribute(CString("is-element-enum"));
+    id = getStringAttribute(CString("id"));
+    isGlobalParamStorable = getBoolAttribute(CString("is-global-param-storable"));
+    userDefaultLoaded = false;
+
+    cptr<CAudioParamCollector*> found;
+    if (long error = findObjectByAttr(found, CString("param-collector"), true))
+        return LUMO_ERROR_PASS(error, getFullName());
+    collector = found.get();
+    if (collector == nullptr)
+        return LUMO_ERROR(0, getFullName(), "@lumostr_CAudioParamRegistry_init_NoCollector No parameter collector.");
+    presetNaming = &getStringAttribute(CString("preset-naming"));
+
+    CSyncKeeper keeper(programLock);
+    currentProgram = 0;
+    undo = dynamic_cast<CAudioParamUndo*>(findObject(getStringAttribute(CString("param-undo"))));
+    const CString& nameParam = getStringAttribute(CString("preset-name-param"));
+    presetNameParam = nameParam.isEmpty() ? nullptr : collector->getParam(nameParam);
+    const CString& groupsParam = getStringAttribute(CString("group-names-param"));
+    groupNamesParam = groupsParam.isEmpty() ? nullptr : collector->getParam(groupsParam);
+
+    if (isMaster) {
+        loadMasterBanks();
+        return 0;
+    }
+    const CString& storeName = getStringAttribute(CString("store-name"));
+    if (isEnumerated && !storeName.isEmpty())
+        return loadEnumBank(storeName);
+    return 0;
+}
+
+long CAudioParamRegistry::parseRemaps(const CString& text)
+{
+    CStructArray<CString, 32> pieces;
+    text.split(pieces, ' ', true, true);
+    for (int i = 0; i < pieces.getCount(); ++i) {
+        const CString& piece = pieces[i];
+        CStructArray<CString, 32> sides;
+        piece.split(sides, '=', true, true);
+        if (sides.getCount() != 2)
+            return LUMO_ERROR(0, getFullName(),
+                              "@lumostr_CAudioParamRegistry_init_InvalidRemap Invalid remapping string '%1' defined.", text);
+        auto& pair = nameRemaps.add();
+        pair.first = sides[0];
+        pair.second = sides[1];
+    }
+    return 0;
+}
+
+void CAudioParamRegistry::loadMasterBanks()
+{
+    factoryBank = new CAudioPresetBank;
+    programBank = new CAudioPresetBank;
+    const CString& file = getStringAttribute(CString("file"));
+    // A missing or damaged factory bank leaves the registry with its one default program.
+    if (!file.isEmpty() && factoryBank->load(file) == 0)
+        *programBank = *factoryBank;
+    else
+        *factoryBank = *programBank;
+    factoryBank->setName(CString("Factory ROM"));
+    programBank->setName(CString("Session Bank"));
+    if (programBank->getItemCount() == 0)
+        programBank->presets.add().name = id + ":Default";
+    programUndoStates.clear();
+    programUndoStates.setItemCount(programBank->getItemCount());
+
+    CAppData::CByteBuffer block;
+    AppDataLocal.getData(CString(DefPresetItemName), block, CAudioPreset::FileTag, false);
+    if (block.getCapacity() == 0)
+        return;
+    CAudioPreset preset;
+    CMemoryReader reader(block);
+    if (preset.importData(reader) != 0)
+        return;
+    (*programBank)[0] = preset;
+    userDefaultLoaded = true;
+}
+
+long CAudioParamRegistry::loadEnumBank(const CString& storeName)
+{
+    const bool global = storeName.isBeginningEqual("/");
+    CAppData& store = global ? static_cast<CAppData&>(AppDataGlobal) : static_cast<CAppData&>(AppDataLocal);
+    CAppData::CByteBuffer block;
+    store.getData(global ? storeName.substr(1) : storeName, block, CAudioPresetBank::ListTag, false);
+    if (block.getCapacity() == 0)
+        return 0;
+    CMemoryReader reader(block);
+    int count = 0;
+    if (long error = reader.readInt32(count))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (count < 1)
+        return 0;
+    CPtrKeeper<CAudioPresetBank*> bank(new CAudioPresetBank);
+    if (long error = bank->importData(reader))
+        return LUMO_ERROR_PASS(error, getFullName());
+    enumBank = bank.detach();
+    return 0;
+}
+
+long CAudioParamRegistry::initChilds()
+{
+    if (long error = CObject::initChilds())
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (presetNameParam != nullptr) {
+        nameListener.registry = this;
+        nameListener.setUpdateNotifier(collector, presetNameParam);
+    }
+    collector->registerRegistry(this);
+    registered = true;
+    return 0;
+}
+
+bool CAudioParamRegistry::addParam(const CString* fullName, CAudioParam* param)
+{
+    const int n = hierarchyPrefix.getLength();
+    if (fullName->getLength() <= n || !(fullName->substr(0, n) == hierarchyPrefix))
+        return false;
+    CSyncKeeper keeper(pendingLock);
+    pendingParams.add(CRegItem{ param, fullName });
+    if (presetNameParam != nullptr && !isEnumerated && !isMaster && param != presetNameParam) {
+        CSyncKeeper registryKeeper(param->registryLock);
+        param->registries.addUnique(this);
+    }
+    return true;
+}
+
+void CAudioParamRegistry::processParamMap()
+{
+    CArray<CRegItem, 16> taken;
+    {
+        CSyncKeeper keeper(pendingLock);
+        taken = pendingParams;
+        pendingParams.clear();
+    }
+    const int n = hierarchyPrefix.getLength();
+    for (int i = taken.getCount() - 1; i >= 0; --i)
+        params[taken[i].fullName->substr(n)] = taken[i].param;
+}
+
+CAudioParam* CAudioParamRegistry::getMember(const CString& key)
+{
+    CSyncKeeper keeper(memberLock);
+    processParamMap();
+    auto* node = params.findNode(key);
+    return node != nullptr ? node->value : nullptr;
+}
+
+int CAudioParamRegistry::getMemberCount()
+{
+    CSyncKeeper keeper(memberLock);
+    processParamMap();
+    return params.getCount();
+}
+
+bool CAudioParamRegistry::isParamStorable(CAudioParamSync& sync, bool includePersistent) const
+{
+    const CAudioParamInfo* info = sync.getParam()->getInfo();
+    if (info == nullptr)
+        return false;
+    return info->isStorable || (includePersistent && info->isPersistent) || (isGlobalParamStorable && info->isGlobal);
+}
+
+long CAudioParamRegistry::activatePresetData(const CMap<CString, CAudioPresetItem>& items, bool includePersistent,
+                                             bool asDefaults)
+{
+    CPtrKeeper<CAudioEventList*> events(new CAudioEventList);
+    long error;
+    {
+        CSyncKeeper keeper(memberLock);
+        error = applyPresetData(items, includePersistent, asDefaults, CAudioParamDist(nullptr, events.get(), false));
+    }
+    // Whatever was queued before a failure still reaches the audio thread, in one hand-over.
+    collector->attachEventList(events);
+    return error;
+}
+
+long CAudioParamRegistry::applyPresetData(const CMap<CString, CAudioPresetItem>& items, bool includePersistent,
+                                          bool asDefaults, const CAudioParamDist& dist)
+{
+    processParamMap();
+    // Every item is read on trial before any member takes one: a damaged preset changes nothing.
+    CArray<CRegItem, 16> targets;
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        auto* node = params.findNode(it.key());
+        CAudioParam* param = node != nullptr ? node->value : collector->getParam(hierarchyPrefix + it.key());
+        if (node == nullptr)
+            params[it.key()] = param;
+        CAudioParamSync sync(param, nullptr);
+        if (!param->forceDefined(nameRemaps, sync, dist) || !isParamStorable(sync, includePersistent))
+            continue;
+        if (long error = checkItem(*param, it.value().data))
+            return LUMO_ERROR_PASS(error, getFullName());
+        targets.add(CRegItem{ param, &it.key() });
+    }
+    for (const CRegItem& target : targets) {
+        CAudioParamSync sync(target.param, nullptr);
+        const CAudioPresetItem& item = items.findNode(*target.fullName)->value;
+        if (long error = target.param->importStorage(item.data, &sync, asDefaults, dist, -1, -1, true))
+            return LUMO_ERROR_PASS(error, getFullName());
+    }
+    if (asDefaults)
+        return 0;
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        if (items.findNode(it.key()) != nullptr)
+            continue;
+        CAudioParam* param = it.value();
+        CAudioParamSync sync(param, nullptr);
+        if (param->forceDefined(nameRemaps, sync, dist) && isParamStorable(sync, includePersistent))
+            param->resetElement(-1, -1, &sync, dist, false);
+    }
+    return 0;
+}
+
+void CAudioParamRegistry::enable()
+{
+    if (!isMaster)
+        return;
+    CSyncKeeper keeper(programLock);
+    const CAudioPreset program = (*programBank)[0];
+    if (long error = activatePresetData(program.items, true, false))
+        echoErrorChain(error);
+    if (long error = activatePresetData(program.items, false, true))
+        echoErrorChain(error);
+    if (!userDefaultLoaded) {
+        CAudioParam* instanceName = collector->getParam(CString("plugin.modMain.instance-name"));
+        instanceName->resetElement(0, 0, nullptr, CAudioParamDist(), false);
+    }
+}
+
+void CAudioParamRegistry::separateIdAndName(const CString& fullName, CString& idOut, CString& nameOut)
+{
+    const int colon = fullName.findChar(':');
+    if (colon < 0) {
+        idOut = CString();
+        nameOut = fullName;
+        return;
+    }
+    idOut = fullName.substr(0, colon);
+    nameOut = fullName.substr(colon + 1);
+}
+
+void CAudioParamRegistry::releaseListeners()
+{
+    if (presetNameParam != nullptr) {
+        if (!isEnumerated && !isMaster) {
+            CSyncKeeper keeper(memberLock);
+            processParamMap();
+            for (auto it = params.begin(); it != params.end(); ++it) {
+                CAudioParam* param = it.value();
+                if (param == presetNameParam)
+                    continue;
+                CSyncKeeper registryKeeper(param->registryLock);
+                param->registries.remove(this);
+            }
+        }
+        nameListener.setUpdateNotifier(nullptr, nullptr);
+    }
+    if (registered && collector != nullptr)
+        collector->unregisterRegistry(this);
+    registered = false;
+    CObject::releaseListeners();
+}
+
+int CAudioParamRegistry::getProgramCount() const
+{
+    if (!isMaster)
+        return 0;
+    return factoryBank->getItemCount() > 1 ? factoryBank->getItemCount() : 1;
+}
+
+int CAudioParamRegistry::getCurrentProgram()
+{
+    CSyncKeeper keeper(programLock);
+    return currentProgram;
+}
+
+CString CAudioParamRegistry::getCurrentProgramName()
+{
+    return getProgramName(getCurrentProgram());
+}
+
+CString CAudioParamRegistry::getProgramName(int index)
+{
+    CSyncKeeper keeper(programLock);
+    if (!isMaster || index < 0 || index >= programBank->getItemCount())
+        return CString();
+    return (*programBank)[index].name;
+}
+
+void CAudioParamRegistry::getPresetNames(bool factory, CStructArray<CString, 32>& names, int& current)
+{
+    names.clear();
+    current = -1;
+    if (!isMaster)
+        return;
+    if (factory) {
+        for (int i = 0; i < factoryBank->getItemCount(); ++i)
+            names.add((*factoryBank)[i].name);
+        return;
+    }
+    CSyncKeeper keeper(programLock);
+    for (int i = 0; i < programBank->getItemCount(); ++i)
+        names.add((*programBank)[i].name);
+    current = currentProgram;
+}
+
+void CAudioParamRegistry::sendRegistryUpdate(const void* sender)
+{
+    CUpdateData update;
+    update.sender = sender;
+    update.filter = 0;
+    sendUpdate(&update);
+}
+
+void CAudioParamRegistry::setCurrentProgram(int index, const void* sender)
+{
+    if (!isMaster)
+        return;
+    CSyncKeeper keeper(programLock);
+    if (index < 0 || index >= programBank->getItemCount() || index == currentProgram)
+        return;
+    acquirePreset((*programBank)[currentProgram], -1);
+    if (undo != nullptr) {
+        CPtrKeeper<CAudioParamUndoState*> parked;
+        undo->swapUndoData(parked, programUndoStates[index]);
+        programUndoStates[currentProgram] = std::move(parked);
+    }
+    CString ignoredId, visibleName;
+    separateIdAndName((*programBank)[index].name, ignoredId, visibleName);
+    currentProgram = index;
+    const CAudioPreset program = (*programBank)[index];
+    if (long error = activatePresetData(program.items, false, false))
+        echoErrorChain(error);
+    if (presetNameParam != nullptr)
+        presetNameParam->setStringElement(0, 0, visibleName, sender, nullptr, CAudioParamDist());
+    sendRegistryUpdate(sender);
+}
+
+void CAudioParamRegistry::setPresetName(int index, const CString& name, const void* sender)
+{
+    if (!isMaster)
+        return;
+    CSyncKeeper keeper(programLock);
+    if (index == currentProgram) {
+        setCurrentProgramNameNoSync(id + ":" + name, true, true, true, sender, nullptr, 0);
+        return;
+    }
+    if (index < 0 || index >= programBank->getItemCount())
+        return;
+    (*programBank)[index].name = id + ":" + name;
+    sendRegistryUpdate(sender);
+}
+
+void CAudioParamRegistry::setCurrentProgramNameNoSync(const CString& fullName, bool withUndo, bool setProgram,
+                                                      bool setParam, const void* sender,
+                                                      CAudioParamUndoData* undoData, int group)
+{
+    if (setProgram && isMaster) {
+        (*programBank)[currentProgram].name = fullName;
+        sendRegistryUpdate(sender);
+    }
+    if (!setParam || presetNameParam == nullptr)
+        return;
+    CString ignoredId, visibleName;
+    separateIdAndName(fullName, ignoredId, visibleName);
+    if (withUndo && undoData == nullptr) {
+        CPtrKeeper<CAudioParamUndoData*> record(new CAudioParamUndoData);
+        record->name = CString("Program name change");
+        presetNameParam->setStringElement(group, 0, visibleName, this, nullptr,
+                                          CAudioParamDist(undo != nullptr ? record.get() : nullptr, nullptr, false));
+        if (undo != nullptr)
+            undo->addUndoData(record.detach());
+        return;
+    }
+    presetNameParam->setStringElement(group, 0, visibleName, this, nullptr, CAudioParamDist(undoData, nullptr, false));
+}
+
+void CAudioParamRegistry::acquirePreset(CAudioPreset& preset, int group)
+{
+    preset.clear();
+    if (isMaster) {
+        CSyncKeeper keeper(programLock);
+        preset.name = (*programBank)[currentProgram].name;
+    } else if (presetNameParam != nullptr) {
+        CAudioParamSync sync(presetNameParam, nullptr);
+        preset.name = id + ":" + presetNameParam->getStringElement(group < 0 ? 0 : group, 0, sync);
+    } else {
+        preset.name = id + ":";
+    }
+    CSyncKeeper keeper(memberLock);
+    processParamMap();
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        CAudioParam* param = it.value();
+        CAudioParamSync sync(param, nullptr);
+        if (!isParamStorable(sync, true))
+            continue;
+        if (group >= 0) {
+            const CAudioParamStorage& values = sync.getStorage();
+            if (!values.isDefined() || group >= values.getGroupCount() || values.getElementCount(group) < 1)
+                continue;
+        }
+        exportInto(*param, sync, group, preset.items[it.key()]);
+    }
+}
+
+void CAudioParamRegistry::acquirePresetForBank(CAudioPreset& preset)
+{
+    CSyncKeeper programKeeper(programLock);
+    preset.clear();
+    preset.name = (*programBank)[currentProgram].name;
+    CSyncKeeper keeper(memberLock);
+    processParamMap();
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        CAudioParam* param = it.value();
+        CAudioParamSync sync(param, nullptr);
+        if (!isParamStorable(sync, true))
+            continue;
+        CAudioPresetItem& item = preset.items[it.key()];
+        exportInto(*param, sync, -1, item);
+        if (!param->getInfo()->isPersistent)
+            continue;
+        for (int i = 0; i < programBank->getItemCount(); ++i)
+            if (&(*programBank)[i] != &preset)
+                (*programBank)[i].items[it.key()] = item;
+    }
+}
+
+long CAudioParamRegistry::acquirePreset(bool factory, int index, int group, COutputStream& stream)
+{
+    auto indexError = [&] {
+        return LUMO_ERROR(0, getFullName(),
+                          "@lumostr_CAudioParamRegistry_acquirePreset_PresetIndexError Invalid preset index %1 specified.",
+                          CString::itos(index));
+    };
+    long error;
+    if (isMaster && factory) {
+        if (index < 0 || index >= factoryBank->getItemCount())
+            return indexError();
+        error = (*factoryBank)[index].exportData(stream);
+    } else if (isMaster) {
+        CSyncKeeper keeper(programLock);
+        const int at = index == -1 ? currentProgram : index;
+        if (at < 0 || at >= programBank->getItemCount())
+            return indexError();
+        if (at == currentProgram)
+            acquirePreset((*programBank)[at], -1);
+        error = (*programBank)[at].exportData(stream);
+    } else {
+        CSyncKeeper keeper(programLock);
+        CAudioPreset captured;
+        acquirePreset(captured, group);
+        error = captured.exportData(stream);
+    }
+    return error != 0 ? LUMO_ERROR_PASS(error, getFullName()) : 0;
+}
+
+long CAudioParamRegistry::acquireBank(bool factory, COutputStream& stream)
+{
+    if (!isMaster)
+        return LUMO_ERROR(0, getFullName(),
+                          "@lumostr_CAudioParamRegistry_acquireBank_NonMasterRegistry Acquiring bank in a non-master "
+                          "registry is an error.");
+    long error;
+    if (factory) {
+        error = factoryBank->exportData(stream);
+    } else {
+        CSyncKeeper keeper(programLock);
+        acquirePresetForBank((*programBank)[currentProgram]);
+        error = programBank->exportData(stream);
+    }
+    return error != 0 ? LUMO_ERROR_PASS(error, getFullName()) : 0;
+}
+
+} // namespace lumo

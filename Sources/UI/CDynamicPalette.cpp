@@ -1,0 +1,385 @@
+#include "CDynamicPalette.h"
+
+#include "CAppDataLocal.h"
+#include "CConsole.h"
+#include "CDynamicColor.h"
+#include "CDynamicColorData.h"
+#include "CInputStream.h"
+#include "CMemoryReader.h"
+#include "CObjectLookup.h"
+#include "COutputStream.h"
+#include "CSystem.h"
+#include "CTextWrapper.h"
+#include "CUIParam.h"
+#include "CValueList.h"
+#include "CWriteSeqBuffer.h"
+#include "ErrorCodes.h"
+
+LUMO_SOURCE_FILE("Sources/UI/CDynamicPalette")
+
+namespace lumo {
+
+namespace {
+
+const char* const CacheKey = "ui-palette-cache";
+
+// Restores isLoadingTheme and the readiness of every colour on each way out of a theme load, so
+// that a damaged theme never leaves colours that ignore their attributes.
+class CThemeLoadGuard {
+public:
+    CThemeLoadGuard(bool& flag, CMap<CString, CDynamicColor*>& colors) : flag(flag), colors(colors) { flag = true; }
+    ~CThemeLoadGuard()
+    {
+        flag = false;
+        for (auto it = colors.begin(); it != colors.end(); ++it)
+            it.value()->isReady = true;
+    }
+    CThemeLoadGuard(const CThemeLoadGuard&) = delete;
+    CThemeLoadGuard& operator=(const CThemeLoadGuard&) = delete;
+
+private:
+    bool& flag;
+    CMap<CString, CDynamicColor*>& colors;
+};
+
+long setColorAttributes(CDynamicColor& color, int tone, int tone2, int tone3, double brightness, double contrast,
+    double opacity)
+{
+    long error = color.setAttribute(CString("tone"), CColor::convertColorToHex(tone), true);
+    if (error == 0)
+        error = color.setAttribute(CString("tone2"), CColor::convertColorToHex(tone2), true);
+    if (error == 0)
+        error = color.setAttribute(CString("tone3"), CColor::convertColorToHex(tone3), true);
+    if (error == 0)
+        error = color.setAttribute(CString("brightness"), brightness, true);
+    if (error == 0)
+        error = color.setAttribute(CString("contrast"), contrast, true);
+    if (error == 0)
+        error = color.setAttribute(CString("opacity"), opacity, true);
+    return error;
+}
+
+} // namespace
+
+CObject* CDynamicPalette::create()
+{
+    return new CDynamicPalette;
+}
+
+void CDynamicPalette::registerHandlers(CObjectHandlers& handlers)
+{
+    CObject::registerHandlers(handlers);
+}
+
+CDynamicPalette::CDynamicPalette() = default;
+CDynamicPalette::~CDynamicPalette() = default;
+
+long CDynamicPalette::init()
+{
+    const TClock start = CSystem::getClock();
+    if (const long error = CObject::init())
+        return LUMO_ERROR_PASS(error, getFullName());
+    cacheDirty = false;
+    loadingTheme = false;
+    // A damaged cache only costs start-up time: the theme load builds the ramps it would have held.
+    if (const long error = loadFromCache()) {
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+        colorDataMap.clear();
+        cacheDirty = false;
+    }
+    uiParamId = registerUIParam(CString(".ui-param-palette"), true);
+    CConsole::log(getFullName(), "Dynamic palette init time 1: %.4f s @ %.4f s", CSystem::getClockDiffSec(start),
+        CSystem::getClockDiffSec(CSystem::AppInitClock));
+    defaultColor.assign(69, 69, 69, 0.5, 1.0, 0.0);
+    return 0;
+}
+
+long CDynamicPalette::initChilds()
+{
+    const TClock start = CSystem::getClock();
+    if (const long error = CObject::initChilds())
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (const long error = loadFromUIParam()) {
+        // A damaged theme must not keep the editor shut: the colours not yet set get their defaults.
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+        CThemeLoadGuard guard(loadingTheme, colorMap);
+        if (const long next = finishThemeLoad())
+            return LUMO_ERROR_PASS(next, getFullName());
+    }
+    if (const long error = updateValueList())
+        return LUMO_ERROR_PASS(error, getFullName());
+    CConsole::log(getFullName(), "Dynamic palette init time 2: %.4f s @ %.4f s", CSystem::getClockDiffSec(start),
+        CSystem::getClockDiffSec(CSystem::AppInitClock));
+    return 0;
+}
+
+void CDynamicPalette::performRelease()
+{
+    storeToCache();
+    CObject::performRelease();
+}
+
+const CColor* CDynamicPalette::findColor(const CString& name, double position)
+{
+    const CColor* ramp = nullptr;
+    if (const auto* node = colorMap.findNode(name))
+        ramp = node->value->getColor(position);
+    else if (const auto* hover = hoverColorMap.findNode(name))
+        ramp = hover->value->getColorHover(position);
+    if (ramp == nullptr) {
+        CConsole::log(getFullName(), "Color not found: '%s'", name.convertToASCII().getASCIIPtr());
+        return &defaultColor;
+    }
+    if (ramp->getTable() == nullptr)
+        const_cast<CColor*>(ramp)->assignConstant(UnbuiltShade);
+    return ramp;
+}
+
+CDynamicColorData* CDynamicPalette::getColorData(const CString& name, int rampCount, bool hoverable)
+{
+    CPtrKeeper<CDynamicColorData*>& slot = colorDataMap.insertNode(name)->value;
+    if (slot.get() == nullptr || slot->getRampCount() != rampCount || slot->isHoverable() != hoverable)
+        slot = new CDynamicColorData(rampCount, hoverable);
+    return slot.get();
+}
+
+void CDynamicPalette::registerColor(CDynamicColor* color, const CString& name, const CString& hoverName)
+{
+    colorMap.insertNode(name)->value = color;
+    if (!hoverName.isEmpty())
+        hoverColorMap.insertNode(hoverName)->value = color;
+}
+
+long CDynamicPalette::updateColorData()
+{
+    cacheDirty = true;
+    if (loadingTheme || getInitState() != 4)
+        return 0;
+    if (const long error = storeToUIParam())
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (const long error = sendEvent(CString("dynamic-palette-updated"), false))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CDynamicPalette::handleUIParam(const CUIParamChangeData& change)
+{
+    if (getInitState() != 4)
+        return 0;
+    if (change.slot == uiParamId)
+        if (const long error = loadFromUIParam())
+            return LUMO_ERROR_PASS(error, getFullName());
+    if (const long error = sendEvent(CString("palette-updated-from-param"), false))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CDynamicPalette::readCache(CInputStream& stream)
+{
+    int version = 0;
+    long error = stream.readInt32(version);
+    if (error == 0 && version != 1) {
+        cacheDirty = false;
+        return 0;
+    }
+    int count = 0;
+    if (error == 0)
+        error = stream.readInt32(count);
+    for (int i = 0; i < count && error == 0; ++i) {
+        CString name;
+        if ((error = stream.readString(name)) == 0)
+            error = getColorData(name, 0, false)->readFromStream(stream);
+    }
+    if (error != 0)
+        return LUMO_ERROR_PASS(error, getFullName());
+    cacheDirty = false;
+    return 0;
+}
+
+long CDynamicPalette::writeCache(COutputStream& stream) const
+{
+    long error = stream.writeInt32(1);
+    if (error == 0)
+        error = stream.writeInt32(colorDataMap.getCount());
+    for (auto it = colorDataMap.begin(); it != colorDataMap.end() && error == 0; ++it)
+        if ((error = stream.writeString(it.key())) == 0)
+            error = it.value()->writeToStream(stream);
+    if (error != 0)
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CDynamicPalette::loadFromCache()
+{
+    CAppData::CByteBuffer bytes;
+    AppDataLocal.getData(CString(CacheKey), bytes, CacheTag, false);
+    if (bytes.getCapacity() == 0)
+        return 0;
+    CMemoryReader reader(bytes);
+    if (const long error = readCache(reader))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CDynamicPalette::storeToCache()
+{
+    if (!cacheDirty)
+        return 0;
+    cacheDirty = false;
+    CWriteSeqBuffer out(16384);
+    // A cache whose writes failed would be read back as damage: store nothing then.
+    if (const long error = writeCache(out)) {
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+        return 0;
+    }
+    CAppData::CByteBuffer bytes;
+    out.moveToBuffer(bytes);
+    AppDataLocal.setData(CString(CacheKey), bytes, this, CacheTag);
+    return 0;
+}
+
+long CDynamicPalette::applyTheme(CInputStream& stream)
+{
+    CThemeLoadGuard guard(loadingTheme, colorMap);
+    for (auto it = colorMap.begin(); it != colorMap.end(); ++it) {
+        it.value()->isReady = false;
+        it.value()->isInThemeData = false;
+    }
+    int version = 0;
+    long error = stream.readInt32(version);
+    while (error == 0 && version == 1) {
+        CString name;
+        if ((error = stream.readString(name)) != 0 || name.isEmpty())
+            break;
+        double brightness = 0, contrast = 0, opacity = 0;
+        int tone = -1, tone2 = -1, tone3 = -1;
+        if ((error = stream.readDouble(brightness)) == 0 && (error = stream.readDouble(contrast)) == 0
+            && (error = stream.readDouble(opacity)) == 0 && (error = stream.readInt32(tone)) == 0
+            && (error = stream.readInt32(tone2)) == 0)
+            error = stream.readInt32(tone3);
+        if (error != 0)
+            break;
+        const auto* node = colorMap.findNode(name);
+        if (node == nullptr)
+            continue;
+        CDynamicColor& color = *node->value;
+        color.isInThemeData = true;
+        if (color.getBoolAttribute(CString("is-editable")))
+            error = setColorAttributes(color, tone, tone2, tone3, brightness, contrast, opacity);
+    }
+    if (error != 0)
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (const long next = finishThemeLoad())
+        return LUMO_ERROR_PASS(next, getFullName());
+    return 0;
+}
+
+long CDynamicPalette::finishThemeLoad()
+{
+    for (auto it = colorMap.begin(); it != colorMap.end(); ++it) {
+        CDynamicColor& color = *it.value();
+        if (color.isInThemeData || !color.getBoolAttribute(CString("is-editable")))
+            continue;
+        if (const long error = setColorAttributes(color, color.initialTone, color.initialTone2, color.initialTone3,
+                color.initialBrightness, color.initialContrast, color.initialOpacity))
+            return LUMO_ERROR_PASS(error, getFullName());
+    }
+    for (auto it = colorMap.begin(); it != colorMap.end(); ++it) {
+        it.value()->isReady = true;
+        if (const long error = it.value()->updateColorData())
+            return LUMO_ERROR_PASS(error, getFullName());
+    }
+    loadingTheme = false;
+    if (const long error = sendEvent(CString("dynamic-palette-updated"), false))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CDynamicPalette::writeTheme(COutputStream& stream) const
+{
+    long error = stream.writeInt32(1);
+    for (auto it = colorMap.begin(); it != colorMap.end() && error == 0; ++it) {
+        const CDynamicColor& color = *it.value();
+        if (!color.getBoolAttribute(CString("is-editable")))
+            continue;
+        if ((error = stream.writeString(it.key())) == 0
+            && (error = stream.writeDouble(color.getDoubleAttribute(CString("brightness")))) == 0
+            && (error = stream.writeDouble(color.getDoubleAttribute(CString("contrast")))) == 0
+            && (error = stream.writeDouble(color.getDoubleAttribute(CString("opacity")))) == 0
+            && (error = stream.writeInt32(CColor::convertHexToColor(color.getStringAttribute(CString("tone"))))) == 0
+            && (error = stream.writeInt32(CColor::convertHexToColor(color.getStringAttribute(CString("tone2"))))) == 0)
+            error = stream.writeInt32(CColor::convertHexToColor(color.getStringAttribute(CString("tone3"))));
+    }
+    if (error == 0)
+        error = stream.writeString(CString());
+    if (error != 0)
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CDynamicPalette::loadFromUIParam()
+{
+    CUIParam* param = getUIParam(uiParamId);
+    const CBuffer<unsigned char, 48>* value = param != nullptr ? param->getRawDataValue(0, 0) : nullptr;
+    if (value == nullptr || value->getCapacity() == 0)
+        return 0;
+    CMemoryReader reader(*value);
+    if (const long error = applyTheme(reader))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CDynamicPalette::storeToUIParam()
+{
+    CUIParam* param = getUIParam(uiParamId);
+    if (param == nullptr)
+        return 0;
+    CWriteSeqBuffer out(4096);
+    if (const long error = writeTheme(out))
+        return LUMO_ERROR_PASS(error, getFullName());
+    CBuffer<unsigned char, 48> bytes;
+    out.moveToBuffer(bytes);
+    const bool bracket = getInitState() == 4;
+    long error = bracket ? param->startChange(true, -1, nullptr) : 0;
+    if (error == 0)
+        error = param->moveRawDataValue(0, 0, bytes);
+    if (bracket) {
+        const long closing = param->finishChange();
+        if (error == 0)
+            error = closing;
+        else
+            isError(closing);
+    }
+    if (error != 0)
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CDynamicPalette::updateValueList()
+{
+    cptr<CValueList*> list;
+    if (const long error = findObjectByAttr(list, CString("color-list"), true))
+        return LUMO_ERROR_PASS(error, getFullName());
+    CValueList::Strings rows;
+    for (int i = 0; i < childs.getCount(); ++i) {
+        const CObject* child = childs[i];
+        if (const auto* color = dynamic_cast<const CDynamicColor*>(child)) {
+            if (!color->getBoolAttribute(CString("is-editable")))
+                continue;
+            const CString& name = color->getColorName();
+            rows.add() = CString("[IMG=is.button#Color:") + name + "] " + child->getStringAttribute(CString("title"))
+                + ";" + name;
+        } else if (child->getTag() == "core:object" && !child->getStringAttribute(CString("title")).isEmpty()) {
+            CString row = CString("[IMG=is.button#Color:Invisible] [B]") + child->getStringAttribute(CString("title"))
+                + "[/B][IMG=is.button#IconCMD:Invisible]";
+            if (CTextWrapper::getItemEnabled(row))
+                row = CTextWrapper::DisabledPrefix + row;
+            rows.add() = row;
+        }
+    }
+    if (const long error = list->setValues(rows))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+} // namespace lumo

@@ -1,0 +1,81 @@
+#pragma once
+// The editor's colour theme ("ui:dynamic-palette"): its children are the dynamic colours, the UI
+// parameter ".ui-param-palette" that carries the theme, and the colour list. It owns every colour
+// record, finds ramps by name for the views, keeps the user's theme in the UI parameter, caches the
+// built ramps in application data ("ui-palette-cache") so that the editor opens without
+// rebuilding them, and announces every theme change with "dynamic-palette-updated".
+//
+// Cache bytes: int32 version 1; int32 count; per entry name and colour record (CDynamicColorData).
+// Theme bytes: int32 version 1; per editable colour name (key order) float64 brightness, contrast,
+// opacity and int32 tone, tone2, tone3; the empty string ends them.
+//
+// UI thread only.
+#include "CColor.h"
+#include "CMap.h"
+#include "CObject.h"
+#include "CPtrKeeper.h"
+#include "CUIParamUpdateHandler.h"
+
+namespace lumo {
+
+class CDynamicColor;
+class CDynamicColorData;
+class CInputStream;
+class COutputStream;
+
+class CDynamicPalette : public CObject, public CUIParamUpdateHandler {
+public:
+    static constexpr int CacheTag = 0x74616461; // "adat"
+    // The shade of every channel of a ramp that was never built.
+    static constexpr int UnbuiltShade = 0x44;
+
+    static CObject* create();
+    static void registerHandlers(CObjectHandlers& handlers);
+
+    CDynamicPalette();
+    ~CDynamicPalette() override;
+
+    long init() override;
+    long initChilds() override;
+    void performRelease() override;
+    long handleUIParam(const CUIParamChangeData& change) override;
+
+    // The ramp of a colour name, else of a hover name, else the default ramp (logged). Never null.
+    const CColor* findColor(const CString& name, double position);
+    const CColor& getDefaultColor() const { return defaultColor; }
+    // The record of the name, replaced by a fresh one when its shape differs.
+    CDynamicColorData* getColorData(const CString& name, int rampCount, bool hoverable);
+    void registerColor(CDynamicColor* color, const CString& name, const CString& hoverName);
+    long updateColorData();
+
+    // The cache and theme in bytes; the application data and the UI parameter only carry them.
+    long readCache(CInputStream& stream);
+    long writeCache(COutputStream& stream) const;
+    long applyTheme(CInputStream& stream);
+    long writeTheme(COutputStream& stream) const;
+
+    long loadFromCache();
+    long storeToCache();
+    long loadFromUIParam();
+    long storeToUIParam();
+    long updateValueList();
+
+    bool isCacheDirty() const { return cacheDirty; }
+    bool isLoadingTheme() const { return loadingTheme; }
+    int getUIParamId() const { return uiParamId; }
+    int getColorDataCount() const { return colorDataMap.getCount(); }
+
+private:
+    // Puts the defaults back on editable colours the theme left out, then rebuilds every colour.
+    long finishThemeLoad();
+
+    CMap<CString, CPtrKeeper<CDynamicColorData*>> colorDataMap;
+    CMap<CString, CDynamicColor*> colorMap;
+    CMap<CString, CDynamicColor*> hoverColorMap;
+    CColor defaultColor;
+    bool cacheDirty = false;
+    bool loadingTheme = false;
+    int uiParamId = -1;
+};
+
+} // namespace lumo

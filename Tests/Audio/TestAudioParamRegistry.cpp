@@ -1,0 +1,801 @@
+// Parameter registries: set-up from attributes, banks from resources and application data,
+// membership and offering order, and the activation of program 0 at enable.
+#include "TestAppDataFolders.h"
+
+#include "CAppDataGlobal.h"
+#include "CAppDataLocal.h"
+#include "CAudioParamRegistry.h"
+#include "CResourceReader.h"
+#include "ParamRoadSupport.h"
+
+#include <cstring>
+#include <filesystem>
+#include <list>
+#include <vector>
+
+namespace lumo {
+namespace {
+
+using namespace paramtest;
+using Content = std::vector<std::vector<std::string>>;
+using Attrs = std::vector<std::pair<const char*, const char*>>;
+
+class AudioParamRegistryTest : public ParamRoadTest {
+protected:
+    void SetUp() override
+    {
+        ParamRoadTest::SetUp();
+        CObject::Creators[CString("audio:param-registry")] =
+            CObject::CObjectCreator{ &CAudioParamRegistry::create, &CObject::DefHandlers };
+        plugin = instance->findObject(CString("plugin"));
+        ASSERT_NE(plugin, nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumo-registry-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        std::filesystem::create_directories(root / "local");
+        setenv("LUMO_PREFS_USER", (root / "user").c_str(), 1);
+        setenv("LUMO_PREFS_LOCAL", (root / "local").c_str(), 1);
+        AppDataGlobal.reset();
+        AppDataLocal.reset();
+    }
+
+    void TearDown() override
+    {
+        for (const std::string& name : resources)
+            CResourceReader::MemoryResList.erase(CString(name.c_str()));
+        instance.reset();
+        CObject::Creators.erase(CString("audio:param-registry"));
+        AppDataGlobal.reset();
+        AppDataLocal.reset();
+        std::filesystem::remove_all(root);
+        ParamRoadTest::TearDown();
+    }
+
+    // The error of the first failing phase, the registry in out (null on failure).
+    long makeRegistry(CAudioParamRegistry*& out, const char* name, const Attrs& extra)
+    {
+        CObject::CAttributeMap map;
+        map[CString("param-collector")] = CString("^param-collector");
+        for (const auto& [key, value] : extra)
+            map[CString(key)] = CString(value);
+        CObject* child = nullptr;
+        const long error = plugin->createChild(child, CString("audio:param-registry"), CString(name), false, nullptr, &map);
+        out = dynamic_cast<CAudioParamRegistry*>(child);
+        return error;
+    }
+
+    CAudioParamRegistry* registry(const char* name, const Attrs& extra)
+    {
+        CAudioParamRegistry* out = nullptr;
+        EXPECT_EQ(firstLine(makeRegistry(out, name, extra)), "") << name;
+        return out;
+    }
+
+    void embed(const std::string& name, const Bytes& bytes)
+    {
+        kept.push_back(bytes);
+        resources.push_back(name);
+        CResourceReader::addMemoryResource(CString(name.c_str()), kept.back().data(), static_cast<int>(bytes.size()));
+    }
+
+    static Bytes block(const Bytes& payload, int tag)
+    {
+        CBuffer<unsigned char, 48> blob;
+        testing::fillBuffer(blob, payload);
+        return written([&](COutputStream& out) { return out.writeCompressedData(blob, tag); });
+    }
+
+    static void store(CAppData& appData, const char* key, const Bytes& bytes, int tag)
+    {
+        CAppData::CByteBuffer data;
+        data.allocinit(static_cast<int>(bytes.size()));
+        std::memcpy(data.getPtr(), bytes.data(), bytes.size());
+        appData.setData(CString(key), data, nullptr, tag);
+        appData.reset();
+    }
+
+    // A numeric parameter 0 ... 10 with a default, storable or persistent.
+    CAudioParam* number(const char* name, const char* def, bool storable = true, bool persistent = false)
+    {
+        CAudioParamInfo& info = infos.emplace_back();
+        describe(info, 1, 0, 0.0, 10.0, def);
+        info.isStorable = storable;
+        info.isPersistent = persistent;
+        return defined(name, info);
+    }
+
+    CAudioParam* text(const char* name, const char* def, bool storable = false, bool persistent = false)
+    {
+        CAudioParamInfo& info = infos.emplace_back();
+        describe(info, 1, 1, 0.0, CAudioParamInfo::ItemKeyMaximum, def);
+        info.isStorable = storable;
+        info.isPersistent = persistent;
+        return defined(name, info);
+    }
+
+    // The exported state of the parameter as a preset item's bytes.
+    static void capture(CAudioPreset& preset, const char* key, CAudioParam* param)
+    {
+        CBuffer<unsigned char, 48> blob;
+        param->exportStorage(blob, nullptr, -1);
+        preset.items[CString(key)].data.copy(blob);
+    }
+
+    static Bytes exported(const CAudioPresetBank& bank)
+    {
+        return written([&](COutputStream& out) { return bank.exportData(out); });
+    }
+
+    static void set(CAudioParam* param, double value)
+    {
+        param->setSingleElement(value, nullptr, nullptr);
+    }
+
+    static std::string value(CAudioParam* param)
+    {
+        CAudioParamSync sync(param, nullptr);
+        const Content groups = storageContent(sync.getStorage());
+        return groups.empty() || groups[0].empty() ? "<none>" : groups[0][0];
+    }
+
+    int pendingEventLists()
+    {
+        CPtrKeeper<CAudioEventList*> list;
+        collector->takePendingEvents(list);
+        return list.isEmpty() ? 0 : 1;
+    }
+
+    CObject* plugin = nullptr;
+    std::list<CAudioParamInfo> infos;
+    std::vector<std::string> resources;
+    std::list<Bytes> kept;
+    apptest::SavedEnv savedUser{ "LUMO_PREFS_USER" };
+    apptest::SavedEnv savedLocal{ "LUMO_PREFS_LOCAL" };
+    std::filesystem::path root;
+};
+
+TEST_F(AudioParamRegistryTest, MembershipLiesStrictlyBelowTheHierarchy)
+{
+    CAudioParamRegistry* io = registry("param-registry-io", { { "hierarchy", "plugin.modMain.io-params" } });
+    ASSERT_NE(io, nullptr);
+    EXPECT_EQ(str(io->getHierarchyPrefix()), "plugin.modMain.io-params.");
+    const struct {
+        const char* name;
+        bool member;
+    } cases[] = {
+        { "plugin.modMain.io-params", false },     { "plugin.modMain.io-params.", false },
+        { "plugin.modMain.io-paramsX.gain", false }, { "plugin.modMain.io", false },
+        { "Plugin.modMain.io-params.gain", false }, { "plugin.modMain.io-params.gain", true },
+        { "plugin.modMain.io-params.in.routing", true },
+    };
+    CAudioParam dummy;
+    std::vector<CString> names;
+    names.reserve(std::size(cases));
+    for (const auto& c : cases) {
+        names.emplace_back(c.name);
+        EXPECT_EQ(io->addParam(&names.back(), &dummy), c.member) << c.name;
+    }
+    EXPECT_EQ(io->getMemberCount(), 2);
+    EXPECT_EQ(io->getMember(CString("gain")), &dummy);
+    EXPECT_EQ(io->getMember(CString("in.routing")), &dummy);
+
+    // Without a hierarchy only names beginning with "." belong.
+    CAudioParamRegistry* none = registry("param-registry-none", {});
+    const CString dotted(".x"), plain("x");
+    EXPECT_TRUE(none->addParam(&dotted, &dummy));
+    EXPECT_FALSE(none->addParam(&plain, &dummy));
+}
+
+TEST_F(AudioParamRegistryTest, RemapsSplitAtBlanksThenAtEquals)
+{
+    const struct {
+        const char* text;
+        std::vector<std::pair<std::string, std::string>> pairs;
+    } good[] = {
+        { "plugin=audio", { { "plugin", "audio" } } },
+        { "  plugin=audio    mod=shared.mod  ", { { "plugin", "audio" }, { "mod", "shared.mod" } } },
+        { "", {} },
+    };
+    int n = 0;
+    for (const auto& c : good) {
+        const std::string name = "good-" + std::to_string(n++);
+        CAudioParamRegistry* r = registry(name.c_str(), { { "def-name-remap", c.text } });
+        ASSERT_NE(r, nullptr) << c.text;
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (int i = 0; i < r->getNameRemaps().getCount(); ++i)
+            pairs.emplace_back(str(r->getNameRemaps()[i].first), str(r->getNameRemaps()[i].second));
+        EXPECT_EQ(pairs, c.pairs) << c.text;
+    }
+    for (const char* bad : { "a=b=c", "=audio", "plugin=", "plugin", "a=b c" }) {
+        const std::string name = "bad-" + std::to_string(n++);
+        CAudioParamRegistry* r = nullptr;
+        const std::string line = firstLine(makeRegistry(r, name.c_str(), { { "def-name-remap", bad } }));
+        EXPECT_EQ(line, std::string("Invalid remapping string '") + bad + "' defined.") << bad;
+    }
+    // The collector is required.
+    CObject* child = nullptr;
+    CObject::CAttributeMap map;
+    EXPECT_NE(firstLine(plugin->createChild(child, CString("audio:param-registry"), CString("no-collector"), false,
+                                            nullptr, &map)),
+              "");
+}
+
+TEST_F(AudioParamRegistryTest, MasterWithoutFactoryBankHasOneDefaultProgram)
+{
+    CAudioParamRegistry* master = nullptr;
+    for (const char* file : { "", "/nonexistent-lumo-folder/FactoryROM.cbf" }) {
+        SCOPED_TRACE(file);
+        const std::string name = std::string("param-registry") + (file[0] ? "-missing" : "");
+        master = registry(name.c_str(), { { "hierarchy", "plugin.modMain" }, { "is-master", "true" }, { "id", "DRVL" },
+                                          { "file", file } });
+        ASSERT_NE(master, nullptr);
+        ASSERT_NE(master->getProgramBank(), nullptr);
+        ASSERT_EQ(master->getProgramBank()->getItemCount(), 1);
+        EXPECT_EQ(str((*master->getProgramBank())[0].name), "DRVL:Default");
+        EXPECT_EQ((*master->getProgramBank())[0].items.getCount(), 0);
+        EXPECT_EQ(str(master->getProgramBank()->name), "Session Bank");
+        EXPECT_EQ(str(master->getFactoryBank()->name), "Factory ROM");
+        EXPECT_EQ(master->getFactoryBank()->getItemCount(), 0);
+        EXPECT_EQ(master->getProgramUndoSlotCount(), 1);
+        EXPECT_FALSE(master->isUserDefaultLoaded());
+    }
+    // A nested registry has no banks.
+    CAudioParamRegistry* nested = registry("nested", { { "hierarchy", "plugin.modMain.io-params" } });
+    EXPECT_EQ(nested->getProgramBank(), nullptr);
+    EXPECT_EQ(nested->getFactoryBank(), nullptr);
+}
+
+TEST_F(AudioParamRegistryTest, FactoryBankFromAResourceAndUserDefaultReplacingProgramZero)
+{
+    CAudioParam* gain = number("plugin.modMain.gain", "1");
+    CAudioParam* instanceName = text("plugin.modMain.instance-name", "Dravel", false, true);
+    set(gain, 7);
+    instanceName->setStringElement(0, 0, CString("Mine"), nullptr, nullptr, CAudioParamDist());
+    CAudioPresetBank factory;
+    factory.setName(CString("stored name"));
+    for (const char* presetName : { "DRVL:Lead", "DRVL:Clean" }) {
+        CAudioPreset& preset = factory.presets.add();
+        preset.name = CString(presetName);
+        capture(preset, "gain", gain);
+        capture(preset, "instance-name", instanceName);
+    }
+    embed("/nonexistent-lumo-folder/FactoryROM.cbf", block(exported(factory), CAudioPresetBank::FileTag));
+    const Attrs attrs = { { "hierarchy", "plugin.modMain" }, { "is-master", "true" }, { "id", "DRVL" },
+                          { "file", "/nonexistent-lumo-folder/FactoryROM.cbf" } };
+
+    // No user default: the factory bank gives the programs, and enable resets the instance name.
+    {
+        CAudioParamRegistry* master = registry("param-registry", attrs);
+        ASSERT_NE(master, nullptr);
+        ASSERT_EQ(master->getProgramBank()->getItemCount(), 2);
+        EXPECT_EQ(str((*master->getProgramBank())[1].name), "DRVL:Clean");
+        EXPECT_EQ(str(master->getProgramBank()->name), "Session Bank");
+        EXPECT_EQ(master->getFactoryBank()->getItemCount(), 2);
+        EXPECT_EQ(master->getProgramUndoSlotCount(), 2);
+        set(gain, 2);
+        collector->enableRegistries();
+        EXPECT_EQ(value(gain), "7") << "program 0 activated";
+        EXPECT_EQ(storageContent(gain->getDefaultStorage())[0][0], "7") << "and loaded as the defaults";
+        EXPECT_EQ(value(instanceName), "Dravel") << "reset without a user default";
+        master->release();
+    }
+
+    // A user default in application data replaces program 0 and keeps the instance name it carries.
+    CAudioPreset user;
+    user.name = CString("DRVL:My default");
+    set(gain, 4);
+    instanceName->setStringElement(0, 0, CString("Mine"), nullptr, nullptr, CAudioParamDist());
+    capture(user, "gain", gain);
+    capture(user, "instance-name", instanceName);
+    store(AppDataLocal, CAudioParamRegistry::DefPresetItemName,
+          written([&](COutputStream& out) { return user.exportData(out); }), CAudioPreset::FileTag);
+    {
+        ParamRoadTest::TearDown();
+        ParamRoadTest::SetUp();
+        plugin = instance->findObject(CString("plugin"));
+        gain = number("plugin.modMain.gain", "1");
+        instanceName = text("plugin.modMain.instance-name", "Dravel", false, true);
+        CAudioParamRegistry* master = registry("param-registry", attrs);
+        ASSERT_NE(master, nullptr);
+        EXPECT_TRUE(master->isUserDefaultLoaded());
+        EXPECT_EQ(str((*master->getProgramBank())[0].name), "DRVL:My default");
+        EXPECT_EQ(str((*master->getProgramBank())[1].name), "DRVL:Clean");
+        EXPECT_EQ(str((*master->getFactoryBank())[0].name), "DRVL:Lead") << "the factory bank keeps its own";
+        collector->enableRegistries();
+        EXPECT_EQ(value(gain), "4");
+        EXPECT_EQ(value(instanceName), "Mine");
+    }
+}
+
+TEST_F(AudioParamRegistryTest, EnumeratedStoreGivesItsFirstBank)
+{
+    auto list = [](int count, std::vector<const char*> names) {
+        return written([&](COutputStream& out) {
+            if (long error = out.writeInt32(count))
+                return error;
+            CAudioPresetBank bank;
+            for (const char* n : names)
+                bank.presets.add().name = CString(n);
+            return count > 0 ? bank.exportData(out) : 0L;
+        });
+    };
+    store(AppDataLocal, "rezuze-presets", list(1, { "QLXT:Warm", "QLXT:Hot" }), CAudioPresetBank::ListTag);
+    store(AppDataGlobal, "shared-modes", list(1, { "QLXT:Global" }), CAudioPresetBank::ListTag);
+    store(AppDataLocal, "empty-modes", list(0, {}), CAudioPresetBank::ListTag);
+    store(AppDataLocal, "cut-modes", Bytes{ 1, 0 }, CAudioPresetBank::ListTag);
+
+    const struct {
+        const char* store;
+        int presets; // -1: no bank
+    } cases[] = { { "rezuze-presets", 2 }, { "/shared-modes", 1 }, { "empty-modes", -1 }, { "no-such-key", -1 } };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "enum-" + std::to_string(n++);
+        CAudioParamRegistry* r = registry(name.c_str(), { { "is-enumerated", "true" }, { "store-name", c.store } });
+        ASSERT_NE(r, nullptr) << c.store;
+        if (c.presets < 0) {
+            EXPECT_EQ(r->getEnumBank(), nullptr) << c.store;
+            continue;
+        }
+        ASSERT_NE(r->getEnumBank(), nullptr) << c.store;
+        EXPECT_EQ(r->getEnumBank()->getItemCount(), c.presets) << c.store;
+    }
+    CAudioParamRegistry* cut = nullptr;
+    EXPECT_NE(firstLine(makeRegistry(cut, "enum-cut", { { "is-enumerated", "true" }, { "store-name", "cut-modes" } })), "");
+}
+
+TEST_F(AudioParamRegistryTest, OfTwoPendingItemsWithOneKeyTheFirstStays)
+{
+    CAudioParamRegistry* r = registry("dup", { { "hierarchy", "plugin.modMain" } });
+    CAudioParam first, second;
+    const CString a("plugin.modMain.gain"), b("plugin.modMain.gain");
+    ASSERT_TRUE(r->addParam(&a, &first));
+    ASSERT_TRUE(r->addParam(&b, &second));
+    EXPECT_EQ(r->getMember(CString("gain")), &first);
+    EXPECT_EQ(r->getMemberCount(), 1);
+}
+
+TEST_F(AudioParamRegistryTest, OfferingGoesLongestPrefixFirstAndEnumeratedRegistriesTakeAlone)
+{
+    // Registered out of order; equal lengths keep their order of registration.
+    const struct {
+        const char* name;
+        const char* hierarchy;
+        bool enumerated;
+    } made[] = {
+        { "param-registry-io", "plugin.modMain.io-params", false },
+        { "param-registry", "plugin.modMain", false },
+        { "param-registry-rezuze", "plugin.modMain.modDravel.rezuze-params", true },
+        { "param-registry-spectrum", "plugin.modMain.modDravel.spectrum-params", false },
+        { "param-registry-uicolor", "plugin.modMain.uicolor-params", false },
+        { "param-registry-satbeta", "plugin.modMain.modDravel.vizuvez-params", true },
+    };
+    CAudioParam* early = collector->getParam(CString("plugin.modMain.modDravel.rezuze-params.mode"));
+    for (const auto& m : made)
+        ASSERT_NE(registry(m.name, { { "hierarchy", m.hierarchy }, { "is-enumerated", m.enumerated ? "true" : "false" } }),
+                  nullptr);
+    std::vector<int> lengths;
+    for (int i = 0; i < collector->getRegistryCount(); ++i)
+        lengths.push_back(collector->getRegistryAt(i)->getHierarchyPrefix().getLength());
+    EXPECT_EQ(lengths, (std::vector<int>{ 41, 40, 39, 30, 25, 15 }));
+    CAudioParamRegistry* master = collector->getRegistry(CString("plugin.param-registry"));
+    CAudioParamRegistry* rezuze = collector->getRegistry(CString("plugin.param-registry-rezuze"));
+    CAudioParamRegistry* io = collector->getRegistry(CString("plugin.param-registry-io"));
+    ASSERT_NE(master, nullptr);
+    ASSERT_NE(rezuze, nullptr);
+    EXPECT_EQ(collector->getRegistry(CString("plugin.no-such")), nullptr);
+
+    // Nothing is offered before enableRegistries.
+    EXPECT_EQ(rezuze->getMemberCount(), 0);
+    collector->enableRegistries();
+    EXPECT_EQ(rezuze->getMember(CString("mode")), early);
+    EXPECT_EQ(master->getMember(CString("modDravel.rezuze-params.mode")), nullptr) << "taken by the enumerated one";
+    // Created after enabling: offered at once, to every non-enumerated registry that covers it.
+    CAudioParam* late = collector->getParam(CString("plugin.modMain.io-params.in-routing"));
+    EXPECT_EQ(io->getMember(CString("in-routing")), late);
+    EXPECT_EQ(master->getMember(CString("io-params.in-routing")), late);
+
+    io->release();
+    EXPECT_EQ(collector->getRegistry(CString("plugin.param-registry-io")), nullptr);
+    EXPECT_EQ(collector->getRegistryCount(), 5);
+}
+
+TEST_F(AudioParamRegistryTest, StorableFollowsTheDescriptionFlags)
+{
+    CAudioParamRegistry* plain = registry("plain", { { "hierarchy", "plugin.modMain" } });
+    CAudioParamRegistry* globals = registry("globals", { { "hierarchy", "plugin.modMain" }, { "is-global-param-storable", "true" } });
+    const struct {
+        bool storable, persistent, global;
+        bool plainIncl, plainExcl, globalsExcl;
+    } cases[] = {
+        { true, false, false, true, true, true },
+        { false, true, false, true, false, false },
+        { false, false, true, false, false, true },
+        { false, false, false, false, false, false },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "plugin.modMain.p" + std::to_string(n++);
+        CAudioParamInfo& info = infos.emplace_back();
+        describe(info, 1, 0, 0.0, 1.0, "0");
+        info.isStorable = c.storable;
+        info.isPersistent = c.persistent;
+        info.isGlobal = c.global;
+        CAudioParam* param = defined(name.c_str(), info);
+        CAudioParamSync sync(param, nullptr);
+        EXPECT_EQ(plain->isParamStorable(sync, true), c.plainIncl) << name;
+        EXPECT_EQ(plain->isParamStorable(sync, false), c.plainExcl) << name;
+        EXPECT_EQ(globals->isParamStorable(sync, false), c.globalsExcl) << name;
+    }
+    CAudioParam* undefined = collector->getParam(CString("plugin.modMain.undefined"));
+    CAudioParamSync sync(undefined, nullptr);
+    EXPECT_FALSE(plain->isParamStorable(sync, true)) << "no description, not storable";
+}
+
+TEST_F(AudioParamRegistryTest, NestedRegistryNamesItsPresetUserOnEditUntilReleased)
+{
+    CAudioParam* modeName = text("plugin.modMain.uicolor-params.mode-name", "Dark");
+    CAudioParam* hue = number("plugin.modMain.uicolor-params.hue", "1");
+    CAudioParam* persistent = number("plugin.modMain.uicolor-params.size", "1", false, true);
+    CAudioParamRegistry* uicolor =
+        registry("param-registry-uicolor", { { "hierarchy", "plugin.modMain.uicolor-params" },
+                                             { "preset-name-param", "plugin.modMain.uicolor-params.mode-name" } });
+    ASSERT_NE(uicolor, nullptr);
+    EXPECT_EQ(uicolor->getPresetNameParam(), modeName);
+    collector->enableRegistries();
+    RecordListener heard(modeName);
+    {
+        CAudioParamSync sync(persistent, nullptr);
+        persistent->touchPresetName(sync, 0, nullptr);
+    }
+    EXPECT_EQ(value(modeName), "Dark") << "a persistent member leaves the name";
+    for (int i = 0; i < 2; ++i) {
+        CAudioParamSync sync(hue, nullptr);
+        hue->touchPresetName(sync, 0, nullptr);
+    }
+    EXPECT_EQ(value(modeName), "User");
+    EXPECT_EQ(heard.heard.size(), 1u) << "once";
+    {
+        CAudioParamSync sync(modeName, nullptr);
+        modeName->touchPresetName(sync, 0, nullptr);
+    }
+    modeName->setStringElement(0, 0, CString("Light"), nullptr, nullptr, CAudioParamDist());
+    uicolor->release();
+    CAudioParamSync sync(hue, nullptr);
+    hue->touchPresetName(sync, 0, nullptr);
+    EXPECT_EQ(value(modeName), "Light") << "released registries are no longer touched";
+}
+
+TEST_F(AudioParamRegistryTest, ActivationResetsUnseenMembersAndRefusesADamagedPresetWhole)
+{
+    CAudioParam* gain = number("plugin.modMain.gain", "1");
+    CAudioParam* drive = number("plugin.modMain.drive", "2");
+    CAudioParam* size = number("plugin.modMain.size", "3", false, true);
+    CAudioParamRegistry* master = registry("param-registry", { { "hierarchy", "plugin.modMain" }, { "is-master", "true" } });
+    collector->enableRegistries();
+    ASSERT_EQ(pendingEventLists(), 1);
+
+    set(gain, 6);
+    CAudioPreset preset;
+    capture(preset, "gain", gain);
+    set(gain, 5);
+    set(drive, 8);
+    set(size, 9);
+    ASSERT_EQ(pendingEventLists(), 1);
+    ASSERT_EQ(firstLine(master->activatePresetData(preset.items, false, false)), "");
+    EXPECT_EQ(value(gain), "6");
+    EXPECT_EQ(value(drive), "2") << "reset: not in the preset";
+    EXPECT_EQ(value(size), "9") << "persistent, excluded";
+    EXPECT_EQ(pendingEventLists(), 1);
+
+    // As defaults nothing is reset and no value changes.
+    set(drive, 8);
+    ASSERT_EQ(pendingEventLists(), 1);
+    ASSERT_EQ(firstLine(master->activatePresetData(preset.items, false, true)), "");
+    EXPECT_EQ(value(drive), "8");
+    EXPECT_EQ(storageContent(gain->getDefaultStorage())[0][0], "6");
+
+    // A damaged item after a good one: nothing changes, one (empty) hand-over.
+    set(gain, 1);
+    CAudioPreset damaged;
+    capture(damaged, "drive", drive);
+    set(drive, 4);
+    capture(damaged, "gain", gain);
+    CAudioPresetItem& broken = damaged.items[CString("gain")];
+    broken.data.copy(CBuffer<unsigned char, 48>());
+    testing::fillBuffer(broken.data, Bytes{ 1, 0, 0, 0, 'x', 7 });
+    set(gain, 3);
+    ASSERT_EQ(pendingEventLists(), 1);
+    EXPECT_NE(firstLine(master->activatePresetData(damaged.items, false, false)), "");
+    EXPECT_EQ(value(gain), "3");
+    EXPECT_EQ(value(drive), "4");
+    CPtrKeeper<CAudioEventList*> list;
+    collector->takePendingEvents(list);
+    ASSERT_FALSE(list.isEmpty()) << "the activation's own list is handed over";
+    EXPECT_EQ(list->head, nullptr) << "holding no event";
+}
+
+// Counts the registry's updates and the senders they carry.
+class RegistryUpdates : public CUpdateListener {
+public:
+    explicit RegistryUpdates(CAudioParamRegistry* registry) { setUpdateNotifier(registry, nullptr); }
+    ~RegistryUpdates() override { setUpdateNotifier(nullptr, nullptr); }
+    void onUpdate(const CUpdateData* data) override { senders.push_back(data->sender); }
+
+    std::vector<const void*> senders;
+};
+
+TEST(AudioParamRegistryNames, SeparateIdAndNameSplitsAtTheFirstColon)
+{
+    const struct {
+        const char* full;
+        const char* id;
+        const char* name;
+    } cases[] = {
+        { "DRVL:Lead", "DRVL", "Lead" }, { "Lead", "", "Lead" },     { "DRVL:A:B", "DRVL", "A:B" },
+        { ":Lead", "", "Lead" },         { "DRVL:", "DRVL", "" },   { "", "", "" },
+    };
+    for (const auto& c : cases) {
+        CString id("stale"), name("stale");
+        CAudioParamRegistry::separateIdAndName(CString(c.full), id, name);
+        EXPECT_EQ(str(id), c.id) << c.full;
+        EXPECT_EQ(str(name), c.name) << c.full;
+    }
+}
+
+class AudioParamRegistryPrograms : public AudioParamRegistryTest {
+protected:
+    void SetUp() override
+    {
+        AudioParamRegistryTest::SetUp();
+        CObject::Creators[CString("test:undo")] = CObject::CObjectCreator{ &CountingUndo::create, &CObject::DefHandlers };
+        undo = dynamic_cast<CountingUndo*>(
+            addInitialised(plugin, "test:undo", "interface-base", { { "param-collector", "^param-collector" } }));
+        ASSERT_NE(undo, nullptr);
+        gain = number("plugin.modMain.gain", "1");
+        presetName = text("plugin.modMain.preset-name", "Lead", false, true);
+        CAudioPresetBank factory;
+        for (const char* n : { "DRVL:Lead", "DRVL:Clean", "DRVL:Crunch" }) {
+            CAudioPreset& preset = factory.presets.add();
+            preset.name = CString(n);
+        }
+        set(gain, 3);
+        capture(factory.presets[0], "gain", gain);
+        set(gain, 5);
+        capture(factory.presets[1], "gain", gain);
+        embed("/nonexistent-lumo-folder/Programs.cbf", block(exported(factory), CAudioPresetBank::FileTag));
+        master = registry("param-registry", { { "hierarchy", "plugin.modMain" }, { "is-master", "true" }, { "id", "DRVL" },
+                                              { "file", "/nonexistent-lumo-folder/Programs.cbf" },
+                                              { "param-undo", "^interface-base" },
+                                              { "preset-name-param", "plugin.modMain.preset-name" } });
+        ASSERT_NE(master, nullptr);
+        ASSERT_EQ(master->getUndo(), undo);
+        collector->enableRegistries();
+    }
+    void TearDown() override
+    {
+        instance.reset();
+        CObject::Creators.erase(CString("test:undo"));
+        AudioParamRegistryTest::TearDown();
+    }
+
+    // One edit of gain recorded as an undo step.
+    void edit(double to)
+    {
+        CPtrKeeper<CAudioParamUndoData*> record(new CAudioParamUndoData);
+        record->name = CString("edit");
+        {
+            CAudioParamSync sync(gain, nullptr);
+            CAudioParamInfo& info = infos.front();
+            const std::vector<double> v{ to };
+            gain->setElements(change(info.storageInfo, 0, 0, v), &sync, CAudioParamDist(record.get(), nullptr, false));
+        }
+        undo->addUndoData(record.detach());
+    }
+
+    std::vector<std::string> history()
+    {
+        CStructArray<CString, 32> names;
+        int position = 0;
+        undo->getUndoHistory(names, position);
+        std::vector<std::string> out;
+        for (int i = 0; i < names.getCount(); ++i)
+            out.push_back(str(names[i]));
+        out.push_back(std::to_string(position));
+        return out;
+    }
+
+    CountingUndo* undo = nullptr;
+    CAudioParam* gain = nullptr;
+    CAudioParam* presetName = nullptr;
+    CAudioParamRegistry* master = nullptr;
+};
+
+TEST_F(AudioParamRegistryPrograms, SwitchingAwayAndBackRestoresValuesAndUndoHistory)
+{
+    EXPECT_EQ(master->getProgramCount(), 3);
+    EXPECT_EQ(value(gain), "3");
+    edit(8);
+    const std::vector<std::string> firstHistory = history();
+    ASSERT_EQ(firstHistory.size(), 3u);
+    RegistryUpdates updates(master);
+    const int sender = 0;
+    master->setCurrentProgram(1, &sender);
+    EXPECT_EQ(master->getCurrentProgram(), 1);
+    EXPECT_EQ(value(gain), "5");
+    EXPECT_EQ(value(presetName), "Clean");
+    EXPECT_EQ(history(), (std::vector<std::string>{ "Undo history start", "0" })) << "a fresh history";
+    // The name listener hears the new name too and renames the program to what it is.
+    ASSERT_FALSE(updates.senders.empty());
+    EXPECT_EQ(updates.senders.back(), &sender);
+    EXPECT_EQ(str(master->getCurrentProgramName()), "DRVL:Clean");
+    set(gain, 7);
+    master->setCurrentProgram(2, nullptr);
+    EXPECT_EQ(value(gain), "3") << "program 2 has no items: reset to program 0's values, the defaults since enable";
+    master->setCurrentProgram(0, nullptr);
+    EXPECT_EQ(value(gain), "8") << "the edit was stored into program 0";
+    EXPECT_EQ(history(), firstHistory);
+    EXPECT_EQ(str(master->getCurrentProgramName()), "DRVL:Lead");
+    CStructArray<CString, 32> names;
+    int current = -2;
+    master->getPresetNames(false, names, current);
+    EXPECT_EQ(names.getCount(), 3);
+    EXPECT_EQ(current, 0);
+    master->getPresetNames(true, names, current);
+    EXPECT_EQ(current, -1);
+    EXPECT_EQ(str(names[2]), "DRVL:Crunch");
+}
+
+TEST_F(AudioParamRegistryPrograms, OutOfRangeOrCurrentSwitchesDoNothing)
+{
+    RegistryUpdates updates(master);
+    RecordListener heard(gain);
+    for (int index : { 0, -1, 3, 99 }) {
+        master->setCurrentProgram(index, nullptr);
+        master->setPresetName(index == 0 ? -1 : index, CString("X"), nullptr);
+        EXPECT_EQ(master->getCurrentProgram(), 0) << index;
+    }
+    EXPECT_TRUE(updates.senders.empty());
+    EXPECT_TRUE(heard.heard.empty());
+    EXPECT_EQ(str(master->getProgramName(3)), "");
+    EXPECT_EQ(str(master->getProgramName(-1)), "");
+}
+
+TEST_F(AudioParamRegistryPrograms, RenamesAndTheNameListener)
+{
+    RegistryUpdates updates(master);
+    const int sender = 0;
+    // Not current: the name changes and an update goes out; the parameter stays.
+    presetName->setStringElement(0, 0, CString("Lead"), master, nullptr, CAudioParamDist());
+    master->setPresetName(2, CString("Heavy: v2"), &sender);
+    EXPECT_EQ(str(master->getProgramName(2)), "DRVL:Heavy: v2");
+    EXPECT_EQ(value(presetName), "Lead");
+    EXPECT_EQ(updates.senders, (std::vector<const void*>{ &sender }));
+    EXPECT_EQ(history().size(), 2u);
+
+    // Current: the parameter follows as one undo step; the registry's own change does not echo.
+    updates.senders.clear();
+    master->setPresetName(0, CString("Mine"), &sender);
+    EXPECT_EQ(str(master->getProgramName(0)), "DRVL:Mine");
+    EXPECT_EQ(value(presetName), "Mine");
+    EXPECT_EQ(history(), (std::vector<std::string>{ "Undo history start", "Program name change", "1" }));
+    EXPECT_EQ(updates.senders, (std::vector<const void*>{ &sender }));
+
+    // Someone else's change renames the current program; undo brings the name back.
+    updates.senders.clear();
+    presetName->setStringElement(0, 0, CString("Edited"), nullptr, nullptr, CAudioParamDist());
+    EXPECT_EQ(str(master->getCurrentProgramName()), "DRVL:Edited");
+    EXPECT_EQ(updates.senders, (std::vector<const void*>{ master }));
+    undo->setUndoHistoryPos(0, false);
+    EXPECT_EQ(str(master->getCurrentProgramName()), "DRVL:Lead");
+    // Another group is not the preset's name.
+    presetName->setStringElement(1, 0, CString("Group one"), nullptr, nullptr, CAudioParamDist());
+    EXPECT_EQ(str(master->getCurrentProgramName()), "DRVL:Lead");
+}
+
+TEST_F(AudioParamRegistryPrograms, CaptureTakesStorableAndPersistentMembers)
+{
+    CAudioParam* size = number("plugin.modMain.size", "2", false, true);
+    number("plugin.modMain.volatile", "2", false, false);
+    set(size, 6);
+    set(gain, 9);
+    CAudioPreset preset;
+    master->acquirePreset(preset, -1);
+    EXPECT_EQ(str(preset.name), "DRVL:Lead");
+    std::vector<std::string> keys;
+    for (auto it = preset.items.begin(); it != preset.items.end(); ++it)
+        keys.push_back(str(it.key()));
+    EXPECT_EQ(keys, (std::vector<std::string>{ "gain", "preset-name", "size" })) << "no \"volatile\"";
+    set(gain, 1);
+    set(size, 1);
+    ASSERT_EQ(firstLine(master->activatePresetData(preset.items, true, false)), "");
+    EXPECT_EQ(value(gain), "9");
+    EXPECT_EQ(value(size), "6");
+}
+
+Bytes bytesOf(const CAudioPresetItem& item)
+{
+    return Bytes(item.data.getPtr(), item.data.getPtr() + item.data.getCapacity());
+}
+
+// The preset read back from what acquirePreset wrote.
+CAudioPreset readPreset(const Bytes& bytes)
+{
+    ExactReader in(bytes);
+    CAudioPreset preset;
+    EXPECT_EQ(firstLine(preset.importData(in.reader)), "");
+    return preset;
+}
+
+TEST_F(AudioParamRegistryPrograms, ChunksCaptureTheCurrentProgramStoredOnesAsStored)
+{
+    set(gain, 9);
+    // The state chunk right after an edit: current program captured, into the chunk and the program.
+    const CAudioPreset chunk = readPreset(written([&](COutputStream& out) { return master->acquirePreset(false, -1, -1, out); }));
+    EXPECT_EQ(str(chunk.name), "DRVL:Lead");
+    set(gain, 0);
+    ASSERT_EQ(firstLine(master->activatePresetData(chunk.items, false, false)), "");
+    EXPECT_EQ(value(gain), "9");
+    EXPECT_EQ(bytesOf((*master->getProgramBank())[0].items.findNode(CString("gain"))->value), bytesOf(chunk.items.findNode(CString("gain"))->value));
+
+    // A stored program is written as stored, without capturing.
+    const Bytes stored = written([&](COutputStream& out) { return (*master->getProgramBank())[1].exportData(out); });
+    EXPECT_EQ(written([&](COutputStream& out) { return master->acquirePreset(false, 1, -1, out); }), stored);
+    EXPECT_EQ(written([&](COutputStream& out) { return master->acquirePreset(true, 2, -1, out); }),
+              written([&](COutputStream& out) { return (*master->getFactoryBank())[2].exportData(out); }));
+
+    for (auto [factory, index] : { std::pair{ true, -1 }, std::pair{ true, 3 }, std::pair{ false, 3 }, std::pair{ false, -2 } }) {
+        testing::RecordingStream out;
+        EXPECT_EQ(firstLine(master->acquirePreset(factory, index, -1, out)),
+                  "Invalid preset index " + std::to_string(index) + " specified.")
+            << factory << index;
+        EXPECT_TRUE(out.bytes.empty());
+    }
+}
+
+TEST_F(AudioParamRegistryPrograms, BanksSpreadPersistentValuesOverEveryProgram)
+{
+    CAudioParam* size = number("plugin.modMain.size", "2", false, true);
+    set(size, 6);
+    set(gain, 4);
+    ExactReader in(written([&](COutputStream& out) { return master->acquireBank(false, out); }));
+    CAudioPresetBank bank;
+    ASSERT_EQ(firstLine(bank.importData(in.reader)), "");
+    ASSERT_EQ(bank.getItemCount(), 3);
+    EXPECT_EQ(str(bank.name), "Session Bank");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(bank[i].items.findNode(CString("size")), nullptr) << i;
+        set(size, 0);
+        ASSERT_EQ(firstLine(master->activatePresetData(bank[i].items, true, false)), "");
+        EXPECT_EQ(value(size), "6") << i;
+    }
+    EXPECT_NE(bank[1].items.findNode(CString("gain")), nullptr) << "program 1 keeps its own gain";
+    ASSERT_EQ(firstLine(master->activatePresetData(bank[0].items, false, false)), "");
+    EXPECT_EQ(value(gain), "4");
+
+    CAudioParamRegistry* nested = registry("nested", { { "hierarchy", "plugin.modMain.io-params" } });
+    testing::RecordingStream out;
+    EXPECT_EQ(firstLine(nested->acquireBank(false, out)), "Acquiring bank in a non-master registry is an error.");
+}
+
+TEST_F(AudioParamRegistryPrograms, AGroupCaptureSkipsMembersWithoutElementsInIt)
+{
+    CAudioParam* wide = number("plugin.modMain.wide", "1");
+    CAudioParamInfo& info = infos.back();
+    const std::vector<double> v{ 5 };
+    wide->setElements(change(info.storageInfo, 1, 0, v), nullptr, CAudioParamDist());
+    CAudioParamRegistry* nested = registry("nested", { { "hierarchy", "plugin.modMain" }, { "id", "QLIO" } });
+    // Made after the registries were enabled: offered by hand.
+    for (CAudioParam* member : { gain, wide, collector->getParam(CString("plugin.modMain.undefined")) })
+        ASSERT_TRUE(nested->addParam(&member->getName(), member));
+    CAudioPreset preset;
+    nested->acquirePreset(preset, 1);
+    std::vector<std::string> keys;
+    for (auto it = preset.items.begin(); it != preset.items.end(); ++it)
+        keys.push_back(str(it.key()));
+    EXPECT_EQ(keys, (std::vector<std::string>{ "wide" }));
+    EXPECT_EQ(str(preset.name), "QLIO:");
+}
+
+} // namespace
+} // namespace lumo

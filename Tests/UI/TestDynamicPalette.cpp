@@ -1,0 +1,403 @@
+// The dynamic palette over a small theme tree (Tests/UI/data/palette.xml): colour and hover names,
+// records and their cache, the theme carried by the UI parameter, defaults put back, one
+// announcement per theme load, and the colour list's rows.
+#include "CAppDataLocal.h"
+#include "CDynamicColor.h"
+#include "CDynamicColorData.h"
+#include "CDynamicPalette.h"
+#include "CMemoryReader.h"
+#include "CResourceReader.h"
+#include "CUIParam.h"
+#include "CValueList.h"
+#include "CViewColors.h"
+#include "CWriteSeqBuffer.h"
+#include "GraphicSetHelpers.h"
+#include "TestEventFixture.h"
+
+#include <cstring>
+#include <filesystem>
+
+extern "C" const unsigned char lumo_test_description_palette[];
+extern "C" const size_t lumo_test_description_palette_size;
+
+namespace lumo::evtest {
+namespace {
+
+using gfxtest::Bytes;
+using gfxtest::Writer;
+using lumo::testing::firstLine;
+
+// The theme parameter: active in simple mode, its raw value held here.
+class ThemeParam : public CUIParam {
+public:
+    static CObject* create() { return new ThemeParam; }
+    static Bytes& initialValue()
+    {
+        static Bytes value;
+        return value;
+    }
+    ThemeParam()
+    {
+        mode = SimpleMode;
+        const Bytes& start = initialValue();
+        if (!start.empty()) {
+            value.allocinit(static_cast<int>(start.size()));
+            std::memcpy(value.getPtr(), start.data(), start.size());
+        }
+    }
+    long init() override
+    {
+        if (const long error = CUIParam::init())
+            return error;
+        checkActiveState();
+        return getOwner() != nullptr ? getOwner()->performRegisterParam(this) : 0;
+    }
+    const CBuffer<unsigned char, 48>* getRawDataValue(int, int) override { return &value; }
+    long moveRawDataValue(int, int, CBuffer<unsigned char, 48>& data) override
+    {
+        value.moveFrom(data);
+        ++moves;
+        return 0;
+    }
+    long startChange(bool combine, int element, const void* groups) override
+    {
+        ++brackets;
+        return CUIParam::startChange(combine, element, groups);
+    }
+
+    CBuffer<unsigned char, 48> value;
+    int moves = 0;
+    int brackets = 0;
+};
+
+Bytes themeRecord(const char* name, double brightness, double contrast, double opacity, int tone, int tone2, int tone3)
+{
+    return Writer().str(name).f64(brightness).f64(contrast).f64(opacity).i32(tone).i32(tone2).i32(tone3).bytes;
+}
+
+class DynamicPalette : public EventTest {
+protected:
+    void SetUp() override
+    {
+        EventTest::SetUp();
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumo-palette-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        setenv("LUMO_PREFS_USER", (folder / "user").c_str(), 1);
+        setenv("LUMO_PREFS_LOCAL", (folder / "local").c_str(), 1);
+        std::filesystem::create_directories(folder / "local");
+        AppDataLocal.reset();
+
+        CObject::registerHandlers(plainHandlers);
+        CDynamicPalette::registerHandlers(paletteHandlers);
+        CDynamicColor::registerHandlers(colorHandlers);
+        CValueList::registerHandlers(listHandlers);
+        tags = {{"ui:dynamic-palette", {&CDynamicPalette::create, &paletteHandlers}},
+            {"ui:dynamic-color", {&CDynamicColor::create, &colorHandlers}},
+            {"ui:value-list-manual", {&CValueList::create, &listHandlers}},
+            {"test:ui-param", {&ThemeParam::create, &plainHandlers}}, {"core:object", {&CObject::create, &plainHandlers}}};
+        for (const auto& [tag, creator] : tags)
+            CObject::Creators[CString(tag.c_str())] = creator;
+        CObject* shared = new CObject;
+        shared->initRoot(nullptr);
+        CObject::SharedObject = shared;
+        CResourceReader::addMemoryResource(CString("palette.xml"), lumo_test_description_palette,
+            static_cast<int>(lumo_test_description_palette_size));
+        updates = listener(ui, "views");
+        listen(updates, "ui.palette", "dynamic-palette-updated");
+    }
+
+    void TearDown() override
+    {
+        ThemeParam::initialValue().clear();
+        EventTest::TearDown();
+        CObject::SharedObject = nullptr;
+        for (const auto& [tag, creator] : tags)
+            CObject::Creators.erase(CString(tag.c_str()));
+        CResourceReader::MemoryResList.erase(CString("palette.xml"));
+        AppDataLocal.reset();
+        unsetenv("LUMO_PREFS_USER");
+        unsetenv("LUMO_PREFS_LOCAL");
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string load()
+    {
+        const std::string error = firstLine(ui->loadXMLData(CString("palette.xml"), true));
+        palette = dynamic_cast<CDynamicPalette*>(ui->findObject(CString("ui.palette")));
+        param = palette != nullptr ? dynamic_cast<ThemeParam*>(palette->findObject(CString(".ui-param-palette"))) : nullptr;
+        return error;
+    }
+    CDynamicColor* color(const char* path) const
+    {
+        auto* found = dynamic_cast<CDynamicColor*>(palette->findObject(CString(("." + std::string(path)).c_str())));
+        EXPECT_NE(found, nullptr) << path;
+        return found;
+    }
+    // What a writer of the palette (writeTheme or writeCache) produces, or nothing on failure.
+    template <class Write>
+    Bytes written(Write write) const
+    {
+        CWriteSeqBuffer out(65536);
+        EXPECT_EQ(firstLine(write(out)), "");
+        CBuffer<unsigned char, 48> blob;
+        out.moveToBuffer(blob);
+        return lumo::testing::bytesOf(blob);
+    }
+    Bytes themeBytes() const { return written([this](COutputStream& out) { return palette->writeTheme(out); }); }
+    Bytes cacheBytes() const { return written([this](COutputStream& out) { return palette->writeCache(out); }); }
+    // Equal bytes, naming the first difference.
+    static void expectSameBytes(const Bytes& actual, const Bytes& expected)
+    {
+        ASSERT_EQ(actual.size(), expected.size());
+        for (size_t i = 0; i < actual.size(); ++i)
+            ASSERT_EQ(actual[i], expected[i]) << "at " << i;
+    }
+    std::string attr(const char* path, const char* name) const { return str(color(path)->getStringAttribute(CString(name))); }
+
+    std::filesystem::path folder;
+    std::vector<std::pair<std::string, CObject::CObjectCreator>> tags;
+    CObjectHandlers plainHandlers, paletteHandlers, colorHandlers, listHandlers;
+    CListener* updates = nullptr;
+    CDynamicPalette* palette = nullptr;
+    ThemeParam* param = nullptr;
+};
+
+TEST_F(DynamicPalette, EmptyThemeLeavesUnbuiltRampsOfConstantShades)
+{
+    ASSERT_EQ(load(), "");
+    ASSERT_NE(palette, nullptr);
+    ASSERT_NE(param, nullptr);
+    EXPECT_EQ(palette->getColorDataCount(), 5);
+    const CColor* panel = palette->findColor(CString("Panel"), 0);
+    ASSERT_NE(panel->getTable(), nullptr);
+    for (int i = 0; i < CColor::TableBytes; ++i)
+        ASSERT_EQ(panel->getTable()[i], 0x44) << i;
+
+    console.take();
+    EXPECT_EQ(palette->findColor(CString("Nowhere"), 0), &palette->getDefaultColor());
+    EXPECT_EQ(console.take(), (std::vector<std::string>{"Color not found: 'Nowhere' // ui.palette"}));
+    CColor expected;
+    expected.assign(69, 69, 69, 0.5, 1.0, 0.0);
+    EXPECT_EQ(std::memcmp(palette->getDefaultColor().getTable(), expected.getTable(), CColor::TableBytes), 0);
+}
+
+TEST_F(DynamicPalette, NamesLeadToRampsHoverAndCopies)
+{
+    ThemeParam::initialValue() = Writer().i32(1).str("").bytes; // no records: every default applies
+    ASSERT_EQ(load(), "");
+    CDynamicColorData* panelData = color("Panel")->getColorData();
+    ASSERT_NE(panelData, nullptr);
+    EXPECT_EQ(palette->findColor(CString("Panel"), 0), panelData->getRamp(0));
+    EXPECT_EQ(palette->findColor(CString("Panel_Hover"), 0), panelData->getHoverRamp());
+    // A copying colour and its hover name lead to the parent.
+    EXPECT_EQ(palette->findColor(CString("PanelText"), 0), panelData->getRamp(0));
+    EXPECT_EQ(palette->findColor(CString("PanelText_Hover"), 0), panelData->getHoverRamp());
+    EXPECT_EQ(palette->findColor(CString("Button_ActiveHover"), 0), color("Button_Active")->getColorData()->getHoverRamp());
+    // Not hoverable: the hover name gives the normal ramp.
+    EXPECT_EQ(palette->findColor(CString("Shadow_Hover"), 0), color("Shadow")->getColorData()->getRamp(0));
+    const CDynamicColorData* alarm = color("Alarm")->getColorData();
+    EXPECT_EQ(palette->findColor(CString("Alarm"), 1.0), alarm->getRamp(15));
+    EXPECT_EQ(palette->findColor(CString("Alarm"), 1.2), alarm->getRamp(0));
+
+    CColor expected;
+    expected.assign(119, 40, 40, 0.5, 1.0, 0);
+    EXPECT_EQ(std::memcmp(alarm->getRamp(8)->getTable(), expected.getTable(), CColor::TableBytes), 0);
+    expected.assign(0xc0, 0xc0, 0x20, 0.25, 1.0, 0);
+    EXPECT_EQ(std::memcmp(color("meter")->getColorData()->getRamp(1)->getTable(), expected.getTable(), CColor::TableBytes), 0);
+}
+
+TEST_F(DynamicPalette, HoverNames)
+{
+    const struct {
+        const char* name;
+        const char* hover;
+    } cases[] = {{"Panel", "Panel_Hover"}, {"ScrollerBarNeutral_Hilite", "ScrollerBarNeutral_HiliteHover"},
+        {"_Panel", "_Panel_Hover"}, {"Panel_", "Panel__Hover"}, {"Button_Active", "Button_ActiveHover"},
+        {"A__B", "A__BHover"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(str(CDynamicColor::makeHoverName(CString(c.name))), c.hover) << c.name;
+}
+
+TEST_F(DynamicPalette, ThemePutsDefaultsBackAndAnnouncesOnce)
+{
+    ThemeParam::initialValue() = Writer().i32(1)
+                                     .raw(themeRecord("Alarm", 3, 0.7, 0.9, 0x102030, -1, -1))
+                                     .raw(themeRecord("Shadow", 9, 0.1, 0.1, 0x111111, -1, -1)) // not editable
+                                     .raw(themeRecord("Unknown", 1, 1, 1, 0, 0, 0))
+                                     .str("")
+                                     .bytes;
+    ASSERT_EQ(load(), "");
+    EXPECT_EQ(updates->calls, 1);
+    EXPECT_EQ(attr("Alarm", "tone"), "102030");
+    EXPECT_EQ(attr("Alarm", "tone2"), "");
+    EXPECT_EQ(attr("Shadow", "tone"), "000000");
+    EXPECT_EQ(color("Alarm")->getColorData()->getBrightness(), 3);
+    EXPECT_EQ(color("Panel")->getColorData()->getTone(0), 0x454545);
+    EXPECT_FALSE(palette->isLoadingTheme());
+
+    // A theme of another version reads nothing, still puts every default back and announces once.
+    CBuffer<unsigned char, 48> next;
+    const Bytes v2 = Writer().i32(2).raw(themeRecord("Alarm", 3, 0.7, 0.9, 0x102030, -1, -1)).bytes;
+    CMemoryReader reader(v2.data(), static_cast<int>(v2.size()));
+    EXPECT_EQ(firstLine(palette->applyTheme(reader)), "");
+    EXPECT_EQ(updates->calls, 2);
+    EXPECT_EQ(attr("Alarm", "tone"), "fe5555");
+    EXPECT_EQ(attr("Alarm", "tone2"), "000000");
+}
+
+TEST_F(DynamicPalette, ThemeRecordsInKeyOrderWithCopiesUnderTheirOwnNames)
+{
+    ThemeParam::initialValue() = Writer().i32(1).str("").bytes;
+    ASSERT_EQ(load(), "");
+    const Bytes expected = Writer()
+                               .i32(1)
+                               .raw(themeRecord("Alarm", 0, 0.5, 1, 0xfe5555, 0, -1))
+                               .raw(themeRecord("Button_Active", 5, 0.75, 1, 0x3366cc, -1, -1))
+                               .raw(themeRecord("Panel", 0, 0.5, 1, 0x454545, -1, -1))
+                               .raw(themeRecord("PanelText", 0, 0.5, 1, 0x454545, -1, -1))
+                               .raw(themeRecord("meter", 0, 0.25, 1, 0x20c040, 0xc0c020, 0xc02020))
+                               .str("")
+                               .bytes;
+    expectSameBytes(themeBytes(), expected);
+}
+
+TEST_F(DynamicPalette, ColourChangeAfterLoadingStoresTheThemeAndAnnounces)
+{
+    ThemeParam::initialValue() = Writer().i32(1).str("").bytes;
+    ASSERT_EQ(load(), "");
+    const int announced = updates->calls;
+    const int moves = param->moves;
+    // Loading from a description finishes every object.
+    ASSERT_EQ(color("Panel")->getInitState(), 4);
+    ASSERT_EQ(color("Panel")->setAttribute(CString("tone"), CString("123456"), true), 0);
+    EXPECT_EQ(updates->calls, announced + 1);
+    EXPECT_EQ(param->moves, moves + 1);
+    EXPECT_EQ(param->getChangeDepth(), 0);
+    EXPECT_GT(param->brackets, 0);
+    EXPECT_TRUE(palette->isCacheDirty());
+    EXPECT_EQ(color("Panel")->getColorData()->getTone(0), 0x123456);
+    // The stored theme carries the new tone.
+    CMemoryReader reader(param->value);
+    EXPECT_EQ(firstLine(palette->applyTheme(reader)), "");
+    EXPECT_EQ(attr("Panel", "tone"), "123456");
+}
+
+TEST_F(DynamicPalette, DamagedThemeStillOpensWithDefaults)
+{
+    Bytes theme = Writer().i32(1).raw(themeRecord("Alarm", 3, 0.7, 0.9, 0x102030, -1, -1)).bytes;
+    theme.resize(theme.size() - 3);
+    ThemeParam::initialValue() = theme;
+    ASSERT_EQ(load(), "");
+    EXPECT_FALSE(palette->isLoadingTheme());
+    EXPECT_TRUE(color("Alarm")->isReady);
+    EXPECT_EQ(color("Panel")->getColorData()->getTone(0), 0x454545);
+    EXPECT_EQ(updates->calls, 1);
+}
+
+TEST_F(DynamicPalette, CacheRoundTripKeepsUnusedEntries)
+{
+    ThemeParam::initialValue() = Writer().i32(1).str("").bytes;
+    ASSERT_EQ(load(), "");
+    Bytes cache = cacheBytes();
+    // One more entry no colour uses, last in key order.
+    CDynamicColorData unused(1, false);
+    unused.update(0, 0.5, 1, 0x010203, -1, -1);
+    lumo::testing::RecordingStream record;
+    ASSERT_EQ(firstLine(unused.writeToStream(record)), "");
+    cache[4] = static_cast<unsigned char>(cache[4] + 1);
+    cache = Writer().raw(cache).str("zz").raw(record.bytes).bytes;
+
+    CMemoryReader reader(cache.data(), static_cast<int>(cache.size()));
+    ASSERT_EQ(firstLine(palette->readCache(reader)), "");
+    EXPECT_FALSE(palette->isCacheDirty());
+    EXPECT_EQ(palette->getColorDataCount(), 6);
+    expectSameBytes(cacheBytes(), cache);
+
+    // A damaged record fails the read; a count beyond the range never allocates.
+    Bytes forged = Writer().i32(1).i32(1).str("Panel").f64(0).f64(0).f64(0).i32(0).i32(0).i32(0).i32(-4).bytes;
+    CMemoryReader bad(forged.data(), static_cast<int>(forged.size()));
+    EXPECT_NE(firstLine(palette->readCache(bad)), "");
+}
+
+TEST_F(DynamicPalette, CacheIsStoredOnlyAfterAChangeAndRestoresRecords)
+{
+    ThemeParam::initialValue() = Writer().i32(1).str("").bytes;
+    ASSERT_EQ(load(), "");
+    EXPECT_TRUE(palette->isCacheDirty()); // the theme load built every record
+    ASSERT_EQ(palette->storeToCache(), 0);
+    EXPECT_FALSE(palette->isCacheDirty());
+    CAppData::CByteBuffer stored;
+    AppDataLocal.getData(CString("ui-palette-cache"), stored, CDynamicPalette::CacheTag, true);
+    ASSERT_GT(stored.getCapacity(), 0);
+
+    // A second editor restores the built ramps from the cache and, with nothing changed, stores
+    // nothing when it closes.
+    CObject* first = palette;
+    first->release(); // stores the cache through performRelease, then deletes the palette
+    ASSERT_EQ(load(), "");
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(color("Alarm")->getColorData()->getTone(0), 0xfe5555);
+    EXPECT_FALSE(palette->isCacheDirty());
+    CColor expected;
+    expected.assign(119, 40, 40, 0.5, 1.0, 0);
+    EXPECT_EQ(std::memcmp(color("Alarm")->getColorData()->getRamp(8)->getTable(), expected.getTable(), CColor::TableBytes), 0);
+}
+
+TEST_F(DynamicPalette, ThemeChangeReachesViewTablesWithoutStalePointers)
+{
+    ThemeParam::initialValue() = Writer().i32(1).str("").bytes;
+    ASSERT_EQ(load(), "");
+    CViewColors root;
+    root.setRootColors(&root);
+    root.setDynamicPalette(palette);
+    CViewColors view;
+    view.setRootColors(&root);
+    view.setBaseColorName(CString("Panel"));
+    view.setColor(1, CString("/Alarm"));
+    view.setColorState(CString("Hover"));
+    const CColor* hover = view.getColor(0);
+    EXPECT_EQ(hover, color("Panel")->getColorData()->getHoverRamp());
+    view.setGradientPosition(1.0);
+    EXPECT_EQ(view.getColor(1), palette->findColor(CString("Alarm_Hover"), 1.0)); // no such colour: default
+    view.setColorState(CString(""));
+    EXPECT_EQ(view.getColor(1), color("Alarm")->getColorData()->getRamp(15));
+    EXPECT_EQ(view.getDisabledColor(), &palette->getDefaultColor()); // the fixture has no "Disabled"
+
+    // The views hear the theme change and mark their tables dirty; the ramps were rebuilt in place.
+    CListener* rootView = listener(ui, "root-view");
+    listen(rootView, palette, "dynamic-palette-updated");
+    rootView->action = [&view](CListener*, CObject::CAttributeMap&) {
+        view.markDirty();
+        return 0L;
+    };
+    const unsigned char before = hover->getTable()[200];
+    ASSERT_EQ(color("Panel")->setAttribute(CString("tone"), CString("f0f0f0"), true), 0);
+    EXPECT_EQ(rootView->calls, 1);
+    EXPECT_TRUE(view.getIsDirty());
+    view.setColorState(CString("Hover"));
+    EXPECT_EQ(view.getColor(0), hover);
+    EXPECT_NE(hover->getTable()[200], before);
+}
+
+TEST_F(DynamicPalette, ColourListRowsByteForByte)
+{
+    ThemeParam::initialValue() = Writer().i32(1).str("").bytes;
+    ASSERT_EQ(load(), "");
+    auto* list = dynamic_cast<CValueList*>(palette->findObject(CString(".color-list")));
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> rows;
+    for (int i = 0; i < list->getValues(true).getCount(); ++i)
+        rows.push_back(str(list->getValues(true)[i]));
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "[N/A][IMG=is.button#Color:Invisible] [B]Base colors[/B][IMG=is.button#IconCMD:Invisible]",
+                        "[IMG=is.button#Color:Panel] Panel;Panel",
+                        "[IMG=is.button#Color:Button_Active] Active button;Button_Active",
+                        "[N/A][IMG=is.button#Color:Invisible] [B]Level meter[/B][IMG=is.button#IconCMD:Invisible]",
+                        "[IMG=is.button#Color:Alarm] Alarm;Alarm",
+                        "[IMG=is.button#Color:meter] Meter;meter",
+                    }));
+}
+
+} // namespace
+} // namespace lumo::evtest
