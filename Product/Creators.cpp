@@ -10,6 +10,7 @@
 #include "CAudioFilterMagnusGen.h"
 #include "CAudioFilterRBJGen.h"
 #include "CAudioFilterSerialGen.h"
+#include "CAudioParamAllocDef.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamConverterBW.h"
 #include "CAudioParamConverterEnum.h"
@@ -21,6 +22,10 @@
 #include "CAudioParamConverterText.h"
 #include "CAudioParamConverterTime.h"
 #include "CAudioParamDef.h"
+#include "CAudioParamFilterBypassGroupSoloDef.h"
+#include "CAudioParamFilterInvertDef.h"
+#include "CAudioParamRemapDef.h"
+#include "CAudioParamSharedStorage.h"
 #include "CBrushSetObject.h"
 #include "CDynamicColor.h"
 #include "CDynamicPalette.h"
@@ -59,8 +64,13 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"audio:fltgen-serial", &CAudioFilterSerialGen::create, &CObject::registerHandlers},
     {"audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create, &CObject::registerHandlers},
     {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},
+    {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::registerHandlers},
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::registerHandlers},
+    {"audio:param-filter-bypass-group-solo", &CAudioParamFilterBypassGroupSoloDef::create, &CObject::registerHandlers},
+    {"audio:param-filter-invert", &CAudioParamFilterInvertDef::create, &CObject::registerHandlers},
     {"audio:param-registry", &CAudioParamRegistry::create, &CObject::registerHandlers},
+    {"audio:param-remap", &CAudioParamRemapDef::create, &CObject::registerHandlers},
+    {"audio:param-shared-storage", &CAudioParamSharedStorage::create, &CObject::registerHandlers},
     {"brushset", &CBrushSetObject::create, &CBrushSetObject::registerHandlers},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::registerHandlers},
     {"core:object", &CObject::create, &CObject::registerHandlers},

@@ -8,6 +8,7 @@
 #include "CAudioParamSubscriber.h"
 #include "CAudioParamSync.h"
 #include "CAudioParamDef.h"
+#include "CAudioParamFilter.h"
 #include "CAudioParamUndoData.h"
 #include "CAudioParamUpdateData.h"
 #include "CConsole.h"
@@ -97,6 +98,39 @@ void CAudioParam::distribute(const CAudioParamChangeData& record, CAudioParamSyn
         update.dist = &dist;
         collector->sendUpdate(&update);
     }
+    // Derived parameters follow inside this change, under this parameter's lock.
+    for (int i = 0; i < filters.getCount(); ++i)
+        filters[i]->filterChange(sync, record, dist);
+}
+
+void CAudioParam::attachParamFilter(CAudioParamFilter* filter, CAudioParamSync& sync)
+{
+    filters.add(filter);
+    if (info == nullptr)
+        return;
+    const CAudioParamDist direct(nullptr, nullptr, true);
+    const CAudioParamStorageInfo& shape = info->storageInfo;
+    CAudioParamChangeData record;
+    record.group = CAudioParamChangeData::RedefinitionGroup;
+    record.elementCount = storage.getDefaultValueCount() / std::max(1, static_cast<int>(shape.elementSize));
+    record.isReplacing = true;
+    record.sender = this;
+    record.storageInfo = shape;
+    record.values = storage.getDefaultValues();
+    record.data = &info->defaultValues.getData();
+    filter->filterChange(sync, record, direct);
+    for (int group = 0; group < storage.getGroupCount(); ++group) {
+        record.group = group;
+        record.elementCount = storage.getElementCount(group);
+        record.values = storage.getGroupValues(group);
+        record.data = &storage.getData();
+        filter->filterChange(sync, record, direct);
+    }
+}
+
+void CAudioParam::detachParamFilter(CAudioParamFilter* filter, CAudioParamSync&)
+{
+    filters.remove(filter);
 }
 
 bool CAudioParam::setElementsWithGap(const CAudioParamChangeData& record, CAudioParamSync& sync,

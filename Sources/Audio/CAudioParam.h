@@ -23,6 +23,7 @@
 namespace lumo {
 
 class CAudioParamCollector;
+class CAudioParamFilter;
 class CAudioParamInfo;
 class CAudioParamRegistry;
 class CAudioParamSync;
@@ -106,6 +107,13 @@ public:
     // of the road.
     void applyAudioChange(const CAudioParamChangeData& record);
 
+    // Adds a filter that takes this parameter as a source and, when the parameter has a
+    // description, replays its state into it (the default elements, then every group) with
+    // no undo and applied directly, so that the destinations start out consistent.
+    void attachParamFilter(CAudioParamFilter* filter, CAudioParamSync& sync);
+    // Drops the filter from the sources' list; its destinations keep their values.
+    void detachParamFilter(CAudioParamFilter* filter, CAudioParamSync& sync);
+
     // Bound by the collector when the parameter is first looked up.
     void bindCollector(CAudioParamCollector* owner, const CString* fullName);
 
@@ -154,6 +162,8 @@ private:
     CAudioParamSubscriber* firstSubscriber = nullptr;
     CAudioParamSubscriber* lastSubscriber = nullptr;
     CAudioParamStorage audioStorage;
+    // Filters that take this parameter as a source, in order of attachment; not owned.
+    CArray<CAudioParamFilter*, 8> filters;
     // Null until the registry class resolves the description's "param-registry".
     CAudioParamRegistry* enumRegistry = nullptr;
     // Filled by the registries themselves, under registryLock.

@@ -1,6 +1,7 @@
 #include "CAudioParamCollector.h"
 
 #include "CAudioEnv.h"
+#include "CAudioParamCollectorSharedParam.h"
 #include "CAudioParamRegistry.h"
 #include "CSyncKeeper.h"
 #include "CSyncKeeperSpin.h"
@@ -13,6 +14,22 @@ namespace lumo {
 CObject* CAudioParamCollector::create()
 {
     return new CAudioParamCollector;
+}
+
+CAudioParamCollector::~CAudioParamCollector()
+{
+    for (int i = sharedParams.getCount() - 1; i >= 0; --i)
+        delete sharedParams[i];
+    sharedParams.clear();
+}
+
+CAudioParamCollector::CSharedParam* CAudioParamCollector::attachSharedParam(const CString& paramName, CAppData* store,
+                                                                            const CString& key)
+{
+    CSharedParam* shared = new CSharedParam;
+    sharedParams.add(shared);
+    shared->attach(this, paramName, store, key);
+    return shared;
 }
 
 long CAudioParamCollector::init()

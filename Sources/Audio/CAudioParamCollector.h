@@ -25,6 +25,7 @@
 
 namespace lumo {
 
+class CAppData;
 class CAudioEnv;
 class CAudioParamRegistry;
 
@@ -40,9 +41,12 @@ public:
         int32_t useCount = 0;
     };
 
+    class CSharedParam;
+
     static CObject* create();
 
-    ~CAudioParamCollector() override = default;
+    // The shared parameters go first, the last bound first.
+    ~CAudioParamCollector() override;
 
     // After the base's initialisation, resolves "env" to the audio environment.
     long init() override;
@@ -58,6 +62,11 @@ public:
     void addParamNameRemap(const CString& name, const CString& target);
     // Drops one use; the remap goes with its last use.
     void removeParamNameRemap(const CString& name);
+
+    // Binds the parameter of that full name to key of store (made and owned here) and takes the
+    // store's value; main thread, while the instance's parameters are made.
+    CSharedParam* attachSharedParam(const CString& paramName, CAppData* store, const CString& key);
+    const CArray<CSharedParam*, 8>& getSharedParams() const { return sharedParams; }
 
     // Applies a change to the parameter's audio-side copy at once (applyDirect), or queues a
     // copy of it for the audio thread.
@@ -111,6 +120,7 @@ private:
     CSyncObject subscriberSync;
     CFreeItemList<CAudioParamSubscriber> subscriberPool;
     CMap<CString, CParamNameRemap> remaps;
+    CArray<CSharedParam*, 8> sharedParams;
 };
 
 } // namespace lumo

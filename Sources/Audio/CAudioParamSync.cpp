@@ -1,9 +1,20 @@
 #include "CAudioParamSync.h"
 
+#include "CAppData.h"
 #include "CAudioExtParamHostBridge.h"
 #include "CAudioParam.h"
 
 namespace lumo {
+
+struct CAudioParamSync::CStoreWrite {
+    const void* writer = nullptr;
+    CAppData* store = nullptr;
+    CString key;
+    CString text;
+    CAppData::CByteBuffer bytes;
+    int tag = 0;
+    bool isRaw = false;
+};
 
 CAudioParamSync::~CAudioParamSync()
 {
@@ -15,6 +26,58 @@ CAudioParamSync::~CAudioParamSync()
     if (!automationItems.isEmpty())
         for (const CAutomationItem& item : *automationItems)
             item.bridge->setAutomationValue(item.index, item.value);
+    writeStores();
+}
+
+void CAudioParamSync::writeStores()
+{
+    if (storeWrites.isEmpty())
+        return;
+    for (CStoreWrite* write : *storeWrites) {
+        if (write->isRaw)
+            write->store->setData(write->key, write->bytes, write->writer, write->tag);
+        else
+            write->store->setString(write->key, write->text, write->writer);
+        delete write;
+    }
+    storeWrites->clear();
+}
+
+CAudioParamSync::CStoreWrite& CAudioParamSync::findStoreWrite(const void* writer)
+{
+    CAudioParamSync& outer = parent != nullptr ? *parent : *this;
+    if (outer.storeWrites.isEmpty())
+        outer.storeWrites = new CStoreWriteArray;
+    CStoreWriteArray& writes = *outer.storeWrites;
+    for (CStoreWrite* write : writes)
+        if (write->writer == writer)
+            return *write;
+    CStoreWrite* write = new CStoreWrite;
+    write->writer = writer;
+    writes.add(write);
+    return *write;
+}
+
+void CAudioParamSync::addStoreWrite(const void* writer, CAppData* store, const CString& key, const CString& text)
+{
+    CStoreWrite& write = findStoreWrite(writer);
+    write.store = store;
+    write.key = key;
+    write.text = text;
+    write.bytes.freeData();
+    write.isRaw = false;
+}
+
+void CAudioParamSync::addStoreWrite(const void* writer, CAppData* store, const CString& key,
+                                    const CBuffer<unsigned char, 48>& bytes, int tag)
+{
+    CStoreWrite& write = findStoreWrite(writer);
+    write.store = store;
+    write.key = key;
+    write.text = CString();
+    write.bytes.copy(bytes);
+    write.tag = tag;
+    write.isRaw = true;
 }
 
 void CAudioParamSync::assign(CAudioParam* target, CAudioParamSync* parentSync)

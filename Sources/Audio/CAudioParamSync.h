@@ -7,13 +7,21 @@
 // sync: one item per bridge and host index (a later value replaces an earlier one) delivered in
 // the order first collected, after the unlock. So a host callback that takes the parameter's
 // lock, on any thread, never meets it held by the nest that reports.
+//
+// Writes of shared parameters to their application-data stores wait there too (one per writer,
+// the last value winning) and are made after the automation items: a store tells its listeners
+// under its notifier's lock, and those take other instances' parameter locks, so a store is
+// never written while a parameter lock of this nest is held.
 #include "CArray.h"
+#include "CBuffer.h"
 #include "CPtrKeeper.h"
 
 namespace lumo {
 
+class CAppData;
 class CAudioExtParamHostBridge;
 class CAudioParam;
+class CString;
 class CAudioParamStorage;
 
 class CAudioParamSync {
@@ -39,6 +47,12 @@ public:
     // same bridge and index.
     void addAutomationItem(CAudioExtParamHostBridge* bridge, int index, double value);
 
+    // Files a write of text (a string block) or of bytes under tag, for key of store, in the
+    // outermost sync; a later write of the same writer replaces an earlier one.
+    void addStoreWrite(const void* writer, CAppData* store, const CString& key, const CString& text);
+    void addStoreWrite(const void* writer, CAppData* store, const CString& key,
+                       const CBuffer<unsigned char, 48>& bytes, int tag);
+
     CAudioParam* getParam() const { return param; }
     bool isOutermost() const { return parent == nullptr; }
     // The parameter's control-side values; the sync proves the lock is held.
@@ -46,10 +60,17 @@ public:
 
 private:
     using CItemArray = CArray<CAutomationItem, 48>;
+    struct CStoreWrite;
+    using CStoreWriteArray = CArray<CStoreWrite*, 8>;
+
+    // The outermost sync's item for writer, made empty when there is none.
+    CStoreWrite& findStoreWrite(const void* writer);
+    void writeStores();
 
     CAudioParam* param = nullptr;
     CAudioParamSync* parent = nullptr;
     CPtrKeeper<CItemArray*> automationItems;
+    CPtrKeeper<CStoreWriteArray*> storeWrites;
 };
 
 } // namespace lumo
