@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the dumper's reader. Whatever it accepts must survive writing and
-// reading back unchanged, and, when printable, printing and parsing back unchanged.
+// reading back unchanged, and, when printable, printing and parsing back unchanged (a template
+// as the root prints but is refused by the compiler).
 #include "DescriptionReader.h"
 #include "DescriptionWriter.h"
 #include "SourceParser.h"
@@ -32,7 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string xml;
     if (printDescriptionSource(root, xml, error)) {
         Record parsed;
-        if (!parseDescriptionSource(xml, "dump", parsed, error) || !(parsed == root))
+        const bool compiled = parseDescriptionSource(xml, "dump", parsed, error);
+        // A template as the root is printed for reading but is no source the compiler takes.
+        if (root.node.isTemplate()) {
+            if (compiled || error.empty())
+                __builtin_trap();
+        } else if (!compiled || !(parsed == root))
             __builtin_trap();
     }
     return 0;
