@@ -296,12 +296,8 @@ protected:
     void SetUp() override
     {
         AudioParamDefTest::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumo-paramdef-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        std::filesystem::create_directories(root / "local");
-        setenv("LUMO_PREFS_USER", (root / "user").c_str(), 1);
-        setenv("LUMO_PREFS_LOCAL", (root / "local").c_str(), 1);
+        root = apptest::makePrefsFolders("lumo-paramdef");
+        ASSERT_FALSE(root.empty());
         AppDataGlobal.reset();
         AppDataLocal.reset();
     }

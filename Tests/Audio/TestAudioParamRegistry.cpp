@@ -29,12 +29,8 @@ protected:
             CObject::CObjectCreator{ &CAudioParamRegistry::create, &CObject::DefHandlers };
         plugin = instance->findObject(CString("plugin"));
         ASSERT_NE(plugin, nullptr);
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumo-registry-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        std::filesystem::create_directories(root / "local");
-        setenv("LUMO_PREFS_USER", (root / "user").c_str(), 1);
-        setenv("LUMO_PREFS_LOCAL", (root / "local").c_str(), 1);
+        root = apptest::makePrefsFolders("lumo-registry");
+        ASSERT_FALSE(root.empty());
         AppDataGlobal.reset();
         AppDataLocal.reset();
     }

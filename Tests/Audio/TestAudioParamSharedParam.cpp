@@ -34,12 +34,8 @@ protected:
         std::error_code ignored;
         const std::filesystem::path base =
             std::filesystem::is_directory(memory, ignored) ? memory : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "lumo-shared-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        std::filesystem::create_directories(root / "local");
-        setenv("LUMO_PREFS_USER", (root / "user").c_str(), 1);
-        setenv("LUMO_PREFS_LOCAL", (root / "local").c_str(), 1);
+        root = apptest::makePrefsFolders("lumo-shared", base);
+        ASSERT_FALSE(root.empty());
         AppDataLocal.reset();
 
         // A second instance of the plug-in, beside the fixture's.

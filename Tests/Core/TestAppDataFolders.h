@@ -38,6 +38,21 @@ private:
     std::optional<std::string> saved;
 };
 
+// A fresh folder under base holding the "local" Preferences folder ("user" is made on first
+// write), with the environment pointing at both; empty when the folder could not be made.
+inline std::filesystem::path makePrefsFolders(const char* prefix,
+                                              const std::filesystem::path& base = std::filesystem::temp_directory_path())
+{
+    std::string pattern = (base / (std::string(prefix) + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return {};
+    const std::filesystem::path root = pattern;
+    std::filesystem::create_directories(root / "local");
+    setenv("LUMO_PREFS_USER", (root / "user").c_str(), 1);
+    setenv("LUMO_PREFS_LOCAL", (root / "local").c_str(), 1);
+    return root;
+}
+
 class AppDataFolders : public testing::Test {
 protected:
     void SetUp() override
