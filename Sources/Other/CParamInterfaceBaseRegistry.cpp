@@ -17,10 +17,7 @@ long CParamInterfaceBase::onListenRegistry()
 {
     CString name;
     int listenerId = 0;
-    long error = requestReader.readString(name);
-    if (error == 0)
-        error = requestReader.readInt32(listenerId);
-    if (error != 0)
+    if (const long error = readFields(requestReader, name, listenerId))
         return LUMO_ERROR_PASS(error, getFullName());
     CSyncKeeper keeper(sync);
     if (registryListeners.findNode(listenerId) != nullptr)
@@ -57,7 +54,7 @@ long CParamInterfaceBase::onSetCurrentProgram()
     int index = 0;
     long error = getRegistry(requestReader, registry);
     if (error == 0)
-        error = requestReader.readInt32(index);
+        error = readFields(requestReader, index);
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     registry->setCurrentProgram(index, this);
@@ -71,9 +68,7 @@ long CParamInterfaceBase::onRenamePreset()
     CString name;
     long error = getRegistry(requestReader, registry);
     if (error == 0)
-        error = requestReader.readInt32(index);
-    if (error == 0)
-        error = requestReader.readString(name);
+        error = readFields(requestReader, index, name);
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     registry->setPresetName(index, name, this);
@@ -84,17 +79,11 @@ long CParamInterfaceBase::onRequestPreset()
 {
     CAudioParamRegistry* registry = nullptr;
     int listenerId = 0, tag = 0, factory = 0, index = 0, group = 0;
-    long error = requestReader.readInt32(listenerId);
+    long error = readFields(requestReader, listenerId);
     if (error == 0)
         error = getRegistry(listenerId, registry);
     if (error == 0)
-        error = requestReader.readInt32(tag);
-    if (error == 0)
-        error = requestReader.readInt32(factory);
-    if (error == 0)
-        error = requestReader.readInt32(index);
-    if (error == 0)
-        error = requestReader.readInt32(group);
+        error = readFields(requestReader, tag, factory, index, group);
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     sendRegistryData(listenerId, tag, true, [&](COutputStream& out) {
@@ -107,13 +96,11 @@ long CParamInterfaceBase::onRequestBank()
 {
     CAudioParamRegistry* registry = nullptr;
     int listenerId = 0, tag = 0, factory = 0;
-    long error = requestReader.readInt32(listenerId);
+    long error = readFields(requestReader, listenerId);
     if (error == 0)
         error = getRegistry(listenerId, registry);
     if (error == 0)
-        error = requestReader.readInt32(tag);
-    if (error == 0)
-        error = requestReader.readInt32(factory);
+        error = readFields(requestReader, tag, factory);
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     sendRegistryData(listenerId, tag, false, [&](COutputStream& out) { return registry->acquireBank(factory != 0, out); });

@@ -7,8 +7,11 @@
 #include "CAudioParamCollector.h"
 #include "CAudioParamInfo.h"
 #include "CAudioParamSync.h"
+#include "CParamInterfaceMessage.h"
 #include "CSyncKeeper.h"
 #include "ErrorCodes.h"
+
+#include <algorithm>
 
 LUMO_SOURCE_FILE("Sources/Other/CParamInterfaceBase")
 
@@ -18,14 +21,7 @@ long CParamInterfaceBase::onCreateUndoData()
 {
     int undoId = 0, combinable = 0, combineId = 0;
     CString name;
-    long error = requestReader.readInt32(undoId);
-    if (error == 0)
-        error = requestReader.readString(name);
-    if (error == 0)
-        error = requestReader.readInt32(combinable);
-    if (error == 0)
-        error = requestReader.readInt32(combineId);
-    if (error != 0)
+    if (const long error = readFields(requestReader, undoId, name, combinable, combineId))
         return LUMO_ERROR_PASS(error, getFullName());
     CSyncKeeper keeper(sync);
     // An id reused while open: the edits the old record began are ended before it goes, so
@@ -57,10 +53,7 @@ long CParamInterfaceBase::onSubmitUndoData()
 {
     int undoId = 0;
     CString name;
-    long error = requestReader.readInt32(undoId);
-    if (error == 0)
-        error = requestReader.readString(name);
-    if (error != 0)
+    if (const long error = readFields(requestReader, undoId, name))
         return LUMO_ERROR_PASS(error, getFullName());
     CSyncKeeper keeper(sync);
     auto* node = undoRecords.findNode(undoId);
@@ -97,10 +90,7 @@ long CParamInterfaceBase::onListenParam()
 {
     CString name;
     int listenerId = 0;
-    long error = requestReader.readString(name);
-    if (error == 0)
-        error = requestReader.readInt32(listenerId);
-    if (error != 0)
+    if (const long error = readFields(requestReader, name, listenerId))
         return LUMO_ERROR_PASS(error, getFullName());
     CSyncKeeper keeper(sync);
     if (paramListeners.findNode(listenerId) != nullptr)
@@ -153,9 +143,7 @@ long CParamInterfaceBase::onUnlistenParam()
 long CParamInterfaceBase::onChangeParam()
 {
     int listenerId = 0, undoId = 0;
-    long error = requestReader.readInt32(listenerId);
-    if (error == 0)
-        error = requestReader.readInt32(undoId);
+    long error = readFields(requestReader, listenerId, undoId);
     CAudioParamChangeData::CLoader loader;
     CAudioParamChangeData record;
     if (error == 0)
@@ -191,16 +179,7 @@ long CParamInterfaceBase::onChangeParam()
 long CParamInterfaceBase::onResetParam()
 {
     int listenerId = 0, group = 0, element = 0, undoId = 0, firstDefault = 0;
-    long error = requestReader.readInt32(listenerId);
-    if (error == 0)
-        error = requestReader.readInt32(group);
-    if (error == 0)
-        error = requestReader.readInt32(element);
-    if (error == 0)
-        error = requestReader.readInt32(undoId);
-    if (error == 0)
-        error = requestReader.readInt32(firstDefault);
-    if (error != 0)
+    if (const long error = readFields(requestReader, listenerId, group, element, undoId, firstDefault))
         return LUMO_ERROR_PASS(error, getFullName());
     CSyncKeeper keeper(sync);
     const auto* node = paramListeners.findNode(listenerId);
@@ -209,6 +188,12 @@ long CParamInterfaceBase::onResetParam()
     CAudioParam* param = node->value.param;
     CAudioParamSync paramSync(param, nullptr);
     if (param->getInfo() == nullptr)
+        return 0;
+    // An element past both the group's run and the default elements names nothing a reset can
+    // restore; the reset would grow the group one element at a time up to the storage's limit.
+    const CAudioParamStorage& storage = paramSync.getStorage();
+    const int elementSize = storage.getInfo().elementSize > 0 ? storage.getInfo().elementSize : 1;
+    if (group >= 0 && element >= std::max(storage.getElementCount(group), storage.getDefaultValueCount() / elementSize))
         return 0;
     param->resetElement(group, element, &paramSync, CAudioParamDist(findUndoRecord(undoId), nullptr, false),
                         firstDefault != 0);

@@ -11,6 +11,8 @@
 #include "CSyncKeeper.h"
 #include "ErrorCodes.h"
 
+#include <type_traits>
+
 LUMO_SOURCE_FILE("Sources/Other/CParamInterfaceClient")
 
 namespace lumo {
@@ -88,13 +90,31 @@ bool CParamInterfaceClient::send(CParamInterfaceMessage& message) const
     return clientConnector->sendDataToBase(bytes);
 }
 
-void CParamInterfaceClient::sendIdRequest(const char* request, int id) const
+template <class... T>
+bool CParamInterfaceClient::request(const char* name, const T&... fields) const
 {
-    if (!canSend(request))
-        return;
-    CParamInterfaceMessage message(CString(request), getFullName());
-    message.int32(id);
-    send(message);
+    if (!canSend(name))
+        return false;
+    CParamInterfaceMessage message(CString(name), getFullName());
+    message.fields(fields...);
+    return send(message);
+}
+
+template <class Record>
+bool CParamInterfaceClient::requestWithRecord(const char* name, int first, int second, const Record& record,
+                                              bool withSecond) const
+{
+    if (!canSend(name))
+        return false;
+    CParamInterfaceMessage message(CString(name), getFullName());
+    message.int32(first);
+    if (withSecond)
+        message.int32(second);
+    if constexpr (std::is_same_v<Record, CAudioParamChangeData>)
+        message.check(record.store(message.getStream()));
+    else
+        message.check(record.exportData(message.getStream()));
+    return send(message);
 }
 
 int CParamInterfaceClient::listenParam(const CString& path, CParamInterfaceParamListener* listener)
@@ -113,11 +133,7 @@ int CParamInterfaceClient::listenParam(const CString& path, CParamInterfaceParam
 
 void CParamInterfaceClient::registerParamListener(CParamListener& record, int listenerId) const
 {
-    if (!canSend("listen-param"))
-        return;
-    CParamInterfaceMessage message(CString("listen-param"), getFullName());
-    message.text(record.name).int32(listenerId);
-    send(message);
+    request("listen-param", record.name, listenerId);
 }
 
 void CParamInterfaceClient::unlistenParam(int listenerId)
@@ -130,26 +146,17 @@ void CParamInterfaceClient::unlistenParam(int listenerId)
 
 void CParamInterfaceClient::unregisterParamListener(int listenerId) const
 {
-    sendIdRequest("unlisten-param", listenerId);
+    request("unlisten-param", listenerId);
 }
 
 void CParamInterfaceClient::changeParam(int listenerId, const CAudioParamChangeData& change, int undoId) const
 {
-    if (!canSend("change-param"))
-        return;
-    CParamInterfaceMessage message(CString("change-param"), getFullName());
-    message.int32(listenerId).int32(undoId);
-    message.check(change.store(message.getStream()));
-    send(message);
+    requestWithRecord("change-param", listenerId, undoId, change, true);
 }
 
 void CParamInterfaceClient::resetParam(int listenerId, int group, int element, int undoId, bool firstDefault) const
 {
-    if (!canSend("reset-param"))
-        return;
-    CParamInterfaceMessage message(CString("reset-param"), getFullName());
-    message.int32(listenerId).int32(group).int32(element).int32(undoId).flag(firstDefault);
-    send(message);
+    request("reset-param", listenerId, group, element, undoId, firstDefault);
 }
 
 int CParamInterfaceClient::createUndoData(const CString& name, bool combinable, int combineId)
@@ -159,34 +166,28 @@ int CParamInterfaceClient::createUndoData(const CString& name, bool combinable, 
     const int id = takeId(undoSerial, "undo");
     if (id < 0)
         return -1;
-    CParamInterfaceMessage message(CString("create-undo-data"), getFullName());
-    message.int32(id).text(name).flag(combinable).int32(combineId);
-    send(message);
+    request("create-undo-data", id, name, combinable, combineId);
     return id;
 }
 
 void CParamInterfaceClient::removeUndoData(int undoId) const
 {
-    sendIdRequest("remove-undo-data", undoId);
+    request("remove-undo-data", undoId);
 }
 
 void CParamInterfaceClient::submitUndoData(int undoId, const CString& name) const
 {
-    if (!canSend("submit-undo-data"))
-        return;
-    CParamInterfaceMessage message(CString("submit-undo-data"), getFullName());
-    message.int32(undoId).text(name);
-    send(message);
+    request("submit-undo-data", undoId, name);
 }
 
 void CParamInterfaceClient::setUndoHistoryPos(int position) const
 {
-    sendIdRequest("set-undo-history-pos", position);
+    request("set-undo-history-pos", position);
 }
 
 void CParamInterfaceClient::requestUndoHistory() const
 {
-    sendIdRequest("request-undo-history", clientId);
+    request("request-undo-history", clientId);
 }
 
 void CParamInterfaceClient::listenRegistry(const CString& path, CParamInterfaceRegistryListener* listener,
@@ -209,11 +210,7 @@ void CParamInterfaceClient::listenRegistry(const CString& path, CParamInterfaceR
 
 void CParamInterfaceClient::registerRegistryListener(CRegistryListener& record, int listenerId) const
 {
-    if (!canSend("listen-registry"))
-        return;
-    CParamInterfaceMessage message(CString("listen-registry"), getFullName());
-    message.text(record.name).int32(listenerId);
-    send(message);
+    request("listen-registry", record.name, listenerId);
 }
 
 void CParamInterfaceClient::unlistenRegistry(int listenerId)
@@ -226,87 +223,57 @@ void CParamInterfaceClient::unlistenRegistry(int listenerId)
 
 void CParamInterfaceClient::unregisterRegistryListener(int listenerId) const
 {
-    sendIdRequest("unlisten-registry", listenerId);
+    request("unlisten-registry", listenerId);
 }
 
 void CParamInterfaceClient::setCurrentProgram(int listenerId, int index) const
 {
-    if (!canSend("set-current-program"))
-        return;
-    CParamInterfaceMessage message(CString("set-current-program"), getFullName());
-    message.int32(listenerId).int32(index);
-    send(message);
+    request("set-current-program", listenerId, index);
 }
 
 void CParamInterfaceClient::renamePreset(int listenerId, int index, const CString& name) const
 {
-    if (!canSend("rename-preset"))
-        return;
-    CParamInterfaceMessage message(CString("rename-preset"), getFullName());
-    message.int32(listenerId).int32(index).text(name);
-    send(message);
+    request("rename-preset", listenerId, index, name);
 }
 
 void CParamInterfaceClient::requestPreset(int listenerId, int tag, bool factory, int index, int group) const
 {
-    if (!canSend("request-preset"))
-        return;
-    CParamInterfaceMessage message(CString("request-preset"), getFullName());
-    message.int32(listenerId).int32(tag).flag(factory).int32(index).int32(group);
-    send(message);
+    request("request-preset", listenerId, tag, factory, index, group);
 }
 
 void CParamInterfaceClient::requestBank(int listenerId, int tag, bool factory) const
 {
-    if (!canSend("request-bank"))
-        return;
-    CParamInterfaceMessage message(CString("request-bank"), getFullName());
-    message.int32(listenerId).int32(tag).flag(factory);
-    send(message);
+    request("request-bank", listenerId, tag, factory);
 }
 
 void CParamInterfaceClient::activateFactoryPreset(int listenerId, int index) const
 {
-    if (!canSend("activate-factory-preset"))
-        return;
-    CParamInterfaceMessage message(CString("activate-factory-preset"), getFullName());
-    message.int32(listenerId).int32(index);
-    send(message);
+    request("activate-factory-preset", listenerId, index);
 }
 
 bool CParamInterfaceClient::activatePreset(int listenerId, CAudioPreset& preset, int group) const
 {
-    if (!canSend("activate-preset"))
-        return false;
-    CParamInterfaceMessage message(CString("activate-preset"), getFullName());
-    message.int32(listenerId).int32(group);
-    message.check(preset.exportData(message.getStream()));
-    return send(message);
+    return requestWithRecord("activate-preset", listenerId, group, preset, true);
 }
 
 void CParamInterfaceClient::setDefaultPreset(int listenerId, CAudioPreset& preset) const
 {
-    if (!canSend("set-default-preset"))
-        return;
-    CParamInterfaceMessage message(CString("set-default-preset"), getFullName());
-    message.int32(listenerId);
-    message.check(preset.exportData(message.getStream()));
-    send(message);
+    requestWithRecord("set-default-preset", listenerId, 0, preset, false);
 }
 
 void CParamInterfaceClient::activateDefaultPreset(int listenerId) const
 {
-    sendIdRequest("activate-default-preset", listenerId);
+    request("activate-default-preset", listenerId);
 }
 
 void CParamInterfaceClient::exchangeShadowPreset(int listenerId) const
 {
-    sendIdRequest("exchange-shadow-preset", listenerId);
+    request("exchange-shadow-preset", listenerId);
 }
 
 void CParamInterfaceClient::updateShadowPreset(int listenerId) const
 {
-    sendIdRequest("update-shadow-preset", listenerId);
+    request("update-shadow-preset", listenerId);
 }
 
 // ---- Updates ----
@@ -315,9 +282,7 @@ long CParamInterfaceClient::onUpdateUndoHistory()
 {
     undoHistory.clear();
     int count = 0;
-    long error = updateReader.readInt32(undoHistoryPos);
-    if (error == 0)
-        error = updateReader.readInt32(count);
+    long error = readFields(updateReader, undoHistoryPos, count);
     for (int i = 0; error == 0 && i < count; ++i) {
         CString name;
         error = updateReader.readString(name);
@@ -382,13 +347,7 @@ long CParamInterfaceClient::onUpdateRegistry()
     int factory = 0, current = 0, count = 0;
     CString id;
     CStructArray<CString, 32> names;
-    long error = updateReader.readInt32(factory);
-    if (error == 0)
-        error = updateReader.readString(id);
-    if (error == 0)
-        error = updateReader.readInt32(current);
-    if (error == 0)
-        error = updateReader.readInt32(count);
+    long error = readFields(updateReader, factory, id, current, count);
     for (int i = 0; error == 0 && i < count; ++i)
         error = updateReader.readString(names.add());
     if (error != 0)
@@ -400,13 +359,9 @@ long CParamInterfaceClient::onUpdateRegistry()
 long CParamInterfaceClient::onRegistryData()
 {
     int listenerId = 0, tag = 0, kind = 0;
-    long error = updateReader.readInt32(listenerId);
-    if (error == 0)
-        error = updateReader.readInt32(tag);
-    if (error == 0)
-        error = updateReader.readInt32(kind);
-    if (error != 0)
+    if (const long error = readFields(updateReader, listenerId, tag, kind))
         return LUMO_ERROR_PASS(error, getFullName());
+    long error = 0;
     const auto* node = registryListeners.findNode(listenerId);
     if (node == nullptr || node->value.listener == nullptr)
         return 0;

@@ -108,7 +108,12 @@ protected:
     int takeId(int32_t& serial, const char* kind);
     // Sends what was written; true when the engine ran it without error.
     bool send(CParamInterfaceMessage& message) const;
-    void sendIdRequest(const char* request, int id) const;
+    // A request of int32, bool and string fields; false when not sent or failed.
+    template <class... T>
+    bool request(const char* name, const T&... fields) const;
+    // A request of one or two int32 fields and a change record or preset.
+    template <class Record>
+    bool requestWithRecord(const char* name, int first, int second, const Record& record, bool withSecond) const;
 
     int32_t clientId = 0;
     CParamInterfaceClientConnector* clientConnector = nullptr;

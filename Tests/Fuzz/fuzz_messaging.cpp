@@ -3,10 +3,10 @@
 // engine has a parameter listener 1, a registry listener 1 and an open undo record 1, so that
 // requests naming them reach the registry and the parameters (presets come from user files).
 // Every request either fails with an error or runs; the engine is built anew for each input.
+// Descriptions carry no converters: nothing here converts text.
 #include "FuzzSupport.h"
 #include "CAudioEnv.h"
 #include "CAudioParamCollector.h"
-#include "CAudioParamConverter.h"
 #include "CAudioParamInfo.h"
 #include "CAudioParamRegistry.h"
 #include "CAudioPresetBank.h"
@@ -28,24 +28,6 @@ using fuzz::check;
 
 namespace {
 
-class CNumberConverter : public CAudioParamConverter {
-public:
-    static CObject* create() { return new CNumberConverter; }
-    double convertStringToReal(const CAudioParamInfo&, int, const CString& text, bool* ok) const override
-    {
-        return text.getDouble(0.0, ok);
-    }
-    double convertStringToRealInit(const CAudioParamInfo& info, int component, const CString& text,
-                                   bool* ok) const override
-    {
-        return convertStringToReal(info, component, text, ok);
-    }
-    CString convertRealToString(const CAudioParamInfo&, int, double value, const CAudioParamData*, int) const override
-    {
-        return CString::ftos(value, 3);
-    }
-};
-
 class CFuzzInterfaceBase : public CParamInterfaceBase {
 public:
     static CObject* create() { return new CFuzzInterfaceBase; }
@@ -64,9 +46,7 @@ public:
         setenv("LUMO_PREFS_USER", folder, 1);
         setenv("LUMO_PREFS_LOCAL", folder, 1);
         CObject::registerHandlers(CObject::DefHandlers);
-        CAudioParamConverter::registerHandlers(converterHandlers);
         CParamInterfaceBase::registerHandlers(baseHandlers);
-        creator("fuzz:cvt", &CNumberConverter::create, &converterHandlers);
         creator("fuzz:folder", &CObject::create, &CObject::DefHandlers);
         creator("fuzz:interface-base", &CFuzzInterfaceBase::create, &baseHandlers);
         creator("audio:audio-env", &CAudioEnv::create, &CObject::DefHandlers);
@@ -76,10 +56,9 @@ public:
         auto* shared = new CObject;
         shared->initRoot(nullptr);
         CObject::SharedObject = shared;
-        add(add(add(shared, "fuzz:folder", "audio"), "fuzz:folder", "paramcvt"), "fuzz:cvt", "lin");
-        describe(gainInfo, 0, 100.0, "1,2,3;1,2,3;1,2,3", "plugin.modMain.gain");
+        describe(gainInfo, 0, "plugin.modMain.gain", 3);
         gainInfo.isStorable = true;
-        describe(nameInfo, 1, CAudioParamInfo::ItemKeyMaximum, "Lead", "plugin.modMain.preset-name");
+        describe(nameInfo, 1, "plugin.modMain.preset-name", 1);
         nameInfo.isPersistent = true;
         // A factory bank of two presets, the first with a stored gain.
         CAudioPresetBank bank;
@@ -106,16 +85,23 @@ public:
         CObject::Creators[CString(tag)] = CObject::CObjectCreator{ create, table };
     }
 
-    static void describe(CAudioParamInfo& info, int dataType, double hi, const char* defaults, const char* name)
+    // A description whose defaults are groups of elements 1, 2, 3 (string keys name empty items).
+    static void describe(CAudioParamInfo& info, int dataType, const char* name, int groups)
     {
         info.fullName = CString(name);
         info.storageInfo.dataType = dataType;
-        info.converterNames.add(CString("shared::audio.paramcvt.lin"));
-        info.minValues.add(0.0);
-        info.maxValues.add(hi);
-        check(info.parseConverterNames() == 0);
         info.defaultValues.setInfo(info.storageInfo);
-        check(info.defaultValues.parseValues(CString(defaults), info) == 0);
+        const double run[3] = { 1, 2, 3 };
+        info.defaultValues.setDefElements(run, 3, nullptr);
+        for (int g = 0; g < groups; ++g) {
+            CAudioParamChangeData record;
+            record.group = g;
+            record.elementCount = 3;
+            record.isReplacing = true;
+            record.storageInfo = info.storageInfo;
+            record.values = run;
+            info.defaultValues.setElements(record);
+        }
     }
 
     static CObject* add(CObject* parent, const char* tag, const char* name,
@@ -129,7 +115,6 @@ public:
         return child;
     }
 
-    CObjectHandlers converterHandlers;
     CObjectHandlers baseHandlers;
     CAudioParamInfo gainInfo, nameInfo;
     CBuffer<unsigned char, 48> factoryBlock;

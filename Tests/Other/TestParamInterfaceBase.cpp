@@ -138,6 +138,8 @@ TEST_F(BaseRequestTest, IgnoredChangesStillSucceed)
         { "listener not registered", changeRequest(5, 0, record(0, 0, { 7 })) },
         { "reset of a listener not registered", ByteTable().text("reset-param").ints({ 5, -1, -1, 0, 0 }) },
         { "reset of a group not stored", ByteTable().text("reset-param").ints({ 1, 3, -1, 0, 0 }) },
+        { "reset past the elements", ByteTable().text("reset-param").ints({ 1, 0, 6, 0, 0 }) },
+        { "reset far past the elements", ByteTable().text("reset-param").ints({ 1, 0, 786432, 0, 0 }) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
