@@ -28,6 +28,7 @@ class CAudioParamRegistry;
 class CInputStream;
 class COutputStream;
 class CParamInterfaceBaseConnector;
+class CParamInterfaceMessage;
 
 class CParamInterfaceBase : public CAudioParamUndo {
 public:
@@ -112,7 +113,7 @@ protected:
     static int clientOf(int id) { return id >> 16; }
     // The list of registry, which may be null.
     void sendRegistryList(int listenerId, CAudioParamRegistry* registry, bool factory);
-    void send(int clientId, class CParamInterfaceMessage& message);
+    void send(int clientId, CParamInterfaceMessage& message);
     CAudioParamUndoData* findUndoRecord(int undoId);
     // "registry-data" with what write puts after the kind field (nothing when it fails).
     void sendRegistryData(int listenerId, int tag, bool preset, const std::function<long(COutputStream&)>& write);

@@ -169,12 +169,14 @@ protected:
         nameInfo.isPersistent = true;
         presetName = defined("plugin.modMain.preset-name", nameInfo);
         embedFactoryBank();
-        registry = dynamic_cast<CAudioParamRegistry*>(addInitialised(
-            plugin, "audio:param-registry", "param-registry",
-            { { "param-collector", "^param-collector" }, { "hierarchy", "plugin.modMain" }, { "is-master", "true" },
-              { "id", "DRVL" }, { "file", FactoryFile }, { "param-undo", "^interface-base" },
-              { "preset-name-param", "plugin.modMain.preset-name" } }));
-        ASSERT_NE(registry, nullptr);
+        if (withRegistry) {
+            registry = dynamic_cast<CAudioParamRegistry*>(addInitialised(
+                plugin, "audio:param-registry", "param-registry",
+                { { "param-collector", "^param-collector" }, { "hierarchy", "plugin.modMain" }, { "is-master", "true" },
+                  { "id", "DRVL" }, { "file", FactoryFile }, { "param-undo", "^interface-base" },
+                  { "preset-name-param", "plugin.modMain.preset-name" }, { "preset-naming", "Preset" } }));
+        }
+        ASSERT_EQ(registry != nullptr, withRegistry);
         collector->enableRegistries();
 
         server = CNotifyServer::createRegistered();
@@ -309,6 +311,9 @@ protected:
     }
 
     static constexpr const char* FactoryFile = "/nonexistent-lumo-folder/Messaging.cbf";
+
+    // Whether SetUp makes the master registry.
+    bool withRegistry = true;
 
     // Declared first: the loop outlives both trees.
     ManualLoopClock clock;

@@ -8,7 +8,11 @@
 namespace lumo::msgtest {
 namespace {
 
-class ParamInterfaceConcurrency : public ParamInterfaceTest { };
+// Without the registry: the threads here meet only in the messaging and the parameters.
+class ParamInterfaceConcurrency : public ParamInterfaceTest {
+protected:
+    ParamInterfaceConcurrency() { withRegistry = false; }
+};
 
 TEST_F(ParamInterfaceConcurrency, RequestsAndHostChangesNeverWaitOnEachOther)
 {
