@@ -12,10 +12,14 @@
 #include "CViewColors.h"
 #include "CWriteSeqBuffer.h"
 #include "GraphicSetHelpers.h"
+#include "LabReference.h"
 #include "TestEventFixture.h"
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 
 extern "C" const unsigned char lumo_test_description_palette[];
 extern "C" const size_t lumo_test_description_palette_size;
@@ -397,6 +401,158 @@ TEST_F(DynamicPalette, ColourListRowsByteForByte)
                         "[IMG=is.button#Color:Alarm] Alarm;Alarm",
                         "[IMG=is.button#Color:meter] Meter;meter",
                     }));
+}
+
+
+// The numbers of one colour record, as the fixture or a theme gives them.
+struct RecordValues {
+    const char* name;
+    double brightness, contrast, opacity;
+    int tone, tone2, tone3;
+    int steps;
+    bool hoverable;
+};
+
+// A record's stream form with every ramp computed by the reference loop, not by CColor.
+Bytes referenceRecord(const RecordValues& v)
+{
+    auto ramp = [&v](const uitest::Rgb& base, double brightness) {
+        const uitest::ShadeTable shades = uitest::referenceLabRamp(base, v.contrast, brightness);
+        return Writer().f64(v.opacity).raw(Bytes(shades.begin(), shades.end())).bytes;
+    };
+    Writer out;
+    out.f64(v.brightness).f64(v.contrast).f64(v.opacity).i32(v.tone).i32(v.tone2).i32(v.tone3).i32(v.steps);
+    for (const uitest::Rgb& base : uitest::referenceGradient(v.steps, v.tone, v.tone2, v.tone3))
+        out.raw(ramp(base, v.brightness));
+    out.raw(Bytes{static_cast<unsigned char>(v.hoverable ? 1 : 0)});
+    if (v.hoverable)
+        out.raw(ramp(uitest::toneBytes(v.tone), v.brightness + 10));
+    return out.bytes;
+}
+
+// The cache of records given in key order.
+Bytes referenceCache(const std::vector<RecordValues>& records)
+{
+    Writer out;
+    out.i32(1).i32(static_cast<int>(records.size()));
+    for (const RecordValues& v : records)
+        out.str(v.name).raw(referenceRecord(v));
+    return out.bytes;
+}
+
+// Every file below a folder with its bytes.
+std::map<std::string, std::string> filesBelow(const std::filesystem::path& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    return files;
+}
+
+TEST_F(DynamicPalette, EveryRecordMatchesTheReferenceLoopByteForByte)
+{
+    ThemeParam::initialValue() = Writer().i32(1).str("").bytes;
+    ASSERT_EQ(load(), "");
+    // The fixture's own values, in key order (capitals first).
+    std::vector<RecordValues> records = {
+        {"Alarm", 0, 0.5, 1, 0xfe5555, 0x000000, -1, 16, false},
+        {"Button_Active", 5, 0.75, 1, 0x3366cc, -1, -1, 1, true},
+        {"Panel", 0, 0.5, 1, 0x454545, -1, -1, 1, true},
+        {"Shadow", 0, 0.5, 0.5, 0x000000, -1, -1, 1, false},
+        {"meter", 0, 0.25, 1, 0x20c040, 0xc0c020, 0xc02020, 3, false},
+    };
+    expectSameBytes(cacheBytes(), referenceCache(records));
+
+    // A theme with a three-tone gradient, an unset second tone and negative brightness.
+    const Bytes theme = Writer()
+                            .i32(1)
+                            .raw(themeRecord("Alarm", 7, 0.4, 0.8, 0x00ff00, 0x0000ff, 0xff0000))
+                            .raw(themeRecord("Panel", -5, 0.3, 0.7, 0x102030, -1, -1))
+                            .raw(themeRecord("meter", 2, 0.9, 1, 0x010203, -1, -1))
+                            .str("")
+                            .bytes;
+    CMemoryReader reader(theme.data(), static_cast<int>(theme.size()));
+    ASSERT_EQ(firstLine(palette->applyTheme(reader)), "");
+    records[0] = {"Alarm", 7, 0.4, 0.8, 0x00ff00, 0x0000ff, 0xff0000, 16, false};
+    records[2] = {"Panel", -5, 0.3, 0.7, 0x102030, -1, -1, 1, true};
+    records[4] = {"meter", 2, 0.9, 1, 0x010203, -1, -1, 3, false};
+    expectSameBytes(cacheBytes(), referenceCache(records));
+}
+
+TEST_F(DynamicPalette, ReleaseWritesNothingWhenNoRecordChanged)
+{
+    ThemeParam::initialValue() = Writer().i32(1).str("").bytes;
+    ASSERT_EQ(load(), "");
+    palette->release(); // the theme load built every record: this release stores the cache
+    CAppData::CByteBuffer stored;
+    AppDataLocal.getData(CString(CDynamicPalette::CacheKey), stored, CDynamicPalette::CacheTag, true);
+    ASSERT_GT(stored.getCapacity(), 0);
+
+    // A second editor restores every record from the cache and changes none. The stored cache is
+    // then replaced by a marker that any write at release would overwrite.
+    ASSERT_EQ(load(), "");
+    ASSERT_FALSE(palette->isCacheDirty());
+    CAppData::CByteBuffer marker;
+    lumo::testing::fillBuffer(marker, Bytes{'k', 'e', 'e', 'p'});
+    AppDataLocal.setData(CString(CDynamicPalette::CacheKey), marker, nullptr, CDynamicPalette::CacheTag);
+    const std::map<std::string, std::string> before = filesBelow(folder);
+    ASSERT_FALSE(before.empty());
+    palette->release();
+    EXPECT_EQ(filesBelow(folder), before) << "no file written, replaced or added";
+    CAppData::CByteBuffer after;
+    AppDataLocal.getData(CString(CDynamicPalette::CacheKey), after, CDynamicPalette::CacheTag, true);
+    EXPECT_EQ(lumo::testing::bytesOf(after), (Bytes{'k', 'e', 'e', 'p'}));
+
+    // A third one whose colour changes writes its cache at release, over the marker.
+    ASSERT_EQ(load(), "");
+    ASSERT_EQ(color("Shadow")->setAttribute(CString("tone"), CString("202020"), true), 0);
+    const Bytes expected = cacheBytes();
+    palette->release();
+    AppDataLocal.getData(CString(CDynamicPalette::CacheKey), after, CDynamicPalette::CacheTag, true);
+    expectSameBytes(lumo::testing::bytesOf(after), expected);
+}
+
+TEST_F(DynamicPalette, AppDataDefaultsBuiltFromAPaletteLoadBack)
+{
+    ThemeParam::initialValue() =
+        Writer().i32(1).raw(themeRecord("Panel", 3, 0.6, 0.8, 0x204060, -1, -1)).str("").bytes;
+    ASSERT_EQ(load(), "");
+    const Bytes theme = themeBytes();
+    const Bytes cache = cacheBytes();
+    CBuffer<unsigned char, 48> themeBlock, cacheBlock;
+    ASSERT_EQ(firstLine(palette->buildAppDataDefaults(themeBlock, cacheBlock)), "");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(cacheBlock.getPtr()), 4), "adat");
+    palette->release();
+
+    // A machine without files: only the embedded defaults answer.
+    const Bytes themeResource = lumo::testing::bytesOf(themeBlock);
+    const Bytes cacheResource = lumo::testing::bytesOf(cacheBlock);
+    const CString themeName = CString("AppDataLocal_") + CDynamicPalette::ThemeKey;
+    const CString cacheName = CString("AppDataLocal_") + CDynamicPalette::CacheKey;
+    CResourceReader::addMemoryResource(themeName, themeResource.data(), static_cast<int>(themeResource.size()));
+    CResourceReader::addMemoryResource(cacheName, cacheResource.data(), static_cast<int>(cacheResource.size()));
+    std::filesystem::remove_all(folder / "user");
+    std::filesystem::remove_all(folder / "local");
+    std::filesystem::create_directories(folder / "local");
+    AppDataLocal.reset();
+
+    // The theme parameter's shared storage reads its default as the engine does.
+    CAppData::CByteBuffer stored;
+    AppDataLocal.getData(CString(CDynamicPalette::ThemeKey), stored, CDynamicPalette::CacheTag, false);
+    expectSameBytes(lumo::testing::bytesOf(stored), theme);
+    ThemeParam::initialValue() = theme;
+    const std::string loaded = load();
+    CResourceReader::MemoryResList.erase(themeName);
+    CResourceReader::MemoryResList.erase(cacheName);
+    ASSERT_EQ(loaded, "");
+    EXPECT_FALSE(palette->isCacheDirty()) << "every record came from the embedded cache and the theme changed none";
+    expectSameBytes(cacheBytes(), cache);
+    expectSameBytes(themeBytes(), theme);
+    EXPECT_EQ(attr("Panel", "tone"), "204060");
+    EXPECT_EQ(color("Panel")->getColorData()->getBrightness(), 3);
 }
 
 } // namespace
