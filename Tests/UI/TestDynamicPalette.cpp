@@ -5,6 +5,7 @@
 #include "CDynamicColor.h"
 #include "CDynamicColorData.h"
 #include "CDynamicPalette.h"
+#include "CLinearBitmapDC.h"
 #include "CMemoryReader.h"
 #include "CResourceReader.h"
 #include "CUIParam.h"
@@ -13,6 +14,9 @@
 #include "CWriteSeqBuffer.h"
 #include "GraphicSetHelpers.h"
 #include "LabReference.h"
+#include "PixelCompare.h"
+#include "RasterTestSupport.h"
+#include "SnapshotFolder.h"
 #include "TestEventFixture.h"
 
 #include <cstring>
@@ -553,6 +557,78 @@ TEST_F(DynamicPalette, AppDataDefaultsBuiltFromAPaletteLoadBack)
     expectSameBytes(themeBytes(), theme);
     EXPECT_EQ(attr("Panel", "tone"), "204060");
     EXPECT_EQ(color("Panel")->getColorData()->getBrightness(), 3);
+}
+
+
+// Every colour name of the fixture, one swatch row each: the 256 shades of its ramp, the 256 of
+// its hover ramp, and its gradient as 64 positions at shade 200.
+const char* const SwatchNames[] = {"Panel", "PanelText", "Button_Active", "Shadow", "Alarm", "meter"};
+constexpr int SwatchRow = 24;
+constexpr int SwatchWidth = 8 + 256 + 8 + 256 + 8 + 64 * 4 + 8;
+
+void drawSwatches(CDynamicPalette& palette, CLinearBitmapDC& card)
+{
+    const int rows = static_cast<int>(std::size(SwatchNames));
+    uitest::fillWith(card, SwatchWidth, rows * SwatchRow + 8, 24, 24, 28);
+    for (int row = 0; row < rows; ++row) {
+        const CString name(SwatchNames[row]);
+        const CColor* normal = palette.findColor(name, 0);
+        const CColor* hover = palette.findColor(CDynamicColor::makeHoverName(name), 0);
+        const int y = 8 + row * SwatchRow;
+        for (int shade = 0; shade < 256; ++shade) {
+            card.drawFilledRect({8 + shade, y, 1, SwatchRow - 8}, normal, shade, 1.0);
+            card.drawFilledRect({8 + 256 + 8 + shade, y, 1, SwatchRow - 8}, hover, shade, 1.0);
+        }
+        for (int step = 0; step < 64; ++step)
+            card.drawFilledRect({8 + 256 + 8 + 256 + 8 + 4 * step, y, 4, SwatchRow - 8},
+                palette.findColor(name, step / 63.0), 200, 1.0);
+    }
+}
+
+// The pixels of one swatch row.
+std::vector<std::uint8_t> swatchRow(const CLinearBitmapDC& card, int row)
+{
+    const uitest::PixelView view = uitest::viewOf(card);
+    const std::uint8_t* first = view.pixels + static_cast<size_t>(8 + row * SwatchRow) * view.stride;
+    return std::vector<std::uint8_t>(first, first + static_cast<size_t>(SwatchRow - 8) * view.stride);
+}
+
+TEST_F(DynamicPalette, SwatchesBeforeAndAfterAThemeLoad)
+{
+    ThemeParam::initialValue() = Writer().i32(1).str("").bytes;
+    ASSERT_EQ(load(), "");
+    CLinearBitmapDC before;
+    drawSwatches(*palette, before);
+
+    // Panel (and PanelText with it) and Alarm change; the others keep their defaults.
+    const Bytes theme = Writer()
+                            .i32(1)
+                            .raw(themeRecord("Alarm", 0, 0.5, 1, 0x40a0ff, 0xffe000, -1))
+                            .raw(themeRecord("Panel", 10, 0.4, 1, 0x806040, -1, -1))
+                            .str("")
+                            .bytes;
+    CMemoryReader reader(theme.data(), static_cast<int>(theme.size()));
+    ASSERT_EQ(firstLine(palette->applyTheme(reader)), "");
+    CLinearBitmapDC after;
+    drawSwatches(*palette, after);
+
+    const bool changes[] = {true, true, false, false, true, false};
+    for (int row = 0; row < static_cast<int>(std::size(SwatchNames)); ++row)
+        EXPECT_EQ(swatchRow(before, row) != swatchRow(after, row), changes[row]) << SwatchNames[row];
+    // The strips show the ramps: shade 255 of Panel after the load is its ramp's top shade.
+    const uitest::PixelView view = uitest::viewOf(after);
+    const std::uint8_t* top = view.pixels + static_cast<size_t>(8) * view.stride + (8 + 255) * 4;
+    int r, g, b;
+    palette->findColor(CString("Panel"), 0)->getRGB(r, g, b, 255);
+    EXPECT_EQ((std::vector<int>{top[0], top[1], top[2]}), (std::vector<int>{r, g, b}));
+
+    for (const auto& [card, file] : {std::pair{&before, "swatches-before.png"}, std::pair{&after, "swatches-after.png"}}) {
+        PixelSurface surface(card->getWidth(), card->getHeight());
+        card->blitToSurface(surface, 0, 0);
+        EXPECT_TRUE(uitest::samePixels(*card, surface));
+        std::string error;
+        EXPECT_TRUE(surface.writePng(testsupport::snapshotPath("palette", file), &error)) << error;
+    }
 }
 
 } // namespace
