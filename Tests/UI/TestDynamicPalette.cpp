@@ -83,6 +83,18 @@ Bytes themeRecord(const char* name, double brightness, double contrast, double o
     return Writer().str(name).f64(brightness).f64(contrast).f64(opacity).i32(tone).i32(tone2).i32(tone3).bytes;
 }
 
+// Whether a ramp's 768 shades are those of the reference table, naming the first difference.
+::testing::AssertionResult sameShades(const CColor& ramp, const uitest::ShadeTable& expected)
+{
+    if (ramp.getTable() == nullptr)
+        return ::testing::AssertionFailure() << "the ramp has no shades";
+    for (int i = 0; i < CColor::TableBytes; ++i)
+        if (ramp.getTable()[i] != expected[i])
+            return ::testing::AssertionFailure() << "byte " << i << ": " << int(ramp.getTable()[i]) << " instead of "
+                                                 << int(expected[i]);
+    return ::testing::AssertionSuccess();
+}
+
 class DynamicPalette : public EventTest {
 protected:
     void SetUp() override
@@ -185,9 +197,7 @@ TEST_F(DynamicPalette, EmptyThemeLeavesUnbuiltRampsOfConstantShades)
     console.take();
     EXPECT_EQ(palette->findColor(CString("Nowhere"), 0), &palette->getDefaultColor());
     EXPECT_EQ(console.take(), (std::vector<std::string>{"Color not found: 'Nowhere' // ui.palette"}));
-    CColor expected;
-    expected.assign(69, 69, 69, 0.5, 1.0, 0.0);
-    EXPECT_EQ(std::memcmp(palette->getDefaultColor().getTable(), expected.getTable(), CColor::TableBytes), 0);
+    EXPECT_TRUE(sameShades(palette->getDefaultColor(), uitest::referenceLabRamp({69, 69, 69}, 0.5, 0.0)));
 }
 
 TEST_F(DynamicPalette, NamesLeadToRampsHoverAndCopies)
@@ -208,11 +218,10 @@ TEST_F(DynamicPalette, NamesLeadToRampsHoverAndCopies)
     EXPECT_EQ(palette->findColor(CString("Alarm"), 1.0), alarm->getRamp(15));
     EXPECT_EQ(palette->findColor(CString("Alarm"), 1.2), alarm->getRamp(0));
 
-    CColor expected;
-    expected.assign(119, 40, 40, 0.5, 1.0, 0);
-    EXPECT_EQ(std::memcmp(alarm->getRamp(8)->getTable(), expected.getTable(), CColor::TableBytes), 0);
-    expected.assign(0xc0, 0xc0, 0x20, 0.25, 1.0, 0);
-    EXPECT_EQ(std::memcmp(color("meter")->getColorData()->getRamp(1)->getTable(), expected.getTable(), CColor::TableBytes), 0);
+    // Ramp 8 of 16 from (254, 85, 85) to black is the base (119, 40, 40); the middle of three tones
+    // is the second tone.
+    EXPECT_TRUE(sameShades(*alarm->getRamp(8), uitest::referenceLabRamp({119, 40, 40}, 0.5, 0)));
+    EXPECT_TRUE(sameShades(*color("meter")->getColorData()->getRamp(1), uitest::referenceLabRamp({0xc0, 0xc0, 0x20}, 0.25, 0)));
 }
 
 TEST_F(DynamicPalette, HoverNames)
@@ -347,9 +356,7 @@ TEST_F(DynamicPalette, CacheIsStoredOnlyAfterAChangeAndRestoresRecords)
     ASSERT_NE(palette, nullptr);
     EXPECT_EQ(color("Alarm")->getColorData()->getTone(0), 0xfe5555);
     EXPECT_FALSE(palette->isCacheDirty());
-    CColor expected;
-    expected.assign(119, 40, 40, 0.5, 1.0, 0);
-    EXPECT_EQ(std::memcmp(color("Alarm")->getColorData()->getRamp(8)->getTable(), expected.getTable(), CColor::TableBytes), 0);
+    EXPECT_TRUE(sameShades(*color("Alarm")->getColorData()->getRamp(8), uitest::referenceLabRamp({119, 40, 40}, 0.5, 0)));
 }
 
 TEST_F(DynamicPalette, ThemeChangeReachesViewTablesWithoutStalePointers)
