@@ -10,10 +10,10 @@
 #include "CMemoryReader.h"
 #include "CObject.h"
 #include "CResourceReader.h"
-#include "CUIParam.h"
 #include "CValueList.h"
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
+#include "../UI/FixtureThemeParam.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,34 +30,12 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// The theme parameter of the fixture: active in simple mode, its raw value held here.
-class CThemeParam : public CUIParam {
-public:
-    static CObject* create() { return new CThemeParam; }
-    CThemeParam() { mode = SimpleMode; }
-    long init() override
-    {
-        if (const long error = CUIParam::init())
-            return error;
-        checkActiveState();
-        return getOwner() != nullptr ? getOwner()->performRegisterParam(this) : 0;
-    }
-    const CBuffer<unsigned char, 48>* getRawDataValue(int, int) override { return &value; }
-    long moveRawDataValue(int, int, CBuffer<unsigned char, 48>& data) override
-    {
-        value.moveFrom(data);
-        return 0;
-    }
-    void setValue(const Bytes& bytes)
-    {
-        value.freeData();
-        value.allocinit(static_cast<int>(bytes.size()));
-        if (!bytes.empty())
-            std::memcpy(value.getPtr(), bytes.data(), bytes.size());
-    }
+using CThemeParam = uitest::CFixtureThemeParam;
 
-    CBuffer<unsigned char, 48> value;
-};
+CObject* createThemeParam()
+{
+    return new CThemeParam;
+}
 
 // Every colour and hover name of the fixture, and one no colour has.
 const char* const Names[] = {"Panel", "Panel_Hover", "PanelText", "PanelText_Hover", "Button_Active",
@@ -76,7 +54,7 @@ public:
         CObject::Creators[CString("ui:dynamic-palette")] = {&CDynamicPalette::create, &paletteHandlers};
         CObject::Creators[CString("ui:dynamic-color")] = {&CDynamicColor::create, &colorHandlers};
         CObject::Creators[CString("ui:value-list-manual")] = {&CValueList::create, &listHandlers};
-        CObject::Creators[CString("test:ui-param")] = {&CThemeParam::create, &plainHandlers};
+        CObject::Creators[CString("test:ui-param")] = {&createThemeParam, &plainHandlers};
         CObject::Creators[CString("core:object")] = {&CObject::create, &plainHandlers};
         CResourceReader::addMemoryResource(CString("palette.xml"), lumo_fuzz_palette_tree,
             static_cast<int>(lumo_fuzz_palette_tree_size));
@@ -124,7 +102,7 @@ public:
     // Loads the theme through the parameter, as the palette does when its value changes.
     long apply(const Bytes& theme)
     {
-        param->setValue(theme);
+        param->setValue(theme.data(), theme.size());
         return palette->loadFromUIParam();
     }
 

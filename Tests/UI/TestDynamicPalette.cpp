@@ -8,10 +8,10 @@
 #include "CLinearBitmapDC.h"
 #include "CMemoryReader.h"
 #include "CResourceReader.h"
-#include "CUIParam.h"
 #include "CValueList.h"
 #include "CViewColors.h"
 #include "CWriteSeqBuffer.h"
+#include "FixtureThemeParam.h"
 #include "GraphicSetHelpers.h"
 #include "LabReference.h"
 #include "PixelCompare.h"
@@ -35,8 +35,8 @@ using gfxtest::Bytes;
 using gfxtest::Writer;
 using lumo::testing::firstLine;
 
-// The theme parameter: active in simple mode, its raw value held here.
-class ThemeParam : public CUIParam {
+// The fixture's theme parameter, starting with the value the test gives it.
+class ThemeParam : public uitest::CFixtureThemeParam {
 public:
     static CObject* create() { return new ThemeParam; }
     static Bytes& initialValue()
@@ -46,36 +46,10 @@ public:
     }
     ThemeParam()
     {
-        mode = SimpleMode;
         const Bytes& start = initialValue();
-        if (!start.empty()) {
-            value.allocinit(static_cast<int>(start.size()));
-            std::memcpy(value.getPtr(), start.data(), start.size());
-        }
+        if (!start.empty())
+            setValue(start.data(), start.size());
     }
-    long init() override
-    {
-        if (const long error = CUIParam::init())
-            return error;
-        checkActiveState();
-        return getOwner() != nullptr ? getOwner()->performRegisterParam(this) : 0;
-    }
-    const CBuffer<unsigned char, 48>* getRawDataValue(int, int) override { return &value; }
-    long moveRawDataValue(int, int, CBuffer<unsigned char, 48>& data) override
-    {
-        value.moveFrom(data);
-        ++moves;
-        return 0;
-    }
-    long startChange(bool combine, int element, const void* groups) override
-    {
-        ++brackets;
-        return CUIParam::startChange(combine, element, groups);
-    }
-
-    CBuffer<unsigned char, 48> value;
-    int moves = 0;
-    int brackets = 0;
 };
 
 Bytes themeRecord(const char* name, double brightness, double contrast, double opacity, int tone, int tone2, int tone3)
