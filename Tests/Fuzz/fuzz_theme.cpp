@@ -5,9 +5,7 @@
 // the same bytes.
 #include "CConsole.h"
 #include "CDynamicColor.h"
-#include "CDynamicColorData.h"
 #include "CDynamicPalette.h"
-#include "CMemoryReader.h"
 #include "CObject.h"
 #include "CResourceReader.h"
 #include "CValueList.h"
@@ -39,7 +37,7 @@ CObject* createThemeParam()
 
 // Every colour and hover name of the fixture, and one no colour has.
 const char* const Names[] = {"Panel", "Panel_Hover", "PanelText", "PanelText_Hover", "Button_Active",
-    "Button_ActiveHover", "Shadow", "Shadow_Hover", "Alarm", "Alarm_Hover", "meter", "meterHover", "Nowhere"};
+    "Button_ActiveHover", "Shadow", "Shadow_Hover", "Alarm", "Alarm_Hover", "meter", "meter_Hover", "Nowhere"};
 
 class Environment {
 public:
