@@ -109,6 +109,9 @@ protected:
         for (const auto& [tag, creator] : tags)
             CObject::Creators.erase(CString(tag.c_str()));
         CResourceReader::MemoryResList.erase(CString("palette.xml"));
+        // The embedded defaults a test may have registered.
+        CResourceReader::MemoryResList.erase(CString("AppDataLocal_") + CDynamicPalette::ThemeKey);
+        CResourceReader::MemoryResList.erase(CString("AppDataLocal_") + CDynamicPalette::CacheKey);
         AppDataLocal.reset();
         unsetenv("LUMO_PREFS_USER");
         unsetenv("LUMO_PREFS_LOCAL");
@@ -155,6 +158,7 @@ protected:
     CListener* updates = nullptr;
     CDynamicPalette* palette = nullptr;
     ThemeParam* param = nullptr;
+    Bytes themeResource, cacheResource;
 };
 
 TEST_F(DynamicPalette, EmptyThemeLeavesUnbuiltRampsOfConstantShades)
@@ -513,8 +517,9 @@ TEST_F(DynamicPalette, AppDataDefaultsBuiltFromAPaletteLoadBack)
     palette->release();
 
     // A machine without files: only the embedded defaults answer.
-    const Bytes themeResource = lumo::testing::bytesOf(themeBlock);
-    const Bytes cacheResource = lumo::testing::bytesOf(cacheBlock);
+    // Kept by the fixture: the resources refer to the bytes until TearDown removes them.
+    themeResource = lumo::testing::bytesOf(themeBlock);
+    cacheResource = lumo::testing::bytesOf(cacheBlock);
     const CString themeName = CString("AppDataLocal_") + CDynamicPalette::ThemeKey;
     const CString cacheName = CString("AppDataLocal_") + CDynamicPalette::CacheKey;
     CResourceReader::addMemoryResource(themeName, themeResource.data(), static_cast<int>(themeResource.size()));
@@ -529,10 +534,7 @@ TEST_F(DynamicPalette, AppDataDefaultsBuiltFromAPaletteLoadBack)
     AppDataLocal.getData(CString(CDynamicPalette::ThemeKey), stored, CDynamicPalette::CacheTag, false);
     expectSameBytes(lumo::testing::bytesOf(stored), theme);
     ThemeParam::initialValue() = theme;
-    const std::string loaded = load();
-    CResourceReader::MemoryResList.erase(themeName);
-    CResourceReader::MemoryResList.erase(cacheName);
-    ASSERT_EQ(loaded, "");
+    ASSERT_EQ(load(), "");
     EXPECT_FALSE(palette->isCacheDirty()) << "every record came from the embedded cache and the theme changed none";
     expectSameBytes(cacheBytes(), cache);
     expectSameBytes(themeBytes(), theme);
