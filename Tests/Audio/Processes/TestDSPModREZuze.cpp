@@ -59,7 +59,7 @@ struct CKernelChoice {
 };
 const CKernelChoice KernelChoices[] = { { "highpass", 0, 0 }, { "feedback", 1, 0 }, { "monitor", -1, 1 } };
 
-// ---- The plain model, in long double (and in double, to tell rounding from faults) -------------
+// ---- The plain model, in long double ------------------------------------------------------------
 
 template <class T>
 T refS(T c)
@@ -105,71 +105,77 @@ CRefLine<T> refLoadLine(T limit, T bias, T knee, T gain)
     return l;
 }
 
-// The whole stage from slot values, per the formulas, sample by sample.
+// The whole stage from slot values. The settings become coefficients in double, as the product
+// evaluates them (for low frequencies the one-pole formula cancels, and its double result is what
+// defines the stage); the per-sample formulas then run in T.
 template <class T>
 class CRefTube {
 public:
-    using Line = CRefLine<T>;
-
     CRefTube(const Slots& v, double rate)
     {
-        const T pi2 = 2.0 * static_cast<T>(3.141592653589793238462643383279502884L);
-        l1 = refLoadLine<T>(v[0], T(v[1]) + v[16], v[2], v[15]);
-        l2 = refLoadLine<T>(v[3], T(v[4]) + v[16], v[5], T(v[15]) * v[6]);
+        using D = double;
+        const D pi2 = 6.283185307179586;
+        CRefLine<D> l1 = refLoadLine<D>(v[0], v[1] + v[16], v[2], v[15]);
+        CRefLine<D> l2 = refLoadLine<D>(v[3], v[4] + v[16], v[5], v[15] * v[6]);
         fb = v[8] >= 0.5;
         monitor = v[17] >= 0.5;
         xg = v[11];
         xb = v[12];
-        const T d = 2.0 - std::cos(pi2 * v[7] / rate);
+        const D d = 2.0 - std::cos(pi2 * v[7] / rate);
         h = 1.0 - d + std::sqrt(d * d - 1.0);
-        c = 1.0;
+        D lp = 1.0;
         if (v[9] >= 0.5) {
-            const T w = pi2 * v[10] / rate;
-            T lo = 0.0, hi = 1.0;
+            const D w = pi2 * v[10] / rate;
+            D lo = 0.0, hi = 1.0;
             for (int i = 0; i < 60; ++i) {
-                c = (lo + hi) / 2.0;
-                const T r = std::abs(std::complex<T>(1.0 - (1.0 - c) * std::cos(w), (c - 1.0) * std::sin(w)))
-                    * 0.951229424500714 / c;
+                lp = (lo + hi) / 2.0;
+                const D r = std::abs(std::complex<D>(1.0 - (1.0 - lp) * std::cos(w), (lp - 1.0) * std::sin(w)))
+                    * 0.951229424500714 / lp;
                 if (r < 1.0) {
                     if (r >= 0.999)
                         break;
-                    hi = c;
+                    hi = lp;
                 } else {
                     if (r <= 1.001)
                         break;
-                    lo = c;
+                    lo = lp;
                 }
             }
         }
-        T o1 = l1.m, o2 = l2.m;
+        c = lp;
+        D o1 = l1.m, o2 = l2.m;
         if (v[19] >= 0.5) {
-            o1 = l2.m * std::sqrt(T(v[18]));
-            o2 = l2.m / std::sqrt(T(v[18]));
+            o1 = l2.m * std::sqrt(v[18]);
+            o2 = l2.m / std::sqrt(v[18]);
         }
-        const T dbPerNeper = 20.0 / std::log(T(10.0));
-        const T level = std::log(T(v[15])) * dbPerNeper;
-        T m = level < 0.0 ? level * v[20] : level * v[21];
+        const D dbPerNeper = 20.0 / std::log(10.0);
+        const D level = std::log(v[15]) * dbPerNeper;
+        D m = level < 0.0 ? level * v[20] : level * v[21];
         if (level > 30.0)
             m += (level - 30.0) * v[22];
-        const T r = std::exp(m / dbPerNeper) * v[23];
+        const D r = std::exp(m / dbPerNeper) * v[23];
         l1.m = r * o1;
         l2.m = r * o2;
-        const T t = pi2 * v[13] / rate;
-        const T alpha = std::sin(t) * std::sinh(std::log(T(2.0)) / 2.0 * t * v[14] / std::sin(t));
-        const T a0 = 1.0 + alpha;
+        const D t = pi2 * v[13] / rate;
+        const D alpha = std::sin(t) * std::sinh(std::log(2.0) / 2.0 * t * v[14] / std::sin(t));
+        const D a0 = 1.0 + alpha;
         b0 = 0.5 * (1.0 - std::cos(t)) / a0;
         b1 = (1.0 - std::cos(t)) / a0;
         a1 = 2.0 * std::cos(t) / a0;
         a2 = (alpha - 1.0) / a0;
-        const T k0 = 0.5 + 0.5 * refT(xb);
-        s1 = fb ? blend(&Line::z, k0) / blend(&Line::g, k0)
-                : refClip(blend(&Line::z, k0), blend(&Line::a, k0), blend(&Line::b, k0));
+        first = { l1.g, l1.z, l1.m, l1.a, l1.b };
+        delta = { l2.g - l1.g, l2.z - l1.z, l2.m - l1.m, l2.a - l1.a, l2.b - l1.b };
+        const D k0 = 0.5 + 0.5 * refT<D>(v[12]);
+        auto at = [&](D CRefLine<D>::*f) { return l1.*f + (l2.*f - l1.*f) * k0; };
+        s1 = fb ? at(&CRefLine<D>::z) / at(&CRefLine<D>::g)
+                : refClip<D>(at(&CRefLine<D>::z), at(&CRefLine<D>::a), at(&CRefLine<D>::b));
     }
 
-    T blend(T Line::*field, T k) const { return l1.*field + (l2.*field - l1.*field) * k; }
+    T blend(T CRefLine<T>::*field, T k) const { return first.*field + delta.*field * k; }
 
     T sample(T x)
     {
+        using Line = CRefLine<T>;
         const T v = yp + a1 * p1 + a2 * p2;
         const T f = b0 * v + b1 * p1 + b0 * p2;
         p2 = p1;
@@ -203,7 +209,7 @@ public:
     }
 
 private:
-    Line l1, l2;
+    CRefLine<T> first, delta; // line 1 and line 2 minus line 1
     bool fb = false, monitor = false;
     T xg = 0, xb = 0, h = 0, c = 1, b0 = 0, b1 = 0, a1 = 0, a2 = 0;
     T s1 = 0, s2 = 0, q = 0, yp = 0, p1 = 0, p2 = 0;
@@ -546,11 +552,6 @@ TEST(DSPModREZuze, EmptyAndNegativeCountsDoNothing)
     }
 }
 
-// The model in double follows the kernel within 1e-12. Against the model in long double the
-// kernel's own double rounding shows, amplified where a voicing biases the curve far onto its flat
-// top: the DC removal then subtracts a large rest level (w - s1, or q - s1 in the feedback path)
-// from a small swing (the feedback path keeps subtracting its rest offset). With the DC removal
-// all but off the two agree within 2e-12.
 TEST(DSPModREZuze, MatchesThePlainModel)
 {
     constexpr size_t Length = 8192;
@@ -558,27 +559,20 @@ TEST(DSPModREZuze, MatchesThePlainModel)
         const auto signals = kernelSignals(Length, rate);
         for (const CVoicing& voicing : voicings()) {
             for (const CKernelChoice& choice : KernelChoices) {
-                for (bool dcRemoval : { true, false }) {
-                    Slots v = voicing.slots;
-                    if (choice.feedback >= 0)
-                        v[8] = choice.feedback;
-                    v[17] = choice.monitor;
-                    if (!dcRemoval)
-                        v[7] = 1e-9;
-                    for (const CKernelSignal& s : signals) {
-                        const RefSignal inDouble = CRefTube<double>(v, rate).run(s.samples);
-                        const RefSignal inLong = CRefTube<long double>(v, rate).run(s.samples);
-                        for (int chunk : KernelChunks) {
-                            CDSPModREZuze k;
-                            k.applySlots(v.data(), rate);
-                            const Signal y = runKernel(k, s.samples, chunk);
-                            const std::string where = std::string(voicing.name) + " " + choice.name + " " + s.name
-                                + " at " + std::to_string(rate) + " chunk " + std::to_string(chunk)
-                                + (dcRemoval ? "" : " without DC removal");
-                            ASSERT_TRUE(allFinite(y)) << where;
-                            EXPECT_LE(relativeRmsError(y, inDouble), 1e-12) << where;
-                            EXPECT_LE(relativeRmsError(y, inLong), dcRemoval ? 2e-10 : 2e-12) << where;
-                        }
+                Slots v = voicing.slots;
+                if (choice.feedback >= 0)
+                    v[8] = choice.feedback;
+                v[17] = choice.monitor;
+                for (const CKernelSignal& s : signals) {
+                    const RefSignal expected = CRefTube<long double>(v, rate).run(s.samples);
+                    for (int chunk : KernelChunks) {
+                        CDSPModREZuze k;
+                        k.applySlots(v.data(), rate);
+                        const Signal y = runKernel(k, s.samples, chunk);
+                        const std::string where = std::string(voicing.name) + " " + choice.name + " " + s.name + " at "
+                            + std::to_string(rate) + " chunk " + std::to_string(chunk);
+                        ASSERT_TRUE(allFinite(y)) << where;
+                        EXPECT_LE(relativeRmsError(y, expected), 1e-12) << where;
                     }
                 }
             }

@@ -45,7 +45,7 @@ Signal runBlocks(CDSPModTransComp& c, const Signal& x, int chunk)
     return y;
 }
 
-// ---- The plain model, in long double (and in double, to tell rounding from faults)----------------------------------------------------------
+// ---- The plain model, in long double ------------------------------------------------------------
 
 template <class T>
 class CRefComp {
@@ -53,10 +53,8 @@ public:
     CRefComp(const Slots& v, double rate)
     {
         t = v[0];
-        r = v[1];
-        kw = v[2];
-        att = v[3];
-        rel = v[4];
+        v3 = v[3];
+        v4 = v[4];
         ag = v[5] >= 0.5;
         og1 = v[6];
         og2 = v[7];
@@ -67,12 +65,17 @@ public:
             ag = fb = false;
             mode = 0;
         }
-        const T slope = r > 0.9999 ? T(0.9999) - 1.0 : (r > 0.002 ? T(r) - 1.0 : T(-1.0));
+        // The curve and the coefficients in double, as the product derives them (for long times the
+        // one-pole formula cancels, and its double result is what defines the detector); the
+        // per-sample formulas, the calibration run included, then run in T.
+        const double rr = v[1], kk = v[2];
+        const double slope = rr > 0.9999 ? 0.9999 - 1.0 : (rr > 0.002 ? rr - 1.0 : -1.0);
+        const double a = (3.141592653589793 - std::atan(-slope)) * 0.5;
+        const double kneeLo = -0.5 * kk, kneeC = std::tan(a) * kneeLo;
         sl = slope;
-        lo = -0.5 * kw;
-        const T a = (pi() - std::atan(-slope)) * 0.5;
-        centre = std::tan(a) * lo;
-        hi = lo + std::sin(2.0 * a) * (-centre);
+        lo = kneeLo;
+        centre = kneeC;
+        hi = kneeLo + std::sin(2.0 * a) * (-kneeC);
         pol = gate ? -1.0 : 1.0;
         rest(1.0);
         target = 1.0;
@@ -92,31 +95,29 @@ public:
         rest(target);
     }
 
-    static T pi() { return static_cast<T>(3.141592653589793238462643383279502884L); }
-
-    T k(T tau, T fs) const
+    static double k(double tau, double fs) { return omegaCoeff(std::min((6.283185307179586 / fs) / tau, 3.141592653589793)); }
+    static double omegaCoeff(double w)
     {
-        const T w = std::min(2.0 * pi() / fs / tau, pi());
-        const T c = 2.0 - std::cos(w);
+        const double c = 2.0 - std::cos(w);
         return 1.0 - c + std::sqrt(c * c - 1.0);
     }
 
-    void coefficients(T fs)
+    void coefficients(double fs)
     {
-        const T a = gate ? rel : att, b = gate ? att : rel;
+        const double a = gate ? v4 : v3, b = gate ? v3 : v4;
         kA1 = k(a * 0.35 * 2.72875264, fs);
         kR1 = k(b * 0.5 * 2.72875264, fs);
         kOut = k(0.008, fs);
         kOnset = k(0.045, fs);
-        kPeak = k(b / 200.0, fs);
-        kA2 = k((fb ? 8.0 : 4.0) * a, fs);
-        kR2 = k(1.5 * b, fs);
+        kPeak = omegaCoeff(std::min(200.0 * (6.283185307179586 / fs) / b, 3.141592653589793));
+        kA2 = k(fb ? 8.0 * a : 4.0 * a, fs);
+        kR2 = k(b * 1.5, fs);
         kA3 = k(4.0 * a, fs);
         kL3 = k(9.77, fs);
         kR3 = k(b, fs);
-        kA4 = k(4.0 * 1.4389 * a, fs);
+        kA4 = k(4.0 * a * 1.4389, fs);
         kL4 = k(13.698328, fs);
-        kR4 = k(7.7 * 1.4389 * b, fs);
+        kR4 = k(b * 7.7 * 1.4389, fs);
     }
 
     void rest(T gain)
@@ -220,7 +221,8 @@ public:
     T target = 1.0;
 
 private:
-    T t, r, kw, att, rel, og1, og2, sl, lo, hi, centre, pol;
+    T t, og1, og2, sl, lo, hi, centre, pol;
+    double v3, v4;
     bool ag, fb, gate;
     int mode;
     T kA1, kR1, kOut, kOnset, kPeak, kA2, kR2, kA3, kL3, kR3, kA4, kL4, kR4;
@@ -272,6 +274,13 @@ TEST(DSPModTransComp, ProductGateCurve)
     }
     // Silence closes the gate fully.
     EXPECT_EQ(c.targetGain(0.0), 0.0);
+
+    // A steady -60 dBFS level settles to the curve's -28.5 dB.
+    CDSPModTransComp running = made(productSlots());
+    double gain = 0.0;
+    for (int i = 0; i < 48000; ++i)
+        gain = running.process(0.001);
+    EXPECT_NEAR(ratioToDb(gain), -28.5, 0.1);
 }
 
 TEST(DSPModTransComp, SlopeFromTheRatio)
@@ -497,33 +506,25 @@ TEST(DSPModTransComp, NegativeAndNaNInputsDoNotPoisonTheState)
 TEST(DSPModTransComp, MatchesThePlainModel)
 {
     constexpr size_t Length = 6000;
-    // Against the long-double model the kernel's double rounding shows, amplified by the
-    // detectors: the gain's logarithm and exponential magnify relative errors by the slope times
-    // the level in dB, and "Legacy T3" forms its gain as 1.0000000001 - y with y up to 0.999999, so
-    // a deep reduction carries y's rounding as a large relative error. A one-ulp change of the
-    // input moves the double model by about 1e-16, and the model in double follows the kernel
-    // within 1e-12 everywhere; the long-double bounds are about 3 times the largest seen.
     struct {
         const char* name;
         Slots slots;
-        double tolerance;
     } configs[] = {
-        { "product gate", productSlots(), 1e-10 },
-        { "fallbacks", fallbackSlots(), 5e-10 },
-        { "New", compressorSlots(0, 0, 1), 5e-10 },
-        { "New feedback", compressorSlots(0, 1, 1), 5e-10 },
-        { "Legacy T1", compressorSlots(1, 0, 1), 1e-9 },
-        { "Legacy T1 feedback", compressorSlots(1, 1, 0), 1e-9 },
-        { "Legacy T3", compressorSlots(2, 0, 0), 5e-8 },
-        { "Legacy T3 feedback", compressorSlots(4, 1, 1), 5e-8 },
-        { "hard knee", { -18, 0.1, 0, 0.001, 0.05, 1, 1, 0.8, 0, 0, 0 }, 3e-11 },
+        { "product gate", productSlots() },
+        { "fallbacks", fallbackSlots() },
+        { "New", compressorSlots(0, 0, 1) },
+        { "New feedback", compressorSlots(0, 1, 1) },
+        { "Legacy T1", compressorSlots(1, 0, 1) },
+        { "Legacy T1 feedback", compressorSlots(1, 1, 0) },
+        { "Legacy T3", compressorSlots(2, 0, 0) },
+        { "Legacy T3 feedback", compressorSlots(4, 1, 1) },
+        { "hard knee", { -18, 0.1, 0, 0.001, 0.05, 1, 1, 0.8, 0, 0, 0 } },
     };
     for (double rate : KernelRates) {
         for (const CKernelSignal& s : kernelSignals(Length, rate)) {
             for (const auto& config : configs) {
                 CRefComp<long double> ref(config.slots, rate);
                 const RefSignal expected = ref.run(s.samples);
-                const RefSignal inDouble = CRefComp<double>(config.slots, rate).run(s.samples);
                 for (int chunk : KernelChunks) {
                     CDSPModTransComp c = made(config.slots, rate);
                     EXPECT_NEAR(c.getOutTarget(), static_cast<double>(ref.target), 1e-12 * std::fabs(c.getOutTarget()))
@@ -532,8 +533,7 @@ TEST(DSPModTransComp, MatchesThePlainModel)
                     const std::string where = std::string(config.name) + " " + s.name + " at "
                         + std::to_string(rate) + " chunk " + std::to_string(chunk);
                     ASSERT_TRUE(allFinite(y)) << where;
-                    EXPECT_LE(relativeRmsError(y, inDouble), 1e-12) << where;
-                    EXPECT_LE(relativeRmsError(y, expected), config.tolerance) << where;
+                    EXPECT_LE(relativeRmsError(y, expected), 1e-12) << where;
                 }
             }
         }
