@@ -1247,5 +1247,236 @@ TEST_F(AudioParamRegistryActivation, TwoExchangesRestoreValuesNameAndHistory)
     EXPECT_EQ(value(gain), "8");
 }
 
+// Enumerated registries over a stored list of four presets whose "drive" items hold 1 ... 4.
+class AudioParamRegistryEnumerated : public AudioParamRegistryTest {
+protected:
+    void SetUp() override
+    {
+        AudioParamRegistryTest::SetUp();
+        CAudioParam* source = number("plugin.source.drive", "0");
+        CAudioPresetBank bank;
+        for (int i = 0; i < 4; ++i) {
+            CAudioPreset& preset = bank.presets.add();
+            preset.name = CString(("QLXT:m" + std::to_string(i)).c_str());
+            set(source, i + 1);
+            capture(preset, "drive", source);
+        }
+        store(AppDataLocal, "modes", written([&](COutputStream& out) {
+                  CAudioPresetBank::CBankList list;
+                  list.add() = bank;
+                  return CAudioPresetBank::exportList(out, list);
+              }),
+              CAudioPresetBank::ListTag);
+        drive = number("plugin.modMain.whole.drive", "5");
+        elementDrive = number("plugin.modMain.each.drive", "5");
+        whole = registry("whole", { { "hierarchy", "plugin.modMain.whole" }, { "is-enumerated", "true" },
+                                    { "store-name", "modes" }, { "id", "QLXT" } });
+        each = registry("each", { { "hierarchy", "plugin.modMain.each" }, { "is-enumerated", "true" },
+                                  { "is-element-enum", "true" }, { "store-name", "modes" }, { "id", "QLXT" } });
+        ASSERT_NE(whole, nullptr);
+        ASSERT_NE(each, nullptr);
+        ASSERT_NE(whole->getEnumBank(), nullptr);
+        collector->enableRegistries();
+        // Selectors whose default (-1) chooses no preset, so that the members keep their defaults.
+        selector = selectorOf("plugin.selector", "^whole");
+        elementSelector = selectorOf("plugin.element-selector", "^each");
+        ASSERT_EQ(whole->getMember(CString("drive")), drive);
+    }
+
+    CAudioParam* selectorOf(const char* name, const char* registryName)
+    {
+        CAudioParamInfo& info = infos.emplace_back();
+        describe(info, 1, 0, -100.0, 100.0, "-1");
+        info.isStorable = true;
+        info.registryName = CString(registryName);
+        CAudioParam* param = defined(name, info);
+        EXPECT_NE(param->getEnumRegistry(), nullptr) << name;
+        return param;
+    }
+
+    void select(CAudioParam* param, int group, int offset, const std::vector<double>& values, bool replacing,
+                const CAudioParamDist& dist = CAudioParamDist())
+    {
+        param->setElements(change(param->getInfo()->storageInfo, group, offset, values, replacing), nullptr, dist);
+    }
+
+    static Content content(CAudioParam* param)
+    {
+        CAudioParamSync sync(param, nullptr);
+        return storageContent(sync.getStorage());
+    }
+
+    CAudioParam* drive = nullptr;
+    CAudioParam* elementDrive = nullptr;
+    CAudioParam* selector = nullptr;
+    CAudioParam* elementSelector = nullptr;
+    CAudioParamRegistry* whole = nullptr;
+    CAudioParamRegistry* each = nullptr;
+};
+
+TEST_F(AudioParamRegistryEnumerated, ASelectorValueChoosesThePresetOfItsGroup)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int group, offset;
+        Content drive; // after drive was set to 9 in groups 0 and 1
+    } cases[] = {
+        { 2.5, 0, 0, { { "4" }, { "9" } } },   // half away from zero: preset 3
+        { -0.4, 0, 0, { { "1" }, { "9" } } },  // preset 0
+        { 1.49, 0, 0, { { "2" }, { "9" } } },
+        { 3, 1, 0, { { "9" }, { "4" } } },     // the change's group only
+        { 4, 0, 0, { { "5" }, { "9" } } },     // beyond the bank: reset
+        { -1, 0, 0, { { "5" }, { "9" } } },
+        { 1e300, 0, 0, { { "5" }, { "9" } } },
+        { -2.5, 1, 0, { { "9" }, {} } },       // a reset empties another group
+        { NAN, 0, 0, { { "9" }, { "9" } } },   // not finite: nothing at all
+        { inf, 0, 0, { { "9" }, { "9" } } },
+        { -inf, 0, 0, { { "9" }, { "9" } } },
+        { 2, 0, 1, { { "9" }, { "9" } } },     // not at element 0: ignored
+    };
+    for (const auto& c : cases) {
+        const std::vector<double> nine{ 9 };
+        for (int g : { 0, 1 })
+            drive->setElements(change(drive->getInfo()->storageInfo, g, 0, nine, true), nullptr, CAudioParamDist());
+        select(selector, c.group, c.offset, { c.value }, c.offset == 0);
+        EXPECT_EQ(content(drive), c.drive) << c.value << " in group " << c.group << " at " << c.offset;
+    }
+}
+
+TEST_F(AudioParamRegistryEnumerated, TheSelectorsChangeIsTheUndoStepAndCarriesTheEvents)
+{
+    CAudioParamUndoData record;
+    CAudioEventList events;
+    pendingEventLists();
+    select(selector, 0, 0, { 1 }, true, CAudioParamDist(&record, &events, false));
+    EXPECT_EQ(content(drive), (Content{ { "2" } }));
+    EXPECT_NE(record.findParamRecord(selector->getName()), nullptr);
+    EXPECT_EQ(record.findParamRecord(drive->getName()), nullptr);
+    ASSERT_EQ(events.getCount(), 2) << "the selector's event, then the preset's";
+    EXPECT_EQ(events.head->param, selector);
+    EXPECT_EQ(events.head->next->param, drive);
+    EXPECT_EQ(pendingEventLists(), 0) << "nothing queued beside the caller's list";
+}
+
+TEST_F(AudioParamRegistryEnumerated, EachElementOfAnElementSelectorChoosesForItsElement)
+{
+    const struct {
+        const char* name;
+        int offset;
+        std::vector<double> values;
+        bool replacing;
+        std::vector<std::string> drive;
+    } steps[] = {
+        { "two elements, the last replacing", 0, { 1, 2.5 }, true, { "2", "4" } },
+        { "not finite: that element stays", 1, { NAN }, false, { "2", "4" } },
+        { "beyond the bank: that element reset", 1, { 9 }, false, { "2", "5" } },
+        { "one element", 0, { 0 }, false, { "1", "5" } },
+        { "an emptied group resets it", 0, {}, true, { "5" } },
+    };
+    for (const auto& step : steps) {
+        select(elementSelector, 0, step.offset, step.values, step.replacing);
+        EXPECT_EQ(content(elementDrive), Content{ step.drive }) << step.name;
+    }
+    EXPECT_EQ(content(drive), (Content{ { "5" } })) << "the other registry's member untouched";
+}
+
+TEST_F(AudioParamRegistryEnumerated, ASelectorAmongItsOwnMembersStartsNoSecondRound)
+{
+    CAudioParam* member = number("plugin.modMain.self.drive", "5");
+    CAudioParamRegistry* self = registry("self", { { "hierarchy", "plugin.modMain.self" }, { "is-enumerated", "true" },
+                                                   { "store-name", "modes" }, { "id", "QLXT" } });
+    ASSERT_NE(self, nullptr);
+    CAudioParam* mode = selectorOf("plugin.modMain.self.mode", "^self");
+    for (CAudioParam* p : { member, mode })
+        ASSERT_TRUE(self->addParam(&p->getName(), p));
+    // The preset lacks the selector, so the activation resets it, which selects again.
+    select(mode, 0, 0, { 2 }, true);
+    EXPECT_EQ(content(member), (Content{ { "3" } }));
+    EXPECT_EQ(content(mode), (Content{ { "-1" } })) << "reset by the preset it chose";
+}
+
+TEST(AudioParamRegistryFeatures, StoredRoutingUsesFeatures)
+{
+    CAudioParamInfo info;
+    info.fullName = CString("plugin.modMain.io-params.routing");
+    info.storageInfo = CAudioParamStorageInfo();
+    info.defaultValues.setInfo(info.storageInfo);
+    // A state item: the name, then a data set of group 0 holding values.
+    auto item = [&](const std::vector<double>& values) {
+        CAudioParam param;
+        param.assignParamInfo(info, nullptr, CAudioParamDist());
+        CAudioParamChangeData record;
+        record.storageInfo = info.storageInfo;
+        record.elementCount = static_cast<int>(values.size());
+        record.isReplacing = true;
+        record.values = values.empty() ? nullptr : values.data();
+        CAudioParamStorage storage;
+        storage.setInfo(info.storageInfo);
+        storage.setElements(record);
+        const Bytes stored = written([&](COutputStream& out) {
+            if (long error = out.writeString(info.fullName))
+                return error;
+            return storage.store(out, -1);
+        });
+        CAudioPresetItem out;
+        testing::fillBuffer(out.data, stored);
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::vector<double> values;
+        bool f0, f1, f2, f3;
+    } cases[] = {
+        { "identity", { 0, 1, 2, 3 }, true, false, true, false },
+        { "zeros", { 0, 0, 0 }, false, true, false, false },
+        { "rounded to the identity", { 0.4, 1.4, 1.5 }, true, false, true, false },
+        { "half away from zero", { 0, 1, 2.5 }, true, true, true, false },
+        { "negative half", { -0.5 }, true, true, true, false },
+        { "one zero", { 0 }, false, false, false, false },
+        { "empty group", {}, false, false, false, false },
+    };
+    for (const auto& c : cases) {
+        const CAudioPresetItem stored = item(c.values);
+        EXPECT_EQ(CAudioParamRegistry::isPresetFeatureUsed(stored.data, 0), c.f0) << c.name;
+        EXPECT_EQ(CAudioParamRegistry::isPresetFeatureUsed(stored.data, 1), c.f1) << c.name;
+        EXPECT_EQ(CAudioParamRegistry::isPresetFeatureUsed(stored.data, 2), c.f2) << c.name;
+        EXPECT_EQ(CAudioParamRegistry::isPresetFeatureUsed(stored.data, 3), c.f3) << c.name;
+    }
+    // Items that do not read use nothing.
+    const CAudioPresetItem good = item({ 1, 1 });
+    const Bytes whole(good.data.getPtr(), good.data.getPtr() + good.data.getCapacity());
+    for (size_t cut : { size_t(0), size_t(3), whole.size() - 1 }) {
+        CAudioPresetItem damaged;
+        testing::fillBuffer(damaged.data, Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+        EXPECT_FALSE(CAudioParamRegistry::isPresetFeatureUsed(damaged.data, 0)) << cut;
+    }
+
+    // Compatibility: what is used must be allowed.
+    const CAudioPresetItem on = item({ 1, 1 }), off = item({ 0, 0 }), identity = item({ 0, 1 });
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const CAudioPresetItem*>> items;
+        bool none, msOnly, sidechainOnly, both;
+    } presets[] = {
+        { "nothing stored", {}, true, true, true, true },
+        { "ms pairs used", { { "ms-pairs", &on } }, false, true, false, true },
+        { "ms pairs stored off", { { "ms-pairs", &off } }, true, true, true, true },
+        { "side chain routed", { { "sidechain", &on } }, false, false, true, true },
+        { "side chain identity", { { "sidechain", &identity } }, true, true, true, true },
+        { "side chain unmuted", { { "sidechain-mute", &on }, { "sidechain", &identity } }, false, false, true, true },
+        { "both used", { { "ms-pairs", &on }, { "sidechain", &off } }, false, false, false, true },
+    };
+    for (const auto& c : presets) {
+        CMap<CString, CAudioPresetItem> items;
+        for (const auto& [key, stored] : c.items)
+            items[CString(key)] = *stored;
+        EXPECT_EQ(CAudioParamRegistry::isRoutingPresetCompatible(items, false, false), c.none) << c.name;
+        EXPECT_EQ(CAudioParamRegistry::isRoutingPresetCompatible(items, true, false), c.msOnly) << c.name;
+        EXPECT_EQ(CAudioParamRegistry::isRoutingPresetCompatible(items, false, true), c.sidechainOnly) << c.name;
+        EXPECT_EQ(CAudioParamRegistry::isRoutingPresetCompatible(items, true, true), c.both) << c.name;
+    }
+}
+
 } // namespace
 } // namespace lumo
