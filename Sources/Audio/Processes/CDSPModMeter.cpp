@@ -1,5 +1,6 @@
 #include "CDSPModMeter.h"
 
+#include "DSPOnePole.h"
 #include "NumericHelpers.h"
 
 #include <cmath>
@@ -11,9 +12,7 @@ namespace {
 // The one-pole coefficient whose -3 dB point lies at 1 / (1.362 T) Hz.
 double smoothingCoeff(double t, double rate)
 {
-    const double w = (6.283185307179586 / rate) / (t * 1.362);
-    const double d = 2.0 - std::cos(w);
-    return 1.0 - d + std::sqrt(d * d - 1.0);
+    return DSP_onePoleCoeff((6.283185307179586 / rate) / (t * 1.362));
 }
 
 } // namespace
@@ -142,48 +141,39 @@ void CDSPModMeter::analyseLevel(const double* x, const double* y, int count)
     });
 }
 
+template <bool Bias>
+inline void CDSPModMeter::compressionSteps(const double* in, int n)
+{
+    const double ki = integrationCoeff, kr = releaseCoeff, kb = biasCoeff;
+    double ms = meanSquare1, env = envelope, ext = windowExtreme, avg = biasAverage;
+    for (int i = 0; i < n; ++i) {
+        const double s = in[i] * in[i];
+        double r = s;
+        if constexpr (Bias) {
+            // Relative to the gain's long-term average before this sample.
+            r = s / avg;
+            avg += (s - avg) * kb;
+        }
+        ms += (r - ms) * ki;
+        if (env > ms)
+            env = ms;
+        else
+            env += (ms - env) * kr;
+        const double m = r < ext ? r : ext;
+        ext = env < m ? env : m;
+    }
+    meanSquare1 = ms;
+    envelope = env;
+    windowExtreme = ext;
+    biasAverage = avg;
+}
+
 void CDSPModMeter::analyseCompression(const double* x, const double* y, int count)
 {
-    if (!useBias) {
-        runWindows(x, y, count, [this](const double* in, const double*, int n) {
-            const double ki = integrationCoeff, kr = releaseCoeff;
-            double ms = meanSquare1, env = envelope, ext = windowExtreme;
-            for (int i = 0; i < n; ++i) {
-                const double s = in[i] * in[i];
-                ms += (s - ms) * ki;
-                if (env > ms)
-                    env = ms;
-                else
-                    env += (ms - env) * kr;
-                const double m = s < ext ? s : ext;
-                ext = env < m ? env : m;
-            }
-            meanSquare1 = ms;
-            envelope = env;
-            windowExtreme = ext;
-        });
-        return;
-    }
-    runWindows(x, y, count, [this](const double* in, const double*, int n) {
-        const double ki = integrationCoeff, kr = releaseCoeff, kb = biasCoeff;
-        double ms = meanSquare1, env = envelope, ext = windowExtreme, avg = biasAverage;
-        for (int i = 0; i < n; ++i) {
-            const double s = in[i] * in[i];
-            const double r = s / avg;
-            avg += (s - avg) * kb;
-            ms += (r - ms) * ki;
-            if (env > ms)
-                env = ms;
-            else
-                env += (ms - env) * kr;
-            const double m = r < ext ? r : ext;
-            ext = env < m ? env : m;
-        }
-        meanSquare1 = ms;
-        envelope = env;
-        windowExtreme = ext;
-        biasAverage = avg;
-    });
+    if (useBias)
+        runWindows(x, y, count, [this](const double* in, const double*, int n) { compressionSteps<true>(in, n); });
+    else
+        runWindows(x, y, count, [this](const double* in, const double*, int n) { compressionSteps<false>(in, n); });
 }
 
 void CDSPModMeter::analyseDifference(const double* x, const double* y, int count)

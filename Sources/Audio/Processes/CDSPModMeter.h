@@ -70,6 +70,8 @@ private:
     // Extremes are maxima in the level kind and minima otherwise.
     template <bool Max>
     void windowEnd();
+    template <bool Bias>
+    void compressionSteps(const double* in, int n);
     // Before the first setup there is no ring: nothing is analysed.
     void analyseNothing(const double*, const double*, int) {}
 

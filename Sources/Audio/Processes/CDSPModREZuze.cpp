@@ -1,5 +1,7 @@
 #include "CDSPModREZuze.h"
 
+#include "DSPOnePole.h"
+
 #include <cmath>
 
 namespace lumo {
@@ -47,8 +49,7 @@ void CDSPModREZuze::setLoadLine(int line, double limit, double bias, double knee
 
 void CDSPModREZuze::init(double sampleRate)
 {
-    const double d = 2.0 - std::cos(TwoPi * hpFreq / sampleRate);
-    hpCoeff = 1.0 - d + std::sqrt(d * d - 1.0);
+    hpCoeff = DSP_onePoleCoeff(TwoPi * hpFreq / sampleRate);
 
     if (!lpEnable) {
         lpCoeff = 1.0;

@@ -1,5 +1,6 @@
 #include "CDSPModTransComp.h"
 
+#include "DSPOnePole.h"
 #include "DSPSoftClip.h"
 #include "NumericHelpers.h"
 
@@ -18,9 +19,7 @@ constexpr double NeperPerDb = 0.11512925464970228;
 // The one-pole coefficient of a time constant tau (seconds) at rate fs.
 double coeff(double tau, double fs)
 {
-    const double w = std::fmin((TwoPi / fs) / tau, Pi);
-    const double c = 2.0 - std::cos(w);
-    return 1.0 - c + std::sqrt(c * c - 1.0);
+    return DSP_onePoleCoeff(std::fmin((TwoPi / fs) / tau, Pi));
 }
 
 } // namespace
@@ -34,9 +33,7 @@ void CDSPModTransComp::updateEnvs(double fs)
     kR1 = coeff(b * 0.5 * 2.72875264, fs);
     kOut = coeff(0.008, fs);
     kOnset = coeff(0.045, fs);
-    const double w = std::fmin(200.0 * (TwoPi / fs) / b, Pi);
-    const double c = 2.0 - std::cos(w);
-    kPeak = 1.0 - c + std::sqrt(c * c - 1.0);
+    kPeak = DSP_onePoleCoeff(std::fmin(200.0 * (TwoPi / fs) / b, Pi));
     kA2 = coeff(feedback ? 8.0 * a : 4.0 * a, fs);
     kR2 = coeff(b * 1.5, fs);
     kA3 = coeff(4.0 * a, fs);
