@@ -135,6 +135,17 @@ protected:
         return dynamic_cast<T*>(mainDef->getNamedChild(CString(name)));
     }
 
+    // A child of modMain made by tag with these attributes and its init run (the tree then owns
+    // it); the lines of init's error.
+    std::vector<std::string> initChild(const char* tag, const char* name,
+                                       const std::vector<std::pair<const char*, const char*>>& attrs, CObject*& made)
+    {
+        EXPECT_EQ(firstLine(mainDef->addChild(made, CString(tag), CString(name), false)), "");
+        for (const auto& [key, value] : attrs)
+            made->setAttribute(CString(key), CString(value), false);
+        return testing::allLines(made->init());
+    }
+
     // A node of the tests named fullName, bound as a creator binds it (owned by the fixture).
     CTestNode* makeNode(const char* fullName, const CAudioProcessDefBase* definition = nullptr, int nodeGroup = 0,
                         int nodeElement = 0)

@@ -22,11 +22,7 @@ protected:
         static int serial = 0;
         CObject* made = nullptr;
         const std::string name = "state" + std::to_string(++serial);
-        EXPECT_EQ(firstLine(mainDef->addChild(made, CString("audio:process-bypass-state"), CString(name.c_str()), false)),
-                  "");
-        for (const auto& [key, value] : attrs)
-            made->setAttribute(CString(key), CString(value), false);
-        lines = testing::allLines(made->init());
+        lines = initChild("audio:process-bypass-state", name.c_str(), attrs, made);
         return dynamic_cast<CAudioProcessBypassStateDef*>(made);
     }
 };

@@ -123,16 +123,13 @@ TEST_F(ProcessDefTest, InputComboModeIsExact)
 TEST_F(ProcessDefTest, NegativeStackIndexShiftFailsAfterTheOtherAttributes)
 {
     CObject* made = nullptr;
-    CObject* folder = CObject::SharedObject->findObject(CString("graph"));
-    ASSERT_EQ(firstLine(folder->addChild(made, CString("test:node-def"), CString("bad"), false)), "");
-    made->setAttribute(CString("stack-index-shift"), CString("-3"), false);
-    made->setAttribute(CString("input-combo-mode"), CString("max"), false);
-    made->setAttribute(CString("is-comp-input"), CString("true"), false);
-    const std::vector<std::string> lines = testing::allLines(made->init());
+    const std::vector<std::string> lines = initChild(
+        "test:node-def", "bad", { { "stack-index-shift", "-3" }, { "input-combo-mode", "max" }, { "is-comp-input", "true" } },
+        made);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Invalid stack index shift value '-3' specified.");
     EXPECT_EQ(lines[1].rfind("Sources/Audio/CAudioProcessDefBase( ", 0), 0u) << lines[1];
-    EXPECT_NE(lines[1].find(" // graph.bad"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(" // graph.modMain.bad"), std::string::npos) << lines[1];
     const auto* d = dynamic_cast<CAudioProcessDefBase*>(made);
     EXPECT_EQ(d->inputComboMode, CAudioProcessDefBase::InputComboMax);
     EXPECT_TRUE(d->isCompInput);

@@ -12,18 +12,7 @@ namespace {
 
 using namespace processtest;
 
-class ProcessLinkTest : public ProcessGraphTest {
-protected:
-    // A link made under the container with these attributes; the lines of its init's error.
-    std::vector<std::string> initLines(const char* tag, const std::vector<std::pair<const char*, const char*>>& attrs,
-                                       CObject*& made)
-    {
-        EXPECT_EQ(firstLine(mainDef->addChild(made, CString(tag), CString("probe"), false)), "");
-        for (const auto& [key, value] : attrs)
-            made->setAttribute(CString(key), CString(value), false);
-        return testing::allLines(made->init());
-    }
-};
+using ProcessLinkTest = ProcessGraphTest;
 
 TEST_F(ProcessLinkTest, FixtureLinksAreParsed)
 {
@@ -85,7 +74,7 @@ TEST_F(ProcessLinkTest, RefusalsCarryExactMessages)
     };
     for (const Case& c : cases) {
         CObject* made = nullptr;
-        const std::vector<std::string> lines = initLines("audio:process-link", c.attrs, made);
+        const std::vector<std::string> lines = initChild("audio:process-link", "probe", c.attrs, made);
         ASSERT_EQ(lines.size(), 2u) << c.name;
         EXPECT_EQ(lines[0], c.message) << c.name;
         EXPECT_EQ(lines[1].rfind("Sources/Audio/CAudioProcessLinkDef( ", 0), 0u) << c.name << ": " << lines[1];
@@ -97,7 +86,7 @@ TEST_F(ProcessLinkTest, RefusalsCarryExactMessages)
 TEST_F(ProcessLinkTest, FailedLinkKeepsWhatWasParsedBefore)
 {
     CObject* made = nullptr;
-    initLines("audio:process-link", { { "src", "modA/2" }, { "dst", "b/x" } }, made);
+    initChild("audio:process-link", "probe", { { "src", "modA/2" }, { "dst", "b/x" } }, made);
     const auto* link = dynamic_cast<CAudioProcessLinkDef*>(made);
     EXPECT_EQ(str(link->srcName), "modA");
     EXPECT_EQ(link->srcPort, 2);
@@ -108,7 +97,7 @@ TEST_F(ProcessLinkTest, FailedLinkKeepsWhatWasParsedBefore)
 TEST_F(ProcessLinkTest, LinkStateNeedsAParameter)
 {
     CObject* made = nullptr;
-    const std::vector<std::string> lines = initLines("test:link-state", {}, made);
+    const std::vector<std::string> lines = initChild("test:link-state", "probe", {}, made);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Invalid parameter name specified.");
     EXPECT_EQ(lines[1].rfind("Sources/Audio/CAudioProcessLinkStateDef( ", 0), 0u) << lines[1];

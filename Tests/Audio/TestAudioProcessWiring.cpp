@@ -10,7 +10,16 @@ namespace {
 
 using namespace processtest;
 
-using WiringTest = ProcessGraphTest;
+class WiringTest : public ProcessGraphTest {
+protected:
+    // A node without output of its own, as containers are made.
+    CTestNode* makeContainer(const char* fullName)
+    {
+        CTestNode* node = makeNode(fullName);
+        node->hasOwnOutput = false;
+        return node;
+    }
+};
 using CInputPort = CAudioProcessBase::CInputPort;
 
 // The port data objects listed by the node, without the terminator (which must be there).
@@ -129,8 +138,7 @@ TEST_F(WiringTest, DuplicateDownlinkGivesTwoObjectsAndDetachRemovesTheFirst)
 
 TEST_F(WiringTest, PassThroughRouteGivesWayToChildOutputs)
 {
-    CTestNode* container = makeNode("plugin.box");
-    container->hasOwnOutput = false;
+    CTestNode* container = makeContainer("plugin.box");
     CTestNode* child = makeNode("plugin.box.child");
     CTestNode* second = makeNode("plugin.box.second");
     CTestNode* b = makeNode("plugin.b");
@@ -186,8 +194,7 @@ TEST_F(WiringTest, PassThroughRouteGivesWayToChildOutputs)
 
 TEST_F(WiringTest, RouteCarriesThePortsChannels)
 {
-    CTestNode* container = makeNode("plugin.box");
-    container->hasOwnOutput = false;
+    CTestNode* container = makeContainer("plugin.box");
     container->sampleRate = 48000.0;
     CInputPort* port = container->getInputPort(1);
     port->channelCount = 2;
@@ -212,8 +219,7 @@ TEST_F(WiringTest, RouteCarriesThePortsChannels)
 
 TEST_F(WiringTest, LastRouteOfAnUpperPortRaisesTheConfigCount)
 {
-    CTestNode* container = makeNode("plugin.box");
-    container->hasOwnOutput = false;
+    CTestNode* container = makeContainer("plugin.box");
     CTestNode* child = makeNode("plugin.box.child");
     container->addInputRoute(3, child, 1);
     container->addInputRoute(3, child, 1);
@@ -243,8 +249,7 @@ TEST_F(WiringTest, LastRouteOfAnUpperPortRaisesTheConfigCount)
 
 TEST_F(WiringTest, DisconnectCutsTheNodesOwnConnectionsOnly)
 {
-    CTestNode* container = makeNode("plugin.box");
-    container->hasOwnOutput = false;
+    CTestNode* container = makeContainer("plugin.box");
     CTestNode* source = makeNode("plugin.box.source");
     CTestNode* child = makeNode("plugin.box.child");
     CTestNode* b = makeNode("plugin.b");
