@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
 using namespace lumo;
@@ -26,12 +27,11 @@ constexpr int CrossfadeLength = 48000;
 
 std::vector<double> signal()
 {
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<double> d(-1.0, 1.0);
     std::vector<double> v(BlockLength);
-    unsigned seed = 1;
-    for (double& x : v) {
-        seed = seed * 1664525u + 1013904223u;
-        x = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
-    }
+    for (double& x : v)
+        x = d(rng);
     return v;
 }
 
