@@ -505,6 +505,75 @@ TEST(DSPModDelay, BothTapsFadingAtOnceKeepTheirOwnSteps)
     }
 }
 
+// A line that records every store its feedback operations make, as a derived line (the
+// reverb's) sees them.
+class RecordingLine : public CDSPModDelay {
+public:
+    struct Store {
+        int count;
+        bool inlineForm;
+        bool withinOneBlock;
+    };
+
+    void processFeedback(double feedback, const double* src, const double* tap, double* out, int count) override
+    {
+        stores.push_back({ count, false, slotHolding(out, count) >= 0 });
+        CDSPModDelay::processFeedback(feedback, src, tap, out, count);
+    }
+    void processFeedbackInline(const double* src, double* out, int count) override
+    {
+        stores.push_back({ count, true, slotHolding(out, count) >= 0 });
+        CDSPModDelay::processFeedbackInline(src, out, count);
+    }
+
+    // The ring slot whose block holds [p, p + count), or -1.
+    int slotHolding(const double* p, int count) const
+    {
+        for (int i = 0; i < getSlotCount(); ++i) {
+            const double* b = getSlot(i).data();
+            if (b != nullptr && p >= b && p + count <= b + getRingLength() / getSlotCount())
+                return i;
+        }
+        return -1;
+    }
+
+    std::vector<Store> stores;
+};
+
+TEST(DSPModDelay, DerivedFeedbackOperationsStoreChunksWithinOneBlock)
+{
+    RecordingLine line;
+    CDSPBlockManager pool;
+    line.init(&pool, 384, 500, false, 0);
+    line.enableFeedback(700);
+    const int n = 5000;
+    const std::vector<double> x = noise(n, 71);
+    std::vector<double> y(n);
+    std::mt19937 rng(73);
+    std::uniform_int_distribution<int> len(1, 1000);
+    int plain = 0;
+    int faded = 0;
+    for (int t = 0; t < n;) {
+        if (t >= 2000 && !line.feedbackTap().isCrossfading() && line.feedbackTap().getDelay() == 700)
+            line.feedbackTap().setDelayAndFeedback(900, 0.25);
+        const int m = std::min(len(rng), n - t);
+        line.stores.clear();
+        line.process(x.data() + t, y.data() + t, m);
+        int stored = 0;
+        for (const RecordingLine::Store& st : line.stores) {
+            EXPECT_LE(st.count, CDSPModDelayBase::MarginSampleCount);
+            EXPECT_GE(st.count, 1);
+            EXPECT_TRUE(st.withinOneBlock) << "a store crosses a block at " << t;
+            stored += st.count;
+            (st.inlineForm ? faded : plain) += st.count;
+        }
+        EXPECT_EQ(stored, m) << "every sample stored once, by one of the two operations";
+        t += m;
+    }
+    EXPECT_EQ(faded, 500) << "the fade stores through the inline form";
+    EXPECT_EQ(plain, n - 500);
+}
+
 // Block k before the write block must be found in slot (-k) mod count after a resize.
 TEST(DSPModDelay, AResizedRingKeepsTheNewestBlocksWhereTheReadersLook)
 {
