@@ -33,21 +33,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// The undo history needs the collector, which the engine-side interface sets in the product.
-class CFuzzUndo : public CAudioParamUndo {
-public:
-    static CObject* create() { return new CFuzzUndo; }
-    long init() override
-    {
-        if (long error = CAudioParamUndo::init())
-            return error;
-        cptr<CAudioParamCollector*> found;
-        const long error = findObjectByAttr(found, CString("param-collector"), true);
-        collector = found.get();
-        return error;
-    }
-};
-
 struct Member {
     const char* key;
     int elementSize;
@@ -92,7 +77,9 @@ public:
         CConsole::setLogFileName("/dev/null");
         CObject::registerHandlers(CObject::DefHandlers);
         CObject::Creators[CString("fuzz:folder")] = CObject::CObjectCreator{ &CObject::create, &CObject::DefHandlers };
-        CObject::Creators[CString("fuzz:undo")] = CObject::CObjectCreator{ &CFuzzUndo::create, &CObject::DefHandlers };
+        // A plain history: steps are submitted, never moved across, so it needs no collector.
+        CObject::Creators[CString("fuzz:undo")] =
+            CObject::CObjectCreator{ [] { return static_cast<CObject*>(new CAudioParamUndo); }, &CObject::DefHandlers };
         CObject::Creators[CString("audio:audio-env")] = CObject::CObjectCreator{ &CAudioEnv::create, &CObject::DefHandlers };
         CObject::Creators[CString("audio:param-collector")] =
             CObject::CObjectCreator{ &CAudioParamCollector::create, &CObject::DefHandlers };
@@ -142,7 +129,7 @@ struct Instance {
         add(plugin, "audio:audio-env", "audio-env", {});
         collector = dynamic_cast<CAudioParamCollector*>(
             add(plugin, "audio:param-collector", "param-collector", { { "env", "^audio-env" } }));
-        add(plugin, "fuzz:undo", "interface-base", { { "param-collector", "^param-collector" } });
+        add(plugin, "fuzz:undo", "interface-base", {});
         master = dynamic_cast<CAudioParamRegistry*>(add(plugin, "audio:param-registry", "param-registry",
             { { "param-collector", "^param-collector" }, { "hierarchy", "plugin.modMain" }, { "is-master", "true" },
               { "id", "DRVL" }, { "param-undo", "^interface-base" }, { "preset-naming", "Master preset" },
