@@ -51,6 +51,16 @@ void exportInto(CAudioParam& param, CAudioParamSync& sync, int group, CAudioPres
     item.data.copy(blob);
 }
 
+// dist, or with a list of the activation's own in own when dist has neither a list nor
+// apply-directly: its events then go to the audio thread in one hand-over at the end.
+CAudioParamDist withOwnList(const CAudioParamDist& dist, CPtrKeeper<CAudioEventList*>& own)
+{
+    if (dist.eventList != nullptr || dist.applyDirect)
+        return dist;
+    own = new CAudioEventList;
+    return CAudioParamDist(dist.undoData, own.get(), false);
+}
+
 } // namespace
 
 void CAudioParamRegistryNameListener::onUpdate(const CUpdateData* data)
@@ -248,12 +258,8 @@ long CAudioParamRegistry::activatePresetData(const CMap<CString, CAudioPresetIte
                                              int element, bool replacing)
 {
     CSyncKeeper keeper(memberLock);
-    CAudioParamDist used = dist;
     CPtrKeeper<CAudioEventList*> own;
-    if (dist.eventList == nullptr && !dist.applyDirect) {
-        own = new CAudioEventList;
-        used.eventList = own.get();
-    }
+    const CAudioParamDist used = withOwnList(dist, own);
     const long error = applyPresetData(items, asDefaults, includePersistent, used, group, element, replacing);
     // Whatever was queued before a failure still reaches the audio thread, in one hand-over.
     if (!own.isEmpty())
@@ -323,12 +329,8 @@ long CAudioParamRegistry::activatePresetDataReset(const CAudioParamDist& dist, i
 {
     CSyncKeeper keeper(memberLock);
     processParamMap();
-    CAudioParamDist used = dist;
     CPtrKeeper<CAudioEventList*> own;
-    if (dist.eventList == nullptr && !dist.applyDirect) {
-        own = new CAudioEventList;
-        used.eventList = own.get();
-    }
+    const CAudioParamDist used = withOwnList(dist, own);
     for (auto it = params.begin(); it != params.end(); ++it) {
         CAudioParam* param = it.value();
         CAudioParamSync sync(param, nullptr);
