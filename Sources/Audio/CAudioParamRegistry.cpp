@@ -362,6 +362,7 @@ CAudioParamUndoData* CAudioParamRegistry::makeActivationRecord(int group)
     return record;
 }
 
+// After programLock is released: the undo history's lock comes before it.
 void CAudioParamRegistry::submit(CPtrKeeper<CAudioParamUndoData*>& record)
 {
     if (undo != nullptr && !record.isEmpty())
@@ -401,7 +402,6 @@ long CAudioParamRegistry::activatePreset(CInputStream& stream, bool includePersi
     if (!isPresetCompatible(preset))
         return LUMO_ERROR(0, getFullName(), "@lumostr_CAudioParamRegistry_activatePreset_IncompatiblePreset Incompatible preset.");
     CPtrKeeper<CAudioParamUndoData*> record(makeActivationRecord(group));
-    CSyncKeeper keeper(programLock);
     if (long error = applyPreset(preset, record.get(), includePersistent, group))
         return LUMO_ERROR_PASS(error, getFullName());
     submit(record);
@@ -452,10 +452,8 @@ long CAudioParamRegistry::activateBank(CInputStream& stream, bool includePersist
 
 void CAudioParamRegistry::activateFactoryPreset(int index)
 {
-    if (!isMaster)
-        return;
-    CSyncKeeper keeper(programLock);
-    if (index < 0 || index >= factoryBank->getItemCount())
+    // The factory bank never changes after start: the index needs no lock.
+    if (!isMaster || index < 0 || index >= factoryBank->getItemCount())
         return;
     CPtrKeeper<CAudioParamUndoData*> record(undo != nullptr ? new CAudioParamUndoData : nullptr);
     if (!record.isEmpty())
