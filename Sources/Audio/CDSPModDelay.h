@@ -7,7 +7,10 @@
 // weight rising from 0 at the first sample to 1 at sample N. A change asked for during a
 // crossfade waits as the tap's one queued request (a later request replaces it, a request equal
 // to the running target cancels it) and runs as the next crossfade step. While the line is
-// fresh (after init() and clear(), until the first process()) changes take effect at once.
+// fresh (after init() and clear(), until the first process()) changes take effect at once, as
+// they always do with a crossfade length of 0. The output tap carries a gain but never applies
+// it; the feedback tap's gain scales what it feeds back, and a gain change fades like a delay
+// change.
 //
 // process() works in chunks of at most MarginSampleCount samples that never cross a block, and
 // in every chunk stores before it reads: a delay of 0 passes the input through, and src may be
