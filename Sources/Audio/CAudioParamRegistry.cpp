@@ -51,6 +51,16 @@ void exportInto(CAudioParam& param, CAudioParamSync& sync, int group, CAudioPres
     item.data.copy(blob);
 }
 
+// dist, or with a list of the activation's own in own when dist has neither a list nor
+// apply-directly: its events then go to the audio thread in one hand-over at the end.
+CAudioParamDist withOwnList(const CAudioParamDist& dist, CPtrKeeper<CAudioEventList*>& own)
+{
+    if (dist.eventList != nullptr || dist.applyDirect)
+        return dist;
+    own = new CAudioEventList;
+    return CAudioParamDist(dist.undoData, own.get(), false);
+}
+
 } // namespace
 
 void CAudioParamRegistryNameListener::onUpdate(const CUpdateData* data)
@@ -248,12 +258,8 @@ long CAudioParamRegistry::activatePresetData(const CMap<CString, CAudioPresetIte
                                              int element, bool replacing)
 {
     CSyncKeeper keeper(memberLock);
-    CAudioParamDist used = dist;
     CPtrKeeper<CAudioEventList*> own;
-    if (dist.eventList == nullptr && !dist.applyDirect) {
-        own = new CAudioEventList;
-        used.eventList = own.get();
-    }
+    const CAudioParamDist used = withOwnList(dist, own);
     const long error = applyPresetData(items, asDefaults, includePersistent, used, group, element, replacing);
     // Whatever was queued before a failure still reaches the audio thread, in one hand-over.
     if (!own.isEmpty())
@@ -323,12 +329,8 @@ long CAudioParamRegistry::activatePresetDataReset(const CAudioParamDist& dist, i
 {
     CSyncKeeper keeper(memberLock);
     processParamMap();
-    CAudioParamDist used = dist;
     CPtrKeeper<CAudioEventList*> own;
-    if (dist.eventList == nullptr && !dist.applyDirect) {
-        own = new CAudioEventList;
-        used.eventList = own.get();
-    }
+    const CAudioParamDist used = withOwnList(dist, own);
     for (auto it = params.begin(); it != params.end(); ++it) {
         CAudioParam* param = it.value();
         CAudioParamSync sync(param, nullptr);
@@ -360,6 +362,7 @@ CAudioParamUndoData* CAudioParamRegistry::makeActivationRecord(int group)
     return record;
 }
 
+// After programLock is released: the undo history's lock comes before it.
 void CAudioParamRegistry::submit(CPtrKeeper<CAudioParamUndoData*>& record)
 {
     if (undo != nullptr && !record.isEmpty())
@@ -399,7 +402,6 @@ long CAudioParamRegistry::activatePreset(CInputStream& stream, bool includePersi
     if (!isPresetCompatible(preset))
         return LUMO_ERROR(0, getFullName(), "@lumostr_CAudioParamRegistry_activatePreset_IncompatiblePreset Incompatible preset.");
     CPtrKeeper<CAudioParamUndoData*> record(makeActivationRecord(group));
-    CSyncKeeper keeper(programLock);
     if (long error = applyPreset(preset, record.get(), includePersistent, group))
         return LUMO_ERROR_PASS(error, getFullName());
     submit(record);
@@ -450,10 +452,8 @@ long CAudioParamRegistry::activateBank(CInputStream& stream, bool includePersist
 
 void CAudioParamRegistry::activateFactoryPreset(int index)
 {
-    if (!isMaster)
-        return;
-    CSyncKeeper keeper(programLock);
-    if (index < 0 || index >= factoryBank->getItemCount())
+    // The factory bank never changes after start: the index needs no lock.
+    if (!isMaster || index < 0 || index >= factoryBank->getItemCount())
         return;
     CPtrKeeper<CAudioParamUndoData*> record(undo != nullptr ? new CAudioParamUndoData : nullptr);
     if (!record.isEmpty())

@@ -1342,6 +1342,26 @@ TEST_F(AudioParamRegistryEnumerated, ASelectorValueChoosesThePresetOfItsGroup)
         select(selector, c.group, c.offset, { c.value }, c.offset == 0);
         EXPECT_EQ(content(drive), c.drive) << c.value << " in group " << c.group << " at " << c.offset;
     }
+    // A change without elements chooses none: the group is reset.
+    select(selector, 1, 0, {}, true);
+    EXPECT_EQ(content(drive), (Content{ { "9" }, {} }));
+}
+
+TEST_F(AudioParamRegistryEnumerated, ARestoredSelectorChoosesAsAnEditedOne)
+{
+    select(selector, 0, 0, { 2 }, true);
+    CBuffer<unsigned char, 48> state;
+    selector->exportStorage(state, nullptr, -1);
+    const struct {
+        const char* name;
+        int group;
+    } imports[] = { { "all groups", -1 }, { "one group", 0 } };
+    for (const auto& import : imports) {
+        select(selector, 0, 0, { 0 }, true);
+        ASSERT_EQ(content(drive), (Content{ { "1" } })) << import.name;
+        ASSERT_EQ(firstLine(selector->importStorage(state, nullptr, false, CAudioParamDist(), import.group, -1, false)), "");
+        EXPECT_EQ(content(drive), (Content{ { "3" } })) << import.name;
+    }
 }
 
 TEST_F(AudioParamRegistryEnumerated, TheSelectorsChangeIsTheUndoStepAndCarriesTheEvents)
