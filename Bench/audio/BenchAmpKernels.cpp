@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using namespace lumo;
@@ -141,5 +142,65 @@ BENCHMARK_CAPTURE(BM_Meter, compression, false, true, false);
 BENCHMARK_CAPTURE(BM_Meter, compression_bias, false, true, true);
 BENCHMARK_CAPTURE(BM_Meter, difference, true, false, false);
 BENCHMARK_CAPTURE(BM_Meter, difference_bias, true, false, true);
+
+// Silence after a burst, without the anti-denormal noise in front: each kernel first takes a
+// 0.5 s burst and then 30 s of silence, and the run times further silent blocks. The
+// "subnormal" counter is 1 when the last silent block left a subnormal output or the kernel's
+// decaying state; set against the burst rows above, the times give the slowdown.
+bool isSubnormal(double v) { return std::fpclassify(v) == FP_SUBNORMAL; }
+
+template <class TRun>
+void silentTail(benchmark::State& state, TRun run, const std::function<bool()>& stateSubnormal)
+{
+    const std::vector<double> burst = signal(0.5);
+    const std::vector<double> zeros(BlockLength, 0.0);
+    std::vector<double> out(BlockLength);
+    for (size_t at = 0; at < static_cast<size_t>(Rate / 2); at += BlockLength)
+        run(burst.data() + at % burst.size(), out.data());
+    for (int i = 0; i < static_cast<int>(30 * Rate) / BlockLength; ++i)
+        run(zeros.data(), out.data());
+    for (auto _ : state) {
+        run(zeros.data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    bool subnormal = stateSubnormal();
+    for (double v : out)
+        subnormal = subnormal || isSubnormal(v);
+    state.counters["subnormal"] = subnormal ? 1 : 0;
+    perSample(state);
+}
+
+void BM_TubeSilentTail(benchmark::State& state)
+{
+    CDSPModREZuze k;
+    const std::vector<double> slots = tubeSlots(false, false);
+    k.applySlots(slots.data(), Rate);
+    silentTail(
+        state, [&](const double* in, double* out) { k.process(in, out, BlockLength); },
+        [&] { return isSubnormal(k.getS1()) || isSubnormal(k.getS2()); });
+}
+BENCHMARK(BM_TubeSilentTail);
+
+void BM_TransCompSilentTail(benchmark::State& state)
+{
+    CDSPModTransComp c;
+    c.applySlots(ProductGate, Rate, true);
+    silentTail(
+        state, [&](const double* in, double* out) { c.processBlock(in, out, BlockLength); },
+        [&] { return isSubnormal(c.getDetectorGain()) || isSubnormal(c.getOnsetAverage()); });
+}
+BENCHMARK(BM_TransCompSilentTail);
+
+void BM_MeterSilentTail(benchmark::State& state)
+{
+    CDSPModMeter m;
+    std::vector<double> ring(static_cast<size_t>(CDSPModMeter::holdLength(Rate, 30, 1.0)));
+    m.setup(Rate, 30, 1.0, 0.05, 0.5, 2.0, false, ring.data());
+    silentTail(
+        state, [&](const double* in, double*) { m.analyse(in, in, BlockLength); },
+        [&] { return isSubnormal(m.getMeanSquare()) || isSubnormal(m.getEnvelope()); });
+}
+BENCHMARK(BM_MeterSilentTail);
 
 } // namespace
