@@ -43,8 +43,14 @@ void CParamInterfaceBase::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent("unlisten-registry", &forward<&CParamInterfaceBase::onUnlistenRegistry>);
     handlers.regEvent("set-current-program", &forward<&CParamInterfaceBase::onSetCurrentProgram>);
     handlers.regEvent("rename-preset", &forward<&CParamInterfaceBase::onRenamePreset>);
+    handlers.regEvent("activate-factory-preset", &forward<&CParamInterfaceBase::onActivateFactoryPreset>);
+    handlers.regEvent("activate-preset", &forward<&CParamInterfaceBase::onActivatePreset>);
     handlers.regEvent("request-preset", &forward<&CParamInterfaceBase::onRequestPreset>);
     handlers.regEvent("request-bank", &forward<&CParamInterfaceBase::onRequestBank>);
+    handlers.regEvent("set-default-preset", &forward<&CParamInterfaceBase::onSetDefaultPreset>);
+    handlers.regEvent("activate-default-preset", &forward<&CParamInterfaceBase::onActivateDefaultPreset>);
+    handlers.regEvent("exchange-shadow-preset", &forward<&CParamInterfaceBase::onExchangeShadowPreset>);
+    handlers.regEvent("update-shadow-preset", &forward<&CParamInterfaceBase::onUpdateShadowPreset>);
 }
 
 CParamInterfaceBase::~CParamInterfaceBase()

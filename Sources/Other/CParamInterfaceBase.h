@@ -83,8 +83,14 @@ public:
     virtual long onUnlistenRegistry();
     virtual long onSetCurrentProgram();
     virtual long onRenamePreset();
+    virtual long onActivateFactoryPreset();
+    virtual long onActivatePreset();
     virtual long onRequestPreset();
     virtual long onRequestBank();
+    virtual long onSetDefaultPreset();
+    virtual long onActivateDefaultPreset();
+    virtual long onExchangeShadowPreset();
+    virtual long onUpdateShadowPreset();
 
     // The current history to one client (-1: every client).
     void updateUndoHistory(int clientId);
@@ -97,6 +103,8 @@ public:
     long getRegistry(int listenerId, CAudioParamRegistry*& registry);
     // Reads the listener id from stream first.
     long getRegistry(CInputStream& stream, CAudioParamRegistry*& registry);
+    // The registry of the request's listener id, for a request with nothing more to read.
+    long getRequestRegistry(CAudioParamRegistry*& registry);
     // Ends every edit the record opened, in ascending edit key per parameter.
     void finishParamEdits(CAudioParamUndoData* record);
 

@@ -75,6 +75,77 @@ long CParamInterfaceBase::onRenamePreset()
     return 0;
 }
 
+long CParamInterfaceBase::getRequestRegistry(CAudioParamRegistry*& registry)
+{
+    if (const long error = getRegistry(requestReader, registry))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CParamInterfaceBase::onActivateFactoryPreset()
+{
+    CAudioParamRegistry* registry = nullptr;
+    int index = 0;
+    long error = getRegistry(requestReader, registry);
+    if (error == 0)
+        error = readFields(requestReader, index);
+    if (error != 0)
+        return LUMO_ERROR_PASS(error, getFullName());
+    registry->activateFactoryPreset(index);
+    return 0;
+}
+
+long CParamInterfaceBase::onActivatePreset()
+{
+    CAudioParamRegistry* registry = nullptr;
+    int group = 0;
+    long error = getRegistry(requestReader, registry);
+    if (error == 0)
+        error = readFields(requestReader, group);
+    // The registry reads the preset from the rest of the request.
+    if (error == 0)
+        error = registry->activatePreset(requestReader, false, group);
+    if (error != 0)
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CParamInterfaceBase::onSetDefaultPreset()
+{
+    CAudioParamRegistry* registry = nullptr;
+    if (const long error = getRequestRegistry(registry))
+        return error;
+    registry->setDefaultPreset(requestReader);
+    return 0;
+}
+
+long CParamInterfaceBase::onActivateDefaultPreset()
+{
+    CAudioParamRegistry* registry = nullptr;
+    if (const long error = getRequestRegistry(registry))
+        return error;
+    registry->activateDefaultPreset();
+    return 0;
+}
+
+long CParamInterfaceBase::onExchangeShadowPreset()
+{
+    CAudioParamRegistry* registry = nullptr;
+    if (const long error = getRequestRegistry(registry))
+        return error;
+    registry->exchangeShadowPreset();
+    return 0;
+}
+
+long CParamInterfaceBase::onUpdateShadowPreset()
+{
+    CAudioParamRegistry* registry = nullptr;
+    if (const long error = getRequestRegistry(registry))
+        return error;
+    registry->updateShadowPreset();
+    return 0;
+}
+
 long CParamInterfaceBase::onRequestPreset()
 {
     CAudioParamRegistry* registry = nullptr;

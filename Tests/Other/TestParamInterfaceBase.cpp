@@ -498,5 +498,87 @@ TEST_F(RegistryRequestTest, PresetAndBankAnswers)
     EXPECT_EQ(console.take().at(0), "Acquiring bank in a non-master registry is an error.");
 }
 
+class PresetActivationTest : public RegistryRequestTest {
+protected:
+    // A preset whose gain has 33 at element 0 of group 1: every group, or group 1 alone.
+    Bytes presetWithGain(const char* name, int group = -1)
+    {
+        setElement(gain, 1, 0, 33);
+        CAudioPreset preset;
+        preset.name = CString(name);
+        gain->exportStorage(preset.items[CString("gain")].data, nullptr, group);
+        setElement(gain, 1, 0, 1);
+        return written([&](COutputStream& out) { return preset.exportData(out); });
+    }
+
+    std::string lastStep()
+    {
+        const std::string h = history();
+        const size_t bar = h.rfind('|');
+        return bar == std::string::npos ? "" : h.substr(bar + 1);
+    }
+};
+
+TEST_F(PresetActivationTest, ActivationsAreUndoStepsNamedAfterTheirKind)
+{
+    listenMaster(1);
+    const Bytes mine = presetWithGain("DRVL:Mine");
+    struct Case {
+        const char* name;
+        Bytes request;
+        bool ok;
+        std::string group1;
+        std::string step;
+    };
+    const Case cases[] = {
+        { "incompatible", ByteTable().text("activate-preset").ints({ 1, -1 }).raw(presetWithGain("XXXX:Mine")), false,
+          "1,2,3,4,5,6", "" },
+        { "damaged", ByteTable().text("activate-preset").ints({ 1, -1 }).raw(Bytes(mine.begin(), mine.end() - 3)), false,
+          "1,2,3,4,5,6", "" },
+        { "every group", ByteTable().text("activate-preset").ints({ 1, -1 }).raw(mine), true, "33,2,3,4,5,6",
+          "Preset activate@1" },
+        { "the default", ByteTable().text("activate-default-preset").i32(1), true, "1,2,3,4,5,6", "Master reset@2" },
+        { "one group, named by its number",
+          ByteTable().text("activate-preset").ints({ 1, 1 }).raw(presetWithGain("DRVL:Mine", 1)), true, "33,2,3,4,5,6",
+          "Preset activate (2)@3" },
+        // "Clean" stores nothing: every member goes back to its defaults, group 1 emptied.
+        { "a factory preset", ByteTable().text("activate-factory-preset").ints({ 1, 1 }), true, "",
+          "ROM preset activate@4" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(request(c.request), c.ok);
+        EXPECT_EQ(values(gain, 1), c.group1);
+        EXPECT_EQ(lastStep(), c.step);
+        queued(0);
+    }
+}
+
+TEST_F(PresetActivationTest, DefaultAndShadowPresets)
+{
+    listenMaster(1);
+    const Bytes mine = presetWithGain("DRVL:Mine");
+    // The default preset: taken, then activated by the reset.
+    ASSERT_TRUE(request(ByteTable().text("set-default-preset").i32(1).raw(mine)));
+    EXPECT_EQ(values(gain, 1), "1,2,3,4,5,6");
+    ASSERT_TRUE(request(ByteTable().text("activate-default-preset").i32(1)));
+    EXPECT_EQ(values(gain, 1), "33,2,3,4,5,6");
+    // A damaged default is dropped inside the registry: the request still succeeds.
+    EXPECT_TRUE(request(ByteTable().text("set-default-preset").i32(1).i32(-5)));
+
+    // A/B: B takes the live state; after an edit, exchanging brings B back, and again the edit.
+    ASSERT_TRUE(request(ByteTable().text("update-shadow-preset").i32(1)));
+    setElement(gain, 1, 0, 44);
+    ASSERT_TRUE(request(ByteTable().text("exchange-shadow-preset").i32(1)));
+    EXPECT_EQ(values(gain, 1), "33,2,3,4,5,6");
+    ASSERT_TRUE(request(ByteTable().text("exchange-shadow-preset").i32(1)));
+    EXPECT_EQ(values(gain, 1), "44,2,3,4,5,6");
+
+    // Each needs a registry listener id that names a registry.
+    for (const char* name : { "set-default-preset", "activate-default-preset", "exchange-shadow-preset",
+                              "update-shadow-preset", "activate-factory-preset", "activate-preset" })
+        EXPECT_FALSE(request(ByteTable().text(name).i32(9))) << name;
+}
+
 } // namespace
 } // namespace lumo::msgtest

@@ -363,6 +363,30 @@ TEST_F(ClientTest, ReleasingUnlistensLowerIdsFirstThenDetaches)
     EXPECT_EQ(c->getParamListeners().getCount(), 2);
 }
 
+TEST_F(ClientTest, OnlyThePresetActivationReportsTheEnginesAnswer)
+{
+    RecRegistryListener r;
+    int rid = 0;
+    client->listenRegistry(CString("plugin.param-registry"), &r, rid);
+    CAudioPreset preset;
+    struct Case {
+        const char* name;
+        int listenerId;
+        bool ok;
+    };
+    const Case cases[] = {
+        { "DRVL:Mine", rid, true },
+        { "XXXX:Mine", rid, false },
+        { "DRVL:Mine", rid + 1, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preset.name = CString(c.name);
+        EXPECT_EQ(client->activatePreset(c.listenerId, preset, -1), c.ok);
+    }
+    EXPECT_EQ(history(), "Undo history start|Preset activate@1");
+}
+
 TEST_F(ClientTest, AKnobTurnEndToEnd)
 {
     RecParamListener knob;
