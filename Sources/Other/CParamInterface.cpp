@@ -10,8 +10,15 @@ LUMO_SOURCE_FILE("Sources/Other/CParamInterface")
 namespace lumo {
 
 namespace {
-const CString ProxyEvent("process-base-data-proxy");
-const CString ProcessEvent("process-base-data");
+// Names built when used: handlers are registered while the bundle's globals are still being made.
+CString proxyEvent()
+{
+    return CString("process-base-data-proxy");
+}
+CString processEvent()
+{
+    return CString("process-base-data");
+}
 } // namespace
 
 // ---- The engine's end ----
@@ -45,7 +52,7 @@ long CParamInterfaceBaseConnector::processClientData(CMemoryReader& reader)
 void CParamInterfaceClientConnector::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
-    handlers.regEvent(ProcessEvent, &_onProcessBaseData);
+    handlers.regEvent(processEvent(), &_onProcessBaseData);
 }
 
 long CParamInterfaceClientConnector::_onProcessBaseData(CObject* object)
@@ -59,7 +66,7 @@ long CParamInterfaceClientConnector::init()
 {
     if (const long error = CObject::init())
         return LUMO_ERROR_PASS(error, getFullName());
-    listenObject(getFullName(), ProxyEvent, ProcessEvent);
+    listenObject(getFullName(), proxyEvent(), processEvent());
     return 0;
 }
 
@@ -78,7 +85,7 @@ void CParamInterfaceClientConnector::processBaseData(CParamInterfaceMessageBuffe
             pending = new CParamInterfaceMessageQueue;
         pending->add().moveFrom(message);
     }
-    if (const long error = sendEvent(ProxyEvent, false))
+    if (const long error = sendEvent(proxyEvent(), false))
         echoErrorChain(error);
 }
 
