@@ -75,10 +75,12 @@ long CParamInterfaceBase::onRenamePreset()
     return 0;
 }
 
-long CParamInterfaceBase::getRequestRegistry(CAudioParamRegistry*& registry)
+long CParamInterfaceBase::onRegistryRequest(const std::function<void(CAudioParamRegistry&)>& call)
 {
+    CAudioParamRegistry* registry = nullptr;
     if (const long error = getRegistry(requestReader, registry))
         return LUMO_ERROR_PASS(error, getFullName());
+    call(*registry);
     return 0;
 }
 
@@ -112,38 +114,23 @@ long CParamInterfaceBase::onActivatePreset()
 
 long CParamInterfaceBase::onSetDefaultPreset()
 {
-    CAudioParamRegistry* registry = nullptr;
-    if (const long error = getRequestRegistry(registry))
-        return error;
-    registry->setDefaultPreset(requestReader);
-    return 0;
+    // The registry reads the preset from the rest of the request.
+    return onRegistryRequest([this](CAudioParamRegistry& registry) { registry.setDefaultPreset(requestReader); });
 }
 
 long CParamInterfaceBase::onActivateDefaultPreset()
 {
-    CAudioParamRegistry* registry = nullptr;
-    if (const long error = getRequestRegistry(registry))
-        return error;
-    registry->activateDefaultPreset();
-    return 0;
+    return onRegistryRequest([](CAudioParamRegistry& registry) { registry.activateDefaultPreset(); });
 }
 
 long CParamInterfaceBase::onExchangeShadowPreset()
 {
-    CAudioParamRegistry* registry = nullptr;
-    if (const long error = getRequestRegistry(registry))
-        return error;
-    registry->exchangeShadowPreset();
-    return 0;
+    return onRegistryRequest([](CAudioParamRegistry& registry) { registry.exchangeShadowPreset(); });
 }
 
 long CParamInterfaceBase::onUpdateShadowPreset()
 {
-    CAudioParamRegistry* registry = nullptr;
-    if (const long error = getRequestRegistry(registry))
-        return error;
-    registry->updateShadowPreset();
-    return 0;
+    return onRegistryRequest([](CAudioParamRegistry& registry) { registry.updateShadowPreset(); });
 }
 
 long CParamInterfaceBase::onRequestPreset()

@@ -8,10 +8,7 @@ namespace {
 using testsupport::messageOf;
 using testsupport::positionless;
 
-Bytes bytesOf(const CBuffer<unsigned char, 48>& buffer)
-{
-    return Bytes(buffer.getPtr(), buffer.getPtr() + buffer.getCapacity());
-}
+using testing::bytesOf;
 
 CBuffer<unsigned char, 48>& fill(CBuffer<unsigned char, 48>& buffer, const Bytes& bytes)
 {
