@@ -245,6 +245,7 @@ protected:
         CResourceReader::addMemoryResource(CString(FactoryFile), factoryBlock.data(), static_cast<int>(factoryBlock.size()));
     }
 
+    // Every component of the element takes the value.
     static void setElement(CAudioParam* param, int group, int element, double value)
     {
         CAudioParamChangeData r;
@@ -252,7 +253,8 @@ protected:
         r.elementOffset = element;
         r.elementCount = 1;
         r.storageInfo = param->getInfo()->storageInfo;
-        r.values = &value;
+        const std::vector<double> components(static_cast<size_t>(r.storageInfo.elementSize), value);
+        r.values = components.data();
         param->setElements(r, nullptr, CAudioParamDist());
     }
 
