@@ -140,11 +140,14 @@ void CAudioProcessTerminalBase::update()
             ++i;
             continue;
         }
-        if (m.restartPending && startCrossfade(m)) {
-            ++i;
-            continue;
-        }
-        if (!m.restartPending)
+        if (m.restartPending) {
+            // A restart that cannot crossfade has already replaced the module.
+            if (startCrossfade(m)) {
+                ++i;
+                continue;
+            }
+            m.restartPending = false;
+        } else
             stopCrossfade(m);
         crossfades.erase(i);
     }
@@ -383,9 +386,20 @@ void CAudioProcessTerminalBase::processCrossfade(CModule& m)
     if (old == nullptr)
         return;
     const int outputs = std::min(module->outputCount, old->outputCount);
+    // An output without a block on either side (a source with nothing this sub-block) keeps
+    // the other side's; its fade still moves on with the others.
+    const double* newData[CAudioModule::MaxOutputs];
+    const double* oldData[CAudioModule::MaxOutputs];
     double* mixed[CAudioModule::MaxOutputs];
-    for (int k = 0; k < outputs; ++k)
+    for (int k = 0; k < outputs; ++k) {
+        newData[k] = module->outputs[k].data;
+        oldData[k] = old->outputs[k].data;
+        if (newData[k] == nullptr || oldData[k] == nullptr) {
+            mixed[k] = nullptr;
+            continue;
+        }
         mixed[k] = blockManager->allocSamples(blockLength).data();
+    }
 
     int position = 0;
     int n = blockLength;
@@ -395,23 +409,36 @@ void CAudioProcessTerminalBase::processCrossfade(CModule& m)
             c = std::min(n, m.waitSamples);
             m.waitSamples -= c;
             for (int k = 0; k < outputs; ++k)
-                std::copy_n(old->outputs[k].data + position, c, mixed[k] + position);
+                if (mixed[k] != nullptr)
+                    std::copy_n(oldData[k] + position, c, mixed[k] + position);
         } else if (m.fadeSamplesLeft > 0) {
             c = std::min(n, m.fadeSamplesLeft);
             m.fadeSamplesLeft -= c;
-            for (int k = 0; k < outputs; ++k)
-                m.fades[k].mix(mixed[k] + position, module->outputs[k].data + position,
-                               old->outputs[k].data + position, c);
+            for (int k = 0; k < outputs; ++k) {
+                if (mixed[k] != nullptr)
+                    m.fades[k].mix(mixed[k] + position, newData[k] + position, oldData[k] + position, c);
+                else
+                    m.fades[k].skip(c);
+            }
         } else {
             c = n;
             for (int k = 0; k < outputs; ++k)
-                std::copy_n(module->outputs[k].data + position, c, mixed[k] + position);
+                if (mixed[k] != nullptr)
+                    std::copy_n(newData[k] + position, c, mixed[k] + position);
         }
         n -= c;
         position += c;
     }
 
     for (int k = 0; k < module->outputCount; ++k) {
+        if (k < outputs && mixed[k] == nullptr) {
+            // Whichever side has a block passes it on unmixed.
+            if (newData[k] == nullptr) {
+                module->outputs[k].data = old->outputs[k].data;
+                old->outputs[k].data = nullptr;
+            }
+            continue;
+        }
         dspblk(module->outputs[k].data).release();
         module->outputs[k].data = k < outputs ? mixed[k] : nullptr;
     }
@@ -446,7 +473,8 @@ void CAudioProcessTerminalBase::setModuleParamUpdate(int slot, int32_t mask)
         param->storage == nullptr || !param->storage->isDefined() || param->storage->getInfo().isSingleGroup;
     for (int i = 0; i < modules.getCount(); ++i) {
         CAudioModule* module = modules[i]->module;
-        bool concerned = param->allGroups;
+        // -1 also stands for the groups from 32 on, which have no bit of their own.
+        bool concerned = param->allGroups || mask == -1;
         if (!concerned) {
             const int bit = groupless ? 0 : module->group;
             concerned = bit >= 0 && bit < 32 && ((static_cast<uint32_t>(mask) >> bit) & 1u) != 0;

@@ -31,8 +31,15 @@ public:
         }
     }
 
-    // The old signal's weight less one half at the next sample.
-    double getTerm() const { return e; }
+    // Moves on by count samples without mixing.
+    void skip(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const double following = coefficient * e - previous;
+            previous = e;
+            e = following;
+        }
+    }
 
     double e = 0.0;
     double previous = 0.0;

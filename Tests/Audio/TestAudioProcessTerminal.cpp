@@ -393,6 +393,47 @@ TEST_F(TerminalNodeTest, OutputsStopAtThirtyTwo)
     EXPECT_EQ(freeBlocks(pool), before);
 }
 
+TEST_F(TerminalNodeTest, ChannelsFromSixteenOnAreIgnored)
+{
+    CTestTerminal* t = makeTerminal("plugin.t", "modT");
+    CAudioProcessBase::CInputPort* port = t->mainInput;
+    CAudioBlock entries[3];
+    const int ids[] = { 16, 3, -1 };
+    for (int i = 0; i < 3; ++i) {
+        entries[i].id = ids[i];
+        port->channels[i].id = ids[i];
+        port->channelPtrs[i] = &entries[i];
+    }
+    port->channelCount = 3;
+    t->inputConfigChanged = true;
+    t->update();
+    ASSERT_EQ(t->modules.getCount(), 1);
+    EXPECT_EQ(t->module(0)->channel, 3);
+    EXPECT_EQ(t->module(0)->inputs[0], &port->channelPtrs[1]);
+}
+
+TEST_F(TerminalNodeTest, CrossfadePassesOnAChannelWithoutBlock)
+{
+    wire("modT", 44100.0, { descriptor(0, 0, 0) });
+    CHandSource quiet(node, 0);
+    quiet.announce(44100.0, { descriptor(1, 0, 0) });
+    auto both = [&](int length, bool quietHasBlock) {
+        quiet.publish(quietHasBlock ? length : 0, [](int, int) { return 1.0; });
+        return run(length);
+    };
+    both(64, true);
+    setParam("plugin.t.gain", 2.0);
+    both(64, true);
+    ASSERT_EQ(node->crossfades.getCount(), 2);
+    const int freeBefore = freeBlocks(node->blockManager);
+    const auto out = both(64, false);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].size(), 64u);
+    EXPECT_GT(out[0][63], 1.0);
+    EXPECT_TRUE(out[1].empty());
+    EXPECT_EQ(freeBlocks(node->blockManager), freeBefore);
+}
+
 TEST_F(TerminalNodeTest, ClearResetsModulesAndStopsCrossfades)
 {
     wire("modT", 44100.0, { descriptor(0, 0, 0) });
