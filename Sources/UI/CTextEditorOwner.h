@@ -18,6 +18,8 @@ public:
     virtual void updateClipRegions() = 0;
     // A rectangle in text coordinates (x as the lines' x, y as their tops) to draw again.
     virtual void redrawArea(const CRectangle& area) = 0;
+    // The whole view, after the text was replaced (paste, undo).
+    virtual void redrawAll() = 0;
 };
 
 } // namespace lumo

@@ -83,9 +83,11 @@ struct RecordingOwner : CTextEditorOwner {
     CViewArea* getTextLayoutArea() override { return area; }
     void updateClipRegions() override { ++clipUpdates; }
     void redrawArea(const CRectangle& r) override { redraws.push_back(r); }
+    void redrawAll() override { ++wholeRedraws; }
 
     CViewArea* area = nullptr;
     int clipUpdates = 0;
+    int wholeRedraws = 0;
     std::vector<CRectangle> redraws;
 };
 
