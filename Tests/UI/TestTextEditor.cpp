@@ -427,3 +427,254 @@ TEST_F(TextEditorTest, Cases)
 
 } // namespace
 } // namespace lumo::texttest
+
+namespace lumo::texttest {
+namespace {
+
+TEST_F(TextEditorTest, TruePositionsCrossParagraphBreaksAndClampAtTheEnds)
+{
+    auto editor = makeEditor({"abc", "", "de"});
+    const struct {
+        int paragraph, position, expectedParagraph, expectedPosition;
+    } cases[] = {
+        {0, 2, 0, 2},  {0, 3, 0, 3},  {0, 4, 1, 0}, {0, 5, 2, 0},  {0, 7, 2, 2}, {0, 99, 2, 2},
+        {2, -1, 1, 0}, {2, -2, 0, 3}, {1, -4, 0, 0}, {0, -5, 0, 0}, {5, 1, 2, 1}, {-3, 1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        int paragraph = c.paragraph, position = c.position;
+        editor->getTruePosition(paragraph, position);
+        EXPECT_EQ(std::make_pair(paragraph, position), std::make_pair(c.expectedParagraph, c.expectedPosition))
+            << c.paragraph << ", " << c.position;
+    }
+    int a = 2, posA = 1, b = 0, posB = 5;
+    editor->normalizeRange(a, posA, b, posB);
+    EXPECT_EQ(std::vector<int>({a, posA, b, posB}), std::vector<int>({2, 0, 2, 1}));
+}
+
+TEST_F(TextEditorTest, LineAtAHeight)
+{
+    auto single = makeEditor({"abc"});
+    const CLine* only = &single->getParagraph(0)->lines[0];
+    for (const double y : {-50.0, 0.0, 12.0, 400.0})
+        EXPECT_EQ(single->getLineAt(y, false), only) << y;
+
+    auto editor = makeEditor({"a", Separator, "b"});
+    editor->setParagraphSpacing(4);
+    const CLine* first = &editor->getParagraph(0)->lines[0];
+    const CLine* rule = &editor->getParagraph(1)->lines[0];
+    const CLine* last = &editor->getParagraph(2)->lines[0];
+    ASSERT_EQ(rule->top, 17);
+    ASSERT_EQ(last->top, 23);
+    const struct {
+        double y;
+        bool separators;
+        const CLine* line;
+    } cases[] = {
+        {-1, false, nullptr}, {0, false, first},  {13, false, first},  {14, false, nullptr}, {16.9, true, nullptr},
+        {17, false, nullptr}, {17, true, rule},   {19, true, rule},    {23, false, last},    {36, false, last},
+        {36.5, false, nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(editor->getLineAt(c.y, c.separators), c.line) << c.y << (c.separators ? " with separators" : "");
+}
+
+TEST_F(TextEditorTest, NearestCursorTakesHalfWidthsAndJustifiedSpaces)
+{
+    auto editor = makeEditor({"aa bb cc"});
+    editor->setIsWrapped(true);
+    editor->setTextAlignment(CTextWrapper::AlignJustify);
+    editor->setWrapWidth(6 * W); // "aa bb" (26 wide) stretched by 4 after its space
+    const CLine* line = &editor->getParagraph(0)->lines[0];
+    ASSERT_EQ(line->spaceExtra, 4);
+    const struct {
+        double x;
+        int pos;
+        double cursorX;
+    } cases[] = {
+        {-10, 0, 0},      {2.4, 0, 0},  {2.6, 1, W},      {12, 2, 2 * W},  {12.6, 3, 3 * W + 4},
+        {15, 3, 3 * W + 4}, {21.4, 3, 3 * W + 4}, {21.6, 4, 4 * W + 4}, {99, 5, 5 * W + 4},
+    };
+    for (const auto& c : cases) {
+        CCursor cursor;
+        cursor.preferredX = -7;
+        editor->getNearestCursor(c.x, line, cursor, false, false);
+        EXPECT_EQ(curOf(cursor), (Cur{0, c.pos, c.cursorX})) << c.x;
+        EXPECT_EQ(cursor.preferredX, -7);
+    }
+    CCursor none;
+    none.top = 0;
+    editor->getNearestCursor(5, nullptr, none, false, true);
+    EXPECT_EQ(none.top, -1);
+
+    // From an offset: a justified line's spaces count; a break position ends the first line.
+    CCursor cursor;
+    editor->getCursorFromOffset(0, 4, cursor, false, true, false);
+    EXPECT_EQ(curOf(cursor), (Cur{0, 4, 4 * W + 4}));
+    EXPECT_EQ(cursor.preferredX, 4 * W + 4);
+    editor->getCursorFromOffset(0, 5, cursor, false, false, true);
+    EXPECT_EQ(curOf(cursor), (Cur{0, 5, 5 * W + 4}));
+    editor->getCursorFromOffset(0, 6, cursor, false, false, true);
+    EXPECT_EQ(curOf(cursor), (Cur{H, 6, 0}));
+}
+
+TEST_F(TextEditorTest, WordDistances)
+{
+    auto editor = makeEditor({"ab cd", "ef gh"});
+    const struct {
+        int paragraph, pos, direction, expected;
+    } cases[] = {
+        {0, 0, 1, 2},  {0, 2, 1, 3},  {0, 3, 1, 2},  {0, 5, 1, 3}, {1, 5, 1, 2},
+        {0, 5, -1, -2}, {0, 3, -1, -3}, {0, 2, -1, -2}, {1, 0, -1, -3}, {0, 0, -1, -2}, {0, 3, 0, 0},
+    };
+    for (const auto& c : cases) {
+        CCursor cursor;
+        editor->getCursorFromOffset(c.paragraph, c.pos, cursor, false, false, false);
+        EXPECT_EQ(editor->getNearestSpacePos(cursor, c.direction), c.expected)
+            << c.paragraph << ", " << c.pos << " towards " << c.direction;
+    }
+    EXPECT_EQ(editor->getNearestSpacePos(CCursor(), 1), 0);
+}
+
+TEST_F(TextEditorTest, AcceptedCharacters)
+{
+    auto editor = makeEditor({""});
+    EXPECT_TRUE(editor->isCharAccepted('x'));
+    editor->setAcceptChars(CString("-19"));
+    EXPECT_EQ(editor->acceptChars.getCount(), '9' + 1);
+    const struct {
+        int code;
+        bool accepted;
+    } cases[] = {{'-', true}, {'1', true}, {'9', true}, {'2', false}, {'A', false}, {-1, false}, {0x20AC, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(editor->isCharAccepted(c.code), c.accepted) << c.code;
+    editor->setAcceptChars(CString());
+    EXPECT_TRUE(editor->isCharAccepted(0x20AC));
+}
+
+TEST_F(TextEditorTest, FocusBlurAndBlink)
+{
+    auto editor = makeEditor({"abc"});
+    editor->handleFocus(true, false);
+    EXPECT_TRUE(editor->isCursorShown);
+    EXPECT_TRUE(editor->isBlinkHeld);
+    EXPECT_EQ(curOf(editor->cursor), (Cur{0, 3, 3 * W}));
+    EXPECT_EQ(curOf(editor->selectionEnd), (Cur{0, 3, 3 * W}));
+    EXPECT_EQ(curOf(editor->selectionStart), (Cur{0, 0, 0}));
+
+    // The first tick after a focus or a key is skipped; the next ones toggle and redraw.
+    owner.redraws.clear();
+    editor->handleCursorTimer();
+    EXPECT_TRUE(editor->isCursorShown);
+    EXPECT_TRUE(owner.redraws.empty());
+    editor->handleCursorTimer();
+    EXPECT_FALSE(editor->isCursorShown);
+    EXPECT_EQ(textOf(owner.redraws), textOf({cursorRect(3 * W, 0)}));
+    editor->handleCursorTimer();
+    EXPECT_TRUE(editor->isCursorShown);
+
+    bool done = true;
+    editor->handleKeyPress(CTextEditor::KeyEscape, false, false, done);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(editor->isCancelled);
+    editor->handleFocus(false, false);
+    EXPECT_FALSE(editor->isCancelled);
+
+    editor->handleBlur();
+    EXPECT_FALSE(editor->isCursorShown);
+    EXPECT_FALSE(editor->isBlinkHeld);
+    EXPECT_EQ(editor->cursor.top, -1);
+    EXPECT_EQ(textOf(Rects(editor->selectedArea, editor->selectedArea + 3)), textOf({None, None, None}));
+
+    // A focus that selects everything on release keeps the whole text selected through a click.
+    editor->handleFocus(true, true);
+    editor->handleMousePress(7, 5, false);
+    EXPECT_EQ(curOf(editor->selectionStart), (Cur{0, 0, 0}));
+    editor->handleMouseMove(12, 5, true);
+    EXPECT_EQ(curOf(editor->selectionEnd), (Cur{0, 3, 3 * W}));
+    editor->handleMouseRelease(12, 5);
+    EXPECT_FALSE(editor->isSelectAllOnRelease);
+    EXPECT_EQ(curOf(editor->selectionEnd), (Cur{0, 3, 3 * W}));
+
+    // Read-only: focus selects nothing.
+    auto readOnly = makeEditor({"abc"});
+    readOnly->isReadOnly = true;
+    readOnly->handleFocus(true, true);
+    EXPECT_FALSE(readOnly->isSelectAllOnRelease);
+    EXPECT_EQ(readOnly->selectionEnd.top, -1);
+}
+
+TEST_F(TextEditorTest, SelectParagraphSkipsDisabledOnes)
+{
+    auto editor = makeEditor({"a", "[N/A]b", "c", "[N/A]d"});
+    EXPECT_FALSE(editor->selectParagraph(0)); // not selectable
+    editor->isParagraphSelectable = true;
+    const struct {
+        int index;
+        bool changed;
+        int selected;
+    } steps[] = {{0, true, 0}, {0, false, 0}, {1, false, 0}, {2, true, 2}, {7, true, 7}, {3, false, 7}};
+    for (const auto& s : steps) {
+        EXPECT_EQ(editor->selectParagraph(s.index), s.changed) << s.index;
+        EXPECT_EQ(editor->selectedParagraph, s.selected) << s.index;
+    }
+    editor->selectedParagraph = 1;
+    EXPECT_TRUE(editor->selectParagraph(3)); // from a disabled one, a disabled one selects none
+    EXPECT_EQ(editor->selectedParagraph, -1);
+    // Redraws: the old paragraph before the change, the new one after.
+    editor->selectedParagraph = 0;
+    owner.redraws.clear();
+    editor->selectParagraph(2);
+    EXPECT_EQ(textOf(owner.redraws), textOf({paragraphRect(0, H), paragraphRect(2 * H, H)}));
+}
+
+TEST_F(TextEditorTest, SnapshotsRestoreCursorsByLineIndex)
+{
+    auto editor = makeEditor({"ab", "cd"});
+    editor->handleMousePress(7, H + 5, false);
+    editor->makeUndoSnapshot();
+    ASSERT_EQ(editor->history.getCount(), 1);
+    EXPECT_EQ(editor->history[0].lineIndex, 1);
+    EXPECT_EQ(editor->history[0].texts.getCount(), 2);
+
+    // Into a text that lays out no lines the cursor keeps no line.
+    CUndoItem item = editor->history[0];
+    editor->setIsWrapped(true);
+    editor->setWrapWidth(0.5);
+    owner.wholeRedraws = 0;
+    editor->restoreHistoryState(item);
+    EXPECT_EQ(editor->cursor.top, -1);
+    EXPECT_EQ(owner.wholeRedraws, 1);
+
+    // A disabled paragraph comes back disabled.
+    auto disabled = makeEditor({"[N/A]x", "y"});
+    disabled->handleMousePress(5, H + 5, false);
+    disabled->makeUndoSnapshot();
+    disabled->changeParagraph(0, CString("x"));
+    bool done;
+    disabled->handleKeyPress(CTextEditor::KeyUndo, true, false, done);
+    EXPECT_TRUE(disabled->getParagraph(0)->isDisabled);
+    EXPECT_EQ(disabled->getParagraph(0)->text, "x");
+}
+
+TEST_F(TextEditorTest, PasteRedrawsTheWholeViewAndUpdateCursorFollowsARewrap)
+{
+    auto editor = makeEditor({"abc def"});
+    editor->handleMousePress(99, 5, false);
+    CClipboard::setText(CString("x"));
+    owner.wholeRedraws = 0;
+    bool done;
+    editor->handleKeyPress(CTextEditor::KeyPaste, true, false, done);
+    EXPECT_EQ(owner.wholeRedraws, 1);
+    EXPECT_EQ(curOf(editor->cursor), (Cur{0, 8, 8 * W}));
+
+    // Wrapped narrower, position 8 moves to the second line.
+    editor->setIsWrapped(true);
+    editor->setWrapWidth(5 * W);
+    editor->update();
+    editor->cursor.top = 0;
+    editor->updateCursor();
+    EXPECT_EQ(curOf(editor->cursor), (Cur{H, 8, 4 * W}));
+}
+
+} // namespace
+} // namespace lumo::texttest
