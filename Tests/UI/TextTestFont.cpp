@@ -86,6 +86,27 @@ CObject* plainObject()
 
 TextTestFont::TextTestFont(const TextFontSpec& fontSpec) : spec(fontSpec)
 {
+    registerTags();
+    TextSetFiles files{{}, "texttest/is.button", "texttest/is.icons"};
+    addResource(files.button, imageSetBytes(buttonImages()));
+    addResource(files.icons, imageSetBytes(iconImages()));
+    for (int style = 0; style < CFontObject::StyleCount; ++style) {
+        if (spec.advances[style] <= 0)
+            continue;
+        files.fonts[style] = std::string("texttest/font.") + StyleNames[style];
+        addResource(files.fonts[style], fontBytes(spec, spec.advances[style]));
+    }
+    buildTree(files);
+}
+
+TextTestFont::TextTestFont(const TextSetFiles& files)
+{
+    registerTags();
+    buildTree(files);
+}
+
+void TextTestFont::registerTags()
+{
     CObject::registerHandlers(CObject::DefHandlers);
     CFontObject::registerHandlers(handlersOf("font"));
     CImageSetObject::registerHandlers(handlersOf("imageset"));
@@ -97,7 +118,6 @@ TextTestFont::TextTestFont(const TextFontSpec& fontSpec) : spec(fontSpec)
             savedCreators()[tag] = *row;
         CObject::Creators[CString(tag)] = CObject::CObjectCreator{create, &handlersOf(tag)};
     }
-
     if (CObject::SharedObject.isEmpty()) {
         CObject* shared = new CObject;
         shared->initRoot(nullptr);
@@ -105,22 +125,19 @@ TextTestFont::TextTestFont(const TextFontSpec& fontSpec) : spec(fontSpec)
         ownsSharedTree = true;
     }
     group = CObject::SharedObject.get();
+}
 
-    addResource("texttest/is.button", imageSetBytes(buttonImages()));
-    addResource("texttest/is.icons", imageSetBytes(iconImages()));
+void TextTestFont::buildTree(const TextSetFiles& files)
+{
     CObject* sets = addObject(group, "core:object", "is", {});
-    for (const char* name : {"button", "icons"})
-        addObject(sets, "imageset", name, {{"file", "texttest/is." + std::string(name)}});
+    addObject(sets, "imageset", "button", {{"file", files.button}});
+    addObject(sets, "imageset", "icons", {{"file", files.icons}});
     CObject* fonts = addObject(group, "core:object", "font", {});
     // A font object loads its styles after its children are made, as a description makes it.
     fontObject = dynamic_cast<CFontObject*>(addObject(fonts, "font", "test", {}, false));
-    for (int style = 0; style < CFontObject::StyleCount; ++style) {
-        if (spec.advances[style] <= 0)
-            continue;
-        const std::string resource = std::string("texttest/font.") + StyleNames[style];
-        addResource(resource, fontBytes(spec, spec.advances[style]));
-        addObject(fontObject, "core:object", StyleNames[style], {{"is-font-style", "true"}, {"file", resource}});
-    }
+    for (int style = 0; style < CFontObject::StyleCount; ++style)
+        if (!files.fonts[style].empty())
+            addObject(fontObject, "core:object", StyleNames[style], {{"is-font-style", "true"}, {"file", files.fonts[style]}});
     const long error = fontObject->initChilds();
     EXPECT_EQ(error, 0);
     isError(error);

@@ -39,6 +39,14 @@ struct TextTestImage {
     int height;
 };
 
+// Where the sets come from when they are not synthetic: a resource name or a file per font
+// style ("" leaves the style out) and per image set.
+struct TextSetFiles {
+    std::array<std::string, CFontObject::StyleCount> fonts;
+    std::string button;
+    std::string icons;
+};
+
 class TextTestFont {
 public:
     static constexpr double LayerScale = 2.0;
@@ -49,6 +57,9 @@ public:
     static std::vector<TextTestImage> iconImages() { return {{"dot", 6, 6}, {"tall", 4, 20}, {"wide", 12, 8}}; }
 
     explicit TextTestFont(const TextFontSpec& spec = TextFontSpec());
+    // The same objects over sets loaded from elsewhere (the build's real fonts, for pictures);
+    // the spec then says nothing about them.
+    explicit TextTestFont(const TextSetFiles& files);
     ~TextTestFont();
     TextTestFont(const TextTestFont&) = delete;
     TextTestFont& operator=(const TextTestFont&) = delete;
@@ -62,6 +73,8 @@ public:
     double advance(int style, double uiScale) const;
 
 private:
+    void registerTags();
+    void buildTree(const TextSetFiles& files);
     void addResource(const std::string& name, std::vector<unsigned char> bytes);
     // A child with its attributes, initialised (its children loaded only when complete).
     CObject* addObject(CObject* parent, const char* tag, const char* name,
