@@ -490,7 +490,13 @@ void CTextEditor::restoreHistoryState(const CUndoItem& item)
     CLine* line = lineMap.isEmpty() ? nullptr : lineMap.begin().value();
     for (int i = 0; i < item.lineIndex && line != nullptr; ++i)
         line = line->next;
-    cursor.top = line != nullptr ? line->top : -1;
+    cursor.top = line != nullptr ? line->top : NoLine;
+    if (line != nullptr && cursor.pos > getDisplayedLength(line->paragraph)) {
+        // Laid out differently than when it was taken: the end of the line's paragraph.
+        const double preferred = cursor.preferredX;
+        getCursorFromOffset(line->paragraph, getDisplayedLength(line->paragraph), cursor, false, false, false);
+        cursor.preferredX = preferred;
+    }
     resetSelection(false);
     if (owner != nullptr)
         owner->redrawAll();
@@ -517,14 +523,22 @@ CLine* CTextEditor::getLineAt(double y, bool includeSeparators)
 CLine* CTextEditor::getCursorLine(const CCursor& at)
 {
     update();
+    // -1 marks a cursor without a line, even where centred text puts a line's top there.
+    if (at.top == NoLine)
+        return nullptr;
     const auto* node = lineMap.findNode(at.top);
-    return node != nullptr ? node->value : nullptr;
+    // A cursor left behind by changes to the text, beyond its line's paragraph, has no line.
+    if (node == nullptr || at.pos < 0 || at.pos > getDisplayedLength(node->value->paragraph))
+        return nullptr;
+    return node->value;
 }
 
 void CTextEditor::getNearestCursor(double x, const CLine* line, CCursor& out, bool redraw, bool setPreferredX)
 {
     const CCursor old = out;
-    out.top = line != nullptr ? line->top : -1;
+    out.top = line != nullptr ? line->top : NoLine;
+    out.pos = 0;
+    out.x = 0;
     if (line != nullptr) {
         const CArray<CCharacter>& items = line->characters;
         const int count = items.getCount();
@@ -583,7 +597,7 @@ void CTextEditor::getCursorFromOffset(int paragraph, int position, CCursor& out,
             pen += items[k].width + (items[k].isSpace ? found->spaceExtra : 0);
         }
     }
-    out.top = found != nullptr ? found->top : -1;
+    out.top = found != nullptr ? found->top : NoLine;
     out.pos = position;
     out.x = pen;
     if (setPreferredX)

@@ -45,6 +45,8 @@ public:
         KeyRedo = 0x7F19,
     };
     static constexpr int PageLines = 10;
+    // The top of a cursor without a line.
+    static constexpr double NoLine = -1;
     // The room of a paragraph without a length limit.
     static constexpr int UnlimitedLength = 999999999;
 

@@ -326,6 +326,11 @@ void CTextWrapper::insertParagraph(int index, const CString& text)
             ++queued;
     paragraphs.insert(index);
     assignParagraphText(index, text);
+    // The active index stays: the paragraphs it moves between show the prefix differently now.
+    if (index <= activeParagraph) {
+        queueParagraph(activeParagraph);
+        queueParagraph(activeParagraph + 1);
+    }
     renumberLinesFrom(index + 1);
     isPositionUpdateRequired = true;
 }
@@ -356,6 +361,10 @@ void CTextWrapper::deleteParagraph(int index)
             paragraphsToWrap.erase(k);
         else if (paragraphsToWrap[k] > index)
             --paragraphsToWrap[k];
+    }
+    if (index <= activeParagraph) {
+        queueParagraph(activeParagraph - 1);
+        queueParagraph(activeParagraph);
     }
     renumberLinesFrom(index);
     isPositionUpdateRequired = true;
@@ -455,10 +464,11 @@ void CTextWrapper::getFontParams(const CFont* font, double& fontAscent, double& 
 
 namespace {
 
-// Stores a setting; true when it changed beyond the epsilon.
+// Stores a setting; true when it changed beyond the epsilon. A value that is not finite is not
+// taken: line tops key the line map, which cannot order NaN.
 bool storeSetting(double& field, double value)
 {
-    if (std::fabs(field - value) <= CTextWrapper::SettingEpsilon)
+    if (!std::isfinite(value) || std::fabs(field - value) <= CTextWrapper::SettingEpsilon)
         return false;
     field = value;
     return true;
@@ -545,6 +555,13 @@ CString CTextWrapper::getDisplayedText(int index) const
     for (int k = 0; k < text.getLength(); ++k)
         shown += '*';
     return shown;
+}
+
+int CTextWrapper::getDisplayedLength(int index) const
+{
+    if (index < 0 || index >= paragraphs.getCount())
+        return 0;
+    return paragraphs[index].text.getLength() + (index == activeParagraph ? activeParagraphPrefix.getLength() : 0);
 }
 
 void CTextWrapper::wrapParagraph(int index)

@@ -65,6 +65,7 @@ public:
     void setActiveParagraph(int index);
 
     // ---- Settings ----
+    // The sizes are kept when the new value is not finite.
     // Takes the five style fonts ("regular" where a style is missing) and the line metrics.
     long setFontObject(const CFontObject* fontObject);
     void setIsWrapped(bool wrapped);
@@ -120,6 +121,12 @@ protected:
     void getFontParams(const CFont* font, double& fontAscent, double& fontDescent, double& fontCapHeight) const;
     // The stored text as shown: password stars, after the active-paragraph prefix.
     CString getDisplayedText(int index) const;
+
+public:
+    // The length of that text (0 for an index out of range).
+    int getDisplayedLength(int index) const;
+
+protected:
 
 private:
     class CLineBuilder;

@@ -342,7 +342,11 @@ const EditorCase EditorCases[] = {
 
 class TextEditorTest : public ::testing::Test {
 protected:
-    void SetUp() override { ClipboardStore::shared().clear(); }
+    void SetUp() override
+    {
+        ASSERT_EQ(font.getFailure(), "");
+        ClipboardStore::shared().clear();
+    }
     void TearDown() override { ClipboardStore::shared().clear(); }
 
     std::unique_ptr<CTextEditor> makeEditor(const std::vector<std::string>& texts)
@@ -674,6 +678,47 @@ TEST_F(TextEditorTest, PasteRedrawsTheWholeViewAndUpdateCursorFollowsARewrap)
     editor->cursor.top = 0;
     editor->updateCursor();
     EXPECT_EQ(curOf(editor->cursor), (Cur{H, 8, 4 * W}));
+}
+
+} // namespace
+} // namespace lumo::texttest
+
+namespace lumo::texttest {
+namespace {
+
+TEST_F(TextEditorTest, CursorsWithoutALine)
+{
+    // Centred text taller than its room puts the first line's top at -1: the mark of no line
+    // still means no line there.
+    auto editor = makeEditor({"a", "b"});
+    editor->setTextAlignmentV(CTextWrapper::AlignVCenter);
+    editor->setAvailableHeight(2 * H - 2);
+    ASSERT_EQ(editor->getParagraph(0)->lines[0].top, -1);
+    CCursor none;
+    EXPECT_EQ(editor->getCursorLine(none), nullptr);
+    bool done;
+    editor->handleKeyPress('x', false, false, done);
+    EXPECT_EQ(editor->getParagraph(0)->text, "a");
+
+    // A cursor left beyond its line's paragraph by changes to the text has no line.
+    auto stale = makeEditor({"abcdef"});
+    stale->handleMousePress(99, 5, false);
+    ASSERT_NE(stale->getCursorLine(stale->cursor), nullptr);
+    stale->changeParagraph(0, CString("ab"));
+    EXPECT_EQ(stale->getCursorLine(stale->cursor), nullptr);
+    stale->handleKeyPress(CTextEditor::KeyBackspace, false, false, done);
+    EXPECT_EQ(stale->getParagraph(0)->text, "ab");
+
+    // A snapshot restored into a layout where its line holds less text keeps its cursor at the
+    // end of that line's paragraph.
+    CUndoItem item;
+    item.cursor = CCursor{0, 9, 45, 45};
+    item.lineIndex = 1;
+    item.texts.add(CString("abcdefghij"));
+    item.texts.add(CString("xy"));
+    stale->restoreHistoryState(item);
+    EXPECT_EQ(curOf(stale->cursor), (Cur{H, 2, 2 * W}));
+    EXPECT_EQ(stale->cursor.preferredX, 45);
 }
 
 } // namespace

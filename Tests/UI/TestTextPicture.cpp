@@ -59,6 +59,7 @@ TEST(TextPicture, RealFontParagraphsForPeople)
     files.button = gfx("Imagesets/button.is");
     files.icons = gfx("Imagesets/checkbox.is");
     TextTestFont fonts(files);
+    ASSERT_EQ(fonts.getFailure(), "");
 
     constexpr int Width = 420;
     constexpr int Height = 300;

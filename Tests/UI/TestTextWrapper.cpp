@@ -38,6 +38,8 @@ constexpr double Scales[] = {1.0, 1.5};
 
 class TextWrapperTest : public ::testing::Test {
 protected:
+    void SetUp() override { ASSERT_EQ(font.getFailure(), ""); }
+
     // A left-aligned, unwrapped wrapper 100 wide over the synthetic font.
     std::unique_ptr<CTextWrapper> makeWrapper(double scale, CTextEditorOwner* owner = nullptr)
     {
@@ -249,6 +251,7 @@ TEST(TextWrapperFonts, MissingStylesUseRegularAndANullObjectIsRefused)
     TextFontSpec spec;
     spec.advances = {7, 0, 0, 5, 0}; // bold and regular only
     TextTestFont font(spec);
+    ASSERT_EQ(font.getFailure(), "");
     CTextWrapper wrapper(nullptr, 1.0);
     EXPECT_EQ(testsupport::positionless(testsupport::errorLines(wrapper.setFontObject(nullptr))),
               std::vector<std::string>({"Font object is empty.", "Sources/UI/CTextWrapper( n )"}));
@@ -494,6 +497,51 @@ TEST_F(TextWrapperTest, ActiveParagraphQueuesBothAndAsksTheOwnerForALayoutPass)
     wrapper->update();
     wrapper->setActiveParagraph(2);
     EXPECT_TRUE(wrapper->paragraphsToWrap.isEmpty());
+}
+
+} // namespace
+} // namespace lumo::texttest
+
+namespace lumo::texttest {
+namespace {
+
+TEST_F(TextWrapperTest, SizesThatAreNotFiniteAreNotTaken)
+{
+    auto wrapper = makeWrapper(1.0);
+    wrapper->setTextAlignmentV(CTextWrapper::AlignVCenter);
+    wrapper->setAvailableHeight(40);
+    wrapper->addParagraph(CString("a"));
+    wrapper->update();
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        wrapper->setAvailableHeight(bad);
+        wrapper->setWrapWidth(bad);
+        wrapper->setLineHeightModifier(bad);
+        wrapper->setParagraphSpacing(bad);
+        EXPECT_FALSE(wrapper->isFullUpdateRequired);
+        EXPECT_FALSE(wrapper->isPositionUpdateRequired);
+    }
+    EXPECT_EQ(wrapper->availableHeight, 40);
+    EXPECT_EQ(wrapper->wrapWidth, 100);
+    EXPECT_EQ(wrapper->getParagraph(0)->lines[0].top, std::round((40 - 13) * 0.5));
+}
+
+TEST_F(TextWrapperTest, TheActiveIndexKeepsItsPrefixInLineAcrossInsertAndDelete)
+{
+    auto wrapper = makeWrapper(1.0);
+    wrapper->activeParagraphPrefix = CString(">");
+    for (const char* text : {"a", "b", "c"})
+        wrapper->addParagraph(CString(text));
+    wrapper->setActiveParagraph(1);
+    EXPECT_EQ(linesOf(*wrapper, {"a", ">b", "c"})[1].items, ">b");
+    // The index stays 1: the prefix moves to the paragraph that now has it.
+    wrapper->insertParagraph(0, CString("new"));
+    const Lines inserted = linesOf(*wrapper, {"new", ">a", "b", "c"});
+    EXPECT_EQ(inserted[1].items, ">a");
+    EXPECT_EQ(inserted[2].items, "b");
+    wrapper->deleteParagraph(0);
+    const Lines deleted = linesOf(*wrapper, {"a", ">b", "c"});
+    EXPECT_EQ(deleted[0].items, "a");
+    EXPECT_EQ(deleted[1].items, ">b");
 }
 
 } // namespace

@@ -5,8 +5,6 @@
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <map>
 
@@ -28,6 +26,20 @@ std::map<std::string, CObject::CObjectCreator>& savedCreators()
     return rows;
 }
 
+// The first failure of the building, kept for the tests to report; the rest is dropped.
+std::string& firstFailure()
+{
+    static std::string failure;
+    return failure;
+}
+
+void note(long error)
+{
+    CString text;
+    if (isError(error, text, false) && firstFailure().empty())
+        firstFailure() = text.convertToASCII().getASCIIPtr();
+}
+
 // A layer of w x h view pixels: an opaque box, or a clear one (the space).
 void compileBox(CImage& image, int colorSlot, int w, int h, double advance, bool clear)
 {
@@ -37,16 +49,14 @@ void compileBox(CImage& image, int colorSlot, int w, int h, double advance, bool
     const long error = image.addLayer().compile(colorSlot, pixels.data(), width, height, 32, 0, 0, 0, 0,
                                                 advance * TextTestFont::LayerScale, 1, TextTestFont::LayerScale,
                                                 false, 0);
-    EXPECT_EQ(error, 0);
-    isError(error);
+    note(error);
 }
 
 std::vector<unsigned char> storedBytes(CImageSet& set)
 {
     CWriteSeqBuffer out(32768);
     const long error = set.storeSetToStream(&out);
-    EXPECT_EQ(error, 0);
-    isError(error);
+    note(error);
     CBuffer<unsigned char, 48> blob;
     out.moveToBuffer(blob);
     return std::vector<unsigned char>(blob.getPtr(), blob.getPtr() + blob.getCapacity());
@@ -86,6 +96,7 @@ CObject* plainObject()
 
 TextTestFont::TextTestFont(const TextFontSpec& fontSpec) : spec(fontSpec)
 {
+    firstFailure().clear();
     registerTags();
     TextSetFiles files{{}, "texttest/is.button", "texttest/is.icons"};
     addResource(files.button, imageSetBytes(buttonImages()));
@@ -101,6 +112,7 @@ TextTestFont::TextTestFont(const TextFontSpec& fontSpec) : spec(fontSpec)
 
 TextTestFont::TextTestFont(const TextSetFiles& files)
 {
+    firstFailure().clear();
     registerTags();
     buildTree(files);
 }
@@ -139,8 +151,7 @@ void TextTestFont::buildTree(const TextSetFiles& files)
         if (!files.fonts[style].empty())
             addObject(fontObject, "core:object", StyleNames[style], {{"is-font-style", "true"}, {"file", files.fonts[style]}});
     const long error = fontObject->initChilds();
-    EXPECT_EQ(error, 0);
-    isError(error);
+    note(error);
 }
 
 TextTestFont::~TextTestFont()
@@ -164,6 +175,11 @@ TextTestFont::~TextTestFont()
 CImage* TextTestFont::findImage(const char* setPath, const char* range)
 {
     return CImageSetObject::findImage(CString(setPath), CString(range), false);
+}
+
+const std::string& TextTestFont::getFailure() const
+{
+    return firstFailure();
 }
 
 double TextTestFont::advance(int style, double uiScale) const
@@ -194,8 +210,7 @@ CObject* TextTestFont::addObject(CObject* parent, const char* tag, const char* n
         error = child->initAttrs();
     if (error == 0 && complete)
         error = child->initChilds();
-    EXPECT_EQ(error, 0);
-    isError(error);
+    note(error);
     return child;
 }
 

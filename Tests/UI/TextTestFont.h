@@ -65,6 +65,9 @@ public:
     TextTestFont& operator=(const TextTestFont&) = delete;
 
     CFontObject* getFontObject() const { return fontObject; }
+    // The first error met while building ("" for none). The builder uses no test framework, so
+    // that fuzz targets can build the same sets.
+    const std::string& getFailure() const;
     const TextFontSpec& getSpec() const { return spec; }
     // The image of an "is.icons" or "is.button" range, as findImage gives it.
     static CImage* findImage(const char* setPath, const char* range);
