@@ -610,7 +610,6 @@ void CTextWrapper::update()
 
 void CTextWrapper::updatePositions()
 {
-    lineMap.clear();
     textWidth = 0;
     double y = 0;
     CLine* previous = nullptr;
@@ -642,6 +641,33 @@ void CTextWrapper::updatePositions()
                 paragraphs[i].lines[k].top = std::round(paragraphs[i].lines[k].top + offset);
         }
     }
+    updateLineMap();
+}
+
+void CTextWrapper::updateLineMap()
+{
+    int count = 0;
+    bool ascending = true;
+    double previousTop = 0;
+    for (int i = 0; i < paragraphs.getCount(); ++i)
+        for (int k = 0; k < paragraphs[i].lines.getCount(); ++k) {
+            const double top = paragraphs[i].lines[k].top;
+            ascending = ascending && (count == 0 || top > previousTop);
+            previousTop = top;
+            ++count;
+        }
+    if (ascending && count == lineMap.getCount()) {
+        // Same number of lines, tops rising in text order as the entries do: every entry takes
+        // its line's new top in place, which keeps the tree's order, and nothing is allocated.
+        auto entry = lineMap.begin();
+        for (int i = 0; i < paragraphs.getCount(); ++i)
+            for (int k = 0; k < paragraphs[i].lines.getCount(); ++k, ++entry) {
+                entry->key = paragraphs[i].lines[k].top;
+                entry->value = &paragraphs[i].lines[k];
+            }
+        return;
+    }
+    lineMap.clear();
     for (int i = 0; i < paragraphs.getCount(); ++i)
         for (int k = 0; k < paragraphs[i].lines.getCount(); ++k)
             lineMap[paragraphs[i].lines[k].top] = &paragraphs[i].lines[k];

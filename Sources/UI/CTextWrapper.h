@@ -133,6 +133,8 @@ private:
     void queueParagraph(int index);
     void renumberLinesFrom(int index);
     void updatePositions();
+    // Enters every line under its top; later lines win equal tops.
+    void updateLineMap();
     // x (and spaceExtra for a justified line broken at a space with spaceCount spaces left).
     void alignLine(CLine& line, double available, int spaceCount) const;
 };

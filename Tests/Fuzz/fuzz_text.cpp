@@ -109,6 +109,8 @@ void checkLines(CTextEditor& e)
         for (int k = 0; k < e.paragraphs[p].lines.getCount(); ++k) {
             const CLine& line = e.paragraphs[p].lines[k];
             TEXT_CHECK(line.prev == previous && line.paragraph == p);
+            const auto* entry = e.lineMap.findNode(line.top);
+            TEXT_CHECK(entry != nullptr && entry->value->top == line.top);
             for (const CCharacter& c : line.characters)
                 TEXT_CHECK(c.image != nullptr && c.textIndex >= 0 && c.textIndex < shownLength(e, p));
             previous = &line;

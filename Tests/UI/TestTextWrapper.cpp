@@ -336,22 +336,26 @@ TEST_F(TextWrapperTest, LineMapFindsEachLineFromItsTopToItsBottom)
         wrapper->setParagraphSpacing(3);
         wrapper->addParagraph(CString("a[BR]b"));
         wrapper->addParagraph(CString("[IMG=is.icons#tall]"));
-        wrapper->update();
-        std::vector<const CLine*> lines;
-        for (int p = 0; p < 2; ++p)
-            for (int k = 0; k < wrapper->paragraphs[p].lines.getCount(); ++k)
-                lines.push_back(&wrapper->paragraphs[p].lines[k]);
-        ASSERT_EQ(lines.size(), 3u);
-        EXPECT_EQ(wrapper->lineMap.getCount(), 3);
-        EXPECT_GT(lines[0]->top, 0);
-        for (size_t k = 0; k < lines.size(); ++k) {
-            const CLine* l = lines[k];
-            // Up to the next line's top, or the bottom for the last one.
-            const double end = k + 1 < lines.size() ? lines[k + 1]->top : l->top + l->height;
-            for (double y = l->top; y < end; y += 0.5) {
-                const auto* node = wrapper->lineMap.findNodeEqualOrSmaller(y);
-                ASSERT_NE(node, nullptr);
-                EXPECT_EQ(node->value, l) << "y " << y;
+        // Then the same number of lines at other tops, and then one line more.
+        for (const char* first : {"a[BR]b", "[IMG=is.icons#tall][BR]b", "a[BR]b[BR]c"}) {
+            SCOPED_TRACE(first);
+            wrapper->changeParagraph(0, CString(first));
+            wrapper->update();
+            std::vector<const CLine*> lines;
+            for (int p = 0; p < 2; ++p)
+                for (int k = 0; k < wrapper->paragraphs[p].lines.getCount(); ++k)
+                    lines.push_back(&wrapper->paragraphs[p].lines[k]);
+            EXPECT_EQ(wrapper->lineMap.getCount(), static_cast<int>(lines.size()));
+            EXPECT_GT(lines[0]->top, 0);
+            for (size_t k = 0; k < lines.size(); ++k) {
+                const CLine* l = lines[k];
+                // Up to the next line's top, or the bottom for the last one.
+                const double end = k + 1 < lines.size() ? lines[k + 1]->top : l->top + l->height;
+                for (double y = l->top; y < end; y += 0.5) {
+                    const auto* node = wrapper->lineMap.findNodeEqualOrSmaller(y);
+                    ASSERT_NE(node, nullptr);
+                    EXPECT_EQ(node->value, l) << "y " << y;
+                }
             }
         }
     }
