@@ -544,8 +544,10 @@ void CTextWrapper::alignLine(CLine& line, double available, int spaceCount) cons
 
 CString CTextWrapper::getDisplayedText(int index) const
 {
-    const CString& text = paragraphs[index].text;
     CString shown;
+    if (index < 0 || index >= paragraphs.getCount())
+        return shown;
+    const CString& text = paragraphs[index].text;
     if (index == activeParagraph)
         shown = activeParagraphPrefix;
     if (!isPassword) {

@@ -51,11 +51,12 @@ public:
 
     // ---- Paragraphs ----
     int addParagraph(const CString& text);
-    // The index is clamped to 0 .. count.
+    // The index is clamped to 0 .. count. Queued paragraphs stay queued; the active index stays,
+    // and the paragraphs it moves between are queued.
     void insertParagraph(int index, const CString& text);
     // False for an index out of range or a text equal to the stored one.
     bool changeParagraph(int index, const CString& text);
-    // An index out of range is ignored. activeParagraph and the queue are not adjusted.
+    // An index out of range is ignored. As insertParagraph for the queue and the active index.
     void deleteParagraph(int index);
     void clearParagraphs();
     // Runs update; emptyParagraph for an index out of range.
@@ -65,9 +66,10 @@ public:
     void setActiveParagraph(int index);
 
     // ---- Settings ----
-    // The sizes are kept when the new value is not finite.
-    // Takes the five style fonts ("regular" where a style is missing) and the line metrics.
+    // Takes the five style fonts ("regular" where a style is missing) and the line metrics;
+    // "Font object is empty." for null.
     long setFontObject(const CFontObject* fontObject);
+    // These compare within SettingEpsilon; a size that is not finite is not taken.
     void setIsWrapped(bool wrapped);
     void setTextAlignment(ETextAlignment alignment);
     void setTextAlignmentV(ETextAlignmentV alignment);
@@ -80,6 +82,11 @@ public:
     // ---- Layout ----
     void update();
     void getTextSize(double& width, double& height);
+
+    // The stored text as shown: password stars, after the active-paragraph prefix ("" for an
+    // index out of range); and its length.
+    CString getDisplayedText(int index) const;
+    int getDisplayedLength(int index) const;
 
     // False for the separator line and for a disabled item; true otherwise (an empty item too).
     static bool getItemEnabled(const CString& item);
@@ -119,14 +126,6 @@ protected:
     void assignParagraphText(int index, const CString& text);
     void wrapParagraph(int index);
     void getFontParams(const CFont* font, double& fontAscent, double& fontDescent, double& fontCapHeight) const;
-    // The stored text as shown: password stars, after the active-paragraph prefix.
-    CString getDisplayedText(int index) const;
-
-public:
-    // The length of that text (0 for an index out of range).
-    int getDisplayedLength(int index) const;
-
-protected:
 
 private:
     class CLineBuilder;
