@@ -131,7 +131,8 @@ private:
     // A position of the stored text in the given text.
     int getGivenPos(int index, int pos) const;
     void redraw(const CRectangle& area);
-    void moveVertically(int lines, bool toLastLine);
+    // Up or Down by that many lines; at the first (last) line to its start (end).
+    void moveVertically(int lines, bool down);
 };
 
 } // namespace lumo
