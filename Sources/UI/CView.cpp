@@ -440,8 +440,9 @@ void CView::changeClipRegion(int index, const CRectangle& area)
     rounded.importRound(area);
     CViewClipRegion& region = *clipRegions[index];
     region.requestedArea = rounded;
-    region.requestedArea.x = static_cast<int16_t>(rounded.x + roundViaTenth(getDrawOriginX()));
-    region.requestedArea.y = static_cast<int16_t>(rounded.y + roundViaTenth(getDrawOriginY()));
+    // The position as last reported, which the full-area region follows too.
+    region.requestedArea.x = static_cast<int16_t>(rounded.x + roundViaTenth(totalArea.x));
+    region.requestedArea.y = static_cast<int16_t>(rounded.y + roundViaTenth(totalArea.y));
     region.doUpdate();
 }
 

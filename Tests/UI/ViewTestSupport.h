@@ -14,6 +14,10 @@
 #include "ViewAreaSupport.h"
 #include "WindowManagerFixture.h"
 
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +63,94 @@ inline void fillRendererHandlers(CObjectHandlers& handlers)
     handlers.regEvent(CString("content-ready"), &onContentReady);
     handlers.regEvent(CString("update-window-bounds"), &onUpdateWindowBounds);
     handlers.regEvent(CString("focus-lost"), &onFocusLost);
+}
+
+// A view that fills its full area with the ramp of the look being drawn (or, when asked, with
+// its first colour as resolved for the frame); its colours follow its name unless set.
+class CPaintView : public CView {
+public:
+    static CObject* create() { return new CPaintView; }
+
+    long init() override
+    {
+        if (long error = CView::init())
+            return error;
+        unsigned hash = 2166136261u;
+        for (char c : str(getFullName()))
+            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        looks[0].assignLinear(hash & 0xff, (hash >> 8) & 0xff, (hash >> 16) & 0xff);
+        looks[1].assignLinear(255 - (hash & 0xff), 255 - ((hash >> 8) & 0xff), (hash >> 24) & 0xff);
+        return 0;
+    }
+
+    void draw(const CSector& sector) const override
+    {
+        ++draws;
+        const CColor* ramp = useDrawColor ? getDrawColor(sector, 0) : &looks[getDrawLook(sector)];
+        drawFilledRect(sector, getFullAreaIndex(), ramp, shade);
+    }
+
+    void setBrushSetForTest(const CBrushSet* set) { brushSet = set; }
+
+    CColor looks[2];
+    int shade = 255;
+    bool useDrawColor = false;
+    // Counted from every drawing thread.
+    mutable std::atomic<int> draws{0};
+};
+
+// A sector of the window at (column, row), its whole area dirty, drawing into its own raster,
+// which starts filled with one grey.
+inline std::unique_ptr<CSector> makeSector(int column, int row, unsigned char background = 40)
+{
+    CSector* made = nullptr;
+    const long error = CSector::create(made);
+    EXPECT_EQ(error, 0);
+    isError(error);
+    std::unique_ptr<CSector> sector(made);
+    sector->getIndex() = CPointInt{column, row};
+    sector->getArea() = CRectangleInt{column * CSector::SectorSize, row * CSector::SectorSize, CSector::SectorSize,
+                                      CSector::SectorSize};
+    sector->getLocalDirtyArea() = CRectangleInt{0, 0, CSector::SectorSize, CSector::SectorSize};
+    CLinearBitmap& raster = sector->getDrawingRaster();
+    std::memset(raster.getPixels(), background, static_cast<size_t>(raster.getStride()) * raster.getHeight());
+    sector->setTargetRaster(&raster);
+    return sector;
+}
+
+// The raster's merge of one byte toward another: (d 65536 + w (s - d) + 32768) >> 16, with
+// the weight rounded from 65536 × opacity.
+inline unsigned char mergedByte(unsigned char d, unsigned char s, double opacity)
+{
+    const long w = std::lround(65536.0 * opacity);
+    if (w >= 65536)
+        return s;
+    return static_cast<unsigned char>((d * 65536L + w * (s - d) + 32768L) >> 16);
+}
+
+// A copy of a raster's pixels for building expectations.
+inline void copyRaster(const CLinearBitmap& from, CLinearBitmap& to)
+{
+    to.resize(from.getWidth(), from.getHeight());
+    to.copyFrom(from);
+}
+
+// Sets the three colour bytes of the pixels of a rectangle (sector-local) through a function
+// of the old ones.
+template <class F>
+void forPixels(CLinearBitmap& raster, int x, int y, int w, int h, F change)
+{
+    for (int j = y; j < y + h; ++j)
+        for (int i = x; i < x + w; ++i)
+            change(raster.pixelAt(i, j));
+}
+
+inline void writeSnapshot(const std::string& suite, const std::string& name, const CLinearBitmap& raster)
+{
+    std::string error;
+    EXPECT_TRUE(writePng(testsupport::snapshotPath(suite, name + ".png"), raster.getPixels(), raster.getWidth(),
+                         raster.getHeight(), raster.getStride(), PngPixels::Rgbx, &error))
+        << error;
 }
 
 class ViewTest : public wmtest::WindowManagerTest {
