@@ -372,7 +372,12 @@ void CView::drawAll(CSector& sector)
     CLinearBitmap* target = sector.getTargetRaster();
     if (target == nullptr)
         return;
-    const CRectangleInt dirty = sector.getLocalDirtyArea();
+    // Every service keeps within the visible region, so the copies and merges need cover only
+    // its part of the dirty area: outside it the scratch rasters equal the target, and merging
+    // equal bytes changes nothing. A sector where the view shows nothing costs nothing.
+    CRectangleInt dirty;
+    if (!getSectorDrawArea(sector, 0, dirty) || dirty.width <= 0 || dirty.height <= 0)
+        return;
     const bool translucent = cumulativeOpacity < OpaqueOpacity;
     CLinearBitmap* working = target;
     if (translucent) {
