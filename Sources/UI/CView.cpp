@@ -275,7 +275,7 @@ long CView::handleVisibilityUpdate()
     if (windowManager == nullptr)
         return 0;
     const CHIDInfo& hid = windowManager->getHIDInfo();
-    if (windowManager->getViewAt(hid.lastX, hid.lastY, false) == static_cast<CViewInterface*>(this))
+    if (windowManager->getViewAt(hid.x, hid.y, false) == static_cast<CViewInterface*>(this))
         if (long error = windowManager->setHoverView(this))
             return LUMO_ERROR_PASS(error, getFullName());
     return 0;
