@@ -87,6 +87,8 @@ void CAudioParam::distribute(const CAudioParamChangeData& record, CAudioParamSyn
         dist.eventList->append(new CAudioEvent(this, record));
     else if (collector != nullptr)
         collector->addEvent(this, record, dist.applyDirect);
+    if (enumRegistry != nullptr)
+        enumRegistry->updateEnumPresets(record, dist);
 
     if (collector != nullptr) {
         CAudioParamUpdateData update;

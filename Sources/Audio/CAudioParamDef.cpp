@@ -3,6 +3,7 @@
 #include "CAppDataGlobal.h"
 #include "CAppDataLocal.h"
 #include "CAudioParamConverterEnum.h"
+#include "CAudioParamRegistry.h"
 #include "CAudioPresetBank.h"
 #include "CMemoryReader.h"
 #include "ErrorCodes.h"
@@ -126,9 +127,8 @@ long CAudioParamDef::readStateList(const CString& text)
 
 void CAudioParamDef::addListState(const CString& presetName)
 {
-    // The preset name is the registry's id, a colon and the visible name.
-    const int colon = presetName.findChar(':');
-    const CString visibleName = colon >= 0 ? presetName.substr(colon + 1) : presetName;
+    CString ignoredId, visibleName;
+    CAudioParamRegistry::separateIdAndName(presetName, ignoredId, visibleName);
     CStructArray<CString, 32> pieces;
     visibleName.split(pieces, ';', true, true);
     if (pieces.isEmpty()) {

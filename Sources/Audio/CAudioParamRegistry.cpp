@@ -8,9 +8,14 @@
 #include "CAudioParamSync.h"
 #include "CAudioParamUndo.h"
 #include "CAudioParamUpdateData.h"
+#include "CAudioRoutingInfoProvider.h"
 #include "CMemoryReader.h"
 #include "CSyncKeeper.h"
 #include "ErrorCodes.h"
+#include "NumericHelpers.h"
+
+#include <algorithm>
+#include <cmath>
 
 LUMO_SOURCE_FILE("Sources/Audio/CAudioParamRegistry")
 
@@ -44,6 +49,16 @@ void exportInto(CAudioParam& param, CAudioParamSync& sync, int group, CAudioPres
     CBuffer<unsigned char, 48> blob;
     param.exportStorage(blob, &sync, group);
     item.data.copy(blob);
+}
+
+// dist, or with a list of the activation's own in own when dist has neither a list nor
+// apply-directly: its events then go to the audio thread in one hand-over at the end.
+CAudioParamDist withOwnList(const CAudioParamDist& dist, CPtrKeeper<CAudioEventList*>& own)
+{
+    if (dist.eventList != nullptr || dist.applyDirect)
+        return dist;
+    own = new CAudioEventList;
+    return CAudioParamDist(dist.undoData, own.get(), false);
 }
 
 } // namespace
@@ -238,31 +253,36 @@ bool CAudioParamRegistry::isParamStorable(CAudioParamSync& sync, bool includePer
     return info->isStorable || (includePersistent && info->isPersistent) || (isGlobalParamStorable && info->isGlobal);
 }
 
-long CAudioParamRegistry::activatePresetData(const CMap<CString, CAudioPresetItem>& items, bool includePersistent,
-                                             bool asDefaults)
+long CAudioParamRegistry::activatePresetData(const CMap<CString, CAudioPresetItem>& items, bool asDefaults,
+                                             bool includePersistent, const CAudioParamDist& dist, int group,
+                                             int element, bool replacing)
 {
-    CPtrKeeper<CAudioEventList*> events(new CAudioEventList);
-    long error;
-    {
-        CSyncKeeper keeper(memberLock);
-        error = applyPresetData(items, includePersistent, asDefaults, CAudioParamDist(nullptr, events.get(), false));
-    }
+    CSyncKeeper keeper(memberLock);
+    CPtrKeeper<CAudioEventList*> own;
+    const CAudioParamDist used = withOwnList(dist, own);
+    const long error = applyPresetData(items, asDefaults, includePersistent, used, group, element, replacing);
     // Whatever was queued before a failure still reaches the audio thread, in one hand-over.
-    collector->attachEventList(events);
+    if (!own.isEmpty())
+        collector->attachEventList(own);
+    processParamMap();
     return error;
 }
 
-long CAudioParamRegistry::applyPresetData(const CMap<CString, CAudioPresetItem>& items, bool includePersistent,
-                                          bool asDefaults, const CAudioParamDist& dist)
+long CAudioParamRegistry::collectTargets(const CMap<CString, CAudioPresetItem>& items, bool includePersistent,
+                                         const CAudioParamDist& dist, CArray<CRegItem, 16>& targets)
 {
     processParamMap();
-    // Every item is read on trial before any member takes one: a damaged preset changes nothing.
-    CArray<CRegItem, 16> targets;
     for (auto it = items.begin(); it != items.end(); ++it) {
         auto* node = params.findNode(it.key());
-        CAudioParam* param = node != nullptr ? node->value : collector->getParam(hierarchyPrefix + it.key());
-        if (node == nullptr)
-            params[it.key()] = param;
+        if (node == nullptr) {
+            // Made and offered by the collector when the registries are enabled.
+            collector->getParam(hierarchyPrefix + it.key());
+            processParamMap();
+            node = params.findNode(it.key());
+            if (node == nullptr)
+                continue;
+        }
+        CAudioParam* param = node->value;
         CAudioParamSync sync(param, nullptr);
         if (!param->forceDefined(nameRemaps, sync, dist) || !isParamStorable(sync, includePersistent))
             continue;
@@ -270,23 +290,216 @@ long CAudioParamRegistry::applyPresetData(const CMap<CString, CAudioPresetItem>&
             return LUMO_ERROR_PASS(error, getFullName());
         targets.add(CRegItem{ param, &it.key() });
     }
+    return 0;
+}
+
+long CAudioParamRegistry::applyPresetData(const CMap<CString, CAudioPresetItem>& items, bool asDefaults,
+                                          bool includePersistent, const CAudioParamDist& dist, int group,
+                                          int element, bool replacing)
+{
+    processParamMap();
+    CArray<CAudioParam*, 16> unseen;
+    if (!asDefaults)
+        for (auto it = params.begin(); it != params.end(); ++it)
+            if (items.findNode(it.key()) == nullptr)
+                unseen.add(it.value());
+    // Every item is read on trial before any member takes one: a damaged preset changes nothing.
+    CArray<CRegItem, 16> targets;
+    if (long error = collectTargets(items, includePersistent, dist, targets))
+        return error;
     for (const CRegItem& target : targets) {
         CAudioParamSync sync(target.param, nullptr);
         const CAudioPresetItem& item = items.findNode(*target.fullName)->value;
-        if (long error = target.param->importStorage(item.data, &sync, asDefaults, dist, -1, -1, true))
+        if (long error = target.param->importStorage(item.data, &sync, asDefaults, dist, group, element, replacing))
             return LUMO_ERROR_PASS(error, getFullName());
     }
     if (asDefaults)
         return 0;
-    for (auto it = params.begin(); it != params.end(); ++it) {
-        if (items.findNode(it.key()) != nullptr)
-            continue;
-        CAudioParam* param = it.value();
+    for (CAudioParam* param : unseen) {
         CAudioParamSync sync(param, nullptr);
         if (param->forceDefined(nameRemaps, sync, dist) && isParamStorable(sync, includePersistent))
-            param->resetElement(-1, -1, &sync, dist, false);
+            param->resetToDefaults(group, element, replacing, &sync, dist);
     }
+    if (routingInfoProvider != nullptr)
+        routingInfoProvider->acquireRoutingInfo(dist.undoData, dist.eventList);
     return 0;
+}
+
+long CAudioParamRegistry::activatePresetDataReset(const CAudioParamDist& dist, int group, int element, bool replacing)
+{
+    CSyncKeeper keeper(memberLock);
+    processParamMap();
+    CPtrKeeper<CAudioEventList*> own;
+    const CAudioParamDist used = withOwnList(dist, own);
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        CAudioParam* param = it.value();
+        CAudioParamSync sync(param, nullptr);
+        if (param->forceDefined(nameRemaps, sync, used) && isParamStorable(sync, false))
+            param->resetToDefaults(group, element, replacing, &sync, used);
+    }
+    if (!own.isEmpty())
+        collector->attachEventList(own);
+    processParamMap();
+    return 0;
+}
+
+CAudioParamUndoData* CAudioParamRegistry::makeActivationRecord(int group)
+{
+    if (undo == nullptr)
+        return nullptr;
+    auto* record = new CAudioParamUndoData;
+    record->name = *presetNaming + " activate";
+    if (group >= 0) {
+        CString label;
+        if (groupNamesParam != nullptr) {
+            CAudioParamSync sync(groupNamesParam, nullptr);
+            label = groupNamesParam->getStringElement(0, group, sync);
+        } else {
+            label = CString::itos(group + 1);
+        }
+        record->name = record->name + " (" + label + ")";
+    }
+    return record;
+}
+
+// After programLock is released: the undo history's lock comes before it.
+void CAudioParamRegistry::submit(CPtrKeeper<CAudioParamUndoData*>& record)
+{
+    if (undo != nullptr && !record.isEmpty())
+        undo->addUndoData(record.detach());
+}
+
+long CAudioParamRegistry::applyPreset(const CAudioPreset& preset, CAudioParamUndoData* undoData,
+                                      bool includePersistent, int group)
+{
+    CSyncKeeper keeper(programLock);
+    if (long error = activatePresetData(preset.items, false, includePersistent, CAudioParamDist(undoData, nullptr, false),
+                                        group, -1, false))
+        return error;
+    setCurrentProgramNameNoSync(preset.name, false, true, true, this, undoData, group < 0 ? 0 : group);
+    return 0;
+}
+
+void CAudioParamRegistry::activatePreset(const CAudioPreset& preset, CAudioParamUndoData* undoData,
+                                         bool includePersistent, int group)
+{
+    if (long error = applyPreset(preset, undoData, includePersistent, group))
+        echoErrorChain(error);
+}
+
+bool CAudioParamRegistry::isPresetCompatible(const CAudioPreset& preset) const
+{
+    CString presetId, visibleName;
+    separateIdAndName(preset.name, presetId, visibleName);
+    return presetId == id;
+}
+
+long CAudioParamRegistry::activatePreset(CInputStream& stream, bool includePersistent, int group)
+{
+    CAudioPreset preset;
+    if (long error = preset.importData(stream))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (!isPresetCompatible(preset))
+        return LUMO_ERROR(0, getFullName(), "@lumostr_CAudioParamRegistry_activatePreset_IncompatiblePreset Incompatible preset.");
+    CPtrKeeper<CAudioParamUndoData*> record(makeActivationRecord(group));
+    if (long error = applyPreset(preset, record.get(), includePersistent, group))
+        return LUMO_ERROR_PASS(error, getFullName());
+    submit(record);
+    return 0;
+}
+
+long CAudioParamRegistry::activateBank(CInputStream& stream, bool includePersistent)
+{
+    CAudioPresetBank bank;
+    if (long error = bank.importData(stream))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (!isMaster)
+        return 0;
+    CSyncKeeper keeper(programLock);
+    const int n = std::min(bank.getItemCount(), programBank->getItemCount());
+    for (int i = 0; i < n; ++i)
+        if (!isPresetCompatible(bank[i]))
+            return LUMO_ERROR(0, getFullName(), "@lumostr_CAudioParamRegistry_activateBank_IncompatibleBank Incompatible bank.");
+    // Every item the programs take is read on trial first, so that a damaged bank replaces nothing.
+    {
+        CSyncKeeper memberKeeper(memberLock);
+        CPtrKeeper<CAudioEventList*> own(new CAudioEventList);
+        long error = 0;
+        for (int i = 0; i < n && error == 0; ++i) {
+            CArray<CRegItem, 16> targets;
+            error = collectTargets(bank[i].items, includePersistent, CAudioParamDist(nullptr, own.get(), false), targets);
+        }
+        collector->attachEventList(own);
+        if (error != 0)
+            return error;
+    }
+    for (int i = 0; i < n; ++i) {
+        (*programBank)[i] = bank[i];
+        programUndoStates[i] = nullptr;
+    }
+    if (currentProgram >= bank.getItemCount()) {
+        sendRegistryUpdate(this);
+        return 0;
+    }
+    if (undo != nullptr) {
+        CPtrKeeper<CAudioParamUndoState*> discarded, none;
+        undo->swapUndoData(discarded, none);
+    }
+    if (long error = applyPreset((*programBank)[currentProgram], nullptr, includePersistent, -1))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+void CAudioParamRegistry::activateFactoryPreset(int index)
+{
+    // The factory bank never changes after start: the index needs no lock.
+    if (!isMaster || index < 0 || index >= factoryBank->getItemCount())
+        return;
+    CPtrKeeper<CAudioParamUndoData*> record(undo != nullptr ? new CAudioParamUndoData : nullptr);
+    if (!record.isEmpty())
+        record->name = CString("ROM preset activate");
+    activatePreset((*factoryBank)[index], record.get(), false, -1);
+    submit(record);
+}
+
+void CAudioParamRegistry::setDefaultPreset(CInputStream& stream)
+{
+    if (!isMaster)
+        return;
+    CAudioPreset preset;
+    if (preset.importData(stream) != 0)
+        return;
+    CSyncKeeper keeper(programLock);
+    if (long error = activatePresetData(preset.items, true, false, CAudioParamDist(), -1, -1, false))
+        echoErrorChain(error);
+}
+
+void CAudioParamRegistry::activateDefaultPreset()
+{
+    if (!isMaster)
+        return;
+    CPtrKeeper<CAudioParamUndoData*> record(undo != nullptr ? new CAudioParamUndoData : nullptr);
+    if (!record.isEmpty())
+        record->name = CString("Master reset");
+    {
+        CSyncKeeper keeper(memberLock);
+        processParamMap();
+        CPtrKeeper<CAudioEventList*> own(new CAudioEventList);
+        const CAudioParamDist dist(record.get(), own.get(), false);
+        for (auto it = params.begin(); it != params.end(); ++it) {
+            CAudioParam* param = it.value();
+            CAudioParamSync sync(param, nullptr);
+            if (param->getInfo() != nullptr && param->getInfo()->isStorable)
+                param->resetElement(-1, -1, &sync, dist, false);
+        }
+        // Not made by the registry: the name listener renames the current program after it.
+        if (presetNameParam != nullptr)
+            presetNameParam->resetElement(-1, -1, nullptr, dist, false);
+        if (routingInfoProvider != nullptr)
+            routingInfoProvider->acquireRoutingInfo(record.get(), own.get());
+        collector->attachEventList(own);
+    }
+    submit(record);
 }
 
 void CAudioParamRegistry::enable()
@@ -295,9 +508,9 @@ void CAudioParamRegistry::enable()
         return;
     CSyncKeeper keeper(programLock);
     const CAudioPreset program = (*programBank)[0];
-    if (long error = activatePresetData(program.items, true, false))
+    if (long error = activatePresetData(program.items, false, true, CAudioParamDist(), -1, -1, false))
         echoErrorChain(error);
-    if (long error = activatePresetData(program.items, false, true))
+    if (long error = activatePresetData(program.items, true, false, CAudioParamDist(), -1, -1, false))
         echoErrorChain(error);
     if (!userDefaultLoaded) {
         CAudioParam* instanceName = collector->getParam(CString("plugin.modMain.instance-name"));
@@ -407,7 +620,7 @@ void CAudioParamRegistry::setCurrentProgram(int index, const void* sender)
     separateIdAndName((*programBank)[index].name, ignoredId, visibleName);
     currentProgram = index;
     const CAudioPreset program = (*programBank)[index];
-    if (long error = activatePresetData(program.items, false, false))
+    if (long error = activatePresetData(program.items, false, false, CAudioParamDist(), -1, -1, false))
         echoErrorChain(error);
     if (presetNameParam != nullptr)
         presetNameParam->setStringElement(0, 0, visibleName, sender, nullptr, CAudioParamDist());
@@ -547,6 +760,103 @@ long CAudioParamRegistry::acquireBank(bool factory, COutputStream& stream)
         error = programBank->exportData(stream);
     }
     return error != 0 ? LUMO_ERROR_PASS(error, getFullName()) : 0;
+}
+
+void CAudioParamRegistry::updateShadowPreset()
+{
+    CSyncKeeper keeper(programLock);
+    if (shadowPreset.isEmpty())
+        shadowPreset = new CAudioPreset;
+    acquirePreset(*shadowPreset, -1);
+    if (undo != nullptr)
+        undo->copyUndoData(shadowUndoState);
+}
+
+void CAudioParamRegistry::exchangeShadowPreset()
+{
+    CSyncKeeper keeper(programLock);
+    if (shadowPreset.isEmpty())
+        updateShadowPreset();
+    CPtrKeeper<CAudioPreset*> current(new CAudioPreset);
+    acquirePreset(*current, -1);
+    activatePreset(*shadowPreset, nullptr, false, -1);
+    if (undo != nullptr) {
+        CPtrKeeper<CAudioParamUndoState*> inForce;
+        undo->swapUndoData(inForce, shadowUndoState);
+        shadowUndoState = std::move(inForce);
+    }
+    shadowPreset = std::move(current);
+}
+
+void CAudioParamRegistry::updateEnumPresets(const CAudioParamChangeData& change, const CAudioParamDist& dist)
+{
+    if (enumBank.isEmpty())
+        return;
+    CSyncKeeper keeper(memberLock);
+    if (enumUpdating)
+        return;
+    enumUpdating = true;
+    const CAudioParamDist used(nullptr, dist.eventList, dist.applyDirect);
+    const int presetCount = enumBank->getItemCount();
+    // A value that is not finite chooses nothing, not even a reset.
+    auto activate = [&](double value, int group, int element, bool replacing) {
+        if (!std::isfinite(value))
+            return;
+        const int index = roundToIntSaturated(value);
+        long error = 0;
+        if (index >= 0 && index < presetCount)
+            error = activatePresetData((*enumBank)[index].items, false, false, used, group, element, replacing);
+        else
+            error = activatePresetDataReset(used, group, element, replacing);
+        if (error != 0)
+            echoErrorChain(error);
+    };
+    const int count = change.values != nullptr ? change.elementCount : 0;
+    if (!isElementEnum) {
+        if (change.elementOffset == 0)
+            activate(count > 0 ? change.values[0] : -1.0, change.group, -1, false);
+    } else if (change.isReplacing && change.elementOffset == 0 && count == 0) {
+        activatePresetDataReset(used, change.group, -1, false);
+    } else {
+        for (int i = 0; i < count; ++i)
+            activate(change.values[i], change.group, change.elementOffset + i, change.isReplacing && i == count - 1);
+    }
+    enumUpdating = false;
+}
+
+bool CAudioParamRegistry::isRoutingPresetCompatible(const CMap<CString, CAudioPresetItem>& items, bool msPairsAllowed,
+                                                    bool sidechainAllowed)
+{
+    auto uses = [&items](const char* key, int feature) {
+        const auto* node = items.findNode(CString(key));
+        return node != nullptr && isPresetFeatureUsed(node->value.data, feature);
+    };
+    const bool usesMsPairs = uses("ms-pairs", 0);
+    const bool usesSidechain = uses("sidechain", 1) || uses("sidechain-mute", 2);
+    return !(usesMsPairs && !msPairsAllowed) && !(usesSidechain && !sidechainAllowed);
+}
+
+bool CAudioParamRegistry::isPresetFeatureUsed(const CBuffer<unsigned char, 48, CLumoMemAllocator>& itemBytes,
+                                              int feature)
+{
+    CMemoryReader reader(itemBytes);
+    CString skippedName;
+    if (reader.readString(skippedName) != 0)
+        return false;
+    // The default shape: one real number per element, neither flag set.
+    CAudioParamStorage loaded;
+    loaded.setInfo(CAudioParamStorageInfo());
+    if (loaded.load(reader) != 0 || !loaded.isDefined() || loaded.getGroupCount() < 1)
+        return false;
+    const double* values = loaded.getGroupValues(0);
+    for (int i = 0; i < loaded.getElementCount(0); ++i) {
+        const int value = roundToIntSaturated(values[i]);
+        if ((feature == 0 || feature == 2) && value != 0)
+            return true;
+        if (feature == 1 && value != i)
+            return true;
+    }
+    return false;
 }
 
 } // namespace lumo

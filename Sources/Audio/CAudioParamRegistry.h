@@ -23,6 +23,7 @@ class CAudioParamRegistry;
 class CAudioParamUndo;
 class CAudioParamUndoData;
 class CAudioParamUndoState;
+class CAudioRoutingInfoProvider;
 
 // Follows the changes of a registry's preset-name parameter.
 class CAudioParamRegistryNameListener : public CUpdateListener {
@@ -97,11 +98,59 @@ public:
     // Master only: the factory bank, or the programs with the current one captured first.
     long acquireBank(bool factory, COutputStream& stream);
 
-    // Activates preset items on the members (not as an undo step): every item is read into a
-    // storage of its member's shape first, and nothing changes unless all of them read. Members
-    // without an item are reset unless asDefaults. The events go to the audio thread in one
-    // hand-over on every path.
-    long activatePresetData(const CMap<CString, CAudioPresetItem>& items, bool includePersistent, bool asDefaults);
+    // The core of every activation (not an undo step of its own): the items go into the members
+    // through dist, or into the values a reset restores (asDefaults); members without an item
+    // are reset to their description's defaults unless asDefaults, and the routing-info
+    // provider then re-applies the routing into the same record and list. Every item is read
+    // into a storage of its member's shape first: nothing changes unless all of them read.
+    // Without a list or apply-directly in dist the events go to the audio thread in one
+    // hand-over, on every path. group, element and replacing go to importStorage and
+    // resetToDefaults unchanged.
+    long activatePresetData(const CMap<CString, CAudioPresetItem>& items, bool asDefaults, bool includePersistent,
+                            const CAudioParamDist& dist, int group, int element, bool replacing);
+    // Every storable member (persistent ones excluded) back to its description's defaults.
+    long activatePresetDataReset(const CAudioParamDist& dist, int group, int element, bool replacing);
+    // Applies the preset's items, then the current program takes its name and the preset-name
+    // parameter its visible name, recorded into undo. Errors go to the log.
+    void activatePreset(const CAudioPreset& preset, CAudioParamUndoData* undoData, bool includePersistent, int group);
+    // Reads a preset of this registry's id and activates it as one undo step. A preset that does
+    // not read whole, or whose items do not all read, changes nothing.
+    long activatePreset(CInputStream& stream, bool includePersistent, int group);
+    // Master only: the bank's first presets replace the programs (their undo histories dropped);
+    // the current one, when replaced, is activated with an empty history. Not an undo step. A
+    // bank with a preset of another id, or an item that does not read, among the presets taken
+    // changes nothing.
+    long activateBank(CInputStream& stream, bool includePersistent);
+    // Master only: "ROM preset activate"; other indexes do nothing.
+    void activateFactoryPreset(int index);
+    // Master only: the preset's items become the members' reset values; nothing else changes.
+    // The id is not compared; read errors are dropped, activation errors logged.
+    void setDefaultPreset(CInputStream& stream);
+    // Master only: "Master reset", every storable member and the preset name back to the
+    // values a reset restores.
+    void activateDefaultPreset();
+    // After a change of a selector parameter of this registry: the enumerated preset its value
+    // (rounded half away from zero) chooses, for the whole group or per element; a value beyond
+    // the bank resets, a value that is not finite changes nothing. The selector's change is the
+    // undo step: no record is made here.
+    void updateEnumPresets(const CAudioParamChangeData& change, const CAudioParamDist& dist);
+    // The preset's id equals this registry's.
+    bool isPresetCompatible(const CAudioPreset& preset) const;
+    // False when the routing preset uses mid/side pairs or a side chain that is not allowed.
+    static bool isRoutingPresetCompatible(const CMap<CString, CAudioPresetItem>& items, bool msPairsAllowed,
+                                          bool sidechainAllowed);
+    // Whether a stored routing parameter uses a feature: 0 and 2 any non-zero value, 1 a
+    // routing other than the identity. An item that does not read uses none.
+    static bool isPresetFeatureUsed(const CBuffer<unsigned char, 48, CLumoMemAllocator>& itemBytes, int feature);
+    // The A/B comparison: B := the current state and undo history.
+    void updateShadowPreset();
+    // The current state and B change places, undo histories included; the first exchange
+    // changes no values. Not an undo step.
+    void exchangeShadowPreset();
+
+    // Set by the plug-in instance on the master registry; null: none.
+    void setRoutingInfoProvider(CAudioRoutingInfoProvider* provider) { routingInfoProvider = provider; }
+    CAudioRoutingInfoProvider* getRoutingInfoProvider() const { return routingInfoProvider; }
 
     const CString& getHierarchyPrefix() const { return hierarchyPrefix; }
     const CString& getId() const { return id; }
@@ -124,9 +173,21 @@ public:
     CSyncObject& getProgramLock() { return programLock; }
 
 private:
-    // activatePresetData under memberLock, its events going to dist's list.
-    long applyPresetData(const CMap<CString, CAudioPresetItem>& items, bool includePersistent, bool asDefaults,
-                         const CAudioParamDist& dist);
+    // activatePresetData's steps under memberLock.
+    long applyPresetData(const CMap<CString, CAudioPresetItem>& items, bool asDefaults, bool includePersistent,
+                         const CAudioParamDist& dist, int group, int element, bool replacing);
+    // The members the items name (made through the collector when missing), each defined and
+    // storable and its item read on trial into targets; the first item that does not read
+    // ends it with its error. Under memberLock.
+    long collectTargets(const CMap<CString, CAudioPresetItem>& items, bool includePersistent,
+                        const CAudioParamDist& dist, CArray<CRegItem, 16>& targets);
+    // activatePreset's steps, the activation's error returned: a preset that fails keeps the
+    // current name.
+    long applyPreset(const CAudioPreset& preset, CAudioParamUndoData* undoData, bool includePersistent, int group);
+    // A record named for an activation of group (-1: all groups); null without an undo history.
+    CAudioParamUndoData* makeActivationRecord(int group);
+    // Submits a record made here to the undo history.
+    void submit(CPtrKeeper<CAudioParamUndoData*>& record);
     long parseRemaps(const CString& text);
     // The registry's update: sender first, a null filter, so that every listener hears it.
     void sendRegistryUpdate(const void* sender);
@@ -159,7 +220,11 @@ private:
     CSyncObject pendingLock;
     CArray<CRegItem, 16> pendingParams;
     CPtrKeeper<CAudioPresetBank*> enumBank;
+    CAudioRoutingInfoProvider* routingInfoProvider = nullptr;
     bool registered = false;
+    // Set under memberLock while updateEnumPresets runs: a selector that its own presets change
+    // does not start another round.
+    bool enumUpdating = false;
 };
 
 } // namespace lumo

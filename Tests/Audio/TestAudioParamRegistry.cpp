@@ -4,11 +4,15 @@
 
 #include "CAppDataGlobal.h"
 #include "CAppDataLocal.h"
+#include "CAudioParamDef.h"
 #include "CAudioParamRegistry.h"
+#include "CAudioRoutingInfoProvider.h"
 #include "CResourceReader.h"
 #include "ParamRoadSupport.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <filesystem>
 #include <list>
 #include <vector>
@@ -132,6 +136,13 @@ protected:
         CAudioParamSync sync(param, nullptr);
         const Content groups = storageContent(sync.getStorage());
         return groups.empty() || groups[0].empty() ? "<none>" : groups[0][0];
+    }
+
+    // The core activation for all groups, its events handed to the audio thread.
+    static long activate(CAudioParamRegistry* r, const CMap<CString, CAudioPresetItem>& items, bool asDefaults = false,
+                         bool includePersistent = false)
+    {
+        return r->activatePresetData(items, asDefaults, includePersistent, CAudioParamDist(), -1, -1, false);
     }
 
     int pendingEventLists()
@@ -506,7 +517,7 @@ TEST_F(AudioParamRegistryTest, ActivationResetsUnseenMembersAndRefusesADamagedPr
     set(drive, 8);
     set(size, 9);
     ASSERT_EQ(pendingEventLists(), 1);
-    ASSERT_EQ(firstLine(master->activatePresetData(preset.items, false, false)), "");
+    ASSERT_EQ(firstLine(activate(master, preset.items)), "");
     EXPECT_EQ(value(gain), "6");
     EXPECT_EQ(value(drive), "2") << "reset: not in the preset";
     EXPECT_EQ(value(size), "9") << "persistent, excluded";
@@ -515,7 +526,7 @@ TEST_F(AudioParamRegistryTest, ActivationResetsUnseenMembersAndRefusesADamagedPr
     // As defaults nothing is reset and no value changes.
     set(drive, 8);
     ASSERT_EQ(pendingEventLists(), 1);
-    ASSERT_EQ(firstLine(master->activatePresetData(preset.items, false, true)), "");
+    ASSERT_EQ(firstLine(activate(master, preset.items, true)), "");
     EXPECT_EQ(value(drive), "8");
     EXPECT_EQ(storageContent(gain->getDefaultStorage())[0][0], "6");
 
@@ -530,7 +541,7 @@ TEST_F(AudioParamRegistryTest, ActivationResetsUnseenMembersAndRefusesADamagedPr
     testing::fillBuffer(broken.data, Bytes{ 1, 0, 0, 0, 'x', 7 });
     set(gain, 3);
     ASSERT_EQ(pendingEventLists(), 1);
-    EXPECT_NE(firstLine(master->activatePresetData(damaged.items, false, false)), "");
+    EXPECT_NE(firstLine(activate(master, damaged.items)), "");
     EXPECT_EQ(value(gain), "3");
     EXPECT_EQ(value(drive), "4");
     CPtrKeeper<CAudioEventList*> list;
@@ -590,7 +601,7 @@ protected:
         embed("/nonexistent-lumo-folder/Programs.cbf", block(exported(factory), CAudioPresetBank::FileTag));
         master = registry("param-registry", { { "hierarchy", "plugin.modMain" }, { "is-master", "true" }, { "id", "DRVL" },
                                               { "file", "/nonexistent-lumo-folder/Programs.cbf" },
-                                              { "param-undo", "^interface-base" },
+                                              { "param-undo", "^interface-base" }, { "preset-naming", "Master preset" },
                                               { "preset-name-param", "plugin.modMain.preset-name" } });
         ASSERT_NE(master, nullptr);
         ASSERT_EQ(master->getUndo(), undo);
@@ -655,7 +666,7 @@ TEST_F(AudioParamRegistryPrograms, SwitchingAwayAndBackRestoresValuesAndUndoHist
     EXPECT_EQ(str(master->getCurrentProgramName()), "DRVL:Clean");
     set(gain, 7);
     master->setCurrentProgram(2, nullptr);
-    EXPECT_EQ(value(gain), "3") << "program 2 has no items: reset to program 0's values, the defaults since enable";
+    EXPECT_EQ(value(gain), "1") << "program 2 has no items: reset to the description's default";
     master->setCurrentProgram(0, nullptr);
     EXPECT_EQ(value(gain), "8") << "the edit was stored into program 0";
     EXPECT_EQ(history(), firstHistory);
@@ -732,7 +743,7 @@ TEST_F(AudioParamRegistryPrograms, CaptureTakesStorableAndPersistentMembers)
     EXPECT_EQ(keys, (std::vector<std::string>{ "gain", "preset-name", "size" })) << "no \"volatile\"";
     set(gain, 1);
     set(size, 1);
-    ASSERT_EQ(firstLine(master->activatePresetData(preset.items, true, false)), "");
+    ASSERT_EQ(firstLine(activate(master, preset.items, false, true)), "");
     EXPECT_EQ(value(gain), "9");
     EXPECT_EQ(value(size), "6");
 }
@@ -758,7 +769,7 @@ TEST_F(AudioParamRegistryPrograms, ChunksCaptureTheCurrentProgramStoredOnesAsSto
     const CAudioPreset chunk = readPreset(written([&](COutputStream& out) { return master->acquirePreset(false, -1, -1, out); }));
     EXPECT_EQ(str(chunk.name), "DRVL:Lead");
     set(gain, 0);
-    ASSERT_EQ(firstLine(master->activatePresetData(chunk.items, false, false)), "");
+    ASSERT_EQ(firstLine(activate(master, chunk.items)), "");
     EXPECT_EQ(value(gain), "9");
     EXPECT_EQ(bytesOf((*master->getProgramBank())[0].items.findNode(CString("gain"))->value), bytesOf(chunk.items.findNode(CString("gain"))->value));
 
@@ -790,11 +801,11 @@ TEST_F(AudioParamRegistryPrograms, BanksSpreadPersistentValuesOverEveryProgram)
     for (int i = 0; i < 3; ++i) {
         ASSERT_NE(bank[i].items.findNode(CString("size")), nullptr) << i;
         set(size, 0);
-        ASSERT_EQ(firstLine(master->activatePresetData(bank[i].items, true, false)), "");
+        ASSERT_EQ(firstLine(activate(master, bank[i].items, false, true)), "");
         EXPECT_EQ(value(size), "6") << i;
     }
     EXPECT_NE(bank[1].items.findNode(CString("gain")), nullptr) << "program 1 keeps its own gain";
-    ASSERT_EQ(firstLine(master->activatePresetData(bank[0].items, false, false)), "");
+    ASSERT_EQ(firstLine(activate(master, bank[0].items)), "");
     EXPECT_EQ(value(gain), "4");
 
     CAudioParamRegistry* nested = registry("nested", { { "hierarchy", "plugin.modMain.io-params" } });
@@ -819,6 +830,672 @@ TEST_F(AudioParamRegistryPrograms, AGroupCaptureSkipsMembersWithoutElementsInIt)
         keys.push_back(str(it.key()));
     EXPECT_EQ(keys, (std::vector<std::string>{ "wide" }));
     EXPECT_EQ(str(preset.name), "QLIO:");
+}
+
+// The instance core's part: every call recorded, and a routing parameter outside the registry
+// set through the record and list it is given.
+class RecordingRoutingProvider : public CAudioRoutingInfoProvider {
+public:
+    struct Call {
+        CAudioParamUndoData* undo;
+        CAudioEventList* events;
+    };
+
+    explicit RecordingRoutingProvider(CAudioParam* routing) : routing(routing) { }
+    void acquireRoutingInfo(CAudioParamUndoData* undo, CAudioEventList* events) override
+    {
+        calls.push_back({ undo, events });
+        const double v = ++applied;
+        CAudioParamSync sync(routing, nullptr);
+        CAudioParamChangeData record;
+        record.storageInfo = routing->getInfo()->storageInfo;
+        record.elementCount = 1;
+        record.isReplacing = true;
+        record.values = &v;
+        routing->setElements(record, &sync, CAudioParamDist(undo, events, false));
+    }
+
+    CAudioParam* routing;
+    int applied = 0;
+    std::vector<Call> calls;
+};
+
+Bytes presetBytes(const CAudioPreset& preset)
+{
+    return written([&](COutputStream& out) { return preset.exportData(out); });
+}
+
+Bytes bankBytes(const std::vector<const CAudioPreset*>& presets)
+{
+    CAudioPresetBank bank;
+    for (const CAudioPreset* p : presets)
+        bank.presets.add() = *p;
+    return written([&](COutputStream& out) { return bank.exportData(out); });
+}
+
+class AudioParamRegistryActivation : public AudioParamRegistryPrograms {
+protected:
+    void SetUp() override
+    {
+        AudioParamRegistryPrograms::SetUp();
+        drive = number("plugin.modMain.drive", "2");
+        routing = number("plugin.host.routing", "0");
+        provider = std::make_unique<RecordingRoutingProvider>(routing);
+        master->setRoutingInfoProvider(provider.get());
+    }
+
+    // A preset of that full name holding the given values of gain (and of drive unless absent).
+    CAudioPreset preset(const char* name, double gainValue, double driveValue = NAN)
+    {
+        const std::string savedGain = value(gain), savedDrive = value(drive);
+        CAudioPreset out;
+        out.name = CString(name);
+        set(gain, gainValue);
+        capture(out, "gain", gain);
+        if (!std::isnan(driveValue)) {
+            set(drive, driveValue);
+            capture(out, "drive", drive);
+        }
+        set(gain, std::stod(savedGain));
+        set(drive, std::stod(savedDrive));
+        return out;
+    }
+
+    long activateStream(CAudioParamRegistry* r, const Bytes& bytes, int group = -1)
+    {
+        ExactReader in(bytes);
+        return r->activatePreset(in.reader, false, group);
+    }
+
+    long activateBank(const Bytes& bytes)
+    {
+        ExactReader in(bytes);
+        return master->activateBank(in.reader, false);
+    }
+
+    std::vector<std::string> programNames()
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < master->getProgramCount(); ++i)
+            out.push_back(str(master->getProgramName(i)));
+        return out;
+    }
+
+    CAudioParam* drive = nullptr;
+    CAudioParam* routing = nullptr;
+    std::unique_ptr<RecordingRoutingProvider> provider;
+};
+
+TEST_F(AudioParamRegistryActivation, APresetIsOneUndoStepResettingWhatItLacks)
+{
+    set(gain, 9);
+    set(drive, 8);
+    RegistryUpdates updates(master);
+    ASSERT_EQ(firstLine(activateStream(master, presetBytes(preset("DRVL:Warm", 4)))), "");
+    EXPECT_EQ(value(gain), "4");
+    EXPECT_EQ(value(drive), "2") << "not in the preset: reset to its description's default";
+    EXPECT_EQ(value(presetName), "Warm");
+    EXPECT_EQ(str(master->getCurrentProgramName()), "DRVL:Warm");
+    EXPECT_EQ(updates.senders, (std::vector<const void*>{ master }));
+    ASSERT_EQ(provider->calls.size(), 1u);
+    EXPECT_NE(provider->calls[0].undo, nullptr);
+    EXPECT_NE(provider->calls[0].events, nullptr);
+    EXPECT_EQ(value(routing), "1");
+    EXPECT_EQ(history(), (std::vector<std::string>{ "Undo history start", "Master preset activate", "1" }));
+
+    // The whole activation, routing and name included, is undone as one step.
+    undo->setUndoHistoryPos(0, false);
+    EXPECT_EQ(value(gain), "9");
+    EXPECT_EQ(value(drive), "8");
+    EXPECT_EQ(value(routing), "0");
+    EXPECT_EQ(value(presetName), "Lead");
+    EXPECT_EQ(str(master->getCurrentProgramName()), "DRVL:Lead");
+}
+
+TEST_F(AudioParamRegistryActivation, AsDefaultsResetsNothingAndChangesNoValue)
+{
+    set(drive, 8);
+    const CAudioPreset p = preset("OTHR:Anything", 6);
+    ASSERT_EQ(firstLine(activate(master, p.items, true)), "");
+    EXPECT_EQ(value(gain), "3");
+    EXPECT_EQ(value(drive), "8");
+    EXPECT_EQ(storageContent(gain->getDefaultStorage())[0][0], "6");
+    EXPECT_TRUE(provider->calls.empty()) << "no routing call for defaults";
+}
+
+TEST_F(AudioParamRegistryActivation, AGroupActivationIsNamedAfterTheGroup)
+{
+    // Without a group-names parameter the group's number from 1 stands in.
+    ASSERT_EQ(firstLine(activateStream(master, presetBytes(preset("DRVL:Side", 6)), 2)), "");
+    EXPECT_EQ(history().end()[-2], "Master preset activate (3)");
+    CAudioParamSync gainSync(gain, nullptr);
+    EXPECT_EQ(storageContent(gainSync.getStorage()).at(2), (std::vector<std::string>{ "6" }));
+
+    CAudioParam* groupNames = text("plugin.modMain.io-params.group-names", "Main");
+    groupNames->setStringElement(0, 1, CString("Aux"), nullptr, nullptr, CAudioParamDist());
+    groupNames->setStringElement(0, 2, CString("Side B"), nullptr, nullptr, CAudioParamDist());
+    CAudioParam* ioGain = number("plugin.modMain.io-params.gain", "1");
+    CAudioParamRegistry* io = registry("param-registry-io", { { "hierarchy", "plugin.modMain.io-params" },
+                                                             { "id", "QLIO" }, { "preset-naming", "Routing preset" },
+                                                             { "param-undo", "^interface-base" },
+                                                             { "group-names-param", "plugin.modMain.io-params.group-names" } });
+    ASSERT_NE(io, nullptr);
+    ASSERT_TRUE(io->addParam(&ioGain->getName(), ioGain));
+    CAudioPreset routingPreset;
+    routingPreset.name = CString("QLIO:Wide");
+    set(ioGain, 7);
+    capture(routingPreset, "gain", ioGain);
+    set(ioGain, 1);
+    ASSERT_EQ(firstLine(activateStream(io, presetBytes(routingPreset), 2)), "");
+    EXPECT_EQ(history().end()[-2], "Routing preset activate (Side B)");
+    ASSERT_EQ(firstLine(activateStream(io, presetBytes(routingPreset), -1)), "");
+    EXPECT_EQ(history().end()[-2], "Routing preset activate");
+    EXPECT_EQ(value(ioGain), "7");
+}
+
+TEST_F(AudioParamRegistryActivation, RefusedPresetsChangeNothing)
+{
+    set(gain, 9);
+    set(drive, 8);
+    CAudioPreset damaged = preset("DRVL:Damaged", 4, 5);
+    // The first item reads; the second is cut short inside its data set.
+    CAudioPresetItem& cut = damaged.items[CString("gain")];
+    const Bytes whole = bytesOf(cut);
+    CBuffer<unsigned char, 48> shorter;
+    testing::fillBuffer(shorter, Bytes(whole.begin(), whole.end() - 3));
+    cut.data.copy(shorter);
+    const Bytes good = presetBytes(preset("DRVL:Good", 4));
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* message; // empty: any error
+    } cases[] = {
+        { "another id", presetBytes(preset("QLXT:Good", 4)), "Incompatible preset." },
+        { "no id", presetBytes(preset("Good", 4)), "Incompatible preset." },
+        { "a damaged item", presetBytes(damaged), "" },
+        { "a cut stream", Bytes(good.begin(), good.end() - 2), "" },
+        { "an empty stream", Bytes{}, "" },
+    };
+    RegistryUpdates updates(master);
+    const std::vector<std::string> before = history();
+    for (const auto& c : cases) {
+        const std::string line = firstLine(activateStream(master, c.bytes));
+        if (c.message[0] != 0)
+            EXPECT_EQ(line, c.message) << c.name;
+        else
+            EXPECT_NE(line, "") << c.name;
+        EXPECT_EQ(value(gain), "9") << c.name;
+        EXPECT_EQ(value(drive), "8") << c.name;
+        EXPECT_EQ(value(presetName), "Lead") << c.name;
+        EXPECT_EQ(str(master->getCurrentProgramName()), "DRVL:Lead") << c.name;
+        EXPECT_EQ(history(), before) << c.name;
+    }
+    EXPECT_TRUE(updates.senders.empty());
+    EXPECT_TRUE(provider->calls.empty());
+}
+
+TEST_F(AudioParamRegistryActivation, AFailingItemHandsTheListOverOnce)
+{
+    // A member made and defined on the way: its definition's events still reach the audio thread.
+    CObject::Creators[CString("audio:param")] = CObject::CObjectCreator{ &CAudioParamDef::create, &CObject::DefHandlers };
+    CObject* audio = CObject::SharedObject->findObject(CString("audio"));
+    CObject* mod = addInitialised(audio, "test:folder", "modMain", {});
+    addInitialised(mod, "audio:param", "fresh",
+                   { { "element-size", "1" }, { "converter", Lin }, { "min-values", "0" }, { "max-values", "10" },
+                     { "def-values", "5" }, { "is-storable", "true" } });
+    CAudioParamRegistry* remapped = registry("remapped", { { "hierarchy", "plugin.modMain" }, { "id", "DRVL" },
+                                                          { "def-name-remap", "plugin=audio" } });
+    ASSERT_NE(remapped, nullptr);
+    // Made after the registries were enabled: offered by hand.
+    for (CAudioParam* member : { gain, drive })
+        ASSERT_TRUE(remapped->addParam(&member->getName(), member));
+
+    CAudioPreset p = preset("DRVL:Fresh", 4);
+    CBuffer<unsigned char, 48> freshState;
+    {
+        CAudioParamInfo& info = infos.emplace_back();
+        describe(info, 1, 0, 0.0, 10.0, "7");
+        info.fullName = CString("audio.modMain.fresh");
+        CAudioParam scratch;
+        scratch.assignParamInfo(info, nullptr, CAudioParamDist());
+        scratch.exportStorage(freshState, nullptr, -1);
+    }
+    p.items[CString("fresh")].data.copy(freshState);
+    ASSERT_EQ(pendingEventLists(), 1);
+
+    // Good: the parameter is made through the collector, defined through the remaps and loaded.
+    ASSERT_EQ(firstLine(activate(remapped, p.items)), "");
+    CAudioParam* fresh = remapped->getMember(CString("fresh"));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh, collector->getParam(CString("plugin.modMain.fresh")));
+    EXPECT_EQ(value(fresh), "7");
+    EXPECT_EQ(value(gain), "4");
+    ASSERT_EQ(pendingEventLists(), 1);
+
+    // Damaged after a member that is defined on the way: no value changes, the list still goes.
+    collector->getParam(CString("plugin.modMain.fresh2"));
+    addInitialised(mod, "audio:param", "fresh2",
+                   { { "element-size", "1" }, { "converter", Lin }, { "min-values", "0" }, { "max-values", "10" },
+                     { "def-values", "5" }, { "is-storable", "true" } });
+    CAudioPreset damaged = preset("DRVL:Damaged", 6);
+    damaged.items[CString("fresh2")].data.copy(freshState);
+    CBuffer<unsigned char, 48> broken;
+    testing::fillBuffer(broken, Bytes{ 1, 0, 0, 0, 'x', 7 });
+    damaged.items[CString("gain")].data.copy(broken);
+    damaged.items[CString("zzz")].data.copy(freshState);
+    set(fresh, 3);
+    ASSERT_EQ(pendingEventLists(), 1);
+    EXPECT_NE(firstLine(activate(remapped, damaged.items)), "");
+    EXPECT_EQ(value(gain), "4");
+    EXPECT_EQ(value(fresh), "3");
+    CAudioParam* fresh2 = remapped->getMember(CString("fresh2"));
+    ASSERT_NE(fresh2, nullptr);
+    EXPECT_EQ(value(fresh2), "5") << "defined, not loaded";
+    CPtrKeeper<CAudioEventList*> list;
+    collector->takePendingEvents(list);
+    ASSERT_FALSE(list.isEmpty());
+    EXPECT_EQ(list->getCount(), 1) << "the definition of fresh2, handed over";
+    CObject::Creators.erase(CString("audio:param"));
+}
+
+TEST_F(AudioParamRegistryActivation, BanksReplaceTheFirstProgramsOrNothing)
+{
+    const CAudioPreset b0 = preset("DRVL:B0", 6), b1 = preset("DRVL:B1", 7, 4), other = preset("QLXT:Other", 1);
+    const std::vector<std::string> before = programNames();
+    RegistryUpdates updates(master);
+    // Refused whole: another id among the presets taken, or an item that does not read.
+    CAudioPreset damaged = b1;
+    CBuffer<unsigned char, 48> broken;
+    testing::fillBuffer(broken, Bytes{ 1, 0, 0, 0, 'x', 7 });
+    damaged.items[CString("drive")].data.copy(broken);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* message;
+    } refused[] = {
+        { "another id", bankBytes({ &b0, &other }), "Incompatible bank." },
+        { "a damaged item", bankBytes({ &b0, &damaged }), "" },
+        { "a cut stream", [&] { Bytes b = bankBytes({ &b0, &b1 }); b.resize(b.size() - 1); return b; }(), "" },
+    };
+    for (const auto& c : refused) {
+        const std::string line = firstLine(activateBank(c.bytes));
+        if (c.message[0] != 0)
+            EXPECT_EQ(line, c.message) << c.name;
+        else
+            EXPECT_NE(line, "") << c.name;
+        EXPECT_EQ(programNames(), before) << c.name;
+        EXPECT_EQ(value(gain), "3") << c.name;
+    }
+    EXPECT_TRUE(updates.senders.empty());
+
+    // Presets beyond the programs are ignored, their ids unexamined.
+    edit(8);
+    ASSERT_EQ(firstLine(activateBank(bankBytes({ &b0, &b1, &b0, &other }))), "");
+    EXPECT_EQ(programNames(), (std::vector<std::string>{ "DRVL:B0", "DRVL:B1", "DRVL:B0" }));
+    EXPECT_EQ(value(gain), "6");
+    EXPECT_EQ(history(), (std::vector<std::string>{ "Undo history start", "0" })) << "the current history emptied";
+
+    // A short bank replaces only the first programs; a current program beyond it is not activated.
+    master->setCurrentProgram(2, nullptr);
+    set(gain, 9);
+    updates.senders.clear();
+    ASSERT_EQ(firstLine(activateBank(bankBytes({ &b1 }))), "");
+    EXPECT_EQ(programNames(), (std::vector<std::string>{ "DRVL:B1", "DRVL:B1", "DRVL:B0" }));
+    EXPECT_EQ(value(gain), "9");
+    EXPECT_EQ(updates.senders, (std::vector<const void*>{ master }));
+
+    // The saved history of a replaced program goes with it.
+    master->setCurrentProgram(1, nullptr);
+    edit(5);
+    master->setCurrentProgram(0, nullptr);
+    ASSERT_EQ(firstLine(activateBank(bankBytes({ &b0, &b0 }))), "");
+    master->setCurrentProgram(1, nullptr);
+    EXPECT_EQ(value(gain), "6");
+    EXPECT_EQ(history(), (std::vector<std::string>{ "Undo history start", "0" }));
+}
+
+TEST_F(AudioParamRegistryActivation, FactoryPresetsByIndex)
+{
+    RegistryUpdates updates(master);
+    for (int index : { -1, 3, 99 })
+        master->activateFactoryPreset(index);
+    EXPECT_TRUE(updates.senders.empty());
+    EXPECT_EQ(history().size(), 2u);
+    set(drive, 8);
+    master->activateFactoryPreset(1);
+    EXPECT_EQ(value(gain), "5");
+    EXPECT_EQ(value(drive), "2");
+    EXPECT_EQ(str(master->getCurrentProgramName()), "DRVL:Clean");
+    EXPECT_EQ(value(presetName), "Clean");
+    EXPECT_EQ(history(), (std::vector<std::string>{ "Undo history start", "ROM preset activate", "1" }));
+    undo->setUndoHistoryPos(0, false);
+    EXPECT_EQ(value(gain), "3");
+    EXPECT_EQ(value(drive), "8");
+}
+
+TEST_F(AudioParamRegistryActivation, UserDefaultsAndTheMasterReset)
+{
+    // The id is not compared; only the reset values change.
+    ASSERT_EQ(str(master->getCurrentProgramName()), "DRVL:Lead");
+    set(drive, 8);
+    {
+        ExactReader in(presetBytes(preset("OTHR:Defaults", 6, 4)));
+        master->setDefaultPreset(in.reader);
+    }
+    EXPECT_EQ(value(gain), "3");
+    EXPECT_EQ(value(drive), "8");
+    EXPECT_EQ(storageContent(gain->getDefaultStorage())[0][0], "6");
+    EXPECT_EQ(storageContent(drive->getDefaultStorage())[0][0], "4");
+    // An unreadable stream changes no default.
+    for (const Bytes& bad : { Bytes{}, Bytes{ 9, 0, 0, 0, 'D' } }) {
+        ExactReader in(bad);
+        master->setDefaultPreset(in.reader);
+        EXPECT_EQ(storageContent(gain->getDefaultStorage())[0][0], "6");
+    }
+
+    master->setPresetName(0, CString("Mine"), nullptr);
+    edit(9);
+    const std::vector<std::string> before = history();
+    master->activateDefaultPreset();
+    EXPECT_EQ(value(gain), "6");
+    EXPECT_EQ(value(drive), "4");
+    EXPECT_EQ(value(presetName), "Lead") << "its reset value";
+    EXPECT_EQ(str(master->getCurrentProgramName()), "DRVL:Lead") << "renamed through the name listener";
+    ASSERT_EQ(provider->calls.size(), 1u);
+    EXPECT_NE(provider->calls[0].undo, nullptr);
+    std::vector<std::string> expected = before;
+    expected.back() = "Master reset";
+    expected.push_back(std::to_string(before.size() - 1));
+    EXPECT_EQ(history(), expected);
+    undo->setUndoHistoryPos(static_cast<int>(before.size()) - 2, false);
+    EXPECT_EQ(value(gain), "9");
+    EXPECT_EQ(value(drive), "8");
+    EXPECT_EQ(value(routing), "0");
+    EXPECT_EQ(str(master->getCurrentProgramName()), "DRVL:Mine");
+}
+
+TEST_F(AudioParamRegistryActivation, TwoExchangesRestoreValuesNameAndHistory)
+{
+    // The first exchange changes no values.
+    edit(8);
+    const std::vector<std::string> aHistory = history();
+    master->exchangeShadowPreset();
+    EXPECT_EQ(value(gain), "8");
+    EXPECT_EQ(history(), aHistory);
+
+    master->updateShadowPreset();
+    master->setPresetName(0, CString("B side"), nullptr);
+    edit(2);
+    set(drive, 7);
+    const std::vector<std::string> bHistory = history();
+    ASSERT_NE(bHistory, aHistory);
+    const int reportsBefore = undo->reports;
+    master->exchangeShadowPreset();
+    EXPECT_EQ(value(gain), "8");
+    EXPECT_EQ(value(drive), "2");
+    EXPECT_EQ(str(master->getCurrentProgramName()), "DRVL:Lead");
+    EXPECT_EQ(value(presetName), "Lead");
+    EXPECT_EQ(history(), aHistory);
+    EXPECT_GT(undo->reports, reportsBefore);
+    master->exchangeShadowPreset();
+    EXPECT_EQ(value(gain), "2");
+    EXPECT_EQ(value(drive), "7");
+    EXPECT_EQ(str(master->getCurrentProgramName()), "DRVL:B side");
+    EXPECT_EQ(history(), bHistory);
+    // Each side's own steps still undo on it.
+    undo->setUndoHistoryPos(static_cast<int>(bHistory.size()) - 3, false);
+    EXPECT_EQ(value(gain), "8");
+}
+
+// Enumerated registries over a stored list of four presets whose "drive" items hold 1 ... 4.
+class AudioParamRegistryEnumerated : public AudioParamRegistryTest {
+protected:
+    void SetUp() override
+    {
+        AudioParamRegistryTest::SetUp();
+        CAudioParam* source = number("plugin.source.drive", "0");
+        CAudioPresetBank bank;
+        for (int i = 0; i < 4; ++i) {
+            CAudioPreset& preset = bank.presets.add();
+            preset.name = CString(("QLXT:m" + std::to_string(i)).c_str());
+            set(source, i + 1);
+            capture(preset, "drive", source);
+        }
+        store(AppDataLocal, "modes", written([&](COutputStream& out) {
+                  CAudioPresetBank::CBankList list;
+                  list.add() = bank;
+                  return CAudioPresetBank::exportList(out, list);
+              }),
+              CAudioPresetBank::ListTag);
+        drive = number("plugin.modMain.whole.drive", "5");
+        elementDrive = number("plugin.modMain.each.drive", "5");
+        whole = registry("whole", { { "hierarchy", "plugin.modMain.whole" }, { "is-enumerated", "true" },
+                                    { "store-name", "modes" }, { "id", "QLXT" } });
+        each = registry("each", { { "hierarchy", "plugin.modMain.each" }, { "is-enumerated", "true" },
+                                  { "is-element-enum", "true" }, { "store-name", "modes" }, { "id", "QLXT" } });
+        ASSERT_NE(whole, nullptr);
+        ASSERT_NE(each, nullptr);
+        ASSERT_NE(whole->getEnumBank(), nullptr);
+        collector->enableRegistries();
+        // Selectors whose default (-1) chooses no preset, so that the members keep their defaults.
+        selector = selectorOf("plugin.selector", "^whole");
+        elementSelector = selectorOf("plugin.element-selector", "^each");
+        ASSERT_EQ(whole->getMember(CString("drive")), drive);
+    }
+
+    CAudioParam* selectorOf(const char* name, const char* registryName)
+    {
+        CAudioParamInfo& info = infos.emplace_back();
+        describe(info, 1, 0, -100.0, 100.0, "-1");
+        info.isStorable = true;
+        info.registryName = CString(registryName);
+        CAudioParam* param = defined(name, info);
+        EXPECT_NE(param->getEnumRegistry(), nullptr) << name;
+        return param;
+    }
+
+    void select(CAudioParam* param, int group, int offset, const std::vector<double>& values, bool replacing,
+                const CAudioParamDist& dist = CAudioParamDist())
+    {
+        param->setElements(change(param->getInfo()->storageInfo, group, offset, values, replacing), nullptr, dist);
+    }
+
+    static Content content(CAudioParam* param)
+    {
+        CAudioParamSync sync(param, nullptr);
+        return storageContent(sync.getStorage());
+    }
+
+    CAudioParam* drive = nullptr;
+    CAudioParam* elementDrive = nullptr;
+    CAudioParam* selector = nullptr;
+    CAudioParam* elementSelector = nullptr;
+    CAudioParamRegistry* whole = nullptr;
+    CAudioParamRegistry* each = nullptr;
+};
+
+TEST_F(AudioParamRegistryEnumerated, ASelectorValueChoosesThePresetOfItsGroup)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int group, offset;
+        Content drive; // after drive was set to 9 in groups 0 and 1
+    } cases[] = {
+        { 2.5, 0, 0, { { "4" }, { "9" } } },   // half away from zero: preset 3
+        { -0.4, 0, 0, { { "1" }, { "9" } } },  // preset 0
+        { 1.49, 0, 0, { { "2" }, { "9" } } },
+        { 3, 1, 0, { { "9" }, { "4" } } },     // the change's group only
+        { 4, 0, 0, { { "5" }, { "9" } } },     // beyond the bank: reset
+        { -1, 0, 0, { { "5" }, { "9" } } },
+        { 1e300, 0, 0, { { "5" }, { "9" } } },
+        { -2.5, 1, 0, { { "9" }, {} } },       // a reset empties another group
+        { NAN, 0, 0, { { "9" }, { "9" } } },   // not finite: nothing at all
+        { inf, 0, 0, { { "9" }, { "9" } } },
+        { -inf, 0, 0, { { "9" }, { "9" } } },
+        { 2, 0, 1, { { "9" }, { "9" } } },     // not at element 0: ignored
+    };
+    for (const auto& c : cases) {
+        const std::vector<double> nine{ 9 };
+        for (int g : { 0, 1 })
+            drive->setElements(change(drive->getInfo()->storageInfo, g, 0, nine, true), nullptr, CAudioParamDist());
+        select(selector, c.group, c.offset, { c.value }, c.offset == 0);
+        EXPECT_EQ(content(drive), c.drive) << c.value << " in group " << c.group << " at " << c.offset;
+    }
+    // A change without elements chooses none: the group is reset.
+    select(selector, 1, 0, {}, true);
+    EXPECT_EQ(content(drive), (Content{ { "9" }, {} }));
+}
+
+TEST_F(AudioParamRegistryEnumerated, ARestoredSelectorChoosesAsAnEditedOne)
+{
+    select(selector, 0, 0, { 2 }, true);
+    CBuffer<unsigned char, 48> state;
+    selector->exportStorage(state, nullptr, -1);
+    const struct {
+        const char* name;
+        int group;
+    } imports[] = { { "all groups", -1 }, { "one group", 0 } };
+    for (const auto& import : imports) {
+        select(selector, 0, 0, { 0 }, true);
+        ASSERT_EQ(content(drive), (Content{ { "1" } })) << import.name;
+        ASSERT_EQ(firstLine(selector->importStorage(state, nullptr, false, CAudioParamDist(), import.group, -1, false)), "");
+        EXPECT_EQ(content(drive), (Content{ { "3" } })) << import.name;
+    }
+}
+
+TEST_F(AudioParamRegistryEnumerated, TheSelectorsChangeIsTheUndoStepAndCarriesTheEvents)
+{
+    CAudioParamUndoData record;
+    CAudioEventList events;
+    pendingEventLists();
+    select(selector, 0, 0, { 1 }, true, CAudioParamDist(&record, &events, false));
+    EXPECT_EQ(content(drive), (Content{ { "2" } }));
+    EXPECT_NE(record.findParamRecord(selector->getName()), nullptr);
+    EXPECT_EQ(record.findParamRecord(drive->getName()), nullptr);
+    ASSERT_EQ(events.getCount(), 2) << "the selector's event, then the preset's";
+    EXPECT_EQ(events.head->param, selector);
+    EXPECT_EQ(events.head->next->param, drive);
+    EXPECT_EQ(pendingEventLists(), 0) << "nothing queued beside the caller's list";
+}
+
+TEST_F(AudioParamRegistryEnumerated, EachElementOfAnElementSelectorChoosesForItsElement)
+{
+    const struct {
+        const char* name;
+        int offset;
+        std::vector<double> values;
+        bool replacing;
+        std::vector<std::string> drive;
+    } steps[] = {
+        { "two elements, the last replacing", 0, { 1, 2.5 }, true, { "2", "4" } },
+        { "not finite: that element stays", 1, { NAN }, false, { "2", "4" } },
+        { "beyond the bank: that element reset", 1, { 9 }, false, { "2", "5" } },
+        { "one element", 0, { 0 }, false, { "1", "5" } },
+        { "an emptied group resets it", 0, {}, true, { "5" } },
+    };
+    for (const auto& step : steps) {
+        select(elementSelector, 0, step.offset, step.values, step.replacing);
+        EXPECT_EQ(content(elementDrive), Content{ step.drive }) << step.name;
+    }
+    EXPECT_EQ(content(drive), (Content{ { "5" } })) << "the other registry's member untouched";
+}
+
+TEST_F(AudioParamRegistryEnumerated, ASelectorAmongItsOwnMembersStartsNoSecondRound)
+{
+    CAudioParam* member = number("plugin.modMain.self.drive", "5");
+    CAudioParamRegistry* self = registry("self", { { "hierarchy", "plugin.modMain.self" }, { "is-enumerated", "true" },
+                                                   { "store-name", "modes" }, { "id", "QLXT" } });
+    ASSERT_NE(self, nullptr);
+    CAudioParam* mode = selectorOf("plugin.modMain.self.mode", "^self");
+    for (CAudioParam* p : { member, mode })
+        ASSERT_TRUE(self->addParam(&p->getName(), p));
+    // The preset lacks the selector, so the activation resets it, which selects again.
+    select(mode, 0, 0, { 2 }, true);
+    EXPECT_EQ(content(member), (Content{ { "3" } }));
+    EXPECT_EQ(content(mode), (Content{ { "-1" } })) << "reset by the preset it chose";
+}
+
+TEST(AudioParamRegistryFeatures, StoredRoutingUsesFeatures)
+{
+    CAudioParamInfo info;
+    info.fullName = CString("plugin.modMain.io-params.routing");
+    info.storageInfo = CAudioParamStorageInfo();
+    info.defaultValues.setInfo(info.storageInfo);
+    // A state item: the name, then a data set of group 0 holding values.
+    auto item = [&](const std::vector<double>& values) {
+        CAudioParam param;
+        param.assignParamInfo(info, nullptr, CAudioParamDist());
+        CAudioParamChangeData record;
+        record.storageInfo = info.storageInfo;
+        record.elementCount = static_cast<int>(values.size());
+        record.isReplacing = true;
+        record.values = values.empty() ? nullptr : values.data();
+        CAudioParamStorage storage;
+        storage.setInfo(info.storageInfo);
+        storage.setElements(record);
+        const Bytes stored = written([&](COutputStream& out) {
+            if (long error = out.writeString(info.fullName))
+                return error;
+            return storage.store(out, -1);
+        });
+        CAudioPresetItem out;
+        testing::fillBuffer(out.data, stored);
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::vector<double> values;
+        bool f0, f1, f2, f3;
+    } cases[] = {
+        { "identity", { 0, 1, 2, 3 }, true, false, true, false },
+        { "zeros", { 0, 0, 0 }, false, true, false, false },
+        { "rounded to the identity", { 0.4, 1.4, 1.5 }, true, false, true, false },
+        { "half away from zero", { 0, 1, 2.5 }, true, true, true, false },
+        { "negative half", { -0.5 }, true, true, true, false },
+        { "one zero", { 0 }, false, false, false, false },
+        { "empty group", {}, false, false, false, false },
+    };
+    for (const auto& c : cases) {
+        const CAudioPresetItem stored = item(c.values);
+        EXPECT_EQ(CAudioParamRegistry::isPresetFeatureUsed(stored.data, 0), c.f0) << c.name;
+        EXPECT_EQ(CAudioParamRegistry::isPresetFeatureUsed(stored.data, 1), c.f1) << c.name;
+        EXPECT_EQ(CAudioParamRegistry::isPresetFeatureUsed(stored.data, 2), c.f2) << c.name;
+        EXPECT_EQ(CAudioParamRegistry::isPresetFeatureUsed(stored.data, 3), c.f3) << c.name;
+    }
+    // Items that do not read use nothing.
+    const CAudioPresetItem good = item({ 1, 1 });
+    const Bytes whole(good.data.getPtr(), good.data.getPtr() + good.data.getCapacity());
+    for (size_t cut : { size_t(0), size_t(3), whole.size() - 1 }) {
+        CAudioPresetItem damaged;
+        testing::fillBuffer(damaged.data, Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+        EXPECT_FALSE(CAudioParamRegistry::isPresetFeatureUsed(damaged.data, 0)) << cut;
+    }
+
+    // Compatibility: what is used must be allowed.
+    const CAudioPresetItem on = item({ 1, 1 }), off = item({ 0, 0 }), identity = item({ 0, 1 });
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const CAudioPresetItem*>> items;
+        bool none, msOnly, sidechainOnly, both;
+    } presets[] = {
+        { "nothing stored", {}, true, true, true, true },
+        { "ms pairs used", { { "ms-pairs", &on } }, false, true, false, true },
+        { "ms pairs stored off", { { "ms-pairs", &off } }, true, true, true, true },
+        { "side chain routed", { { "sidechain", &on } }, false, false, true, true },
+        { "side chain identity", { { "sidechain", &identity } }, true, true, true, true },
+        { "side chain unmuted", { { "sidechain-mute", &on }, { "sidechain", &identity } }, false, false, true, true },
+        { "both used", { { "ms-pairs", &on }, { "sidechain", &off } }, false, false, false, true },
+    };
+    for (const auto& c : presets) {
+        CMap<CString, CAudioPresetItem> items;
+        for (const auto& [key, stored] : c.items)
+            items[CString(key)] = *stored;
+        EXPECT_EQ(CAudioParamRegistry::isRoutingPresetCompatible(items, false, false), c.none) << c.name;
+        EXPECT_EQ(CAudioParamRegistry::isRoutingPresetCompatible(items, true, false), c.msOnly) << c.name;
+        EXPECT_EQ(CAudioParamRegistry::isRoutingPresetCompatible(items, false, true), c.sidechainOnly) << c.name;
+        EXPECT_EQ(CAudioParamRegistry::isRoutingPresetCompatible(items, true, true), c.both) << c.name;
+    }
 }
 
 } // namespace
