@@ -107,12 +107,7 @@ TEST_F(ViewCommands, TargetsAreTriedInOrderAndMissingOnesAreLogged)
 TEST_F(ViewCommands, HolderParametersAndForwardedParametersReachTheTarget)
 {
     std::map<std::string, std::string> seen;
-    probe->action = [&seen](CListener*, CObject::CAttributeMap& params) {
-        seen.clear();
-        for (auto it = params.begin(); it != params.end(); ++it)
-            seen[str(it.key())] = str(it.value().getString());
-        return 0L;
-    };
+    recordParams(probe, seen);
     CObject* cmd = command("cmd", {{"on-event", "go"}, {"run-event", "on-event"}, {"run-event-target", "ui.probe"},
                                    {"run-event-params", ".run-event-params"},
                                    {"run-event-forward-params", "x shade missing"}});

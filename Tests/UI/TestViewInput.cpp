@@ -105,12 +105,7 @@ TEST_F(ViewInput, EnteringAndLeavingRunTheirCommandsThenChangeHover)
 TEST_F(ViewInput, PressParametersReachAForwardingCommandAndCancelCarriesNone)
 {
     std::map<std::string, std::string> seen;
-    probe->action = [&seen](CListener*, CObject::CAttributeMap& params) {
-        seen.clear();
-        for (auto it = params.begin(); it != params.end(); ++it)
-            seen[str(it.key())] = str(it.value().getString());
-        return 0L;
-    };
+    recordParams(probe, seen);
     CObject::CAttributeMap params = pointerParams();
     ASSERT_EQ(button->runEvent(CString("mouse-press"), params), 0);
     EXPECT_EQ(seen, (std::map<std::string, std::string>{{"x", str(CAttribute::formatDouble(12.5))},

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -151,6 +152,17 @@ inline void writeSnapshot(const std::string& suite, const std::string& name, con
     EXPECT_TRUE(writePng(testsupport::snapshotPath(suite, name + ".png"), raster.getPixels(), raster.getWidth(),
                          raster.getHeight(), raster.getStride(), PngPixels::Rgbx, &error))
         << error;
+}
+
+// Makes the listener keep, at each "on-event", the texts of the parameters it was given.
+inline void recordParams(evtest::CListener* listener, std::map<std::string, std::string>& seen)
+{
+    listener->action = [&seen](evtest::CListener*, CObject::CAttributeMap& params) {
+        seen.clear();
+        for (auto it = params.begin(); it != params.end(); ++it)
+            seen[str(it.key())] = str(it.value().getString());
+        return 0L;
+    };
 }
 
 class ViewTest : public wmtest::WindowManagerTest {
