@@ -31,7 +31,7 @@ namespace lumo {
 
 class CBrush;
 class CBrushSet;
-class CHIDInfo;
+struct CHIDInfo;
 class CImageLayer;
 class CImageSet;
 class CSector;
