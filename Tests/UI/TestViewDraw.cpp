@@ -5,6 +5,7 @@
 // through a tenth, the disabled colour resolved for the frame, and the brush choice. Every
 // case leaves a picture; one composed window of nested, translucent and morphing views is
 // drawn sector by sector for people to look at.
+#include "BrushTestSupport.h"
 #include "CBrush.h"
 #include "CBrushSet.h"
 #include "CPalette.h"
@@ -428,6 +429,57 @@ TEST_F(ViewDraw, TheNearestBrushWinsAndTiesGoToTheFirst)
     view->setBrushSetForTest(&empty);
     EXPECT_EQ(view->getBrush(1.0), nullptr);
     view->setBrushSetForTest(nullptr);
+}
+
+// A curve of one point per column that starts far left of the sector and ends far right of it:
+// the points the view passes on are only those near the sector, and the pixels equal those of
+// the whole curve drawn with the same clip.
+TEST_F(ViewDraw, CurvesOfOnePointPerColumnPassOnOnlyThePointsNearTheSector)
+{
+    CPaintView* view = paintView("curve", 128, 0, 128, 128);
+    ASSERT_NE(view, nullptr);
+    std::unique_ptr<CBrush> brush = uitest::makeBrush(2.5, 4);
+    ASSERT_NE(brush, nullptr);
+    CColor ramp;
+    ramp.assignLinear(240, 200, 40);
+    struct Case {
+        const char* name;
+        double firstX;
+        int count;
+        bool drawsSomething;
+    };
+    const std::vector<Case> cases = {
+        {"across the sector", -200.0, 700, true},
+        {"starting inside", 150.0, 40, true},
+        {"ending left of it", -200.0, 300, false},
+        {"starting right of it", 270.0, 50, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBuffer<CPoint, 48> points;
+        points.allocinit(c.count);
+        for (int i = 0; i < c.count; ++i)
+            points[i] = CPoint(c.firstX + i, 64.0 + 40.0 * std::sin(i / 9.0));
+        for (bool fast : {false, true}) {
+            SCOPED_TRACE(fast ? "one-pixel line" : "brush line");
+            auto sector = makeSector(1, 0);
+            CLinearBitmap expected;
+            copyRaster(sector->getDrawingRaster(), expected);
+            const CRectangleInt clip{0, 0, 128, 128};
+            if (fast) {
+                expected.drawPolyLineFastPerPixel(points.getPtr(), c.count, -128, 0, clip, &ramp, 255, 1.0);
+                view->drawPolyLineFast(*sector, points, 1.0, &ramp, 255, true, false, 0, 0, false, 0);
+            } else {
+                expected.drawPolyLine(points.getPtr(), c.count, -128, 0, brush.get(), clip, &ramp, 255, 1.0);
+                view->drawPolyLine(*sector, points, brush.get(), 1.0, &ramp, 255, true);
+            }
+            EXPECT_TRUE(samePixels(sector->getDrawingRaster(), expected));
+            CLinearBitmap untouched;
+            copyRaster(makeSector(1, 0)->getDrawingRaster(), untouched);
+            EXPECT_EQ(!samePixels(sector->getDrawingRaster(), untouched), c.drawsSomething);
+            writeSnapshot(Suite, std::string("curve-") + c.name + (fast ? "-fast" : "-brush"), sector->getDrawingRaster());
+        }
+    }
 }
 
 // One window of nested, translucent and morphing views, drawn sector by sector in z-order as
