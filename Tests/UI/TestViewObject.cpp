@@ -116,6 +116,12 @@ TEST_F(ViewObject, EveryInitialisationFailureNamesItsCause)
         if (CObject* left = c.parent->findObject(CString(".failing")))
             left->release();
     }
+    // Without the window manager no view can take its scale.
+    manager->release();
+    manager = nullptr;
+    EXPECT_EQ(makeView(root, "failing", {}), nullptr);
+    ASSERT_FALSE(lastError.empty());
+    EXPECT_EQ(lastError.front(), "Unable to find object 'ui.window-shared-data' ('ui.window-shared-data')");
 }
 
 TEST_F(ViewObject, ColourTablesAreOwnOrSharedAndTheSlotsSkipEmptyItems)
