@@ -297,6 +297,24 @@ CHIDInfo* CView::getHIDInfo() const
     return windowManager != nullptr ? &windowManager->getHIDInfo() : nullptr;
 }
 
+long CView::debugObjects(CObject* object, int level)
+{
+    CString indent;
+    for (int i = 0; i < level; ++i)
+        indent += "    ";
+    const CString indentText = indent.convertToASCII();
+    const CChildArray& children = object->getChilds();
+    for (int i = 0; i < children.getCount(); ++i) {
+        CObject* child = children[i];
+        const CString tagText = child->getTag().convertToASCII();
+        CConsole::log(getFullName(), "%s<%s>    ", indentText.getASCIIPtr(), tagText.getASCIIPtr());
+        if (long error = debugObjects(child, level + 1))
+            return LUMO_ERROR_PASS(error, getFullName());
+        CConsole::log(getFullName(), "%s</%s>    ", indentText.getASCIIPtr(), tagText.getASCIIPtr());
+    }
+    return 0;
+}
+
 bool CView::getIsCumulativeVisible() const
 {
     return viewArea && viewArea->isCumulativelyVisible();

@@ -79,6 +79,9 @@ public:
     // ---- Window lookups ----
     CWindowSharedData* getWindowManager() const { return windowManager; }
     CHIDInfo* getHIDInfo() const;
+    // Writes the subtree below object to the log, one opening and one closing line per object,
+    // indented by four blanks per level.
+    long debugObjects(CObject* object, int level);
     CView* getRootView() const { return rootViewTyped; }
     CView* getParentViewTyped() const { return parentViewTyped; }
 

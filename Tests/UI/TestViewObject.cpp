@@ -254,5 +254,18 @@ TEST_F(ViewObject, AutoRatiosFollowTheVisibleShareAndPullOffsetsBack)
     EXPECT_EQ(probe->calls, 0);
 }
 
+TEST_F(ViewObject, TheTreeDumpIndentsByLevelAndNamesTheDumpingView)
+{
+    CView* root = makeRoot("root", 100, 100);
+    ASSERT_NE(root, nullptr);
+    CView* outer = makeView(root, "outer", {});
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(makeObject(outer, CViewCommand::Tag, "cmd", {{"on-event", "x"}}), nullptr);
+    console.take();
+    ASSERT_EQ(root->debugObjects(root, 2), 0);
+    EXPECT_EQ(console.take(), (Lines{"        <ui:view>     // ui.root", "            <ui:view-command>     // ui.root",
+                                     "            </ui:view-command>     // ui.root", "        </ui:view>     // ui.root"}));
+}
+
 } // namespace
 } // namespace lumo::viewtest
