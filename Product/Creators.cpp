@@ -26,6 +26,9 @@
 #include "CAudioParamFilterInvertDef.h"
 #include "CAudioParamRemapDef.h"
 #include "CAudioParamSharedStorage.h"
+#include "CAudioProcessBypassStateDef.h"
+#include "CAudioProcessDef.h"
+#include "CAudioProcessLinkDef.h"
 #include "CBrushSetObject.h"
 #include "CDynamicColor.h"
 #include "CDynamicPalette.h"
@@ -74,6 +77,9 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"audio:param-registry", &CAudioParamRegistry::create, &CObject::registerHandlers},
     {"audio:param-remap", &CAudioParamRemapDef::create, &CObject::registerHandlers},
     {"audio:param-shared-storage", &CAudioParamSharedStorage::create, &CObject::registerHandlers},
+    {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create, &CObject::registerHandlers},
+    {"audio:process-def", &CAudioProcessDef::create, &CObject::registerHandlers},
+    {"audio:process-link", &CAudioProcessLinkDef::create, &CObject::registerHandlers},
     {"brushset", &CBrushSetObject::create, &CBrushSetObject::registerHandlers},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::registerHandlers},
     {"core:object", &CObject::create, &CObject::registerHandlers},

@@ -1,0 +1,83 @@
+#include "CAudioProcessDefBase.h"
+
+#include "CAudioParam.h"
+#include "CAudioParamCollector.h"
+#include "CAudioParamDef.h"
+#include "CAudioParamSharedStorage.h"
+#include "ErrorCodes.h"
+
+LUMO_SOURCE_FILE("Sources/Audio/CAudioProcessDefBase")
+
+namespace lumo {
+
+long CAudioProcessDefBase::init()
+{
+    if (long error = CObject::init())
+        return LUMO_ERROR_PASS(error, getFullName());
+    multibandFreqParam = getStringAttribute("multiband-freq-param");
+    multibandCountParam = getStringAttribute("multiband-count-param");
+    stackParam = getStringAttribute("stack-param");
+    isStacked = getBoolAttribute("is-stacked");
+    isSmoothUpdate = getBoolAttribute("is-smooth-update");
+    stackIndexShift = getIntAttribute("stack-index-shift");
+    isMultiband = getBoolAttribute("is-multiband");
+    isTerminalWhole = getBoolAttribute("is-terminal-whole");
+    isChannelStack = getBoolAttribute("is-channel-stack");
+    isPrototype = getBoolAttribute("is-prototype");
+    isOutOfOrder = getBoolAttribute("is-outoforder");
+    bypassStateId = findAttribute("bypass-state-id") != nullptr ? getIntAttribute("bypass-state-id") : -1;
+    isCompInput = getBoolAttribute("is-comp-input");
+    inputComboMode = parseInputComboMode(getStringAttribute("input-combo-mode"));
+    if (stackIndexShift < 0)
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CAudioProcessDefBase_init_InvalidStackIndexShift Invalid stack index shift value '%1' specified.",
+            CString::itos(stackIndexShift));
+    return 0;
+}
+
+int CAudioProcessDefBase::parseInputComboMode(const CString& text)
+{
+    if (text == "avg")
+        return InputComboAvg;
+    if (text == "max")
+        return InputComboMax;
+    return InputComboSum;
+}
+
+CString CAudioProcessDefBase::expandParamName(const CString& name, const CString& base) const
+{
+    if (name.isBeginningEqual("/"))
+        return name.substr(1);
+    CString cut = base;
+    int pos = 0;
+    while (pos < name.getLength() && name[pos] == '^') {
+        const int dot = cut.rfindChar('.');
+        cut = dot >= 0 ? cut.substr(0, dot) : CString();
+        ++pos;
+    }
+    if (pos == name.getLength())
+        return cut;
+    if (name[pos] != '.')
+        cut.append(".");
+    cut.append(name.substr(pos));
+    return cut;
+}
+
+void CAudioProcessDefBase::createParams(const CString& prefix, CAudioParamCollector* collector) const
+{
+    for (int i = 0; i < params.getCount(); ++i) {
+        const CParamEntry& entry = params[i];
+        if (!entry.first->info.isGlobal)
+            continue;
+        const CString fullName = prefix + entry.second;
+        if (collector->isParamRemapped(fullName))
+            continue;
+        collector->getParam(fullName)->assignParamInfo(entry.first->info, nullptr, CAudioParamDist(nullptr, nullptr, true));
+    }
+    for (int i = 0; i < sharedStorages.getCount(); ++i) {
+        const CSharedStorageEntry& entry = sharedStorages[i];
+        collector->attachSharedParam(prefix + entry.second, entry.first->appData, entry.first->dataName);
+    }
+}
+
+} // namespace lumo
