@@ -12,6 +12,7 @@
 #include "CViewColors.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
+#include "ViewHandlers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,30 +22,6 @@ LUMO_SOURCE_FILE("Sources/UI/CView")
 namespace lumo {
 
 namespace {
-
-template <long (CView::*Member)(CAttribute&)>
-long attrHandler(CObject* object, CAttribute& attr)
-{
-    if (long error = (static_cast<CView*>(object)->*Member)(attr))
-        return LUMO_ERROR_PASS(error, CString());
-    return 0;
-}
-
-template <long (CView::*Member)()>
-long plainHandler(CObject* object)
-{
-    if (long error = (static_cast<CView*>(object)->*Member)())
-        return LUMO_ERROR_PASS(error, CString());
-    return 0;
-}
-
-template <long (CView::*Member)(CObject::CAttributeMap&)>
-long paramsHandler(CObject* object, CObject::CAttributeMap& params)
-{
-    if (long error = (static_cast<CView*>(object)->*Member)(params))
-        return LUMO_ERROR_PASS(error, CString());
-    return 0;
-}
 
 bool differs(const CRectangle& a, const CRectangle& b)
 {
@@ -74,21 +51,22 @@ CObject* CView::create()
 void CView::registerHandlers(CObjectHandlers& handlers)
 {
     CViewBaseCtlEvents::registerHandlers(handlers);
-    handlers.regAttribute(CString("brush-set"), &attrHandler<&CView::attrBrushSet>);
-    handlers.regAttribute(CString("color"), &attrHandler<&CView::attrColor>);
-    handlers.regAttribute(CString("image-set"), &attrHandler<&CView::attrImageSet>);
-    handlers.regAttribute(CString("image-set-range"), &attrHandler<&CView::attrImageSetRange>);
-    handlers.regAttribute(CString("is-gradient-animated"), &attrHandler<&CView::attrIsGradientAnimated>);
-    handlers.regAttribute(CString("palette"), &attrHandler<&CView::attrPalette>);
-    handlers.regEvent(CString("close-window"), &plainHandler<&CView::onCloseWindow>);
-    handlers.regEvent(CString("dynamic-palette-updated"), &plainHandler<&CView::onDynamicPaletteUpdated>);
-    handlers.regEvent(CString("gradient-timer"), &plainHandler<&CView::onGradientTimer>);
-    handlers.regEvent(CString("pre-close-window"), &paramsHandler<&CView::onPreCloseWindow>);
-    handlers.regEvent(CString("popup-closed"), &plainHandler<&CView::onPopupClosed>);
-    handlers.regEvent(CString("popup-created"), &paramsHandler<&CView::onPopupCreated>);
-    handlers.regEvent(CString("popup-result"), &paramsHandler<&CView::onPopupResult>);
-    handlers.regEvent(CString("popup-toggle"), &paramsHandler<&CView::onPopupToggle>);
-    handlers.regEvent(CString("request-view-area-updates"), &plainHandler<&CView::onRequestViewAreaUpdates>);
+    using namespace viewhandlers;
+    handlers.regAttribute(CString("brush-set"), &attr<CView, &CView::attrBrushSet>);
+    handlers.regAttribute(CString("color"), &attr<CView, &CView::attrColor>);
+    handlers.regAttribute(CString("image-set"), &attr<CView, &CView::attrImageSet>);
+    handlers.regAttribute(CString("image-set-range"), &attr<CView, &CView::attrImageSetRange>);
+    handlers.regAttribute(CString("is-gradient-animated"), &attr<CView, &CView::attrIsGradientAnimated>);
+    handlers.regAttribute(CString("palette"), &attr<CView, &CView::attrPalette>);
+    handlers.regEvent(CString("close-window"), &plain<CView, &CView::onCloseWindow>);
+    handlers.regEvent(CString("dynamic-palette-updated"), &plain<CView, &CView::onDynamicPaletteUpdated>);
+    handlers.regEvent(CString("gradient-timer"), &plain<CView, &CView::onGradientTimer>);
+    handlers.regEvent(CString("pre-close-window"), &params<CView, &CView::onPreCloseWindow>);
+    handlers.regEvent(CString("popup-closed"), &plain<CView, &CView::onPopupClosed>);
+    handlers.regEvent(CString("popup-created"), &params<CView, &CView::onPopupCreated>);
+    handlers.regEvent(CString("popup-result"), &params<CView, &CView::onPopupResult>);
+    handlers.regEvent(CString("popup-toggle"), &params<CView, &CView::onPopupToggle>);
+    handlers.regEvent(CString("request-view-area-updates"), &plain<CView, &CView::onRequestViewAreaUpdates>);
 }
 
 CView::CView() = default;

@@ -1,82 +1,40 @@
 #include "CViewBaseCtlEvents.h"
 
+#include "ViewHandlers.h"
+
 LUMO_SOURCE_FILE("Sources/UI/CViewBaseCtlEvents")
 
 namespace lumo {
 
-namespace {
-
-using View = CViewBaseCtlEvents;
-
-// The class-wide handlers: the member, with this level's position line added to its error.
-template <long (View::*Member)()>
-long plainHandler(CObject* object)
-{
-    if (long error = (static_cast<View*>(object)->*Member)())
-        return LUMO_ERROR_PASS(error, CString());
-    return 0;
-}
-
-template <long (View::*Member)(CObject::CAttributeMap&)>
-long paramsHandler(CObject* object, CObject::CAttributeMap& params)
-{
-    if (long error = (static_cast<View*>(object)->*Member)(params))
-        return LUMO_ERROR_PASS(error, CString());
-    return 0;
-}
-
-template <long (View::*Member)(CAttribute&)>
-long attrHandler(CObject* object, CAttribute& attr)
-{
-    if (long error = (static_cast<View*>(object)->*Member)(attr))
-        return LUMO_ERROR_PASS(error, CString());
-    return 0;
-}
-
-// The state events of the layer below, registered here as every view class has them.
-template <long (CViewBaseState::*Member)(CObject::CAttributeMap&)>
-long stateParamsHandler(CObject* object, CObject::CAttributeMap& params)
-{
-    if (long error = (static_cast<CViewBaseState*>(object)->*Member)(params))
-        return LUMO_ERROR_PASS(error, CString());
-    return 0;
-}
-
-long timerHandler(CObject* object)
-{
-    if (long error = static_cast<CViewBaseState*>(object)->onTimer())
-        return LUMO_ERROR_PASS(error, CString());
-    return 0;
-}
-
-} // namespace
-
 void CViewBaseCtlEvents::registerHandlers(CObjectHandlers& handlers)
 {
     CViewBaseState::registerHandlers(handlers);
-    handlers.regEvent(CString("set-state"), &stateParamsHandler<&CViewBaseState::onSetState>);
-    handlers.regEvent(CString("timer"), &timerHandler);
-    handlers.regEvent(CString("unset-state"), &stateParamsHandler<&CViewBaseState::onUnsetState>);
-    handlers.regAttribute(CString("is-click-through"), &attrHandler<&View::attrIsClickThrough>);
-    handlers.regEvent(CString("blur"), &plainHandler<&View::onBlur>);
-    handlers.regEvent(CString("focus"), &paramsHandler<&View::onFocus>);
-    handlers.regEvent(CString("key-press"), &paramsHandler<&View::onKeyPress>);
-    handlers.regEvent(CString("key-release"), &paramsHandler<&View::onKeyRelease>);
-    handlers.regEvent(CString("mouse-cancel"), &plainHandler<&View::onMouseCancel>);
-    handlers.regEvent(CString("mouse-cancel-r"), &plainHandler<&View::onMouseCancelR>);
-    handlers.regEvent(CString("mouse-enter"), &plainHandler<&View::onMouseEnter>);
-    handlers.regEvent(CString("mouse-enter-top"), &plainHandler<&View::onMouseEnterTop>);
-    handlers.regEvent(CString("mouse-exit"), &plainHandler<&View::onMouseExit>);
-    handlers.regEvent(CString("mouse-exit-top"), &plainHandler<&View::onMouseExitTop>);
-    handlers.regEvent(CString("mouse-top-exit"), &plainHandler<&View::onMouseTopExit>);
-    handlers.regEvent(CString("mouse-move"), &paramsHandler<&View::onMouseMove>);
-    handlers.regEvent(CString("mouse-press"), &paramsHandler<&View::onMousePress>);
-    handlers.regEvent(CString("mouse-press-r"), &paramsHandler<&View::onMousePressR>);
-    handlers.regEvent(CString("mouse-release"), &paramsHandler<&View::onMouseRelease>);
-    handlers.regEvent(CString("mouse-release-r"), &paramsHandler<&View::onMouseReleaseR>);
-    handlers.regEvent(CString("mouse-wheel"), &paramsHandler<&View::onMouseWheel>);
-    handlers.regEvent(CString("mouse-xbutton-press"), &paramsHandler<&View::onMouseXButtonPress>);
-    handlers.regEvent(CString("mouse-xbutton-release"), &paramsHandler<&View::onMouseXButtonRelease>);
+    using View = CViewBaseCtlEvents;
+    using State = CViewBaseState;
+    using namespace viewhandlers;
+    handlers.regEvent(CString("set-state"), &params<State, &State::onSetState>);
+    handlers.regEvent(CString("timer"), &plain<State, &State::onTimer>);
+    handlers.regEvent(CString("unset-state"), &params<State, &State::onUnsetState>);
+    handlers.regAttribute(CString("is-click-through"), &attr<View, &View::attrIsClickThrough>);
+    handlers.regEvent(CString("blur"), &plain<View, &View::onBlur>);
+    handlers.regEvent(CString("focus"), &params<View, &View::onFocus>);
+    handlers.regEvent(CString("key-press"), &params<View, &View::onKeyPress>);
+    handlers.regEvent(CString("key-release"), &params<View, &View::onKeyRelease>);
+    handlers.regEvent(CString("mouse-cancel"), &plain<View, &View::onMouseCancel>);
+    handlers.regEvent(CString("mouse-cancel-r"), &plain<View, &View::onMouseCancelR>);
+    handlers.regEvent(CString("mouse-enter"), &plain<View, &View::onMouseEnter>);
+    handlers.regEvent(CString("mouse-enter-top"), &plain<View, &View::onMouseEnterTop>);
+    handlers.regEvent(CString("mouse-exit"), &plain<View, &View::onMouseExit>);
+    handlers.regEvent(CString("mouse-exit-top"), &plain<View, &View::onMouseExitTop>);
+    handlers.regEvent(CString("mouse-top-exit"), &plain<View, &View::onMouseTopExit>);
+    handlers.regEvent(CString("mouse-move"), &params<View, &View::onMouseMove>);
+    handlers.regEvent(CString("mouse-press"), &params<View, &View::onMousePress>);
+    handlers.regEvent(CString("mouse-press-r"), &params<View, &View::onMousePressR>);
+    handlers.regEvent(CString("mouse-release"), &params<View, &View::onMouseRelease>);
+    handlers.regEvent(CString("mouse-release-r"), &params<View, &View::onMouseReleaseR>);
+    handlers.regEvent(CString("mouse-wheel"), &params<View, &View::onMouseWheel>);
+    handlers.regEvent(CString("mouse-xbutton-press"), &params<View, &View::onMouseXButtonPress>);
+    handlers.regEvent(CString("mouse-xbutton-release"), &params<View, &View::onMouseXButtonRelease>);
 }
 
 CViewBaseCtlEvents::CViewBaseCtlEvents() = default;

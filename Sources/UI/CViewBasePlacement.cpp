@@ -4,6 +4,7 @@
 #include "CSectorMap.h"
 #include "CViewInterface.h"
 #include "CWindowSharedData.h"
+#include "ViewHandlers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,17 +14,6 @@ LUMO_SOURCE_FILE("Sources/UI/CViewBasePlacement")
 namespace lumo {
 
 namespace {
-
-// The class-wide handler of one attribute: the member, with this level's position line added
-// to its error.
-template <long (CViewBasePlacement::*Member)(CAttribute&)>
-long attrHandler(CObject* object, CAttribute& attr)
-{
-    auto* view = static_cast<CViewBasePlacement*>(object);
-    if (long error = (view->*Member)(attr))
-        return LUMO_ERROR_PASS(error, CString());
-    return 0;
-}
 
 struct CAttrRow {
     const char* name;
@@ -66,37 +56,37 @@ void CViewBasePlacement::registerHandlers(CObjectHandlers& handlers)
     CObject::registerHandlers(handlers);
     using P = CViewBasePlacement;
     static const CAttrRow rows[] = {
-        {"alignment-h", &attrHandler<&P::attrAlignmentH>},
-        {"alignment-v", &attrHandler<&P::attrAlignmentV>},
-        {"compact-width", &attrHandler<&P::attrCompactWidth>},
-        {"compact-height", &attrHandler<&P::attrCompactHeight>},
-        {"draw-opacity", &attrHandler<&P::attrDrawOpacity>},
-        {"inline-alignment-h", &attrHandler<&P::attrInlineAlignmentH>},
-        {"inline-alignment-v", &attrHandler<&P::attrInlineAlignmentV>},
-        {"inner-border", &attrHandler<&P::attrInnerBorder>},
-        {"is-disabled", &attrHandler<&P::attrIsDisabled>},
-        {"is-hidden", &attrHandler<&P::attrIsHidden>},
-        {"is-inline-vertical", &attrHandler<&P::attrIsInlineVertical>},
-        {"is-new-inline-row", &attrHandler<&P::attrIsNewInlineRow>},
-        {"is-visible", &attrHandler<&P::attrIsVisible>},
-        {"max-width", &attrHandler<&P::attrMaxWidth>},
-        {"max-height", &attrHandler<&P::attrMaxHeight>},
-        {"min-ratio-x", &attrHandler<&P::attrMinRatioX>},
-        {"min-ratio-y", &attrHandler<&P::attrMinRatioY>},
-        {"min-width", &attrHandler<&P::attrMinWidth>},
-        {"min-height", &attrHandler<&P::attrMinHeight>},
-        {"offset-x", &attrHandler<&P::attrOffsetX>},
-        {"offset-y", &attrHandler<&P::attrOffsetY>},
-        {"opacity", &attrHandler<&P::attrOpacity>},
-        {"outer-border", &attrHandler<&P::attrOuterBorder>},
-        {"placement", &attrHandler<&P::attrPlacement>},
-        {"ratio-x", &attrHandler<&P::attrRatioX>},
-        {"ratio-y", &attrHandler<&P::attrRatioY>},
-        {"scroller-width", &attrHandler<&P::attrScrollerWidth>},
-        {"scroller-height", &attrHandler<&P::attrScrollerHeight>},
-        {"spread", &attrHandler<&P::attrSpread>},
-        {"width", &attrHandler<&P::attrWidth>},
-        {"height", &attrHandler<&P::attrHeight>},
+        {"alignment-h", &viewhandlers::attr<P, &P::attrAlignmentH>},
+        {"alignment-v", &viewhandlers::attr<P, &P::attrAlignmentV>},
+        {"compact-width", &viewhandlers::attr<P, &P::attrCompactWidth>},
+        {"compact-height", &viewhandlers::attr<P, &P::attrCompactHeight>},
+        {"draw-opacity", &viewhandlers::attr<P, &P::attrDrawOpacity>},
+        {"inline-alignment-h", &viewhandlers::attr<P, &P::attrInlineAlignmentH>},
+        {"inline-alignment-v", &viewhandlers::attr<P, &P::attrInlineAlignmentV>},
+        {"inner-border", &viewhandlers::attr<P, &P::attrInnerBorder>},
+        {"is-disabled", &viewhandlers::attr<P, &P::attrIsDisabled>},
+        {"is-hidden", &viewhandlers::attr<P, &P::attrIsHidden>},
+        {"is-inline-vertical", &viewhandlers::attr<P, &P::attrIsInlineVertical>},
+        {"is-new-inline-row", &viewhandlers::attr<P, &P::attrIsNewInlineRow>},
+        {"is-visible", &viewhandlers::attr<P, &P::attrIsVisible>},
+        {"max-width", &viewhandlers::attr<P, &P::attrMaxWidth>},
+        {"max-height", &viewhandlers::attr<P, &P::attrMaxHeight>},
+        {"min-ratio-x", &viewhandlers::attr<P, &P::attrMinRatioX>},
+        {"min-ratio-y", &viewhandlers::attr<P, &P::attrMinRatioY>},
+        {"min-width", &viewhandlers::attr<P, &P::attrMinWidth>},
+        {"min-height", &viewhandlers::attr<P, &P::attrMinHeight>},
+        {"offset-x", &viewhandlers::attr<P, &P::attrOffsetX>},
+        {"offset-y", &viewhandlers::attr<P, &P::attrOffsetY>},
+        {"opacity", &viewhandlers::attr<P, &P::attrOpacity>},
+        {"outer-border", &viewhandlers::attr<P, &P::attrOuterBorder>},
+        {"placement", &viewhandlers::attr<P, &P::attrPlacement>},
+        {"ratio-x", &viewhandlers::attr<P, &P::attrRatioX>},
+        {"ratio-y", &viewhandlers::attr<P, &P::attrRatioY>},
+        {"scroller-width", &viewhandlers::attr<P, &P::attrScrollerWidth>},
+        {"scroller-height", &viewhandlers::attr<P, &P::attrScrollerHeight>},
+        {"spread", &viewhandlers::attr<P, &P::attrSpread>},
+        {"width", &viewhandlers::attr<P, &P::attrWidth>},
+        {"height", &viewhandlers::attr<P, &P::attrHeight>},
     };
     for (const CAttrRow& row : rows)
         handlers.regAttribute(CString(row.name), row.handler);
