@@ -290,10 +290,12 @@ long CViewBaseState::parseState(bool immediate)
                 name == "opacity" ? records.opacity : (name == "width" ? records.width : records.height);
             if (long error = startSimpleTransition(record, name, textOf(it.value()), simpleDuration))
                 return LUMO_ERROR_PASS(error, getFullName());
+        } else if (name == "duration" || name == "morph-duration") {
+            // Timings of the evaluation, not looks: writing the base entry back could only
+            // blank the view's own value when the entry was added empty above.
+            continue;
         } else if (long error = setAttribute(name, it.value(), true))
             return LUMO_ERROR_PASS(error, getFullName());
-        // An attribute handler may have released the state data's owner's states; the data
-        // itself lives as long as the view.
     }
     if (morphNeeded)
         if (long error = startMorphTransition(target, morphDuration))

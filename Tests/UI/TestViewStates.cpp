@@ -251,6 +251,13 @@ TEST_F(ViewStates, SettingAndTogglingRecordNamesAndPlainAttributesFollowAtOnce)
     EXPECT_TRUE(view->getIsStateSet(CString("a")));
     ASSERT_EQ(view->toggleState(CString("a"), false), 0);
     EXPECT_FALSE(view->getIsStateSet(CString("a")));
+    // Evaluations leave the view's own timings alone, also where no state names them.
+    CView* timed = buildView({{"has-view-states", "true"}, {"duration", "0.3"}, {"morph-duration", "0.2"}}, {});
+    ASSERT_NE(timed, nullptr);
+    ASSERT_EQ(timed->setState(CString("a"), false), 0);
+    ASSERT_EQ(timed->unsetState(CString("a"), false), 0);
+    EXPECT_EQ(text(timed, "duration"), "0.3");
+    EXPECT_EQ(text(timed, "morph-duration"), "0.2");
     // The events of the same names.
     CObject::CAttributeMap params;
     params[CString("state")] = CString("a");
