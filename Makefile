@@ -16,7 +16,8 @@ TSAN_RUNS := \
   core_tests='Thread.*:ThreadList.*:ConsoleWindow.*:ConsoleAttach.*:WorkerThreadPool.*:UpdateNotifier*:UpdateDeliveryChanges.*:AppData.*:EventTest.*Thread*:ErrorLog.LinesFromManyThreads*:PoolAllocator.Concurrent*:RefCountVariableTest.*ManyThreads*:SyncObject.*:TwoListeners.*' \
   platform_tests='WakeEvent.*:ManualLoop.*:MainLoopThreads.*' \
   audio_tests='ParamRoadConcurrency.*:AudioEnvSeed.*' \
-  host_tests='FixtureBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor' 
+  host_tests='FixtureBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor' \
+  ui_tests='ViewDrawThreads.*'
 
 all: build
 

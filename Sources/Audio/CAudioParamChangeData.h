@@ -65,9 +65,10 @@ public:
 
         // Reads one record into record and gives it sender. Refused, with the field named: a
         // group outside 0 ... 9999, a negative offset or count, offset + count above the
-        // storage's MaxElementCount, an element size below 1 (or not 1 for item keys), counts
-        // whose bytes are not there and a key naming no item of the record's table. The fields
-        // read before a failure stay in the record.
+        // storage's MaxElementCount, an element size below 1 (or not 1 for item keys), a run of
+        // offset + count elements longer than the storage's MaxRunValues doubles, counts whose
+        // bytes are not there and a key naming no item of the record's table. The fields read
+        // before a failure stay in the record.
         long load(CInputStream& stream, CAudioParamChangeData& record, const void* sender);
 
     private:

@@ -106,6 +106,7 @@ long CAudioParamChangeData::CLoader::load(CInputStream& stream, CAudioParamChang
 
     const long long count = record.elementCount;
     const long long doubles = count * record.storageInfo.elementSize;
+    const long long run = (record.elementOffset + count) * record.storageInfo.elementSize;
     error = CAudioParamReader::checkRange(record.group, "group", 0, RedefinitionGroup);
     if (error == 0)
         error = CAudioParamReader::checkRange(record.elementOffset, "element offset", 0,
@@ -116,7 +117,7 @@ long CAudioParamChangeData::CLoader::load(CInputStream& stream, CAudioParamChang
     if (error == 0)
         error = CAudioParamReader::checkElementSize(record.storageInfo.elementSize, record.storageInfo.hasItems());
     if (error == 0)
-        error = CAudioParamReader::checkRange(doubles, "value count", 0, CAudioParamReader::MaxValueCount);
+        error = CAudioParamReader::checkRange(run, "value run", 0, CAudioParamStorage::MaxRunValues);
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
 
@@ -288,8 +289,8 @@ bool CAudioParamStorage::isRecordInRange(const CAudioParamChangeData& record)
         record.group == CAudioParamChangeData::RedefinitionGroup;
     return groupInRange && record.elementOffset >= 0 && record.elementCount >= 0 &&
         record.elementOffset <= MaxElementCount - record.elementCount &&
-        static_cast<long long>(record.elementCount) * record.storageInfo.elementSize <=
-        CAudioParamReader::MaxValueCount &&
+        static_cast<long long>(record.elementOffset + record.elementCount) * record.storageInfo.elementSize <=
+        MaxRunValues &&
         (record.values != nullptr || record.elementCount == 0);
 }
 

@@ -15,7 +15,8 @@
 // element count and its keys. The two flags of the shape are not written.
 //
 // Data from outside is bounded: at most MaxGroupCount groups (0 ... 9998; 9999 marks a
-// redefinition) and MaxElementCount elements per group, every count by the bytes that remain.
+// redefinition), MaxElementCount elements per group, a change reaching at most MaxRunValues
+// doubles into a run, and every count by the bytes that remain.
 #include "CAudioParamChangeData.h"
 #include "CArray.h"
 
@@ -30,6 +31,10 @@ class CAudioParamStorage : public CCheckedObject {
 public:
     static constexpr int MaxGroupCount = CAudioParamChangeData::RedefinitionGroup;
     static constexpr int MaxElementCount = 65536;
+    // Most doubles one group's run may hold. The gap before a record's offset is filled from the
+    // defaults, not from data, so without this bound a damaged redefinition of a wide element
+    // could ask for memory nothing vouches for.
+    static constexpr long long MaxRunValues = 1 << 20;
     static constexpr int DataSetVersion = 1;
 
     CAudioParamStorage() = default;
@@ -92,8 +97,9 @@ public:
 
     // Applies a change record. Ignored: a record whose range lies outside the limits (a group
     // other than 0 ... MaxGroupCount - 1 or the redefinition, a negative offset or count, offset
-    // + count above MaxElementCount) or without values to write; any record but a redefinition
-    // while not defined or of another shape; a redefinition of an invalid shape.
+    // + count above MaxElementCount, or above MaxRunValues doubles) or without values to write;
+    // any record but a redefinition while not defined or of another shape; a redefinition of an
+    // invalid shape.
     void setElements(const CAudioParamChangeData& record);
 
     // Makes this storage a copy of the description's default storage: its shape, group 0 as the

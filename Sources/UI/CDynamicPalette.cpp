@@ -21,8 +21,6 @@ namespace lumo {
 
 namespace {
 
-const char* const CacheKey = "ui-palette-cache";
-
 // Restores isLoadingTheme and the readiness of every colour on each way out of a theme load, so
 // that a damaged theme never leaves colours that ignore their attributes.
 class CThemeLoadGuard {
@@ -312,6 +310,29 @@ long CDynamicPalette::writeTheme(COutputStream& stream) const
     }
     if (error == 0)
         error = stream.writeString(CString());
+    if (error != 0)
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CDynamicPalette::buildAppDataDefaults(CBuffer<unsigned char, 48>& themeBlock,
+    CBuffer<unsigned char, 48>& cacheBlock) const
+{
+    auto block = [](CBuffer<unsigned char, 48>& out, auto write) {
+        CWriteSeqBuffer form(16384);
+        if (const long error = write(form))
+            return error;
+        CBuffer<unsigned char, 48> payload;
+        form.moveToBuffer(payload);
+        CWriteSeqBuffer compressed(16384);
+        if (const long error = compressed.writeCompressedData(payload, CacheTag))
+            return error;
+        compressed.moveToBuffer(out);
+        return 0L;
+    };
+    long error = block(themeBlock, [this](COutputStream& out) { return writeTheme(out); });
+    if (error == 0)
+        error = block(cacheBlock, [this](COutputStream& out) { return writeCache(out); });
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;

@@ -26,6 +26,10 @@ class COutputStream;
 class CDynamicPalette : public CObject, public CUIParamUpdateHandler {
 public:
     static constexpr int CacheTag = 0x74616461; // "adat"
+    // Application-data keys of the cache and of the theme (the latter kept by the engine's shared
+    // storage of the theme parameter, in a block of the same tag).
+    static constexpr const char* CacheKey = "ui-palette-cache";
+    static constexpr const char* ThemeKey = "uicolor-palette";
     // The shade of every channel of a ramp that was never built.
     static constexpr int UnbuiltShade = 0x44;
 
@@ -53,6 +57,9 @@ public:
     long writeCache(COutputStream& stream) const;
     long applyTheme(CInputStream& stream);
     long writeTheme(COutputStream& stream) const;
+    // The embedded defaults of a loaded palette: its theme and its cache, each as the compressed
+    // "adat" block that the application-data store reads in place of a missing file.
+    long buildAppDataDefaults(CBuffer<unsigned char, 48>& themeBlock, CBuffer<unsigned char, 48>& cacheBlock) const;
 
     long loadFromCache();
     long storeToCache();

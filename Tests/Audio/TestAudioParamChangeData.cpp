@@ -219,6 +219,10 @@ TEST(AudioParamChangeData, DamagedRecordsAreRefusedNamingTheField)
         { "range beyond the storage's limit", head(0, 65530, 7, 1, 0),
             "Invalid element count 7 encountered (allowed: 0 to 6)." },
         { "element size 0", head(0, 0, 0, 0, 0), "Invalid element size 0 encountered (allowed: 1 or more)." },
+        { "a gap of wide elements beyond the run limit", head(9999, 65536, 0, 17, 0),
+            "Invalid value run 1114112 encountered (allowed: 0 to 1048576)." },
+        { "wide elements beyond the run limit", head(0, 0, 2, 1 << 20, 0),
+            "Invalid value run 2097152 encountered (allowed: 0 to 1048576)." },
         { "element size 2 for strings", head(0, 0, 0, 2, 1), "Invalid element size 2 encountered (allowed: 1 to 1)." },
         { "values not there", head(0, 0, 3, 2, 0).f64(1),
             "Invalid value count 6 encountered (only 8 bytes remain)." },
@@ -246,7 +250,7 @@ TEST(AudioParamChangeData, DamagedRecordsAreRefusedNamingTheField)
 TEST(AudioParamChangeData, ForgedCountsOnAStreamWithoutSizeFailAtTheEndOfTheData)
 {
     const Bytes forged[] = {
-        ByteTable().ints({ 0, 0, 65536, 0, 4096, 0, 0, 0 }).f64(1).f64(2),
+        ByteTable().ints({ 0, 0, 65536, 0, 16, 0, 0, 0 }).f64(1).f64(2),
         ByteTable().ints({ 0, 0, 65536, 0, 1, 1, 0, 0 }).ints({ 1, 2 }),
     };
     for (const Bytes& bytes : forged) {

@@ -81,6 +81,20 @@ TEST_F(AudioParamInfoTest, HandWrittenDescriptionLoadsAndWritesBackByteExact)
     EXPECT_EQ(stored(info), PairDescription);
 }
 
+TEST_F(AudioParamInfoTest, CreateAndLoadReusesTheDescriptionTheKeeperHolds)
+{
+    auto* kept = new CAudioParamInfo;
+    kept->stateNames.add() = CString("stale");
+    kept->stateShortNames.add() = CString("stale");
+    kept->converterNames.add() = CString("stale");
+    CPtrKeeper<CAudioParamInfo*> keeper;
+    keeper = kept;
+    ExactReader in(PairDescription);
+    ASSERT_EQ(firstLine(CAudioParamInfo::createAndLoad(keeper, in.reader)), "");
+    EXPECT_EQ(keeper.get(), kept);
+    EXPECT_EQ(stored(*keeper), PairDescription) << "the load replaced every field of the kept description";
+}
+
 TEST_F(AudioParamInfoTest, DescriptionRoundTripsThroughItsStreamForm)
 {
     CAudioParamInfo info;

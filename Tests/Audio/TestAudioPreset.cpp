@@ -300,6 +300,22 @@ TEST_F(PresetFiles, AResourceLoadNeverTouchesTheFileSystem)
     EXPECT_EQ(exported(loaded), exported(bank));
 }
 
+TEST_F(PresetFiles, AResourceIsReadRatherThanAFileOfTheSameName)
+{
+    ASSERT_TRUE(folder.ok());
+    const CAudioPresetBank bank = bankOf({ "m:FromFile", "m:FromResource" });
+    const std::string path = folder / "Same.cpf";
+    const Bytes onDisk = blockOf(exported(bank[0]), Preset);
+    testfiles::writeWholeFile(folder / "Same.cpf", std::string(onDisk.begin(), onDisk.end()));
+    embed(path, blockOf(exported(bank[1]), Preset));
+    CAudioPreset preset;
+    ASSERT_EQ(firstLine(preset.load(CString(path.c_str()))), "");
+    EXPECT_EQ(str(preset.name), "m:FromResource");
+    CResourceReader::MemoryResList.erase(CString(path.c_str()));
+    ASSERT_EQ(firstLine(preset.load(CString(path.c_str()))), "");
+    EXPECT_EQ(str(preset.name), "m:FromFile") << "without the resource the file answers";
+}
+
 TEST_F(PresetFiles, FilesAreReadWhenNoResourceHasTheName)
 {
     ASSERT_TRUE(folder.ok());

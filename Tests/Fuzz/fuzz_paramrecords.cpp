@@ -6,7 +6,7 @@
 //             so that the record reader behind it is reached
 //   bit 6     a stream that cannot tell its size, so counts are not checked up front
 // Every input is either refused with an error or read; what was read must write, read back and
-// write again to the same bytes.
+// write again to the same bytes. A change record that reads is also applied to a storage.
 #include "FuzzSupport.h"
 #include "CAudioParamChangeData.h"
 #include "CAudioParamConverter.h"
@@ -198,6 +198,24 @@ void readFrom(CInputStream& stream, unsigned mode)
     }
 }
 
+// A change record that reads is applied as a receiver applies it: to a storage of its shape and
+// as a redefinition. A damaged record must be ignored or applied, never crash or allocate without
+// bound; what the storage then holds must write.
+void applyRecord(CInputStream& stream)
+{
+    LoadedRecord loaded;
+    if (isError(loaded.loader.load(stream, loaded.record, nullptr)))
+        return;
+    CAudioParamChangeData& record = loaded.record;
+    CAudioParamStorage storage;
+    if (record.storageInfo.elementSize >= 1 && (!record.storageInfo.hasItems() || record.storageInfo.elementSize == 1))
+        storage.setInfo(record.storageInfo);
+    storage.setElements(record);
+    record.group = CAudioParamChangeData::RedefinitionGroup;
+    storage.setElements(record);
+    writtenBy([&](COutputStream& out) { return storage.store(out, -1); });
+}
+
 // A preset or bank by name from an embedded resource holding the bytes, raw or as the content
 // of a valid block.
 void loadByName(const unsigned char* data, int size, unsigned mode)
@@ -245,6 +263,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         CMemoryReader reader(bytes.data(), length);
         readFrom(reader, mode);
+    }
+    if ((mode & 7) == 1) {
+        CMemoryReader reader(bytes.data(), length);
+        applyRecord(reader);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "CColor.h"
 #include "CMemoryReader.h"
 #include "CMemoryReaderStatic.h"
+#include "LabReference.h"
 #include "TestStreamHelpers.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,29 @@ TEST(ColorRamp, LabShadesMatchTheStatedValues)
             ramp.getRGB(r, g, b, s.index);
             EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{s.r, s.g, s.b})) << c.name << " shade " << s.index;
         }
+    }
+}
+
+TEST(ColorRamp, LabShadesAgreeWithAReferenceLoopForEveryShade)
+{
+    // Greys, primaries, near-black tones below the linear knee, the three contrasts the curve
+    // treats apart, negative and saturating brightness.
+    const struct {
+        uitest::Rgb base;
+        double contrast, brightness;
+    } cases[] = {
+        {{0, 0, 0}, 0.5, 0},       {{255, 255, 255}, 0.5, 0},  {{255, 0, 0}, 0.5, 0},     {{0, 255, 0}, 0.0, 0},
+        {{0, 0, 255}, 1.0, 0},     {{69, 69, 69}, 0.5, 0},     {{3, 5, 9}, 0.25, 0},      {{254, 85, 85}, 0.5, 10},
+        {{51, 102, 204}, 0.75, 5}, {{32, 192, 64}, 0.25, -20}, {{255, 128, 0}, 0.5, 400}, {{119, 40, 40}, 0.9, -60},
+    };
+    for (const auto& c : cases) {
+        CColor ramp;
+        ramp.assign(c.base.r, c.base.g, c.base.b, c.contrast, 0.5, c.brightness);
+        const uitest::ShadeTable expected = uitest::referenceLabRamp(c.base, c.contrast, c.brightness);
+        ASSERT_NE(ramp.getTable(), nullptr);
+        for (int i = 0; i < 768; ++i)
+            ASSERT_EQ(ramp.getTable()[i], expected[i]) << c.base.r << "," << c.base.g << "," << c.base.b << " contrast "
+                                                      << c.contrast << " brightness " << c.brightness << " byte " << i;
     }
 }
 

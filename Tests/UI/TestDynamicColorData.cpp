@@ -2,29 +2,43 @@
 // ramp, which ramp a position picks, and the cache record with its damaged forms.
 #include "CDynamicColorData.h"
 #include "GraphicSetHelpers.h"
+#include "LabReference.h"
 
 #include <cstring>
 
 namespace lumo::gfxtest {
 namespace {
 
-// Same shades and opacity.
-::testing::AssertionResult sameRamp(const CColor& actual, const CColor& expected)
+// A ramp as the reference loop builds it.
+struct Expected {
+    uitest::ShadeTable shades;
+    double opacity;
+};
+
+Expected built(int r, int g, int b, double contrast, double opacity, double brightness)
 {
-    if (actual.getTable() == nullptr || expected.getTable() == nullptr)
+    return {uitest::referenceLabRamp({r, g, b}, contrast, brightness), opacity};
+}
+
+// Same shades and opacity.
+::testing::AssertionResult sameRamp(const CColor& actual, const Expected& expected)
+{
+    if (actual.getTable() == nullptr)
         return ::testing::AssertionFailure() << "ramp without shades";
-    if (std::memcmp(actual.getTable(), expected.getTable(), CColor::TableBytes) != 0)
+    if (std::memcmp(actual.getTable(), expected.shades.data(), CColor::TableBytes) != 0)
         return ::testing::AssertionFailure() << "shades differ";
-    if (actual.getOpacity() != expected.getOpacity())
+    if (actual.getOpacity() != expected.opacity)
         return ::testing::AssertionFailure() << "opacity " << actual.getOpacity();
     return ::testing::AssertionSuccess();
 }
 
-CColor built(int r, int g, int b, double contrast, double opacity, double brightness)
+::testing::AssertionResult sameRamp(const CColor& actual, const CColor& expected)
 {
-    CColor color;
-    color.assign(r, g, b, contrast, opacity, brightness);
-    return color;
+    if (expected.getTable() == nullptr)
+        return ::testing::AssertionFailure() << "expected ramp without shades";
+    Expected shades{{}, expected.getOpacity()};
+    std::memcpy(shades.shades.data(), expected.getTable(), CColor::TableBytes);
+    return sameRamp(actual, shades);
 }
 
 TEST(DynamicColorData, UpdateRebuildsOnlyOnAChange)

@@ -5,17 +5,25 @@
 #include "CDynamicColor.h"
 #include "CDynamicColorData.h"
 #include "CDynamicPalette.h"
+#include "CLinearBitmapDC.h"
 #include "CMemoryReader.h"
 #include "CResourceReader.h"
-#include "CUIParam.h"
 #include "CValueList.h"
 #include "CViewColors.h"
 #include "CWriteSeqBuffer.h"
+#include "FixtureThemeParam.h"
 #include "GraphicSetHelpers.h"
+#include "LabReference.h"
+#include "PixelCompare.h"
+#include "RasterTestSupport.h"
+#include "SnapshotFolder.h"
 #include "TestEventFixture.h"
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 
 extern "C" const unsigned char lumo_test_description_palette[];
 extern "C" const size_t lumo_test_description_palette_size;
@@ -27,8 +35,8 @@ using gfxtest::Bytes;
 using gfxtest::Writer;
 using lumo::testing::firstLine;
 
-// The theme parameter: active in simple mode, its raw value held here.
-class ThemeParam : public CUIParam {
+// The fixture's theme parameter, starting with the value the test gives it.
+class ThemeParam : public uitest::CFixtureThemeParam {
 public:
     static CObject* create() { return new ThemeParam; }
     static Bytes& initialValue()
@@ -38,41 +46,27 @@ public:
     }
     ThemeParam()
     {
-        mode = SimpleMode;
         const Bytes& start = initialValue();
-        if (!start.empty()) {
-            value.allocinit(static_cast<int>(start.size()));
-            std::memcpy(value.getPtr(), start.data(), start.size());
-        }
+        if (!start.empty())
+            setValue(start.data(), start.size());
     }
-    long init() override
-    {
-        if (const long error = CUIParam::init())
-            return error;
-        checkActiveState();
-        return getOwner() != nullptr ? getOwner()->performRegisterParam(this) : 0;
-    }
-    const CBuffer<unsigned char, 48>* getRawDataValue(int, int) override { return &value; }
-    long moveRawDataValue(int, int, CBuffer<unsigned char, 48>& data) override
-    {
-        value.moveFrom(data);
-        ++moves;
-        return 0;
-    }
-    long startChange(bool combine, int element, const void* groups) override
-    {
-        ++brackets;
-        return CUIParam::startChange(combine, element, groups);
-    }
-
-    CBuffer<unsigned char, 48> value;
-    int moves = 0;
-    int brackets = 0;
 };
 
 Bytes themeRecord(const char* name, double brightness, double contrast, double opacity, int tone, int tone2, int tone3)
 {
     return Writer().str(name).f64(brightness).f64(contrast).f64(opacity).i32(tone).i32(tone2).i32(tone3).bytes;
+}
+
+// Whether a ramp's 768 shades are those of the reference table, naming the first difference.
+::testing::AssertionResult sameShades(const CColor& ramp, const uitest::ShadeTable& expected)
+{
+    if (ramp.getTable() == nullptr)
+        return ::testing::AssertionFailure() << "the ramp has no shades";
+    for (int i = 0; i < CColor::TableBytes; ++i)
+        if (ramp.getTable()[i] != expected[i])
+            return ::testing::AssertionFailure() << "byte " << i << ": " << int(ramp.getTable()[i]) << " instead of "
+                                                 << int(expected[i]);
+    return ::testing::AssertionSuccess();
 }
 
 class DynamicPalette : public EventTest {
@@ -115,6 +109,9 @@ protected:
         for (const auto& [tag, creator] : tags)
             CObject::Creators.erase(CString(tag.c_str()));
         CResourceReader::MemoryResList.erase(CString("palette.xml"));
+        // The embedded defaults a test may have registered.
+        CResourceReader::MemoryResList.erase(CString("AppDataLocal_") + CDynamicPalette::ThemeKey);
+        CResourceReader::MemoryResList.erase(CString("AppDataLocal_") + CDynamicPalette::CacheKey);
         AppDataLocal.reset();
         unsetenv("LUMO_PREFS_USER");
         unsetenv("LUMO_PREFS_LOCAL");
@@ -161,6 +158,7 @@ protected:
     CListener* updates = nullptr;
     CDynamicPalette* palette = nullptr;
     ThemeParam* param = nullptr;
+    Bytes themeResource, cacheResource;
 };
 
 TEST_F(DynamicPalette, EmptyThemeLeavesUnbuiltRampsOfConstantShades)
@@ -177,9 +175,7 @@ TEST_F(DynamicPalette, EmptyThemeLeavesUnbuiltRampsOfConstantShades)
     console.take();
     EXPECT_EQ(palette->findColor(CString("Nowhere"), 0), &palette->getDefaultColor());
     EXPECT_EQ(console.take(), (std::vector<std::string>{"Color not found: 'Nowhere' // ui.palette"}));
-    CColor expected;
-    expected.assign(69, 69, 69, 0.5, 1.0, 0.0);
-    EXPECT_EQ(std::memcmp(palette->getDefaultColor().getTable(), expected.getTable(), CColor::TableBytes), 0);
+    EXPECT_TRUE(sameShades(palette->getDefaultColor(), uitest::referenceLabRamp({69, 69, 69}, 0.5, 0.0)));
 }
 
 TEST_F(DynamicPalette, NamesLeadToRampsHoverAndCopies)
@@ -200,11 +196,10 @@ TEST_F(DynamicPalette, NamesLeadToRampsHoverAndCopies)
     EXPECT_EQ(palette->findColor(CString("Alarm"), 1.0), alarm->getRamp(15));
     EXPECT_EQ(palette->findColor(CString("Alarm"), 1.2), alarm->getRamp(0));
 
-    CColor expected;
-    expected.assign(119, 40, 40, 0.5, 1.0, 0);
-    EXPECT_EQ(std::memcmp(alarm->getRamp(8)->getTable(), expected.getTable(), CColor::TableBytes), 0);
-    expected.assign(0xc0, 0xc0, 0x20, 0.25, 1.0, 0);
-    EXPECT_EQ(std::memcmp(color("meter")->getColorData()->getRamp(1)->getTable(), expected.getTable(), CColor::TableBytes), 0);
+    // Ramp 8 of 16 from (254, 85, 85) to black is the base (119, 40, 40); the middle of three tones
+    // is the second tone.
+    EXPECT_TRUE(sameShades(*alarm->getRamp(8), uitest::referenceLabRamp({119, 40, 40}, 0.5, 0)));
+    EXPECT_TRUE(sameShades(*color("meter")->getColorData()->getRamp(1), uitest::referenceLabRamp({0xc0, 0xc0, 0x20}, 0.25, 0)));
 }
 
 TEST_F(DynamicPalette, HoverNames)
@@ -339,9 +334,7 @@ TEST_F(DynamicPalette, CacheIsStoredOnlyAfterAChangeAndRestoresRecords)
     ASSERT_NE(palette, nullptr);
     EXPECT_EQ(color("Alarm")->getColorData()->getTone(0), 0xfe5555);
     EXPECT_FALSE(palette->isCacheDirty());
-    CColor expected;
-    expected.assign(119, 40, 40, 0.5, 1.0, 0);
-    EXPECT_EQ(std::memcmp(color("Alarm")->getColorData()->getRamp(8)->getTable(), expected.getTable(), CColor::TableBytes), 0);
+    EXPECT_TRUE(sameShades(*color("Alarm")->getColorData()->getRamp(8), uitest::referenceLabRamp({119, 40, 40}, 0.5, 0)));
 }
 
 TEST_F(DynamicPalette, ThemeChangeReachesViewTablesWithoutStalePointers)
@@ -397,6 +390,228 @@ TEST_F(DynamicPalette, ColourListRowsByteForByte)
                         "[IMG=is.button#Color:Alarm] Alarm;Alarm",
                         "[IMG=is.button#Color:meter] Meter;meter",
                     }));
+}
+
+
+// The numbers of one colour record, as the fixture or a theme gives them.
+struct RecordValues {
+    const char* name;
+    double brightness, contrast, opacity;
+    int tone, tone2, tone3;
+    int steps;
+    bool hoverable;
+};
+
+// A record's stream form with every ramp computed by the reference loop, not by CColor.
+Bytes referenceRecord(const RecordValues& v)
+{
+    auto ramp = [&v](const uitest::Rgb& base, double brightness) {
+        const uitest::ShadeTable shades = uitest::referenceLabRamp(base, v.contrast, brightness);
+        return Writer().f64(v.opacity).raw(Bytes(shades.begin(), shades.end())).bytes;
+    };
+    Writer out;
+    out.f64(v.brightness).f64(v.contrast).f64(v.opacity).i32(v.tone).i32(v.tone2).i32(v.tone3).i32(v.steps);
+    for (const uitest::Rgb& base : uitest::referenceGradient(v.steps, v.tone, v.tone2, v.tone3))
+        out.raw(ramp(base, v.brightness));
+    out.raw(Bytes{static_cast<unsigned char>(v.hoverable ? 1 : 0)});
+    if (v.hoverable)
+        out.raw(ramp(uitest::toneBytes(v.tone), v.brightness + 10));
+    return out.bytes;
+}
+
+// The cache of records given in key order.
+Bytes referenceCache(const std::vector<RecordValues>& records)
+{
+    Writer out;
+    out.i32(1).i32(static_cast<int>(records.size()));
+    for (const RecordValues& v : records)
+        out.str(v.name).raw(referenceRecord(v));
+    return out.bytes;
+}
+
+// Every file below a folder with its bytes.
+std::map<std::string, std::string> filesBelow(const std::filesystem::path& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    return files;
+}
+
+TEST_F(DynamicPalette, EveryRecordMatchesTheReferenceLoopByteForByte)
+{
+    ThemeParam::initialValue() = Writer().i32(1).str("").bytes;
+    ASSERT_EQ(load(), "");
+    // The fixture's own values, in key order (capitals first).
+    std::vector<RecordValues> records = {
+        {"Alarm", 0, 0.5, 1, 0xfe5555, 0x000000, -1, 16, false},
+        {"Button_Active", 5, 0.75, 1, 0x3366cc, -1, -1, 1, true},
+        {"Panel", 0, 0.5, 1, 0x454545, -1, -1, 1, true},
+        {"Shadow", 0, 0.5, 0.5, 0x000000, -1, -1, 1, false},
+        {"meter", 0, 0.25, 1, 0x20c040, 0xc0c020, 0xc02020, 3, false},
+    };
+    expectSameBytes(cacheBytes(), referenceCache(records));
+
+    // A theme with a three-tone gradient, an unset second tone and negative brightness.
+    const Bytes theme = Writer()
+                            .i32(1)
+                            .raw(themeRecord("Alarm", 7, 0.4, 0.8, 0x00ff00, 0x0000ff, 0xff0000))
+                            .raw(themeRecord("Panel", -5, 0.3, 0.7, 0x102030, -1, -1))
+                            .raw(themeRecord("meter", 2, 0.9, 1, 0x010203, -1, -1))
+                            .str("")
+                            .bytes;
+    CMemoryReader reader(theme.data(), static_cast<int>(theme.size()));
+    ASSERT_EQ(firstLine(palette->applyTheme(reader)), "");
+    records[0] = {"Alarm", 7, 0.4, 0.8, 0x00ff00, 0x0000ff, 0xff0000, 16, false};
+    records[2] = {"Panel", -5, 0.3, 0.7, 0x102030, -1, -1, 1, true};
+    records[4] = {"meter", 2, 0.9, 1, 0x010203, -1, -1, 3, false};
+    expectSameBytes(cacheBytes(), referenceCache(records));
+}
+
+TEST_F(DynamicPalette, ReleaseWritesNothingWhenNoRecordChanged)
+{
+    ThemeParam::initialValue() = Writer().i32(1).str("").bytes;
+    ASSERT_EQ(load(), "");
+    palette->release(); // the theme load built every record: this release stores the cache
+    CAppData::CByteBuffer stored;
+    AppDataLocal.getData(CString(CDynamicPalette::CacheKey), stored, CDynamicPalette::CacheTag, true);
+    ASSERT_GT(stored.getCapacity(), 0);
+
+    // A second editor restores every record from the cache and changes none. The stored cache is
+    // then replaced by a marker that any write at release would overwrite.
+    ASSERT_EQ(load(), "");
+    ASSERT_FALSE(palette->isCacheDirty());
+    CAppData::CByteBuffer marker;
+    lumo::testing::fillBuffer(marker, Bytes{'k', 'e', 'e', 'p'});
+    AppDataLocal.setData(CString(CDynamicPalette::CacheKey), marker, nullptr, CDynamicPalette::CacheTag);
+    const std::map<std::string, std::string> before = filesBelow(folder);
+    ASSERT_FALSE(before.empty());
+    palette->release();
+    EXPECT_EQ(filesBelow(folder), before) << "no file written, replaced or added";
+    CAppData::CByteBuffer after;
+    AppDataLocal.getData(CString(CDynamicPalette::CacheKey), after, CDynamicPalette::CacheTag, true);
+    EXPECT_EQ(lumo::testing::bytesOf(after), (Bytes{'k', 'e', 'e', 'p'}));
+
+    // A third one whose colour changes writes its cache at release, over the marker.
+    ASSERT_EQ(load(), "");
+    ASSERT_EQ(color("Shadow")->setAttribute(CString("tone"), CString("202020"), true), 0);
+    const Bytes expected = cacheBytes();
+    palette->release();
+    AppDataLocal.getData(CString(CDynamicPalette::CacheKey), after, CDynamicPalette::CacheTag, true);
+    expectSameBytes(lumo::testing::bytesOf(after), expected);
+}
+
+TEST_F(DynamicPalette, AppDataDefaultsBuiltFromAPaletteLoadBack)
+{
+    ThemeParam::initialValue() =
+        Writer().i32(1).raw(themeRecord("Panel", 3, 0.6, 0.8, 0x204060, -1, -1)).str("").bytes;
+    ASSERT_EQ(load(), "");
+    const Bytes theme = themeBytes();
+    const Bytes cache = cacheBytes();
+    CBuffer<unsigned char, 48> themeBlock, cacheBlock;
+    ASSERT_EQ(firstLine(palette->buildAppDataDefaults(themeBlock, cacheBlock)), "");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(cacheBlock.getPtr()), 4), "adat");
+    palette->release();
+
+    // A machine without files: only the embedded defaults answer.
+    // Kept by the fixture: the resources refer to the bytes until TearDown removes them.
+    themeResource = lumo::testing::bytesOf(themeBlock);
+    cacheResource = lumo::testing::bytesOf(cacheBlock);
+    const CString themeName = CString("AppDataLocal_") + CDynamicPalette::ThemeKey;
+    const CString cacheName = CString("AppDataLocal_") + CDynamicPalette::CacheKey;
+    CResourceReader::addMemoryResource(themeName, themeResource.data(), static_cast<int>(themeResource.size()));
+    CResourceReader::addMemoryResource(cacheName, cacheResource.data(), static_cast<int>(cacheResource.size()));
+    std::filesystem::remove_all(folder / "user");
+    std::filesystem::remove_all(folder / "local");
+    std::filesystem::create_directories(folder / "local");
+    AppDataLocal.reset();
+
+    // The theme parameter's shared storage reads its default as the engine does.
+    CAppData::CByteBuffer stored;
+    AppDataLocal.getData(CString(CDynamicPalette::ThemeKey), stored, CDynamicPalette::CacheTag, false);
+    expectSameBytes(lumo::testing::bytesOf(stored), theme);
+    ThemeParam::initialValue() = theme;
+    ASSERT_EQ(load(), "");
+    EXPECT_FALSE(palette->isCacheDirty()) << "every record came from the embedded cache and the theme changed none";
+    expectSameBytes(cacheBytes(), cache);
+    expectSameBytes(themeBytes(), theme);
+    EXPECT_EQ(attr("Panel", "tone"), "204060");
+    EXPECT_EQ(color("Panel")->getColorData()->getBrightness(), 3);
+}
+
+
+// Every colour name of the fixture, one swatch row each: the 256 shades of its ramp, the 256 of
+// its hover ramp, and its gradient as 64 positions at shade 200.
+const char* const SwatchNames[] = {"Panel", "PanelText", "Button_Active", "Shadow", "Alarm", "meter"};
+constexpr int SwatchRow = 24;
+constexpr int SwatchWidth = 8 + 256 + 8 + 256 + 8 + 64 * 4 + 8;
+
+void drawSwatches(CDynamicPalette& palette, CLinearBitmapDC& card)
+{
+    const int rows = static_cast<int>(std::size(SwatchNames));
+    uitest::fillWith(card, SwatchWidth, rows * SwatchRow + 8, 24, 24, 28);
+    for (int row = 0; row < rows; ++row) {
+        const CString name(SwatchNames[row]);
+        const CColor* normal = palette.findColor(name, 0);
+        const CColor* hover = palette.findColor(CDynamicColor::makeHoverName(name), 0);
+        const int y = 8 + row * SwatchRow;
+        for (int shade = 0; shade < 256; ++shade) {
+            card.drawFilledRect({8 + shade, y, 1, SwatchRow - 8}, normal, shade, 1.0);
+            card.drawFilledRect({8 + 256 + 8 + shade, y, 1, SwatchRow - 8}, hover, shade, 1.0);
+        }
+        for (int step = 0; step < 64; ++step)
+            card.drawFilledRect({8 + 256 + 8 + 256 + 8 + 4 * step, y, 4, SwatchRow - 8},
+                palette.findColor(name, step / 63.0), 200, 1.0);
+    }
+}
+
+// The pixels of one swatch row.
+std::vector<std::uint8_t> swatchRow(const CLinearBitmapDC& card, int row)
+{
+    const uitest::PixelView view = uitest::viewOf(card);
+    const std::uint8_t* first = view.pixels + static_cast<size_t>(8 + row * SwatchRow) * view.stride;
+    return std::vector<std::uint8_t>(first, first + static_cast<size_t>(SwatchRow - 8) * view.stride);
+}
+
+TEST_F(DynamicPalette, SwatchesBeforeAndAfterAThemeLoad)
+{
+    ThemeParam::initialValue() = Writer().i32(1).str("").bytes;
+    ASSERT_EQ(load(), "");
+    CLinearBitmapDC before;
+    drawSwatches(*palette, before);
+
+    // Panel (and PanelText with it) and Alarm change; the others keep their defaults.
+    const Bytes theme = Writer()
+                            .i32(1)
+                            .raw(themeRecord("Alarm", 0, 0.5, 1, 0x40a0ff, 0xffe000, -1))
+                            .raw(themeRecord("Panel", 10, 0.4, 1, 0x806040, -1, -1))
+                            .str("")
+                            .bytes;
+    CMemoryReader reader(theme.data(), static_cast<int>(theme.size()));
+    ASSERT_EQ(firstLine(palette->applyTheme(reader)), "");
+    CLinearBitmapDC after;
+    drawSwatches(*palette, after);
+
+    const bool changes[] = {true, true, false, false, true, false};
+    for (int row = 0; row < static_cast<int>(std::size(SwatchNames)); ++row)
+        EXPECT_EQ(swatchRow(before, row) != swatchRow(after, row), changes[row]) << SwatchNames[row];
+    // The strips show the ramps: shade 255 of Panel after the load is its ramp's top shade.
+    const uitest::PixelView view = uitest::viewOf(after);
+    const std::uint8_t* top = view.pixels + static_cast<size_t>(8) * view.stride + (8 + 255) * 4;
+    int r, g, b;
+    palette->findColor(CString("Panel"), 0)->getRGB(r, g, b, 255);
+    EXPECT_EQ((std::vector<int>{top[0], top[1], top[2]}), (std::vector<int>{r, g, b}));
+
+    for (const auto& [card, file] : {std::pair{&before, "swatches-before.png"}, std::pair{&after, "swatches-after.png"}}) {
+        PixelSurface surface(card->getWidth(), card->getHeight());
+        card->blitToSurface(surface, 0, 0);
+        EXPECT_TRUE(uitest::samePixels(*card, surface));
+        std::string error;
+        EXPECT_TRUE(surface.writePng(testsupport::snapshotPath("palette", file), &error)) << error;
+    }
 }
 
 } // namespace

@@ -1,0 +1,206 @@
+// The amplifier and metering kernels alone, per channel, on 512-sample blocks at 48 kHz: each
+// tube kernel, the transient compressor's gain computer (the product's gate, and the legacy
+// detectors), one compressor update (its calibration run included), and each level meter kind.
+// The signal is a guitar-like level: noise shaped by a decaying envelope, repeated.
+//
+// Each run reports "time/sample". There is no library doing the same work to run beside them:
+// the figures are read against the budgets of the modules through the graph (tube 8 ns,
+// compressor 18 ns, meter 3 ns per channel-sample), which also carry the graph's own cost.
+#include "CDSPModMeter.h"
+#include "CDSPModREZuze.h"
+#include "CDSPModTransComp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+using namespace lumo;
+
+namespace {
+
+constexpr int BlockLength = 512;
+constexpr double Rate = 48000.0;
+
+std::vector<double> signal(double amplitude)
+{
+    std::vector<double> v(BlockLength * 16);
+    unsigned seed = 7;
+    for (size_t i = 0; i < v.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+        const double envelope = std::exp(-static_cast<double>(i % 4096) / 900.0);
+        v[i] = amplitude * envelope * noise;
+    }
+    return v;
+}
+
+void perSample(benchmark::State& state)
+{
+    state.counters["time/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The tube's default slots (stored form), with the feedback and monitor switches given.
+std::vector<double> tubeSlots(bool feedback, bool monitor)
+{
+    const double knee1 = std::pow(10.0, 12.0 / 20.0), knee2 = std::pow(10.0, 3.0 / 20.0);
+    const double xoverGain = std::pow(10.0, 10.0 / 20.0);
+    return { 1, 0, knee1, 1, 0, knee2, 1, 5, feedback ? 1.0 : 0.0, 0, 21000, xoverGain, 0, 3000, 2, 1, 0,
+        monitor ? 1.0 : 0.0, 1, 0, 0, 0, 0, 1 };
+}
+
+void BM_TubeKernel(benchmark::State& state, bool feedback, bool monitor)
+{
+    CDSPModREZuze k;
+    const std::vector<double> slots = tubeSlots(feedback, monitor);
+    k.applySlots(slots.data(), Rate);
+    const std::vector<double> in = signal(1.0);
+    std::vector<double> out(BlockLength);
+    size_t at = 0;
+    for (auto _ : state) {
+        k.process(in.data() + at, out.data(), BlockLength);
+        at = (at + BlockLength) % in.size();
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    perSample(state);
+}
+BENCHMARK_CAPTURE(BM_TubeKernel, highpass, false, false);
+BENCHMARK_CAPTURE(BM_TubeKernel, feedback, true, false);
+BENCHMARK_CAPTURE(BM_TubeKernel, monitor, false, true);
+
+// threshold, ratio, knee, attack, release, auto-gain, outgain1, outgain2, feedback, gate, mode
+const double ProductGate[] = { -30, 0.05, 4, 0.0005, 0.2, 1, 1, 1, 1, 1, 0 };
+
+void BM_TransComp(benchmark::State& state, int mode)
+{
+    double slots[CDSPModTransComp::SlotCount];
+    std::copy(std::begin(ProductGate), std::end(ProductGate), slots);
+    if (mode >= 0) { // a compressor with feedback, gate off
+        slots[0] = -24;
+        slots[1] = 0.25;
+        slots[9] = 0;
+        slots[10] = mode;
+    }
+    CDSPModTransComp c;
+    c.applySlots(slots, Rate, true);
+    std::vector<double> in = signal(0.5);
+    for (double& x : in)
+        x = std::fabs(x);
+    std::vector<double> out(BlockLength);
+    size_t at = 0;
+    for (auto _ : state) {
+        c.processBlock(in.data() + at, out.data(), BlockLength);
+        at = (at + BlockLength) % in.size();
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    perSample(state);
+}
+BENCHMARK_CAPTURE(BM_TransComp, product_gate, -1);
+BENCHMARK_CAPTURE(BM_TransComp, legacy_t1, 1);
+BENCHMARK_CAPTURE(BM_TransComp, legacy_t3, 2);
+
+// One update with a changed threshold: the calibration's 90 samples and both coefficient sets.
+void BM_TransCompUpdate(benchmark::State& state)
+{
+    double slots[CDSPModTransComp::SlotCount];
+    std::copy(std::begin(ProductGate), std::end(ProductGate), slots);
+    CDSPModTransComp c;
+    c.applySlots(slots, Rate, true);
+    for (auto _ : state) {
+        slots[0] = slots[0] == -30 ? -31 : -30;
+        c.applySlots(slots, Rate, false);
+        benchmark::DoNotOptimize(c.getOutTarget());
+    }
+}
+BENCHMARK(BM_TransCompUpdate);
+
+void BM_Meter(benchmark::State& state, bool difference, bool compression, bool useBias)
+{
+    CDSPModMeter m;
+    m.difference = difference;
+    m.compression = compression;
+    std::vector<double> ring(static_cast<size_t>(CDSPModMeter::holdLength(Rate, 30, 1.0)));
+    m.setup(Rate, 30, 1.0, 0.05, 0.5, 2.0, useBias, ring.data());
+    const std::vector<double> x = signal(0.8), y = signal(0.3);
+    size_t at = 0;
+    for (auto _ : state) {
+        m.analyse(x.data() + at, y.data() + at, BlockLength);
+        at = (at + BlockLength) % x.size();
+        double value, peak;
+        m.readout(value, peak);
+        benchmark::DoNotOptimize(value);
+        benchmark::DoNotOptimize(peak);
+    }
+    perSample(state);
+}
+BENCHMARK_CAPTURE(BM_Meter, level, false, false, false);
+BENCHMARK_CAPTURE(BM_Meter, compression, false, true, false);
+BENCHMARK_CAPTURE(BM_Meter, compression_bias, false, true, true);
+BENCHMARK_CAPTURE(BM_Meter, difference, true, false, false);
+BENCHMARK_CAPTURE(BM_Meter, difference_bias, true, false, true);
+
+// Silence after a burst, without the anti-denormal noise in front: each kernel first takes a
+// 0.5 s burst and then 30 s of silence, and the run times further silent blocks. The
+// "subnormal" counter is 1 when the last silent block left a subnormal output or the kernel's
+// decaying state; set against the burst rows above, the times give the slowdown.
+bool isSubnormal(double v) { return std::fpclassify(v) == FP_SUBNORMAL; }
+
+template <class TRun>
+void silentTail(benchmark::State& state, TRun run, const std::function<bool()>& stateSubnormal)
+{
+    const std::vector<double> burst = signal(0.5);
+    const std::vector<double> zeros(BlockLength, 0.0);
+    std::vector<double> out(BlockLength);
+    for (size_t at = 0; at < static_cast<size_t>(Rate / 2); at += BlockLength)
+        run(burst.data() + at % burst.size(), out.data());
+    for (int i = 0; i < static_cast<int>(30 * Rate) / BlockLength; ++i)
+        run(zeros.data(), out.data());
+    for (auto _ : state) {
+        run(zeros.data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    bool subnormal = stateSubnormal();
+    for (double v : out)
+        subnormal = subnormal || isSubnormal(v);
+    state.counters["subnormal"] = subnormal ? 1 : 0;
+    perSample(state);
+}
+
+void BM_TubeSilentTail(benchmark::State& state)
+{
+    CDSPModREZuze k;
+    const std::vector<double> slots = tubeSlots(false, false);
+    k.applySlots(slots.data(), Rate);
+    silentTail(
+        state, [&](const double* in, double* out) { k.process(in, out, BlockLength); },
+        [&] { return isSubnormal(k.getS1()) || isSubnormal(k.getS2()); });
+}
+BENCHMARK(BM_TubeSilentTail);
+
+void BM_TransCompSilentTail(benchmark::State& state)
+{
+    CDSPModTransComp c;
+    c.applySlots(ProductGate, Rate, true);
+    silentTail(
+        state, [&](const double* in, double* out) { c.processBlock(in, out, BlockLength); },
+        [&] { return isSubnormal(c.getDetectorGain()) || isSubnormal(c.getOnsetAverage()); });
+}
+BENCHMARK(BM_TransCompSilentTail);
+
+void BM_MeterSilentTail(benchmark::State& state)
+{
+    CDSPModMeter m;
+    std::vector<double> ring(static_cast<size_t>(CDSPModMeter::holdLength(Rate, 30, 1.0)));
+    m.setup(Rate, 30, 1.0, 0.05, 0.5, 2.0, false, ring.data());
+    silentTail(
+        state, [&](const double* in, double*) { m.analyse(in, in, BlockLength); },
+        [&] { return isSubnormal(m.getMeanSquare()) || isSubnormal(m.getEnvelope()); });
+}
+BENCHMARK(BM_MeterSilentTail);
+
+} // namespace

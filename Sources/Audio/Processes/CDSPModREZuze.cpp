@@ -1,0 +1,204 @@
+#include "CDSPModREZuze.h"
+
+#include "DSPOnePole.h"
+
+#include <cmath>
+
+namespace lumo {
+
+namespace {
+
+constexpr double TwoPi = 6.283185307179586;
+// 20 / ln 10: a natural logarithm times this is decibels.
+constexpr double DbPerNeper = 8.685889638065037;
+// The input low-pass's gain at its frequency, e^-0.05 (about -0.434 dB).
+constexpr double LowPassTarget = 0.951229424500714;
+// ln 2 / 2, for the bandwidth in octaves.
+constexpr double HalfLn2 = 0.34657359027997264;
+
+// The probe amplitudes the makeup gain is measured with.
+constexpr double Probes[8] = { -0.6, -0.3, -0.15, -0.075, 0.6, 0.3, 0.15, 0.075 };
+
+} // namespace
+
+void CDSPModREZuze::setLoadLine(int line, double limit, double bias, double knee, double gain)
+{
+    CLoadLine& l = line == 0 ? line1 : line2;
+    const double a = limit / std::fmax(1.0001, knee);
+    const double b = limit - a;
+    const double z = bias * limit;
+    l.gain = gain;
+    l.bias = z;
+    l.thresh = a;
+    l.knee = b;
+
+    const double rest = clip(z, a, b);
+    double p = 0.0;
+    double q = 0.0;
+    for (double v : Probes) {
+        p += v * v;
+        const double d = clip(v * gain + z, a, b) - rest;
+        q += d * d;
+    }
+    // Shaped probes with (almost) no power left would give an unbounded gain.
+    if (!std::isfinite(q) || q <= p * 1e-6)
+        l.outGain = MaxMakeupGain;
+    else
+        l.outGain = std::fmin(std::sqrt(p / q), MaxMakeupGain);
+}
+
+void CDSPModREZuze::init(double sampleRate)
+{
+    hpCoeff = DSP_onePoleCoeff(TwoPi * hpFreq / sampleRate);
+
+    if (!lpEnable) {
+        lpCoeff = 1.0;
+    } else {
+        const double w = TwoPi * lpFreq / sampleRate;
+        const double cw = std::cos(w);
+        const double sw = std::sin(w);
+        double lo = 0.0;
+        double hi = 1.0;
+        double c = 0.5;
+        for (int i = 0; i < MaxBisections; ++i) {
+            c = (lo + hi) / 2.0;
+            const double re = 1.0 - (1.0 - c) * cw;
+            const double im = (c - 1.0) * sw;
+            const double r = std::sqrt(re * re + im * im) * LowPassTarget / c;
+            if (r < 1.0) {
+                if (r >= 0.999)
+                    break;
+                hi = c;
+            } else {
+                if (r <= 1.001)
+                    break;
+                lo = c;
+            }
+        }
+        lpCoeff = c;
+    }
+
+    // Both unscaled gains come from line 2's makeup gain: og1 is then their ratio.
+    double o1, o2;
+    if (outGain1Enable) {
+        const double root = std::sqrt(outGain1);
+        o1 = line2.outGain * root;
+        o2 = line2.outGain / root;
+    } else {
+        o1 = line1.outGain;
+        o2 = line2.outGain;
+    }
+
+    const double level = std::log(line1.gain) * DbPerNeper;
+    double m = level < 0.0 ? level * outGainCorr1 : level * outGainCorr2;
+    if (level > 30.0)
+        m += (level - 30.0) * outGainCorr3;
+    const double r = std::exp(m / DbPerNeper) * outGain;
+
+    line1.outGain = r * o1;
+    line2.outGain = r * o2;
+    dOutGain = r * o2 - r * o1;
+    dThresh = line2.thresh - line1.thresh;
+    dKnee = line2.knee - line1.knee;
+    dBias = line2.bias - line1.bias;
+    dGain = line2.gain - line1.gain;
+
+    const double t = TwoPi * xoverFreq / sampleRate;
+    const double st = std::sin(t);
+    const double ct = std::cos(t);
+    const double alpha = st * std::sinh(HalfLn2 * t * xoverBw / st);
+    const double a0 = 1.0 + alpha;
+    xb0 = 0.5 * (1.0 - ct) / a0;
+    xb1 = (1.0 - ct) / a0;
+    xb2 = xb0;
+    xa1 = 2.0 * ct / a0;
+    xa2 = (alpha - 1.0) / a0;
+
+    // Evaluated exactly as the loops evaluate it at rest, so that silence stays exactly silent.
+    const double k0 = 0.5 + 0.5 * saturateOdd(xoverBias);
+    if (hpFeedback) {
+        restValue = (line1.bias + dBias * k0) / (line1.gain + dGain * k0);
+    } else {
+        restValue = clip(line1.bias + dBias * k0, line1.thresh + dThresh * k0, line1.knee + dKnee * k0);
+    }
+
+    if (xoverMonitor)
+        kernel = &CDSPModREZuze::processBlockX;
+    else if (hpFeedback)
+        kernel = &CDSPModREZuze::processBlockFB;
+    else
+        kernel = &CDSPModREZuze::processBlock;
+}
+
+void CDSPModREZuze::reset()
+{
+    s1 = restValue;
+    s2 = 0.0;
+    q = 0.0;
+    yp = 0.0;
+    p1 = 0.0;
+    p2 = 0.0;
+}
+
+void CDSPModREZuze::applySlots(const double* v, double sampleRate)
+{
+    const double inBias = v[16];
+    const double inGain = v[15];
+    setLoadLine(0, v[0], v[1] + inBias, v[2], inGain);
+    setLoadLine(1, v[3], v[4] + inBias, v[5], inGain * v[6]);
+    hpFreq = v[7];
+    hpFeedback = v[8] >= 0.5;
+    lpEnable = v[9] >= 0.5;
+    lpFreq = v[10];
+    xoverMonitor = v[17] >= 0.5;
+    xoverGain = v[11];
+    xoverBias = v[12];
+    xoverFreq = v[13];
+    xoverBw = v[14];
+    outGain1Enable = v[19] >= 0.5;
+    outGain1 = v[18];
+    outGainCorr1 = v[20];
+    outGainCorr2 = v[21];
+    outGainCorr3 = v[22];
+    outGain = v[23];
+    init(sampleRate);
+    reset();
+}
+
+void CDSPModREZuze::processBlockFB(const double* in, double* out, int count)
+{
+    if (count <= 0)
+        return;
+    CLoop loop(*this);
+    for (int i = 0; i < count; ++i)
+        out[i] = loop.stepFB(in[i], loop.control());
+    loop.save(*this);
+}
+
+template <bool Feedback>
+void CDSPModREZuze::processMonitor(const double* in, double* out, int count)
+{
+    CLoop loop(*this);
+    for (int i = 0; i < count; ++i) {
+        const double k = loop.control();
+        if constexpr (Feedback)
+            loop.stepFB(in[i], k);
+        else
+            loop.step(in[i], k);
+        out[i] = k;
+    }
+    loop.save(*this);
+}
+
+void CDSPModREZuze::processBlockX(const double* in, double* out, int count)
+{
+    if (count <= 0)
+        return;
+    // The FB setting is fixed between inits: one branch per block.
+    if (hpFeedback)
+        processMonitor<true>(in, out, count);
+    else
+        processMonitor<false>(in, out, count);
+}
+
+} // namespace lumo

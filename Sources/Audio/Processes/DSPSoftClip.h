@@ -1,0 +1,17 @@
+#pragma once
+// The rational soft clip shared by the saturation stage and the transient compressor's legacy
+// detector: odd, 0 at 0 with slope 2.395631787739572 / 2.397102514234356 there, within 0.002 of
+// tanh for |t| up to 200, and tending to +-0.8785524976458703 / 0.8766349762624457 (about
+// +-1.00219). Only arithmetic and absolute values: cheap enough for a sample loop.
+#include <cmath>
+
+namespace lumo {
+
+inline double DSP_softClip(double t)
+{
+    const double a = std::fabs(t);
+    return (2.423509618411691 * a + 2.395631787739572 + (0.8785524976458703 * a + 0.9403501925936697) * t * t) * t
+        / ((t * t + 2.3636579090766805) * std::fabs(t + 0.8766349762624457 * t * a) + 2.397102514234356);
+}
+
+} // namespace lumo

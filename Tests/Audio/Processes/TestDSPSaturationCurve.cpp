@@ -1,0 +1,103 @@
+// The saturation stage's curve, bias end point and stage drive, and the rational soft clip the
+// compressor's legacy detector shares.
+#include "DSPSaturationCurve.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace lumo {
+namespace {
+
+TEST(DSPSoftClip, OddRationalCloseToTanh)
+{
+    EXPECT_EQ(DSP_softClip(0.0), 0.0);
+    const double slope = 2.395631787739572 / 2.397102514234356;
+    EXPECT_NEAR(DSP_softClip(1e-9) / 1e-9, slope, 1e-8);
+    for (double t : { 0.1, 0.5, 1.0, 2.0, 7.0, 50.0, 200.0 }) {
+        EXPECT_EQ(DSP_softClip(-t), -DSP_softClip(t)) << t;
+        EXPECT_NEAR(DSP_softClip(t), std::tanh(t), 0.002) << t;
+    }
+    EXPECT_NEAR(DSP_softClip(1e12), 0.8785524976458703 / 0.8766349762624457, 1e-9);
+}
+
+TEST(DSPSaturationCurve, IdentityUpToTheKnees)
+{
+    const double h = 0.4, negComplement = 0.75; // hN 0.25
+    const double kp = 0.999999 * h;
+    const double kn = -0.999999 * (1.0 - (1.0 - h) * negComplement);
+    struct {
+        double u, expected;
+    } cases[] = {
+        { 0.0, 0.0 },
+        { 0.2, 0.2 },
+        { kp, kp },                  // at the knee: unchanged
+        { 0.9 * kn * 0.999, 0.9 * (0.9 * kn * 0.999 / 0.9) }, // u / 0.9 above the negative knee: 0.9 (u / 0.9)
+        { -0.1, 0.9 * (-0.1 / 0.9) },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DSP_saturationCurve(c.u, h, negComplement), c.expected) << c.u;
+}
+
+// The soft clip overshoots its limit slightly (about 1.0004 near 5, 0.99925 near 11, then 1.0022),
+// so beyond a knee the curve may fall back by that ripple, scaled by the clip's span.
+TEST(DSPSaturationCurve, ClipsContinuouslyAndRisesUpToTheClipsRipple)
+{
+    for (double h : { 0.001, 0.1, 0.58, 0.999 }) {
+        for (double negComplement : { 0.001, 0.75, 1.0 }) {
+            double previous = DSP_saturationCurve(-50.0, h, negComplement);
+            for (double u = -50.0 + 0.001; u < 50.0; u += 0.001) {
+                const double y = DSP_saturationCurve(u, h, negComplement);
+                ASSERT_GE(y, previous - 0.0012) << h << " " << negComplement << " at " << u;
+                ASSERT_LT(y - previous, 0.0011) << h << " " << negComplement << " at " << u; // no jump
+                previous = y;
+            }
+            // Limits: the positive side tends to about 1.0022, the negative to about -0.9 * 1.0022.
+            EXPECT_LT(DSP_saturationCurve(1e9, h, negComplement), 1.0023);
+            EXPECT_GT(DSP_saturationCurve(-1e9, h, negComplement), -0.9 * 1.0023);
+        }
+    }
+}
+
+TEST(DSPSaturationCurve, BiasEndPoint)
+{
+    struct {
+        double b1, h1, h2;
+    } cases[] = {
+        { 0.33, 0.001, 0.58 },  // l0 at or below the second knee: unchanged
+        { 0.33, 0.001, 0.2 },   // beyond it: carried through the inverse tanh
+        { 0.8017679324083447, 0.6797110675727335, 0.1974115629631705 },
+        { 0.0, 0.5, 0.5 },
+        { -0.2, 0.3, 0.4 },     // below the range: the negative branch with knee -0.999999 h1
+    };
+    for (const auto& c : cases) {
+        const double l0 = DSP_saturationCurve(c.b1, c.h1, 1.0);
+        const double a2 = 0.999999 * c.h2;
+        const double expected = l0 > a2 ? a2 + std::atanh((l0 - a2) / (1.0 - a2)) * (1.0 - a2) : l0;
+        EXPECT_NEAR(DSP_saturationBiasEnd(c.b1, c.h1, c.h2), expected, 1e-15) << c.b1 << " " << c.h2;
+        if (l0 <= a2) {
+            EXPECT_EQ(DSP_saturationBiasEnd(c.b1, c.h1, c.h2), l0);
+        }
+    }
+    // The negative branch: hN taken as 0, so the knee is -0.999999 h1.
+    EXPECT_EQ(DSP_saturationBiasEnd(-0.2, 0.3, 0.4), 0.9 * (-0.2 / 0.9));
+    EXPECT_GT(DSP_saturationBiasEnd(-0.9, 0.3, 0.4), 0.9 * (-0.9 / 0.9)); // clipped: less negative
+}
+
+TEST(DSPSaturationCurve, StageDrive)
+{
+    const double db12 = std::pow(10.0, 12.0 / 20.0);
+    struct {
+        double drive, expected, tolerance;
+    } cases[] = {
+        { std::pow(10.0, -1.0 / 20.0), std::pow(10.0, -1.0 / 20.0), 0.0 }, // below 0 dB: the drive
+        { 1.0, 1.0, 0.0 },
+        { db12, 1.995, 0.0005 }, // 12 dB: its square root
+        { 4.0, 2.0, 1e-15 },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(DSP_saturationStageDrive(c.drive), c.expected, c.tolerance) << c.drive;
+}
+
+} // namespace
+} // namespace lumo
