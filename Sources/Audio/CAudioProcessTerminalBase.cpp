@@ -220,6 +220,24 @@ void CAudioProcessTerminalBase::constructModule(CPtrKeeper<CAudioModule*>& keepe
     module->regParam0();
 }
 
+namespace {
+
+// One output per input, with the channel and group of the block behind it.
+void assignOutputs(CAudioModule* module, int outputLatency)
+{
+    module->outputCount = module->inputCount;
+    for (int k = 0; k < module->outputCount; ++k) {
+        const CAudioBlock* behind = *module->inputs[k];
+        CAudioBlock& out = module->outputs[k];
+        out = CAudioBlock();
+        out.id = behind != nullptr ? behind->id : 0;
+        out.tag = behind != nullptr ? behind->tag : 0;
+        out.latency = outputLatency;
+    }
+}
+
+} // namespace
+
 void CAudioProcessTerminalBase::updateModules()
 {
     CInputPort* port = mainInput;
@@ -293,15 +311,7 @@ void CAudioProcessTerminalBase::updateModules()
         CAudioModule* module = modules[i]->module;
         module->sampleRate = sampleRate;
         module->latency = latency;
-        module->outputCount = module->inputCount;
-        for (int k = 0; k < module->outputCount; ++k) {
-            const CAudioBlock* behind = *module->inputs[k];
-            CAudioBlock& out = module->outputs[k];
-            out = CAudioBlock();
-            out.id = behind != nullptr ? behind->id : 0;
-            out.tag = behind != nullptr ? behind->tag : 0;
-            out.latency = latency;
-        }
+        assignOutputs(module, latency);
     }
     for (int i = 0; i < freshCount; ++i)
         fresh[i]->init();
@@ -325,15 +335,7 @@ bool CAudioProcessTerminalBase::startCrossfade(CModule& m)
     module->channel = old->channel;
     module->sampleRate = old->sampleRate;
     module->latency = old->latency;
-    module->outputCount = module->inputCount;
-    for (int k = 0; k < module->outputCount; ++k) {
-        const CAudioBlock* behind = *module->inputs[k];
-        CAudioBlock& out = module->outputs[k];
-        out = CAudioBlock();
-        out.id = behind != nullptr ? behind->id : 0;
-        out.tag = behind != nullptr ? behind->tag : 0;
-        out.latency = old->latency;
-    }
+    assignOutputs(module, old->latency);
     module->init();
 
     for (int s = 0; s < module->slotChangeFlags.getCount(); ++s)
