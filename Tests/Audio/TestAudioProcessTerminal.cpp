@@ -96,6 +96,8 @@ TEST_F(TerminalNodeTest, ModulesFollowTheChannelsInAscendingOrderAndSparesComeBa
     EXPECT_EQ(m0->regs, 1);
     EXPECT_EQ(node->processSeqCount, 2);
     EXPECT_EQ(node->processSeq[2], nullptr);
+    // Grown from nothing by capacity + capacity / 2 + 1: 1, 2, then 4 for two and the end.
+    EXPECT_EQ(node->processSeqCapacity, 4);
     // The outputs were announced: channel and group of each module's input, node latency.
     ASSERT_EQ(node->outputBlockCount, 2);
     EXPECT_EQ(node->outputBlocks[0].id, 0);
