@@ -83,8 +83,16 @@ long CAudioProcessBase::init()
 
 void CAudioProcessBase::clear()
 {
-    for (int i = 0; delayers[i] != nullptr; ++i)
-        delayers[i]->reset();
+    // Walked through the ports, not the delayers list: a connection removed since the last
+    // configuration pass has taken its lines with it, and the list may still name them.
+    for (int p = 0; p < inputPorts.getCount(); ++p) {
+        const CInputPort* port = inputPorts[p];
+        for (int o = 0; o < port->portDataObjs.getCount(); ++o) {
+            const CAudioProcessPortData* portData = port->portDataObjs[o];
+            for (int d = 0; d < portData->delayers.getCount(); ++d)
+                portData->delayers[d]->reset();
+        }
+    }
 }
 
 void CAudioProcessBase::update() {}

@@ -413,6 +413,19 @@ TEST_F(NodeInputTest, ClearResetsTheLinesButKeepsTheirDelays)
     EXPECT_EQ(out[0][29], 50.0);
     EXPECT_EQ(out[0][30], 50.0);
     EXPECT_EQ(out[0][31], 51.0);
+
+    // A connection removed (its lines with it) before the next configuration pass: clear
+    // touches only the lines that still exist (the sanitizer build sees any other).
+    n->mainInput->portDataObjs.erase(n->mainInput->portDataObjs.find(a.portData));
+    delete a.portData;
+    ++n->configChangeCount;
+    n->updatePortDataObjsList();
+    n->clear();
+    b.publish(16, [](int, int i) { return i * 2.0; });
+    const auto after = run(n);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0][3], 6.0);
+    EXPECT_EQ(n->delayers.getCount(), 1);
 }
 
 TEST_F(NodeInputTest, WarmSubBlocksAllocateNothing)
