@@ -17,7 +17,8 @@ TSAN_RUNS := \
   platform_tests='WakeEvent.*:ManualLoop.*:MainLoopThreads.*' \
   audio_tests='ParamRoadConcurrency.*:AudioEnvSeed.*' \
   other_tests='ParamInterfaceConcurrency.*' \
-  host_tests='FixtureBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor' 
+  host_tests='FixtureBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor' \
+  ui_tests='ViewDrawThreads.*'
 
 all: build
 

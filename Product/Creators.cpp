@@ -43,7 +43,10 @@
 #include "CUpdateTimer.h"
 #include "CUpdateTimerGroup.h"
 #include "CValueList.h"
+#include "CView.h"
 #include "CViewColorSlot.h"
+#include "CViewCommand.h"
+#include "CViewState.h"
 #include "CWindowSharedData.h"
 
 namespace lumo {
@@ -98,7 +101,10 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:update-timer", &CUpdateTimer::create, &CUpdateTimer::registerHandlers},
     {"ui:update-timer-group", &CUpdateTimerGroup::create, &CUpdateTimerGroup::registerHandlers},
     {"ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers},
+    {"ui:view", &CView::create, &CView::registerHandlers},
     {"ui:view-color-slot", &CViewColorSlot::create, &CViewColorSlot::registerHandlers},
+    {"ui:view-command", &CViewCommand::create, &CObject::registerHandlers},
+    {"ui:view-state", &CViewState::create, &CObject::registerHandlers},
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"", nullptr, nullptr},
 };

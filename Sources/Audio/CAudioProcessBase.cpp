@@ -11,7 +11,11 @@
 #include "CAudioProcessEnv.h"
 #include "CAudioProcessPortData.h"
 #include "CAudioProcessPortDataDelayer.h"
+#include "CModUtilBuf.h"
 #include "ErrorCodes.h"
+#include "NumericHelpers.h"
+
+#include <algorithm>
 
 LUMO_SOURCE_FILE("Sources/Audio/CAudioProcessBase")
 
@@ -79,7 +83,16 @@ long CAudioProcessBase::init()
 
 void CAudioProcessBase::clear()
 {
-    // No delay line exists before latency alignment makes one; it resets them here.
+    // Walked through the ports, not the delayers list: a connection removed since the last
+    // configuration pass has taken its lines with it, and the list may still name them.
+    for (int p = 0; p < inputPorts.getCount(); ++p) {
+        const CInputPort* port = inputPorts[p];
+        for (int o = 0; o < port->portDataObjs.getCount(); ++o) {
+            const CAudioProcessPortData* portData = port->portDataObjs[o];
+            for (int d = 0; d < portData->delayers.getCount(); ++d)
+                portData->delayers[d]->reset();
+        }
+    }
 }
 
 void CAudioProcessBase::update() {}
@@ -262,6 +275,275 @@ void CAudioProcessBase::updateInputRouteDataObjs()
             routeDataObjs.add(CInputRouteDataObj{ port->routes[r].portData, port->channelPtrs, port->channelCount });
     }
     routeDataObjs.add(CInputRouteDataObj());
+}
+
+// ---- Input configuration and latency alignment ----
+
+namespace {
+
+// Only the channels of the source's output port that the port data object serves are inputs.
+bool isInput(const CAudioProcessPortData* portData, const CAudioBlock& entry)
+{
+    return entry.count == portData->srcPort;
+}
+
+// Seconds over which a delay change crossfades.
+constexpr double DelayCrossfadeSeconds = 0.015;
+
+} // namespace
+
+bool CAudioProcessBase::updateInputConfig()
+{
+    const double oldRate = sampleRate;
+    const int oldLatency = latency;
+    configChangeCount = 0;
+    latency = 0;
+    combineSources.clear();
+    combineList = nullptr;
+    bool layoutChanged = false;
+    bool rateTaken = false;
+
+    for (int p = 0; p < inputPorts.getCount();) {
+        CInputPort* port = inputPorts[p];
+        if (port->index != 0 && port->portDataObjs.isEmpty() && port->routes.isEmpty()) {
+            delete port;
+            inputPorts.erase(p);
+            layoutChanged = true;
+            continue;
+        }
+        ++p;
+        const int oldCount = port->channelCount;
+
+        // Sources per channel number; the entries themselves are walked again per channel, so
+        // that each channel keeps its sources in gathering order without a list of its own.
+        int sourceCount[MaxPortChannels] = {};
+        for (int o = 0; o < port->portDataObjs.getCount(); ++o) {
+            const CAudioProcessPortData* portData = port->portDataObjs[o];
+            if (!rateTaken) {
+                sampleRate = portData->sampleRate;
+                rateTaken = true;
+            }
+            for (int e = 0; e < portData->channelCount; ++e) {
+                const CAudioBlock& entry = portData->channels[e];
+                if (!isInput(portData, entry))
+                    continue;
+                if (entry.id < 0 || entry.id >= MaxPortChannels) {
+                    limitExceeded = true;
+                    continue;
+                }
+                latency = std::max(latency, entry.latency);
+                ++sourceCount[entry.id];
+            }
+        }
+
+        int j = 0;
+        for (int k = 0; k < MaxPortChannels; ++k) {
+            if (sourceCount[k] == 0)
+                continue;
+            CAudioBlock* first = nullptr;
+            const bool combined = sourceCount[k] > 1;
+            for (int o = 0; o < port->portDataObjs.getCount(); ++o) {
+                CAudioProcessPortData* portData = port->portDataObjs[o];
+                for (int e = 0; e < portData->channelCount; ++e) {
+                    CAudioBlock& entry = portData->channels[e];
+                    if (entry.id != k || !isInput(portData, entry))
+                        continue;
+                    if (first == nullptr)
+                        first = &entry;
+                    if (combined)
+                        combineSources.add(&entry);
+                }
+            }
+            CAudioBlock& record = port->channels[j];
+            if (record.id != k || record.tag != first->tag) {
+                ++port->changeCount;
+                layoutChanged = true;
+            }
+            record.id = k;
+            record.tag = first->tag;
+            record.count = sourceCount[k];
+            if (combined) {
+                record.next = combineList;
+                combineList = &record;
+                port->channelPtrs[j] = &record;
+            } else
+                port->channelPtrs[j] = first;
+            ++j;
+        }
+        port->channelCount = j;
+        if (j != oldCount) {
+            for (int c = j; c < oldCount; ++c) {
+                port->channels[c].id = -1;
+                port->channelPtrs[c] = nullptr;
+            }
+            ++port->changeCount;
+            layoutChanged = true;
+        }
+    }
+
+    const bool rateChanged = sampleRate != oldRate;
+    const bool latencyChanged = latency != oldLatency;
+    bool routesConfigured = false;
+    for (int p = 0; p < inputPorts.getCount(); ++p) {
+        CInputPort* port = inputPorts[p];
+        for (int c = 0; c < port->channelCount; ++c)
+            port->channels[c].latency = latency;
+        if (port->changeCount > 0 || rateChanged || latencyChanged) {
+            port->changeCount = 0;
+            for (int r = 0; r < port->routes.getCount(); ++r) {
+                port->routes[r].portData->initConfig(sampleRate, port->channels, port->channelCount);
+                routesConfigured = true;
+            }
+        }
+    }
+    if (routesConfigured)
+        updateInputRouteDataObjs();
+
+    updateDelayers(rateChanged);
+    return rateChanged || layoutChanged || latencyChanged;
+}
+
+void CAudioProcessBase::updateDelayers(bool rebuild)
+{
+    minInputLatency = latency;
+    const int crossfade = roundToIntSaturated(DelayCrossfadeSeconds * sampleRate);
+    const bool prime = def != nullptr && def->isCompInput;
+    int k = 0;
+    for (int p = 0; p < inputPorts.getCount(); ++p) {
+        CInputPort* port = inputPorts[p];
+        for (int o = 0; o < port->portDataObjs.getCount(); ++o) {
+            CAudioProcessPortData* portData = port->portDataObjs[o];
+            int i = 0;
+            for (int e = 0; e < portData->channelCount; ++e) {
+                CAudioBlock& entry = portData->channels[e];
+                if (!isInput(portData, entry) || entry.latency == latency || entry.id < 0 ||
+                    entry.id >= MaxPortChannels)
+                    continue;
+                minInputLatency = std::min(minInputLatency, entry.latency);
+                if (portData->delayers.getCount() == i)
+                    portData->delayers.add(nullptr);
+                CAudioProcessPortDataDelayer*& delayer = portData->delayers[i];
+                if (delayer == nullptr || rebuild) {
+                    delete delayer;
+                    delayer = new CAudioProcessPortDataDelayer;
+                    // The ring never shrinks below what a crossfade spans.
+                    delayer->delay.init(blockManager, CAudioProcessPortDataDelayer::BlockLength, crossfade, prime,
+                                        crossfade);
+                } else if (delayer->channel != entry.id || delayer->tag != entry.tag)
+                    delayer->reset();
+                delayer->channel = entry.id;
+                delayer->tag = entry.tag;
+                delayer->entry = &entry;
+                delayer->delay.outputTap().setDelayAndFeedback(latency - entry.latency, 0.5);
+                if (k < delayers.getCount())
+                    delayers[k] = delayer;
+                else
+                    delayers.add(delayer);
+                ++k;
+                ++i;
+            }
+            for (int d = portData->delayers.getCount() - 1; d >= i; --d)
+                delete portData->delayers[d];
+            portData->delayers.setItemCount(i);
+        }
+    }
+    if (k < delayers.getCount())
+        delayers[k] = nullptr;
+    else
+        delayers.add(nullptr);
+    delayers.setItemCount(k + 1);
+}
+
+void CAudioProcessBase::processDelayer(CAudioProcessPortDataDelayer* delayer)
+{
+    CAudioBlock* entry = delayer->entry;
+    dspblk block(entry->data);
+    // An empty sub-block leaves the line fresh, so priming waits for the first real sample.
+    if (block.isNull() || blockLength < 1)
+        return;
+    if (!block.isShared()) {
+        delayer->delay.process(block, block, blockLength);
+        return;
+    }
+    const dspblk own = blockManager->allocSamples(blockLength);
+    delayer->delay.process(block, own, blockLength);
+    block.release();
+    entry->data = own;
+}
+
+// ---- Input acquisition ----
+
+void CAudioProcessBase::acquireInputData()
+{
+    // Without port data, or with a source's empty sub-block, the sub-block is empty: no block
+    // is taken and every reader meets null blocks.
+    blockLength = portDataList[0] != nullptr ? std::max(portDataList[0]->blockLength, 0) : 0;
+    if (configChangeCount > 0 && updateInputConfig()) {
+        inputConfigChanged = true;
+        forceFullUpdate = true;
+        processEvents();
+    } else if (paramsChanged)
+        processEvents();
+
+    for (int i = 0; delayers[i] != nullptr; ++i)
+        processDelayer(delayers[i]);
+
+    const int mode = def != nullptr ? def->inputComboMode : CAudioProcessDefBase::InputComboSum;
+    int end = combineSources.getCount();
+    for (CAudioBlock* record = combineList; record != nullptr; record = record->next) {
+        combineChannel(record, end, mode);
+        end -= record->count;
+    }
+
+    for (int r = 0; routeDataObjs[r].portData != nullptr; ++r) {
+        const CInputRouteDataObj& route = routeDataObjs[r];
+        for (int c = 0; c < route.channelCount; ++c) {
+            const CAudioBlock* channel = route.channelPtrs[c];
+            if (channel == nullptr)
+                continue;
+            const dspblk block(channel->data);
+            if (CAudioBlock* entry = route.portData->findEntry(channel->id)) {
+                block.addRef();
+                entry->data = block.data();
+            }
+        }
+        route.portData->blockLength = blockLength;
+    }
+}
+
+void CAudioProcessBase::combineChannel(CAudioBlock* record, int end, int mode)
+{
+    const int first = std::max(end - record->count, 0);
+    if (mode == CAudioProcessDefBase::InputComboMax) {
+        CModUtilBuf<CModUtilMaxOp> buf(blockManager, blockLength);
+        for (int i = end - 1; i >= first; --i)
+            if (combineSources[i]->data != nullptr)
+                buf.add(dspblk(combineSources[i]->data));
+        record->data = buf.finalize().data();
+        return;
+    }
+    CModUtilBuf<CModUtilSumOp> buf(blockManager, blockLength);
+    for (int i = end - 1; i >= first; --i)
+        if (combineSources[i]->data != nullptr)
+            buf.add(dspblk(combineSources[i]->data));
+    record->data = mode == CAudioProcessDefBase::InputComboAvg ? buf.finalizeMul(1.0 / record->count).data()
+                                                                : buf.finalize().data();
+}
+
+void CAudioProcessBase::findDataPtr(const CAudioBlock* const*& slot, int port, int id, int tag) const
+{
+    slot = nullptr;
+    for (int p = 0; p < inputPorts.getCount(); ++p) {
+        const CInputPort* input = inputPorts[p];
+        if (input->index != port)
+            continue;
+        for (int c = 0; c < input->channelCount; ++c)
+            if (input->channels[c].id == id && input->channels[c].tag == tag) {
+                slot = &input->channelPtrs[c];
+                return;
+            }
+        return;
+    }
 }
 
 // ---- Blocks ----

@@ -119,7 +119,8 @@ public:
     // ---- Life cycle, in slot order ----
 
     virtual long init();
-    // Resets the delay lines of latency alignment.
+    // Resets the delay lines of latency alignment: stored signal dropped, priming re-armed, a
+    // running delay change completed at once; the delays stay.
     virtual void clear();
     // Runs from processEvents with the update flags set; inputConfigChanged tells an input change.
     virtual void update();
@@ -145,6 +146,28 @@ public:
     void updatePortDataObjsList();
     // routeDataObjs: one record per route of every port, in order, then a null record.
     void updateInputRouteDataObjs();
+
+    // ---- Input acquisition and latency alignment ----
+
+    // The first step of every process(): the block length from the first port data object
+    // (0, an empty sub-block, when there is none); the input configuration rebuilt when it
+    // changed, then update() through processEvents when inputs or parameters changed; the
+    // early inputs delayed; channels with several sources combined by the definition's mode;
+    // the port blocks handed to the routes by reference. A null block (a source with an empty
+    // sub-block) is skipped by every reader; an empty sub-block takes no block.
+    void acquireInputData();
+    // slot = the address of the channelPtrs entry of the channel of input port `port` with
+    // this id and tag, or null when the port or the channel is not there.
+    void findDataPtr(const CAudioBlock* const*& slot, int port, int id, int tag) const;
+    // Rebuilds ports, channels, latency, combination lists, route configurations and delay
+    // lines; true when the channel layout, the latency or the sample rate changed.
+    bool updateInputConfig();
+    // Makes, reuses, resets or drops the delay lines of the inputs that arrive before the
+    // node's latency and sets their delays; rebuild makes every line anew.
+    void updateDelayers(bool rebuild);
+    // Runs one line on its entry's block: in place when the node holds the block alone, else
+    // into a fresh block that replaces the shared one.
+    void processDelayer(CAudioProcessPortDataDelayer* delayer);
 
     // ---- Blocks ----
 
@@ -234,6 +257,8 @@ public:
 private:
     void subscribe(const CString& fullName, const CAudioParamStorage*& storage, int32_t* flag, int paramGroup,
                    int paramElement);
+    // One combined block of the channel record's sources, which end at combineSources[end].
+    void combineChannel(CAudioBlock* record, int end, int mode);
     // Destroys portData in target's input port targetPort, when it is there.
     static void dropPortData(CAudioProcessBase* target, int targetPort, CAudioProcessPortData* portData);
     const CString& nodeName() const;

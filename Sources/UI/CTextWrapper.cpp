@@ -1,17 +1,685 @@
 #include "CTextWrapper.h"
 
+#include "CFont.h"
+#include "CFontObject.h"
+#include "CImageSetObject.h"
+#include "CTextEditorOwner.h"
+#include "CViewArea.h"
+#include "ErrorCodes.h"
 #include "StaticInitOrder.h"
+
+#include <cmath>
+
+LUMO_SOURCE_FILE("Sources/UI/CTextWrapper")
 
 namespace lumo {
 
 LUMO_STATIC_ORDER(LUMO_ORDER_TEXT_WRAPPER) CString CTextWrapper::DisabledPrefix("[N/A]");
 LUMO_STATIC_ORDER(LUMO_ORDER_TEXT_WRAPPER) CString CTextWrapper::SeparatorLine("[IMG=is.button#HR:Action]");
 
+namespace {
+
+struct CStyle {
+    bool bold = false;
+    bool italic = false;
+    bool colour1 = false;
+    bool colour2 = false;
+    bool superscript = false;
+
+    int fontSlot() const
+    {
+        if (superscript)
+            return CTextWrapper::SlotSuperscript;
+        if (bold)
+            return italic ? CTextWrapper::SlotBoldItalic : CTextWrapper::SlotBold;
+        return italic ? CTextWrapper::SlotItalic : CTextWrapper::SlotRegular;
+    }
+    int colourSlot() const { return colour2 ? 2 : colour1 ? 1 : 0; }
+};
+
+// A style tag's name switches one flag on or off; false for any other name.
+bool applyStyleTag(const CString& name, CStyle& style)
+{
+    static const struct {
+        const char* name;
+        bool CStyle::*flag;
+        bool on;
+    } Tags[] = {
+        {"B", &CStyle::bold, true},           {"/B", &CStyle::bold, false},
+        {"I", &CStyle::italic, true},         {"/I", &CStyle::italic, false},
+        {"C1", &CStyle::colour1, true},       {"/C1", &CStyle::colour1, false},
+        {"C2", &CStyle::colour2, true},       {"/C2", &CStyle::colour2, false},
+        {"SUP", &CStyle::superscript, true},  {"/SUP", &CStyle::superscript, false},
+    };
+    for (const auto& tag : Tags)
+        if (name == tag.name) {
+            style.*tag.flag = tag.on;
+            return true;
+        }
+    return false;
+}
+
+struct CImageTag {
+    CImage* image = nullptr;
+    CString colour;
+    bool isRule = false;
+};
+
+// "IMG=set#image:colour" after the prefix; false when the set gives no image.
+bool findImageTag(const CString& name, CImageTag& out)
+{
+    static const CString Prefix("IMG=");
+    if (!name.isBeginningEqual("IMG="))
+        return false;
+    CStructArray<CString> pieces;
+    name.substr(Prefix.getLength()).split(pieces, ':', true, true);
+    if (pieces.isEmpty())
+        return false;
+    CStructArray<CString> reference;
+    pieces[0].split(reference, '#', true, true);
+    const CString setPath = reference.isEmpty() ? CString() : reference[0];
+    const CString imageName = reference.getCount() > 1 ? reference[1] : CString();
+    out.image = CImageSetObject::findImage(setPath, imageName, true);
+    if (out.image == nullptr)
+        return false;
+    out.colour = pieces.getCount() > 1 ? pieces[1] : CString();
+    out.isRule = setPath == "is.button" && imageName == "HR";
+    return true;
+}
+
+const CImageLayerData* firstLayerOf(const CImage* image)
+{
+    const CImageLayer* layer = image != nullptr ? image->getFirstLayer() : nullptr;
+    return layer != nullptr ? &layer->primary : nullptr;
+}
+
+} // namespace
+
+// Reads one paragraph's displayed text into lines (the wrapping steps of wrapParagraph).
+class CTextWrapper::CLineBuilder {
+public:
+    CLineBuilder(CTextWrapper& wrapper, CParagraph& paragraph, int index, const CString& shown, double available)
+        : w(wrapper), p(paragraph), index(index), s(shown), available(available)
+    {
+    }
+
+    void run()
+    {
+        const int length = s.getLength();
+        resetLine(0, s == SeparatorLine);
+        while (i <= length) {
+            if (i == length) {
+                endLine(false);
+                break;
+            }
+            const int code = s[i];
+            if (code == ' ') {
+                ++spaceCount;
+                snapshot = {i, lineHeight, contentShift, runWidth, pen, style, p.colourNames.getCount()};
+            }
+            CCharacter item;
+            item.textIndex = i;
+            item.colourSlot = style.colourSlot();
+            int next = i + 1;
+            bool isImage = false;
+            if (code == '[') {
+                const int close = s.findChar(']', i + 1);
+                if (close > i) {
+                    const CString name = s.substr(i + 1, close - i - 1);
+                    CImageTag tag;
+                    if (name == "BR") {
+                        endLine(false);
+                        resetLine(close + 1, false);
+                        i = close + 1;
+                        continue;
+                    }
+                    if (applyStyleTag(name, style)) {
+                        runWidth = pen;
+                        i = close + 1;
+                        continue;
+                    }
+                    if (findImageTag(name, tag)) {
+                        placeImage(item, tag);
+                        isImage = true;
+                        next = close + 1;
+                    }
+                }
+            }
+            if (!isImage) {
+                if (code == '\n') {
+                    endLine(false);
+                    resetLine(i + 1, false);
+                    i = i + 1;
+                    continue;
+                }
+                placeGlyph(item, code);
+            }
+            const CImageLayerData* layer = firstLayerOf(item.image);
+            if (layer == nullptr) {
+                runWidth = pen;
+                i = next;
+                continue;
+            }
+            pen += item.width;
+            runWidth = pen + 1;
+            if (w.isWrapped && pen > available && breakAtSpace(item.isSpace))
+                continue;
+            items.add(item);
+            i = next;
+        }
+    }
+
+private:
+    struct CSnapshot {
+        int pos = -1;
+        double lineHeight = 0;
+        double contentShift = 0;
+        double runWidth = 0;
+        double pen = 0;
+        // Re-reading from the space must see the styles and colour names as they were there.
+        CStyle style;
+        int colourNames = 0;
+    };
+
+    void resetLine(int startAt, bool separator)
+    {
+        pen = 0;
+        runWidth = 0;
+        lineHeight = separator ? 0 : w.ascent + w.descent;
+        contentShift = 0;
+        spaceCount = 0;
+        rule = false;
+        start = startAt;
+        snapshot = CSnapshot();
+        items.clear();
+    }
+
+    void placeImage(CCharacter& item, const CImageTag& tag)
+    {
+        item.image = tag.image;
+        item.isGlyph = false;
+        const CImageLayerData* layer = firstLayerOf(tag.image);
+        const double height = layer != nullptr ? layer->getDrawHeight(w.uiScale) : 0;
+        item.baseline = w.ascent - (w.capHeight + height) / 2;
+        if (height > lineHeight) {
+            lineHeight = height;
+            contentShift = (w.capHeight + height) / 2 - w.ascent;
+        }
+        if (!tag.colour.isEmpty()) {
+            item.colourNameIndex = p.colourNames.getCount();
+            p.colourNames.add(tag.colour);
+            item.usesTextColour = false;
+        }
+        if (tag.isRule)
+            rule = true;
+        item.isRule = rule;
+        item.width = layer == nullptr || rule ? 0 : layer->getDrawWidth(w.uiScale);
+    }
+
+    void placeGlyph(CCharacter& item, int code)
+    {
+        const CFont* font = w.fonts[style.fontSlot()];
+        if (font != nullptr && code >= 32 && code < font->getImageCount())
+            item.image = font->getImage(code);
+        item.isSpace = code == ' ';
+        item.isRule = rule;
+        item.baseline = style.superscript ? w.ascent - w.capHeight / 2 : w.ascent;
+        const CImageLayerData* layer = firstLayerOf(item.image);
+        if (layer != nullptr && layer->scale > 0)
+            item.width = std::round(layer->advance * w.uiScale / layer->scale);
+    }
+
+    // An overflowing line goes back to its last space (the current item when it is one, never
+    // the line's first item); false for an overlong word, which stays.
+    bool breakAtSpace(bool currentIsSpace)
+    {
+        int breakAt = -1;
+        if (currentIsSpace)
+            breakAt = items.getCount();
+        else
+            for (int k = items.getCount() - 1; k >= 1 && breakAt < 0; --k)
+                if (items[k].isSpace)
+                    breakAt = k;
+        if (breakAt < 0 || snapshot.pos < 0)
+            return false;
+        items.setItemCount(breakAt);
+        lineHeight = snapshot.lineHeight;
+        contentShift = snapshot.contentShift;
+        runWidth = snapshot.runWidth;
+        pen = snapshot.pen;
+        style = snapshot.style;
+        p.colourNames.setItemCount(snapshot.colourNames);
+        --spaceCount;
+        const int resume = snapshot.pos + 1;
+        endLine(true);
+        resetLine(resume, false);
+        i = resume;
+        return true;
+    }
+
+    void endLine(bool brokenAtSpace)
+    {
+        // A line break is an item without an image: the running width drops to the pen.
+        if (!brokenAtSpace)
+            runWidth = pen;
+        CLine& line = p.lines.add();
+        line.characters = items;
+        line.height = lineHeight + w.lineHeightModifier;
+        line.startIndex = start;
+        line.paragraph = index;
+        line.contentShift = contentShift;
+        line.width = std::fmax(runWidth, pen);
+        bool holdsRule = false;
+        for (const CCharacter& c : items)
+            holdsRule = holdsRule || c.isRule;
+        if (!holdsRule)
+            w.alignLine(line, available, brokenAtSpace ? spaceCount : 0);
+    }
+
+    CTextWrapper& w;
+    CParagraph& p;
+    const int index;
+    const CString& s;
+    const double available;
+
+    CStyle style;
+    double pen = 0;
+    double runWidth = 0;
+    double lineHeight = 0;
+    double contentShift = 0;
+    int spaceCount = 0;
+    bool rule = false;
+    int start = 0;
+    CSnapshot snapshot;
+    CArray<CCharacter> items;
+    int i = 0; // reading position
+};
+
+CTextWrapper::CTextWrapper(CTextEditorOwner* owner, double uiScale) : owner(owner), uiScale(uiScale) {}
+
+CTextWrapper::~CTextWrapper() = default;
+
 bool CTextWrapper::getItemEnabled(const CString& item)
 {
     if (item == SeparatorLine)
         return false;
     return item.find(DisabledPrefix) != 0;
+}
+
+// ---- Paragraphs ----
+
+int CTextWrapper::addParagraph(const CString& text)
+{
+    paragraphs.add();
+    const int index = paragraphs.getCount() - 1;
+    assignParagraphText(index, text);
+    return index;
+}
+
+void CTextWrapper::insertParagraph(int index, const CString& text)
+{
+    const int count = paragraphs.getCount();
+    index = index < 0 ? 0 : index > count ? count : index;
+    // Queued paragraphs after the gap keep their place in the queue.
+    for (int& queued : paragraphsToWrap)
+        if (queued >= index)
+            ++queued;
+    paragraphs.insert(index);
+    assignParagraphText(index, text);
+    // The active index stays: the paragraphs it moves between show the prefix differently now.
+    if (index <= activeParagraph) {
+        queueParagraph(activeParagraph);
+        queueParagraph(activeParagraph + 1);
+    }
+    renumberLinesFrom(index + 1);
+    isPositionUpdateRequired = true;
+}
+
+bool CTextWrapper::changeParagraph(int index, const CString& text)
+{
+    if (index < 0 || index >= paragraphs.getCount())
+        return false;
+    // Compared as it would be stored, so that dropping the disabled prefix is a change.
+    const CParagraph& paragraph = paragraphs[index];
+    const bool disabled = text.find(DisabledPrefix) == 0;
+    CString stored = disabled ? text.substr(DisabledPrefix.getLength()) : text;
+    if (maxParagraphLength > 0 && stored.getLength() > maxParagraphLength)
+        stored = stored.substr(0, maxParagraphLength);
+    if (stored == paragraph.text && disabled == paragraph.isDisabled)
+        return false;
+    assignParagraphText(index, text);
+    return true;
+}
+
+void CTextWrapper::deleteParagraph(int index)
+{
+    if (index < 0 || index >= paragraphs.getCount())
+        return;
+    paragraphs.erase(index);
+    for (int k = paragraphsToWrap.getCount() - 1; k >= 0; --k) {
+        if (paragraphsToWrap[k] == index)
+            paragraphsToWrap.erase(k);
+        else if (paragraphsToWrap[k] > index)
+            --paragraphsToWrap[k];
+    }
+    if (index <= activeParagraph) {
+        queueParagraph(activeParagraph - 1);
+        queueParagraph(activeParagraph);
+    }
+    renumberLinesFrom(index);
+    isPositionUpdateRequired = true;
+}
+
+void CTextWrapper::clearParagraphs()
+{
+    paragraphs.clear();
+    paragraphsToWrap.clear();
+    lineMap.clear();
+    isFullUpdateRequired = true;
+    isPositionUpdateRequired = true;
+}
+
+CParagraph* CTextWrapper::getParagraph(int index)
+{
+    update();
+    if (index < 0 || index >= paragraphs.getCount())
+        return &emptyParagraph;
+    return &paragraphs[index];
+}
+
+void CTextWrapper::setActiveParagraph(int index)
+{
+    if (index == activeParagraph)
+        return;
+    queueParagraph(activeParagraph);
+    queueParagraph(index);
+    activeParagraph = index;
+    CViewArea* area = owner != nullptr ? owner->getTextLayoutArea() : nullptr;
+    // Re-applying the clipping rule marks the area to be reported once more and queues it.
+    if (area != nullptr)
+        area->setUnclipLevel(area->getUnclipLevel());
+}
+
+void CTextWrapper::queueParagraph(int index)
+{
+    if (paragraphsToWrap.find(index) < 0)
+        paragraphsToWrap.add(index);
+}
+
+void CTextWrapper::renumberLinesFrom(int index)
+{
+    for (int i = index; i < paragraphs.getCount(); ++i)
+        for (int k = 0; k < paragraphs[i].lines.getCount(); ++k)
+            paragraphs[i].lines[k].paragraph = i;
+}
+
+void CTextWrapper::assignParagraphText(int index, const CString& text)
+{
+    CParagraph& paragraph = paragraphs[index];
+    paragraph.isDisabled = false;
+    paragraph.text = text;
+    if (text.find(DisabledPrefix) == 0) {
+        paragraph.isDisabled = true;
+        paragraph.text = text.substr(DisabledPrefix.getLength());
+    }
+    if (maxParagraphLength > 0 && paragraph.text.getLength() > maxParagraphLength)
+        paragraph.text = paragraph.text.substr(0, maxParagraphLength);
+    paragraphsToWrap.add(index);
+}
+
+// ---- Settings ----
+
+long CTextWrapper::setFontObject(const CFontObject* fontObject)
+{
+    if (fontObject == nullptr)
+        return LUMO_ERROR(0, CString::EmptyString, "@lumostr_CTextWrapper_setFontObject_NoFontObject Font object is empty.");
+    ascent = 0;
+    descent = 0;
+    capHeight = 0;
+    for (int slot = 0; slot < SlotCount; ++slot) {
+        CFont* font = fontObject->getFont(slot);
+        if (font == nullptr)
+            font = fontObject->getFont(CFontObject::Regular);
+        if (font != fonts[slot]) {
+            fonts[slot] = font;
+            isFullUpdateRequired = true;
+        }
+        if (font == nullptr)
+            continue;
+        double fontAscent, fontDescent, fontCapHeight;
+        getFontParams(font, fontAscent, fontDescent, fontCapHeight);
+        ascent = std::fmax(ascent, fontAscent);
+        descent = std::fmax(descent, fontDescent);
+        capHeight = std::fmax(capHeight, fontCapHeight);
+    }
+    return 0;
+}
+
+void CTextWrapper::getFontParams(const CFont* font, double& fontAscent, double& fontDescent, double& fontCapHeight) const
+{
+    fontAscent = std::round(font->ascent * uiScale);
+    fontDescent = std::round(font->descent * uiScale);
+    fontCapHeight = fontAscent - std::round(font->topGap * uiScale);
+}
+
+namespace {
+
+// Stores a setting; true when it changed beyond the epsilon. A value that is not finite is not
+// taken: line tops key the line map, which cannot order NaN.
+bool storeSetting(double& field, double value)
+{
+    if (!std::isfinite(value) || std::fabs(field - value) <= CTextWrapper::SettingEpsilon)
+        return false;
+    field = value;
+    return true;
+}
+
+template <class T>
+bool storeSetting(T& field, T value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+} // namespace
+
+void CTextWrapper::setIsWrapped(bool wrapped)
+{
+    isFullUpdateRequired = storeSetting(isWrapped, wrapped) || isFullUpdateRequired;
+}
+
+void CTextWrapper::setTextAlignment(ETextAlignment alignment)
+{
+    isFullUpdateRequired = storeSetting(textAlignment, alignment) || isFullUpdateRequired;
+}
+
+void CTextWrapper::setTextAlignmentV(ETextAlignmentV alignment)
+{
+    isFullUpdateRequired = storeSetting(textAlignmentV, alignment) || isFullUpdateRequired;
+}
+
+void CTextWrapper::setWrapWidth(double width)
+{
+    isFullUpdateRequired = storeSetting(wrapWidth, width) || isFullUpdateRequired;
+}
+
+void CTextWrapper::setAvailableHeight(double height)
+{
+    isFullUpdateRequired = storeSetting(availableHeight, height) || isFullUpdateRequired;
+}
+
+void CTextWrapper::setLineHeightModifier(double modifier)
+{
+    isFullUpdateRequired = storeSetting(lineHeightModifier, modifier) || isFullUpdateRequired;
+}
+
+void CTextWrapper::setParagraphSpacing(double spacing)
+{
+    isPositionUpdateRequired = storeSetting(paragraphSpacing, spacing) || isPositionUpdateRequired;
+}
+
+// ---- Layout ----
+
+void CTextWrapper::alignLine(CLine& line, double available, int spaceCount) const
+{
+    switch (textAlignment) {
+    case AlignLeft:
+        line.x = borderLeft;
+        break;
+    case AlignRight:
+        line.x = wrapWidth - 2 - borderRight - line.width;
+        break;
+    case AlignJustify:
+        line.x = borderLeft;
+        if (spaceCount > 0)
+            line.spaceExtra = (available - line.width) / spaceCount;
+        break;
+    default:
+        line.x = (wrapWidth - line.width) * 0.5;
+        break;
+    }
+}
+
+CString CTextWrapper::getDisplayedText(int index) const
+{
+    CString shown;
+    if (index < 0 || index >= paragraphs.getCount())
+        return shown;
+    const CString& text = paragraphs[index].text;
+    if (index == activeParagraph)
+        shown = activeParagraphPrefix;
+    if (!isPassword) {
+        shown += text;
+        return shown;
+    }
+    for (int k = 0; k < text.getLength(); ++k)
+        shown += '*';
+    return shown;
+}
+
+int CTextWrapper::getDisplayedLength(int index) const
+{
+    if (index < 0 || index >= paragraphs.getCount())
+        return 0;
+    return paragraphs[index].text.getLength() + (index == activeParagraph ? activeParagraphPrefix.getLength() : 0);
+}
+
+void CTextWrapper::wrapParagraph(int index)
+{
+    if (index < 0 || index >= paragraphs.getCount())
+        return;
+    CParagraph& paragraph = paragraphs[index];
+    paragraph.colourNames.clear();
+    paragraph.lines.clear();
+    isPositionUpdateRequired = true;
+    const double available = wrapWidth - borderLeft - borderRight;
+    if (isWrapped && available < 1)
+        return;
+    const CString shown = getDisplayedText(index);
+    if (shown.isEmpty()) {
+        CLine& line = paragraph.lines.add();
+        line.height = ascent + descent + lineHeightModifier;
+        line.paragraph = index;
+        alignLine(line, available, 0);
+        return;
+    }
+    CLineBuilder(*this, paragraph, index, shown, available).run();
+}
+
+void CTextWrapper::update()
+{
+    if (paragraphs.isEmpty() && !allowNoParagraphs)
+        addParagraph(CString());
+    if (isFullUpdateRequired) {
+        isFullUpdateRequired = false;
+        // Without paragraphs the height still follows the metrics.
+        isPositionUpdateRequired = true;
+        for (int i = 0; i < paragraphs.getCount(); ++i)
+            wrapParagraph(i);
+    } else {
+        // Wrapping never queues, so the queue stays as it is while it is walked.
+        for (int k = 0; k < paragraphsToWrap.getCount(); ++k)
+            wrapParagraph(paragraphsToWrap[k]);
+    }
+    paragraphsToWrap.clear();
+    if (isPositionUpdateRequired) {
+        isPositionUpdateRequired = false;
+        updatePositions();
+    }
+}
+
+void CTextWrapper::updatePositions()
+{
+    textWidth = 0;
+    double y = 0;
+    CLine* previous = nullptr;
+    for (int i = 0; i < paragraphs.getCount(); ++i) {
+        CParagraph& paragraph = paragraphs[i];
+        paragraph.top = std::round(y);
+        paragraph.height = 0;
+        if (i > 0)
+            y += paragraphSpacing;
+        for (int k = 0; k < paragraph.lines.getCount(); ++k) {
+            CLine& line = paragraph.lines[k];
+            line.prev = previous;
+            line.next = nullptr;
+            if (previous != nullptr)
+                previous->next = &line;
+            previous = &line;
+            line.top = std::round(y);
+            y += line.height;
+            paragraph.height += line.height;
+            textWidth = std::fmax(textWidth, line.width);
+        }
+    }
+    textHeight = previous != nullptr ? y : ascent + descent;
+    if (textAlignmentV == AlignVCenter) {
+        const double offset = (availableHeight - textHeight) * 0.5;
+        for (int i = 0; i < paragraphs.getCount(); ++i) {
+            paragraphs[i].top = std::round(paragraphs[i].top + offset);
+            for (int k = 0; k < paragraphs[i].lines.getCount(); ++k)
+                paragraphs[i].lines[k].top = std::round(paragraphs[i].lines[k].top + offset);
+        }
+    }
+    updateLineMap();
+}
+
+void CTextWrapper::updateLineMap()
+{
+    int count = 0;
+    bool ascending = true;
+    double previousTop = 0;
+    for (int i = 0; i < paragraphs.getCount(); ++i)
+        for (int k = 0; k < paragraphs[i].lines.getCount(); ++k) {
+            const double top = paragraphs[i].lines[k].top;
+            ascending = ascending && (count == 0 || top > previousTop);
+            previousTop = top;
+            ++count;
+        }
+    if (ascending && count == lineMap.getCount()) {
+        // Same number of lines, tops rising in text order as the entries do: every entry takes
+        // its line's new top in place, which keeps the tree's order, and nothing is allocated.
+        auto entry = lineMap.begin();
+        for (int i = 0; i < paragraphs.getCount(); ++i)
+            for (int k = 0; k < paragraphs[i].lines.getCount(); ++k, ++entry) {
+                entry->key = paragraphs[i].lines[k].top;
+                entry->value = &paragraphs[i].lines[k];
+            }
+        return;
+    }
+    lineMap.clear();
+    for (int i = 0; i < paragraphs.getCount(); ++i)
+        for (int k = 0; k < paragraphs[i].lines.getCount(); ++k)
+            lineMap[paragraphs[i].lines[k].top] = &paragraphs[i].lines[k];
+}
+
+void CTextWrapper::getTextSize(double& width, double& height)
+{
+    update();
+    width = textWidth;
+    height = textHeight;
 }
 
 } // namespace lumo

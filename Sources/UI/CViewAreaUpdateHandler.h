@@ -2,13 +2,15 @@
 // What a layout area (CViewArea) reports to the view that owns it. The placement layer of every
 // view implements it; a view overrides the two calls to store its rectangles and to measure its
 // content.
-#include "CCheckedObject.h"
+//
+// An interface, not a framework object: the placement layer's other base, CObject, already
+// brings the pool allocation, and two CCheckedObject bases would make a view's new ambiguous.
 #include "CRectangle.h"
 #include "CString.h"
 
 namespace lumo {
 
-class CViewAreaUpdateHandler : public CCheckedObject {
+class CViewAreaUpdateHandler {
 public:
     CViewAreaUpdateHandler() = default;
     virtual ~CViewAreaUpdateHandler();

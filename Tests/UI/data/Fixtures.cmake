@@ -1,7 +1,10 @@
-# Compiles the colour theme fixture at build time and links it into ui_tests as
-# lumo_test_description_palette (included from Tests/CMakeLists.txt).
+# Compiles the description fixtures at build time and links them into ui_tests as
+# lumo_test_description_<name> (included from Tests/CMakeLists.txt): the colour theme and the
+# view window.
 if(TARGET ui_tests AND TARGET lumo-xmlc)
-  set(compiled ${CMAKE_CURRENT_BINARY_DIR}/lumo_test_description_palette.bin)
-  lumo_compile_description(ui_tests ${CMAKE_CURRENT_LIST_DIR}/palette.xml ${compiled})
-  lumo_embed_resource(ui_tests ${compiled} lumo_test_description_palette)
+  foreach(name palette views)
+    set(compiled ${CMAKE_CURRENT_BINARY_DIR}/lumo_test_description_${name}.bin)
+    lumo_compile_description(ui_tests ${CMAKE_CURRENT_LIST_DIR}/${name}.xml ${compiled})
+    lumo_embed_resource(ui_tests ${compiled} lumo_test_description_${name})
+  endforeach()
 endif()

@@ -1,0 +1,138 @@
+#pragma once
+// The editing side of a text view: cursor, selection, typing and deleting across paragraphs,
+// word and line moves, an undo history of text snapshots, clipboard copy and paste, paragraph
+// hover and paragraph selection. It changes the text only through the wrapper's paragraph
+// operations and asks its owner for redraws (rectangles in text coordinates); it never draws.
+//
+// A text position is (paragraph, character position in its displayed text); a position past a
+// paragraph's end continues in the next one, the break counting one position. The cursor holds
+// its line's top, never the line: lines live only until the next wrap.
+//
+// Typed text is mark-up like any other: typing "[B]" makes what follows bold.
+#include "CCursor.h"
+#include "CRectangle.h"
+#include "CTextWrapper.h"
+#include "CUndoItem.h"
+
+namespace lumo {
+
+class CTextEditor : public CTextWrapper {
+public:
+    using CCursor = lumo::CCursor;
+    using CUndoItem = lumo::CUndoItem;
+
+    // The framework's virtual keys (character codes stay below KeyFirst).
+    enum EKey {
+        KeyFirst = 0x7F00,
+        KeyEscape = 0x7F01,
+        KeyForwardDelete = 0x7F03,
+        KeyBackspace = 0x7F04,
+        KeyTab = 0x7F05,
+        KeyReturn = 0x7F06,
+        KeyHome = 0x7F07,
+        KeyEnd = 0x7F08,
+        KeyPageUp = 0x7F09,
+        KeyPageDown = 0x7F0A,
+        KeyLeft = 0x7F0B,
+        KeyRight = 0x7F0C,
+        KeyUp = 0x7F0D,
+        KeyDown = 0x7F0E,
+        KeySelectAll = 0x7F14,
+        KeyCut = 0x7F15,
+        KeyCopy = 0x7F16,
+        KeyPaste = 0x7F17,
+        KeyUndo = 0x7F18,
+        KeyRedo = 0x7F19,
+    };
+    static constexpr int PageLines = 10;
+    // The top of a cursor without a line.
+    static constexpr double NoLine = -1;
+    // The room of a paragraph without a length limit.
+    static constexpr int UnlimitedLength = 999999999;
+
+    CTextEditor(CTextEditorOwner* owner, double uiScale);
+
+    // ---- Input ----
+    void handleFocus(bool selectAllText, bool selectAllOnRelease);
+    void handleBlur();
+    void handleCursorTimer();
+    void handleKeyPress(int key, bool command, bool shift, bool& done);
+    void handleMousePress(double x, double y, bool doubleClick);
+    void handleMouseMove(double x, double y, bool buttonDown);
+    void handleMouseRelease(double x, double y);
+    // No line at y (a separator counts as none), or a disabled paragraph.
+    bool isPositionDisabled(double x, double y);
+    int getHoveredParagraph();
+    bool selectParagraph(int index);
+    // "" accepts everything.
+    void setAcceptChars(const CString& characters);
+    bool isCharAccepted(int code) const;
+    // After a re-wrap: the cursor from its paragraph and position again.
+    void updateCursor();
+
+    // ---- Editing and clipboard ----
+    void selectAll(bool moveCursor);
+    void clearSelection(bool snapshot);
+    void deleteAtCursor(CCursor& at, int count);
+    void deletePortion(int paragraphA, int posA, int paragraphB, int posB, int& outParagraph, int& outPos);
+    void insertAtCursor(int character, bool advance);
+    void insertAtCursor(const CString& text, bool advance);
+    void insertNewParagraphAtCursor();
+    void copyToClipboard();
+    void pasteFromClipboard();
+    void makeUndoSnapshot();
+    void undo();
+    void redo();
+    void restoreHistoryState(const CUndoItem& item);
+
+    // ---- Positioning ----
+    // Valid until the next wrap or positions pass.
+    CLine* getLineAt(double y, bool includeSeparators);
+    // The line the cursor stands on, or null.
+    CLine* getCursorLine(const CCursor& at);
+    void getNearestCursor(double x, const CLine* line, CCursor& out, bool redraw, bool setPreferredX);
+    void getCursorFromOffset(int paragraph, int position, CCursor& out, bool redraw, bool setPreferredX, bool backward);
+    void getTruePosition(int& paragraph, int& position);
+    void normalizeRange(int& paragraphA, int& posA, int& paragraphB, int& posB);
+    int getNearestSpacePos(const CCursor& from, int direction);
+    CLine* getSiblingLine(CLine* line, int count);
+
+    // ---- Selection and redraw ----
+    void resetSelection(bool redraw);
+    void setSelectionEnd(const CCursor& end);
+    void updateSelectedArea();
+    void redrawCursor(const CCursor& at);
+    void redrawParagraph(int index);
+    void redrawSelection();
+
+    CCursor cursor;
+    bool isCursorShown = false;
+    bool isBlinkHeld = false;
+    CStructArray<CUndoItem> history;
+    int historyPos = -1;
+    int hoveredParagraph = -1;
+    bool isCancelled = false;
+    CArray<bool> acceptChars; // by character code; empty accepts everything
+    bool isSelectAllOnRelease = false;
+    bool isParagraphHoverable = false;
+    bool isParagraphSelectable = false;
+    bool isReadOnly = false;
+    CRectangle selectedArea[3]; // first line's part, the whole lines between, last line's part
+    int selectedParagraph = -1;
+    CCursor selectionStart;
+    CCursor selectionEnd;
+
+private:
+    bool hasSelection();
+    // The two ends in text order as (paragraph, position); false without a selection.
+    bool getOrderedSelection(int& paragraphA, int& posA, int& paragraphB, int& posB);
+    // The stored text as the wrapper takes it back (a disabled paragraph with its prefix).
+    CString getGivenText(int index) const;
+    // A position of the stored text in the given text.
+    int getGivenPos(int index, int pos) const;
+    void redraw(const CRectangle& area);
+    // Up or Down by that many lines; at the first (last) line to its start (end).
+    void moveVertically(int lines, bool down);
+};
+
+} // namespace lumo

@@ -1,0 +1,272 @@
+#pragma once
+// What the view tests share: the window-manager tree with the view classes registered, the
+// window renderer stand-in given handlers for the events a root view runs on it (journalled;
+// "update-window-bounds" also sizes the sector map to the root view, as the renderer will),
+// the compiled window fixture "views.xml", and helpers that make root and child views with
+// attributes, move the editor clock and send "render".
+#include "CSector.h"
+#include "CSectorMap.h"
+#include "CView.h"
+#include "CViewColors.h"
+#include "CViewCommand.h"
+#include "CViewState.h"
+#include "CResourceReader.h"
+#include "ViewAreaSupport.h"
+#include "WindowManagerFixture.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern "C" const unsigned char lumo_test_description_views[];
+extern "C" const size_t lumo_test_description_views_size;
+
+namespace lumo::viewtest {
+
+using testsupport::errorLines;
+using testsupport::str;
+using wmtest::Lines;
+using Attrs = std::vector<std::pair<const char*, const char*>>;
+
+inline long rendererEvent(CObject* object, const char* name)
+{
+    evtest::journal().add(str(object->getFullName()) + ":" + name);
+    return 0;
+}
+
+inline long onContentReady(CObject* object)
+{
+    return rendererEvent(object, "content-ready");
+}
+
+inline long onUpdateWindowBounds(CObject* object)
+{
+    if (auto* root = dynamic_cast<CView*>(object->getParent()))
+        if (CSectorMap* map = root->getSectorMap())
+            if (long error = map->resize(root, root->getLayoutRect().width, root->getLayoutRect().height))
+                return error;
+    return rendererEvent(object, "update-window-bounds");
+}
+
+inline long onFocusLost(CObject* object)
+{
+    return rendererEvent(object, "focus-lost");
+}
+
+inline void fillRendererHandlers(CObjectHandlers& handlers)
+{
+    CObject::registerHandlers(handlers);
+    handlers.regEvent(CString("content-ready"), &onContentReady);
+    handlers.regEvent(CString("update-window-bounds"), &onUpdateWindowBounds);
+    handlers.regEvent(CString("focus-lost"), &onFocusLost);
+}
+
+// A view that fills its full area with the ramp of the look being drawn (or, when asked, with
+// its first colour as resolved for the frame); its colours follow its name unless set.
+class CPaintView : public CView {
+public:
+    static CObject* create() { return new CPaintView; }
+
+    long init() override
+    {
+        if (long error = CView::init())
+            return error;
+        unsigned hash = 2166136261u;
+        for (char c : str(getFullName()))
+            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        looks[0].assignLinear(hash & 0xff, (hash >> 8) & 0xff, (hash >> 16) & 0xff);
+        looks[1].assignLinear(255 - (hash & 0xff), 255 - ((hash >> 8) & 0xff), (hash >> 24) & 0xff);
+        return 0;
+    }
+
+    void draw(const CSector& sector) const override
+    {
+        ++draws;
+        const CColor* ramp = useDrawColor ? getDrawColor(sector, 0) : &looks[getDrawLook(sector)];
+        drawFilledRect(sector, getFullAreaIndex(), ramp, shade);
+    }
+
+    void setBrushSetForTest(const CBrushSet* set) { brushSet = set; }
+
+    CColor looks[2];
+    int shade = 255;
+    bool useDrawColor = false;
+    // Counted from every drawing thread.
+    mutable std::atomic<int> draws{0};
+};
+
+// A sector of the window at (column, row), its whole area dirty, drawing into its own raster,
+// which starts filled with one grey.
+inline std::unique_ptr<CSector> makeSector(int column, int row, unsigned char background = 40)
+{
+    CSector* made = nullptr;
+    const long error = CSector::create(made);
+    EXPECT_EQ(error, 0);
+    isError(error);
+    std::unique_ptr<CSector> sector(made);
+    sector->getIndex() = CPointInt{column, row};
+    sector->getArea() = CRectangleInt{column * CSector::SectorSize, row * CSector::SectorSize, CSector::SectorSize,
+                                      CSector::SectorSize};
+    sector->getLocalDirtyArea() = CRectangleInt{0, 0, CSector::SectorSize, CSector::SectorSize};
+    CLinearBitmap& raster = sector->getDrawingRaster();
+    std::memset(raster.getPixels(), background, static_cast<size_t>(raster.getStride()) * raster.getHeight());
+    sector->setTargetRaster(&raster);
+    return sector;
+}
+
+// The raster's merge of one byte toward another: (d 65536 + w (s - d) + 32768) >> 16, with
+// the weight rounded from 65536 × opacity.
+inline unsigned char mergedByte(unsigned char d, unsigned char s, double opacity)
+{
+    const long w = std::lround(65536.0 * opacity);
+    if (w >= 65536)
+        return s;
+    return static_cast<unsigned char>((d * 65536L + w * (s - d) + 32768L) >> 16);
+}
+
+// A copy of a raster's pixels for building expectations.
+inline void copyRaster(const CLinearBitmap& from, CLinearBitmap& to)
+{
+    to.resize(from.getWidth(), from.getHeight());
+    to.copyFrom(from);
+}
+
+// Sets the three colour bytes of the pixels of a rectangle (sector-local) through a function
+// of the old ones.
+template <class F>
+void forPixels(CLinearBitmap& raster, int x, int y, int w, int h, F change)
+{
+    for (int j = y; j < y + h; ++j)
+        for (int i = x; i < x + w; ++i)
+            change(raster.pixelAt(i, j));
+}
+
+inline void writeSnapshot(const std::string& suite, const std::string& name, const CLinearBitmap& raster)
+{
+    std::string error;
+    EXPECT_TRUE(writePng(testsupport::snapshotPath(suite, name + ".png"), raster.getPixels(), raster.getWidth(),
+                         raster.getHeight(), raster.getStride(), PngPixels::Rgbx, &error))
+        << error;
+}
+
+// Makes the listener keep, at each "on-event", the texts of the parameters it was given.
+inline void recordParams(evtest::CListener* listener, std::map<std::string, std::string>& seen)
+{
+    listener->action = [&seen](evtest::CListener*, CObject::CAttributeMap& params) {
+        seen.clear();
+        for (auto it = params.begin(); it != params.end(); ++it)
+            seen[str(it.key())] = str(it.value().getString());
+        return 0L;
+    };
+}
+
+class ViewTest : public wmtest::WindowManagerTest {
+protected:
+    void SetUp() override
+    {
+        WindowManagerTest::SetUp();
+        registerCreator(CView::Tag, &CView::create, &CView::registerHandlers);
+        registerCreator(CViewState::Tag, &CViewState::create, &CObject::registerHandlers);
+        registerCreator(CViewCommand::Tag, &CViewCommand::create, &CObject::registerHandlers);
+        registerCreator("ui:param-data", &CObject::create, &CObject::registerHandlers);
+        registerCreator("core:object", &CObject::create, &CObject::registerHandlers);
+        registerCreator(CWindowRenderer::Tag, &CWindowRenderer::create, &fillRendererHandlers);
+        CResourceReader::addMemoryResource(CString("views.xml"), lumo_test_description_views,
+                                           static_cast<int>(lumo_test_description_views_size));
+        ASSERT_EQ(manager->updateTime(), 0);
+        evtest::journal().take();
+    }
+
+    void TearDown() override
+    {
+        CResourceReader::MemoryResList.erase(CString("views.xml"));
+        WindowManagerTest::TearDown();
+    }
+
+    static CObject::CAttributeMap mapOf(const Attrs& attrs)
+    {
+        CObject::CAttributeMap map;
+        for (const auto& a : attrs)
+            map[CString(a.first)] = CString(a.second);
+        return map;
+    }
+
+    // A view with the attributes (handlers run after init); null and the error's first line
+    // in lastError when it fails.
+    CView* makeView(CObject* parent, const char* name, const Attrs& attrs)
+    {
+        const CObject::CAttributeMap map = mapOf(attrs);
+        CView* view = nullptr;
+        const long error = parent->createChild(view, CString(CView::Tag), CString(name), false, nullptr, &map);
+        lastError = error != 0 ? errorLines(error) : Lines();
+        return error != 0 ? nullptr : view;
+    }
+
+    // A root view of the size, choosing a palette by name so that no dynamic palette is needed.
+    CView* makeRoot(const char* name, double width, double height, Attrs more = {})
+    {
+        const std::string w = std::to_string(width);
+        const std::string h = std::to_string(height);
+        Attrs attrs = {{"is-root-view", "true"}, {"palette", "test-theme"}, {"width", w.c_str()},
+                       {"height", h.c_str()}};
+        attrs.insert(attrs.end(), more.begin(), more.end());
+        CView* root = makeView(ui, name, attrs);
+        EXPECT_NE(root, nullptr) << ::testing::PrintToString(lastError);
+        return root;
+    }
+
+    CObject* makeObject(CObject* parent, const char* tag, const char* name, const Attrs& attrs)
+    {
+        const CObject::CAttributeMap map = mapOf(attrs);
+        CObject* object = nullptr;
+        const long error = parent->createChild(object, CString(tag), CString(name), false, nullptr, &map);
+        lastError = error != 0 ? errorLines(error) : Lines();
+        return error != 0 ? nullptr : object;
+    }
+
+    std::string loadWindow()
+    {
+        const long error = ui->loadXMLData(CString("views.xml"), true);
+        return error != 0 ? errorLines(error).front() : std::string();
+    }
+
+    template <class T = CView>
+    T* find(const char* path) const
+    {
+        return dynamic_cast<T*>(ui->findObject(CString(path)));
+    }
+
+    static void drain(CView* view)
+    {
+        const long error = view->updateDelayedOperations();
+        EXPECT_EQ(error, 0) << ::testing::PrintToString(errorLines(error));
+    }
+
+    // Moves the editor clock on and takes the new time.
+    void advanceClock(double seconds)
+    {
+        clock.advanceMs(static_cast<uint64_t>(seconds * 1000.0 + 0.5));
+        ASSERT_EQ(manager->updateTime(), 0);
+    }
+
+    // One render tick of a window: "render" to its listeners.
+    static void render(CObject* renderer)
+    {
+        const long error = renderer->sendEvent(CString("render"), false);
+        EXPECT_EQ(error, 0) << ::testing::PrintToString(errorLines(error));
+    }
+
+    static std::string text(const CObject* object, const char* attribute)
+    {
+        return str(object->getStringAttribute(CString(attribute)));
+    }
+
+    Lines lastError;
+};
+
+} // namespace lumo::viewtest
