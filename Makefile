@@ -16,6 +16,7 @@ TSAN_RUNS := \
   core_tests='Thread.*:ThreadList.*:ConsoleWindow.*:ConsoleAttach.*:WorkerThreadPool.*:UpdateNotifier*:UpdateDeliveryChanges.*:AppData.*:EventTest.*Thread*:ErrorLog.LinesFromManyThreads*:PoolAllocator.Concurrent*:RefCountVariableTest.*ManyThreads*:SyncObject.*:TwoListeners.*' \
   platform_tests='WakeEvent.*:ManualLoop.*:MainLoopThreads.*' \
   audio_tests='ParamRoadConcurrency.*:AudioEnvSeed.*' \
+  other_tests='ParamInterfaceConcurrency.*' \
   host_tests='FixtureBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor' \
   ui_tests='ViewDrawThreads.*'
 

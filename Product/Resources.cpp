@@ -20,6 +20,8 @@ extern "C" {
 DRAVEL_GFX_RESOURCES(DRAVEL_DECLARE_RESOURCE)
 extern const unsigned char DRAVEL_RESOURCE(SharedData)[];
 extern const size_t DRAVEL_RESOURCE_SIZE(SharedData);
+extern const unsigned char DRAVEL_RESOURCE(UserInterface)[];
+extern const size_t DRAVEL_RESOURCE_SIZE(UserInterface);
 }
 
 namespace lumo {
@@ -27,6 +29,7 @@ namespace lumo {
 const CApplication::CResourceInfo CApplication::Resources[] = {
     DRAVEL_GFX_RESOURCES(DRAVEL_RESOURCE_ROW)
     {DRAVEL_RESOURCE(SharedData), &DRAVEL_RESOURCE_SIZE(SharedData), "SharedData.xml"},
+    {DRAVEL_RESOURCE(UserInterface), &DRAVEL_RESOURCE_SIZE(UserInterface), "UserInterface.xml"},
     {nullptr, nullptr, ""},
 };
 

@@ -68,6 +68,8 @@ public:
     void loadNewState(CAudioParamCollector* collector) { loadState(collector, true); }
     // Entry i points at the edit items of the i-th parameter in name order.
     void getAllEditItems(CArray<CEditItems*, 32>& out);
+    // The edit items of the parameter, its entry made on first use.
+    CEditItems& getEditItems(const CString& paramName) { return paramRecords[paramName].editItems; }
 
     // The number of items over all parameters: 0 for a record in which nothing was stored.
     int getItemCount() const;

@@ -14,14 +14,22 @@
 #include "CConsole.h"
 #include "CNotifyServer.h"
 #include "CObject.h"
+#include "CParamInterfaceUni.h"
 #include "CResourceReader.h"
 #include "CSystem.h"
+#include "CUpdateTimer.h"
+#include "CWriteSeqBuffer.h"
+#include "CWindowSharedData.h"
 #include "ErrorCodes.h"
 #include "GfxResources.h"
+#include "MainLoop.h"
+#include "ManualLoopClock.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -35,6 +43,8 @@ extern const unsigned char ProductTest_EditorTree[];
 extern const size_t ProductTest_EditorTree_size;
 extern const unsigned char ProductTest_ProductSharedData[];
 extern const size_t ProductTest_ProductSharedData_size;
+extern const unsigned char ProductTest_ProductUserInterface[];
+extern const size_t ProductTest_ProductUserInterface_size;
 #define PRODUCT_TEST_DECLARE(symbol, name)                                                          \
     extern const unsigned char ProductTest_##symbol[];                                              \
     extern const size_t ProductTest_##symbol##_size;
@@ -125,6 +135,13 @@ const CApplication::CResourceInfo ProductResources[] = {
     {nullptr, nullptr, ""},
 };
 
+const CApplication::CResourceInfo EditorResources[] = {
+    DRAVEL_GFX_RESOURCES(PRODUCT_TEST_ROW)
+    {ProductTest_ProductSharedData, &ProductTest_ProductSharedData_size, "SharedData.xml"},
+    {ProductTest_ProductUserInterface, &ProductTest_ProductUserInterface_size, "UserInterface.xml"},
+    {nullptr, nullptr, ""},
+};
+
 // Log lines with the figures of a description's load left out.
 Lines withoutLoadFigures(Lines lines)
 {
@@ -145,7 +162,8 @@ protected:
 
     void TearDown() override
     {
-        for (const CApplication::CResourceInfo* table : {TestResources, StrangerResources, ProductResources})
+        for (const CApplication::CResourceInfo* table :
+             {TestResources, StrangerResources, ProductResources, EditorResources})
             for (const CApplication::CResourceInfo* row = table; row->data != nullptr; ++row)
                 CResourceReader::MemoryResList.erase(CString(row->name));
         BundleRegistry::unregisterBundle("com.quenlor.test-bundle");
@@ -394,6 +412,84 @@ TEST_F(ApplicationTest, ProductSharedTreeHoldsTheTenConvertersEachOfItsClass)
     ASSERT_EQ(enable->getNames().getCount(), 2);
     EXPECT_EQ(str(enable->getNames()[1]), "On");
     stopApplication();
+}
+
+TEST_F(ApplicationTest, ProductEditorDescriptionConnectsToTheEngineAndDrainsAtTheEditorsRate)
+{
+    // The editor's preferences live in application data: scratch folders, never the user's.
+    char folder[] = "/tmp/lumo-editor-description-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const char* saved[2] = {std::getenv("LUMO_PREFS_USER"), std::getenv("LUMO_PREFS_LOCAL")};
+    const std::string keep[2] = {saved[0] ? saved[0] : "", saved[1] ? saved[1] : ""};
+    setenv("LUMO_PREFS_USER", folder, 1);
+    setenv("LUMO_PREFS_LOCAL", folder, 1);
+    ManualLoopClock clock;
+    MainLoop loop(&clock);
+    loop.bindToCurrentThread();
+    loop.makeMain();
+    ASSERT_EQ(errorLines(startApplication(CApplication::Creators, EditorResources)), Lines());
+    {
+        // An engine with its base connector, as the instance's "plugin" will hold it.
+        CObjectKeeper<CObject*> engineKeeper;
+        CObject* engine = new CObject;
+        engine->initRoot(nullptr);
+        engineKeeper = engine;
+        CObject* plugin = nullptr;
+        ASSERT_EQ(errorLines(engine->createChild(plugin, CString("core:object"), CString("plugin"), false, nullptr,
+                                                 nullptr)),
+                  Lines());
+        CParamInterfaceBaseConnectorUni* base = nullptr;
+        ASSERT_EQ(errorLines(plugin->createChild(base, CString(CParamInterfaceBaseConnectorUni::Tag),
+                                                 CString("interface-base-connector"), false, nullptr, nullptr)),
+                  Lines());
+
+        CObjectKeeper<CObject*> editorKeeper;
+        CObject* editor = new CObject;
+        editor->initRoot(CNotifyServer::createRegistered());
+        editorKeeper = editor;
+        ASSERT_EQ(errorLines(editor->setAttribute(CString(CParamInterfaceClientConnectorUni::BaseConnectorRootPtr),
+                                                  static_cast<void*>(&engine), true)),
+                  Lines());
+        console.lines.clear();
+        ASSERT_EQ(errorLines(editor->loadXMLData(CString("UserInterface.xml"), false)), Lines());
+        // Every tag has its class: nothing was made as a plain object.
+        for (const std::string& line : console.lines)
+            EXPECT_EQ(line.find("Creating CObject"), std::string::npos) << line;
+
+        for (const char* name : {"core:timer", "ui:update-timer", "ui:update-timer-group", "ui:interval-timer"})
+            EXPECT_TRUE(editor->isTemplateAvailable(CString(name))) << name;
+        EXPECT_NE(dynamic_cast<CWindowSharedData*>(editor->findObject(CString("ui.window-shared-data"))), nullptr);
+        auto* connector = dynamic_cast<CParamInterfaceClientConnectorUni*>(
+            editor->findObject(CString("ui.interface-client-connector")));
+        ASSERT_NE(connector, nullptr);
+        EXPECT_EQ(connector->getBaseConnector(), base);
+        EXPECT_EQ(connector->getClientId(), 0);
+        // The drain timer is the editor's update timer at the global rate of 40 per second.
+        auto* timer = dynamic_cast<CUpdateTimer*>(connector->getTimer());
+        ASSERT_NE(timer, nullptr);
+        EXPECT_EQ(timer->getInterval(), 25);
+
+        CBuffer<unsigned char, 48> message;
+        CWriteSeqBuffer writer(256);
+        ASSERT_EQ(errorLines(writer.writeString(CString("update-undo-history"))), Lines());
+        writer.moveToBuffer(message);
+        base->sendDataToClient(0, message);
+        EXPECT_EQ(base->getQueuedCount(0), 1);
+        clock.advanceMs(25);
+        loop.pump();
+        loop.pump();
+        EXPECT_EQ(base->getQueuedCount(0), 0);
+        editorKeeper.reset();
+    }
+    stopApplication();
+    for (int i = 0; i < 2; ++i) {
+        const char* name = i == 0 ? "LUMO_PREFS_USER" : "LUMO_PREFS_LOCAL";
+        if (saved[i] != nullptr)
+            setenv(name, keep[i].c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

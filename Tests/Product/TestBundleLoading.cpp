@@ -62,8 +62,8 @@ TEST(BundleLoading, LoadsAndUnloadsTwiceInOneProcess)
         EXPECT_EQ(info.hasSharedTree, 1);
         EXPECT_GT(info.creatorCount, 0);
         EXPECT_EQ(info.handlerTableCount, info.creatorCount);
-        // The brush set, 7 fonts, 24 image sets and the shared description.
-        EXPECT_EQ(info.resourceCount, 33);
+        // The brush set, 7 fonts, 24 image sets, the shared and the editor description.
+        EXPECT_EQ(info.resourceCount, 34);
 
         ASSERT_TRUE(bundle.unload()) << bundle.error();
         EXPECT_EQ(bundle.shutdownLog(), Lines{"Finalizing application..."});
