@@ -233,7 +233,19 @@ protected:
     void step(int t, int length, const std::function<double(int, int)>& input,
               std::vector<std::vector<double>>& out)
     {
-        source->publish(length, [&](int e, int i) { return input(source->portData->channels[e].id, t + i); });
+        // Published here rather than through CHandSource::publish, whose callback would be a
+        // std::function too large to be held without an allocation.
+        CAudioProcessPortData* portData = source->portData;
+        for (int e = 0; e < portData->channelCount; ++e) {
+            double* block = nullptr;
+            if (length > 0) {
+                block = top->blockManager->allocSamples(length).data();
+                for (int i = 0; i < length; ++i)
+                    block[i] = input(portData->channels[e].id, t + i);
+            }
+            portData->channels[e].data = block;
+        }
+        portData->blockLength = length;
         top->process();
         sink->acquireInputData();
         if (out.size() < CAudioProcessBase::MaxPortChannels)
