@@ -83,6 +83,8 @@ long CAudioProcess::addProcess(const CAudioProcessDefBase* childDef, const CStri
     children[childName] = record;
     childOrder.add(record);
     linksDirty = true;
+    // The relink runs from update, which the next sub-block reaches only with a change pending.
+    paramsChanged = true;
     return 0;
 }
 
@@ -94,6 +96,7 @@ void CAudioProcess::removeProcess(const CString& childName)
     (*found)->isEnabled = false;
     ++removedCount;
     linksDirty = true;
+    paramsChanged = true;
 }
 
 void CAudioProcess::addLinkState(const CAudioProcessLinkStateDef* stateDef)
@@ -360,9 +363,18 @@ void CAudioProcess::cleanupLinks()
 
 void CAudioProcess::updateProcessLinks()
 {
-    for (auto it = children.begin(); it != children.end(); ++it)
-        if (!it.value()->isJunction)
-            updateLinkList(it.value());
+    for (auto it = children.begin(); it != children.end(); ++it) {
+        CProcessDef* record = it.value();
+        if (!record->isJunction) {
+            updateLinkList(record);
+            continue;
+        }
+        // Links into a junction are never wired; dead ones are only dropped, so that the list
+        // does not grow with every relink nor keep sources that were removed.
+        for (int i = record->srcLinks.getCount() - 1; i >= 0; --i)
+            if (record->srcLinks[i].refCount == 0)
+                record->srcLinks.erase(i);
+    }
     updateLinkList(nullptr);
 }
 

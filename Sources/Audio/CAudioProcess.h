@@ -72,6 +72,7 @@ public:
     void process() override;
     void disconnect() override;
 
+    // Both take effect at the next sub-block's relink.
     long addProcess(const CAudioProcessDefBase* childDef, const CString& childName);
     void removeProcess(const CString& childName);
     void addLinkState(const CAudioProcessLinkStateDef* stateDef);

@@ -90,6 +90,18 @@ TEST_F(ContainerTest, BypassedChildIsSkippedAndRemadeWhenToggledBack)
     EXPECT_EQ(container()->sequenceCount, 3);
 }
 
+TEST_F(ContainerTest, RemovedChildLeavesAtTheNextSubBlock)
+{
+    build("auto", "g3auto", { { 0, 0 } });
+    EXPECT_DOUBLE_EQ(gainOfStep(0), 30.0);
+    container()->removeProcess(CString("b"));
+    EXPECT_DOUBLE_EQ(gainOfStep(64), 10.0);
+    EXPECT_EQ(record("b"), nullptr);
+    EXPECT_EQ(container()->childOrder.getCount(), 2);
+    EXPECT_EQ(container()->removedCount, 0);
+    EXPECT_EQ(container()->sequenceCount, 2);
+}
+
 TEST_F(ContainerTest, JunctionLinkKeepsDestinationPortAndTakesOutputZero)
 {
     build("explicit", "g3exp", { { 0, 0 } });

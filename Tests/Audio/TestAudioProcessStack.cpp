@@ -78,7 +78,8 @@ TEST_F(StackTest, LevelCountIsTheRoundedClampedParameterValue)
         double gain;
     };
     const Case cases[] = {
-        { 2.5, 3, 30.0 }, { 2.4, 2, 6.0 }, { 1.0, 1, 2.0 }, { 0.0, 0, -1.0 }, { -1.0, 0, -1.0 }, { 0.49, 0, -1.0 },
+        { 2.5, 3, 30.0 }, { 2.4, 2, 6.0 }, { 1.0, 1, 2.0 },  { 0.0, 0, -1.0 },
+        { -1.0, 0, -1.0 }, { 0.49, 0, -1.0 }, { 4.0, 4, 210.0 }, { 9.0, 4, 210.0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
