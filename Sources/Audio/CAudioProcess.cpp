@@ -251,7 +251,7 @@ void CAudioProcess::createNodeLinks(CProcessDef* junction, CProcessDef* dst, int
     // Junctions linked in a ring would otherwise recurse without end.
     if (depth > maxJunctionDepth())
         return;
-    // By index: dst's list may be this list's neighbour in memory, never this list itself.
+    // By index and by copy: createLink appends to dst's list, and dst is never a junction.
     for (int i = 0; i < junction->srcLinks.getCount(); ++i) {
         const CSrcLink link = junction->srcLinks[i];
         if (link.refCount == 0)
