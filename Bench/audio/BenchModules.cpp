@@ -34,7 +34,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -186,63 +188,30 @@ void BM_Upstream(benchmark::State& state)
     runGraph(state, g);
 }
 
-// ---- Gain ----
-
-void BM_GainPass(benchmark::State& state)
+// The node of definition Def over inputs channels (and a second port of as many); with
+// slotValues, the modules of a terminal node read one storage per slot holding those values.
+template <class Def, class Module = void>
+void benchNode(benchmark::State& state, int inputs, bool secondPort,
+               const std::vector<std::vector<double>>& slotValues = {})
 {
     QuietLog quiet;
-    CModGainDef def;
-    CBenchGraph g(&def, Channels, false);
-    runGraph(state, g);
+    Def def;
+    CBenchGraph g(&def, inputs, secondPort);
+    std::vector<std::unique_ptr<CAudioParamStorage>> storages;
+    if constexpr (!std::is_void_v<Module>) {
+        std::vector<const CAudioParamStorage*> slots;
+        for (const auto& values : slotValues)
+            slots.push_back(storages.emplace_back(storageOf(values)).get());
+        g.setSlots<Module>(slots);
+    }
+    runGraph(state, g, std::max(inputs, 2));
 }
 
-void BM_GainCompute(benchmark::State& state)
-{
-    QuietLog quiet;
-    CModGainDef def;
-    CBenchGraph g(&def, Channels, false);
-    const auto gain = storageOf({ 0.7 });
-    g.setSlots<CModGainModule>({ gain.get() });
-    runGraph(state, g);
-}
-
-void BM_GainMuted(benchmark::State& state)
-{
-    QuietLog quiet;
-    CModGainDef def;
-    CBenchGraph g(&def, Channels, false);
-    const auto gain = storageOf({ 0.7 });
-    const auto mute = storageOf({ 1.0 });
-    g.setSlots<CModGainModule>({ gain.get(), mute.get() });
-    runGraph(state, g);
-}
-
-// ---- Mix ----
-
-void BM_MixPass(benchmark::State& state)
-{
-    QuietLog quiet;
-    CModMixDef def;
-    CBenchGraph g(&def, Channels, true);
-    runGraph(state, g);
-}
-
-void BM_MixCompute(benchmark::State& state)
-{
-    QuietLog quiet;
-    CModMixDef def;
-    CBenchGraph g(&def, Channels, true);
-    const auto mix = storageOf({ 0.3 });
-    g.setSlots<CModMixModule>({ mix.get() });
-    runGraph(state, g);
-}
-
-// ---- Routing and mapping ----
-
-void BM_RouterPass(benchmark::State& state)
+// The router over two input channels with these "routing" values.
+void benchRouter(benchmark::State& state, const std::vector<double>& routingValues)
 {
     CModRouterDef def;
-    const auto routing = storageOf({ 1.0, 2.0 });
+    const auto routing = storageOf(routingValues);
     CBenchGraph g(&def, Channels, false);
     static_cast<CModRouter*>(g.node.get())->routingStorage = routing.get();
     g.node->update();
@@ -250,85 +219,23 @@ void BM_RouterPass(benchmark::State& state)
     runGraph(state, g);
 }
 
-void BM_RouterAverage(benchmark::State& state)
-{
-    CModRouterDef def;
-    const auto routing = storageOf({ 1.0, 1.0 });
-    CBenchGraph g(&def, Channels, false);
-    static_cast<CModRouter*>(g.node.get())->routingStorage = routing.get();
-    g.node->update();
-    g.step();
-    runGraph(state, g);
-}
-
-void BM_ForceMono(benchmark::State& state)
-{
-    CModForceMonoDef def;
-    CBenchGraph g(&def, Channels, false);
-    runGraph(state, g);
-}
-
-void BM_DualMono(benchmark::State& state)
-{
-    CModDualMonoDef def;
-    CBenchGraph g(&def, 1, false);
-    runGraph(state, g, 1);
-}
-
-void BM_Junction(benchmark::State& state)
-{
-    CModNodeDef def;
-    CBenchGraph g(&def, Channels, false);
-    runGraph(state, g);
-}
-
-// ---- Guards and switches ----
-
-void BM_DenormNoise(benchmark::State& state)
-{
-    CModDenormNoiseDef def;
-    CBenchGraph g(&def, Channels, false);
-    runGraph(state, g);
-}
-
-void BM_BypassPass(benchmark::State& state)
-{
-    QuietLog quiet;
-    CModBypassDef def;
-    CBenchGraph g(&def, Channels, true);
-    runGraph(state, g);
-}
-
-void BM_BypassSilence(benchmark::State& state)
-{
-    QuietLog quiet;
-    CModBypassDef def;
-    CBenchGraph g(&def, Channels, false);
-    const auto enable = storageOf({ 1.0 });
-    g.setSlots<CModBypassModule>({ enable.get() });
-    runGraph(state, g);
-}
-
-void BM_MultPass(benchmark::State& state)
-{
-    CModMultDef def;
-    CBenchGraph g(&def, Channels, false);
-    runGraph(state, g);
-}
-
-void BM_MultCompute(benchmark::State& state)
-{
-    CModMultDef def;
-    CBenchGraph g(&def, Channels, true);
-    runGraph(state, g);
-}
-
-void BM_Abs(benchmark::State& state)
-{
-    CModAbsDef def;
-    CBenchGraph g(&def, Channels, false);
-    runGraph(state, g);
-}
+void BM_GainPass(benchmark::State& s) { benchNode<CModGainDef>(s, Channels, false); }
+void BM_GainCompute(benchmark::State& s) { benchNode<CModGainDef, CModGainModule>(s, Channels, false, { { 0.7 } }); }
+void BM_GainMuted(benchmark::State& s) { benchNode<CModGainDef, CModGainModule>(s, Channels, false, { { 0.7 }, { 1.0 } }); }
+void BM_MixPass(benchmark::State& s) { benchNode<CModMixDef>(s, Channels, true); }
+void BM_MixCompute(benchmark::State& s) { benchNode<CModMixDef, CModMixModule>(s, Channels, true, { { 0.3 } }); }
+void BM_RouterPass(benchmark::State& s) { benchRouter(s, { 1.0, 2.0 }); }
+void BM_RouterAverage(benchmark::State& s) { benchRouter(s, { 1.0, 1.0 }); }
+void BM_ForceMono(benchmark::State& s) { benchNode<CModForceMonoDef>(s, Channels, false); }
+// One input channel leaves as two: counted per output sample like the others.
+void BM_DualMono(benchmark::State& s) { benchNode<CModDualMonoDef>(s, 1, false); }
+void BM_Junction(benchmark::State& s) { benchNode<CModNodeDef>(s, Channels, false); }
+void BM_DenormNoise(benchmark::State& s) { benchNode<CModDenormNoiseDef>(s, Channels, false); }
+void BM_BypassPass(benchmark::State& s) { benchNode<CModBypassDef>(s, Channels, true); }
+void BM_BypassSilence(benchmark::State& s) { benchNode<CModBypassDef, CModBypassModule>(s, Channels, false, { { 1.0 } }); }
+void BM_MultPass(benchmark::State& s) { benchNode<CModMultDef>(s, Channels, false); }
+void BM_MultCompute(benchmark::State& s) { benchNode<CModMultDef>(s, Channels, true); }
+void BM_Abs(benchmark::State& s) { benchNode<CModAbsDef>(s, Channels, false); }
 
 // ---- The same arithmetic as plain loops over arrays ----
 

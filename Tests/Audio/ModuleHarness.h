@@ -138,6 +138,7 @@ protected:
     void TearDown() override
     {
         CAudioEnv::rndinit.store(savedSeed);
+        graphs.clear();
         modules.clear();
         CResourceReader::MemoryResList.erase(CString("moduledefs.xml"));
         for (const char* tag : moduleTags)
@@ -200,7 +201,14 @@ protected:
         return static_cast<Module*>(terminal->modules[i]->module.get());
     }
 
+    // A graph of node alone with one sink: port 0 fed with the channels port0 from signals
+    // 0, 1, ..., port 1 (when given) with port1 from signals port1First, ... Owned by the fixture.
+    class CModuleGraph& graphOf(CAudioProcessBase* node, const std::vector<CAudioBlock>& port0,
+                                const std::vector<CAudioBlock>& port1 = {}, int port1First = 4,
+                                double rate = 48000.0);
+
     std::vector<std::unique_ptr<CAudioProcessBase>> modules;
+    std::vector<std::unique_ptr<class CModuleGraph>> graphs;
     std::vector<const char*> moduleTags;
     int32_t savedSeed = 0;
 };
@@ -331,5 +339,17 @@ private:
     std::deque<CString> sinkNames;
     std::vector<CSinkRecord> records;
 };
+
+inline CModuleGraph& ModuleTest::graphOf(CAudioProcessBase* node, const std::vector<CAudioBlock>& port0,
+                                         const std::vector<CAudioBlock>& port1, int port1First, double rate)
+{
+    CModuleGraph& g = *graphs.emplace_back(std::make_unique<CModuleGraph>(mainDef));
+    g.add(node);
+    g.feed(node, 0, rate, port0, 0);
+    if (!port1.empty())
+        g.feed(node, 1, rate, port1, port1First);
+    g.sink(node);
+    return g;
+}
 
 } // namespace lumo::moduletest

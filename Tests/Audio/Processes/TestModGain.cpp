@@ -24,10 +24,7 @@ protected:
         setParam((name + ".gain").c_str(), gain);
         setParam((name + ".mute").c_str(), mute);
         setParam((name + ".phase-invert").c_str(), phase);
-        auto& g = *graphs.emplace_back(std::make_unique<CModuleGraph>(mainDef));
-        g.add(node);
-        g.feed(node, 0, 48000.0, { descriptor(0, 0, 0), descriptor(1, 0, 0) });
-        g.sink(node);
+        CModuleGraph& g = graphOf(node, { descriptor(0, 0, 0), descriptor(1, 0, 0) });
         input = testSignals(CSignalKind::Noise, 2, 64);
         g.step(input, 0, 64);
         published[0] = g.published(0, 0);
@@ -38,7 +35,6 @@ protected:
     CAudioProcessBase* node = nullptr;
     CSignals input;
     const double* published[2] = {};
-    std::vector<std::unique_ptr<CModuleGraph>> graphs;
 };
 
 TEST_F(ModGainTest, CaseTable)
@@ -107,10 +103,7 @@ TEST_F(ModGainTest, CaseTable)
 TEST_F(ModGainTest, GainChangeFollowsTheRaisedCosineOfTheCrossfade)
 {
     node = makeModule("plugin.out", "modGain");
-    CModuleGraph g(mainDef);
-    g.add(node);
-    g.feed(node, 0, 44100.0, { descriptor(0, 0, 0) });
-    g.sink(node);
+    CModuleGraph& g = graphOf(node, { descriptor(0, 0, 0) }, {}, 4, 44100.0);
     const int total = 4096;
     const CSignals in = testSignals(CSignalKind::Sine, 1, total);
     const int change = 1000;

@@ -130,10 +130,7 @@ TEST_F(ModMapperTest, DualMonoAndJunction)
 TEST_F(ModMapperTest, ForceMonoRebuildsOnlyWhenTheRoundedStateFlips)
 {
     auto* node = static_cast<CModForceMono*>(makeModule("plugin.fm", "modForceMono"));
-    CModuleGraph g(mainDef);
-    g.add(node);
-    g.feed(node, 0, 48000.0, { descriptor(0, 0, 0), descriptor(1, 0, 0) });
-    g.sink(node);
+    CModuleGraph& g = graphOf(node, { descriptor(0, 0, 0), descriptor(1, 0, 0) });
     const CSignals in = testSignals(CSignalKind::Noise, 2, 8);
     g.step(in, 0, 8);
     ASSERT_EQ(node->outputCount, 1);
@@ -153,10 +150,7 @@ TEST_F(ModMapperTest, DualMonoSwapIsReappliedAfterAConfigurationChange)
 {
     auto* node = makeModule("plugin.dm", "modDualMono");
     setParam("plugin.dm.lr-swap", 1.0);
-    CModuleGraph g(mainDef);
-    g.add(node);
-    g.feed(node, 0, 48000.0, { descriptor(0, 0, 0), descriptor(1, 0, 0) });
-    g.sink(node);
+    CModuleGraph& g = graphOf(node, { descriptor(0, 0, 0), descriptor(1, 0, 0) });
     const CSignals in = testSignals(CSignalKind::Noise, 3, 8);
     g.step(in, 0, 8);
     EXPECT_EQ(g.captured().last()[0].block, g.published(0, 1));
@@ -170,10 +164,7 @@ TEST_F(ModMapperTest, DualMonoSwapIsReappliedAfterAConfigurationChange)
 TEST_F(ModMapperTest, JunctionRebuildsOnConfigurationChangesOnly)
 {
     auto* node = makeModule("plugin.j", "modNode");
-    CModuleGraph g(mainDef);
-    g.add(node);
-    g.feed(node, 0, 48000.0, { descriptor(0, 0, 0) });
-    g.sink(node);
+    CModuleGraph& g = graphOf(node, { descriptor(0, 0, 0) });
     const CSignals in = testSignals(CSignalKind::Noise, 1, 8);
     g.step(in, 0, 8);
     node->outputBlocks[0].latency = 7;

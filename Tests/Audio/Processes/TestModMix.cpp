@@ -21,12 +21,7 @@ protected:
         const std::string name = "plugin.m" + std::to_string(graphs.size());
         node = makeModule(name.c_str(), "modMixQuick");
         setParam((name + ".mix").c_str(), mix);
-        auto& g = *graphs.emplace_back(std::make_unique<CModuleGraph>(mainDef));
-        g.add(node);
-        g.feed(node, 0, 48000.0, port0, 0);
-        if (!port1.empty())
-            g.feed(node, 1, 48000.0, port1, 2);
-        g.sink(node);
+        CModuleGraph& g = graphOf(node, port0, port1, 2);
         input = testSignals(CSignalKind::Noise, 4, 32);
         g.step(input, 0, 32);
         return g;
@@ -34,7 +29,6 @@ protected:
 
     CAudioProcessBase* node = nullptr;
     CSignals input;
-    std::vector<std::unique_ptr<CModuleGraph>> graphs;
 };
 
 TEST_F(ModMixTest, CaseTable)

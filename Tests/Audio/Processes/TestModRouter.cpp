@@ -39,13 +39,10 @@ protected:
         CAudioProcessBase* node = makeModule(name.c_str(), c.def);
         if (!c.routing.empty())
             setParam((name + ".routing").c_str(), c.routing);
-        CModuleGraph g(mainDef);
-        g.add(node);
         std::vector<CAudioBlock> channels;
         for (int id : c.inputs)
             channels.push_back(descriptor(id, 0, 0));
-        g.feed(node, 0, 48000.0, channels);
-        g.sink(node);
+        CModuleGraph& g = graphOf(node, channels);
         const CSignals in = testSignals(CSignalKind::Noise, static_cast<int>(c.inputs.size()), 48);
         g.step(in, 0, 48);
         // The announced order is the order the records were made; a sink lists its channels in
@@ -153,10 +150,7 @@ TEST_F(ModRouterTest, TwoDownstreamPortsShareEachBlock)
 {
     CAudioProcessBase* node = makeModule("plugin.two", "modInRouter");
     setParam("plugin.two.routing", std::vector<double>{ 1.0, 2.0, 2.0 });
-    CModuleGraph g(mainDef);
-    g.add(node);
-    g.feed(node, 0, 48000.0, { descriptor(0, 0, 0), descriptor(1, 0, 0), descriptor(2, 0, 0) });
-    g.sink(node);
+    CModuleGraph& g = graphOf(node, { descriptor(0, 0, 0), descriptor(1, 0, 0), descriptor(2, 0, 0) });
     g.sink(node);
     const CSignals in = testSignals(CSignalKind::Noise, 3, 16);
     g.step(in, 0, 16);

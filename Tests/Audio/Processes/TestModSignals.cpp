@@ -28,18 +28,12 @@ protected:
     {
         const std::string name = "plugin.s" + std::to_string(graphs.size());
         node = makeModule(name.c_str(), def);
-        auto& g = *graphs.emplace_back(std::make_unique<CModuleGraph>(mainDef));
-        g.add(node);
-        g.feed(node, 0, 48000.0, port0, 0);
-        if (!port1.empty())
-            g.feed(node, 1, 48000.0, port1, 4);
-        g.sink(node);
+        CModuleGraph& g = graphOf(node, port0, port1);
         g.step(in, 0, length);
         return g;
     }
 
     CAudioProcessBase* node = nullptr;
-    std::vector<std::unique_ptr<CModuleGraph>> graphs;
 };
 
 TEST_F(ModSignalTest, DenormNoiseMovesEverySampleByExactly1e11FromItsOwnSeed)
@@ -196,12 +190,8 @@ TEST_F(ModSignalTest, BypassTruthTable)
         setParam((name + ".enable").c_str(), c.enable);
         for (size_t grp = 0; grp < c.solo.size(); ++grp)
             setParam((name + ".group-solo").c_str(), c.solo[grp], static_cast<int>(grp));
-        CModuleGraph g(mainDef);
-        g.add(bypass);
-        g.feed(bypass, 0, 48000.0, { descriptor(0, 0, 0), descriptor(1, 0, 0) }, 0);
-        if (c.dry)
-            g.feed(bypass, 1, 48000.0, { descriptor(0, 0, 0), descriptor(1, 0, 0) }, 4);
-        g.sink(bypass);
+        const std::vector<CAudioBlock> stereo = { descriptor(0, 0, 0), descriptor(1, 0, 0) };
+        CModuleGraph& g = graphOf(bypass, stereo, c.dry ? stereo : std::vector<CAudioBlock>{});
         const CSignals in = testSignals(CSignalKind::Sine, 8, 40);
         g.step(in, 0, 40);
         const auto& blocks = g.captured().last();
@@ -220,6 +210,50 @@ TEST_F(ModSignalTest, BypassTruthTable)
             }
         }
     }
+}
+
+TEST_F(ModSignalTest, BypassFadesToTheDrySignalAndSoloToFreshNoise)
+{
+    CAudioEnv::rndinit.store(900);
+    CAudioProcessBase* bypass = makeModule("plugin.bp", "modBypass");
+    CModuleGraph& g = graphOf(bypass, { descriptor(0, 0, 0) }, { descriptor(0, 0, 0) });
+    const int total = 3000;
+    const CSignals in = testSignals(CSignalKind::Sine, 8, total);
+    const int change = 512;
+    const int n = 720;
+    g.run(in, 256, 0, change);
+    setParam("plugin.bp.enable", 1.0);
+    g.run(in, 256, change, total);
+    const auto out = g.captured().signal(0);
+    ASSERT_EQ(static_cast<int>(out.size()), total);
+    for (int t = 0; t < total; ++t) {
+        const double wet = in[0][t];
+        const double dry = in[4][t];
+        double expected = t < change ? wet : dry;
+        if (t >= change && t < change + n) {
+            const double e = 0.5 * std::cos(std::numbers::pi * (t - change) / n);
+            expected = (0.5 - e) * dry + (0.5 + e) * wet;
+        }
+        ASSERT_NEAR(out[t], expected, 1e-12) << t;
+    }
+
+    // Soloing another group fades to noise from the fresh module's seed (900 went to the
+    // first module, 901 to the one that faded in).
+    const int soloAt = total;
+    setParam("plugin.bp.group-solo", 1.0, 1);
+    g.run(in, 256, 0, total);
+    const auto soloed = g.captured().signal(0);
+    const std::vector<double> noise = [&] {
+        std::vector<double> v(total);
+        uint32_t s = 902u;
+        for (double& x : v) {
+            s = DSP_noiseStep(s);
+            x = DSP_noiseLift(s) - 1e-11;
+        }
+        return v;
+    }();
+    for (int t = soloAt + n; t < 2 * total; ++t)
+        ASSERT_EQ(soloed[t], noise[t - soloAt]) << t;
 }
 
 TEST_F(ModSignalTest, SoloScanReadsRowsDirectly)

@@ -116,10 +116,7 @@ TEST_F(ModuleDeclarationTest, CrossfadeLengthFromTheDefinitionRoundedAtTheRate)
         SCOPED_TRACE(std::string(c.def) + " at " + std::to_string(c.rate));
         const std::string name = "plugin.x" + std::to_string(n++);
         auto* node = static_cast<CAudioProcessTerminalBase*>(makeModule(name.c_str(), c.def));
-        CModuleGraph g(mainDef);
-        g.add(node);
-        g.feed(node, 0, c.rate, { descriptor(0, 0, 0) });
-        g.sink(node);
+        CModuleGraph& g = graphOf(node, { descriptor(0, 0, 0) }, {}, 4, c.rate);
         const CSignals ones = { std::vector<double>(8, 1.0) };
         g.step(ones, 0, 8);
         EXPECT_EQ(node->crossfadeSamples, c.samples);
@@ -130,10 +127,7 @@ TEST_F(ModuleDeclarationTest, SlotsTheDefinitionLacksAreLoggedAndReadTheirFallba
 {
     LogLines log;
     auto* node = makeModule("plugin.part", "modGainPartial");
-    CModuleGraph g(mainDef);
-    g.add(node);
-    g.feed(node, 0, 48000.0, { descriptor(0, 0, 0), descriptor(1, 0, 0) });
-    g.sink(node);
+    CModuleGraph& g = graphOf(node, { descriptor(0, 0, 0), descriptor(1, 0, 0) });
     const CSignals in = testSignals(CSignalKind::Noise, 2, 64);
     g.run(in, 64);
 
