@@ -7,6 +7,8 @@
 #include "CModBypass.h"
 #include "CModDenormNoise.h"
 #include "CModMult.h"
+#include "CModMultDef.h"
+#include "CObjectKeeper.h"
 #include "DSPMulDiv.h"
 #include "DSPNoise.h"
 
@@ -99,6 +101,28 @@ TEST_F(ModSignalTest, MultiplyPairsChannelsAcrossThePorts)
             for (int i = 0; i < 32; ++i)
                 ASSERT_EQ(blocks[ch].samples[i], c.divide ? in[ch][i] / b[i] : in[ch][i] * b[i]) << i;
         }
+    }
+}
+
+TEST_F(ModSignalTest, ProgrammaticDefinitionsReadIsDivisionOrMultiplyWithoutIt)
+{
+    const CSignals in = testSignals(CSignalKind::Noise, 8, 16);
+    for (const char* division : { static_cast<const char*>(nullptr), "true" }) {
+        SCOPED_TRACE(division != nullptr ? division : "absent");
+        CObjectKeeper<CObject*> made(CModMult_create());
+        auto* definition = static_cast<CAudioProcessDefBase*>(made.get());
+        if (division != nullptr)
+            definition->setAttribute(CString("is-division"), CString(division), false);
+        const std::string name = "plugin.pm" + std::string(division != nullptr ? "1" : "0");
+        CAudioProcessBase* mult = makeModuleOf(name.c_str(), definition);
+        CModuleGraph& g = graphOf(mult, { descriptor(0, 0, 0) }, { descriptor(0, 0, 0) });
+        g.step(in, 0, 16);
+        const auto& out = g.captured().last()[0].samples;
+        for (int i = 0; i < 16; ++i)
+            ASSERT_EQ(out[i], division != nullptr ? in[0][i] / in[4][i] : in[0][i] * in[4][i]) << i;
+        // The node goes before its definition.
+        graphs.clear();
+        modules.clear();
     }
 }
 
