@@ -99,7 +99,7 @@ struct CFracInterpolatorKernel {
         constexpr int RingMask = CInterp::RingLen - 1;
         static_assert(Stretch % W == 0);
         static_assert(TapVecs * W - FilterLen <= CInterp::PlanarPadding);
-        static_assert(CInterp::RingLen - 1 + TapVecs * W <= 2 * CInterp::RingLen);
+        static_assert(TapVecs * W - 1 <= CInterp::RingTail);
 
         // The position state in locals for the loop, stored back at the end.
         int heldCount = s.heldCount;
@@ -250,7 +250,7 @@ void CDSPFracInterpolator<FilterLen, FilterFracs>::clear()
 {
     heldCount = 0;
     writePos = 0;
-    readPos = RingLen - HistoryTaps; // 248: eight zeros of history before the first input
+    readPos = RingLen - HistoryTaps; // eight zeros of history before the first input
     for (int i = readPos; i < RingLen; i++) {
         ringBuf[i] = 0.0;
     }
@@ -275,7 +275,10 @@ int CDSPFracInterpolator<FilterLen, FilterFracs>::process(double* ip, int l, dou
             c = MaxHeld - heldCount;
         }
         std::memcpy(ringBuf + writePos, ip, sizeof(double) * c);
-        std::memcpy(ringBuf + writePos + RingLen, ip, sizeof(double) * c);
+        if (writePos < RingTail) {
+            const int t = c < RingTail - writePos ? c : RingTail - writePos;
+            std::memcpy(ringBuf + writePos + RingLen, ip, sizeof(double) * t);
+        }
         ip += c;
         writePos = (writePos + c) & (RingLen - 1);
         heldCount += c;
