@@ -238,6 +238,55 @@ Q4S_SIMD_INLINE void radix2Passes(double* z, int m, const double* w)
     using Vd = simd::Vd<W>;
     constexpr int V = W / 2;
     int h = 4;
+    if constexpr (W == 8) {
+        // With 32 vector registers, three passes run together on eight values (and seven
+        // twiddles) held in registers: a third of the sweeps over the array.
+        for (; 8 * h <= m; h <<= 3) {
+            const int tStep = m / h;
+            for (int j = 0; j < h; j += V) {
+                Vd wr1;
+                Vd wim1;
+                Vd wr2[2];
+                Vd wim2[2];
+                Vd wr3[4];
+                Vd wim3[4];
+                passTwiddles<W, Sign>(w, j, h, tStep, wr1, wim1);
+                #pragma GCC unroll 2
+                for (int i = 0; i < 2; i++) {
+                    passTwiddles<W, Sign>(w, j + i * h, 2 * h, tStep / 2, wr2[i], wim2[i]);
+                }
+                #pragma GCC unroll 4
+                for (int i = 0; i < 4; i++) {
+                    passTwiddles<W, Sign>(w, j + i * h, 4 * h, tStep / 4, wr3[i], wim3[i]);
+                }
+                for (int k = j; k < m; k += 8 * h) {
+                    double* p = z + 2 * k;
+                    Vd x[8];
+                    #pragma GCC unroll 8
+                    for (int i = 0; i < 8; i++) {
+                        x[i] = simd::load<W>(p + 2 * i * h);
+                    }
+                    #pragma GCC unroll 4
+                    for (int i = 0; i < 8; i += 2) {
+                        butterfly<W>(x[i], x[i + 1], wr1, wim1);
+                    }
+                    #pragma GCC unroll 4
+                    for (int i = 0; i < 4; i++) {
+                        const int a = (i & 1) | ((i & 2) << 1); // 0, 1, 4, 5
+                        butterfly<W>(x[a], x[a + 2], wr2[i & 1], wim2[i & 1]);
+                    }
+                    #pragma GCC unroll 4
+                    for (int i = 0; i < 4; i++) {
+                        butterfly<W>(x[i], x[i + 4], wr3[i], wim3[i]);
+                    }
+                    #pragma GCC unroll 8
+                    for (int i = 0; i < 8; i++) {
+                        simd::store<W>(p + 2 * i * h, x[i]);
+                    }
+                }
+            }
+        }
+    }
     for (; 2 * h < m; h <<= 2) {
         const int tStep = m / h; // angle 2*pi*j/(2h) = 2*pi*j*(m/h)/n
         for (int j = 0; j < h; j += V) {
