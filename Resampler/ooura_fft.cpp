@@ -4,6 +4,7 @@
 #include "SimdVec.h"
 
 #include <cmath>
+#include <vector>
 
 // The length-n real transform runs as one complex transform of n/2 points over the
 // interleaved even and odd samples, followed (forward) or preceded (inverse) by the
@@ -184,18 +185,30 @@ Q4S_SIMD_INLINE void firstRadix4Pass(double* z, int m)
     }
 }
 
+// Where the twiddles of the pass with half-span h (4, 8, ... m/2) start in a pass table.
+constexpr int passTableOffset(int h)
+{
+    return 2 * (h - 4);
+}
+
 // Twiddles of butterflies j ... j + W/2 - 1 of a pass with half-span h: wr holds each
 // cosine twice, wim each sine (negated for the forward transform) as (-wi, wi), ready for
 // the complex product. Angle 2*pi*j/(2h) is table index t = j*tStep of the quarter-wave
 // table; t >= n/4 reads the table at t - n/4 with the roles of cosine and sine exchanged.
 template<int W, int Sign>
-Q4S_SIMD_INLINE void passTwiddles(const double* w, int j, int h, int tStep, simd::Vd<W>& wr, simd::Vd<W>& wim)
+Q4S_SIMD_INLINE void passTwiddles(const double* w, const double* passes, int j, int h, int tStep, simd::Vd<W>& wr,
+    simd::Vd<W>& wim)
 {
     using Vd = simd::Vd<W>;
     constexpr int V = W / 2;
     Vd c;
     Vd s;
-    if (j + V <= h / 2) {
+    if (passes != nullptr) {
+        // The same values, laid out pass by pass: one load.
+        const Vd t = simd::load<W>(passes + passTableOffset(h) + 2 * j);
+        c = simd::dupEven<W>(t);
+        s = simd::dupOdd<W>(t);
+    } else if (j + V <= h / 2) {
         const Vd t = simd::loadPairs<W>(w + 2 * j * tStep, 2 * tStep);
         c = simd::dupEven<W>(t);
         s = simd::dupOdd<W>(t);
@@ -233,7 +246,7 @@ Q4S_SIMD_INLINE void butterfly(simd::Vd<W>& p, simd::Vd<W>& q, const simd::Vd<W>
 // together on four values held in registers: the same butterflies on the same values as
 // one pass after the other, with half the loads and stores.
 template<int W, int Sign>
-Q4S_SIMD_INLINE void radix2Passes(double* z, int m, const double* w)
+Q4S_SIMD_INLINE void radix2Passes(double* z, int m, const double* w, const double* passes)
 {
     using Vd = simd::Vd<W>;
     constexpr int V = W / 2;
@@ -250,14 +263,14 @@ Q4S_SIMD_INLINE void radix2Passes(double* z, int m, const double* w)
                 Vd wim2[2];
                 Vd wr3[4];
                 Vd wim3[4];
-                passTwiddles<W, Sign>(w, j, h, tStep, wr1, wim1);
+                passTwiddles<W, Sign>(w, passes, j, h, tStep, wr1, wim1);
                 #pragma GCC unroll 2
                 for (int i = 0; i < 2; i++) {
-                    passTwiddles<W, Sign>(w, j + i * h, 2 * h, tStep / 2, wr2[i], wim2[i]);
+                    passTwiddles<W, Sign>(w, passes, j + i * h, 2 * h, tStep / 2, wr2[i], wim2[i]);
                 }
                 #pragma GCC unroll 4
                 for (int i = 0; i < 4; i++) {
-                    passTwiddles<W, Sign>(w, j + i * h, 4 * h, tStep / 4, wr3[i], wim3[i]);
+                    passTwiddles<W, Sign>(w, passes, j + i * h, 4 * h, tStep / 4, wr3[i], wim3[i]);
                 }
                 for (int k = j; k < m; k += 8 * h) {
                     double* p = z + 2 * k;
@@ -296,9 +309,9 @@ Q4S_SIMD_INLINE void radix2Passes(double* z, int m, const double* w)
             Vd wim2;
             Vd wr3;
             Vd wim3;
-            passTwiddles<W, Sign>(w, j, h, tStep, wr1, wim1);
-            passTwiddles<W, Sign>(w, j, 2 * h, tStep / 2, wr2, wim2);
-            passTwiddles<W, Sign>(w, j + h, 2 * h, tStep / 2, wr3, wim3);
+            passTwiddles<W, Sign>(w, passes, j, h, tStep, wr1, wim1);
+            passTwiddles<W, Sign>(w, passes, j, 2 * h, tStep / 2, wr2, wim2);
+            passTwiddles<W, Sign>(w, passes, j + h, 2 * h, tStep / 2, wr3, wim3);
             for (int k = j; k < m; k += 4 * h) {
                 double* p = z + 2 * k;
                 Vd x0 = simd::load<W>(p);
@@ -322,7 +335,7 @@ Q4S_SIMD_INLINE void radix2Passes(double* z, int m, const double* w)
         for (int j = 0; j < h; j += V) {
             Vd wr;
             Vd wim;
-            passTwiddles<W, Sign>(w, j, h, tStep, wr, wim);
+            passTwiddles<W, Sign>(w, passes, j, h, tStep, wr, wim);
             for (int k = j; k < m; k += 2 * h) {
                 double* p = z + 2 * k;
                 Vd x0 = simd::load<W>(p);
@@ -338,7 +351,7 @@ Q4S_SIMD_INLINE void radix2Passes(double* z, int m, const double* w)
 // In-place complex transform of m points (interleaved re, im), unnormalised;
 // sign -1 uses e^(-i...), sign +1 uses e^(+i...). n = 2m is the table's length.
 template<int W>
-Q4S_SIMD_INLINE void complexTransformOf(double* z, int m, int sign, const double* w)
+Q4S_SIMD_INLINE void complexTransformOf(double* z, int m, int sign, const double* w, const double* passes)
 {
     if (m < 2) {
         return;
@@ -360,10 +373,10 @@ Q4S_SIMD_INLINE void complexTransformOf(double* z, int m, int sign, const double
     }
     if (sign < 0) {
         firstRadix4Pass<-1>(z, m);
-        radix2Passes<W, -1>(z, m, w);
+        radix2Passes<W, -1>(z, m, w, passes);
     } else {
         firstRadix4Pass<1>(z, m);
-        radix2Passes<W, 1>(z, m, w);
+        radix2Passes<W, 1>(z, m, w, passes);
     }
 }
 
@@ -463,11 +476,11 @@ Q4S_SIMD_INLINE void inverseSplit(double* a, int m, const double* w)
 // The real transform at one width: one complex transform of n/2 points over the
 // interleaved even and odd samples, after (forward) or before (inverse) the split step.
 template<int W>
-Q4S_SIMD_INLINE void rdftOf(int n, int isgn, double* a, const double* w)
+Q4S_SIMD_INLINE void rdftOf(int n, int isgn, double* a, const double* w, const double* passes)
 {
     const int m = n >> 1;
     if (isgn >= 0) {
-        complexTransformOf<W>(a, m, -1, w);
+        complexTransformOf<W>(a, m, -1, w, passes);
         const double z0r = a[0];
         const double z0i = a[1];
         a[0] = z0r + z0i;
@@ -479,28 +492,28 @@ Q4S_SIMD_INLINE void rdftOf(int n, int isgn, double* a, const double* w)
         a[0] = 0.5 * (x0 + xm);
         a[1] = 0.5 * (x0 - xm);
         inverseSplit<W>(a, m, w);
-        complexTransformOf<W>(a, m, 1, w);
+        complexTransformOf<W>(a, m, 1, w, passes);
     }
 }
 
-void rdftSse2(int n, int isgn, double* a, const double* w)
+void rdftSse2(int n, int isgn, double* a, const double* w, const double* passes)
 {
-    rdftOf<2>(n, isgn, a, w);
+    rdftOf<2>(n, isgn, a, w, passes);
 }
 
-[[gnu::target("avx2")]] void rdftAvx2(int n, int isgn, double* a, const double* w)
+[[gnu::target("avx2")]] void rdftAvx2(int n, int isgn, double* a, const double* w, const double* passes)
 {
-    rdftOf<4>(n, isgn, a, w);
+    rdftOf<4>(n, isgn, a, w, passes);
 }
 
-[[gnu::target("avx512f")]] void rdftAvx512(int n, int isgn, double* a, const double* w)
+[[gnu::target("avx512f")]] void rdftAvx512(int n, int isgn, double* a, const double* w, const double* passes)
 {
-    rdftOf<8>(n, isgn, a, w);
+    rdftOf<8>(n, isgn, a, w, passes);
 }
 
 } // namespace
 
-void rdft(int n, int isgn, double* a, int* ip, double* w)
+void rdft(int n, int isgn, double* a, int* ip, double* w, const double* passes)
 {
     if (n < 2) {
         return;
@@ -508,7 +521,33 @@ void rdft(int n, int isgn, double* a, int* ip, double* w)
     if (ip[0] != n) {
         makeTable(n, ip, w);
     }
-    simdKernel(rdftSse2, rdftAvx2, rdftAvx512)(n, isgn, a, w);
+    simdKernel(rdftSse2, rdftAvx2, rdftAvx512)(n, isgn, a, w, passes);
+}
+
+int passTableLen(int n)
+{
+    const int m = n >> 1;
+    return m >= 8 ? passTableOffset(m / 2) + m : 0;
+}
+
+void makePassTable(int n, double* passes)
+{
+    const int m = n >> 1;
+    if (m < 8) {
+        return;
+    }
+    // The quarter-wave table of the transform itself, so that every value is the one the
+    // butterflies would otherwise read from it.
+    std::vector<double> w(static_cast<std::size_t>(n / 2));
+    int ip[2];
+    makeTable(n, ip, w.data());
+    for (int h = 4; h < m; h <<= 1) {
+        const int tStep = m / h;
+        double* t = passes + passTableOffset(h);
+        for (int j = 0; j < h; j++) {
+            twiddle(w.data(), n >> 2, j * tStep, t[2 * j], t[2 * j + 1]);
+        }
+    }
 }
 
 } // namespace q4s::ooura_fft

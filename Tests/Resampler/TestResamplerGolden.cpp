@@ -3,6 +3,7 @@
 // multiply-add, a sum split differently) changes a hash here. Faster code must keep every
 // bit; when a hash changes on purpose, the new value is a decision to record, not a fix.
 // Every instruction-set level the processor has runs the same cases: all give the same bits.
+#include "Resampler/CDSPRealFFT.h"
 #include "Resampler/CDSPResampler16.h"
 #include "Resampler/SimdLevel.h"
 #include "Resampler/ooura_fft.h"
@@ -188,6 +189,29 @@ TEST(RealDFTGolden, OutputBitsAreUnchanged)
             forward.add(a.data(), a.size());
             a = makeInput(static_cast<std::size_t>(n));
             ooura_fft::rdft(n, -1, a.data(), ip.data(), w.data());
+            inverse.add(a.data(), a.size());
+        }
+        EXPECT_EQ(hex(forward.h), hex(0x07f55cde7e5c3d64ull));
+        EXPECT_EQ(hex(inverse.h), hex(0x8ffb5482de90f0cfull));
+    });
+}
+
+// The transform objects read their twiddles from a pass table: the same bits.
+TEST(RealDFTGolden, TransformObjectsGiveTheSameBits)
+{
+    atEveryLevel([] {
+        CBitHash forward;
+        CBitHash inverse;
+        for (int order = 1; order <= 16; order++) {
+            const int n = 1 << order;
+            CDSPRealFFT fft(order);
+            ASSERT_TRUE(fft.isValid());
+            EXPECT_EQ(fft.passTable.get() != nullptr, n >= 16) << n;
+            std::vector<double> a = makeInput(static_cast<std::size_t>(n));
+            fft.forward(a.data());
+            forward.add(a.data(), a.size());
+            a = makeInput(static_cast<std::size_t>(n));
+            fft.inverse(a.data());
             inverse.add(a.data(), a.size());
         }
         EXPECT_EQ(hex(forward.h), hex(0x07f55cde7e5c3d64ull));
