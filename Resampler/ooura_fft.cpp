@@ -92,12 +92,34 @@ Q4S_SIMD_INLINE void reverseBlock(const simd::Vd<4>* from, simd::Vd<4>* to)
     to[7] = highHalves(from[3], from[7]);
 }
 
+// The first two radix-2 passes (see firstRadix4Pass below) on one group of four values held
+// as (z0, z1) and (z2, z3): the same operations on the same values, in vectors of two.
+template<int Sign>
+Q4S_SIMD_INLINE void radix4Group(simd::Vd<4>& lo, simd::Vd<4>& hi)
+{
+    using V4 = simd::Vd<4>;
+    const V4 u = __builtin_shufflevector(lo, hi, 0, 1, 4, 5); // (z0, z2)
+    const V4 v = __builtin_shufflevector(lo, hi, 2, 3, 6, 7); // (z1, z3)
+    const V4 sums = u + v;                                    // (a, c)
+    const V4 diffs = u - v;                                   // (b, d)
+    // d times -i (forward) or +i (inverse), in the upper half
+    const V4 turned = Sign < 0 ? simd::negateOdd<4>(simd::swapPairs<4>(diffs))
+                               : simd::negateEven<4>(simd::swapPairs<4>(diffs));
+    const V4 first = __builtin_shufflevector(sums, diffs, 0, 1, 4, 5);   // (a, b)
+    const V4 second = __builtin_shufflevector(sums, turned, 2, 3, 6, 7); // (c, e)
+    lo = first + second;
+    hi = first - second;
+}
+
 // Swaps every complex value with the one at its bit-reversed index. An index is taken as
 // (hi, mid, lo) with two-bit hi and lo; its reversal is (rev lo, rev mid, rev hi), so the
 // sixteen values of block mid trade places with those of block rev(mid) without a test,
 // and a self-reversed block is permuted in place.
-template<int W>
-Q4S_SIMD_INLINE void bitReverse(double* z, int m)
+// Where whole blocks are moved in vectors (W >= 4, m >= 16), every group of four values is
+// complete in registers before it is stored, so the first two radix-2 passes are done there
+// too (Sign is the transform's): true when they were.
+template<int W, int Sign>
+Q4S_SIMD_INLINE bool bitReverse(double* z, int m)
 {
     const int bits = __builtin_ctz(static_cast<unsigned>(m));
     if (bits < 4) {
@@ -109,7 +131,7 @@ Q4S_SIMD_INLINE void bitReverse(double* z, int m)
                 j = nextReversed(i, j, bits);
             }
         }
-        return;
+        return false;
     }
     static constexpr int Rev2[4] = {0, 2, 1, 3};
     const int midBits = bits - 4;
@@ -134,6 +156,11 @@ Q4S_SIMD_INLINE void bitReverse(double* z, int m)
                 V4 rb[8];
                 reverseBlock(a, ra);
                 reverseBlock(b, rb);
+                #pragma GCC unroll 4
+                for (int hi = 0; hi < 4; hi++) {
+                    radix4Group<Sign>(ra[2 * hi], ra[2 * hi + 1]);
+                    radix4Group<Sign>(rb[2 * hi], rb[2 * hi + 1]);
+                }
                 // A self-reversed block (bi == bj) gets its own values permuted.
                 #pragma GCC unroll 4
                 for (int hi = 0; hi < 4; hi++) {
@@ -158,6 +185,7 @@ Q4S_SIMD_INLINE void bitReverse(double* z, int m)
             rmid = nextReversed(mid, rmid, midBits);
         }
     }
+    return W >= 4;
 }
 
 // The first two radix-2 passes merged: their twiddles are 1 and -+i only.
@@ -356,7 +384,7 @@ Q4S_SIMD_INLINE void complexTransformOf(double* z, int m, int sign, const double
     if (m < 2) {
         return;
     }
-    bitReverse<W>(z, m);
+    const bool firstPassesDone = sign < 0 ? bitReverse<W, -1>(z, m) : bitReverse<W, 1>(z, m);
     if (m < 4) {
         // A single radix-2 butterfly, twiddle index 0.
         double c;
@@ -372,10 +400,14 @@ Q4S_SIMD_INLINE void complexTransformOf(double* z, int m, int sign, const double
         return;
     }
     if (sign < 0) {
-        firstRadix4Pass<-1>(z, m);
+        if (!firstPassesDone) {
+            firstRadix4Pass<-1>(z, m);
+        }
         radix2Passes<W, -1>(z, m, w, passes);
     } else {
-        firstRadix4Pass<1>(z, m);
+        if (!firstPassesDone) {
+            firstRadix4Pass<1>(z, m);
+        }
         radix2Passes<W, 1>(z, m, w, passes);
     }
 }
