@@ -6,6 +6,8 @@
 //
 // Time moves only with the manual clock; tick() moves it one render period and pumps.
 #include "CEditorContentView.h"
+#include "CPalette.h"
+#include "GraphicSetHelpers.h"
 #include "CEditorWindow.h"
 #include "CWindowRenderer.h"
 #include "NativeView.h"
@@ -128,9 +130,31 @@ protected:
 
     void TearDown() override
     {
+        for (CView* window : palettedRoots)
+            if (ui->findObject(window->getFullName()) == window)
+                window->getViewColors()->setPalette(nullptr);
         CSectorPaintView::shades().clear();
         CResourceReader::MemoryResList.erase(CString("windows.xml"));
         ViewTest::TearDown();
+    }
+
+    // Gives the window's root the fixture's palette, so that its views resolve their colours
+    // (without one every frame logs the missing palette).
+    void givePalette(CView* window)
+    {
+        if (paletteBytes.empty()) {
+            gfxtest::Writer w;
+            const std::vector<std::pair<std::string, unsigned char>> names = {
+                {"Default", 5}, {"Disabled", 90}, {"DisabledText", 91}, {"Panel", 7}};
+            w.i32(1).i32(static_cast<int>(names.size()));
+            for (const auto& [name, shade] : names)
+                w.str(name).f64(1.0).raw(gfxtest::Bytes(CColor::TableBytes, shade));
+            w.i32(0);
+            paletteBytes = w.bytes;
+            ASSERT_EQ(gfxtest::loadVia(palette, paletteBytes, gfxtest::Via::Copying), "");
+        }
+        window->getViewColors()->setPalette(&palette);
+        palettedRoots.push_back(window);
     }
 
     // A window from a template under parent; null, with the error's lines in lastError, when it
@@ -205,6 +229,9 @@ protected:
     }
 
     WindowSystem system;
+    gfxtest::Bytes paletteBytes;
+    CPalette palette;
+    std::vector<CView*> palettedRoots;
 };
 
 } // namespace lumo::rendertest
