@@ -66,6 +66,7 @@
 #include "CViewColorSlot.h"
 #include "CViewCommand.h"
 #include "CViewState.h"
+#include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 
 namespace lumo {
@@ -143,6 +144,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:view-color-slot", &CViewColorSlot::create, &CViewColorSlot::registerHandlers},
     {"ui:view-command", &CViewCommand::create, &CObject::registerHandlers},
     {"ui:view-state", &CViewState::create, &CObject::registerHandlers},
+    {"ui:window-renderer", &CWindowRenderer::create, &CWindowRenderer::registerHandlers},
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"", nullptr, nullptr},
 };
