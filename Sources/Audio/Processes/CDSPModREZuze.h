@@ -10,6 +10,8 @@
 // arithmetic, and the mode is chosen once through a member-function pointer.
 #include "CDSPMod.h"
 
+#include <cmath>
+
 namespace lumo {
 
 class CDSPModREZuze : public CDSPMod<CDSPModREZuze> {
@@ -105,7 +107,7 @@ public:
     // loops' speed is the length of that chain. Inside +-A it returns w exactly.
     static double clipTwice(double w2, double a, double b)
     {
-        const double m2 = w2 < 0.0 ? -w2 : w2;
+        const double m2 = std::fabs(w2);
         const double a2 = a + a;
         if (!(m2 > a2))
             return 0.5 * w2;
@@ -113,8 +115,7 @@ public:
         const double bb = b * b;
         const double dd = d * d;
         const double q = dd * (dd + 3.0 * b * d + 6.0 * bb) + (12.0 * (bb * b) * d + 24.0 * (bb * bb));
-        const double y = (a + b) - 24.0 * (bb * bb * b) / q;
-        return w2 < 0.0 ? -y : y;
+        return std::copysign((a + b) - 24.0 * (bb * bb * b) / q, w2);
     }
 
     // A value blended between the load lines, as mid + T half: mid is its value at k = 0.5 and
@@ -140,7 +141,7 @@ public:
         // The crossover output doubled, straight from the previous output: (2 b0 xg) yp plus what
         // the older state contributes, so that the previous output reaches it in one product.
         double yGain, b0, b1, b2, a1, a2, xg2, xb2;
-        double c, h, omh, omh2;
+        double c, h, omh;
         CBlend g2, z2, th, kn, gainOut;
         double s1, s2, q, yp, p1, p2;
     };
@@ -175,7 +176,7 @@ private:
 // The per-sample steps, here so that CDSPMod's loop inlines them wherever it is instantiated.
 inline CDSPModREZuze::CLoop::CLoop(const CDSPModREZuze& m)
     : yGain(2.0 * m.xb0 * m.xoverGain), b0(m.xb0), b1(m.xb1), b2(m.xb2), a1(m.xa1), a2(m.xa2), xg2(2.0 * m.xoverGain),
-      xb2(2.0 * m.xoverBias), c(m.lpCoeff), h(m.hpCoeff), omh(1.0 - m.hpCoeff), omh2(omh * omh), g2(m.blendGain2),
+      xb2(2.0 * m.xoverBias), c(m.lpCoeff), h(m.hpCoeff), omh(1.0 - m.hpCoeff), g2(m.blendGain2),
       z2(m.blendBias2), th(m.blendThresh), kn(m.blendKnee), gainOut(m.blendOutGain), s1(m.s1), s2(m.s2), q(m.q), yp(m.yp),
       p1(m.p1), p2(m.p2)
 {
@@ -199,21 +200,23 @@ inline double CDSPModREZuze::CLoop::control()
     const double u2 = yGain * yp + (xg2 * (b0 * older + b1 * p1 + b2 * p2) + xb2);
     p2 = p1;
     p1 = v;
-    const double s = saturate(u2 < 0.0 ? -u2 : u2);
-    return u2 < 0.0 ? -s : s;
+    return std::copysign(saturate(std::fabs(u2)), u2);
 }
 
 inline double CDSPModREZuze::CLoop::step(double x, double t)
 {
     q = q + (x - q) * c;
     const double w = clipTwice((q * g2.mid + z2.mid) + t * (q * g2.half + z2.half), th.at(t), kn.at(t));
-    const double n = gainOut.at(t);
+    // e = n (w - s1) with the new s1 is n (1 - h)(w - s1) with the old one, and the output
+    // (e - s2)(1 - h) with the new s2 is n (1 - h)^2 w minus what the old states give: one product
+    // and one difference after the clip.
+    const double n1 = gainOut.at(t) * omh;
+    const double n2 = n1 * omh;
+    const double held = n2 * s1 + omh * s2;
     const double dw = w - s1;
     s1 = s1 + dw * h;
-    // e = n (w - s1) with the new s1, and the output (e - s2)(1 - h) with the new s2, each a
-    // single product of w - s1 with the old s1.
-    const double e = (n * omh) * dw;
-    const double y = (n * omh2) * dw - omh * s2;
+    const double e = n1 * dw;
+    const double y = n2 * w - held;
     s2 = s2 + h * (e - s2);
     yp = y;
     return y;
