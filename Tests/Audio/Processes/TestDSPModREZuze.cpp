@@ -472,6 +472,11 @@ TEST(DSPModREZuze, LowPass)
             const double gain = std::abs(c / (1.0 - (1.0 - c) * std::exp(std::complex<double>(0.0, -w))));
             EXPECT_NEAR(gain / 0.951229424500714, 1.0, 0.00101) << f << " at " << rate;
         }
+        // At 0 Hz every gain is below the target: without a limit the halvings would run until c
+        // is 0 and r is NaN. They stop after 60, at the midpoint of the last one.
+        k.lpFreq = 0.0;
+        k.init(rate);
+        EXPECT_EQ(k.getLowPassCoeff(), std::ldexp(1.0, -CDSPModREZuze::MaxBisections));
         // Beyond reach (above Nyquist, or 0 Hz): the halvings stop, c stays in (0, 1].
         for (double f : { 0.0, 30000.0, 1e9 }) {
             k.lpFreq = f;
