@@ -68,33 +68,79 @@ void CDSPModVizUvez::applySlots(const double* v, double fs)
 
 void CDSPModVizUvez::clear()
 {
-    restValue = DSP_saturationCurve(bias1 + 0.5 * biasSpan, hardness1 + 0.5 * hardSpan, negComplement);
+    // The loops' curve at control 0.5 and a silent input, so that silence stays exactly silent.
+    restValue = restCurve();
     for (CStage& s : stages) {
         s = CStage();
         s.a = restValue;
     }
 }
 
+namespace {
+
+// The curve at one control value, arranged for the sample loop: the knees' divisions become
+// products with reciprocals formed from the control alone, which is known before the stage's
+// input is.
+struct CCurveAt {
+    double kp, spanP, invP;       // positive knee, 1 - kp, 1 / (1 - kp)
+    double kn, spanN, invN;       // negative knee, 1 + kn, 1 / (1 + kn)
+
+    CCurveAt(double h, double negComplement)
+        : kp(0.999999 * h), spanP(1.0 - kp), invP(1.0 / spanP), kn(-0.999999 * (1.0 - (1.0 - h) * negComplement)),
+          spanN(1.0 + kn), invN(1.0 / spanN)
+    {
+    }
+
+    double operator()(double u) const
+    {
+        if (u >= 0.0)
+            return u <= kp ? u : kp + spanP * DSP_softClip((u - kp) * invP);
+        const double z = u * (1.0 / 0.9);
+        if (z >= kn)
+            return 0.9 * z;
+        return 0.9 * (kn + spanN * DSP_softClip((z - kn) * invN));
+    }
+};
+
+} // namespace
+
+double CDSPModVizUvez::restCurve() const
+{
+    return CCurveAt(hardSpan * 0.5 + hardness1, negComplement)(0.0 * stageDrive + (bias1 + 0.5 * biasSpan));
+}
+
 template <bool Factor, bool Solo>
 void CDSPModVizUvez::run(const double* in, const double* factor, double* out, int count)
 {
     const double w = stageDrive, b1 = bias1, db = biasSpan, h1 = hardness1, dh = hardSpan, nc = negComplement;
-    const double m = makeup, kd = kD, kl = kL, kx = kX, kh = kH, xg = xGain;
+    const double kd = kD, kl = kL, kx = kX, kh = kH, xg = xGain;
+    // q and the control are formed straight from the source and the clipper output: the state
+    // updates' nested differences fold into one product each.
+    const double qSource = kx * (1.0 - kh), qKeep = 1.0 - kx;
+    const double eKeep = 0.5 * (1.0 - kx), eNew = 0.5 * kx;
+    // o = M b with the new b is M (1 - kL) b + M kL (1 - kD)(y - a) with the old a and b.
+    const double oNew = makeup * kl * (1.0 - kd), oKeep = makeup * (1.0 - kl);
     CStage s1 = stages[0], s2 = stages[1], s3 = stages[2];
 
     // The control value, from the detector's source signal.
     const auto detect = [=](CStage& s, double source) {
-        s.p = (source - s.p) * kh + s.p;
-        s.q = ((source - s.p) - s.q) * kx + s.q;
-        s.r = (DSP_softClip(xg * s.q) - s.r) * kx + s.r;
-        return s.r * 0.5 + 0.5;
+        const double d = source - s.p;
+        s.p = d * kh + s.p;
+        s.q = s.q * qKeep + qSource * d;
+        const double r = DSP_softClip(xg * s.q);
+        const double e = (0.5 + eKeep * s.r) + eNew * r;
+        s.r = (r - s.r) * kx + s.r;
+        return e;
     };
     // Clips input v at control e; returns the scaled output before any factor.
     const auto shape = [=](CStage& s, double v, double e) {
-        const double y = DSP_saturationCurve(v * w + b1 + e * db, dh * e + h1, nc);
-        s.a = (y - s.a) * kd + s.a;
+        const CCurveAt curve(dh * e + h1, nc);
+        const double y = curve(v * w + (b1 + e * db));
+        const double fresh = y - s.a;
+        const double o = oKeep * s.b + oNew * fresh;
+        s.a = fresh * kd + s.a;
         s.b = ((y - s.a) - s.b) * kl + s.b;
-        return s.b * m;
+        return o;
     };
 
     for (int i = 0; i < count; ++i) {

@@ -52,6 +52,7 @@ public:
     bool isSolo() const { return solo; }
 
 private:
+    double restCurve() const;
     template <bool Factor, bool Solo>
     void run(const double* in, const double* factor, double* out, int count);
 

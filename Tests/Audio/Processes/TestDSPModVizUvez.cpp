@@ -300,7 +300,7 @@ TEST(DSPModVizUvez, SoloOutputsHalfTheLastEnvelopeAndKeepsTheStagesRunning)
         }
         EXPECT_GT(largest, 0.3) << c.name; // the envelope did move
         runBlocks(audio, x, nullptr, 512);
-        EXPECT_EQ(solo.getStage(2).r * 0.5 + 0.5 - 0.5, y.back()) << c.name;
+        EXPECT_NEAR(solo.getStage(2).r * 0.5, y.back(), 1e-15) << c.name;
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(solo.getStage(i).o, audio.getStage(i).o) << c.name << " stage " << i;
             EXPECT_EQ(solo.getStage(i).r, audio.getStage(i).r) << c.name << " stage " << i;
