@@ -10,7 +10,9 @@
 #include "CViewColors.h"
 #include "CViewCommand.h"
 #include "CViewState.h"
+#include "CPaletteObject.h"
 #include "CResourceReader.h"
+#include "GraphicSetHelpers.h"
 #include "ViewAreaSupport.h"
 #include "WindowManagerFixture.h"
 
@@ -119,6 +121,16 @@ inline std::unique_ptr<CSector> makeSector(int column, int row, unsigned char ba
     return sector;
 }
 
+// Gives every byte of the raster, the fourth included, a value of its own position, so that a
+// change to one pixel or channel shows.
+inline void fillPattern(CLinearBitmap& raster, int seed = 0)
+{
+    for (int y = 0; y < raster.getHeight(); ++y)
+        for (int x = 0; x < raster.getWidth(); ++x)
+            for (int c = 0; c < 4; ++c)
+                raster.pixelAt(x, y)[c] = static_cast<unsigned char>(x * 7 + y * 3 + c * 61 + seed);
+}
+
 // The raster's merge of one byte toward another: (d 65536 + w (s - d) + 32768) >> 16, with
 // the weight rounded from 65536 × opacity.
 inline unsigned char mergedByte(unsigned char d, unsigned char s, double opacity)
@@ -165,6 +177,20 @@ inline void recordParams(evtest::CListener* listener, std::map<std::string, std:
     };
 }
 
+// A palette object of the shared tree, as the product's "pal.<name>" objects are.
+class CTestPaletteObject : public CPaletteObject {
+public:
+    static CObject* create() { return new CTestPaletteObject; }
+};
+
+// The palette "test-theme": its default ramp only, grey 9 at every shade.
+inline const gfxtest::Bytes& testThemeBytes()
+{
+    static const gfxtest::Bytes bytes =
+        gfxtest::Writer().i32(1).i32(1).str("Default").f64(1.0).raw(gfxtest::Bytes(CColor::TableBytes, 9)).i32(0).bytes;
+    return bytes;
+}
+
 class ViewTest : public wmtest::WindowManagerTest {
 protected:
     void SetUp() override
@@ -178,6 +204,17 @@ protected:
         registerCreator(CWindowRenderer::Tag, &CWindowRenderer::create, &fillRendererHandlers);
         CResourceReader::addMemoryResource(CString("views.xml"), lumo_test_description_views,
                                            static_cast<int>(lumo_test_description_views_size));
+        // The shared tree's "pal.test-theme", the palette the root views of the tests name.
+        registerCreator("test:palette-object", &CTestPaletteObject::create, &CObject::registerHandlers);
+        CResourceReader::addMemoryResource(CString("plt/test-theme"), testThemeBytes().data(),
+                                           static_cast<int>(testThemeBytes().size()));
+        CObject* palettes = nullptr;
+        ASSERT_EQ(shared->addChild(palettes, CString("core:object"), CString("pal"), false), 0);
+        CObject* theme = nullptr;
+        ASSERT_EQ(palettes->addChild(theme, CString("test:palette-object"), CString("test-theme"), false), 0);
+        CAttribute file;
+        file = CString("plt/test-theme");
+        ASSERT_EQ(dynamic_cast<CTestPaletteObject*>(theme)->attrFile(file), 0);
         ASSERT_EQ(manager->updateTime(), 0);
         evtest::journal().take();
     }
@@ -185,6 +222,7 @@ protected:
     void TearDown() override
     {
         CResourceReader::MemoryResList.erase(CString("views.xml"));
+        CResourceReader::MemoryResList.erase(CString("plt/test-theme"));
         WindowManagerTest::TearDown();
     }
 
@@ -245,6 +283,17 @@ protected:
     {
         const long error = view->updateDelayedOperations();
         EXPECT_EQ(error, 0) << ::testing::PrintToString(errorLines(error));
+    }
+
+    // Makes the window manager anew with another UI scale; views made later take it.
+    void useScale(double scale)
+    {
+        manager->release();
+        ASSERT_EQ(this->WindowManagerTest::root->setAttribute(CString("VisualScale"), scale, true), 0);
+        ASSERT_EQ(ui->createChild(manager, CString(CWindowSharedData::Tag), CString("window-shared-data"), false,
+                                  nullptr, nullptr),
+                  0);
+        ASSERT_DOUBLE_EQ(manager->getVisualScale(), scale);
     }
 
     // Moves the editor clock on and takes the new time.
