@@ -33,11 +33,13 @@
 #include "CDynamicColor.h"
 #include "CDynamicPalette.h"
 #include "CFontObject.h"
+#include "CGradientBase.h"
 #include "CImageSetObject.h"
 #include "CIntervalTimer.h"
 #include "CObject.h"
 #include "CParamInterfaceUni.h"
 #include "CSharedAttribute.h"
+#include "CSpotlightBase.h"
 #include "CStdEventBridge.h"
 #include "CTimer.h"
 #include "CUpdateTimer.h"
@@ -93,8 +95,10 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
      &CParamInterfaceClientConnectorUni::registerHandlers},
     {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", &CDynamicPalette::create, &CDynamicPalette::registerHandlers},
+    {"ui:gradient-base", &CGradientBase::create, &CView::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
+    {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
