@@ -33,6 +33,7 @@
 #include "CDynamicColor.h"
 #include "CDynamicPalette.h"
 #include "CFontObject.h"
+#include "CFrame.h"
 #include "CGradientBase.h"
 #include "CImageSetObject.h"
 #include "CIntervalTimer.h"
@@ -95,9 +96,11 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
      &CParamInterfaceClientConnectorUni::registerHandlers},
     {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", &CDynamicPalette::create, &CDynamicPalette::registerHandlers},
+    {"ui:frame", &CFrame::create, &CView::registerHandlers},
     {"ui:gradient-base", &CGradientBase::create, &CView::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
+    {"ui:shadow", &CFrame::create, &CView::registerHandlers},
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},

@@ -4,39 +4,22 @@
 // pixel by pixel, the first layer's size, colour and shade, aligned positions, the image-set
 // and palette attributes with their errors, theme changes, and the animated gradient on the
 // manual clock.
-#include "CImageSetObject.h"
 #include "CPalette.h"
-#include "CWriteSeqBuffer.h"
 #include "PixelCompare.h"
-#include "ViewTestSupport.h"
+#include "ViewImageSupport.h"
 
 #include <cmath>
 
 namespace lumo::viewtest {
 namespace {
 
-using gfxtest::Bytes;
-using gfxtest::Writer;
 using uitest::samePixels;
 
 const char* const Suite = "ViewImages";
 
-// A layer of w × h whose columns listed in marks (half-open ranges) are opaque white and the
-// rest clear; no marks: opaque everywhere.
-void addLayer(CImage& image, int slot, int w, int h, std::vector<std::pair<int, int>> marks = {})
-{
-    std::vector<unsigned char> pixels(static_cast<size_t>(w * h * 4), marks.empty() ? 255 : 0);
-    for (const auto& [from, to] : marks)
-        for (int y = 0; y < h; ++y)
-            for (int x = from; x < to; ++x)
-                std::fill_n(pixels.begin() + (y * w + x) * 4, 4, 255);
-    ASSERT_EQ(image.addLayer().compile(slot, pixels.data(), w, h, 32, 0, 0, 0, 0, w, 1, 1.0, false, 0), 0);
-}
-
 // The set of these tests: images by index, each telling itself apart by its size.
-Bytes imageSetBytes()
+void fillImageSet(CImageSet& set)
 {
-    CImageSet set;
     addLayer(*set.createImage(0), 0, 30, 20);                            // plain
     CImage* two = set.createImage(1);                                    // two layers
     addLayer(*two, 0, 30, 20);
@@ -50,22 +33,6 @@ Bytes imageSetBytes()
     set.setRange(CString("Active"), 4, 5);
     set.setRange(CString("Pushed"), 6, 7);
     set.setRange(CString("Far"), 10, 11);
-    CWriteSeqBuffer out(65536);
-    EXPECT_EQ(set.storeSetToStream(&out), 0);
-    CBuffer<unsigned char, 48> blob;
-    out.moveToBuffer(blob);
-    return Bytes(blob.getPtr(), blob.getPtr() + blob.getCapacity());
-}
-
-// A palette of constant ramps, with the stepped family "Stepped" of two members.
-Bytes paletteBytes(const std::vector<std::pair<std::string, unsigned char>>& colours)
-{
-    Writer w;
-    w.i32(1).i32(static_cast<int>(colours.size()));
-    for (const auto& [name, grey] : colours)
-        w.str(name).f64(1.0).raw(Bytes(CColor::TableBytes, grey));
-    w.i32(1).str("Stepped").i32(2);
-    return w.bytes;
 }
 
 class ViewImages : public ViewTest {
@@ -74,32 +41,20 @@ protected:
     {
         ViewTest::SetUp();
         registerCreator("imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers);
-        setBytes = imageSetBytes();
-        themeBytes = paletteBytes({{"Default", 9}, {"Panel", 10}, {"Knob", 20}, {"Disabled", 90},
-                                   {"DisabledText", 91}, {"Stepped|0", 100}, {"Stepped|1", 200}});
-        CResourceReader::addMemoryResource(CString("views/is.test"), setBytes.data(), static_cast<int>(setBytes.size()));
-        CResourceReader::addMemoryResource(CString("plt/images"), themeBytes.data(), static_cast<int>(themeBytes.size()));
-        CObject* sets = nullptr;
-        ASSERT_EQ(shared->addChild(sets, CString("core:object"), CString("is"), false), 0);
-        CObject::CAttributeMap file;
-        file[CString("file")] = CString("views/is.test");
-        CObject* set = nullptr;
-        ASSERT_EQ(sets->createChild(set, CString("imageset"), CString("test"), false, nullptr, &file), 0);
-        CObject* theme = nullptr;
-        ASSERT_EQ(shared->findObject(CString("pal"))->addChild(theme, CString("test:palette-object"),
-                                                              CString("images"), false), 0);
-        CAttribute name;
-        name = CString("plt/images");
-        ASSERT_EQ(dynamic_cast<CTestPaletteObject*>(theme)->attrFile(name), 0);
+        graphics = std::make_unique<SharedGraphics>(shared);
+        CImageSet set;
+        fillImageSet(set);
+        graphics->addImageSet("test", set);
+        graphics->addPalette("images", paletteBytes({{"Default", 9}, {"Panel", 10}, {"Knob", 20}, {"Disabled", 90},
+                                                     {"DisabledText", 91}, {"Stepped|0", 100}, {"Stepped|1", 200}}));
         root = makeRoot("root", 256, 256, {{"palette", "images"}});
         ASSERT_NE(root, nullptr);
     }
 
     void TearDown() override
     {
-        CResourceReader::MemoryResList.erase(CString("views/is.test"));
-        CResourceReader::MemoryResList.erase(CString("plt/images"));
         ViewTest::TearDown();
+        graphics.reset();
     }
 
     CView* imageView(const char* name, Attrs more = {})
@@ -141,8 +96,7 @@ protected:
             forPixels(raster, x0, y0, x1 - x0, y1 - y0, [grey](unsigned char* p) { p[0] = p[1] = p[2] = grey; });
     }
 
-    Bytes setBytes;
-    Bytes themeBytes;
+    std::unique_ptr<SharedGraphics> graphics;
     CView* root = nullptr;
     int frame = 0;
 };
