@@ -18,6 +18,7 @@
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 #include "ViewHandlers.h"
+#include "WindowSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -305,6 +306,14 @@ CWindowRenderer* parentWindowOf(const CWindowRenderer* window)
 constexpr int MaxWindowChain = 64;
 
 } // namespace
+
+CObject* CView::getWindowObject() const
+{
+    if (rootViewTyped == nullptr)
+        return nullptr;
+    const CString& window = rootViewTyped->getStringAttribute(CString("window"));
+    return window.isEmpty() ? nullptr : findObjectInternal(window);
+}
 
 CWindowRenderer* CView::getWindowRenderer() const
 {
@@ -1090,15 +1099,74 @@ void CView::removePopupWindow(const CString& rendererPath)
     }
 }
 
-bool CView::getCursorCoords(CPoint&, bool)
+bool CView::getCursorCoords(CPoint& out, bool visibleArea)
 {
-    return false;
+    CWindowRenderer* renderer = getWindowRenderer();
+    const CHIDInfo* hid = getHIDInfo();
+    if (renderer == nullptr || hid == nullptr || (renderer->getOwnWindow() == nullptr && !renderer->getIsEmbedded())) {
+        out = CPoint(-1.0, -1.0);
+        return false;
+    }
+    if (long error = renderer->updateWindowOrigin(true))
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    const CRectangle& area = visibleArea ? clipArea : totalArea;
+    out = CPoint(hid->x - renderer->getActualX() - area.x, hid->y - renderer->getActualY() - area.y);
+    constexpr double Tolerance = 0.01;
+    return out.x > -Tolerance && out.y > -Tolerance && out.x < area.width + Tolerance &&
+           out.y < area.height + Tolerance;
 }
 
-void CView::moveCursorInView(const CPoint&) {}
+namespace {
 
-void CView::moveCursor(const CPoint&) {}
+void warpTo(CObject* renderer, const CString& viewName, double x, double y)
+{
+    CObject::CAttributeMap params;
+    params[CString("x")] = x;
+    params[CString("y")] = y;
+    if (long error = renderer->runEvent(CString("move-mouse-cursor"), params))
+        echoErrorChain(LUMO_ERROR_PASS(error, viewName));
+}
 
-void CView::showCursor(bool) {}
+} // namespace
+
+void CView::moveCursorInView(const CPoint& position)
+{
+    CObject* renderer = getWindowObject();
+    if (renderer == nullptr)
+        return;
+    if (long error = renderer->runEvent(CString("update-window-origin")))
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    warpTo(renderer, getFullName(), renderer->getDoubleAttribute(CString("actual-x")) + position.x + totalArea.x,
+           renderer->getDoubleAttribute(CString("actual-y")) + position.y + totalArea.y);
+}
+
+void CView::moveCursor(const CPoint& position)
+{
+    if (CObject* renderer = getWindowObject())
+        warpTo(renderer, getFullName(), position.x, position.y);
+}
+
+void CView::showCursor(bool show)
+{
+    CHIDInfo* hid = getHIDInfo();
+    if (hid == nullptr)
+        return;
+    hid->cursorHideCount += show ? -1 : 1;
+    if (hid->cursorHideCount < 0) {
+        // A surplus show would leave the next hide unable to hide: counted as nothing.
+        CConsole::log(getFullName(), "ERROR: Number of cursor hide/show calls mismatch");
+        hid->cursorHideCount = 0;
+    }
+    WindowSystem* system = WindowSystem::current();
+    if (hid->cursorHideCount == 0 && hid->cursorHidden) {
+        if (system != nullptr)
+            system->pointer().showCursor();
+        hid->cursorHidden = false;
+    } else if (hid->cursorHideCount > 0 && !hid->cursorHidden) {
+        if (system != nullptr)
+            system->pointer().hideCursor();
+        hid->cursorHidden = true;
+    }
+}
 
 } // namespace lumo

@@ -86,6 +86,8 @@ public:
     long debugObjects(CObject* object, int level);
     CView* getRootView() const { return rootViewTyped; }
     CView* getParentViewTyped() const { return parentViewTyped; }
+    // The object the root view's "window" names, whatever its type; null for none.
+    CObject* getWindowObject() const;
     // The renderer named by the root view's "window"; null when it names none.
     CWindowRenderer* getWindowRenderer() const;
     // The root view of the outermost window of the chain of opening windows (a window opened
@@ -220,10 +222,16 @@ public:
     const CMap<CString, CString>& getPopupWindowsByTag() const { return popupWindowsByTag; }
     void removePopupWindow(const CString& rendererPath);
     bool getIsPopupOpen() const { return isPopupOpen; }
-    // Cursor control completes these.
+    // ---- The cursor ----
+    // The latest pointer position in the view's visible or full area; true when it lies inside
+    // (within 0.01). (−1, −1) and false without a renderer whose window exists.
     bool getCursorCoords(CPoint& out, bool visibleArea);
+    // Warps the pointer to a point of the view, or to a global (top-down) point, through the
+    // window renderer; errors are logged.
     void moveCursorInView(const CPoint& position);
     void moveCursor(const CPoint& position);
+    // One counted hide or show of the system cursor, shared by the views of the editor: hidden
+    // from the first hide until as many shows. A surplus show is logged and counts nothing.
     void showCursor(bool show);
 
     const CBrushSet* getBrushSet() const { return brushSet; }

@@ -4,6 +4,8 @@
 // "update-window-bounds" also sizes the sector map to the root view, as the renderer will),
 // the compiled window fixture "views.xml", and helpers that make root and child views with
 // attributes, move the editor clock and send "render".
+#include "CHIDInfo.h"
+#include "CHIDInfoUpdateHandler.h"
 #include "CSector.h"
 #include "CSectorMap.h"
 #include "CView.h"
@@ -15,6 +17,7 @@
 #include "GraphicSetHelpers.h"
 #include "ViewAreaSupport.h"
 #include "WindowManagerFixture.h"
+#include "WindowSystem.h"
 
 #include <atomic>
 #include <cmath>
@@ -60,9 +63,62 @@ inline long onFocusLost(CObject* object)
     return rendererEvent(object, "focus-lost");
 }
 
+// The pointer-state side of the renderer's cursor events, as the window layer will do them:
+// both pointer positions move to the target, the pointer-state handlers hear of it, and the
+// system pointer is warped. Journalled with the target.
+inline long onMoveMouseCursor(CObject* object, CObject::CAttributeMap& params)
+{
+    auto* manager = dynamic_cast<CWindowSharedData*>(object->findObject(CString("ui.window-shared-data")));
+    const double x = params[CString("x")].getDouble(0.0), y = params[CString("y")].getDouble(0.0);
+    if (manager != nullptr) {
+        CHIDInfo& hid = manager->getHIDInfo();
+        hid.x = hid.lastX = x;
+        hid.y = hid.lastY = y;
+        for (int i = 0; i < manager->getHIDInfoUpdateHandlers().getCount(); ++i)
+            manager->getHIDInfoUpdateHandlers()[i]->handleMouseMove();
+    }
+    if (WindowSystem* system = WindowSystem::current())
+        system->pointer().warp(NativePoint{x, y});
+    evtest::journal().add(str(object->getFullName()) + ":move-mouse-cursor " + std::to_string(x) + " " +
+                          std::to_string(y));
+    return 0;
+}
+
+// The usable screen area of the fixture's wrap: 0 to 1000 across, 0 to 800 down.
+inline long onWrapAroundMouseCursor(CObject* object)
+{
+    auto* manager = dynamic_cast<CWindowSharedData*>(object->findObject(CString("ui.window-shared-data")));
+    if (manager == nullptr)
+        return 0;
+    const double width = 1000.0, height = 800.0;
+    double x = manager->getHIDInfo().x, y = manager->getHIDInfo().y;
+    if (x > width - 70.0)
+        x -= width - 140.0;
+    else if (x < 70.0)
+        x += width - 140.0;
+    if (y > height - 70.0)
+        y -= height - 140.0;
+    else if (y < 70.0)
+        y += height - 140.0;
+    if (x == manager->getHIDInfo().x && y == manager->getHIDInfo().y)
+        return 0;
+    CObject::CAttributeMap params;
+    params[CString("x")] = x;
+    params[CString("y")] = y;
+    return onMoveMouseCursor(object, params);
+}
+
+inline long onUpdateWindowOrigin(CObject* object)
+{
+    return rendererEvent(object, "update-window-origin");
+}
+
 inline void fillRendererHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
+    handlers.regEvent(CString("move-mouse-cursor"), &onMoveMouseCursor);
+    handlers.regEvent(CString("wrap-around-mouse-cursor"), &onWrapAroundMouseCursor);
+    handlers.regEvent(CString("update-window-origin"), &onUpdateWindowOrigin);
     handlers.regEvent(CString("content-ready"), &onContentReady);
     handlers.regEvent(CString("update-window-bounds"), &onUpdateWindowBounds);
     handlers.regEvent(CString("focus-lost"), &onFocusLost);
