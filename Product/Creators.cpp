@@ -50,6 +50,7 @@
 #include "CViewColorSlot.h"
 #include "CViewCommand.h"
 #include "CViewState.h"
+#include "CWinDrag.h"
 #include "CWindowSharedData.h"
 
 namespace lumo {
@@ -112,6 +113,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:view-color-slot", &CViewColorSlot::create, &CViewColorSlot::registerHandlers},
     {"ui:view-command", &CViewCommand::create, &CObject::registerHandlers},
     {"ui:view-state", &CViewState::create, &CObject::registerHandlers},
+    {"ui:window-drag", &CWinDrag::create, &CView::registerHandlers},
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"", nullptr, nullptr},
 };

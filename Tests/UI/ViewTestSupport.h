@@ -113,12 +113,29 @@ inline long onUpdateWindowOrigin(CObject* object)
     return rendererEvent(object, "update-window-origin");
 }
 
+inline long onConstrainWindow(CObject* object)
+{
+    return rendererEvent(object, "constrain-window");
+}
+
+// The renderer moves its window when "x" or "y" is set with its handler: journalled with both.
+inline long onWindowPosition(CObject* object, CAttribute&)
+{
+    evtest::journal().add(str(object->getFullName()) + ":move-window " +
+                          std::to_string(object->getIntAttribute(CString("x"))) + " " +
+                          std::to_string(object->getIntAttribute(CString("y"))));
+    return 0;
+}
+
 inline void fillRendererHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
     handlers.regEvent(CString("move-mouse-cursor"), &onMoveMouseCursor);
     handlers.regEvent(CString("wrap-around-mouse-cursor"), &onWrapAroundMouseCursor);
     handlers.regEvent(CString("update-window-origin"), &onUpdateWindowOrigin);
+    handlers.regEvent(CString("constrain-window"), &onConstrainWindow);
+    handlers.regAttribute(CString("x"), &onWindowPosition);
+    handlers.regAttribute(CString("y"), &onWindowPosition);
     handlers.regEvent(CString("content-ready"), &onContentReady);
     handlers.regEvent(CString("update-window-bounds"), &onUpdateWindowBounds);
     handlers.regEvent(CString("focus-lost"), &onFocusLost);
