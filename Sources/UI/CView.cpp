@@ -15,6 +15,7 @@
 #include "CSector.h"
 #include "CSectorMap.h"
 #include "CViewColors.h"
+#include "CWaveform.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 #include "ViewHandlers.h"
@@ -755,6 +756,18 @@ const CBrush* CView::getBrush(double width) const
         }
     }
     return best;
+}
+
+void CView::drawWaveform(const CSector& sector, const CRectangle& rect, const CWaveform& waveform,
+                         const CBrush* brush, const CColor* color, int shade, const CColor* markerColor,
+                         int markerShade, bool columnMode) const
+{
+    CRectangleInt area;
+    if (brush == nullptr || !getSectorDrawArea(sector, fullAreaIndex, area))
+        return;
+    auto& s = const_cast<CSector&>(sector);
+    waveform.drawWaveform(rect, sector.getTargetRaster(), -s.getArea().x, -s.getArea().y, area, color, shade,
+                          cumulativeDrawOpacity, markerColor, markerShade, brush, columnMode);
 }
 
 long CView::redrawScrollers()
