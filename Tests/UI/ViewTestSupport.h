@@ -63,6 +63,17 @@ inline long onFocusLost(CObject* object)
     return rendererEvent(object, "focus-lost");
 }
 
+// The renderer as the view tests see it: none of its own set-up or release, only the handlers
+// above, so that windows open without timers or a native side.
+class CStandInRenderer : public CWindowRenderer {
+public:
+    static CObject* create() { return new CStandInRenderer; }
+    long init() override { return CObject::init(); }
+    long initAttrs() override { return CObject::initAttrs(); }
+    long initChilds() override { return CObject::initChilds(); }
+    void performRelease() override { CObject::performRelease(); }
+};
+
 // The pointer-state side of the renderer's cursor events, as the window layer will do them:
 // both pointer positions move to the target, the pointer-state handlers hear of it, and the
 // system pointer is warped. Journalled with the target.
@@ -274,7 +285,7 @@ protected:
         registerCreator(CViewCommand::Tag, &CViewCommand::create, &CObject::registerHandlers);
         registerCreator("ui:param-data", &CObject::create, &CObject::registerHandlers);
         registerCreator("core:object", &CObject::create, &CObject::registerHandlers);
-        registerCreator(CWindowRenderer::Tag, &CWindowRenderer::create, &fillRendererHandlers);
+        registerCreator(CWindowRenderer::Tag, &CStandInRenderer::create, &fillRendererHandlers);
         CResourceReader::addMemoryResource(CString("views.xml"), lumo_test_description_views,
                                            static_cast<int>(lumo_test_description_views_size));
         // The shared tree's "pal.test-theme", the palette the root views of the tests name.
