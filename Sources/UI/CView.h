@@ -96,8 +96,8 @@ public:
     CView* getMainWindowRootView() const;
     // The renderer's own native window; null for an embedded view or without a renderer.
     void* getBaseWindow() const;
-    // The renderer's native window record, of which the window is the first member; null
-    // without a renderer.
+    // The renderer's native window record (the editor's window around its content view); null
+    // for an embedded view, before the window exists or without a renderer.
     void* getWindowOSData() const;
 
     // ---- CViewInterface ----
