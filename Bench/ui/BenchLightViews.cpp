@@ -42,25 +42,8 @@ public:
         CObject::Creators[CString(tag)] = CObject::CObjectCreator{create, &viewHandlers};
         CObject::Creators[CString(CWindowSharedData::Tag)] =
             CObject::CObjectCreator{&CWindowSharedData::create, &plainHandlers};
-        shared = new CObject;
-        shared->initRoot(nullptr);
-        CObject::SharedObject = shared;
-        bench::installPalette(shared, "bench", plainHandlers);
-        tree = new CObject;
-        tree->initRoot(nullptr);
-        tree->setAttribute(CString("VisualScale"), 1.0, true);
-        CObject* ui = nullptr;
-        CWindowSharedData* manager = nullptr;
-        isError(tree->addChild(ui, CString("core:object"), CString("ui"), false));
-        isError(ui->createChild(manager, CString(CWindowSharedData::Tag), CString("window-shared-data"), false, nullptr,
-                                nullptr));
-        CObject::CAttributeMap rootAttrs;
-        rootAttrs[CString("is-root-view")] = CString("true");
-        rootAttrs[CString("palette")] = CString("bench");
-        rootAttrs[CString("width")] = Width;
-        rootAttrs[CString("height")] = Height;
-        CView* root = nullptr;
-        isError(ui->createChild(root, CString(CView::Tag), CString("root"), false, nullptr, &rootAttrs));
+        benchTree = std::make_unique<bench::CBenchTree>(Width, Height, plainHandlers);
+        auto* root = static_cast<CView*>(benchTree->root);
         CObject::CAttributeMap own = attrs;
         own[CString("placement")] = CString("overlay");
         own[CString("width")] = Width;
@@ -83,8 +66,7 @@ public:
 
     ~LitWindow()
     {
-        tree->release();
-        CObject::SharedObject = nullptr;
+        benchTree.reset();
         CConsole::attachConsole(nullptr);
     }
 
@@ -102,8 +84,7 @@ private:
     QuietConsole console;
     CObjectHandlers viewHandlers;
     CObjectHandlers plainHandlers;
-    CObject* shared = nullptr;
-    CObject* tree = nullptr;
+    std::unique_ptr<bench::CBenchTree> benchTree;
     CView* view = nullptr;
     std::vector<std::unique_ptr<CSector>> sectors;
     int frame = 0;
