@@ -228,6 +228,56 @@ TEST_F(AmpStagesTest, UnboundSlotsReadTheirFallbacks)
     EXPECT_EQ(std::vector<double>(CModTransCompModule::Fallbacks, CModTransCompModule::Fallbacks + 11), comptest::fallbackSlots());
 }
 
+// The compressor's update keeps the envelope on a threshold change and restarts it on a change of
+// "gate" or "mode": the node's output equals the record driven the same way.
+TEST_F(AmpStagesTest, CompressorRestartsOnlyOnGateOrModeChanges)
+{
+    struct Case {
+        const char* param;
+        int slot;
+        double value;
+        bool restart;
+    };
+    const Case cases[] = {
+        { "threshold", 0, -40.0, false },
+        { "release", 4, 0.05, false },
+        { "gate", 9, 0.0, true },
+        { "mode", 10, 1.0, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.param);
+        std::vector<double> v = comptest::productSlots();
+        CAudioProcessBase* node = make("modTransComp");
+        setSlots(node, CompParams, v);
+        CModuleGraph& g = graphOf(node, { descriptor(0, 0, 0) });
+        CSignals in = { testsupport::whiteNoise(Length, 5, 0.05) };
+        for (double& x : in[0])
+            x = std::fabs(x);
+        const int change = 2048;
+        g.run(in, 256, 0, change);
+        setParam((nameOf(node) + "." + c.param).c_str(), c.value);
+        g.run(in, 256, change, Length);
+
+        CDSPModTransComp record;
+        record.applySlots(v.data(), 48000.0, true);
+        std::vector<double> expected(Length);
+        record.processBlock(in[0].data(), expected.data(), change);
+        v[c.slot] = c.value;
+        record.applySlots(v.data(), 48000.0, c.restart);
+        record.processBlock(in[0].data() + change, expected.data() + change, Length - change);
+        EXPECT_EQ(g.captured().signal(0), expected);
+
+        // The node's clear is the record's: back to rest, the output gain at its target.
+        node->clear();
+        g.run(in, 256, 0, 512);
+        record.clear();
+        std::vector<double> again(512);
+        record.processBlock(in[0].data(), again.data(), 512);
+        const auto out = g.captured().signal(0);
+        EXPECT_EQ(std::vector<double>(out.end() - 512, out.end()), again);
+    }
+}
+
 // A change of one tube slot while the stage runs: the node builds a fresh module and fades from
 // the old output to the new one over 15 ms, 662 samples at 44.1 kHz and 720 at 48 kHz.
 TEST_F(AmpStagesTest, TubeChangeCrossfadesBetweenTheTwoStages)
