@@ -33,6 +33,8 @@
 #include "CDynamicColor.h"
 #include "CDynamicPalette.h"
 #include "CFontObject.h"
+#include "CFrame.h"
+#include "CGradientBase.h"
 #include "CImageSetObject.h"
 #include "CIntervalTimer.h"
 #include "CModAbsDef.h"
@@ -57,6 +59,7 @@
 #include "CObject.h"
 #include "CParamInterfaceUni.h"
 #include "CSharedAttribute.h"
+#include "CSpotlightBase.h"
 #include "CStdEventBridge.h"
 #include "CTimer.h"
 #include "CUpdateTimer.h"
@@ -66,6 +69,7 @@
 #include "CViewColorSlot.h"
 #include "CViewCommand.h"
 #include "CViewState.h"
+#include "CWinDrag.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 
@@ -132,8 +136,12 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
      &CParamInterfaceClientConnectorUni::registerHandlers},
     {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", &CDynamicPalette::create, &CDynamicPalette::registerHandlers},
+    {"ui:frame", &CFrame::create, &CView::registerHandlers},
+    {"ui:gradient-base", &CGradientBase::create, &CView::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
+    {"ui:shadow", &CFrame::create, &CView::registerHandlers},
+    {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
@@ -144,6 +152,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:view-color-slot", &CViewColorSlot::create, &CViewColorSlot::registerHandlers},
     {"ui:view-command", &CViewCommand::create, &CObject::registerHandlers},
     {"ui:view-state", &CViewState::create, &CObject::registerHandlers},
+    {"ui:window-drag", &CWinDrag::create, &CView::registerHandlers},
     {"ui:window-renderer", &CWindowRenderer::create, &CWindowRenderer::registerHandlers},
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"", nullptr, nullptr},
