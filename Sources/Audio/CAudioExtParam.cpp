@@ -132,14 +132,24 @@ void CAudioExtParam::setAutomationValueFromHost(double value)
     param->setElements(record, &sync, CAudioParamDist(nullptr, nullptr, false));
 }
 
+namespace {
+
+// The description and first converter of a parameter locked by sync; false without them.
+bool described(CAudioParam* param, const CAudioParamInfo*& info, const CAudioParamConverter*& converter)
+{
+    info = param != nullptr ? param->getInfo() : nullptr;
+    converter = info != nullptr ? info->getConverter(0) : nullptr;
+    return converter != nullptr;
+}
+
+} // namespace
+
 CString CAudioExtParam::getParameterReadoutVal(double value)
 {
-    if (param == nullptr)
-        return CString();
     CAudioParamSync sync(param, nullptr);
-    const CAudioParamInfo* info = param->getInfo();
-    const CAudioParamConverter* converter = info != nullptr ? info->getConverter(0) : nullptr;
-    if (converter == nullptr)
+    const CAudioParamInfo* info;
+    const CAudioParamConverter* converter;
+    if (!described(param, info, converter))
         return CString();
     return converter->convertRealToString(*info, 0, converter->convertAutomationToReal(*info, 0, value),
                                           &sync.getStorage().getData(), 2);
@@ -152,12 +162,10 @@ CString CAudioExtParam::getParameterReadout()
 
 double CAudioExtParam::getAutomationValueFromString(const CString& text)
 {
-    if (param == nullptr)
-        return 0.5;
     CAudioParamSync sync(param, nullptr);
-    const CAudioParamInfo* info = param->getInfo();
-    const CAudioParamConverter* converter = info != nullptr ? info->getConverter(0) : nullptr;
-    if (converter == nullptr)
+    const CAudioParamInfo* info;
+    const CAudioParamConverter* converter;
+    if (!described(param, info, converter))
         return 0.5;
     bool ok = true;
     double real = converter->convertStringToReal(*info, 0, text, &ok);
@@ -170,12 +178,10 @@ double CAudioExtParam::getAutomationValueFromString(const CString& text)
 
 double CAudioExtParam::getDefAutomationValue()
 {
-    if (param == nullptr)
-        return 0.5;
     CAudioParamSync sync(param, nullptr);
-    const CAudioParamInfo* info = param->getInfo();
-    const CAudioParamConverter* converter = info != nullptr ? info->getConverter(0) : nullptr;
-    if (converter == nullptr)
+    const CAudioParamInfo* info;
+    const CAudioParamConverter* converter;
+    if (!described(param, info, converter))
         return 0.5;
     const double* def = sync.getStorage().getDefElement(elementIndex);
     return converter->convertRealToAutomation(*info, 0, def != nullptr ? def[0] : 0.0);
@@ -183,12 +189,10 @@ double CAudioExtParam::getDefAutomationValue()
 
 CString CAudioExtParam::getLabel()
 {
-    if (param == nullptr)
-        return CString();
     CAudioParamSync sync(param, nullptr);
-    const CAudioParamInfo* info = param->getInfo();
-    const CAudioParamConverter* converter = info != nullptr ? info->getConverter(0) : nullptr;
-    return converter != nullptr ? converter->label : CString();
+    const CAudioParamInfo* info;
+    const CAudioParamConverter* converter;
+    return described(param, info, converter) ? converter->label : CString();
 }
 
 } // namespace lumo

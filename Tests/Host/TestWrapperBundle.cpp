@@ -1,6 +1,6 @@
 // The host wrapper seen from a host: the fixture bundle's description, instances running a
 // pass-through graph, the host parameters both ways and the state chunk.
-#include "WrapperFixture.h"
+#include "HostFixture.h"
 
 #include <cmath>
 

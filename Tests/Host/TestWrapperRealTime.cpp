@@ -2,7 +2,7 @@
 // warm, and a clean run beside a main thread that automates, saves, restores and opens the
 // editor.
 #include "AllocationCounter.h"
-#include "WrapperFixture.h"
+#include "HostFixture.h"
 
 #include <atomic>
 #include <cmath>
