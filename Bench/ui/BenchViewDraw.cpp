@@ -7,6 +7,7 @@
 // raster over the same clipped areas, without views, clip regions, states or the sector map, so
 // the ratio is the cost of the view layer over the raster work it asks for (ours/reference,
 // below 1 is faster).
+#include "BenchWindowSupport.h"
 #include "CConsole.h"
 #include "CLinearBitmap.h"
 #include "CObject.h"
@@ -86,6 +87,7 @@ public:
         shared = new CObject;
         shared->initRoot(nullptr);
         CObject::SharedObject = shared;
+        bench::installPalette(shared, "bench", plainHandlers);
         tree = new CObject;
         tree->initRoot(nullptr);
         tree->setAttribute(CString("VisualScale"), 1.0, true);

@@ -24,6 +24,7 @@
 #include "CConsole.h"
 #include "CDCDAWContext.h"
 #include "CDSPBlockManager.h"
+#include "CModOutput.h"
 #include "CObject.h"
 #include "CSyncKeeper.h"
 #include "CSyncKeeperSpin.h"
@@ -74,6 +75,7 @@ void CAudioWrapper::releaseEngine()
         delete outputNode;
         outputNode = nullptr;
     }
+    outputModule = nullptr;
     if (audioRoot != nullptr) {
         CObject* root = audioRoot;
         audioRoot = nullptr;
@@ -143,19 +145,14 @@ long CAudioWrapper::createGraph(const CString& defPath, CString& name, CAudioPro
     cptr<CAudioProcessDefBase*> def;
     if (long error = CObject::SharedObject->findObjectChecked(def, defPath))
         return LUMO_ERROR_PASS(error, noObject());
-    CAudioProcessBase* made = def->createProcessObject();
-    if (made == nullptr)
-        return LUMO_ERROR(0, noObject(), "@lumostr_CAudioWrapper_createGraph_NoProcess No process made from '%1'.",
+    if (def.get() == nullptr)
+        return LUMO_ERROR(0, noObject(), "@lumostr_CAudioWrapper_createGraph_NoProcess No process definition at '%1'.",
                           defPath);
-    made->name = &name;
-    made->def = def.get();
-    made->env = &processEnv;
-    made->dspContext = processEnv.dspContext;
-    made->blockManager = blockManager;
-    def->createParams(name, processEnv.paramCollector);
-    made->regParam0();
-    node = made;
-    if (long error = made->init())
+    CPtrKeeper<CAudioProcessBase*> keeper;
+    const long error = def->createProcess(keeper, &name, &processEnv, 0, 0, blockManager, false, false);
+    // A node whose init failed is kept, so that it goes with the rest of the engine.
+    node = keeper.detach();
+    if (error != 0)
         return LUMO_ERROR_PASS(error, noObject());
     return 0;
 }
@@ -283,7 +280,8 @@ long CAudioWrapper::init()
     outputGraphName = CString("plugin.modOutput");
     if (long error = createGraph(CString("shared::audio.modOutput"), outputGraphName, outputNode))
         return LUMO_ERROR_PASS(error, noObject());
-    if (outputNode->def == nullptr || outputNode->def->getTag() != "audio:modOutput")
+    outputModule = dynamic_cast<CModOutput*>(outputNode);
+    if (outputModule == nullptr)
         return LUMO_ERROR(0, noObject(),
             "@lumostr_CAudioWrapper_init_InvalidOutProcessType Output process object 'shared::audio.modOutput' is not "
             "of required 'CModOutput' type.");
@@ -567,9 +565,11 @@ void CAudioWrapper::setOutputChannelCount(int count)
 
 void CAudioWrapper::setOutputFormat(bool isDouble, bool interleaved, int channels)
 {
-    outDouble = isDouble;
-    outInterleaved = interleaved;
-    outputNodeChannelCount = channels;
+    if (outputModule == nullptr)
+        return;
+    outputModule->isDoubleSamples = isDouble;
+    outputModule->isInterleaved = interleaved;
+    outputModule->hostOutputCount = channels;
 }
 
 void CAudioWrapper::CProgramChangeListener::onUpdate(const CUpdateData* data)

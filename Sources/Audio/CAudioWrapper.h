@@ -48,6 +48,7 @@ class CAudioProcessPortData;
 class CAudioVizCollector;
 class CDCDAWContext;
 class CDSPBlockManager;
+class CModOutput;
 class CInputStream;
 class CObject;
 class COutputStream;
@@ -200,8 +201,7 @@ public:
     int getEditorHeight() const { return editorHeight; }
     bool isLatencyChanged() const { return latencyChanged; }
 
-    // The output node's host-facing flags, set by the binding (the output node keeps them
-    // until its class carries them itself).
+    // The output node's host format, set by the binding.
     void setOutputFormat(bool isDouble, bool interleaved, int channels);
 
     // The sub-block lengths of the last host block, for tests (at most 64 kept).
@@ -273,16 +273,15 @@ protected:
     CAudioProcessBase* mainGraph = nullptr;
     CString outputGraphName;
     CAudioProcessBase* outputNode = nullptr;
+    // The output node as its class, which carries the host's output format.
+    CModOutput* outputModule = nullptr;
     CAudioCCTable* ccTable = nullptr;
     CMap<CAudioParam*, CMap<int, int>> hostParamLookup;
 
     bool mainInDouble = false;
     bool mainInInterleaved = false;
-    bool outDouble = false;
-    bool outInterleaved = false;
     bool sidechainDouble = false;
     bool sidechainInterleaved = false;
-    int outputNodeChannelCount = 0;
 
     bool latencyReset = false;
     int rtOversampling = 0;

@@ -8,6 +8,7 @@
 #include "CAudioProcessPortData.h"
 #include "CAudioWrapper.h"
 #include "CDSPBlockManager.h"
+#include "CModOutput.h"
 #include "CSyncKeeperSpin.h"
 
 #include <cstdlib>
@@ -131,7 +132,10 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int length)
 
         mainGraph->process();
 
-        const int outCount = outputNodeChannelCount < MaxOutputChannels ? outputNodeChannelCount : MaxOutputChannels;
+        const bool outDouble = outputModule->isDoubleSamples;
+        const bool outInterleaved = outputModule->isInterleaved;
+        const int hostOutputs = outputModule->hostOutputCount;
+        const int outCount = hostOutputs < MaxOutputChannels ? hostOutputs : MaxOutputChannels;
         int written[MaxOutputChannels] = {};
         outputNode->acquireInputData();
         const CAudioProcessBase::CInputPort* port = outputNode->mainInput;

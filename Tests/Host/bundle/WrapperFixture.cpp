@@ -1,6 +1,6 @@
 // What the host-wrapper fixture bundle adds to the product's creator table: a pass-through main
-// graph node and, while the product's table lacks them, the output node and the engine-side
-// messaging objects the instance core requires. The rows are registered before the
+// graph node and, while the product's table lacks them, the engine-side messaging objects the
+// instance core requires. The rows are registered before the
 // application starts, so that the shared tree can use them.
 #include "CApplication.h"
 #include "CAudioProcessBase.h"
@@ -56,18 +56,6 @@ public:
     CAudioProcessBase* createProcessObject() const override { return new CFixturePassNode; }
 };
 
-// The graph's sink: the instance core gathers its input itself.
-class CFixtureOutputNode : public CAudioProcessBase {
-public:
-    CFixtureOutputNode() { hasOwnOutput = false; }
-};
-
-class CFixtureOutputDef : public CAudioProcessDefBase {
-public:
-    static CObject* create() { return new CFixtureOutputDef; }
-    CAudioProcessBase* createProcessObject() const override { return new CFixtureOutputNode; }
-};
-
 bool productHas(const char* tag)
 {
     for (const CApplication::CCreatorInfo* row = CApplication::Creators; row->create != nullptr; ++row)
@@ -96,7 +84,6 @@ struct CFixtureRows {
     {
         CObject::registerHandlers(handlerTable(0));
         addRow("test:pass-graph", &CFixturePassDef::create, &handlerTable(0));
-        addRow("audio:modOutput", &CFixtureOutputDef::create, &handlerTable(0));
 #if LUMO_WRAPPER_AUDIO_INTERFACE
         CAudioInterfaceBase::registerHandlers(handlerTable(1));
         addRow("audio:viz-collector", &CAudioVizCollector::create, &handlerTable(0));
