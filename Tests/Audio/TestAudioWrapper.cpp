@@ -1,11 +1,18 @@
-// The instance core's checks of the project object, one case per attribute value.
+// The instance core's checks of the project object, one case per attribute value, and the
+// editor's size from the stored size and the user's scale.
+// Before any header that opens lumo::testing, whose name it would take for ::testing.
+#include "TestAppDataFolders.h"
+
+#include "CAppDataLocal.h"
 #include "CAudioWrapper.h"
 #include "CObject.h"
 #include "CObjectKeeper.h"
+#include "ParamRoadSupport.h"
 #include "TestStreamHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -67,3 +74,77 @@ TEST(AudioWrapperProject, InitChecksTheProjectAttributesInOrder)
 
 } // namespace
 } // namespace lumo
+
+// ---- The editor's size from the stored size and the user's scale ----
+
+namespace lumo::paramtest {
+namespace {
+
+// An instance core with nothing but its size parameter, for the size computations.
+class SizeProbe : public CAudioWrapper {
+public:
+    explicit SizeProbe(CAudioParam* sizeParam) { mainWindowSizeParam = sizeParam; }
+    void setAutomationValue(int, double) override { }
+    void updateProgramDisplay() override { }
+    void performBeginParamEdit(int) override { }
+    void performEndParamEdit(int) override { }
+};
+
+class AudioWrapperSize : public ParamRoadTest {
+protected:
+    void SetUp() override
+    {
+        ParamRoadTest::SetUp();
+        prefs = apptest::makePrefsFolders("lumo-wrapper-size");
+        ASSERT_FALSE(prefs.empty());
+        AppDataLocal.reset();
+        describe(info, 1, 0, 10.0, 8192.0, "480,646");
+        size = defined("plugin.modMain.main-window-size", info);
+    }
+    void TearDown() override
+    {
+        AppDataLocal.reset();
+        std::filesystem::remove_all(prefs);
+        ParamRoadTest::TearDown();
+    }
+
+    std::filesystem::path prefs;
+    CAudioParamInfo info;
+    CAudioParam* size = nullptr;
+};
+
+TEST_F(AudioWrapperSize, TheScaleIsReadEachTimeAndKeptWithinWhatAnEditorCanShow)
+{
+    struct Case {
+        const char* text;
+        double scale;
+        int width, height;
+    } cases[] = {
+        {"1.5", 1.5, 720, 969},   {"not a number", 1.0, 480, 646}, {"0", 1.0, 480, 646},
+        {"-2", 1.0, 480, 646},    {"nan", 1.0, 480, 646},          {"inf", 1.0, 480, 646},
+        {"0.1", 0.25, 120, 162},  {"10", 4.0, 1920, 2584},         {"1.25", 1.25, 600, 808},
+    };
+    SizeProbe probe(size);
+    for (const Case& c : cases) {
+        AppDataLocal.setString(CString("ui-scale"), CString(c.text), nullptr);
+        probe.updateVisualScale();
+        EXPECT_EQ(probe.getVisualScale(), c.scale) << c.text;
+        EXPECT_EQ(probe.getEditorWidth(), c.width) << c.text;
+        EXPECT_EQ(probe.getEditorHeight(), c.height) << c.text;
+    }
+}
+
+TEST_F(AudioWrapperSize, MissingElementsReadAs400By300AndHalvesRoundAwayFromZero)
+{
+    const std::vector<double> one{ 101 };
+    size->setElements(change(info.storageInfo, 0, 0, one, true), nullptr, CAudioParamDist(nullptr, nullptr, true));
+    AppDataLocal.setString(CString("ui-scale"), CString("1.5"), nullptr);
+    SizeProbe probe(size);
+    probe.updateVisualScale();
+    // 101 x 1.5 = 151.5 rounds to 152; the missing height is 300.
+    EXPECT_EQ(probe.getEditorWidth(), 152);
+    EXPECT_EQ(probe.getEditorHeight(), 450);
+}
+
+} // namespace
+} // namespace lumo::paramtest

@@ -381,3 +381,36 @@ TEST_F(WrapperBundle, TheEditorFollowsTheWindowSizeNotificationOfEightBytesOnly)
 
 } // namespace
 } // namespace dravelhost::test
+
+namespace dravelhost::test {
+namespace {
+
+using namespace lumo;
+
+TEST_F(WrapperBundle, ALaterInitialisationKeepsTheHostParametersAndTheEngine)
+{
+    auto instance = makeInstance(2);
+    HostEffectParameters* effect = instance->parameters();
+    effect->UpdateParameterNormalizedValue("Drive", 0.9, UpdateSourceAutomation);
+    log.clear();
+    ASSERT_EQ(effect->EffectInit(), HostResults::Ok);
+    int32_t count = 0;
+    ASSERT_EQ(effect->GetNumberOfParameters(&count), HostResults::Ok);
+    EXPECT_EQ(count, 19);
+    double value = 0.0;
+    ASSERT_EQ(effect->GetParameterNormalizedValue("Drive", &value), HostResults::Ok);
+    EXPECT_DOUBLE_EQ(value, 0.9);
+    // The host's formats and rate are read again, and the latency reported.
+    EXPECT_EQ(log.linesStartingWith("Controller."),
+              (std::vector<std::string>{"Controller.GetInputStemFormat()", "Controller.GetOutputStemFormat()",
+                                        "Controller.GetSampleRate()", "Controller.SetSignalLatency(0)"}));
+    std::vector<float> left(300, 0.125f), right(300, -1.0f), outLeft(300), outRight(300);
+    float* inputs[] = {left.data(), right.data()};
+    float* outputs[] = {outLeft.data(), outRight.data()};
+    ASSERT_TRUE(instance->process(inputs, outputs, 300));
+    EXPECT_EQ(outLeft, left);
+    EXPECT_EQ(outRight, right);
+}
+
+} // namespace
+} // namespace dravelhost::test
