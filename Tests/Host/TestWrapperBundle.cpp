@@ -414,3 +414,64 @@ TEST_F(WrapperBundle, ALaterInitialisationKeepsTheHostParametersAndTheEngine)
 
 } // namespace
 } // namespace dravelhost::test
+
+namespace dravelhost::test {
+namespace {
+
+using namespace lumo;
+
+// A host that offers any output format, to try counts no component declares.
+class FormatController : public HostController, public HostTransport, public HostParameterSink {
+public:
+    explicit FormatController(HostStemFormat output) : output(output) { }
+    HostResult GetInputStemFormat(HostStemFormat* format) const override
+    {
+        *format = StemFormatStereo;
+        return HostResults::Ok;
+    }
+    HostResult GetOutputStemFormat(HostStemFormat* format) const override
+    {
+        *format = output;
+        return HostResults::Ok;
+    }
+    HostResult GetSampleRate(float* rate) const override
+    {
+        *rate = 48000.0f;
+        return HostResults::Ok;
+    }
+    HostResult SetSignalLatency(int32_t) override { return HostResults::Ok; }
+    HostResult SendNotification(HostTypeId, const void*, uint32_t) override { return HostResults::Ok; }
+    HostTransport* GetTransport() override { return this; }
+    HostParameterSink* GetParameterSink() override { return this; }
+    HostResult GetCurrentTempo(double*) const override { return HostResults::Refused; }
+    void ParameterValueSet(const char*, double) override { }
+    void ParameterTouched(const char*) override { }
+    void ParameterReleased(const char*) override { }
+
+    HostStemFormat output;
+};
+
+TEST_F(WrapperBundle, OutputCountsOfNoneOrAboveSixteenAreRefused)
+{
+    const struct {
+        HostStemFormat format;
+        HostResult result;
+    } cases[] = {
+        {0x00000000, HostResults::InitFailed},
+        {0x00FF0011, HostResults::InitFailed},
+        {0x00FF0010, HostResults::Ok},
+        {StemFormatStereo, HostResults::Ok},
+    };
+    for (const auto& c : cases) {
+        FormatController controller(c.format);
+        std::unique_ptr<HostEffectParameters> instance(effect().parametersFactory());
+        ASSERT_EQ(instance->Initialize(&controller), HostResults::Ok);
+        uint64_t privateData = 0;
+        ASSERT_EQ(instance->ResetFieldData(ContextFieldPrivateData, &privateData, 8), HostResults::Ok);
+        EXPECT_EQ(instance->EffectInit(), c.result) << std::hex << c.format;
+        instance->Uninitialize();
+    }
+}
+
+} // namespace
+} // namespace dravelhost::test
