@@ -131,9 +131,7 @@ void CModFilterIIRModule::update()
         force = false;
         typeIndex = t;
         generator = genArray->getFilterGenerator(t);
-        sizeValues(n);
-        for (int i = 0; i < n; ++i)
-            values[i] = readElement(*this, valueStorages[i]);
+        readValues();
         design = true;
     } else {
         if (t != typeIndex) {
@@ -157,6 +155,14 @@ void CModFilterIIRModule::update()
     }
     if (design)
         calcFilter();
+}
+
+void CModFilterIIRModule::readValues()
+{
+    const int n = valueStorages.getCount();
+    sizeValues(n);
+    for (int i = 0; i < n; ++i)
+        values[i] = readElement(*this, valueStorages[i]);
 }
 
 dspblk CModFilterIIRModule::coefficients(const CAudioFilterStackItem& section, int& count) const

@@ -41,8 +41,10 @@ public:
     void regParam0() override;
     void process();
 
-    // Designs and updates the stages; from update only.
+    // Designs and updates the stages from the values last read.
     void calcFilter();
+    // Reads every design value afresh.
+    void readValues();
 
     int getStageCount() const { return stages.getCount(); }
     int getSectionCount() const { return filterStack.getCount(); }
