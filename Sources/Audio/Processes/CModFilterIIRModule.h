@@ -52,6 +52,7 @@ public:
     const CAudioFilterGenArray* getGenArray() const { return genArray.get(); }
     int getValueCount() const { return valueStorages.getCount(); }
     const CAudioFilterStack& filterStackForTests() const { return filterStack; }
+    const double* stageStateForTests(int j) const { return stages[j].state.data(); }
 
     const CAudioParamStorage* typeStorage = nullptr;
     bool typeChanged = false;

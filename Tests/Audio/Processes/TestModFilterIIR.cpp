@@ -14,6 +14,7 @@
 #include "CAudioFilterSerialGen.h"
 #include "CModFilterIIR.h"
 #include "CModFilterIIRDef.h"
+#include "DCDAWFilterKernels.h"
 
 #include <cmath>
 #include <string>
@@ -284,6 +285,41 @@ TEST_F(ModFilterIIRTest, SubBlocksAfterWarmUpAreQuiet)
     for (int t = 12288; t < 12288 + 4 * 512; t += 512)
         g.step(x, t, 512, false);
     EXPECT_TRUE(counter.isQuiet()) << counter.describe();
+}
+
+TEST_F(ModFilterIIRTest, SilenceBehindTheDenormalNoiseStaysNormal)
+{
+    // A burst, then 30 s of silence through the anti-denormal node and a Lo-pass 24 band.
+    const int rate = 48000;
+    CSignals x = { std::vector<double>(31 * rate, 0.0) };
+    const std::vector<double> burst = whiteNoise(rate, 11);
+    std::copy(burst.begin(), burst.end(), x[0].begin());
+    auto* noise = makeModule("plugin.noise", "modDenorm");
+    CModuleGraph& g = *graphs.emplace_back(std::make_unique<CModuleGraph>(mainDef));
+    g.add(noise);
+    prefix = "plugin.lp";
+    node = makeModuleOf(prefix.c_str(), filterDef("drv"));
+    set("mode", 8.0);
+    set("freq", 300.0);
+    set("gain", 1.0);
+    set("bw", 1.0);
+    g.add(node);
+    g.feed(noise, 0, rate, { descriptor(0, 0, 0) });
+    g.link(noise, node);
+    g.sink(node);
+    long subnormals = 0;
+    g.observer = [&](const double* block, int length) {
+        for (int i = 0; block != nullptr && i < length; ++i)
+            subnormals += std::fpclassify(block[i]) == FP_SUBNORMAL;
+    };
+    g.run(x, 512, 0, static_cast<int>(x[0].size()), false);
+    EXPECT_EQ(subnormals, 0);
+    ASSERT_EQ(module()->getStageCount(), 2);
+    for (int j = 0; j < 2; ++j) {
+        const auto& st = *reinterpret_cast<const CDCDAWBiquadState*>(module()->stageStateForTests(j));
+        for (double v : { st.w1, st.w2, st.o1, st.o2 })
+            EXPECT_NE(std::fpclassify(v), FP_SUBNORMAL) << j;
+    }
 }
 
 } // namespace
