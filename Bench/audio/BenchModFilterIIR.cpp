@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 using namespace lumo;
@@ -35,12 +36,11 @@ void report(benchmark::State& state)
 
 std::vector<double> noise()
 {
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
     std::vector<double> v(BlockLength);
-    unsigned seed = 1;
-    for (double& x : v) {
-        seed = seed * 1664525u + 1013904223u;
-        x = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
-    }
+    for (double& x : v)
+        x = value(rng);
     return v;
 }
 
