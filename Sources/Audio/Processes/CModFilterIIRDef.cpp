@@ -1,8 +1,9 @@
 #include "CModFilterIIRDef.h"
 
+#include "CModFilterIIR.h"
+
 namespace lumo {
 
-// The node class arrives with the type's own module work.
-LUMO_MODULE_DEF_DEFINE_WITHOUT_NODE(CModFilterIIR)
+LUMO_MODULE_DEF_DEFINE(CModFilterIIR)
 
 } // namespace lumo

@@ -8,6 +8,7 @@
 #include "CModBypass.h"
 #include "CModDenormNoise.h"
 #include "CModDualMono.h"
+#include "CModFilterIIR.h"
 #include "CModFilterIIRDef.h"
 #include "CModForceMono.h"
 #include "CModGain.h"
@@ -55,7 +56,7 @@ const CRow Rows[] = {
     { "audio:modBypass", &CModBypass_create, &CModBypass_registerHandlers, nodeIs<CModBypass>() },
     { "audio:modDenormNoise", &CModDenormNoise_create, &CModDenormNoise_registerHandlers, nodeIs<CModDenormNoise>() },
     { "audio:modDualMono", &CModDualMono_create, &CModDualMono_registerHandlers, nodeIs<CModDualMono>() },
-    { "audio:modFilterIIR", &CModFilterIIR_create, &CModFilterIIR_registerHandlers, nullptr },
+    { "audio:modFilterIIR", &CModFilterIIR_create, &CModFilterIIR_registerHandlers, nodeIs<CModFilterIIR>() },
     { "audio:modForceMono", &CModForceMono_create, &CModForceMono_registerHandlers, nodeIs<CModForceMono>() },
     { "audio:modGain", &CModGain_create, &CModGain_registerHandlers, nodeIs<CModGain>() },
     { "audio:modMeter", &CModMeter_create, &CModMeter_registerHandlers, nullptr },

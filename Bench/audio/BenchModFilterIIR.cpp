@@ -1,0 +1,237 @@
+// The IIR filter stage module on a 512-sample block at 48 kHz, per sample, for a peaking band,
+// Lo-pass 24 (two biquads) and Lo-pass 6 (one first-order section), beside a plain
+// direct-form-I cascade over the very coefficients the module designed, on the same signal.
+//
+// Rows report "ns/sample" per channel-sample; the ratio per section of the module to the plain
+// cascade is read from two rows with the same name.
+#include "CAudioFilterGenArray.h"
+#include "CAudioFilterLPHP1Gen.h"
+#include "CAudioFilterMagnusGen.h"
+#include "CAudioFilterRBJGen.h"
+#include "CAudioFilterSerialGen.h"
+#include "CAudioParamStorage.h"
+#include "CConsole.h"
+#include "CDCDAWContext.h"
+#include "CModFilterIIRModule.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace lumo;
+
+namespace {
+
+constexpr int BlockLength = 512;
+constexpr double Rate = 48000.0;
+
+void report(benchmark::State& state)
+{
+    state.counters["ns/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength * 1e-9,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+std::vector<double> noise()
+{
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::vector<double> v(BlockLength);
+    for (double& x : v)
+        x = value(rng);
+    return v;
+}
+
+enum class Kind { Peak, LowPass24, LowPass6 };
+
+// A generator of the product's kind, made under a root of its own.
+class CGenerators {
+public:
+    CGenerators()
+    {
+        const std::pair<const char*, CObject* (*)()> tags[] = {
+            { "audio:fltgen-lphp1", &CAudioFilterLPHP1Gen::create },
+            { "audio:fltgen-magnus", &CAudioFilterMagnusGen::create },
+            { "audio:fltgen-rbj", &CAudioFilterRBJGen::create },
+            { "audio:fltgen-serial", &CAudioFilterSerialGen::create },
+            { "audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create },
+            { "core:object", &CObject::create },
+        };
+        for (const auto& [tag, create] : tags)
+            CObject::Creators[CString(tag)] = CObject::CObjectCreator{ create, &CObject::DefHandlers };
+        root = new CObject;
+        root->initRoot(nullptr);
+        CObject::SharedObject = root;
+        peak = make("audio:fltgen-magnus", "peak", { { "type", "1" } });
+        lp12 = make("audio:fltgen-rbj", "lp12", { { "type", "0" }, { "is-gain-q", "true" } });
+        lp6 = make("audio:fltgen-lphp1", "lp6", { { "type", "0" } });
+        CObject* serial = nullptr;
+        CObject::CAttributeMap none;
+        if (root->addChild(serial, CString("audio:fltgen-serial"), CString("lp24"), true) == 0 && serial != nullptr) {
+            for (const char* item : { "s1", "s2" }) {
+                CObject::CAttributeMap attrs;
+                attrs[CString("fltgen")] = CString("shared::lp12");
+                attrs[CString("adjust-pow")] = CString("1.0,0.5,1.0");
+                CObject* child = nullptr;
+                serial->createChild(child, CString("audio:fltgen-serial-item"), CString(item), false, nullptr, &attrs);
+            }
+            serial->init();
+            serial->initAttrs();
+            serial->initChilds();
+            lp24 = dynamic_cast<CAudioFilterGen*>(serial);
+        }
+    }
+    // Made once for the whole run and kept, as the shared tree of the product is.
+    static const CGenerators& get()
+    {
+        static const CGenerators* generators = new CGenerators;
+        return *generators;
+    }
+
+    CAudioFilterGen* make(const char* tag, const char* name, std::vector<std::pair<const char*, const char*>> attrs)
+    {
+        CObject::CAttributeMap map;
+        for (const auto& [k, v] : attrs)
+            map[CString(k)] = CString(v);
+        CObject* out = nullptr;
+        if (long error = root->createChild(out, CString(tag), CString(name), false, nullptr, &map))
+            isError(error);
+        return dynamic_cast<CAudioFilterGen*>(out);
+    }
+    const CAudioFilterGen* of(Kind k) const { return k == Kind::Peak ? peak : k == Kind::LowPass24 ? lp24 : lp6; }
+
+    CObject* root = nullptr;
+    CAudioFilterGen* peak = nullptr;
+    CAudioFilterGen* lp12 = nullptr;
+    CAudioFilterGen* lp6 = nullptr;
+    CAudioFilterGen* lp24 = nullptr;
+};
+
+// One module designed for kind, fed the same block every call.
+struct CBenchModule {
+    explicit CBenchModule(Kind kind)
+    {
+        module.dspContext = &context;
+        module.blockManager = context.getBlockManager(0);
+        module.sampleRate = Rate;
+        module.valueNames[CString("freq")] = 0;
+        module.valueNames[CString("gain")] = 1;
+        module.valueNames[CString("bw")] = 2;
+        for (double v : { 1000.0, 2.0, 1.0 })
+            module.valueStorages.add() = storage(v);
+        module.typeIndex = 0;
+        module.generator = CGenerators::get().of(kind);
+        module.readValues();
+        module.calcFilter();
+        input = module.blockManager->allocSamples(BlockLength);
+        const std::vector<double> x = noise();
+        std::copy(x.begin(), x.end(), input.data());
+        record.data = input.data();
+        recordPtr = &record;
+        module.inputs[0] = &recordPtr;
+        module.inputCount = 1;
+        module.blockLength = BlockLength;
+    }
+    ~CBenchModule() { input.release(); }
+
+    const CAudioParamStorage* storage(double value)
+    {
+        auto& s = storages.emplace_back(std::make_unique<CAudioParamStorage>());
+        CAudioParamStorageInfo shape;
+        shape.elementSize = 1;
+        s->setInfo(shape);
+        CAudioParamChangeData run;
+        run.storageInfo = shape;
+        run.elementCount = 1;
+        run.isReplacing = true;
+        run.values = &value;
+        s->setElements(run);
+        return s.get();
+    }
+
+    void step()
+    {
+        module.process();
+        dspblk out(module.outputs[0].data);
+        checksum += out.data()[BlockLength - 1];
+        out.release();
+    }
+
+    CDCDAWContext context;
+    std::vector<std::unique_ptr<CAudioParamStorage>> storages;
+    CModFilterIIRModule module;
+    dspblk input;
+    CAudioBlock record;
+    const CAudioBlock* recordPtr = nullptr;
+    double checksum = 0.0;
+};
+
+void BM_FilterIIR(benchmark::State& state, Kind kind)
+{
+    CBenchModule b(kind);
+    if (b.module.getStageCount() == 0) {
+        state.SkipWithError("no section designed");
+        return;
+    }
+    for (auto _ : state)
+        b.step();
+    benchmark::DoNotOptimize(b.checksum);
+    state.counters["sections"] = b.module.getStageCount();
+    report(state);
+}
+
+// The plain cascade: direct form I over the designed sections, zero-padded to biquads.
+void BM_PlainCascade(benchmark::State& state, Kind kind)
+{
+    CBenchModule b(kind);
+    struct Section {
+        double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    };
+    std::vector<Section> sections;
+    const CAudioFilterStack& stack = b.module.filterStackForTests();
+    for (int j = 0; j < stack.getCount(); ++j) {
+        double n[3] = {}, d[2] = {};
+        for (int i = 0; i < stack[j].numCoeffs.getCount(); ++i)
+            n[i] = stack[j].numCoeffs[i];
+        for (int i = 0; i < stack[j].denCoeffs.getCount(); ++i)
+            d[i] = stack[j].denCoeffs[i];
+        sections.push_back({ n[0], n[1], n[2], d[0], d[1] });
+    }
+    const std::vector<double> in = noise();
+    std::vector<double> out(BlockLength);
+    for (auto _ : state) {
+        const double* src = in.data();
+        for (Section& s : sections) {
+            double x1 = s.x1, x2 = s.x2, y1 = s.y1, y2 = s.y2;
+            for (int i = 0; i < BlockLength; ++i) {
+                const double x = src[i];
+                const double y = s.b0 * x + s.b1 * x1 + s.b2 * x2 - s.a1 * y1 - s.a2 * y2;
+                x2 = x1;
+                x1 = x;
+                y2 = y1;
+                y1 = y;
+                out[i] = y;
+            }
+            s.x1 = x1;
+            s.x2 = x2;
+            s.y1 = y1;
+            s.y2 = y2;
+            src = out.data();
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["sections"] = static_cast<double>(sections.size());
+    report(state);
+}
+
+BENCHMARK_CAPTURE(BM_FilterIIR, peak, Kind::Peak);
+BENCHMARK_CAPTURE(BM_PlainCascade, peak, Kind::Peak);
+BENCHMARK_CAPTURE(BM_FilterIIR, lowpass24, Kind::LowPass24);
+BENCHMARK_CAPTURE(BM_PlainCascade, lowpass24, Kind::LowPass24);
+BENCHMARK_CAPTURE(BM_FilterIIR, lowpass6, Kind::LowPass6);
+BENCHMARK_CAPTURE(BM_PlainCascade, lowpass6, Kind::LowPass6);
+
+} // namespace

@@ -1,0 +1,326 @@
+// The IIR filter stage node: the type's rounding, the sections each type of the product's
+// arrays designs, glides on value changes, stages kept above Nyquist, the reserved names, the
+// missing array's log line, a long-double direct form I reference through the graph in
+// sub-blocks of 1, 37 and 512, and quiet sub-blocks after warm-up.
+#include "AllocationCounter.h"
+#include "ModuleHarness.h"
+#include "ParamRoadSupport.h"
+
+#include "CAudioFilterBypassGen.h"
+#include "CAudioFilterGenArray.h"
+#include "CAudioFilterLPHP1Gen.h"
+#include "CAudioFilterMagnusGen.h"
+#include "CAudioFilterRBJGen.h"
+#include "CAudioFilterSerialGen.h"
+#include "CModFilterIIR.h"
+#include "CModFilterIIRDef.h"
+#include "DCDAWFilterKernels.h"
+
+#include <cmath>
+#include <string>
+
+extern "C" const unsigned char lumo_test_description_filterdefs[];
+extern "C" const size_t lumo_test_description_filterdefs_size;
+
+namespace lumo {
+namespace {
+
+using namespace moduletest;
+
+class ModFilterIIRTest : public ModuleTest {
+protected:
+    void SetUp() override
+    {
+        ModuleTest::SetUp();
+        const std::pair<const char*, CObject* (*)()> tags[] = {
+            { "audio:fltgen-array", &CAudioFilterGenArray::create },
+            { "audio:fltgen-array-item", &CAudioFilterGenArrayItem::create },
+            { "audio:fltgen-bypass", &CAudioFilterBypassGen::create },
+            { "audio:fltgen-lphp1", &CAudioFilterLPHP1Gen::create },
+            { "audio:fltgen-magnus", &CAudioFilterMagnusGen::create },
+            { "audio:fltgen-rbj", &CAudioFilterRBJGen::create },
+            { "audio:fltgen-serial", &CAudioFilterSerialGen::create },
+            { "audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create },
+            { "audio:modFilterIIR", &CModFilterIIR_create },
+        };
+        for (const auto& [tag, create] : tags) {
+            CObject::Creators[CString(tag)] = CObject::CObjectCreator{ create, &CObject::DefHandlers };
+            moduleTags.push_back(tag);
+        }
+        CResourceReader::addMemoryResource(CString("filterdefs.xml"), lumo_test_description_filterdefs,
+                                           static_cast<int>(lumo_test_description_filterdefs_size));
+        ASSERT_EQ(firstLine(CObject::SharedObject->loadXMLData(CString("filterdefs.xml"), true)), "");
+    }
+    void TearDown() override
+    {
+        CResourceReader::MemoryResList.erase(CString("filterdefs.xml"));
+        ModuleTest::TearDown();
+    }
+
+    const CAudioProcessDefBase* filterDef(const char* name) const
+    {
+        return dynamic_cast<const CAudioProcessDefBase*>(
+            CObject::SharedObject->findObject(CString("fmods.") + CString(name)));
+    }
+
+    // A mono filter node of definition def with its slot values set before the graph is built.
+    CModuleGraph& build(const char* def, double type, double freq, double gain, double bw)
+    {
+        prefix = "plugin.f" + std::to_string(graphs.size());
+        node = makeModuleOf(prefix.c_str(), filterDef(def));
+        const char* typeName = std::string(def) == "drv" ? ".mode" : ".index";
+        setParam((prefix + typeName).c_str(), type);
+        setParam((prefix + ".freq").c_str(), freq);
+        setParam((prefix + ".gain").c_str(), gain);
+        setParam((prefix + ".bw").c_str(), bw);
+        return graphOf(node, { descriptor(0, 0, 0) });
+    }
+    void set(const char* slot, double value) { setParam((prefix + "." + slot).c_str(), value); }
+    CModFilterIIRModule* module() { return moduleOf<CModFilterIIRModule>(node, 0); }
+
+    std::string prefix;
+    CAudioProcessBase* node = nullptr;
+};
+
+// A plain direct form I in long double over the sections' own coefficients.
+std::vector<double> referenceCascade(const CAudioFilterStack& stack, const std::vector<double>& x)
+{
+    std::vector<long double> y(x.begin(), x.end());
+    for (int j = 0; j < stack.getCount(); ++j) {
+        const CAudioFilterStackItem& s = stack[j];
+        long double b[3] = {}, a[2] = {};
+        for (int i = 0; i < s.numCoeffs.getCount(); ++i)
+            b[i] = s.numCoeffs[i];
+        for (int i = 0; i < s.denCoeffs.getCount(); ++i)
+            a[i] = s.denCoeffs[i];
+        long double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (long double& v : y) {
+            const long double in = v;
+            const long double out = b[0] * in + b[1] * x1 + b[2] * x2 - a[0] * y1 - a[1] * y2;
+            x2 = x1;
+            x1 = in;
+            y2 = y1;
+            y1 = out;
+            v = out;
+        }
+    }
+    return std::vector<double>(y.begin(), y.end());
+}
+
+double relativeRms(const std::vector<double>& got, const std::vector<double>& want, size_t from)
+{
+    long double err = 0, ref = 0;
+    for (size_t i = from; i < want.size(); ++i) {
+        err += (got[i] - want[i]) * static_cast<long double>(got[i] - want[i]);
+        ref += want[i] * static_cast<long double>(want[i]);
+    }
+    return static_cast<double>(std::sqrt(err / ref));
+}
+
+TEST_F(ModFilterIIRTest, TypeRoundingAndSections)
+{
+    struct Case {
+        const char* def;
+        double type;
+        int index;
+        int sections;
+        bool sameBlock;
+    };
+    const Case cases[] = {
+        { "drv", 0.0, 0, 0, true },    // "Off" hands on the input block
+        { "drv", 2.5, 3, 1, false },   // halves away from zero
+        { "drv", -0.4, 0, 0, true },
+        { "drv", -0.5, -1, 0, true },  // names no generator: passes through
+        { "drv", 4.0, 4, 1, false },   // "Lo-pass 6": one first-order section
+        { "drv", 6.0, 6, 1, false },   // "Lo-pass 12"
+        { "drv", 8.0, 8, 2, false },   // "Lo-pass 24"
+        { "drv", 10.4, 10, 1, false }, // "Bandpass"
+        { "drv", 11.0, 11, 0, true },  // beyond the array
+        { "std", 1.0, 1, 1, false },   // "Peaking"
+        { "std", 6.0, 6, 0, true },    // not in the standard array
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.def) + " " + std::to_string(c.type));
+        CModuleGraph& g = build(c.def, c.type, 1000.0, 2.0, 1.0);
+        g.step(testSignals(CSignalKind::Noise, 1, 64), 0, 64);
+        EXPECT_EQ(module()->getTypeIndex(), c.index);
+        EXPECT_EQ(module()->getSectionCount(), c.sections);
+        EXPECT_EQ(module()->getStageCount(), c.sections);
+        const CCapturedBlock* b = g.captured().lastOf(0);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->block == g.published(0, 0), c.sameBlock);
+    }
+}
+
+TEST_F(ModFilterIIRTest, TypeChangesReplaceTheStages)
+{
+    // Lo-pass 12 -> 24 -> 6 gives 1, 2 and 1 stages: a type change empties the list first.
+    CModuleGraph& g = build("drv", 6.0, 1000.0, 1.0, 1.0);
+    const CSignals x = testSignals(CSignalKind::Noise, 1, 256);
+    g.step(x, 0, 64);
+    EXPECT_EQ(module()->getStageCount(), 1);
+    set("mode", 8.0);
+    g.step(x, 64, 64);
+    EXPECT_EQ(module()->getStageCount(), 2);
+    set("mode", 4.0);
+    g.step(x, 128, 64);
+    EXPECT_EQ(module()->getStageCount(), 1);
+    EXPECT_EQ(module()->getSectionCount(), 1);
+}
+
+TEST_F(ModFilterIIRTest, ReservedNamesAreNotBound)
+{
+    build("reserved", 1.0, 1000.0, 2.0, 1.0).step(testSignals(CSignalKind::Noise, 1, 64), 0, 64);
+    CModFilterIIRModule* m = module();
+    EXPECT_EQ(m->getSectionCount(), 1);
+    ASSERT_EQ(m->getValueCount(), 3);
+    EXPECT_EQ(m->valueNames[CString("freq")], 0);
+    EXPECT_EQ(m->valueNames[CString("gain")], 1);
+    EXPECT_EQ(m->valueNames[CString("bw")], 2);
+    EXPECT_TRUE(m->valueNames.find(CString("count")) == m->valueNames.end());
+    EXPECT_TRUE(m->valueNames.find(CString("points")) == m->valueNames.end());
+}
+
+TEST_F(ModFilterIIRTest, MissingArrayLogsAndPassesThrough)
+{
+    LogLines log;
+    node = makeModuleOf("plugin.none", filterDef("noArray"));
+    CModuleGraph& g = graphOf(node, { descriptor(0, 0, 0) });
+    g.step(testSignals(CSignalKind::Noise, 1, 64), 0, 64);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "The 'gen-array' '' not found. // plugin.none");
+    EXPECT_EQ(g.captured().lastOf(0)->block, g.published(0, 0));
+}
+
+TEST_F(ModFilterIIRTest, MatchesDirectFormReference)
+{
+    struct Case {
+        const char* def;
+        double type;
+        double freq;
+        double gain;
+        double bw;
+    };
+    const Case cases[] = {
+        { "std", 1, 641, 2.0, 4.82 },   { "std", 2, 121, 0.5, 2.62 },  { "std", 3, 3300, 1.7, 2.62 },
+        { "std", 4, 2000, 1.0, 1.0 },   { "std", 5, 200, 1.0, 1.0 },   { "drv", 1, 500, 3.0, 2.0 },
+        { "drv", 2, 125, 0.3, 2.0 },    { "drv", 3, 8000, 2.5, 2.0 },  { "drv", 4, 900, 1.0, 2.0 },
+        { "drv", 5, 300, 1.4, 2.0 },    { "drv", 6, 1500, 1.2, 2.0 },  { "drv", 7, 150, 0.8, 2.0 },
+        { "drv", 8, 2500, 1.5, 2.0 },   { "drv", 9, 80, 1.0, 2.0 },    { "drv", 10, 1000, 2.0, 1.0 },
+    };
+    const CSignals noise = testSignals(CSignalKind::Noise, 1, 4096);
+    for (const Case& c : cases)
+        for (int length : { 1, 37, 512 }) {
+            SCOPED_TRACE(std::string(c.def) + " type " + std::to_string(c.type) + " sub-block " +
+                         std::to_string(length));
+            CModuleGraph& g = build(c.def, c.type, c.freq, c.gain, c.bw);
+            g.run(noise, length);
+            ASSERT_GT(module()->getSectionCount(), 0);
+            const std::vector<double> want = referenceCascade(module()->filterStackForTests(), noise[0]);
+            EXPECT_LT(relativeRms(g.captured().signal(0), want, 0), 1e-10);
+        }
+}
+
+TEST_F(ModFilterIIRTest, FrequencyChangeGlidesAndNyquistKeepsTheLastDesign)
+{
+    const int n = 48000 / 5;
+    const CSignals x = { sine(n, 440.0, 48000.0) };
+    CModuleGraph& g = build("std", 1, 500, 4.0, 1.0);
+    g.run(x, 64, 0, 2048);
+    set("freq", 2000.0);
+    g.run(x, 64, 2048, n);
+    const std::vector<double> y = g.captured().signal(0);
+    // No jump: the largest step of the output stays near that of a steady run.
+    double largest = 0.0;
+    for (size_t i = 2040; i < 2048 + 1200; ++i)
+        largest = std::max(largest, std::fabs(y[i + 1] - y[i]));
+    EXPECT_LT(largest, 4.0 * 2.0 * std::numbers::pi * 440.0 / 48000.0 * 1.2);
+    // After the glide of round(0.025 x rate) samples the new design runs alone.
+    const std::vector<double> want = referenceCascade(module()->filterStackForTests(), x[0]);
+    std::vector<double> tailGot(y.begin() + 6000, y.end()), tailWant(want.begin() + 6000, want.end());
+    EXPECT_LT(relativeRms(tailGot, tailWant, 0), 1e-3);
+
+    // Raised above Nyquist: the running band keeps its stage, the design is empty.
+    set("freq", 30000.0);
+    g.run(x, 64, 0, 256);
+    EXPECT_EQ(module()->getSectionCount(), 0);
+    EXPECT_EQ(module()->getStageCount(), 1);
+    EXPECT_NE(g.captured().lastOf(0)->block, g.published(0, 0));
+
+    // A fresh band at that frequency passes through.
+    CModuleGraph& fresh = build("std", 1, 30000, 4.0, 1.0);
+    fresh.step(x, 0, 64);
+    EXPECT_EQ(module()->getStageCount(), 0);
+    EXPECT_EQ(fresh.captured().lastOf(0)->block, fresh.published(0, 0));
+}
+
+TEST_F(ModFilterIIRTest, ClearRestartsFromTheCurrentCoefficients)
+{
+    const CSignals x = testSignals(CSignalKind::Noise, 1, 1024);
+    CModuleGraph& g = build("drv", 8, 1200, 1.0, 1.0);
+    g.run(x, 128, 0, 512);
+    node->clear();
+    g.run(x, 128, 0, 512);
+    const std::vector<double> y = g.captured().signal(0);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ(y[512 + i], y[i]) << i;
+}
+
+TEST_F(ModFilterIIRTest, SubBlocksAfterWarmUpAreQuiet)
+{
+    LUMO_REQUIRE_ALLOCATION_COUNTER();
+    const CSignals x = testSignals(CSignalKind::Noise, 1, 48000);
+    CModuleGraph& g = build("drv", 8, 1200, 1.5, 1.0);
+    g.run(x, 512, 0, 4096, false);
+    set("freq", 3000.0);
+    g.run(x, 512, 4096, 8192, false);
+    testsupport::AllocationCounter counter;
+    for (int t = 8192; t < 8192 + 4 * 512; t += 512)
+        g.step(x, t, 512, false);
+    EXPECT_TRUE(counter.isQuiet()) << counter.describe();
+
+    // A design and the glide it starts: the change is set outside the count, applied inside.
+    set("freq", 1500.0);
+    counter.restart();
+    for (int t = 12288; t < 12288 + 4 * 512; t += 512)
+        g.step(x, t, 512, false);
+    EXPECT_TRUE(counter.isQuiet()) << counter.describe();
+}
+
+TEST_F(ModFilterIIRTest, SilenceBehindTheDenormalNoiseStaysNormal)
+{
+    // A burst, then 30 s of silence through the anti-denormal node and a Lo-pass 24 band.
+    const int rate = 48000;
+    CSignals x = { std::vector<double>(31 * rate, 0.0) };
+    const std::vector<double> burst = whiteNoise(rate, 11);
+    std::copy(burst.begin(), burst.end(), x[0].begin());
+    auto* noise = makeModule("plugin.noise", "modDenorm");
+    CModuleGraph& g = *graphs.emplace_back(std::make_unique<CModuleGraph>(mainDef));
+    g.add(noise);
+    prefix = "plugin.lp";
+    node = makeModuleOf(prefix.c_str(), filterDef("drv"));
+    set("mode", 8.0);
+    set("freq", 300.0);
+    set("gain", 1.0);
+    set("bw", 1.0);
+    g.add(node);
+    g.feed(noise, 0, rate, { descriptor(0, 0, 0) });
+    g.link(noise, node);
+    g.sink(node);
+    long subnormals = 0;
+    g.observer = [&](const double* block, int length) {
+        for (int i = 0; block != nullptr && i < length; ++i)
+            subnormals += std::fpclassify(block[i]) == FP_SUBNORMAL;
+    };
+    g.run(x, 512, 0, static_cast<int>(x[0].size()), false);
+    EXPECT_EQ(subnormals, 0);
+    ASSERT_EQ(module()->getStageCount(), 2);
+    for (int j = 0; j < 2; ++j) {
+        const auto& st = *reinterpret_cast<const CDCDAWBiquadState*>(module()->stageStateForTests(j));
+        for (double v : { st.w1, st.w2, st.o1, st.o2 })
+            EXPECT_NE(std::fpclassify(v), FP_SUBNORMAL) << j;
+    }
+}
+
+} // namespace
+} // namespace lumo
