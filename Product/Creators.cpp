@@ -10,6 +10,8 @@
 #include "CAudioFilterMagnusGen.h"
 #include "CAudioFilterRBJGen.h"
 #include "CAudioFilterSerialGen.h"
+#include "CAudioInterfaceBase.h"
+#include "CAudioInterfaceClient.h"
 #include "CAudioParamAllocDef.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamConverterBW.h"
@@ -29,6 +31,7 @@
 #include "CAudioProcessBypassStateDef.h"
 #include "CAudioProcessDef.h"
 #include "CAudioProcessLinkDef.h"
+#include "CAudioVizCollector.h"
 #include "CBrushSetObject.h"
 #include "CDynamicColor.h"
 #include "CDynamicPalette.h"
@@ -47,6 +50,7 @@
 #include "CViewColorSlot.h"
 #include "CViewCommand.h"
 #include "CViewState.h"
+#include "CVizExchange.h"
 #include "CWindowSharedData.h"
 
 namespace lumo {
@@ -70,6 +74,8 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"audio:fltgen-rbj", &CAudioFilterRBJGen::create, &CObject::registerHandlers},
     {"audio:fltgen-serial", &CAudioFilterSerialGen::create, &CObject::registerHandlers},
     {"audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create, &CObject::registerHandlers},
+    {"audio:interface-base", &CAudioInterfaceBase::create, &CAudioInterfaceBase::registerHandlers},
+    {"audio:interface-client", &CAudioInterfaceClient::create, &CAudioInterfaceClient::registerHandlers},
     {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},
     {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::registerHandlers},
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::registerHandlers},
@@ -81,6 +87,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create, &CObject::registerHandlers},
     {"audio:process-def", &CAudioProcessDef::create, &CObject::registerHandlers},
     {"audio:process-link", &CAudioProcessLinkDef::create, &CObject::registerHandlers},
+    {"audio:viz-collector", &CAudioVizCollector::create, &CObject::registerHandlers},
     {"brushset", &CBrushSetObject::create, &CBrushSetObject::registerHandlers},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::registerHandlers},
     {"core:object", &CObject::create, &CObject::registerHandlers},
@@ -105,6 +112,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:view-color-slot", &CViewColorSlot::create, &CViewColorSlot::registerHandlers},
     {"ui:view-command", &CViewCommand::create, &CObject::registerHandlers},
     {"ui:view-state", &CViewState::create, &CObject::registerHandlers},
+    {"ui:viz-exchange", &CVizExchange::create, &CVizExchange::registerHandlers},
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"", nullptr, nullptr},
 };
