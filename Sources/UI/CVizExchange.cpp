@@ -72,7 +72,9 @@ long CVizExchange::attrFPS(CAttribute& attr)
         timeout = DefaultTimeout;
     else if (timeout > MaxTimeout)
         timeout = MaxTimeout;
-    idleTickLimit = static_cast<int32_t>(std::ceil(timeout * fps));
+    // The attribute text's decimal conversion may land a hair above the product, which would
+    // round a whole 0.6 x 40 up to 25.
+    idleTickLimit = static_cast<int32_t>(std::ceil(timeout * fps - 1e-9));
     if (timer != nullptr)
         return timer->setAttribute(Fps, fps, true);
     CAttributeMap createAttrs;
