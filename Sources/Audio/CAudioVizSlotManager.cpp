@@ -125,9 +125,11 @@ void CAudioVizSlotManager::releaseExportSlot(int slot, int collectorId)
         found->owner = -1;
         found->data.reset();
     }
+    // The serial moves on every release, also when the owner's name was not the one shown: a
+    // collector whose claim failed retries only when the serial moves.
     CSyncKeeper keeper(managerLock);
-    if (removeEntry(*found, collectorId))
-        ++changeSerial;
+    removeEntry(*found, collectorId);
+    ++changeSerial;
 }
 
 bool CAudioVizSlotManager::removeEntry(CAudioVizSlot& slot, int collectorId)

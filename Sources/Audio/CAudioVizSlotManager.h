@@ -102,8 +102,8 @@ public:
     // The slot when it was free and now belongs to collectorId; null when another owns it or
     // the index names no slot.
     CAudioVizSlot* acquireExportSlot(int slot, int collectorId);
-    // Frees a slot the collector owns, with its data, then removes the collector's name entry.
-    // The data lock is released before the manager lock is taken.
+    // Frees a slot the collector owns, with its data, then removes the collector's name entry and
+    // raises the serial. The data lock is released before the manager lock is taken.
     void releaseExportSlot(int slot, int collectorId);
     // A pending listener change of a slot's source (+1 / -1); an entry reaching 0 goes.
     void attachViz(int slot, const CString& name);
