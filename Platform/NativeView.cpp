@@ -157,6 +157,12 @@ void NativeView::display()
         if (!inside.isEmpty())
             draw(inside);
     }
+    // The list's room goes back when drawing recorded nothing new, so that a steady cycle of
+    // invalidating and drawing allocates nothing.
+    if (invalid_.empty()) {
+        pending.clear();
+        invalid_.swap(pending);
+    }
     // Drawing may change the tree: walk a copy, skipping views that left it meanwhile.
     const std::vector<std::shared_ptr<NativeView>> children = subviews_;
     for (const auto& child : children)

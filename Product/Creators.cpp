@@ -36,11 +36,33 @@
 #include "CDynamicColor.h"
 #include "CDynamicPalette.h"
 #include "CFontObject.h"
+#include "CFrame.h"
+#include "CGradientBase.h"
 #include "CImageSetObject.h"
 #include "CIntervalTimer.h"
+#include "CModAbsDef.h"
+#include "CModBankedConvolverDef.h"
+#include "CModBypassDef.h"
+#include "CModDenormNoiseDef.h"
+#include "CModDualMonoDef.h"
+#include "CModFilterIIRDef.h"
+#include "CModForceMonoDef.h"
+#include "CModGainDef.h"
+#include "CModMeterDef.h"
+#include "CModMixDef.h"
+#include "CModMultDef.h"
+#include "CModNodeDef.h"
+#include "CModOSReverbDef.h"
+#include "CModOutputDef.h"
+#include "CModREZuzeDef.h"
+#include "CModRouterDef.h"
+#include "CModSpectrumDef.h"
+#include "CModTransCompDef.h"
+#include "CModVizUvezDef.h"
 #include "CObject.h"
 #include "CParamInterfaceUni.h"
 #include "CSharedAttribute.h"
+#include "CSpotlightBase.h"
 #include "CStdEventBridge.h"
 #include "CTimer.h"
 #include "CUpdateTimer.h"
@@ -51,6 +73,8 @@
 #include "CViewCommand.h"
 #include "CViewState.h"
 #include "CVizExchange.h"
+#include "CWinDrag.h"
+#include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 
 namespace lumo {
@@ -76,6 +100,25 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create, &CObject::registerHandlers},
     {"audio:interface-base", &CAudioInterfaceBase::create, &CAudioInterfaceBase::registerHandlers},
     {"audio:interface-client", &CAudioInterfaceClient::create, &CAudioInterfaceClient::registerHandlers},
+    {"audio:modAbs", &CModAbs_create, &CModAbs_registerHandlers},
+    {"audio:modBankedConvolver", &CModBankedConvolver_create, &CModBankedConvolver_registerHandlers},
+    {"audio:modBypass", &CModBypass_create, &CModBypass_registerHandlers},
+    {"audio:modDenormNoise", &CModDenormNoise_create, &CModDenormNoise_registerHandlers},
+    {"audio:modDualMono", &CModDualMono_create, &CModDualMono_registerHandlers},
+    {"audio:modFilterIIR", &CModFilterIIR_create, &CModFilterIIR_registerHandlers},
+    {"audio:modForceMono", &CModForceMono_create, &CModForceMono_registerHandlers},
+    {"audio:modGain", &CModGain_create, &CModGain_registerHandlers},
+    {"audio:modMeter", &CModMeter_create, &CModMeter_registerHandlers},
+    {"audio:modMix", &CModMix_create, &CModMix_registerHandlers},
+    {"audio:modMult", &CModMult_create, &CModMult_registerHandlers},
+    {"audio:modNode", &CModNode_create, &CModNode_registerHandlers},
+    {"audio:modOSReverb", &CModOSReverb_create, &CModOSReverb_registerHandlers},
+    {"audio:modOutput", &CModOutput_create, &CModOutput_registerHandlers},
+    {"audio:modREZuze", &CModREZuze_create, &CModREZuze_registerHandlers},
+    {"audio:modRouter", &CModRouter_create, &CModRouter_registerHandlers},
+    {"audio:modSpectrum", &CModSpectrum_create, &CModSpectrum_registerHandlers},
+    {"audio:modTransComp", &CModTransComp_create, &CModTransComp_registerHandlers},
+    {"audio:modVizUvez", &CModVizUvez_create, &CModVizUvez_registerHandlers},
     {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},
     {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::registerHandlers},
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::registerHandlers},
@@ -100,8 +143,12 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
      &CParamInterfaceClientConnectorUni::registerHandlers},
     {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", &CDynamicPalette::create, &CDynamicPalette::registerHandlers},
+    {"ui:frame", &CFrame::create, &CView::registerHandlers},
+    {"ui:gradient-base", &CGradientBase::create, &CView::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
+    {"ui:shadow", &CFrame::create, &CView::registerHandlers},
+    {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
@@ -113,6 +160,8 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:view-command", &CViewCommand::create, &CObject::registerHandlers},
     {"ui:view-state", &CViewState::create, &CObject::registerHandlers},
     {"ui:viz-exchange", &CVizExchange::create, &CVizExchange::registerHandlers},
+    {"ui:window-drag", &CWinDrag::create, &CView::registerHandlers},
+    {"ui:window-renderer", &CWindowRenderer::create, &CWindowRenderer::registerHandlers},
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"", nullptr, nullptr},
 };

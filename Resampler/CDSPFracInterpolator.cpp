@@ -87,19 +87,24 @@ struct CFracInterpolatorKernel {
     // and the samples held. The second evaluates the outputs W at a time: the spline taps and
     // their products are computed W taps at a time for one output, then the products of the
     // W outputs are transposed so that each lane of the sum holds one output, which adds its
-    // products in tap order from 0.0, exactly as one scalar sum would.
+    // products in tap order from 0.0, exactly as one scalar sum would. Two taps left over
+    // (18 taps in vectors of 4 or 8) are computed as a pair per output instead.
     template<int W>
     Q4S_SIMD_INLINE static int produce(CInterp& s, double* out)
     {
         using Vd = simd::Vd<W>;
         using Vi = typename simd::CVec<W>::I32;
         constexpr int Stretch = 64; // positions found per first pass
-        constexpr int TapVecs = (FilterLen + W - 1) / W;
+        // Two taps left over after the whole vectors are evaluated as a pair per output and
+        // regrouped into two vectors of W outputs: cheaper than a vector mostly of padding
+        // and its transpose. Other remainders take one padded vector.
+        constexpr int PairTail = FilterLen % W == 2 ? 2 : 0;
+        constexpr int TapVecs = (FilterLen - PairTail + W - 1) / W;
         constexpr int RowLen = FilterLen * 3;
         constexpr int RingMask = CInterp::RingLen - 1;
         static_assert(Stretch % W == 0);
         static_assert(TapVecs * W - FilterLen <= CInterp::PlanarPadding);
-        static_assert(CInterp::RingLen - 1 + TapVecs * W <= 2 * CInterp::RingLen);
+        static_assert(TapVecs * W - 1 <= CInterp::RingTail);
 
         // The position state in locals for the loop, stored back at the end.
         int heldCount = s.heldCount;
@@ -183,10 +188,28 @@ struct CFracInterpolatorKernel {
                     simd::transpose<W>(prod);
                     #pragma GCC unroll 8
                     for (int j = 0; j < W; j++) {
-                        if (t * W + j < FilterLen) {
+                        if (t * W + j < FilterLen - PairTail) {
                             sum = sum + prod[j];
                         }
                     }
+                }
+                if constexpr (PairTail != 0) {
+                    constexpr int First = FilterLen - 2;
+                    simd::V2 pair[W];
+                    #pragma GCC unroll 8
+                    for (int k = 0; k < W; k++) {
+                        const double* f = CInterp::FilterBankPlanar + rowAt[b + k] + First;
+                        const simd::V2 x = simd::broadcast<2>(xAt[b + k]);
+                        const simd::V2 c0 = simd::load<2>(f);
+                        const simd::V2 c1 = simd::load<2>(f + FilterLen);
+                        const simd::V2 c2 = simd::load<2>(f + 2 * FilterLen);
+                        pair[k] = (c0 + (c1 + c2 * x) * x) * simd::load<2>(ring + readAt[b + k] + First);
+                    }
+                    Vd first;
+                    Vd second;
+                    simd::unzipPairs<W>(pair, first, second);
+                    sum = sum + first;
+                    sum = sum + second;
                 }
                 if (b + W <= found) {
                     simd::store<W>(out + produced + b, sum);
@@ -250,7 +273,7 @@ void CDSPFracInterpolator<FilterLen, FilterFracs>::clear()
 {
     heldCount = 0;
     writePos = 0;
-    readPos = RingLen - HistoryTaps; // 248: eight zeros of history before the first input
+    readPos = RingLen - HistoryTaps; // eight zeros of history before the first input
     for (int i = readPos; i < RingLen; i++) {
         ringBuf[i] = 0.0;
     }
@@ -275,7 +298,10 @@ int CDSPFracInterpolator<FilterLen, FilterFracs>::process(double* ip, int l, dou
             c = MaxHeld - heldCount;
         }
         std::memcpy(ringBuf + writePos, ip, sizeof(double) * c);
-        std::memcpy(ringBuf + writePos + RingLen, ip, sizeof(double) * c);
+        if (writePos < RingTail) {
+            const int t = c < RingTail - writePos ? c : RingTail - writePos;
+            std::memcpy(ringBuf + writePos + RingLen, ip, sizeof(double) * t);
+        }
         ip += c;
         writePos = (writePos + c) & (RingLen - 1);
         heldCount += c;

@@ -10,9 +10,15 @@ namespace q4s {
 template<int FilterLen, int FilterFracs>
 class CDSPFracInterpolator : public CDSPProcessor {
 public:
-    static constexpr int RingLen = 256;
+    // A ring of four input blocks' worth (after a doubling stage), so that a block is taken
+    // in one or two passes of the output loop rather than in many short ones, whose ends
+    // leave vector lanes idle.
+    static constexpr int RingLen = 1024;
+    // The ring's first RingTail entries are repeated after its end, so that any window
+    // (and the vector reads that run past its last tap) is contiguous.
+    static constexpr int RingTail = 32;
     static constexpr int BankPositions = FilterFracs + 8;
-    static constexpr int MaxHeld = RingLen - FilterLen / 2 + 1; // 248 for 18 taps
+    static constexpr int MaxHeld = RingLen - FilterLen / 2 + 1; // 1016 for 18 taps
     static constexpr int HistoryTaps = FilterLen / 2 - 1;        // taps before the centre
 
     // Bank position i, tap j: spline coefficients (c0, c1, c2) at [(i * FilterLen + j) * 3].
@@ -45,7 +51,7 @@ private:
     template<int, int>
     friend struct CFracInterpolatorKernel;
 
-    double ringBuf[RingLen * 2];
+    double ringBuf[RingLen + RingTail];
     double srcRate;
     double dstRate;
     double startOffset;

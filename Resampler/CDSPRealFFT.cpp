@@ -14,6 +14,11 @@ CDSPRealFFT::CDSPRealFFT(int aOrder)
         bitrevWork[0] = 0; // the first transform builds the tables
     }
     trigTable.alloc(len / 2 > 0 ? len / 2 : 1);
+    // Laid out here, when the object is made (never on the audio thread), for every use.
+    const int passLen = ooura_fft::passTableLen(len);
+    if (passLen > 0 && passTable.alloc(passLen)) {
+        ooura_fft::makePassTable(len, passTable);
+    }
 }
 
 CDSPRealFFT::~CDSPRealFFT()
@@ -31,12 +36,12 @@ CDSPRealFFT::~CDSPRealFFT()
 
 void CDSPRealFFT::forward(double* p)
 {
-    ooura_fft::rdft(len, 1, p, bitrevWork, trigTable);
+    ooura_fft::rdft(len, 1, p, bitrevWork, trigTable, passTable.get());
 }
 
 void CDSPRealFFT::inverse(double* p)
 {
-    ooura_fft::rdft(len, -1, p, bitrevWork, trigTable);
+    ooura_fft::rdft(len, -1, p, bitrevWork, trigTable, passTable.get());
 }
 
 } // namespace q4s

@@ -3,6 +3,7 @@
 // Objects are shared between users through q4s::CDSPRealFFTKeeper.
 #include "CFixedBuffer.h"
 #include "CStdClassAllocator.h"
+#include "ooura_fft.h"
 
 namespace q4s {
 
@@ -15,7 +16,11 @@ public:
     CDSPRealFFT& operator=(const CDSPRealFFT&) = delete;
 
     // False when the work tables could not be allocated.
-    bool isValid() const { return bitrevWork.get() != nullptr && trigTable.get() != nullptr; }
+    bool isValid() const
+    {
+        return bitrevWork.get() != nullptr && trigTable.get() != nullptr
+            && (passTable.get() != nullptr || ooura_fft::passTableLen(len) == 0);
+    }
 
     // In-place transforms of len values (packing of ooura_fft::rdft); the inverse is
     // unscaled, invScale makes it exact.
@@ -28,6 +33,8 @@ public:
     CDSPRealFFT* nextFree = nullptr;
     CFixedBuffer<int> bitrevWork;
     CFixedBuffer<double> trigTable;
+    // The butterfly passes' twiddles, pass by pass (ooura_fft::makePassTable).
+    CFixedBuffer<double> passTable;
 };
 
 } // namespace q4s

@@ -162,6 +162,28 @@ Q4S_SIMD_INLINE Vd<W> loadPairs(const double* p, int step)
     }
 }
 
+// W pairs (a0, b0), (a1, b1), ... regrouped as (a0, a1, ...) and (b0, b1, ...). Moves values only.
+template<int W>
+Q4S_SIMD_INLINE void unzipPairs(const V2* pairs, Vd<W>& a, Vd<W>& b)
+{
+    static_assert(W == 4 || W == 8);
+    typedef double V4 __attribute__((vector_size(32)));
+    V4 quads[W / 2];
+    #pragma GCC unroll 4
+    for (int i = 0; i < W / 2; i++) {
+        quads[i] = __builtin_shufflevector(pairs[2 * i], pairs[2 * i + 1], 0, 1, 2, 3);
+    }
+    if constexpr (W == 4) {
+        a = __builtin_shufflevector(quads[0], quads[1], 0, 2, 4, 6);
+        b = __builtin_shufflevector(quads[0], quads[1], 1, 3, 5, 7);
+    } else {
+        const Vd<8> lo = __builtin_shufflevector(quads[0], quads[1], 0, 1, 2, 3, 4, 5, 6, 7);
+        const Vd<8> hi = __builtin_shufflevector(quads[2], quads[3], 0, 1, 2, 3, 4, 5, 6, 7);
+        a = __builtin_shufflevector(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14);
+        b = __builtin_shufflevector(lo, hi, 1, 3, 5, 7, 9, 11, 13, 15);
+    }
+}
+
 // One butterfly of the transpose: rows r and r + B (r without bit B) trade their lanes with
 // bit B set for their partner's lanes without it.
 template<int W, int B, int... Lane>

@@ -4,6 +4,7 @@
 #include "SimdVec.h"
 
 #include <cmath>
+#include <vector>
 
 // The length-n real transform runs as one complex transform of n/2 points over the
 // interleaved even and odd samples, followed (forward) or preceded (inverse) by the
@@ -91,12 +92,34 @@ Q4S_SIMD_INLINE void reverseBlock(const simd::Vd<4>* from, simd::Vd<4>* to)
     to[7] = highHalves(from[3], from[7]);
 }
 
+// The first two radix-2 passes (see firstRadix4Pass below) on one group of four values held
+// as (z0, z1) and (z2, z3): the same operations on the same values, in vectors of two.
+template<int Sign>
+Q4S_SIMD_INLINE void radix4Group(simd::Vd<4>& lo, simd::Vd<4>& hi)
+{
+    using V4 = simd::Vd<4>;
+    const V4 u = __builtin_shufflevector(lo, hi, 0, 1, 4, 5); // (z0, z2)
+    const V4 v = __builtin_shufflevector(lo, hi, 2, 3, 6, 7); // (z1, z3)
+    const V4 sums = u + v;                                    // (a, c)
+    const V4 diffs = u - v;                                   // (b, d)
+    // d times -i (forward) or +i (inverse), in the upper half
+    const V4 turned = Sign < 0 ? simd::negateOdd<4>(simd::swapPairs<4>(diffs))
+                               : simd::negateEven<4>(simd::swapPairs<4>(diffs));
+    const V4 first = __builtin_shufflevector(sums, diffs, 0, 1, 4, 5);   // (a, b)
+    const V4 second = __builtin_shufflevector(sums, turned, 2, 3, 6, 7); // (c, e)
+    lo = first + second;
+    hi = first - second;
+}
+
 // Swaps every complex value with the one at its bit-reversed index. An index is taken as
 // (hi, mid, lo) with two-bit hi and lo; its reversal is (rev lo, rev mid, rev hi), so the
 // sixteen values of block mid trade places with those of block rev(mid) without a test,
 // and a self-reversed block is permuted in place.
-template<int W>
-Q4S_SIMD_INLINE void bitReverse(double* z, int m)
+// Where whole blocks are moved in vectors (W >= 4, m >= 16), every group of four values is
+// complete in registers before it is stored, so the first two radix-2 passes are done there
+// too (Sign is the transform's): true when they were.
+template<int W, int Sign>
+Q4S_SIMD_INLINE bool bitReverse(double* z, int m)
 {
     const int bits = __builtin_ctz(static_cast<unsigned>(m));
     if (bits < 4) {
@@ -108,7 +131,7 @@ Q4S_SIMD_INLINE void bitReverse(double* z, int m)
                 j = nextReversed(i, j, bits);
             }
         }
-        return;
+        return false;
     }
     static constexpr int Rev2[4] = {0, 2, 1, 3};
     const int midBits = bits - 4;
@@ -133,6 +156,11 @@ Q4S_SIMD_INLINE void bitReverse(double* z, int m)
                 V4 rb[8];
                 reverseBlock(a, ra);
                 reverseBlock(b, rb);
+                #pragma GCC unroll 4
+                for (int hi = 0; hi < 4; hi++) {
+                    radix4Group<Sign>(ra[2 * hi], ra[2 * hi + 1]);
+                    radix4Group<Sign>(rb[2 * hi], rb[2 * hi + 1]);
+                }
                 // A self-reversed block (bi == bj) gets its own values permuted.
                 #pragma GCC unroll 4
                 for (int hi = 0; hi < 4; hi++) {
@@ -157,6 +185,7 @@ Q4S_SIMD_INLINE void bitReverse(double* z, int m)
             rmid = nextReversed(mid, rmid, midBits);
         }
     }
+    return W >= 4;
 }
 
 // The first two radix-2 passes merged: their twiddles are 1 and -+i only.
@@ -184,18 +213,30 @@ Q4S_SIMD_INLINE void firstRadix4Pass(double* z, int m)
     }
 }
 
+// Where the twiddles of the pass with half-span h (4, 8, ... m/2) start in a pass table.
+constexpr int passTableOffset(int h)
+{
+    return 2 * (h - 4);
+}
+
 // Twiddles of butterflies j ... j + W/2 - 1 of a pass with half-span h: wr holds each
 // cosine twice, wim each sine (negated for the forward transform) as (-wi, wi), ready for
 // the complex product. Angle 2*pi*j/(2h) is table index t = j*tStep of the quarter-wave
 // table; t >= n/4 reads the table at t - n/4 with the roles of cosine and sine exchanged.
 template<int W, int Sign>
-Q4S_SIMD_INLINE void passTwiddles(const double* w, int j, int h, int tStep, simd::Vd<W>& wr, simd::Vd<W>& wim)
+Q4S_SIMD_INLINE void passTwiddles(const double* w, const double* passes, int j, int h, int tStep, simd::Vd<W>& wr,
+    simd::Vd<W>& wim)
 {
     using Vd = simd::Vd<W>;
     constexpr int V = W / 2;
     Vd c;
     Vd s;
-    if (j + V <= h / 2) {
+    if (passes != nullptr) {
+        // The same values, laid out pass by pass: one load.
+        const Vd t = simd::load<W>(passes + passTableOffset(h) + 2 * j);
+        c = simd::dupEven<W>(t);
+        s = simd::dupOdd<W>(t);
+    } else if (j + V <= h / 2) {
         const Vd t = simd::loadPairs<W>(w + 2 * j * tStep, 2 * tStep);
         c = simd::dupEven<W>(t);
         s = simd::dupOdd<W>(t);
@@ -233,11 +274,60 @@ Q4S_SIMD_INLINE void butterfly(simd::Vd<W>& p, simd::Vd<W>& q, const simd::Vd<W>
 // together on four values held in registers: the same butterflies on the same values as
 // one pass after the other, with half the loads and stores.
 template<int W, int Sign>
-Q4S_SIMD_INLINE void radix2Passes(double* z, int m, const double* w)
+Q4S_SIMD_INLINE void radix2Passes(double* z, int m, const double* w, const double* passes)
 {
     using Vd = simd::Vd<W>;
     constexpr int V = W / 2;
     int h = 4;
+    if constexpr (W == 8) {
+        // With 32 vector registers, three passes run together on eight values (and seven
+        // twiddles) held in registers: a third of the sweeps over the array.
+        for (; 8 * h <= m; h <<= 3) {
+            const int tStep = m / h;
+            for (int j = 0; j < h; j += V) {
+                Vd wr1;
+                Vd wim1;
+                Vd wr2[2];
+                Vd wim2[2];
+                Vd wr3[4];
+                Vd wim3[4];
+                passTwiddles<W, Sign>(w, passes, j, h, tStep, wr1, wim1);
+                #pragma GCC unroll 2
+                for (int i = 0; i < 2; i++) {
+                    passTwiddles<W, Sign>(w, passes, j + i * h, 2 * h, tStep / 2, wr2[i], wim2[i]);
+                }
+                #pragma GCC unroll 4
+                for (int i = 0; i < 4; i++) {
+                    passTwiddles<W, Sign>(w, passes, j + i * h, 4 * h, tStep / 4, wr3[i], wim3[i]);
+                }
+                for (int k = j; k < m; k += 8 * h) {
+                    double* p = z + 2 * k;
+                    Vd x[8];
+                    #pragma GCC unroll 8
+                    for (int i = 0; i < 8; i++) {
+                        x[i] = simd::load<W>(p + 2 * i * h);
+                    }
+                    #pragma GCC unroll 4
+                    for (int i = 0; i < 8; i += 2) {
+                        butterfly<W>(x[i], x[i + 1], wr1, wim1);
+                    }
+                    #pragma GCC unroll 4
+                    for (int i = 0; i < 4; i++) {
+                        const int a = (i & 1) | ((i & 2) << 1); // 0, 1, 4, 5
+                        butterfly<W>(x[a], x[a + 2], wr2[i & 1], wim2[i & 1]);
+                    }
+                    #pragma GCC unroll 4
+                    for (int i = 0; i < 4; i++) {
+                        butterfly<W>(x[i], x[i + 4], wr3[i], wim3[i]);
+                    }
+                    #pragma GCC unroll 8
+                    for (int i = 0; i < 8; i++) {
+                        simd::store<W>(p + 2 * i * h, x[i]);
+                    }
+                }
+            }
+        }
+    }
     for (; 2 * h < m; h <<= 2) {
         const int tStep = m / h; // angle 2*pi*j/(2h) = 2*pi*j*(m/h)/n
         for (int j = 0; j < h; j += V) {
@@ -247,9 +337,9 @@ Q4S_SIMD_INLINE void radix2Passes(double* z, int m, const double* w)
             Vd wim2;
             Vd wr3;
             Vd wim3;
-            passTwiddles<W, Sign>(w, j, h, tStep, wr1, wim1);
-            passTwiddles<W, Sign>(w, j, 2 * h, tStep / 2, wr2, wim2);
-            passTwiddles<W, Sign>(w, j + h, 2 * h, tStep / 2, wr3, wim3);
+            passTwiddles<W, Sign>(w, passes, j, h, tStep, wr1, wim1);
+            passTwiddles<W, Sign>(w, passes, j, 2 * h, tStep / 2, wr2, wim2);
+            passTwiddles<W, Sign>(w, passes, j + h, 2 * h, tStep / 2, wr3, wim3);
             for (int k = j; k < m; k += 4 * h) {
                 double* p = z + 2 * k;
                 Vd x0 = simd::load<W>(p);
@@ -273,7 +363,7 @@ Q4S_SIMD_INLINE void radix2Passes(double* z, int m, const double* w)
         for (int j = 0; j < h; j += V) {
             Vd wr;
             Vd wim;
-            passTwiddles<W, Sign>(w, j, h, tStep, wr, wim);
+            passTwiddles<W, Sign>(w, passes, j, h, tStep, wr, wim);
             for (int k = j; k < m; k += 2 * h) {
                 double* p = z + 2 * k;
                 Vd x0 = simd::load<W>(p);
@@ -289,12 +379,12 @@ Q4S_SIMD_INLINE void radix2Passes(double* z, int m, const double* w)
 // In-place complex transform of m points (interleaved re, im), unnormalised;
 // sign -1 uses e^(-i...), sign +1 uses e^(+i...). n = 2m is the table's length.
 template<int W>
-Q4S_SIMD_INLINE void complexTransformOf(double* z, int m, int sign, const double* w)
+Q4S_SIMD_INLINE void complexTransformOf(double* z, int m, int sign, const double* w, const double* passes)
 {
     if (m < 2) {
         return;
     }
-    bitReverse<W>(z, m);
+    const bool firstPassesDone = sign < 0 ? bitReverse<W, -1>(z, m) : bitReverse<W, 1>(z, m);
     if (m < 4) {
         // A single radix-2 butterfly, twiddle index 0.
         double c;
@@ -310,11 +400,15 @@ Q4S_SIMD_INLINE void complexTransformOf(double* z, int m, int sign, const double
         return;
     }
     if (sign < 0) {
-        firstRadix4Pass<-1>(z, m);
-        radix2Passes<W, -1>(z, m, w);
+        if (!firstPassesDone) {
+            firstRadix4Pass<-1>(z, m);
+        }
+        radix2Passes<W, -1>(z, m, w, passes);
     } else {
-        firstRadix4Pass<1>(z, m);
-        radix2Passes<W, 1>(z, m, w);
+        if (!firstPassesDone) {
+            firstRadix4Pass<1>(z, m);
+        }
+        radix2Passes<W, 1>(z, m, w, passes);
     }
 }
 
@@ -414,11 +508,11 @@ Q4S_SIMD_INLINE void inverseSplit(double* a, int m, const double* w)
 // The real transform at one width: one complex transform of n/2 points over the
 // interleaved even and odd samples, after (forward) or before (inverse) the split step.
 template<int W>
-Q4S_SIMD_INLINE void rdftOf(int n, int isgn, double* a, const double* w)
+Q4S_SIMD_INLINE void rdftOf(int n, int isgn, double* a, const double* w, const double* passes)
 {
     const int m = n >> 1;
     if (isgn >= 0) {
-        complexTransformOf<W>(a, m, -1, w);
+        complexTransformOf<W>(a, m, -1, w, passes);
         const double z0r = a[0];
         const double z0i = a[1];
         a[0] = z0r + z0i;
@@ -430,28 +524,28 @@ Q4S_SIMD_INLINE void rdftOf(int n, int isgn, double* a, const double* w)
         a[0] = 0.5 * (x0 + xm);
         a[1] = 0.5 * (x0 - xm);
         inverseSplit<W>(a, m, w);
-        complexTransformOf<W>(a, m, 1, w);
+        complexTransformOf<W>(a, m, 1, w, passes);
     }
 }
 
-void rdftSse2(int n, int isgn, double* a, const double* w)
+void rdftSse2(int n, int isgn, double* a, const double* w, const double* passes)
 {
-    rdftOf<2>(n, isgn, a, w);
+    rdftOf<2>(n, isgn, a, w, passes);
 }
 
-[[gnu::target("avx2")]] void rdftAvx2(int n, int isgn, double* a, const double* w)
+[[gnu::target("avx2")]] void rdftAvx2(int n, int isgn, double* a, const double* w, const double* passes)
 {
-    rdftOf<4>(n, isgn, a, w);
+    rdftOf<4>(n, isgn, a, w, passes);
 }
 
-[[gnu::target("avx512f")]] void rdftAvx512(int n, int isgn, double* a, const double* w)
+[[gnu::target("avx512f")]] void rdftAvx512(int n, int isgn, double* a, const double* w, const double* passes)
 {
-    rdftOf<8>(n, isgn, a, w);
+    rdftOf<8>(n, isgn, a, w, passes);
 }
 
 } // namespace
 
-void rdft(int n, int isgn, double* a, int* ip, double* w)
+void rdft(int n, int isgn, double* a, int* ip, double* w, const double* passes)
 {
     if (n < 2) {
         return;
@@ -459,7 +553,33 @@ void rdft(int n, int isgn, double* a, int* ip, double* w)
     if (ip[0] != n) {
         makeTable(n, ip, w);
     }
-    simdKernel(rdftSse2, rdftAvx2, rdftAvx512)(n, isgn, a, w);
+    simdKernel(rdftSse2, rdftAvx2, rdftAvx512)(n, isgn, a, w, passes);
+}
+
+int passTableLen(int n)
+{
+    const int m = n >> 1;
+    return m >= 8 ? passTableOffset(m / 2) + m : 0;
+}
+
+void makePassTable(int n, double* passes)
+{
+    const int m = n >> 1;
+    if (m < 8) {
+        return;
+    }
+    // The quarter-wave table of the transform itself, so that every value is the one the
+    // butterflies would otherwise read from it.
+    std::vector<double> w(static_cast<std::size_t>(n / 2));
+    int ip[2];
+    makeTable(n, ip, w.data());
+    for (int h = 4; h < m; h <<= 1) {
+        const int tStep = m / h;
+        double* t = passes + passTableOffset(h);
+        for (int j = 0; j < h; j++) {
+            twiddle(w.data(), n >> 2, j * tStep, t[2 * j], t[2 * j + 1]);
+        }
+    }
 }
 
 } // namespace q4s::ooura_fft

@@ -10,6 +10,14 @@
 
 namespace q4s::ooura_fft {
 
-void rdft(int n, int isgn, double* a, int* ip, double* w);
+// passes, when given, holds the twiddles of every butterfly pass laid out pass by pass (made
+// once by makePassTable): the same values, read with fewer loads. The result is the same bit
+// for bit with or without it.
+void rdft(int n, int isgn, double* a, int* ip, double* w, const double* passes = nullptr);
+
+// The length in doubles of the pass table of a length-n transform (0 when it has no passes
+// to lay out), and its making.
+int passTableLen(int n);
+void makePassTable(int n, double* passes);
 
 } // namespace q4s::ooura_fft

@@ -1,14 +1,15 @@
 // The amplifier and metering kernels alone, per channel, on 512-sample blocks at 48 kHz: each
-// tube kernel, the transient compressor's gain computer (the product's gate, and the legacy
+// tube kernel, each saturation loop, the transient compressor's gain computer (the product's gate, and the legacy
 // detectors), one compressor update (its calibration run included), and each level meter kind.
 // The signal is a guitar-like level: noise shaped by a decaying envelope, repeated.
 //
 // Each run reports "time/sample". There is no library doing the same work to run beside them:
 // the figures are read against the budgets of the modules through the graph (tube 8 ns,
-// compressor 18 ns, meter 3 ns per channel-sample), which also carry the graph's own cost.
+// saturation 15 ns, compressor 18 ns, meter 3 ns per channel-sample), which also carry the graph's own cost.
 #include "CDSPModMeter.h"
 #include "CDSPModREZuze.h"
 #include "CDSPModTransComp.h"
+#include "CDSPModVizUvez.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,6 +71,31 @@ void BM_TubeKernel(benchmark::State& state, bool feedback, bool monitor)
 BENCHMARK_CAPTURE(BM_TubeKernel, highpass, false, false);
 BENCHMARK_CAPTURE(BM_TubeKernel, feedback, true, false);
 BENCHMARK_CAPTURE(BM_TubeKernel, monitor, false, true);
+
+// The "Medium" amp mode at the product's drive of 0 dB, with the detector solo given; the
+// multiplying input, when there is one, is a constant 1.
+void BM_SatKernel(benchmark::State& state, bool factor, bool solo)
+{
+    const double slots[CDSPModVizUvez::SlotCount] = { 1, 0.001, 0.58, 0.25197033045294004, 0.33, 10200, 300, 5150, 1,
+        solo ? 1.0 : 0.0, -0.41899967281898276 };
+    CDSPModVizUvez s;
+    s.applySlots(slots, Rate);
+    const std::vector<double> in = signal(1.0);
+    const std::vector<double> ones(BlockLength, 1.0);
+    std::vector<double> out(BlockLength);
+    size_t at = 0;
+    for (auto _ : state) {
+        s.process(in.data() + at, factor ? ones.data() : nullptr, out.data(), BlockLength);
+        at = (at + BlockLength) % in.size();
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    perSample(state);
+}
+BENCHMARK_CAPTURE(BM_SatKernel, plain, false, false);
+BENCHMARK_CAPTURE(BM_SatKernel, solo, false, true);
+BENCHMARK_CAPTURE(BM_SatKernel, factor, true, false);
+BENCHMARK_CAPTURE(BM_SatKernel, factor_solo, true, true);
 
 // threshold, ratio, knee, attack, release, auto-gain, outgain1, outgain2, feedback, gate, mode
 const double ProductGate[] = { -30, 0.05, 4, 0.0005, 0.2, 1, 1, 1, 1, 1, 0 };
@@ -181,6 +207,26 @@ void BM_TubeSilentTail(benchmark::State& state)
         [&] { return isSubnormal(k.getS1()) || isSubnormal(k.getS2()); });
 }
 BENCHMARK(BM_TubeSilentTail);
+
+void BM_SatSilentTail(benchmark::State& state)
+{
+    const double slots[CDSPModVizUvez::SlotCount] = { 1, 0.001, 0.58, 0.25197033045294004, 0.33, 10200, 300, 5150, 1, 0,
+        -0.41899967281898276 };
+    CDSPModVizUvez s;
+    s.applySlots(slots, Rate);
+    silentTail(
+        state, [&](const double* in, double* out) { s.process(in, nullptr, out, BlockLength); },
+        [&] {
+            bool subnormal = false;
+            for (int i = 0; i < 3; ++i) {
+                const auto& st = s.getStage(i);
+                for (double v : { st.a, st.b, st.p, st.q, st.r, st.o })
+                    subnormal = subnormal || isSubnormal(v);
+            }
+            return subnormal;
+        });
+}
+BENCHMARK(BM_SatSilentTail);
 
 void BM_TransCompSilentTail(benchmark::State& state)
 {

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <map>
+#if __has_include(<boost/container/small_vector.hpp>)
+#include <boost/container/small_vector.hpp>
+#define LUMO_BENCH_HAVE_SMALL_VECTOR 1
+#endif
 #include <numeric>
 #include <random>
 #include <string>
@@ -189,10 +193,11 @@ void BM_MapFindString_StdMap(benchmark::State& state)
 // loop; otherwise the ratio depends on how it happens to place the two in this file.
 //
 // CArray keeps its first items inline (32 bytes: 8 ints or 4 pointers); std::vector has no
-// inline storage and the standard library has no container with some to compare with. Up
-// to that count (the 3-item case) the CArray figure is its inline storage (no allocation
-// at all) against one allocation, not one way of appending against another: the label says
-// so. Beyond it both grow on the heap.
+// inline storage. Up to that count (the 3-item case) CArray against std::vector is inline
+// storage (no allocation at all) against one allocation, not one way of appending against
+// another: the label says so. The like-for-like reference there is boost's small_vector with
+// the same inline room (BM_ArrayAppend_SmallVector, built when boost is installed). Beyond
+// the inline count all of them grow on the heap.
 template<class Container, class Append>
 void appendItems(benchmark::State& state, Append append)
 {
@@ -213,7 +218,7 @@ void labelInline(benchmark::State& state)
 {
     using Storage = typename CArray<T>::Storage;
     if (state.range(0) <= Storage::InlineCount)
-        state.SetLabel("CArray inline, std::vector has no inline storage");
+        state.SetLabel("inline storage: CArray and small_vector have it, std::vector has none");
 }
 
 void BM_ArrayAppend_CArray(benchmark::State& state)
@@ -227,6 +232,15 @@ void BM_ArrayAppend_StdVector(benchmark::State& state)
     labelInline<int>(state);
     appendItems<std::vector<int>>(state, [](std::vector<int>& v, int i) { v.push_back(i); });
 }
+
+#ifdef LUMO_BENCH_HAVE_SMALL_VECTOR
+void BM_ArrayAppend_SmallVector(benchmark::State& state)
+{
+    labelInline<int>(state);
+    using SmallVector = boost::container::small_vector<int, CArray<int>::Storage::InlineCount>;
+    appendItems<SmallVector>(state, [](SmallVector& v, int i) { v.push_back(i); });
+}
+#endif
 
 void BM_ArrayAppendPointers_CArray(benchmark::State& state)
 {
@@ -252,5 +266,8 @@ BENCHMARK(BM_MapFindString_CMap)->Arg(64)->Arg(4096);
 BENCHMARK(BM_MapFindString_StdMap)->Arg(64)->Arg(4096);
 BENCHMARK(BM_ArrayAppend_CArray)->Arg(3)->Arg(16)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_ArrayAppend_StdVector)->Arg(3)->Arg(16)->Arg(1000)->Arg(100000);
+#ifdef LUMO_BENCH_HAVE_SMALL_VECTOR
+BENCHMARK(BM_ArrayAppend_SmallVector)->Arg(3)->Arg(16)->Arg(1000)->Arg(100000);
+#endif
 BENCHMARK(BM_ArrayAppendPointers_CArray)->Arg(1000);
 BENCHMARK(BM_ArrayAppendPointers_StdVector)->Arg(1000);

@@ -11,9 +11,14 @@
 //                       ours or below it: if anything, the reference is the better filter;
 //   lsr_best libsamplerate's best sinc converter, a lower reference (32-bit float interface).
 // Two forms each:
-//   oneshot  the whole minute in one call, creation included (q4s's filters are designed
-//            once per process and cached, soxr and libsamplerate design theirs on every
-//            creation);
+//   oneshot  the whole minute converted by one function, creation included (q4s's filters
+//            are designed once per process and cached, soxr and libsamplerate design theirs
+//            on every creation). q4s's oneshot and libsamplerate's src_simple are single
+//            calls. soxr is fed the minute in 4096-sample pieces and flushed, its fastest way:
+//            its own soxr_oneshot, given the whole minute in one call, holds the whole signal
+//            in buffers taken fresh from the system on every call, which makes it 2 to 15
+//            times slower and its time erratic (page faults), so it is listed apart as
+//            oneshotcall and is not the reference for the one-shot ratio;
 //   stream   the minute fed in 512-sample blocks, as a host does; creation is not timed.
 // Names read BM_<library>[_<setting>]_<rates>_<form>. Counters: input and output samples per
 // second and how many times faster than real time.
@@ -171,19 +176,19 @@ soxr_quality_spec_t soxrQuality(ESoxrSetting setting)
     return q;
 }
 
-void soxrOneshot(benchmark::State& state, double src, double dst, ESoxrSetting setting)
+// The one-shot forms: convert(signal, out, outLen, io, quality, runtime) resamples the whole
+// minute into out (room for outLen samples and more) and returns an error text or nullptr.
+template<class Convert>
+void soxrWhole(benchmark::State& state, double src, double dst, ESoxrSetting setting, Convert convert)
 {
     const std::vector<double> signal = makeSignal(src);
     const size_t outLen = outLenOf(signal.size(), src, dst);
-    std::vector<double> out(outLen);
+    std::vector<double> out(outLen + blockOutCap(src, dst));
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
     const soxr_quality_spec_t quality = soxrQuality(setting);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1); // one thread, like q4s
     for (auto _ : state) {
-        size_t done = 0;
-        const soxr_error_t err = soxr_oneshot(src, dst, 1, signal.data(), signal.size(), nullptr, out.data(),
-            outLen, &done, &io, &quality, &runtime);
-        if (err != nullptr) {
+        if (const char* err = convert(signal, out, outLen, io, quality, runtime); err != nullptr) {
             state.SkipWithError(err);
             break;
         }
@@ -191,6 +196,53 @@ void soxrOneshot(benchmark::State& state, double src, double dst, ESoxrSetting s
         benchmark::ClobberMemory();
     }
     setCounters(state, signal.size(), outLen);
+}
+
+// soxr_oneshot on the whole minute.
+void soxrOneshotCall(benchmark::State& state, double src, double dst, ESoxrSetting setting)
+{
+    soxrWhole(state, src, dst, setting,
+        [src, dst](const std::vector<double>& signal, std::vector<double>& out, size_t outLen,
+            const soxr_io_spec_t& io, const soxr_quality_spec_t& quality, const soxr_runtime_spec_t& runtime) {
+            size_t done = 0;
+            return soxr_oneshot(src, dst, 1, signal.data(), signal.size(), nullptr, out.data(), outLen, &done, &io,
+                &quality, &runtime);
+        });
+}
+
+// The whole minute through one resampler in pieces of OneshotPiece samples, then flushed.
+void soxrOneshot(benchmark::State& state, double src, double dst, ESoxrSetting setting)
+{
+    soxrWhole(state, src, dst, setting,
+        [src, dst](const std::vector<double>& signal, std::vector<double>& out, size_t outLen,
+            const soxr_io_spec_t& io, const soxr_quality_spec_t& quality,
+            const soxr_runtime_spec_t& runtime) -> const char* {
+            constexpr size_t OneshotPiece = 4096;
+            soxr_error_t err = nullptr;
+            soxr_t s = soxr_create(src, dst, 1, &err, &io, &quality, &runtime);
+            size_t produced = 0;
+            for (size_t pos = 0; err == nullptr && pos < signal.size(); pos += OneshotPiece) {
+                const size_t len = std::min(OneshotPiece, signal.size() - pos);
+                size_t used = 0;
+                size_t done = 0;
+                err = soxr_process(s, signal.data() + pos, len, &used, out.data() + produced, out.size() - produced,
+                    &done);
+                produced += done;
+                if (err == nullptr && used != len) {
+                    err = "soxr kept part of a piece back";
+                }
+            }
+            while (err == nullptr && produced < outLen) {
+                size_t done = 0;
+                err = soxr_process(s, nullptr, 0, nullptr, out.data() + produced, outLen - produced, &done);
+                produced += done;
+                if (done == 0) {
+                    break;
+                }
+            }
+            soxr_delete(s);
+            return err;
+        });
 }
 
 void soxrStream(benchmark::State& state, double src, double dst, ESoxrSetting setting)
@@ -332,6 +384,10 @@ const bool Registered = [] {
         for (const CRates& r : Rates) {
             add(std::string("soxr_") + label + "_" + r.name + "_stream",
                 [r, setting](benchmark::State& s) { soxrStream(s, r.src, r.dst, setting); });
+        }
+        for (const CRates& r : Rates) {
+            add(std::string("soxr_") + label + "_" + r.name + "_oneshotcall",
+                [r, setting](benchmark::State& s) { soxrOneshotCall(s, r.src, r.dst, setting); });
         }
     }
 #endif

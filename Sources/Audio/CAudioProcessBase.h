@@ -223,6 +223,8 @@ public:
     CAudioProcessEnv* env = nullptr;
     int group = 0;
     int element = 0;
+    // Made by a stacked node as one of its copies.
+    bool isStackCopy = false;
     CArray<CInputPort*, 4> inputPorts;
     CInputPort* mainInput = nullptr;
     double sampleRate = 1.0;

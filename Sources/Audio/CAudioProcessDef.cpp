@@ -1,5 +1,7 @@
 #include "CAudioProcessDef.h"
 
+#include "CAudioProcess.h"
+
 #include "CAudioProcessBypassStateDef.h"
 #include "CAudioProcessLinkDef.h"
 #include "CAudioProcessLinkStateDef.h"
@@ -36,7 +38,7 @@ long CAudioProcessDef::initChilds()
 
 CAudioProcessBase* CAudioProcessDef::createProcessObject() const
 {
-    return nullptr;
+    return new CAudioProcess;
 }
 
 } // namespace lumo

@@ -17,8 +17,7 @@ public:
     // The parameter-related walk of the base first, then "is-auto-links" and this walk.
     long initChilds() override;
 
-    // The container node class comes with the graph's container; until then no node is made
-    // from this definition (null).
+    // A container node (CAudioProcess).
     CAudioProcessBase* createProcessObject() const override;
 
     bool isAutoLinks = false;

@@ -3,7 +3,12 @@
 #include "CAudioParam.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamDef.h"
+#include "CAudioParamRemapDef.h"
 #include "CAudioParamSharedStorage.h"
+#include "CAudioProcessEnv.h"
+#include "CAudioProcessMB.h"
+#include "CAudioProcessStack.h"
+#include "CPtrKeeper.h"
 #include "ErrorCodes.h"
 
 LUMO_SOURCE_FILE("Sources/Audio/CAudioProcessDefBase")
@@ -32,6 +37,47 @@ long CAudioProcessDefBase::init()
         return LUMO_ERROR(0, getFullName(),
             "@lumostr_CAudioProcessDefBase_init_InvalidStackIndexShift Invalid stack index shift value '%1' specified.",
             CString::itos(stackIndexShift));
+    return 0;
+}
+
+long CAudioProcessDefBase::createProcess(CPtrKeeper<CAudioProcessBase*>& keeper, const CString* name,
+                                         CAudioProcessEnv* env, int group, int element, CDSPBlockManager* blocks,
+                                         bool stackCopy, bool bandCopy) const
+{
+    CAudioProcessBase* node = nullptr;
+    if (isMultiband && !bandCopy)
+        node = new CAudioProcessMB;
+    else if (isStacked && !stackCopy)
+        node = new CAudioProcessStack;
+    else
+        node = createProcessObject();
+    node->name = name;
+    node->def = this;
+    node->env = env;
+    node->group = group;
+    node->isStackCopy = stackCopy;
+    node->element = element + stackIndexShift;
+    node->dspContext = env->dspContext;
+    node->blockManager = blocks;
+
+    if (!stackCopy && !bandCopy) {
+        for (int i = 0; i < remapDefs.getCount(); ++i) {
+            const CAudioParamRemapDef* remap = remapDefs[i];
+            for (int k = 0; k < remap->remaps.getCount(); ++k)
+                node->addParamNameRemapping(expandParamName(remap->remaps[k].first, *name),
+                                            expandParamName(remap->remaps[k].second, *name));
+        }
+        createParams(*name, env->paramCollector);
+        for (int i = 0; i < paramFilters.getCount(); ++i)
+            if (long error = node->createParamFilter(paramFilters[i].first, paramFilters[i].second)) {
+                delete node;
+                return LUMO_ERROR_PASS(error, getStringAttribute("full-name"));
+            }
+    }
+    node->regParam0();
+    keeper = node;
+    if (long error = node->init())
+        return LUMO_ERROR_PASS(error, getStringAttribute("full-name"));
     return 0;
 }
 

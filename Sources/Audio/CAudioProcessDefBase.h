@@ -10,6 +10,10 @@ namespace lumo {
 
 class CAudioParamCollector;
 class CAudioProcessBase;
+class CDSPBlockManager;
+struct CAudioProcessEnv;
+template <class P>
+class CPtrKeeper;
 
 class CAudioProcessDefBase : public CAudioProcessDefBaseInit {
 public:
@@ -22,6 +26,17 @@ public:
 
     // A new node of the definition's own class, not yet named or initialised; the caller owns it.
     virtual CAudioProcessBase* createProcessObject() const = 0;
+
+    // Makes a node of this definition into keeper: a multiband node for "is-multiband" unless
+    // bandCopy, else a stacked node for "is-stacked" unless stackCopy, else the own class. The
+    // node keeps the name pointer (the string must outlive it) and reads element +
+    // "stack-index-shift". Unless the node is a copy (stackCopy or bandCopy), the definition's
+    // remaps are registered, its parameters made and its parameter filters made first; a filter
+    // error destroys the node and leaves keeper as it was. regParam0 runs before keeper takes
+    // the node, init after; an init error is returned with keeper holding the node. Runs where
+    // the graph is built: the main thread, or the audio thread for copies and children.
+    long createProcess(CPtrKeeper<CAudioProcessBase*>& keeper, const CString* name, CAudioProcessEnv* env, int group,
+                       int element, CDSPBlockManager* blocks, bool stackCopy, bool bandCopy) const;
 
     // The full parameter name that name denotes for the node of full name base: "/x" is absolute;
     // each leading "^" cuts base at its last "."; the rest is appended with a "." unless it

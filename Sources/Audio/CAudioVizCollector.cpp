@@ -12,6 +12,7 @@
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
 #include "NumericHelpers.h"
+#include "StaticInitOrder.h"
 
 #include <cmath>
 
@@ -19,8 +20,8 @@ LUMO_SOURCE_FILE("Sources/Audio/CAudioVizCollector")
 
 namespace lumo {
 
-CPtrKeeper<CAudioVizSlotManager*> CAudioVizCollector::GlobalVizSlotManager;
-CSyncObject CAudioVizCollector::GlobalVizSlotManagerSync;
+LUMO_STATIC_ORDER(LUMO_ORDER_VIZ_SLOTS) CSyncObject CAudioVizCollector::GlobalVizSlotManagerSync;
+LUMO_STATIC_ORDER(LUMO_ORDER_VIZ_SLOTS) CPtrKeeper<CAudioVizSlotManager*> CAudioVizCollector::GlobalVizSlotManager;
 
 namespace {
 

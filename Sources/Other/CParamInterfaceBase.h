@@ -103,9 +103,9 @@ public:
     long getRegistry(int listenerId, CAudioParamRegistry*& registry);
     // Reads the listener id from stream first.
     long getRegistry(CInputStream& stream, CAudioParamRegistry*& registry);
-    // Runs call on the registry of the request's listener id, for a request with nothing more
-    // to read before the registry is called.
-    long onRegistryRequest(const std::function<void(CAudioParamRegistry&)>& call);
+    // Runs call on the registry of the request's listener id; call reads the rest of the
+    // request, and its error is passed on with this interface's position.
+    long onRegistryRequest(const std::function<long(CAudioParamRegistry&)>& call);
     // Ends every edit the record opened, in ascending edit key per parameter.
     void finishParamEdits(CAudioParamUndoData* record);
 

@@ -50,87 +50,91 @@ long CParamInterfaceBase::onUnlistenRegistry()
 
 long CParamInterfaceBase::onSetCurrentProgram()
 {
-    CAudioParamRegistry* registry = nullptr;
-    int index = 0;
-    long error = getRegistry(requestReader, registry);
-    if (error == 0)
-        error = readFields(requestReader, index);
-    if (error != 0)
-        return LUMO_ERROR_PASS(error, getFullName());
-    registry->setCurrentProgram(index, this);
-    return 0;
+    return onRegistryRequest([this](CAudioParamRegistry& registry) {
+        int index = 0;
+        if (const long error = readFields(requestReader, index))
+            return error;
+        registry.setCurrentProgram(index, this);
+        return 0L;
+    });
 }
 
 long CParamInterfaceBase::onRenamePreset()
 {
-    CAudioParamRegistry* registry = nullptr;
-    int index = 0;
-    CString name;
-    long error = getRegistry(requestReader, registry);
-    if (error == 0)
-        error = readFields(requestReader, index, name);
-    if (error != 0)
-        return LUMO_ERROR_PASS(error, getFullName());
-    registry->setPresetName(index, name, this);
-    return 0;
+    return onRegistryRequest([this](CAudioParamRegistry& registry) {
+        int index = 0;
+        CString name;
+        if (const long error = readFields(requestReader, index, name))
+            return error;
+        registry.setPresetName(index, name, this);
+        return 0L;
+    });
 }
 
-long CParamInterfaceBase::onRegistryRequest(const std::function<void(CAudioParamRegistry&)>& call)
+long CParamInterfaceBase::onRegistryRequest(const std::function<long(CAudioParamRegistry&)>& call)
 {
     CAudioParamRegistry* registry = nullptr;
-    if (const long error = getRegistry(requestReader, registry))
+    long error = getRegistry(requestReader, registry);
+    if (error == 0)
+        error = call(*registry);
+    if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
-    call(*registry);
     return 0;
 }
 
 long CParamInterfaceBase::onActivateFactoryPreset()
 {
-    CAudioParamRegistry* registry = nullptr;
-    int index = 0;
-    long error = getRegistry(requestReader, registry);
-    if (error == 0)
-        error = readFields(requestReader, index);
-    if (error != 0)
-        return LUMO_ERROR_PASS(error, getFullName());
-    registry->activateFactoryPreset(index);
-    return 0;
+    return onRegistryRequest([this](CAudioParamRegistry& registry) {
+        int index = 0;
+        if (const long error = readFields(requestReader, index))
+            return error;
+        registry.activateFactoryPreset(index);
+        return 0L;
+    });
 }
 
 long CParamInterfaceBase::onActivatePreset()
 {
-    CAudioParamRegistry* registry = nullptr;
-    int group = 0;
-    long error = getRegistry(requestReader, registry);
-    if (error == 0)
-        error = readFields(requestReader, group);
-    // The registry reads the preset from the rest of the request.
-    if (error == 0)
-        error = registry->activatePreset(requestReader, false, group);
-    if (error != 0)
-        return LUMO_ERROR_PASS(error, getFullName());
-    return 0;
+    return onRegistryRequest([this](CAudioParamRegistry& registry) {
+        int group = 0;
+        if (const long error = readFields(requestReader, group))
+            return error;
+        // The registry reads the preset from the rest of the request.
+        return registry.activatePreset(requestReader, false, group);
+    });
 }
 
 long CParamInterfaceBase::onSetDefaultPreset()
 {
     // The registry reads the preset from the rest of the request.
-    return onRegistryRequest([this](CAudioParamRegistry& registry) { registry.setDefaultPreset(requestReader); });
+    return onRegistryRequest([this](CAudioParamRegistry& registry) {
+        registry.setDefaultPreset(requestReader);
+        return 0L;
+    });
 }
 
 long CParamInterfaceBase::onActivateDefaultPreset()
 {
-    return onRegistryRequest([](CAudioParamRegistry& registry) { registry.activateDefaultPreset(); });
+    return onRegistryRequest([](CAudioParamRegistry& registry) {
+        registry.activateDefaultPreset();
+        return 0L;
+    });
 }
 
 long CParamInterfaceBase::onExchangeShadowPreset()
 {
-    return onRegistryRequest([](CAudioParamRegistry& registry) { registry.exchangeShadowPreset(); });
+    return onRegistryRequest([](CAudioParamRegistry& registry) {
+        registry.exchangeShadowPreset();
+        return 0L;
+    });
 }
 
 long CParamInterfaceBase::onUpdateShadowPreset()
 {
-    return onRegistryRequest([](CAudioParamRegistry& registry) { registry.updateShadowPreset(); });
+    return onRegistryRequest([](CAudioParamRegistry& registry) {
+        registry.updateShadowPreset();
+        return 0L;
+    });
 }
 
 long CParamInterfaceBase::onRequestPreset()

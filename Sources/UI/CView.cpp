@@ -6,13 +6,20 @@
 #include "CConsole.h"
 #include "CDynamicPalette.h"
 #include "CHIDInfo.h"
+#include "CImage.h"
+#include "CImageSet.h"
+#include "CImageSetObject.h"
 #include "CLinearBitmap.h"
+#include "CPalette.h"
+#include "CPaletteObject.h"
 #include "CSector.h"
 #include "CSectorMap.h"
 #include "CViewColors.h"
+#include "CWaveform.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 #include "ViewHandlers.h"
+#include "WindowSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,8 +216,7 @@ long CView::handleViewAreaUpdate(const CRectangle& total, const CRectangle& clip
     clipArea = clip;
     totalArea = total;
     if (parentView == nullptr) {
-        const CString& window = getStringAttribute(CString("window"));
-        if (auto* renderer = dynamic_cast<CWindowRenderer*>(window.isEmpty() ? nullptr : findObjectInternal(window)))
+        if (CWindowRenderer* renderer = getWindowRenderer())
             if (long error = renderer->runEvent(CString("update-window-bounds")))
                 return LUMO_ERROR_PASS(error, getFullName());
     }
@@ -273,6 +279,37 @@ double CView::getTime()
 CHIDInfo* CView::getHIDInfo() const
 {
     return windowManager != nullptr ? &windowManager->getHIDInfo() : nullptr;
+}
+
+CObject* CView::getWindowObject() const
+{
+    if (rootViewTyped == nullptr)
+        return nullptr;
+    const CString& window = rootViewTyped->getStringAttribute(CString("window"));
+    return window.isEmpty() ? nullptr : findObjectInternal(window);
+}
+
+CWindowRenderer* CView::getWindowRenderer() const
+{
+    return dynamic_cast<CWindowRenderer*>(getWindowObject());
+}
+
+CView* CView::getMainWindowRootView() const
+{
+    CWindowRenderer* window = getWindowRenderer();
+    return window != nullptr ? window->getMainWindow()->getRootViewTyped() : nullptr;
+}
+
+void* CView::getBaseWindow() const
+{
+    const CWindowRenderer* window = getWindowRenderer();
+    return window != nullptr ? window->getOwnWindow().get() : nullptr;
+}
+
+void* CView::getWindowOSData() const
+{
+    const CWindowRenderer* window = getWindowRenderer();
+    return window != nullptr ? window->getEditorWindow() : nullptr;
 }
 
 long CView::debugObjects(CObject* object, int level)
@@ -686,6 +723,18 @@ const CBrush* CView::getBrush(double width) const
     return best;
 }
 
+void CView::drawWaveform(const CSector& sector, const CRectangle& rect, const CWaveform& waveform,
+                         const CBrush* brush, const CColor* color, int shade, const CColor* markerColor,
+                         int markerShade, bool columnMode) const
+{
+    CRectangleInt area;
+    if (brush == nullptr || !getSectorDrawArea(sector, fullAreaIndex, area))
+        return;
+    auto& s = const_cast<CSector&>(sector);
+    waveform.drawWaveform(rect, sector.getTargetRaster(), -s.getArea().x, -s.getArea().y, area, color, shade,
+                          cumulativeDrawOpacity, markerColor, markerShade, brush, columnMode);
+}
+
 long CView::redrawScrollers()
 {
     if (long error = sendEvent(CString("update-scroller"), false))
@@ -718,37 +767,260 @@ long CView::attrColor(CAttribute& attr)
 
 long CView::attrImageSet(CAttribute&)
 {
+    cptr<CImageSetObject*> found;
+    if (long error = findObjectByAttr(found, CString("image-set"), false))
+        return LUMO_ERROR_PASS(error, getFullName());
+    imageSet = found != nullptr ? static_cast<CImageSetObject*>(found)->getImageSet() : nullptr;
+    redrawAll();
     return 0;
 }
 
 long CView::attrImageSetRange(CAttribute&)
 {
+    // The range itself is read at every lookup; controls follow their image's size.
+    if (long error = updateCompactSize())
+        return LUMO_ERROR_PASS(error, getFullName());
+    redrawAll();
     return 0;
 }
 
-long CView::attrIsGradientAnimated(CAttribute&)
+long CView::attrIsGradientAnimated(CAttribute& attr)
 {
+    const bool animated = attr.getBool(false);
+    if (animated == isGradientAnimated)
+        return 0;
+    isGradientAnimated = animated;
+    if (animated) {
+        gradientStart = getTime();
+        if (rootViewTyped != nullptr) {
+            const CString& window = rootViewTyped->getStringAttribute(CString("window"));
+            if (!window.isEmpty())
+                listenObject(window, CString("render"), CString("gradient-timer"));
+        }
+    }
+    const CChildArray& children = getChilds();
+    for (int i = 0; i < children.getCount(); ++i) {
+        auto* child = dynamic_cast<CView*>(children[i].get());
+        if (child == nullptr)
+            continue;
+        CAttribute value;
+        value.assignBool(animated);
+        if (long error = child->setAttribute(CString("is-gradient-animated"), value, true))
+            return LUMO_ERROR_PASS(error, getFullName());
+    }
     return 0;
 }
 
 long CView::attrPalette(CAttribute&)
 {
+    if (parentView != nullptr)
+        return 0;
+    if (long error = updatePalette())
+        return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 
 long CView::onDynamicPaletteUpdated()
 {
+    if (colors != nullptr)
+        colors->markDirty();
+    redrawAll();
     return 0;
+}
+
+double CView::getGradientPosition(double elapsed)
+{
+    constexpr double Pi = 3.141592653589793;
+    return 0.5 + 0.5 * std::sin(elapsed * 20.0 / Pi - Pi / 2.0);
 }
 
 long CView::onGradientTimer()
 {
+    if (colors != nullptr) {
+        if (isGradientAnimated) {
+            const double position = getGradientPosition(getTime() - gradientStart);
+            if (std::fabs(position - colors->getGradientPosition()) > AreaEpsilon)
+                colors->setGradientPosition(position);
+        } else if (colors->getGradientPosition() != 0.0)
+            colors->setGradientPosition(0.0);
+    }
+    if (!isGradientAnimated && rootViewTyped != nullptr) {
+        const CString& window = rootViewTyped->getStringAttribute(CString("window"));
+        if (!window.isEmpty())
+            unlistenObject(window, CString("render"));
+    }
+    redrawAll();
     return 0;
 }
 
 long CView::updatePalette()
 {
+    const CString name = getStringAttribute(CString("palette"));
+    if (name.isEmpty())
+        return 0;
+    const CObject* shared = CObject::SharedObject.get();
+    auto* holder = shared != nullptr ? dynamic_cast<CPaletteObject*>(shared->findObjectInternal(CString("pal.") + name))
+                                     : nullptr;
+    if (holder == nullptr)
+        return LUMO_ERROR(0, getFullName(), "@lumostr_CView_updatePalette_NoObject Unable to find palette object '%1'.",
+                          name);
+    CPalette* palette = holder->getPalette();
+    if (palette == nullptr)
+        return LUMO_ERROR(0, getFullName(),
+                          "@lumostr_CView_updatePalette_NoPalette Unable to find palette in palette object '%1'.", name);
+    if (colors != nullptr && colors->getPalette() != palette)
+        colors->setPalette(palette);
+    redrawAll();
     return 0;
+}
+
+// ---- Images ----
+
+CImage* CView::getImageNoContext(int index, bool useRange) const
+{
+    if (imageSet == nullptr)
+        return nullptr;
+    if (useRange) {
+        CString range = getCurrentImageSetRange();
+        if (range.isEmpty())
+            range = getStringAttribute(CString("image-set-range"));
+        index += imageSet->getRangeStartIndex(range);
+    }
+    return imageSet->getImage(index);
+}
+
+void CView::prepareDrawImage(int index, bool useRange, CPreparedColors& prepared)
+{
+    prepared.clear();
+    const CImage* image = getImageNoContext(index, useRange);
+    if (image == nullptr || colors == nullptr)
+        return;
+    for (int k = 0; k < image->getLayerCount(); ++k) {
+        if (isDisabledCached) {
+            prepared.add(colors->getDisabledColor());
+            continue;
+        }
+        const int slot = image->getLayer(k).colorSlot;
+        if (colors->isSlotResolved(slot)) {
+            prepared.add(colors->getSlotColor(slot));
+            continue;
+        }
+        CConsole::log(getFullName(), "WRONG SLOT INDEX %i", slot);
+        prepared.add(colors->getPaletteDefaultColor());
+    }
+}
+
+void CView::drawImage(const CSector& sector, int index, bool useRange, const CPreparedColors& prepared,
+                      const CPointInt& position, int clipIndex, double opacity, bool tileX, bool tileY,
+                      bool fullStrength) const
+{
+    if (imageSet == nullptr)
+        return;
+    auto& s = const_cast<CSector&>(sector);
+    if (useRange) {
+        CString range = s.getStateName();
+        if (range.isEmpty())
+            range = getStringAttribute(CString("image-set-range"));
+        index += imageSet->getRangeStartIndex(range);
+    }
+    CImage* image = imageSet->getImage(index);
+    if (image == nullptr || image->getLayerCount() == 0)
+        return;
+    if (image->getLayerCount() != prepared.getCount()) {
+        CConsole::log(getFullName(), "PreparedColors mismatch");
+        return;
+    }
+    CRectangleInt area;
+    if (!getSectorDrawArea(sector, clipIndex, area))
+        return;
+
+    // One axis of the tile grid: the first tile at or before the sector's start, and the count
+    // reaching past its end.
+    struct CAxis {
+        int first = 0;
+        int count = 1;
+    };
+    auto grid = [](int p, int pitch, int start, bool tiled) {
+        CAxis axis{p, 1};
+        if (!tiled)
+            return axis;
+        if (p < start)
+            p += (start - p) / pitch * pitch;
+        while (p > start)
+            p -= pitch;
+        axis.first = p;
+        axis.count = 1;
+        while (p + axis.count * pitch < start + CSector::SectorSize)
+            ++axis.count;
+        return axis;
+    };
+    const double scale = windowManager != nullptr ? windowManager->getVisualScale() : 1.0;
+    int pitchX = 0, pitchY = 0;
+    if (tileX || tileY) {
+        const CImageLayer* first = image->getFirstLayer();
+        pitchX = first->primary.getDrawWidth(scale);
+        pitchY = first->primary.getDrawHeight(scale);
+        if (pitchX <= 0 || pitchY <= 0)
+            return;
+    }
+    const CAxis xs = grid(position.x, pitchX, s.getArea().x, tileX);
+    const CAxis ys = grid(position.y, pitchY, s.getArea().y, tileY);
+    for (int k = 0; k < image->getLayerCount(); ++k) {
+        if (prepared[k] == nullptr)
+            continue;
+        for (int row = 0; row < ys.count; ++row)
+            for (int column = 0; column < xs.count; ++column)
+                drawImageLayer(sector, &image->getLayer(k),
+                               CPointInt{xs.first + column * pitchX, ys.first + row * pitchY}, clipIndex, prepared[k],
+                               opacity, false, fullStrength);
+    }
+}
+
+void CView::getFirstLayerSize(int index, bool useRange, double& width, double& height)
+{
+    width = height = 0.0;
+    const CImage* image = getImageNoContext(index, useRange);
+    const CImageLayer* first = image != nullptr ? image->getFirstLayer() : nullptr;
+    if (first == nullptr)
+        return;
+    const double scale = windowManager != nullptr ? windowManager->getVisualScale() : 1.0;
+    width = first->primary.getDrawWidth(scale);
+    height = first->primary.getDrawHeight(scale);
+}
+
+void CView::getFirstLayerColor(int index, bool useRange, const CColor*& color, int& shade)
+{
+    color = nullptr;
+    shade = 0;
+    const CImage* image = getImageNoContext(index, useRange);
+    const CImageLayer* first = image != nullptr ? image->getFirstLayer() : nullptr;
+    if (first == nullptr || colors == nullptr)
+        return;
+    color = colors->getColor(first->colorSlot);
+    shade = static_cast<int>((static_cast<long long>(first->primary.meanShade) * 8388480) >> 23);
+}
+
+void CView::getAlignedImageCoords(int index, bool useRange, int alignX, int alignY, int clipIndex,
+                                  CPointInt& position)
+{
+    if (clipIndex == 0)
+        CConsole::log(getFullName(), "getAlignedImageCoords CLIP 0");
+    const CImage* image = getImageNoContext(index, useRange);
+    const CImageLayer* first = image != nullptr ? image->getFirstLayer() : nullptr;
+    const CViewClipRegion* region = getClipRegion(clipIndex);
+    if (first == nullptr || region == nullptr)
+        return;
+    const double scale = windowManager != nullptr ? windowManager->getVisualScale() : 1.0;
+    const CRectangleShort& r = region->requestedArea;
+    auto align = [](int start, int extent, int size, int mode) {
+        if (mode == 0)
+            return start + static_cast<int>(std::round((extent - size) * 0.5));
+        if (mode == 1)
+            return start + extent - size;
+        return start;
+    };
+    position.x = align(r.x, r.width, first->primary.getDrawWidth(scale), alignX);
+    position.y = align(r.y, r.height, first->primary.getDrawHeight(scale), alignY);
 }
 
 long CView::onCloseWindow()
@@ -805,15 +1077,74 @@ void CView::removePopupWindow(const CString& rendererPath)
     }
 }
 
-bool CView::getCursorCoords(CPoint&, bool)
+bool CView::getCursorCoords(CPoint& out, bool visibleArea)
 {
-    return false;
+    CWindowRenderer* renderer = getWindowRenderer();
+    const CHIDInfo* hid = getHIDInfo();
+    if (renderer == nullptr || hid == nullptr || !renderer->getIsWindowCreated()) {
+        out = CPoint(-1.0, -1.0);
+        return false;
+    }
+    if (long error = renderer->updateWindowOrigin(true))
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    const CRectangle& area = visibleArea ? clipArea : totalArea;
+    out = CPoint(hid->x - renderer->getActualX() - area.x, hid->y - renderer->getActualY() - area.y);
+    constexpr double Tolerance = 0.01;
+    return out.x > -Tolerance && out.y > -Tolerance && out.x < area.width + Tolerance &&
+           out.y < area.height + Tolerance;
 }
 
-void CView::moveCursorInView(const CPoint&) {}
+namespace {
 
-void CView::moveCursor(const CPoint&) {}
+void warpTo(CObject* renderer, const CString& viewName, double x, double y)
+{
+    CObject::CAttributeMap params;
+    params[CString("x")] = x;
+    params[CString("y")] = y;
+    if (long error = renderer->runEvent(CString("move-mouse-cursor"), params))
+        echoErrorChain(LUMO_ERROR_PASS(error, viewName));
+}
 
-void CView::showCursor(bool) {}
+} // namespace
+
+void CView::moveCursorInView(const CPoint& position)
+{
+    CObject* renderer = getWindowObject();
+    if (renderer == nullptr)
+        return;
+    if (long error = renderer->runEvent(CString("update-window-origin")))
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    warpTo(renderer, getFullName(), renderer->getDoubleAttribute(CString("actual-x")) + position.x + totalArea.x,
+           renderer->getDoubleAttribute(CString("actual-y")) + position.y + totalArea.y);
+}
+
+void CView::moveCursor(const CPoint& position)
+{
+    if (CObject* renderer = getWindowObject())
+        warpTo(renderer, getFullName(), position.x, position.y);
+}
+
+void CView::showCursor(bool show)
+{
+    CHIDInfo* hid = getHIDInfo();
+    if (hid == nullptr)
+        return;
+    hid->cursorHideCount += show ? -1 : 1;
+    if (hid->cursorHideCount < 0) {
+        // A surplus show would leave the next hide unable to hide: counted as nothing.
+        CConsole::log(getFullName(), "ERROR: Number of cursor hide/show calls mismatch");
+        hid->cursorHideCount = 0;
+    }
+    WindowSystem* system = WindowSystem::current();
+    if (hid->cursorHideCount == 0 && hid->cursorHidden) {
+        if (system != nullptr)
+            system->pointer().showCursor();
+        hid->cursorHidden = false;
+    } else if (hid->cursorHideCount > 0 && !hid->cursorHidden) {
+        if (system != nullptr)
+            system->pointer().hideCursor();
+        hid->cursorHidden = true;
+    }
+}
 
 } // namespace lumo

@@ -32,10 +32,13 @@ namespace lumo {
 class CBrush;
 class CBrushSet;
 struct CHIDInfo;
+class CImage;
 class CImageLayer;
 class CImageSet;
 class CSector;
 class CViewColors;
+class CWaveform;
+class CWindowRenderer;
 class CWindowSharedData;
 
 class CView : public CViewBase, public CViewInterface, public CViewStateInterface {
@@ -84,6 +87,18 @@ public:
     long debugObjects(CObject* object, int level);
     CView* getRootView() const { return rootViewTyped; }
     CView* getParentViewTyped() const { return parentViewTyped; }
+    // The object the root view's "window" names, whatever its type; null for none.
+    CObject* getWindowObject() const;
+    // The renderer named by the root view's "window"; null when it names none.
+    CWindowRenderer* getWindowRenderer() const;
+    // The root view of the outermost window of the chain of opening windows (a window opened
+    // from a view hangs below that view); null without a renderer.
+    CView* getMainWindowRootView() const;
+    // The renderer's own native window; null for an embedded view or without a renderer.
+    void* getBaseWindow() const;
+    // The renderer's native window record (the editor's window around its content view); null
+    // for an embedded view, before the window exists or without a renderer.
+    void* getWindowOSData() const;
 
     // ---- CViewInterface ----
     CObject* getViewObject() override { return this; }
@@ -138,6 +153,11 @@ public:
                            double opacity, const CColor* color, int shade, bool onePointPerColumn, double topValue,
                            double bottomValue, bool gradientAsOpacity) const;
     const CBrush* getBrush(double width) const;
+    // The prepared picture of a waveform in rect (window pixels), clipped to the full area;
+    // nothing without a brush.
+    void drawWaveform(const CSector& sector, const CRectangle& rect, const CWaveform& waveform, const CBrush* brush,
+                      const CColor* color, int shade, const CColor* markerColor, int markerShade,
+                      bool columnMode) const;
     long redrawScrollers();
 
     // The colour index's ramp in the look the sector is drawing, as resolved for this frame;
@@ -152,17 +172,47 @@ public:
     bool getIsWindowDraggable() const { return isWindowDraggable; }
     bool getIsAutoRatio() const { return isAutoRatio; }
 
+    // ---- Images ----
+    // One ramp per layer of one image, in layer order; room for 32 layers allocates nothing.
+    using CPreparedColors = CArray<const CColor*, 32>;
+    // Image indexes with useRange count from the first image of a range: the look's range,
+    // else "image-set-range". A range the set lacks is logged and counts from 0.
+    CImage* getImageNoContext(int index, bool useRange) const;
+    // On the UI thread, before the frame's sectors: the ramp of every layer (all "Disabled"
+    // while the view is disabled).
+    void prepareDrawImage(int index, bool useRange, CPreparedColors& colors);
+    // Every layer at position (window pixels), or tiled along an axis over the whole sector on
+    // a grid through position; with useRange the range is the sector's look's. Only reads.
+    void drawImage(const CSector& sector, int index, bool useRange, const CPreparedColors& colors,
+                   const CPointInt& position, int clipIndex, double opacity, bool tileX, bool tileY,
+                   bool fullStrength) const;
+    // The first layer's drawn size at the visual scale; 0 × 0 without one.
+    void getFirstLayerSize(int index, bool useRange, double& width, double& height);
+    // The colour-list ramp of the first layer's slot and its mean coverage less one; none and 0
+    // without a first layer.
+    void getFirstLayerColor(int index, bool useRange, const CColor*& color, int& shade);
+    // The first layer aligned in the region's requested area: align 0 centred, 1 right or
+    // bottom, anything else left or top. Unchanged without a first layer.
+    void getAlignedImageCoords(int index, bool useRange, int alignX, int alignY, int clipIndex, CPointInt& position);
+    CImageSet* getImageSet() const { return imageSet; }
+
     // ---- Attributes and events ----
     virtual long attrBrushSet(CAttribute& attr);
     virtual long attrColor(CAttribute& attr);
-    // Images, colours and palettes complete these.
     virtual long attrImageSet(CAttribute& attr);
     virtual long attrImageSetRange(CAttribute& attr);
+    // Spreads to every descendant view.
     virtual long attrIsGradientAnimated(CAttribute& attr);
+    // Root views only.
     virtual long attrPalette(CAttribute& attr);
     virtual long onDynamicPaletteUpdated();
+    // The window's "render" under another name while the gradient is animated.
     virtual long onGradientTimer();
+    // The root's "palette": the palette object "pal.<name>" of the shared tree.
     long updatePalette();
+    bool getIsGradientAnimated() const { return isGradientAnimated; }
+    // The animation's position: 0.5 + 0.5 sin(t · 20/π − π/2), t seconds since switched on.
+    static double getGradientPosition(double elapsed);
     // Popups and window closing complete these.
     virtual long onCloseWindow();
     virtual long onPreCloseWindow(CAttributeMap& params);
@@ -178,10 +228,16 @@ public:
     const CMap<CString, CString>& getPopupWindowsByTag() const { return popupWindowsByTag; }
     void removePopupWindow(const CString& rendererPath);
     bool getIsPopupOpen() const { return isPopupOpen; }
-    // Cursor control completes these.
+    // ---- The cursor ----
+    // The latest pointer position in the view's visible or full area; true when it lies inside
+    // (within 0.01). (−1, −1) and false without a renderer whose window exists.
     bool getCursorCoords(CPoint& out, bool visibleArea);
+    // Warps the pointer to a point of the view, or to a global (top-down) point, through the
+    // window renderer; errors are logged.
     void moveCursorInView(const CPoint& position);
     void moveCursor(const CPoint& position);
+    // One counted hide or show of the system cursor, shared by the views of the editor: hidden
+    // from the first hide until as many shows. A surplus show is logged and counts nothing.
     void showCursor(bool show);
 
     const CBrushSet* getBrushSet() const { return brushSet; }

@@ -200,6 +200,24 @@ const CColor* CViewColors::getSlotColor(int slot)
     return slotTable[static_cast<int>(k)];
 }
 
+bool CViewColors::isSlotResolved(int slot)
+{
+    update();
+    const long long k = slot + static_cast<long long>(stateIndex) * slotNames.getCount();
+    return slot >= 0 && slot < slotNames.getCount() && k < slotTable.getCount();
+}
+
+const CColor* CViewColors::getPaletteDefaultColor() const
+{
+    const CPalette* own = rootColors != nullptr ? rootColors->palette : palette;
+    const CDynamicPalette* dynamic = rootColors != nullptr ? rootColors->dynamicPalette : dynamicPalette;
+    if (own != nullptr)
+        return &own->getDefaultColor();
+    if (dynamic != nullptr)
+        return &dynamic->getDefaultColor();
+    return nullptr;
+}
+
 const CColor* CViewColors::findColor(const CString& name) const
 {
     if (rootColors != nullptr && rootColors->palette != nullptr)

@@ -41,6 +41,8 @@ public:
     // For the root table: the palettes every table of the window resolves in.
     void setPalette(CPalette* value) { palette = value; isDirty = true; }
     void setDynamicPalette(CDynamicPalette* value) { dynamicPalette = value; isDirty = true; }
+    CPalette* getPalette() const { return palette; }
+    CDynamicPalette* getDynamicPalette() const { return dynamicPalette; }
 
     void update();
     // The ramp of the index in the current state; never null.
@@ -53,6 +55,12 @@ public:
     const CColor* findColor(const CString& name) const;
 
     const CColor* getSlotColor(int slot);
+    // Whether the slot has a ramp in the resolved table.
+    bool isSlotResolved(int slot);
+    // The default ramp of the palette in use: the static one's, else the dynamic one's; null
+    // without either.
+    const CColor* getPaletteDefaultColor() const;
+    double getGradientPosition() const { return gradientPosition; }
     const CColor* getDisabledColor() { update(); return disabledColor; }
     const CColor* getDisabledTextColor() { update(); return disabledTextColor; }
 

@@ -4,6 +4,7 @@
 #include "ProcessTestSupport.h"
 
 #include "CAudioParamCollectorSharedParam.h"
+#include "CAudioProcess.h"
 
 #include <string>
 #include <vector>
@@ -68,8 +69,9 @@ TEST_F(ProcessDefTest, ContainerCollectsChildrenLinksAndStates)
     ASSERT_EQ(mainDef->bypassStateDefs.getCount(), 2);
     EXPECT_EQ(mainDef->bypassStateDefs[0]->id, 3);
     EXPECT_EQ(mainDef->bypassStateDefs[1]->id, 4);
-    // The container's node class comes with the container; a module definition makes its own.
-    EXPECT_EQ(mainDef->createProcessObject(), nullptr);
+    // A container definition makes a container node; a module definition makes its own.
+    std::unique_ptr<CAudioProcessBase> container(mainDef->createProcessObject());
+    EXPECT_NE(dynamic_cast<CAudioProcess*>(container.get()), nullptr);
     std::unique_ptr<CAudioProcessBase> node(childDef("modA")->createProcessObject());
     EXPECT_NE(dynamic_cast<CTestNode*>(node.get()), nullptr);
 }

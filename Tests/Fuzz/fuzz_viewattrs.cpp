@@ -3,13 +3,20 @@
 // attribute lists and the target lists of commands, which are then run. The bytes are cut into
 // (attribute, text) pairs; views, states and commands are made with some of them, the others
 // are set on the made views, and the layout is drained after each. Nothing may crash or trip a
-// sanitizer; errors are freed.
+// sanitizer; errors are freed. Spotlights take fuzzed centres, offsets and radii and draw a
+// sector.
 #include "CConsole.h"
 #include "CObject.h"
+#include "CPalette.h"
+#include "CPaletteObject.h"
+#include "CResourceReader.h"
+#include "CSector.h"
+#include "CSpotlightBase.h"
 #include "CView.h"
 #include "CViewCommand.h"
 #include "CViewState.h"
 #include "CWindowSharedData.h"
+#include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
 
 #include <cstddef>
@@ -36,7 +43,8 @@ const char* const ViewAttributes[] = {
 // Words the readers look for, so that the fuzzer meets them often.
 const char* const Words[] = {"full", "100%", "50%", "compact", "balanced", "full-compact", "auto", "inline", "top",
                              "match", "left", "center", "right", "LR2 B1 *LT1 *RB-1", "*T-3", "-1 ^", "2 .a",
-                             "scroller-h", "true", "false", "^", ".", "A||B", "color-state width"};
+                             "scroller-h", "true", "false", "^", ".", "A||B", "color-state width", "-75%", "30%",
+                             "300", "nan", "1e308", "-0", "%"};
 
 struct Reader {
     const std::uint8_t* data;
@@ -58,6 +66,39 @@ struct Reader {
     }
 };
 
+// The palette "pal.fuzz" the root names: an empty palette, its default ramp only.
+class CFuzzPaletteObject : public CPaletteObject {
+public:
+    static CObject* create() { return new CFuzzPaletteObject; }
+};
+
+void registerPalette()
+{
+    static CBuffer<unsigned char, 48> bytes;
+    if (bytes.getCapacity() != 0)
+        return;
+    CPalette empty;
+    CWriteSeqBuffer out(1024);
+    isError(empty.storeSetToStream(&out));
+    out.moveToBuffer(bytes);
+    CResourceReader::addMemoryResource(CString("fuzz/palette"), bytes.getPtr(), static_cast<int>(bytes.getCapacity()));
+}
+
+// Draws the view into sector (0, 0) as a frame does.
+void drawSector(CView* view, int frame)
+{
+    CSector* made = nullptr;
+    if (isError(CSector::create(made)))
+        return;
+    made->getIndex() = CPointInt{0, 0};
+    made->getArea() = CRectangleInt{0, 0, CSector::SectorSize, CSector::SectorSize};
+    made->getLocalDirtyArea() = CRectangleInt{0, 0, CSector::SectorSize, CSector::SectorSize};
+    made->setTargetRaster(&made->getDrawingRaster());
+    if (view->getIsPrepareDraw(frame))
+        view->drawAll(*made);
+    delete made;
+}
+
 CObjectHandlers& handlersFor(int which)
 {
     static CObjectHandlers tables[3];
@@ -73,6 +114,8 @@ CObjectHandlers& handlersFor(int which)
         CObject::Creators[CString(CViewCommand::Tag)] = CObject::CObjectCreator{&CViewCommand::create, &tables[1]};
         CObject::Creators[CString(CWindowSharedData::Tag)] =
             CObject::CObjectCreator{&CWindowSharedData::create, &tables[2]};
+        CObject::Creators[CString(CSpotlightBase::Tag)] = CObject::CObjectCreator{&CSpotlightBase::create, &tables[0]};
+        CObject::Creators[CString("fuzz:palette")] = CObject::CObjectCreator{&CFuzzPaletteObject::create, &tables[2]};
     }
     return tables[which];
 }
@@ -93,9 +136,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CConsole::attachConsole(&console);
     handlersFor(0);
 
+    registerPalette();
     CObject* shared = new CObject;
     shared->initRoot(nullptr);
     CObject::SharedObject = shared;
+    CObject* palettes = nullptr;
+    CObject* palette = nullptr;
+    if (shared->addChild(palettes, CString("core:object"), CString("pal"), false) == 0 &&
+        palettes->addChild(palette, CString("fuzz:palette"), CString("fuzz"), false) == 0) {
+        CAttribute file;
+        file = CString("fuzz/palette");
+        isError(static_cast<CFuzzPaletteObject*>(palette)->attrFile(file));
+    }
     CObject* tree = new CObject;
     tree->initRoot(nullptr);
     tree->setAttribute(CString("VisualScale"), 1.5, true);
@@ -116,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::vector<CView*> views{root};
             for (int made = 0; in.more() && made < 48; ++made) {
                 CView* owner = views[in.byte() % views.size()];
-                switch (in.byte() % 6) {
+                switch (in.byte() % 7) {
                 case 0: { // a view made with creation-time texts
                     CObject::CAttributeMap attrs;
                     attrs[CString("z-index")] = CString(in.text().c_str());
@@ -154,6 +206,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     CObject* command = nullptr;
                     isError(owner->createChild(command, CString(CViewCommand::Tag), CString("c"), false, nullptr, &attrs));
                     isError(owner->runCommand(CString("go"), nullptr));
+                    break;
+                }
+                case 3: { // a spotlight with fuzzed geometry, drawn at once
+                    CObject::CAttributeMap attrs;
+                    attrs[CString("placement")] = CString("overlay");
+                    attrs[CString("width")] = CString(in.text().c_str());
+                    attrs[CString("height")] = CString(in.text().c_str());
+                    attrs[CString("brightness")] = CString(in.text().c_str());
+                    attrs[CString("use-window-size-center")] = CString(in.text().c_str());
+                    attrs[CString("center-x")] = CString(in.text().c_str());
+                    attrs[CString("center-y")] = CString(in.text().c_str());
+                    attrs[CString("offset-x")] = CString(in.text().c_str());
+                    attrs[CString("offset-y")] = CString(in.text().c_str());
+                    attrs[CString("radius")] = CString(in.text().c_str());
+                    CView* spot = nullptr;
+                    if (!isError(owner->createChild(spot, CString(CSpotlightBase::Tag), CString("spot"), false, nullptr,
+                                                    &attrs))) {
+                        isError(root->updateDelayedOperations());
+                        drawSector(spot, made + 1);
+                        views.push_back(spot);
+                    }
                     break;
                 }
                 default: { // an attribute set on a made view

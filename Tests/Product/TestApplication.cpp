@@ -19,11 +19,13 @@
 #include "CSystem.h"
 #include "CUpdateTimer.h"
 #include "CWriteSeqBuffer.h"
+#include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 #include "ErrorCodes.h"
 #include "GfxResources.h"
 #include "MainLoop.h"
 #include "ManualLoopClock.h"
+#include "NativeView.h"
 
 #include <gtest/gtest.h>
 
@@ -450,6 +452,10 @@ TEST_F(ApplicationTest, ProductEditorDescriptionConnectsToTheEngineAndDrainsAtTh
         ASSERT_EQ(errorLines(editor->setAttribute(CString(CParamInterfaceClientConnectorUni::BaseConnectorRootPtr),
                                                   static_cast<void*>(&engine), true)),
                   Lines());
+        // The host's view the main window embeds into.
+        auto hostView = std::make_shared<NativeView>(NativeRect{0.0, 0.0, 480.0, 646.0});
+        ASSERT_EQ(errorLines(editor->setAttribute(CString("ParentWindow"), static_cast<void*>(hostView.get()), true)),
+                  Lines());
         console.lines.clear();
         ASSERT_EQ(errorLines(editor->loadXMLData(CString("UserInterface.xml"), false)), Lines());
         // Every tag has its class: nothing was made as a plain object.
@@ -459,6 +465,13 @@ TEST_F(ApplicationTest, ProductEditorDescriptionConnectsToTheEngineAndDrainsAtTh
         for (const char* name : {"core:timer", "ui:update-timer", "ui:update-timer-group", "ui:interval-timer"})
             EXPECT_TRUE(editor->isTemplateAvailable(CString(name))) << name;
         EXPECT_NE(dynamic_cast<CWindowSharedData*>(editor->findObject(CString("ui.window-shared-data"))), nullptr);
+        // The main window opened inside the host's view at the editor's size.
+        auto* mainWindow = dynamic_cast<CWindowRenderer*>(editor->findObject(CString("ui.main-window.window-renderer")));
+        ASSERT_NE(mainWindow, nullptr);
+        EXPECT_TRUE(mainWindow->getIsEmbedded());
+        ASSERT_EQ(hostView->subviews().size(), 1u);
+        EXPECT_EQ(hostView->subviews().front()->frame(), (NativeRect{0.0, 0.0, 480.0, 646.0}));
+        EXPECT_EQ(mainWindow->getRenderTimer()->getInterval(), 25);
         auto* connector = dynamic_cast<CParamInterfaceClientConnectorUni*>(
             editor->findObject(CString("ui.interface-client-connector")));
         ASSERT_NE(connector, nullptr);

@@ -36,7 +36,7 @@ std::vector<double> runAll(CInterp& in, const std::vector<double>& x, int chunk)
         double* op = buf.data();
         const int w = in.process(tmp.data(), n, op);
         EXPECT_LE(w, in.getMaxOutLen(n));
-        EXPECT_LE(in.getHeldCount(), 248);
+        EXPECT_LE(in.getHeldCount(), CInterp::MaxHeld);
         out.insert(out.end(), op, op + w);
     }
     return out;

@@ -3,6 +3,7 @@
 // multiply-add, a sum split differently) changes a hash here. Faster code must keep every
 // bit; when a hash changes on purpose, the new value is a decision to record, not a fix.
 // Every instruction-set level the processor has runs the same cases: all give the same bits.
+#include "Resampler/CDSPRealFFT.h"
 #include "Resampler/CDSPResampler16.h"
 #include "Resampler/SimdLevel.h"
 #include "Resampler/ooura_fft.h"
@@ -172,26 +173,53 @@ INSTANTIATE_TEST_SUITE_P(Chains, ResamplerGolden,
             + std::to_string(static_cast<long>(info.param.dst));
     });
 
-// The transform on its own, over every length from 2 to 2^16 both ways, including lengths
-// the chains above never use.
+// Hashes of the forward and the inverse transform of every length from 2 to 2^16, made by
+// transform(order, sign, values).
+template<class Transform>
+void expectTransformBits(Transform transform)
+{
+    CBitHash forward;
+    CBitHash inverse;
+    for (int order = 1; order <= 16; order++) {
+        const std::size_t n = std::size_t{1} << order;
+        std::vector<double> a = makeInput(n);
+        transform(order, 1, a.data());
+        forward.add(a.data(), a.size());
+        a = makeInput(n);
+        transform(order, -1, a.data());
+        inverse.add(a.data(), a.size());
+    }
+    EXPECT_EQ(hex(forward.h), hex(0x07f55cde7e5c3d64ull));
+    EXPECT_EQ(hex(inverse.h), hex(0x8ffb5482de90f0cfull));
+}
+
+// The transform on its own, both ways, including lengths the chains above never use.
 TEST(RealDFTGolden, OutputBitsAreUnchanged)
 {
     atEveryLevel([] {
-        CBitHash forward;
-        CBitHash inverse;
-        for (int order = 1; order <= 16; order++) {
+        expectTransformBits([](int order, int sign, double* a) {
             const int n = 1 << order;
             std::vector<int> ip(static_cast<std::size_t>(std::ceil(2 + std::sqrt(n / 2.0))), 0);
             std::vector<double> w(static_cast<std::size_t>(n / 2));
-            std::vector<double> a = makeInput(static_cast<std::size_t>(n));
-            ooura_fft::rdft(n, 1, a.data(), ip.data(), w.data());
-            forward.add(a.data(), a.size());
-            a = makeInput(static_cast<std::size_t>(n));
-            ooura_fft::rdft(n, -1, a.data(), ip.data(), w.data());
-            inverse.add(a.data(), a.size());
-        }
-        EXPECT_EQ(hex(forward.h), hex(0x07f55cde7e5c3d64ull));
-        EXPECT_EQ(hex(inverse.h), hex(0x8ffb5482de90f0cfull));
+            ooura_fft::rdft(n, sign, a, ip.data(), w.data());
+        });
+    });
+}
+
+// The transform objects read their twiddles from a pass table: the same bits.
+TEST(RealDFTGolden, TransformObjectsGiveTheSameBits)
+{
+    atEveryLevel([] {
+        expectTransformBits([](int order, int sign, double* a) {
+            CDSPRealFFT fft(order);
+            ASSERT_TRUE(fft.isValid());
+            EXPECT_EQ(fft.passTable.get() != nullptr, order >= 4) << order;
+            if (sign > 0) {
+                fft.forward(a);
+            } else {
+                fft.inverse(a);
+            }
+        });
     });
 }
 

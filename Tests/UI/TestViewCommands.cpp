@@ -2,7 +2,12 @@
 // parameter holders and forwarded parameters, conditions held back while a transition runs,
 // bridged events, and runs that survive actions releasing their command or their view, or
 // adding commands to the list being run.
+#include "CAppDataLocal.h"
+#include "CSharedAttribute.h"
 #include "ViewTestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace lumo::viewtest {
 namespace {
@@ -170,6 +175,66 @@ TEST_F(ViewCommands, ActionsRunInTheirOrderOnTheirTargets)
     ASSERT_NE(odd, nullptr);
     ASSERT_EQ(run("odd"), 0);
     EXPECT_FALSE(view->getIsStateSet(CString("x")));
+}
+
+// The local store in temporary Preferences folders for one test, forgotten afterwards.
+class TemporaryPreferences {
+public:
+    TemporaryPreferences()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumo-view-commands-XXXXXX").string();
+        EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        std::filesystem::create_directories(folder / "local");
+        setenv("LUMO_PREFS_USER", (folder / "user").c_str(), 1);
+        setenv("LUMO_PREFS_LOCAL", (folder / "local").c_str(), 1);
+        AppDataLocal.reset();
+    }
+    ~TemporaryPreferences()
+    {
+        AppDataLocal.reset();
+        unsetenv("LUMO_PREFS_USER");
+        unsetenv("LUMO_PREFS_LOCAL");
+        std::filesystem::remove_all(folder);
+    }
+
+private:
+    std::filesystem::path folder;
+};
+
+TEST_F(ViewCommands, ResetSharedAttrPutsTheSettingBackToItsDefault)
+{
+    TemporaryPreferences preferences;
+    registerCreator("core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::registerHandlers);
+    CObject* settings = makeObject(ui, "core:object", "global-data", {});
+    ASSERT_NE(settings, nullptr);
+    auto* labels = dynamic_cast<CSharedAttribute*>(
+        makeObject(settings, "core:shared-attribute", "show-knob-labels",
+                   {{"storage-type", "local"}, {"attribute", "value"}, {"def-value", "1"}}));
+    ASSERT_NE(labels, nullptr) << ::testing::PrintToString(lastError);
+    ASSERT_EQ(labels->setValue(CString("0")), 0);
+    loop.pump();
+    ASSERT_EQ(text(labels, "value"), "0");
+
+    // Runs last, after an attribute set on the setting itself in the same command.
+    command("reset", {{"on-event", "go"}, {"set-attr", "value"}, {"set-attr-target", "ui.global-data.show-knob-labels"},
+                      {"set-attr-value", "7"}, {"reset-shared-attr", "ui.global-data.show-knob-labels"}});
+    ASSERT_EQ(run("go"), 0);
+    loop.pump();
+    EXPECT_EQ(text(labels, "value"), "1");
+
+    // A path to anything but a shared attribute, or to nothing, does nothing.
+    for (const char* path : {"ui.global-data", ".nowhere"}) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(labels->setValue(CString("0")), 0);
+        loop.pump();
+        CObject* odd = command("odd", {{"on-event", "odd"}, {"reset-shared-attr", path}});
+        ASSERT_EQ(run("odd"), 0);
+        loop.pump();
+        EXPECT_EQ(text(labels, "value"), "0");
+        EXPECT_TRUE(console.take().empty());
+        odd->release();
+    }
 }
 
 TEST_F(ViewCommands, ConditionsWaitUntilNoTransitionRuns)

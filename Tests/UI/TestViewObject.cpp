@@ -3,6 +3,7 @@
 // itself; each initialisation failure names its cause; colour tables are own or shared; area
 // notifications start only when asked for and ignore changes below 2^-52; auto ratios and
 // their offsets follow the visible share of the content.
+#include "CDynamicPalette.h"
 #include "ViewTestSupport.h"
 
 namespace lumo::viewtest {
@@ -18,12 +19,39 @@ public:
     long handleVisibilityUpdate() override { return 0; }
 };
 
+// A view that counts the palette announcements its handler receives.
+class CPaletteView : public CView {
+public:
+    static CObject* create() { return new CPaletteView; }
+    long onDynamicPaletteUpdated() override
+    {
+        ++announcements;
+        return CView::onDynamicPaletteUpdated();
+    }
+    int announcements = 0;
+};
+
 class ViewObject : public ViewTest {
 protected:
     void SetUp() override
     {
         ViewTest::SetUp();
         registerCreator("test:bare-view", &CBarePlacement::create, &CViewBasePlacement::registerHandlers);
+        registerCreator("test:palette-view", &CPaletteView::create, &CView::registerHandlers);
+        registerCreator("ui:dynamic-palette", &CDynamicPalette::create, &CObject::registerHandlers);
+    }
+
+    // A root view with its renderer; the root's "window" names the renderer.
+    CView* windowUnder(CObject* parent, const char* name)
+    {
+        const std::string renderer = str(parent->getFullName()) + "." + name + ".renderer";
+        CView* root = makeView(parent, name, {{"is-root-view", "true"}, {"palette", "test-theme"},
+                                              {"width", "50"}, {"height", "50"}, {"window", renderer.c_str()}});
+        EXPECT_NE(root, nullptr) << ::testing::PrintToString(lastError);
+        if (root != nullptr) {
+            EXPECT_NE(makeObject(root, CWindowRenderer::Tag, "renderer", {}), nullptr);
+        }
+        return root;
     }
 };
 
@@ -122,6 +150,92 @@ TEST_F(ViewObject, EveryInitialisationFailureNamesItsCause)
     EXPECT_EQ(makeView(root, "failing", {}), nullptr);
     ASSERT_FALSE(lastError.empty());
     EXPECT_EQ(lastError.front(), "Unable to find object 'ui.window-shared-data' ('ui.window-shared-data')");
+}
+
+TEST_F(ViewObject, ARootWithoutAPaletteNameFollowsTheDynamicPalette)
+{
+    CObject* palette = add(ui, "ui:dynamic-palette", "palette");
+    ASSERT_NE(palette, nullptr);
+    auto* follower = dynamic_cast<CPaletteView*>(
+        makeObject(ui, "test:palette-view", "follower", {{"is-root-view", "true"}}));
+    ASSERT_NE(follower, nullptr) << ::testing::PrintToString(lastError);
+    auto* named = dynamic_cast<CPaletteView*>(
+        makeObject(ui, "test:palette-view", "named", {{"is-root-view", "true"}, {"palette", "test-theme"}}));
+    ASSERT_NE(named, nullptr) << ::testing::PrintToString(lastError);
+    CView* child = makeView(follower, "child", {});
+    ASSERT_NE(child, nullptr);
+
+    EXPECT_EQ(follower->getViewColors()->getDynamicPalette(), palette);
+    EXPECT_EQ(named->getViewColors()->getDynamicPalette(), nullptr);
+    // Only the root listens; its children resolve through the root's table.
+    EXPECT_EQ(listenerCount("dynamic-palette-updated", palette), 1);
+    ASSERT_EQ(send(palette, "dynamic-palette-updated"), 0);
+    EXPECT_EQ(follower->announcements, 1);
+    EXPECT_EQ(named->announcements, 0);
+
+    // Anything else at "ui.palette" is refused by type.
+    palette->release();
+    ASSERT_NE(add(ui, "core:object", "palette"), nullptr);
+    EXPECT_EQ(makeView(ui, "late", {{"is-root-view", "true"}}), nullptr);
+    ASSERT_FALSE(lastError.empty());
+    EXPECT_EQ(lastError.front(), "Incompatible type of object 'ui.palette' ('ui.palette')");
+}
+
+TEST_F(ViewObject, TheMainWindowIsTheEndOfTheOpeningChain)
+{
+    CView* main = windowUnder(ui, "main");
+    ASSERT_NE(main, nullptr);
+    CView* opener = makeView(main, "opener", {});
+    ASSERT_NE(opener, nullptr);
+    CView* dialog = windowUnder(opener, "dialog");
+    ASSERT_NE(dialog, nullptr);
+    CView* button = makeView(dialog, "button", {});
+    ASSERT_NE(button, nullptr);
+    CView* popup = windowUnder(button, "popup");
+    ASSERT_NE(popup, nullptr);
+    CView* item = makeView(popup, "item", {});
+    ASSERT_NE(item, nullptr);
+
+    for (CView* view : {main, opener, dialog, button, popup, item}) {
+        SCOPED_TRACE(str(view->getFullName()));
+        EXPECT_EQ(view->getMainWindowRootView(), main);
+    }
+    EXPECT_EQ(item->getWindowRenderer(), popup->findObject(CString(".renderer")));
+    // No native window yet.
+    EXPECT_EQ(item->getBaseWindow(), nullptr);
+    EXPECT_EQ(item->getWindowOSData(), nullptr);
+
+    // A link missing in the middle ends the chain at the last window reached.
+    ASSERT_EQ(main->setAttribute(CString("window"), CString(""), false), 0);
+    EXPECT_EQ(item->getMainWindowRootView(), dialog);
+    EXPECT_EQ(main->getMainWindowRootView(), nullptr);
+    EXPECT_EQ(main->getBaseWindow(), nullptr);
+    EXPECT_EQ(main->getWindowOSData(), nullptr);
+    // A name that is not a renderer is no window.
+    ASSERT_EQ(popup->setAttribute(CString("window"), CString("ui.window-shared-data"), false), 0);
+    EXPECT_EQ(item->getMainWindowRootView(), nullptr);
+    EXPECT_EQ(item->getWindowRenderer(), nullptr);
+}
+
+TEST_F(ViewObject, AViewShownUnderTheStillPointerIsFoundThereAtOnce)
+{
+    ASSERT_EQ(loadWindow(), "");
+    CView* win = find("ui.win");
+    CView* left = find("ui.win.body.left");
+    auto* renderer = find<CWindowRenderer>("ui.win.renderer");
+    ASSERT_TRUE(win && left && renderer);
+    renderer->setSectorMap(win->getSectorMap());
+    ASSERT_EQ(manager->registerWindow(renderer), 0);
+    manager->getHIDInfo().x = 50.0;
+    manager->getHIDInfo().y = 60.0;
+
+    ASSERT_EQ(left->setAttribute(CString("is-hidden"), CString("true"), true), 0);
+    drain(win);
+    // Its inline neighbour took its place.
+    EXPECT_EQ(manager->getViewAt(50.0, 60.0, false), static_cast<CViewInterface*>(find("ui.win.body.right")));
+    // Showing lays the window out before it asks for the view under the pointer: no drain here.
+    ASSERT_EQ(left->setAttribute(CString("is-hidden"), CString("false"), true), 0);
+    EXPECT_EQ(manager->getViewAt(50.0, 60.0, false), static_cast<CViewInterface*>(left));
 }
 
 TEST_F(ViewObject, ColourTablesAreOwnOrSharedAndTheSlotsSkipEmptyItems)

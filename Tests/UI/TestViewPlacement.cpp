@@ -34,17 +34,6 @@ protected:
         ASSERT_NE(root, nullptr);
     }
 
-    // Makes the window manager anew with another UI scale; views made later take it.
-    void useScale(double scale)
-    {
-        manager->release();
-        ASSERT_EQ(this->WindowManagerTest::root->setAttribute(CString("VisualScale"), scale, true), 0);
-        ASSERT_EQ(ui->createChild(manager, CString(CWindowSharedData::Tag), CString("window-shared-data"), false,
-                                  nullptr, nullptr),
-                  0);
-        ASSERT_DOUBLE_EQ(manager->getVisualScale(), scale);
-    }
-
     CView* makeObjectAs(const char* name, const Attrs& attrs)
     {
         return dynamic_cast<CView*>(makeObject(root, "test:counting-view", name, attrs));

@@ -4,15 +4,20 @@
 // "update-window-bounds" also sizes the sector map to the root view, as the renderer will),
 // the compiled window fixture "views.xml", and helpers that make root and child views with
 // attributes, move the editor clock and send "render".
+#include "CHIDInfo.h"
+#include "CHIDInfoUpdateHandler.h"
 #include "CSector.h"
 #include "CSectorMap.h"
 #include "CView.h"
 #include "CViewColors.h"
 #include "CViewCommand.h"
 #include "CViewState.h"
+#include "CPaletteObject.h"
 #include "CResourceReader.h"
+#include "GraphicSetHelpers.h"
 #include "ViewAreaSupport.h"
 #include "WindowManagerFixture.h"
+#include "WindowSystem.h"
 
 #include <atomic>
 #include <cmath>
@@ -58,9 +63,90 @@ inline long onFocusLost(CObject* object)
     return rendererEvent(object, "focus-lost");
 }
 
+// The renderer as the view tests see it: none of its own set-up or release, only the handlers
+// above, so that windows open without timers or a native side.
+class CStandInRenderer : public CWindowRenderer {
+public:
+    static CObject* create() { return new CStandInRenderer; }
+    long init() override { return CObject::init(); }
+    long initAttrs() override { return CObject::initAttrs(); }
+    long initChilds() override { return CObject::initChilds(); }
+    void performRelease() override { CObject::performRelease(); }
+};
+
+// The pointer-state side of the renderer's cursor events, as the window layer will do them:
+// both pointer positions move to the target, the pointer-state handlers hear of it, and the
+// system pointer is warped. Journalled with the target.
+inline long onMoveMouseCursor(CObject* object, CObject::CAttributeMap& params)
+{
+    auto* manager = dynamic_cast<CWindowSharedData*>(object->findObject(CString("ui.window-shared-data")));
+    const double x = params[CString("x")].getDouble(0.0), y = params[CString("y")].getDouble(0.0);
+    if (manager != nullptr) {
+        CHIDInfo& hid = manager->getHIDInfo();
+        hid.x = hid.lastX = x;
+        hid.y = hid.lastY = y;
+        for (int i = 0; i < manager->getHIDInfoUpdateHandlers().getCount(); ++i)
+            manager->getHIDInfoUpdateHandlers()[i]->handleMouseMove();
+    }
+    if (WindowSystem* system = WindowSystem::current())
+        system->pointer().warp(NativePoint{x, y});
+    evtest::journal().add(str(object->getFullName()) + ":move-mouse-cursor " + std::to_string(x) + " " +
+                          std::to_string(y));
+    return 0;
+}
+
+// The usable screen area of the fixture's wrap: 0 to 1000 across, 0 to 800 down.
+inline long onWrapAroundMouseCursor(CObject* object)
+{
+    auto* manager = dynamic_cast<CWindowSharedData*>(object->findObject(CString("ui.window-shared-data")));
+    if (manager == nullptr)
+        return 0;
+    const double width = 1000.0, height = 800.0;
+    double x = manager->getHIDInfo().x, y = manager->getHIDInfo().y;
+    if (x > width - 70.0)
+        x -= width - 140.0;
+    else if (x < 70.0)
+        x += width - 140.0;
+    if (y > height - 70.0)
+        y -= height - 140.0;
+    else if (y < 70.0)
+        y += height - 140.0;
+    if (x == manager->getHIDInfo().x && y == manager->getHIDInfo().y)
+        return 0;
+    CObject::CAttributeMap params;
+    params[CString("x")] = x;
+    params[CString("y")] = y;
+    return onMoveMouseCursor(object, params);
+}
+
+inline long onUpdateWindowOrigin(CObject* object)
+{
+    return rendererEvent(object, "update-window-origin");
+}
+
+inline long onConstrainWindow(CObject* object)
+{
+    return rendererEvent(object, "constrain-window");
+}
+
+// The renderer moves its window when "x" or "y" is set with its handler: journalled with both.
+inline long onWindowPosition(CObject* object, CAttribute&)
+{
+    evtest::journal().add(str(object->getFullName()) + ":move-window " +
+                          std::to_string(object->getIntAttribute(CString("x"))) + " " +
+                          std::to_string(object->getIntAttribute(CString("y"))));
+    return 0;
+}
+
 inline void fillRendererHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
+    handlers.regEvent(CString("move-mouse-cursor"), &onMoveMouseCursor);
+    handlers.regEvent(CString("wrap-around-mouse-cursor"), &onWrapAroundMouseCursor);
+    handlers.regEvent(CString("update-window-origin"), &onUpdateWindowOrigin);
+    handlers.regEvent(CString("constrain-window"), &onConstrainWindow);
+    handlers.regAttribute(CString("x"), &onWindowPosition);
+    handlers.regAttribute(CString("y"), &onWindowPosition);
     handlers.regEvent(CString("content-ready"), &onContentReady);
     handlers.regEvent(CString("update-window-bounds"), &onUpdateWindowBounds);
     handlers.regEvent(CString("focus-lost"), &onFocusLost);
@@ -119,6 +205,16 @@ inline std::unique_ptr<CSector> makeSector(int column, int row, unsigned char ba
     return sector;
 }
 
+// Gives every byte of the raster, the fourth included, a value of its own position, so that a
+// change to one pixel or channel shows.
+inline void fillPattern(CLinearBitmap& raster, int seed = 0)
+{
+    for (int y = 0; y < raster.getHeight(); ++y)
+        for (int x = 0; x < raster.getWidth(); ++x)
+            for (int c = 0; c < 4; ++c)
+                raster.pixelAt(x, y)[c] = static_cast<unsigned char>(x * 7 + y * 3 + c * 61 + seed);
+}
+
 // The raster's merge of one byte toward another: (d 65536 + w (s - d) + 32768) >> 16, with
 // the weight rounded from 65536 × opacity.
 inline unsigned char mergedByte(unsigned char d, unsigned char s, double opacity)
@@ -165,6 +261,20 @@ inline void recordParams(evtest::CListener* listener, std::map<std::string, std:
     };
 }
 
+// A palette object of the shared tree, as the product's "pal.<name>" objects are.
+class CTestPaletteObject : public CPaletteObject {
+public:
+    static CObject* create() { return new CTestPaletteObject; }
+};
+
+// The palette "test-theme": its default ramp only, grey 9 at every shade.
+inline const gfxtest::Bytes& testThemeBytes()
+{
+    static const gfxtest::Bytes bytes =
+        gfxtest::Writer().i32(1).i32(1).str("Default").f64(1.0).raw(gfxtest::Bytes(CColor::TableBytes, 9)).i32(0).bytes;
+    return bytes;
+}
+
 class ViewTest : public wmtest::WindowManagerTest {
 protected:
     void SetUp() override
@@ -175,9 +285,20 @@ protected:
         registerCreator(CViewCommand::Tag, &CViewCommand::create, &CObject::registerHandlers);
         registerCreator("ui:param-data", &CObject::create, &CObject::registerHandlers);
         registerCreator("core:object", &CObject::create, &CObject::registerHandlers);
-        registerCreator(CWindowRenderer::Tag, &CWindowRenderer::create, &fillRendererHandlers);
+        registerCreator(CWindowRenderer::Tag, &CStandInRenderer::create, &fillRendererHandlers);
         CResourceReader::addMemoryResource(CString("views.xml"), lumo_test_description_views,
                                            static_cast<int>(lumo_test_description_views_size));
+        // The shared tree's "pal.test-theme", the palette the root views of the tests name.
+        registerCreator("test:palette-object", &CTestPaletteObject::create, &CObject::registerHandlers);
+        CResourceReader::addMemoryResource(CString("plt/test-theme"), testThemeBytes().data(),
+                                           static_cast<int>(testThemeBytes().size()));
+        CObject* palettes = nullptr;
+        ASSERT_EQ(shared->addChild(palettes, CString("core:object"), CString("pal"), false), 0);
+        CObject* theme = nullptr;
+        ASSERT_EQ(palettes->addChild(theme, CString("test:palette-object"), CString("test-theme"), false), 0);
+        CAttribute file;
+        file = CString("plt/test-theme");
+        ASSERT_EQ(dynamic_cast<CTestPaletteObject*>(theme)->attrFile(file), 0);
         ASSERT_EQ(manager->updateTime(), 0);
         evtest::journal().take();
     }
@@ -185,6 +306,7 @@ protected:
     void TearDown() override
     {
         CResourceReader::MemoryResList.erase(CString("views.xml"));
+        CResourceReader::MemoryResList.erase(CString("plt/test-theme"));
         WindowManagerTest::TearDown();
     }
 
@@ -245,6 +367,17 @@ protected:
     {
         const long error = view->updateDelayedOperations();
         EXPECT_EQ(error, 0) << ::testing::PrintToString(errorLines(error));
+    }
+
+    // Makes the window manager anew with another UI scale; views made later take it.
+    void useScale(double scale)
+    {
+        manager->release();
+        ASSERT_EQ(this->WindowManagerTest::root->setAttribute(CString("VisualScale"), scale, true), 0);
+        ASSERT_EQ(ui->createChild(manager, CString(CWindowSharedData::Tag), CString("window-shared-data"), false,
+                                  nullptr, nullptr),
+                  0);
+        ASSERT_DOUBLE_EQ(manager->getVisualScale(), scale);
     }
 
     // Moves the editor clock on and takes the new time.

@@ -192,6 +192,10 @@ bool HostedInstance::openEditor()
         return fail("the editor's Initialize failed: " + resultText(result));
     }
     guiInitialized = true;
+    // The host window takes the size the editor asks for before it is given the view.
+    HostPoint size;
+    if (gui->GetViewSize(&size) == HostResults::Ok)
+        viewContainer.openWindow(size);
     if (const HostResult result = gui->SetViewContainer(&viewContainer); result != HostResults::Ok) {
         closeEditor();
         return fail("the editor's SetViewContainer failed: " + resultText(result));
@@ -209,6 +213,7 @@ void HostedInstance::closeEditor()
         guiInitialized = false;
     }
     gui.reset();
+    viewContainer.closeWindow();
 }
 
 HostResult HostedInstance::GetInputStemFormat(HostStemFormat* format) const

@@ -114,13 +114,21 @@ void CDSPModREZuze::init(double sampleRate)
     xa1 = 2.0 * ct / a0;
     xa2 = (alpha - 1.0) / a0;
 
+    const auto blend = [](double first, double difference, double scale) {
+        return CBlend { (first + difference * 0.5) * scale, difference * 0.5 * scale };
+    };
+    blendGain2 = blend(line1.gain, dGain, 2.0);
+    blendBias2 = blend(line1.bias, dBias, 2.0);
+    blendThresh = blend(line1.thresh, dThresh, 1.0);
+    blendKnee = blend(line1.knee, dKnee, 1.0);
+    blendOutGain = blend(line1.outGain, dOutGain, 1.0);
+
     // Evaluated exactly as the loops evaluate it at rest, so that silence stays exactly silent.
-    const double k0 = 0.5 + 0.5 * saturateOdd(xoverBias);
-    if (hpFeedback) {
-        restValue = (line1.bias + dBias * k0) / (line1.gain + dGain * k0);
-    } else {
-        restValue = clip(line1.bias + dBias * k0, line1.thresh + dThresh * k0, line1.knee + dKnee * k0);
-    }
+    const double t0 = saturateOdd(xoverBias);
+    if (hpFeedback)
+        restValue = blendBias2.at(t0) / blendGain2.at(t0);
+    else
+        restValue = clipTwice(blendBias2.at(t0), blendThresh.at(t0), blendKnee.at(t0));
 
     if (xoverMonitor)
         kernel = &CDSPModREZuze::processBlockX;
@@ -180,12 +188,12 @@ void CDSPModREZuze::processMonitor(const double* in, double* out, int count)
 {
     CLoop loop(*this);
     for (int i = 0; i < count; ++i) {
-        const double k = loop.control();
+        const double t = loop.control();
         if constexpr (Feedback)
-            loop.stepFB(in[i], k);
+            loop.stepFB(in[i], t);
         else
-            loop.step(in[i], k);
-        out[i] = k;
+            loop.step(in[i], t);
+        out[i] = 0.5 + 0.5 * t;
     }
     loop.save(*this);
 }

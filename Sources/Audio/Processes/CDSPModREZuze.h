@@ -10,6 +10,8 @@
 // arithmetic, and the mode is chosen once through a member-function pointer.
 #include "CDSPMod.h"
 
+#include <cmath>
+
 namespace lumo {
 
 class CDSPModREZuze : public CDSPMod<CDSPModREZuze> {
@@ -98,19 +100,49 @@ public:
         return -(a + b * saturate(2.0 * (-w - a) / b));
     }
 
+    // The knee clip as the loops evaluate it, from twice its input (2w): B S(2(w - A)/B) is
+    // B - 24 B^5 / Q with Q = d^4 + 3 d^3 B + 6 d^2 B^2 + 12 d B^3 + 24 B^4 and d = 2(|w| - A),
+    // evaluated as d^2 (d^2 + 3 d B + 6 B^2) + (12 d B^3 + 24 B^4). One division instead of two,
+    // and a short chain: every sample waits for the previous one through the crossover, so the
+    // loops' speed is the length of that chain. Inside +-A it returns w exactly.
+    static double clipTwice(double w2, double a, double b)
+    {
+        const double m2 = std::fabs(w2);
+        const double a2 = a + a;
+        if (!(m2 > a2))
+            return 0.5 * w2;
+        const double d = m2 - a2;
+        const double bb = b * b;
+        const double dd = d * d;
+        const double q = dd * (dd + 3.0 * b * d + 6.0 * bb) + (12.0 * (bb * b) * d + 24.0 * (bb * bb));
+        return std::copysign((a + b) - 24.0 * (bb * bb * b) / q, w2);
+    }
+
+    // A value blended between the load lines, as mid + T half: mid is its value at k = 0.5 and
+    // half half the difference of the lines, so that k = 0.5 + 0.5 T never has to be formed.
+    struct CBlend {
+        double mid = 0.0;
+        double half = 0.0;
+        double at(double t) const { return mid + t * half; }
+    };
+
     // The loop's working copy; see CDSPMod.
     struct CLoop {
         explicit CLoop(const CDSPModREZuze& m);
         void save(CDSPModREZuze& m) const;
-        // The control value k of the next sample, advancing the crossover filter.
+        // T(u) of the next sample's crossover output u, advancing the crossover filter; the
+        // control value k is 0.5 + 0.5 T.
         double control();
-        // One sample of the output high-pass or the feedback path, with control value k.
-        double step(double x, double k);
-        double stepFB(double x, double k);
+        // One sample of the output high-pass or the feedback path, at T.
+        double step(double x, double t);
+        double stepFB(double x, double t);
         double sample(double x) { return step(x, control()); }
 
-        double b0, b1, b2, a1, a2, xg, xb, c, h;
-        double g1, dg, z1, dz, th1, dth, kn1, dkn, m1, dm;
+        // The crossover output doubled, straight from the previous output: (2 b0 xg) yp plus what
+        // the older state contributes, so that the previous output reaches it in one product.
+        double yGain, b0, b1, b2, a1, a2, xg2, xb2;
+        double c, h, omh;
+        CBlend g2, z2, th, kn, gainOut;
         double s1, s2, q, yp, p1, p2;
     };
 
@@ -136,14 +168,17 @@ private:
     double p1 = 0.0;
     double p2 = 0.0;
     double restValue = 0.0; // R
+    // The loops' blends, from init: twice the input gain and the bias, the threshold, the knee
+    // width and the output gain.
+    CBlend blendGain2, blendBias2, blendThresh, blendKnee, blendOutGain;
 };
 
 // The per-sample steps, here so that CDSPMod's loop inlines them wherever it is instantiated.
 inline CDSPModREZuze::CLoop::CLoop(const CDSPModREZuze& m)
-    : b0(m.xb0), b1(m.xb1), b2(m.xb2), a1(m.xa1), a2(m.xa2), xg(m.xoverGain), xb(m.xoverBias),
-      c(m.lpCoeff), h(m.hpCoeff), g1(m.line1.gain), dg(m.dGain), z1(m.line1.bias), dz(m.dBias),
-      th1(m.line1.thresh), dth(m.dThresh), kn1(m.line1.knee), dkn(m.dKnee), m1(m.line1.outGain),
-      dm(m.dOutGain), s1(m.s1), s2(m.s2), q(m.q), yp(m.yp), p1(m.p1), p2(m.p2)
+    : yGain(2.0 * m.xb0 * m.xoverGain), b0(m.xb0), b1(m.xb1), b2(m.xb2), a1(m.xa1), a2(m.xa2), xg2(2.0 * m.xoverGain),
+      xb2(2.0 * m.xoverBias), c(m.lpCoeff), h(m.hpCoeff), omh(1.0 - m.hpCoeff), g2(m.blendGain2),
+      z2(m.blendBias2), th(m.blendThresh), kn(m.blendKnee), gainOut(m.blendOutGain), s1(m.s1), s2(m.s2), q(m.q), yp(m.yp),
+      p1(m.p1), p2(m.p2)
 {
 }
 
@@ -159,29 +194,40 @@ inline void CDSPModREZuze::CLoop::save(CDSPModREZuze& m) const
 
 inline double CDSPModREZuze::CLoop::control()
 {
-    const double v = yp + a1 * p1 + a2 * p2;
-    const double f = b0 * v + b1 * p1 + b2 * p2;
+    const double older = a1 * p1 + a2 * p2;
+    const double v = yp + older;
+    // 2 (f xg + xb), f = b0 v + b1 p1 + b2 p2; doubling is exact, and 2|u| is what T needs.
+    const double u2 = yGain * yp + (xg2 * (b0 * older + b1 * p1 + b2 * p2) + xb2);
     p2 = p1;
     p1 = v;
-    return 0.5 + 0.5 * saturateOdd(f * xg + xb);
+    return std::copysign(saturate(std::fabs(u2)), u2);
 }
 
-inline double CDSPModREZuze::CLoop::step(double x, double k)
+inline double CDSPModREZuze::CLoop::step(double x, double t)
 {
     q = q + (x - q) * c;
-    const double w = clip(q * (g1 + dg * k) + (z1 + dz * k), th1 + dth * k, kn1 + dkn * k);
-    s1 = s1 + (w - s1) * h;
-    const double e = (m1 + dm * k) * (w - s1);
+    const double w = clipTwice((q * g2.mid + z2.mid) + t * (q * g2.half + z2.half), th.at(t), kn.at(t));
+    // e = n (w - s1) with the new s1 is n (1 - h)(w - s1) with the old one, and the output
+    // (e - s2)(1 - h) with the new s2 is n (1 - h)^2 w minus what the old states give: one product
+    // and one difference after the clip.
+    const double n1 = gainOut.at(t) * omh;
+    const double n2 = n1 * omh;
+    const double held = n2 * s1 + omh * s2;
+    const double dw = w - s1;
+    s1 = s1 + dw * h;
+    const double e = n1 * dw;
+    const double y = n2 * w - held;
     s2 = s2 + h * (e - s2);
-    yp = e - s2;
-    return yp;
+    yp = y;
+    return y;
 }
 
-inline double CDSPModREZuze::CLoop::stepFB(double x, double k)
+inline double CDSPModREZuze::CLoop::stepFB(double x, double t)
 {
     q = q + (x - q) * c;
-    const double w = clip((q - s1) * (g1 + dg * k) + (z1 + dz * k), th1 + dth * k, kn1 + dkn * k);
-    yp = w * (m1 + dm * k);
+    const double d = q - s1;
+    const double w = clipTwice((d * g2.mid + z2.mid) + t * (d * g2.half + z2.half), th.at(t), kn.at(t));
+    yp = w * gainOut.at(t);
     s1 = s1 + h * w;
     return yp;
 }

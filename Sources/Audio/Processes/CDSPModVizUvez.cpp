@@ -1,0 +1,183 @@
+#include "CDSPModVizUvez.h"
+
+#include "DSPOnePole.h"
+#include "DSPSaturationCurve.h"
+
+#include <cmath>
+
+namespace lumo {
+
+namespace {
+
+constexpr double TwoPi = 6.283185307179586;
+constexpr int ControlPoints = 6;
+constexpr int ProbeAmplitudes = 6;
+
+} // namespace
+
+void CDSPModVizUvez::applySlots(const double* v, double fs)
+{
+    drive = v[0];
+    hardness1 = v[1];
+    hardness2 = v[2];
+    hardnessN = v[3];
+    bias1 = v[4];
+    lpFreq = v[5];
+    xhpFreq = v[6];
+    xlpFreq = v[7];
+    xGain = v[8];
+    solo = v[9] >= 0.5;
+    outGainCorr = v[10];
+
+    const double radPerHz = TwoPi / fs;
+    kD = DSP_onePoleCoeff(10.0 * radPerHz);
+    kL = lpFreq > 21000.0 ? 1.0 : DSP_onePoleCoeff(lpFreq * radPerHz);
+    kH = DSP_onePoleCoeff(xhpFreq * radPerHz);
+    kX = DSP_onePoleCoeff(xlpFreq * radPerHz);
+
+    biasEnd = DSP_saturationBiasEnd(bias1, hardness1, hardness2);
+    biasSpan = biasEnd - bias1;
+    hardSpan = hardness2 - hardness1;
+    negComplement = 1.0 - hardnessN;
+    stageDrive = DSP_saturationStageDrive(drive);
+
+    // The gain that brings probes of six amplitudes, around six operating points along the control
+    // range, back to their own RMS level; negative, so that three stages invert the inverted input
+    // back into phase.
+    const double w = stageDrive;
+    double sum = 0.0;
+    for (int i = 0; i < ControlPoints; ++i) {
+        const double t = static_cast<double>(i) / 5.0;
+        const double b = t * (biasEnd - bias1) + bias1;
+        const double h = hardSpan * t + hardness1;
+        const double m = DSP_saturationCurve(b, h, negComplement);
+        for (int j = 0; j < ProbeAmplitudes; ++j) {
+            const double a = static_cast<double>(j) * 0.6 / 5.0 + 0.05;
+            const double up = a / (DSP_saturationCurve(w * a + b, h, negComplement) - m);
+            const double down = a / (DSP_saturationCurve(-a * w + b, h, negComplement) - m);
+            sum += up * up;
+            sum += down * down;
+        }
+    }
+    double m = -std::sqrt(sum / 72.0);
+    if (w > 1.0)
+        m *= std::exp(std::log(w) * outGainCorr);
+    makeup = m >= -MaxMakeupGain ? m : -MaxMakeupGain; // NaN too
+    clear();
+}
+
+void CDSPModVizUvez::clear()
+{
+    // The loops' curve at control 0.5 and a silent input, so that silence stays exactly silent.
+    restValue = restCurve();
+    for (CStage& s : stages) {
+        s = CStage();
+        s.a = restValue;
+    }
+}
+
+namespace {
+
+// The curve at one control value, arranged for the sample loop: the knees' divisions become
+// products with reciprocals formed from the control alone, which is known before the stage's
+// input is.
+struct CCurveAt {
+    double kp, spanP, invP;       // positive knee, 1 - kp, 1 / (1 - kp)
+    double kn, spanN, invN;       // negative knee, 1 + kn, 1 / (1 + kn)
+
+    CCurveAt(double h, double negComplement)
+        : kp(0.999999 * h), spanP(1.0 - kp), invP(1.0 / spanP), kn(-0.999999 * (1.0 - (1.0 - h) * negComplement)),
+          spanN(1.0 + kn), invN(1.0 / spanN)
+    {
+    }
+
+    double operator()(double u) const
+    {
+        if (u >= 0.0)
+            return u <= kp ? u : kp + spanP * DSP_softClip((u - kp) * invP);
+        const double z = u * (1.0 / 0.9);
+        if (z >= kn)
+            return 0.9 * z;
+        return 0.9 * (kn + spanN * DSP_softClip((z - kn) * invN));
+    }
+};
+
+} // namespace
+
+double CDSPModVizUvez::restCurve() const
+{
+    return CCurveAt(hardSpan * 0.5 + hardness1, negComplement)(0.0 * stageDrive + (bias1 + 0.5 * biasSpan));
+}
+
+template <bool Factor, bool Solo>
+void CDSPModVizUvez::run(const double* in, const double* factor, double* out, int count)
+{
+    const double w = stageDrive, b1 = bias1, db = biasSpan, h1 = hardness1, dh = hardSpan, nc = negComplement;
+    const double kd = kD, kl = kL, kx = kX, kh = kH, xg = xGain;
+    // q and the control are formed straight from the source and the clipper output: the state
+    // updates' nested differences fold into one product each.
+    const double qSource = kx * (1.0 - kh), qKeep = 1.0 - kx;
+    const double eKeep = 0.5 * (1.0 - kx), eNew = 0.5 * kx;
+    // o = M b with the new b is M (1 - kL) b + M kL (1 - kD)(y - a) with the old a and b.
+    const double oNew = makeup * kl * (1.0 - kd), oKeep = makeup * (1.0 - kl);
+    CStage s1 = stages[0], s2 = stages[1], s3 = stages[2];
+
+    // The control value, from the detector's source signal.
+    const auto detect = [=](CStage& s, double source) {
+        const double d = source - s.p;
+        s.p = d * kh + s.p;
+        s.q = s.q * qKeep + qSource * d;
+        const double r = DSP_softClip(xg * s.q);
+        const double e = (0.5 + eKeep * s.r) + eNew * r;
+        s.r = (r - s.r) * kx + s.r;
+        return e;
+    };
+    // Clips input v at control e; returns the scaled output before any factor.
+    const auto shape = [=](CStage& s, double v, double e) {
+        const CCurveAt curve(dh * e + h1, nc);
+        const double y = curve(v * w + (b1 + e * db));
+        const double fresh = y - s.a;
+        const double o = oKeep * s.b + oNew * fresh;
+        s.a = fresh * kd + s.a;
+        s.b = ((y - s.a) - s.b) * kl + s.b;
+        return o;
+    };
+
+    for (int i = 0; i < count; ++i) {
+        // The detectors read the previous sample's outputs: stage 1 that of stage 2, stages 2 and
+        // 3 that of stage 3.
+        const double e1 = detect(s1, s2.o);
+        s1.o = shape(s1, 0.0 - in[i], e1);
+        const double e2 = detect(s2, s3.o);
+        s2.o = shape(s2, s1.o, e2);
+        const double e3 = detect(s3, s3.o);
+        const double o3 = shape(s3, s2.o, e3);
+        if constexpr (Factor)
+            s3.o = factor[i] * o3;
+        else
+            s3.o = o3;
+        out[i] = Solo ? e3 - 0.5 : s3.o;
+    }
+    stages[0] = s1;
+    stages[1] = s2;
+    stages[2] = s3;
+}
+
+void CDSPModVizUvez::process(const double* in, const double* factor, double* out, int count)
+{
+    if (count <= 0)
+        return;
+    if (factor != nullptr) {
+        if (solo)
+            run<true, true>(in, factor, out, count);
+        else
+            run<true, false>(in, factor, out, count);
+    } else {
+        if (solo)
+            run<false, true>(in, factor, out, count);
+        else
+            run<false, false>(in, factor, out, count);
+    }
+}
+
+} // namespace lumo

@@ -1,0 +1,9 @@
+#include "CModMixDef.h"
+
+#include "CModMix.h"
+
+namespace lumo {
+
+LUMO_MODULE_DEF_DEFINE(CModMix)
+
+} // namespace lumo

@@ -1,0 +1,9 @@
+#include "CModNodeDef.h"
+
+#include "CModNode.h"
+
+namespace lumo {
+
+LUMO_MODULE_DEF_DEFINE(CModNode)
+
+} // namespace lumo

@@ -1,0 +1,282 @@
+// The saturation stage's processor: its derived values, its rest, the solo and multiplying inputs,
+// and all four loops on the five amp modes against a plain long-double model of the same formulas
+// written here.
+#include "CDSPModVizUvez.h"
+
+#include "AllocationCounter.h"
+#include "KernelSignals.h"
+#include "SaturationReference.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace lumo {
+namespace {
+
+using namespace testsupport;
+using namespace sattest;
+
+// ---- The processor -----------------------------------------------------------------------------
+
+CDSPModVizUvez made(const Slots& v, double rate = 48000.0)
+{
+    CDSPModVizUvez s;
+    s.applySlots(v.data(), rate);
+    return s;
+}
+
+Signal runBlocks(CDSPModVizUvez& s, const Signal& x, const Signal* factor, int chunk)
+{
+    Signal y(x.size());
+    forEachChunk(x.size(), chunk,
+        [&](size_t at, int n) { s.process(x.data() + at, factor ? factor->data() + at : nullptr, y.data() + at, n); });
+    return y;
+}
+
+TEST(DSPModVizUvez, Coefficients)
+{
+    Slots v = fallbackSlots();
+    struct {
+        double lpFreq;
+        bool bypassed;
+    } cases[] = { { 1000, false }, { 21000, false }, { 21000.5, true }, { 22000, true } };
+    for (const auto& c : cases) {
+        v[5] = c.lpFreq;
+        const CDSPModVizUvez s = made(v, 44100.0);
+        if (c.bypassed)
+            EXPECT_EQ(s.getLowPassCoeff(), 1.0) << c.lpFreq;
+        else
+            EXPECT_EQ(s.getLowPassCoeff(), refCoeff(c.lpFreq, 44100.0)) << c.lpFreq;
+        EXPECT_EQ(s.getDcCoeff(), refCoeff(10.0, 44100.0));
+        EXPECT_EQ(s.getDetectorHighPassCoeff(), refCoeff(200.0, 44100.0));
+        EXPECT_EQ(s.getDetectorLowPassCoeff(), refCoeff(1000.0, 44100.0));
+    }
+    // The one-pole's gain at its frequency is 1 / sqrt(2) in the limit of low frequencies.
+    const double k = refCoeff(100.0, 48000.0);
+    const double w = 6.283185307179586 * 100.0 / 48000.0;
+    EXPECT_NEAR(k / std::sqrt(1.0 - 2.0 * (1.0 - k) * std::cos(w) + (1.0 - k) * (1.0 - k)), std::sqrt(0.5), 1e-4);
+}
+
+TEST(DSPModVizUvez, StageDriveAndOutputGainCorrection)
+{
+    struct {
+        double driveDb, stageDrive, tolerance;
+        bool corrected;
+    } cases[] = {
+        { -1, dbToRatio(-1), 0.0, false }, // below 0 dB: the drive itself
+        { 0, 1.0, 0.0, false },            // at 0 dB: 1, still no correction
+        { 12, 1.995, 0.0005, true },       // above: its square root, and M times w^g
+    };
+    for (const auto& c : cases) {
+        Slots v = ampModes()[0].slots;
+        v[0] = dbToRatio(c.driveDb);
+        const CDSPModVizUvez plain = made(v);
+        EXPECT_NEAR(plain.getStageDrive(), c.stageDrive, c.tolerance) << c.driveDb;
+        v[10] = 0.0;
+        const CDSPModVizUvez uncorrected = made(v);
+        const double ratio = plain.getMakeupGain() / uncorrected.getMakeupGain();
+        if (c.corrected)
+            EXPECT_NEAR(ratio, std::pow(plain.getStageDrive(), -0.41899967281898276), 1e-14) << c.driveDb;
+        else
+            EXPECT_EQ(ratio, 1.0) << c.driveDb;
+    }
+}
+
+TEST(DSPModVizUvez, MakeupGainIsNegativeAndMatchesTheModel)
+{
+    for (const CAmpMode& mode : ampModes()) {
+        for (double driveDb : { -10.0, 0.0, 24.0, 60.0 }) {
+            Slots v = mode.slots;
+            v[0] = dbToRatio(driveDb);
+            const CDSPModVizUvez s = made(v);
+            const long double expected = CRefSat<long double>(v, 48000.0).getMakeup();
+            EXPECT_LT(s.getMakeupGain(), 0.0) << mode.name << " " << driveDb;
+            EXPECT_NEAR(s.getMakeupGain() / static_cast<double>(expected), 1.0, 1e-13) << mode.name << " " << driveDb;
+            // The rest value is the curve at the middle of the control range.
+            EXPECT_EQ(s.getStage(0).a, s.getRestValue());
+            EXPECT_EQ(s.getStage(2).a, s.getRestValue());
+        }
+    }
+    // A drive of 0 flattens every probe: the gain is bounded, and silence stays silent.
+    Slots v = ampModes()[0].slots;
+    v[0] = 0.0;
+    CDSPModVizUvez s = made(v);
+    EXPECT_EQ(s.getMakeupGain(), -CDSPModVizUvez::MaxMakeupGain);
+    const Signal y = runBlocks(s, whiteNoise(1000, 3), nullptr, 512);
+    for (double value : y)
+        ASSERT_EQ(value, 0.0);
+}
+
+TEST(DSPModVizUvez, SilenceAfterUpdateOrClearIsExactlyZero)
+{
+    const Signal zeros(3000, 0.0), ones(3000, 1.0);
+    std::vector<CAmpMode> cases = ampModes();
+    cases.push_back({ "fallbacks", fallbackSlots() });
+    Slots below = fallbackSlots();
+    below[4] = -0.3; // outside the range: the bias end point's negative branch
+    cases.push_back({ "negative bias", below });
+    for (const CAmpMode& c : cases) {
+        for (double driveDb : { -10.0, 0.0, 30.0 }) {
+            for (double solo : { 0.0, 1.0 }) {
+                for (const Signal* factor : { static_cast<const Signal*>(nullptr), &ones }) {
+                    Slots v = c.slots;
+                    v[0] = dbToRatio(driveDb);
+                    v[9] = solo;
+                    CDSPModVizUvez s = made(v);
+                    const std::string where = std::string(c.name) + " " + std::to_string(driveDb) + " dB solo "
+                        + std::to_string(solo) + (factor ? " factor" : "");
+                    for (double y : runBlocks(s, zeros, factor, 37))
+                        ASSERT_EQ(y, 0.0) << where;
+                    runBlocks(s, whiteNoise(3000, 9), factor, 512);
+                    s.clear();
+                    EXPECT_EQ(s.getStage(1).a, s.getRestValue()) << where;
+                    for (double y : runBlocks(s, zeros, factor, 512))
+                        ASSERT_EQ(y, 0.0) << where;
+                }
+            }
+        }
+    }
+}
+
+TEST(DSPModVizUvez, SoloOutputsHalfTheLastEnvelopeAndKeepsTheStagesRunning)
+{
+    const Signal x = whiteNoise(20000, 12, 2.0);
+    for (const CAmpMode& c : ampModes()) {
+        Slots v = c.slots;
+        v[0] = dbToRatio(40);
+        v[8] = dbToRatio(36); // the detector driven hard
+        CDSPModVizUvez audio = made(v);
+        v[9] = 1.0;
+        CDSPModVizUvez solo = made(v);
+        const Signal y = runBlocks(solo, x, nullptr, 1);
+        EXPECT_EQ(y[0], 0.0); // from rest: stage 3 has no output yet for its detector
+        double largest = 0.0;
+        for (double value : y) {
+            ASSERT_LE(std::fabs(value), 0.501) << c.name;
+            largest = std::max(largest, std::fabs(value));
+        }
+        EXPECT_GT(largest, 0.3) << c.name; // the envelope did move
+        runBlocks(audio, x, nullptr, 512);
+        EXPECT_NEAR(solo.getStage(2).r * 0.5, y.back(), 1e-15) << c.name;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(solo.getStage(i).o, audio.getStage(i).o) << c.name << " stage " << i;
+            EXPECT_EQ(solo.getStage(i).r, audio.getStage(i).r) << c.name << " stage " << i;
+        }
+    }
+}
+
+TEST(DSPModVizUvez, SecondInputMultipliesTheOutputAndWhatTheDetectorsSee)
+{
+    const Signal x = whiteNoise(4000, 31);
+    const Signal ones(x.size(), 1.0);
+    Signal gated = ones;
+    for (size_t i = 1000; i < 1003; ++i)
+        gated[i] = 0.0;
+    for (const CAmpMode& c : ampModes()) {
+        // A factor of 1 throughout changes nothing.
+        CDSPModVizUvez plain = made(c.slots), unity = made(c.slots);
+        EXPECT_EQ(runBlocks(plain, x, nullptr, 37), runBlocks(unity, x, &ones, 37)) << c.name;
+
+        // A zero silences its sample and is what stage 3's detector source holds for the next one.
+        CDSPModVizUvez s = made(c.slots), reference = made(c.slots);
+        Signal y(x.size());
+        for (size_t i = 0; i < x.size(); ++i) {
+            s.process(&x[i], &gated[i], &y[i], 1);
+            if (gated[i] == 0.0) {
+                ASSERT_EQ(y[i], 0.0) << c.name << " at " << i;
+                ASSERT_EQ(s.getStage(2).o, 0.0) << c.name << " at " << i;
+            }
+        }
+        // ... so the stages run on differently from an unmultiplied run.
+        const Signal free = runBlocks(reference, x, nullptr, 512);
+        EXPECT_EQ(free[999], y[999]) << c.name;
+        EXPECT_NE(free[1010], y[1010]) << c.name;
+    }
+}
+
+TEST(DSPModVizUvez, OutputIsInPhaseWithTheInput)
+{
+    // A quiet low tone: three inverting stages, the first on the inverted input.
+    Signal x(9600);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.01 * std::sin(6.283185307179586 * 200.0 * static_cast<double>(i) / 48000.0);
+    for (const CAmpMode& c : ampModes()) {
+        CDSPModVizUvez s = made(c.slots);
+        const Signal y = runBlocks(s, x, nullptr, 512);
+        double correlation = 0.0, power = 0.0;
+        for (size_t i = 4800; i < x.size(); ++i) {
+            correlation += x[i] * y[i];
+            power += x[i] * x[i];
+        }
+        EXPECT_GT(correlation / power, 0.3) << c.name;
+    }
+}
+
+TEST(DSPModVizUvez, EmptyAndNegativeCountsDoNothing)
+{
+    CDSPModVizUvez s = made(ampModes()[1].slots);
+    runBlocks(s, whiteNoise(100, 1), nullptr, 100);
+    const double o = s.getStage(2).o;
+    double in = 0.3, out = 12345.0;
+    s.process(&in, nullptr, &out, 0);
+    s.process(&in, &in, &out, -3);
+    EXPECT_EQ(out, 12345.0);
+    EXPECT_EQ(s.getStage(2).o, o);
+}
+
+TEST(DSPModVizUvez, MatchesThePlainModel)
+{
+    constexpr size_t Length = 8192;
+    const Signal factor = whiteNoise(Length, 41);
+    for (double rate : KernelRates) {
+        const auto signals = kernelSignals(Length, rate);
+        for (const CAmpMode& mode : ampModes()) {
+            for (double driveDb : { -6.0, 24.0 }) {
+                for (int loop = 0; loop < 4; ++loop) {
+                    Slots v = mode.slots;
+                    v[0] = dbToRatio(driveDb);
+                    v[9] = loop & 1 ? 1.0 : 0.0;
+                    const Signal* f = loop & 2 ? &factor : nullptr;
+                    for (const CKernelSignal& s : signals) {
+                        const RefSignal expected = CRefSat<long double>(v, rate).run(s.samples, f);
+                        for (int chunk : KernelChunks) {
+                            CDSPModVizUvez sat = made(v, rate);
+                            const Signal y = runBlocks(sat, s.samples, f, chunk);
+                            const std::string where = std::string(mode.name) + " " + std::to_string(driveDb) + " dB loop "
+                                + std::to_string(loop) + " " + s.name + " at " + std::to_string(rate) + " chunk "
+                                + std::to_string(chunk);
+                            ASSERT_TRUE(allFinite(y)) << where;
+                            EXPECT_LE(relativeRmsError(y, expected), 1e-12) << where;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(DSPModVizUvez, BlocksAndUpdatesNeitherAllocateNorLock)
+{
+    LUMO_REQUIRE_ALLOCATION_COUNTER();
+    const Signal x = whiteNoise(512, 2);
+    Signal y(512);
+    std::vector<CDSPModVizUvez> stages;
+    for (const CAmpMode& c : ampModes())
+        stages.push_back(made(c.slots));
+    for (CDSPModVizUvez& s : stages)
+        s.process(x.data(), nullptr, y.data(), 512);
+    AllocationCounter counter;
+    for (int block = 0; block < 8; ++block) {
+        for (size_t i = 0; i < stages.size(); ++i) {
+            stages[i].process(x.data(), block & 1 ? x.data() : nullptr, y.data(), 512);
+            stages[i].applySlots(ampModes()[(i + 1) % ampModes().size()].slots.data(), 44100.0);
+        }
+    }
+    EXPECT_TRUE(counter.isQuiet()) << counter.describe();
+}
+
+} // namespace
+} // namespace lumo
