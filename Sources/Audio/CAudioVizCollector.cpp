@@ -364,36 +364,34 @@ void CAudioVizCollector::clear()
 
 // ---- Export ----
 
-void CAudioVizCollector::attachExportViz(int slot, const CString& name)
+void CAudioVizCollector::changeExportSubscription(int slot, const CString& name, int delta)
 {
-    if (slotManager != nullptr)
-        slotManager->attachViz(slot, name);
+    if (slotManager != nullptr) {
+        if (delta > 0)
+            slotManager->attachViz(slot, name);
+        else
+            slotManager->detachViz(slot, name);
+    }
     CSyncKeeper keeper(pendingExportLock);
     if (pendingExportSubscriptions.isEmpty())
         pendingExportSubscriptions = new CPendingSubscriptions;
     auto& pairs = (*pendingExportSubscriptions)[name];
     for (int i = 0; i < pairs.getCount(); ++i)
         if (pairs[i].first == slot) {
-            ++pairs[i].second;
+            pairs[i].second += delta;
             return;
         }
-    pairs.add(CPair<int, int>(slot, 1));
+    pairs.add(CPair<int, int>(slot, delta));
+}
+
+void CAudioVizCollector::attachExportViz(int slot, const CString& name)
+{
+    changeExportSubscription(slot, name, 1);
 }
 
 void CAudioVizCollector::detachExportViz(int slot, const CString& name)
 {
-    if (slotManager != nullptr)
-        slotManager->detachViz(slot, name);
-    CSyncKeeper keeper(pendingExportLock);
-    if (pendingExportSubscriptions.isEmpty())
-        pendingExportSubscriptions = new CPendingSubscriptions;
-    auto& pairs = (*pendingExportSubscriptions)[name];
-    for (int i = 0; i < pairs.getCount(); ++i)
-        if (pairs[i].first == slot) {
-            --pairs[i].second;
-            return;
-        }
-    pairs.add(CPair<int, int>(slot, -1));
+    changeExportSubscription(slot, name, -1);
 }
 
 void CAudioVizCollector::readWantedSlots(int (&wanted)[GroupCount])

@@ -142,6 +142,8 @@ public:
 
 private:
     void recordAttachment(CAudioViz* source, int delta);
+    // A listen (+1) or unlisten (-1) of a slot's source: to the slot, and pending here.
+    void changeExportSubscription(int slot, const CString& name, int delta);
     // The wanted slot of each group from the export-slot parameter: -1 for none.
     void readWantedSlots(int (&wanted)[GroupCount]);
     void applySlotAttachments(int group);

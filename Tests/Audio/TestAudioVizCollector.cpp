@@ -25,32 +25,14 @@ struct Reply {
 Reply readReply(const Bytes& bytes)
 {
     Reply reply;
-    CMemoryReader reader(bytes.data(), static_cast<int>(bytes.size()));
-    EXPECT_EQ(firstLine(reader.readDouble(reply.time)), "");
-    for (;;) {
-        int count = 0;
-        EXPECT_EQ(firstLine(reader.readInt32(count)), "");
-        if (count == 0)
-            break;
-        CString name;
-        EXPECT_EQ(firstLine(reader.readString(name)), "");
-        for (int i = 0; i < count; ++i) {
-            CPtrKeeper<CAudioVizData*> record;
-            EXPECT_EQ(firstLine(CAudioVizData::createAndLoad(reader, record)), "");
-            if (record.isEmpty())
-                return reply;
-            std::string text = str(name) + ":" + std::to_string(record->type) + ":" + std::to_string(record->channel);
-            if (auto* m = dynamic_cast<CAudioVizDataMeter*>(record.get()))
-                text += ":" + std::to_string(static_cast<int>(m->level));
-            if (auto* s = dynamic_cast<CAudioVizDataSpectrum*>(record.get()))
-                text += ":" + std::to_string(s->getValueCount());
-            reply.items.push_back(text);
-        }
-    }
-    long long position = 0, size = 0;
-    reader.getPosition(position);
-    reader.getSize(size);
-    EXPECT_EQ(position, size);
+    reply.time = viztest::forEachReplyRecord(bytes, [&](const std::string& name, CAudioVizData& record) {
+        std::string text = name + ":" + std::to_string(record.type) + ":" + std::to_string(record.channel);
+        if (auto* m = dynamic_cast<CAudioVizDataMeter*>(&record))
+            text += ":" + std::to_string(static_cast<int>(m->level));
+        if (auto* s = dynamic_cast<CAudioVizDataSpectrum*>(&record))
+            text += ":" + std::to_string(s->getValueCount());
+        reply.items.push_back(text);
+    });
     return reply;
 }
 

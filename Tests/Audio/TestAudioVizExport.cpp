@@ -5,6 +5,7 @@
 #include "AudioInterfaceFixture.h"
 #include "CAudioVizSlotManager.h"
 #include "CWriteSeqBuffer.h"
+#include "VizTestSupport.h"
 
 #include <limits>
 
@@ -98,28 +99,12 @@ protected:
         EXPECT_EQ(firstLine(e.viz->requestVizData(writer, 30.0)), "");
         CBuffer<unsigned char, 48> bytes;
         writer.moveToBuffer(bytes);
-        CMemoryReader reader(bytes);
         Strings items;
-        double time = 0.0;
-        EXPECT_EQ(firstLine(reader.readDouble(time)), "");
-        for (;;) {
-            int count = 0;
-            EXPECT_EQ(firstLine(reader.readInt32(count)), "");
-            if (count == 0)
-                break;
-            CString name;
-            EXPECT_EQ(firstLine(reader.readString(name)), "");
-            for (int i = 0; i < count; ++i) {
-                CPtrKeeper<CAudioVizData*> record;
-                EXPECT_EQ(firstLine(CAudioVizData::createAndLoad(reader, record)), "");
-                if (record.isEmpty())
-                    return items;
-                const auto* m = dynamic_cast<CAudioVizDataMeter*>(record.get());
-                items.push_back(str(name) + " " + std::to_string(static_cast<int>(m != nullptr ? m->level : -1)) +
-                                " s" + std::to_string(record->exportSlot) + " t" +
-                                std::to_string(static_cast<int>(record->time)));
-            }
-        }
+        viztest::forEachReplyRecord(testing::bytesOf(bytes), [&](const std::string& name, CAudioVizData& record) {
+            const auto* m = dynamic_cast<CAudioVizDataMeter*>(&record);
+            items.push_back(name + " " + std::to_string(static_cast<int>(m != nullptr ? m->level : -1)) + " s" +
+                            std::to_string(record.exportSlot) + " t" + std::to_string(static_cast<int>(record.time)));
+        });
         return items;
     }
 

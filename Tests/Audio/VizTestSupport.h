@@ -4,11 +4,14 @@
 #include "AtomicLifo.h"
 #include "CAudioVizData.h"
 #include "CMemoryBlockPoolAllocator.h"
+#include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
 #include "TestStreamHelpers.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace lumo::viztest {
 
@@ -32,6 +35,39 @@ inline Bytes item(int32_t type, const Bytes& body)
     testing::appendLE32(out, static_cast<uint32_t>(type));
     testing::appendLE32(out, static_cast<uint32_t>(body.size()));
     return out + body;
+}
+
+// Reads a "viz-data" payload: its time, then each record with its source name, in the order
+// written. A record that fails to read ends it with a test failure.
+inline double forEachReplyRecord(const Bytes& bytes,
+                                 const std::function<void(const std::string& name, CAudioVizData& record)>& visit)
+{
+    CMemoryReader reader(bytes.data(), static_cast<int>(bytes.size()));
+    double time = 0.0;
+    EXPECT_EQ(testing::firstLine(reader.readDouble(time)), "");
+    for (;;) {
+        int count = 0;
+        EXPECT_EQ(testing::firstLine(reader.readInt32(count)), "");
+        if (count == 0)
+            break;
+        CString name;
+        EXPECT_EQ(testing::firstLine(reader.readString(name)), "");
+        for (int i = 0; i < count; ++i) {
+            CPtrKeeper<CAudioVizData*> record;
+            EXPECT_EQ(testing::firstLine(CAudioVizData::createAndLoad(reader, record)), "");
+            if (record.isEmpty())
+                return time;
+            std::string text;
+            for (int k = 0; k < name.getLength(); ++k)
+                text += static_cast<char>(name[k]);
+            visit(text, *record);
+        }
+    }
+    long long position = 0, size = 0;
+    reader.getPosition(position);
+    reader.getSize(size);
+    EXPECT_EQ(position, size);
+    return time;
 }
 
 class TestBinStore : public CAudioVizBinStore {
