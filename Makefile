@@ -18,7 +18,7 @@ TSAN_RUNS := \
   audio_tests='ParamRoadConcurrency.*:AudioEnvSeed.*' \
   other_tests='ParamInterfaceConcurrency.*' \
   host_tests='FixtureBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor' \
-  ui_tests='ViewDrawThreads.*:WindowRendering.RenderWorkers*:WindowRendering.AWindowDrawnWithWorkers*'
+  ui_tests='ViewDrawThreads.*:WindowRendering.RenderWorkers*:WindowRendering.AWindowDrawnWithWorkers*:VizRoadThreads.*'
 
 all: build
 

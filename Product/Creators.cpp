@@ -13,6 +13,8 @@
 #include "CAudioFilterMagnusGen.h"
 #include "CAudioFilterRBJGen.h"
 #include "CAudioFilterSerialGen.h"
+#include "CAudioInterfaceBase.h"
+#include "CAudioInterfaceClient.h"
 #include "CAudioParamAllocDef.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamConverterBW.h"
@@ -32,6 +34,7 @@
 #include "CAudioProcessBypassStateDef.h"
 #include "CAudioProcessDef.h"
 #include "CAudioProcessLinkDef.h"
+#include "CAudioVizCollector.h"
 #include "CBrushSetObject.h"
 #include "CDynamicColor.h"
 #include "CDynamicPalette.h"
@@ -72,6 +75,7 @@
 #include "CViewColorSlot.h"
 #include "CViewCommand.h"
 #include "CViewState.h"
+#include "CVizExchange.h"
 #include "CWinDrag.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
@@ -100,6 +104,8 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"audio:fltgen-rbj", &CAudioFilterRBJGen::create, &CObject::registerHandlers},
     {"audio:fltgen-serial", &CAudioFilterSerialGen::create, &CObject::registerHandlers},
     {"audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create, &CObject::registerHandlers},
+    {"audio:interface-base", &CAudioInterfaceBase::create, &CAudioInterfaceBase::registerHandlers},
+    {"audio:interface-client", &CAudioInterfaceClient::create, &CAudioInterfaceClient::registerHandlers},
     {"audio:modAbs", &CModAbs_create, &CModAbs_registerHandlers},
     {"audio:modBankedConvolver", &CModBankedConvolver_create, &CModBankedConvolver_registerHandlers},
     {"audio:modBypass", &CModBypass_create, &CModBypass_registerHandlers},
@@ -130,6 +136,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create, &CObject::registerHandlers},
     {"audio:process-def", &CAudioProcessDef::create, &CObject::registerHandlers},
     {"audio:process-link", &CAudioProcessLinkDef::create, &CObject::registerHandlers},
+    {"audio:viz-collector", &CAudioVizCollector::create, &CObject::registerHandlers},
     {"brushset", &CBrushSetObject::create, &CBrushSetObject::registerHandlers},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::registerHandlers},
     {"core:object", &CObject::create, &CObject::registerHandlers},
@@ -158,6 +165,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:view-color-slot", &CViewColorSlot::create, &CViewColorSlot::registerHandlers},
     {"ui:view-command", &CViewCommand::create, &CObject::registerHandlers},
     {"ui:view-state", &CViewState::create, &CObject::registerHandlers},
+    {"ui:viz-exchange", &CVizExchange::create, &CVizExchange::registerHandlers},
     {"ui:window-drag", &CWinDrag::create, &CView::registerHandlers},
     {"ui:window-renderer", &CWindowRenderer::create, &CWindowRenderer::registerHandlers},
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
