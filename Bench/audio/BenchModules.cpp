@@ -27,8 +27,14 @@
 #include "CModMultDef.h"
 #include "CModNode.h"
 #include "CModNodeDef.h"
+#include "CModREZuze.h"
+#include "CModREZuzeDef.h"
 #include "CModRouter.h"
 #include "CModRouterDef.h"
+#include "CModTransComp.h"
+#include "CModTransCompDef.h"
+#include "CModVizUvez.h"
+#include "CModVizUvezDef.h"
 #include "DSPMulDiv.h"
 #include "DSPNoise.h"
 
@@ -237,6 +243,39 @@ void BM_MultPass(benchmark::State& s) { benchNode<CModMultDef>(s, Channels, fals
 void BM_MultCompute(benchmark::State& s) { benchNode<CModMultDef>(s, Channels, true); }
 void BM_Abs(benchmark::State& s) { benchNode<CModAbsDef>(s, Channels, false); }
 
+// The amplifier nodes at the product's settings: the tube's default slots with each kernel, the
+// saturation's "Medium" amp mode with each loop, the gate's compressor.
+std::vector<std::vector<double>> slotsOf(const std::vector<double>& values)
+{
+    std::vector<std::vector<double>> out;
+    for (double v : values)
+        out.push_back({ v });
+    return out;
+}
+std::vector<double> tubeSlots(bool feedback, bool monitor)
+{
+    const double knee1 = std::pow(10.0, 12.0 / 20.0), knee2 = std::pow(10.0, 3.0 / 20.0);
+    return { 1, 0, knee1, 1, 0, knee2, 1, 5, feedback ? 1.0 : 0.0, 0, 21000, std::pow(10.0, 0.5), 0, 3000, 2, 1, 0,
+        monitor ? 1.0 : 0.0, 1, 0, 0, 0, 0, 1 };
+}
+std::vector<double> saturationSlots(bool solo)
+{
+    return { 1, 0.001, 0.58, 0.25197033045294004, 0.33, 10200, 300, 5150, 1, solo ? 1.0 : 0.0, -0.41899967281898276 };
+}
+void BM_Tube(benchmark::State& s, bool feedback, bool monitor)
+{
+    benchNode<CModREZuzeDef, CModREZuzeModule>(s, Channels, false, slotsOf(tubeSlots(feedback, monitor)));
+}
+void BM_Saturation(benchmark::State& s, bool factor, bool solo)
+{
+    benchNode<CModVizUvezDef, CModVizUvezModule>(s, Channels, factor, slotsOf(saturationSlots(solo)));
+}
+void BM_TransCompGate(benchmark::State& s)
+{
+    benchNode<CModTransCompDef, CModTransCompModule>(s, Channels, false,
+        slotsOf({ -30, 0.05, 4, 0.0005, 0.2, 1, 1, 1, 1, 1, 0 }));
+}
+
 // ---- The same arithmetic as plain loops over arrays ----
 
 struct CPlainBuffers {
@@ -343,6 +382,14 @@ BENCHMARK(BM_BypassSilence);
 BENCHMARK(BM_MultPass);
 BENCHMARK(BM_MultCompute);
 BENCHMARK(BM_Abs);
+BENCHMARK_CAPTURE(BM_Tube, highpass, false, false);
+BENCHMARK_CAPTURE(BM_Tube, feedback, true, false);
+BENCHMARK_CAPTURE(BM_Tube, monitor, false, true);
+BENCHMARK_CAPTURE(BM_Saturation, plain, false, false);
+BENCHMARK_CAPTURE(BM_Saturation, solo, false, true);
+BENCHMARK_CAPTURE(BM_Saturation, factor, true, false);
+BENCHMARK_CAPTURE(BM_Saturation, factor_solo, true, true);
+BENCHMARK(BM_TransCompGate);
 BENCHMARK(BM_PlainCopy);
 BENCHMARK(BM_PlainGain);
 BENCHMARK(BM_PlainNoise);

@@ -1,12 +1,14 @@
 // The panel gradient (multiplier and RGB modes) and the global spotlight over a whole
 // 1024 × 768 window, drawn sector by sector through drawAll on one thread as the renderer draws
-// a full frame. Reported: ms per frame and ns per pixel (counter "ns/px"). Budget: the
-// spotlight over the whole window under 4 ms.
+// a full frame; and a 200-column waveform in column mode, 100 rows high, prepared and drawn per
+// frame with one new slot. Reported: ms or µs per frame and ns per pixel (counter "ns/px").
+// Budget: the spotlight over the whole window under 4 ms.
 #include "BenchWindowSupport.h"
 #include "CConsole.h"
 #include "CGradientBase.h"
 #include "CSector.h"
 #include "CSpotlightBase.h"
+#include "CWaveform.h"
 #include "CWindowSharedData.h"
 
 #include <benchmark/benchmark.h>
@@ -40,25 +42,8 @@ public:
         CObject::Creators[CString(tag)] = CObject::CObjectCreator{create, &viewHandlers};
         CObject::Creators[CString(CWindowSharedData::Tag)] =
             CObject::CObjectCreator{&CWindowSharedData::create, &plainHandlers};
-        shared = new CObject;
-        shared->initRoot(nullptr);
-        CObject::SharedObject = shared;
-        bench::installPalette(shared, "bench", plainHandlers);
-        tree = new CObject;
-        tree->initRoot(nullptr);
-        tree->setAttribute(CString("VisualScale"), 1.0, true);
-        CObject* ui = nullptr;
-        CWindowSharedData* manager = nullptr;
-        isError(tree->addChild(ui, CString("core:object"), CString("ui"), false));
-        isError(ui->createChild(manager, CString(CWindowSharedData::Tag), CString("window-shared-data"), false, nullptr,
-                                nullptr));
-        CObject::CAttributeMap rootAttrs;
-        rootAttrs[CString("is-root-view")] = CString("true");
-        rootAttrs[CString("palette")] = CString("bench");
-        rootAttrs[CString("width")] = Width;
-        rootAttrs[CString("height")] = Height;
-        CView* root = nullptr;
-        isError(ui->createChild(root, CString(CView::Tag), CString("root"), false, nullptr, &rootAttrs));
+        benchTree = std::make_unique<bench::CBenchTree>(Width, Height, plainHandlers);
+        auto* root = static_cast<CView*>(benchTree->root);
         CObject::CAttributeMap own = attrs;
         own[CString("placement")] = CString("overlay");
         own[CString("width")] = Width;
@@ -81,8 +66,7 @@ public:
 
     ~LitWindow()
     {
-        tree->release();
-        CObject::SharedObject = nullptr;
+        benchTree.reset();
         CConsole::attachConsole(nullptr);
     }
 
@@ -100,8 +84,7 @@ private:
     QuietConsole console;
     CObjectHandlers viewHandlers;
     CObjectHandlers plainHandlers;
-    CObject* shared = nullptr;
-    CObject* tree = nullptr;
+    std::unique_ptr<bench::CBenchTree> benchTree;
     CView* view = nullptr;
     std::vector<std::unique_ptr<CSector>> sectors;
     int frame = 0;
@@ -155,5 +138,40 @@ void BM_SpotlightFullWindow(benchmark::State& state)
     run(state, window);
 }
 BENCHMARK(BM_SpotlightFullWindow)->Unit(benchmark::kMillisecond);
+
+// Each frame scrolls by one 2-pixel step and adds the slot that scrolled in; the whole picture
+// is rebuilt when silence is short, so the slots are kept busy all the way.
+void BM_WaveformColumns(benchmark::State& state)
+{
+    CWaveform wave;
+    wave.span = 2.0;
+    wave.stepRate = 50.0;
+    wave.silenceFrom = 1e9;
+    const CRectangle rect(28, 14, 200, 100);
+    for (int k = 0; k < 200; ++k) {
+        CWaveform::CWaveformElement& e = wave.addSlot(k * 0.01).add();
+        e.minimum = -0.5 + (k % 17) / 40.0;
+        e.maximum = e.minimum + 0.3;
+    }
+    CLinearBitmap raster;
+    raster.resize(256, 128);
+    CColor ramp;
+    ramp.assignConstant(200);
+    double now = 2.0;
+    int k = 200;
+    for (auto _ : state) {
+        now += 0.02;
+        CWaveform::CWaveformElement& e = wave.addSlot(k++ * 0.01).add();
+        e.minimum = -0.4;
+        e.maximum = 0.3;
+        wave.prepareDraw(rect, true, now);
+        wave.drawWaveform(rect, &raster, 0, 0, CRectangleInt{0, 0, 256, 128}, &ramp, 255, 1.0, &ramp, 128, nullptr,
+                          true);
+        benchmark::DoNotOptimize(raster.getPixels());
+    }
+    state.counters["ns/px"] = benchmark::Counter(200.0 * 100.0 * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                                          benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WaveformColumns)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -84,24 +84,8 @@ public:
         CObject::Creators[CString(CViewState::Tag)] = CObject::CObjectCreator{&CViewState::create, &plainHandlers};
         CObject::Creators[CString(CWindowSharedData::Tag)] =
             CObject::CObjectCreator{&CWindowSharedData::create, &plainHandlers};
-        shared = new CObject;
-        shared->initRoot(nullptr);
-        CObject::SharedObject = shared;
-        bench::installPalette(shared, "bench", plainHandlers);
-        tree = new CObject;
-        tree->initRoot(nullptr);
-        tree->setAttribute(CString("VisualScale"), 1.0, true);
-        CObject* ui = nullptr;
-        CWindowSharedData* manager = nullptr;
-        isError(tree->addChild(ui, CString("core:object"), CString("ui"), false));
-        isError(ui->createChild(manager, CString(CWindowSharedData::Tag), CString("window-shared-data"), false, nullptr,
-                                nullptr));
-        CObject::CAttributeMap rootAttrs;
-        rootAttrs[CString("is-root-view")] = CString("true");
-        rootAttrs[CString("palette")] = CString("bench");
-        rootAttrs[CString("width")] = Width;
-        rootAttrs[CString("height")] = Height;
-        isError(ui->createChild(root, CString(CView::Tag), CString("root"), false, nullptr, &rootAttrs));
+        benchTree = std::make_unique<bench::CBenchTree>(Width, Height, plainHandlers);
+        root = static_cast<CView*>(benchTree->root);
         // A palette, as every window has one; its colours do not matter here.
         root->getViewColors()->setPalette(&palette);
         for (size_t i = 0; i < specs.size(); ++i) {
@@ -152,8 +136,7 @@ public:
 
     ~Window()
     {
-        tree->release();
-        CObject::SharedObject = nullptr;
+        benchTree.reset();
         CConsole::attachConsole(nullptr);
     }
 
@@ -176,8 +159,7 @@ private:
     CPalette palette;
     CObjectHandlers viewHandlers;
     CObjectHandlers plainHandlers;
-    CObject* shared = nullptr;
-    CObject* tree = nullptr;
+    std::unique_ptr<bench::CBenchTree> benchTree;
     CView* root = nullptr;
     std::vector<std::unique_ptr<CSector>> sectors;
     std::vector<std::vector<CView*>> drawLists;

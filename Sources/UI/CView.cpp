@@ -15,6 +15,7 @@
 #include "CSector.h"
 #include "CSectorMap.h"
 #include "CViewColors.h"
+#include "CWaveform.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 #include "ViewHandlers.h"
@@ -280,33 +281,6 @@ CHIDInfo* CView::getHIDInfo() const
     return windowManager != nullptr ? &windowManager->getHIDInfo() : nullptr;
 }
 
-namespace {
-
-// The renderer a root view's "window" names, resolved from the given object.
-CWindowRenderer* rendererOf(const CView* root, const CObject* from)
-{
-    if (root == nullptr)
-        return nullptr;
-    const CString& window = root->getStringAttribute(CString("window"));
-    return window.isEmpty() ? nullptr : dynamic_cast<CWindowRenderer*>(from->findObjectInternal(window));
-}
-
-// A window opened from a view hangs below that view: the opener's window is the parent window.
-// The main window's root hangs below a non-view object and ends the chain.
-CWindowRenderer* parentWindowOf(const CWindowRenderer* window)
-{
-    const auto* root = dynamic_cast<const CView*>(window->getRootViewObject());
-    const CView* top = root != nullptr ? root->getRootView() : nullptr;
-    const auto* opener = top != nullptr ? dynamic_cast<const CView*>(top->getParent()) : nullptr;
-    return opener != nullptr ? rendererOf(opener->getRootView(), window) : nullptr;
-}
-
-// Opening chains are a few windows deep; a description whose "window" attributes loop must not
-// hang the lookup.
-constexpr int MaxWindowChain = 64;
-
-} // namespace
-
 CObject* CView::getWindowObject() const
 {
     if (rootViewTyped == nullptr)
@@ -317,21 +291,13 @@ CObject* CView::getWindowObject() const
 
 CWindowRenderer* CView::getWindowRenderer() const
 {
-    return rendererOf(rootViewTyped, rootViewTyped);
+    return dynamic_cast<CWindowRenderer*>(getWindowObject());
 }
 
 CView* CView::getMainWindowRootView() const
 {
     CWindowRenderer* window = getWindowRenderer();
-    if (window == nullptr)
-        return nullptr;
-    for (int i = 0; i < MaxWindowChain; ++i) {
-        CWindowRenderer* parent = parentWindowOf(window);
-        if (parent == nullptr || parent == window)
-            break;
-        window = parent;
-    }
-    return dynamic_cast<CView*>(window->getRootViewObject());
+    return window != nullptr ? window->getMainWindow()->getRootViewTyped() : nullptr;
 }
 
 void* CView::getBaseWindow() const
@@ -343,7 +309,7 @@ void* CView::getBaseWindow() const
 void* CView::getWindowOSData() const
 {
     const CWindowRenderer* window = getWindowRenderer();
-    return window != nullptr ? const_cast<std::shared_ptr<NativeWindow>*>(&window->getOwnWindow()) : nullptr;
+    return window != nullptr ? window->getEditorWindow() : nullptr;
 }
 
 long CView::debugObjects(CObject* object, int level)
@@ -757,6 +723,18 @@ const CBrush* CView::getBrush(double width) const
     return best;
 }
 
+void CView::drawWaveform(const CSector& sector, const CRectangle& rect, const CWaveform& waveform,
+                         const CBrush* brush, const CColor* color, int shade, const CColor* markerColor,
+                         int markerShade, bool columnMode) const
+{
+    CRectangleInt area;
+    if (brush == nullptr || !getSectorDrawArea(sector, fullAreaIndex, area))
+        return;
+    auto& s = const_cast<CSector&>(sector);
+    waveform.drawWaveform(rect, sector.getTargetRaster(), -s.getArea().x, -s.getArea().y, area, color, shade,
+                          cumulativeDrawOpacity, markerColor, markerShade, brush, columnMode);
+}
+
 long CView::redrawScrollers()
 {
     if (long error = sendEvent(CString("update-scroller"), false))
@@ -1103,7 +1081,7 @@ bool CView::getCursorCoords(CPoint& out, bool visibleArea)
 {
     CWindowRenderer* renderer = getWindowRenderer();
     const CHIDInfo* hid = getHIDInfo();
-    if (renderer == nullptr || hid == nullptr || (renderer->getOwnWindow() == nullptr && !renderer->getIsEmbedded())) {
+    if (renderer == nullptr || hid == nullptr || !renderer->getIsWindowCreated()) {
         out = CPoint(-1.0, -1.0);
         return false;
     }

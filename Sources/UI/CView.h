@@ -37,6 +37,7 @@ class CImageLayer;
 class CImageSet;
 class CSector;
 class CViewColors;
+class CWaveform;
 class CWindowRenderer;
 class CWindowSharedData;
 
@@ -95,8 +96,8 @@ public:
     CView* getMainWindowRootView() const;
     // The renderer's own native window; null for an embedded view or without a renderer.
     void* getBaseWindow() const;
-    // The renderer's native window record, of which the window is the first member; null
-    // without a renderer.
+    // The renderer's native window record (the editor's window around its content view); null
+    // for an embedded view, before the window exists or without a renderer.
     void* getWindowOSData() const;
 
     // ---- CViewInterface ----
@@ -152,6 +153,11 @@ public:
                            double opacity, const CColor* color, int shade, bool onePointPerColumn, double topValue,
                            double bottomValue, bool gradientAsOpacity) const;
     const CBrush* getBrush(double width) const;
+    // The prepared picture of a waveform in rect (window pixels), clipped to the full area;
+    // nothing without a brush.
+    void drawWaveform(const CSector& sector, const CRectangle& rect, const CWaveform& waveform, const CBrush* brush,
+                      const CColor* color, int shade, const CColor* markerColor, int markerShade,
+                      bool columnMode) const;
     long redrawScrollers();
 
     // The colour index's ramp in the look the sector is drawing, as resolved for this frame;

@@ -9,6 +9,18 @@ namespace {
 
 using namespace processtest;
 
+// Takes one upstream connection out of a node's input port, as detaching a downlink does.
+struct CInputPortAccess {
+    static void drop(CAudioProcessBase* node, int port, CAudioProcessPortData* portData)
+    {
+        CAudioProcessBase::CInputPort* input = node->getInputPort(port);
+        input->portDataObjs.remove(portData);
+        delete portData;
+        ++node->configChangeCount;
+        node->updatePortDataObjsList();
+    }
+};
+
 class StackTest : public GraphHarness {
 protected:
     // The stacked node "g3.st.<defName>" named T.<defName>, its level parameter T.levels at
@@ -200,6 +212,27 @@ TEST_F(StackTest, ChannelOnTwoPortsLeavesWhenBothDropIt)
     EXPECT_EQ(groupStack(0)->channelRefs[0], 0);
     EXPECT_EQ(groupStack(0)->columnCount, 1);
     EXPECT_EQ(groupStack(0)->channelOfColumn[0], 1);
+    EXPECT_EQ(copyCount(), 1);
+}
+
+TEST_F(StackTest, PortThatVanishesTakesItsChannelsAlong)
+{
+    buildStack("columns", 1.0, { { 1, 0 } });
+    CHandSource second(top.get(), 1);
+    second.announce(48000.0, { descriptor(0, 0, 0) });
+    second.publish(32, [](int, int i) { return input(0, i); });
+    gains(0);
+    ASSERT_EQ(groupStack(0)->columnCount, 2);
+    EXPECT_EQ(groupStack(0)->channelRefs[0], 1);
+
+    // The connection into port 1 goes; the next configuration pass drops the port.
+    CInputPortAccess::drop(top.get(), 1, second.portData);
+    gains(32);
+    EXPECT_EQ(groupStack(0)->channelRefs[0], 0);
+    EXPECT_EQ(groupStack(0)->attachTotal, 1);
+    ASSERT_EQ(groupStack(0)->columnCount, 1);
+    EXPECT_EQ(groupStack(0)->channelOfColumn[0], 1);
+    EXPECT_EQ(groupStack(0)->inputs.getCount(), 1);
     EXPECT_EQ(copyCount(), 1);
 }
 

@@ -6,6 +6,7 @@
 #include "CDragInfo.h"
 #include "CDragModifier.h"
 #include "ViewTestSupport.h"
+#include "WindowRendererFixture.h"
 
 #include <cmath>
 
@@ -64,7 +65,7 @@ protected:
     std::unique_ptr<CDragInfo> other = std::make_unique<CDragInfo>();
 };
 
-TEST_F(DragInfo, ThePointerInViewCoordinates)
+TEST_F(DragInfo, NoWindowNoCoordinatesAndWarpsThroughTheRenderer)
 {
     CPoint at;
     pointerAt(50.0, 30.0);
@@ -72,22 +73,8 @@ TEST_F(DragInfo, ThePointerInViewCoordinates)
     EXPECT_EQ(at.x, -1.0);
     EXPECT_EQ(at.y, -1.0);
 
-    renderer->setIsEmbedded(true);
-    renderer->setActualOrigin(200.0, 100.0);
-    struct Case {
-        double x, y;
-        bool inside;
-    };
-    for (const Case& c : {Case{240.0, 120.0, true}, Case{239.995, 120.0, true}, Case{239.98, 120.0, false},
-                          Case{340.005, 170.0, true}, Case{340.02, 120.0, false}}) {
-        SCOPED_TRACE(c.x);
-        pointerAt(c.x, c.y);
-        EXPECT_EQ(view->getCursorCoords(at, false), c.inside);
-        EXPECT_DOUBLE_EQ(at.x, c.x - 200.0 - 40.0);
-        EXPECT_DOUBLE_EQ(at.y, c.y - 100.0 - 20.0);
-    }
-
     // A point of the view is the window origin plus the view's corner plus the point.
+    journal().take();
     ASSERT_EQ(renderer->setAttribute(CString("actual-x"), 200.0, false), 0);
     ASSERT_EQ(renderer->setAttribute(CString("actual-y"), 100.0, false), 0);
     view->moveCursorInView(CPoint(5.0, 6.0));
@@ -100,6 +87,35 @@ TEST_F(DragInfo, ThePointerInViewCoordinates)
     ASSERT_EQ(root->setAttribute(CString("window"), CString(""), false), 0);
     view->moveCursor(CPoint(1.0, 1.0));
     EXPECT_TRUE(journal().take().empty());
+}
+
+// The pointer against a view of a window that exists.
+class CursorInWindow : public rendertest::WindowRendererTest {};
+
+TEST_F(CursorInWindow, ThePointerInViewCoordinatesWithItsTolerance)
+{
+    CView* win = open(ui, "test:window", "win");
+    ASSERT_NE(win, nullptr) << ::testing::PrintToString(lastError);
+    CWindowRenderer* renderer = rendererOf(win);
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_TRUE(renderer->getIsWindowCreated());
+    renderer->setActualOrigin(200.0, 100.0);
+    CView* panel = child<CView>(win, "panel"); // 140 × 90 at (20, 30)
+    ASSERT_NE(panel, nullptr);
+    struct Case {
+        double x, y;
+        bool inside;
+    };
+    for (const Case& c : {Case{220.0, 130.0, true}, Case{219.995, 130.0, true}, Case{219.98, 130.0, false},
+                          Case{360.005, 220.0, true}, Case{360.02, 130.0, false}}) {
+        SCOPED_TRACE(c.x);
+        manager->getHIDInfo().x = c.x;
+        manager->getHIDInfo().y = c.y;
+        CPoint at;
+        EXPECT_EQ(panel->getCursorCoords(at, false), c.inside);
+        EXPECT_DOUBLE_EQ(at.x, c.x - 200.0 - 20.0);
+        EXPECT_DOUBLE_EQ(at.y, c.y - 100.0 - 30.0);
+    }
 }
 
 TEST_F(DragInfo, HidesAreCountedAndASurplusShowCountsNothing)

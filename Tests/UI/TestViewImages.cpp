@@ -88,14 +88,6 @@ protected:
         return sector;
     }
 
-    static void paint(CLinearBitmap& raster, int x, int y, int w, int h, unsigned char grey)
-    {
-        const int x0 = std::max(x, 0), x1 = std::min(x + w, raster.getWidth());
-        const int y0 = std::max(y, 0), y1 = std::min(y + h, raster.getHeight());
-        if (x1 > x0 && y1 > y0)
-            forPixels(raster, x0, y0, x1 - x0, y1 - y0, [grey](unsigned char* p) { p[0] = p[1] = p[2] = grey; });
-    }
-
     std::unique_ptr<SharedGraphics> graphics;
     CView* root = nullptr;
     int frame = 0;

@@ -201,9 +201,9 @@ TEST_F(ViewObject, TheMainWindowIsTheEndOfTheOpeningChain)
         EXPECT_EQ(view->getMainWindowRootView(), main);
     }
     EXPECT_EQ(item->getWindowRenderer(), popup->findObject(CString(".renderer")));
-    // No native window yet: the record is there, the window is not.
+    // No native window yet.
     EXPECT_EQ(item->getBaseWindow(), nullptr);
-    EXPECT_NE(item->getWindowOSData(), nullptr);
+    EXPECT_EQ(item->getWindowOSData(), nullptr);
 
     // A link missing in the middle ends the chain at the last window reached.
     ASSERT_EQ(main->setAttribute(CString("window"), CString(""), false), 0);

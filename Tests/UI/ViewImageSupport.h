@@ -32,6 +32,16 @@ inline void addLayer(CImage& image, int slot, int w, int h, std::vector<std::pai
     ASSERT_EQ(image.addLayer().compile(slot, pixels.data(), w, h, 32, 0, 0, 0, 0, w, 1, 1.0, false, 0), 0);
 }
 
+// Sets the colour bytes of a rectangle, clipped to the raster, to one grey: what an opaque layer
+// or a fill of a constant ramp paints.
+inline void paint(CLinearBitmap& raster, int x, int y, int w, int h, unsigned char grey)
+{
+    const int x0 = std::max(x, 0), x1 = std::min(x + w, raster.getWidth());
+    const int y0 = std::max(y, 0), y1 = std::min(y + h, raster.getHeight());
+    if (x1 > x0 && y1 > y0)
+        forPixels(raster, x0, y0, x1 - x0, y1 - y0, [grey](unsigned char* p) { p[0] = p[1] = p[2] = grey; });
+}
+
 inline Bytes storedBytes(CImageSet& set)
 {
     CWriteSeqBuffer out(65536);

@@ -1,8 +1,9 @@
 #include "CModREZuzeDef.h"
 
+#include "CModREZuze.h"
+
 namespace lumo {
 
-// The node class arrives with the type's own module work.
-LUMO_MODULE_DEF_DEFINE_WITHOUT_NODE(CModREZuze)
+LUMO_MODULE_DEF_DEFINE(CModREZuze)
 
 } // namespace lumo

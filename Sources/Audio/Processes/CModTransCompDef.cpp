@@ -1,8 +1,9 @@
 #include "CModTransCompDef.h"
 
+#include "CModTransComp.h"
+
 namespace lumo {
 
-// The node class arrives with the type's own module work.
-LUMO_MODULE_DEF_DEFINE_WITHOUT_NODE(CModTransComp)
+LUMO_MODULE_DEF_DEFINE(CModTransComp)
 
 } // namespace lumo

@@ -1,8 +1,9 @@
 #include "CModVizUvezDef.h"
 
+#include "CModVizUvez.h"
+
 namespace lumo {
 
-// The node class arrives with the type's own module work.
-LUMO_MODULE_DEF_DEFINE_WITHOUT_NODE(CModVizUvez)
+LUMO_MODULE_DEF_DEFINE(CModVizUvez)
 
 } // namespace lumo

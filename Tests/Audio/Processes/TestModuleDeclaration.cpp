@@ -17,10 +17,13 @@
 #include "CModNode.h"
 #include "CModOSReverbDef.h"
 #include "CModOutput.h"
+#include "CModREZuze.h"
 #include "CModREZuzeDef.h"
 #include "CModRouter.h"
 #include "CModSpectrumDef.h"
+#include "CModTransComp.h"
 #include "CModTransCompDef.h"
+#include "CModVizUvez.h"
 #include "CModVizUvezDef.h"
 #include "CObjectHandlers.h"
 
@@ -61,11 +64,11 @@ const CRow Rows[] = {
     { "audio:modNode", &CModNode_create, &CModNode_registerHandlers, nodeIs<CModNode>() },
     { "audio:modOSReverb", &CModOSReverb_create, &CModOSReverb_registerHandlers, nullptr },
     { "audio:modOutput", &CModOutput_create, &CModOutput_registerHandlers, nodeIs<CModOutput>() },
-    { "audio:modREZuze", &CModREZuze_create, &CModREZuze_registerHandlers, nullptr },
+    { "audio:modREZuze", &CModREZuze_create, &CModREZuze_registerHandlers, nodeIs<CModREZuze>() },
     { "audio:modRouter", &CModRouter_create, &CModRouter_registerHandlers, nodeIs<CModRouter>() },
     { "audio:modSpectrum", &CModSpectrum_create, &CModSpectrum_registerHandlers, nullptr },
-    { "audio:modTransComp", &CModTransComp_create, &CModTransComp_registerHandlers, nullptr },
-    { "audio:modVizUvez", &CModVizUvez_create, &CModVizUvez_registerHandlers, nullptr },
+    { "audio:modTransComp", &CModTransComp_create, &CModTransComp_registerHandlers, nodeIs<CModTransComp>() },
+    { "audio:modVizUvez", &CModVizUvez_create, &CModVizUvez_registerHandlers, nodeIs<CModVizUvez>() },
 };
 
 TEST(ModuleDeclaration, EveryRowRegistersOnlyTheReleaseEventAndMakesItsDefinition)

@@ -2,6 +2,8 @@
 // the fill and every piece drawn pixel by pixel with the edges tiled along their length, a
 // frame without corners drawing nothing, the borderless fill, and the second layer's colour.
 #include "CFrame.h"
+#include "CGradientBase.h"
+#include "CSpotlightBase.h"
 #include "PixelCompare.h"
 #include "ViewImageSupport.h"
 
@@ -63,14 +65,6 @@ protected:
         EXPECT_NE(view, nullptr) << ::testing::PrintToString(lastError);
         drain(root);
         return view;
-    }
-
-    static void paint(CLinearBitmap& raster, int x, int y, int w, int h, unsigned char grey)
-    {
-        const int x0 = std::max(x, 0), x1 = std::min(x + w, raster.getWidth());
-        const int y0 = std::max(y, 0), y1 = std::min(y + h, raster.getHeight());
-        if (x1 > x0 && y1 > y0)
-            forPixels(raster, x0, y0, x1 - x0, y1 - y0, [grey](unsigned char* p) { p[0] = p[1] = p[2] = grey; });
     }
 
     std::unique_ptr<SharedGraphics> graphics;
@@ -186,6 +180,45 @@ TEST_F(Frame, TheSecondLayerColourTakesSlotOne)
     ASSERT_TRUE(view->getIsPrepareDraw(++frameNumber));
     EXPECT_EQ(view->getViewColors()->getSlotColor(1), root->getViewColors()->findColor(CString("Second")));
     EXPECT_EQ(view->getViewColors()->composeName(CString(""), CString()), "Panel");
+}
+
+// A picture for people: a framed panel under a gradient and the global light, drawn sector by
+// sector and put together.
+TEST_F(Frame, AFramedPanelUnderAGradientAndTheLight)
+{
+    registerCreator(CGradientBase::Tag, &CGradientBase::create, &CView::registerHandlers);
+    registerCreator(CSpotlightBase::Tag, &CSpotlightBase::create, &CView::registerHandlers);
+    graphics->addPalette("lit", paletteBytes({{"Default", 9}, {"Panel", 70}, {"Edge", 150}, {"Light", 255}}));
+    ASSERT_EQ(root->setAttribute(CString("palette"), CString("lit"), true), 0);
+    std::vector<CView*> views;
+    views.push_back(frame(16, 16, 224, 224, {}));
+    views.push_back(dynamic_cast<CView*>(
+        makeObject(root, CGradientBase::Tag, "gradient",
+                   {{"placement", "overlay"}, {"width", "256"}, {"height", "256"}, {"mult-top", "1.0"},
+                    {"mult-center", "1.2"}, {"mult-bottom", "0.8"}})));
+    views.push_back(dynamic_cast<CView*>(
+        makeObject(root, CSpotlightBase::Tag, "light",
+                   {{"placement", "overlay"}, {"width", "256"}, {"height", "256"}, {"color", "Light"},
+                    {"brightness", "0.6"}, {"center-x", "30%"}, {"center-y", "20%"}, {"radius", "150"}})));
+    for (CView* v : views)
+        ASSERT_NE(v, nullptr);
+    drain(root);
+    CLinearBitmap window;
+    window.resize(256, 256);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column) {
+            auto sector = makeSector(column, row, 30);
+            ++frameNumber;
+            for (CView* v : views)
+                if (v->getIsPrepareDraw(frameNumber))
+                    v->drawAll(*sector);
+            for (int y = 0; y < 128; ++y)
+                std::copy_n(sector->getDrawingRaster().pixelAt(0, y), 128 * 4, window.pixelAt(column * 128, row * 128 + y));
+        }
+    writeSnapshot(Suite, "lit-panel", window);
+    // The light is brightest near its centre; the gradient darkens the bottom.
+    EXPECT_GT(window.pixelAt(77, 51)[0], window.pixelAt(200, 128)[0]);
+    EXPECT_LT(window.pixelAt(128, 230)[0], window.pixelAt(128, 128)[0]);
 }
 
 } // namespace

@@ -1,0 +1,7 @@
+# The amplifier node tests' definitions, compiled at build time and linked into audio_tests as
+# lumo_test_description_ampdefs (included from Tests/CMakeLists.txt).
+if(TARGET audio_tests AND TARGET lumo-xmlc)
+  set(compiled ${CMAKE_CURRENT_BINARY_DIR}/lumo_test_description_ampdefs.bin)
+  lumo_compile_description(audio_tests ${CMAKE_CURRENT_LIST_DIR}/ampdefs.xml ${compiled})
+  lumo_embed_resource(audio_tests ${compiled} lumo_test_description_ampdefs)
+endif()
