@@ -8,10 +8,10 @@
 // region runs at least 20× more frames per second than the full redraw.
 #include "CConsole.h"
 #include "CIntervalTimer.h"
-#include "CMemoryReader.h"
 #include "CNotifyServer.h"
 #include "CObject.h"
 #include "CPalette.h"
+#include "CPaletteObject.h"
 #include "CResourceReader.h"
 #include "CStdEventBridge.h"
 #include "CTimer.h"
@@ -67,6 +67,12 @@ public:
     int shade = 255;
 };
 
+// The holder of the window's fixed palette.
+class CBenchPaletteObject : public CPaletteObject {
+public:
+    static CObject* create() { return new CBenchPaletteObject; }
+};
+
 class Editor {
 public:
     Editor()
@@ -88,9 +94,22 @@ public:
         reg(CUpdateTimer::Tag, &CUpdateTimer::create, &CUpdateTimer::registerHandlers, updateHandlers);
         reg(CUpdateTimerGroup::Tag, &CUpdateTimerGroup::create, &CUpdateTimerGroup::registerHandlers, groupHandlers);
         reg(CIntervalTimer::Tag, &CIntervalTimer::create, &CIntervalTimer::registerHandlers, intervalHandlers);
+        reg("core:object", &CObject::create, &CObject::registerHandlers, plainHandlers);
+        reg("bench:palette-object", &CBenchPaletteObject::create, &CObject::registerHandlers, plainHandlers);
         shared = new CObject;
         shared->initRoot(nullptr);
         CObject::SharedObject = shared;
+        // The palette the window names, "pal.bench" of the shared tree.
+        loadPalette();
+        CResourceReader::addMemoryResource(CString("plt/bench"), paletteBytes.data(),
+                                           static_cast<int>(paletteBytes.size()));
+        CObject* palettes = nullptr;
+        CObject* holder = nullptr;
+        isError(shared->addChild(palettes, CString("core:object"), CString("pal"), false));
+        isError(palettes->addChild(holder, CString("bench:palette-object"), CString("bench"), false));
+        CAttribute file;
+        file = CString("plt/bench");
+        isError(static_cast<CPaletteObject*>(holder)->attrFile(file));
         host = std::make_shared<NativeView>(NativeRect{0.0, 0.0, Width, Height});
         tree = new CObject;
         tree->initRoot(CNotifyServer::createRegistered());
@@ -99,13 +118,10 @@ public:
         isError(tree->setAttribute(CString("ParentWindow"), static_cast<void*>(host.get()), true));
         CResourceReader::addMemoryResource(CString("bench-window.xml"), lumo_bench_description_window,
                                            static_cast<int>(lumo_bench_description_window_size));
-        isError(tree->loadXMLData(CString("bench-window.xml"), true));
+        echoErrorChain(tree->loadXMLData(CString("bench-window.xml"), true));
         root = dynamic_cast<CView*>(tree->findObject(CString("ui.main-window")));
         renderer = dynamic_cast<CWindowRenderer*>(tree->findObject(CString("ui.main-window.window-renderer")));
         meter = dynamic_cast<CFillView*>(tree->findObject(CString("ui.main-window.meter")));
-        loadPalette();
-        if (root != nullptr)
-            root->getViewColors()->setPalette(&palette);
     }
 
     // The colours every view resolves per frame, so that no frame logs a missing one.
@@ -128,17 +144,14 @@ public:
             paletteBytes.insert(paletteBytes.end(), CColor::TableBytes, 90);
         }
         i32(0);
-        CMemoryReader reader(paletteBytes.data(), static_cast<int>(paletteBytes.size()));
-        isError(palette.loadSetFromStream(&reader));
     }
 
     ~Editor()
     {
-        if (root != nullptr)
-            root->getViewColors()->setPalette(nullptr);
         treeKeeper.reset();
         CObject::SharedObject = nullptr;
         CResourceReader::MemoryResList.erase(CString("bench-window.xml"));
+        CResourceReader::MemoryResList.erase(CString("plt/bench"));
         CConsole::attachConsole(nullptr);
     }
 
@@ -161,7 +174,6 @@ public:
     CObjectKeeper<CObject*> treeKeeper;
     std::shared_ptr<NativeView> host;
     std::vector<unsigned char> paletteBytes;
-    CPalette palette;
     CView* root = nullptr;
     CWindowRenderer* renderer = nullptr;
     CFillView* meter = nullptr;

@@ -268,11 +268,9 @@ void CWindowRenderer::performRelease()
 {
     if (const long error = storeWindowPosition())
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
-    if (rootView != nullptr && !rootView->getStringAttribute(CString("window-tag")).isEmpty()) {
-        const CWindowRenderer* main = getMainWindow();
-        if (CView* mainRoot = main != nullptr ? main->rootViewOf() : nullptr)
+    if (rootView != nullptr && !rootView->getStringAttribute(CString("window-tag")).isEmpty())
+        if (CView* mainRoot = rootView->getMainWindowRootView())
             mainRoot->removePopupWindow(getFullName());
-    }
     if (CWindowSharedData* manager = windowManager.getHolder() != nullptr ? windowManager.get() : nullptr)
         if (const long error = manager->unregisterWindow(this))
             echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));

@@ -10,6 +10,7 @@
 #include "CWorkerThreadPool.h"
 #include "PngWriter.h"
 #include "SnapshotFolder.h"
+#include "ThreadStart.h"
 #include "ViewSnapshot.h"
 #include "WindowRendererFixture.h"
 
@@ -249,6 +250,45 @@ TEST_F(WindowRendering, RenderWorkersDrawWithTheUIThreadWhenThreeOrMoreSectorsAr
     for (auto* view : views)
         for (const std::thread::id id : view->takeThreads())
             EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+int refuseThreadStart(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)
+{
+    return EAGAIN;
+}
+
+TEST_F(WindowRendering, AWorkerThatCannotBeHadEndsThePassAndGivesTheTakenThreadsBack)
+{
+    CView* main = openMain();
+    ASSERT_NE(main, nullptr);
+    CWindowRenderer* renderer = rendererOf(main);
+    // One parked worker from a pass with one thread.
+    CWorkerThreadPool::finishPersistentThreads();
+    ASSERT_EQ(renderer->setAttribute(CString("num-threads"), 1, true), 0);
+    redrawEverything(main);
+    renderPass(renderer);
+    ASSERT_EQ(CWorkerThreadPool::getParkedThreadCount(), 1);
+
+    // Two wanted: the parked one is taken, the second cannot start.
+    ASSERT_EQ(renderer->setAttribute(CString("num-threads"), 2, true), 0);
+    redrawEverything(main);
+    auto* backdrop = child(main, "backdrop");
+    backdrop->takeSectors();
+    const ThreadStartRoutine previous = replaceThreadStart(&refuseThreadStart);
+    const Lines lines = errorLines(renderer->render());
+    replaceThreadStart(previous);
+    ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "Error creating thread.");
+    EXPECT_EQ(lines[2].rfind("Sources/Core/CWorkerThreadPool( ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3].rfind("Sources/UI/CWindowRenderer( ", 0), 0u) << lines[3];
+    EXPECT_NE(lines[3].find(" // ui.main.window-renderer"), std::string::npos) << lines[3];
+    // Nothing was drawn, the taken thread is back, and the next pass draws what waited.
+    EXPECT_TRUE(backdrop->takeSectors().empty());
+    EXPECT_EQ(CWorkerThreadPool::getParkedThreadCount(), 1);
+    EXPECT_EQ(renderer->getSectorMap()->getDirtyList().getCount(), 6);
+    renderPass(renderer);
+    EXPECT_EQ(rendered(renderer).size(), 6u);
+    EXPECT_EQ(backdrop->takeSectors().size(), 6u);
 }
 
 TEST_F(WindowRendering, AWindowDrawnWithWorkersEqualsOneDrawnOnTheUIThread)
