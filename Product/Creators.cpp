@@ -2,7 +2,10 @@
 // order, with the function that makes its objects and the one that fills its handler table.
 #include "CApplication.h"
 #include "CAttrDoubler.h"
+#include "CAudioCCTable.h"
 #include "CAudioEnv.h"
+#include "CAudioExtParam.h"
+#include "CAudioExtParamList.h"
 #include "CAudioParamRegistry.h"
 #include "CAudioFilterBypassGen.h"
 #include "CAudioFilterGenArray.h"
@@ -78,6 +81,7 @@ namespace lumo {
 
 const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},
+    {"audio:cctable", &CAudioCCTable::create, &CObject::registerHandlers},
     {"audio:cvt-bw", &CAudioParamConverterBW::create, &CAudioParamConverter::registerHandlers},
     {"audio:cvt-enum", &CAudioParamConverterEnum::create, &CAudioParamConverterEnum::registerHandlers},
     {"audio:cvt-freq", &CAudioParamConverterFreq::create, &CAudioParamConverter::registerHandlers},
@@ -87,6 +91,8 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"audio:cvt-real", &CAudioParamConverterReal::create, &CAudioParamConverter::registerHandlers},
     {"audio:cvt-text", &CAudioParamConverterText::create, &CAudioParamConverter::registerHandlers},
     {"audio:cvt-time", &CAudioParamConverterTime::create, &CAudioParamConverter::registerHandlers},
+    {"audio:ext-param", &CAudioExtParam::create, &CObject::registerHandlers},
+    {"audio:ext-param-list", &CAudioExtParamList::create, &CObject::registerHandlers},
     {"audio:fltgen-array", &CAudioFilterGenArray::create, &CObject::registerHandlers},
     {"audio:fltgen-array-item", &CAudioFilterGenArrayItem::create, &CObject::registerHandlers},
     {"audio:fltgen-bypass", &CAudioFilterBypassGen::create, &CObject::registerHandlers},

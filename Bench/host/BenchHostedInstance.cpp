@@ -2,6 +2,10 @@
 // called by the host library in 512-sample blocks at 48 kHz, mono and stereo, next to the same
 // gain loop called directly. The difference is what the interface and the instance's parameter
 // reads cost; the counters give ns per channel-sample.
+//
+// The host wrapper's own cost likewise: the wrapper fixture bundle's pass-through graph beside
+// a plain copy of the same buffers. Its budget is 5 % of the 69 ns per channel-sample that 300x
+// real time allows.
 #include "HostedInstance.h"
 #include "LoadedBundle.h"
 #include "RecordingCollection.h"
@@ -9,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -25,9 +30,9 @@ struct Fixture {
     std::unique_ptr<RecordingCollection> collection;
     bool ready = false;
 
-    Fixture()
+    explicit Fixture(const char* path)
     {
-        if (!bundle.load(DRAVEL_BENCH_FIXTURE_BUNDLE)) {
+        if (!bundle.load(path)) {
             std::fprintf(stderr, "%s\n", bundle.error().c_str());
             return;
         }
@@ -41,9 +46,17 @@ struct Fixture {
 
 Fixture& fixture()
 {
-    static Fixture loaded;
+    static Fixture loaded(DRAVEL_BENCH_FIXTURE_BUNDLE);
     return loaded;
 }
+
+#ifdef DRAVEL_BENCH_WRAPPER_BUNDLE
+Fixture& wrapperFixture()
+{
+    static Fixture loaded(DRAVEL_BENCH_WRAPPER_BUNDLE);
+    return loaded;
+}
+#endif
 
 void setCounters(benchmark::State& state, int channels)
 {
@@ -52,10 +65,12 @@ void setCounters(benchmark::State& state, int channels)
         benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_HostedGain(benchmark::State& state)
+// Blocks of constant input through an instance of the fixture's component with that many
+// channels; setUp runs once the instance is made.
+template <class SetUp>
+void runHosted(benchmark::State& state, Fixture& loaded, SetUp setUp)
 {
     const int channels = static_cast<int>(state.range(0));
-    Fixture& loaded = fixture();
     if (!loaded.ready) {
         state.SkipWithError("the fixture bundle is not usable");
         return;
@@ -66,7 +81,7 @@ void BM_HostedGain(benchmark::State& state)
         state.SkipWithError(instance.error().c_str());
         return;
     }
-    instance.parameters()->UpdateParameterNormalizedValue("Gain", 0.4, lumo::UpdateSourceAutomation);
+    setUp(instance);
     std::vector<std::vector<float>> in(static_cast<size_t>(channels), std::vector<float>(Block, 0.25f));
     std::vector<std::vector<float>> out(static_cast<size_t>(channels), std::vector<float>(Block));
     std::vector<float*> inputs, outputs;
@@ -81,6 +96,37 @@ void BM_HostedGain(benchmark::State& state)
     }
     setCounters(state, channels);
 }
+
+void BM_HostedGain(benchmark::State& state)
+{
+    runHosted(state, fixture(), [](HostedInstance& instance) {
+        instance.parameters()->UpdateParameterNormalizedValue("Gain", 0.4, lumo::UpdateSourceAutomation);
+    });
+}
+
+#ifdef DRAVEL_BENCH_WRAPPER_BUNDLE
+void BM_WrapperPassThrough(benchmark::State& state)
+{
+    runHosted(state, wrapperFixture(), [](HostedInstance&) {});
+}
+BENCHMARK(BM_WrapperPassThrough)->Arg(1)->Arg(2);
+#endif
+
+// The wrapper's reference: the host's buffers copied straight through.
+void BM_PlainCopy(benchmark::State& state)
+{
+    const int channels = static_cast<int>(state.range(0));
+    std::vector<std::vector<float>> in(static_cast<size_t>(channels), std::vector<float>(Block, 0.25f));
+    std::vector<std::vector<float>> out(static_cast<size_t>(channels), std::vector<float>(Block));
+    for (auto _ : state) {
+        for (int c = 0; c < channels; ++c)
+            std::memcpy(out[static_cast<size_t>(c)].data(), in[static_cast<size_t>(c)].data(), sizeof(float) * Block);
+        benchmark::DoNotOptimize(out[0][Block - 1]);
+        benchmark::ClobberMemory();
+    }
+    setCounters(state, channels);
+}
+BENCHMARK(BM_PlainCopy)->Arg(1)->Arg(2);
 
 // The reference: the fixture's loop on the same buffers, without the interface.
 void BM_DirectGain(benchmark::State& state)

@@ -27,20 +27,25 @@ TEST_F(ParamRoadConcurrency, AudioCopiesEndEqualToTheControlValues)
 
     SimulatedAudioThread audio(*collector);
     std::atomic<bool> done{ false };
-    long blocks = 0;
+    std::atomic<long> blocks{ 0 };
     std::thread audioThread([&] {
         audio.startProcessing();
-        for (bool last = false; !last; ++blocks) {
+        for (bool last = false; !last; blocks.fetch_add(1, std::memory_order_release)) {
             last = done.load(std::memory_order_acquire);
             audio.runBlock();
             // Now and then the host stops and starts again, so both merging and appending run.
-            if (blocks % 97 == 50)
+            const long block = blocks.load(std::memory_order_relaxed);
+            if (block % 97 == 50)
                 audio.finishProcessing();
-            else if (blocks % 97 == 60)
+            else if (block % 97 == 60)
                 audio.startProcessing();
         }
     });
 
+    // A loaded machine may not schedule the audio thread before the changes end; wait for its
+    // first block so that the two really overlap.
+    while (blocks.load(std::memory_order_acquire) == 0)
+        std::this_thread::yield();
     std::mt19937 rng(17);
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     std::vector<double> values;
@@ -69,7 +74,7 @@ TEST_F(ParamRoadConcurrency, AudioCopiesEndEqualToTheControlValues)
     done.store(true, std::memory_order_release);
     audioThread.join();
 
-    EXPECT_GT(blocks, 1);
+    EXPECT_GT(blocks.load(), 1);
     EXPECT_EQ(storageContent(num->getAudioStorage()), storageContent(num->getStorage()));
     EXPECT_EQ(storageContent(text->getAudioStorage()), storageContent(text->getStorage()));
     EXPECT_TRUE(changed);

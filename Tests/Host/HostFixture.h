@@ -1,5 +1,6 @@
 #pragma once
-// The fixture gain bundle loaded and described once per test, with the call log the host keeps.
+// A fixture bundle loaded and described once per test, with the call log the host keeps: the
+// gain bundle, or the wrapper bundle (a pass-through graph with the nineteen host parameters).
 #include "CallLog.h"
 #include "HostedInstance.h"
 #include "LoadedBundle.h"
@@ -13,11 +14,13 @@
 
 namespace dravelhost::test {
 
-class FixtureBundle : public ::testing::Test {
+class BundleTest : public ::testing::Test {
 protected:
+    explicit BundleTest(const char* path) : path(path) { }
+
     void SetUp() override
     {
-        ASSERT_TRUE(bundle.load(DRAVEL_TEST_FIXTURE_BUNDLE)) << bundle.error();
+        ASSERT_TRUE(bundle.load(path)) << bundle.error();
         collection = std::make_unique<RecordingCollection>(log);
         collection->description().result = bundle.entries().getEffectDescriptions(collection.get());
         ASSERT_EQ(collection->description().result, 0);
@@ -33,7 +36,7 @@ protected:
 
     const RecordedEffect& effect() { return collection->description().effects[0]; }
 
-    // An initialised instance of the component with that many channels.
+    // An initialised instance of the mono (1) or stereo (2) component.
     std::unique_ptr<HostedInstance> makeInstance(int channels, float rate = 48000.0f)
     {
         const RecordedComponent& component = effect().components[channels == 1 ? 0 : 1];
@@ -42,9 +45,20 @@ protected:
         return instance;
     }
 
+    const char* path;
     CallLog log;
     LoadedBundle bundle;
     std::unique_ptr<RecordingCollection> collection;
+};
+
+class FixtureBundle : public BundleTest {
+protected:
+    FixtureBundle() : BundleTest(DRAVEL_TEST_FIXTURE_BUNDLE) { }
+};
+
+class WrapperBundle : public BundleTest {
+protected:
+    WrapperBundle() : BundleTest(DRAVEL_TEST_WRAPPER_BUNDLE) { }
 };
 
 } // namespace dravelhost::test

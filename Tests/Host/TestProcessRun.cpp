@@ -257,8 +257,6 @@ TEST(DravelHostProgram, Commands)
          "dravel-host: --set Gain=high: \"high\" is no normalised value from 0 to 1\n"},
         {"unknown parameter", bundle + files + "--text Volume=loud", 1,
          "Processing failed: the instance has no parameter \"Volume\"\n"},
-        {"product bundle without description", std::string("--describe --bundle '") + DRAVEL_TEST_PRODUCT_BUNDLE + "'",
-         1, "The bundle describes no effect (result -20004).\n"},
     };
     for (const Case& c : failures) {
         SCOPED_TRACE(c.name);

@@ -129,8 +129,25 @@ TEST(BundleLoading, SharedTreeNamesTheBundleAndItsFolder)
 
     const auto project = attributesOf(bundle, "shared::project");
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"app-full-name", "Quenlor Dravel"}, {"app-name", "Dravel"},        {"app-version", "2.3"},
-        {"bundle-id", "com.quenlor.dravel"}, {"full-name", "project"},
+        {"app-full-name", "Quenlor Dravel"},
+        {"app-name", "Dravel"},
+        {"app-name-concat", "Dravel"},
+        {"app-product-url", "https://www.quenlor.com/dravel/"},
+        {"app-vendor", "Quenlor"},
+        {"app-vendor-url", "https://www.quenlor.com/"},
+        {"app-vendor-user-facebook", "quenlor"},
+        {"app-vendor-user-twitter", "quenlor"},
+        {"app-version", "2.3"},
+        {"auto-oversampling-rtmode", "1"},
+        {"bundle-id", "com.quenlor.dravel"},
+        {"full-name", "project"},
+        {"is-symmetric-io", "true"},
+        {"plugin-category-aax", "Harmonic"},
+        {"plugin-code", "Drvl"},
+        {"plugin-group-count", "8"},
+        {"plugin-intchannel-count", "2"},
+        {"plugin-names-aax", "Dravel;Dravl;Drvl;Drv;Dv"},
+        {"use-routing", "true"},
     };
     EXPECT_EQ(project, expected);
     EXPECT_EQ(bundle.entries().visitAttributes("shared::nothing-here", nullptr, nullptr), -1);

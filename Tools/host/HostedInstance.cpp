@@ -91,9 +91,8 @@ bool HostedInstance::create()
             result != HostResults::Ok)
             return fail("ResetFieldData failed: " + resultText(result));
     }
-    if (const HostResult result = effect->EffectInit(); result != HostResults::Ok)
-        return fail("EffectInit failed: " + resultText(result));
-
+    // The context is ready before EffectInit, so that a host may still call an instance whose
+    // initialisation failed, as real hosts do.
     inputPointers.assign(static_cast<size_t>(inputs), nullptr);
     outputPointers.assign(static_cast<size_t>(outputs), nullptr);
     context.inputs = inputPointers.data();
@@ -102,6 +101,9 @@ bool HostedInstance::create()
     context.sampleRate = &rate;
     context.privateData = privateBlock.empty() ? nullptr : privateBlock.data();
     context.sideChain = nullptr;
+    if (const HostResult result = effect->EffectInit(); result != HostResults::Ok)
+        return fail("EffectInit failed: " + resultText(result));
+
     return true;
 }
 

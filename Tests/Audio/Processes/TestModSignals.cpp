@@ -204,6 +204,9 @@ TEST_F(ModSignalTest, BypassTruthTable)
         { "enable at exactly 0.5 is on", 0.5, true, {}, Out::Port1 },
         { "solo at exactly 0.5 solos", 0.0, true, { 0.0, 0.5 }, Out::Noise },
         { "every group soloed passes", 0.0, true, { 1.0, 1.0, 1.0 }, Out::Port0 },
+        // An "enable" that does not compare sets neither flag: the dry input, or noise without one.
+        { "NaN enable takes port 1", std::nan(""), true, {}, Out::Port1 },
+        { "NaN enable without port 1 is noise", std::nan(""), false, {}, Out::Noise },
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -1,0 +1,233 @@
+// The product's main chain "modMain" laid out from the benchmark's own description
+// (Bench/audio/data/chain.xml) with the parameters' defaults, run on a stereo input at 48 kHz in
+// 512-sample sub-blocks: every sub-block two fresh input blocks filled from a host-like buffer,
+// the graph, and the output node's side (acquire, release). The chain holds the nodes built so
+// far; each module issue adds its nodes to the description, and the analysers listen once they
+// exist.
+// Rows:
+// - BM_Chain: "ns/ch-sample" (per channel-sample) and "xRT/ch" (times real time per channel;
+//   the target is at least 300, 69 ns per channel-sample), "ns/frame" per stereo frame.
+// - BM_ChainPlain: the same arithmetic in plain code (denormal noise on both channels, the
+//   first channel taken, scaled by the reverb gain and summed with itself into two channels).
+#include "CAudioParamAllocDef.h"
+#include "CAudioParamConverterGain.h"
+#include "CAudioParamConverterReal.h"
+#include "CAudioParamDef.h"
+#include "CAudioParamRemapDef.h"
+#include "CAudioProcess.h"
+#include "CAudioProcessBypassStateDef.h"
+#include "CAudioProcessDef.h"
+#include "CAudioProcessEnv.h"
+#include "CAudioProcessLinkDef.h"
+#include "CAudioProcessPortData.h"
+#include "CDCDAWContext.h"
+#include "CModAbsDef.h"
+#include "CModBypassDef.h"
+#include "CModDenormNoiseDef.h"
+#include "CModDualMonoDef.h"
+#include "CModForceMonoDef.h"
+#include "CModGainDef.h"
+#include "CModMixDef.h"
+#include "CModMultDef.h"
+#include "CModNodeDef.h"
+#include "CModOutputDef.h"
+#include "CModRouterDef.h"
+#include "CResourceReader.h"
+#include "DSPNoise.h"
+#include "ParamBenchInstance.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+extern "C" const unsigned char lumo_bench_description_chain[];
+extern "C" const size_t lumo_bench_description_chain_size;
+
+using namespace lumo;
+
+namespace {
+
+constexpr int BlockLength = 512;
+constexpr int Channels = 2;
+constexpr double Rate = 48000.0;
+
+double hostSample(int channel, int i)
+{
+    return 0.3 * std::sin(0.0131 * (i + 1) * (channel + 1));
+}
+
+void report(benchmark::State& state)
+{
+    const double channelSamples = static_cast<double>(state.iterations()) * BlockLength * Channels;
+    state.counters["ns/ch-sample"] =
+        benchmark::Counter(channelSamples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength * 1e-9,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["xRT/ch"] = benchmark::Counter(channelSamples / Rate / Channels, benchmark::Counter::kIsRate);
+}
+
+struct Chain : bench::ParamBenchRoot {
+    Chain()
+    {
+        const std::pair<const char*, CObject* (*)()> tags[] = {
+            { "core:object", &CObject::create },
+            { "audio:param", &CAudioParamDef::create },
+            { "audio:param-alloc", &CAudioParamAllocDef::create },
+            { "audio:param-remap", &CAudioParamRemapDef::create },
+            { "audio:process-def", &CAudioProcessDef::create },
+            { "audio:process-link", &CAudioProcessLinkDef::create },
+            { "audio:process-bypass-state", &CAudioProcessBypassStateDef::create },
+            { "audio:modAbs", &CModAbs_create },
+            { "audio:modBypass", &CModBypass_create },
+            { "audio:modDenormNoise", &CModDenormNoise_create },
+            { "audio:modDualMono", &CModDualMono_create },
+            { "audio:modForceMono", &CModForceMono_create },
+            { "audio:modGain", &CModGain_create },
+            { "audio:modMix", &CModMix_create },
+            { "audio:modMult", &CModMult_create },
+            { "audio:modNode", &CModNode_create },
+            { "audio:modOutput", &CModOutput_create },
+            { "audio:modRouter", &CModRouter_create },
+        };
+        for (const auto& [tag, create] : tags)
+            CObject::Creators[CString(tag)] = CObject::CObjectCreator{ create, &CObject::DefHandlers };
+        CAudioParamConverter::registerHandlers(converterHandlers);
+        CObject::Creators[CString("audio:cvt-real")] =
+            CObject::CObjectCreator{ &CAudioParamConverterReal::create, &converterHandlers };
+        CObject::Creators[CString("audio:cvt-gain")] =
+            CObject::CObjectCreator{ &CAudioParamConverterGain::create, &converterHandlers };
+
+        CObject* shared = new CObject;
+        shared->initRoot(nullptr);
+        CObject::SharedObject = shared;
+        CResourceReader::addMemoryResource(CString("chain.xml"), lumo_bench_description_chain,
+                                           static_cast<int>(lumo_bench_description_chain_size));
+        if (long error = shared->loadXMLData(CString("chain.xml"), true)) {
+            printErrorChain(error);
+            std::abort();
+        }
+        const auto* mainDef = dynamic_cast<const CAudioProcessDef*>(shared->findObject(CString("audio.modMain")));
+        if (mainDef == nullptr)
+            std::abort();
+
+        processEnv.audioEnv = env;
+        processEnv.dspContext = &context;
+        processEnv.paramCollector = collector;
+        pool = context.getBlockManager(0);
+        if (long error = mainDef->createProcess(top, &name, &processEnv, 0, 0, pool, false, false)) {
+            printErrorChain(error);
+            std::abort();
+        }
+        source = new CAudioProcessPortData(0, &top->configChangeCount);
+        top->mainInput->portDataObjs.add(source);
+        top->updatePortDataObjsList();
+        CAudioBlock d[Channels];
+        for (int c = 0; c < Channels; ++c)
+            d[c].id = c;
+        source->initConfig(Rate, d, Channels);
+        sink.blockManager = pool;
+        top->attachDownlink(&sink, 0, 0);
+        for (int c = 0; c < Channels; ++c)
+            for (int i = 0; i < BlockLength; ++i)
+                host[c][i] = hostSample(c, i);
+        for (int i = 0; i < 8; ++i)
+            runBlock();
+        // The chain must do its work, or the row measures a broken graph: both outputs carry
+        // the first input channel plus its reverb-gain copy (within the denormal noise).
+        checking = true;
+        runBlock();
+        checking = false;
+        if (!checked)
+            std::abort();
+    }
+
+    ~Chain()
+    {
+        top->disconnect();
+        top.reset();
+    }
+
+    void runBlock()
+    {
+        for (int c = 0; c < Channels; ++c) {
+            double* block = pool->allocSamples(BlockLength).data();
+            std::copy_n(host[c], BlockLength, block);
+            source->channels[c].data = block;
+        }
+        source->blockLength = BlockLength;
+        top->process();
+        sink.acquireInputData();
+        for (int j = 0; j < sink.mainInput->channelCount; ++j)
+            if (const double* out = sink.mainInput->channelPtrs[j]->data)
+                last += out[BlockLength - 1];
+        if (checking)
+            check();
+        sink.closeInputData();
+    }
+
+    void check()
+    {
+        checked = sink.mainInput->channelCount == Channels;
+        const double reverb = std::pow(10.0, -0.5);
+        for (int j = 0; checked && j < Channels; ++j) {
+            const double* out = sink.mainInput->channelPtrs[j]->data;
+            for (int i = 0; checked && out != nullptr && i < BlockLength; ++i)
+                checked = std::fabs(out[i] - host[0][i] * (1.0 + reverb)) < 1e-10;
+            checked = checked && out != nullptr;
+        }
+    }
+
+    CObjectHandlers converterHandlers;
+    bool checking = false;
+    bool checked = false;
+    CDCDAWContext context;
+    CAudioProcessEnv processEnv;
+    CDSPBlockManager* pool = nullptr;
+    CString name{ "plugin.modMain" };
+    CPtrKeeper<CAudioProcessBase*> top;
+    CAudioProcessPortData* source = nullptr;
+    CAudioProcessBase sink;
+    double host[Channels][BlockLength];
+    double last = 0.0;
+};
+
+void BM_Chain(benchmark::State& state)
+{
+    Chain chain;
+    for (auto _ : state)
+        chain.runBlock();
+    benchmark::DoNotOptimize(chain.last);
+    report(state);
+}
+
+void BM_ChainPlain(benchmark::State& state)
+{
+    double host[Channels][BlockLength] = {};
+    double guarded[Channels][BlockLength] = {};
+    double out[Channels][BlockLength] = {};
+    for (int c = 0; c < Channels; ++c)
+        for (int i = 0; i < BlockLength; ++i)
+            host[c][i] = hostSample(c, i);
+    uint32_t seed[Channels] = { 1, 2 };
+    const double reverb = std::pow(10.0, -0.5);
+    for (auto _ : state) {
+        for (int c = 0; c < Channels; ++c)
+            DSP_noiseAdd(seed[c], host[c], guarded[c], BlockLength);
+        for (int i = 0; i < BlockLength; ++i) {
+            const double y = guarded[0][i];
+            out[0][i] = y + y * reverb;
+        }
+        std::copy_n(out[0], BlockLength, out[1]);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(out[1][BlockLength - 1]);
+    report(state);
+}
+
+} // namespace
+
+BENCHMARK(BM_Chain);
+BENCHMARK(BM_ChainPlain);

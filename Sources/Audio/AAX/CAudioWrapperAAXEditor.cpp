@@ -1,0 +1,104 @@
+#include "CAudioWrapperAAXEditor.h"
+
+#include "CApplication.h"
+#include "CAudioWrapperAAX.h"
+#include "CObject.h"
+#include "CParamInterfaceUni.h"
+#include "CWindowRenderer.h"
+#include "ErrorCodes.h"
+
+#include <cstring>
+
+namespace lumo {
+
+HostEffectGUI* CAudioWrapperAAXEditor::Create()
+{
+    return new CAudioWrapperAAXEditor;
+}
+
+CAudioWrapperAAXEditor::~CAudioWrapperAAXEditor()
+{
+    releaseEditorRoot();
+}
+
+void CAudioWrapperAAXEditor::releaseEditorRoot()
+{
+    windowRenderer = nullptr;
+    if (editorRoot != nullptr) {
+        CObject* root = editorRoot;
+        editorRoot = nullptr;
+        root->release();
+    }
+}
+
+void CAudioWrapperAAXEditor::CreateViewContainer()
+{
+    if (editorRoot != nullptr)
+        return;
+    auto* instance = dynamic_cast<CAudioWrapperAAX*>(GetEffectParameters());
+    engineRoot = instance != nullptr ? instance->getAudioRoot() : nullptr;
+
+    CObject* root = nullptr;
+    if (long error = CApplication::initRootObject(root, CString())) {
+        echoErrorChain(error);
+        return;
+    }
+    releaseEditorRoot();
+    editorRoot = root;
+
+    const long errors[] = {
+        root->setAttribute(CString(CParamInterfaceClientConnectorUni::BaseConnectorRootPtr),
+                           static_cast<void*>(&engineRoot), true),
+        // The window layer reads the host's view from here; until it does, the handle passes
+        // through untouched.
+        root->setAttribute(CString("ParentWindow"), GetViewContainerPtr(), true),
+        root->setAttribute(CString("plugin-tech"), CString(PluginTech), true),
+    };
+    for (long error : errors)
+        if (error != 0)
+            echoErrorChain(error);
+
+    if (long error = root->loadXMLData(CString("UserInterface.xml"), false)) {
+        echoErrorChain(error);
+        releaseEditorRoot();
+        return;
+    }
+    // The window renderer is looked up once the editor description has a main window.
+    windowRenderer = dynamic_cast<CWindowRenderer*>(root->findObject(CString("ui.main-window.window-renderer")));
+}
+
+void CAudioWrapperAAXEditor::DeleteViewContainer()
+{
+    releaseEditorRoot();
+}
+
+HostResult CAudioWrapperAAXEditor::GetViewSize(HostPoint* size) const
+{
+    if (size == nullptr)
+        return HostResults::BadArgument;
+    auto* instance = dynamic_cast<CAudioWrapperAAX*>(GetEffectParameters());
+    if (instance == nullptr)
+        return PlugInEffectGUI::GetViewSize(size);
+    instance->updateVisualScale();
+    size->horizontal = static_cast<float>(instance->getEditorWidth());
+    size->vertical = static_cast<float>(instance->getEditorHeight());
+    return HostResults::Ok;
+}
+
+HostResult CAudioWrapperAAXEditor::NotificationReceived(HostTypeId type, const void* data, uint32_t size)
+{
+    if (type == CAudioWrapperAAX::WindowSizeNotification && size == 8 && data != nullptr) {
+        int32_t payload[2];
+        std::memcpy(payload, data, sizeof payload);
+        if (HostViewContainer* container = GetViewContainer()) {
+            HostPoint wanted;
+            wanted.horizontal = static_cast<float>(payload[0]);
+            wanted.vertical = static_cast<float>(payload[1]);
+            container->SetViewSize(wanted);
+        }
+        return HostResults::Ok;
+    }
+    return PlugInEffectGUI::NotificationReceived(type, data, size);
+}
+
+} // namespace lumo

@@ -1,0 +1,191 @@
+// Damaged state chunks for the instance object's SetChunk, and damaged "ccmap" values for the
+// controller table. The first byte picks the road:
+//   bit 0  0: SetChunk; 1: the controller table reads the rest
+//   bit 1  wrap: the rest becomes the content of a well-formed "aprs" block, so that the
+//          registry's preset reader behind the block is reached
+// Properties: SetChunk answers 0 for its chunk ID and changes nothing unless the whole blob
+// read; the controller table keeps every entry empty.
+#include "FuzzSupport.h"
+#include "CAppData.h"
+#include "CAudioCCTable.h"
+#include "CAudioEnv.h"
+#include "CAudioParamCollector.h"
+#include "CAudioParamInfo.h"
+#include "CAudioParamRegistry.h"
+#include "CAudioParamSync.h"
+#include "CAudioParamUndo.h"
+#include "CAudioWrapperAAX.h"
+#include "CConsole.h"
+#include "CObjectKeeper.h"
+#include "CWriteSeqBuffer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+using namespace lumo;
+using fuzz::check;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr const char* Keys[] = { "plugin.modMain.gain", "plugin.modMain.drive", "plugin.modMain.preset-name" };
+constexpr int KeyCount = 3;
+
+CObject* add(CObject* parent, const char* tag, const char* name,
+             std::initializer_list<std::pair<const char*, const char*>> attrs)
+{
+    CObject::CAttributeMap map;
+    for (const auto& [key, value] : attrs)
+        map[CString(key)] = CString(value);
+    CObject* child = nullptr;
+    check(parent->createChild(child, CString(tag), CString(name), false, nullptr, &map) == 0);
+    return child;
+}
+
+// The instance object with a master registry of its own in place of a built engine: SetChunk
+// and the state calls reach only the registry.
+class ChunkInstance : public CAudioWrapperAAX {
+public:
+    explicit ChunkInstance(CAudioParamRegistry* registry) { masterRegistry = registry; }
+    ~ChunkInstance() override { masterRegistry = nullptr; }
+};
+
+class Environment {
+public:
+    Environment()
+    {
+        CConsole::setLogFileName("/dev/null");
+        CObject::registerHandlers(CObject::DefHandlers);
+        CObject::Creators[CString("fuzz:folder")] = CObject::CObjectCreator{ &CObject::create, &CObject::DefHandlers };
+        CObject::Creators[CString("fuzz:undo")] =
+            CObject::CObjectCreator{ [] { return static_cast<CObject*>(new CAudioParamUndo); }, &CObject::DefHandlers };
+        CObject::Creators[CString("audio:audio-env")] = CObject::CObjectCreator{ &CAudioEnv::create, &CObject::DefHandlers };
+        CObject::Creators[CString("audio:param-collector")] =
+            CObject::CObjectCreator{ &CAudioParamCollector::create, &CObject::DefHandlers };
+        CObject::Creators[CString("audio:param-registry")] =
+            CObject::CObjectCreator{ &CAudioParamRegistry::create, &CObject::DefHandlers };
+        auto* shared = new CObject;
+        shared->initRoot(nullptr);
+        CObject::SharedObject = shared;
+        for (int i = 0; i < KeyCount; ++i) {
+            CAudioParamInfo& info = infos[i];
+            const bool text = i == 2;
+            info.fullName = CString(Keys[i]);
+            info.storageInfo.dataType = text ? CAudioParamStorageInfo::DataTypeString : CAudioParamStorageInfo::DataTypeReal;
+            info.isStorable = !text;
+            info.isPersistent = text;
+            info.minValues.add(text ? 0.0 : -10.0);
+            info.maxValues.add(text ? CAudioParamInfo::ItemKeyMaximum : 10.0);
+            info.defaultValues.setInfo(info.storageInfo);
+            CAudioParamData items;
+            const double def = text ? items.addString(CString("Default")) : 1.0;
+            CAudioParamChangeData record;
+            record.storageInfo = info.storageInfo;
+            record.elementCount = 1;
+            record.isReplacing = true;
+            record.values = &def;
+            record.data = &items;
+            info.defaultValues.setElements(record);
+        }
+    }
+
+    CAudioParamInfo infos[KeyCount];
+};
+
+struct Instance {
+    explicit Instance(Environment& env)
+    {
+        CObject* top = new CObject;
+        top->initRoot(nullptr);
+        root = top;
+        CObject* plugin = add(top, "fuzz:folder", "plugin", {});
+        add(plugin, "audio:audio-env", "audio-env", {});
+        collector = dynamic_cast<CAudioParamCollector*>(
+            add(plugin, "audio:param-collector", "param-collector", { { "env", "^audio-env" } }));
+        add(plugin, "fuzz:undo", "interface-base", {});
+        master = dynamic_cast<CAudioParamRegistry*>(add(plugin, "audio:param-registry", "param-registry",
+            { { "param-collector", "^param-collector" }, { "hierarchy", "plugin.modMain" }, { "is-master", "true" },
+              { "id", "Drvl" }, { "param-undo", "^interface-base" }, { "preset-naming", "Master preset" },
+              { "preset-name-param", "plugin.modMain.preset-name" } }));
+        check(collector != nullptr && master != nullptr);
+        for (int i = 0; i < KeyCount; ++i) {
+            params[i] = collector->getParam(env.infos[i].fullName);
+            params[i]->assignParamInfo(env.infos[i], nullptr, CAudioParamDist(nullptr, nullptr, true));
+        }
+        collector->enableRegistries();
+        instance = new ChunkInstance(master);
+    }
+    ~Instance() { delete instance; }
+
+    // The state chunk as the host would save it.
+    Bytes chunk()
+    {
+        uint32_t size = 0;
+        check(instance->GetChunkSize(1, &size) == HostResults::Ok);
+        Bytes bytes(size);
+        HostChunk c;
+        c.size = static_cast<int32_t>(size);
+        c.data = bytes.data();
+        check(instance->GetChunk(1, &c) == HostResults::Ok);
+        bytes.resize(static_cast<size_t>(c.size));
+        return bytes;
+    }
+
+    CObjectKeeper<CObject*> root;
+    CAudioParamCollector* collector = nullptr;
+    CAudioParamRegistry* master = nullptr;
+    CAudioParam* params[KeyCount] = {};
+    ChunkInstance* instance = nullptr;
+};
+
+Bytes wrapped(const unsigned char* data, size_t size)
+{
+    CBuffer<unsigned char, 48> content;
+    content.allocinit(static_cast<int>(size));
+    if (size > 0)
+        std::memcpy(content.getPtr(), data, size);
+    CWriteSeqBuffer out(256);
+    check(out.writeCompressedData(content, makeTag("aprs")) == 0);
+    CBuffer<unsigned char, 48> bytes;
+    out.moveToBuffer(bytes);
+    return Bytes(bytes.getPtr(), bytes.getPtr() + bytes.getCapacity());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Environment env;
+    if (size < 1 || size > (1u << 20))
+        return 0;
+    const uint8_t mode = data[0];
+    ++data;
+    --size;
+
+    if (mode & 1) {
+        CAudioCCTable table;
+        const long error = table.loadTableFrom(data, static_cast<int>(size));
+        isError(error);
+        for (int n = 0; n < CAudioCCTable::ControllerCount; ++n)
+            check(table.getEntry(n) == nullptr);
+        return 0;
+    }
+
+    Instance instance(env);
+    const Bytes before = instance.chunk();
+    const Bytes blob = (mode & 2) ? wrapped(data, size) : Bytes(data, data + size);
+    HostChunk chunk;
+    chunk.chunkId = 1;
+    chunk.size = static_cast<int32_t>(blob.size());
+    chunk.data = const_cast<unsigned char*>(blob.data());
+    check(instance.instance->SetChunk(1, &chunk) == HostResults::Ok);
+    // A blob that does not decode whole changes nothing.
+    CMemoryReader reader(blob.data(), static_cast<int>(blob.size()));
+    CBuffer<unsigned char, 48> block;
+    if (blob.empty() || reader.readCompressedData(block, makeTag("aprs")) != 0)
+        check(instance.chunk() == before);
+    return 0;
+}

@@ -1,0 +1,129 @@
+// The wrapper's block loop as the audio thread sees it: no system allocation and no mutex once
+// warm, and a clean run beside a main thread that automates, saves, restores and opens the
+// editor.
+#include "AllocationCounter.h"
+#include "HostFixture.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace dravelhost::test {
+namespace {
+
+using namespace lumo;
+using lumo::testsupport::AllocationCounter;
+
+constexpr const char* HostParameterIds[] = {
+    "MasterBypassID", "PrEQLo", "PrEQMid", "PrEQHi", "Drive", "SDryMix", "CabEnab",
+    "CDryMix", "CabIndx", "RevEnab", "RevPreD", "RevSpac", "RevTime", "RevWidt",
+    "RevGain", "OGain", "GatEnab", "GatThrs", "Mode",
+};
+
+struct StereoBlock {
+    explicit StereoBlock(int frames) : left(frames, 0.25f), right(frames, -0.5f), outLeft(frames), outRight(frames) { }
+    float* inputs[2] = {};
+    float* outputs[2] = {};
+    float* const* in()
+    {
+        inputs[0] = left.data();
+        inputs[1] = right.data();
+        return inputs;
+    }
+    float* const* out()
+    {
+        outputs[0] = outLeft.data();
+        outputs[1] = outRight.data();
+        return outputs;
+    }
+    std::vector<float> left, right, outLeft, outRight;
+};
+
+TEST_F(WrapperBundle, AWarmBlockWithSteadyParametersAllocatesNothingAndTakesNoMutex)
+{
+    LUMO_REQUIRE_ALLOCATION_COUNTER();
+    auto instance = makeInstance(2);
+    StereoBlock block(512);
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(instance->process(block.in(), block.out(), 512));
+    AllocationCounter counter;
+    ASSERT_TRUE(instance->process(block.in(), block.out(), 512));
+    EXPECT_TRUE(counter.isQuiet()) << counter.describe();
+    EXPECT_EQ(block.outLeft, block.left);
+    // The counter sees inside the bundle: storing the state allocates there.
+    counter.restart();
+    uint32_t size = 0;
+    ASSERT_EQ(instance->parameters()->GetChunkSize(1, &size), HostResults::Ok);
+    EXPECT_GT(counter.allocations(), 0);
+}
+
+TEST_F(WrapperBundle, AutomatingTwoParametersOnEveryBlockMakesNoSystemAllocation)
+{
+    LUMO_REQUIRE_ALLOCATION_COUNTER();
+    auto instance = makeInstance(2);
+    HostEffectParameters* effect = instance->parameters();
+    StereoBlock block(512);
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(instance->process(block.in(), block.out(), 512));
+    for (int i = 0; i < 16; ++i) {
+        effect->UpdateParameterNormalizedValue("Drive", (i % 8) / 8.0, UpdateSourceAutomation);
+        effect->UpdateParameterNormalizedValue("OGain", (i % 5) / 5.0, UpdateSourceAutomation);
+        AllocationCounter counter;
+        ASSERT_TRUE(instance->process(block.in(), block.out(), 512));
+        EXPECT_EQ(counter.allocations(), 0) << i << ": " << counter.describe();
+        EXPECT_EQ(counter.frees(), 0) << i << ": " << counter.describe();
+    }
+}
+
+// Not in the ThreadSanitizer run yet: the registries' set-up takes the collector's and a
+// registry's locks in both orders on the main thread, which the sanitizer reports as a potential
+// deadlock before the audio thread starts. The editor object opens and closes, but its
+// description does not load in the host yet: its timers need the bundle's main loop on this
+// thread.
+TEST_F(WrapperBundle, ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor)
+{
+    auto instance = makeInstance(2);
+    constexpr int Frames = 256;
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    std::atomic<bool> wrong{false};
+    std::thread audio([&] {
+        StereoBlock block(Frames);
+        while (!stop.load()) {
+            instance->process(block.in(), block.out(), Frames);
+            // The graph passes its input through whatever the parameters say.
+            for (int i = 0; i < Frames; ++i)
+                if (!std::isfinite(block.outLeft[i]) || block.outLeft[i] != 0.25f || block.outRight[i] != -0.5f)
+                    wrong = true;
+            blocks.fetch_add(1);
+        }
+    });
+    HostEffectParameters* effect = instance->parameters();
+    std::vector<unsigned char> state;
+    for (int round = 0; round < 60; ++round) {
+        for (int p = 0; p < 19; ++p)
+            effect->UpdateParameterNormalizedValue(HostParameterIds[p], ((round + p) % 11) / 10.0,
+                                                   UpdateSourceAutomation);
+        if (round % 6 == 0) {
+            ASSERT_TRUE(instance->saveState(state)) << instance->error();
+            ASSERT_TRUE(instance->loadState(state)) << instance->error();
+        }
+        if (round % 15 == 0) {
+            ASSERT_TRUE(instance->openEditor()) << instance->error();
+            HostPoint size;
+            EXPECT_EQ(instance->editor()->GetViewSize(&size), HostResults::Ok);
+            EXPECT_EQ(size.horizontal, 480.0f);
+            EXPECT_EQ(size.vertical, 646.0f);
+            instance->closeEditor();
+        }
+    }
+    const long seen = blocks.load();
+    while (blocks.load() < seen + 3)
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
+    EXPECT_FALSE(wrong.load());
+}
+
+} // namespace
+} // namespace dravelhost::test

@@ -1,0 +1,103 @@
+// What the host-wrapper fixture bundle adds to the product's creator table: a pass-through main
+// graph node and, while the product's table lacks them, the engine-side messaging objects the
+// instance core requires. The rows are registered before the
+// application starts, so that the shared tree can use them.
+#include "CApplication.h"
+#include "CAudioProcessBase.h"
+#include "CAudioProcessDefBase.h"
+#include "CAudioWrapper.h"
+#if LUMO_WRAPPER_AUDIO_INTERFACE
+#include "CAudioInterfaceBase.h"
+#include "CAudioVizCollector.h"
+#else
+#include "CParamInterfaceBase.h"
+#endif
+#include "CDSPBlockManager.h"
+#include "CObject.h"
+#include "StaticInitOrder.h"
+
+#include <cstring>
+
+namespace {
+
+using namespace lumo;
+
+// Hands every input channel on unchanged, one reference added per block.
+class CFixturePassNode : public CAudioProcessBase {
+public:
+    void update() override
+    {
+        if (!inputConfigChanged)
+            return;
+        const CAudioBlock* const* inputs = nullptr;
+        int count = 0;
+        CAudioBlock outputs[MaxPortChannels];
+        initAndActivateMultiChannelOutput(outputs, inputs, count, 0, 1.0);
+    }
+
+    void process() override
+    {
+        acquireInputData();
+        for (int j = 0; j < mainInput->channelCount; ++j) {
+            const CAudioBlock* block = mainInput->channelPtrs[j];
+            if (block == nullptr || block->data == nullptr)
+                continue;
+            dspblk shared(block->data);
+            shared.addRef();
+            publishOutputBlock(block->id, shared);
+        }
+        closeInputData();
+    }
+};
+
+class CFixturePassDef : public CAudioProcessDefBase {
+public:
+    static CObject* create() { return new CFixturePassDef; }
+    CAudioProcessBase* createProcessObject() const override { return new CFixturePassNode; }
+};
+
+bool productHas(const char* tag)
+{
+    for (const CApplication::CCreatorInfo* row = CApplication::Creators; row->create != nullptr; ++row)
+        if (std::strcmp(row->tag, tag) == 0)
+            return true;
+    return false;
+}
+
+CObjectHandlers& handlerTable(int which)
+{
+    static CObjectHandlers tables[2];
+    return tables[which];
+}
+
+void addRow(const char* tag, CObject* (*create)(), CObjectHandlers* handlers)
+{
+    if (productHas(tag))
+        return;
+    CObject::CObjectCreator& creator = CObject::Creators[CString(tag)];
+    creator.create = create;
+    creator.handlers = handlers;
+}
+
+struct CFixtureRows {
+    CFixtureRows()
+    {
+        CObject::registerHandlers(handlerTable(0));
+        addRow("test:pass-graph", &CFixturePassDef::create, &handlerTable(0));
+#if LUMO_WRAPPER_AUDIO_INTERFACE
+        CAudioInterfaceBase::registerHandlers(handlerTable(1));
+        addRow("audio:viz-collector", &CAudioVizCollector::create, &handlerTable(0));
+        addRow("audio:interface-base", &CAudioInterfaceBase::create, &handlerTable(1));
+#else
+        // Until the audio interface is built, the parameter interface stands in for it.
+        CParamInterfaceBase::registerHandlers(handlerTable(1));
+        addRow("audio:viz-collector", &CObject::create, &handlerTable(0));
+        addRow("audio:interface-base", [] { return static_cast<CObject*>(new CParamInterfaceBase); }, &handlerTable(1));
+#endif
+    }
+};
+
+// After the creator map exists, before the start-up object builds the shared tree.
+__attribute__((init_priority(LUMO_ORDER_STARTUP - 1))) CFixtureRows FixtureRows;
+
+} // namespace
