@@ -38,6 +38,7 @@
 #include "CBrushSetObject.h"
 #include "CDynamicColor.h"
 #include "CDynamicPalette.h"
+#include "CFileSetObject.h"
 #include "CFontObject.h"
 #include "CFrame.h"
 #include "CGradientBase.h"
@@ -142,6 +143,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"core:object", &CObject::create, &CObject::registerHandlers},
     {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::registerHandlers},
     {"core:timer", &CTimer::create, &CTimer::registerHandlers},
+    {"fileset", &CFileSetObject::create, &CFileSetObject::registerHandlers},
     {"font", &CFontObject::create, &CFontObject::registerHandlers},
     {"imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers},
     {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::create, &CObject::registerHandlers},

@@ -2,6 +2,7 @@
 // (embedded resource, else file) and keep the previous set on failure; "font" loads its style
 // children in initChilds; findImage finds an image by set path and range name.
 #include "CBrushSetObject.h"
+#include "CFileSetObject.h"
 #include "CFontObject.h"
 #include "CImageSetObject.h"
 #include "CResourceReader.h"
@@ -59,6 +60,7 @@ protected:
         registerTag("imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers);
         registerTag("brushset", &CBrushSetObject::create, &CBrushSetObject::registerHandlers);
         registerTag("font", &CFontObject::create, &CFontObject::registerHandlers);
+        registerTag("fileset", &CFileSetObject::create, &CFileSetObject::registerHandlers);
         resource("is/one", imageSetBytes({{0, 1}}));
         resource("is/two", imageSetBytes({{0, 2}}));
         Bytes damaged = imageSetBytes({{0, 1}});
@@ -67,6 +69,8 @@ protected:
         resource("bs/one", brushSetBytes(1.5));
         resource("bs/two", brushSetBytes(2.5));
         resource("bs/damaged", Writer().i32(1).i32(1).f64(1).f64(2).i32(0).i32(0).i32(0).bytes);
+        resource("fs/one", Writer().i32(1).i32(1).i32(4).str("cab").i32(2).raw({7, 8}).bytes);
+        resource("fs/damaged", Writer().i32(1).i32(1).i32(4).str("cab").i32(9).raw({7, 8}).bytes);
         resource("fnt/regular", fontBytes(14));
         resource("fnt/bold", fontBytes(15));
         resource("fnt/damaged", Writer().i32(1).raw(imageSetBytes({{65, 0}})).i32(1).bytes);
@@ -76,7 +80,7 @@ protected:
     {
         for (const std::string& name : resources)
             CResourceReader::MemoryResList.erase(CString(name.c_str()));
-        for (const char* tag : {"imageset", "brushset", "font"})
+        for (const char* tag : {"imageset", "brushset", "font", "fileset"})
             CObject::Creators.erase(CString(tag));
         ObjectTest::TearDown();
     }
@@ -162,6 +166,32 @@ TEST_F(SetObjects, BrushSetFileLoadsAndAFailedLoadKeepsThePreviousSet)
     EXPECT_EQ(object->getBrushSet()->findBrush(1.5)->width, 2.5);
     EXPECT_EQ(setFile(object, ""), Lines());
     EXPECT_EQ(object->getBrushSet()->getBrushCount(), 1);
+}
+
+TEST_F(SetObjects, FileSetFileLoadsKeepsThePreviousSetAndIsIgnoredOnceBuilt)
+{
+    CObject* made = nullptr;
+    ASSERT_EQ(make(made, root, "fileset", "impulses", {}), Lines());
+    auto* object = dynamic_cast<CFileSetObject*>(made);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->getFileSet(), nullptr);
+    EXPECT_EQ(setFile(object, "fs/one"), Lines());
+    const CFileSet* first = object->getFileSet();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->fileList.getCount(), 1);
+    EXPECT_EQ(first->fileList[0].id, 4);
+    const Lines damaged = setFile(object, "fs/damaged");
+    ASSERT_FALSE(damaged.empty());
+    EXPECT_EQ(damaged[0], "Byte count 9 cannot come from the 2 bytes that remain.");
+    EXPECT_EQ(object->getFileSet(), first);
+
+    CObjectKeeper<CObject*> keptShared(CObject::SharedObject.detach());
+    CObject* shared = nullptr;
+    ASSERT_EQ(make(shared, root, "fileset", "shared", {{"file", "fs/one"}}), Lines());
+    CObject::SharedObject = keptShared.detach();
+    const CFileSet* built = dynamic_cast<CFileSetObject*>(shared)->getFileSet();
+    EXPECT_EQ(setFile(shared, "fs/damaged"), Lines());
+    EXPECT_EQ(dynamic_cast<CFileSetObject*>(shared)->getFileSet(), built);
 }
 
 TEST_F(SetObjects, ObjectsOfTheSharedTreeIgnoreFileOnceBuilt)

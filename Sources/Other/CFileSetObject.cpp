@@ -1,0 +1,7 @@
+#include "CFileSetObject.h"
+
+namespace lumo {
+
+CFileSetObject::~CFileSetObject() = default;
+
+} // namespace lumo
