@@ -486,7 +486,7 @@ long CViewBaseState::runCommandActions(CObject* command, const CString& event, C
     if (!runEvent.isEmpty()) {
         if (long error = runEventAction(command, runEvent, params, guard, event))
             return error;
-        if (!isRunAlive(guard, event, command))
+        if (!*guard || !isRunAlive(guard, event, command))
             return 0;
     }
 
@@ -506,7 +506,7 @@ long CViewBaseState::runCommandActions(CObject* command, const CString& event, C
         if (target != nullptr)
             if (long error = (target->*action.call)(names, false))
                 return error;
-        if (!isRunAlive(guard, event, command))
+        if (!*guard || !isRunAlive(guard, event, command))
             return 0;
     }
 
@@ -518,7 +518,7 @@ long CViewBaseState::runCommandActions(CObject* command, const CString& event, C
         const CString value = command->getStringAttribute(CString("set-attr-value"));
         if (long error = target->setAttribute(setAttr, value, true))
             return error;
-        if (!isRunAlive(guard, event, command))
+        if (!*guard || !isRunAlive(guard, event, command))
             return 0;
     }
 
@@ -532,7 +532,7 @@ long CViewBaseState::runCommandActions(CObject* command, const CString& event, C
         flipped.assignBool(!(current != nullptr && current->getBool(false)));
         if (long error = target->setAttribute(toggleAttr, flipped, true))
             return error;
-        if (!isRunAlive(guard, event, command))
+        if (!*guard || !isRunAlive(guard, event, command))
             return 0;
     }
 

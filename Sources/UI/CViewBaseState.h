@@ -131,6 +131,7 @@ private:
     long runEventAction(CObject* command, const CString& eventName, CAttributeMap* params, const CRunGuard& guard,
                         const CString& event);
     // Whether the run may go on after an action: the view, its list and the command are there.
+    // Callers test the guard first: once the view is released, none of its members may be called.
     bool isRunAlive(const CRunGuard& guard, const CString& event, CObject* command) const;
     void subscribeRender();
     void unsubscribeRender();
