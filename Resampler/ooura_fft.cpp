@@ -69,6 +69,16 @@ inline void swapComplex(double* z, int i, int j)
     simd::store<2>(z + 2 * j, zi);
 }
 
+Q4S_SIMD_INLINE simd::Vd<4> lowHalves(const simd::Vd<4>& a, const simd::Vd<4>& b)
+{
+    return __builtin_shufflevector(a, b, 0, 1, 4, 5);
+}
+
+Q4S_SIMD_INLINE simd::Vd<4> highHalves(const simd::Vd<4>& a, const simd::Vd<4>& b)
+{
+    return __builtin_shufflevector(a, b, 2, 3, 6, 7);
+}
+
 // The bit-reversal permutation of the blocks of sixteen below: value (hi, lo) of a block
 // moves to (rev lo, rev hi) of its partner block, so partner row r, columns 0..3, holds the
 // values of column rev(r) of rows 0, 2, 1, 3. With two complex values per vector each half
@@ -76,12 +86,6 @@ inline void swapComplex(double* z, int i, int j)
 Q4S_SIMD_INLINE void reverseBlock(const simd::Vd<4>* from, simd::Vd<4>* to)
 {
     // Row r (to[2r], to[2r + 1]) is half l & 1 of vectors l >> 1, with l = rev(r) = 0, 2, 1, 3.
-    const auto lowHalves = [](const simd::Vd<4>& a, const simd::Vd<4>& b) {
-        return __builtin_shufflevector(a, b, 0, 1, 4, 5);
-    };
-    const auto highHalves = [](const simd::Vd<4>& a, const simd::Vd<4>& b) {
-        return __builtin_shufflevector(a, b, 2, 3, 6, 7);
-    };
     to[0] = lowHalves(from[0], from[4]);
     to[1] = lowHalves(from[2], from[6]);
     to[2] = lowHalves(from[1], from[5]);
