@@ -268,7 +268,8 @@ long CAudioInterfaceClient::onImportChannelLabels()
 
 CString CAudioInterfaceClient::getGroupName(int group) const
 {
-    const CString number = CString::itos(group + 1, 0, 10);
+    // Widened: the last group's number is beyond int.
+    const CString number = CString::itos(static_cast<long long>(group) + 1, 0, 10);
     if (groupNamesInfo.isEmpty())
         return number;
     const CAudioParamConverter* converter = groupNamesInfo->getConverter(0);

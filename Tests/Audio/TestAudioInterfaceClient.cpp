@@ -283,11 +283,21 @@ TEST_F(AudioClientTest, GroupNamesComeFromTheStoredValueTheDefaultOrTheNumber)
 {
     // Before the description arrives: the numbers, signed below group -1.
     expectGroupNames(*client, "no description",
-                     { { 0, "1" }, { 7, "8" }, { -1, "0" }, { -3, "-2" }, { -2147483647, "-2147483646" } });
+                     { { 0, "1" },
+                       { 7, "8" },
+                       { -1, "0" },
+                       { -3, "-2" },
+                       { -2147483647, "-2147483646" },
+                       { 2147483647, "2147483648" } });
     drain();
     // Beyond the defaults, and below group 0, no element is held: the first default.
     expectGroupNames(*client, "defaults",
-                     { { 0, "Main" }, { 2, "Side" }, { 5, "Main" }, { -1, "Main" }, { -2147483647, "Main" } });
+                     { { 0, "Main" },
+                       { 2, "Side" },
+                       { 5, "Main" },
+                       { 2147483647, "Main" },
+                       { -1, "Main" },
+                       { -2147483647, "Main" } });
 
     groupNames->setStringElement(0, 1, CString("Bass"), nullptr, nullptr, CAudioParamDist());
     drain();
