@@ -268,17 +268,20 @@ long CAudioInterfaceClient::onImportChannelLabels()
 
 CString CAudioInterfaceClient::getGroupName(int group) const
 {
-    const CString number = CString::itos(group + 1, 0, 10);
-    if (groupNamesInfo.isEmpty() || group < 0)
+    // Widened: the last group's number is beyond int.
+    const CString number = CString::itos(static_cast<long long>(group) + 1, 0, 10);
+    if (groupNamesInfo.isEmpty())
         return number;
     const CAudioParamConverter* converter = groupNamesInfo->getConverter(0);
     const int size = groupNamesStorage.getInfo().elementSize;
     const long long index = static_cast<long long>(group) * size;
+    // A negative group holds no element anywhere: it falls through to the first default.
+    const bool held = index >= 0;
     double value = 0.0;
-    if (groupNamesStorage.getGroupCount() > 0 &&
+    if (held && groupNamesStorage.getGroupCount() > 0 &&
         static_cast<long long>(groupNamesStorage.getElementCount(0)) * size >= index + size)
         value = groupNamesStorage.getGroupValues(0)[index];
-    else if (groupNamesStorage.getDefaultValueCount() >= index + size)
+    else if (held && groupNamesStorage.getDefaultValueCount() >= index + size)
         value = groupNamesStorage.getDefaultValues()[index];
     else if (groupNamesStorage.getDefaultValueCount() > 0)
         value = groupNamesStorage.getDefaultValues()[0];

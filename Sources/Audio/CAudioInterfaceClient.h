@@ -76,8 +76,8 @@ public:
     void unregisterVizListener(int listenId) const;
 
     // The display name of a channel group (from 0): the group-names parameter's stored value,
-    // else its default; the decimal text of group + 1 without a description, converter or
-    // defaults, or for a negative group.
+    // else its default, else (also for a negative group) its first default; the decimal text of
+    // group + 1 without a description, converter or defaults.
     CString getGroupName(int group) const;
 
     void setVizProcessor(CAudioInterfaceVizProcessor* processor) { vizProcessor = processor; }

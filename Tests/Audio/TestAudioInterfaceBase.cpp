@@ -198,5 +198,68 @@ TEST_F(AudioBaseTest, VizDataGoesToTheRequesterWithTheTimeAndTheRateIsKept)
     EXPECT_EQ(env->requestedVizRate, 40.0);
 }
 
+// This engine's collector has export slots, chosen by its slot parameter.
+class AudioBaseExportTest : public AudioBaseTest {
+protected:
+    void SetUp() override
+    {
+        exportSlotParam = ExportSlotParam;
+        AudioBaseTest::SetUp();
+        describe(slotInfo, 1, 0, 0.0, 48.0, "0");
+        defined(ExportSlotParam, slotInfo);
+        describe(instanceInfo, 1, 1, 0.0, CAudioParamInfo::ItemKeyMaximum, "");
+        instanceInfo.converterNames.clear();
+        instanceInfo.converters.clear();
+        instanceInfo.converterNames.add(CString("shared::audio.paramcvt.text"));
+        EXPECT_EQ(firstLine(instanceInfo.parseConverterNames()), "");
+        EXPECT_EQ(firstLine(instanceInfo.defaultValues.parseValues(CString("Amp"), instanceInfo)), "");
+        defined("plugin.modMain.instance-name", instanceInfo);
+    }
+
+    void TearDown() override
+    {
+        AudioBaseTest::TearDown();
+        // The process-wide manager goes with this test's collector.
+        CAudioVizCollector::GlobalVizSlotManager.reset();
+    }
+
+    void chooseSlot(int group, double slot)
+    {
+        CAudioParam* param = collector->getParam(CString(ExportSlotParam));
+        const std::vector<double> values{ slot };
+        param->setElements(change(param->getInfo()->storageInfo, group, 0, values), nullptr, CAudioParamDist());
+    }
+
+    static constexpr const char* ExportSlotParam = "plugin.modMain.export-slot";
+    // The parameters keep pointers to their descriptions.
+    CAudioParamInfo slotInfo, instanceInfo;
+};
+
+TEST_F(AudioBaseExportTest, ChangedSlotNamesGoToEveryClientBeforeTheVizDataAnswer)
+{
+    CParamInterfaceClientConnectorUni* second = secondConnector();
+    const int secondId = second->getClientId();
+    const Bytes pollRequest = ByteTable().text("request-viz-data").i32(0).f64(30.0);
+    const Bytes emptyAnswer = ByteTable().text("viz-data").f64(0.0).i32(0);
+    // The collector has never seen the names: its first poll tells every client (no slot chosen yet).
+    const Bytes noNames = ByteTable().text("export-slot-names").i32(0);
+    ASSERT_TRUE(request(pollRequest));
+    EXPECT_EQ(queued(0), (std::vector<Bytes>{ noNames, emptyAnswer }));
+    EXPECT_EQ(queued(secondId), std::vector<Bytes>{ noNames });
+    ASSERT_TRUE(request(pollRequest));
+    EXPECT_EQ(queued(0), std::vector<Bytes>{ emptyAnswer });
+
+    chooseSlot(0, 3);
+    ASSERT_TRUE(request(pollRequest));
+    const Bytes names = ByteTable().text("export-slot-names").i32(1).i32(2).text("3: Amp (Main)|color=0");
+    EXPECT_EQ(queued(0), (std::vector<Bytes>{ names, emptyAnswer }));
+    EXPECT_EQ(queued(secondId), std::vector<Bytes>{ names });
+
+    // Told once: the next poll is answered alone.
+    ASSERT_TRUE(request(pollRequest));
+    EXPECT_EQ(queued(0), std::vector<Bytes>{ emptyAnswer });
+    EXPECT_EQ(queued(secondId), std::vector<Bytes>{});
+}
+
 } // namespace
 } // namespace lumo::audiomsg

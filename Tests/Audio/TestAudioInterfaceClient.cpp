@@ -3,6 +3,7 @@
 // the group names. The engine answers through the real transport; a recording connector shows
 // the exact requests where that matters.
 #include "AudioInterfaceFixture.h"
+#include "CWriteSeqBuffer.h"
 
 namespace lumo::audiomsg {
 namespace {
@@ -265,23 +266,60 @@ TEST_F(AudioClientTest, ReleaseUnlistensTheVizListensFirstInAscendingOrder)
     EXPECT_EQ(c->getVizListeners().getCount(), 2);
 }
 
+struct GroupNameCase {
+    int group;
+    const char* name;
+};
+
+void expectGroupNames(const CAudioInterfaceClient& client, const char* state, const std::vector<GroupNameCase>& cases)
+{
+    for (const GroupNameCase& c : cases) {
+        SCOPED_TRACE(std::string(state) + ", group " + std::to_string(c.group));
+        EXPECT_EQ(str(client.getGroupName(c.group)), c.name);
+    }
+}
+
 TEST_F(AudioClientTest, GroupNamesComeFromTheStoredValueTheDefaultOrTheNumber)
 {
-    // Before the description arrives: the numbers.
-    EXPECT_EQ(str(client->getGroupName(0)), "1");
-    EXPECT_EQ(str(client->getGroupName(7)), "8");
+    // Before the description arrives: the numbers, signed below group -1.
+    expectGroupNames(*client, "no description",
+                     { { 0, "1" },
+                       { 7, "8" },
+                       { -1, "0" },
+                       { -3, "-2" },
+                       { -2147483647, "-2147483646" },
+                       { 2147483647, "2147483648" } });
     drain();
-    EXPECT_EQ(str(client->getGroupName(0)), "Main");
-    EXPECT_EQ(str(client->getGroupName(2)), "Side");
-    // Beyond the defaults: the first default.
-    EXPECT_EQ(str(client->getGroupName(5)), "Main");
-    // A negative group: the number.
-    EXPECT_EQ(str(client->getGroupName(-1)), "0");
+    // Beyond the defaults, and below group 0, no element is held: the first default.
+    expectGroupNames(*client, "defaults",
+                     { { 0, "Main" },
+                       { 2, "Side" },
+                       { 5, "Main" },
+                       { 2147483647, "Main" },
+                       { -1, "Main" },
+                       { -2147483647, "Main" } });
 
     groupNames->setStringElement(0, 1, CString("Bass"), nullptr, nullptr, CAudioParamDist());
     drain();
-    EXPECT_EQ(str(client->getGroupName(1)), "Bass");
-    EXPECT_EQ(str(client->getGroupName(2)), "Side");
+    expectGroupNames(*client, "stored", { { 1, "Bass" }, { 2, "Side" }, { -1, "Main" } });
+}
+
+TEST_F(AudioClientTest, ADescriptionWithoutDefaultsNamesTheGroupsByNumber)
+{
+    drain();
+    // The description again, but its defaults record has not come yet.
+    CWriteSeqBuffer writer(256);
+    ASSERT_EQ(firstLine(writer.writeInt32(1)), "");
+    ASSERT_EQ(firstLine(namesInfo.store(writer)), "");
+    CBuffer<unsigned char, 48> bytes;
+    writer.moveToBuffer(bytes);
+    CAudioInterfaceClient::CGroupNamesParamListener listener;
+    listener.owner = client;
+    ExactReader off(Bytes(ByteTable().i32(0)));
+    ASSERT_EQ(firstLine(listener.onParamInfoChange(off.reader)), "");
+    ExactReader description(testing::bytesOf(bytes));
+    ASSERT_EQ(firstLine(listener.onParamInfoChange(description.reader)), "");
+    expectGroupNames(*client, "no defaults", { { 0, "1" }, { 2, "3" }, { -1, "0" }, { -3, "-2" } });
 }
 
 TEST_F(AudioClientTest, GroupNameChangesOfAnotherShapeAreIgnored)
