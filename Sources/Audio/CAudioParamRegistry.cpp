@@ -104,13 +104,18 @@ long CAudioParamRegistry::init()
         return LUMO_ERROR(0, getFullName(), "@lumostr_CAudioParamRegistry_init_NoCollector No parameter collector.");
     presetNaming = &getStringAttribute(CString("preset-naming"));
 
+    // The collector's lock is taken before a registry's everywhere else (enableRegistries), so
+    // the parameters are looked up before the program lock.
+    const CString& nameParam = getStringAttribute(CString("preset-name-param"));
+    CAudioParam* const nameTarget = nameParam.isEmpty() ? nullptr : collector->getParam(nameParam);
+    const CString& groupsParam = getStringAttribute(CString("group-names-param"));
+    CAudioParam* const groupsTarget = groupsParam.isEmpty() ? nullptr : collector->getParam(groupsParam);
+
     CSyncKeeper keeper(programLock);
     currentProgram = 0;
     undo = dynamic_cast<CAudioParamUndo*>(findObject(getStringAttribute(CString("param-undo"))));
-    const CString& nameParam = getStringAttribute(CString("preset-name-param"));
-    presetNameParam = nameParam.isEmpty() ? nullptr : collector->getParam(nameParam);
-    const CString& groupsParam = getStringAttribute(CString("group-names-param"));
-    groupNamesParam = groupsParam.isEmpty() ? nullptr : collector->getParam(groupsParam);
+    presetNameParam = nameTarget;
+    groupNamesParam = groupsTarget;
 
     if (isMaster) {
         loadMasterBanks();

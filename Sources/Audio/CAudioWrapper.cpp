@@ -8,12 +8,8 @@
 #include "CAudioEventList.h"
 #include "CAudioExtParam.h"
 #include "CAudioExtParamList.h"
-#if LUMO_WRAPPER_AUDIO_INTERFACE
 #include "CAudioInterfaceBase.h"
 #include "CAudioVizCollector.h"
-#else
-#include "CParamInterfaceBase.h"
-#endif
 #include "CAudioParam.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamRegistry.h"
@@ -214,12 +210,8 @@ long CAudioWrapper::init()
     // Step 8: the objects of the plug-in object.
     cptr<CAudioEnv*> env;
     cptr<CAudioParamCollector*> collector;
-#if LUMO_WRAPPER_AUDIO_INTERFACE
     cptr<CAudioVizCollector*> viz;
-#else
-    cptr<CObject*> viz;
-#endif
-    cptr<CWrapperInterface*> interface;
+    cptr<CAudioInterfaceBase*> interface;
     cptr<CAudioExtParamList*> extList;
     cptr<CAudioCCTable*> cc;
     cptr<CAudioParamRegistry*> registry;
@@ -355,9 +347,7 @@ long CAudioWrapper::init()
 
 void CAudioWrapper::postInit()
 {
-#if LUMO_WRAPPER_AUDIO_INTERFACE
     audioInterface->setDataProvider(this);
-#endif
     programChangeListener.setUpdateNotifier(masterRegistry, nullptr);
     processEnv.paramCollector->enableRegistries();
     startProcessing();
@@ -375,11 +365,9 @@ void CAudioWrapper::startProcessing()
             return;
         audioEnv->isProcessing = true;
     }
-#if LUMO_WRAPPER_AUDIO_INTERFACE
     audioInterface->startViz(-1);
     if (!isVizAlwaysActive)
         audioInterface->clearClient();
-#endif
     processSingleSample();
 }
 
@@ -396,21 +384,17 @@ void CAudioWrapper::finishProcessing()
     processSingleSample();
     mainGraph->clear();
     outputNode->clear();
-#if LUMO_WRAPPER_AUDIO_INTERFACE
     if (!isVizAlwaysActive)
         audioInterface->stopViz(-1);
     vizCollector->clear();
     if (isVizAlwaysActive)
         audioInterface->clearClient();
-#endif
 }
 
 void CAudioWrapper::applyInputChange()
 {
     inputChanged = false;
-#if LUMO_WRAPPER_AUDIO_INTERFACE
     audioInterface->updateIOChannelCounts(-1);
-#endif
     CAudioBlock descriptors[MaxInternalChannels + 2];
     const int count = inputChannelCount < MaxInternalChannels + 2 ? inputChannelCount : MaxInternalChannels + 2;
     for (int i = 0; i < count; ++i) {
@@ -465,28 +449,20 @@ void CAudioWrapper::updateSampleRate(double rate)
         audioEnv->sampleRate = rate;
         inputChanged = true;
     }
-#if LUMO_WRAPPER_AUDIO_INTERFACE
     audioInterface->updateSampleRate(-1);
-#endif
 }
 
 void CAudioWrapper::handOverViz(int length)
 {
-#if LUMO_WRAPPER_AUDIO_INTERFACE
     CPtrKeeper<CAudioVizCollector::CAttachmentList*> attachments;
     bool exportDirty = false;
-#endif
     {
         CSyncKeeperSpin keeper(&audioEnv->envLock);
         audioEnv->blockEndTime = audioEnv->timePosition + length / audioEnv->sampleRate;
         audioEnv->vizRate = audioEnv->requestedVizRate;
-#if LUMO_WRAPPER_AUDIO_INTERFACE
         vizCollector->acquireLatestAttachments(attachments, exportDirty);
-#endif
     }
-#if LUMO_WRAPPER_AUDIO_INTERFACE
     vizCollector->updateAttachments(attachments, exportDirty);
-#endif
 }
 
 void CAudioWrapper::setEngineParam(CAudioParam* param, double value)

@@ -16,15 +16,7 @@
 // undo lock is never held (labels are imported with the parameter released first).
 #include "CArray.h"
 #include "CAudioExtParamHostBridge.h"
-// The engine's audio interface joins the build with the editor-engine messaging; until its
-// headers are there the instance reports to the parameter interface it derives from and has no
-// visualisation collector to feed.
-#if __has_include("CAudioInterfaceDataProvider.h")
 #include "CAudioInterfaceDataProvider.h"
-#define LUMO_WRAPPER_AUDIO_INTERFACE 1
-#else
-#define LUMO_WRAPPER_AUDIO_INTERFACE 0
-#endif
 #include "CAudioProcessEnv.h"
 #include "CAudioRoutingInfoProvider.h"
 #include "CBuffer.h"
@@ -54,17 +46,8 @@ class CObject;
 class COutputStream;
 class CParamInterfaceBaseConnector;
 
-#if LUMO_WRAPPER_AUDIO_INTERFACE
-using CWrapperInterface = CAudioInterfaceBase;
-#else
-class CParamInterfaceBase;
-using CWrapperInterface = CParamInterfaceBase;
-#endif
-
 class CAudioWrapper : public CAudioExtParamHostBridge,
-#if LUMO_WRAPPER_AUDIO_INTERFACE
                       public CAudioInterfaceDataProvider,
-#endif
                       public CAudioRoutingInfoProvider {
 public:
     // Sub-blocks of a host block are at most this long.
@@ -187,7 +170,7 @@ public:
     CAudioExtParamList* getExtParamList() const { return extParamList; }
     CAudioParamRegistry* getMasterRegistry() const { return masterRegistry; }
     CAudioEnv* getAudioEnv() const { return audioEnv; }
-    CWrapperInterface* getAudioInterface() const { return audioInterface; }
+    CAudioInterfaceBase* getAudioInterface() const { return audioInterface; }
     CAudioParamCollector* getParamCollector() const { return processEnv.paramCollector; }
     CAudioProcessBase* getMainGraph() const { return mainGraph; }
     CAudioProcessBase* getOutputNode() const { return outputNode; }
@@ -258,16 +241,11 @@ protected:
     int extEventBlockPos = 0;
 
     CAudioEnv* audioEnv = nullptr;
-    CWrapperInterface* audioInterface = nullptr;
+    CAudioInterfaceBase* audioInterface = nullptr;
     CPtrKeeper<CDCDAWContext*> dspContext;
     CAudioProcessEnv processEnv;
-    // The visualisation collector ("plugin.viz-collector"); until it joins the build, the object
-    // found there.
-#if LUMO_WRAPPER_AUDIO_INTERFACE
+    // The visualisation collector ("plugin.viz-collector").
     CAudioVizCollector* vizCollector = nullptr;
-#else
-    CObject* vizCollector = nullptr;
-#endif
     CDSPBlockManager* blockManager = nullptr;
     CString mainGraphName;
     CAudioProcessBase* mainGraph = nullptr;

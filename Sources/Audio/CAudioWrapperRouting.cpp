@@ -4,11 +4,7 @@
 
 #include "CAttribute.h"
 #include "CAudioEnv.h"
-#if LUMO_WRAPPER_AUDIO_INTERFACE
 #include "CAudioInterfaceBase.h"
-#else
-#include "CParamInterfaceBase.h"
-#endif
 #include "CAudioParam.h"
 #include "CAudioParamChangeData.h"
 #include "CAudioParamSync.h"

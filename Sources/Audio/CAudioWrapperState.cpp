@@ -3,11 +3,7 @@
 
 #include "CAppData.h"
 #include "CAttribute.h"
-#if LUMO_WRAPPER_AUDIO_INTERFACE
 #include "CAudioInterfaceBase.h"
-#else
-#include "CParamInterfaceBase.h"
-#endif
 #include "CAudioParam.h"
 #include "CAudioParamChangeData.h"
 #include "CAudioParamRegistry.h"

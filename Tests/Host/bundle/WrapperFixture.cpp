@@ -1,17 +1,10 @@
 // What the host-wrapper fixture bundle adds to the product's creator table: a pass-through main
-// graph node and, while the product's table lacks them, the engine-side messaging objects the
-// instance core requires. The rows are registered before the
-// application starts, so that the shared tree can use them.
+// graph node. The row is registered before the application starts, so that the shared tree can
+// use it.
 #include "CApplication.h"
 #include "CAudioProcessBase.h"
 #include "CAudioProcessDefBase.h"
 #include "CAudioWrapper.h"
-#if LUMO_WRAPPER_AUDIO_INTERFACE
-#include "CAudioInterfaceBase.h"
-#include "CAudioVizCollector.h"
-#else
-#include "CParamInterfaceBase.h"
-#endif
 #include "CDSPBlockManager.h"
 #include "CObject.h"
 #include "StaticInitOrder.h"
@@ -64,10 +57,10 @@ bool productHas(const char* tag)
     return false;
 }
 
-CObjectHandlers& handlerTable(int which)
+CObjectHandlers& handlerTable()
 {
-    static CObjectHandlers tables[2];
-    return tables[which];
+    static CObjectHandlers table;
+    return table;
 }
 
 void addRow(const char* tag, CObject* (*create)(), CObjectHandlers* handlers)
@@ -82,18 +75,8 @@ void addRow(const char* tag, CObject* (*create)(), CObjectHandlers* handlers)
 struct CFixtureRows {
     CFixtureRows()
     {
-        CObject::registerHandlers(handlerTable(0));
-        addRow("test:pass-graph", &CFixturePassDef::create, &handlerTable(0));
-#if LUMO_WRAPPER_AUDIO_INTERFACE
-        CAudioInterfaceBase::registerHandlers(handlerTable(1));
-        addRow("audio:viz-collector", &CAudioVizCollector::create, &handlerTable(0));
-        addRow("audio:interface-base", &CAudioInterfaceBase::create, &handlerTable(1));
-#else
-        // Until the audio interface is built, the parameter interface stands in for it.
-        CParamInterfaceBase::registerHandlers(handlerTable(1));
-        addRow("audio:viz-collector", &CObject::create, &handlerTable(0));
-        addRow("audio:interface-base", [] { return static_cast<CObject*>(new CParamInterfaceBase); }, &handlerTable(1));
-#endif
+        CObject::registerHandlers(handlerTable());
+        addRow("test:pass-graph", &CFixturePassDef::create, &handlerTable());
     }
 };
 
