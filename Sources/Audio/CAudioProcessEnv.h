@@ -6,12 +6,15 @@ namespace lumo {
 
 class CAudioEnv;
 class CAudioParamCollector;
+class CAudioVizCollector;
 class CDCDAWContext;
 
 struct CAudioProcessEnv {
     CAudioEnv* audioEnv = nullptr;
     CDCDAWContext* dspContext = nullptr;
     CAudioParamCollector* paramCollector = nullptr;
+    // Where meters and analysers submit their records; null: nobody collects them.
+    CAudioVizCollector* vizCollector = nullptr;
 };
 
 } // namespace lumo

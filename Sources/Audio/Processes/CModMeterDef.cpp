@@ -1,8 +1,9 @@
 #include "CModMeterDef.h"
 
+#include "CModMeter.h"
+
 namespace lumo {
 
-// The node class arrives with the type's own module work.
-LUMO_MODULE_DEF_DEFINE_WITHOUT_NODE(CModMeter)
+LUMO_MODULE_DEF_DEFINE(CModMeter)
 
 } // namespace lumo

@@ -12,6 +12,7 @@
 #include "CModFilterIIRDef.h"
 #include "CModForceMono.h"
 #include "CModGain.h"
+#include "CModMeter.h"
 #include "CModMeterDef.h"
 #include "CModMix.h"
 #include "CModMult.h"
@@ -59,7 +60,7 @@ const CRow Rows[] = {
     { "audio:modFilterIIR", &CModFilterIIR_create, &CModFilterIIR_registerHandlers, nodeIs<CModFilterIIR>() },
     { "audio:modForceMono", &CModForceMono_create, &CModForceMono_registerHandlers, nodeIs<CModForceMono>() },
     { "audio:modGain", &CModGain_create, &CModGain_registerHandlers, nodeIs<CModGain>() },
-    { "audio:modMeter", &CModMeter_create, &CModMeter_registerHandlers, nullptr },
+    { "audio:modMeter", &CModMeter_create, &CModMeter_registerHandlers, nodeIs<CModMeter>() },
     { "audio:modMix", &CModMix_create, &CModMix_registerHandlers, nodeIs<CModMix>() },
     { "audio:modMult", &CModMult_create, &CModMult_registerHandlers, nodeIs<CModMult>() },
     { "audio:modNode", &CModNode_create, &CModNode_registerHandlers, nodeIs<CModNode>() },
