@@ -242,9 +242,7 @@ long CAudioWrapper::init()
     // Step 9: the execution context.
     processEnv.audioEnv = audioEnv;
     processEnv.paramCollector = collector.get();
-#if LUMO_WRAPPER_AUDIO_INTERFACE
     processEnv.vizCollector = vizCollector;
-#endif
     dspContext.reset();
     dspContext = new CDCDAWContext;
     processEnv.dspContext = dspContext.get();
