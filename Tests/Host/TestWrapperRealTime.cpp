@@ -75,11 +75,8 @@ TEST_F(WrapperBundle, AutomatingTwoParametersOnEveryBlockMakesNoSystemAllocation
     }
 }
 
-// Not in the ThreadSanitizer run yet: the registries' set-up takes the collector's and a
-// registry's locks in both orders on the main thread, which the sanitizer reports as a potential
-// deadlock before the audio thread starts. The editor object opens and closes, but its
-// description does not load in the host yet: its timers need the bundle's main loop on this
-// thread.
+// Part of the ThreadSanitizer run. The editor object opens and closes, but its description does
+// not load in the host yet: its timers need the bundle's main loop on this thread.
 TEST_F(WrapperBundle, ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor)
 {
     auto instance = makeInstance(2);
