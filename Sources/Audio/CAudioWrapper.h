@@ -94,15 +94,15 @@ public:
     // CAudioExtParamHostBridge: pure, the host binding pushes the value to the host.
     void setAutomationValue(int index, double value) override = 0;
     // The audio interface's operations (CAudioInterfaceDataProvider).
-    virtual int getInternalChannelCount() const { return internalChannelCount; }
-    virtual int getGroupCount() const { return groupCount; }
-    virtual int getInputChannelCount() const;
-    virtual int getOutputChannelCount() const;
-    virtual int getSidechainChannelCount() const;
-    virtual double getSampleRate() const;
-    virtual void beginParamEdit(CAudioParam* param, int group, int element);
-    virtual void endParamEdit(CAudioParam* param, int group, int element);
-    virtual void importChannelLabels();
+    int getInternalChannelCount() const override { return internalChannelCount; }
+    int getGroupCount() const override { return groupCount; }
+    int getInputChannelCount() const override;
+    int getOutputChannelCount() const override;
+    int getSidechainChannelCount() const override;
+    double getSampleRate() const override;
+    void beginParamEdit(CAudioParam* param, int group, int element) override;
+    void endParamEdit(CAudioParam* param, int group, int element) override;
+    void importChannelLabels() override;
     // Builds the engine; 0 or an error chain. What was built stays on failure.
     virtual long init();
     void acquireRoutingInfo(CAudioParamUndoData* undo, CAudioEventList* events) override;

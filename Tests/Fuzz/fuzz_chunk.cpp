@@ -5,6 +5,7 @@
 //          registry's preset reader behind the block is reached
 // Properties: SetChunk answers 0 for its chunk ID and changes nothing unless the whole blob
 // read; the controller table keeps every entry empty.
+#include "FuzzRegistryTree.h"
 #include "FuzzSupport.h"
 #include "CAppData.h"
 #include "CAudioCCTable.h"
@@ -34,17 +35,6 @@ using Bytes = std::vector<unsigned char>;
 constexpr const char* Keys[] = { "plugin.modMain.gain", "plugin.modMain.drive", "plugin.modMain.preset-name" };
 constexpr int KeyCount = 3;
 
-CObject* add(CObject* parent, const char* tag, const char* name,
-             std::initializer_list<std::pair<const char*, const char*>> attrs)
-{
-    CObject::CAttributeMap map;
-    for (const auto& [key, value] : attrs)
-        map[CString(key)] = CString(value);
-    CObject* child = nullptr;
-    check(parent->createChild(child, CString(tag), CString(name), false, nullptr, &map) == 0);
-    return child;
-}
-
 // The instance object with a master registry of its own in place of a built engine: SetChunk
 // and the state calls reach only the registry.
 class ChunkInstance : public CAudioWrapperAAX {
@@ -57,38 +47,12 @@ class Environment {
 public:
     Environment()
     {
-        CConsole::setLogFileName("/dev/null");
-        CObject::registerHandlers(CObject::DefHandlers);
-        CObject::Creators[CString("fuzz:folder")] = CObject::CObjectCreator{ &CObject::create, &CObject::DefHandlers };
-        CObject::Creators[CString("fuzz:undo")] =
-            CObject::CObjectCreator{ [] { return static_cast<CObject*>(new CAudioParamUndo); }, &CObject::DefHandlers };
-        CObject::Creators[CString("audio:audio-env")] = CObject::CObjectCreator{ &CAudioEnv::create, &CObject::DefHandlers };
-        CObject::Creators[CString("audio:param-collector")] =
-            CObject::CObjectCreator{ &CAudioParamCollector::create, &CObject::DefHandlers };
-        CObject::Creators[CString("audio:param-registry")] =
-            CObject::CObjectCreator{ &CAudioParamRegistry::create, &CObject::DefHandlers };
-        auto* shared = new CObject;
-        shared->initRoot(nullptr);
-        CObject::SharedObject = shared;
+        fuzz::registry::registerCreators();
         for (int i = 0; i < KeyCount; ++i) {
-            CAudioParamInfo& info = infos[i];
             const bool text = i == 2;
-            info.fullName = CString(Keys[i]);
-            info.storageInfo.dataType = text ? CAudioParamStorageInfo::DataTypeString : CAudioParamStorageInfo::DataTypeReal;
-            info.isStorable = !text;
-            info.isPersistent = text;
-            info.minValues.add(text ? 0.0 : -10.0);
-            info.maxValues.add(text ? CAudioParamInfo::ItemKeyMaximum : 10.0);
-            info.defaultValues.setInfo(info.storageInfo);
-            CAudioParamData items;
-            const double def = text ? items.addString(CString("Default")) : 1.0;
-            CAudioParamChangeData record;
-            record.storageInfo = info.storageInfo;
-            record.elementCount = 1;
-            record.isReplacing = true;
-            record.values = &def;
-            record.data = &items;
-            info.defaultValues.setElements(record);
+            fuzz::registry::describe(infos[i], CString(Keys[i]), 1,
+                                     text ? CAudioParamStorageInfo::DataTypeString : CAudioParamStorageInfo::DataTypeReal,
+                                     !text, text);
         }
     }
 
@@ -96,26 +60,9 @@ public:
 };
 
 struct Instance {
-    explicit Instance(Environment& env)
+    explicit Instance(Environment& env) : tree("Drvl")
     {
-        CObject* top = new CObject;
-        top->initRoot(nullptr);
-        root = top;
-        CObject* plugin = add(top, "fuzz:folder", "plugin", {});
-        add(plugin, "audio:audio-env", "audio-env", {});
-        collector = dynamic_cast<CAudioParamCollector*>(
-            add(plugin, "audio:param-collector", "param-collector", { { "env", "^audio-env" } }));
-        add(plugin, "fuzz:undo", "interface-base", {});
-        master = dynamic_cast<CAudioParamRegistry*>(add(plugin, "audio:param-registry", "param-registry",
-            { { "param-collector", "^param-collector" }, { "hierarchy", "plugin.modMain" }, { "is-master", "true" },
-              { "id", "Drvl" }, { "param-undo", "^interface-base" }, { "preset-naming", "Master preset" },
-              { "preset-name-param", "plugin.modMain.preset-name" } }));
-        check(collector != nullptr && master != nullptr);
-        for (int i = 0; i < KeyCount; ++i) {
-            params[i] = collector->getParam(env.infos[i].fullName);
-            params[i]->assignParamInfo(env.infos[i], nullptr, CAudioParamDist(nullptr, nullptr, true));
-        }
-        collector->enableRegistries();
+        tree.addMembers(env.infos, params, KeyCount);
         instance = new ChunkInstance(master);
     }
     ~Instance() { delete instance; }
@@ -134,9 +81,8 @@ struct Instance {
         return bytes;
     }
 
-    CObjectKeeper<CObject*> root;
-    CAudioParamCollector* collector = nullptr;
-    CAudioParamRegistry* master = nullptr;
+    fuzz::registry::Tree tree;
+    CAudioParamRegistry* const& master = tree.master;
     CAudioParam* params[KeyCount] = {};
     ChunkInstance* instance = nullptr;
 };

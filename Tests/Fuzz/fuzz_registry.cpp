@@ -9,6 +9,7 @@
 // Properties: an activation that returns an error changes no value, no default and no program;
 // a wrapped item that does not read for a member that takes it is such an error; a preset that
 // does not read changes no default.
+#include "FuzzRegistryTree.h"
 #include "FuzzSupport.h"
 #include "CAudioEnv.h"
 #include "CAudioParamCollector.h"
@@ -52,65 +53,16 @@ const Member Members[] = {
 constexpr int MemberCount = sizeof(Members) / sizeof(Members[0]);
 const char* const KeyChoices[] = { "gain", "pair", "label", "size", "preset-name", "unknown" };
 
-CObject* add(CObject* parent, const char* tag, const char* name,
-             std::initializer_list<std::pair<const char*, const char*>> attrs)
-{
-    CObject::CAttributeMap map;
-    for (const auto& [key, value] : attrs)
-        map[CString(key)] = CString(value);
-    CObject* child = nullptr;
-    const long error = parent->createChild(child, CString(tag), CString(name), false, nullptr, &map);
-    if (error != 0) {
-        CBuffer<unsigned char, 48> text;
-        getErrorChainText(error).convertToUTF8(text);
-        std::fprintf(stderr, "%.*s", text.getCapacity(), reinterpret_cast<const char*>(text.getPtr()));
-    }
-    check(error == 0);
-    return child;
-}
-
 // Descriptions outlive every instance: one per member.
 class Environment {
 public:
     Environment()
     {
-        CConsole::setLogFileName("/dev/null");
-        CObject::registerHandlers(CObject::DefHandlers);
-        CObject::Creators[CString("fuzz:folder")] = CObject::CObjectCreator{ &CObject::create, &CObject::DefHandlers };
-        // A plain history: steps are submitted, never moved across, so it needs no collector.
-        CObject::Creators[CString("fuzz:undo")] =
-            CObject::CObjectCreator{ [] { return static_cast<CObject*>(new CAudioParamUndo); }, &CObject::DefHandlers };
-        CObject::Creators[CString("audio:audio-env")] = CObject::CObjectCreator{ &CAudioEnv::create, &CObject::DefHandlers };
-        CObject::Creators[CString("audio:param-collector")] =
-            CObject::CObjectCreator{ &CAudioParamCollector::create, &CObject::DefHandlers };
-        CObject::Creators[CString("audio:param-registry")] =
-            CObject::CObjectCreator{ &CAudioParamRegistry::create, &CObject::DefHandlers };
-        // Objects finished while no shared tree exists take no children.
-        auto* shared = new CObject;
-        shared->initRoot(nullptr);
-        CObject::SharedObject = shared;
+        fuzz::registry::registerCreators();
         for (int i = 0; i < MemberCount; ++i) {
             const Member& m = Members[i];
-            CAudioParamInfo& info = infos[i];
-            info.fullName = CString("plugin.modMain.") + m.key;
-            info.storageInfo.elementSize = m.elementSize;
-            info.storageInfo.dataType = m.dataType;
-            info.isStorable = m.storable;
-            info.isPersistent = m.persistent;
-            for (int j = 0; j < m.elementSize; ++j) {
-                info.minValues.add(m.dataType == CAudioParamStorageInfo::DataTypeReal ? -10.0 : 0.0);
-                info.maxValues.add(m.dataType == CAudioParamStorageInfo::DataTypeReal ? 10.0 : CAudioParamInfo::ItemKeyMaximum);
-            }
-            info.defaultValues.setInfo(info.storageInfo);
-            CAudioParamData items;
-            const double def[2] = { m.dataType == CAudioParamStorageInfo::DataTypeReal ? 1.0 : items.addString(CString("Default")), 2.0 };
-            CAudioParamChangeData record;
-            record.storageInfo = info.storageInfo;
-            record.elementCount = 1;
-            record.isReplacing = true;
-            record.values = def;
-            record.data = &items;
-            info.defaultValues.setElements(record);
+            fuzz::registry::describe(infos[i], CString("plugin.modMain.") + m.key, m.elementSize, m.dataType,
+                                     m.storable, m.persistent);
         }
     }
 
@@ -120,26 +72,9 @@ public:
 // One instance: collector, undo history, master registry and the members, registries enabled,
 // every member changed away from its defaults so that resets show.
 struct Instance {
-    explicit Instance(Environment& env)
+    explicit Instance(Environment& env) : tree("DRVL")
     {
-        CObject* top = new CObject;
-        top->initRoot(nullptr);
-        root = top;
-        CObject* plugin = add(top, "fuzz:folder", "plugin", {});
-        add(plugin, "audio:audio-env", "audio-env", {});
-        collector = dynamic_cast<CAudioParamCollector*>(
-            add(plugin, "audio:param-collector", "param-collector", { { "env", "^audio-env" } }));
-        add(plugin, "fuzz:undo", "interface-base", {});
-        master = dynamic_cast<CAudioParamRegistry*>(add(plugin, "audio:param-registry", "param-registry",
-            { { "param-collector", "^param-collector" }, { "hierarchy", "plugin.modMain" }, { "is-master", "true" },
-              { "id", "DRVL" }, { "param-undo", "^interface-base" }, { "preset-naming", "Master preset" },
-              { "preset-name-param", "plugin.modMain.preset-name" } }));
-        check(collector != nullptr && master != nullptr);
-        for (int i = 0; i < MemberCount; ++i) {
-            params[i] = collector->getParam(env.infos[i].fullName);
-            params[i]->assignParamInfo(env.infos[i], nullptr, CAudioParamDist(nullptr, nullptr, true));
-        }
-        collector->enableRegistries();
+        tree.addMembers(env.infos, params, MemberCount);
         for (int i = 0; i < MemberCount; ++i) {
             const double v[2] = { 3.0, 4.0 };
             if (env.infos[i].storageInfo.dataType == CAudioParamStorageInfo::DataTypeString)
@@ -171,9 +106,8 @@ struct Instance {
         return Bytes(bytes.getPtr(), bytes.getPtr() + bytes.getCapacity());
     }
 
-    CObjectKeeper<CObject*> root;
-    CAudioParamCollector* collector = nullptr;
-    CAudioParamRegistry* master = nullptr;
+    fuzz::registry::Tree tree;
+    CAudioParamRegistry* const& master = tree.master;
     CAudioParam* params[MemberCount] = {};
 };
 
