@@ -4,7 +4,6 @@
 // cannot be made, and the init failures.
 #include "GraphHarness.h"
 
-#include <regex>
 
 namespace lumo {
 namespace {
@@ -210,8 +209,7 @@ TEST_F(ContainerTest, InitFailures)
         const auto lines = testing::allLines(node.init());
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0], "Audio process def of invalid class supplied.");
-        EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(Sources/Audio/CAudioProcess\( \d+ \) // g3\.notContainer\.node)")))
-            << lines[1];
+        EXPECT_EQ(testsupport::positionless(lines)[1], "Sources/Audio/CAudioProcess( n ) // g3.notContainer.node");
     }
     {
         CPtrKeeper<CAudioProcessBase*> keeper;

@@ -4,7 +4,6 @@
 // keeper with one more position line).
 #include "GraphHarness.h"
 
-#include <regex>
 
 namespace lumo {
 namespace {
@@ -123,9 +122,7 @@ TEST_F(CreateTest, FilterErrorLeavesNoNodeAndTheKeeperAsItWas)
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Not enough source parameters 1 defined in the param filter (required 2).");
     const std::string fullName = graphDef("badFilter")->getStringAttribute(CString("full-name")).getASCIIPtr();
-    EXPECT_TRUE(std::regex_match(lines.back(), std::regex(R"(Sources/Audio/CAudioProcessDefBase\( \d+ \) // )" +
-                                                          fullName)))
-        << lines.back();
+    EXPECT_EQ(testsupport::positionless(lines).back(), "Sources/Audio/CAudioProcessDefBase( n ) // " + fullName);
     EXPECT_EQ(keeper.get(), before);
 }
 
@@ -137,9 +134,7 @@ TEST_F(CreateTest, InitErrorAddsOnePositionLineAndKeepsTheNode)
     EXPECT_EQ(lines[0], "Refused.");
     EXPECT_EQ(lines[1], "Tests/Audio/GraphHarness( 1 ) // plugin.failing");
     const std::string fullName = graphDef("failing")->getStringAttribute(CString("full-name")).getASCIIPtr();
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(Sources/Audio/CAudioProcessDefBase\( \d+ \) // )" +
-                                                      fullName)))
-        << lines[2];
+    EXPECT_EQ(testsupport::positionless(lines)[2], "Sources/Audio/CAudioProcessDefBase( n ) // " + fullName);
     EXPECT_NE(dynamic_cast<CFailingNode*>(keeper.get()), nullptr);
 }
 
