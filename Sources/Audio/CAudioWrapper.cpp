@@ -175,7 +175,7 @@ long CAudioWrapper::checkProject(const CObject* project, int& channels, int& gro
     int major = 0, minor = 0, revision = 0;
     if (!parseVersion(version, major, minor, revision))
         return LUMO_ERROR(0, noObject(),
-            "@lumostr_CAudioWrapper_parseVersion_InvalidVersion Invalid version specification in string '%1'.",
+            "@lumostr_CAudioWrapper_parseVersion_InvalidVersion Invalid version number in string '%1'.",
             version);
     return 0;
 }
