@@ -2,8 +2,8 @@
 // (Bench/audio/data/chain.xml) with the parameters' defaults, run on a stereo input at 48 kHz in
 // 512-sample sub-blocks: every sub-block two fresh input blocks filled from a host-like buffer,
 // the graph, and the output node's side (acquire, release). The chain holds the nodes built so
-// far; each module issue adds its nodes to the description, and the analysers listen once they
-// exist.
+// far; each module adds its nodes to the description as it is built, and the analysers listen
+// once they exist.
 // Rows:
 // - BM_Chain: "ns/ch-sample" (per channel-sample) and "xRT/ch" (times real time per channel;
 //   the target is at least 300, 69 ns per channel-sample), "ns/frame" per stereo frame.

@@ -787,7 +787,7 @@ long CWindowRenderer::attrFPS(CAttribute& attr)
     return 0;
 }
 
-// ---- Placement (the issue that places windows on screens completes these) ----
+// ---- Placement (inert until windows are placed on screens) ----
 
 void CWindowRenderer::getWindowSize(double& width, double& height) const
 {
@@ -868,7 +868,7 @@ long CWindowRenderer::onUpdateWindowOrigin()
     return 0;
 }
 
-// ---- Activation and closing (their issue completes these) ----
+// ---- Activation and closing (inert until built) ----
 
 long CWindowRenderer::onActivateWindow()
 {
@@ -912,7 +912,7 @@ long CWindowRenderer::onCloseApp()
     return 0;
 }
 
-// ---- Input (its issue completes these) ----
+// ---- Input (inert until input reaches windows) ----
 
 long CWindowRenderer::onAutoClickTimer()
 {
@@ -979,7 +979,7 @@ long CWindowRenderer::onWrapAroundMouseCursor()
     return 0;
 }
 
-// ---- Popups (their issue completes these) ----
+// ---- Popups (inert until popups are built) ----
 
 long CWindowRenderer::onPopupChanged(CAttributeMap&)
 {

@@ -204,7 +204,7 @@ private:
     CUpdateTimer* autoClickTimer = nullptr;
     CObjectEventBridge* eventBridge = nullptr;
     CUpdateTimer* deactivateTimer = nullptr;
-    // The settings object is built by a later issue: held as a plain object until then.
+    // The settings object does not exist yet: held as a plain object until then.
     CTarget<CObject*> globalSettings;
     bool hasMouseInput = false;
     bool isHelperWindow = false;

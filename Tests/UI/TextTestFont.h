@@ -58,7 +58,7 @@ public:
 
     explicit TextTestFont(const TextFontSpec& spec = TextFontSpec());
     // The same objects over sets loaded from elsewhere (the build's real fonts, for pictures);
-    // the spec then says nothing about them.
+    // the TextFontSpec then says nothing about them.
     explicit TextTestFont(const TextSetFiles& files);
     ~TextTestFont();
     TextTestFont(const TextTestFont&) = delete;
