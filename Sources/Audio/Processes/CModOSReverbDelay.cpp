@@ -1,0 +1,148 @@
+#include "CModOSReverbDelay.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace lumo {
+
+double CModOSReverbDelay::onePoleCoef(double frequency, double rate)
+{
+    const double c = 2.0 - std::cos(2.0 * std::numbers::pi * frequency / rate);
+    return 1.0 - c + std::sqrt(c * c - 1.0);
+}
+
+void CModOSReverbDelay::setDamping(double loFreq, double hiFreq, double rate)
+{
+    dampHiFreq = hiFreq;
+    dampLoFreq = loFreq;
+    const double lp = onePoleCoef(hiFreq, rate);
+    const double hp = onePoleCoef(loFreq, rate);
+    if (!coefsReady) {
+        lpCoef = lp;
+        hpCoef = hp;
+        lpState = 0.0;
+        hpState = 0.0;
+        coefFadeLen = static_cast<int>(std::round(0.015 * rate));
+        coefFadeLeft = 0;
+        coefQueued = false;
+        coefsReady = true;
+        return;
+    }
+    if (coefFadeLeft > 0) {
+        lpQueued = lp;
+        hpQueued = hp;
+        coefQueued = true;
+        return;
+    }
+    if (coefFadeLen < 1) {
+        lpCoef = lp;
+        hpCoef = hp;
+        return;
+    }
+    lpOld = lpCoef;
+    hpOld = hpCoef;
+    lpNew = lp;
+    hpNew = hp;
+    startFade();
+}
+
+void CModOSReverbDelay::startFade()
+{
+    const double c = std::cos(std::numbers::pi / coefFadeLen);
+    coefFadeLeft = coefFadeLen;
+    fadeS = 0.5;
+    fadeSPrevious = 0.5 * c;
+    fadeK = 2.0 * c;
+}
+
+void CModOSReverbDelay::clearDamping()
+{
+    lpState = 0.0;
+    hpState = 0.0;
+    if (coefFadeLeft > 0) {
+        lpCoef = coefQueued ? lpQueued : lpNew;
+        hpCoef = coefQueued ? hpQueued : hpNew;
+        coefFadeLeft = 0;
+        coefQueued = false;
+    }
+}
+
+void CModOSReverbDelay::processFeedback(double feedback, const double* src, const double* tap, double* out, int count)
+{
+    // The tap may read what this call stores (a loop shorter than the chunk): each sample is
+    // formed only once the ones before it are stored.
+    if (coefFadeLeft > 0) {
+        for (int i = 0; i < count; ++i) {
+            const double x = src[i] + feedback * tap[i];
+            damp(&x, out + i, 1);
+        }
+        return;
+    }
+    double lp = lpState;
+    double hp = hpState;
+    const double a1 = lpCoef;
+    const double a2 = hpCoef;
+    for (int i = 0; i < count; ++i) {
+        const double x = src[i] + feedback * tap[i];
+        lp += a1 * (x - lp);
+        hp += a2 * (lp - hp);
+        out[i] = lp - hp;
+    }
+    lpState = lp;
+    hpState = hp;
+}
+
+void CModOSReverbDelay::processFeedbackInline(const double* src, double* out, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const double x = src[i] + out[i];
+        damp(&x, out + i, 1);
+    }
+}
+
+void CModOSReverbDelay::damp(const double* x, double* out, int count)
+{
+    int i = 0;
+    while (i < count && coefFadeLeft > 0) {
+        const double a1 = (0.5 - fadeS) * lpNew + (0.5 + fadeS) * lpOld;
+        const double a2 = (0.5 - fadeS) * hpNew + (0.5 + fadeS) * hpOld;
+        lpState += a1 * (x[i] - lpState);
+        hpState += a2 * (lpState - hpState);
+        out[i] = lpState - hpState;
+        const double next = fadeK * fadeS - fadeSPrevious;
+        fadeSPrevious = fadeS;
+        fadeS = next;
+        ++i;
+        if (--coefFadeLeft == 0) {
+            if (coefQueued) {
+                lpOld = lpNew;
+                hpOld = hpNew;
+                lpNew = lpQueued;
+                hpNew = hpQueued;
+                coefQueued = false;
+                startFade();
+            } else {
+                lpCoef = lpNew;
+                hpCoef = hpNew;
+            }
+        }
+    }
+    dampSteady(x + i, out + i, count - i);
+}
+
+void CModOSReverbDelay::dampSteady(const double* x, double* out, int count)
+{
+    double lp = lpState;
+    double hp = hpState;
+    const double a1 = lpCoef;
+    const double a2 = hpCoef;
+    for (int i = 0; i < count; ++i) {
+        lp += a1 * (x[i] - lp);
+        hp += a2 * (lp - hp);
+        out[i] = lp - hp;
+    }
+    lpState = lp;
+    hpState = hp;
+}
+
+} // namespace lumo
