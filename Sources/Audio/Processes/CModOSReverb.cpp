@@ -13,6 +13,8 @@ namespace {
 
 // The other channel of channel 0 and of channel 1.
 constexpr int FlipFlop[2] = { 1, 0 };
+// Stages whose lines run side by side.
+constexpr int GroupStages = 4;
 
 } // namespace
 
@@ -169,28 +171,59 @@ void CModOSReverb::process()
             x[i] = (own != nullptr ? own[i] : 0.0) + crossGain * (other != nullptr ? other[i] : 0.0);
     }
 
-    dspblk scratch = blockManager->allocSamples(len);
-    double* y = scratch.data();
+    // Up to GroupStages stages at a time: steady lines run side by side, others one by one.
+    dspblk scratch[2 * GroupStages];
+    double* y[2 * GroupStages];
+    for (int j = 0; j < 2 * GroupStages; ++j) {
+        scratch[j] = blockManager->allocSamples(len);
+        y[j] = scratch[j].data();
+    }
+    const double* src[2 * GroupStages];
+    for (int j = 0; j < 2 * GroupStages; ++j)
+        src[j] = fed[j % 2].data();
     const double* gains = lineGains.getPtr();
     dspblk out[2];
-    for (int s = 0; s < opCount; ++s) {
-        for (int k = 0; k < 2; ++k) {
-            const int m = 2 * s + k;
-            lines[m].process(fed[k].data(), y, len);
+    for (int s = 0; s < opCount;) {
+        const int stages = std::min(GroupStages, opCount - s);
+        const int first = 2 * s;
+        CModOSReverbDelay* group[2 * GroupStages];
+        bool steady = true;
+        for (int j = 0; j < 2 * stages; ++j) {
+            group[j] = &lines[first + j];
+            steady = steady && group[j]->isSteady();
+        }
+        if (steady && stages == 4)
+            CModOSReverbDelay::processGroup<8>(group, src, y, len);
+        else if (steady && stages == 3)
+            CModOSReverbDelay::processGroup<6>(group, src, y, len);
+        else if (steady && stages == 2)
+            CModOSReverbDelay::processGroup<4>(group, src, y, len);
+        else if (steady)
+            CModOSReverbDelay::processGroup<2>(group, src, y, len);
+        else
+            for (int j = 0; j < 2 * stages; ++j)
+                group[j]->process(src[j], y[j], len);
+        // Each channel sums its lines in stage order.
+        for (int j = 0; j < 2 * stages; ++j) {
+            const int m = first + j;
+            const int k = m % 2;
             const double g = gains[m];
-            if (s == 0) {
+            const double* v = y[j];
+            if (m < 2) {
                 out[k] = blockManager->allocSamples(len);
                 double* o = out[k].data();
                 for (int i = 0; i < len; ++i)
-                    o[i] = g * y[i];
+                    o[i] = g * v[i];
             } else {
                 double* o = out[k].data();
                 for (int i = 0; i < len; ++i)
-                    o[i] += g * y[i];
+                    o[i] += g * v[i];
             }
         }
+        s += stages;
     }
-    scratch.release();
+    for (dspblk& block : scratch)
+        block.release();
     fed[0].release();
     fed[1].release();
     publishOutputBlock(0, out[0]);

@@ -20,8 +20,9 @@
 // op-count or a damping frequency (or a configuration change) fades the damping coefficients
 // over 15 ms. Lowering the op-count keeps the first lines with what they hold.
 //
-// Threads: the graph's thread only. A sub-block takes five pooled blocks (two cross-fed, one
+// Threads: the graph's thread only. A sub-block takes twelve pooled blocks (two cross-fed, eight
 // scratch, two outputs) and allocates nothing else; update allocates only when lines are made.
+// Steady lines run eight at a time (CModOSReverbDelay::processGroup), each with its own arithmetic.
 #include "CAudioProcessBase.h"
 #include "CBuffer.h"
 #include "CModOSReverbDelay.h"

@@ -1,6 +1,8 @@
 #include "CModOSReverbDelay.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace lumo {
@@ -144,5 +146,74 @@ void CModOSReverbDelay::dampSteady(const double* x, double* out, int count)
     lpState = lp;
     hpState = hp;
 }
+
+bool CModOSReverbDelay::isSteady()
+{
+    return slotCount > 0 && isFeedbackMode() && !primeWithFirstInput && coefFadeLeft == 0
+        && !outputTap().isCrossfading() && !feedbackTap().isCrossfading();
+}
+
+// The chunks end where any line's write block or tap block ends, so that each line reads and
+// writes straight arrays, as its own process() does in chunks of its own.
+template <int G>
+void CModOSReverbDelay::processGroup(CModOSReverbDelay* const* lines, const double* const* src, double* const* dst,
+                                     int count)
+{
+    int outDelay[G], fbDelay[G];
+    double fb[G], lp[G], hp[G], a1[G], a2[G];
+    for (int g = 0; g < G; ++g) {
+        CModOSReverbDelay& line = *lines[g];
+        line.fresh = false;
+        outDelay[g] = line.outputTap().getDelay();
+        fbDelay[g] = line.feedbackTap().getDelay();
+        fb[g] = line.feedbackTap().getFeedback();
+        lp[g] = line.lpState;
+        hp[g] = line.hpState;
+        a1[g] = line.lpCoef;
+        a2[g] = line.hpCoef;
+    }
+    for (int done = 0; done < count;) {
+        int n = std::min(count - done, static_cast<int>(MarginSampleCount));
+        for (int g = 0; g < G; ++g) {
+            const CModOSReverbDelay& line = *lines[g];
+            n = std::min({ n, line.blockLength - line.writeOffset, line.tapRoom(outDelay[g]), line.tapRoom(fbDelay[g]) });
+        }
+        const double* outTap[G];
+        const double* fbTap[G];
+        double* w[G];
+        const double* in[G];
+        for (int g = 0; g < G; ++g) {
+            int room;
+            outTap[g] = lines[g]->tapPointer(outDelay[g], room);
+            fbTap[g] = lines[g]->tapPointer(fbDelay[g], room);
+            w[g] = lines[g]->writePointer();
+            in[g] = src[g] + done;
+        }
+        // A loop shorter than the chunk reads what the chunk stores: each sample is stored
+        // before the next one's tap is read.
+        for (int i = 0; i < n; ++i) {
+            for (int g = 0; g < G; ++g) {
+                const double x = in[g][i] + fb[g] * fbTap[g][i];
+                lp[g] += a1[g] * (x - lp[g]);
+                hp[g] += a2[g] * (lp[g] - hp[g]);
+                w[g][i] = lp[g] - hp[g];
+            }
+        }
+        for (int g = 0; g < G; ++g) {
+            std::memcpy(dst[g] + done, outTap[g], static_cast<size_t>(n) * sizeof(double));
+            lines[g]->advance(n);
+        }
+        done += n;
+    }
+    for (int g = 0; g < G; ++g) {
+        lines[g]->lpState = lp[g];
+        lines[g]->hpState = hp[g];
+    }
+}
+
+template void CModOSReverbDelay::processGroup<2>(CModOSReverbDelay* const*, const double* const*, double* const*, int);
+template void CModOSReverbDelay::processGroup<4>(CModOSReverbDelay* const*, const double* const*, double* const*, int);
+template void CModOSReverbDelay::processGroup<6>(CModOSReverbDelay* const*, const double* const*, double* const*, int);
+template void CModOSReverbDelay::processGroup<8>(CModOSReverbDelay* const*, const double* const*, double* const*, int);
 
 } // namespace lumo

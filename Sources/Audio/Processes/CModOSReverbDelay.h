@@ -30,6 +30,17 @@ public:
     void processFeedback(double feedback, const double* src, const double* tap, double* out, int count) override;
     void processFeedbackInline(const double* src, double* out, int count) override;
 
+    // Whether processGroup may run the line: feedback on, no tap crossfading, no coefficient
+    // fade, and no priming to do.
+    bool isSteady();
+
+    // G steady lines at once, line g delaying src[g] into dst[g] exactly as its process()
+    // would: each line's arithmetic is its own and in the same order, but the lines' filter
+    // chains run side by side instead of one line after the other, which is what bounds the
+    // speed of a single line.
+    template <int G>
+    static void processGroup(CModOSReverbDelay* const* lines, const double* const* src, double* const* dst, int count);
+
     // The ring's block length and the taps' crossfade length, fixed at init.
     int getBlockLength() const { return blockLength; }
     int getCrossfadeLength() const { return crossfadeLength; }
