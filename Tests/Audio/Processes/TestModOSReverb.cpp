@@ -5,12 +5,12 @@
 // anti-denormal node.
 #include "ModuleHarness.h"
 
-#include "AllocationCounter.h"
 #include "CModOSReverb.h"
 #include "CModOSReverbDef.h"
 #include "KernelSignals.h"
 #include "ParamRoadSupport.h"
 #include "ReverbReference.h"
+#include "WarmRunSupport.h"
 
 #include <cmath>
 #include <string>
@@ -23,7 +23,6 @@ namespace lumo {
 namespace {
 
 using namespace moduletest;
-using testsupport::AllocationCounter;
 
 const char* const SlotNames[] = { "op-count", "vol-ramp", "delay-ramp", "len-ramp", "damp-lo", "damp-hi",
     "pre-delay", "space", "time", "width", "cross-gain", "ramp-type", "makeup-gain" };
@@ -405,25 +404,14 @@ TEST_F(ModOSReverbTest, WarmSubBlocksNeitherAllocateNorLock)
     CModOSReverb* node = make();
     CModuleGraph& g = graphOf(node, { descriptor(0, 0, 0), descriptor(1, 0, 0) });
     const CSignals in = testSignals(CSignalKind::Noise, 2, 48000);
-    long allocations = 0, locks = 0;
-    int t = 0;
-    for (int i = 0; i < 3000; ++i) {
+    const CWarmCount count = countWarmSubBlocks(g, in, [&](int i) {
         if (i % 97 == 50) {
             set(5, (i / 97) % 2 == 0 ? 4000.0 : 6000.0);
             set(8, (i / 97) % 2 == 0 ? 1.5 : 2.5);
         }
-        const int length = 1 + (i * 37) % 512;
-        if (i >= 1500) {
-            AllocationCounter counter;
-            g.step(in, t, length, false);
-            allocations += counter.allocations() + counter.frees();
-            locks += counter.locks();
-        } else
-            g.step(in, t, length, false);
-        t = (t + length) % 40000;
-    }
-    EXPECT_EQ(allocations, 0);
-    EXPECT_EQ(locks, 0);
+    });
+    EXPECT_EQ(count.allocations, 0);
+    EXPECT_EQ(count.locks, 0);
 }
 
 // Behind the anti-denormal node, a burst and then 30 s of silence: no subnormal number in the
@@ -431,7 +419,6 @@ TEST_F(ModOSReverbTest, WarmSubBlocksNeitherAllocateNorLock)
 TEST_F(ModOSReverbTest, NoSubnormalBehindTheAntiDenormalNode)
 {
     const int rate = 48000;
-    const auto subnormal = [](double v) { return std::fpclassify(v) == FP_SUBNORMAL; };
     CAudioProcessBase* denorm = makeModule("plugin.denorm.rev", "modDenorm");
     CModOSReverb* node = make();
     CModuleGraph& g = *graphs.emplace_back(std::make_unique<CModuleGraph>(mainDef));
@@ -440,20 +427,12 @@ TEST_F(ModOSReverbTest, NoSubnormalBehindTheAntiDenormalNode)
     g.feed(denorm, 0, rate, { descriptor(0, 0, 0), descriptor(1, 0, 0) });
     g.link(denorm, node);
     g.sink(node);
-    const CSignals in = testSignals(CSignalKind::Noise, 2, rate / 2);
-    long found = 0, nonzero = 0;
-    g.observer = [&](const double* block, int length) {
-        for (int i = 0; block != nullptr && i < length; ++i) {
-            found += subnormal(block[i]) ? 1 : 0;
-            nonzero += block[i] != 0.0 ? 1 : 0;
-        }
-    };
-    g.run(in, 512, 0, 31 * rate, false);
-    EXPECT_EQ(found, 0);
+    long nonzero = 0;
+    EXPECT_EQ(subnormalsAfterBurst(g, rate, &nonzero), 0);
     EXPECT_GT(nonzero, 0);
     for (int m = 0; m < node->lines.getCount(); ++m) {
-        EXPECT_FALSE(subnormal(node->lines[m].lpState)) << m;
-        EXPECT_FALSE(subnormal(node->lines[m].hpState)) << m;
+        EXPECT_FALSE(isSubnormal(node->lines[m].lpState)) << m;
+        EXPECT_FALSE(isSubnormal(node->lines[m].hpState)) << m;
     }
 }
 
