@@ -171,18 +171,18 @@ void CModOSReverb::process()
             x[i] = (own != nullptr ? own[i] : 0.0) + crossGain * (other != nullptr ? other[i] : 0.0);
     }
 
-    // Up to GroupStages stages at a time: steady lines run side by side, others one by one.
-    dspblk scratch[2 * GroupStages];
-    double* y[2 * GroupStages];
-    for (int j = 0; j < 2 * GroupStages; ++j) {
-        scratch[j] = blockManager->allocSamples(len);
-        y[j] = scratch[j].data();
-    }
-    const double* src[2 * GroupStages];
-    for (int j = 0; j < 2 * GroupStages; ++j)
-        src[j] = fed[j % 2].data();
+    // Up to GroupStages stages at a time: steady lines run side by side, others one by one
+    // through the scratch block. Either way each channel sums its lines in stage order.
+    dspblk scratch = blockManager->allocSamples(len);
+    double* y = scratch.data();
     const double* gains = lineGains.getPtr();
-    dspblk out[2];
+    dspblk out[2] = { blockManager->allocSamples(len), blockManager->allocSamples(len) };
+    const double* src[2 * GroupStages];
+    double* sum[2 * GroupStages];
+    for (int j = 0; j < 2 * GroupStages; ++j) {
+        src[j] = fed[j % 2].data();
+        sum[j] = out[j % 2].data();
+    }
     for (int s = 0; s < opCount;) {
         const int stages = std::min(GroupStages, opCount - s);
         const int first = 2 * s;
@@ -192,38 +192,30 @@ void CModOSReverb::process()
             group[j] = &lines[first + j];
             steady = steady && group[j]->isSteady();
         }
+        const int assigning = s == 0 ? 2 : 0;
         if (steady && stages == 4)
-            CModOSReverbDelay::processGroup<8>(group, src, y, len);
+            CModOSReverbDelay::processGroup<8>(group, src, gains + first, sum, assigning, len);
         else if (steady && stages == 3)
-            CModOSReverbDelay::processGroup<6>(group, src, y, len);
+            CModOSReverbDelay::processGroup<6>(group, src, gains + first, sum, assigning, len);
         else if (steady && stages == 2)
-            CModOSReverbDelay::processGroup<4>(group, src, y, len);
+            CModOSReverbDelay::processGroup<4>(group, src, gains + first, sum, assigning, len);
         else if (steady)
-            CModOSReverbDelay::processGroup<2>(group, src, y, len);
+            CModOSReverbDelay::processGroup<2>(group, src, gains + first, sum, assigning, len);
         else
-            for (int j = 0; j < 2 * stages; ++j)
-                group[j]->process(src[j], y[j], len);
-        // Each channel sums its lines in stage order.
-        for (int j = 0; j < 2 * stages; ++j) {
-            const int m = first + j;
-            const int k = m % 2;
-            const double g = gains[m];
-            const double* v = y[j];
-            if (m < 2) {
-                out[k] = blockManager->allocSamples(len);
-                double* o = out[k].data();
-                for (int i = 0; i < len; ++i)
-                    o[i] = g * v[i];
-            } else {
-                double* o = out[k].data();
-                for (int i = 0; i < len; ++i)
-                    o[i] += g * v[i];
+            for (int j = 0; j < 2 * stages; ++j) {
+                group[j]->process(src[j], y, len);
+                const double g = gains[first + j];
+                double* o = sum[j];
+                if (j < assigning)
+                    for (int i = 0; i < len; ++i)
+                        o[i] = g * y[i];
+                else
+                    for (int i = 0; i < len; ++i)
+                        o[i] += g * y[i];
             }
-        }
         s += stages;
     }
-    for (dspblk& block : scratch)
-        block.release();
+    scratch.release();
     fed[0].release();
     fed[1].release();
     publishOutputBlock(0, out[0]);

@@ -20,7 +20,7 @@
 // op-count or a damping frequency (or a configuration change) fades the damping coefficients
 // over 15 ms. Lowering the op-count keeps the first lines with what they hold.
 //
-// Threads: the graph's thread only. A sub-block takes twelve pooled blocks (two cross-fed, eight
+// Threads: the graph's thread only. A sub-block takes five pooled blocks (two cross-fed, one
 // scratch, two outputs) and allocates nothing else; update allocates only when lines are made.
 // Steady lines run eight at a time (CModOSReverbDelay::processGroup), each with its own arithmetic.
 #include "CAudioProcessBase.h"

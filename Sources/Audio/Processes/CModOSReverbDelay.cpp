@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 namespace lumo {
@@ -156,8 +155,8 @@ bool CModOSReverbDelay::isSteady()
 // The chunks end where any line's write block or tap block ends, so that each line reads and
 // writes straight arrays, as its own process() does in chunks of its own.
 template <int G>
-void CModOSReverbDelay::processGroup(CModOSReverbDelay* const* lines, const double* const* src, double* const* dst,
-                                     int count)
+void CModOSReverbDelay::processGroup(CModOSReverbDelay* const* lines, const double* const* src, const double* gain,
+                                     double* const* sum, int assigning, int count)
 {
     int outDelay[G], fbDelay[G];
     double fb[G], lp[G], hp[G], a1[G], a2[G];
@@ -192,6 +191,9 @@ void CModOSReverbDelay::processGroup(CModOSReverbDelay* const* lines, const doub
         // A loop shorter than the chunk reads what the chunk stores: each sample is stored
         // before the next one's tap is read.
         for (int i = 0; i < n; ++i) {
+            // Unrolled, so that the states stay in registers rather than passing through memory
+            // on every sample.
+#pragma GCC unroll 8
             for (int g = 0; g < G; ++g) {
                 const double x = in[g][i] + fb[g] * fbTap[g][i];
                 lp[g] += a1[g] * (x - lp[g]);
@@ -200,7 +202,15 @@ void CModOSReverbDelay::processGroup(CModOSReverbDelay* const* lines, const doub
             }
         }
         for (int g = 0; g < G; ++g) {
-            std::memcpy(dst[g] + done, outTap[g], static_cast<size_t>(n) * sizeof(double));
+            double* o = sum[g] + done;
+            const double* y = outTap[g];
+            const double k = gain[g];
+            if (g < assigning)
+                for (int i = 0; i < n; ++i)
+                    o[i] = k * y[i];
+            else
+                for (int i = 0; i < n; ++i)
+                    o[i] += k * y[i];
             lines[g]->advance(n);
         }
         done += n;
@@ -211,9 +221,13 @@ void CModOSReverbDelay::processGroup(CModOSReverbDelay* const* lines, const doub
     }
 }
 
-template void CModOSReverbDelay::processGroup<2>(CModOSReverbDelay* const*, const double* const*, double* const*, int);
-template void CModOSReverbDelay::processGroup<4>(CModOSReverbDelay* const*, const double* const*, double* const*, int);
-template void CModOSReverbDelay::processGroup<6>(CModOSReverbDelay* const*, const double* const*, double* const*, int);
-template void CModOSReverbDelay::processGroup<8>(CModOSReverbDelay* const*, const double* const*, double* const*, int);
+template void CModOSReverbDelay::processGroup<2>(CModOSReverbDelay* const*, const double* const*, const double*,
+                                                   double* const*, int, int);
+template void CModOSReverbDelay::processGroup<4>(CModOSReverbDelay* const*, const double* const*, const double*,
+                                                   double* const*, int, int);
+template void CModOSReverbDelay::processGroup<6>(CModOSReverbDelay* const*, const double* const*, const double*,
+                                                   double* const*, int, int);
+template void CModOSReverbDelay::processGroup<8>(CModOSReverbDelay* const*, const double* const*, const double*,
+                                                   double* const*, int, int);
 
 } // namespace lumo

@@ -34,12 +34,14 @@ public:
     // fade, and no priming to do.
     bool isSteady();
 
-    // G steady lines at once, line g delaying src[g] into dst[g] exactly as its process()
-    // would: each line's arithmetic is its own and in the same order, but the lines' filter
-    // chains run side by side instead of one line after the other, which is what bounds the
-    // speed of a single line.
+    // G steady lines at once, line g delaying src[g] exactly as its process() would and
+    // summing the result into sum[g] with gain[g] (sum[g][i] += gain[g] x y[i], in order of g;
+    // the first `assigning` lines write gain[g] x y[i] instead). Each line's arithmetic is its
+    // own and in the same order, but the lines' filter chains run side by side instead of one
+    // line after the other, which is what bounds the speed of a single line.
     template <int G>
-    static void processGroup(CModOSReverbDelay* const* lines, const double* const* src, double* const* dst, int count);
+    static void processGroup(CModOSReverbDelay* const* lines, const double* const* src, const double* gain,
+                             double* const* sum, int assigning, int count);
 
     // The ring's block length and the taps' crossfade length, fixed at init.
     int getBlockLength() const { return blockLength; }

@@ -190,22 +190,27 @@ TEST_F(ModOSReverbTest, MatchesTheModel)
         const char* def;
         bool mono;
         bool withChanges;
+        int opCount;
     };
+    // 12 stages run as groups of 4 and 2 stages side by side, 5 as 4 and 1.
     const Case cases[] = {
-        { "modOSReverb", false, true },
-        { "modOSReverb", true, false },
+        { "modOSReverb", false, true, 12 },
+        { "modOSReverb", true, false, 12 },
+        { "modOSReverb", false, false, 5 },
     };
     for (const Case& c : cases) {
         for (double rate : testsupport::KernelRates) {
             const CSignals in = burst(length, c.mono ? 1 : 2);
-            const std::vector<double> slots = reverbtest::productSlots();
+            std::vector<double> slots = reverbtest::productSlots();
+            slots[0] = c.opCount;
             const std::vector<reverbtest::CEvent> events = c.withChanges ? changes : std::vector<reverbtest::CEvent>{};
             const auto expected = reverbtest::CRefReverb(slots, rate).run(in, length, events);
             for (int chunk : testsupport::KernelChunks) {
-                const std::string where = std::string(c.def) + (c.mono ? " mono" : " stereo") + " at "
+                const std::string where = std::to_string(c.opCount) + (c.mono ? " mono" : " stereo") + " at "
                     + std::to_string(rate) + " chunk " + std::to_string(chunk);
                 SCOPED_TRACE(where);
                 CModOSReverb* node = make(c.def);
+                set(0, c.opCount);
                 std::vector<CAudioBlock> channels = { descriptor(0, 0, 0) };
                 if (!c.mono)
                     channels.push_back(descriptor(1, 0, 0));
