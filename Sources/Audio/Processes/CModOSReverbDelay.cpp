@@ -158,18 +158,22 @@ template <int G>
 void CModOSReverbDelay::processGroup(CModOSReverbDelay* const* lines, const double* const* src, const double* gain,
                                      double* const* sum, int assigning, int count)
 {
+    static_assert(G % 2 == 0, "lines go in pairs");
+    constexpr int P = G / 2;
+    // Two lines to a vector: each lane's arithmetic is the scalar one, operation for operation.
+    typedef double Pair __attribute__((vector_size(16)));
     int outDelay[G], fbDelay[G];
-    double fb[G], lp[G], hp[G], a1[G], a2[G];
+    Pair fb[P], lp[P], hp[P], a1[P], a2[P];
     for (int g = 0; g < G; ++g) {
         CModOSReverbDelay& line = *lines[g];
         line.fresh = false;
         outDelay[g] = line.outputTap().getDelay();
         fbDelay[g] = line.feedbackTap().getDelay();
-        fb[g] = line.feedbackTap().getFeedback();
-        lp[g] = line.lpState;
-        hp[g] = line.hpState;
-        a1[g] = line.lpCoef;
-        a2[g] = line.hpCoef;
+        fb[g / 2][g % 2] = line.feedbackTap().getFeedback();
+        lp[g / 2][g % 2] = line.lpState;
+        hp[g / 2][g % 2] = line.hpState;
+        a1[g / 2][g % 2] = line.lpCoef;
+        a2[g / 2][g % 2] = line.hpCoef;
     }
     for (int done = 0; done < count;) {
         int n = std::min(count - done, static_cast<int>(MarginSampleCount));
@@ -194,11 +198,15 @@ void CModOSReverbDelay::processGroup(CModOSReverbDelay* const* lines, const doub
             // Unrolled, so that the states stay in registers rather than passing through memory
             // on every sample.
 #pragma GCC unroll 8
-            for (int g = 0; g < G; ++g) {
-                const double x = in[g][i] + fb[g] * fbTap[g][i];
-                lp[g] += a1[g] * (x - lp[g]);
-                hp[g] += a2[g] * (lp[g] - hp[g]);
-                w[g][i] = lp[g] - hp[g];
+            for (int p = 0; p < P; ++p) {
+                const Pair source = { in[2 * p][i], in[2 * p + 1][i] };
+                const Pair tap = { fbTap[2 * p][i], fbTap[2 * p + 1][i] };
+                const Pair x = source + fb[p] * tap;
+                lp[p] += a1[p] * (x - lp[p]);
+                hp[p] += a2[p] * (lp[p] - hp[p]);
+                const Pair y = lp[p] - hp[p];
+                w[2 * p][i] = y[0];
+                w[2 * p + 1][i] = y[1];
             }
         }
         for (int g = 0; g < G; ++g) {
@@ -216,8 +224,8 @@ void CModOSReverbDelay::processGroup(CModOSReverbDelay* const* lines, const doub
         done += n;
     }
     for (int g = 0; g < G; ++g) {
-        lines[g]->lpState = lp[g];
-        lines[g]->hpState = hp[g];
+        lines[g]->lpState = lp[g / 2][g % 2];
+        lines[g]->hpState = hp[g / 2][g % 2];
     }
 }
 

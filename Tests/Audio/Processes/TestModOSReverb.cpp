@@ -261,6 +261,51 @@ TEST_F(ModOSReverbTest, UnboundSlotsReadTheirFallbacks)
     EXPECT_LE(testsupport::relativeRmsError(gb.captured().signal(0), model[0]), 1e-9);
 }
 
+// Lines run side by side give, bit for bit, what each line gives alone: eight lines of
+// different loops, pre-delays, gains and damping, one set through processGroup, a twin set
+// line by line, in chunks that cross the ring blocks and, with a loop of 32, the loop itself.
+TEST(ModOSReverbDelay, GroupedLinesEqualLinesAlone)
+{
+    CDSPBlockManager pool;
+    CModOSReverbDelay grouped[8], alone[8];
+    for (int g = 0; g < 8; ++g) {
+        for (CModOSReverbDelay* line : { &grouped[g], &alone[g] }) {
+            line->init(&pool, 300 + 50 * g, 441, false, 0);
+            line->outputTap().setDelayAndFeedback(g == 3 ? 0 : 100 + 123 * g, 0.5);
+            line->enableFeedback(32 + 200 * g);
+            line->feedbackTap().setDelayAndFeedback(32 + 200 * g, 0.5 + 0.05 * g);
+            line->setDamping(20.0 + 10 * g, 3000.0 + 500 * g, 44100.0);
+        }
+    }
+    const int length = 6000;
+    const std::vector<double> x[2] = { testsupport::whiteNoise(length, 3), testsupport::whiteNoise(length, 4) };
+    std::vector<double> got[8], expected[8];
+    for (int g = 0; g < 8; ++g) {
+        got[g].resize(length);
+        expected[g].resize(length);
+    }
+    CModOSReverbDelay* group[8];
+    const double* src[8];
+    double* sum[8];
+    const double ones[8] = { 1, 1, 1, 1, 1, 1, 1, 1 };
+    for (int t = 0, chunk = 1; t < length; t += chunk, chunk = chunk % 700 + 97) {
+        const int n = std::min(chunk, length - t);
+        for (int g = 0; g < 8; ++g) {
+            ASSERT_TRUE(grouped[g].isSteady());
+            group[g] = &grouped[g];
+            src[g] = x[g % 2].data() + t;
+            sum[g] = got[g].data() + t;
+            alone[g].process(src[g], expected[g].data() + t, n);
+        }
+        CModOSReverbDelay::processGroup<8>(group, src, ones, sum, 8, n);
+    }
+    for (int g = 0; g < 8; ++g) {
+        EXPECT_EQ(got[g], expected[g]) << g;
+        EXPECT_EQ(grouped[g].lpState, alone[g].lpState) << g;
+        EXPECT_NE(got[g].back(), 0.0) << g;
+    }
+}
+
 // A mono input feeds both channels with in x (1 + cross-gain): the output equals that of a stereo
 // input carrying the same signal on both channels.
 TEST_F(ModOSReverbTest, MonoInputFeedsBothChannels)
