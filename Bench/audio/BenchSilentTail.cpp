@@ -3,11 +3,11 @@
 // compressor (the product's gate), stereo at 48 kHz in 512-sample sub-blocks.
 // Rows, "ns/frame" per stereo frame:
 // - .../burst: sub-blocks of noise;
-// - .../tail: after 0.5 s of noise and 30 s of silence, further silent sub-blocks. Within 1.25x
-//   of the burst's row, the silence costs what sound costs;
+// - .../tail: after 0.5 s of noise and 30 s of silence, the next 21 s of silent sub-blocks.
+//   Within 1.25x of the burst's row, the silence costs what sound costs;
 // - .../tail_raw: the same without the anti-denormal node in front, and for the reverb also
-//   after 360 s of silence (tail_raw_360s), when its tail, falling 60 dB every 1.5 x time,
-//   has reached the subnormal range.
+//   after 330 s of silence (tail_raw_330s), when its tail, falling some 30 dB a second,
+//   has reached the subnormal range (by 900 s it has run out to zeros).
 // The "subnormal" counter is 1 when a sub-block after the timed ones held a subnormal output.
 #include "AmpBenchSlots.h"
 #include "CModDenormNoiseDef.h"
@@ -36,8 +36,12 @@ namespace {
 constexpr int BlockLength = 512;
 constexpr double Rate = 48000.0;
 
+// The timed silent sub-blocks of the tail rows: 2000, about 21 s, so that a row measures a
+// fixed stretch of the tail rather than as much as the timer asks for.
+constexpr int TailBlocks = 2000;
+
 enum class Kind { Reverb, Tube, Saturation, Compressor };
-enum class Phase { Burst, Tail, TailRaw, TailRaw360 };
+enum class Phase { Burst, Tail, TailRaw, TailRaw330 };
 
 // The amplifier nodes' definitions bind no slot; their log lines go nowhere while this runs.
 class QuietLog {
@@ -131,7 +135,7 @@ void BM_SilentTail(benchmark::State& state, Kind kind, Phase phase)
         for (auto _ : state)
             burst();
     } else {
-        const int seconds = phase == Phase::TailRaw360 ? 360 : 30;
+        const int seconds = phase == Phase::TailRaw330 ? 330 : 30;
         for (int i = 0; i < static_cast<int>(seconds * Rate) / BlockLength; ++i)
             chain.step(silent);
         for (auto _ : state)
@@ -145,17 +149,17 @@ void BM_SilentTail(benchmark::State& state, Kind kind, Phase phase)
 }
 
 BENCHMARK_CAPTURE(BM_SilentTail, reverb_burst, Kind::Reverb, Phase::Burst);
-BENCHMARK_CAPTURE(BM_SilentTail, reverb_tail, Kind::Reverb, Phase::Tail);
-BENCHMARK_CAPTURE(BM_SilentTail, reverb_tail_raw, Kind::Reverb, Phase::TailRaw);
-BENCHMARK_CAPTURE(BM_SilentTail, reverb_tail_raw_360s, Kind::Reverb, Phase::TailRaw360)->Iterations(2000);
+BENCHMARK_CAPTURE(BM_SilentTail, reverb_tail, Kind::Reverb, Phase::Tail)->Iterations(TailBlocks);
+BENCHMARK_CAPTURE(BM_SilentTail, reverb_tail_raw, Kind::Reverb, Phase::TailRaw)->Iterations(TailBlocks);
+BENCHMARK_CAPTURE(BM_SilentTail, reverb_tail_raw_330s, Kind::Reverb, Phase::TailRaw330)->Iterations(TailBlocks);
 BENCHMARK_CAPTURE(BM_SilentTail, tube_burst, Kind::Tube, Phase::Burst);
-BENCHMARK_CAPTURE(BM_SilentTail, tube_tail, Kind::Tube, Phase::Tail);
-BENCHMARK_CAPTURE(BM_SilentTail, tube_tail_raw, Kind::Tube, Phase::TailRaw);
+BENCHMARK_CAPTURE(BM_SilentTail, tube_tail, Kind::Tube, Phase::Tail)->Iterations(TailBlocks);
+BENCHMARK_CAPTURE(BM_SilentTail, tube_tail_raw, Kind::Tube, Phase::TailRaw)->Iterations(TailBlocks);
 BENCHMARK_CAPTURE(BM_SilentTail, saturation_burst, Kind::Saturation, Phase::Burst);
-BENCHMARK_CAPTURE(BM_SilentTail, saturation_tail, Kind::Saturation, Phase::Tail);
-BENCHMARK_CAPTURE(BM_SilentTail, saturation_tail_raw, Kind::Saturation, Phase::TailRaw);
+BENCHMARK_CAPTURE(BM_SilentTail, saturation_tail, Kind::Saturation, Phase::Tail)->Iterations(TailBlocks);
+BENCHMARK_CAPTURE(BM_SilentTail, saturation_tail_raw, Kind::Saturation, Phase::TailRaw)->Iterations(TailBlocks);
 BENCHMARK_CAPTURE(BM_SilentTail, compressor_burst, Kind::Compressor, Phase::Burst);
-BENCHMARK_CAPTURE(BM_SilentTail, compressor_tail, Kind::Compressor, Phase::Tail);
-BENCHMARK_CAPTURE(BM_SilentTail, compressor_tail_raw, Kind::Compressor, Phase::TailRaw);
+BENCHMARK_CAPTURE(BM_SilentTail, compressor_tail, Kind::Compressor, Phase::Tail)->Iterations(TailBlocks);
+BENCHMARK_CAPTURE(BM_SilentTail, compressor_tail_raw, Kind::Compressor, Phase::TailRaw)->Iterations(TailBlocks);
 
 } // namespace
