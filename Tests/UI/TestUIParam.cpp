@@ -5,6 +5,7 @@
 
 #include "CParamGroupSelector.h"
 
+#include <algorithm>
 #include <cmath>
 
 LUMO_SOURCE_FILE("Tests/UI/TestUIParam")
@@ -178,9 +179,13 @@ TEST_F(UIParamTest, ParamChangeFilterTable)
         { "single group from another group", [&] { modeBridge->onParamChange(change(modeInfo.storageInfo, 0, 0, { 1 })); },
           { "update single 0 1" } },
     };
-    for (const Case& c : cases) {
+    // Listeners of one event are reached in no promised order.
+    for (Case& c : cases) {
         c.change();
-        EXPECT_EQ(owner->take(), c.expected) << c.name;
+        Strings heard = owner->take();
+        std::sort(heard.begin(), heard.end());
+        std::sort(c.expected.begin(), c.expected.end());
+        EXPECT_EQ(heard, c.expected) << c.name;
     }
 }
 
