@@ -1,6 +1,7 @@
-// The colour theme through a real handle: the fixture palette's ".ui-param-palette" bound to the
-// engine's raw-data parameter. A theme set on the engine side reaches the palette at the next
-// editor frame; a colour changed in the editor is stored into the engine as one change.
+// Handles on settings. The colour theme through a real handle: the fixture palette's
+// ".ui-param-palette" bound to the engine's raw-data parameter; a theme set on the engine side
+// reaches the palette at the next editor frame, and a colour changed in the editor is stored
+// into the engine as one change. A handle on a shared attribute, through the store.
 #include "ParamBridgeFixture.h"
 
 #include "CAppDataLocal.h"
@@ -8,6 +9,7 @@
 #include "CDynamicColorData.h"
 #include "CDynamicPalette.h"
 #include "CResourceReader.h"
+#include "CSharedAttribute.h"
 #include "CValueList.h"
 #include "GraphicSetHelpers.h"
 
@@ -157,6 +159,63 @@ TEST_F(ThemeHandleTest, AColourChangedInTheEditorIsStoredAsOneChange)
     CMemoryReader reader(stored.data(), static_cast<int>(stored.size()));
     EXPECT_EQ(firstLine(palette->applyTheme(reader)), "");
     EXPECT_EQ(tone("Panel"), "123456");
+}
+
+} // namespace
+} // namespace lumo::bridgetest
+
+namespace lumo::bridgetest {
+namespace {
+
+// A handle on a setting kept in application data: its value comes back through the live link of
+// "shared-attribute-value" when the store reports the write.
+class SharedSettingTest : public ThemeHandleTest {
+protected:
+    static CObjectHandlers& sharedHandlers()
+    {
+        static CObjectHandlers table;
+        return table;
+    }
+    void SetUp() override
+    {
+        ThemeHandleTest::SetUp();
+        CSharedAttribute::registerHandlers(sharedHandlers());
+        creator("core:shared-attribute", &CSharedAttribute::create, &sharedHandlers());
+        setting = dynamic_cast<CSharedAttribute*>(
+            addInitialised(ui, "core:shared-attribute", "drag",
+                           { { "storage-type", "local" }, { "attribute", "drag-precision" },
+                             { "data-name", "test-drag-precision" }, { "def-value", "0.8" } }));
+        ASSERT_NE(setting, nullptr);
+    }
+    void TearDown() override
+    {
+        ThemeHandleTest::TearDown();
+        CObject::Creators.erase(CString("core:shared-attribute"));
+    }
+
+    CSharedAttribute* setting = nullptr;
+};
+
+TEST_F(SharedSettingTest, WritesGoThroughTheStoreAndComeBackThroughTheLink)
+{
+    CUIParam* p = handle(owner, "precision",
+                         { { "shared-attribute", "ui.drag" }, { "is-simple-attr", "true" },
+                           { "shared-attribute-value", "{*/ui.drag drag-precision}" } });
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->getMode(), CUIParam::SharedAttributeMode);
+    // The linked value arrives with the attribute handlers, then initChilds asks again.
+    EXPECT_EQ(owner->take(), (Strings{ "register precision", "activate precision", "update precision 0 0",
+                                       "update precision 0 0" }));
+    EXPECT_EQ(str(p->getCachedText()), "0.8");
+    EXPECT_EQ(firstLine(p->setAutomationValue(0, CSubDouble(0.123456), -1)), "");
+    loop.pump();
+    EXPECT_EQ(str(setting->getStringAttribute("drag-precision")), "0.1235");
+    EXPECT_EQ(str(p->getCachedText()), "0.1235");
+    EXPECT_DOUBLE_EQ(p->getRealValue(0, -1)[0], 0.1235);
+    EXPECT_EQ(firstLine(p->reset(0, true, false, -1, -1)), "");
+    loop.pump();
+    EXPECT_EQ(str(p->getCachedText()), "0.8");
+    EXPECT_EQ(p->getMaxValue(0), 0.0); // no "simple-max-value": the code's default
 }
 
 } // namespace
