@@ -15,17 +15,6 @@ namespace lumo {
 
 LUMO_STATIC_ORDER(LUMO_ORDER_EDITOR_EMPTY_DATA) const CBuffer<unsigned char, 48> CParamBridge::EmptyRawData{};
 
-namespace {
-
-int keyOf(double value)
-{
-    int key = 0;
-    CAttribute::roundToInt(value, key);
-    return key;
-}
-
-} // namespace
-
 CObject* CParamBridge::create()
 {
     return new CParamBridge;
@@ -260,7 +249,9 @@ const CBuffer<unsigned char, 48>& CParamBridge::getRawDataValue(int group, int e
     if (!isSubValue(s) || !lookUp(group, element, element4) ||
         paramInfo->storageInfo.dataType != CAudioParamStorageInfo::DataTypeRaw)
         return EmptyRawData;
-    const CAudioParamDataItem* item = values.getData().findItem(keyOf(element4[s]));
+    int key = 0;
+    CAttribute::roundToInt(element4[s], key);
+    const CAudioParamDataItem* item = values.getData().findItem(key);
     if (item == nullptr || item->getDataType() != CAudioParamDataItemRaw::DataType)
         return EmptyRawData;
     return static_cast<const CAudioParamDataItemRaw*>(item)->bytes;
@@ -392,8 +383,11 @@ void CParamBridge::setElements(int group, int element, int count, const double* 
             to[j] = v;
         }
         // Every element of a keyed change names an item of the change's own table.
-        if (shape.hasItems())
-            to[0] = items.copyItemOrEmpty(keyOf(to[0]), gap ? &values.getData() : source, shape.dataType);
+        if (shape.hasItems()) {
+            int key = 0;
+            CAttribute::roundToInt(to[0], key);
+            to[0] = items.copyItemOrEmpty(key, gap ? &values.getData() : source, shape.dataType);
+        }
     }
 
     CAudioParamChangeData change;

@@ -48,39 +48,50 @@ void CUIParam::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent(CString("param-change"), &_onParamChange);
 }
 
-long CUIParam::_attrBridge(CObject* object, CAttribute& attr)
+namespace {
+
+// The handlers' forwarders: the error gets this file's position without an object name.
+template <long (CUIParam::*Op)(CAttribute&)>
+long forwardAttr(CObject* object, CAttribute& attr)
 {
-    if (const long error = static_cast<CUIParam*>(object)->attrBridge(attr))
+    if (const long error = (static_cast<CUIParam*>(object)->*Op)(attr))
         return LUMO_ERROR_PASS(error, CString());
     return 0;
+}
+
+template <long (CUIParam::*Op)(CObject::CAttributeMap&)>
+long forwardEvent(CObject* object, CObject::CAttributeMap& params)
+{
+    if (const long error = (static_cast<CUIParam*>(object)->*Op)(params))
+        return LUMO_ERROR_PASS(error, CString());
+    return 0;
+}
+
+} // namespace
+
+long CUIParam::_attrBridge(CObject* object, CAttribute& attr)
+{
+    return forwardAttr<&CUIParam::attrBridge>(object, attr);
 }
 
 long CUIParam::_attrElement(CObject* object, CAttribute& attr)
 {
-    if (const long error = static_cast<CUIParam*>(object)->attrElement(attr))
-        return LUMO_ERROR_PASS(error, CString());
-    return 0;
+    return forwardAttr<&CUIParam::attrElement>(object, attr);
 }
 
 long CUIParam::_attrSharedAttributeValue(CObject* object, CAttribute& attr)
 {
-    if (const long error = static_cast<CUIParam*>(object)->attrSharedAttributeValue(attr))
-        return LUMO_ERROR_PASS(error, CString());
-    return 0;
+    return forwardAttr<&CUIParam::attrSharedAttributeValue>(object, attr);
 }
 
 long CUIParam::_onGroupChange(CObject* object, CAttributeMap& params)
 {
-    if (const long error = static_cast<CUIParam*>(object)->onGroupChange(params))
-        return LUMO_ERROR_PASS(error, CString());
-    return 0;
+    return forwardEvent<&CUIParam::onGroupChange>(object, params);
 }
 
 long CUIParam::_onParamChange(CObject* object, CAttributeMap& params)
 {
-    if (const long error = static_cast<CUIParam*>(object)->onParamChange(params))
-        return LUMO_ERROR_PASS(error, CString());
-    return 0;
+    return forwardEvent<&CUIParam::onParamChange>(object, params);
 }
 
 CUIParam::~CUIParam() = default;
@@ -458,28 +469,24 @@ int CUIParam::getElementSize()
     return checkActiveState() ? bridge->getElementSize() : 0;
 }
 
-double CUIParam::getMinValue(int subIndex)
+double CUIParam::getBound(int subIndex, bool maximum)
 {
     if (isSimpleAttr)
-        return getDoubleAttribute("simple-min-value");
+        return getDoubleAttribute(maximum ? "simple-max-value" : "simple-min-value");
     if (isAttributeMode() || !checkActiveState())
         return 0.0;
-    const CAudioParamInfo* info = bridge->getParamInfo();
-    return subIndex >= 0 && subIndex < bridge->getElementSize() && subIndex < info->minValues.getCount()
-               ? info->minValues[subIndex]
-               : 0.0;
+    const CArray<double, 32>& bounds = maximum ? bridge->getParamInfo()->maxValues : bridge->getParamInfo()->minValues;
+    return subIndex >= 0 && subIndex < bridge->getElementSize() && subIndex < bounds.getCount() ? bounds[subIndex] : 0.0;
+}
+
+double CUIParam::getMinValue(int subIndex)
+{
+    return getBound(subIndex, false);
 }
 
 double CUIParam::getMaxValue(int subIndex)
 {
-    if (isSimpleAttr)
-        return getDoubleAttribute("simple-max-value");
-    if (isAttributeMode() || !checkActiveState())
-        return 0.0;
-    const CAudioParamInfo* info = bridge->getParamInfo();
-    return subIndex >= 0 && subIndex < bridge->getElementSize() && subIndex < info->maxValues.getCount()
-               ? info->maxValues[subIndex]
-               : 0.0;
+    return getBound(subIndex, true);
 }
 
 bool CUIParam::isDiscrete(int subIndex)
@@ -524,43 +531,37 @@ void CUIParam::setAttrValue(const CString& text, bool runHandler)
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
 }
 
-long CUIParam::setAutomationValue(int relative, const CSubDouble& value, int g)
+bool CUIParam::prepareWrite(const double* attributeValue)
 {
     if (!checkActiveState())
-        return 0;
+        return false;
     if (isAttributeMode()) {
-        storeNumber(value);
-        return 0;
+        if (attributeValue != nullptr)
+            storeNumber(*attributeValue);
+        return false;
     }
     runPendingStart();
-    bridge->setAutomationValue(ownGroup(g), absoluteElement(relative, element), value);
+    return true;
+}
+
+long CUIParam::setAutomationValue(int relative, const CSubDouble& value, int g)
+{
+    if (prepareWrite(value.values))
+        bridge->setAutomationValue(ownGroup(g), absoluteElement(relative, element), value);
     return 0;
 }
 
 long CUIParam::setAutomationValues(int relative, int count, const CSubDouble* values, bool isReplacing, int g)
 {
-    if (!checkActiveState())
-        return 0;
-    if (isAttributeMode()) {
-        if (count > 0 && values != nullptr)
-            storeNumber(values[0]);
-        return 0;
-    }
-    runPendingStart();
-    bridge->setAutomationValues(ownGroup(g), absoluteElement(relative, element), count, values, isReplacing);
+    if (prepareWrite(count > 0 && values != nullptr ? values[0].values : nullptr))
+        bridge->setAutomationValues(ownGroup(g), absoluteElement(relative, element), count, values, isReplacing);
     return 0;
 }
 
 long CUIParam::setRealValue(int relative, const CSubDouble& value, int g)
 {
-    if (!checkActiveState())
-        return 0;
-    if (isAttributeMode()) {
-        storeNumber(value);
-        return 0;
-    }
-    runPendingStart();
-    bridge->setRealValue(ownGroup(g), absoluteElement(relative, element), value);
+    if (prepareWrite(value.values))
+        bridge->setRealValue(ownGroup(g), absoluteElement(relative, element), value);
     return 0;
 }
 
@@ -579,10 +580,8 @@ long CUIParam::setStringValue(int relative, const CString& text, int subIndex)
 
 long CUIParam::moveRawDataValue(int relative, int subIndex, CBuffer<unsigned char, 48>& data)
 {
-    if (!checkActiveState() || isAttributeMode())
-        return 0;
-    runPendingStart();
-    bridge->moveRawDataValue(group, absoluteElement(relative, element), subIndex, data);
+    if (prepareWrite(nullptr))
+        bridge->moveRawDataValue(group, absoluteElement(relative, element), subIndex, data);
     return 0;
 }
 

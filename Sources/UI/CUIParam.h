@@ -125,12 +125,17 @@ protected:
     Mode mode = BridgeMode;
 
 private:
+    // The start of every write: true when it goes on to the bridge (the pending start run);
+    // false while inactive or in an attribute mode, where attributeValue (if any) is stored.
+    bool prepareWrite(const double* attributeValue);
     // Runs the pending start of the bracket, then clears the pending data.
     void runPendingStart();
     void clearPending();
     int ownGroup(int g) const { return g < 0 ? group : g; }
     bool hasActiveBridge();
     bool isAttributeMode() const { return mode != BridgeMode; }
+    // The description's minimum or maximum of the sub-value; the simple settings in simple mode.
+    double getBound(int subIndex, bool maximum);
     // The attribute modes: stores the number with four decimals (nothing for a non-finite one).
     void storeNumber(double value);
     // The attribute modes: stores the text (through the shared attribute, or here).

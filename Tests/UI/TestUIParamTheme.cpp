@@ -2,6 +2,9 @@
 // ".ui-param-palette" bound to the engine's raw-data parameter; a theme set on the engine side
 // reaches the palette at the next editor frame, and a colour changed in the editor is stored
 // into the engine as one change. A handle on a shared attribute, through the store.
+// First: it names ::testing before the fixture brings lumo::testing in.
+#include "TestAppDataFolders.h"
+
 #include "ParamBridgeFixture.h"
 
 #include "CAppDataLocal.h"
@@ -51,12 +54,8 @@ protected:
     void SetUp() override
     {
         ParamLayerTest::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumo-theme-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        setenv("LUMO_PREFS_USER", (folder / "user").c_str(), 1);
-        setenv("LUMO_PREFS_LOCAL", (folder / "local").c_str(), 1);
-        std::filesystem::create_directories(folder / "local");
+        folder = apptest::makePrefsFolders("lumo-theme");
+        ASSERT_FALSE(folder.empty());
         AppDataLocal.reset();
         CDynamicPalette::registerHandlers(paletteHandlers(0));
         CDynamicColor::registerHandlers(paletteHandlers(1));
@@ -79,8 +78,6 @@ protected:
             CObject::Creators.erase(CString(tag));
         CResourceReader::MemoryResList.erase(CString("palette.xml"));
         AppDataLocal.reset();
-        unsetenv("LUMO_PREFS_USER");
-        unsetenv("LUMO_PREFS_LOCAL");
         std::filesystem::remove_all(folder);
     }
 
@@ -115,6 +112,8 @@ protected:
         return color != nullptr ? str(color->getStringAttribute(CString("tone"))) : "?";
     }
 
+    apptest::SavedEnv savedUser{ "LUMO_PREFS_USER" };
+    apptest::SavedEnv savedLocal{ "LUMO_PREFS_LOCAL" };
     std::filesystem::path folder;
     CParamBridge* themeBridge = nullptr;
     CDynamicPalette* palette = nullptr;
