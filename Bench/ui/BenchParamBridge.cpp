@@ -229,6 +229,8 @@ void BM_FrameChangedNoEditor(benchmark::State& state)
         v = v < 0.5 ? 0.75 : 0.25;
         rig.changeAll(v);
     }
+    // The last value the engine holds, which shows that the changes were applied.
+    state.counters["engine-value"] = rig.params[ParamCount - 1]->getStorage().getElementValue(0, 0, -1.0);
 }
 BENCHMARK(BM_FrameChangedNoEditor)->Unit(benchmark::kMicrosecond);
 
@@ -242,6 +244,7 @@ void BM_FrameChanged(benchmark::State& state)
         rig.editors[0]->connector->retrieveAndProcessBaseData();
     }
     state.counters["owner-updates"] = static_cast<double>(rig.editors[0]->owners[0]->updates);
+    state.counters["engine-value"] = rig.params[ParamCount - 1]->getStorage().getElementValue(0, 0, -1.0);
 }
 BENCHMARK(BM_FrameChanged)->Unit(benchmark::kMicrosecond);
 
