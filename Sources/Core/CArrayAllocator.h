@@ -15,6 +15,7 @@ public:
     using StorageType = T;
     static constexpr bool ItemsInPlace = true;
     static constexpr bool BytewiseCopy = true;
+    static constexpr bool RelocatesBytewise = true;
 
     static T& item(StorageType& slot) { return slot; }
     static const T& item(const StorageType& slot) { return slot; }

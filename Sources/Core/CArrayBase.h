@@ -1,6 +1,7 @@
 #pragma once
 // An item count on top of a CBuffer; the item policy decides where items live and how they
-// are made, copied and destroyed (CArrayAllocator, CInitArrayAllocator, CStructArrayAllocator).
+// are made, copied, moved and destroyed (CArrayAllocator, CInitArrayAllocator,
+// CStructArrayAllocator).
 //
 // Growth: appending to a full array makes the capacity 2n + 1; sizing (setItemCount,
 // assignment) raises it in steps of c + c/2 + 1; nothing lowers it. No lock, no index check:
@@ -39,7 +40,7 @@ public:
             return *this;
         Policy::deallocateItems(items.getPtr(), count, 0);
         count = 0;
-        items.updateCapacity(other.count);
+        items.updateCapacity(other.count); // no item left to move
         copyItemsFrom(other);
         return *this;
     }
@@ -90,8 +91,12 @@ public:
     {
         growForOne();
         StorageType* p = items.getPtr();
-        std::memmove(static_cast<void*>(p + pos + 1), static_cast<const void*>(p + pos),
-                     sizeof(StorageType) * static_cast<size_t>(count - pos));
+        if constexpr (Policy::RelocatesBytewise)
+            std::memmove(static_cast<void*>(p + pos + 1), static_cast<const void*>(p + pos),
+                         sizeof(StorageType) * static_cast<size_t>(count - pos));
+        else
+            for (int i = count; i > pos; --i)
+                relocate(i - 1, slot(i));
         Policy::allocateItem(slot(pos));
         ++count;
         return Policy::item(p[pos]);
@@ -102,8 +107,12 @@ public:
         Policy::deallocateItem(slot(pos));
         --count;
         StorageType* p = items.getPtr();
-        std::memmove(static_cast<void*>(p + pos), static_cast<const void*>(p + pos + 1),
-                     sizeof(StorageType) * static_cast<size_t>(count - pos));
+        if constexpr (Policy::RelocatesBytewise)
+            std::memmove(static_cast<void*>(p + pos), static_cast<const void*>(p + pos + 1),
+                         sizeof(StorageType) * static_cast<size_t>(count - pos));
+        else
+            for (int i = pos; i < count; ++i)
+                relocate(i + 1, slot(i));
     }
 
     template <class U>
@@ -135,7 +144,8 @@ public:
     void setItemCount(int n)
     {
         if (n > count) {
-            items.updateCapacity(n);
+            if (items.getCapacity() < n)
+                changeCapacity(Storage::sizedCapacity(items.getCapacity(), n));
             for (int i = count; i < n; ++i)
                 Policy::allocateItem(slot(i));
         } else
@@ -181,7 +191,31 @@ private:
             grow(2 * count + 1);
     }
 
-    [[gnu::noinline]] void grow(int capacity) { items.increaseCapacity(capacity); }
+    [[gnu::noinline]] void grow(int capacity) { changeCapacity(capacity); }
+
+    // The storage's capacity becomes n with the items kept. Items that may not move as bytes are
+    // moved into a fresh block one by one.
+    void changeCapacity(int n)
+    {
+        if constexpr (!Policy::RelocatesBytewise) {
+            StorageType* old = items.getPtr();
+            if (old != nullptr && count > 0 && (!items.isInline() || n > Storage::InlineCount)) {
+                auto* block = static_cast<StorageType*>(Allocator::allocmem(sizeof(StorageType) * static_cast<unsigned long>(n)));
+                for (int i = 0; i < count; ++i)
+                    relocate(i, static_cast<void*>(block + i));
+                items.attachBlock(block, n); // gives back the old block, if any
+                return;
+            }
+        }
+        items.increaseCapacity(n);
+    }
+
+    // Moves item i into the free slot to, leaving slot i free.
+    void relocate(int i, void* to)
+    {
+        ::new (to) T(static_cast<T&&>(Policy::item(items.getPtr()[i])));
+        Policy::deallocateItem(slot(i));
+    }
 
     bool holdsItem(const void* p) const
     {

@@ -1,5 +1,6 @@
 #pragma once
-// Growable array whose items are constructed and destroyed in place and moved as bytes.
+// Growable array whose items are constructed and destroyed in place; they move as bytes when
+// their type allows it (IsBytewiseRelocatable), else one by one.
 #include "CArrayBase.h"
 #include "CInitArrayAllocator.h"
 

@@ -1,10 +1,16 @@
 #pragma once
-// Item policy of CInitArray: items are constructed and destroyed in place in the storage, and
-// moved as bytes with it, so an item type must stay valid when its bytes move.
+// Item policy of CInitArray: items are constructed and destroyed in place in the storage. Items
+// that may move as bytes (see IsBytewiseRelocatable) move with the storage; any other item, such
+// as a string that points into its own inline buffer, is moved by construction and destruction.
 #include <new>
 #include <type_traits>
 
 namespace lumo {
+
+// Whether a T stays valid when its bytes move to another address. A type that is not trivially
+// copyable yet holds no pointer into itself may say so by specialising this.
+template <class T>
+struct IsBytewiseRelocatable : std::is_trivially_copyable<T> {};
 
 template <class T>
 class CInitArrayAllocator {
@@ -12,6 +18,7 @@ public:
     using ItemType = T;
     static constexpr bool ItemsInPlace = true;
     static constexpr bool BytewiseCopy = false;
+    static constexpr bool RelocatesBytewise = IsBytewiseRelocatable<T>::value;
 
     // Room for exactly one T; the storage itself never constructs it.
     class StorageType {

@@ -12,6 +12,7 @@ public:
     using StorageType = T*;
     static constexpr bool ItemsInPlace = false;
     static constexpr bool BytewiseCopy = false;
+    static constexpr bool RelocatesBytewise = true;
 
     static T& item(StorageType& slot) { return *slot; }
     static const T& item(const StorageType& slot) { return *slot; }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -32,6 +34,45 @@ struct CTracked {
     ~CTracked() { Events.push_back("drop " + std::to_string(id)); }
     bool operator==(int i) const { return id == i; }
 };
+
+} // namespace
+
+template <>
+struct lumo::IsBytewiseRelocatable<CTracked> : std::true_type {};
+
+namespace {
+
+// Points into itself, as a string with its text inline does: its bytes must not move. Records
+// its moves, and counts the items alive.
+int SelfAlive = 0;
+
+struct CSelfRef {
+    char text[8];
+    const char* data;
+    CSelfRef() : CSelfRef(0) {}
+    CSelfRef(int i) : text{}, data(text)
+    {
+        text[0] = static_cast<char>('a' + i);
+        ++SelfAlive;
+    }
+    CSelfRef(const CSelfRef& o) : text{}, data(text)
+    {
+        std::memcpy(text, o.text, sizeof(text));
+        ++SelfAlive;
+        Events.push_back(std::string("copy ") + o.data);
+    }
+    CSelfRef(CSelfRef&& o) noexcept : text{}, data(text)
+    {
+        std::memcpy(text, o.text, sizeof(text));
+        o.text[0] = '-';
+        ++SelfAlive;
+        Events.push_back(std::string("move ") + data);
+    }
+    CSelfRef& operator=(const CSelfRef&) = delete;
+    ~CSelfRef() { --SelfAlive; }
+    bool isIntact() const { return data == text; }
+};
+static_assert(!lumo::IsBytewiseRelocatable<CSelfRef>::value);
 
 // The same as a framework class, which lives in pool blocks.
 struct CPooledTracked : CCheckedObject {
@@ -321,6 +362,74 @@ TEST_F(ArrayPolicyTest, InitArrayItemsMoveAsBytesWhenTheStorageGrows)
     EXPECT_EQ(take(), expected); // no copies and no drops while leaving the inline area
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(a[i].id, i);
+}
+
+// Items that point into themselves are moved by construction, never as bytes: when the storage
+// grows (inline area and block), when items are inserted and erased, and when sizing.
+TEST_F(ArrayPolicyTest, InitArrayMovesItemsThatPointIntoThemselvesOneByOne)
+{
+    auto texts = [](const CInitArray<CSelfRef>& a) {
+        std::string t;
+        for (int i = 0; i < a.getCount(); ++i) {
+            EXPECT_TRUE(a[i].isIntact()) << i;
+            t += a[i].data;
+        }
+        return t;
+    };
+    {
+        CInitArray<CSelfRef> a;
+        a.add(0);
+        EXPECT_TRUE(a.getBuffer().isInline());
+        a.add(1); // out of the inline area
+        EXPECT_FALSE(a.getBuffer().isInline());
+        EXPECT_EQ(take(), (V{"move a"}));
+        for (int i = 2; i < 12; ++i)
+            a.add(i); // through two reallocations of the block
+        EXPECT_EQ(texts(a), "abcdefghijkl");
+        EXPECT_EQ(take().size(), 3u + 7u); // every item moved at the growths from 3 and from 7
+        a.insert(1).text[0] = 'z';
+        a.erase(4);
+        a.insert(a.getCount());
+        a.erase(0);
+        EXPECT_EQ(texts(a), "zbcefghijkla");
+        a.setItemCount(40); // sizing growth
+        a.setItemCount(3);
+        EXPECT_EQ(texts(a), "zbc");
+        CInitArray<CSelfRef> b(a);
+        b.add(b[0]); // an item of the array itself, which growing moves
+        EXPECT_EQ(texts(b), "zbcz");
+        a = b;
+        EXPECT_EQ(texts(a), "zbcz");
+        EXPECT_EQ(SelfAlive, 8);
+    }
+    EXPECT_EQ(SelfAlive, 0);
+    Events.clear();
+}
+
+// The framework's string points into its own inline buffer while its text is short.
+TEST(ArrayTest, InitArrayOfStringsSurvivesGrowthInsertAndErase)
+{
+    const char* const words[] = {"one", "two", "three", "a text too long for the inline buffer", "five",
+                                 "six", "seven", "eight", "nine", "ten"};
+    CInitArray<CString> a;
+    std::vector<std::string> expected;
+    for (const char* w : words) {
+        a.add(CString(w));
+        expected.push_back(w);
+    }
+    a.insert(0) = "zero";
+    expected.insert(expected.begin(), "zero");
+    a.erase(2);
+    expected.erase(expected.begin() + 2);
+    a.insert(5) = "inserted";
+    expected.insert(expected.begin() + 5, "inserted");
+    a.erase(a.getCount() - 1);
+    expected.pop_back();
+    ASSERT_EQ(a.getCount(), static_cast<int>(expected.size()));
+    for (int i = 0; i < a.getCount(); ++i) {
+        EXPECT_EQ(std::string(a[i].convertToASCII().getASCIIPtr()), expected[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(a[i].isInlineData(), expected[static_cast<size_t>(i)].size() < 27) << i;
+    }
 }
 
 TEST_F(ArrayPolicyTest, StructArrayItemsAreSeparateObjectsThatKeepTheirAddress)
