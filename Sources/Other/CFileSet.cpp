@@ -91,9 +91,6 @@ long CFileSet::loadSetFromStream(CInputStream* stream)
     }
     if (error == 0)
         error = datasetstreams::readCount32(*stream, "File", MinFileStreamBytes, count);
-    if (error == 0 && count < 0)
-        error = LUMO_ERROR(0, getFullName(), "@lumostr_CFileSet_loadSetFromStream_BadCount File count %1 is negative.",
-                           CString::itos(count));
     for (int i = 0; i < count && error == 0; ++i) {
         int id = 0;
         int byteCount = 0;

@@ -47,6 +47,10 @@ namespace {
 long readCount(CInputStream& stream, bool wide, const char* what, int itemBytes, int& count)
 {
     long error = wide ? stream.readInt32(count) : stream.readInt16(count);
+    // Callers loop up to the count or size storage by it: a negative one is damage, not zero.
+    if (error == 0 && count < 0)
+        error = LUMO_ERROR(0, getFullName(), "@lumostr_DataSetStreams_readCount_Negative %1 count %2 is negative.",
+            CString(what), CString::itos(count));
     if (error == 0)
         error = checkCount(stream, what, count, itemBytes);
     if (error != 0)

@@ -23,7 +23,8 @@ long checkCount(CInputStream& stream, const char* what, long long count, int ite
 // of any other version is left empty, or as it was, and its load succeeds).
 long readVersion(CInputStream& stream, bool& current);
 
-// An int32 (or int16) count of items of at least itemBytes bytes each, checked with checkCount.
+// An int32 (or int16) count of items of at least itemBytes bytes each, checked with checkCount;
+// a negative count is refused with an error naming what was counted.
 long readCount32(CInputStream& stream, const char* what, int itemBytes, int& count);
 long readCount16(CInputStream& stream, const char* what, int itemBytes, int& count);
 

@@ -3,6 +3,7 @@
 // damaged record stays in the set.
 #include "GraphicSetHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumo::gfxtest {
@@ -217,6 +218,29 @@ TEST(ImageSetDamaged, CountsBeyondTheDataAreRefusedBeforeAnythingIsAllocated)
          "Premature end of memory resource while reading (pos 24, count 16000, size 24)."},
         {"pixel bytes", manyBytes, "Byte count 1000000000 cannot come from the 0 bytes that remain.",
          "Premature end of memory resource while reading (pos 70, count 65536, size 70)."},
+    };
+    for (const DamageCase& c : cases)
+        expectRefused(c);
+}
+
+TEST(ImageSetDamaged, NegativeCountsAreRefused)
+{
+    Bytes ranges = setBytes({}, false, {}, {});
+    std::fill(ranges.begin() + 4, ranges.begin() + 8, 0xFF); // -1 ranges
+    Bytes images = setBytes({}, false, {}, {});
+    std::fill(images.begin() + 10, images.begin() + 14, 0xFF);
+    images[10] = 0xF6; // -10 images
+    Bytes pages = setBytes({}, true, {}, {});
+    pages[10] = 0xFE; // -2 pages
+    pages[11] = 0xFF;
+    const Bytes layers = setBytes({}, false, {}, {{0, Writer().i16(-1).bytes}});
+    const Bytes variants = setBytes({}, false, {}, {{0, Writer().i16(1).i16(0).i16(-5).bytes}});
+    const DamageCase cases[] = {
+        {"ranges", ranges, "Range count -1 is negative."},
+        {"images", images, "Image count -10 is negative."},
+        {"pages", pages, "Page count -2 is negative."},
+        {"layers", layers, "Layer count -1 is negative."},
+        {"variants", variants, "Variant count -5 is negative."},
     };
     for (const DamageCase& c : cases)
         expectRefused(c);
