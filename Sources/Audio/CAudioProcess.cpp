@@ -33,6 +33,7 @@ CAudioProcess::CAudioProcess()
 
 CAudioProcess::~CAudioProcess()
 {
+    dropParamSubscriptions();
     for (auto it = children.begin(); it != children.end(); ++it)
         delete it.value();
     children.clear();

@@ -50,17 +50,11 @@ CAudioProcessBase::CAudioProcessBase()
 
 CAudioProcessBase::~CAudioProcessBase()
 {
-    for (CAudioParamSubscriber* s = subscriptions; s != nullptr;) {
-        CAudioParamSubscriber* following = s->ownerNext;
-        s->param->unregisterSubscriber(s);
-        s = following;
-    }
-    subscriptions = nullptr;
+    dropParamSubscriptions();
     if (env != nullptr && env->paramCollector != nullptr)
         for (int i = 0; i < remappedNames.getCount(); ++i)
             env->paramCollector->removeParamNameRemap(remappedNames[i]);
 
-    unboundParamFlags.clear();
     for (int i = paramFilters.getCount() - 1; i >= 0; --i)
         delete paramFilters[i];
     paramFilters.clear();
@@ -668,6 +662,17 @@ long CAudioProcessBase::createParamFilter(const CAudioParamFilterDef* filterDef,
     filter->attach();
     paramFilters.add(filter);
     return 0;
+}
+
+void CAudioProcessBase::dropParamSubscriptions()
+{
+    for (CAudioParamSubscriber* s = subscriptions; s != nullptr;) {
+        CAudioParamSubscriber* following = s->ownerNext;
+        s->param->unregisterSubscriber(s);
+        s = following;
+    }
+    subscriptions = nullptr;
+    unboundParamFlags.clear();
 }
 
 void CAudioProcessBase::addParamNameRemapping(const CString& fromName, const CString& target)

@@ -203,6 +203,10 @@ public:
     long createParamFilter(const CAudioParamFilterDef* filterDef, const CString& groupName);
     // Remembers name and registers the remap with the environment's collector, for the node's life.
     void addParamNameRemapping(const CString& fromName, const CString& target);
+    // Unsubscribes from every parameter and forgets the unbound flags. A class whose flags live
+    // in storage it frees calls this first in its destructor: the base's own call comes after
+    // that storage is gone, and a change delivered meanwhile would write into it.
+    void dropParamSubscriptions();
 
     // Once per sub-block when needed: forced flags, internal events, update, flags cleared.
     void processEvents();

@@ -42,6 +42,7 @@ CAudioProcessMB::CAudioProcessMB()
 
 CAudioProcessMB::~CAudioProcessMB()
 {
+    dropParamSubscriptions();
     for (int i = bands.getCount() - 1; i >= 0; --i)
         deleteBand(bands[i]);
     bands.clear();

@@ -26,6 +26,7 @@ CAudioProcessStack::CAudioProcessStack()
 
 CAudioProcessStack::~CAudioProcessStack()
 {
+    dropParamSubscriptions();
     feedList.clear();
     processOrder.clear();
     for (int i = groupStacks.getCount() - 1; i >= 0; --i)

@@ -14,6 +14,7 @@ namespace lumo {
 
 CAudioProcessTerminalBase::~CAudioProcessTerminalBase()
 {
+    dropParamSubscriptions();
     params.clear();
     crossfades.clear();
     for (int i = spares.getCount() - 1; i >= 0; --i)

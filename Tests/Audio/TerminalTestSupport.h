@@ -10,6 +10,7 @@
 #include "CAudioParamStorage.h"
 #include "CAudioProcessTerminal.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct CTermKnobs {
 
 class CTestModule : public CAudioModule {
 public:
+    ~CTestModule() override
+    {
+        if (onDestroy)
+            onDestroy();
+    }
     void regParam0() override;
     long init() override;
     void update() override;
@@ -47,6 +53,8 @@ public:
     bool sawGain = false;
     bool sawOffset = false;
     bool sawConfig = false;
+    // Runs while the node that hosts the module is being destroyed.
+    std::function<void()> onDestroy;
 };
 
 class CTestTerminal : public CAudioProcessTerminal<CTestModule> {

@@ -121,6 +121,32 @@ TEST_F(TerminalNodeTest, ModulesFollowTheChannelsInAscendingOrderAndSparesComeBa
     EXPECT_TRUE(node->spares.isEmpty());
 }
 
+// A parameter change that arrives while a node is torn down must find no subscription of it:
+// the slot masks it would mark are already going away with the node.
+TEST_F(TerminalNodeTest, TeardownDropsTheSubscriptionsBeforeReleasingTheNodesStorage)
+{
+    wire("modT", 48000.0, { descriptor(0, 0, 0), descriptor(1, 0, 0) });
+    run(64);
+    ASSERT_EQ(node->modules.getCount(), 2);
+    CAudioParam* gain = collector->getParam(CString("plugin.t.gain"));
+    CAudioParam* offset = collector->getParam(CString("plugin.t.offset"));
+    ASSERT_NE(gain->getFirstSubscriber(), nullptr);
+    ASSERT_NE(offset->getFirstSubscriber(), nullptr);
+
+    std::vector<bool> subscribedAtRelease;
+    for (int i = 0; i < 2; ++i)
+        node->module(i)->onDestroy = [&] {
+            subscribedAtRelease.push_back(gain->getFirstSubscriber() != nullptr ||
+                                          offset->getFirstSubscriber() != nullptr);
+            setParam("plugin.t.gain", 3.0); // delivered straight to the subscribers
+        };
+    source.reset();
+    terminals.clear();
+    EXPECT_EQ(subscribedAtRelease, (std::vector<bool>{ false, false }));
+    EXPECT_EQ(gain->getFirstSubscriber(), nullptr);
+    EXPECT_EQ(gain->getAudioStorage().getElementValue(0, 0, 0.0), 3.0);
+}
+
 TEST_F(TerminalNodeTest, WholeNodeHostsOneModuleForAllChannels)
 {
     wire("modWhole", 48000.0, { descriptor(1, 0, 12), descriptor(0, 0, 12), descriptor(3, 0, 12) });
