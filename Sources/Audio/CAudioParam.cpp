@@ -481,9 +481,21 @@ void CAudioParam::resetElement(int group, int element, CAudioParamSync* parentSy
         return;
     }
     const CAudioParamStorageInfo& shape = storage.getInfo();
-    for (int i = storage.getElementCount(group); i < element; ++i)
-        if (const double* def = storage.getDefElement(i))
-            setElements(makeRecord(group, i, 1, false, shape, def, &storage.getData()), &sync, dist);
+    // The elements up to the one reset take their default elements first, as one change: one
+    // change per element would copy the run, its event and its undo record once per element.
+    const int have = storage.getElementCount(group);
+    const int size = std::max(1, static_cast<int>(shape.elementSize));
+    const int fillEnd = static_cast<int>(std::min<long long>(
+        { element, CAudioParamStorage::MaxElementCount, CAudioParamStorage::MaxRunValues / size }));
+    if (fillEnd > have && storage.getDefElement(have) != nullptr) {
+        CBuffer<double, 64> gap;
+        gap.allocinit((fillEnd - have) * size);
+        for (int i = have; i < fillEnd; ++i)
+            std::memcpy(gap.getPtr() + static_cast<long>(i - have) * size, storage.getDefElement(i),
+                        sizeof(double) * static_cast<size_t>(size));
+        setElements(makeRecord(group, have, fillEnd - have, false, shape, gap.getPtr(), &storage.getData()), &sync,
+                    dist);
+    }
 
     const int fromGroup = firstDefault ? 0 : group;
     const int fromElement = firstDefault ? 0 : element;

@@ -264,8 +264,8 @@ TEST_F(AudioParamStateTest, ResetElementRestoresTheResetValues)
         { "one whole group", 1, -1, false, { { "1", "2" }, { "20", "21" }, { "7" } }, 1 },
         { "one element", 1, 1, false, { { "1", "2" }, { "5", "21" }, { "7" } }, 1 },
         { "one element from the first default", 1, 1, true, { { "1", "2" }, { "5", "10" }, { "7" } }, 1 },
-        // Elements 1 and 2 are filled one by one from the default elements first.
-        { "beyond the run", 2, 3, false, { { "1", "2" }, { "5", "6" }, { "7", "11", "10", "10" } }, 3 },
+        // Elements 1 and 2 are filled from the default elements first, in one change.
+        { "beyond the run", 2, 3, false, { { "1", "2" }, { "5", "6" }, { "7", "11", "10", "10" } }, 2 },
         { "a group that does not exist", 3, -1, false, { { "1", "2" }, { "5", "6" }, { "7" } }, 0 },
         { "an element below -1", 1, -2, false, { { "1", "2" }, { "5", "6" }, { "7" } }, 0 },
     };
@@ -279,6 +279,44 @@ TEST_F(AudioParamStateTest, ResetElementRestoresTheResetValues)
         EXPECT_EQ(static_cast<int>(listener.heard.size()), c.records) << c.name;
         for (const auto& heard : listener.heard)
             EXPECT_EQ(heard.sender, target) << c.name;
+        expectAudioCopyFollows(target);
+    }
+}
+
+TEST_F(AudioParamStateTest, ResetElementFarBeyondTheRunFillsTheGapFromTheDefaultElements)
+{
+    struct Case {
+        const char* name;
+        int element;
+        int filledTo; // elements the group holds afterwards
+        bool last;    // the reset element itself was set
+    };
+    const int max = CAudioParamStorage::MaxElementCount;
+    const Case cases[] = {
+        { "a large gap", 40000, 40001, true },
+        { "up to the last element a group may hold", max - 1, max, true },
+        { "past it: the gap up to the limit, not the element", max + 100, max, false },
+    };
+    for (const Case& c : cases) {
+        set(target, 2, 0, { 7 });
+        CAudioParamUndoData undo;
+        RecordListener listener(target);
+        target->resetElement(2, c.element, nullptr, CAudioParamDist(&undo, nullptr, false), false);
+        const CAudioParamStorage& s = target->getStorage();
+        ASSERT_EQ(s.getElementCount(2), c.filledTo) << c.name;
+        const double* run = s.getGroupValues(2);
+        EXPECT_EQ(run[0], 7.0) << c.name;
+        EXPECT_EQ(run[1], 11.0) << c.name; // default element 1
+        int wrong = 0;
+        for (int e = 2; e < c.filledTo; ++e)
+            wrong += run[e] != 10.0; // beyond the default elements: element 0's
+        EXPECT_EQ(wrong, 0) << c.name;
+        ASSERT_GE(listener.heard.size(), 1u) << c.name;
+        EXPECT_EQ(listener.heard[0].offset, 1) << c.name;
+        EXPECT_EQ(listener.heard.size(), c.last ? 2u : 1u) << c.name;
+        expectAudioCopyFollows(target);
+        undo.loadOriginalState(collector);
+        EXPECT_EQ(storageContent(target->getStorage())[2], (std::vector<std::string>{ "7" })) << c.name;
         expectAudioCopyFollows(target);
     }
 }
