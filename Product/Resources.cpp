@@ -22,12 +22,15 @@ extern const unsigned char DRAVEL_RESOURCE(SharedData)[];
 extern const size_t DRAVEL_RESOURCE_SIZE(SharedData);
 extern const unsigned char DRAVEL_RESOURCE(UserInterface)[];
 extern const size_t DRAVEL_RESOURCE_SIZE(UserInterface);
+extern const unsigned char DRAVEL_RESOURCE(Impulses)[];
+extern const size_t DRAVEL_RESOURCE_SIZE(Impulses);
 }
 
 namespace lumo {
 
 const CApplication::CResourceInfo CApplication::Resources[] = {
     DRAVEL_GFX_RESOURCES(DRAVEL_RESOURCE_ROW)
+    {DRAVEL_RESOURCE(Impulses), &DRAVEL_RESOURCE_SIZE(Impulses), "Impulses/DravelImpulses.fs"},
     {DRAVEL_RESOURCE(SharedData), &DRAVEL_RESOURCE_SIZE(SharedData), "SharedData.xml"},
     {DRAVEL_RESOURCE(UserInterface), &DRAVEL_RESOURCE_SIZE(UserInterface), "UserInterface.xml"},
     {nullptr, nullptr, ""},
