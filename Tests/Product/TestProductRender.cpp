@@ -4,6 +4,9 @@
 // anti-denormal noise (about 1e-11) is seeded per instance.
 #include "CAudioProcessBase.h"
 #include "CAudioProcessDefBase.h"
+#include "CAudioPresetBank.h"
+#include "CMemoryReader.h"
+#include "CWriteSeqBuffer.h"
 #include "CApplication.h"
 #include "CString.h"
 #include "CWaveFile.h"
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -421,6 +425,168 @@ TEST_F(ProductBundle, TheStateChunkRoundTripsAndTheRestoredInstanceSoundsTheSame
     const Channels b = render(*restored, 2, input, 512);
     ASSERT_GT(levelsOf(a[0]).rms, 0.0);
     EXPECT_LE(maxDifference(a, b), 1e-6);
+}
+
+// A preset as the state chunk carries it: one compressed block tagged "aprs".
+std::vector<unsigned char> chunkOf(const CAudioPreset& preset)
+{
+    CWriteSeqBuffer writer(16384);
+    EXPECT_EQ(preset.exportData(writer), 0);
+    CBuffer<unsigned char, 48> plain;
+    writer.moveToBuffer(plain);
+    EXPECT_EQ(writer.writeCompressedData(plain, 0x73727061), 0);
+    CBuffer<unsigned char, 48> block;
+    writer.moveToBuffer(block);
+    return std::vector<unsigned char>(block.getPtr(), block.getPtr() + block.getCapacity());
+}
+
+bool presetOf(const std::vector<unsigned char>& chunk, CAudioPreset& preset)
+{
+    CMemoryReader reader(chunk.data(), static_cast<int>(chunk.size()));
+    CBuffer<unsigned char, 48> plain;
+    if (reader.readCompressedData(plain, 0x73727061) != 0)
+        return false;
+    CMemoryReader items(plain);
+    return preset.importData(items) == 0;
+}
+
+std::string text(const CString& s) { return std::string(s.getASCIIPtr()); }
+
+std::string presetFile(const char* name) { return std::string(DRAVEL_TEST_PRESET_DIR) + "/" + name; }
+
+TEST(ProductPresetData, TheFactoryBankHoldsTwentyOnePresetsOfTheMasterRegistry)
+{
+    CAudioPresetBank bank;
+    ASSERT_EQ(bank.load(CString(presetFile("FactoryROM.cbf").c_str())), 0);
+    EXPECT_EQ(text(bank.name), "Bank");
+    ASSERT_EQ(bank.getItemCount(), 21);
+    EXPECT_EQ(text(bank[0].name), "Drvl:Default");
+    std::map<std::string, int> names;
+    for (int i = 0; i < bank.getItemCount(); ++i) {
+        const std::string name = text(bank[i].name);
+        EXPECT_EQ(name.rfind("Drvl:", 0), 0u) << name;
+        EXPECT_EQ(++names[name], 1) << name;
+        // Every preset is whole: the keys of the default preset, in the registry's key order.
+        ASSERT_EQ(bank[i].items.getCount(), bank[0].items.getCount()) << name;
+        for (auto a = bank[0].items.begin(), b = bank[i].items.begin(); a != bank[0].items.end(); ++a, ++b)
+            EXPECT_EQ(text(a.key()), text(b.key())) << name;
+    }
+    for (const char* key : {"modDravel.drive", "io-params.in-routing", "modDravel.rezuze-params.limit1",
+                            "modOutGain.gain", "modDravel.cab-index"})
+        EXPECT_NE(bank[0].items.findNode(CString(key)), nullptr) << key;
+    // Not storable: the host-facing switches and the analyser's listening state stay out.
+    for (const char* key : {"bypass-enable", "preset-name", "modDravel.cab-status", "denorm-enable"})
+        EXPECT_EQ(bank[0].items.findNode(CString(key)), nullptr) << key;
+}
+
+TEST(ProductPresetData, TheStatedPresetListsHoldOneUnnamedBankInTheStatedOrder)
+{
+    struct List {
+        const char* file;
+        std::vector<const char*> names;
+    };
+    const List lists[] = {
+        {"AppDataLocal_rezuze-presets",
+         {"QLXT:Soft", "QLXT:Medium", "QLXT:Hard", "QLXT:Harder", "QLXT:Poppy", "QLXT:Bright", "QLXT:Warm",
+          "QLXT:Crisp", "QLXT:Debass", "QLXT:Straw"}},
+        {"AppDataLocal_vizuvez-presets", {"sbeta:Medium", "sbeta:Crisper", "sbeta:Harder", "sbeta:Softer", "sbeta:Broken"}},
+        {"AppDataGlobal_spectrum-presets",
+         {"QLSP:Off", "QLSP:Default", "QLSP:Slower", "QLSP:High Res", "QLSP:96 kHz", "QLSP:Master", "QLSP:Average",
+          "QLSP:Avg+Max"}},
+        {"AppDataGlobal_routing-presets-sys", {}},
+    };
+    for (const List& list : lists) {
+        SCOPED_TRACE(list.file);
+        CAudioPresetBank::CBankList banks;
+        const auto import = [&](CInputStream& stream) { return CAudioPresetBank::importList(stream, banks); };
+        ASSERT_EQ(CAudioPreset::readFile(CString(presetFile(list.file).c_str()), CAudioPresetBank::ListTag, import), 0);
+        ASSERT_EQ(banks.getCount(), 1);
+        EXPECT_EQ(text(banks[0].name), "");
+        ASSERT_EQ(banks[0].getItemCount(), static_cast<int>(list.names.size()));
+        for (int i = 0; i < banks[0].getItemCount(); ++i)
+            EXPECT_EQ(text(banks[0][i].name), list.names[static_cast<size_t>(i)]);
+    }
+    // "QLXT:Hard" has no "outgain"; the others have the 23 stored tube values and the name.
+    CAudioPresetBank::CBankList tube;
+    ASSERT_EQ(CAudioPreset::readFile(CString(presetFile("AppDataLocal_rezuze-presets").c_str()), CAudioPresetBank::ListTag,
+                                     [&](CInputStream& stream) { return CAudioPresetBank::importList(stream, tube); }),
+              0);
+    EXPECT_EQ(tube[0][0].items.getCount(), 24);
+    EXPECT_EQ(tube[0][2].items.findNode(CString("outgain")), nullptr);
+    EXPECT_EQ(tube[0][2].items.getCount(), 23);
+    EXPECT_NE(tube[0][0].items.findNode(CString("mode-name")), nullptr);
+}
+
+TEST_F(ProductBundle, EveryFactoryPresetPlaysWithinTheLevelWindow)
+{
+    CAudioPresetBank bank;
+    ASSERT_EQ(bank.load(CString(presetFile("FactoryROM.cbf").c_str())), 0);
+    const std::vector<float> input = excerpt(2.0);
+    const double inRms = levelsOf(input).rms;
+    for (int i = 0; i < bank.getItemCount(); ++i) {
+        SCOPED_TRACE(text(bank[i].name));
+        auto instance = makeInstance(2);
+        ASSERT_TRUE(instance->loadState(chunkOf(bank[i]))) << instance->error();
+        if (!cabinetBuilt())
+            setText(*instance, "CabEnab", "Off");
+        for (const std::vector<float>& c : render(*instance, 2, input, 512)) {
+            const Levels l = levelsOf(c);
+            EXPECT_TRUE(l.finite);
+            ASSERT_GT(l.rms, 0.0);
+            EXPECT_NEAR(dB(l.rms), dB(inRms), 12.0);
+            EXPECT_LT(dB(l.peak), 6.0);
+        }
+    }
+}
+
+// A stage's mode preset applied to the default state under its registry's hierarchy, with the
+// stage's mode selected.
+TEST_F(ProductBundle, EveryStatedStageModePlaysWithinTheLevelWindow)
+{
+    struct List {
+        const char* file;
+        const char* prefix;
+        const char* mode;
+    };
+    const List lists[] = {
+        {"AppDataLocal_rezuze-presets", "modDravel.rezuze-params.", "Type 1"},
+        {"AppDataLocal_vizuvez-presets", "modDravel.vizuvez-params.", "Type 2"},
+    };
+    const std::vector<float> input = excerpt(2.0);
+    const double inRms = levelsOf(input).rms;
+    auto reference = makeInstance(2);
+    std::vector<unsigned char> state;
+    ASSERT_TRUE(reference->saveState(state)) << reference->error();
+    CAudioPreset defaults;
+    ASSERT_TRUE(presetOf(state, defaults));
+    for (const List& list : lists) {
+        CAudioPresetBank::CBankList banks;
+        ASSERT_EQ(CAudioPreset::readFile(CString(presetFile(list.file).c_str()), CAudioPresetBank::ListTag,
+                                         [&](CInputStream& stream) { return CAudioPresetBank::importList(stream, banks); }),
+                  0);
+        for (int i = 0; i < banks[0].getItemCount(); ++i) {
+            const CAudioPreset& mode = banks[0][i];
+            SCOPED_TRACE(text(mode.name));
+            CAudioPreset preset = defaults;
+            for (auto it = mode.items.begin(); it != mode.items.end(); ++it) {
+                const CString key = CString(list.prefix) + it.key();
+                ASSERT_NE(preset.items.findNode(key), nullptr) << text(key);
+                preset.items[key] = it.value();
+            }
+            auto instance = makeInstance(2);
+            ASSERT_TRUE(instance->loadState(chunkOf(preset))) << instance->error();
+            if (!cabinetBuilt())
+                setText(*instance, "CabEnab", "Off");
+            setText(*instance, "Mode", list.mode);
+            for (const std::vector<float>& c : render(*instance, 2, input, 512)) {
+                const Levels l = levelsOf(c);
+                EXPECT_TRUE(l.finite);
+                ASSERT_GT(l.rms, 0.0);
+                EXPECT_NEAR(dB(l.rms), dB(inRms), 12.0) << "peak " << dB(l.peak);
+                EXPECT_LT(dB(l.peak), 6.0);
+            }
+        }
+    }
 }
 
 } // namespace
