@@ -1,7 +1,15 @@
 // dravel-host as a user runs it: its exit status says whether the bundle loaded, started up and
 // unloaded cleanly.
+#include "CString.h"
+#include "CWaveFile.h"
+#include "ProductTestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -63,6 +71,51 @@ TEST(HostProgram, AFailedStartUpExitsWithAnError)
     EXPECT_NE(run.output.find("No shared object created."), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("The bundle was unloaded.\nThe bundle's start-up failed.\n"), std::string::npos)
         << run.output;
+}
+
+// The first channel of a wave file; empty when it does not read.
+std::vector<double> waveSamples(const std::string& path)
+{
+    std::vector<double> samples;
+    lumo::CWaveFile file;
+    if (file.loadFile(lumo::CString(path.c_str())) != 0)
+        return samples;
+    std::vector<double> block(4096);
+    double* channels[] = {block.data()};
+    for (int delivered = 0; file.readData(channels, 4096, delivered) == 0 && delivered > 0;)
+        samples.insert(samples.end(), block.begin(), block.begin() + delivered);
+    return samples;
+}
+
+// The render make run makes: the same command twice gives the same samples, and the report
+// names the latency and the levels. The anti-denormal noise is seeded from the clock when the
+// bundle loads, so two processes differ by that noise (about 1e-11) and no more.
+TEST(HostProgram, TwoRendersOfTheGuitarAreTheSame)
+{
+    char pattern[] = "/tmp/dravel-render-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    std::vector<std::vector<double>> files;
+    for (const char* name : {"/first.wav", "/second.wav"}) {
+        const std::string out = folder + name;
+        // Until the cabinet's node is built its branch is silent.
+        const Outcome run = runProgram({DRAVEL_TEST_HOST, "--bundle=" DRAVEL_TEST_BUNDLE, "--process",
+                                        DRAVEL_TEST_GUITAR_DI, out, "--text", "Mode=Type 2", "--text",
+                                        "Drive=12@1.5", "--text",
+                                        producttest::cabinetBuilt() ? "CabEnab=On" : "CabEnab=Off"});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("Latency: 0 samples\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Output 1: peak "), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("-inf"), std::string::npos) << run.output;
+        files.push_back(waveSamples(out));
+    }
+    std::filesystem::remove_all(folder);
+    ASSERT_GT(files[0].size(), 48000u);
+    ASSERT_EQ(files[0].size(), files[1].size());
+    double largest = 0.0;
+    for (size_t i = 0; i < files[0].size(); ++i)
+        largest = std::max(largest, std::fabs(files[0][i] - files[1][i]));
+    EXPECT_LE(largest, 1e-6);
 }
 
 } // namespace

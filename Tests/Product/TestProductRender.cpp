@@ -2,14 +2,14 @@
 // rendered through the default settings, the gain structure, automation, block sizes, rates and
 // the state chunk. Renders compared with each other are made within one process, since the
 // anti-denormal noise (about 1e-11) is seeded per instance.
-#include "CAudioProcessBase.h"
-#include "CAudioProcessDefBase.h"
+#include "AllocationCounter.h"
 #include "CAudioPresetBank.h"
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
 #include "CApplication.h"
 #include "CString.h"
 #include "CWaveFile.h"
+#include "ProductTestSupport.h"
 #include "CallLog.h"
 #include "HostedInstance.h"
 #include "LoadedBundle.h"
@@ -29,27 +29,12 @@ namespace dravelhost {
 namespace {
 
 using namespace lumo;
+using producttest::cabinetBuilt;
+using producttest::reverbBuilt;
 using Channels = std::vector<std::vector<float>>;
 
 constexpr double Rate = 48000.0;
 
-// Whether the product's creator table makes a working node for a module type; a type whose
-// node is still to be written loads its definition but makes no node.
-bool nodeBuilt(const char* tag)
-{
-    for (const CApplication::CCreatorInfo* row = CApplication::Creators; row->create != nullptr; ++row) {
-        if (std::strcmp(row->tag, tag) != 0)
-            continue;
-        std::unique_ptr<CObject> object(row->create());
-        const auto* definition = dynamic_cast<const CAudioProcessDefBase*>(object.get());
-        std::unique_ptr<CAudioProcessBase> node(definition != nullptr ? definition->createProcessObject() : nullptr);
-        return node != nullptr;
-    }
-    return false;
-}
-
-bool cabinetBuilt() { return nodeBuilt("audio:modBankedConvolver"); }
-bool reverbBuilt() { return nodeBuilt("audio:modOSReverb"); }
 
 // The guitar DI made at build time, first channel.
 const std::vector<float>& guitarDI()
@@ -586,6 +571,35 @@ TEST_F(ProductBundle, EveryStatedStageModePlaysWithinTheLevelWindow)
                 EXPECT_LT(dB(l.peak), 6.0);
             }
         }
+    }
+}
+
+TEST_F(ProductBundle, AWarmBlockWithSteadyParametersAllocatesNothingAndTakesNoMutex)
+{
+    LUMO_REQUIRE_ALLOCATION_COUNTER();
+    const std::vector<float> input = excerpt(1.0);
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        auto instance = makeInstance(channels);
+        Channels in(channels, std::vector<float>(512)), out(channels, std::vector<float>(512));
+        std::vector<float*> inPtr, outPtr;
+        for (int c = 0; c < channels; ++c) {
+            inPtr.push_back(in[c].data());
+            outPtr.push_back(out[c].data());
+        }
+        for (size_t pos = 0; pos + 512 <= input.size(); pos += 512) {
+            for (int c = 0; c < channels; ++c)
+                std::copy(input.begin() + pos, input.begin() + pos + 512, in[c].begin());
+            // The first half second warms the pools and makes every node.
+            if (pos < 24000) {
+                ASSERT_TRUE(instance->process(inPtr.data(), outPtr.data(), 512));
+                continue;
+            }
+            lumo::testsupport::AllocationCounter counter;
+            ASSERT_TRUE(instance->process(inPtr.data(), outPtr.data(), 512));
+            ASSERT_TRUE(counter.isQuiet()) << "frame " << pos << ": " << counter.describe();
+        }
+        EXPECT_GT(levelsOf(out[0]).rms, 0.0);
     }
 }
 
