@@ -4,7 +4,7 @@
 // reads cost; the counters give ns per channel-sample.
 //
 // The whole product chain through the host wrapper: the Dravel bundle with its default settings,
-// then with the reverb switched on; ns per channel-sample and times real time per channel (the
+// then with the reverb switched on, then also with the longest impulse; ns per channel-sample and times real time per channel (the
 // target is at least 300).
 //
 // The host wrapper's own cost likewise: the wrapper fixture bundle's pass-through graph beside
@@ -132,6 +132,19 @@ void BM_ProductChainReverb(benchmark::State& state)
     });
 }
 BENCHMARK(BM_ProductChainReverb)->Arg(1)->Arg(2);
+
+// The reverb on and the longest impulse of the set (id 5, 22656 frames at 44.1 kHz).
+void BM_ProductChainReverbLongestImpulse(benchmark::State& state)
+{
+    runHosted(state, productFixture(), [](HostedInstance& instance) {
+        lumo::HostEffectParameters* parameters = instance.parameters();
+        double index = 0.0;
+        parameters->GetParameterValueFromString("CabIndx", &index, "5");
+        parameters->UpdateParameterNormalizedValue("CabIndx", index, lumo::UpdateSourceAutomation);
+        parameters->UpdateParameterNormalizedValue("RevEnab", 1.0, lumo::UpdateSourceAutomation);
+    });
+}
+BENCHMARK(BM_ProductChainReverbLongestImpulse)->Arg(1)->Arg(2);
 #endif
 
 #ifdef DRAVEL_BENCH_WRAPPER_BUNDLE
