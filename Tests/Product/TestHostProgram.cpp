@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -116,6 +117,45 @@ TEST(HostProgram, TwoRendersOfTheGuitarAreTheSame)
     for (size_t i = 0; i < files[0].size(); ++i)
         largest = std::max(largest, std::fabs(files[0][i] - files[1][i]));
     EXPECT_LE(largest, 1e-6);
+}
+
+// A change from an automation file at 0.5 s leaves the first 0.5 s as it was and changes what
+// follows.
+TEST(HostProgram, AnAutomationFileChangesNothingBeforeItsTime)
+{
+    char pattern[] = "/tmp/dravel-automation-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string script = folder + "/changes.txt";
+    {
+        std::ofstream out(script);
+        out << "# lowered output, then the saturation stage\n0.5 OGain \"-6\"\n0.75 Mode \"Type 2\"\n";
+    }
+    const char* cabinet = producttest::cabinetBuilt() ? "CabEnab=On" : "CabEnab=Off";
+    std::vector<std::vector<double>> renders;
+    for (bool automated : {false, true}) {
+        const std::string out = folder + (automated ? "/automated.wav" : "/plain.wav");
+        std::vector<std::string> args = {DRAVEL_TEST_HOST, "--bundle=" DRAVEL_TEST_BUNDLE, "--process",
+                                         DRAVEL_TEST_GUITAR_DI, out, "--text", cabinet};
+        if (automated) {
+            args.push_back("--automation");
+            args.push_back(script);
+        }
+        const Outcome run = runProgram(args);
+        EXPECT_EQ(run.status, 0) << run.output;
+        renders.push_back(waveSamples(out));
+    }
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(renders[0].size(), renders[1].size());
+    ASSERT_GT(renders[0].size(), 48000u);
+    double before = 0.0, after = 0.0, peak = 0.0;
+    for (size_t i = 0; i < renders[0].size(); ++i) {
+        double& largest = i < 24000 ? before : after;
+        largest = std::max(largest, std::fabs(renders[0][i] - renders[1][i]));
+        peak = std::max(peak, std::fabs(renders[0][i]));
+    }
+    EXPECT_LE(before, 1e-6);
+    EXPECT_GT(20.0 * std::log10(after / peak), -60.0);
 }
 
 } // namespace
