@@ -5,6 +5,7 @@
 #include "CAudioParamCollector.h"
 #include "CAudioParamDef.h"
 #include "CAudioParamSync.h"
+#include "CAudioVizBinPool.h"
 #include "CAudioVizSlotManager.h"
 #include "COutputStream.h"
 #include "CSyncKeeper.h"
@@ -334,6 +335,10 @@ long CAudioVizCollector::requestVizData(COutputStream& stream, double rate)
         error = stream.writeInt32(0);
     if (slotNamesChanged)
         sendUpdate(nullptr);
+    // The records written give their spectrum bins back first; then the analysers' stock is
+    // made up here, away from the audio thread, once per poll.
+    taken.reset();
+    CAudioVizBinPool::global().refill();
     return error != 0 ? LUMO_ERROR_PASS(error, getFullName()) : 0;
 }
 
