@@ -290,7 +290,7 @@ void CModSpectrumModule::combineSpectrum(const double* perm, double* acc, int ki
 
 void CModSpectrumModule::publish(CAudioViz* source, const double* acc, int kind, int32_t count)
 {
-    CAudioVizCollector* collector = node->env != nullptr ? node->env->vizCollector : nullptr;
+    CAudioVizCollector* collector = node != nullptr && node->env != nullptr ? node->env->vizCollector : nullptr;
     if (collector == nullptr || source == nullptr)
         return;
     const int bins = binCount;
