@@ -17,6 +17,7 @@
 #include "DCDAWFilterKernels.h"
 
 #include <cmath>
+#include <complex>
 #include <string>
 
 extern "C" const unsigned char lumo_test_description_filterdefs[];
@@ -219,6 +220,70 @@ TEST_F(ModFilterIIRTest, MatchesDirectFormReference)
             const std::vector<double> want = referenceCascade(module()->filterStackForTests(), noise[0]);
             EXPECT_LT(relativeRms(g.captured().signal(0), want, 0), 1e-10);
         }
+}
+
+// |H| of the cascade at angular frequency w, from the designed sections' coefficients.
+double cascadeMagnitude(const CAudioFilterStack& stack, double w)
+{
+    std::complex<long double> h = 1;
+    const std::complex<long double> z1 = std::polar(1.0L, static_cast<long double>(-w));
+    const std::complex<long double> z2 = z1 * z1;
+    for (int j = 0; j < stack.getCount(); ++j) {
+        const CAudioFilterStackItem& s = stack[j];
+        long double b[3] = {}, a[2] = {};
+        for (int i = 0; i < s.numCoeffs.getCount(); ++i)
+            b[i] = s.numCoeffs[i];
+        for (int i = 0; i < s.denCoeffs.getCount(); ++i)
+            a[i] = s.denCoeffs[i];
+        h *= (b[0] + b[1] * z1 + b[2] * z2) / (1.0L + a[0] * z1 + a[1] * z2);
+    }
+    return static_cast<double>(std::abs(h));
+}
+
+// The amplitude of the sine of angular frequency w that fits y[from..] best (least squares).
+double fittedAmplitude(const std::vector<double>& y, size_t from, double w)
+{
+    long double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+    for (size_t t = from; t < y.size(); ++t) {
+        const long double sv = std::sin(w * t), cv = std::cos(w * t);
+        ss += sv * sv;
+        cc += cv * cv;
+        sc += sv * cv;
+        ys += y[t] * sv;
+        yc += y[t] * cv;
+    }
+    const long double det = ss * cc - sc * sc;
+    const long double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+    return static_cast<double>(std::sqrt(a * a + b * b));
+}
+
+TEST_F(ModFilterIIRTest, SteadySinesFollowTheAnalyticMagnitudeAt50Frequencies)
+{
+    const double rate = 48000.0;
+    const struct {
+        const char* def;
+        double type, freq, gain, bw;
+    } cases[] = {
+        { "std", 1, 1000, 4.0, 1.0 },  // Peaking
+        { "drv", 8, 1500, 1.0, 1.0 },  // Lo-pass 24
+        { "drv", 4, 900, 1.0, 1.0 },   // Lo-pass 6
+        { "drv", 3, 3000, 0.5, 2.0 },  // High shelf, cut
+    };
+    const int length = 24000, settle = 12000;
+    for (const auto& c : cases) {
+        for (int k = 0; k < 50; ++k) {
+            // Log-spaced from 30 Hz to 18 kHz.
+            const double f = 30.0 * std::pow(600.0, k / 49.0);
+            SCOPED_TRACE(::testing::Message() << c.def << " type " << c.type << " at " << f << " Hz");
+            const double w = 2.0 * std::numbers::pi * f / rate;
+            const CSignals x = { sine(length, f, rate) };
+            CModuleGraph& g = build(c.def, c.type, c.freq, c.gain, c.bw);
+            g.run(x, 512);
+            const double want = cascadeMagnitude(module()->filterStackForTests(), w);
+            const double got = fittedAmplitude(g.captured().signal(0), settle, w);
+            EXPECT_NEAR(20.0 * std::log10(got), 20.0 * std::log10(want), 0.01);
+        }
+    }
 }
 
 TEST_F(ModFilterIIRTest, FrequencyChangeGlidesAndNyquistKeepsTheLastDesign)
