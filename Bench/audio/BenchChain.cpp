@@ -27,11 +27,13 @@
 #include "CModDualMonoDef.h"
 #include "CModForceMonoDef.h"
 #include "CModGainDef.h"
+#include "CModMeterDef.h"
 #include "CModMixDef.h"
 #include "CModMultDef.h"
 #include "CModNodeDef.h"
 #include "CModOutputDef.h"
 #include "CModRouterDef.h"
+#include "CModSpectrumDef.h"
 #include "CResourceReader.h"
 #include "DSPNoise.h"
 #include "ParamBenchInstance.h"
@@ -86,11 +88,13 @@ struct Chain : bench::ParamBenchRoot {
             { "audio:modDualMono", &CModDualMono_create },
             { "audio:modForceMono", &CModForceMono_create },
             { "audio:modGain", &CModGain_create },
+            { "audio:modMeter", &CModMeter_create },
             { "audio:modMix", &CModMix_create },
             { "audio:modMult", &CModMult_create },
             { "audio:modNode", &CModNode_create },
             { "audio:modOutput", &CModOutput_create },
             { "audio:modRouter", &CModRouter_create },
+            { "audio:modSpectrum", &CModSpectrum_create },
         };
         for (const auto& [tag, create] : tags)
             CObject::Creators[CString(tag)] = CObject::CObjectCreator{ create, &CObject::DefHandlers };

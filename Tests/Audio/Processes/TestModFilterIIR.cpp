@@ -83,17 +83,26 @@ protected:
     CAudioProcessBase* node = nullptr;
 };
 
+// A section's coefficients as a biquad (b0, b1, b2; a1, a2), zero-padded.
+struct CBiquad {
+    long double b[3] = {}, a[2] = {};
+};
+CBiquad biquadOf(const CAudioFilterStackItem& s)
+{
+    CBiquad q;
+    for (int i = 0; i < s.numCoeffs.getCount(); ++i)
+        q.b[i] = s.numCoeffs[i];
+    for (int i = 0; i < s.denCoeffs.getCount(); ++i)
+        q.a[i] = s.denCoeffs[i];
+    return q;
+}
+
 // A plain direct form I in long double over the sections' own coefficients.
 std::vector<double> referenceCascade(const CAudioFilterStack& stack, const std::vector<double>& x)
 {
     std::vector<long double> y(x.begin(), x.end());
     for (int j = 0; j < stack.getCount(); ++j) {
-        const CAudioFilterStackItem& s = stack[j];
-        long double b[3] = {}, a[2] = {};
-        for (int i = 0; i < s.numCoeffs.getCount(); ++i)
-            b[i] = s.numCoeffs[i];
-        for (int i = 0; i < s.denCoeffs.getCount(); ++i)
-            a[i] = s.denCoeffs[i];
+        const auto [b, a] = biquadOf(stack[j]);
         long double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
         for (long double& v : y) {
             const long double in = v;
@@ -229,12 +238,7 @@ double cascadeMagnitude(const CAudioFilterStack& stack, double w)
     const std::complex<long double> z1 = std::polar(1.0L, static_cast<long double>(-w));
     const std::complex<long double> z2 = z1 * z1;
     for (int j = 0; j < stack.getCount(); ++j) {
-        const CAudioFilterStackItem& s = stack[j];
-        long double b[3] = {}, a[2] = {};
-        for (int i = 0; i < s.numCoeffs.getCount(); ++i)
-            b[i] = s.numCoeffs[i];
-        for (int i = 0; i < s.denCoeffs.getCount(); ++i)
-            a[i] = s.denCoeffs[i];
+        const auto [b, a] = biquadOf(stack[j]);
         h *= (b[0] + b[1] * z1 + b[2] * z2) / (1.0L + a[0] * z1 + a[1] * z2);
     }
     return static_cast<double>(std::abs(h));

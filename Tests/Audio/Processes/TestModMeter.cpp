@@ -4,9 +4,7 @@
 // listener collects.
 #include "AllocationCounter.h"
 #include "MeterReference.h"
-#include "ModuleHarness.h"
-#include "ParamRoadSupport.h"
-#include "VizTestSupport.h"
+#include "VizModuleFixture.h"
 
 #include "CAudioVizCollector.h"
 #include "CModMeter.h"
@@ -36,36 +34,14 @@ struct MeterRecord {
     double peak = 0.0;
 };
 
-class ModMeterTest : public ModuleTest {
+class ModMeterTest : public VizModuleTest {
 protected:
     void SetUp() override
     {
         ModuleTest::SetUp();
-        const std::pair<const char*, CObject* (*)()> tags[] = {
-            { "audio:modMeter", &CModMeter_create },
-            { "audio:viz-collector", &CAudioVizCollector::create },
-        };
-        for (const auto& [tag, create] : tags) {
-            CObject::Creators[CString(tag)] = CObject::CObjectCreator{ create, &CObject::DefHandlers };
-            moduleTags.push_back(tag);
-        }
-        CResourceReader::addMemoryResource(CString("meterdefs.xml"), lumo_test_description_meterdefs,
-                                           static_cast<int>(lumo_test_description_meterdefs_size));
-        ASSERT_EQ(firstLine(CObject::SharedObject->loadXMLData(CString("meterdefs.xml"), true)), "");
-        addInitialised(CObject::SharedObject->findObject(CString("audio")), "audio:param", "param-enable-viz",
-                       { { "element-size", "1" }, { "is-single-group", "true" }, { "is-single-element", "true" },
-                         { "converter", Lin }, { "min-values", "0" }, { "max-values", "1" }, { "def-values", "0" } });
-        viz = dynamic_cast<CAudioVizCollector*>(
-            addInitialised(instance->findObject(CString("plugin")), "audio:viz-collector", "viz-collector",
-                           { { "env", "^audio-env" }, { "param-collector", "^param-collector" } }));
-        ASSERT_NE(viz, nullptr);
-        processEnv.vizCollector = viz;
+        setUpViz({ { "audio:modMeter", &CModMeter_create } }, "meterdefs.xml", lumo_test_description_meterdefs,
+                 lumo_test_description_meterdefs_size);
         env->timePosition = StartTime;
-    }
-    void TearDown() override
-    {
-        CResourceReader::MemoryResList.erase(CString("meterdefs.xml"));
-        ModuleTest::TearDown();
     }
 
     // A meter node of definition def named name, listened to; its graph feeds port 0 with
@@ -85,31 +61,14 @@ protected:
         return graphOf(node, port0, port1, secondFirst, Rate);
     }
 
-    // One listener on the source, handed over as the block loop does it.
-    void listen(const char* name)
-    {
-        viz->attachViz(viz->getViz(CString(name)));
-        CPtrKeeper<CAudioVizCollector::CAttachmentList*> changes;
-        bool exportDirty = false;
-        {
-            CSyncKeeperSpin keeper(&env->envLock);
-            viz->acquireLatestAttachments(changes, exportDirty);
-        }
-        viz->updateAttachments(changes, exportDirty);
-    }
-
     void set(const char* slot, double value) { setParam((prefix + "." + slot).c_str(), value); }
     CModMeterModule* module(int i = 0) { return moduleOf<CModMeterModule>(node, i); }
 
     // The records collected since the last call, in submission order.
     std::vector<MeterRecord> records()
     {
-        CWriteSeqBuffer writer(256);
-        EXPECT_EQ(firstLine(viz->requestVizData(writer, 30.0)), "");
-        CBuffer<unsigned char, 48> bytes;
-        writer.moveToBuffer(bytes);
         std::vector<MeterRecord> out;
-        viztest::forEachReplyRecord(testing::bytesOf(bytes), [&](const std::string& name, CAudioVizData& record) {
+        fetch([&](const std::string& name, CAudioVizData& record) {
             EXPECT_EQ(name, prefix);
             auto* m = dynamic_cast<CAudioVizDataMeter*>(&record);
             ASSERT_NE(m, nullptr);
@@ -118,7 +77,6 @@ protected:
         return out;
     }
 
-    CAudioVizCollector* viz = nullptr;
     CAudioProcessBase* node = nullptr;
     std::string prefix;
 };

@@ -5,9 +5,7 @@
 // timing change and the secondary switch keep, the missing FFT object, the bin store running
 // dry, and quiet listened sub-blocks at 2048 and 65536 samples.
 #include "AllocationCounter.h"
-#include "ModuleHarness.h"
-#include "ParamRoadSupport.h"
-#include "VizTestSupport.h"
+#include "VizModuleFixture.h"
 
 #include "CAudioVizBinPool.h"
 #include "CAudioVizCollector.h"
@@ -45,30 +43,13 @@ struct SpectrumRecord {
     double span = 0.0;
 };
 
-class ModSpectrumTest : public ModuleTest {
+class ModSpectrumTest : public VizModuleTest {
 protected:
     void SetUp() override
     {
         ModuleTest::SetUp();
-        const std::pair<const char*, CObject* (*)()> tags[] = {
-            { "audio:modSpectrum", &CModSpectrum_create },
-            { "audio:viz-collector", &CAudioVizCollector::create },
-        };
-        for (const auto& [tag, create] : tags) {
-            CObject::Creators[CString(tag)] = CObject::CObjectCreator{ create, &CObject::DefHandlers };
-            moduleTags.push_back(tag);
-        }
-        CResourceReader::addMemoryResource(CString("spectrumdefs.xml"), lumo_test_description_spectrumdefs,
-                                           static_cast<int>(lumo_test_description_spectrumdefs_size));
-        ASSERT_EQ(firstLine(CObject::SharedObject->loadXMLData(CString("spectrumdefs.xml"), true)), "");
-        addInitialised(CObject::SharedObject->findObject(CString("audio")), "audio:param", "param-enable-viz",
-                       { { "element-size", "1" }, { "is-single-group", "true" }, { "is-single-element", "true" },
-                         { "converter", Lin }, { "min-values", "0" }, { "max-values", "1" }, { "def-values", "0" } });
-        viz = dynamic_cast<CAudioVizCollector*>(
-            addInitialised(instance->findObject(CString("plugin")), "audio:viz-collector", "viz-collector",
-                           { { "env", "^audio-env" }, { "param-collector", "^param-collector" } }));
-        ASSERT_NE(viz, nullptr);
-        processEnv.vizCollector = viz;
+        setUpViz({ { "audio:modSpectrum", &CModSpectrum_create } }, "spectrumdefs.xml",
+                 lumo_test_description_spectrumdefs, lumo_test_description_spectrumdefs_size);
         env->timePosition = StartTime;
         // Whatever earlier tests left in the process-wide store goes.
         CAudioVizBinPool::global().refill();
@@ -78,8 +59,7 @@ protected:
         CDSPRealFFTKeeper::SimulateNoObject = false;
         for (int bins : stocked)
             CAudioVizBinPool::global().reserve(bins, -ExtraStock);
-        CResourceReader::MemoryResList.erase(CString("spectrumdefs.xml"));
-        ModuleTest::TearDown();
+        VizModuleTest::TearDown();
         CAudioVizBinPool::global().refill();
     }
 
@@ -100,18 +80,6 @@ protected:
         return graphOf(node, port0, {}, 4, rate);
     }
 
-    void listen(const char* name)
-    {
-        viz->attachViz(viz->getViz(CString(name)));
-        CPtrKeeper<CAudioVizCollector::CAttachmentList*> changes;
-        bool exportDirty = false;
-        {
-            CSyncKeeperSpin keeper(&env->envLock);
-            viz->acquireLatestAttachments(changes, exportDirty);
-        }
-        viz->updateAttachments(changes, exportDirty);
-    }
-
     // Stock of bin blocks of that count made ahead, as an editor's earlier requests would have.
     void stock(int bins)
     {
@@ -127,12 +95,8 @@ protected:
     // also makes up the bin store's stock.
     std::vector<SpectrumRecord> records()
     {
-        CWriteSeqBuffer writer(256);
-        EXPECT_EQ(firstLine(viz->requestVizData(writer, 30.0)), "");
-        CBuffer<unsigned char, 48> bytes;
-        writer.moveToBuffer(bytes);
         std::vector<SpectrumRecord> out;
-        viztest::forEachReplyRecord(testing::bytesOf(bytes), [&](const std::string& name, CAudioVizData& record) {
+        fetch([&](const std::string& name, CAudioVizData& record) {
             auto* s = dynamic_cast<CAudioVizDataSpectrum*>(&record);
             ASSERT_NE(s, nullptr);
             SpectrumRecord r;
@@ -175,7 +139,6 @@ protected:
     }
 
     static constexpr int ExtraStock = 64;
-    CAudioVizCollector* viz = nullptr;
     CAudioProcessBase* node = nullptr;
     std::string prefix;
     std::vector<int> stocked;
