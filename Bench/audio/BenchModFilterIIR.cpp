@@ -1,6 +1,7 @@
 // The IIR filter stage module on a 512-sample block at 48 kHz, per sample, for a peaking band,
 // Lo-pass 24 (two biquads) and Lo-pass 6 (one first-order section), beside a plain
-// direct-form-I cascade over the very coefficients the module designed, on the same signal.
+// direct-form-I cascade over the very coefficients the module designed, on the same signal,
+// and libsox's "equalizer" for the peaking band when libsox is installed.
 //
 // Rows report "ns/sample" per channel-sample; the ratio per section of the module to the plain
 // cascade is read from two rows with the same name.
@@ -15,6 +16,9 @@
 #include "CModFilterIIRModule.h"
 
 #include <benchmark/benchmark.h>
+#if defined(LUMO_BENCH_HAVE_SOX)
+#include <sox.h>
+#endif
 
 #include <cmath>
 #include <memory>
@@ -234,4 +238,45 @@ BENCHMARK_CAPTURE(BM_PlainCascade, lowpass24, Kind::LowPass24);
 BENCHMARK_CAPTURE(BM_FilterIIR, lowpass6, Kind::LowPass6);
 BENCHMARK_CAPTURE(BM_PlainCascade, lowpass6, Kind::LowPass6);
 
+#if defined(LUMO_BENCH_HAVE_SOX)
+// libsox's "equalizer" effect (a peaking biquad) at 1 kHz, one octave, +6.02 dB: the same band
+// as the module's peak row, flowing 32-bit integer samples converted from the same signal
+// before the loop.
+void BM_SoxEqualizer(benchmark::State& state)
+{
+    static const bool started = sox_init() == SOX_SUCCESS;
+    const sox_effect_handler_t* handler = started ? sox_find_effect("equalizer") : nullptr;
+    sox_effect_t* effect = handler != nullptr ? sox_create_effect(handler) : nullptr;
+    char freq[] = "1000", width[] = "1o", gain[] = "6.0206";
+    char* args[] = { freq, width, gain };
+    if (effect == nullptr || sox_effect_options(effect, 3, args) != SOX_SUCCESS) {
+        state.SkipWithError("no sox equalizer");
+        return;
+    }
+    effect->in_signal.rate = Rate;
+    effect->in_signal.channels = 1;
+    effect->in_signal.precision = 32;
+    effect->out_signal = effect->in_signal;
+    if (effect->handler.start(effect) != SOX_SUCCESS) {
+        state.SkipWithError("the sox equalizer did not start");
+        return;
+    }
+    const std::vector<double> x = noise();
+    std::vector<sox_sample_t> in(BlockLength), out(BlockLength);
+    for (int i = 0; i < BlockLength; ++i)
+        in[i] = static_cast<sox_sample_t>(x[i] * 0.25 * 2147483647.0);
+    for (auto _ : state) {
+        size_t isamp = BlockLength, osamp = BlockLength;
+        effect->handler.flow(effect, in.data(), out.data(), &isamp, &osamp);
+        benchmark::DoNotOptimize(out[BlockLength - 1]);
+    }
+    effect->handler.stop(effect);
+    effect->handler.kill(effect);
+    sox_delete_effect(effect);
+    report(state);
+}
+BENCHMARK(BM_SoxEqualizer);
+#endif
+
 } // namespace
+
