@@ -9,6 +9,10 @@
 //   the target is at least 300, 69 ns per channel-sample), "ns/frame" per stereo frame.
 // - BM_ChainPlain: the same arithmetic in plain code (denormal noise on both channels, the
 //   first channel taken, scaled by the reverb gain and summed with itself into two channels).
+#include "CAudioFilterBypassGen.h"
+#include "CAudioFilterGenArray.h"
+#include "CAudioFilterMagnusGen.h"
+#include "CAudioFilterRBJGen.h"
 #include "CAudioParamAllocDef.h"
 #include "CAudioParamConverterGain.h"
 #include "CAudioParamConverterReal.h"
@@ -25,6 +29,7 @@
 #include "CModBypassDef.h"
 #include "CModDenormNoiseDef.h"
 #include "CModDualMonoDef.h"
+#include "CModFilterIIRDef.h"
 #include "CModForceMonoDef.h"
 #include "CModGainDef.h"
 #include "CModMeterDef.h"
@@ -41,6 +46,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -82,10 +88,16 @@ struct Chain : bench::ParamBenchRoot {
             { "audio:process-def", &CAudioProcessDef::create },
             { "audio:process-link", &CAudioProcessLinkDef::create },
             { "audio:process-bypass-state", &CAudioProcessBypassStateDef::create },
+            { "audio:fltgen-array", &CAudioFilterGenArray::create },
+            { "audio:fltgen-array-item", &CAudioFilterGenArrayItem::create },
+            { "audio:fltgen-bypass", &CAudioFilterBypassGen::create },
+            { "audio:fltgen-magnus", &CAudioFilterMagnusGen::create },
+            { "audio:fltgen-rbj", &CAudioFilterRBJGen::create },
             { "audio:modAbs", &CModAbs_create },
             { "audio:modBypass", &CModBypass_create },
             { "audio:modDenormNoise", &CModDenormNoise_create },
             { "audio:modDualMono", &CModDualMono_create },
+            { "audio:modFilterIIR", &CModFilterIIR_create },
             { "audio:modForceMono", &CModForceMono_create },
             { "audio:modGain", &CModGain_create },
             { "audio:modMeter", &CModMeter_create },
@@ -144,8 +156,10 @@ struct Chain : bench::ParamBenchRoot {
         checking = true;
         runBlock();
         checking = false;
-        if (!checked)
+        if (!checked) {
+            std::fprintf(stderr, "BM_Chain: the chain's output is not its input plus the reverb-gain copy\n");
             std::abort();
+        }
     }
 
     ~Chain()
@@ -178,8 +192,11 @@ struct Chain : bench::ParamBenchRoot {
         const double reverb = std::pow(10.0, -0.5);
         for (int j = 0; checked && j < Channels; ++j) {
             const double* out = sink.mainInput->channelPtrs[j]->data;
-            for (int i = 0; checked && out != nullptr && i < BlockLength; ++i)
+            for (int i = 0; checked && out != nullptr && i < BlockLength; ++i) {
                 checked = std::fabs(out[i] - host[0][i] * (1.0 + reverb)) < 1e-10;
+                if (!checked)
+                    std::fprintf(stderr, "channel %d sample %d: %.17g for %.17g\n", j, i, out[i], host[0][i] * (1.0 + reverb));
+            }
             checked = checked && out != nullptr;
         }
     }
