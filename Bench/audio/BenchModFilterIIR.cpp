@@ -14,6 +14,7 @@
 #include "CConsole.h"
 #include "CDCDAWContext.h"
 #include "CModFilterIIRModule.h"
+#include "ModuleBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #if defined(LUMO_BENCH_HAVE_SOX)
@@ -129,31 +130,10 @@ struct CBenchModule {
         module.generator = CGenerators::get().of(kind);
         module.readValues();
         module.calcFilter();
-        input = module.blockManager->allocSamples(BlockLength);
-        const std::vector<double> x = noise();
-        std::copy(x.begin(), x.end(), input.data());
-        record.data = input.data();
-        recordPtr = &record;
-        module.inputs[0] = &recordPtr;
-        module.inputCount = 1;
-        module.blockLength = BlockLength;
+        input = std::make_unique<bench::CModuleInput>(module, BlockLength);
     }
-    ~CBenchModule() { input.release(); }
 
-    const CAudioParamStorage* storage(double value)
-    {
-        auto& s = storages.emplace_back(std::make_unique<CAudioParamStorage>());
-        CAudioParamStorageInfo shape;
-        shape.elementSize = 1;
-        s->setInfo(shape);
-        CAudioParamChangeData run;
-        run.storageInfo = shape;
-        run.elementCount = 1;
-        run.isReplacing = true;
-        run.values = &value;
-        s->setElements(run);
-        return s.get();
-    }
+    const CAudioParamStorage* storage(double value) { return values.storage(value); }
 
     void step()
     {
@@ -164,11 +144,9 @@ struct CBenchModule {
     }
 
     CDCDAWContext context;
-    std::vector<std::unique_ptr<CAudioParamStorage>> storages;
+    bench::CSlotValues values;
     CModFilterIIRModule module;
-    dspblk input;
-    CAudioBlock record;
-    const CAudioBlock* recordPtr = nullptr;
+    std::unique_ptr<bench::CModuleInput> input;
     double checksum = 0.0;
 };
 

@@ -4,9 +4,9 @@
 // FFTW_ESTIMATE plans, no publishing) on the same signal.
 //
 // Rows report "ns/sample"; the ratio is read from two rows with the same arguments.
-#include "CAudioParamStorage.h"
 #include "CDCDAWContext.h"
 #include "CModSpectrumModule.h"
+#include "ModuleBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -48,42 +48,18 @@ struct CBenchSpectrum {
         module.dspContext = &context;
         module.blockManager = context.getBlockManager(0);
         module.sampleRate = Rate;
-        module.slots[CModSpectrumModule::BlockSize].storage = storage(index);
-        module.slots[CModSpectrumModule::Overlap].storage = storage(overlap);
+        module.slots[CModSpectrumModule::BlockSize].storage = values.storage(index);
+        module.slots[CModSpectrumModule::Overlap].storage = values.storage(overlap);
         for (CModSlot& slot : module.slots)
             slot.changed = true;
         module.configChanged = true;
         module.update();
-        input = module.blockManager->allocSamples(BlockLength);
-        const std::vector<double> x = noise();
-        std::copy(x.begin(), x.end(), input.data());
-        record.data = input.data();
-        recordPtr = &record;
-        module.inputs[0] = &recordPtr;
-        module.inputCount = 1;
-        module.blockLength = BlockLength;
-    }
-    ~CBenchSpectrum() { input.release(); }
-    const CAudioParamStorage* storage(double value)
-    {
-        auto& s = storages.emplace_back(std::make_unique<CAudioParamStorage>());
-        CAudioParamStorageInfo shape;
-        shape.elementSize = 1;
-        s->setInfo(shape);
-        CAudioParamChangeData run;
-        run.storageInfo = shape;
-        run.elementCount = 1;
-        run.isReplacing = true;
-        run.values = &value;
-        s->setElements(run);
-        return s.get();
+        input = std::make_unique<bench::CModuleInput>(module, BlockLength);
     }
     CDCDAWContext context;
-    std::vector<std::unique_ptr<CAudioParamStorage>> storages;
+    bench::CSlotValues values;
     CModSpectrumModule module;
-    dspblk input;
-    CAudioBlock record;
-    const CAudioBlock* recordPtr = nullptr;
+    std::unique_ptr<bench::CModuleInput> input;
 };
 
 void BM_Spectrum(benchmark::State& state)
