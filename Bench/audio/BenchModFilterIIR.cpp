@@ -30,24 +30,10 @@ using namespace lumo;
 
 namespace {
 
-constexpr int BlockLength = 512;
-constexpr double Rate = 48000.0;
-
-void report(benchmark::State& state)
-{
-    state.counters["ns/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength * 1e-9,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-std::vector<double> noise()
-{
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<double> value(-1.0, 1.0);
-    std::vector<double> v(BlockLength);
-    for (double& x : v)
-        x = value(rng);
-    return v;
-}
+using bench::BlockLength;
+using bench::noise;
+using bench::Rate;
+using bench::report;
 
 enum class Kind { Peak, LowPass24, LowPass6 };
 
