@@ -290,6 +290,30 @@ TEST_F(ModFilterIIRTest, SteadySinesFollowTheAnalyticMagnitudeAt50Frequencies)
     }
 }
 
+TEST_F(ModFilterIIRTest, ANaNValueDesignsAgainAtEveryUpdate)
+{
+    // A Lo-pass does not read "gain", so a NaN there leaves the design finite; an update caused
+    // by any slot then designs again, which starts a glide, while a finite gain does not.
+    const CSignals x = testSignals(CSignalKind::Noise, 1, 8192);
+    for (const double gain : { std::nan(""), 2.0 }) {
+        SCOPED_TRACE(gain);
+        CModuleGraph& g = build("std", 4, 1000.0, gain, 1.0);
+        g.run(x, 512, 0, 2048, false);
+        ASSERT_EQ(module()->getStageCount(), 1);
+        const auto& st = *reinterpret_cast<const CDCDAWBiquadState*>(module()->stageStateForTests(0));
+        EXPECT_EQ(st.left, 0);
+        for (int round = 0; round < 2; ++round) {
+            set("freq", 1000.0);
+            g.step(x, 2048 + 2048 * round, 64);
+            EXPECT_EQ(st.left, std::isnan(gain) ? 1200 - 64 : 0) << round;
+            g.run(x, 512, 2048 + 2048 * round + 64, 4096 + 2048 * round, false);
+            EXPECT_EQ(st.left, 0);
+        }
+        for (double v : g.captured().last().front().samples)
+            ASSERT_TRUE(std::isfinite(v));
+    }
+}
+
 TEST_F(ModFilterIIRTest, FrequencyChangeGlidesAndNyquistKeepsTheLastDesign)
 {
     const int n = 48000 / 5;
