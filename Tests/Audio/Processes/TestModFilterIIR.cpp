@@ -1,12 +1,16 @@
 // The IIR filter stage node: the type's rounding, the sections each type of the product's
-// arrays designs, glides on value changes, stages kept above Nyquist, the reserved names, the
-// missing array's log line, a long-double direct form I reference through the graph in
-// sub-blocks of 1, 37 and 512, and quiet sub-blocks after warm-up.
+// arrays designs, glides on value changes, NaN values, stages kept above Nyquist, the reserved
+// names, the missing array's log line, a long-double direct form I reference through the graph
+// in sub-blocks of 1, 37 and 512, steady sines against the analytic magnitude, the emphasis
+// pair with its mirrored gain, and quiet sub-blocks after warm-up.
 #include "AllocationCounter.h"
 #include "ModuleHarness.h"
 #include "ParamRoadSupport.h"
 
 #include "CAudioFilterBypassGen.h"
+#include "CAudioParamConverterGain.h"
+#include "CAudioParamFilterInvert.h"
+#include "CAudioParamFilterInvertDef.h"
 #include "CAudioFilterGenArray.h"
 #include "CAudioFilterLPHP1Gen.h"
 #include "CAudioFilterMagnusGen.h"
@@ -43,11 +47,16 @@ protected:
             { "audio:fltgen-serial", &CAudioFilterSerialGen::create },
             { "audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create },
             { "audio:modFilterIIR", &CModFilterIIR_create },
+            { InvertTag, &CAudioParamFilterInvertDef::create },
         };
         for (const auto& [tag, create] : tags) {
             CObject::Creators[CString(tag)] = CObject::CObjectCreator{ create, &CObject::DefHandlers };
             moduleTags.push_back(tag);
         }
+        CAudioParamConverter::registerHandlers(gainHandlers);
+        CObject::Creators[CString("audio:cvt-gain")] =
+            CObject::CObjectCreator{ &CAudioParamConverterGain::create, &gainHandlers };
+        moduleTags.push_back("audio:cvt-gain");
         CResourceReader::addMemoryResource(CString("filterdefs.xml"), lumo_test_description_filterdefs,
                                            static_cast<int>(lumo_test_description_filterdefs_size));
         ASSERT_EQ(firstLine(CObject::SharedObject->loadXMLData(CString("filterdefs.xml"), true)), "");
@@ -79,6 +88,8 @@ protected:
     void set(const char* slot, double value) { setParam((prefix + "." + slot).c_str(), value); }
     CModFilterIIRModule* module() { return moduleOf<CModFilterIIRModule>(node, 0); }
 
+    static constexpr const char* InvertTag = "audio:param-filter-invert";
+    CObjectHandlers gainHandlers;
     std::string prefix;
     CAudioProcessBase* node = nullptr;
 };
@@ -311,6 +322,60 @@ TEST_F(ModFilterIIRTest, ANaNValueDesignsAgainAtEveryUpdate)
         }
         for (double v : g.captured().last().front().samples)
             ASSERT_TRUE(std::isfinite(v));
+    }
+}
+
+TEST_F(ModFilterIIRTest, ThePostFilterWithTheMirroredGainUndoesThePreFilter)
+{
+    // An emphasis filter, then the de-emphasis one whose gain the invert filter keeps mirrored:
+    // at each band's frequency the second gives the opposite dB of the first.
+    const double rate = 48000.0;
+    const int length = 24000, settle = 12000;
+    CObject* holder = addInitialised(CObject::SharedObject.get(), "test:folder", "prepost", {});
+    const struct {
+        double type, freq, gainDb, bw;
+    } bands[] = { { 1, 1000, 9.0, 2.0 }, { 2, 200, -6.0, 2.0 }, { 3, 5000, 4.5, 1.0 }, { 1, 3000, -12.0, 0.5 } };
+    for (const auto& band : bands) {
+        SCOPED_TRACE(::testing::Message() << "type " << band.type << " at " << band.freq << " Hz");
+        const std::string pre = "plugin.pre" + std::to_string(graphs.size());
+        const std::string post = "plugin.post" + std::to_string(graphs.size());
+        CAudioProcessBase* preNode = makeModuleOf(pre.c_str(), filterDef("drvdb"));
+        CAudioProcessBase* postNode = makeModuleOf(post.c_str(), filterDef("drvdb"));
+        CObject* made = nullptr;
+        CObject::CAttributeMap attrs;
+        attrs[CString("src")] = CString((pre + ".gain").c_str());
+        attrs[CString("dst")] = CString((post + ".gain").c_str());
+        ASSERT_EQ(firstLine(holder->createChild(made, CString(InvertTag), CString(pre.c_str() + 7), false, nullptr, &attrs)), "");
+        auto* def = dynamic_cast<const CAudioParamFilterDef*>(made);
+        ASSERT_NE(def, nullptr);
+        std::unique_ptr<CAudioParamFilter> invert(def->createParamFilter());
+        ASSERT_EQ(firstLine(invert->init(def, collector, def->srcNames, def->dstNames)), "");
+        invert->attach();
+        for (const std::string& name : { pre, post }) {
+            setParam((name + ".mode").c_str(), band.type);
+            setParam((name + ".freq").c_str(), band.freq);
+            setParam((name + ".bw").c_str(), band.bw);
+        }
+        setParam((pre + ".gain").c_str(), std::pow(10.0, band.gainDb / 20.0));
+        const double mirrored = collector->getParam(CString((post + ".gain").c_str()))->getAudioStorage().getElementValue(0, 0, 0.0);
+        EXPECT_NEAR(20.0 * std::log10(mirrored), -band.gainDb, 1e-9);
+
+        CModuleGraph& g = *graphs.emplace_back(std::make_unique<CModuleGraph>(mainDef));
+        g.add(preNode);
+        g.add(postNode);
+        g.feed(preNode, 0, rate, { descriptor(0, 0, 0) });
+        g.link(preNode, postNode);
+        g.sink(preNode);
+        g.sink(postNode);
+        const double w = 2.0 * std::numbers::pi * band.freq / rate;
+        const CSignals x = { sine(length, band.freq, rate) };
+        g.run(x, 512);
+        const double in = fittedAmplitude(x[0], settle, w);
+        const double mid = fittedAmplitude(g.captured(0).signal(0), settle, w);
+        const double out = fittedAmplitude(g.captured(1).signal(0), settle, w);
+        const double preDb = 20.0 * std::log10(mid / in), postDb = 20.0 * std::log10(out / mid);
+        EXPECT_GT(std::fabs(preDb), 1.0);
+        EXPECT_NEAR(postDb, -preDb, 0.01);
     }
 }
 
