@@ -1,9 +1,12 @@
 // The recycled store of spectrum bins: the sizes it serves, stock made only by refill up to
-// what is wanted, blocks coming back, surplus freed, and records that give their bins back.
+// what is wanted, blocks coming back, surplus freed, records that give their bins back, and
+// an audio-side taker running against a refilling thread.
 #include "CAudioVizBinPool.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace lumo {
@@ -77,6 +80,49 @@ TEST(AudioVizBinPool, ARecordGivesItsBinsBackWhenDeleted)
     EXPECT_EQ(pool.takeBins(2049), bins);
     pool.recycleBins(bins, 2049);
     pool.reserve(2049, -1);
+}
+
+
+TEST(AudioVizBinPoolThreads, ATakerAndARefillerShareTheListsWithoutLosingABlock)
+{
+    CAudioVizBinPool pool;
+    pool.reserve(4097, 4);
+    pool.refill();
+    std::atomic<bool> done{ false };
+    long taken = 0;
+    bool intact = true;
+    std::thread taker([&] {
+        // Takes up to three blocks at a time, writes them whole and gives them back.
+        for (int round = 0; round < 20000; ++round) {
+            double* held[3] = {};
+            for (double*& bins : held) {
+                bins = pool.takeBins(4097);
+                if (bins != nullptr) {
+                    bins[0] = round;
+                    bins[4096] = -round;
+                    ++taken;
+                }
+            }
+            for (double* bins : held) {
+                if (bins != nullptr) {
+                    intact = intact && bins[0] == round && bins[4096] == -round;
+                    pool.recycleBins(bins, 4097);
+                }
+            }
+        }
+        done = true;
+    });
+    while (!done)
+        pool.refill();
+    taker.join();
+    EXPECT_TRUE(intact);
+    EXPECT_GT(taken, 0);
+    pool.refill();
+    EXPECT_GE(pool.spare(4097), 4);
+    EXPECT_LE(pool.spare(4097), 8);
+    pool.reserve(4097, -4);
+    pool.refill();
+    EXPECT_EQ(pool.spare(4097), 0);
 }
 
 } // namespace
