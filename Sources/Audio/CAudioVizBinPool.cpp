@@ -28,10 +28,10 @@ CAudioVizBinPool::~CAudioVizBinPool()
 
 CAudioVizBinPool& CAudioVizBinPool::global()
 {
-    // Made at the first use, before any record can hold one of its blocks, and gone after the
-    // instances that publish; the pool allocator it frees into outlives it.
-    static CAudioVizBinPool pool;
-    return pool;
+    // Never destroyed: records held by process-wide objects (the export slots) may give their
+    // bins back while the program unloads. Made by the first collector, on the main thread.
+    static CAudioVizBinPool* const pool = new CAudioVizBinPool;
+    return *pool;
 }
 
 int CAudioVizBinPool::sizeIndexOf(int binCount)

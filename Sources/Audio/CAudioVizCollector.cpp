@@ -50,6 +50,8 @@ long CAudioVizCollector::init()
 {
     if (const long error = CObject::init())
         return LUMO_ERROR_PASS(error, getFullName());
+    // Made here, on the main thread, before an analyser of this instance can ask for bins.
+    CAudioVizBinPool::global();
     cptr<CAudioParamDef*> enableDef;
     if (const long error = findObjectChecked(enableDef, CString("shared::audio.param-enable-viz")))
         return LUMO_ERROR_PASS(error, getFullName());
