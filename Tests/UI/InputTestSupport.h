@@ -82,7 +82,15 @@ public:
     long onMouseExitTop() override { return note("mouse-exit-top", nullptr, CView::onMouseExitTop()); }
     long onMouseTopExit() override { return note("mouse-top-exit", nullptr, CView::onMouseTopExit()); }
     long onMouseMove(CAttributeMap& p) override { return note("mouse-move", &p, CView::onMouseMove(p)); }
-    long onMousePress(CAttributeMap& p) override { return note("mouse-press", &p, CView::onMousePress(p)); }
+    long onMousePress(CAttributeMap& p) override
+    {
+        if (refusePress) {
+            record(this, "mouse-press refused");
+            return createErrorCode(0, CString("Tests/UI/InputTestSupport"), 1, getFullName(),
+                                   CString("@test_refused Press refused."));
+        }
+        return note("mouse-press", &p, CView::onMousePress(p));
+    }
     long onMousePressR(CAttributeMap& p) override { return note("mouse-press-r", &p, CView::onMousePressR(p)); }
     long onMouseRelease(CAttributeMap& p) override { return note("mouse-release", &p, CView::onMouseRelease(p)); }
     long onMouseReleaseR(CAttributeMap& p) override
@@ -108,6 +116,8 @@ public:
     // their delivery.
     std::string hoverOnEnter;
     std::string focusOnBlur;
+    // "mouse-press" fails.
+    bool refusePress = false;
 
 private:
     long note(const char* event, CAttributeMap* params, long result)

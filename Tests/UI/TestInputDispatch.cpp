@@ -463,6 +463,26 @@ TEST_F(InputDispatch, MovingAndWrappingTheCursor)
     manager->removeHIDInfoUpdateHandler(&handler);
 }
 
+TEST_F(InputDispatch, AHandlerErrorIsLoggedLineByLineAndInputGoesOn)
+{
+    view(window, "button")->refusePress = true;
+    console.take();
+    inject.click(80.0, 30.0);
+    const Lines log = console.take();
+    ASSERT_GE(log.size(), 3u) << ::testing::PrintToString(log);
+    EXPECT_EQ(log[0], "Press refused.");
+    // Each level the error passed through adds its position, up to the content view that logged it.
+    EXPECT_EQ(log[1].rfind("Tests/UI/InputTestSupport(", 0), 0u) << log[1];
+    EXPECT_GE(countLines(log, "Sources/UI/CWindowRenderer("), 1) << ::testing::PrintToString(log);
+    EXPECT_EQ(log.back().rfind("Sources/UI/CEditorContentView(", 0), 0u) << log.back();
+    // The press held the button before it failed; the release ends it as usual.
+    EXPECT_EQ(only(events(), {"button:mouse-press", "button:mouse-release"}),
+              (std::vector<std::string>{"button:mouse-press refused",
+                                        "button:mouse-release is-alt=0 is-ctrl=0 is-shift=0 x=20.00 y=20.00"}));
+    EXPECT_EQ(manager->getPressedButton(), CWindowSharedData::NoButton);
+    view(window, "button")->refusePress = false;
+}
+
 TEST_F(InputDispatch, EventsForABlockedWindowAreDropped)
 {
     ASSERT_EQ(window->setAttribute(CString("is-blocked"), 1, true), 0);

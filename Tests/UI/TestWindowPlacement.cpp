@@ -204,6 +204,32 @@ TEST_F(WindowPlacement, AnEmbeddedWindowIsNeverMoved)
     ASSERT_EQ(root->setAttribute(CString("ParentWindow"), static_cast<void*>(nullptr), true), 0);
 }
 
+TEST_F(WindowPlacement, PositionsAreStoredAndRestoredInUnscaledPoints)
+{
+    // The editor at a UI scale of 1.5: a manager made afresh takes it from the tree.
+    manager->release();
+    ASSERT_EQ(root->setAttribute(CString("VisualScale"), 1.5, true), 0);
+    ASSERT_EQ(ui->createChild(manager, CString(CWindowSharedData::Tag), CString("window-shared-data"), false, nullptr,
+                              nullptr),
+              0);
+    ASSERT_EQ(manager->getVisualScale(), 1.5);
+    CView* input = openInput("input", {{"window-x", "500"}, {"window-y", "300"}});
+    ASSERT_NE(input, nullptr);
+    AppDataLocal.setString(CString("winpos-input-pos"), CString("120 80"), nullptr);
+    const viewtest::Attrs attrs = {{"is-window-position-stored", "true"},
+                                   {"is-window-position-storing-enabled", "true"},
+                                   {"window-position-id", "pos"}};
+    CView* stored = open(view(input, "other"), "test:window", "stored", attrs);
+    ASSERT_NE(stored, nullptr) << ::testing::PrintToString(lastError);
+    EXPECT_EQ(rendererOf(stored)->getUIScale(), 1.5);
+    EXPECT_EQ(placed(stored).x, 500.0 + 180.0);
+    EXPECT_EQ(placed(stored).y, 300.0 + 120.0);
+    ASSERT_EQ(rendererOf(stored)->setAttribute(CString("x"), 800, false), 0);
+    ASSERT_EQ(rendererOf(stored)->setAttribute(CString("y"), 450, true), 0);
+    stored->release();
+    EXPECT_EQ(str(AppDataLocal.getString(CString("winpos-input-pos"), CString())), "200 100");
+}
+
 TEST(WindowPositionText, ReadAndWrittenInUnscaledPoints)
 {
     struct Case {
