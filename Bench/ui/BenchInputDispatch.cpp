@@ -45,24 +45,10 @@ public:
         loop.bindToCurrentThread();
         loop.makeMain();
         system.makeCurrent();
-        CObject::registerHandlers(CObject::DefHandlers);
-        auto reg = [](const char* tag, CObject* (*create)(), void (*fill)(CObjectHandlers&), CObjectHandlers& table) {
-            fill(table);
-            CObject::Creators[CString(tag)] = CObject::CObjectCreator{create, &table};
-        };
-        reg(CView::Tag, &CView::create, &CView::registerHandlers, viewHandlers);
-        reg(CWindowRenderer::Tag, &CWindowRenderer::create, &CWindowRenderer::registerHandlers, rendererHandlers);
-        reg(CStdEventBridge::Tag, &CStdEventBridge::create, &CStdEventBridge::registerHandlers, bridgeHandlers);
-        reg(CWindowSharedData::Tag, &CWindowSharedData::create, &CObject::registerHandlers, plainHandlers);
-        reg("core:timer", &CTimer::create, &CTimer::registerHandlers, timerHandlers);
-        reg(CUpdateTimer::Tag, &CUpdateTimer::create, &CUpdateTimer::registerHandlers, updateHandlers);
-        reg(CUpdateTimerGroup::Tag, &CUpdateTimerGroup::create, &CUpdateTimerGroup::registerHandlers, groupHandlers);
-        reg(CIntervalTimer::Tag, &CIntervalTimer::create, &CIntervalTimer::registerHandlers, intervalHandlers);
-        reg("core:object", &CObject::create, &CObject::registerHandlers, plainHandlers);
         shared = new CObject;
         shared->initRoot(nullptr);
         CObject::SharedObject = shared;
-        bench::installPalette(shared, "bench", plainHandlers);
+        bench::installPalette(shared, "bench", classes.plainHandlers);
         tree = new CObject;
         tree->initRoot(CNotifyServer::createRegistered());
         treeKeeper = tree;
@@ -94,8 +80,7 @@ public:
     MainLoop loop{&clock};
     WindowSystem system;
     InputInjector inject{system};
-    CObjectHandlers viewHandlers, rendererHandlers, bridgeHandlers, plainHandlers, timerHandlers, updateHandlers,
-        groupHandlers, intervalHandlers;
+    bench::CWindowClasses classes;
     CObject* shared = nullptr;
     CObject* tree = nullptr;
     CObjectKeeper<CObject*> treeKeeper;

@@ -167,32 +167,26 @@ void CEditorContentView::runLumoMouseEvent(const NativeMouseEvent& event, int bu
 
 void CEditorContentView::onPress(const NativeMouseEvent& event)
 {
-    switch (event.button) {
-    case 0:
-        isButtonL = true;
-        runLumoMouseEvent(event, ButtonLeft, true, false, false);
-        break;
-    case 1:
-        isButtonR = true;
-        runLumoMouseEvent(event, ButtonRight, true, false, false);
-        break;
-    default: runLumoMouseEvent(event, event.button, true, false, false); break;
-    }
+    translateButton(event, true);
 }
 
 void CEditorContentView::onRelease(const NativeMouseEvent& event)
 {
-    switch (event.button) {
-    case 0:
-        isButtonL = false;
-        runLumoMouseEvent(event, ButtonLeft, false, false, false);
-        break;
-    case 1:
-        isButtonR = false;
-        runLumoMouseEvent(event, ButtonRight, false, false, false);
-        break;
-    default: runLumoMouseEvent(event, event.button, false, false, false); break;
+    translateButton(event, false);
+}
+
+void CEditorContentView::translateButton(const NativeMouseEvent& event, bool isDown)
+{
+    // The held state changes before the record is made, so that it shows the state after it.
+    int button = event.button;
+    if (button == 0) {
+        isButtonL = isDown;
+        button = ButtonLeft;
+    } else if (button == 1) {
+        isButtonR = isDown;
+        button = ButtonRight;
     }
+    runLumoMouseEvent(event, button, isDown, false, false);
 }
 
 void CEditorContentView::onDrag(const NativeMouseEvent& event)

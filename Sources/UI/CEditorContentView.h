@@ -81,6 +81,7 @@ public:
 private:
     void onDropped();
     NativePoint currentPointer() const;
+    void translateButton(const NativeMouseEvent& event, bool isDown);
 
     bool isButtonL = false;
     bool isButtonR = false;

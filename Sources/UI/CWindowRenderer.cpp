@@ -1657,24 +1657,26 @@ long CWindowRenderer::onMouseButton(CAttributeMap& params)
 
 long CWindowRenderer::onKeyPress(CAttributeMap& params)
 {
-    if (CWindowSharedData* manager = windowManager.get())
-        manager->getHIDInfo().updateFromKeyEvent(params);
-    if (getIsBlocked())
-        return 0;
-    if (const long error = translateKey(params, true))
+    if (const long error = onKey(params, true))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 
 long CWindowRenderer::onKeyRelease(CAttributeMap& params)
 {
-    if (CWindowSharedData* manager = windowManager.get())
-        manager->getHIDInfo().updateFromKeyEvent(params);
-    if (getIsBlocked())
-        return 0;
-    if (const long error = translateKey(params, false))
+    if (const long error = onKey(params, false))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
+}
+
+long CWindowRenderer::onKey(CAttributeMap& params, bool press)
+{
+    if (CWindowSharedData* manager = windowManager.get())
+        manager->getHIDInfo().updateFromKeyEvent(params);
+    // A blocked window drops its keys.
+    if (getIsBlocked())
+        return 0;
+    return translateKey(params, press);
 }
 
 long CWindowRenderer::translateKey(CAttributeMap& params, bool press)

@@ -261,6 +261,8 @@ private:
     double getAutoClickTimeout() const;
     // "x" and "y" of a global point in the view's coordinates.
     static void viewCoordinates(CView* view, double x, double y, CAttributeMap& params);
+    // The key handlers' common part: the modifier keys, then the key unless the window is blocked.
+    long onKey(CAttributeMap& params, bool press);
     // The view at the root view's "opener" path, or null.
     CView* findOpener() const;
     long setOriginDeferred(const char* name, double value);

@@ -5,9 +5,9 @@
 #include "CAppDataGlobal.h"
 #include "CAppDataLocal.h"
 #include "InputTestSupport.h"
+#include "TempPrefsFolders.h"
 
 #include <cmath>
-#include <filesystem>
 #include <limits>
 
 namespace lumo::inputtest {
@@ -18,12 +18,7 @@ protected:
     void SetUp() override
     {
         InputTest::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumo-placement-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        setenv("LUMO_PREFS_USER", (folder / "user").c_str(), 1);
-        setenv("LUMO_PREFS_LOCAL", (folder / "local").c_str(), 1);
-        std::filesystem::create_directories(folder / "local");
+        ASSERT_TRUE(prefs.make("lumo-placement"));
         AppDataLocal.reset();
         AppDataGlobal.reset();
     }
@@ -33,9 +28,7 @@ protected:
         InputTest::TearDown();
         AppDataLocal.reset();
         AppDataGlobal.reset();
-        unsetenv("LUMO_PREFS_USER");
-        unsetenv("LUMO_PREFS_LOCAL");
-        std::filesystem::remove_all(folder);
+        prefs.remove();
     }
 
     // The window's content origin on the screens, top-down, as the window system has it.
@@ -55,7 +48,7 @@ protected:
 
     static CRecordingRenderer* recording(CView* root) { return dynamic_cast<CRecordingRenderer*>(rendererOf(root)); }
 
-    std::filesystem::path folder;
+    testsupport::TempPrefsFolders prefs;
 };
 
 TEST_F(WindowPlacement, WindowsAreKeptInsideTheVisibleDesktop)
