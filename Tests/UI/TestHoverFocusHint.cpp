@@ -206,6 +206,21 @@ TEST_F(HoverFocusHint, AnOldFocusInAWindowGoneGetsNoBlurAndKeepsTheHook)
     ASSERT_EQ(manager->registerWindow(secondRenderer), 0);
 }
 
+TEST_F(HoverFocusHint, AWindowGoingReleasesTheHookUnlessItIsAHelper)
+{
+    CView* helper = open(ui, "test:helper-window", "helper");
+    ASSERT_NE(helper, nullptr) << ::testing::PrintToString(lastError);
+    ASSERT_EQ(manager->setFocusedView(rendererOf(window), view<CView>(window, "knob"), false), 0);
+    ASSERT_EQ(KeyboardHook.getHookedWindow(), static_cast<void*>(rendererOf(window)));
+    // An on-screen keyboard closing leaves the keys where they were.
+    helper->release();
+    EXPECT_EQ(KeyboardHook.getHookedWindow(), static_cast<void*>(rendererOf(window)));
+    CView* second = openInput("second", {{"window-x", "400"}});
+    ASSERT_NE(second, nullptr);
+    second->release();
+    EXPECT_EQ(KeyboardHook.getHookedWindow(), nullptr);
+}
+
 TEST_F(HoverFocusHint, TheHintShowsInTheStatusObject)
 {
     struct Step {

@@ -197,6 +197,31 @@ TEST_F(WindowPlacement, AnEmbeddedWindowIsNeverMoved)
     ASSERT_EQ(root->setAttribute(CString("ParentWindow"), static_cast<void*>(nullptr), true), 0);
 }
 
+TEST_F(WindowPlacement, TheOriginIsReadBackFromTheNativeWindowWithoutMovingIt)
+{
+    CView* root = open(ui, "test:window", "w", {{"window-x", "100"}, {"window-y", "50"}});
+    ASSERT_NE(root, nullptr) << ::testing::PrintToString(lastError);
+    CWindowRenderer* renderer = rendererOf(root);
+    // The user moved the window: the system has it at (400, 250), top-down.
+    renderer->getOwnWindow()->setFrame(NativeRect{400.0, system.flipY(250.0 + 200.0), 300.0, 200.0}, false);
+    const int before = recording(root)->originChanges;
+    // The interval timer's reading changes the actual origin only.
+    ASSERT_EQ(renderer->runEvent(CString("update-actual-pos-timer")), 0);
+    EXPECT_EQ(renderer->getActualX(), 400.0);
+    EXPECT_EQ(renderer->getActualY(), 250.0);
+    EXPECT_EQ(renderer->getWindowX(), 100.0);
+    EXPECT_EQ(attrs(root).x, 100.0);
+    // "update-window-origin" takes it as the window origin too, its attributes set quietly.
+    ASSERT_EQ(renderer->runEvent(CString("update-window-origin")), 0);
+    EXPECT_EQ(renderer->getWindowX(), 400.0);
+    EXPECT_EQ(attrs(root).x, 400.0);
+    EXPECT_EQ(attrs(root).y, 250.0);
+    EXPECT_EQ(renderer->getDoubleAttribute(CString("actual-x")), 400.0);
+    EXPECT_EQ(renderer->getDoubleAttribute(CString("actual-y")), 250.0);
+    EXPECT_EQ(recording(root)->originChanges, before);
+    EXPECT_EQ(placed(root).x, 400.0);
+}
+
 TEST_F(WindowPlacement, PositionsAreStoredAndRestoredInUnscaledPoints)
 {
     // The editor at a UI scale of 1.5: a manager made afresh takes it from the tree.
