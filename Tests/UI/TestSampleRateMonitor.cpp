@@ -113,20 +113,10 @@ TEST_F(SampleRateMonitorTest, TheClientsRateThenTheEnginesAnswer)
 {
     // A second editor whose client has not heard the engine yet.
     provider.rate = 48000.0;
-    CObject* second = new CObject;
-    second->initRoot(CNotifyServer::createRegistered());
-    CObjectKeeper<CObject*> keeper(second);
-    second->setAttribute(CString(CParamInterfaceClientConnectorUni::BaseConnectorRootPtr), static_cast<void*>(&engineRoot),
-                         true);
-    CObject* ui2 = addInitialised(second, CStdEventBridge::Tag, "ui", {});
-    auto* connector2 = dynamic_cast<CParamInterfaceClientConnectorUni*>(
-        addInitialised(ui2, CParamInterfaceClientConnectorUni::Tag, "interface-client-connector",
-                       { { "base-connector", "plugin.interface-base-connector" }, { "timer-tag", "core:timer" } }));
-    ASSERT_NE(connector2, nullptr);
-    auto* client2 = dynamic_cast<CAudioInterfaceClient*>(addInitialised(
-        ui2, "audio:interface-client", "interface-client", { { "client-connector", "^interface-client-connector" } }));
+    CObjectKeeper<CObject*> keeper;
+    CAudioInterfaceClient* client2 = secondEditor(keeper);
     ASSERT_NE(client2, nullptr);
-    ASSERT_EQ(firstLine(connector2->setAttribute(CString("fps"), 40.0, true)), "");
+    CObject* ui2 = client2->getParent();
     int updates = 0;
     auto* counter = dynamic_cast<evtest::CListener*>(addInitialised(ui2, "test:listener", "counter", {}));
     ASSERT_NE(counter, nullptr);
