@@ -213,12 +213,12 @@ bool CModBankedConvolver::loadImpulse(CWaveFile& wave)
     }
     if (delivered != frames)
         return false;
-    // One infinite or NaN sample would carry into the gain and every output sample.
-    if (wave.isFloat)
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < frames; ++i)
-                if (!std::isfinite(kernels[c][i]))
-                    return false;
+    // One infinite, NaN or absurdly large sample would carry into the gain and every
+    // output sample. Written as a negated test so that NaN fails it.
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            if (!(std::fabs(kernels[c][i]) <= MaxSampleMagnitude))
+                return false;
 
     int length = frames;
     CImpulseChannels resampled;

@@ -18,8 +18,8 @@
 //
 // Refused as load errors, beyond what the wave reader refuses: no channels or frames, a rate
 // that is not a positive number, a resampling the resampler cannot do (ratios beyond its
-// stages, F' below one frame), non-finite samples, and memory that cannot be had for the
-// impulse. The reader refuses a header announcing more frames than its stream holds before
+// stages, F' below one frame), samples that are not finite or lie beyond MaxSampleMagnitude,
+// and memory that cannot be had for the impulse. The reader refuses a header announcing more frames than its stream holds before
 // anything is allocated for them.
 //
 // process() allocates nothing beyond the pooled output blocks and takes no lock.
@@ -47,6 +47,10 @@ public:
     static constexpr int ResampleBlock = 512;
     static constexpr double ResampleTransBand = 2.0;
     static constexpr double ResampleStopAtten = 136.45;
+    // Largest sample magnitude an impulse may hold (+193 dB over full scale): no recording
+    // comes near it, and with it the measurement and the convolution of any sane input stay
+    // far from overflowing.
+    static constexpr double MaxSampleMagnitude = 0x1p32;
 
     static const char* const LoadErrorText;
 

@@ -101,6 +101,8 @@ const std::map<std::string, Impulse>& impulses()
         m["noFrames"] = { wave24(44100, { {} }), {} };
         m["nan"] = { waveFloat(44100, 32, { { 0.5, std::nan(""), 0.1 } }), {} };
         m["infinite"] = { waveFloat(44100, 64, { { 0.5, 0.2, HUGE_VAL } }), {} };
+        m["huge"] = { waveFloat(8000, 64, { { 1e300 } }), {} };
+        m["loud"] = { waveFloat(44100, 64, { { 0x1p32, -0x1p32 } }), { { 0x1p32, -0x1p32 } } };
         m["shortStream"] = { wave24(44100, { std::vector<double>(10, 0.1) }, 100000000), {} };
         m["beyondInt"] = { wave8Announcing(44100, 0x80000010LL, 16), {} };
         m["garbage"] = { std::string("RIFX not a wave file"), {} };
@@ -319,6 +321,8 @@ TEST_F(CabinetTest, LoadsFromTheSetOrTheUsersFileAndRefusesWhatCannotPlay)
         { "frames announced beyond INT_MAX", 1, { file("beyondInt"), index(0) }, LoadError, nullptr, "cab", false, true },
         { "a NaN sample", 1, { file("nan"), index(0) }, LoadError, nullptr },
         { "an infinite sample", 1, { file("infinite"), index(0) }, LoadError, nullptr },
+        { "a sample beyond 2^32", 1, { file("huge"), index(0) }, LoadError, nullptr },
+        { "samples of 2^32 still play", 1, { file("loud"), index(0) }, "Loaded (44100, 64-bit, 0.000 s)", "loud" },
         { "memory refused for the impulse", 1, { index(3) }, LoadError, nullptr, "cab", true },
     };
     for (const LoadCase& c : cases) {
