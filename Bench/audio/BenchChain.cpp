@@ -7,8 +7,9 @@
 // Rows:
 // - BM_Chain: "ns/ch-sample" (per channel-sample) and "xRT/ch" (times real time per channel;
 //   the target is at least 300, 69 ns per channel-sample), "ns/frame" per stereo frame.
-// - BM_ChainPlain: the same arithmetic in plain code (denormal noise on both channels, the
-//   first channel taken, scaled by the reverb gain and summed with itself into two channels).
+// - BM_ChainPlain: the arithmetic around the cabinet in plain code (denormal noise on both
+//   channels, the first channel taken, scaled by the reverb gain and summed with itself into
+//   two channels); the cabinet's convolution is not in it.
 #include "CAudioParamAllocDef.h"
 #include "CAudioParamConverterGain.h"
 #include "CAudioParamConverterReal.h"
@@ -21,7 +22,9 @@
 #include "CAudioProcessLinkDef.h"
 #include "CAudioProcessPortData.h"
 #include "CDCDAWContext.h"
+#include "CFileSetObject.h"
 #include "CModAbsDef.h"
+#include "CModBankedConvolverDef.h"
 #include "CModBypassDef.h"
 #include "CModDenormNoiseDef.h"
 #include "CModDualMonoDef.h"
@@ -81,6 +84,7 @@ struct Chain : bench::ParamBenchRoot {
             { "audio:process-link", &CAudioProcessLinkDef::create },
             { "audio:process-bypass-state", &CAudioProcessBypassStateDef::create },
             { "audio:modAbs", &CModAbs_create },
+            { "audio:modBankedConvolver", &CModBankedConvolver_create },
             { "audio:modBypass", &CModBypass_create },
             { "audio:modDenormNoise", &CModDenormNoise_create },
             { "audio:modDualMono", &CModDualMono_create },
@@ -109,6 +113,17 @@ struct Chain : bench::ParamBenchRoot {
             printErrorChain(error);
             std::abort();
         }
+        // The product's impulse set, as the build makes it, where the cabinet looks for it.
+        CFileSetObject::registerHandlers(fileSetHandlers);
+        CObject::Creators[CString("fileset")] = CObject::CObjectCreator{ &CFileSetObject::create, &fileSetHandlers };
+        CObject* folder = nullptr;
+        CObject* impulses = nullptr;
+        CObject::CAttributeMap setFile;
+        setFile[CString("file")] = CString(DRAVEL_BENCH_IMPULSE_SET);
+        if (shared->createChild(folder, CString("core:object"), CString("fs"), false, nullptr, nullptr) ||
+            folder->createChild(impulses, CString("fileset"), CString("impulses"), false, nullptr, &setFile) ||
+            static_cast<CFileSetObject*>(impulses)->getFileSet() == nullptr)
+            std::abort();
         const auto* mainDef = dynamic_cast<const CAudioProcessDef*>(shared->findObject(CString("audio.modMain")));
         if (mainDef == nullptr)
             std::abort();
@@ -172,15 +187,25 @@ struct Chain : bench::ParamBenchRoot {
     {
         checked = sink.mainInput->channelCount == Channels;
         const double reverb = std::pow(10.0, -0.5);
+        // Behind the cabinet both outputs carry the convolved first channel: the same on
+        // both, finite, sounding, and no longer the input itself.
+        const double* first = checked ? sink.mainInput->channelPtrs[0]->data : nullptr;
+        double energy = 0.0;
+        double change = 0.0;
         for (int j = 0; checked && j < Channels; ++j) {
             const double* out = sink.mainInput->channelPtrs[j]->data;
-            for (int i = 0; checked && out != nullptr && i < BlockLength; ++i)
-                checked = std::fabs(out[i] - host[0][i] * (1.0 + reverb)) < 1e-10;
-            checked = checked && out != nullptr;
+            checked = out != nullptr && first != nullptr;
+            for (int i = 0; checked && i < BlockLength; ++i) {
+                checked = std::isfinite(out[i]) && std::fabs(out[i] - first[i]) < 1e-10;
+                energy += out[i] * out[i];
+                change = std::max(change, std::fabs(out[i] - host[0][i] * (1.0 + reverb)));
+            }
         }
+        checked = checked && energy > 1e-6 && change > 1e-3;
     }
 
     CObjectHandlers converterHandlers;
+    CObjectHandlers fileSetHandlers;
     bool checking = false;
     bool checked = false;
     CDCDAWContext context;

@@ -3,9 +3,10 @@
 // index 0. Rows:
 // - BM_CabinetNode: the node in its graph (input blocks, update check, pooled output blocks,
 //   publishing, the sink's side), "ns/ch-sample" per channel-sample.
-// - BM_CabinetConvolvers: the node's two convolvers alone on the same kernel, into plain
-//   arrays. The node's own cost is the difference of the two rows (target: at most 2 ns per
-//   channel-sample).
+// - BM_CabinetConvolvers: the node's two convolvers alone on a kernel of the same length, into
+//   plain arrays. The node's own cost is the difference of the two rows; argument 1 runs both
+//   on a one-tap impulse, where the convolution costs next to nothing and the difference stands
+//   out of the machine's noise (target: at most 2 ns per channel-sample).
 // - BM_CabinetReload: one reload (the file read, resampled, measured and installed in both
 //   convolvers), in milliseconds.
 #include "CAudioParam.h"
@@ -61,21 +62,27 @@ std::vector<double> impulse()
     return h;
 }
 
-// The impulse written twice by the project's writer, so that a reload can switch names.
+// The impulse written twice by the project's writer, so that a reload can switch names, and a
+// one-tap impulse at the host's rate, whose convolution costs next to nothing.
 struct ImpulseFiles {
+    static constexpr int OneTap = 2;
+
     ImpulseFiles()
     {
         const std::vector<double> h = impulse();
-        for (std::string& path : paths) {
-            path = "/tmp/lumo-bench-cabinet-" + std::to_string(getpid()) + "-" + std::to_string(&path - paths) + ".wav";
+        const std::vector<double> tap{ 0.5 };
+        for (int k = 0; k < 3; ++k) {
+            paths[k] = "/tmp/lumo-bench-cabinet-" + std::to_string(getpid()) + "-" + std::to_string(k) + ".wav";
+            const std::vector<double>& samples = k == OneTap ? tap : h;
             CWaveFile wave;
-            wave.sampleRate = 44100.0;
+            wave.sampleRate = k == OneTap ? Rate : 44100.0;
             wave.channelCount = 1;
             wave.physicalBitDepth = 24;
             wave.realBitDepth = 24;
             wave.blockAlign = 3;
-            const double* channel[1] = { h.data() };
-            if (wave.saveFile(CString(path.c_str())) || wave.writeData(channel, ImpulseFrames) || wave.finalize())
+            const double* channel[1] = { samples.data() };
+            if (wave.saveFile(CString(paths[k].c_str())) ||
+                wave.writeData(channel, static_cast<int>(samples.size())) || wave.finalize())
                 std::abort();
         }
     }
@@ -84,11 +91,11 @@ struct ImpulseFiles {
         for (const std::string& path : paths)
             ::unlink(path.c_str());
     }
-    std::string paths[2];
+    std::string paths[3];
 };
 
 struct Cabinet : bench::ParamBenchRoot {
-    Cabinet()
+    explicit Cabinet(int file = 0)
     {
         const std::pair<const char*, CObject* (*)()> tags[] = {
             { "core:object", &CObject::create },
@@ -143,11 +150,12 @@ struct Cabinet : bench::ParamBenchRoot {
         for (int c = 0; c < Channels; ++c)
             for (int i = 0; i < BlockLength; ++i)
                 host[c][i] = 0.3 * std::sin(0.0131 * (i + 1) * (c + 1));
-        load(0);
+        load(file);
         // A row that measured a failed load would measure silence.
         CAudioParamSync sync(status, nullptr);
-        if (status->getStringElement(0, 0, sync) != CString("Loaded (44100, 24-bit, 0.700 s)") ||
-            node->convolvers.getCount() != Channels)
+        const char* loaded = file == ImpulseFiles::OneTap ? "Loaded (48000, 24-bit, 0.000 s)"
+                                                          : "Loaded (44100, 24-bit, 0.700 s)";
+        if (status->getStringElement(0, 0, sync) != CString(loaded) || node->convolvers.getCount() != Channels)
             std::abort();
         for (int i = 0; i < 8; ++i)
             runBlock();
@@ -199,9 +207,10 @@ struct Cabinet : bench::ParamBenchRoot {
     double last = 0.0;
 };
 
+// Argument 0: the 0.7 s impulse; 1: the one-tap impulse.
 void BM_CabinetNode(benchmark::State& state)
 {
-    Cabinet cabinet;
+    Cabinet cabinet(state.range(0) == 0 ? 0 : ImpulseFiles::OneTap);
     for (auto _ : state)
         cabinet.runBlock();
     benchmark::DoNotOptimize(cabinet.last);
@@ -211,7 +220,7 @@ void BM_CabinetNode(benchmark::State& state)
 void BM_CabinetConvolvers(benchmark::State& state)
 {
     // A kernel of the node's length at 48 kHz; the cost depends on the length alone.
-    const int taps = static_cast<int>(std::lround(ImpulseFrames * Rate / 44100.0));
+    const int taps = state.range(0) == 0 ? static_cast<int>(std::lround(ImpulseFrames * Rate / 44100.0)) : 1;
     std::vector<double> kernel = impulse();
     kernel.resize(static_cast<size_t>(taps), 0.0);
     CDSPBlockManager pool;
@@ -245,6 +254,6 @@ void BM_CabinetReload(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_CabinetNode);
-BENCHMARK(BM_CabinetConvolvers);
+BENCHMARK(BM_CabinetNode)->Arg(0)->Arg(1);
+BENCHMARK(BM_CabinetConvolvers)->Arg(0)->Arg(1);
 BENCHMARK(BM_CabinetReload)->Unit(benchmark::kMillisecond);
