@@ -125,19 +125,13 @@ struct Cabinet : bench::ParamBenchRoot {
         processEnv.dspContext = &context;
         processEnv.paramCollector = collector;
         pool = context.getBlockManager(0);
-        def->createParams(name, collector);
+        if (long error = def->createProcess(keeper, &name, &processEnv, 0, 0, pool, false, false)) {
+            printErrorChain(error);
+            std::abort();
+        }
+        node = static_cast<CModBankedConvolver*>(keeper.get());
         filename = collector->getParam(CString("plugin.cab.filename"));
         status = collector->getParam(CString("plugin.cab.cab-status"));
-        node = static_cast<CModBankedConvolver*>(def->createProcessObject());
-        keeper = node;
-        node->name = &name;
-        node->def = def;
-        node->env = &processEnv;
-        node->dspContext = &context;
-        node->blockManager = pool;
-        node->regParam0();
-        if (node->init() != 0)
-            std::abort();
         source = new CAudioProcessPortData(0, &node->configChangeCount);
         node->mainInput->portDataObjs.add(source);
         node->updatePortDataObjsList();

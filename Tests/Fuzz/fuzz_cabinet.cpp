@@ -116,6 +116,7 @@ public:
         collector = dynamic_cast<CAudioParamCollector*>(
             add(plugin, "audio:param-collector", "param-collector", { { "env", "^audio-env" } }));
         check(env != nullptr && collector != nullptr);
+        // The node's parameters, made as its first creation would make them.
         def->createParams(name, collector);
         filename = collector->getParam(CString("plugin.cab.filename"));
         status = collector->getParam(CString("plugin.cab.cab-status"));
@@ -164,15 +165,7 @@ public:
         processEnv.dspContext = &context;
         processEnv.paramCollector = e.collector;
         pool = context.getBlockManager(0);
-        node = e.def->createProcessObject();
-        check(node.get() != nullptr);
-        node->name = &e.name;
-        node->def = e.def;
-        node->env = &processEnv;
-        node->dspContext = &context;
-        node->blockManager = pool;
-        node->regParam0();
-        check(node->init() == 0);
+        check(e.def->createProcess(node, &e.name, &processEnv, 0, 0, pool, false, false) == 0);
         source = new CAudioProcessPortData(0, &node->configChangeCount);
         node->mainInput->portDataObjs.add(source);
         node->updatePortDataObjsList();
