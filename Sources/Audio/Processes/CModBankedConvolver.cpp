@@ -43,18 +43,6 @@ bool allocChannel(q4s::CFixedBuffer<double>& buffer, int count)
     return buffer.alloc(count);
 }
 
-// x rounded half away from zero; 0 for NaN, saturated beyond the long long range.
-long long roundToLongLong(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    if (x >= 0x1p63)
-        return LLONG_MAX;
-    if (x <= -0x1p63)
-        return LLONG_MIN;
-    return std::llround(x);
-}
-
 // Lends the impulse's blocks to the auto-gain's channel array for one measurement and takes
 // them back before the array could free them as blocks of its own allocator.
 class CLentChannels {
@@ -193,7 +181,7 @@ bool CModBankedConvolver::loadImpulse(CWaveFile& wave)
         return false;
     if (!(fileRate > 0.0) || !std::isfinite(fileRate))
         return false;
-    const int frames = static_cast<int>(std::min(roundToLongLong(MaxSeconds * fileRate), wave.frameCount));
+    const int frames = static_cast<int>(std::min(roundToLongLongSaturated(MaxSeconds * fileRate), wave.frameCount));
     if (frames < 1)
         return false;
 
@@ -227,7 +215,7 @@ bool CModBankedConvolver::loadImpulse(CWaveFile& wave)
                                        q4s::fprLinearPhase, true);
         if (!resampler.isValid())
             return false;
-        const long long newLength = roundToLongLong(frames * sampleRate / fileRate);
+        const long long newLength = roundToLongLongSaturated(frames * sampleRate / fileRate);
         if (newLength < 1 || newLength > INT_MAX)
             return false;
         length = static_cast<int>(newLength);
@@ -273,8 +261,9 @@ void CModBankedConvolver::writeStatus(const CWaveFile* loaded)
     if (loaded == nullptr)
         text = CString(LoadErrorText);
     else {
-        const long long rate = roundToLongLong(loaded->sampleRate);
-        const long long millis = roundToLongLong(static_cast<double>(loaded->frameCount) / loaded->sampleRate * 1000.0);
+        const long long rate = roundToLongLongSaturated(loaded->sampleRate);
+        const long long millis =
+            roundToLongLongSaturated(static_cast<double>(loaded->frameCount) / loaded->sampleRate * 1000.0);
         text = CString("Loaded (") + CString::itos(rate, 0, 10) + ", " + CString::itos(loaded->physicalBitDepth, 0, 10) +
                "-bit, " + CString::convertIntToStringDec(millis, 3) + " s)";
     }
