@@ -7,9 +7,13 @@
 // Rows:
 // - BM_Chain: "ns/ch-sample" (per channel-sample) and "xRT/ch" (times real time per channel;
 //   the target is at least 300, 69 ns per channel-sample), "ns/frame" per stereo frame.
-// - BM_ChainPlain: the arithmetic around the cabinet in plain code (denormal noise on both
-//   channels, the first channel taken, scaled by the reverb gain and summed with itself into
-//   two channels); the cabinet's convolution is not in it.
+// - BM_ChainPlain: the arithmetic of the chain's junctions and gains alone in plain code
+//   (denormal noise on both channels, the first channel taken, scaled by the reverb gain and
+//   summed with itself into two channels), the floor under the graph's own cost.
+#include "CAudioFilterBypassGen.h"
+#include "CAudioFilterGenArray.h"
+#include "CAudioFilterMagnusGen.h"
+#include "CAudioFilterRBJGen.h"
 #include "CAudioParamAllocDef.h"
 #include "CAudioParamConverterGain.h"
 #include "CAudioParamConverterReal.h"
@@ -28,13 +32,20 @@
 #include "CModBypassDef.h"
 #include "CModDenormNoiseDef.h"
 #include "CModDualMonoDef.h"
+#include "CModFilterIIRDef.h"
 #include "CModForceMonoDef.h"
 #include "CModGainDef.h"
+#include "CModMeterDef.h"
 #include "CModMixDef.h"
 #include "CModMultDef.h"
 #include "CModNodeDef.h"
+#include "CModOSReverbDef.h"
 #include "CModOutputDef.h"
+#include "CModREZuzeDef.h"
 #include "CModRouterDef.h"
+#include "CModSpectrumDef.h"
+#include "CModTransCompDef.h"
+#include "CModVizUvezDef.h"
 #include "CResourceReader.h"
 #include "DSPNoise.h"
 #include "ParamBenchInstance.h"
@@ -83,18 +94,30 @@ struct Chain : bench::ParamBenchRoot {
             { "audio:process-def", &CAudioProcessDef::create },
             { "audio:process-link", &CAudioProcessLinkDef::create },
             { "audio:process-bypass-state", &CAudioProcessBypassStateDef::create },
+            { "audio:fltgen-array", &CAudioFilterGenArray::create },
+            { "audio:fltgen-array-item", &CAudioFilterGenArrayItem::create },
+            { "audio:fltgen-bypass", &CAudioFilterBypassGen::create },
+            { "audio:fltgen-magnus", &CAudioFilterMagnusGen::create },
+            { "audio:fltgen-rbj", &CAudioFilterRBJGen::create },
             { "audio:modAbs", &CModAbs_create },
             { "audio:modBankedConvolver", &CModBankedConvolver_create },
             { "audio:modBypass", &CModBypass_create },
             { "audio:modDenormNoise", &CModDenormNoise_create },
             { "audio:modDualMono", &CModDualMono_create },
+            { "audio:modFilterIIR", &CModFilterIIR_create },
             { "audio:modForceMono", &CModForceMono_create },
             { "audio:modGain", &CModGain_create },
+            { "audio:modMeter", &CModMeter_create },
             { "audio:modMix", &CModMix_create },
             { "audio:modMult", &CModMult_create },
             { "audio:modNode", &CModNode_create },
+            { "audio:modOSReverb", &CModOSReverb_create },
             { "audio:modOutput", &CModOutput_create },
+            { "audio:modREZuze", &CModREZuze_create },
             { "audio:modRouter", &CModRouter_create },
+            { "audio:modSpectrum", &CModSpectrum_create },
+            { "audio:modTransComp", &CModTransComp_create },
+            { "audio:modVizUvez", &CModVizUvez_create },
         };
         for (const auto& [tag, create] : tags)
             CObject::Creators[CString(tag)] = CObject::CObjectCreator{ create, &CObject::DefHandlers };
@@ -150,8 +173,8 @@ struct Chain : bench::ParamBenchRoot {
                 host[c][i] = hostSample(c, i);
         for (int i = 0; i < 8; ++i)
             runBlock();
-        // The chain must do its work, or the row measures a broken graph: both outputs carry
-        // the first input channel plus its reverb-gain copy (within the denormal noise).
+        // The chain must do its work, or the row measures a broken graph: two finite outputs
+        // that differ from each other (the reverb is stereo) and from the input passed through.
         checking = true;
         runBlock();
         checking = false;
@@ -186,22 +209,18 @@ struct Chain : bench::ParamBenchRoot {
     void check()
     {
         checked = sink.mainInput->channelCount == Channels;
-        const double reverb = std::pow(10.0, -0.5);
-        // Behind the cabinet both outputs carry the convolved first channel: the same on
-        // both, finite, sounding, and no longer the input itself.
-        const double* first = checked ? sink.mainInput->channelPtrs[0]->data : nullptr;
-        double energy = 0.0;
-        double change = 0.0;
+        const double* out[Channels] = {};
         for (int j = 0; checked && j < Channels; ++j) {
-            const double* out = sink.mainInput->channelPtrs[j]->data;
-            checked = out != nullptr && first != nullptr;
-            for (int i = 0; checked && i < BlockLength; ++i) {
-                checked = std::isfinite(out[i]) && std::fabs(out[i] - first[i]) < 1e-10;
-                energy += out[i] * out[i];
-                change = std::max(change, std::fabs(out[i] - host[0][i] * (1.0 + reverb)));
-            }
+            out[j] = sink.mainInput->channelPtrs[j]->data;
+            checked = out[j] != nullptr;
         }
-        checked = checked && energy > 1e-6 && change > 1e-3;
+        bool stereo = false, processed = false;
+        for (int i = 0; checked && i < BlockLength; ++i) {
+            checked = std::isfinite(out[0][i]) && std::isfinite(out[1][i]);
+            stereo = stereo || out[0][i] != out[1][i];
+            processed = processed || std::fabs(out[0][i] - host[0][i]) > 1e-6;
+        }
+        checked = checked && stereo && processed;
     }
 
     CObjectHandlers converterHandlers;

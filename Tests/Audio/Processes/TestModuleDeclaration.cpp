@@ -18,11 +18,13 @@
 #include "CModMix.h"
 #include "CModMult.h"
 #include "CModNode.h"
+#include "CModOSReverb.h"
 #include "CModOSReverbDef.h"
 #include "CModOutput.h"
 #include "CModREZuze.h"
 #include "CModREZuzeDef.h"
 #include "CModRouter.h"
+#include "CModSpectrum.h"
 #include "CModSpectrumDef.h"
 #include "CModTransComp.h"
 #include "CModTransCompDef.h"
@@ -66,11 +68,11 @@ const CRow Rows[] = {
     { "audio:modMix", &CModMix_create, &CModMix_registerHandlers, nodeIs<CModMix>() },
     { "audio:modMult", &CModMult_create, &CModMult_registerHandlers, nodeIs<CModMult>() },
     { "audio:modNode", &CModNode_create, &CModNode_registerHandlers, nodeIs<CModNode>() },
-    { "audio:modOSReverb", &CModOSReverb_create, &CModOSReverb_registerHandlers, nullptr },
+    { "audio:modOSReverb", &CModOSReverb_create, &CModOSReverb_registerHandlers, nodeIs<CModOSReverb>() },
     { "audio:modOutput", &CModOutput_create, &CModOutput_registerHandlers, nodeIs<CModOutput>() },
     { "audio:modREZuze", &CModREZuze_create, &CModREZuze_registerHandlers, nodeIs<CModREZuze>() },
     { "audio:modRouter", &CModRouter_create, &CModRouter_registerHandlers, nodeIs<CModRouter>() },
-    { "audio:modSpectrum", &CModSpectrum_create, &CModSpectrum_registerHandlers, nullptr },
+    { "audio:modSpectrum", &CModSpectrum_create, &CModSpectrum_registerHandlers, nodeIs<CModSpectrum>() },
     { "audio:modTransComp", &CModTransComp_create, &CModTransComp_registerHandlers, nodeIs<CModTransComp>() },
     { "audio:modVizUvez", &CModVizUvez_create, &CModVizUvez_registerHandlers, nodeIs<CModVizUvez>() },
 };
