@@ -4,6 +4,8 @@
 #include "CallLog.h"
 #include "HostedInstance.h"
 #include "LoadedBundle.h"
+#include "MainLoop.h"
+#include "ManualLoopClock.h"
 #include "RecordingCollection.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,9 @@ protected:
 
     void SetUp() override
     {
+        // The host's main thread runs the process's main loop, which the editor's timers join.
+        loop.bindToCurrentThread();
+        loop.makeMain();
         ASSERT_TRUE(bundle.load(path)) << bundle.error();
         collection = std::make_unique<RecordingCollection>(log);
         collection->description().result = bundle.entries().getEffectDescriptions(collection.get());
@@ -45,7 +50,18 @@ protected:
         return instance;
     }
 
+    // One editor frame at 40 frames per second, then the work it made due.
+    void advanceFrame(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i) {
+            clock.advanceMs(25);
+            loop.pump();
+        }
+    }
+
     const char* path;
+    lumo::ManualLoopClock clock;
+    lumo::MainLoop loop{&clock};
     CallLog log;
     LoadedBundle bundle;
     std::unique_ptr<RecordingCollection> collection;

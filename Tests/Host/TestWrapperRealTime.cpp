@@ -75,8 +75,7 @@ TEST_F(WrapperBundle, AutomatingTwoParametersOnEveryBlockMakesNoSystemAllocation
     }
 }
 
-// Part of the ThreadSanitizer run. The editor object opens and closes, but its description does
-// not load in the host yet: its timers need the bundle's main loop on this thread.
+// Part of the ThreadSanitizer run.
 TEST_F(WrapperBundle, ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor)
 {
     auto instance = makeInstance(2);
