@@ -2,6 +2,7 @@
 // A fixture bundle loaded and described once per test, with the call log the host keeps: the
 // gain bundle, or the wrapper bundle (a pass-through graph with the nineteen host parameters).
 #include "CallLog.h"
+#include "bundle/FixtureEditorProbe.h"
 #include "HostedInstance.h"
 #include "LoadedBundle.h"
 #include "MainLoop.h"
@@ -57,6 +58,18 @@ protected:
             clock.advanceMs(25);
             loop.pump();
         }
+    }
+
+    // The editor's state as the wrapper fixture's probe reads it inside the bundle.
+    DravelFixtureEditorState probeEditor(HostedInstance& instance)
+    {
+        DravelFixtureEditorState state;
+        auto probe = reinterpret_cast<DravelFixtureEditorProbeProc>(bundle.symbol(DRAVEL_FIXTURE_EDITOR_PROBE));
+        EXPECT_NE(probe, nullptr) << "the bundle has no editor probe";
+        if (probe != nullptr) {
+            EXPECT_TRUE(probe(instance.editor(), &state));
+        }
+        return state;
     }
 
     const char* path;

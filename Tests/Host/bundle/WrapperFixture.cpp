@@ -2,13 +2,19 @@
 // graph node. The row is registered before the application starts, so that the shared tree can
 // use it.
 #include "CApplication.h"
+#include "CAudioInterfaceClient.h"
 #include "CAudioProcessBase.h"
 #include "CAudioProcessDefBase.h"
 #include "CAudioWrapper.h"
+#include "CAudioWrapperAAXEditor.h"
 #include "CDSPBlockManager.h"
 #include "CObject.h"
+#include "CParamInterfaceUni.h"
+#include "CWindowRenderer.h"
+#include "FixtureEditorProbe.h"
 #include "StaticInitOrder.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -84,3 +90,35 @@ struct CFixtureRows {
 __attribute__((init_priority(LUMO_ORDER_STARTUP - 1))) CFixtureRows FixtureRows;
 
 } // namespace
+
+extern "C" __attribute__((visibility("default"))) bool DravelFixtureEditorProbe(lumo::HostEffectGUI* editor,
+                                                                              DravelFixtureEditorState* state)
+{
+    using namespace lumo;
+    if (editor == nullptr || state == nullptr)
+        return false;
+    *state = DravelFixtureEditorState{};
+    auto* object = dynamic_cast<CAudioWrapperAAXEditor*>(editor);
+    CObject* root = object != nullptr ? object->getEditorRoot() : nullptr;
+    if (root == nullptr)
+        return true;
+    state->hasEditorRoot = 1;
+    if (CWindowRenderer* renderer = object->getWindowRenderer()) {
+        state->hasWindowRenderer = 1;
+        state->isEmbedded = renderer->getIsEmbedded() ? 1 : 0;
+    }
+    if (auto* connector =
+            dynamic_cast<CParamInterfaceClientConnectorUni*>(root->findObject(CString("ui.interface-client-connector"))))
+        state->clientId = connector->getClientId();
+    if (auto* client = dynamic_cast<CAudioInterfaceClient*>(root->findObject(CString("ui.interface-client")))) {
+        state->undoEntries = client->getUndoHistory().getCount();
+        if (state->undoEntries > 0) {
+            CBuffer<unsigned char, 48, CLumoMemAllocator> name;
+            client->getUndoHistory()[0].convertToUTF8(name);
+            std::snprintf(state->firstUndoName, sizeof state->firstUndoName, "%s",
+                          reinterpret_cast<const char*>(name.getPtr()));
+        }
+        state->sampleRate = client->sampleRate;
+    }
+    return true;
+}
