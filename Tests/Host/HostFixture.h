@@ -90,4 +90,9 @@ protected:
     WrapperBundle() : BundleTest(DRAVEL_TEST_WRAPPER_BUNDLE) { }
 };
 
+class NoWindowBundle : public BundleTest {
+protected:
+    NoWindowBundle() : BundleTest(DRAVEL_TEST_NO_WINDOW_BUNDLE) { }
+};
+
 } // namespace dravelhost::test

@@ -100,3 +100,35 @@ TEST_F(WrapperBundle, TheEditorOpensEmbeddedInTheHostsViewAndClosesWithoutATrace
 
 } // namespace
 } // namespace dravelhost::test
+
+namespace dravelhost::test {
+namespace {
+
+using namespace lumo;
+
+// Without its main window's renderer the editor shows nothing: the tree is let go at once, the
+// host keeps an empty view and no error code, and nothing of the editor stays on the loop.
+TEST_F(NoWindowBundle, AnEditorDescriptionWithoutAMainWindowIsLetGo)
+{
+    auto instance = makeInstance(2);
+    const size_t idleTimers = loop.timerCount();
+    LogCapture capture;
+    ASSERT_TRUE(capture.start());
+    const bool opened = instance->openEditor();
+    advanceFrame();
+    const std::vector<std::string> lines = capture.finish();
+    ASSERT_TRUE(opened) << instance->error();
+    // The description itself loaded cleanly.
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.rfind("loadXMLData \"UserInterface.xml\" init time: ", 0), 0u) << line;
+    const DravelFixtureEditorState state = probeEditor(*instance);
+    EXPECT_EQ(state.hasEditorRoot, 0);
+    EXPECT_EQ(state.hasWindowRenderer, 0);
+    ASSERT_NE(instance->view().hostView(), nullptr);
+    EXPECT_TRUE(instance->view().hostView()->subviews().empty());
+    EXPECT_EQ(loop.timerCount(), idleTimers);
+    instance->closeEditor();
+}
+
+} // namespace
+} // namespace dravelhost::test
