@@ -2,7 +2,7 @@
 // A fixture bundle loaded and described once per test, with the call log the host keeps: the
 // gain bundle, or the wrapper bundle (a pass-through graph with the nineteen host parameters).
 #include "CallLog.h"
-#include "bundle/FixtureEditorProbe.h"
+#include "bundle/FixtureProbe.h"
 #include "HostedInstance.h"
 #include "LoadedBundle.h"
 #include "MainLoop.h"
@@ -72,6 +72,23 @@ protected:
         return state;
     }
 
+    DravelFixtureInstanceState probeInstance(HostedInstance& instance)
+    {
+        DravelFixtureInstanceState state;
+        auto probe = reinterpret_cast<DravelFixtureInstanceProbeProc>(bundle.symbol(DRAVEL_FIXTURE_INSTANCE_PROBE));
+        EXPECT_NE(probe, nullptr) << "the bundle has no instance probe";
+        if (probe != nullptr) {
+            EXPECT_TRUE(probe(instance.parameters(), &state));
+        }
+        return state;
+    }
+
+    bool importChannelLabels(HostedInstance& instance)
+    {
+        auto import = reinterpret_cast<DravelFixtureImportLabelsProc>(bundle.symbol(DRAVEL_FIXTURE_IMPORT_LABELS));
+        return import != nullptr && import(instance.parameters());
+    }
+
     const char* path;
     lumo::ManualLoopClock clock;
     lumo::MainLoop loop{&clock};
@@ -88,6 +105,12 @@ protected:
 class WrapperBundle : public BundleTest {
 protected:
     WrapperBundle() : BundleTest(DRAVEL_TEST_WRAPPER_BUNDLE) { }
+};
+
+// The wrapper fixture whose components take a side chain.
+class SideChainBundle : public BundleTest {
+protected:
+    SideChainBundle() : BundleTest(DRAVEL_TEST_SIDE_CHAIN_BUNDLE) { }
 };
 
 class NoWindowBundle : public BundleTest {

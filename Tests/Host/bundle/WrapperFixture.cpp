@@ -3,15 +3,19 @@
 // use it.
 #include "CApplication.h"
 #include "CAudioInterfaceClient.h"
+#include "CAudioParam.h"
+#include "CAudioParamCollector.h"
+#include "CAudioParamSync.h"
 #include "CAudioProcessBase.h"
 #include "CAudioProcessDefBase.h"
 #include "CAudioWrapper.h"
+#include "CAudioWrapperAAX.h"
 #include "CAudioWrapperAAXEditor.h"
 #include "CDSPBlockManager.h"
 #include "CObject.h"
 #include "CParamInterfaceUni.h"
 #include "CWindowRenderer.h"
-#include "FixtureEditorProbe.h"
+#include "FixtureProbe.h"
 #include "StaticInitOrder.h"
 
 #include <cstdio>
@@ -120,5 +124,48 @@ extern "C" __attribute__((visibility("default"))) bool DravelFixtureEditorProbe(
         }
         state->sampleRate = client->sampleRate;
     }
+    return true;
+}
+
+extern "C" __attribute__((visibility("default"))) bool DravelFixtureInstanceProbe(lumo::HostEffectParameters* instance,
+                                                                                DravelFixtureInstanceState* state)
+{
+    using namespace lumo;
+    if (instance == nullptr || state == nullptr)
+        return false;
+    *state = DravelFixtureInstanceState{};
+    auto* wrapper = dynamic_cast<CAudioWrapperAAX*>(instance);
+    if (wrapper == nullptr)
+        return true;
+    state->inputChannelCount = wrapper->getInputChannelCount();
+    state->sidechainChannelCount = wrapper->getSidechainChannelCount();
+    state->sidechainLabelCount = wrapper->getSidechainChannelLabels().getCount();
+    state->hostBPM = wrapper->getHostBPM();
+    CAudioParamCollector* params = wrapper->getParamCollector();
+    if (params == nullptr)
+        return true;
+    if (CAudioParam* bpm = params->getParam(CString("plugin.modMain.host-bpm"))) {
+        CAudioParamSync sync(bpm, nullptr);
+        state->hostBPMParam = bpm->getStorage().getElementValue(0, 0, 0.0);
+    }
+    if (CAudioParam* names = params->getParam(CString("plugin.modMain.io-params.in-channel-names"))) {
+        CAudioParamSync sync(names, nullptr);
+        CString joined;
+        for (int i = 0; i < names->getStorage().getElementCount(0); ++i)
+            joined = i == 0 ? names->getStringElement(0, i, sync) : joined + "," + names->getStringElement(0, i, sync);
+        CBuffer<unsigned char, 48, CLumoMemAllocator> text;
+        joined.convertToUTF8(text);
+        std::snprintf(state->inChannelNames, sizeof state->inChannelNames, "%s",
+                      reinterpret_cast<const char*>(text.getPtr()));
+    }
+    return true;
+}
+
+extern "C" __attribute__((visibility("default"))) bool DravelFixtureImportLabels(lumo::HostEffectParameters* instance)
+{
+    auto* wrapper = dynamic_cast<lumo::CAudioWrapperAAX*>(instance);
+    if (wrapper == nullptr)
+        return false;
+    wrapper->importChannelLabels();
     return true;
 }
