@@ -64,11 +64,13 @@
 #include "CModTransCompDef.h"
 #include "CModVizUvezDef.h"
 #include "CObject.h"
+#include "CParamBridge.h"
 #include "CParamInterfaceUni.h"
 #include "CSharedAttribute.h"
 #include "CSpotlightBase.h"
 #include "CStdEventBridge.h"
 #include "CTimer.h"
+#include "CUIParam.h"
 #include "CUpdateTimer.h"
 #include "CUpdateTimerGroup.h"
 #include "CValueList.h"
@@ -154,12 +156,14 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:frame", &CFrame::create, &CView::registerHandlers},
     {"ui:gradient-base", &CGradientBase::create, &CView::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
+    {"ui:param-bridge", &CParamBridge::create, &CParamBridge::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
     {"ui:shadow", &CFrame::create, &CView::registerHandlers},
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
+    {"ui:ui-param", &CUIParam::create, &CUIParam::registerHandlers},
     {"ui:update-timer", &CUpdateTimer::create, &CUpdateTimer::registerHandlers},
     {"ui:update-timer-group", &CUpdateTimerGroup::create, &CUpdateTimerGroup::registerHandlers},
     {"ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers},

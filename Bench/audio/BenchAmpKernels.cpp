@@ -6,6 +6,7 @@
 // Each run reports "time/sample". There is no library doing the same work to run beside them:
 // the figures are read against the budgets of the modules through the graph (tube 8 ns,
 // saturation 15 ns, compressor 18 ns, meter 3 ns per channel-sample), which also carry the graph's own cost.
+#include "AmpBenchSlots.h"
 #include "CDSPModMeter.h"
 #include "CDSPModREZuze.h"
 #include "CDSPModTransComp.h"
@@ -18,6 +19,9 @@
 #include <vector>
 
 using namespace lumo;
+using bench::ProductGate;
+using bench::saturationSlots;
+using bench::tubeSlots;
 
 namespace {
 
@@ -41,15 +45,6 @@ void perSample(benchmark::State& state)
 {
     state.counters["time/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-// The tube's default slots (stored form), with the feedback and monitor switches given.
-std::vector<double> tubeSlots(bool feedback, bool monitor)
-{
-    const double knee1 = std::pow(10.0, 12.0 / 20.0), knee2 = std::pow(10.0, 3.0 / 20.0);
-    const double xoverGain = std::pow(10.0, 10.0 / 20.0);
-    return { 1, 0, knee1, 1, 0, knee2, 1, 5, feedback ? 1.0 : 0.0, 0, 21000, xoverGain, 0, 3000, 2, 1, 0,
-        monitor ? 1.0 : 0.0, 1, 0, 0, 0, 0, 1 };
 }
 
 void BM_TubeKernel(benchmark::State& state, bool feedback, bool monitor)
@@ -76,10 +71,9 @@ BENCHMARK_CAPTURE(BM_TubeKernel, monitor, false, true);
 // multiplying input, when there is one, is a constant 1.
 void BM_SatKernel(benchmark::State& state, bool factor, bool solo)
 {
-    const double slots[CDSPModVizUvez::SlotCount] = { 1, 0.001, 0.58, 0.25197033045294004, 0.33, 10200, 300, 5150, 1,
-        solo ? 1.0 : 0.0, -0.41899967281898276 };
+    const std::vector<double> slots = saturationSlots(solo);
     CDSPModVizUvez s;
-    s.applySlots(slots, Rate);
+    s.applySlots(slots.data(), Rate);
     const std::vector<double> in = signal(1.0);
     const std::vector<double> ones(BlockLength, 1.0);
     std::vector<double> out(BlockLength);
@@ -97,8 +91,6 @@ BENCHMARK_CAPTURE(BM_SatKernel, solo, false, true);
 BENCHMARK_CAPTURE(BM_SatKernel, factor, true, false);
 BENCHMARK_CAPTURE(BM_SatKernel, factor_solo, true, true);
 
-// threshold, ratio, knee, attack, release, auto-gain, outgain1, outgain2, feedback, gate, mode
-const double ProductGate[] = { -30, 0.05, 4, 0.0005, 0.2, 1, 1, 1, 1, 1, 0 };
 
 void BM_TransComp(benchmark::State& state, int mode)
 {
@@ -210,10 +202,9 @@ BENCHMARK(BM_TubeSilentTail);
 
 void BM_SatSilentTail(benchmark::State& state)
 {
-    const double slots[CDSPModVizUvez::SlotCount] = { 1, 0.001, 0.58, 0.25197033045294004, 0.33, 10200, 300, 5150, 1, 0,
-        -0.41899967281898276 };
+    const std::vector<double> slots = saturationSlots(false);
     CDSPModVizUvez s;
-    s.applySlots(slots, Rate);
+    s.applySlots(slots.data(), Rate);
     silentTail(
         state, [&](const double* in, double* out) { s.process(in, nullptr, out, BlockLength); },
         [&] {

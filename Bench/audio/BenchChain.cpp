@@ -7,8 +7,9 @@
 // Rows:
 // - BM_Chain: "ns/ch-sample" (per channel-sample) and "xRT/ch" (times real time per channel;
 //   the target is at least 300, 69 ns per channel-sample), "ns/frame" per stereo frame.
-// - BM_ChainPlain: the same arithmetic in plain code (denormal noise on both channels, the
-//   first channel taken, scaled by the reverb gain and summed with itself into two channels).
+// - BM_ChainPlain: the arithmetic of the chain's junctions and gains alone in plain code
+//   (denormal noise on both channels, the first channel taken, scaled by the reverb gain and
+//   summed with itself into two channels), the floor under the graph's own cost.
 #include "CAudioParamAllocDef.h"
 #include "CAudioParamConverterGain.h"
 #include "CAudioParamConverterReal.h"
@@ -30,8 +31,12 @@
 #include "CModMixDef.h"
 #include "CModMultDef.h"
 #include "CModNodeDef.h"
+#include "CModOSReverbDef.h"
 #include "CModOutputDef.h"
+#include "CModREZuzeDef.h"
 #include "CModRouterDef.h"
+#include "CModTransCompDef.h"
+#include "CModVizUvezDef.h"
 #include "CResourceReader.h"
 #include "DSPNoise.h"
 #include "ParamBenchInstance.h"
@@ -89,8 +94,12 @@ struct Chain : bench::ParamBenchRoot {
             { "audio:modMix", &CModMix_create },
             { "audio:modMult", &CModMult_create },
             { "audio:modNode", &CModNode_create },
+            { "audio:modOSReverb", &CModOSReverb_create },
             { "audio:modOutput", &CModOutput_create },
+            { "audio:modREZuze", &CModREZuze_create },
             { "audio:modRouter", &CModRouter_create },
+            { "audio:modTransComp", &CModTransComp_create },
+            { "audio:modVizUvez", &CModVizUvez_create },
         };
         for (const auto& [tag, create] : tags)
             CObject::Creators[CString(tag)] = CObject::CObjectCreator{ create, &CObject::DefHandlers };
@@ -135,8 +144,8 @@ struct Chain : bench::ParamBenchRoot {
                 host[c][i] = hostSample(c, i);
         for (int i = 0; i < 8; ++i)
             runBlock();
-        // The chain must do its work, or the row measures a broken graph: both outputs carry
-        // the first input channel plus its reverb-gain copy (within the denormal noise).
+        // The chain must do its work, or the row measures a broken graph: two finite outputs
+        // that differ from each other (the reverb is stereo) and from the input passed through.
         checking = true;
         runBlock();
         checking = false;
@@ -171,13 +180,18 @@ struct Chain : bench::ParamBenchRoot {
     void check()
     {
         checked = sink.mainInput->channelCount == Channels;
-        const double reverb = std::pow(10.0, -0.5);
+        const double* out[Channels] = {};
         for (int j = 0; checked && j < Channels; ++j) {
-            const double* out = sink.mainInput->channelPtrs[j]->data;
-            for (int i = 0; checked && out != nullptr && i < BlockLength; ++i)
-                checked = std::fabs(out[i] - host[0][i] * (1.0 + reverb)) < 1e-10;
-            checked = checked && out != nullptr;
+            out[j] = sink.mainInput->channelPtrs[j]->data;
+            checked = out[j] != nullptr;
         }
+        bool stereo = false, processed = false;
+        for (int i = 0; checked && i < BlockLength; ++i) {
+            checked = std::isfinite(out[0][i]) && std::isfinite(out[1][i]);
+            stereo = stereo || out[0][i] != out[1][i];
+            processed = processed || std::fabs(out[0][i] - host[0][i]) > 1e-6;
+        }
+        checked = checked && stereo && processed;
     }
 
     CObjectHandlers converterHandlers;

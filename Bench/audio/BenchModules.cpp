@@ -6,6 +6,7 @@
 // Rows report "ns/sample", per channel-sample: the node's whole per-block work (input
 // acquisition, modules, publishing, release) divided by 512 x channels. BM_Upstream is the same
 // graph without the node, the part of every row that is not the node's.
+#include "AmpBenchSlots.h"
 #include "CAudioProcessPortData.h"
 #include "CConsole.h"
 #include "CDSPBlockManager.h"
@@ -37,6 +38,7 @@
 #include "CModVizUvezDef.h"
 #include "DSPMulDiv.h"
 #include "DSPNoise.h"
+#include "NodeChainBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,21 +71,7 @@ public:
     ~QuietLog() { CConsole::setLogFileName(nullptr); }
 };
 
-// A storage of one group holding values, element size 1.
-std::unique_ptr<CAudioParamStorage> storageOf(const std::vector<double>& values)
-{
-    auto s = std::make_unique<CAudioParamStorage>();
-    CAudioParamStorageInfo shape;
-    shape.elementSize = 1;
-    s->setInfo(shape);
-    CAudioParamChangeData run;
-    run.storageInfo = shape;
-    run.elementCount = static_cast<int>(values.size());
-    run.isReplacing = true;
-    run.values = values.data();
-    s->setElements(run);
-    return s;
-}
+using bench::storageOf;
 
 double signalAt(int channel, int i)
 {
@@ -252,28 +240,18 @@ std::vector<std::vector<double>> slotsOf(const std::vector<double>& values)
         out.push_back({ v });
     return out;
 }
-std::vector<double> tubeSlots(bool feedback, bool monitor)
-{
-    const double knee1 = std::pow(10.0, 12.0 / 20.0), knee2 = std::pow(10.0, 3.0 / 20.0);
-    return { 1, 0, knee1, 1, 0, knee2, 1, 5, feedback ? 1.0 : 0.0, 0, 21000, std::pow(10.0, 0.5), 0, 3000, 2, 1, 0,
-        monitor ? 1.0 : 0.0, 1, 0, 0, 0, 0, 1 };
-}
-std::vector<double> saturationSlots(bool solo)
-{
-    return { 1, 0.001, 0.58, 0.25197033045294004, 0.33, 10200, 300, 5150, 1, solo ? 1.0 : 0.0, -0.41899967281898276 };
-}
 void BM_Tube(benchmark::State& s, bool feedback, bool monitor)
 {
-    benchNode<CModREZuzeDef, CModREZuzeModule>(s, Channels, false, slotsOf(tubeSlots(feedback, monitor)));
+    benchNode<CModREZuzeDef, CModREZuzeModule>(s, Channels, false, slotsOf(bench::tubeSlots(feedback, monitor)));
 }
 void BM_Saturation(benchmark::State& s, bool factor, bool solo)
 {
-    benchNode<CModVizUvezDef, CModVizUvezModule>(s, Channels, factor, slotsOf(saturationSlots(solo)));
+    benchNode<CModVizUvezDef, CModVizUvezModule>(s, Channels, factor, slotsOf(bench::saturationSlots(solo)));
 }
 void BM_TransCompGate(benchmark::State& s)
 {
     benchNode<CModTransCompDef, CModTransCompModule>(s, Channels, false,
-        slotsOf({ -30, 0.05, 4, 0.0005, 0.2, 1, 1, 1, 1, 1, 0 }));
+        slotsOf({ std::begin(bench::ProductGate), std::end(bench::ProductGate) }));
 }
 
 // ---- The same arithmetic as plain loops over arrays ----

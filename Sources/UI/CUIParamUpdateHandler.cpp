@@ -3,6 +3,7 @@
 #include "CConsole.h"
 #include "CObject.h"
 #include "CUIParam.h"
+#include "CView.h"
 #include "CViewStateInterface.h"
 #include "ErrorCodes.h"
 
@@ -125,10 +126,21 @@ long CUIParamUpdateHandler::performUpdateParamState(CUIParam* param, int element
     return 0;
 }
 
+bool CUIParamUpdateHandler::isOwnDisabled(const CViewStateInterface* view) const
+{
+    // A view's disabled state also holds what the last check decided: started from it, a view
+    // disabled once would stay disabled when its parameters arrive.
+    if (const auto* placed = dynamic_cast<const CView*>(this))
+        return placed->getBoolAttribute("is-disabled");
+    return view->getIsDisabled();
+}
+
 long CUIParamUpdateHandler::checkUIParamActivity()
 {
-    const bool wasActive = active;
-    active = true;
+    // Kept apart from the stored flag until the end: a handle re-checked here may report its own
+    // change, which runs this check nested, and that inner check must see the last result, not a
+    // half-made one (nor report a change twice).
+    bool now = true;
     for (auto it = slots.begin(); it != slots.end(); ++it) {
         const CUIParamHandlerStruct& slot = it.value();
         if (!slot.isRequired)
@@ -136,7 +148,7 @@ long CUIParamUpdateHandler::checkUIParamActivity()
         if (slot.param == nullptr && ignoreAbsent)
             continue;
         if (slot.param == nullptr || !slot.param->checkActiveState()) {
-            active = false;
+            now = false;
             trace("param %s is absent or inactive", slot.name.convertToASCII().getASCIIPtr());
             break;
         }
@@ -144,7 +156,7 @@ long CUIParamUpdateHandler::checkUIParamActivity()
 
     if (disableWhenAbsent || disableWhenInactive) {
         auto* view = dynamic_cast<CViewStateInterface*>(this);
-        bool disabled = view != nullptr && view->getIsDisabled();
+        bool disabled = view != nullptr && isOwnDisabled(view);
         for (auto it = slots.begin(); it != slots.end() && !disabled; ++it) {
             const CUIParamHandlerStruct& slot = it.value();
             if (!slot.isRequired)
@@ -156,15 +168,17 @@ long CUIParamUpdateHandler::checkUIParamActivity()
                 trace("param %s is inactive", slot.param->getFullName().convertToASCII().getASCIIPtr());
             }
         }
-        trace("checkUIParamActivity active=%i disable=%i", active ? 1 : 0, disabled ? 1 : 0);
+        trace("checkUIParamActivity active=%i disable=%i", now ? 1 : 0, disabled ? 1 : 0);
         if (view != nullptr)
             if (const long error = view->setIsDisabled(disabled))
                 return LUMO_ERROR_PASS(error, ownerName());
     }
 
-    if (active != wasActive)
-        if (const long error = handleUIParamActivity(active))
-            return LUMO_ERROR_PASS(error, ownerName());
+    if (now == active)
+        return 0;
+    active = now;
+    if (const long error = handleUIParamActivity(active))
+        return LUMO_ERROR_PASS(error, ownerName());
     return 0;
 }
 

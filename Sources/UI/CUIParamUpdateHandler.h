@@ -16,6 +16,7 @@ namespace lumo {
 
 class CObject;
 class CUIParam;
+class CViewStateInterface;
 
 class CUIParamUpdateHandler {
 public:
@@ -68,6 +69,8 @@ protected:
 
 private:
     void trace(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    // Where the disabled state of a view owner starts: its own "is-disabled" setting.
+    bool isOwnDisabled(const CViewStateInterface* view) const;
     // The owner as an object, or null.
     const CObject* ownerObject() const;
     CString ownerName() const;

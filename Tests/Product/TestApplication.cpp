@@ -26,13 +26,13 @@
 #include "MainLoop.h"
 #include "ManualLoopClock.h"
 #include "NativeView.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -329,10 +329,10 @@ TEST_F(ApplicationTest, MissingSharedDescriptionIsLoggedAndDropped)
     ASSERT_GE(console.lines.size(), 2u);
     EXPECT_EQ(console.lines[0], "Initializing application...");
     // The dropped error's position line from the start-up: "Sources/Core/CApplication( <line> )".
-    const std::regex position(R"(Sources/Core/CApplication\( [0-9]+ \)( // .*)?)");
-    EXPECT_NE(std::find_if(console.lines.begin(), console.lines.end(),
-                  [&position](const std::string& line) { return std::regex_match(line, position); }),
-        console.lines.end());
+    const std::vector<std::string> lines = testsupport::positionless(console.lines);
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                  [](const std::string& line) { return line.rfind("Sources/Core/CApplication( n )", 0) == 0; }),
+        lines.end());
     stopApplication();
 }
 

@@ -27,7 +27,7 @@ public:
         ++moves;
         return 0;
     }
-    long startChange(bool combine, int element, const void* groups) override
+    long startChange(bool combine, int element, const CArray<int>* groups) override
     {
         ++brackets;
         return CUIParam::startChange(combine, element, groups);

@@ -1,8 +1,9 @@
 #include "CModOSReverbDef.h"
 
+#include "CModOSReverb.h"
+
 namespace lumo {
 
-// The node class arrives with the type's own module work.
-LUMO_MODULE_DEF_DEFINE_WITHOUT_NODE(CModOSReverb)
+LUMO_MODULE_DEF_DEFINE(CModOSReverb)
 
 } // namespace lumo

@@ -20,6 +20,7 @@
 #include "SaturationReference.h"
 #include "TransCompReference.h"
 #include "TubeReference.h"
+#include "WarmRunSupport.h"
 
 #include <cmath>
 #include <map>
@@ -381,24 +382,12 @@ TEST_F(AmpStagesTest, WarmSubBlocksNeitherAllocateNorLock)
         CModuleGraph& g = graphOf(node, { descriptor(0, 0, 0), descriptor(1, 0, 0) });
         const CSignals in = testSignals(CSignalKind::Noise, 2, 48000);
         const std::string param = nameOf(node) + "." + c.param;
-        long allocations = 0, locks = 0;
-        int t = 0;
-        for (int i = 0; i < 3000; ++i) {
-            const bool counted = i >= 1500;
+        const CWarmCount count = countWarmSubBlocks(g, in, [&](int i) {
             if (c.everyBlock || i % 97 == 50)
                 setParam(param.c_str(), (i / (c.everyBlock ? 1 : 97)) % 2 == 0 ? c.a : c.b);
-            const int length = 1 + (i * 37) % 512;
-            if (counted) {
-                AllocationCounter counter;
-                g.step(in, t, length, false);
-                allocations += counter.allocations() + counter.frees();
-                locks += counter.locks();
-            } else
-                g.step(in, t, length, false);
-            t = (t + length) % 40000;
-        }
-        EXPECT_EQ(allocations, 0);
-        EXPECT_EQ(locks, 0);
+        });
+        EXPECT_EQ(count.allocations, 0);
+        EXPECT_EQ(count.locks, 0);
     }
 }
 
@@ -407,7 +396,6 @@ TEST_F(AmpStagesTest, WarmSubBlocksNeitherAllocateNorLock)
 TEST_F(AmpStagesTest, NoSubnormalBehindTheAntiDenormalNode)
 {
     const int rate = 48000;
-    const auto subnormal = [](double v) { return std::fpclassify(v) == FP_SUBNORMAL; };
     for (const char* def : { "modREZuze", "modVizUvez", "modTransComp" }) {
         SCOPED_TRACE(def);
         CAudioProcessBase* denorm = makeModule((std::string("plugin.denorm.") + def).c_str(), "modDenorm");
@@ -418,14 +406,7 @@ TEST_F(AmpStagesTest, NoSubnormalBehindTheAntiDenormalNode)
         g.feed(denorm, 0, rate, { descriptor(0, 0, 0), descriptor(1, 0, 0) });
         g.link(denorm, node);
         g.sink(node);
-        CSignals in = testSignals(CSignalKind::Noise, 2, rate / 2);
-        long found = 0;
-        g.observer = [&](const double* block, int length) {
-            for (int i = 0; block != nullptr && i < length; ++i)
-                found += subnormal(block[i]) ? 1 : 0;
-        };
-        g.run(in, 512, 0, 31 * rate, false);
-        EXPECT_EQ(found, 0);
+        EXPECT_EQ(subnormalsAfterBurst(g, rate), 0);
         for (int m = 0; m < 2; ++m) {
             std::vector<double> states;
             if (std::string(def) == "modREZuze") {
@@ -442,7 +423,7 @@ TEST_F(AmpStagesTest, NoSubnormalBehindTheAntiDenormalNode)
                 states = { c.getDetectorGain(), c.getOnsetAverage(), c.getOutGain() };
             }
             for (double v : states)
-                EXPECT_FALSE(subnormal(v)) << "module " << m << " state " << v;
+                EXPECT_FALSE(isSubnormal(v)) << "module " << m << " state " << v;
         }
     }
 }

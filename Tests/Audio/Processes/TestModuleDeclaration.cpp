@@ -17,6 +17,7 @@
 #include "CModMix.h"
 #include "CModMult.h"
 #include "CModNode.h"
+#include "CModOSReverb.h"
 #include "CModOSReverbDef.h"
 #include "CModOutput.h"
 #include "CModREZuze.h"
@@ -64,7 +65,7 @@ const CRow Rows[] = {
     { "audio:modMix", &CModMix_create, &CModMix_registerHandlers, nodeIs<CModMix>() },
     { "audio:modMult", &CModMult_create, &CModMult_registerHandlers, nodeIs<CModMult>() },
     { "audio:modNode", &CModNode_create, &CModNode_registerHandlers, nodeIs<CModNode>() },
-    { "audio:modOSReverb", &CModOSReverb_create, &CModOSReverb_registerHandlers, nullptr },
+    { "audio:modOSReverb", &CModOSReverb_create, &CModOSReverb_registerHandlers, nodeIs<CModOSReverb>() },
     { "audio:modOutput", &CModOutput_create, &CModOutput_registerHandlers, nodeIs<CModOutput>() },
     { "audio:modREZuze", &CModREZuze_create, &CModREZuze_registerHandlers, nodeIs<CModREZuze>() },
     { "audio:modRouter", &CModRouter_create, &CModRouter_registerHandlers, nodeIs<CModRouter>() },

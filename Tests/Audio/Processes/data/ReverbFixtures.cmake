@@ -1,0 +1,7 @@
+# The reverb tests' definitions, compiled at build time and linked into audio_tests as
+# lumo_test_description_reverbdefs (included from Tests/CMakeLists.txt).
+if(TARGET audio_tests AND TARGET lumo-xmlc)
+  set(compiled ${CMAKE_CURRENT_BINARY_DIR}/lumo_test_description_reverbdefs.bin)
+  lumo_compile_description(audio_tests ${CMAKE_CURRENT_LIST_DIR}/reverbdefs.xml ${compiled})
+  lumo_embed_resource(audio_tests ${compiled} lumo_test_description_reverbdefs)
+endif()
