@@ -11,11 +11,51 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace dravelhost::test {
+
+// A stand-in for the host's audio thread: runs `block` over and over until stopped.
+class AudioThread {
+public:
+    explicit AudioThread(std::function<void()> block)
+        : thread([this, block = std::move(block)] {
+              while (!stopping.load()) {
+                  block();
+                  blocks.fetch_add(1);
+              }
+          })
+    {
+    }
+    ~AudioThread() { stop(); }
+    AudioThread(const AudioThread&) = delete;
+    AudioThread& operator=(const AudioThread&) = delete;
+
+    // Returns once `count` more blocks have run, so that they saw what the caller did before.
+    void waitForBlocks(long count)
+    {
+        const long seen = blocks.load();
+        while (blocks.load() < seen + count)
+            std::this_thread::yield();
+    }
+    void stop()
+    {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+    }
+    long blockCount() const { return blocks.load(); }
+
+private:
+    std::atomic<bool> stopping{false};
+    std::atomic<long> blocks{0};
+    std::thread thread; // last: starts once the counters exist
+};
 
 class BundleTest : public ::testing::Test {
 protected:
@@ -60,32 +100,35 @@ protected:
         }
     }
 
-    // The editor's state as the wrapper fixture's probe reads it inside the bundle.
+    // An entry point the fixture bundle exports for tests (bundle/FixtureProbe.h).
+    template <class Proc>
+    Proc fixtureEntry(const char* name)
+    {
+        auto proc = reinterpret_cast<Proc>(bundle.symbol(name));
+        EXPECT_NE(proc, nullptr) << "the bundle has no entry point " << name;
+        return proc;
+    }
+
+    // The editor's and the instance's state as the probes read them inside the bundle.
     DravelFixtureEditorState probeEditor(HostedInstance& instance)
     {
         DravelFixtureEditorState state;
-        auto probe = reinterpret_cast<DravelFixtureEditorProbeProc>(bundle.symbol(DRAVEL_FIXTURE_EDITOR_PROBE));
-        EXPECT_NE(probe, nullptr) << "the bundle has no editor probe";
-        if (probe != nullptr) {
+        if (auto probe = fixtureEntry<DravelFixtureEditorProbeProc>(DRAVEL_FIXTURE_EDITOR_PROBE)) {
             EXPECT_TRUE(probe(instance.editor(), &state));
         }
         return state;
     }
-
     DravelFixtureInstanceState probeInstance(HostedInstance& instance)
     {
         DravelFixtureInstanceState state;
-        auto probe = reinterpret_cast<DravelFixtureInstanceProbeProc>(bundle.symbol(DRAVEL_FIXTURE_INSTANCE_PROBE));
-        EXPECT_NE(probe, nullptr) << "the bundle has no instance probe";
-        if (probe != nullptr) {
+        if (auto probe = fixtureEntry<DravelFixtureInstanceProbeProc>(DRAVEL_FIXTURE_INSTANCE_PROBE)) {
             EXPECT_TRUE(probe(instance.parameters(), &state));
         }
         return state;
     }
-
     bool importChannelLabels(HostedInstance& instance)
     {
-        auto import = reinterpret_cast<DravelFixtureImportLabelsProc>(bundle.symbol(DRAVEL_FIXTURE_IMPORT_LABELS));
+        auto import = fixtureEntry<DravelFixtureImportLabelsProc>(DRAVEL_FIXTURE_IMPORT_LABELS);
         return import != nullptr && import(instance.parameters());
     }
 

@@ -98,14 +98,6 @@ TEST_F(WrapperBundle, TheEditorOpensEmbeddedInTheHostsViewAndClosesWithoutATrace
     EXPECT_EQ(loop.timerCount(), idleTimers);
 }
 
-} // namespace
-} // namespace dravelhost::test
-
-namespace dravelhost::test {
-namespace {
-
-using namespace lumo;
-
 // Without its main window's renderer the editor shows nothing: the tree is let go at once, the
 // host keeps an empty view and no error code, and nothing of the editor stays on the loop.
 TEST_F(NoWindowBundle, AnEditorDescriptionWithoutAMainWindowIsLetGo)

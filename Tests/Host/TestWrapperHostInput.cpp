@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace dravelhost::test {
 namespace {
@@ -95,30 +94,23 @@ TEST_F(SideChainBundle, ImportingChannelLabelsNamesTheInputsAndTheSideChain)
 TEST_F(SideChainBundle, ImportingChannelLabelsWhileTheAudioThreadSwitchesTheSideChain)
 {
     auto instance = makeInstance(2);
-    std::atomic<bool> stop{false};
-    std::atomic<long> blocks{0};
     std::atomic<bool> wrong{false};
-    std::thread audio([&] {
-        Block block(64);
-        for (long n = 0; !stop.load(); ++n) {
-            if (n % 2 == 0)
-                instance->setSideChain(static_cast<int32_t>(n % 3));
-            else
-                instance->clearSideChain();
-            block.run(*instance);
-            if (block.outLeft != block.left || block.outRight != block.right)
-                wrong = true;
-            blocks.fetch_add(1);
-        }
+    Block block(64);
+    long n = 0;
+    AudioThread audio([&] {
+        if (n++ % 2 == 0)
+            instance->setSideChain(static_cast<int32_t>(n % 3));
+        else
+            instance->clearSideChain();
+        block.run(*instance);
+        if (block.outLeft != block.left || block.outRight != block.right)
+            wrong = true;
     });
     for (int round = 0; round < 40; ++round) {
         ASSERT_TRUE(importChannelLabels(*instance));
-        const long seen = blocks.load();
-        while (blocks.load() < seen + 1)
-            std::this_thread::yield();
+        audio.waitForBlocks(1);
     }
-    stop = true;
-    audio.join();
+    audio.stop();
     EXPECT_FALSE(wrong.load());
 }
 

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <thread>
 
 namespace dravelhost::test {
 namespace {
@@ -83,19 +82,14 @@ TEST_F(WrapperBundle, ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEdito
     const size_t idleTimers = loop.timerCount();
     int opened = 0;
     constexpr int Frames = 256;
-    std::atomic<bool> stop{false};
-    std::atomic<long> blocks{0};
     std::atomic<bool> wrong{false};
-    std::thread audio([&] {
-        StereoBlock block(Frames);
-        while (!stop.load()) {
-            instance->process(block.in(), block.out(), Frames);
-            // The graph passes its input through whatever the parameters say.
-            for (int i = 0; i < Frames; ++i)
-                if (!std::isfinite(block.outLeft[i]) || block.outLeft[i] != 0.25f || block.outRight[i] != -0.5f)
-                    wrong = true;
-            blocks.fetch_add(1);
-        }
+    StereoBlock block(Frames);
+    AudioThread audio([&] {
+        instance->process(block.in(), block.out(), Frames);
+        // The graph passes its input through whatever the parameters say.
+        for (int i = 0; i < Frames; ++i)
+            if (!std::isfinite(block.outLeft[i]) || block.outLeft[i] != 0.25f || block.outRight[i] != -0.5f)
+                wrong = true;
     });
     HostEffectParameters* effect = instance->parameters();
     std::vector<unsigned char> state;
@@ -129,11 +123,8 @@ TEST_F(WrapperBundle, ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEdito
             advanceFrame();
         }
     }
-    const long seen = blocks.load();
-    while (blocks.load() < seen + 3)
-        std::this_thread::yield();
-    stop = true;
-    audio.join();
+    audio.waitForBlocks(3);
+    audio.stop();
     EXPECT_FALSE(wrong.load());
 }
 
