@@ -13,7 +13,7 @@ template<int FilterLen, int FilterFracs>
 double CDSPFracInterpolator<FilterLen, FilterFracs>::FilterBank[BankPositions * FilterLen * 3];
 
 template<int FilterLen, int FilterFracs>
-double CDSPFracInterpolator<FilterLen, FilterFracs>::FilterBankPlanar[BankPositions * FilterLen * 3 + PlanarPadding];
+alignas(64) double CDSPFracInterpolator<FilterLen, FilterFracs>::FilterBankPlanar[BankPositions * BankRowLen];
 
 template<int FilterLen, int FilterFracs>
 void CDSPFracInterpolator<FilterLen, FilterFracs>::buildFilterBank()
@@ -66,7 +66,7 @@ void CDSPFracInterpolator<FilterLen, FilterFracs>::fillFilterBank()
     for (int k = 0; k < BankPositions; k++) {
         for (int j = 0; j < FilterLen; j++) {
             for (int c = 0; c < 3; c++) {
-                FilterBankPlanar[(k * 3 + c) * FilterLen + j] = FilterBank[(k * FilterLen + j) * 3 + c];
+                FilterBankPlanar[k * BankRowLen + bankOffset(c, j)] = FilterBank[(k * FilterLen + j) * 3 + c];
             }
         }
     }
@@ -82,36 +82,88 @@ struct CFracInterpolatorKernel {
     using CInterp = CDSPFracInterpolator<FilterLen, FilterFracs>;
     static constexpr int Needed = FilterLen / 2 + 1; // samples from the window centre onward
 
+    // The taps of a row from the last whole vector on: two taps left over after vectors of 4
+    // or 8 are evaluated as a pair per output and regrouped into two vectors of W outputs,
+    // cheaper than a vector mostly of padding and its transpose.
+    template<int W>
+    static constexpr int PairTail = FilterLen % W == 2 ? 2 : 0;
+    template<int W>
+    static constexpr int TapVecs = (FilterLen - PairTail<W>) / W;
+
+    // The sums of W outputs, one per lane: bank rows, ring offsets and spline arguments at
+    // rowAt, readAt and xAt. The spline taps and their products are computed W taps at a
+    // time for one output, then the products of the W outputs are transposed so that each
+    // lane adds its own output's products in tap order from 0.0, exactly as one scalar sum
+    // would.
+    template<int W>
+    Q4S_SIMD_INLINE static simd::Vd<W> sumsOf(const double* ring, const int* rowAt, const int* readAt,
+        const double* xAt)
+    {
+        using Vd = simd::Vd<W>;
+        constexpr int Pair = PairTail<W>;
+        static_assert((FilterLen - Pair) % W == 0 && CInterp::TapBlock % W == 0);
+        static_assert(Pair == 0 || CInterp::TailTaps == Pair);
+        static_assert(FilterLen - 1 <= CInterp::RingTail);
+
+        Vd sum = simd::broadcast<W>(0.0);
+        #pragma GCC unroll 16
+        for (int t = 0; t < TapVecs<W>; t++) {
+            Vd prod[W];
+            #pragma GCC unroll 8
+            for (int k = 0; k < W; k++) {
+                const double* f = CInterp::FilterBankPlanar + rowAt[k];
+                const Vd x = simd::broadcast<W>(xAt[k]);
+                const Vd c0 = simd::load<W>(f + CInterp::bankOffset(0, t * W));
+                const Vd c1 = simd::load<W>(f + CInterp::bankOffset(1, t * W));
+                const Vd c2 = simd::load<W>(f + CInterp::bankOffset(2, t * W));
+                prod[k] = (c0 + (c1 + c2 * x) * x) * simd::load<W>(ring + readAt[k] + t * W);
+            }
+            simd::transpose<W>(prod);
+            #pragma GCC unroll 8
+            for (int j = 0; j < W; j++) {
+                sum = sum + prod[j];
+            }
+        }
+        if constexpr (Pair != 0) {
+            constexpr int First = FilterLen - 2;
+            simd::V2 pair[W];
+            #pragma GCC unroll 8
+            for (int k = 0; k < W; k++) {
+                const double* f = CInterp::FilterBankPlanar + rowAt[k];
+                const simd::V2 x = simd::broadcast<2>(xAt[k]);
+                const simd::V2 c0 = simd::load<2>(f + CInterp::bankOffset(0, First));
+                const simd::V2 c1 = simd::load<2>(f + CInterp::bankOffset(1, First));
+                const simd::V2 c2 = simd::load<2>(f + CInterp::bankOffset(2, First));
+                pair[k] = (c0 + (c1 + c2 * x) * x) * simd::load<2>(ring + readAt[k] + First);
+            }
+            Vd first;
+            Vd second;
+            simd::unzipPairs<W>(pair, first, second);
+            sum = sum + first;
+            sum = sum + second;
+        }
+        return sum;
+    }
+
     // The outputs of a stretch of positions are made in two passes. The first finds the
     // positions, W at a time: they depend only on the output count, the last whole position
-    // and the samples held. The second evaluates the outputs W at a time: the spline taps and
-    // their products are computed W taps at a time for one output, then the products of the
-    // W outputs are transposed so that each lane of the sum holds one output, which adds its
-    // products in tap order from 0.0, exactly as one scalar sum would. Two taps left over
-    // (18 taps in vectors of 4 or 8) are computed as a pair per output instead.
+    // and the samples held. The second evaluates the outputs W at a time (sumsOf).
     template<int W>
     Q4S_SIMD_INLINE static int produce(CInterp& s, double* out)
     {
         using Vd = simd::Vd<W>;
         using Vi = typename simd::CVec<W>::I32;
         constexpr int Stretch = 64; // positions found per first pass
-        // Two taps left over after the whole vectors are evaluated as a pair per output and
-        // regrouped into two vectors of W outputs: cheaper than a vector mostly of padding
-        // and its transpose. Other remainders take one padded vector.
-        constexpr int PairTail = FilterLen % W == 2 ? 2 : 0;
-        constexpr int TapVecs = (FilterLen - PairTail + W - 1) / W;
-        constexpr int RowLen = FilterLen * 3;
+        constexpr int RowLen = CInterp::BankRowLen;
         constexpr int RingMask = CInterp::RingLen - 1;
         static_assert(Stretch % W == 0);
-        static_assert(TapVecs * W - FilterLen <= CInterp::PlanarPadding);
-        static_assert(TapVecs * W - 1 <= CInterp::RingTail);
 
-        // The position state in locals for the loop, stored back at the end.
-        int heldCount = s.heldCount;
-        int readPos = s.readPos;
-        int outCount = s.outCount;
-        int wholePos = s.wholePos;
-        double fracPos = s.fracPos;
+        // Every window of a call starts at or before the last whole position whose window
+        // still lies in the samples held, and lies in the ring at a fixed distance from its
+        // whole position: both are fixed for the call.
+        const int wholeStart = s.wholePos;
+        const int wholeLimit = wholeStart + s.heldCount - Needed;
+        const int ringBase = s.readPos - wholeStart;
         const double srcRate = s.srcRate;
         const double dstRate = s.dstRate;
         const double anchorFrac = s.anchorFrac;
@@ -125,92 +177,64 @@ struct CFracInterpolatorKernel {
         alignas(64) int readAt[Stretch + W];
         alignas(64) double xAt[Stretch + W];
 
-        Vi iota;
+        Vd iota;
         #pragma GCC unroll 8
         for (int k = 0; k < W; k++) {
             iota[k] = k;
         }
 
+        // Output k reads at the position left by output k - 1, which moved to
+        // p = count * srcRate / dstRate + anchorFrac with its own count; the first reads at
+        // the current position. The last lanes of the previous round carry that position
+        // from round to round.
+        Vd lastNext = simd::broadcast<W>(s.fracPos);
+        Vi lastWhole = Vi{} + wholeStart;
+        int outCount = s.outCount;
         int produced = 0;
-        while (heldCount >= Needed) {
+        bool more = wholeStart <= wholeLimit;
+        while (more) {
             int found = 0;
-            while (found < Stretch && heldCount >= Needed) {
-                // Output k reads at the position left by output k - 1, which moved to
-                // p = outCount * srcRate / dstRate + anchorFrac with its own count; the
-                // first reads at the current position.
-                const Vi counts = outCount + 1 + iota;
-                const Vd p = __builtin_convertvector(counts, Vd) * srcRate / dstRate + anchorFrac;
-                const Vi whole = __builtin_convertvector(p, Vi);
-                const Vd nextFrac = p - __builtin_convertvector(whole, Vd);
-                const Vd frac = simd::shiftIn(nextFrac, fracPos);
-                const Vi moved = simd::shiftIn(whole, wholePos) - wholePos;
+            while (found < Stretch) {
+                // Counts are whole numbers well inside the exact range of doubles.
+                const Vd counts = static_cast<double>(outCount + 1) + iota;
+                const Vd p = counts * srcRate / dstRate + anchorFrac;
+                const Vd wholeD = simd::truncate<W>(p);
+                const Vd nextFrac = p - wholeD;
+                const Vi whole = __builtin_convertvector(wholeD, Vi);
+                const Vd frac = simd::shiftInLast(lastNext, nextFrac);
+                const Vi at = simd::shiftInLast(lastWhole, whole);
 
                 const Vd v = frac * static_cast<double>(FilterFracs);
-                const Vi vi = __builtin_convertvector(v, Vi);
-                simd::store<W>(xAt + found, v - __builtin_convertvector(vi, Vd));
-                const Vi rows = vi * RowLen;
-                const Vi taps = (readPos + moved) & RingMask;
+                const Vd vWhole = simd::truncate<W>(v);
+                simd::store<W>(xAt + found, v - vWhole);
+                const Vi rows = __builtin_convertvector(vWhole, Vi) * RowLen;
+                const Vi taps = (ringBase + at) & RingMask;
                 std::memcpy(rowAt + found, &rows, sizeof(rows));
                 std::memcpy(readAt + found, &taps, sizeof(taps));
 
-                // Outputs are taken while the window of each lies in the ring; the samples
-                // held only fall, so the run ends at the first that does not fit.
-                int count = W;
-                while (heldCount - moved[count - 1] < Needed) {
+                // Outputs are taken while the window of each lies in the ring; positions
+                // only rise, so the run ends at the first that does not fit.
+                if (at[W - 1] <= wholeLimit) {
+                    found += W;
+                    outCount += W;
+                    lastNext = nextFrac;
+                    lastWhole = whole;
+                    continue;
+                }
+                int count = W - 1;
+                while (count > 0 && at[count - 1] > wholeLimit) {
                     count--;
                 }
                 found += count;
                 outCount += count;
-                fracPos = nextFrac[count - 1];
-                const int d = whole[count - 1] - wholePos;
-                wholePos = whole[count - 1];
-                readPos = (readPos + d) & RingMask;
-                heldCount -= d;
-                if (count < W) {
-                    break;
-                }
+                s.fracPos = count > 0 ? nextFrac[count - 1] : lastNext[W - 1];
+                s.wholePos = count > 0 ? whole[count - 1] : lastWhole[W - 1];
+                more = false;
+                break;
             }
 
             for (int b = 0; b < found; b += W) {
-                Vd sum = simd::broadcast<W>(0.0);
-                #pragma GCC unroll 8
-                for (int t = 0; t < TapVecs; t++) {
-                    Vd prod[W];
-                    #pragma GCC unroll 8
-                    for (int k = 0; k < W; k++) {
-                        const double* f = CInterp::FilterBankPlanar + rowAt[b + k] + t * W;
-                        const Vd x = simd::broadcast<W>(xAt[b + k]);
-                        const Vd c0 = simd::load<W>(f);
-                        const Vd c1 = simd::load<W>(f + FilterLen);
-                        const Vd c2 = simd::load<W>(f + 2 * FilterLen);
-                        prod[k] = (c0 + (c1 + c2 * x) * x) * simd::load<W>(ring + readAt[b + k] + t * W);
-                    }
-                    simd::transpose<W>(prod);
-                    #pragma GCC unroll 8
-                    for (int j = 0; j < W; j++) {
-                        if (t * W + j < FilterLen - PairTail) {
-                            sum = sum + prod[j];
-                        }
-                    }
-                }
-                if constexpr (PairTail != 0) {
-                    constexpr int First = FilterLen - 2;
-                    simd::V2 pair[W];
-                    #pragma GCC unroll 8
-                    for (int k = 0; k < W; k++) {
-                        const double* f = CInterp::FilterBankPlanar + rowAt[b + k] + First;
-                        const simd::V2 x = simd::broadcast<2>(xAt[b + k]);
-                        const simd::V2 c0 = simd::load<2>(f);
-                        const simd::V2 c1 = simd::load<2>(f + FilterLen);
-                        const simd::V2 c2 = simd::load<2>(f + 2 * FilterLen);
-                        pair[k] = (c0 + (c1 + c2 * x) * x) * simd::load<2>(ring + readAt[b + k] + First);
-                    }
-                    Vd first;
-                    Vd second;
-                    simd::unzipPairs<W>(pair, first, second);
-                    sum = sum + first;
-                    sum = sum + second;
-                }
+                const Vd sum = sumsOf<W>(ring, rowAt + b, readAt + b, xAt + b);
                 if (b + W <= found) {
                     simd::store<W>(out + produced + b, sum);
                 } else {
@@ -221,11 +245,10 @@ struct CFracInterpolatorKernel {
             }
             produced += found;
         }
-        s.heldCount = heldCount;
-        s.readPos = readPos;
+        const int moved = s.wholePos - wholeStart;
+        s.heldCount -= moved;
+        s.readPos = (s.readPos + moved) & RingMask;
         s.outCount = outCount;
-        s.wholePos = wholePos;
-        s.fracPos = fracPos;
         return produced;
     }
 };

@@ -23,11 +23,22 @@ public:
 
     // Bank position i, tap j: spline coefficients (c0, c1, c2) at [(i * FilterLen + j) * 3].
     static double FilterBank[BankPositions * FilterLen * 3];
-    // The same values by position and coefficient, tap by tap: c0 of position i, tap j at
-    // [i * FilterLen * 3 + j], c1 FilterLen later, c2 2 * FilterLen later, so that several
-    // taps load at once. Padded for the widest vector reading past the last tap.
-    static constexpr int PlanarPadding = 8;
-    static double FilterBankPlanar[BankPositions * FilterLen * 3 + PlanarPadding];
+    // The same values by position for the vector loops, in blocks of TapBlock taps: c0 of
+    // taps 8b ... 8b + 7, then their c1, then their c2; the taps after the last whole block
+    // (two for 18) follow as c0, c1, c2 of those taps, padded to a whole block. Rows are
+    // BankRowLen doubles and start on 64-byte lines, so that no vector load of a row
+    // straddles two lines.
+    static constexpr int TapBlock = 8;
+    static constexpr int WholeBlocks = FilterLen / TapBlock;
+    static constexpr int TailTaps = FilterLen % TapBlock;
+    static constexpr int BankRowLen = WholeBlocks * 3 * TapBlock + (3 * TailTaps + TapBlock - 1) / TapBlock * TapBlock;
+    // Where coefficient c (0, 1, 2) of a tap lies within a row.
+    static constexpr int bankOffset(int c, int tap)
+    {
+        return tap < WholeBlocks * TapBlock ? (tap / TapBlock * 3 + c) * TapBlock + tap % TapBlock
+                                            : WholeBlocks * 3 * TapBlock + c * TailTaps + tap - WholeBlocks * TapBlock;
+    }
+    alignas(64) static double FilterBankPlanar[BankPositions * BankRowLen];
 
     // Builds the bank; guarded, so calling it more than once does nothing.
     static void buildFilterBank();

@@ -125,23 +125,26 @@ Q4S_SIMD_INLINE Vd<W> negateOdd(const Vd<W>& v)
     return negateParity<W, 1>(v);
 }
 
-// (s, v0, v1, ..., v(W-2)): the vector moved up one lane with s entering at lane 0.
-template<class Vec, class Scalar>
-Q4S_SIMD_INLINE Vec shiftIn(const Vec& v, Scalar s)
+// (p[W-1], v0, v1, ..., v(W-2)): v moved up one lane with the last lane of p entering at
+// lane 0, so that a run of vectors reads as one sequence shifted by one element.
+template<class Vec>
+Q4S_SIMD_INLINE Vec shiftInLast(const Vec& p, const Vec& v)
 {
-    constexpr int W = sizeof(Vec) / sizeof(Scalar);
-    Vec b;
-    #pragma GCC unroll 8
-    for (int i = 0; i < W; i++) {
-        b[i] = s;
-    }
+    constexpr int W = sizeof(Vec) / sizeof(p[0]);
     if constexpr (W == 2) {
-        return __builtin_shufflevector(b, v, 0, 2);
+        return __builtin_shufflevector(p, v, 1, 2);
     } else if constexpr (W == 4) {
-        return __builtin_shufflevector(b, v, 0, 4, 5, 6);
+        return __builtin_shufflevector(p, v, 3, 4, 5, 6);
     } else {
-        return __builtin_shufflevector(b, v, 0, 8, 9, 10, 11, 12, 13, 14);
+        return __builtin_shufflevector(p, v, 7, 8, 9, 10, 11, 12, 13, 14);
     }
+}
+
+// Each element rounded toward zero, for elements within int32's range.
+template<int W>
+Q4S_SIMD_INLINE Vd<W> truncate(const Vd<W>& v)
+{
+    return __builtin_convertvector(__builtin_convertvector(v, typename CVec<W>::I32), Vd<W>);
 }
 
 // W/2 pairs of doubles gathered from p[0], p[step], p[2 * step], ... (step in doubles).

@@ -99,7 +99,9 @@ TEST_F(CursorInWindow, ThePointerInViewCoordinatesWithItsTolerance)
     CWindowRenderer* renderer = rendererOf(win);
     ASSERT_NE(renderer, nullptr);
     ASSERT_TRUE(renderer->getIsWindowCreated());
-    renderer->setActualOrigin(200.0, 100.0);
+    // The window moves to (200, 100) on the screen; the views read its origin back from there.
+    ASSERT_EQ(renderer->setAttribute(CString("x"), 200, false), 0);
+    ASSERT_EQ(renderer->setAttribute(CString("y"), 100, true), 0);
     CView* panel = child<CView>(win, "panel"); // 140 × 90 at (20, 30)
     ASSERT_NE(panel, nullptr);
     struct Case {

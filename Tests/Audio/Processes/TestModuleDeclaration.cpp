@@ -23,6 +23,7 @@
 #include "CModREZuze.h"
 #include "CModREZuzeDef.h"
 #include "CModRouter.h"
+#include "CModSpectrum.h"
 #include "CModSpectrumDef.h"
 #include "CModTransComp.h"
 #include "CModTransCompDef.h"
@@ -69,7 +70,7 @@ const CRow Rows[] = {
     { "audio:modOutput", &CModOutput_create, &CModOutput_registerHandlers, nodeIs<CModOutput>() },
     { "audio:modREZuze", &CModREZuze_create, &CModREZuze_registerHandlers, nodeIs<CModREZuze>() },
     { "audio:modRouter", &CModRouter_create, &CModRouter_registerHandlers, nodeIs<CModRouter>() },
-    { "audio:modSpectrum", &CModSpectrum_create, &CModSpectrum_registerHandlers, nullptr },
+    { "audio:modSpectrum", &CModSpectrum_create, &CModSpectrum_registerHandlers, nodeIs<CModSpectrum>() },
     { "audio:modTransComp", &CModTransComp_create, &CModTransComp_registerHandlers, nodeIs<CModTransComp>() },
     { "audio:modVizUvez", &CModVizUvez_create, &CModVizUvez_registerHandlers, nodeIs<CModVizUvez>() },
 };
