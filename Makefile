@@ -17,7 +17,7 @@ TSAN_RUNS := \
   platform_tests='WakeEvent.*:ManualLoop.*:MainLoopThreads.*' \
   audio_tests='ParamRoadConcurrency.*:AudioEnvSeed.*:AudioVizBinPoolThreads.*' \
   other_tests='ParamInterfaceConcurrency.*' \
-  host_tests='FixtureBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor:WrapperBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor' \
+  host_tests='FixtureBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor:WrapperBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor:SideChainBundle.ImportingChannelLabelsWhileTheAudioThreadSwitchesTheSideChain' \
   ui_tests='ViewDrawThreads.*:WindowRendering.RenderWorkers*:WindowRendering.AWindowDrawnWithWorkers*:VizRoadThreads.*'
 
 all: build
