@@ -19,6 +19,7 @@
 #include "CModFilterIIR.h"
 #include "CModFilterIIRDef.h"
 #include "DCDAWFilterKernels.h"
+#include "FilterDesignReference.h"
 
 #include <cmath>
 #include <complex>
@@ -94,13 +95,12 @@ protected:
     CAudioProcessBase* node = nullptr;
 };
 
-// A section's coefficients as a biquad (b0, b1, b2; a1, a2), zero-padded.
-struct CBiquad {
-    long double b[3] = {}, a[2] = {};
-};
-CBiquad biquadOf(const CAudioFilterStackItem& s)
+using filterref::CSection;
+
+// A designed section's coefficients (b0, b1, b2; a1, a2), zero-padded.
+CSection sectionOf(const CAudioFilterStackItem& s)
 {
-    CBiquad q;
+    CSection q;
     for (int i = 0; i < s.numCoeffs.getCount(); ++i)
         q.b[i] = s.numCoeffs[i];
     for (int i = 0; i < s.denCoeffs.getCount(); ++i)
@@ -108,12 +108,19 @@ CBiquad biquadOf(const CAudioFilterStackItem& s)
     return q;
 }
 
-// A plain direct form I in long double over the sections' own coefficients.
-std::vector<double> referenceCascade(const CAudioFilterStack& stack, const std::vector<double>& x)
+std::vector<CSection> sectionsOf(const CAudioFilterStack& stack)
+{
+    std::vector<CSection> out;
+    for (int j = 0; j < stack.getCount(); ++j)
+        out.push_back(sectionOf(stack[j]));
+    return out;
+}
+
+// A plain direct form I in long double over the given sections.
+std::vector<double> referenceCascade(const std::vector<CSection>& sections, const std::vector<double>& x)
 {
     std::vector<long double> y(x.begin(), x.end());
-    for (int j = 0; j < stack.getCount(); ++j) {
-        const auto [b, a] = biquadOf(stack[j]);
+    for (const auto& [b, a] : sections) {
         long double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
         for (long double& v : y) {
             const long double in = v;
@@ -213,43 +220,87 @@ TEST_F(ModFilterIIRTest, MissingArrayLogsAndPassesThrough)
     EXPECT_EQ(g.captured().lastOf(0)->block, g.published(0, 0));
 }
 
+// Every type of both product arrays, designed by the test's own long-double formulas.
+struct CDesignCase {
+    const char* def;
+    double type;
+    double freq;
+    double gain;
+    double bw;
+};
+const CDesignCase DesignCases[] = {
+    { "std", 1, 641, 2.0, 4.82 },  { "std", 1, 12000, 0.25, 0.7 }, { "std", 2, 121, 0.5, 2.62 },
+    { "std", 3, 3300, 1.7, 2.62 }, { "std", 4, 2000, 1.0, 1.0 },   { "std", 5, 200, 1.0, 1.0 },
+    { "drv", 1, 500, 3.0, 2.0 },   { "drv", 1, 1000, 1.0005, 1.0 }, { "drv", 2, 125, 0.3, 2.0 },
+    { "drv", 3, 8000, 2.5, 2.0 },  { "drv", 4, 900, 1.0, 2.0 },    { "drv", 5, 300, 1.4, 2.0 },
+    { "drv", 6, 1500, 1.2, 2.0 },  { "drv", 7, 150, 0.8, 2.0 },    { "drv", 8, 2500, 1.5, 2.0 },
+    { "drv", 9, 80, 1.0, 2.0 },    { "drv", 10, 1000, 2.0, 1.0 },  { "drv", 10, 12000, 1.0, 0.5 },
+};
+
+std::vector<CSection> designOf(const CDesignCase& c)
+{
+    return filterref::design(c.def, static_cast<int>(c.type), c.freq, c.gain, c.bw, 48000.0L);
+}
+
+TEST_F(ModFilterIIRTest, SectionsMatchTheIndependentDesign)
+{
+    for (const CDesignCase& c : DesignCases) {
+        SCOPED_TRACE(::testing::Message() << c.def << " type " << c.type << " at " << c.freq << " Hz");
+        build(c.def, c.type, c.freq, c.gain, c.bw).step(testSignals(CSignalKind::Noise, 1, 64), 0, 64);
+        const std::vector<CSection> got = sectionsOf(module()->filterStackForTests());
+        const std::vector<CSection> want = designOf(c);
+        ASSERT_EQ(got.size(), want.size());
+        ASSERT_FALSE(want.empty());
+        for (size_t j = 0; j < want.size(); ++j) {
+            const long double coefficients[][2] = { { got[j].b[0], want[j].b[0] }, { got[j].b[1], want[j].b[1] },
+                                                    { got[j].b[2], want[j].b[2] }, { got[j].a[0], want[j].a[0] },
+                                                    { got[j].a[1], want[j].a[1] } };
+            for (const auto& [g, w] : coefficients)
+                EXPECT_LE(std::fabs(g - w), 1e-10L * std::max(1.0L, std::fabs(w))) << "section " << j;
+        }
+    }
+}
+
 TEST_F(ModFilterIIRTest, MatchesDirectFormReference)
 {
-    struct Case {
-        const char* def;
-        double type;
-        double freq;
-        double gain;
-        double bw;
+    const int length = 4096;
+    CSignals sines = { std::vector<double>(length, 0.0) };
+    for (const double f : { 97.0, 1003.0, 7919.0 }) {
+        const std::vector<double> s = sine(length, f, 48000.0, f * 1e-3);
+        for (int i = 0; i < length; ++i)
+            sines[0][i] += s[i] / 3.0;
+    }
+    // Bursts of noise between stretches of silence, so the tails ring out between them.
+    CSignals bursts = testSignals(CSignalKind::Noise, 1, length, 17);
+    for (int i = 0; i < length; ++i)
+        if ((i / 300) % 3 != 0)
+            bursts[0][i] = 0.0;
+    const std::pair<const char*, CSignals> signals[] = {
+        { "noise", testSignals(CSignalKind::Noise, 1, length) }, { "sines", sines }, { "bursts", bursts }
     };
-    const Case cases[] = {
-        { "std", 1, 641, 2.0, 4.82 },   { "std", 2, 121, 0.5, 2.62 },  { "std", 3, 3300, 1.7, 2.62 },
-        { "std", 4, 2000, 1.0, 1.0 },   { "std", 5, 200, 1.0, 1.0 },   { "drv", 1, 500, 3.0, 2.0 },
-        { "drv", 2, 125, 0.3, 2.0 },    { "drv", 3, 8000, 2.5, 2.0 },  { "drv", 4, 900, 1.0, 2.0 },
-        { "drv", 5, 300, 1.4, 2.0 },    { "drv", 6, 1500, 1.2, 2.0 },  { "drv", 7, 150, 0.8, 2.0 },
-        { "drv", 8, 2500, 1.5, 2.0 },   { "drv", 9, 80, 1.0, 2.0 },    { "drv", 10, 1000, 2.0, 1.0 },
-    };
-    const CSignals noise = testSignals(CSignalKind::Noise, 1, 4096);
-    for (const Case& c : cases)
-        for (int length : { 1, 37, 512 }) {
-            SCOPED_TRACE(std::string(c.def) + " type " + std::to_string(c.type) + " sub-block " +
-                         std::to_string(length));
-            CModuleGraph& g = build(c.def, c.type, c.freq, c.gain, c.bw);
-            g.run(noise, length);
-            ASSERT_GT(module()->getSectionCount(), 0);
-            const std::vector<double> want = referenceCascade(module()->filterStackForTests(), noise[0]);
-            EXPECT_LT(relativeRms(g.captured().signal(0), want, 0), 1e-10);
+    for (const CDesignCase& c : DesignCases) {
+        const std::vector<CSection> design = designOf(c);
+        ASSERT_FALSE(design.empty());
+        for (const auto& [name, x] : signals) {
+            const std::vector<double> want = referenceCascade(design, x[0]);
+            for (int sub : { 1, 37, 512 }) {
+                SCOPED_TRACE(::testing::Message() << c.def << " type " << c.type << " at " << c.freq << " Hz, "
+                                                  << name << ", sub-block " << sub);
+                CModuleGraph& g = build(c.def, c.type, c.freq, c.gain, c.bw);
+                g.run(x, sub);
+                EXPECT_LT(relativeRms(g.captured().signal(0), want, 0), 1e-10);
+            }
         }
+    }
 }
 
 // |H| of the cascade at angular frequency w, from the designed sections' coefficients.
-double cascadeMagnitude(const CAudioFilterStack& stack, double w)
+double cascadeMagnitude(const std::vector<CSection>& sections, double w)
 {
     std::complex<long double> h = 1;
     const std::complex<long double> z1 = std::polar(1.0L, static_cast<long double>(-w));
     const std::complex<long double> z2 = z1 * z1;
-    for (int j = 0; j < stack.getCount(); ++j) {
-        const auto [b, a] = biquadOf(stack[j]);
+    for (const auto& [b, a] : sections) {
         h *= (b[0] + b[1] * z1 + b[2] * z2) / (1.0L + a[0] * z1 + a[1] * z2);
     }
     return static_cast<double>(std::abs(h));
@@ -294,7 +345,7 @@ TEST_F(ModFilterIIRTest, SteadySinesFollowTheAnalyticMagnitudeAt50Frequencies)
             const CSignals x = { sine(length, f, rate) };
             CModuleGraph& g = build(c.def, c.type, c.freq, c.gain, c.bw);
             g.run(x, 512);
-            const double want = cascadeMagnitude(module()->filterStackForTests(), w);
+            const double want = cascadeMagnitude(filterref::design(c.def, static_cast<int>(c.type), c.freq, c.gain, c.bw, rate), w);
             const double got = fittedAmplitude(g.captured().signal(0), settle, w);
             EXPECT_NEAR(20.0 * std::log10(got), 20.0 * std::log10(want), 0.01);
         }
@@ -394,7 +445,7 @@ TEST_F(ModFilterIIRTest, FrequencyChangeGlidesAndNyquistKeepsTheLastDesign)
         largest = std::max(largest, std::fabs(y[i + 1] - y[i]));
     EXPECT_LT(largest, 4.0 * 2.0 * std::numbers::pi * 440.0 / 48000.0 * 1.2);
     // After the glide of round(0.025 x rate) samples the new design runs alone.
-    const std::vector<double> want = referenceCascade(module()->filterStackForTests(), x[0]);
+    const std::vector<double> want = referenceCascade(filterref::design("std", 1, 2000, 4.0, 1.0, 48000.0), x[0]);
     std::vector<double> tailGot(y.begin() + 6000, y.end()), tailWant(want.begin() + 6000, want.end());
     EXPECT_LT(relativeRms(tailGot, tailWant, 0), 1e-3);
 
