@@ -214,18 +214,65 @@ void blendRowBaseline(unsigned char* p, const int* weights, int count, const int
     blendRowScalar(p, weights, i, count, target);
 }
 
-using RowWeights = void (*)(int*, int, const RowGeometry&);
-
-RowWeights pickRowWeights()
-{
 #ifdef LUMO_SPOTLIGHT_HAVE_WIDE_PATHS
-    if (__builtin_cpu_supports("avx512f"))
-        return &rowWeightsAvx512;
-    if (__builtin_cpu_supports("avx2"))
-        return &rowWeightsAvx2;
-#endif
-    return &rowWeightsBaseline;
+__attribute__((target("avx2"))) inline __m256i blendTwoInHalves(__m256i d, __m256i diff, __m256i w0, __m256i w1)
+{
+    const __m256i p0 = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(diff, diff), w0), 15);
+    const __m256i p1 = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(diff, diff), w1), 15);
+    return _mm256_add_epi16(d, _mm256_packs_epi32(p0, p1));
 }
+
+// The baseline's steps on eight pixels; the unpacks and packs stay within each 128-bit half, so
+// each half is the baseline's four pixels.
+__attribute__((target("avx2"))) void blendRowAvx2(unsigned char* p, const int* weights, int count, const int* target)
+{
+    int i = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i rgb = _mm256_set_epi32(0, -1, -1, -1, 0, -1, -1, -1);
+    const short r = static_cast<short>(target[0]), g = static_cast<short>(target[1]), b = static_cast<short>(target[2]);
+    const __m256i t = _mm256_set_epi16(0, b, g, r, 0, b, g, r, 0, b, g, r, 0, b, g, r);
+    const __m256i lowHalves = _mm256_set1_epi32(0xFFFF);
+    for (; i + 7 < count; i += 8) {
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + i));
+        if (_mm256_testz_si256(m, m))
+            continue;
+        const __m256i low = _mm256_srai_epi32(m, 1);
+        const __m256i pairs =
+            _mm256_or_si256(_mm256_slli_epi32(_mm256_sub_epi32(m, low), 16), _mm256_and_si256(low, lowHalves));
+        unsigned char* q = p + 4 * i;
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+        const __m256i lo = _mm256_unpacklo_epi8(px, zero), hi = _mm256_unpackhi_epi8(px, zero);
+        const __m256i dLo = _mm256_sub_epi16(t, lo), dHi = _mm256_sub_epi16(t, hi);
+        const __m256i outLo = blendTwoInHalves(lo, dLo, _mm256_and_si256(_mm256_shuffle_epi32(pairs, 0x00), rgb),
+                                   _mm256_and_si256(_mm256_shuffle_epi32(pairs, 0x55), rgb));
+        const __m256i outHi = blendTwoInHalves(hi, dHi, _mm256_and_si256(_mm256_shuffle_epi32(pairs, 0xAA), rgb),
+                                   _mm256_and_si256(_mm256_shuffle_epi32(pairs, 0xFF), rgb));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_packus_epi16(outLo, outHi));
+    }
+    blendRowBaseline(p + 4 * i, weights + i, count - i, target);
+}
+#endif
+
+using RowWeights = void (*)(int*, int, const RowGeometry&);
+using RowBlend = void (*)(unsigned char*, const int*, int, const int*);
+
+// The widest kernels the processor runs, chosen once.
+struct Kernels {
+    RowWeights weights = &rowWeightsBaseline;
+    RowBlend blend = &blendRowBaseline;
+
+    Kernels()
+    {
+#ifdef LUMO_SPOTLIGHT_HAVE_WIDE_PATHS
+        if (__builtin_cpu_supports("avx2")) {
+            weights = &rowWeightsAvx2;
+            blend = &blendRowAvx2;
+        }
+        if (__builtin_cpu_supports("avx512f"))
+            weights = &rowWeightsAvx512;
+#endif
+    }
+};
 
 } // namespace
 
@@ -280,7 +327,7 @@ void CSpotlightBase::draw(const CSector& sector) const
     CRectangleInt area;
     if (!getSectorDrawArea(sector, getFullAreaIndex(), area))
         return;
-    static const RowWeights rowWeights = pickRowWeights();
+    static const Kernels kernels;
     int target[3];
     spotColor->getRGB(target[0], target[1], target[2], 255);
     auto& s = const_cast<CSector&>(sector);
@@ -298,8 +345,8 @@ void CSpotlightBase::draw(const CSector& sector) const
     for (int j = area.y; j < area.y + area.height; ++j) {
         const double dy = (static_cast<double>(s.getArea().y + j) - total.y) - centerY;
         g.dy2 = dy * dy;
-        rowWeights(weights, width, g);
-        blendRowBaseline(raster->pixelAt(area.x, j), weights, width, target);
+        kernels.weights(weights, width, g);
+        kernels.blend(raster->pixelAt(area.x, j), weights, width, target);
     }
 }
 
