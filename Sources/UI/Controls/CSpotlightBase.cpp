@@ -113,6 +113,7 @@ __attribute__((target("avx2"))) void rowWeightsAvx2(int* out, int count, const R
         m = _mm256_min_pd(_mm256_max_pd(m, lowest), full);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_cvttpd_epi32(m));
     }
+    _mm256_zeroupper();
     rowWeightsScalar(out, i, count, g);
 }
 
@@ -148,6 +149,7 @@ __attribute__((target("avx512f"))) void rowWeightsAvx512(int* out, int count, co
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
                             _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), all, m));
     }
+    _mm256_zeroupper();
     rowWeightsScalar(out, i, count, g);
 }
 #endif
@@ -249,7 +251,10 @@ __attribute__((target("avx2"))) void blendRowAvx2(unsigned char* p, const int* w
                                    _mm256_and_si256(_mm256_shuffle_epi32(pairs, 0xFF), rgb));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_packus_epi16(outLo, outHi));
     }
-    blendRowBaseline(p + 4 * i, weights + i, count - i, target);
+    // Left dirty, the upper halves slow every later SSE instruction of the thread; the compiler
+    // does not clear them before a tail call.
+    _mm256_zeroupper();
+    blendRowScalar(p, weights, i, count, target);
 }
 #endif
 
