@@ -1,12 +1,16 @@
 // The IIR filter stage node: the type's rounding, the sections each type of the product's
-// arrays designs, glides on value changes, stages kept above Nyquist, the reserved names, the
-// missing array's log line, a long-double direct form I reference through the graph in
-// sub-blocks of 1, 37 and 512, and quiet sub-blocks after warm-up.
+// arrays designs, glides on value changes, NaN values, stages kept above Nyquist, the reserved
+// names, the missing array's log line, a long-double direct form I reference through the graph
+// in sub-blocks of 1, 37 and 512, steady sines against the analytic magnitude, the emphasis
+// pair with its mirrored gain, and quiet sub-blocks after warm-up.
 #include "AllocationCounter.h"
 #include "ModuleHarness.h"
 #include "ParamRoadSupport.h"
 
 #include "CAudioFilterBypassGen.h"
+#include "CAudioParamConverterGain.h"
+#include "CAudioParamFilterInvert.h"
+#include "CAudioParamFilterInvertDef.h"
 #include "CAudioFilterGenArray.h"
 #include "CAudioFilterLPHP1Gen.h"
 #include "CAudioFilterMagnusGen.h"
@@ -17,6 +21,7 @@
 #include "DCDAWFilterKernels.h"
 
 #include <cmath>
+#include <complex>
 #include <string>
 
 extern "C" const unsigned char lumo_test_description_filterdefs[];
@@ -42,11 +47,16 @@ protected:
             { "audio:fltgen-serial", &CAudioFilterSerialGen::create },
             { "audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create },
             { "audio:modFilterIIR", &CModFilterIIR_create },
+            { InvertTag, &CAudioParamFilterInvertDef::create },
         };
         for (const auto& [tag, create] : tags) {
             CObject::Creators[CString(tag)] = CObject::CObjectCreator{ create, &CObject::DefHandlers };
             moduleTags.push_back(tag);
         }
+        CAudioParamConverter::registerHandlers(gainHandlers);
+        CObject::Creators[CString("audio:cvt-gain")] =
+            CObject::CObjectCreator{ &CAudioParamConverterGain::create, &gainHandlers };
+        moduleTags.push_back("audio:cvt-gain");
         CResourceReader::addMemoryResource(CString("filterdefs.xml"), lumo_test_description_filterdefs,
                                            static_cast<int>(lumo_test_description_filterdefs_size));
         ASSERT_EQ(firstLine(CObject::SharedObject->loadXMLData(CString("filterdefs.xml"), true)), "");
@@ -78,21 +88,32 @@ protected:
     void set(const char* slot, double value) { setParam((prefix + "." + slot).c_str(), value); }
     CModFilterIIRModule* module() { return moduleOf<CModFilterIIRModule>(node, 0); }
 
+    static constexpr const char* InvertTag = "audio:param-filter-invert";
+    CObjectHandlers gainHandlers;
     std::string prefix;
     CAudioProcessBase* node = nullptr;
 };
+
+// A section's coefficients as a biquad (b0, b1, b2; a1, a2), zero-padded.
+struct CBiquad {
+    long double b[3] = {}, a[2] = {};
+};
+CBiquad biquadOf(const CAudioFilterStackItem& s)
+{
+    CBiquad q;
+    for (int i = 0; i < s.numCoeffs.getCount(); ++i)
+        q.b[i] = s.numCoeffs[i];
+    for (int i = 0; i < s.denCoeffs.getCount(); ++i)
+        q.a[i] = s.denCoeffs[i];
+    return q;
+}
 
 // A plain direct form I in long double over the sections' own coefficients.
 std::vector<double> referenceCascade(const CAudioFilterStack& stack, const std::vector<double>& x)
 {
     std::vector<long double> y(x.begin(), x.end());
     for (int j = 0; j < stack.getCount(); ++j) {
-        const CAudioFilterStackItem& s = stack[j];
-        long double b[3] = {}, a[2] = {};
-        for (int i = 0; i < s.numCoeffs.getCount(); ++i)
-            b[i] = s.numCoeffs[i];
-        for (int i = 0; i < s.denCoeffs.getCount(); ++i)
-            a[i] = s.denCoeffs[i];
+        const auto [b, a] = biquadOf(stack[j]);
         long double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
         for (long double& v : y) {
             const long double in = v;
@@ -219,6 +240,143 @@ TEST_F(ModFilterIIRTest, MatchesDirectFormReference)
             const std::vector<double> want = referenceCascade(module()->filterStackForTests(), noise[0]);
             EXPECT_LT(relativeRms(g.captured().signal(0), want, 0), 1e-10);
         }
+}
+
+// |H| of the cascade at angular frequency w, from the designed sections' coefficients.
+double cascadeMagnitude(const CAudioFilterStack& stack, double w)
+{
+    std::complex<long double> h = 1;
+    const std::complex<long double> z1 = std::polar(1.0L, static_cast<long double>(-w));
+    const std::complex<long double> z2 = z1 * z1;
+    for (int j = 0; j < stack.getCount(); ++j) {
+        const auto [b, a] = biquadOf(stack[j]);
+        h *= (b[0] + b[1] * z1 + b[2] * z2) / (1.0L + a[0] * z1 + a[1] * z2);
+    }
+    return static_cast<double>(std::abs(h));
+}
+
+// The amplitude of the sine of angular frequency w that fits y[from..] best (least squares).
+double fittedAmplitude(const std::vector<double>& y, size_t from, double w)
+{
+    long double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+    for (size_t t = from; t < y.size(); ++t) {
+        const long double sv = std::sin(w * t), cv = std::cos(w * t);
+        ss += sv * sv;
+        cc += cv * cv;
+        sc += sv * cv;
+        ys += y[t] * sv;
+        yc += y[t] * cv;
+    }
+    const long double det = ss * cc - sc * sc;
+    const long double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+    return static_cast<double>(std::sqrt(a * a + b * b));
+}
+
+TEST_F(ModFilterIIRTest, SteadySinesFollowTheAnalyticMagnitudeAt50Frequencies)
+{
+    const double rate = 48000.0;
+    const struct {
+        const char* def;
+        double type, freq, gain, bw;
+    } cases[] = {
+        { "std", 1, 1000, 4.0, 1.0 },  // Peaking
+        { "drv", 8, 1500, 1.0, 1.0 },  // Lo-pass 24
+        { "drv", 4, 900, 1.0, 1.0 },   // Lo-pass 6
+        { "drv", 3, 3000, 0.5, 2.0 },  // High shelf, cut
+    };
+    const int length = 24000, settle = 12000;
+    for (const auto& c : cases) {
+        for (int k = 0; k < 50; ++k) {
+            // Log-spaced from 30 Hz to 18 kHz.
+            const double f = 30.0 * std::pow(600.0, k / 49.0);
+            SCOPED_TRACE(::testing::Message() << c.def << " type " << c.type << " at " << f << " Hz");
+            const double w = 2.0 * std::numbers::pi * f / rate;
+            const CSignals x = { sine(length, f, rate) };
+            CModuleGraph& g = build(c.def, c.type, c.freq, c.gain, c.bw);
+            g.run(x, 512);
+            const double want = cascadeMagnitude(module()->filterStackForTests(), w);
+            const double got = fittedAmplitude(g.captured().signal(0), settle, w);
+            EXPECT_NEAR(20.0 * std::log10(got), 20.0 * std::log10(want), 0.01);
+        }
+    }
+}
+
+TEST_F(ModFilterIIRTest, ANaNValueDesignsAgainAtEveryUpdate)
+{
+    // A Lo-pass does not read "gain", so a NaN there leaves the design finite; an update caused
+    // by any slot then designs again, which starts a glide, while a finite gain does not.
+    const CSignals x = testSignals(CSignalKind::Noise, 1, 8192);
+    for (const double gain : { std::nan(""), 2.0 }) {
+        SCOPED_TRACE(gain);
+        CModuleGraph& g = build("std", 4, 1000.0, gain, 1.0);
+        g.run(x, 512, 0, 2048, false);
+        ASSERT_EQ(module()->getStageCount(), 1);
+        const auto& st = *reinterpret_cast<const CDCDAWBiquadState*>(module()->stageStateForTests(0));
+        EXPECT_EQ(st.left, 0);
+        for (int round = 0; round < 2; ++round) {
+            set("freq", 1000.0);
+            g.step(x, 2048 + 2048 * round, 64);
+            EXPECT_EQ(st.left, std::isnan(gain) ? 1200 - 64 : 0) << round;
+            g.run(x, 512, 2048 + 2048 * round + 64, 4096 + 2048 * round, false);
+            EXPECT_EQ(st.left, 0);
+        }
+        for (double v : g.captured().last().front().samples)
+            ASSERT_TRUE(std::isfinite(v));
+    }
+}
+
+TEST_F(ModFilterIIRTest, ThePostFilterWithTheMirroredGainUndoesThePreFilter)
+{
+    // An emphasis filter, then the de-emphasis one whose gain the invert filter keeps mirrored:
+    // at each band's frequency the second gives the opposite dB of the first.
+    const double rate = 48000.0;
+    const int length = 24000, settle = 12000;
+    CObject* holder = addInitialised(CObject::SharedObject.get(), "test:folder", "prepost", {});
+    const struct {
+        double type, freq, gainDb, bw;
+    } bands[] = { { 1, 1000, 9.0, 2.0 }, { 2, 200, -6.0, 2.0 }, { 3, 5000, 4.5, 1.0 }, { 1, 3000, -12.0, 0.5 } };
+    for (const auto& band : bands) {
+        SCOPED_TRACE(::testing::Message() << "type " << band.type << " at " << band.freq << " Hz");
+        const std::string pre = "plugin.pre" + std::to_string(graphs.size());
+        const std::string post = "plugin.post" + std::to_string(graphs.size());
+        CAudioProcessBase* preNode = makeModuleOf(pre.c_str(), filterDef("drvdb"));
+        CAudioProcessBase* postNode = makeModuleOf(post.c_str(), filterDef("drvdb"));
+        CObject* made = nullptr;
+        CObject::CAttributeMap attrs;
+        attrs[CString("src")] = CString((pre + ".gain").c_str());
+        attrs[CString("dst")] = CString((post + ".gain").c_str());
+        ASSERT_EQ(firstLine(holder->createChild(made, CString(InvertTag), CString(pre.c_str() + 7), false, nullptr, &attrs)), "");
+        auto* def = dynamic_cast<const CAudioParamFilterDef*>(made);
+        ASSERT_NE(def, nullptr);
+        std::unique_ptr<CAudioParamFilter> invert(def->createParamFilter());
+        ASSERT_EQ(firstLine(invert->init(def, collector, def->srcNames, def->dstNames)), "");
+        invert->attach();
+        for (const std::string& name : { pre, post }) {
+            setParam((name + ".mode").c_str(), band.type);
+            setParam((name + ".freq").c_str(), band.freq);
+            setParam((name + ".bw").c_str(), band.bw);
+        }
+        setParam((pre + ".gain").c_str(), std::pow(10.0, band.gainDb / 20.0));
+        const double mirrored = collector->getParam(CString((post + ".gain").c_str()))->getAudioStorage().getElementValue(0, 0, 0.0);
+        EXPECT_NEAR(20.0 * std::log10(mirrored), -band.gainDb, 1e-9);
+
+        CModuleGraph& g = *graphs.emplace_back(std::make_unique<CModuleGraph>(mainDef));
+        g.add(preNode);
+        g.add(postNode);
+        g.feed(preNode, 0, rate, { descriptor(0, 0, 0) });
+        g.link(preNode, postNode);
+        g.sink(preNode);
+        g.sink(postNode);
+        const double w = 2.0 * std::numbers::pi * band.freq / rate;
+        const CSignals x = { sine(length, band.freq, rate) };
+        g.run(x, 512);
+        const double in = fittedAmplitude(x[0], settle, w);
+        const double mid = fittedAmplitude(g.captured(0).signal(0), settle, w);
+        const double out = fittedAmplitude(g.captured(1).signal(0), settle, w);
+        const double preDb = 20.0 * std::log10(mid / in), postDb = 20.0 * std::log10(out / mid);
+        EXPECT_GT(std::fabs(preDb), 1.0);
+        EXPECT_NEAR(postDb, -preDb, 0.01);
+    }
 }
 
 TEST_F(ModFilterIIRTest, FrequencyChangeGlidesAndNyquistKeepsTheLastDesign)
