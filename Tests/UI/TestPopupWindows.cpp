@@ -20,7 +20,41 @@ public:
                                    CString("@test_closed Opener refused."));
         return 0;
     }
+    long onPopupResult(CAttributeMap& params) override
+    {
+        record(this, "popup-result");
+        return CInputView::onPopupResult(params);
+    }
+    long onPopupToggle(CAttributeMap& params) override
+    {
+        if (recordToggle) {
+            record(this, "popup-toggle", &params);
+            return 0;
+        }
+        return CInputView::onPopupToggle(params);
+    }
     bool failPopupClosed = false;
+    bool recordToggle = false;
+};
+
+// A window closer stand-in that journals the answers it gets.
+class CAnswerSink : public CObject {
+public:
+    static CObject* create() { return new CAnswerSink; }
+    static void registerHandlers(CObjectHandlers& handlers)
+    {
+        CObject::registerHandlers(handlers);
+        handlers.regEvent(CString("confirm-close-window"), &onAnswer<true>);
+        handlers.regEvent(CString("deny-close-window"), &onAnswer<false>);
+    }
+
+private:
+    template <bool Confirmed>
+    static long onAnswer(CObject* object, CAttributeMap& params)
+    {
+        record(object, Confirmed ? "confirm" : "deny", &params);
+        return 0;
+    }
 };
 
 // A renderer that journals "close-window" and "focus-lost" and can fail the latter.
@@ -258,6 +292,159 @@ TEST_F(PopupWindows, APerformedCloseInsideTheNestedPumpWaitsForTheMainLoop)
     loop.pump();
     EXPECT_EQ(ui->findObject(CString(name.c_str())), nullptr);
     EXPECT_EQ(manager->getPopupWindow(), nullptr);
+}
+
+TEST_F(PopupWindows, AResultForwardedRoundACycleStopsAtTheFirstViewMetTwiceAndStillClosesThePopup)
+{
+    const std::vector<std::pair<std::string, std::vector<std::pair<const char*, const char*>>>> cases = {
+        {"self", {{"knob", "knob"}}},
+        {"two views", {{"knob", "button"}, {"button", "knob"}}},
+        {"three views", {{"knob", "button"}, {"button", "other"}, {"other", "knob"}}},
+    };
+    for (const auto& [label, targets] : cases) {
+        SCOPED_TRACE(label);
+        CView* popup = openPopup();
+        ASSERT_NE(popup, nullptr);
+        for (const auto& [from, to] : targets)
+            ASSERT_EQ(view(window, from)->setAttribute(CString("popup-result-target"), view(window, to)->getFullName(),
+                                                      true),
+                      0);
+        CObject::CAttributeMap result;
+        result[CString("value")] = 3;
+        EXPECT_EQ(view(window, "knob")->runEvent(CString("popup-result"), result), 0);
+        const std::vector<std::string> got = events();
+        // Every view of the cycle takes the result once, the first one a second time when it
+        // comes back, and that is where it stops.
+        EXPECT_EQ(static_cast<int>(only(got, {"knob:popup-result", "button:popup-result", "other:popup-result"}).size()),
+                  static_cast<int>(targets.size()) + 1);
+        EXPECT_EQ(countLines(console.take(), "Infinite loop caused by popup-result-target"), 1);
+        EXPECT_GE(only(got, {"popup:renderer-close-window"}).size(), 1u);
+        for (const auto& [from, to] : targets)
+            view(window, from)->setAttribute(CString("popup-result-target"), CString(), true);
+        popup->release();
+        loop.pump();
+        events();
+    }
+}
+
+TEST_F(PopupWindows, ACreatedPopupIsRecordedAsLocalOrByTagOnTheMainRoot)
+{
+    CView* knob = view(window, "knob");
+    CObject::CAttributeMap local;
+    local[CString("is-local-popup")] = 1;
+    local[CString("window")] = CString("ui.somewhere.window-renderer");
+    local[CString("window-tag")] = CString("test:list");
+    EXPECT_EQ(knob->runEvent(CString("popup-created"), local), 0);
+    EXPECT_TRUE(knob->getIsPopupOpen());
+    EXPECT_EQ(window->getPopupWindowsByTag().getCount(), 0);
+
+    // The local popup's window is gone: a toggle forgets it and closes nothing.
+    CObject::CAttributeMap toggle;
+    toggle[CString("popup-tag")] = CString();
+    EXPECT_EQ(knob->runEvent(CString("popup-toggle"), toggle), 0);
+    EXPECT_FALSE(knob->getIsPopupOpen());
+
+    CObject::CAttributeMap shared;
+    shared[CString("window")] = CString("ui.list.window-renderer");
+    shared[CString("window-tag")] = CString("test:list");
+    EXPECT_EQ(knob->runEvent(CString("popup-created"), shared), 0);
+    EXPECT_FALSE(knob->getIsPopupOpen());
+    const CString* recorded = CObject::valueOf(window->getPopupWindowsByTag(), CString("test:list"));
+    ASSERT_NE(recorded, nullptr);
+    EXPECT_EQ(str(*recorded), "ui.list.window-renderer");
+}
+
+TEST_F(PopupWindows, ATogglePassesTheOpenLocalPopupACloseAndForgetsIt)
+{
+    CView* popup = openPopup();
+    ASSERT_NE(popup, nullptr);
+    CView* button = view(window, "button");
+    CObject::CAttributeMap created;
+    created[CString("is-local-popup")] = 1;
+    created[CString("window")] = rendererOf(popup)->getFullName();
+    ASSERT_EQ(button->runEvent(CString("popup-created"), created), 0);
+    ASSERT_TRUE(button->getIsPopupOpen());
+
+    CObject::CAttributeMap toggle;
+    toggle[CString("popup-tag")] = CString("test:input-popup");
+    EXPECT_EQ(button->runEvent(CString("popup-toggle"), toggle), 0);
+    EXPECT_EQ(closes(), std::vector<std::string>{"popup:renderer-close-window"});
+    EXPECT_FALSE(button->getIsPopupOpen());
+}
+
+TEST_F(PopupWindows, ClosingAViewsWindowAndAnsweringTheCloser)
+{
+    registerCreator("test:answer-sink", &CAnswerSink::create, &CAnswerSink::registerHandlers);
+    CObject* sink = nullptr;
+    ASSERT_EQ(ui->createChild(sink, CString("test:answer-sink"), CString("closer"), false, nullptr, nullptr), 0);
+    CView* knob = view(window, "knob");
+    events();
+
+    // The base view's close goes to its window's renderer.
+    EXPECT_EQ(knob->CView::onCloseWindow(), 0);
+    EXPECT_EQ(closes(), std::vector<std::string>{"input:renderer-close-window"});
+
+    CObject::CAttributeMap ask;
+    ask[CString("queue-id")] = 7;
+    ask[CString("window-closer")] = sink->getFullName();
+    const std::string answer = "queue-id=7 window=" + str(knob->getFullName());
+    // "pre-close-window" confirms at once.
+    EXPECT_EQ(knob->runEvent(CString("pre-close-window"), ask), 0);
+    EXPECT_EQ(only(events(), {"closer:"}), std::vector<std::string>{"closer:confirm " + answer});
+    // A bridged denial arrives with a later loop pass.
+    EXPECT_EQ(knob->confirmCloseWindow(ask, false, true), 0);
+    EXPECT_EQ(only(events(), {"closer:"}), std::vector<std::string>{});
+    loop.pump();
+    loop.pump();
+    const std::vector<std::string> denied = only(events(), {"closer:"});
+    ASSERT_EQ(denied.size(), 1u);
+    EXPECT_EQ(denied[0].rfind("closer:deny ", 0), 0u);
+    const std::string name = str(knob->getFullName());
+    EXPECT_NE(denied[0].find(" queue-id=7 sender=" + name + " window=" + name), std::string::npos);
+
+    // A closer that is not there is an error naming it.
+    ask[CString("window-closer")] = CString("ui.gone");
+    const long error = knob->runEvent(CString("pre-close-window"), ask);
+    ASSERT_NE(error, 0);
+    const Lines lines = errorLines(error);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Unable to find object 'ui.gone' ('ui.gone')");
+    sink->release();
+}
+
+TEST_F(PopupWindows, AnErrorIsShownThroughAToggleOfTheErrorWindow)
+{
+    auto* button = dynamic_cast<CPopupOpenerView*>(view(window, "button"));
+    button->recordToggle = true;
+    const std::string owner = str(window->getFullName());
+    struct Case {
+        const char* title;
+        bool allowCopy;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"", false,
+         "button:popup-toggle do-showerror=0 is-copy-to-clipboard-hidden=1 is-popup-toggle-always-create=1 "
+         "owner-window=" + owner + " popup-tag=ui:win-error-message title-message=Disk full."},
+        {"  Saving ", true,
+         "button:popup-toggle do-showerror=0 is-copy-to-clipboard-hidden=0 is-popup-toggle-always-create=1 "
+         "owner-window=" + owner + " popup-tag=ui:win-error-message title=Saving title-message=Disk full."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        button->showError(CString(" Disk full.\n"), CString(c.title), c.allowCopy);
+        EXPECT_EQ(only(events(), {"button:popup-toggle"}), std::vector<std::string>{c.expected});
+    }
+
+    // The error form: nothing for 0, else the chain's first line.
+    EXPECT_FALSE(button->showError(0L, CString(), false));
+    EXPECT_EQ(only(events(), {"button:popup-toggle"}), std::vector<std::string>{});
+    const long error = createErrorCode(0, CString("Tests/UI/TestPopupWindows"), 3, CString(), CString("Broken file."));
+    EXPECT_TRUE(button->showError(error, CString(), false));
+    const std::vector<std::string> got = only(events(), {"button:popup-toggle"});
+    ASSERT_EQ(got.size(), 1u);
+    const std::string tail = " title-message=Broken file.";
+    EXPECT_EQ(got[0].substr(got[0].size() - tail.size()), tail);
 }
 
 } // namespace
