@@ -26,7 +26,9 @@
 #include "CAudioProcessLinkDef.h"
 #include "CAudioProcessPortData.h"
 #include "CDCDAWContext.h"
+#include "CFileSetObject.h"
 #include "CModAbsDef.h"
+#include "CModBankedConvolverDef.h"
 #include "CModBypassDef.h"
 #include "CModDenormNoiseDef.h"
 #include "CModDualMonoDef.h"
@@ -98,6 +100,7 @@ struct Chain : bench::ParamBenchRoot {
             { "audio:fltgen-magnus", &CAudioFilterMagnusGen::create },
             { "audio:fltgen-rbj", &CAudioFilterRBJGen::create },
             { "audio:modAbs", &CModAbs_create },
+            { "audio:modBankedConvolver", &CModBankedConvolver_create },
             { "audio:modBypass", &CModBypass_create },
             { "audio:modDenormNoise", &CModDenormNoise_create },
             { "audio:modDualMono", &CModDualMono_create },
@@ -133,6 +136,17 @@ struct Chain : bench::ParamBenchRoot {
             printErrorChain(error);
             std::abort();
         }
+        // The product's impulse set, as the build makes it, where the cabinet looks for it.
+        CFileSetObject::registerHandlers(fileSetHandlers);
+        CObject::Creators[CString("fileset")] = CObject::CObjectCreator{ &CFileSetObject::create, &fileSetHandlers };
+        CObject* folder = nullptr;
+        CObject* impulses = nullptr;
+        CObject::CAttributeMap setFile;
+        setFile[CString("file")] = CString(DRAVEL_BENCH_IMPULSE_SET);
+        if (shared->createChild(folder, CString("core:object"), CString("fs"), false, nullptr, nullptr) ||
+            folder->createChild(impulses, CString("fileset"), CString("impulses"), false, nullptr, &setFile) ||
+            static_cast<CFileSetObject*>(impulses)->getFileSet() == nullptr)
+            std::abort();
         const auto* mainDef = dynamic_cast<const CAudioProcessDef*>(shared->findObject(CString("audio.modMain")));
         if (mainDef == nullptr)
             std::abort();
@@ -210,6 +224,7 @@ struct Chain : bench::ParamBenchRoot {
     }
 
     CObjectHandlers converterHandlers;
+    CObjectHandlers fileSetHandlers;
     bool checking = false;
     bool checked = false;
     CDCDAWContext context;

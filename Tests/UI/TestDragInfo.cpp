@@ -5,6 +5,7 @@
 // response curve with its degenerate settings.
 #include "CDragInfo.h"
 #include "CDragModifier.h"
+#include "CGlobalSettings.h"
 #include "ViewTestSupport.h"
 #include "WindowRendererFixture.h"
 
@@ -22,6 +23,7 @@ protected:
         ViewTest::SetUp();
         system.makeCurrent();
         registerCreator("test:drag-modifier", &CDragModifier::create, &CObject::registerHandlers);
+        registerCreator(CGlobalSettings::Tag, &CGlobalSettings::create, &CGlobalSettings::registerHandlers);
         root = makeRoot("root", 400, 300, {{"window", "ui.root.renderer"}});
         ASSERT_NE(root, nullptr);
         renderer = dynamic_cast<CWindowRenderer*>(makeObject(root, CWindowRenderer::Tag, "renderer", {}));
@@ -197,7 +199,7 @@ TEST_F(DragInfo, TheFineFactorComesFromTheSettingsOrTheirDefault)
     // The missing settings object is reported by the reference.
     EXPECT_FALSE(console.take().empty());
 
-    ASSERT_NE(makeObject(ui, "core:object", "global-settings", {{"shift-key-precision", "0"}}), nullptr);
+    ASSERT_NE(makeObject(ui, CGlobalSettings::Tag, "global-settings", {{"shift-key-precision", "0"}}), nullptr);
     pointerAt(130.0, 10.0);
     tracker->update(true);
     EXPECT_NEAR(tracker->points[0].delta.x, 20.0, 1e-12);
@@ -287,7 +289,7 @@ TEST_F(DragInfo, FixedAxesFollowersAndTabletMode)
     tracker->stop();
 
     // Tablet mode: no hiding, no return to the origin, no wrapping.
-    ASSERT_NE(makeObject(ui, "core:object", "global-settings", {{"tablet-mode", "true"}}), nullptr);
+    ASSERT_NE(makeObject(ui, CGlobalSettings::Tag, "global-settings", {{"tablet-mode", "true"}}), nullptr);
     journal().take();
     system.pointer().clearCalls();
     pointerAt(960.0, 100.0);

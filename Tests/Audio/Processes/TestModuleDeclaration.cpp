@@ -4,6 +4,7 @@
 #include "ModuleHarness.h"
 
 #include "CModAbs.h"
+#include "CModBankedConvolver.h"
 #include "CModBankedConvolverDef.h"
 #include "CModBypass.h"
 #include "CModDenormNoise.h"
@@ -55,7 +56,8 @@ std::function<bool(CAudioProcessBase*)> nodeIs()
 
 const CRow Rows[] = {
     { "audio:modAbs", &CModAbs_create, &CModAbs_registerHandlers, nodeIs<CModAbs>() },
-    { "audio:modBankedConvolver", &CModBankedConvolver_create, &CModBankedConvolver_registerHandlers, nullptr },
+    { "audio:modBankedConvolver", &CModBankedConvolver_create, &CModBankedConvolver_registerHandlers,
+      nodeIs<CModBankedConvolver>() },
     { "audio:modBypass", &CModBypass_create, &CModBypass_registerHandlers, nodeIs<CModBypass>() },
     { "audio:modDenormNoise", &CModDenormNoise_create, &CModDenormNoise_registerHandlers, nodeIs<CModDenormNoise>() },
     { "audio:modDualMono", &CModDualMono_create, &CModDualMono_registerHandlers, nodeIs<CModDualMono>() },
