@@ -1127,7 +1127,7 @@ long CView::onPopupToggle(CAttributeMap& params)
     }
 
     CView* mainRoot = getMainWindowRootView();
-    if (mainRoot != nullptr && closedName.isEmpty()) {
+    if (mainRoot != nullptr) {
         if (const CString* path = valueOf(mainRoot->popupWindowsByTag, popupTag)) {
             if (auto* shared = dynamic_cast<CWindowRenderer*>(findObject(*path))) {
                 closedName = shared->getFullName();
