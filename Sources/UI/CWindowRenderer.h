@@ -274,6 +274,7 @@ private:
     std::shared_ptr<CEditorContentView> contentView;
     double popupAnchorX = 0.0;
     double popupAnchorY = 0.0;
+    bool isPopupAnchorTaken = false;
     NativeView* hostView = nullptr;
     double autoClickTime = 0.0;
     CUpdateTimer* autoClickTimer = nullptr;
