@@ -15,9 +15,9 @@ CMAKE_COMMON := -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER
 TSAN_RUNS := \
   core_tests='Thread.*:ThreadList.*:ConsoleWindow.*:ConsoleAttach.*:WorkerThreadPool.*:UpdateNotifier*:UpdateDeliveryChanges.*:AppData.*:EventTest.*Thread*:ErrorLog.LinesFromManyThreads*:PoolAllocator.Concurrent*:RefCountVariableTest.*ManyThreads*:SyncObject.*:TwoListeners.*' \
   platform_tests='WakeEvent.*:ManualLoop.*:MainLoopThreads.*' \
-  audio_tests='ParamRoadConcurrency.*:AudioEnvSeed.*' \
+  audio_tests='ParamRoadConcurrency.*:AudioEnvSeed.*:AudioVizBinPoolThreads.*' \
   other_tests='ParamInterfaceConcurrency.*' \
-  host_tests='FixtureBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor:WrapperBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor' \
+  host_tests='FixtureBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor:WrapperBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor:SideChainBundle.ImportingChannelLabelsWhileTheAudioThreadSwitchesTheSideChain' \
   ui_tests='ViewDrawThreads.*:WindowRendering.RenderWorkers*:WindowRendering.AWindowDrawnWithWorkers*:VizRoadThreads.*'
 
 all: build
@@ -32,12 +32,17 @@ build: deps
 test: build
 	@ctest --test-dir build --output-on-failure -j $(JOBS)
 
+# The guitar DI through the default settings: the description, then the render's latency and
+# levels. The DI is made again when it is missing.
+GUITAR_DI := build/Tools/generators/guitar/DravelGuitarDI.wav
+GUITAR_MIDI := build/Tools/generators/guitar/DravelGuitarRiff.mid
+RENDERED := build/DravelGuitarRendered.wav
+
 run: build
-	@if [ -x build/Tools/dravel-host ]; then \
-	  build/Tools/dravel-host; \
-	else \
-	  echo "Everything is built; there is no host program to run yet."; \
-	fi
+	@[ -f $(GUITAR_DI) ] || build/Tools/generators/guitar/dravel-guitar $(GUITAR_DI) $(GUITAR_MIDI)
+	@build/Tools/dravel-host --describe
+	@build/Tools/dravel-host --process $(GUITAR_DI) $(RENDERED)
+	@echo "Rendered: $(RENDERED)"
 
 bench: build
 	@for b in build/Bench/*_bench; do [ -x "$$b" ] && "$$b" || true; done

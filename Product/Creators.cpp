@@ -41,6 +41,7 @@
 #include "CFileSetObject.h"
 #include "CFontObject.h"
 #include "CFrame.h"
+#include "CGlobalSettings.h"
 #include "CGradientBase.h"
 #include "CImageSetObject.h"
 #include "CIntervalTimer.h"
@@ -65,12 +66,16 @@
 #include "CModVizUvezDef.h"
 #include "CObject.h"
 #include "CParamBridge.h"
+#include "CParamGroupSelector.h"
 #include "CParamInterfaceUni.h"
+#include "CSampleRateMonitor.h"
 #include "CSharedAttribute.h"
 #include "CSpotlightBase.h"
 #include "CStdEventBridge.h"
+#include "CStyle.h"
 #include "CTimer.h"
 #include "CUIParam.h"
+#include "CUIParamConverter.h"
 #include "CUpdateTimer.h"
 #include "CUpdateTimerGroup.h"
 #include "CValueList.h"
@@ -154,16 +159,21 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", &CDynamicPalette::create, &CDynamicPalette::registerHandlers},
     {"ui:frame", &CFrame::create, &CView::registerHandlers},
+    {"ui:global-settings", &CGlobalSettings::create, &CGlobalSettings::registerHandlers},
     {"ui:gradient-base", &CGradientBase::create, &CView::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:param-bridge", &CParamBridge::create, &CParamBridge::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
+    {"ui:param-group-selector", &CParamGroupSelector::create, &CParamGroupSelector::registerHandlers},
+    {"ui:sample-rate-monitor", &CSampleRateMonitor::create, &CSampleRateMonitor::registerHandlers},
     {"ui:shadow", &CFrame::create, &CView::registerHandlers},
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
+    {"ui:style", &CStyle::create, &CStyle::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
     {"ui:ui-param", &CUIParam::create, &CUIParam::registerHandlers},
+    {"ui:ui-param-converter", &CUIParamConverter::create, &CObject::registerHandlers},
     {"ui:update-timer", &CUpdateTimer::create, &CUpdateTimer::registerHandlers},
     {"ui:update-timer-group", &CUpdateTimerGroup::create, &CUpdateTimerGroup::registerHandlers},
     {"ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers},

@@ -22,12 +22,24 @@ extern const unsigned char DRAVEL_RESOURCE(SharedData)[];
 extern const size_t DRAVEL_RESOURCE_SIZE(SharedData);
 extern const unsigned char DRAVEL_RESOURCE(UserInterface)[];
 extern const size_t DRAVEL_RESOURCE_SIZE(UserInterface);
+extern const unsigned char DRAVEL_RESOURCE(Impulses)[];
+extern const size_t DRAVEL_RESOURCE_SIZE(Impulses);
+#define DRAVEL_PRESET_RESOURCES(X)                                                                 \
+    X(AppDataLocal_vizuvez_presets, "AppDataLocal_vizuvez-presets")                                \
+    X(AppDataLocal_rezuze_presets, "AppDataLocal_rezuze-presets")                                  \
+    X(FactoryROM, "FactoryROM.cbf")                                                                \
+    X(AppDataGlobal_routing_presets_sys, "AppDataGlobal_routing-presets-sys")                      \
+    X(AppDataGlobal_spectrum_presets, "AppDataGlobal_spectrum-presets")                            \
+    X(AppDataLocal_uicolor_name, "AppDataLocal_uicolor-name")
+DRAVEL_PRESET_RESOURCES(DRAVEL_DECLARE_RESOURCE)
 }
 
 namespace lumo {
 
 const CApplication::CResourceInfo CApplication::Resources[] = {
     DRAVEL_GFX_RESOURCES(DRAVEL_RESOURCE_ROW)
+    DRAVEL_PRESET_RESOURCES(DRAVEL_RESOURCE_ROW)
+    {DRAVEL_RESOURCE(Impulses), &DRAVEL_RESOURCE_SIZE(Impulses), "Impulses/DravelImpulses.fs"},
     {DRAVEL_RESOURCE(SharedData), &DRAVEL_RESOURCE_SIZE(SharedData), "SharedData.xml"},
     {DRAVEL_RESOURCE(UserInterface), &DRAVEL_RESOURCE_SIZE(UserInterface), "UserInterface.xml"},
     {nullptr, nullptr, ""},

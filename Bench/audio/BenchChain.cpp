@@ -10,6 +10,10 @@
 // - BM_ChainPlain: the arithmetic of the chain's junctions and gains alone in plain code
 //   (denormal noise on both channels, the first channel taken, scaled by the reverb gain and
 //   summed with itself into two channels), the floor under the graph's own cost.
+#include "CAudioFilterBypassGen.h"
+#include "CAudioFilterGenArray.h"
+#include "CAudioFilterMagnusGen.h"
+#include "CAudioFilterRBJGen.h"
 #include "CAudioParamAllocDef.h"
 #include "CAudioParamConverterGain.h"
 #include "CAudioParamConverterReal.h"
@@ -22,12 +26,16 @@
 #include "CAudioProcessLinkDef.h"
 #include "CAudioProcessPortData.h"
 #include "CDCDAWContext.h"
+#include "CFileSetObject.h"
 #include "CModAbsDef.h"
+#include "CModBankedConvolverDef.h"
 #include "CModBypassDef.h"
 #include "CModDenormNoiseDef.h"
 #include "CModDualMonoDef.h"
+#include "CModFilterIIRDef.h"
 #include "CModForceMonoDef.h"
 #include "CModGainDef.h"
+#include "CModMeterDef.h"
 #include "CModMixDef.h"
 #include "CModMultDef.h"
 #include "CModNodeDef.h"
@@ -35,6 +43,7 @@
 #include "CModOutputDef.h"
 #include "CModREZuzeDef.h"
 #include "CModRouterDef.h"
+#include "CModSpectrumDef.h"
 #include "CModTransCompDef.h"
 #include "CModVizUvezDef.h"
 #include "CResourceReader.h"
@@ -85,12 +94,20 @@ struct Chain : bench::ParamBenchRoot {
             { "audio:process-def", &CAudioProcessDef::create },
             { "audio:process-link", &CAudioProcessLinkDef::create },
             { "audio:process-bypass-state", &CAudioProcessBypassStateDef::create },
+            { "audio:fltgen-array", &CAudioFilterGenArray::create },
+            { "audio:fltgen-array-item", &CAudioFilterGenArrayItem::create },
+            { "audio:fltgen-bypass", &CAudioFilterBypassGen::create },
+            { "audio:fltgen-magnus", &CAudioFilterMagnusGen::create },
+            { "audio:fltgen-rbj", &CAudioFilterRBJGen::create },
             { "audio:modAbs", &CModAbs_create },
+            { "audio:modBankedConvolver", &CModBankedConvolver_create },
             { "audio:modBypass", &CModBypass_create },
             { "audio:modDenormNoise", &CModDenormNoise_create },
             { "audio:modDualMono", &CModDualMono_create },
+            { "audio:modFilterIIR", &CModFilterIIR_create },
             { "audio:modForceMono", &CModForceMono_create },
             { "audio:modGain", &CModGain_create },
+            { "audio:modMeter", &CModMeter_create },
             { "audio:modMix", &CModMix_create },
             { "audio:modMult", &CModMult_create },
             { "audio:modNode", &CModNode_create },
@@ -98,6 +115,7 @@ struct Chain : bench::ParamBenchRoot {
             { "audio:modOutput", &CModOutput_create },
             { "audio:modREZuze", &CModREZuze_create },
             { "audio:modRouter", &CModRouter_create },
+            { "audio:modSpectrum", &CModSpectrum_create },
             { "audio:modTransComp", &CModTransComp_create },
             { "audio:modVizUvez", &CModVizUvez_create },
         };
@@ -118,6 +136,17 @@ struct Chain : bench::ParamBenchRoot {
             printErrorChain(error);
             std::abort();
         }
+        // The product's impulse set, as the build makes it, where the cabinet looks for it.
+        CFileSetObject::registerHandlers(fileSetHandlers);
+        CObject::Creators[CString("fileset")] = CObject::CObjectCreator{ &CFileSetObject::create, &fileSetHandlers };
+        CObject* folder = nullptr;
+        CObject* impulses = nullptr;
+        CObject::CAttributeMap setFile;
+        setFile[CString("file")] = CString(DRAVEL_BENCH_IMPULSE_SET);
+        if (shared->createChild(folder, CString("core:object"), CString("fs"), false, nullptr, nullptr) ||
+            folder->createChild(impulses, CString("fileset"), CString("impulses"), false, nullptr, &setFile) ||
+            static_cast<CFileSetObject*>(impulses)->getFileSet() == nullptr)
+            std::abort();
         const auto* mainDef = dynamic_cast<const CAudioProcessDef*>(shared->findObject(CString("audio.modMain")));
         if (mainDef == nullptr)
             std::abort();
@@ -195,6 +224,7 @@ struct Chain : bench::ParamBenchRoot {
     }
 
     CObjectHandlers converterHandlers;
+    CObjectHandlers fileSetHandlers;
     bool checking = false;
     bool checked = false;
     CDCDAWContext context;

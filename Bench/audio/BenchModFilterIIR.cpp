@@ -1,6 +1,7 @@
 // The IIR filter stage module on a 512-sample block at 48 kHz, per sample, for a peaking band,
 // Lo-pass 24 (two biquads) and Lo-pass 6 (one first-order section), beside a plain
-// direct-form-I cascade over the very coefficients the module designed, on the same signal.
+// direct-form-I cascade over the very coefficients the module designed, on the same signal,
+// and libsox's "equalizer" for the peaking band when libsox is installed.
 //
 // Rows report "ns/sample" per channel-sample; the ratio per section of the module to the plain
 // cascade is read from two rows with the same name.
@@ -13,8 +14,12 @@
 #include "CConsole.h"
 #include "CDCDAWContext.h"
 #include "CModFilterIIRModule.h"
+#include "ModuleBenchSupport.h"
 
 #include <benchmark/benchmark.h>
+#if defined(LUMO_BENCH_HAVE_SOX)
+#include <sox.h>
+#endif
 
 #include <cmath>
 #include <memory>
@@ -25,24 +30,10 @@ using namespace lumo;
 
 namespace {
 
-constexpr int BlockLength = 512;
-constexpr double Rate = 48000.0;
-
-void report(benchmark::State& state)
-{
-    state.counters["ns/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength * 1e-9,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-std::vector<double> noise()
-{
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<double> value(-1.0, 1.0);
-    std::vector<double> v(BlockLength);
-    for (double& x : v)
-        x = value(rng);
-    return v;
-}
+using bench::BlockLength;
+using bench::noise;
+using bench::Rate;
+using bench::report;
 
 enum class Kind { Peak, LowPass24, LowPass6 };
 
@@ -125,31 +116,10 @@ struct CBenchModule {
         module.generator = CGenerators::get().of(kind);
         module.readValues();
         module.calcFilter();
-        input = module.blockManager->allocSamples(BlockLength);
-        const std::vector<double> x = noise();
-        std::copy(x.begin(), x.end(), input.data());
-        record.data = input.data();
-        recordPtr = &record;
-        module.inputs[0] = &recordPtr;
-        module.inputCount = 1;
-        module.blockLength = BlockLength;
+        input = std::make_unique<bench::CModuleInput>(module, BlockLength);
     }
-    ~CBenchModule() { input.release(); }
 
-    const CAudioParamStorage* storage(double value)
-    {
-        auto& s = storages.emplace_back(std::make_unique<CAudioParamStorage>());
-        CAudioParamStorageInfo shape;
-        shape.elementSize = 1;
-        s->setInfo(shape);
-        CAudioParamChangeData run;
-        run.storageInfo = shape;
-        run.elementCount = 1;
-        run.isReplacing = true;
-        run.values = &value;
-        s->setElements(run);
-        return s.get();
-    }
+    const CAudioParamStorage* storage(double value) { return values.storage(value); }
 
     void step()
     {
@@ -160,11 +130,9 @@ struct CBenchModule {
     }
 
     CDCDAWContext context;
-    std::vector<std::unique_ptr<CAudioParamStorage>> storages;
+    bench::CSlotValues values;
     CModFilterIIRModule module;
-    dspblk input;
-    CAudioBlock record;
-    const CAudioBlock* recordPtr = nullptr;
+    std::unique_ptr<bench::CModuleInput> input;
     double checksum = 0.0;
 };
 
@@ -234,4 +202,45 @@ BENCHMARK_CAPTURE(BM_PlainCascade, lowpass24, Kind::LowPass24);
 BENCHMARK_CAPTURE(BM_FilterIIR, lowpass6, Kind::LowPass6);
 BENCHMARK_CAPTURE(BM_PlainCascade, lowpass6, Kind::LowPass6);
 
+#if defined(LUMO_BENCH_HAVE_SOX)
+// libsox's "equalizer" effect (a peaking biquad) at 1 kHz, one octave, +6.02 dB: the same band
+// as the module's peak row, flowing 32-bit integer samples converted from the same signal
+// before the loop.
+void BM_SoxEqualizer(benchmark::State& state)
+{
+    static const bool started = sox_init() == SOX_SUCCESS;
+    const sox_effect_handler_t* handler = started ? sox_find_effect("equalizer") : nullptr;
+    sox_effect_t* effect = handler != nullptr ? sox_create_effect(handler) : nullptr;
+    char freq[] = "1000", width[] = "1o", gain[] = "6.0206";
+    char* args[] = { freq, width, gain };
+    if (effect == nullptr || sox_effect_options(effect, 3, args) != SOX_SUCCESS) {
+        state.SkipWithError("no sox equalizer");
+        return;
+    }
+    effect->in_signal.rate = Rate;
+    effect->in_signal.channels = 1;
+    effect->in_signal.precision = 32;
+    effect->out_signal = effect->in_signal;
+    if (effect->handler.start(effect) != SOX_SUCCESS) {
+        state.SkipWithError("the sox equalizer did not start");
+        return;
+    }
+    const std::vector<double> x = noise();
+    std::vector<sox_sample_t> in(BlockLength), out(BlockLength);
+    for (int i = 0; i < BlockLength; ++i)
+        in[i] = static_cast<sox_sample_t>(x[i] * 0.25 * 2147483647.0);
+    for (auto _ : state) {
+        size_t isamp = BlockLength, osamp = BlockLength;
+        effect->handler.flow(effect, in.data(), out.data(), &isamp, &osamp);
+        benchmark::DoNotOptimize(out[BlockLength - 1]);
+    }
+    effect->handler.stop(effect);
+    effect->handler.kill(effect);
+    sox_delete_effect(effect);
+    report(state);
+}
+BENCHMARK(BM_SoxEqualizer);
+#endif
+
 } // namespace
+

@@ -3,6 +3,10 @@
 // gain loop called directly. The difference is what the interface and the instance's parameter
 // reads cost; the counters give ns per channel-sample.
 //
+// The whole product chain through the host wrapper: the Dravel bundle with its default settings,
+// then with the reverb switched on, then also with the longest impulse; ns per channel-sample and times real time per channel (the
+// target is at least 300).
+//
 // The host wrapper's own cost likewise: the wrapper fixture bundle's pass-through graph beside
 // a plain copy of the same buffers. Its budget is 5 % of the 69 ns per channel-sample that 300x
 // real time allows.
@@ -50,6 +54,14 @@ Fixture& fixture()
     return loaded;
 }
 
+#ifdef DRAVEL_BENCH_PRODUCT_BUNDLE
+Fixture& productFixture()
+{
+    static Fixture loaded(DRAVEL_BENCH_PRODUCT_BUNDLE);
+    return loaded;
+}
+#endif
+
 #ifdef DRAVEL_BENCH_WRAPPER_BUNDLE
 Fixture& wrapperFixture()
 {
@@ -63,6 +75,8 @@ void setCounters(benchmark::State& state, int channels)
     const double samples = static_cast<double>(state.iterations()) * Block * channels;
     state.counters["ns/channel-sample"] =
         benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Samples of one channel per second of processing over the 48000 a second of real time.
+    state.counters["xRT/ch"] = benchmark::Counter(samples / channels / 48000.0, benchmark::Counter::kIsRate);
 }
 
 // Blocks of constant input through an instance of the fixture's component with that many
@@ -103,6 +117,35 @@ void BM_HostedGain(benchmark::State& state)
         instance.parameters()->UpdateParameterNormalizedValue("Gain", 0.4, lumo::UpdateSourceAutomation);
     });
 }
+
+#ifdef DRAVEL_BENCH_PRODUCT_BUNDLE
+void BM_ProductChain(benchmark::State& state)
+{
+    runHosted(state, productFixture(), [](HostedInstance&) {});
+}
+BENCHMARK(BM_ProductChain)->Arg(1)->Arg(2);
+
+void BM_ProductChainReverb(benchmark::State& state)
+{
+    runHosted(state, productFixture(), [](HostedInstance& instance) {
+        instance.parameters()->UpdateParameterNormalizedValue("RevEnab", 1.0, lumo::UpdateSourceAutomation);
+    });
+}
+BENCHMARK(BM_ProductChainReverb)->Arg(1)->Arg(2);
+
+// The reverb on and the longest impulse of the set (id 5, 22656 frames at 44.1 kHz).
+void BM_ProductChainReverbLongestImpulse(benchmark::State& state)
+{
+    runHosted(state, productFixture(), [](HostedInstance& instance) {
+        lumo::HostEffectParameters* parameters = instance.parameters();
+        double index = 0.0;
+        parameters->GetParameterValueFromString("CabIndx", &index, "5");
+        parameters->UpdateParameterNormalizedValue("CabIndx", index, lumo::UpdateSourceAutomation);
+        parameters->UpdateParameterNormalizedValue("RevEnab", 1.0, lumo::UpdateSourceAutomation);
+    });
+}
+BENCHMARK(BM_ProductChainReverbLongestImpulse)->Arg(1)->Arg(2);
+#endif
 
 #ifdef DRAVEL_BENCH_WRAPPER_BUNDLE
 void BM_WrapperPassThrough(benchmark::State& state)

@@ -2,7 +2,8 @@
 // 1024 × 768 window, drawn sector by sector through drawAll on one thread as the renderer draws
 // a full frame; and a 200-column waveform in column mode, 100 rows high, prepared and drawn per
 // frame with one new slot. Reported: ms or µs per frame and ns per pixel (counter "ns/px").
-// Budget: the spotlight over the whole window under 4 ms.
+// Budget: the spotlight over the whole window under 4 ms; its plain per-pixel form is the
+// yardstick for the ratio.
 #include "BenchWindowSupport.h"
 #include "CConsole.h"
 #include "CGradientBase.h"
@@ -13,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -79,6 +82,8 @@ public:
     }
 
     const unsigned char* pixels() const { return sectors[0]->getDrawingRaster().getPixels(); }
+    const CView* getView() const { return view; }
+    std::vector<std::unique_ptr<CSector>>& getSectors() { return sectors; }
 
 private:
     QuietConsole console;
@@ -124,7 +129,7 @@ void BM_GradientRgbFullWindow(benchmark::State& state)
 BENCHMARK(BM_GradientRgbFullWindow)->Unit(benchmark::kMillisecond);
 
 // The product's global light: centre 30 % and 20 % of the window, offsets −75 %, radius 300.
-void BM_SpotlightFullWindow(benchmark::State& state)
+CObject::CAttributeMap productLight()
 {
     CObject::CAttributeMap attrs;
     attrs[CString("brightness")] = 1.0;
@@ -134,10 +139,55 @@ void BM_SpotlightFullWindow(benchmark::State& state)
     attrs[CString("offset-x")] = CString("-75%");
     attrs[CString("offset-y")] = CString("-75%");
     attrs[CString("radius")] = CString("300");
-    LitWindow window(CSpotlightBase::Tag, &CSpotlightBase::create, attrs);
+    return attrs;
+}
+
+void BM_SpotlightFullWindow(benchmark::State& state)
+{
+    LitWindow window(CSpotlightBase::Tag, &CSpotlightBase::create, productLight());
     run(state, window);
 }
 BENCHMARK(BM_SpotlightFullWindow)->Unit(benchmark::kMillisecond);
+
+// The yardstick for the view's row kernels: the same light pixel by pixel, one square root, one
+// division and three clamped blends at a time, as plain scalar code.
+void BM_SpotlightFullWindowReference(benchmark::State& state)
+{
+    LitWindow window(CSpotlightBase::Tag, &CSpotlightBase::create, productLight());
+    const auto* light = static_cast<const CSpotlightBase*>(window.getView());
+    const CColor* colour = light->getSpotColor();
+    if (colour == nullptr || !(light->getRadius() > 0.0)) {
+        state.SkipWithError("no light");
+        return;
+    }
+    int target[3];
+    colour->getRGB(target[0], target[1], target[2], 255);
+    const double k = 1.5 / light->getRadius();
+    const double strength = colour->getOpacity() * light->getBrightness() * 32768.0;
+    const CRectangle& total = light->getLayoutRect();
+    for (auto _ : state) {
+        for (auto& sector : window.getSectors()) {
+            CLinearBitmap& raster = sector->getDrawingRaster();
+            for (int y = 0; y < CSector::SectorSize; ++y)
+                for (int x = 0; x < CSector::SectorSize; ++x) {
+                    const double dx = (sector->getArea().x + x) - total.x - light->getCenterX();
+                    const double dy = (sector->getArea().y + y) - total.y - light->getCenterY();
+                    const double L = (k * std::sqrt(dx * dx + dy * dy)) * (k * std::sqrt(dx * dx + dy * dy));
+                    const double f = (CSpotlightBase::A - L) /
+                                     (L * L * (CSpotlightBase::B + L * L) + (CSpotlightBase::C * L + CSpotlightBase::A));
+                    const int m = static_cast<int>(std::max(-32768.0, std::min(32768.0, std::trunc(f * strength))));
+                    unsigned char* p = raster.pixelAt(x, y);
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = static_cast<unsigned char>(std::clamp(p[c] + (((target[c] - p[c]) * m) >> 15), 0, 255));
+                }
+        }
+        benchmark::DoNotOptimize(window.pixels());
+    }
+    state.counters["ns/px"] = benchmark::Counter(static_cast<double>(Width) * Height * 1e-9,
+                                                 benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SpotlightFullWindowReference)->Unit(benchmark::kMillisecond);
 
 // Each frame scrolls by one 2-pixel step and adds the slot that scrolled in; the whole picture
 // is rebuilt when silence is short, so the slots are kept busy all the way.

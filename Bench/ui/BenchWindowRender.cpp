@@ -6,6 +6,7 @@
 //
 // Targets: a full redraw costs at most 10× the memcpy per pixel with 0 workers; the small
 // region runs at least 20× more frames per second than the full redraw.
+#include "BenchWindowSupport.h"
 #include "CConsole.h"
 #include "CIntervalTimer.h"
 #include "CNotifyServer.h"
@@ -80,22 +81,10 @@ public:
         CConsole::attachConsole(&console);
         loop.bindToCurrentThread();
         loop.makeMain();
-        CObject::registerHandlers(CObject::DefHandlers);
-        auto reg = [](const char* tag, CObject* (*create)(), void (*fill)(CObjectHandlers&), CObjectHandlers& table) {
-            fill(table);
-            CObject::Creators[CString(tag)] = CObject::CObjectCreator{create, &table};
-        };
-        reg(CView::Tag, &CView::create, &CView::registerHandlers, viewHandlers);
-        reg("bench:fill-view", &CFillView::create, &CView::registerHandlers, viewHandlers);
-        reg(CWindowRenderer::Tag, &CWindowRenderer::create, &CWindowRenderer::registerHandlers, rendererHandlers);
-        reg(CStdEventBridge::Tag, &CStdEventBridge::create, &CStdEventBridge::registerHandlers, bridgeHandlers);
-        reg(CWindowSharedData::Tag, &CWindowSharedData::create, &CObject::registerHandlers, plainHandlers);
-        reg("core:timer", &CTimer::create, &CTimer::registerHandlers, timerHandlers);
-        reg(CUpdateTimer::Tag, &CUpdateTimer::create, &CUpdateTimer::registerHandlers, updateHandlers);
-        reg(CUpdateTimerGroup::Tag, &CUpdateTimerGroup::create, &CUpdateTimerGroup::registerHandlers, groupHandlers);
-        reg(CIntervalTimer::Tag, &CIntervalTimer::create, &CIntervalTimer::registerHandlers, intervalHandlers);
-        reg("core:object", &CObject::create, &CObject::registerHandlers, plainHandlers);
-        reg("bench:palette-object", &CBenchPaletteObject::create, &CObject::registerHandlers, plainHandlers);
+        bench::CWindowClasses::add("bench:fill-view", &CFillView::create, &CView::registerHandlers,
+                                   classes.viewHandlers);
+        bench::CWindowClasses::add("bench:palette-object", &CBenchPaletteObject::create, &CObject::registerHandlers,
+                                   classes.plainHandlers);
         shared = new CObject;
         shared->initRoot(nullptr);
         CObject::SharedObject = shared;
@@ -167,8 +156,7 @@ public:
     QuietConsole console;
     ManualLoopClock clock;
     MainLoop loop{&clock};
-    CObjectHandlers viewHandlers, rendererHandlers, bridgeHandlers, plainHandlers, timerHandlers, updateHandlers,
-        groupHandlers, intervalHandlers;
+    bench::CWindowClasses classes;
     CObject* shared = nullptr;
     CObject* tree = nullptr;
     CObjectKeeper<CObject*> treeKeeper;

@@ -1,7 +1,15 @@
 #pragma once
 // What the view benchmarks share: the palette object a root view names ("pal.<name>" in the
 // shared tree), holding an empty palette (its default ramp only).
+#include "CIntervalTimer.h"
 #include "CObject.h"
+#include "CStdEventBridge.h"
+#include "CTimer.h"
+#include "CUpdateTimer.h"
+#include "CUpdateTimerGroup.h"
+#include "CView.h"
+#include "CWindowRenderer.h"
+#include "CWindowSharedData.h"
 #include "CPalette.h"
 #include "CPaletteObject.h"
 #include "CResourceReader.h"
@@ -76,6 +84,38 @@ public:
 private:
     CObject* shared = nullptr;
     CObject* tree = nullptr;
+};
+
+// The classes a window of the editor is made of, registered with handler tables of their own:
+// views, the window renderer, the event bridge, the window manager, timers of every kind and
+// plain objects. The tables must outlive the registration.
+class CWindowClasses {
+public:
+    CWindowClasses()
+    {
+        CObject::registerHandlers(CObject::DefHandlers);
+        add(CView::Tag, &CView::create, &CView::registerHandlers, viewHandlers);
+        add(CWindowRenderer::Tag, &CWindowRenderer::create, &CWindowRenderer::registerHandlers, rendererHandlers);
+        add(CStdEventBridge::Tag, &CStdEventBridge::create, &CStdEventBridge::registerHandlers, bridgeHandlers);
+        add(CWindowSharedData::Tag, &CWindowSharedData::create, &CObject::registerHandlers, plainHandlers);
+        add("core:timer", &CTimer::create, &CTimer::registerHandlers, timerHandlers);
+        add(CUpdateTimer::Tag, &CUpdateTimer::create, &CUpdateTimer::registerHandlers, updateHandlers);
+        add(CUpdateTimerGroup::Tag, &CUpdateTimerGroup::create, &CUpdateTimerGroup::registerHandlers, groupHandlers);
+        add(CIntervalTimer::Tag, &CIntervalTimer::create, &CIntervalTimer::registerHandlers, intervalHandlers);
+        add("core:object", &CObject::create, &CObject::registerHandlers, plainHandlers);
+    }
+    CWindowClasses(const CWindowClasses&) = delete;
+    CWindowClasses& operator=(const CWindowClasses&) = delete;
+
+    // Registers one more class; fill runs on table every time.
+    static void add(const char* tag, CObject* (*create)(), void (*fill)(CObjectHandlers&), CObjectHandlers& table)
+    {
+        fill(table);
+        CObject::Creators[CString(tag)] = CObject::CObjectCreator{create, &table};
+    }
+
+    CObjectHandlers viewHandlers, rendererHandlers, bridgeHandlers, plainHandlers, timerHandlers, updateHandlers,
+        groupHandlers, intervalHandlers;
 };
 
 } // namespace lumo::bench

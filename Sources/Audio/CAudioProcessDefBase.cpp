@@ -51,6 +51,12 @@ long CAudioProcessDefBase::createProcess(CPtrKeeper<CAudioProcessBase*>& keeper,
         node = new CAudioProcessStack;
     else
         node = createProcessObject();
+    // A definition whose node cannot be made (no memory, or a type whose node is still to be
+    // written) leaves the keeper as it was rather than bringing the graph down.
+    if (node == nullptr)
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CAudioProcessDefBase_createProcess_NoNode Unable to make the node of definition '%1'.",
+            getFullName());
     node->name = name;
     node->def = this;
     node->env = env;

@@ -5,6 +5,7 @@
 #include "CAudioParamCollector.h"
 #include "CAudioParamDef.h"
 #include "CAudioParamSync.h"
+#include "CAudioVizBinPool.h"
 #include "CAudioVizSlotManager.h"
 #include "COutputStream.h"
 #include "CSyncKeeper.h"
@@ -49,6 +50,8 @@ long CAudioVizCollector::init()
 {
     if (const long error = CObject::init())
         return LUMO_ERROR_PASS(error, getFullName());
+    // Made here, on the main thread, before an analyser of this instance can ask for bins.
+    CAudioVizBinPool::global();
     cptr<CAudioParamDef*> enableDef;
     if (const long error = findObjectChecked(enableDef, CString("shared::audio.param-enable-viz")))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -334,6 +337,10 @@ long CAudioVizCollector::requestVizData(COutputStream& stream, double rate)
         error = stream.writeInt32(0);
     if (slotNamesChanged)
         sendUpdate(nullptr);
+    // The records written give their spectrum bins back first; then the analysers' stock is
+    // made up here, away from the audio thread, once per poll.
+    taken.reset();
+    CAudioVizBinPool::global().refill();
     return error != 0 ? LUMO_ERROR_PASS(error, getFullName()) : 0;
 }
 

@@ -19,6 +19,19 @@ inline int roundToIntSaturated(double v)
     return static_cast<int>(r);
 }
 
+// The same for long long: NaN gives 0, values beyond the range its nearest end.
+inline long long roundToLongLongSaturated(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    // 2^63 is the first double above the range; every double below it converts exactly.
+    if (v >= 0x1p63)
+        return LLONG_MAX;
+    if (v <= -0x1p63)
+        return LLONG_MIN;
+    return std::llround(v);
+}
+
 // Entry i: the number of significant bits of i, entry 0 counted as 1.
 struct COccupancyTable {
     constexpr COccupancyTable() : bits()

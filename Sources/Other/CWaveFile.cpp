@@ -1260,7 +1260,9 @@ long CWaveFile::writeWAVEFormat(bool forceExtensible)
 {
     const bool extensible = forceExtensible || channelMask != 0;
     unsigned char chunk[48] = {};
-    const int size = extensible ? 40 : 16;
+    // A format other than integer PCM carries the extension size field, even when it is 0:
+    // readers that follow the wave format's rules warn about or refuse a float format of 16.
+    const int size = extensible ? 40 : isFloat ? 18 : 16;
     storeTag(chunk, TagFmt);
     storeLE32(chunk + 4, static_cast<uint32_t>(size));
     unsigned char* p = chunk + 8;

@@ -2,6 +2,7 @@
 
 #include "CConsole.h"
 #include "CDragModifier.h"
+#include "CGlobalSettings.h"
 #include "CHIDInfo.h"
 #include "CView.h"
 #include "CWindowSharedData.h"
@@ -30,16 +31,14 @@ double CDragInfo::fineFactorOf(double shiftKeyPrecision)
 
 double CDragInfo::getFineFactor()
 {
-    CObject* found = view != nullptr ? settings.get() : nullptr;
-    const CAttribute* precision = found != nullptr ? found->findAttribute(CString("shift-key-precision")) : nullptr;
-    return fineFactorOf(precision != nullptr ? found->getDoubleAttribute(CString("shift-key-precision"))
-                                             : DefaultShiftKeyPrecision);
+    const CGlobalSettings* found = view != nullptr ? settings.get() : nullptr;
+    return found != nullptr ? found->shiftKeyPrecision : fineFactorOf(DefaultShiftKeyPrecision);
 }
 
 bool CDragInfo::getIsTabletMode()
 {
-    CObject* found = view != nullptr ? settings.get() : nullptr;
-    return found != nullptr && found->getBoolAttribute(CString("tablet-mode"));
+    const CGlobalSettings* found = view != nullptr ? settings.get() : nullptr;
+    return found != nullptr && found->isTabletMode;
 }
 
 void CDragInfo::resetPoints()

@@ -9,9 +9,9 @@
 // drag, then read the points; stop on the release or a cancel. While started the tracker is a
 // pointer-state handler, so a cursor warp moves its last position along and gives no delta.
 //
-// The global settings ("ui.global-settings") give "shift-key-precision" (the fine factor
-// 1 / (1.5 · (20/3)^x), 0.258 at the default 0.5) and "tablet-mode" (no hiding or moving of the
-// cursor); without them the defaults hold. UI thread only.
+// The global settings ("ui.global-settings") give the fine factor (their shiftKeyPrecision,
+// 1 / (1.5 · (20/3)^x), 0.258 at the default x of 0.5) and the tablet mode (no hiding or moving of
+// the cursor); without them the defaults hold. UI thread only.
 #include "CHIDInfoUpdateHandler.h"
 #include "CPoint.h"
 #include "CRectangle.h"
@@ -21,6 +21,7 @@
 namespace lumo {
 
 class CDragModifier;
+class CGlobalSettings;
 class CView;
 
 class CDragInfo : public CHIDInfoUpdateHandler {
@@ -35,7 +36,7 @@ public:
         CPoint fixedOffset;
     };
 
-    // "shift-key-precision" when the settings lack it.
+    // The x of "shift-key-precision" when there are no settings.
     static constexpr double DefaultShiftKeyPrecision = 0.5;
 
     CDragInfo();
@@ -88,7 +89,7 @@ private:
     void resetPoints();
     CPoint eventPosition() const;
 
-    CTarget<CObject*> settings;
+    CTarget<CGlobalSettings*> settings;
     bool isDeltaLimits = false;
     bool isFixedX = false;
     bool isFixedY = false;

@@ -1,10 +1,43 @@
 #include "CEditorContentView.h"
 
+#include "CKeyboardHook.h"
 #include "CWindowRenderer.h"
+#include "NativeModifiers.h"
+#include "NativeWindow.h"
+#include "WindowSystem.h"
+
+#include <cmath>
 
 LUMO_SOURCE_FILE("Sources/UI/CEditorContentView")
 
 namespace lumo {
+
+const int32_t CEditorContentView::MacTransArray[15][2] = {
+    {51, 0x7F04},  // Backspace
+    {48, 0x7F05},  // Tab
+    {36, 0x7F06},  // Return
+    {76, 0x7F06},  // keypad Enter
+    {53, 0x7F01},  // Escape
+    {117, 0x7F03}, // forward Delete
+    {115, 0x7F07}, // Home
+    {119, 0x7F08}, // End
+    {116, 0x7F09}, // Page Up
+    {121, 0x7F0A}, // Page Down
+    {123, 0x7F0B}, // Left
+    {124, 0x7F0C}, // Right
+    {126, 0x7F0D}, // Up
+    {125, 0x7F0E}, // Down
+    {0, 0},
+};
+
+namespace {
+
+int flag(uint32_t modifiers, uint32_t bit)
+{
+    return (modifiers & bit) != 0 ? 1 : 0;
+}
+
+} // namespace
 
 CEditorContentView::CEditorContentView(const NativeRect& frame) : NativeView(frame) {}
 
@@ -83,6 +116,144 @@ void CEditorContentView::draw(const NativeRect& rect)
     params[CString("width")] = rect.width;
     params[CString("height")] = rect.height;
     runLumoEvent("paint", params);
+}
+
+} // namespace lumo
+
+namespace lumo {
+
+// ---- Input translation ----
+
+NativePoint CEditorContentView::currentPointer() const
+{
+    const NativeWindow* own = window();
+    const WindowSystem* system = own != nullptr && own->system() != nullptr ? own->system() : WindowSystem::current();
+    return system != nullptr ? system->pointer().location() : NativePoint{};
+}
+
+void CEditorContentView::runLumoMouseEvent(const NativeMouseEvent& event, int button, bool isDown, bool isMove,
+                                           bool isWheel)
+{
+    const int clicks = isWheel ? 0 : event.clickCount;
+    const uint32_t modifiers = event.modifierFlags;
+    CMap<CString, CAttribute> params;
+    int b = button;
+    if (isDown && b == ButtonLeft && (modifiers & NativeModifiers::Control) != 0) {
+        params[CString("is-right-click-simulated")] = 1;
+        b = ButtonRight;
+    }
+    if (isWheel)
+        params[CString("delta")] = event.deltaY > 0.0 ? 1 : -1;
+    else if (!isMove) {
+        params[CString("button")] = b;
+        params[CString("is-button-down")] = isDown ? 1 : 0;
+        params[CString("is-double-click")] = clicks > 0 && clicks % 2 == 0 ? 1 : 0;
+    }
+    const NativePoint at = currentPointer();
+    params[CString("x")] = at.x;
+    params[CString("y")] = at.y;
+    params[CString("is-button-l")] = isButtonL ? 1 : 0;
+    params[CString("is-button-r")] = isButtonR ? 1 : 0;
+    params[CString("is-alt")] = flag(modifiers, NativeModifiers::Option);
+    params[CString("is-ctrl")] = flag(modifiers, NativeModifiers::Command);
+    params[CString("is-shift")] = flag(modifiers, NativeModifiers::Shift);
+    const char* name = isWheel ? "mouse-wheel" : (isMove ? "mouse-move" : "mouse-button");
+    if (b == 3 || b == 4) {
+        params[CString("xbutton")] = b == 3 ? 2 : 1;
+        name = "mouse-xbutton";
+    }
+    runLumoEvent(name, params);
+}
+
+void CEditorContentView::onPress(const NativeMouseEvent& event)
+{
+    translateButton(event, true);
+}
+
+void CEditorContentView::onRelease(const NativeMouseEvent& event)
+{
+    translateButton(event, false);
+}
+
+void CEditorContentView::translateButton(const NativeMouseEvent& event, bool isDown)
+{
+    // The held state changes before the record is made, so that it shows the state after it.
+    int button = event.button;
+    if (button == 0) {
+        isButtonL = isDown;
+        button = ButtonLeft;
+    } else if (button == 1) {
+        isButtonR = isDown;
+        button = ButtonRight;
+    }
+    runLumoMouseEvent(event, button, isDown, false, false);
+}
+
+void CEditorContentView::onDrag(const NativeMouseEvent& event)
+{
+    // Drags of the other buttons are not followed.
+    if (event.button == 0)
+        runLumoMouseEvent(event, ButtonLeft, true, true, false);
+    else if (event.button == 1)
+        runLumoMouseEvent(event, ButtonRight, true, true, false);
+}
+
+void CEditorContentView::onMove(const NativeMouseEvent& event)
+{
+    runLumoMouseEvent(event, ButtonNone, false, true, false);
+}
+
+void CEditorContentView::onEnter(const NativeMouseEvent&)
+{
+    if (NativeWindow* own = window()) {
+        own->setAcceptsMoveEvents(true);
+        own->setFocusView(this);
+    }
+}
+
+void CEditorContentView::onExit(const NativeMouseEvent&)
+{
+    if (NativeWindow* own = window())
+        own->setAcceptsMoveEvents(false);
+    runLumoEvent("mouse-exit");
+}
+
+void CEditorContentView::onWheel(const NativeMouseEvent& event)
+{
+    if (std::fabs(event.deltaY) >= MinWheelDelta)
+        runLumoMouseEvent(event, ButtonNone, false, false, true);
+}
+
+bool CEditorContentView::translateKeyCode(uint16_t keyCode, const std::u16string& characters, uint16_t& code)
+{
+    // A dead key typed nothing: only a key of the table still means something.
+    bool known = !characters.empty();
+    code = known ? static_cast<uint16_t>(characters[0]) : 0;
+    for (int i = 0; MacTransArray[i][0] != 0; ++i)
+        if (MacTransArray[i][0] == keyCode) {
+            code = static_cast<uint16_t>(MacTransArray[i][1]);
+            known = true;
+            break;
+        }
+    return known;
+}
+
+void CEditorContentView::onKey(const NativeKeyEvent& event)
+{
+    if (KeyboardHook.getHookedWindow() != static_cast<void*>(lumoWindow) || lumoWindow == nullptr) {
+        passKeyOn(event);
+        return;
+    }
+    uint16_t code = 0;
+    if (!translateKeyCode(event.keyCode, event.characters, code))
+        return;
+    const uint32_t modifiers = event.modifierFlags;
+    CMap<CString, CAttribute> params;
+    params[CString("is-alt")] = flag(modifiers, NativeModifiers::Option);
+    params[CString("is-ctrl")] = flag(modifiers, NativeModifiers::Command);
+    params[CString("is-shift")] = flag(modifiers, NativeModifiers::Shift);
+    params[CString("keycode")] = static_cast<int>(code);
+    runLumoEvent("key-press", params);
 }
 
 } // namespace lumo

@@ -223,6 +223,8 @@ public:
     long confirmCloseWindow(CAttributeMap& params, bool answer, bool bridged);
     void showError(const CString& message, const CString& title, bool allowCopy);
     bool showError(long error, const CString& title, bool allowCopy);
+    // Hands a wheel turn the view does not use to its vertical scroller's bar.
+    long resendWheelEventToScroller(CAttributeMap& params);
     // The open shared popups of the main window, popup tag to renderer path; a renderer going
     // away takes its entries out.
     const CMap<CString, CString>& getPopupWindowsByTag() const { return popupWindowsByTag; }

@@ -9,11 +9,14 @@
 //
 // Everything runs on the UI thread, the thread of the event bridge above the renderer, except
 // the drawing of sectors during a pass, which workers share under the sector map's mutex.
-// Placement, input, hover and focus, popups and closing are declared here with their events;
-// until they are built they return 0 and change nothing.
+// Input arrives from the content view as window input events and goes to the view under the
+// pointer, the intercepting view or the focused view. Popups and closing are declared here
+// with their events; until they are built they return 0 and change nothing.
 #include "CMap.h"
 #include "CObject.h"
+#include "CPoint.h"
 #include "CPointInt.h"
+#include "CRectangle.h"
 #include "CSyncObject.h"
 #include "CTarget.h"
 
@@ -114,7 +117,16 @@ public:
     int getFrameNumber() const { return frameNumber; }
 
     // ---- Placement ----
-    // The window's screen origin, top-down from the main display's top-left.
+    // Screen positions are top-down points from the main display's top-left; origins are the
+    // content view's top-left corner. An embedded renderer is never aligned, constrained or
+    // moved: only its sector grid and view size follow the content.
+    static constexpr double CursorOffsetX = 5.0;
+    static constexpr double CursorOffsetY = 3.0;
+    // A popup flips above its opener when it would come this close to the bottom of the visible
+    // desktop, unless it would then come this close to its top.
+    static constexpr double FlipMargin = 50.0;
+
+    // The window's screen origin as last read from the native window.
     double getActualX() const { return actualX; }
     double getActualY() const { return actualY; }
     void setActualOrigin(double x, double y)
@@ -122,18 +134,51 @@ public:
         actualX = x;
         actualY = y;
     }
+    // Where the window is to be.
     double getWindowX() const { return windowX; }
     double getWindowY() const { return windowY; }
-    // Brings the actual origin in line with the native window; with actualOnly nothing else.
+    // The root view's "window-x" and "window-y" as taken at initialisation.
+    double getAnchorX() const { return anchorX; }
+    double getAnchorY() const { return anchorY; }
+    // Reads the actual origin back from the native window; unless actualOnly, the window origin
+    // follows and "actual-x", "actual-y", "x" and "y" are set with their handlers deferred.
     long updateWindowOrigin(bool actualOnly);
+    CPoint getWindowActualOrigin();
     // The width and height of the root view's clip rectangle; zero without a root view.
     void getWindowSize(double& width, double& height) const;
-    long updateWindowBounds(bool force);
+    long updateWindowBounds(bool applyNow);
     long updateWindowAlignment();
+    long updateWindowAlignmentVertical();
     long restoreWindowPosition();
     long storeWindowPosition();
-    long constrainWindowToScreen(bool force);
+    long constrainWindowToScreen(bool unused);
     virtual long attrOrigin(CAttribute& attr);
+    // The visible frame of the window's screen and the window's content rectangle; false
+    // without a native window on a screen.
+    bool getWindowAndDesktopRect(CRectangle& desktop, CRectangle& window) const;
+    // The visible frame of the first screen whose frame holds the point; false when none does.
+    bool getDesktopRectAt(const CPoint& point, CRectangle& desktop) const;
+    void getPrimaryDesktopRect(CRectangle& desktop) const;
+    // The root view's UI scale; one that is no positive number counts as 1.
+    double getUIScale() const;
+    // "winpos-", the parent window's "window-position-id" and "-" when there is a parent, and
+    // the window's own "window-position-id".
+    CString getWindowPositionKey() const;
+    // A stored position: two integers, x first, one blank between, in unscaled points. A scale
+    // that is no positive number counts as 1. Parsing takes exactly two whole integers within
+    // the int range, however many blanks lie around them, and scales them.
+    static CString formatWindowPosition(double x, double y, double scale);
+    static bool parseWindowPosition(const CString& text, double scale, CPoint& out);
+    // A window of the size placed at point, moved into the desktop (to its left or top edge
+    // when it is larger).
+    static CRectangle clampIntoDesktop(const CPoint& point, const CRectangle& desktop, double width, double height);
+    static bool desktopRectAt(const WindowSystem* system, const CPoint& point, CRectangle& desktop);
+    // Where a stored entry puts a window of the size: read at the scale, moved by the parent
+    // window's origin when there is a parent, clamped into the desktop of the screen holding
+    // the parent's origin (or the point itself), in whole points. False when the entry reads as
+    // no position or no screen holds it: the window stays where it is.
+    static bool resolveStoredPosition(const WindowSystem* system, const CString& entry, double scale,
+                                      const CPoint* parentOrigin, double width, double height, CPoint& out);
 
     // ---- State read by the window manager and the views ----
     const CString& getUniqueName() const { return uniqueName; }
@@ -185,12 +230,42 @@ public:
     virtual long onUpdateWindowBounds(CAttributeMap& params);
     virtual long onUpdateWindowOrigin();
     virtual long onWrapAroundMouseCursor();
+    // The key translation and delivery of both key handlers: the editing commands of the
+    // Command key and Shift + Insert, then the focused view gets the key.
+    long translateKey(CAttributeMap& params, bool press);
+    // The wheel from the device's state, run as "mouse-wheel" on this renderer; errors are
+    // logged. Always true.
+    bool handleMouseWheel(bool up);
+    bool getHasMouseInput() const { return hasMouseInput; }
+    bool getIsMouseInside() const { return isMouseInside; }
+    double getAutoClickTime() const { return autoClickTime; }
+
+    // Framework key codes of the keys and editing commands the translation deals in.
+    static constexpr int KeyInsert = 0x7F02;
+    static constexpr int KeySelectAll = 0x7F14;
+    static constexpr int KeyCut = 0x7F15;
+    static constexpr int KeyCopy = 0x7F16;
+    static constexpr int KeyPaste = 0x7F17;
+    static constexpr int KeyUndo = 0x7F18;
+    static constexpr int KeyRedo = 0x7F19;
+    // A pointer within this distance of a desktop edge is wrapped towards the opposite edge, by
+    // the desktop's extent less twice this distance.
+    static constexpr double WrapMargin = 70.0;
+
     // "fps": a value that is no number in 1 ... 1000 becomes FallbackFPS before the timers
     // linked to it hear of it.
     virtual long attrFPS(CAttribute& attr);
 
 private:
     CView* rootViewOf() const;
+    double getAutoClickTimeout() const;
+    // "x" and "y" of a global point in the view's coordinates.
+    static void viewCoordinates(CView* view, double x, double y, CAttributeMap& params);
+    // The key handlers' common part: the modifier keys, then the key unless the window is blocked.
+    long onKey(CAttributeMap& params, bool press);
+    // The view at the root view's "opener" path, or null.
+    CView* findOpener() const;
+    long setOriginDeferred(const char* name, double value);
     void listenTimer(CObject* timer, const char* eventName);
     void unlistenTimer(CObject* timer);
 
@@ -199,6 +274,7 @@ private:
     std::shared_ptr<CEditorContentView> contentView;
     double popupAnchorX = 0.0;
     double popupAnchorY = 0.0;
+    bool isPopupAnchorTaken = false;
     NativeView* hostView = nullptr;
     double autoClickTime = 0.0;
     CUpdateTimer* autoClickTimer = nullptr;
@@ -228,8 +304,8 @@ private:
     double actualY = 0.0;
     double windowX = 0.0;
     double windowY = 0.0;
-    double windowLeft = 0.0;
-    double windowTop = 0.0;
+    double anchorX = 0.0;
+    double anchorY = 0.0;
     CTarget<CWindowSharedData*> windowManager;
     double focusTime = 0.0;
 };

@@ -1,6 +1,8 @@
 #include "CWindowSharedData.h"
 
 #include "CConsole.h"
+#include "CKeyboardHook.h"
+#include "CViewStateInterface.h"
 #include "CLocalSettings.h"
 #include "CSectorMap.h"
 #include "CUpdateTimer.h"
@@ -137,6 +139,11 @@ CWindowRenderer* CWindowSharedData::getPopupWindow()
     return resolveWindow(popupWindow);
 }
 
+CObject* CWindowSharedData::getPopupOpener()
+{
+    return popupOpener.isEmpty() ? nullptr : findObjectInternal(popupOpener);
+}
+
 CViewInterface* CWindowSharedData::getPopupView()
 {
     CWindowRenderer* window = getPopupWindow();
@@ -267,35 +274,227 @@ bool CWindowSharedData::processApplicationEvents(bool waitForFirst, int maxEvent
     return false;
 }
 
-// ---- Views of later work: until then they change nothing ----
+// ---- Hover, focus, hint, clicked and intercepting views ----
 
-long CWindowSharedData::setHoverView(CViewInterface*)
+namespace {
+
+bool isViewDisabled(CViewInterface* view)
 {
+    const auto* state = dynamic_cast<const CViewStateInterface*>(view);
+    return state != nullptr && state->getIsDisabled();
+}
+
+CString viewName(CViewInterface* view)
+{
+    CObject* object = view != nullptr ? view->getViewObject() : nullptr;
+    return object != nullptr ? object->getFullName() : CString();
+}
+
+bool holdsName(const CStructArray<CString, 8>& list, const CString& name)
+{
+    for (int i = 0; i < list.getCount(); ++i)
+        if (list[i] == name)
+            return true;
+    return false;
+}
+
+} // namespace
+
+long CWindowSharedData::setHoverView(CViewInterface* view)
+{
+    if (isHoverUpdating) {
+        isHoverPending = true;
+        pendingHoverView = viewName(view);
+        return 0;
+    }
+    CViewInterface* next = view;
+    for (int delivered = 0;; ++delivered) {
+        if (const long error = changeHoverView(next)) {
+            isHoverPending = false;
+            pendingHoverView = CString();
+            return LUMO_ERROR_PASS(error, getFullName());
+        }
+        if (!isHoverPending)
+            return 0;
+        isHoverPending = false;
+        if (delivered == MaxPendingHoverChanges) {
+            CConsole::log(getFullName(), "Hover changes keep asking for more: '%s' dropped after %d",
+                          pendingHoverView.convertToASCII().getASCIIPtr(), MaxPendingHoverChanges);
+            pendingHoverView = CString();
+            return 0;
+        }
+        next = resolveView(pendingHoverView);
+        pendingHoverView = CString();
+    }
+}
+
+long CWindowSharedData::changeHoverView(CViewInterface* view)
+{
+    if (hoverChain.isEmpty() && view == nullptr)
+        return 0;
+    CViewInterface* oldHovered = hoverChain.isEmpty() ? nullptr : resolveView(hoverChain[0]);
+    if (!hoverChain.isEmpty() && oldHovered == view)
+        return 0;
+    isHoverUpdating = true;
+
+    CStructArray<CString, 8> oldChain(hoverChain);
+    CStructArray<CString, 8> newChain;
+    CStructArray<CString, 8> enters;
+    for (CViewInterface* walk = view; walk != nullptr; walk = walk->getParentView()) {
+        const CString name = viewName(walk);
+        newChain.add(name);
+        bool kept = false;
+        for (int i = 0; i < oldChain.getCount(); ++i)
+            if (oldChain[i] == name) {
+                oldChain.erase(i);
+                kept = true;
+                break;
+            }
+        if (!kept && !isViewDisabled(walk))
+            enters.add(name);
+    }
+    CStructArray<CString, 8> exits;
+    for (int i = 0; i < oldChain.getCount(); ++i) {
+        if (resolveView(oldChain[i]) == nullptr)
+            continue;
+        if (holdsName(enters, oldChain[i])) {
+            enters.remove(oldChain[i]);
+            continue;
+        }
+        exits.add(oldChain[i]);
+    }
+    hoverChain = newChain;
+
+    // Each receiver is looked up again when its turn comes: an earlier handler may have
+    // released it.
+    const auto send = [this](const CString& name, const char* event) -> long {
+        CViewInterface* target = resolveView(name);
+        CObject* object = target != nullptr ? target->getViewObject() : nullptr;
+        if (object == nullptr)
+            return 0;
+        if (const long error = object->runEvent(CString(event)))
+            return LUMO_ERROR_PASS(error, getFullName());
+        return 0;
+    };
+    long error = 0;
+    for (int i = 0; error == 0 && i < exits.getCount(); ++i)
+        error = send(exits[i], "mouse-exit");
+    for (int i = 0; error == 0 && i < enters.getCount(); ++i)
+        error = send(enters[i], "mouse-enter");
+    const CString given = viewName(view);
+    for (int i = 0; error == 0 && i < newChain.getCount(); ++i)
+        if (newChain[i] != given)
+            error = send(newChain[i], "mouse-top-exit");
+    if (error == 0 && view != oldHovered) {
+        if (oldHovered != nullptr)
+            error = send(viewName(oldHovered), "mouse-exit-top");
+        if (error == 0 && view != nullptr)
+            error = send(given, "mouse-enter-top");
+    }
+    isHoverUpdating = false;
+    return error;
+}
+
+long CWindowSharedData::setFocusedView(CWindowRenderer* window, CViewInterface* view, bool isTab)
+{
+    if (isFocusUpdating)
+        return 0;
+    isFocusUpdating = true;
+    CWindowRenderer* oldWindow = resolveWindow(focusedWindow);
+    CViewInterface* oldView = resolveView(focusedView);
+    if (oldView == view) {
+        isFocusUpdating = false;
+        return 0;
+    }
+    if (oldView != nullptr && oldWindow != nullptr && holdsName(windowList, focusedWindow)) {
+        if (!isViewDisabled(oldView))
+            if (const long error = oldView->getViewObject()->runEvent(CString("blur"))) {
+                isFocusUpdating = false;
+                return LUMO_ERROR_PASS(error, getFullName());
+            }
+        KeyboardHook.resetHook();
+    }
+    focusedView = CString();
+    CObject* object = view != nullptr ? view->getViewObject() : nullptr;
+    if (object != nullptr && object->getBoolAttribute(CString("is-focusable")) && !isViewDisabled(view)) {
+        focusedView = object->getFullName();
+        KeyboardHook.setHook(window);
+        CAttributeMap params;
+        params[CString("is-tab")] = isTab ? 1 : 0;
+        if (const long error = object->runEvent(CString("focus"), params)) {
+            isFocusUpdating = false;
+            return LUMO_ERROR_PASS(error, getFullName());
+        }
+    }
+    focusedWindow = nameOf(window);
+    isFocusUpdating = false;
     return 0;
 }
 
-long CWindowSharedData::setFocusedView(CWindowRenderer*, CViewInterface*, bool)
+long CWindowSharedData::setHintView(CViewInterface* view, CWindowRenderer* window)
 {
-    return 0;
-}
-
-long CWindowSharedData::setHintView(CViewInterface*, CWindowRenderer*)
-{
+    if (resolveView(hintView) == view)
+        return 0;
+    hintView = viewName(view);
+    CWindowRenderer* chosen = window;
+    if (chosen == nullptr && view != nullptr) {
+        CViewInterface* root = view;
+        while (root->getParentView() != nullptr)
+            root = root->getParentView();
+        if (CObject* rootObject = root->getViewObject())
+            chosen = resolveWindow(rootObject->getStringAttribute(CString("window")));
+    }
+    if (chosen == nullptr)
+        chosen = resolveWindow(hintWindow);
+    if (chosen == nullptr)
+        return 0;
+    hintWindow = nameOf(chosen);
+    if (const long error = updateWinStatus())
+        return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 
 long CWindowSharedData::updateWinStatus()
 {
+    CWindowRenderer* window = resolveWindow(hintWindow);
+    CObject* root = window != nullptr ? window->getRootViewObject() : nullptr;
+    if (root == nullptr)
+        return 0;
+    CObject* status = root->findObjectInternal(CString(".") + root->getStringAttribute(CString("window-status-path")));
+    if (status == nullptr)
+        return LUMO_ERROR(0, getFullName(),
+                          "@lumostr_CWindowSharedData_setHintView_NoWinStatus Unable to find window status object.");
+    CString text;
+    for (CViewInterface* walk = resolveView(hintView); walk != nullptr; walk = walk->getParentView()) {
+        const CString hint = walk->getHint();
+        if (!hint.isEmpty()) {
+            text = hint;
+            break;
+        }
+    }
+    if (const long error = status->setAttribute(CString("title"), text, true))
+        return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 
-void CWindowSharedData::setClickedView(CViewInterface*) {}
+void CWindowSharedData::setClickedView(CViewInterface* view)
+{
+    clickedView = viewName(view);
+}
 
-void CWindowSharedData::setInterceptingView(CViewInterface*) {}
+void CWindowSharedData::setInterceptingView(CViewInterface* view)
+{
+    interceptingView = viewName(view);
+}
 
 CViewInterface* CWindowSharedData::getInterceptingView()
 {
-    return nullptr;
+    return resolveView(interceptingView);
+}
+
+CViewInterface* CWindowSharedData::getFocusedView()
+{
+    return resolveView(focusedView);
 }
 
 long CWindowSharedData::openWindowDelayed(const CString&, const CString&, const CString&, CAttributeMap&,

@@ -49,6 +49,8 @@ public:
     void setPopupWindow(CObject* opener, CWindowRenderer* window);
     CWindowRenderer* getPopupWindow();
     CViewInterface* getPopupView();
+    // The object that opened the current popup, or null.
+    CObject* getPopupOpener();
     void setRealFocusedWindow(CWindowRenderer* window);
     CWindowRenderer* getRealFocusedWindow();
     // The last-registered modal window blocks every window not below its root view.
@@ -66,14 +68,36 @@ public:
     bool processApplicationEvents(bool waitForFirst, int maxEvents);
     bool getIsPumpingEvents() const { return isPumpingEvents; }
 
-    // ---- Hover, focus, hint, clicked and intercepting views (not yet: change nothing) ----
+    // ---- Hover, focus, hint, clicked and intercepting views ----
+    // Hover requests made while a change is delivered wait, the last one winning, and are
+    // delivered after it; at most this many in a row, then the rest is dropped with a log line
+    // (views that keep asking each other would otherwise never let the change end).
+    static constexpr int MaxPendingHoverChanges = 16;
+
+    // The hovered view and its parent views get "mouse-exit", "mouse-enter", "mouse-top-exit",
+    // "mouse-exit-top" and "mouse-enter-top" as the chain changes; a disabled view is recorded
+    // but not entered.
     long setHoverView(CViewInterface* view);
+    // "blur" to the old focused view, "focus" with {"is-tab"} to the new one when it is
+    // focusable and enabled; the keyboard hook follows. A request made during a change is
+    // dropped.
     long setFocusedView(CWindowRenderer* window, CViewInterface* view, bool isTab);
+    // Shows the hint of the view (or of its nearest parent that has one) in the "title" of the
+    // window's status object.
     long setHintView(CViewInterface* view, CWindowRenderer* window);
     long updateWinStatus();
     void setClickedView(CViewInterface* view);
     void setInterceptingView(CViewInterface* view);
     CViewInterface* getInterceptingView();
+    CViewInterface* getFocusedView();
+    // The full names held, for the input dispatch and for tests.
+    const CString& getClickedViewName() const { return clickedView; }
+    const CString& getFocusedViewName() const { return focusedView; }
+    const CString& getFocusedWindowName() const { return focusedWindow; }
+    const CString& getHintViewName() const { return hintView; }
+    const CString& getHintWindowName() const { return hintWindow; }
+    const CString& getInterceptingViewName() const { return interceptingView; }
+    const CStructArray<CString, 8>& getHoverChain() const { return hoverChain; }
 
     // ---- Opening and closing windows (not yet: change nothing) ----
     long openWindowDelayed(const CString& ownerName, const CString& tag, const CString& name, CAttributeMap& params,
@@ -116,6 +140,8 @@ public:
     int getGroupCount() const { return timerGroups.getCount(); }
 
 private:
+    // One hover change, without the pending requests that come of it.
+    long changeHoverView(CViewInterface* view);
     CWindowRenderer* resolveWindow(const CString& fullName) const;
     CViewInterface* resolveView(const CString& fullName) const;
     static CString nameOf(const CObject* object);

@@ -137,6 +137,13 @@ public:
     CAudioProcessBase* createProcessObject() const override { return new CFailingNode; }
 };
 
+// A definition whose node cannot be made, as when the pool is exhausted.
+class CNodelessDef : public CAudioProcessDefBase {
+public:
+    static CObject* create() { return new CNodelessDef; }
+    CAudioProcessBase* createProcessObject() const override { return nullptr; }
+};
+
 // Collects log lines while attached.
 class CLogLines : public CConsole {
 public:
@@ -168,6 +175,7 @@ protected:
             { "test:pass-def", &CModuleDef<CPassModule>::create },
             { "audio:modNode", &CModuleDef<CPassModule>::create },
             { "test:failing-def", &CFailingDef::create },
+            { "test:nodeless-def", &CNodelessDef::create },
         };
         for (const auto& [tag, create] : tags) {
             CObject::Creators[CString(tag)] = CObject::CObjectCreator{ create, &CObject::DefHandlers };

@@ -138,5 +138,18 @@ TEST_F(CreateTest, InitErrorAddsOnePositionLineAndKeepsTheNode)
     EXPECT_NE(dynamic_cast<CFailingNode*>(keeper.get()), nullptr);
 }
 
+TEST_F(CreateTest, ANodeThatCannotBeMadeIsAnErrorAndLeavesTheKeeperAsItWas)
+{
+    CPtrKeeper<CAudioProcessBase*> keeper;
+    ASSERT_TRUE(create(keeper, "own", "plugin.before").empty());
+    CAudioProcessBase* before = keeper.get();
+    const auto lines = create(keeper, "nodeless", "plugin.nodeless");
+    const std::string fullName = graphDef("nodeless")->getStringAttribute(CString("full-name")).getASCIIPtr();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Unable to make the node of definition '" + fullName + "'.");
+    EXPECT_EQ(testsupport::positionless(lines)[1], "Sources/Audio/CAudioProcessDefBase( n ) // " + fullName);
+    EXPECT_EQ(keeper.get(), before);
+}
+
 } // namespace
 } // namespace lumo

@@ -145,3 +145,20 @@ TEST(NumericHelpersTest, SaturatedRoundingGoesHalfAwayFromZeroAndStaysInTheIntRa
     for (const Case& c : cases)
         EXPECT_EQ(roundToIntSaturated(c.v), c.expected) << std::setprecision(17) << c.v;
 }
+
+TEST(NumericHelpersTest, SaturatedLongLongRoundingGoesHalfAwayFromZeroAndStaysInRange)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double v;
+        long long expected;
+    };
+    const Case cases[] = {
+        {0.5, 1}, {-0.5, -1}, {2.5, 3}, {-2.5, -3}, {661500.0, 661500}, {2366.4999999999995, 2366},
+        {6.4e10, 64000000000LL}, {std::numeric_limits<double>::quiet_NaN(), 0}, {inf, LLONG_MAX}, {-inf, LLONG_MIN},
+        {0x1p63, LLONG_MAX}, {-0x1p63, LLONG_MIN}, {1e300, LLONG_MAX}, {-1e300, LLONG_MIN},
+        {0x1p62 + 0x1p10, 4611686018427388928LL},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(roundToLongLongSaturated(c.v), c.expected) << std::setprecision(17) << c.v;
+}

@@ -2,17 +2,60 @@
 // A fixture bundle loaded and described once per test, with the call log the host keeps: the
 // gain bundle, or the wrapper bundle (a pass-through graph with the nineteen host parameters).
 #include "CallLog.h"
+#include "bundle/FixtureProbe.h"
 #include "HostedInstance.h"
 #include "LoadedBundle.h"
+#include "MainLoop.h"
+#include "ManualLoopClock.h"
 #include "RecordingCollection.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace dravelhost::test {
+
+// A stand-in for the host's audio thread: runs `block` over and over until stopped.
+class AudioThread {
+public:
+    explicit AudioThread(std::function<void()> block)
+        : thread([this, block = std::move(block)] {
+              while (!stopping.load()) {
+                  block();
+                  blocks.fetch_add(1);
+              }
+          })
+    {
+    }
+    ~AudioThread() { stop(); }
+    AudioThread(const AudioThread&) = delete;
+    AudioThread& operator=(const AudioThread&) = delete;
+
+    // Returns once `count` more blocks have run, so that they saw what the caller did before.
+    void waitForBlocks(long count)
+    {
+        const long seen = blocks.load();
+        while (blocks.load() < seen + count)
+            std::this_thread::yield();
+    }
+    void stop()
+    {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+    }
+    long blockCount() const { return blocks.load(); }
+
+private:
+    std::atomic<bool> stopping{false};
+    std::atomic<long> blocks{0};
+    std::thread thread; // last: starts once the counters exist
+};
 
 class BundleTest : public ::testing::Test {
 protected:
@@ -20,6 +63,9 @@ protected:
 
     void SetUp() override
     {
+        // The host's main thread runs the process's main loop, which the editor's timers join.
+        loop.bindToCurrentThread();
+        loop.makeMain();
         ASSERT_TRUE(bundle.load(path)) << bundle.error();
         collection = std::make_unique<RecordingCollection>(log);
         collection->description().result = bundle.entries().getEffectDescriptions(collection.get());
@@ -45,7 +91,50 @@ protected:
         return instance;
     }
 
+    // One editor frame at 40 frames per second, then the work it made due.
+    void advanceFrame(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i) {
+            clock.advanceMs(25);
+            loop.pump();
+        }
+    }
+
+    // An entry point the fixture bundle exports for tests (bundle/FixtureProbe.h).
+    template <class Proc>
+    Proc fixtureEntry(const char* name)
+    {
+        auto proc = reinterpret_cast<Proc>(bundle.symbol(name));
+        EXPECT_NE(proc, nullptr) << "the bundle has no entry point " << name;
+        return proc;
+    }
+
+    // The editor's and the instance's state as the probes read them inside the bundle.
+    DravelFixtureEditorState probeEditor(HostedInstance& instance)
+    {
+        DravelFixtureEditorState state;
+        if (auto probe = fixtureEntry<DravelFixtureEditorProbeProc>(DRAVEL_FIXTURE_EDITOR_PROBE)) {
+            EXPECT_TRUE(probe(instance.editor(), &state));
+        }
+        return state;
+    }
+    DravelFixtureInstanceState probeInstance(HostedInstance& instance)
+    {
+        DravelFixtureInstanceState state;
+        if (auto probe = fixtureEntry<DravelFixtureInstanceProbeProc>(DRAVEL_FIXTURE_INSTANCE_PROBE)) {
+            EXPECT_TRUE(probe(instance.parameters(), &state));
+        }
+        return state;
+    }
+    bool importChannelLabels(HostedInstance& instance)
+    {
+        auto import = fixtureEntry<DravelFixtureImportLabelsProc>(DRAVEL_FIXTURE_IMPORT_LABELS);
+        return import != nullptr && import(instance.parameters());
+    }
+
     const char* path;
+    lumo::ManualLoopClock clock;
+    lumo::MainLoop loop{&clock};
     CallLog log;
     LoadedBundle bundle;
     std::unique_ptr<RecordingCollection> collection;
@@ -59,6 +148,17 @@ protected:
 class WrapperBundle : public BundleTest {
 protected:
     WrapperBundle() : BundleTest(DRAVEL_TEST_WRAPPER_BUNDLE) { }
+};
+
+// The wrapper fixture whose components take a side chain.
+class SideChainBundle : public BundleTest {
+protected:
+    SideChainBundle() : BundleTest(DRAVEL_TEST_SIDE_CHAIN_BUNDLE) { }
+};
+
+class NoWindowBundle : public BundleTest {
+protected:
+    NoWindowBundle() : BundleTest(DRAVEL_TEST_NO_WINDOW_BUNDLE) { }
 };
 
 } // namespace dravelhost::test

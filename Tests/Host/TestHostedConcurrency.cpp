@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <thread>
 
 namespace dravelhost::test {
 namespace {
@@ -16,22 +15,17 @@ TEST_F(FixtureBundle, ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEdito
 {
     auto instance = makeInstance(2);
     constexpr int Frames = 64;
-    std::atomic<bool> stop{false};
-    std::atomic<long> blocks{0};
     std::atomic<bool> outOfRange{false};
-    std::thread audio([&] {
-        std::vector<float> left(Frames, 0.5f), right(Frames, -0.25f), outLeft(Frames), outRight(Frames);
+    std::vector<float> left(Frames, 0.5f), right(Frames, -0.25f), outLeft(Frames), outRight(Frames);
+    AudioThread audio([&] {
         float* inputs[] = {left.data(), right.data()};
         float* outputs[] = {outLeft.data(), outRight.data()};
-        while (!stop.load()) {
-            instance->process(inputs, outputs, Frames);
-            for (int i = 0; i < Frames; ++i) {
-                // One gain for the whole block, from 0 to 2.
-                const float gain = outLeft[i] / 0.5f;
-                if (!std::isfinite(outLeft[i]) || gain < 0.0f || gain > 2.0f || outRight[i] != -0.25f * gain)
-                    outOfRange = true;
-            }
-            blocks.fetch_add(1);
+        instance->process(inputs, outputs, Frames);
+        for (int i = 0; i < Frames; ++i) {
+            // One gain for the whole block, from 0 to 2.
+            const float gain = outLeft[i] / 0.5f;
+            if (!std::isfinite(outLeft[i]) || gain < 0.0f || gain > 2.0f || outRight[i] != -0.25f * gain)
+                outOfRange = true;
         }
     });
     std::vector<unsigned char> state;
@@ -51,13 +45,10 @@ TEST_F(FixtureBundle, ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEdito
         }
     }
     // Let the audio thread see the last values before it stops.
-    const long seen = blocks.load();
-    while (blocks.load() < seen + 3)
-        std::this_thread::yield();
-    stop = true;
-    audio.join();
+    audio.waitForBlocks(3);
+    audio.stop();
     EXPECT_FALSE(outOfRange.load());
-    EXPECT_GT(blocks.load(), 3);
+    EXPECT_GT(audio.blockCount(), 3);
 }
 
 } // namespace

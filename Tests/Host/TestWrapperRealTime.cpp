@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <thread>
 
 namespace dravelhost::test {
 namespace {
@@ -75,25 +74,22 @@ TEST_F(WrapperBundle, AutomatingTwoParametersOnEveryBlockMakesNoSystemAllocation
     }
 }
 
-// Part of the ThreadSanitizer run. The editor object opens and closes, but its description does
-// not load in the host yet: its timers need the bundle's main loop on this thread.
+// Part of the ThreadSanitizer run.
 TEST_F(WrapperBundle, ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor)
 {
-    auto instance = makeInstance(2);
+    // A rate apart from the client's default shows that the host's reached the editor.
+    auto instance = makeInstance(2, 96000.0f);
+    const size_t idleTimers = loop.timerCount();
+    int opened = 0;
     constexpr int Frames = 256;
-    std::atomic<bool> stop{false};
-    std::atomic<long> blocks{0};
     std::atomic<bool> wrong{false};
-    std::thread audio([&] {
-        StereoBlock block(Frames);
-        while (!stop.load()) {
-            instance->process(block.in(), block.out(), Frames);
-            // The graph passes its input through whatever the parameters say.
-            for (int i = 0; i < Frames; ++i)
-                if (!std::isfinite(block.outLeft[i]) || block.outLeft[i] != 0.25f || block.outRight[i] != -0.5f)
-                    wrong = true;
-            blocks.fetch_add(1);
-        }
+    StereoBlock block(Frames);
+    AudioThread audio([&] {
+        instance->process(block.in(), block.out(), Frames);
+        // The graph passes its input through whatever the parameters say.
+        for (int i = 0; i < Frames; ++i)
+            if (!std::isfinite(block.outLeft[i]) || block.outLeft[i] != 0.25f || block.outRight[i] != -0.5f)
+                wrong = true;
     });
     HostEffectParameters* effect = instance->parameters();
     std::vector<unsigned char> state;
@@ -111,14 +107,24 @@ TEST_F(WrapperBundle, ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEdito
             EXPECT_EQ(instance->editor()->GetViewSize(&size), HostResults::Ok);
             EXPECT_EQ(size.horizontal, 480.0f);
             EXPECT_EQ(size.vertical, 646.0f);
+            EXPECT_GT(loop.timerCount(), idleTimers);
+            // The client connects and drains its first answers while the audio thread runs.
+            advanceFrame(3);
+            const DravelFixtureEditorState editor = probeEditor(*instance);
+            EXPECT_EQ(editor.hasWindowRenderer, 1);
+            // The first editor of the instance is client 0; ids are never reused.
+            EXPECT_EQ(editor.clientId, opened++);
+            ASSERT_GE(editor.undoEntries, 1);
+            EXPECT_STREQ(editor.firstUndoName, "Undo history start");
+            EXPECT_EQ(editor.sampleRate, 96000.0);
             instance->closeEditor();
+            // The editor's timers left the host's loop with it.
+            EXPECT_EQ(loop.timerCount(), idleTimers);
+            advanceFrame();
         }
     }
-    const long seen = blocks.load();
-    while (blocks.load() < seen + 3)
-        std::this_thread::yield();
-    stop = true;
-    audio.join();
+    audio.waitForBlocks(3);
+    audio.stop();
     EXPECT_FALSE(wrong.load());
 }
 

@@ -247,6 +247,9 @@ TEST(WaveFileRead, SamplesAreScaledByTheirContainerWidth)
         { "32-bit", fmtChunk(1, 1, 44100, 4, 32), le32(0x80000000u) + le32(0x40000000u), { -1.0, 0.5 } },
         { "float32", fmtChunk(3, 1, 44100, 4, 32), f32(1.5f) + f32(-0.25f), { 1.5, -0.25 } },
         { "float64", fmtChunk(3, 1, 44100, 8, 64), f64(0.1) + f64(-3.0), { 0.1, -3.0 } },
+        // The form with the empty extension that the writer makes; the older form above still reads.
+        { "float32, empty extension", chunk("fmt ", fmtBody(3, 1, 44100, 4, 32) + le16(0)), f32(1.5f) + f32(-0.25f),
+          { 1.5, -0.25 } },
     };
     for (const ConvertCase& c : cases) {
         MemoryWave m;

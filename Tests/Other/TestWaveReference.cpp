@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -143,6 +144,27 @@ bool runSox(std::vector<std::string> args)
 
 const std::vector<std::string> RawDoubles = { "-t", "raw", "-e", "floating-point", "-b", "64" };
 
+// What sox writes to standard error while it reads the file (not quietened); "(sox did not
+// run)" when it could not be run or failed.
+std::string soxReadMessages(const std::string& path, const std::string& messages)
+{
+    std::vector<std::string> args = { "sox", "-D", path, "-n" };
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, LUMO_TEST_SOX, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "(sox did not run)";
+    return testfiles::readWholeFile(messages);
+}
+
 Channels readSox(const std::string& path, int channels, const std::string& scratch)
 {
     std::vector<std::string> args = { path };
@@ -157,6 +179,31 @@ Channels readSox(const std::string& path, int channels, const std::string& scrat
         for (int c = 0; c < channels; ++c)
             std::memcpy(&out[c][i], raw.data() + (i * channels + c) * 8, 8);
     return out;
+}
+
+// A float format chunk without its extension size makes readers that follow the format's rules
+// complain; ours carries it, and sox reads the files without a word.
+TEST(WaveFileReference, SoxReadsOurFloatFilesWithoutAWarning)
+{
+    TempFolder dir;
+    for (const Format& f : Formats) {
+        if (!f.isFloat)
+            continue;
+        const std::string path = dir / "ours.wav";
+        CWaveFile w;
+        w.isFloat = true;
+        w.channelCount = 2;
+        w.physicalBitDepth = f.bits;
+        w.realBitDepth = f.bits;
+        w.blockAlign = 2 * f.bits / 8;
+        w.sampleRate = 48000.0;
+        const Channels input = testSignal(2);
+        const double* pointers[] = { input[0].data(), input[1].data() };
+        ASSERT_EQ(w.saveFile(testfiles::str(path)), 0) << f.name;
+        ASSERT_EQ(w.writeData(pointers, Frames), 0) << f.name;
+        ASSERT_EQ(w.finalize(), 0) << f.name;
+        EXPECT_EQ(soxReadMessages(path, dir / "sox.txt"), "") << f.name;
+    }
 }
 
 bool writeSox(const std::string& path, const std::string& type, const Format& f, const Channels& input,

@@ -80,9 +80,10 @@ TEST(WaveFileWrite, HeaderAndSamplesOfAFileWithoutMetadata)
     CWaveFile w;
     setFormat(w, true, 1, 32, 32);
     ASSERT_EQ(writeFile(w, dir / "f.wav", { { 1.5, -0.25, 1e10 } }), "");
-    const Bytes expected = "RIFF" + le32(72 + 12) + "WAVE" + "junk" + le32(28) + zeros(28) + "fmt " + le32(16) +
-        le16(3) + le16(1) + le32(44100) + le32(176400) + le16(4) + le16(32) + "data" + le32(12) + f32(1.5f) +
-        f32(-0.25f) + f32(1e10f);
+    // A float format carries its extension size, 0.
+    const Bytes expected = "RIFF" + le32(74 + 12) + "WAVE" + "junk" + le32(28) + zeros(28) + "fmt " + le32(18) +
+        le16(3) + le16(1) + le32(44100) + le32(176400) + le16(4) + le16(32) + le16(0) + "data" + le32(12) +
+        f32(1.5f) + f32(-0.25f) + f32(1e10f);
     EXPECT_EQ(readWholeFile(dir / "f.wav"), expected);
     EXPECT_EQ(w.clipCount, 0);
 
@@ -113,6 +114,8 @@ TEST(WaveFileWrite, FormatChunkForms)
         { "rate rounded up", false, 2, 16, 16, 44100.5, 0, fmtBody(1, 2, 44101, 4, 16) },
         { "rate rounded down", false, 2, 16, 16, 44100.4, 0, fmtBody(1, 2, 44100, 4, 16) },
         { "20 bits in 24", false, 1, 24, 20, 48000, 0, fmtBody(1, 1, 48000, 3, 20) },
+        { "float", true, 2, 32, 32, 48000, 0, fmtBody(3, 2, 48000, 8, 32) + le16(0) },
+        { "double", true, 1, 64, 64, 44100, 0, fmtBody(3, 1, 44100, 8, 64) + le16(0) },
         { "extensible integer", false, 6, 24, 24, 48000, 0x3F, extBody(6, 48000, 18, 24, 24, 0x3F, CWaveFile::KSDATAFORMAT_SUBTYPE_PCM) },
         { "extensible float", true, 2, 64, 64, 96000, 3, extBody(2, 96000, 16, 64, 64, 3, CWaveFile::KSDATAFORMAT_SUBTYPE_IEEE_FLOAT) },
     };
@@ -371,7 +374,8 @@ TEST(WaveFileWrite, MetadataChunksAfterTheSamples)
         le32(0) + le32(50) + le32(0) + le32(0) + le32(2) + le32(0) + le32(100) + le32(150) + le32(0) + le32(0) +
         Bytes("xyz\0", 4);
     const Bytes file = readWholeFile(dir / "m.wav");
-    EXPECT_EQ(file.substr(84), cueChunk + adtl + info + smpl);
+    // After the 18-byte float format, the data chunk's 8 bytes and the one sample.
+    EXPECT_EQ(file.substr(86), cueChunk + adtl + info + smpl);
     EXPECT_EQ(file.substr(4, 4), le32(file.size() - 8));
 }
 
@@ -411,23 +415,23 @@ TEST(WaveFileWrite, RF64UpgradeWhenTheRiffSizeReachesTheLimit)
     std::vector<double> samples(100);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<double>(i) / 128.0;
-    // 100 float frames: RIFF size 72 + 400.
-    for (long long limit : { 472LL, 473LL, 100LL }) {
+    // 100 float frames: RIFF size 74 + 400 (the float format chunk holds 18 bytes).
+    for (long long limit : { 474LL, 475LL, 100LL }) {
         CWaveFile w;
         setFormat(w, true, 1, 32, 32);
         w.setRiffSizeLimit(limit);
         ASSERT_EQ(writeFile(w, dir / "r.wav", { samples }), "");
         const Bytes file = readWholeFile(dir / "r.wav");
-        ASSERT_EQ(file.size(), 480u);
-        if (limit > 472) {
-            EXPECT_EQ(file.substr(0, 16), "RIFF" + le32(472) + "WAVEjunk") << limit;
+        ASSERT_EQ(file.size(), 482u);
+        if (limit > 474) {
+            EXPECT_EQ(file.substr(0, 16), "RIFF" + le32(474) + "WAVEjunk") << limit;
             continue;
         }
-        EXPECT_EQ(file.substr(0, 48), "RF64" + le32(0xFFFFFFFFu) + "WAVE" + "ds64" + le32(28) + le64(472) + le64(400) +
+        EXPECT_EQ(file.substr(0, 48), "RF64" + le32(0xFFFFFFFFu) + "WAVE" + "ds64" + le32(28) + le64(474) + le64(400) +
                                           le64(100) + le32(0))
             << limit;
         EXPECT_EQ(file.substr(48, 4), "fmt ");
-        EXPECT_EQ(file.substr(72, 8), "data" + le32(0xFFFFFFFFu));
+        EXPECT_EQ(file.substr(74, 8), "data" + le32(0xFFFFFFFFu));
         MemoryWave m;
         ASSERT_EQ(m.load(file), "");
         EXPECT_TRUE(m.wave.isRF64);

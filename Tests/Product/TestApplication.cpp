@@ -47,6 +47,8 @@ extern const unsigned char ProductTest_ProductSharedData[];
 extern const size_t ProductTest_ProductSharedData_size;
 extern const unsigned char ProductTest_ProductUserInterface[];
 extern const size_t ProductTest_ProductUserInterface_size;
+extern const unsigned char ProductTest_Impulses[];
+extern const size_t ProductTest_Impulses_size;
 #define PRODUCT_TEST_DECLARE(symbol, name)                                                          \
     extern const unsigned char ProductTest_##symbol[];                                              \
     extern const size_t ProductTest_##symbol##_size;
@@ -133,12 +135,14 @@ const CApplication::CResourceInfo StrangerResources[] = {
 #define PRODUCT_TEST_ROW(symbol, name) {ProductTest_##symbol, &ProductTest_##symbol##_size, name},
 const CApplication::CResourceInfo ProductResources[] = {
     DRAVEL_GFX_RESOURCES(PRODUCT_TEST_ROW)
+    {ProductTest_Impulses, &ProductTest_Impulses_size, "Impulses/DravelImpulses.fs"},
     {ProductTest_ProductSharedData, &ProductTest_ProductSharedData_size, "SharedData.xml"},
     {nullptr, nullptr, ""},
 };
 
 const CApplication::CResourceInfo EditorResources[] = {
     DRAVEL_GFX_RESOURCES(PRODUCT_TEST_ROW)
+    {ProductTest_Impulses, &ProductTest_Impulses_size, "Impulses/DravelImpulses.fs"},
     {ProductTest_ProductSharedData, &ProductTest_ProductSharedData_size, "SharedData.xml"},
     {ProductTest_ProductUserInterface, &ProductTest_ProductUserInterface_size, "UserInterface.xml"},
     {nullptr, nullptr, ""},

@@ -1,7 +1,16 @@
 // dravel-host as a user runs it: its exit status says whether the bundle loaded, started up and
 // unloaded cleanly.
+#include "CString.h"
+#include "CWaveFile.h"
+#include "ProductTestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -63,6 +72,90 @@ TEST(HostProgram, AFailedStartUpExitsWithAnError)
     EXPECT_NE(run.output.find("No shared object created."), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("The bundle was unloaded.\nThe bundle's start-up failed.\n"), std::string::npos)
         << run.output;
+}
+
+// The first channel of a wave file; empty when it does not read.
+std::vector<double> waveSamples(const std::string& path)
+{
+    std::vector<double> samples;
+    lumo::CWaveFile file;
+    if (file.loadFile(lumo::CString(path.c_str())) != 0)
+        return samples;
+    std::vector<double> block(4096);
+    double* channels[] = {block.data()};
+    for (int delivered = 0; file.readData(channels, 4096, delivered) == 0 && delivered > 0;)
+        samples.insert(samples.end(), block.begin(), block.begin() + delivered);
+    return samples;
+}
+
+// The render make run makes: the same command twice gives the same samples, and the report
+// names the latency and the levels. The anti-denormal noise is seeded from the clock when the
+// bundle loads, so two processes differ by that noise (about 1e-11) and no more.
+TEST(HostProgram, TwoRendersOfTheGuitarAreTheSame)
+{
+    char pattern[] = "/tmp/dravel-render-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    std::vector<std::vector<double>> files;
+    for (const char* name : {"/first.wav", "/second.wav"}) {
+        const std::string out = folder + name;
+        // Until the cabinet's node is built its branch is silent.
+        const Outcome run = runProgram({DRAVEL_TEST_HOST, "--bundle=" DRAVEL_TEST_BUNDLE, "--process",
+                                        DRAVEL_TEST_GUITAR_DI, out, "--text", "Mode=Type 2", "--text",
+                                        "Drive=12@1.5", "--text",
+                                        producttest::cabinetBuilt() ? "CabEnab=On" : "CabEnab=Off"});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("Latency: 0 samples\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Output 1: peak "), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("-inf"), std::string::npos) << run.output;
+        files.push_back(waveSamples(out));
+    }
+    std::filesystem::remove_all(folder);
+    ASSERT_GT(files[0].size(), 48000u);
+    ASSERT_EQ(files[0].size(), files[1].size());
+    double largest = 0.0;
+    for (size_t i = 0; i < files[0].size(); ++i)
+        largest = std::max(largest, std::fabs(files[0][i] - files[1][i]));
+    EXPECT_LE(largest, 1e-6);
+}
+
+// A change from an automation file at 0.5 s leaves the first 0.5 s as it was and changes what
+// follows.
+TEST(HostProgram, AnAutomationFileChangesNothingBeforeItsTime)
+{
+    char pattern[] = "/tmp/dravel-automation-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string script = folder + "/changes.txt";
+    {
+        std::ofstream out(script);
+        out << "# lowered output, then the saturation stage\n0.5 OGain \"-6\"\n0.75 Mode \"Type 2\"\n";
+    }
+    const char* cabinet = producttest::cabinetBuilt() ? "CabEnab=On" : "CabEnab=Off";
+    std::vector<std::vector<double>> renders;
+    for (bool automated : {false, true}) {
+        const std::string out = folder + (automated ? "/automated.wav" : "/plain.wav");
+        std::vector<std::string> args = {DRAVEL_TEST_HOST, "--bundle=" DRAVEL_TEST_BUNDLE, "--process",
+                                         DRAVEL_TEST_GUITAR_DI, out, "--text", cabinet};
+        if (automated) {
+            args.push_back("--automation");
+            args.push_back(script);
+        }
+        const Outcome run = runProgram(args);
+        EXPECT_EQ(run.status, 0) << run.output;
+        renders.push_back(waveSamples(out));
+    }
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(renders[0].size(), renders[1].size());
+    ASSERT_GT(renders[0].size(), 48000u);
+    double before = 0.0, after = 0.0, peak = 0.0;
+    for (size_t i = 0; i < renders[0].size(); ++i) {
+        double& largest = i < 24000 ? before : after;
+        largest = std::max(largest, std::fabs(renders[0][i] - renders[1][i]));
+        peak = std::max(peak, std::fabs(renders[0][i]));
+    }
+    EXPECT_LE(before, 1e-6);
+    EXPECT_GT(20.0 * std::log10(after / peak), -60.0);
 }
 
 } // namespace

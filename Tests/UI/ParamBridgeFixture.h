@@ -155,6 +155,27 @@ protected:
         return dynamic_cast<CUIParam*>(addInitialised(parent, CUIParam::Tag, name, attrs));
     }
 
+    // A second editor on the same engine: a root of its own (held by keeper) with its bridge "ui",
+    // a client connector draining with the fixture's and its interface client, which has not
+    // heard the engine yet.
+    CAudioInterfaceClient* secondEditor(CObjectKeeper<CObject*>& keeper)
+    {
+        CObject* second = new CObject;
+        second->initRoot(CNotifyServer::createRegistered());
+        keeper = second;
+        second->setAttribute(CString(CParamInterfaceClientConnectorUni::BaseConnectorRootPtr),
+                             static_cast<void*>(&engineRoot), true);
+        CObject* ui2 = addInitialised(second, CStdEventBridge::Tag, "ui", {});
+        auto* connector2 = dynamic_cast<CParamInterfaceClientConnectorUni*>(
+            addInitialised(ui2, CParamInterfaceClientConnectorUni::Tag, "interface-client-connector",
+                           { { "base-connector", "plugin.interface-base-connector" }, { "timer-tag", "core:timer" } }));
+        if (connector2 == nullptr)
+            return nullptr;
+        EXPECT_EQ(firstLine(connector2->setAttribute(CString("fps"), 40.0, true)), "");
+        return dynamic_cast<CAudioInterfaceClient*>(addInitialised(
+            ui2, "audio:interface-client", "interface-client", { { "client-connector", "^interface-client-connector" } }));
+    }
+
     // What the engine applied to the parameter from now on.
     RecordListener& listen(CAudioParam* param)
     {

@@ -5,6 +5,7 @@
 // response curve with its degenerate settings.
 #include "CDragInfo.h"
 #include "CDragModifier.h"
+#include "CGlobalSettings.h"
 #include "ViewTestSupport.h"
 #include "WindowRendererFixture.h"
 
@@ -22,6 +23,7 @@ protected:
         ViewTest::SetUp();
         system.makeCurrent();
         registerCreator("test:drag-modifier", &CDragModifier::create, &CObject::registerHandlers);
+        registerCreator(CGlobalSettings::Tag, &CGlobalSettings::create, &CGlobalSettings::registerHandlers);
         root = makeRoot("root", 400, 300, {{"window", "ui.root.renderer"}});
         ASSERT_NE(root, nullptr);
         renderer = dynamic_cast<CWindowRenderer*>(makeObject(root, CWindowRenderer::Tag, "renderer", {}));
@@ -99,7 +101,9 @@ TEST_F(CursorInWindow, ThePointerInViewCoordinatesWithItsTolerance)
     CWindowRenderer* renderer = rendererOf(win);
     ASSERT_NE(renderer, nullptr);
     ASSERT_TRUE(renderer->getIsWindowCreated());
-    renderer->setActualOrigin(200.0, 100.0);
+    // The window moves to (200, 100) on the screen; the views read its origin back from there.
+    ASSERT_EQ(renderer->setAttribute(CString("x"), 200, false), 0);
+    ASSERT_EQ(renderer->setAttribute(CString("y"), 100, true), 0);
     CView* panel = child<CView>(win, "panel"); // 140 × 90 at (20, 30)
     ASSERT_NE(panel, nullptr);
     struct Case {
@@ -195,7 +199,7 @@ TEST_F(DragInfo, TheFineFactorComesFromTheSettingsOrTheirDefault)
     // The missing settings object is reported by the reference.
     EXPECT_FALSE(console.take().empty());
 
-    ASSERT_NE(makeObject(ui, "core:object", "global-settings", {{"shift-key-precision", "0"}}), nullptr);
+    ASSERT_NE(makeObject(ui, CGlobalSettings::Tag, "global-settings", {{"shift-key-precision", "0"}}), nullptr);
     pointerAt(130.0, 10.0);
     tracker->update(true);
     EXPECT_NEAR(tracker->points[0].delta.x, 20.0, 1e-12);
@@ -285,7 +289,7 @@ TEST_F(DragInfo, FixedAxesFollowersAndTabletMode)
     tracker->stop();
 
     // Tablet mode: no hiding, no return to the origin, no wrapping.
-    ASSERT_NE(makeObject(ui, "core:object", "global-settings", {{"tablet-mode", "true"}}), nullptr);
+    ASSERT_NE(makeObject(ui, CGlobalSettings::Tag, "global-settings", {{"tablet-mode", "true"}}), nullptr);
     journal().take();
     system.pointer().clearCalls();
     pointerAt(960.0, 100.0);

@@ -17,6 +17,7 @@
 #include "PixelCompare.h"
 #include "RasterTestSupport.h"
 #include "SnapshotFolder.h"
+#include "TempPrefsFolders.h"
 #include "TestEventFixture.h"
 
 #include <cstring>
@@ -74,12 +75,8 @@ protected:
     void SetUp() override
     {
         EventTest::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumo-palette-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        setenv("LUMO_PREFS_USER", (folder / "user").c_str(), 1);
-        setenv("LUMO_PREFS_LOCAL", (folder / "local").c_str(), 1);
-        std::filesystem::create_directories(folder / "local");
+        ASSERT_TRUE(prefs.make("lumo-palette"));
+        folder = prefs.folder;
         AppDataLocal.reset();
 
         CObject::registerHandlers(plainHandlers);
@@ -113,9 +110,7 @@ protected:
         CResourceReader::MemoryResList.erase(CString("AppDataLocal_") + CDynamicPalette::ThemeKey);
         CResourceReader::MemoryResList.erase(CString("AppDataLocal_") + CDynamicPalette::CacheKey);
         AppDataLocal.reset();
-        unsetenv("LUMO_PREFS_USER");
-        unsetenv("LUMO_PREFS_LOCAL");
-        std::filesystem::remove_all(folder);
+        prefs.remove();
     }
 
     std::string load()
@@ -152,6 +147,7 @@ protected:
     }
     std::string attr(const char* path, const char* name) const { return str(color(path)->getStringAttribute(CString(name))); }
 
+    testsupport::TempPrefsFolders prefs;
     std::filesystem::path folder;
     std::vector<std::pair<std::string, CObject::CObjectCreator>> tags;
     CObjectHandlers plainHandlers, paletteHandlers, colorHandlers, listHandlers;

@@ -123,20 +123,12 @@ TEST_F(ParamLayerRoadsTest, UndoAndRedoMoveTheHandleTheAudioCopyAndTheHost)
 
 TEST_F(ParamLayerRoadsTest, ASecondEditorHearsAWriteAtItsNextFrame)
 {
-    CObject* second = new CObject;
-    second->initRoot(CNotifyServer::createRegistered());
-    CObjectKeeper<CObject*> keeper(second);
-    second->setAttribute(CString(CParamInterfaceClientConnectorUni::BaseConnectorRootPtr), static_cast<void*>(&engineRoot),
-                         true);
-    CObject* ui2 = addInitialised(second, CStdEventBridge::Tag, "ui", {});
-    auto* connector2 = dynamic_cast<CParamInterfaceClientConnectorUni*>(
-        addInitialised(ui2, CParamInterfaceClientConnectorUni::Tag, "interface-client-connector",
-                       { { "base-connector", "plugin.interface-base-connector" }, { "timer-tag", "core:timer" } }));
-    ASSERT_NE(connector2, nullptr);
-    addInitialised(ui2, "audio:interface-client", "interface-client", { { "client-connector", "^interface-client-connector" } });
+    CObjectKeeper<CObject*> keeper;
+    CAudioInterfaceClient* client2 = secondEditor(keeper);
+    ASSERT_NE(client2, nullptr);
+    CObject* ui2 = client2->getParent();
     addInitialised(ui2, CParamBridge::Tag, "gain", { { "interface-client", "ui.interface-client" }, { "param", Gain } });
     auto* owner2 = dynamic_cast<RecordingOwner*>(addInitialised(ui2, "test:owner", "knob", {}));
-    ASSERT_EQ(firstLine(connector2->setAttribute(CString("fps"), 40.0, true)), "");
     drain();
     CUIParam* knob2 = handle(owner2, "value", { { "bridge", "ui.gain" } });
     ASSERT_TRUE(knob2 != nullptr && knob2->isActive());

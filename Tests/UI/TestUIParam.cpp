@@ -13,28 +13,29 @@ LUMO_SOURCE_FILE("Tests/UI/TestUIParam")
 namespace lumo::bridgetest {
 namespace {
 
-// A selector whose group the test sets; it announces each change as the real one does.
+// The real selector, its group set by the test through its local index.
 class TestGroupSelector : public CParamGroupSelector {
 public:
     static CObject* create() { return new TestGroupSelector; }
-    long select(int index)
-    {
-        groupIndex = index;
-        CAttributeMap params;
-        params[CString("index")] = index;
-        return sendEvent(CString("group-change"), params, false);
-    }
+    long select(int index) { return setGroupIndex(index); }
 };
+
+CObjectHandlers& selectorHandlers()
+{
+    static CObjectHandlers table;
+    return table;
+}
 
 class UIParamTest : public ParamLayerTest {
 protected:
     void SetUp() override
     {
         ParamLayerTest::SetUp();
-        creator("test:group-selector", &TestGroupSelector::create, &layerHandlers(2));
+        CParamGroupSelector::registerHandlers(selectorHandlers());
+        creator("test:group-selector", &TestGroupSelector::create, &selectorHandlers());
         gainBridge = bridge("gain", Gain);
         modeBridge = bridge("mode", Mode);
-        selector = dynamic_cast<TestGroupSelector*>(addInitialised(ui, "test:group-selector", "groupsel", {}));
+        selector = dynamic_cast<TestGroupSelector*>(addInitialised(ui, "test:group-selector", "groupsel", { { "group-index", "0" } }));
         ASSERT_NE(selector, nullptr);
         console.take();
     }

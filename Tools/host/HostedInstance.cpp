@@ -270,9 +270,9 @@ HostResult HostedInstance::SendNotification(HostTypeId type, const void* data, u
 HostResult HostedInstance::GetCurrentTempo(double* bpm) const
 {
     tempoQueryCount.fetch_add(1, std::memory_order_relaxed);
-    const double current = tempo.load(std::memory_order_relaxed);
-    if (bpm == nullptr || !(current > 0.0))
+    if (bpm == nullptr || !hasTempo.load(std::memory_order_acquire))
         return HostResults::Refused;
+    const double current = tempo.load(std::memory_order_relaxed);
     *bpm = current;
     return HostResults::Ok;
 }

@@ -40,8 +40,22 @@ public:
     bool process(float* const* inputs, float* const* outputs, int frames);
     static constexpr int MaxFrames = 1 << 20;
 
-    // The host's tempo; 0 or less means none.
-    void setTempo(double bpm) { tempo.store(bpm, std::memory_order_relaxed); }
+    // The tempo the host answers, whatever it is (a host may answer anything); until the first
+    // call, and after clearTempo(), the host has none and refuses the question.
+    void setTempo(double bpm)
+    {
+        tempo.store(bpm, std::memory_order_relaxed);
+        hasTempo.store(true, std::memory_order_release);
+    }
+    void clearTempo() { hasTempo.store(false, std::memory_order_release); }
+    // The input channel the host names as the side chain, for a component with a side-chain
+    // field; any index, in range or not, is passed on. Not while process() runs.
+    void setSideChain(int32_t inputIndex)
+    {
+        sideChainIndex = inputIndex;
+        context.sideChain = &sideChainIndex;
+    }
+    void clearSideChain() { context.sideChain = nullptr; }
     // The latency last reported, -1 before any report.
     int32_t latency() const { return reportedLatency.load(std::memory_order_relaxed); }
     long long tempoQueries() const { return tempoQueryCount.load(std::memory_order_relaxed); }
@@ -98,6 +112,8 @@ private:
     lumo::HostAlgorithmContext context{};
 
     std::atomic<double> tempo{0.0};
+    std::atomic<bool> hasTempo{false};
+    int32_t sideChainIndex = -1;
     mutable std::atomic<long long> tempoQueryCount{0};
     std::atomic<int32_t> reportedLatency{-1};
 };

@@ -19,6 +19,11 @@ bool lookUp(void* handle, const char* name, Proc& proc, std::string& error)
 
 } // namespace
 
+void* LoadedBundle::symbol(const char* name) const
+{
+    return handle != nullptr && name != nullptr ? dlsym(handle, name) : nullptr;
+}
+
 LoadedBundle::~LoadedBundle()
 {
     unload();

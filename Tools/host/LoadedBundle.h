@@ -32,6 +32,8 @@ public:
     bool unload();
 
     bool isLoaded() const { return handle != nullptr; }
+    // An entry point beyond the interface's, such as a fixture's probe; null when there is none.
+    void* symbol(const char* name) const;
     const EntryPoints& entries() const { return entryPoints; }
     const std::vector<std::string>& startupLog() const { return loadLog; }
     const std::vector<std::string>& shutdownLog() const { return unloadLog; }

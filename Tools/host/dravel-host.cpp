@@ -5,6 +5,7 @@
 #include "HostArguments.h"
 #include "HostedInstance.h"
 #include "LoadedBundle.h"
+#include "MainLoop.h"
 #include "ProcessRun.h"
 #include "RecordingCollection.h"
 
@@ -273,6 +274,10 @@ int main(int argc, char** argv)
     // A write past the file size limit then fails with an error the program reports, instead of
     // killing it with a partial output behind.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The process's main loop is the host's, on its main thread: the bundle's timers join it.
+    lumo::MainLoop mainLoop;
+    mainLoop.bindToCurrentThread();
+    mainLoop.makeMain();
     dravelhost::HostArguments args(argc, argv);
     if (const int status = args.check(); status >= 0)
         return status;

@@ -49,8 +49,7 @@ void CAudioWrapperAAXEditor::CreateViewContainer()
     const long errors[] = {
         root->setAttribute(CString(CParamInterfaceClientConnectorUni::BaseConnectorRootPtr),
                            static_cast<void*>(&engineRoot), true),
-        // The window layer reads the host's view from here; until it does, the handle passes
-        // through untouched.
+        // The host's native view, which the main window embeds into.
         root->setAttribute(CString("ParentWindow"), GetViewContainerPtr(), true),
         root->setAttribute(CString("plugin-tech"), CString(PluginTech), true),
     };
@@ -63,8 +62,10 @@ void CAudioWrapperAAXEditor::CreateViewContainer()
         releaseEditorRoot();
         return;
     }
-    // The window renderer is looked up once the editor description has a main window.
+    // An editor without its main window shows nothing and is let go.
     windowRenderer = dynamic_cast<CWindowRenderer*>(root->findObject(CString("ui.main-window.window-renderer")));
+    if (windowRenderer == nullptr)
+        releaseEditorRoot();
 }
 
 void CAudioWrapperAAXEditor::DeleteViewContainer()

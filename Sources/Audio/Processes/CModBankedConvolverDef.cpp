@@ -1,8 +1,9 @@
 #include "CModBankedConvolverDef.h"
 
+#include "CModBankedConvolver.h"
+
 namespace lumo {
 
-// The node class arrives with the type's own module work.
-LUMO_MODULE_DEF_DEFINE_WITHOUT_NODE(CModBankedConvolver)
+LUMO_MODULE_DEF_DEFINE(CModBankedConvolver)
 
 } // namespace lumo

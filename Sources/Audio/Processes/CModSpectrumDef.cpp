@@ -1,8 +1,9 @@
 #include "CModSpectrumDef.h"
 
+#include "CModSpectrum.h"
+
 namespace lumo {
 
-// The node class arrives with the type's own module work.
-LUMO_MODULE_DEF_DEFINE_WITHOUT_NODE(CModSpectrum)
+LUMO_MODULE_DEF_DEFINE(CModSpectrum)
 
 } // namespace lumo

@@ -1,12 +1,16 @@
 // The IIR filter stage node: the type's rounding, the sections each type of the product's
-// arrays designs, glides on value changes, stages kept above Nyquist, the reserved names, the
-// missing array's log line, a long-double direct form I reference through the graph in
-// sub-blocks of 1, 37 and 512, and quiet sub-blocks after warm-up.
+// arrays designs, glides on value changes, NaN values, stages kept above Nyquist, the reserved
+// names, the missing array's log line, a long-double direct form I reference through the graph
+// in sub-blocks of 1, 37 and 512, steady sines against the analytic magnitude, the emphasis
+// pair with its mirrored gain, and quiet sub-blocks after warm-up.
 #include "AllocationCounter.h"
 #include "ModuleHarness.h"
 #include "ParamRoadSupport.h"
 
 #include "CAudioFilterBypassGen.h"
+#include "CAudioParamConverterGain.h"
+#include "CAudioParamFilterInvert.h"
+#include "CAudioParamFilterInvertDef.h"
 #include "CAudioFilterGenArray.h"
 #include "CAudioFilterLPHP1Gen.h"
 #include "CAudioFilterMagnusGen.h"
@@ -15,8 +19,10 @@
 #include "CModFilterIIR.h"
 #include "CModFilterIIRDef.h"
 #include "DCDAWFilterKernels.h"
+#include "FilterDesignReference.h"
 
 #include <cmath>
+#include <complex>
 #include <string>
 
 extern "C" const unsigned char lumo_test_description_filterdefs[];
@@ -42,11 +48,16 @@ protected:
             { "audio:fltgen-serial", &CAudioFilterSerialGen::create },
             { "audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create },
             { "audio:modFilterIIR", &CModFilterIIR_create },
+            { InvertTag, &CAudioParamFilterInvertDef::create },
         };
         for (const auto& [tag, create] : tags) {
             CObject::Creators[CString(tag)] = CObject::CObjectCreator{ create, &CObject::DefHandlers };
             moduleTags.push_back(tag);
         }
+        CAudioParamConverter::registerHandlers(gainHandlers);
+        CObject::Creators[CString("audio:cvt-gain")] =
+            CObject::CObjectCreator{ &CAudioParamConverterGain::create, &gainHandlers };
+        moduleTags.push_back("audio:cvt-gain");
         CResourceReader::addMemoryResource(CString("filterdefs.xml"), lumo_test_description_filterdefs,
                                            static_cast<int>(lumo_test_description_filterdefs_size));
         ASSERT_EQ(firstLine(CObject::SharedObject->loadXMLData(CString("filterdefs.xml"), true)), "");
@@ -78,21 +89,38 @@ protected:
     void set(const char* slot, double value) { setParam((prefix + "." + slot).c_str(), value); }
     CModFilterIIRModule* module() { return moduleOf<CModFilterIIRModule>(node, 0); }
 
+    static constexpr const char* InvertTag = "audio:param-filter-invert";
+    CObjectHandlers gainHandlers;
     std::string prefix;
     CAudioProcessBase* node = nullptr;
 };
 
-// A plain direct form I in long double over the sections' own coefficients.
-std::vector<double> referenceCascade(const CAudioFilterStack& stack, const std::vector<double>& x)
+using filterref::CSection;
+
+// A designed section's coefficients (b0, b1, b2; a1, a2), zero-padded.
+CSection sectionOf(const CAudioFilterStackItem& s)
+{
+    CSection q;
+    for (int i = 0; i < s.numCoeffs.getCount(); ++i)
+        q.b[i] = s.numCoeffs[i];
+    for (int i = 0; i < s.denCoeffs.getCount(); ++i)
+        q.a[i] = s.denCoeffs[i];
+    return q;
+}
+
+std::vector<CSection> sectionsOf(const CAudioFilterStack& stack)
+{
+    std::vector<CSection> out;
+    for (int j = 0; j < stack.getCount(); ++j)
+        out.push_back(sectionOf(stack[j]));
+    return out;
+}
+
+// A plain direct form I in long double over the given sections.
+std::vector<double> referenceCascade(const std::vector<CSection>& sections, const std::vector<double>& x)
 {
     std::vector<long double> y(x.begin(), x.end());
-    for (int j = 0; j < stack.getCount(); ++j) {
-        const CAudioFilterStackItem& s = stack[j];
-        long double b[3] = {}, a[2] = {};
-        for (int i = 0; i < s.numCoeffs.getCount(); ++i)
-            b[i] = s.numCoeffs[i];
-        for (int i = 0; i < s.denCoeffs.getCount(); ++i)
-            a[i] = s.denCoeffs[i];
+    for (const auto& [b, a] : sections) {
         long double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
         for (long double& v : y) {
             const long double in = v;
@@ -192,33 +220,214 @@ TEST_F(ModFilterIIRTest, MissingArrayLogsAndPassesThrough)
     EXPECT_EQ(g.captured().lastOf(0)->block, g.published(0, 0));
 }
 
+// Every type of both product arrays, designed by the test's own long-double formulas.
+struct CDesignCase {
+    const char* def;
+    double type;
+    double freq;
+    double gain;
+    double bw;
+};
+const CDesignCase DesignCases[] = {
+    { "std", 1, 641, 2.0, 4.82 },  { "std", 1, 12000, 0.25, 0.7 }, { "std", 2, 121, 0.5, 2.62 },
+    { "std", 3, 3300, 1.7, 2.62 }, { "std", 4, 2000, 1.0, 1.0 },   { "std", 5, 200, 1.0, 1.0 },
+    { "drv", 1, 500, 3.0, 2.0 },   { "drv", 1, 1000, 1.0005, 1.0 }, { "drv", 2, 125, 0.3, 2.0 },
+    { "drv", 3, 8000, 2.5, 2.0 },  { "drv", 4, 900, 1.0, 2.0 },    { "drv", 5, 300, 1.4, 2.0 },
+    { "drv", 6, 1500, 1.2, 2.0 },  { "drv", 7, 150, 0.8, 2.0 },    { "drv", 8, 2500, 1.5, 2.0 },
+    { "drv", 9, 80, 1.0, 2.0 },    { "drv", 10, 1000, 2.0, 1.0 },  { "drv", 10, 12000, 1.0, 0.5 },
+};
+
+std::vector<CSection> designOf(const CDesignCase& c)
+{
+    return filterref::design(c.def, static_cast<int>(c.type), c.freq, c.gain, c.bw, 48000.0L);
+}
+
+TEST_F(ModFilterIIRTest, SectionsMatchTheIndependentDesign)
+{
+    for (const CDesignCase& c : DesignCases) {
+        SCOPED_TRACE(::testing::Message() << c.def << " type " << c.type << " at " << c.freq << " Hz");
+        build(c.def, c.type, c.freq, c.gain, c.bw).step(testSignals(CSignalKind::Noise, 1, 64), 0, 64);
+        const std::vector<CSection> got = sectionsOf(module()->filterStackForTests());
+        const std::vector<CSection> want = designOf(c);
+        ASSERT_EQ(got.size(), want.size());
+        ASSERT_FALSE(want.empty());
+        for (size_t j = 0; j < want.size(); ++j) {
+            const long double coefficients[][2] = { { got[j].b[0], want[j].b[0] }, { got[j].b[1], want[j].b[1] },
+                                                    { got[j].b[2], want[j].b[2] }, { got[j].a[0], want[j].a[0] },
+                                                    { got[j].a[1], want[j].a[1] } };
+            for (const auto& [g, w] : coefficients)
+                EXPECT_LE(std::fabs(g - w), 1e-10L * std::max(1.0L, std::fabs(w))) << "section " << j;
+        }
+    }
+}
+
 TEST_F(ModFilterIIRTest, MatchesDirectFormReference)
 {
-    struct Case {
-        const char* def;
-        double type;
-        double freq;
-        double gain;
-        double bw;
+    const int length = 4096;
+    CSignals sines = { std::vector<double>(length, 0.0) };
+    for (const double f : { 97.0, 1003.0, 7919.0 }) {
+        const std::vector<double> s = sine(length, f, 48000.0, f * 1e-3);
+        for (int i = 0; i < length; ++i)
+            sines[0][i] += s[i] / 3.0;
+    }
+    // Bursts of noise between stretches of silence, so the tails ring out between them.
+    CSignals bursts = testSignals(CSignalKind::Noise, 1, length, 17);
+    for (int i = 0; i < length; ++i)
+        if ((i / 300) % 3 != 0)
+            bursts[0][i] = 0.0;
+    const std::pair<const char*, CSignals> signals[] = {
+        { "noise", testSignals(CSignalKind::Noise, 1, length) }, { "sines", sines }, { "bursts", bursts }
     };
-    const Case cases[] = {
-        { "std", 1, 641, 2.0, 4.82 },   { "std", 2, 121, 0.5, 2.62 },  { "std", 3, 3300, 1.7, 2.62 },
-        { "std", 4, 2000, 1.0, 1.0 },   { "std", 5, 200, 1.0, 1.0 },   { "drv", 1, 500, 3.0, 2.0 },
-        { "drv", 2, 125, 0.3, 2.0 },    { "drv", 3, 8000, 2.5, 2.0 },  { "drv", 4, 900, 1.0, 2.0 },
-        { "drv", 5, 300, 1.4, 2.0 },    { "drv", 6, 1500, 1.2, 2.0 },  { "drv", 7, 150, 0.8, 2.0 },
-        { "drv", 8, 2500, 1.5, 2.0 },   { "drv", 9, 80, 1.0, 2.0 },    { "drv", 10, 1000, 2.0, 1.0 },
-    };
-    const CSignals noise = testSignals(CSignalKind::Noise, 1, 4096);
-    for (const Case& c : cases)
-        for (int length : { 1, 37, 512 }) {
-            SCOPED_TRACE(std::string(c.def) + " type " + std::to_string(c.type) + " sub-block " +
-                         std::to_string(length));
-            CModuleGraph& g = build(c.def, c.type, c.freq, c.gain, c.bw);
-            g.run(noise, length);
-            ASSERT_GT(module()->getSectionCount(), 0);
-            const std::vector<double> want = referenceCascade(module()->filterStackForTests(), noise[0]);
-            EXPECT_LT(relativeRms(g.captured().signal(0), want, 0), 1e-10);
+    for (const CDesignCase& c : DesignCases) {
+        const std::vector<CSection> design = designOf(c);
+        ASSERT_FALSE(design.empty());
+        for (const auto& [name, x] : signals) {
+            const std::vector<double> want = referenceCascade(design, x[0]);
+            for (int sub : { 1, 37, 512 }) {
+                SCOPED_TRACE(::testing::Message() << c.def << " type " << c.type << " at " << c.freq << " Hz, "
+                                                  << name << ", sub-block " << sub);
+                CModuleGraph& g = build(c.def, c.type, c.freq, c.gain, c.bw);
+                g.run(x, sub);
+                EXPECT_LT(relativeRms(g.captured().signal(0), want, 0), 1e-10);
+            }
         }
+    }
+}
+
+// |H| of the cascade at angular frequency w, from the designed sections' coefficients.
+double cascadeMagnitude(const std::vector<CSection>& sections, double w)
+{
+    std::complex<long double> h = 1;
+    const std::complex<long double> z1 = std::polar(1.0L, static_cast<long double>(-w));
+    const std::complex<long double> z2 = z1 * z1;
+    for (const auto& [b, a] : sections) {
+        h *= (b[0] + b[1] * z1 + b[2] * z2) / (1.0L + a[0] * z1 + a[1] * z2);
+    }
+    return static_cast<double>(std::abs(h));
+}
+
+// The amplitude of the sine of angular frequency w that fits y[from..] best (least squares).
+double fittedAmplitude(const std::vector<double>& y, size_t from, double w)
+{
+    long double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+    for (size_t t = from; t < y.size(); ++t) {
+        const long double sv = std::sin(w * t), cv = std::cos(w * t);
+        ss += sv * sv;
+        cc += cv * cv;
+        sc += sv * cv;
+        ys += y[t] * sv;
+        yc += y[t] * cv;
+    }
+    const long double det = ss * cc - sc * sc;
+    const long double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+    return static_cast<double>(std::sqrt(a * a + b * b));
+}
+
+TEST_F(ModFilterIIRTest, SteadySinesFollowTheAnalyticMagnitudeAt50Frequencies)
+{
+    const double rate = 48000.0;
+    const struct {
+        const char* def;
+        double type, freq, gain, bw;
+    } cases[] = {
+        { "std", 1, 1000, 4.0, 1.0 },  // Peaking
+        { "drv", 8, 1500, 1.0, 1.0 },  // Lo-pass 24
+        { "drv", 4, 900, 1.0, 1.0 },   // Lo-pass 6
+        { "drv", 3, 3000, 0.5, 2.0 },  // High shelf, cut
+    };
+    const int length = 24000, settle = 12000;
+    for (const auto& c : cases) {
+        for (int k = 0; k < 50; ++k) {
+            // Log-spaced from 30 Hz to 18 kHz.
+            const double f = 30.0 * std::pow(600.0, k / 49.0);
+            SCOPED_TRACE(::testing::Message() << c.def << " type " << c.type << " at " << f << " Hz");
+            const double w = 2.0 * std::numbers::pi * f / rate;
+            const CSignals x = { sine(length, f, rate) };
+            CModuleGraph& g = build(c.def, c.type, c.freq, c.gain, c.bw);
+            g.run(x, 512);
+            const double want = cascadeMagnitude(filterref::design(c.def, static_cast<int>(c.type), c.freq, c.gain, c.bw, rate), w);
+            const double got = fittedAmplitude(g.captured().signal(0), settle, w);
+            EXPECT_NEAR(20.0 * std::log10(got), 20.0 * std::log10(want), 0.01);
+        }
+    }
+}
+
+TEST_F(ModFilterIIRTest, ANaNValueDesignsAgainAtEveryUpdate)
+{
+    // A Lo-pass does not read "gain", so a NaN there leaves the design finite; an update caused
+    // by any slot then designs again, which starts a glide, while a finite gain does not.
+    const CSignals x = testSignals(CSignalKind::Noise, 1, 8192);
+    for (const double gain : { std::nan(""), 2.0 }) {
+        SCOPED_TRACE(gain);
+        CModuleGraph& g = build("std", 4, 1000.0, gain, 1.0);
+        g.run(x, 512, 0, 2048, false);
+        ASSERT_EQ(module()->getStageCount(), 1);
+        const auto& st = *reinterpret_cast<const CDCDAWBiquadState*>(module()->stageStateForTests(0));
+        EXPECT_EQ(st.left, 0);
+        for (int round = 0; round < 2; ++round) {
+            set("freq", 1000.0);
+            g.step(x, 2048 + 2048 * round, 64);
+            EXPECT_EQ(st.left, std::isnan(gain) ? 1200 - 64 : 0) << round;
+            g.run(x, 512, 2048 + 2048 * round + 64, 4096 + 2048 * round, false);
+            EXPECT_EQ(st.left, 0);
+        }
+        for (double v : g.captured().last().front().samples)
+            ASSERT_TRUE(std::isfinite(v));
+    }
+}
+
+TEST_F(ModFilterIIRTest, ThePostFilterWithTheMirroredGainUndoesThePreFilter)
+{
+    // An emphasis filter, then the de-emphasis one whose gain the invert filter keeps mirrored:
+    // at each band's frequency the second gives the opposite dB of the first.
+    const double rate = 48000.0;
+    const int length = 24000, settle = 12000;
+    CObject* holder = addInitialised(CObject::SharedObject.get(), "test:folder", "prepost", {});
+    const struct {
+        double type, freq, gainDb, bw;
+    } bands[] = { { 1, 1000, 9.0, 2.0 }, { 2, 200, -6.0, 2.0 }, { 3, 5000, 4.5, 1.0 }, { 1, 3000, -12.0, 0.5 } };
+    for (const auto& band : bands) {
+        SCOPED_TRACE(::testing::Message() << "type " << band.type << " at " << band.freq << " Hz");
+        const std::string pre = "plugin.pre" + std::to_string(graphs.size());
+        const std::string post = "plugin.post" + std::to_string(graphs.size());
+        CAudioProcessBase* preNode = makeModuleOf(pre.c_str(), filterDef("drvdb"));
+        CAudioProcessBase* postNode = makeModuleOf(post.c_str(), filterDef("drvdb"));
+        CObject* made = nullptr;
+        CObject::CAttributeMap attrs;
+        attrs[CString("src")] = CString((pre + ".gain").c_str());
+        attrs[CString("dst")] = CString((post + ".gain").c_str());
+        ASSERT_EQ(firstLine(holder->createChild(made, CString(InvertTag), CString(pre.c_str() + 7), false, nullptr, &attrs)), "");
+        auto* def = dynamic_cast<const CAudioParamFilterDef*>(made);
+        ASSERT_NE(def, nullptr);
+        std::unique_ptr<CAudioParamFilter> invert(def->createParamFilter());
+        ASSERT_EQ(firstLine(invert->init(def, collector, def->srcNames, def->dstNames)), "");
+        invert->attach();
+        for (const std::string& name : { pre, post }) {
+            setParam((name + ".mode").c_str(), band.type);
+            setParam((name + ".freq").c_str(), band.freq);
+            setParam((name + ".bw").c_str(), band.bw);
+        }
+        setParam((pre + ".gain").c_str(), std::pow(10.0, band.gainDb / 20.0));
+        const double mirrored = collector->getParam(CString((post + ".gain").c_str()))->getAudioStorage().getElementValue(0, 0, 0.0);
+        EXPECT_NEAR(20.0 * std::log10(mirrored), -band.gainDb, 1e-9);
+
+        CModuleGraph& g = *graphs.emplace_back(std::make_unique<CModuleGraph>(mainDef));
+        g.add(preNode);
+        g.add(postNode);
+        g.feed(preNode, 0, rate, { descriptor(0, 0, 0) });
+        g.link(preNode, postNode);
+        g.sink(preNode);
+        g.sink(postNode);
+        const double w = 2.0 * std::numbers::pi * band.freq / rate;
+        const CSignals x = { sine(length, band.freq, rate) };
+        g.run(x, 512);
+        const double in = fittedAmplitude(x[0], settle, w);
+        const double mid = fittedAmplitude(g.captured(0).signal(0), settle, w);
+        const double out = fittedAmplitude(g.captured(1).signal(0), settle, w);
+        const double preDb = 20.0 * std::log10(mid / in), postDb = 20.0 * std::log10(out / mid);
+        EXPECT_GT(std::fabs(preDb), 1.0);
+        EXPECT_NEAR(postDb, -preDb, 0.01);
+    }
 }
 
 TEST_F(ModFilterIIRTest, FrequencyChangeGlidesAndNyquistKeepsTheLastDesign)
@@ -236,7 +445,7 @@ TEST_F(ModFilterIIRTest, FrequencyChangeGlidesAndNyquistKeepsTheLastDesign)
         largest = std::max(largest, std::fabs(y[i + 1] - y[i]));
     EXPECT_LT(largest, 4.0 * 2.0 * std::numbers::pi * 440.0 / 48000.0 * 1.2);
     // After the glide of round(0.025 x rate) samples the new design runs alone.
-    const std::vector<double> want = referenceCascade(module()->filterStackForTests(), x[0]);
+    const std::vector<double> want = referenceCascade(filterref::design("std", 1, 2000, 4.0, 1.0, 48000.0), x[0]);
     std::vector<double> tailGot(y.begin() + 6000, y.end()), tailWant(want.begin() + 6000, want.end());
     EXPECT_LT(relativeRms(tailGot, tailWant, 0), 1e-3);
 

@@ -3,9 +3,8 @@
 // channels, what a gain change keeps and a time change resets, and quiet sub-blocks while a
 // listener collects.
 #include "AllocationCounter.h"
-#include "ModuleHarness.h"
-#include "ParamRoadSupport.h"
-#include "VizTestSupport.h"
+#include "MeterReference.h"
+#include "VizModuleFixture.h"
 
 #include "CAudioVizCollector.h"
 #include "CModMeter.h"
@@ -35,36 +34,14 @@ struct MeterRecord {
     double peak = 0.0;
 };
 
-class ModMeterTest : public ModuleTest {
+class ModMeterTest : public VizModuleTest {
 protected:
     void SetUp() override
     {
         ModuleTest::SetUp();
-        const std::pair<const char*, CObject* (*)()> tags[] = {
-            { "audio:modMeter", &CModMeter_create },
-            { "audio:viz-collector", &CAudioVizCollector::create },
-        };
-        for (const auto& [tag, create] : tags) {
-            CObject::Creators[CString(tag)] = CObject::CObjectCreator{ create, &CObject::DefHandlers };
-            moduleTags.push_back(tag);
-        }
-        CResourceReader::addMemoryResource(CString("meterdefs.xml"), lumo_test_description_meterdefs,
-                                           static_cast<int>(lumo_test_description_meterdefs_size));
-        ASSERT_EQ(firstLine(CObject::SharedObject->loadXMLData(CString("meterdefs.xml"), true)), "");
-        addInitialised(CObject::SharedObject->findObject(CString("audio")), "audio:param", "param-enable-viz",
-                       { { "element-size", "1" }, { "is-single-group", "true" }, { "is-single-element", "true" },
-                         { "converter", Lin }, { "min-values", "0" }, { "max-values", "1" }, { "def-values", "0" } });
-        viz = dynamic_cast<CAudioVizCollector*>(
-            addInitialised(instance->findObject(CString("plugin")), "audio:viz-collector", "viz-collector",
-                           { { "env", "^audio-env" }, { "param-collector", "^param-collector" } }));
-        ASSERT_NE(viz, nullptr);
-        processEnv.vizCollector = viz;
+        setUpViz({ { "audio:modMeter", &CModMeter_create } }, "meterdefs.xml", lumo_test_description_meterdefs,
+                 lumo_test_description_meterdefs_size);
         env->timePosition = StartTime;
-    }
-    void TearDown() override
-    {
-        CResourceReader::MemoryResList.erase(CString("meterdefs.xml"));
-        ModuleTest::TearDown();
     }
 
     // A meter node of definition def named name, listened to; its graph feeds port 0 with
@@ -84,31 +61,14 @@ protected:
         return graphOf(node, port0, port1, secondFirst, Rate);
     }
 
-    // One listener on the source, handed over as the block loop does it.
-    void listen(const char* name)
-    {
-        viz->attachViz(viz->getViz(CString(name)));
-        CPtrKeeper<CAudioVizCollector::CAttachmentList*> changes;
-        bool exportDirty = false;
-        {
-            CSyncKeeperSpin keeper(&env->envLock);
-            viz->acquireLatestAttachments(changes, exportDirty);
-        }
-        viz->updateAttachments(changes, exportDirty);
-    }
-
     void set(const char* slot, double value) { setParam((prefix + "." + slot).c_str(), value); }
     CModMeterModule* module(int i = 0) { return moduleOf<CModMeterModule>(node, i); }
 
     // The records collected since the last call, in submission order.
     std::vector<MeterRecord> records()
     {
-        CWriteSeqBuffer writer(256);
-        EXPECT_EQ(firstLine(viz->requestVizData(writer, 30.0)), "");
-        CBuffer<unsigned char, 48> bytes;
-        writer.moveToBuffer(bytes);
         std::vector<MeterRecord> out;
-        viztest::forEachReplyRecord(testing::bytesOf(bytes), [&](const std::string& name, CAudioVizData& record) {
+        fetch([&](const std::string& name, CAudioVizData& record) {
             EXPECT_EQ(name, prefix);
             auto* m = dynamic_cast<CAudioVizDataMeter*>(&record);
             ASSERT_NE(m, nullptr);
@@ -117,7 +77,6 @@ protected:
         return out;
     }
 
-    CAudioVizCollector* viz = nullptr;
     CAudioProcessBase* node = nullptr;
     std::string prefix;
 };
@@ -242,6 +201,113 @@ TEST_F(ModMeterTest, RecordsMatchTheKernelRunOverTheWholeSignal)
                 EXPECT_NEAR(got[f].level, level, 1e-12 * std::abs(level)) << f;
                 EXPECT_NEAR(got[f].peak, peak, 1e-12 * std::abs(peak)) << f;
             }
+        }
+    }
+}
+
+TEST_F(ModMeterTest, RecordsOfEveryKindMatchThePlainLoop)
+{
+    // Frames of 1104 samples over windows of 1103, a hold of 40 windows, both times and the
+    // bias set away from their defaults; the reference reads out at every frame end.
+    const int frame = 1104;
+    const int frames = 60;
+    const int length = frames * frame + 200;
+    CSignals x = testSignals(CSignalKind::Noise, 2, length);
+    // Bursts make holds, expiries and rescans.
+    for (int t = 0; t < length; ++t)
+        if ((t / 5000) % 3 == 1)
+            x[0][t] *= 0.05;
+    const struct {
+        const char* def;
+        meterref::CKind kind;
+    } cases[] = {
+        { "level40", meterref::Kinds[0] }, { "comp", meterref::Kinds[1] }, { "comp", meterref::Kinds[2] },
+        { "diff", meterref::Kinds[3] },    { "diff", meterref::Kinds[4] },
+    };
+    meterref::CTimes times;
+    times.fps = 40;
+    times.peak = 1.0;
+    times.integration = 0.05;
+    times.release = 0.2;
+    times.bias = 0.3;
+    for (const auto& c : cases) {
+        for (int sub : { 1, 37, 512 }) {
+            SCOPED_TRACE(::testing::Message() << c.kind.name << " in " << sub);
+            CModuleGraph& g = build(c.def, 1, c.kind.difference, 1);
+            set("rms-time", times.integration);
+            set("release", times.release);
+            set("bias-time", times.bias);
+            set("use-bias", c.kind.useBias ? 1.0 : 0.0);
+            set("gain", 1.5);
+            set("peak-gain", 0.8);
+            std::vector<MeterRecord> got;
+            for (int t = 0; t < length; t += 8 * frame) {
+                g.run(x, sub, t, std::min(length, t + 8 * frame), false);
+                for (const MeterRecord& r : records())
+                    got.push_back(r);
+            }
+            ASSERT_EQ(got.size(), static_cast<size_t>(frames));
+            meterref::CRefMeter reference(c.kind, Rate, times);
+            for (int f = 0; f < frames; ++f) {
+                for (int i = f * frame; i < (f + 1) * frame; ++i)
+                    reference.sample(x[0][i], c.kind.difference ? x[1][i] : 0.0);
+                meterref::LD value = 0, peak = 0;
+                reference.readout(1.5L, 0.8L, value, peak);
+                EXPECT_TRUE(meterref::within(got[f].level, value, 1e-12))
+                    << f << ": " << got[f].level << " / " << static_cast<double>(value);
+                EXPECT_TRUE(meterref::within(got[f].peak, peak, 1e-12))
+                    << f << ": " << got[f].peak << " / " << static_cast<double>(peak);
+            }
+            if (!c.kind.difference || c.kind.useBias) {
+                EXPECT_GT(reference.windowsEnded, 50);
+            }
+        }
+    }
+}
+
+TEST_F(ModMeterTest, SilenceBehindTheDenormalNoiseLeavesNoSubnormalState)
+{
+    // A burst, then 30 s of silence through the anti-denormal node into every kind of meter.
+    const int rate = 48000;
+    const CSignals burst = testSignals(CSignalKind::Noise, 2, rate / 10);
+    for (const meterref::CKind& kind : meterref::Kinds) {
+        SCOPED_TRACE(kind.name);
+        prefix = "plugin.q" + std::to_string(graphs.size());
+        auto* noise = makeModule((prefix + "n").c_str(), "modDenorm");
+        node = makeModuleOf(prefix.c_str(), dynamic_cast<const CAudioProcessDefBase*>(CObject::SharedObject->findObject(
+                                                CString(kind.difference ? "mmods.diff" : kind.compression ? "mmods.comp" : "mmods.level40"))));
+        listen(prefix.c_str());
+        CModuleGraph& g = *graphs.emplace_back(std::make_unique<CModuleGraph>(mainDef));
+        g.add(noise);
+        g.add(node);
+        g.feed(noise, 0, rate, { descriptor(0, 0, 0), descriptor(1, 0, 0) });
+        g.link(noise, node, 0);
+        if (kind.difference)
+            g.link(noise, node, 1);
+        g.sink(node);
+        set("use-bias", kind.useBias ? 1.0 : 0.0);
+        set("release", 0.05);
+        long subnormal = 0;
+        size_t seen = 0;
+        for (int t = 0; t < 31 * rate; t += 16 * 512) {
+            g.run(burst, 512, t, std::min(31 * rate, t + 16 * 512), false);
+            for (const MeterRecord& r : records()) {
+                subnormal += (std::fpclassify(r.level) == FP_SUBNORMAL) + (std::fpclassify(r.peak) == FP_SUBNORMAL);
+                ++seen;
+            }
+            // The state as it decays: without the guard a mean square passes through the
+            // subnormal range for tens of thousands of samples on its way to 0.
+            const CDSPModMeter& k = module()->kernel;
+            for (double v : { k.getMeanSquare(), k.getEnvelope(), k.getHoldOutput() })
+                subnormal += std::fpclassify(v) == FP_SUBNORMAL;
+        }
+        EXPECT_EQ(subnormal, 0);
+        // Two channels, 40 frames a second (1200 samples each).
+        EXPECT_EQ(seen, 2u * (31 * rate / 1200));
+        const CDSPModMeter& k = module()->kernel;
+        // The guard's noise is what the meter sees at the end: a level of about 1e-11.
+        if (!kind.difference && !kind.compression) {
+            EXPECT_GT(k.getMeanSquare(), 1e-24);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "ModuleHarness.h"
 
 #include "CModAbs.h"
+#include "CModBankedConvolver.h"
 #include "CModBankedConvolverDef.h"
 #include "CModBypass.h"
 #include "CModDenormNoise.h"
@@ -23,6 +24,7 @@
 #include "CModREZuze.h"
 #include "CModREZuzeDef.h"
 #include "CModRouter.h"
+#include "CModSpectrum.h"
 #include "CModSpectrumDef.h"
 #include "CModTransComp.h"
 #include "CModTransCompDef.h"
@@ -54,7 +56,8 @@ std::function<bool(CAudioProcessBase*)> nodeIs()
 
 const CRow Rows[] = {
     { "audio:modAbs", &CModAbs_create, &CModAbs_registerHandlers, nodeIs<CModAbs>() },
-    { "audio:modBankedConvolver", &CModBankedConvolver_create, &CModBankedConvolver_registerHandlers, nullptr },
+    { "audio:modBankedConvolver", &CModBankedConvolver_create, &CModBankedConvolver_registerHandlers,
+      nodeIs<CModBankedConvolver>() },
     { "audio:modBypass", &CModBypass_create, &CModBypass_registerHandlers, nodeIs<CModBypass>() },
     { "audio:modDenormNoise", &CModDenormNoise_create, &CModDenormNoise_registerHandlers, nodeIs<CModDenormNoise>() },
     { "audio:modDualMono", &CModDualMono_create, &CModDualMono_registerHandlers, nodeIs<CModDualMono>() },
@@ -69,7 +72,7 @@ const CRow Rows[] = {
     { "audio:modOutput", &CModOutput_create, &CModOutput_registerHandlers, nodeIs<CModOutput>() },
     { "audio:modREZuze", &CModREZuze_create, &CModREZuze_registerHandlers, nodeIs<CModREZuze>() },
     { "audio:modRouter", &CModRouter_create, &CModRouter_registerHandlers, nodeIs<CModRouter>() },
-    { "audio:modSpectrum", &CModSpectrum_create, &CModSpectrum_registerHandlers, nullptr },
+    { "audio:modSpectrum", &CModSpectrum_create, &CModSpectrum_registerHandlers, nodeIs<CModSpectrum>() },
     { "audio:modTransComp", &CModTransComp_create, &CModTransComp_registerHandlers, nodeIs<CModTransComp>() },
     { "audio:modVizUvez", &CModVizUvez_create, &CModVizUvez_registerHandlers, nodeIs<CModVizUvez>() },
 };

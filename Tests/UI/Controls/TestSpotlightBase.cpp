@@ -145,6 +145,43 @@ TEST_F(SpotlightBase, EveryPixelOfTheSpotFollowsTheRationalWeight)
     }
 }
 
+// Odd widths and a centre between pixels: rows end in partial groups, and small spots leave
+// stretches of zero weight beside weighted pixels.
+TEST_F(SpotlightBase, OddSpotsBetweenPixelsFollowTheRationalWeightToTheLastPixel)
+{
+    window(256, 256);
+    struct Case {
+        const char* name;
+        int x, y, width, height;
+        const char* centerX;
+        const char* centerY;
+        const char* radius;
+        double radiusValue;
+        const char* brightness;
+        double brightnessValue;
+    };
+    const std::vector<Case> cases = {
+        {"odd view, centre between pixels", 13, 45, 137, 91, "33.3%", "61.7%", "40", 40.0, "1.0", 1.0},
+        {"narrow spot beyond the view's middle", 7, 3, 121, 133, "87.1%", "12.9%", "9.5", 9.5, "1.0", 1.0},
+        {"strong light off centre", 1, 1, 251, 127, "40.3%", "50.9%", "61", 61.0, "2.7", 2.7},
+        {"three pixels wide", 126, 20, 3, 200, "50%", "50%", "30", 30.0, "1.0", 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSpotlightBase* view = spot(c.x, c.y, c.width, c.height, {{"radius", c.radius}, {"brightness", c.brightness},
+                                                                  {"center-x", c.centerX}, {"center-y", c.centerY}});
+        ASSERT_NE(view, nullptr);
+        ASSERT_DOUBLE_EQ(view->getRadius(), c.radiusValue);
+        ASSERT_NE(view->getCenterX(), std::floor(view->getCenterX()));
+        for (int column = 0; column < 2; ++column)
+            for (int row = 0; row < 2; ++row)
+                drawAndCompare(view, c.radiusValue, c.brightnessValue, column, row,
+                               std::string(c.name) + "-" + std::to_string(column) + std::to_string(row),
+                               column * 5 + row * 7 + 1);
+        view->release();
+    }
+}
+
 TEST_F(SpotlightBase, TheCentreTakesTheLightAndTwoThirdsOfTheRadiusOutAboutAThird)
 {
     window(256, 256);

@@ -1,0 +1,253 @@
+// The cabinet convolver node at 48 kHz in 512-sample sub-blocks on a stereo input, with a 0.7 s
+// mono impulse at 44.1 kHz (30870 frames, 33600 taps once resampled), the user's file of
+// index 0. Rows:
+// - BM_CabinetNode: the node in its graph (input blocks, update check, pooled output blocks,
+//   publishing, the sink's side), "ns/ch-sample" per channel-sample.
+// - BM_CabinetConvolvers: the node's two convolvers alone on a kernel of the same length, into
+//   plain arrays. The node's own cost is the difference of the two rows; argument 1 runs both
+//   on a one-tap impulse, where the convolution costs next to nothing and the difference stands
+//   out of the machine's noise (target: at most 2 ns per channel-sample).
+// - BM_CabinetReload: one reload (the file read, resampled, measured and installed in both
+//   convolvers), in milliseconds.
+#include "CAudioParam.h"
+#include "CAudioParamAllocDef.h"
+#include "CAudioParamConverterReal.h"
+#include "CAudioParamDef.h"
+#include "CAudioParamDist.h"
+#include "CAudioParamSync.h"
+#include "CAudioProcessEnv.h"
+#include "CAudioProcessPortData.h"
+#include "CDCDAWContext.h"
+#include "CDSPConvolverEven.h"
+#include "CModBankedConvolver.h"
+#include "CModBankedConvolverDef.h"
+#include "CResourceReader.h"
+#include "CWaveFile.h"
+#include "ErrorCodes.h"
+#include "ParamBenchInstance.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+extern "C" const unsigned char lumo_bench_description_cabinet[];
+extern "C" const size_t lumo_bench_description_cabinet_size;
+
+using namespace lumo;
+
+namespace {
+
+constexpr int BlockLength = 512;
+constexpr int Channels = 2;
+constexpr double Rate = 48000.0;
+constexpr int ImpulseFrames = 30870;
+
+void perChannelSample(benchmark::State& state)
+{
+    state.counters["ns/ch-sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength * Channels * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// A decaying resonant burst, as a cabinet impulse roughly is.
+std::vector<double> impulse()
+{
+    std::vector<double> h(ImpulseFrames);
+    for (int n = 0; n < ImpulseFrames; ++n)
+        h[static_cast<size_t>(n)] = 0.8 * std::exp(-n / 4000.0) * std::sin(0.07 * n) * std::cos(0.0031 * n);
+    return h;
+}
+
+// The impulse written twice by the project's writer, so that a reload can switch names, and a
+// one-tap impulse at the host's rate, whose convolution costs next to nothing.
+struct ImpulseFiles {
+    static constexpr int OneTap = 2;
+
+    ImpulseFiles()
+    {
+        const std::vector<double> h = impulse();
+        const std::vector<double> tap{ 0.5 };
+        for (int k = 0; k < 3; ++k) {
+            paths[k] = "/tmp/lumo-bench-cabinet-" + std::to_string(getpid()) + "-" + std::to_string(k) + ".wav";
+            const std::vector<double>& samples = k == OneTap ? tap : h;
+            CWaveFile wave;
+            wave.sampleRate = k == OneTap ? Rate : 44100.0;
+            wave.channelCount = 1;
+            wave.physicalBitDepth = 24;
+            wave.realBitDepth = 24;
+            wave.blockAlign = 3;
+            const double* channel[1] = { samples.data() };
+            if (wave.saveFile(CString(paths[k].c_str())) ||
+                wave.writeData(channel, static_cast<int>(samples.size())) || wave.finalize())
+                std::abort();
+        }
+    }
+    ~ImpulseFiles()
+    {
+        for (const std::string& path : paths)
+            ::unlink(path.c_str());
+    }
+    std::string paths[3];
+};
+
+struct Cabinet : bench::ParamBenchRoot {
+    explicit Cabinet(int file = 0)
+    {
+        const std::pair<const char*, CObject* (*)()> tags[] = {
+            { "core:object", &CObject::create },
+            { "audio:param", &CAudioParamDef::create },
+            { "audio:param-alloc", &CAudioParamAllocDef::create },
+            { "audio:modBankedConvolver", &CModBankedConvolver_create },
+        };
+        for (const auto& [tag, create] : tags)
+            CObject::Creators[CString(tag)] = CObject::CObjectCreator{ create, &CObject::DefHandlers };
+        CAudioParamConverter::registerHandlers(converterHandlers);
+        CObject::Creators[CString("audio:cvt-real")] =
+            CObject::CObjectCreator{ &CAudioParamConverterReal::create, &converterHandlers };
+        CObject* shared = new CObject;
+        shared->initRoot(nullptr);
+        CObject::SharedObject = shared;
+        CResourceReader::addMemoryResource(CString("cabinet.xml"), lumo_bench_description_cabinet,
+                                           static_cast<int>(lumo_bench_description_cabinet_size));
+        if (long error = shared->loadXMLData(CString("cabinet.xml"), true)) {
+            printErrorChain(error);
+            std::abort();
+        }
+        const auto* def = dynamic_cast<const CAudioProcessDefBase*>(shared->findObject(CString("bench.cab")));
+        if (def == nullptr)
+            std::abort();
+
+        processEnv.audioEnv = env;
+        processEnv.dspContext = &context;
+        processEnv.paramCollector = collector;
+        pool = context.getBlockManager(0);
+        if (long error = def->createProcess(keeper, &name, &processEnv, 0, 0, pool, false, false)) {
+            printErrorChain(error);
+            std::abort();
+        }
+        node = static_cast<CModBankedConvolver*>(keeper.get());
+        filename = collector->getParam(CString("plugin.cab.filename"));
+        status = collector->getParam(CString("plugin.cab.cab-status"));
+        source = new CAudioProcessPortData(0, &node->configChangeCount);
+        node->mainInput->portDataObjs.add(source);
+        node->updatePortDataObjsList();
+        CAudioBlock d[Channels];
+        for (int c = 0; c < Channels; ++c)
+            d[c].id = c;
+        source->initConfig(Rate, d, Channels);
+        sink.blockManager = pool;
+        node->attachDownlink(&sink, 0, 0);
+        for (int c = 0; c < Channels; ++c)
+            for (int i = 0; i < BlockLength; ++i)
+                host[c][i] = 0.3 * std::sin(0.0131 * (i + 1) * (c + 1));
+        load(file);
+        // A row that measured a failed load would measure silence.
+        CAudioParamSync sync(status, nullptr);
+        const char* loaded = file == ImpulseFiles::OneTap ? "Loaded (48000, 24-bit, 0.000 s)"
+                                                          : "Loaded (44100, 24-bit, 0.700 s)";
+        if (status->getStringElement(0, 0, sync) != CString(loaded) || node->convolvers.getCount() != Channels)
+            std::abort();
+        for (int i = 0; i < 8; ++i)
+            runBlock();
+    }
+
+    ~Cabinet()
+    {
+        node->disconnect();
+        keeper.reset();
+    }
+
+    // Names file k and runs the sub-block whose update loads it.
+    void load(int k)
+    {
+        filename->setStringElement(0, 0, CString(files.paths[k].c_str()), nullptr, nullptr,
+                                   CAudioParamDist(nullptr, nullptr, true));
+        runBlock();
+    }
+
+    void runBlock()
+    {
+        for (int c = 0; c < Channels; ++c) {
+            double* block = pool->allocSamples(BlockLength).data();
+            std::copy_n(host[c], BlockLength, block);
+            source->channels[c].data = block;
+        }
+        source->blockLength = BlockLength;
+        node->process();
+        sink.acquireInputData();
+        for (int j = 0; j < sink.mainInput->channelCount; ++j)
+            if (const double* out = sink.mainInput->channelPtrs[j]->data)
+                last += out[BlockLength - 1];
+        sink.closeInputData();
+    }
+
+    ImpulseFiles files;
+    CObjectHandlers converterHandlers;
+    CDCDAWContext context;
+    CAudioProcessEnv processEnv;
+    CDSPBlockManager* pool = nullptr;
+    CString name{ "plugin.cab" };
+    CAudioParam* filename = nullptr;
+    CAudioParam* status = nullptr;
+    CModBankedConvolver* node = nullptr;
+    CPtrKeeper<CAudioProcessBase*> keeper;
+    CAudioProcessPortData* source = nullptr;
+    CAudioProcessBase sink;
+    double host[Channels][BlockLength];
+    double last = 0.0;
+};
+
+// Argument 0: the 0.7 s impulse; 1: the one-tap impulse.
+void BM_CabinetNode(benchmark::State& state)
+{
+    Cabinet cabinet(state.range(0) == 0 ? 0 : ImpulseFiles::OneTap);
+    for (auto _ : state)
+        cabinet.runBlock();
+    benchmark::DoNotOptimize(cabinet.last);
+    perChannelSample(state);
+}
+
+void BM_CabinetConvolvers(benchmark::State& state)
+{
+    // A kernel of the node's length at 48 kHz; the cost depends on the length alone.
+    const int taps = state.range(0) == 0 ? static_cast<int>(std::lround(ImpulseFrames * Rate / 44100.0)) : 1;
+    std::vector<double> kernel = impulse();
+    kernel.resize(static_cast<size_t>(taps), 0.0);
+    CDSPBlockManager pool;
+    CDSPConvolverEven convolvers[Channels] = { CDSPConvolverEven(&pool), CDSPConvolverEven(&pool) };
+    std::vector<double> in[Channels];
+    for (int c = 0; c < Channels; ++c) {
+        if (!convolvers[c].setKernel(kernel.data(), taps, 0.5)) {
+            state.SkipWithError("no real-FFT object");
+            return;
+        }
+        for (int i = 0; i < BlockLength; ++i)
+            in[c].push_back(0.3 * std::sin(0.0131 * (i + 1) * (c + 1)));
+    }
+    std::vector<double> out(BlockLength);
+    for (auto _ : state) {
+        for (int c = 0; c < Channels; ++c)
+            convolvers[c].process(in[c].data(), out.data(), BlockLength);
+        benchmark::DoNotOptimize(out.data());
+    }
+    perChannelSample(state);
+}
+
+void BM_CabinetReload(benchmark::State& state)
+{
+    Cabinet cabinet;
+    int k = 0;
+    for (auto _ : state)
+        cabinet.load(k ^= 1);
+    benchmark::DoNotOptimize(cabinet.last);
+}
+
+} // namespace
+
+BENCHMARK(BM_CabinetNode)->Arg(0)->Arg(1);
+BENCHMARK(BM_CabinetConvolvers)->Arg(0)->Arg(1);
+BENCHMARK(BM_CabinetReload)->Unit(benchmark::kMillisecond);
