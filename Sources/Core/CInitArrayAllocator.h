@@ -18,7 +18,8 @@ public:
     using ItemType = T;
     static constexpr bool ItemsInPlace = true;
     static constexpr bool BytewiseCopy = false;
-    static constexpr bool RelocatesBytewise = IsBytewiseRelocatable<T>::value;
+    // A type that can be neither moved nor copied can only live here moving as bytes.
+    static constexpr bool RelocatesBytewise = IsBytewiseRelocatable<T>::value || !std::is_move_constructible_v<T>;
 
     // Room for exactly one T; the storage itself never constructs it.
     class StorageType {
