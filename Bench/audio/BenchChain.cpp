@@ -48,7 +48,7 @@
 #include "CModVizUvezDef.h"
 #include "CResourceReader.h"
 #include "DSPNoise.h"
-#include "ParamBenchInstance.h"
+#include "DescribedGraphBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,10 +83,10 @@ void report(benchmark::State& state)
     state.counters["xRT/ch"] = benchmark::Counter(channelSamples / Rate / Channels, benchmark::Counter::kIsRate);
 }
 
-struct Chain : bench::ParamBenchRoot {
-    Chain()
+struct Chain : bench::DescribedGraph {
+    Chain() : DescribedGraph("plugin.modMain")
     {
-        const std::pair<const char*, CObject* (*)()> tags[] = {
+        addCreators({
             { "core:object", &CObject::create },
             { "audio:param", &CAudioParamDef::create },
             { "audio:param-alloc", &CAudioParamAllocDef::create },
@@ -118,24 +118,10 @@ struct Chain : bench::ParamBenchRoot {
             { "audio:modSpectrum", &CModSpectrum_create },
             { "audio:modTransComp", &CModTransComp_create },
             { "audio:modVizUvez", &CModVizUvez_create },
-        };
-        for (const auto& [tag, create] : tags)
-            CObject::Creators[CString(tag)] = CObject::CObjectCreator{ create, &CObject::DefHandlers };
-        CAudioParamConverter::registerHandlers(converterHandlers);
-        CObject::Creators[CString("audio:cvt-real")] =
-            CObject::CObjectCreator{ &CAudioParamConverterReal::create, &converterHandlers };
+        });
         CObject::Creators[CString("audio:cvt-gain")] =
             CObject::CObjectCreator{ &CAudioParamConverterGain::create, &converterHandlers };
-
-        CObject* shared = new CObject;
-        shared->initRoot(nullptr);
-        CObject::SharedObject = shared;
-        CResourceReader::addMemoryResource(CString("chain.xml"), lumo_bench_description_chain,
-                                           static_cast<int>(lumo_bench_description_chain_size));
-        if (long error = shared->loadXMLData(CString("chain.xml"), true)) {
-            printErrorChain(error);
-            std::abort();
-        }
+        CObject* shared = loadShared("chain.xml", lumo_bench_description_chain, lumo_bench_description_chain_size);
         // The product's impulse set, as the build makes it, where the cabinet looks for it.
         CFileSetObject::registerHandlers(fileSetHandlers);
         CObject::Creators[CString("fileset")] = CObject::CObjectCreator{ &CFileSetObject::create, &fileSetHandlers };
@@ -147,95 +133,38 @@ struct Chain : bench::ParamBenchRoot {
             folder->createChild(impulses, CString("fileset"), CString("impulses"), false, nullptr, &setFile) ||
             static_cast<CFileSetObject*>(impulses)->getFileSet() == nullptr)
             std::abort();
-        const auto* mainDef = dynamic_cast<const CAudioProcessDef*>(shared->findObject(CString("audio.modMain")));
-        if (mainDef == nullptr)
-            std::abort();
-
-        processEnv.audioEnv = env;
-        processEnv.dspContext = &context;
-        processEnv.paramCollector = collector;
-        pool = context.getBlockManager(0);
-        if (long error = mainDef->createProcess(top, &name, &processEnv, 0, 0, pool, false, false)) {
-            printErrorChain(error);
-            std::abort();
-        }
-        source = new CAudioProcessPortData(0, &top->configChangeCount);
-        top->mainInput->portDataObjs.add(source);
-        top->updatePortDataObjsList();
-        CAudioBlock d[Channels];
-        for (int c = 0; c < Channels; ++c)
-            d[c].id = c;
-        source->initConfig(Rate, d, Channels);
-        sink.blockManager = pool;
-        top->attachDownlink(&sink, 0, 0);
-        for (int c = 0; c < Channels; ++c)
-            for (int i = 0; i < BlockLength; ++i)
-                host[c][i] = hostSample(c, i);
+        build(shared, "audio.modMain");
         for (int i = 0; i < 8; ++i)
             runBlock();
         // The chain must do its work, or the row measures a broken graph: two finite outputs
         // that differ from each other (the reverb is stereo) and from the input passed through.
-        checking = true;
-        runBlock();
-        checking = false;
+        bool checked = false;
+        runBlock([this, &checked] { checked = check(); });
         if (!checked)
             std::abort();
     }
 
-    ~Chain()
+    bool check()
     {
-        top->disconnect();
-        top.reset();
-    }
-
-    void runBlock()
-    {
-        for (int c = 0; c < Channels; ++c) {
-            double* block = pool->allocSamples(BlockLength).data();
-            std::copy_n(host[c], BlockLength, block);
-            source->channels[c].data = block;
-        }
-        source->blockLength = BlockLength;
-        top->process();
-        sink.acquireInputData();
-        for (int j = 0; j < sink.mainInput->channelCount; ++j)
-            if (const double* out = sink.mainInput->channelPtrs[j]->data)
-                last += out[BlockLength - 1];
-        if (checking)
-            check();
-        sink.closeInputData();
-    }
-
-    void check()
-    {
-        checked = sink.mainInput->channelCount == Channels;
+        if (sink.mainInput->channelCount != Channels)
+            return false;
         const double* out[Channels] = {};
-        for (int j = 0; checked && j < Channels; ++j) {
+        for (int j = 0; j < Channels; ++j) {
             out[j] = sink.mainInput->channelPtrs[j]->data;
-            checked = out[j] != nullptr;
+            if (out[j] == nullptr)
+                return false;
         }
         bool stereo = false, processed = false;
-        for (int i = 0; checked && i < BlockLength; ++i) {
-            checked = std::isfinite(out[0][i]) && std::isfinite(out[1][i]);
+        for (int i = 0; i < BlockLength; ++i) {
+            if (!std::isfinite(out[0][i]) || !std::isfinite(out[1][i]))
+                return false;
             stereo = stereo || out[0][i] != out[1][i];
             processed = processed || std::fabs(out[0][i] - host[0][i]) > 1e-6;
         }
-        checked = checked && stereo && processed;
+        return stereo && processed;
     }
 
-    CObjectHandlers converterHandlers;
     CObjectHandlers fileSetHandlers;
-    bool checking = false;
-    bool checked = false;
-    CDCDAWContext context;
-    CAudioProcessEnv processEnv;
-    CDSPBlockManager* pool = nullptr;
-    CString name{ "plugin.modMain" };
-    CPtrKeeper<CAudioProcessBase*> top;
-    CAudioProcessPortData* source = nullptr;
-    CAudioProcessBase sink;
-    double host[Channels][BlockLength];
-    double last = 0.0;
 };
 
 void BM_Chain(benchmark::State& state)

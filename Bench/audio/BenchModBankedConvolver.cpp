@@ -24,7 +24,7 @@
 #include "CResourceReader.h"
 #include "CWaveFile.h"
 #include "ErrorCodes.h"
-#include "ParamBenchInstance.h"
+#include "DescribedGraphBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,56 +94,20 @@ struct ImpulseFiles {
     std::string paths[3];
 };
 
-struct Cabinet : bench::ParamBenchRoot {
-    explicit Cabinet(int file = 0)
+struct Cabinet : bench::DescribedGraph {
+    explicit Cabinet(int file = 0) : DescribedGraph("plugin.cab")
     {
-        const std::pair<const char*, CObject* (*)()> tags[] = {
+        addCreators({
             { "core:object", &CObject::create },
             { "audio:param", &CAudioParamDef::create },
             { "audio:param-alloc", &CAudioParamAllocDef::create },
             { "audio:modBankedConvolver", &CModBankedConvolver_create },
-        };
-        for (const auto& [tag, create] : tags)
-            CObject::Creators[CString(tag)] = CObject::CObjectCreator{ create, &CObject::DefHandlers };
-        CAudioParamConverter::registerHandlers(converterHandlers);
-        CObject::Creators[CString("audio:cvt-real")] =
-            CObject::CObjectCreator{ &CAudioParamConverterReal::create, &converterHandlers };
-        CObject* shared = new CObject;
-        shared->initRoot(nullptr);
-        CObject::SharedObject = shared;
-        CResourceReader::addMemoryResource(CString("cabinet.xml"), lumo_bench_description_cabinet,
-                                           static_cast<int>(lumo_bench_description_cabinet_size));
-        if (long error = shared->loadXMLData(CString("cabinet.xml"), true)) {
-            printErrorChain(error);
-            std::abort();
-        }
-        const auto* def = dynamic_cast<const CAudioProcessDefBase*>(shared->findObject(CString("bench.cab")));
-        if (def == nullptr)
-            std::abort();
-
-        processEnv.audioEnv = env;
-        processEnv.dspContext = &context;
-        processEnv.paramCollector = collector;
-        pool = context.getBlockManager(0);
-        if (long error = def->createProcess(keeper, &name, &processEnv, 0, 0, pool, false, false)) {
-            printErrorChain(error);
-            std::abort();
-        }
-        node = static_cast<CModBankedConvolver*>(keeper.get());
+        });
+        build(loadShared("cabinet.xml", lumo_bench_description_cabinet, lumo_bench_description_cabinet_size),
+              "bench.cab");
+        node = static_cast<CModBankedConvolver*>(top.get());
         filename = collector->getParam(CString("plugin.cab.filename"));
         status = collector->getParam(CString("plugin.cab.cab-status"));
-        source = new CAudioProcessPortData(0, &node->configChangeCount);
-        node->mainInput->portDataObjs.add(source);
-        node->updatePortDataObjsList();
-        CAudioBlock d[Channels];
-        for (int c = 0; c < Channels; ++c)
-            d[c].id = c;
-        source->initConfig(Rate, d, Channels);
-        sink.blockManager = pool;
-        node->attachDownlink(&sink, 0, 0);
-        for (int c = 0; c < Channels; ++c)
-            for (int i = 0; i < BlockLength; ++i)
-                host[c][i] = 0.3 * std::sin(0.0131 * (i + 1) * (c + 1));
         load(file);
         // A row that measured a failed load would measure silence.
         CAudioParamSync sync(status, nullptr);
@@ -155,12 +119,6 @@ struct Cabinet : bench::ParamBenchRoot {
             runBlock();
     }
 
-    ~Cabinet()
-    {
-        node->disconnect();
-        keeper.reset();
-    }
-
     // Names file k and runs the sub-block whose update loads it.
     void load(int k)
     {
@@ -169,36 +127,10 @@ struct Cabinet : bench::ParamBenchRoot {
         runBlock();
     }
 
-    void runBlock()
-    {
-        for (int c = 0; c < Channels; ++c) {
-            double* block = pool->allocSamples(BlockLength).data();
-            std::copy_n(host[c], BlockLength, block);
-            source->channels[c].data = block;
-        }
-        source->blockLength = BlockLength;
-        node->process();
-        sink.acquireInputData();
-        for (int j = 0; j < sink.mainInput->channelCount; ++j)
-            if (const double* out = sink.mainInput->channelPtrs[j]->data)
-                last += out[BlockLength - 1];
-        sink.closeInputData();
-    }
-
     ImpulseFiles files;
-    CObjectHandlers converterHandlers;
-    CDCDAWContext context;
-    CAudioProcessEnv processEnv;
-    CDSPBlockManager* pool = nullptr;
-    CString name{ "plugin.cab" };
     CAudioParam* filename = nullptr;
     CAudioParam* status = nullptr;
     CModBankedConvolver* node = nullptr;
-    CPtrKeeper<CAudioProcessBase*> keeper;
-    CAudioProcessPortData* source = nullptr;
-    CAudioProcessBase sink;
-    double host[Channels][BlockLength];
-    double last = 0.0;
 };
 
 // Argument 0: the 0.7 s impulse; 1: the one-tap impulse.
