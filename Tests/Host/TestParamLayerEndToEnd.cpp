@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace dravelhost::test {
@@ -18,14 +19,15 @@ class EditorBundle : public BundleTest {
 protected:
     EditorBundle() : BundleTest(DRAVEL_TEST_EDITOR_BUNDLE) { }
 
-    DravelFixtureHandleState handles(HostedInstance& instance)
+    DravelFixtureHandleState handles(HostEffectGUI* editor)
     {
         DravelFixtureHandleState state;
         if (auto probe = fixtureEntry<DravelFixtureHandleProbeProc>(DRAVEL_FIXTURE_HANDLE_PROBE)) {
-            EXPECT_TRUE(probe(instance.editor(), &state));
+            EXPECT_TRUE(probe(editor, &state));
         }
         return state;
     }
+    DravelFixtureHandleState handles(HostedInstance& instance) { return handles(instance.editor()); }
     bool write(HostedInstance& instance, std::vector<double> values, bool bracket)
     {
         auto proc = fixtureEntry<DravelFixtureHandleWriteProc>(DRAVEL_FIXTURE_HANDLE_WRITE);
@@ -91,6 +93,39 @@ protected:
     Lines parameterCalls() { return log.linesStartingWith("Parameter."); }
 };
 
+// A second editor object on an instance, opened as the host opens the first in a window of its
+// own.
+class SecondEditor {
+public:
+    SecondEditor(CallLog& log, const RecordedEffect& effect, HostedInstance& instance) : view(log)
+    {
+        gui.reset(effect.guiFactory());
+        if (gui == nullptr || gui->Initialize(&instance, instance.parameters()) != HostResults::Ok)
+            return;
+        initialized = true;
+        HostPoint size;
+        if (gui->GetViewSize(&size) == HostResults::Ok)
+            view.openWindow(size);
+        opened = gui->SetViewContainer(&view) == HostResults::Ok;
+    }
+    ~SecondEditor()
+    {
+        if (initialized) {
+            gui->SetViewContainer(nullptr);
+            gui->Uninitialize();
+        }
+        gui.reset();
+        view.closeWindow();
+    }
+    SecondEditor(const SecondEditor&) = delete;
+    SecondEditor& operator=(const SecondEditor&) = delete;
+
+    RecordingViewContainer view;
+    std::unique_ptr<HostEffectGUI> gui;
+    bool initialized = false;
+    bool opened = false;
+};
+
 TEST_F(EditorBundle, TheHandlesAreBoundAndEnabledOnceTheEditorIsOpen)
 {
     auto instance = makeInstance(2);
@@ -130,28 +165,55 @@ TEST_F(EditorBundle, AnEditorWriteReachesTheAudioCopyAtTheNextBlockAndTheHostAsO
     instance->closeEditor();
 }
 
-TEST_F(EditorBundle, HostAutomationReachesTheOwnersAtTheNextEditorFrameNotBefore)
+// Changes the host makes, by automation or by restoring a state (a preset), reach the owners of
+// the editor at its next frame and not before.
+TEST_F(EditorBundle, HostChangesReachTheOwnersAtTheNextEditorFrameNotBefore)
 {
-    auto instance = openedInstance();
-    ASSERT_EQ(instance->parameters()->UpdateParameterNormalizedValue("Drive", 0.3, UpdateSourceAutomation),
-              HostResults::Ok);
-    block(*instance);
-    elapse(0);
-    elapse(24);
-    const DravelFixtureHandleState early = handles(*instance);
-    EXPECT_EQ(early.ownerUpdates, 0);
-    EXPECT_EQ(early.viewChanges, 0);
-    EXPECT_DOUBLE_EQ(early.ownerValue, 0.5);
-    EXPECT_DOUBLE_EQ(early.viewValue, 0.5);
-    elapse(1);
-    const DravelFixtureHandleState framed = handles(*instance);
-    EXPECT_EQ(framed.ownerUpdates, 1);
-    EXPECT_EQ(framed.viewChanges, 1);
-    EXPECT_DOUBLE_EQ(framed.ownerValue, 0.3);
-    EXPECT_DOUBLE_EQ(framed.viewValue, 0.3);
-    // The host's own change does not come back to it.
-    EXPECT_EQ(parameterCalls(), Lines());
-    instance->closeEditor();
+    std::vector<unsigned char> preset;
+    {
+        auto source = makeInstance(2);
+        ASSERT_EQ(source->parameters()->UpdateParameterNormalizedValue("Drive", 0.9, UpdateSourceAutomation),
+                  HostResults::Ok);
+        ASSERT_TRUE(source->saveState(preset)) << source->error();
+    }
+    struct Road {
+        const char* name;
+        std::function<bool(HostedInstance&)> change;
+        double value;
+    };
+    const Road roads[] = {
+        {"automation",
+         [](HostedInstance& instance) {
+             return instance.parameters()->UpdateParameterNormalizedValue("Drive", 0.3, UpdateSourceAutomation) ==
+                    HostResults::Ok;
+         },
+         0.3},
+        {"state restored", [&](HostedInstance& instance) { return instance.loadState(preset); }, 0.9},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        auto instance = openedInstance();
+        ASSERT_TRUE(road.change(*instance)) << instance->error();
+        block(*instance);
+        elapse(0);
+        elapse(24);
+        const DravelFixtureHandleState early = handles(*instance);
+        EXPECT_EQ(early.ownerUpdates, 0);
+        EXPECT_EQ(early.viewChanges, 0);
+        EXPECT_DOUBLE_EQ(early.ownerValue, 0.5);
+        EXPECT_DOUBLE_EQ(early.viewValue, 0.5);
+        elapse(1);
+        const DravelFixtureHandleState framed = handles(*instance);
+        EXPECT_GT(framed.ownerUpdates, 0);
+        EXPECT_GT(framed.viewChanges, 0);
+        EXPECT_EQ(framed.viewDisabled, 0);
+        EXPECT_DOUBLE_EQ(framed.ownerValue, road.value);
+        EXPECT_DOUBLE_EQ(framed.viewValue, road.value);
+        EXPECT_DOUBLE_EQ(audioDrive(*instance), road.value * 10.0);
+        // The host's own change does not come back to it as a gesture.
+        EXPECT_TRUE(log.linesStartingWith("Parameter.Touch").empty());
+        instance->closeEditor();
+    }
 }
 
 TEST_F(EditorBundle, ABracketOfTenWritesIsOneGestureAndOneUndoStepAnEmptyOneIsNeither)
@@ -259,6 +321,39 @@ TEST_F(EditorBundle, AGroupUndoGestureTouchesAndReleasesEachHostParameterOnce)
     EXPECT_EQ(after.undoEntries, before.undoEntries + 1);
     EXPECT_STREQ(after.lastUndoName, "Drive change (STEREO)");
     EXPECT_DOUBLE_EQ(hostDrive(*instance), 0.8);
+    instance->closeEditor();
+}
+
+TEST_F(EditorBundle, AWriteInOneEditorReachesTheOtherEditorsOwnersAtItsNextFrame)
+{
+    auto instance = openedInstance();
+    {
+        SecondEditor second(log, effect(), *instance);
+        ASSERT_TRUE(second.opened);
+        const DravelFixtureHandleState opened = handles(second.gui.get());
+        ASSERT_EQ(opened.found, 1);
+        EXPECT_DOUBLE_EQ(opened.ownerValue, 0.5);
+
+        ASSERT_TRUE(write(*instance, {0.7}, true));
+        block(*instance);
+        elapse(0);
+        elapse(24);
+        const DravelFixtureHandleState early = handles(second.gui.get());
+        EXPECT_EQ(early.ownerUpdates, 0);
+        EXPECT_DOUBLE_EQ(early.ownerValue, 0.5);
+        EXPECT_DOUBLE_EQ(early.viewValue, 0.5);
+        elapse(1);
+        const DravelFixtureHandleState framed = handles(second.gui.get());
+        EXPECT_GT(framed.ownerUpdates, 0);
+        EXPECT_GT(framed.viewChanges, 0);
+        EXPECT_DOUBLE_EQ(framed.ownerValue, 0.7);
+        EXPECT_DOUBLE_EQ(framed.viewValue, 0.7);
+        // The step is the instance's: the other editor's history shows it too.
+        EXPECT_STREQ(framed.lastUndoName, "Drive change (STEREO)");
+        // One gesture for the host, whatever the number of editors.
+        EXPECT_EQ(parameterCalls(), (Lines{"Parameter.Touch(Drive)", "Parameter.SetNormalizedValue(Drive, 0.7)",
+                                           "Parameter.Release(Drive)"}));
+    }
     instance->closeEditor();
 }
 
