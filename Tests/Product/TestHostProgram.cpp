@@ -2,7 +2,6 @@
 // unloaded cleanly.
 #include "CString.h"
 #include "CWaveFile.h"
-#include "ProductTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -99,11 +98,9 @@ TEST(HostProgram, TwoRendersOfTheGuitarAreTheSame)
     std::vector<std::vector<double>> files;
     for (const char* name : {"/first.wav", "/second.wav"}) {
         const std::string out = folder + name;
-        // Until the cabinet's node is built its branch is silent.
         const Outcome run = runProgram({DRAVEL_TEST_HOST, "--bundle=" DRAVEL_TEST_BUNDLE, "--process",
                                         DRAVEL_TEST_GUITAR_DI, out, "--text", "Mode=Type 2", "--text",
-                                        "Drive=12@1.5", "--text",
-                                        producttest::cabinetBuilt() ? "CabEnab=On" : "CabEnab=Off"});
+                                        "Drive=12@1.5", "--text", "CabEnab=On"});
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("Latency: 0 samples\n"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("Output 1: peak "), std::string::npos) << run.output;
@@ -131,12 +128,11 @@ TEST(HostProgram, AnAutomationFileChangesNothingBeforeItsTime)
         std::ofstream out(script);
         out << "# lowered output, then the saturation stage\n0.5 OGain \"-6\"\n0.75 Mode \"Type 2\"\n";
     }
-    const char* cabinet = producttest::cabinetBuilt() ? "CabEnab=On" : "CabEnab=Off";
     std::vector<std::vector<double>> renders;
     for (bool automated : {false, true}) {
         const std::string out = folder + (automated ? "/automated.wav" : "/plain.wav");
         std::vector<std::string> args = {DRAVEL_TEST_HOST, "--bundle=" DRAVEL_TEST_BUNDLE, "--process",
-                                         DRAVEL_TEST_GUITAR_DI, out, "--text", cabinet};
+                                         DRAVEL_TEST_GUITAR_DI, out, "--text", "CabEnab=On"};
         if (automated) {
             args.push_back("--automation");
             args.push_back(script);

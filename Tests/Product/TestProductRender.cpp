@@ -9,7 +9,6 @@
 #include "CApplication.h"
 #include "CString.h"
 #include "CWaveFile.h"
-#include "ProductTestSupport.h"
 #include "CallLog.h"
 #include "HostedInstance.h"
 #include "LoadedBundle.h"
@@ -29,8 +28,6 @@ namespace dravelhost {
 namespace {
 
 using namespace lumo;
-using producttest::cabinetBuilt;
-using producttest::reverbBuilt;
 using Channels = std::vector<std::vector<float>>;
 
 constexpr double Rate = 48000.0;
@@ -119,10 +116,6 @@ protected:
         const RecordedComponent& component = effect().components[channels == 1 ? 0 : 1];
         auto instance = std::make_unique<HostedInstance>(log, effect(), component, static_cast<float>(rate));
         EXPECT_TRUE(instance->create()) << instance->error();
-        // Until the cabinet's node is built its branch is silent; the rest of the chain is
-        // measured without it then.
-        if (!cabinetBuilt())
-            setText(*instance, "CabEnab", "Off");
         return instance;
     }
 
@@ -328,39 +321,35 @@ struct AutomationRow {
     const char* text;      // the new value, as its display text
     const char* enable;    // the switch that rules it, or null
     const char* enableText;
-    bool needsReverb;
-    bool needsCabinet;
 };
 
 TEST_F(ProductBundle, EveryHostParameterChangesTheOutputAndNothingBeforeItsTime)
 {
     const AutomationRow rows[] = {
-        {"MasterBypassID", "On", nullptr, nullptr, false, false},
-        {"PrEQLo", "9", nullptr, nullptr, false, false},
-        {"PrEQMid", "-9", nullptr, nullptr, false, false},
-        {"PrEQHi", "9", nullptr, nullptr, false, false},
-        {"Drive", "24", "Mode", "Type 2", false, false},
-        {"SDryMix", "50", nullptr, nullptr, false, false},
-        {"CabEnab", "Off", nullptr, nullptr, false, true},
-        {"CDryMix", "50", "CabEnab", "On", false, true},
-        {"CabIndx", "30", "CabEnab", "On", false, true},
-        {"RevEnab", "On", nullptr, nullptr, true, false},
-        {"RevPreD", "120", "RevEnab", "On", true, false},
-        {"RevSpac", "20", "RevEnab", "On", true, false},
-        {"RevTime", "6000", "RevEnab", "On", true, false},
-        {"RevWidt", "10", "RevEnab", "On", true, false},
-        {"RevGain", "0", "RevEnab", "On", true, false},
-        {"OGain", "-6", nullptr, nullptr, false, false},
-        {"GatEnab", "On", nullptr, nullptr, false, false},
-        {"GatThrs", "-10", "GatEnab", "On", false, false},
-        {"Mode", "Type 2", nullptr, nullptr, false, false},
+        {"MasterBypassID", "On", nullptr, nullptr},
+        {"PrEQLo", "9", nullptr, nullptr},
+        {"PrEQMid", "-9", nullptr, nullptr},
+        {"PrEQHi", "9", nullptr, nullptr},
+        {"Drive", "24", "Mode", "Type 2"},
+        {"SDryMix", "50", nullptr, nullptr},
+        {"CabEnab", "Off", nullptr, nullptr},
+        {"CDryMix", "50", "CabEnab", "On"},
+        {"CabIndx", "30", "CabEnab", "On"},
+        {"RevEnab", "On", nullptr, nullptr},
+        {"RevPreD", "120", "RevEnab", "On"},
+        {"RevSpac", "20", "RevEnab", "On"},
+        {"RevTime", "6000", "RevEnab", "On"},
+        {"RevWidt", "10", "RevEnab", "On"},
+        {"RevGain", "0", "RevEnab", "On"},
+        {"OGain", "-6", nullptr, nullptr},
+        {"GatEnab", "On", nullptr, nullptr},
+        {"GatThrs", "-10", "GatEnab", "On"},
+        {"Mode", "Type 2", nullptr, nullptr},
     };
     const std::vector<float> input = excerpt(1.0);
     const size_t changeAt = 24000;
     for (const AutomationRow& row : rows) {
         SCOPED_TRACE(row.identifier);
-        if ((row.needsReverb && !reverbBuilt()) || (row.needsCabinet && !cabinetBuilt()))
-            continue;
         auto before = makeInstance(2);
         auto after = makeInstance(2);
         if (row.enable != nullptr) {
@@ -512,8 +501,6 @@ TEST_F(ProductBundle, EveryFactoryPresetPlaysWithinTheLevelWindow)
         SCOPED_TRACE(text(bank[i].name));
         auto instance = makeInstance(2);
         ASSERT_TRUE(instance->loadState(chunkOf(bank[i]))) << instance->error();
-        if (!cabinetBuilt())
-            setText(*instance, "CabEnab", "Off");
         for (const std::vector<float>& c : render(*instance, 2, input, 512)) {
             const Levels l = levelsOf(c);
             EXPECT_TRUE(l.finite);
@@ -560,8 +547,6 @@ TEST_F(ProductBundle, EveryStatedStageModePlaysWithinTheLevelWindow)
             }
             auto instance = makeInstance(2);
             ASSERT_TRUE(instance->loadState(chunkOf(preset))) << instance->error();
-            if (!cabinetBuilt())
-                setText(*instance, "CabEnab", "Off");
             setText(*instance, "Mode", list.mode);
             for (const std::vector<float>& c : render(*instance, 2, input, 512)) {
                 const Levels l = levelsOf(c);
