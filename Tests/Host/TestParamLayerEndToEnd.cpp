@@ -75,6 +75,27 @@ protected:
         for (int pass = 0; pass < 8 && loop.pump() > 0; ++pass) {
         }
     }
+    // Runs the clock to 1 ms before the editor's next frame, where its owners must not have heard
+    // of the change yet, then to the frame, where both owners hold `after`. Returns the state
+    // read in the frame.
+    DravelFixtureHandleState expectHeardAtTheNextFrame(HostEffectGUI* editor, double before, double after)
+    {
+        elapse(0);
+        elapse(24);
+        const DravelFixtureHandleState early = handles(editor);
+        EXPECT_EQ(early.ownerUpdates, 0);
+        EXPECT_EQ(early.viewChanges, 0);
+        EXPECT_DOUBLE_EQ(early.ownerValue, before);
+        EXPECT_DOUBLE_EQ(early.viewValue, before);
+        elapse(1);
+        const DravelFixtureHandleState framed = handles(editor);
+        EXPECT_GT(framed.ownerUpdates, 0);
+        EXPECT_GT(framed.viewChanges, 0);
+        EXPECT_EQ(framed.viewDisabled, 0);
+        EXPECT_DOUBLE_EQ(framed.ownerValue, after);
+        EXPECT_DOUBLE_EQ(framed.viewValue, after);
+        return framed;
+    }
     void editorFrame() { elapse(25); }
     // An instance with its editor open, a block processed and two frames run, so that the next
     // frame falls 25 ms after now; the counts of the probe start from zero.
@@ -195,20 +216,7 @@ TEST_F(EditorBundle, HostChangesReachTheOwnersAtTheNextEditorFrameNotBefore)
         auto instance = openedInstance();
         ASSERT_TRUE(road.change(*instance)) << instance->error();
         block(*instance);
-        elapse(0);
-        elapse(24);
-        const DravelFixtureHandleState early = handles(*instance);
-        EXPECT_EQ(early.ownerUpdates, 0);
-        EXPECT_EQ(early.viewChanges, 0);
-        EXPECT_DOUBLE_EQ(early.ownerValue, 0.5);
-        EXPECT_DOUBLE_EQ(early.viewValue, 0.5);
-        elapse(1);
-        const DravelFixtureHandleState framed = handles(*instance);
-        EXPECT_GT(framed.ownerUpdates, 0);
-        EXPECT_GT(framed.viewChanges, 0);
-        EXPECT_EQ(framed.viewDisabled, 0);
-        EXPECT_DOUBLE_EQ(framed.ownerValue, road.value);
-        EXPECT_DOUBLE_EQ(framed.viewValue, road.value);
+        expectHeardAtTheNextFrame(instance->editor(), 0.5, road.value);
         EXPECT_DOUBLE_EQ(audioDrive(*instance), road.value * 10.0);
         // The host's own change does not come back to it as a gesture.
         EXPECT_TRUE(log.linesStartingWith("Parameter.Touch").empty());
@@ -336,18 +344,7 @@ TEST_F(EditorBundle, AWriteInOneEditorReachesTheOtherEditorsOwnersAtItsNextFrame
 
         ASSERT_TRUE(write(*instance, {0.7}, true));
         block(*instance);
-        elapse(0);
-        elapse(24);
-        const DravelFixtureHandleState early = handles(second.gui.get());
-        EXPECT_EQ(early.ownerUpdates, 0);
-        EXPECT_DOUBLE_EQ(early.ownerValue, 0.5);
-        EXPECT_DOUBLE_EQ(early.viewValue, 0.5);
-        elapse(1);
-        const DravelFixtureHandleState framed = handles(second.gui.get());
-        EXPECT_GT(framed.ownerUpdates, 0);
-        EXPECT_GT(framed.viewChanges, 0);
-        EXPECT_DOUBLE_EQ(framed.ownerValue, 0.7);
-        EXPECT_DOUBLE_EQ(framed.viewValue, 0.7);
+        const DravelFixtureHandleState framed = expectHeardAtTheNextFrame(second.gui.get(), 0.5, 0.7);
         // The step is the instance's: the other editor's history shows it too.
         EXPECT_STREQ(framed.lastUndoName, "Drive change (STEREO)");
         // One gesture for the host, whatever the number of editors.
