@@ -2,6 +2,7 @@
 
 #include "CMemoryBlockPoolAllocator.h"
 #include "CSyncKeeperNSC.h"
+#include "StaticInitOrder.h"
 
 namespace lumo {
 
@@ -26,12 +27,17 @@ CAudioVizBinPool::~CAudioVizBinPool()
             CMemoryBlockPoolAllocator::freemem_inner(block);
 }
 
+namespace {
+
+// Made before and destroyed after the export slots, whose records give their bins back while
+// the program or bundle unloads; a heap store would be lost each time a bundle is unloaded.
+LUMO_STATIC_ORDER(LUMO_ORDER_VIZ_BIN_POOL) CAudioVizBinPool GlobalPool;
+
+} // namespace
+
 CAudioVizBinPool& CAudioVizBinPool::global()
 {
-    // Never destroyed: records held by process-wide objects (the export slots) may give their
-    // bins back while the program unloads. Made by the first collector, on the main thread.
-    static CAudioVizBinPool* const pool = new CAudioVizBinPool;
-    return *pool;
+    return GlobalPool;
 }
 
 int CAudioVizBinPool::sizeIndexOf(int binCount)

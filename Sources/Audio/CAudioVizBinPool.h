@@ -35,8 +35,8 @@ public:
     CAudioVizBinPool(const CAudioVizBinPool&) = delete;
     CAudioVizBinPool& operator=(const CAudioVizBinPool&) = delete;
 
-    // The one store of the process (records travel between instances through export slots);
-    // it lives until the process ends.
+    // The one store of the program or bundle (records travel between instances through export
+    // slots); it lives until the program ends or the bundle is unloaded.
     static CAudioVizBinPool& global();
 
     // The size index of a bin count; -1 when the store does not serve it.

@@ -35,6 +35,7 @@
 #define LUMO_ORDER_NOTIFY_SERVERS 117   // 17: CNotifyServer::NotifyServers, IdSync
 #define LUMO_ORDER_OBJECT_HANDLERS 118  // 18: CApplication::ObjectHandlers
 #define LUMO_ORDER_IMAGE_LOADERS 119    // 19: CImageLoader::Loaders
+#define LUMO_ORDER_VIZ_BIN_POOL 119    // the recycled bin store: outlives the viz slots' records
 #define LUMO_ORDER_VIZ_SLOTS 120        // 20: CAudioVizCollector::GlobalVizSlotManagerSync, GlobalVizSlotManager
 #define LUMO_ORDER_PARAM_EMPTY_DATA 121 // 21: CAudioParamData::EmptyRawData
 #define LUMO_ORDER_CONVOLVER_SYNC 122   // 22: CDSPConvolverEven::PreDelaySync
