@@ -111,6 +111,9 @@ void report(benchmark::State& state)
     state.counters["xRT/ch"] = benchmark::Counter(channelSamples / Rate / Channels, benchmark::Counter::kIsRate);
 }
 
+// Frames per second of the editor's requests.
+constexpr double EditorRate = 40.0;
+
 // The nodes an editor listens to, by the names their records carry.
 constexpr const char* MeasuringNodes[] = {
     "plugin.modMain.modSpectrum",
@@ -182,8 +185,10 @@ struct Chain : bench::DescribedGraph {
         viz = static_cast<CAudioVizCollector*>(made);
         processEnv.vizCollector = viz;
         build(shared, "audio.modMain");
-        // The first sub-block makes the children, and with them their parameters.
+        // The first sub-block makes the children, and with them their parameters; the editor's
+        // first request sets the rate of the records.
         runBlock();
+        fetch();
         if (measured)
             for (const char* name : MeasuringNodes)
                 viz->attachViz(viz->getViz(CString(name)));
@@ -231,14 +236,16 @@ struct Chain : bench::DescribedGraph {
     }
 
     // The instance's work at the start of a host block, as the audio thread does it: the
-    // listeners an editor attached (which switch their nodes' "-enable" parameters), then the
-    // parameter changes made since, delivered to the graph's audio-side values.
+    // editor's rate and the listeners it attached (which switch their nodes' "-enable"
+    // parameters), then the parameter changes made since, delivered to the graph's audio-side
+    // values.
     void handOver()
     {
         CPtrKeeper<CAudioVizCollector::CAttachmentList*> changes;
         bool exportDirty = false;
         {
             CSyncKeeperSpin keeper(&env->envLock);
+            env->vizRate = env->requestedVizRate;
             viz->acquireLatestAttachments(changes, exportDirty);
         }
         viz->updateAttachments(changes, exportDirty);
@@ -251,7 +258,7 @@ struct Chain : bench::DescribedGraph {
     void fetch()
     {
         requests.clear();
-        if (long error = viz->requestVizData(requests, 40.0))
+        if (long error = viz->requestVizData(requests, EditorRate))
             fail(error);
     }
 
