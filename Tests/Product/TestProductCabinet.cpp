@@ -16,7 +16,7 @@
 #include "CResourceReader.h"
 #include "CSyncKeeper.h"
 #include "ErrorCodes.h"
-#include "GfxResources.h"
+#include "ProductTestResources.h"
 
 #include <gtest/gtest.h>
 
@@ -28,27 +28,10 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-extern const unsigned char ProductTest_ProductSharedData[];
-extern const size_t ProductTest_ProductSharedData_size;
-extern const unsigned char ProductTest_Impulses[];
-extern const size_t ProductTest_Impulses_size;
-#define PRODUCT_CABINET_DECLARE(symbol, name)                                                       \
-    extern const unsigned char ProductTest_##symbol[];                                              \
-    extern const size_t ProductTest_##symbol##_size;
-DRAVEL_GFX_RESOURCES(PRODUCT_CABINET_DECLARE)
-}
-
 namespace lumo {
 namespace {
 
-#define PRODUCT_CABINET_ROW(symbol, name) {ProductTest_##symbol, &ProductTest_##symbol##_size, name},
-const CApplication::CResourceInfo CabinetResources[] = {
-    DRAVEL_GFX_RESOURCES(PRODUCT_CABINET_ROW)
-    {ProductTest_Impulses, &ProductTest_Impulses_size, "Impulses/DravelImpulses.fs"},
-    {ProductTest_ProductSharedData, &ProductTest_ProductSharedData_size, "SharedData.xml"},
-    {nullptr, nullptr, ""},
-};
+using producttest::ProductResources;
 
 constexpr int Channels = 2;
 constexpr int BlockLength = 512;
@@ -177,7 +160,7 @@ protected:
         AppDataLocal.reset();
         savedCreators = CObject::Creators;
         CObject::Creators.clear();
-        const long error = AppInit(CApplication::Creators, CabinetResources);
+        const long error = AppInit(CApplication::Creators, ProductResources);
         ASSERT_EQ(str(getErrorChainText(error)), "");
         CMemoryReader reader(ProductTest_Impulses, static_cast<int>(ProductTest_Impulses_size));
         ASSERT_EQ(str(getErrorChainText(impulses.loadSetFromStream(&reader))), "");
@@ -187,7 +170,7 @@ protected:
     {
         core.reset();
         AppDeinit();
-        for (const CApplication::CResourceInfo* row = CabinetResources; row->data != nullptr; ++row)
+        for (const CApplication::CResourceInfo* row = ProductResources; row->data != nullptr; ++row)
             CResourceReader::MemoryResList.erase(CString(row->name));
         CObject::SharedObject = nullptr;
         CObject::Creators = savedCreators;
