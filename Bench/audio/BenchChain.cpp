@@ -10,10 +10,11 @@
 // - BM_Chain: the three meters and the analyser listened to, so that they run and publish
 //   their records. "ns/ch-sample" (per channel-sample) and "xRT/ch" (times real time per
 //   channel; the target is at least 300, 69 ns per channel-sample), "ns/frame" per stereo frame.
-// - BM_ChainBare: the same chain with nothing listened to, so that the meters and the analyser
-//   drop out as in the product, and with the pre-equaliser left out. BM_Chain's "ns/frame" less
-//   this row's is the share of the equaliser bands, the meters and the analyser (the budget is
-//   35 ns per stereo frame).
+// - BM_ChainUnheard: the same chain with nothing listened to, so that the meters and the
+//   analyser drop out, as in the product while no editor is open.
+// - BM_ChainBare: that, and with the pre-equaliser left out. BM_Chain's "ns/frame" less this
+//   row's is the share of the equaliser bands, the meters and the analyser (the budget is 35 ns
+//   per stereo frame); BM_ChainUnheard's less this row's is the equaliser's part of it.
 // - BM_ChainPlain: the arithmetic of the chain's junctions and gains alone in plain code
 //   (denormal noise on both channels, the first channel taken, scaled by the reverb gain and
 //   summed with itself into two channels), the floor under the graph's own cost.
@@ -123,9 +124,7 @@ constexpr const char* MeasuringNodes[] = {
 };
 
 struct Chain : bench::DescribedGraph {
-    // measured: the meters and the analyser listened to and the pre-equaliser in; otherwise
-    // none of them.
-    explicit Chain(bool measured) : DescribedGraph("plugin.modMain")
+    Chain(bool listened, bool equalised) : DescribedGraph("plugin.modMain")
     {
         addCreators({
             { "core:object", &CObject::create },
@@ -189,10 +188,10 @@ struct Chain : bench::DescribedGraph {
         // first request sets the rate of the records.
         runBlock();
         fetch();
-        if (measured)
+        if (listened)
             for (const char* name : MeasuringNodes)
                 viz->attachViz(viz->getViz(CString(name)));
-        else
+        if (!equalised)
             setParam("plugin.modMain.modDravel.pre-eq-enable", 0.0);
         handOver();
         // The first request stocks the analyser's bin store; then long enough for every meter
@@ -204,8 +203,8 @@ struct Chain : bench::DescribedGraph {
             runBlock();
         // Listened nodes must have published, and nodes nobody listens to must be out.
         for (const char* name : MeasuringNodes)
-            if ((viz->getQueuedCount(viz->getViz(CString(name))) > 0) != measured)
-                fail(measured ? "a listened node published nothing" : "a node nobody listens to published");
+            if ((viz->getQueuedCount(viz->getViz(CString(name))) > 0) != listened)
+                fail(listened ? "a listened node published nothing" : "a node nobody listens to published");
         fetch();
         // The chain must do its work, or the row measures a broken graph: two finite outputs
         // that differ from each other (the reverb is stereo) and from the input passed through.
@@ -276,9 +275,9 @@ struct Chain : bench::DescribedGraph {
     CWriteSeqBuffer requests{ 4096 };
 };
 
-void runChain(benchmark::State& state, bool measured)
+void runChain(benchmark::State& state, bool listened, bool equalised)
 {
-    Chain chain(measured);
+    Chain chain(listened, equalised);
     int blocks = 0;
     for (auto _ : state) {
         chain.runBlock();
@@ -294,12 +293,17 @@ void runChain(benchmark::State& state, bool measured)
 
 void BM_Chain(benchmark::State& state)
 {
-    runChain(state, true);
+    runChain(state, true, true);
+}
+
+void BM_ChainUnheard(benchmark::State& state)
+{
+    runChain(state, false, true);
 }
 
 void BM_ChainBare(benchmark::State& state)
 {
-    runChain(state, false);
+    runChain(state, false, false);
 }
 
 void BM_ChainPlain(benchmark::State& state)
@@ -329,5 +333,6 @@ void BM_ChainPlain(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Chain);
+BENCHMARK(BM_ChainUnheard);
 BENCHMARK(BM_ChainBare);
 BENCHMARK(BM_ChainPlain);
