@@ -9,7 +9,8 @@
 // Rows:
 // - BM_Chain: the three meters and the analyser listened to, so that they run and publish
 //   their records. "ns/ch-sample" (per channel-sample) and "xRT/ch" (times real time per
-//   channel; the target is at least 300, 69 ns per channel-sample), "ns/frame" per stereo frame.
+//   channel; the target is at least 300, 69 ns per channel-sample), "ns/frame" per stereo frame
+//   and "xRT" (times real time of the stereo stream, half of "xRT/ch").
 // - BM_ChainUnheard: the same chain with nothing listened to, so that the meters and the
 //   analyser drop out, as in the product while no editor is open.
 // - BM_ChainBare: that, and with the pre-equaliser left out. BM_Chain's "ns/frame" less this
@@ -109,7 +110,10 @@ void report(benchmark::State& state)
         benchmark::Counter(channelSamples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["ns/frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength * 1e-9,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["xRT/ch"] = benchmark::Counter(channelSamples / Rate / Channels, benchmark::Counter::kIsRate);
+    // Per channel: a channel-sample's share of the work against its 1/48000 s, so that 300 is
+    // 69 ns per channel-sample whatever the channel count. "xRT" is the stereo stream's.
+    state.counters["xRT/ch"] = benchmark::Counter(channelSamples / Rate, benchmark::Counter::kIsRate);
+    state.counters["xRT"] = benchmark::Counter(channelSamples / Rate / Channels, benchmark::Counter::kIsRate);
 }
 
 // Frames per second of the editor's requests.
