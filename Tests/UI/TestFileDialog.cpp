@@ -39,6 +39,14 @@ Seen textOf(const char* text)
     return {CAttribute::String, text};
 }
 
+// What the dialog put in an event, less what its delivery added.
+SeenParams withoutDeliveryKeys(SeenParams params)
+{
+    for (const char* key : {"sender", "event-name", "listener", "listener-id", "listener-proc"})
+        params.erase(key);
+    return params;
+}
+
 // The bytes of a text as a path reaches the system.
 std::string pathBytes(const CString& text)
 {
@@ -234,12 +242,9 @@ TEST_F(FileDialogTest, EveryEdgeCaseOfARequest)
         EXPECT_EQ(shown.mode, c.mode == CFileDialog::ModeSave ? FileChooserMode::Save : FileChooserMode::Open);
         if (c.expected) {
             ASSERT_EQ(events.size(), 1u);
-            SeenParams got = events[0];
-            EXPECT_EQ(got["sender"], textOf("ui.editor.presets"));
-            EXPECT_EQ(got["event-name"], textOf("on-result"));
-            for (const char* bridgeKey : {"sender", "event-name", "listener", "listener-id", "listener-proc"})
-                got.erase(bridgeKey);
-            EXPECT_EQ(got, *c.expected);
+            EXPECT_EQ(events[0]["sender"], textOf("ui.editor.presets"));
+            EXPECT_EQ(events[0]["event-name"], textOf("on-result"));
+            EXPECT_EQ(withoutDeliveryKeys(events[0]), *c.expected);
         } else
             EXPECT_TRUE(events.empty());
         EXPECT_EQ(stored(AppDataLocal, "defpath-preset"), c.storedLocal ? std::optional<std::string>(c.storedLocal)
@@ -582,10 +587,7 @@ TEST_F(FileDialogTest, SeveralPathsAreAFolderAndNumberedNames)
     dialog.handleResult(1, paths);
     loop.pump();
     ASSERT_EQ(events.size(), 1u);
-    SeenParams got = events[0];
-    for (const char* bridgeKey : {"sender", "event-name", "listener", "listener-id", "listener-proc"})
-        got.erase(bridgeKey);
-    EXPECT_EQ(got, (SeenParams{{"path", textOf("/irs/")},
+    EXPECT_EQ(withoutDeliveryKeys(events[0]), (SeenParams{{"path", textOf("/irs/")},
                                {"filecount", Seen{CAttribute::Int, "3"}},
                                {"filename1", textOf("a.wav")},
                                {"extension1", textOf("wav")},
