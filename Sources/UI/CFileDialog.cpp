@@ -187,7 +187,6 @@ long CFileDialog::handleEvent(int id)
     if (record.nativeDialog == nullptr)
         return 0;
     const CCreateDialogParams& request = record.request;
-    FileChooserRequest chooserRequest;
     long error = 0;
     if (request.mode == ModeChoose)
         error = LUMO_ERROR(0, record.viewFullName,
@@ -205,10 +204,12 @@ long CFileDialog::handleEvent(int id)
         return error;
     }
 
+    FileChooserRequest chooserRequest;
     chooserRequest.mode = request.mode == ModeSave ? FileChooserMode::Save : FileChooserMode::Open;
     for (auto it = request.fileTypes.begin(); it != request.fileTypes.end(); ++it)
         chooserRequest.allowedExtensions.push_back(utf8PathOf(it.key()));
     chooserRequest.proposedName = utf8PathOf(request.fileName);
+    // The panel starts where the last choice was made.
     chooserRequest.folder = utf8PathOf(request.folder);
     const std::optional<std::string> chosen = system->fileChooser().choose(chooserRequest);
 
