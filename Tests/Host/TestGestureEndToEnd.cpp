@@ -37,6 +37,9 @@ protected:
 
     void TearDown() override
     {
+        // The pointer leaves the editor's views first: the window system's record of the views
+        // under it must not outlive the bundle that made them.
+        input().moveTo(-10000.0, -10000.0);
         if (instance != nullptr)
             instance->closeEditor();
         instance.reset();

@@ -31,6 +31,16 @@ protected:
         c->move(fine, false, false);
     }
 
+    // A shift drag of dy pixels at 0.01 per pixel, left running.
+    void preciseDrag(CUIParamController* c, double dy, int first = 0, int count = 1)
+    {
+        pointerAt(100.0, 300.0);
+        c->startDrag(CUIParamController::ChangeModeShift, first, count, nullptr);
+        c->setPrecision(0.01);
+        pointerAt(100.0, 300.0 + dy);
+        c->move(false, false, false);
+    }
+
     // The gain of group 0 set from the engine side (real values).
     void setGain(int group, std::vector<double> reals)
     {
@@ -246,22 +256,14 @@ TEST_F(UIParamControllerTest, DiscreteImmediateWritesAreRoundedAndTickWritesAreN
     drain();
     heard.heard.clear();
     // 0.45 of 0..3 is 1.35: rounded to 1 at once.
-    pointerAt(100.0, 300.0);
-    c->startDrag(CUIParamController::ChangeModeShift, 0, 1, nullptr);
-    c->setPrecision(0.01);
-    pointerAt(100.0, 255.0);
-    c->move(false, false, false);
+    preciseDrag(c, -45.0);
     c->finish();
     ASSERT_FALSE(heard.heard.empty());
     EXPECT_DOUBLE_EQ(heard.heard.back().values.at(0), 1.0);
 
     ASSERT_EQ(firstLine(c->setFPS(15)), "");
     heard.heard.clear();
-    pointerAt(100.0, 300.0);
-    c->startDrag(CUIParamController::ChangeModeShift, 0, 1, nullptr);
-    c->setPrecision(0.01);
-    pointerAt(100.0, 255.0);
-    c->move(false, false, false);
+    preciseDrag(c, -45.0);
     EXPECT_TRUE(heard.heard.empty());
     ASSERT_EQ(firstLine(c->runEvent(CString("update-timer"))), "");
     ASSERT_FALSE(heard.heard.empty());
@@ -284,11 +286,7 @@ TEST_F(UIParamControllerTest, TheMinMaxLimitHoldsTheValueSoOtherGroupsGetTheLimi
         limited->isMultiGroupArmed = true;
         setGain(0, {9, 2, 3});
         setGain(1, {1, 5, 6});
-        pointerAt(100.0, 300.0);
-        limited->startDrag(CUIParamController::ChangeModeShift, 0, 1, nullptr);
-        limited->setPrecision(0.01);
-        pointerAt(100.0, 250.0);
-        limited->move(false, false, false);
+        preciseDrag(limited, -50.0);
         limited->finish();
         EXPECT_NEAR(gainOf(0)[0], 10.0, 1e-9);
         EXPECT_NEAR(gainOf(1)[0], c.otherGroup, 1e-9);
@@ -347,11 +345,7 @@ TEST_F(UIParamControllerTest, ArmedWithThreeGroupsTheOthersMoveByTheSameDifferen
     setGain(1, {1, 5, 6});
     setGain(2, {9.5, 8, 9});
     const size_t steps = history().size();
-    pointerAt(100.0, 300.0);
-    ctl->startDrag(CUIParamController::ChangeModeShift, 0, 1, nullptr);
-    ctl->setPrecision(0.01);
-    pointerAt(100.0, 290.0);
-    ctl->move(false, false, false);
+    preciseDrag(ctl, -10.0);
     ctl->finish();
     EXPECT_EQ(ctl->getMultiGroupIndexes().getCount(), 3);
     EXPECT_NEAR(gainOf(0)[0], 5.0, 1e-9);
@@ -521,11 +515,7 @@ TEST_F(UIParamControllerTest, TurningTheRateOffWritesThePendingValuesIntoTheOpen
     setGain(0, {5, 2, 3});
     ASSERT_EQ(firstLine(ctl->setFPS(15)), "");
     const size_t steps = history().size();
-    pointerAt(100.0, 300.0);
-    ctl->startDrag(CUIParamController::ChangeModeShift, 0, 1, nullptr);
-    ctl->setPrecision(0.01);
-    pointerAt(100.0, 290.0);
-    ctl->move(false, false, false);
+    preciseDrag(ctl, -10.0);
     EXPECT_EQ(gainOf(0)[0], 5.0);
     ASSERT_EQ(firstLine(ctl->setFPS(0)), "");
     EXPECT_EQ(ctl->getUpdateTimer(), nullptr);
