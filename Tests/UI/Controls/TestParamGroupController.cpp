@@ -186,6 +186,23 @@ TEST_F(ParamGroupControllerTest, UndoingACopyRestoresEveryListedParameterInOneSt
     drain();
     EXPECT_EQ(stored(gain, 1), gainBefore);
     EXPECT_EQ(stored(pan, 1), panBefore);
+
+    // The same for a reset, in the group the selector shows.
+    client->setUndoHistoryPos(static_cast<int>(steps) + 1);
+    drain();
+    scramble();
+    ASSERT_EQ(firstLine(selector->setGroupIndex(1)), "");
+    const auto gainScrambled = stored(gain, 1);
+    const auto panScrambled = stored(pan, 1);
+    const size_t resetAt = history().size();
+    send(c, "reset-group");
+    ASSERT_EQ(history().size(), resetAt + 1);
+    EXPECT_EQ(history().back(), "Tone (Aux) reset");
+    EXPECT_NE(stored(gain, 1), gainScrambled);
+    client->setUndoHistoryPos(static_cast<int>(resetAt));
+    drain();
+    EXPECT_EQ(stored(gain, 1), gainScrambled);
+    EXPECT_EQ(stored(pan, 1), panScrambled);
 }
 
 TEST_F(ParamGroupControllerTest, IncludedControllersGiveTheReferencesTheyHoldAlready)

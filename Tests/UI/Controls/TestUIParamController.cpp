@@ -337,6 +337,21 @@ TEST_F(UIParamControllerTest, AWheelStepDuringAWrittenDragIsIgnoredAndBeforeItMo
     EXPECT_DOUBLE_EQ(param->getAutomationValue(0, -1)[0], 1.0);
 }
 
+TEST_F(UIParamControllerTest, WheelStepsOnOneElementCombineIntoOneStep)
+{
+    setGain(0, {5, 5, 5});
+    const size_t steps = history().size();
+    ctl->shift(1.0, 0, 1, false);
+    ctl->shift(1.0, 0, 1, false);
+    EXPECT_EQ(history().size(), steps + 1);
+    // Another element is another record; several elements name none and stand alone too.
+    ctl->shift(1.0, 1, 1, false);
+    EXPECT_EQ(history().size(), steps + 2);
+    ctl->shift(1.0, 0, 3, false);
+    EXPECT_EQ(history().size(), steps + 3);
+    EXPECT_EQ(history().back(), "Gain change (Main)");
+}
+
 TEST_F(UIParamControllerTest, ArmedWithThreeGroupsTheOthersMoveByTheSameDifference)
 {
     ASSERT_EQ(firstLine(ctl->setAttribute(CString("active-audio-groups"), CString("ui.groups"), true)), "");
