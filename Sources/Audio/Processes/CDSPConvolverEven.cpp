@@ -176,44 +176,66 @@ void segmentProductsPlain(const double* a, const SegmentProduct* products, int c
     }
 }
 
+// The bins go in chunks: the spectrum's real and imaginary parts of a chunk are spread once
+// and serve every segment, which leaves one shuffle per vector of products.
 __attribute__((target("avx2,fma"))) void segmentProductsAvx2(const double* a, const SegmentProduct* products, int count,
                                                          int from, int to)
 {
-    for (int k = 0; k < count; ++k) {
-        const SegmentProduct& p = products[k];
-        int bin = from;
-        for (; bin + 2 <= to; bin += 2) {
-            const __m256d va = _mm256_loadu_pd(a + 2 * bin);
-            const __m256d vb = _mm256_loadu_pd(p.segment + 2 * bin);
-            const __m256d re = _mm256_movedup_pd(va);
-            const __m256d im = _mm256_permute_pd(va, 0xF);
-            const __m256d swapped = _mm256_permute_pd(vb, 0x5);
-            __m256d product = _mm256_fmaddsub_pd(re, vb, _mm256_mul_pd(im, swapped));
-            if (!p.set)
-                product = _mm256_add_pd(_mm256_loadu_pd(p.accum + 2 * bin), product);
-            _mm256_storeu_pd(p.accum + 2 * bin, product);
+    constexpr int ChunkVectors = 8; // two bins each
+    for (int start = from; start < to; start += 2 * ChunkVectors) {
+        const int end = std::min(to, start + 2 * ChunkVectors);
+        const int vectors = (end - start) / 2;
+        __m256d re[ChunkVectors], im[ChunkVectors];
+        for (int v = 0; v < vectors; ++v) {
+            const __m256d va = _mm256_loadu_pd(a + 2 * (start + 2 * v));
+            re[v] = _mm256_movedup_pd(va);
+            im[v] = _mm256_permute_pd(va, 0xF);
         }
-        if (bin < to)
-            productTail(a, p, bin);
+        for (int k = 0; k < count; ++k) {
+            const SegmentProduct& p = products[k];
+            const double* b = p.segment + 2 * start;
+            double* c = p.accum + 2 * start;
+            for (int v = 0; v < vectors; ++v) {
+                const __m256d vb = _mm256_loadu_pd(b + 4 * v);
+                __m256d product = _mm256_fmaddsub_pd(re[v], vb, _mm256_mul_pd(im[v], _mm256_permute_pd(vb, 0x5)));
+                if (!p.set)
+                    product = _mm256_add_pd(_mm256_loadu_pd(c + 4 * v), product);
+                _mm256_storeu_pd(c + 4 * v, product);
+            }
+            if (start + 2 * vectors < end)
+                productTail(a, p, end - 1);
+        }
     }
 }
 
-__attribute__((target("avx512f,avx2,fma"))) void segmentProductsAvx512(const double* a, const SegmentProduct* products, int count,
-                                                        int from, int to)
+__attribute__((target("avx512f,avx2,fma"))) void segmentProductsAvx512(const double* a, const SegmentProduct* products,
+                                                                     int count, int from, int to)
 {
-    for (int k = 0; k < count; ++k) {
-        const SegmentProduct& p = products[k];
-        for (int bin = from; bin < to; bin += 4) {
-            const __mmask8 lanes = to - bin >= 4 ? __mmask8(0xFF) : __mmask8((1u << (2 * (to - bin))) - 1);
-            const __m512d va = _mm512_maskz_loadu_pd(lanes, a + 2 * bin);
-            const __m512d vb = _mm512_maskz_loadu_pd(lanes, p.segment + 2 * bin);
-            const __m512d re = _mm512_maskz_unpacklo_pd(0xFF, va, va);
-            const __m512d im = _mm512_maskz_unpackhi_pd(0xFF, va, va);
-            const __m512d swapped = _mm512_shuffle_pd(vb, vb, 0x55);
-            __m512d product = _mm512_fmaddsub_pd(re, vb, _mm512_mul_pd(im, swapped));
-            if (!p.set)
-                product = _mm512_add_pd(_mm512_maskz_loadu_pd(lanes, p.accum + 2 * bin), product);
-            _mm512_mask_storeu_pd(p.accum + 2 * bin, lanes, product);
+    constexpr int ChunkVectors = 8; // four bins each
+    for (int start = from; start < to; start += 4 * ChunkVectors) {
+        const int end = std::min(to, start + 4 * ChunkVectors);
+        const int vectors = (end - start + 3) / 4;
+        __m512d re[ChunkVectors], im[ChunkVectors];
+        __mmask8 lanes[ChunkVectors];
+        for (int v = 0; v < vectors; ++v) {
+            const int left = end - (start + 4 * v);
+            lanes[v] = left >= 4 ? __mmask8(0xFF) : __mmask8((1u << (2 * left)) - 1);
+            const __m512d va = _mm512_maskz_loadu_pd(lanes[v], a + 2 * (start + 4 * v));
+            re[v] = _mm512_maskz_unpacklo_pd(0xFF, va, va);
+            im[v] = _mm512_maskz_unpackhi_pd(0xFF, va, va);
+        }
+        for (int k = 0; k < count; ++k) {
+            const SegmentProduct& p = products[k];
+            const double* b = p.segment + 2 * start;
+            double* c = p.accum + 2 * start;
+            for (int v = 0; v < vectors; ++v) {
+                const __m512d vb = _mm512_maskz_loadu_pd(lanes[v], b + 8 * v);
+                const __m512d swapped = _mm512_shuffle_pd(vb, vb, 0x55);
+                __m512d product = _mm512_fmaddsub_pd(re[v], vb, _mm512_mul_pd(im[v], swapped));
+                if (!p.set)
+                    product = _mm512_add_pd(_mm512_maskz_loadu_pd(lanes[v], c + 8 * v), product);
+                _mm512_mask_storeu_pd(c + 8 * v, lanes[v], product);
+            }
         }
     }
 }
