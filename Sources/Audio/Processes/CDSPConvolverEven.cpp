@@ -450,7 +450,6 @@ bool CDSPConvolverEvenLevel::init(CDSPBlockManager* manager, int levelOrder, int
     outDelayLen = levelOutDelayLen;
     if (outDelayLen > 0)
         outDelayBuf.allocSamples(manager, outDelayLen);
-    inHistory.allocSamples(manager, blockLen);
     inFrame = newItem();
     inSpectrum = newItem();
     outFrame = newItem();
@@ -503,9 +502,9 @@ void CDSPConvolverEvenLevel::performClear()
         zero(outDelayBuf.data(), outDelayLen);
         outDelayPos = 0;
     }
-    zero(inHistory.data(), L);
+    // Silence before the reset is the previous segment of the first frame.
     zero(inFrame->data(), preDelay);
-    zero(inFrame->data() + L, preDelay);
+    zero(inFrame->data() + L, L);
     zero(inSpectrum->data(), 2 * L);
     zero(outFrame->data() + L - outLeft, outLeft);
     if (outAccum.isEmpty())
@@ -529,19 +528,16 @@ void CDSPConvolverEvenLevel::process(const double* in, double* out, int n)
         // position by position, in its second half.
         const int p = L - inLeft;
         double* frame = inFrame->data();
-        double* past = inHistory.data();
-        copy(frame + L + p, past + p, end);
-        copy(past + p, in, end);
         copy(frame + p, in, end);
 
         processOutDelay(outFrame->data() + L - outLeft, out, end);
         processMultiplies(p + end);
 
         if (end == inLeft) {
-            fft->forward(frame, frame);
-            CItem* transformed = inFrame.detach();
-            inFrame = inSpectrum.detach();
-            inSpectrum = transformed;
+            // Every bin of the last spectrum has been multiplied in: its block takes the new
+            // one, and the frame keeps its segment as the previous one of the next frame.
+            fft->forward(frame, inSpectrum->data());
+            copy(frame + L, frame, L);
             // The accumulator due soonest is complete; the spare one starts collecting at the back.
             if (CItem* due = accums.takeFirst()) {
                 outAccum = due;

@@ -147,7 +147,6 @@ private:
     int32_t outDelayLen = 0;
     int32_t outDelayPos = 0;
     CDSPBlockRef outDelayBuf;
-    CDSPBlockRef inHistory;
     CPtrKeeper<CItem*> inFrame;
     CPtrKeeper<CItem*> inSpectrum;
     CPtrKeeper<CItem*> outFrame;
