@@ -51,12 +51,12 @@ const std::vector<double>& input()
     return x;
 }
 
-void BM_ConvolverEven(benchmark::State& state)
+// One convolver on `kernel`, fed the input in blocks of `block` samples.
+void runConvolver(benchmark::State& state, const double* kernel, int taps, int block)
 {
-    const int block = static_cast<int>(state.range(0));
     CDSPBlockManager pool;
     CDSPConvolverEven conv(&pool);
-    if (!conv.setKernel(impulse().data(), ImpulseLen, 1.0)) {
+    if (!conv.setKernel(kernel, taps, 1.0)) {
         state.SkipWithError("no real-FFT object");
         return;
     }
@@ -72,6 +72,11 @@ void BM_ConvolverEven(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * block);
 }
+
+void BM_ConvolverEven(benchmark::State& state)
+{
+    runConvolver(state, impulse().data(), ImpulseLen, static_cast<int>(state.range(0)));
+}
 BENCHMARK(BM_ConvolverEven)->Arg(128)->Arg(512)->MeasureProcessCPUTime();
 
 // The cost of each level as it is filled: impulses ending at the last tap of the head and of
@@ -85,23 +90,7 @@ void BM_ConvolverEvenTaps(benchmark::State& state)
     std::normal_distribution<double> dist(0.0, 0.5);
     for (int i = 0; i < taps; ++i)
         kernel[static_cast<size_t>(i)] = dist(rng) * std::exp(-i / 6000.0);
-    CDSPBlockManager pool;
-    CDSPConvolverEven conv(&pool);
-    if (!conv.setKernel(kernel.data(), taps, 1.0)) {
-        state.SkipWithError("no real-FFT object");
-        return;
-    }
-    std::vector<double> out(Block);
-    const double* x = input().data();
-    int pos = 0;
-    for (auto _ : state) {
-        conv.process(x + pos, out.data(), Block);
-        benchmark::DoNotOptimize(out.data());
-        pos += Block;
-        if (pos + Block > InputLen)
-            pos = 0;
-    }
-    state.SetItemsProcessed(state.iterations() * Block);
+    runConvolver(state, kernel.data(), taps, Block);
     state.counters["ns/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * Block * 1e-9,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
