@@ -253,6 +253,8 @@ public:
     bool hasAutomaticCompactSizeX() const { return automaticCompactSizeX; }
     bool hasAutomaticCompactSizeY() const { return automaticCompactSizeY; }
     int getUnclipLevel() const { return unclipLevel; }
+    // Whether the area waits in a recompaction batch being drained (queuing it again is moot).
+    bool hasRecompactBatch() const { return recompactBatch != nullptr; }
     double getUIScale() const { return uiScale; }
     double getVirtualMinRatioX() const { return virtualMinRatioX; }
     double getVirtualMinRatioY() const { return virtualMinRatioY; }
