@@ -546,7 +546,7 @@ void CTextView::askForRecompaction()
 void CTextView::flagLayoutUpdate()
 {
     if (CViewArea* area = getViewArea())
-        area->getSystem()->updateObject(area);
+        area->flagForReport();
 }
 
 long CTextView::handleViewAreaUpdate(const CRectangle& total, const CRectangle& clip)

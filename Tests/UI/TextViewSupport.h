@@ -91,8 +91,12 @@ private:
     static long note(CObject*, CAttributeMap& params)
     {
         std::string entry = Names[I];
-        if (!params.isEmpty())
-            entry += " " + describe(params);
+        CAttributeMap own(params);
+        // What the event system adds to a sent event.
+        own.erase(CString("event-name"));
+        own.erase(CString("sender"));
+        if (!own.isEmpty())
+            entry += " " + describe(own);
         events().push_back(entry);
         const auto failure = failures().find(Names[I]);
         return failure != failures().end() ? failure->second : 0;
@@ -308,9 +312,12 @@ protected:
         return map;
     }
 
-    // A click as the window layer delivers it: press and release at (x, y) of the view.
+    // A click as the window layer delivers it: a move there, press and release at (x, y).
     static long click(CTextView* view, double x, double y, bool doubleClick = false)
     {
+        CObject::CAttributeMap move = params({{"x", x}, {"y", y}}, {{"is-button-l", false}});
+        if (long error = view->onMouseMove(move))
+            return error;
         CObject::CAttributeMap press = params({{"x", x}, {"y", y}}, {{"is-double-click", doubleClick}});
         if (long error = view->onMousePress(press))
             return error;
@@ -323,6 +330,14 @@ protected:
         CObject::CAttributeMap map = params({{"keycode", code}}, {{"is-ctrl", ctrl}, {"is-shift", shift}});
         map[CString("keycode")] = code;
         return view->runEvent(CString("key-press"), map);
+    }
+
+    // Gives a field the focus through the window and puts the cursor at its end with a click.
+    static long focusField(CTextView* view)
+    {
+        if (long error = view->changeFocus(view->getFullName(), false))
+            return error;
+        return click(view, 110, 5);
     }
 
     static std::string attr(CObject* object, const char* name) { return str(object->getStringAttribute(CString(name))); }
