@@ -300,12 +300,17 @@ int CTextView::getSelectedParagraph() const
     return editor ? editor.get()->selectedParagraph : -1;
 }
 
-CString CTextView::cutAtSeparator(const CString& item) const
+CString CTextView::shownItem(const CString& item, const CString& separator, bool disabled)
 {
-    if (separatorChar.isEmpty())
-        return item;
-    const int at = item.rfind(separatorChar);
-    return at >= 0 ? item.substr(0, at) : item;
+    CString text = item;
+    if (!separator.isEmpty()) {
+        const int at = item.rfind(separator);
+        if (at >= 0)
+            text = item.substr(0, at);
+    }
+    if (disabled && CTextWrapper::getItemEnabled(text))
+        text = CTextWrapper::DisabledPrefix + text;
+    return text;
 }
 
 long CTextView::onTextSourceUpdate()
@@ -322,21 +327,17 @@ long CTextView::updateFromTextSource()
         list->getListItems(listId, items, false);
         if (!list->hasListItems(listId))
             list->updateListValues(listId);
-        for (int i = 0; i < items.getCount(); ++i) {
-            CString text = cutAtSeparator(items[i]);
-            if (list->getListItemRecord(listId, i).isDisabled && CTextWrapper::getItemEnabled(text))
-                text = CTextWrapper::DisabledPrefix + text;
-            addParagraph(text, false);
-        }
+        for (int i = 0; i < items.getCount(); ++i)
+            addParagraph(shownItem(items[i], separatorChar, list->getListItemRecord(listId, i).isDisabled), false);
         e.setActiveParagraph(list->getActiveItem(listId));
     } else if (CValueList* values = valueList.get()) {
         items = values->getValues(false);
         const int single = getIntAttribute(CString("text-source-single-value"));
         if (single < 0) {
             for (int i = 0; i < items.getCount(); ++i)
-                addParagraph(cutAtSeparator(items[i]), false);
+                addParagraph(shownItem(items[i], separatorChar, false), false);
         } else
-            addParagraph(single < items.getCount() ? cutAtSeparator(items[single]) : CString(), false);
+            addParagraph(single < items.getCount() ? shownItem(items[single], separatorChar, false) : CString(), false);
     }
     e.update();
     if (e.getParagraphCount() > 0) {

@@ -179,6 +179,10 @@ public:
     // setting is on (off without the settings object).
     bool isVirtualKeyboardShown();
 
+    // An item of a text source as a paragraph shows it: cut before the separator's last
+    // occurrence, and marked disabled when its record says so (unless it already is, or is the
+    // separator line).
+    static CString shownItem(const CString& item, const CString& separator, bool disabled);
     // The text without leading and trailing blanks (space, tab, CR, LF).
     static CString trimBlanks(const CString& text);
     // A number as the layout attributes take it: at most 4 decimals, no exponent.
@@ -195,8 +199,6 @@ protected:
     const CParagraph& paragraphAt(int index) const;
     // The stored text of a paragraph ("" out of range).
     CString paragraphText(int index);
-    // The item text shown: cut before the last separator.
-    CString cutAtSeparator(const CString& item) const;
     long setColourSlot(int slot, CAttribute& attr);
     CWindowRenderer* findRenderer() const;
     double scale() const { return uiScale > 0 ? uiScale : 1.0; }
