@@ -11,6 +11,21 @@ namespace {
 
 using Paragraphs = std::vector<std::string>;
 
+const viewtest::Attrs Scrollable = {{"is-scrollable", "true"}, {"height", "100"}};
+
+// The view holding count one-letter paragraphs whose lines are 13 + modifier high.
+CTextView* fillList(CTextView* view, int count, double modifier)
+{
+    if (view == nullptr)
+        return nullptr;
+    CTextEditor* e = view->getEditor();
+    e->clearParagraphs();
+    for (int i = 0; i < count; ++i)
+        e->addParagraph(CString(i % 3 == 0 ? "a" : i % 3 == 1 ? "b" : "c"));
+    e->setLineHeightModifier(modifier);
+    return view;
+}
+
 TEST_F(TextViewTest, TitleMakesTheOnlyParagraphAndBindsNoSource)
 {
     ASSERT_NE(openWindow(), nullptr);
@@ -288,14 +303,9 @@ TEST_F(TextViewTest, RatioAndOffsetOfAScrollableView)
 {
     ASSERT_NE(openWindow(), nullptr);
     // 400 high in a clip area 100 high: ratio 0.25, and an offset of 0.9 comes back to 0.75.
-    CTextView* view = makeTextView("test:tv-list", "list", {{"is-scrollable", "true"}, {"height", "100"}});
-    ASSERT_NE(view, nullptr);
+    CTextView* view = fillList(makeTextView("test:tv-list", "list", Scrollable), 40, -3);
+    ASSERT_NE(view, nullptr); // lines 10 high: 40 lines, 400
     CTextEditor* e = view->getEditor();
-    e->clearParagraphs();
-    for (int i = 0; i < 40; ++i)
-        e->addParagraph(CString("x"));
-    e->setParagraphSpacing(0);
-    e->setLineHeightModifier(-3); // lines 10 high: 40 lines, 400
     ASSERT_EQ(view->setAttribute(CString("offset-y"), 0.9, true), 0);
     ASSERT_EQ(view->updateCompactSize(), 0);
     layout();
@@ -306,10 +316,7 @@ TEST_F(TextViewTest, RatioAndOffsetOfAScrollableView)
     EXPECT_DOUBLE_EQ(view->getDoubleAttribute(CString("ratio-y")), 0.25);
     EXPECT_DOUBLE_EQ(view->getDoubleAttribute(CString("offset-y")), 0.75);
     // A visible share above 0.99 gives ratio 1 and offset 0.
-    e->clearParagraphs();
-    for (int i = 0; i < 10; ++i)
-        e->addParagraph(CString("x"));
-    e->setLineHeightModifier(10.05 - 13.0); // 100.5 high
+    fillList(view, 10, 10.05 - 13.0); // 100.5 high
     ASSERT_EQ(view->updateRatio(), 0);
     EXPECT_DOUBLE_EQ(view->getDoubleAttribute(CString("ratio-y")), 1.0);
     EXPECT_DOUBLE_EQ(view->getDoubleAttribute(CString("offset-y")), 0.0);
@@ -318,13 +325,9 @@ TEST_F(TextViewTest, RatioAndOffsetOfAScrollableView)
 TEST_F(TextViewTest, ScrollingToAParagraphCentresIt)
 {
     ASSERT_NE(openWindow(), nullptr);
-    CTextView* view = makeTextView("test:tv-list", "list", {{"is-scrollable", "true"}, {"height", "100"}});
-    ASSERT_NE(view, nullptr);
+    CTextView* view = fillList(makeTextView("test:tv-list", "list", Scrollable), 40, -3);
+    ASSERT_NE(view, nullptr); // lines 10 high
     CTextEditor* e = view->getEditor();
-    e->clearParagraphs();
-    for (int i = 0; i < 40; ++i)
-        e->addParagraph(CString("x"));
-    e->setLineHeightModifier(-3); // lines 10 high
     ASSERT_EQ(view->updateCompactSize(), 0);
     layout();
     ASSERT_EQ(view->updateRatio(), 0);
@@ -377,15 +380,10 @@ TEST_F(TextViewTest, ScrollingToAParagraphCentresIt)
 TEST_F(TextViewTest, ScrollingWithoutTextHeightGivesOffsetZero)
 {
     ASSERT_NE(openWindow(), nullptr);
-    CTextView* view = makeTextView("test:tv-list", "list", {{"is-scrollable", "true"}, {"height", "100"}});
+    // Lines of no height put every paragraph's top at 0: nothing to divide by.
+    CTextView* view = fillList(makeTextView("test:tv-list", "list", Scrollable), 3, -13);
     ASSERT_NE(view, nullptr);
     CTextEditor* e = view->getEditor();
-    e->clearParagraphs();
-    e->addParagraph(CString("a"));
-    e->addParagraph(CString("b"));
-    e->addParagraph(CString("c"));
-    // Lines of no height put every paragraph's top at 0: nothing to divide by.
-    e->setLineHeightModifier(-13);
     e->update();
     e->paragraphs[1].top = 5; // placed, as a layout with spacing would
     e->selectParagraph(1);
