@@ -74,6 +74,7 @@
 #include "CSpotlightBase.h"
 #include "CStdEventBridge.h"
 #include "CStyle.h"
+#include "CTextView.h"
 #include "CTimer.h"
 #include "CUIParam.h"
 #include "CUIParamController.h"
@@ -173,6 +174,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:style", &CStyle::create, &CStyle::registerHandlers},
+    {"ui:textview", &CTextView::create, &CTextView::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
     {"ui:ui-param", &CUIParam::create, &CUIParam::registerHandlers},
