@@ -144,7 +144,9 @@ long CWindowOpener::checkTimerObject()
     } else if (queue.isEmpty() && timer != nullptr) {
         unlistenObject(pollingTimer, CString("tick"));
         pollingTimer = CString();
-        timer->release();
+        // The poll that empties the queue usually runs inside this timer's own tick, which
+        // still uses the timer after we return: it goes at a later pass of the loop.
+        timer->releaseBridged();
     }
     return 0;
 }
