@@ -450,5 +450,43 @@ TEST_F(PopupWindows, AnErrorIsShownThroughAToggleOfTheErrorWindow)
     EXPECT_EQ(got[0].substr(got[0].size() - tail.size()), tail);
 }
 
+TEST_F(PopupWindows, AWheelIsResentToTheVerticalScrollersBarOfAScrollableViewOnly)
+{
+    struct Case {
+        const char* label;
+        const char* scrollable;
+        bool withBar;
+        bool reaches;
+    };
+    const std::vector<Case> cases = {
+        {"scrollable with a bar", "true", true, true},
+        {"not scrollable", "false", true, false},
+        {"scrollable without a bar", "true", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CObject* area = makeObject(window, "test:input-view", "area",
+                                   {{"placement", "overlay"}, {"width", "50"}, {"height", "50"},
+                                    {"is-scrollable", c.scrollable}});
+        ASSERT_NE(area, nullptr) << ::testing::PrintToString(lastError);
+        CObject* scroller = makeObject(area, "test:input-view", "scroller-v",
+                                       {{"placement", "overlay"}, {"width", "8"}, {"height", "full"}});
+        ASSERT_NE(scroller, nullptr) << ::testing::PrintToString(lastError);
+        if (c.withBar) {
+            ASSERT_NE(makeObject(scroller, "test:input-view", "bar",
+                                 {{"placement", "overlay"}, {"width", "full"}, {"height", "10"}}),
+                      nullptr)
+                << ::testing::PrintToString(lastError);
+        }
+        events();
+        CObject::CAttributeMap wheel;
+        wheel[CString("delta")] = 3;
+        EXPECT_EQ(dynamic_cast<CView*>(area)->resendWheelEventToScroller(wheel), 0);
+        EXPECT_EQ(only(events(), {"bar:", "scroller-v:", "area:"}),
+                  c.reaches ? std::vector<std::string>{"bar:mouse-wheel delta=3"} : std::vector<std::string>{});
+        area->release();
+    }
+}
+
 } // namespace
 } // namespace lumo::inputtest

@@ -322,5 +322,37 @@ TEST_F(WindowOpener, APollingTimerThatCannotBeMadeIsReportedAndTheRequestStaysFo
     EXPECT_EQ(opener->getQueueCount(), 0);
 }
 
+TEST_F(WindowOpener, APictureOfTheMainWindowWithAnOpenPopupAndAnErrorWindow)
+{
+    CView* button = view(window, "button");
+    CObject::CAttributeMap toggle;
+    toggle[CString("popup-tag")] = CString("test:input-popup");
+    ASSERT_EQ(button->runEvent(CString("popup-toggle"), toggle), 0);
+    CView* popup = made(button, "popup-1");
+    ASSERT_NE(popup, nullptr);
+    // From a view lower down, so that the error window leaves the popup partly in sight.
+    CView* other = view(window, "other");
+    const long error = createErrorCode(0, CString("Tests/UI/TestWindowOpener"), 1, CString(), CString("Disk full."));
+    EXPECT_TRUE(other->showError(error, CString("Saving"), false));
+    CView* shown = made(other, "popup-2");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(str(shown->getStringAttribute(CString("title-message"))), "Disk full.");
+    EXPECT_EQ(str(shown->getStringAttribute(CString("title"))), "Saving");
+    // The error window is no popup: the popup stays.
+    EXPECT_EQ(manager->getPopupWindow(), rendererOf(popup));
+
+    for (CView* root : {window, popup, shown}) {
+        renderPass(rendererOf(root));
+        paint(rendererOf(root));
+    }
+    const std::string file = testsupport::snapshotPath("WindowOpener", "popup-and-error.png");
+    std::string failure;
+    ASSERT_TRUE(writeDisplaySnapshot(system, file, &failure)) << failure;
+    PngImage image;
+    ASSERT_TRUE(readPng(file, image, &failure)) << failure;
+    EXPECT_GT(image.width, 0);
+    console.take();
+}
+
 } // namespace
 } // namespace lumo::openertest
