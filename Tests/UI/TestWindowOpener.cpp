@@ -322,6 +322,41 @@ TEST_F(WindowOpener, APollingTimerThatCannotBeMadeIsReportedAndTheRequestStaysFo
     EXPECT_EQ(opener->getQueueCount(), 0);
 }
 
+TEST_F(WindowOpener, APopupOpenedByAToggleGoesWhenDeactivatedOrWhenItsAnchorMoves)
+{
+    enum class Way { Deactivated, AnchorMoved };
+    CView* button = view(window, "button");
+    CObject::CAttributeMap toggle;
+    toggle[CString("popup-tag")] = CString("test:input-popup");
+    int serial = 0;
+    for (const Way way : {Way::Deactivated, Way::AnchorMoved}) {
+        SCOPED_TRACE(way == Way::Deactivated ? "deactivated" : "anchor moved");
+        ASSERT_EQ(button->runEvent(CString("popup-toggle"), toggle), 0);
+        const std::string name = "popup-" + std::to_string(++serial);
+        CView* popup = made(button, name.c_str());
+        ASSERT_NE(popup, nullptr);
+        CWindowRenderer* popupRenderer = rendererOf(popup);
+        tick();
+        tick();
+        ASSERT_NE(made(button, name.c_str()), nullptr);
+        events();
+        if (way == Way::Deactivated) {
+            ASSERT_EQ(popupRenderer->runEvent(CString("deactivate-window")), 0);
+        } else {
+            NativeRect frame = renderer->getOwnWindow()->frame();
+            frame.x += 1.0;
+            renderer->getOwnWindow()->setFrame(frame, false);
+        }
+        tick();
+        tick();
+        EXPECT_EQ(made(button, name.c_str()), nullptr);
+        EXPECT_EQ(manager->getPopupWindow(), nullptr);
+        EXPECT_EQ(only(events(), {"button:popup-closed"}), std::vector<std::string>{"button:popup-closed"});
+        // The button's record stays until its next toggle, which finds the window gone and
+        // opens the next popup.
+    }
+}
+
 TEST_F(WindowOpener, APictureOfTheMainWindowWithAnOpenPopupAndAnErrorWindow)
 {
     CView* button = view(window, "button");
