@@ -88,6 +88,8 @@
 #include "CViewState.h"
 #include "CVizExchange.h"
 #include "CWinDrag.h"
+#include "CWindowCloser.h"
+#include "CWindowOpener.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 
@@ -188,7 +190,9 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:view-command", &CViewCommand::create, &CObject::registerHandlers},
     {"ui:view-state", &CViewState::create, &CObject::registerHandlers},
     {"ui:viz-exchange", &CVizExchange::create, &CVizExchange::registerHandlers},
+    {"ui:window-closer", &CWindowCloser::create, &CWindowCloser::registerHandlers},
     {"ui:window-drag", &CWinDrag::create, &CView::registerHandlers},
+    {"ui:window-opener", &CWindowOpener::create, &CWindowOpener::registerHandlers},
     {"ui:window-renderer", &CWindowRenderer::create, &CWindowRenderer::registerHandlers},
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"", nullptr, nullptr},

@@ -497,14 +497,41 @@ CViewInterface* CWindowSharedData::getFocusedView()
     return resolveView(focusedView);
 }
 
-long CWindowSharedData::openWindowDelayed(const CString&, const CString&, const CString&, CAttributeMap&,
-                                          const CString&, bool)
+long CWindowSharedData::openWindowDelayed(const CString& ownerName, const CString& tag, const CString& name,
+                                          CAttributeMap& params, const CString& waitForName, bool showErrors)
 {
+    CWindowOpener* opener = nullptr;
+    if (const long error = windowOpener.use(opener))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (const long error = opener->openWindowDelayed(ownerName, tag, name, params, waitForName, showErrors))
+        return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 
-long CWindowSharedData::prepareCloseWindow(CWindowRenderer*)
+long CWindowSharedData::prepareCloseWindow(CWindowRenderer* window)
 {
+    CWindowCloser* closer = nullptr;
+    if (const long error = windowCloser.use(closer))
+        return LUMO_ERROR_PASS(error, getFullName());
+    const int queueId = closer->startNewQueue(window->getFullName());
+    const CObject* closingRoot = window->getRootViewObject();
+    // Modal windows inside the closing one are asked first, then the others; newest first in
+    // each group. The list is copied: a window may go while it is looked at.
+    const CStructArray<CString, 8> names(windowList);
+    for (const bool modal : {true, false}) {
+        for (int i = names.getCount() - 1; i >= 0; --i) {
+            cptr<CWindowRenderer*> renderer;
+            if (const long error = findObjectChecked(renderer, names[i]))
+                return LUMO_ERROR_PASS(error, getFullName());
+            CObject* root = renderer->getRootViewObject();
+            if (root == nullptr || closingRoot == nullptr || !root->descendsFromOrEqual(closingRoot))
+                continue;
+            if (root->getBoolAttribute(CString("is-modal-window")) == modal)
+                closer->addWindow(queueId, root->getFullName());
+        }
+    }
+    if (const long error = closer->runQueue(queueId))
+        return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 

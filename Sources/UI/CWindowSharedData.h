@@ -99,9 +99,14 @@ public:
     const CString& getInterceptingViewName() const { return interceptingView; }
     const CStructArray<CString, 8>& getHoverChain() const { return hoverChain; }
 
-    // ---- Opening and closing windows (not yet: change nothing) ----
+    // ---- Opening and closing windows ----
+    // Through the child "window-opener": queued until waitForName is gone, then created under
+    // the owner.
     long openWindowDelayed(const CString& ownerName, const CString& tag, const CString& name, CAttributeMap& params,
                            const CString& waitForName, bool showErrors);
+    // Through the child "window-closer": the windows inside this one (its own root view
+    // included) are asked, modal ones first, newest first; when all agree the renderer gets
+    // "perform-close-window".
     long prepareCloseWindow(CWindowRenderer* window);
 
     // ---- Input state ----

@@ -4,7 +4,8 @@
 // (attribute, text) pairs; views, states and commands are made with some of them, the others
 // are set on the made views, and the layout is drained after each. Nothing may crash or trip a
 // sanitizer; errors are freed. Spotlights take fuzzed centres, offsets and radii and draw a
-// sector.
+// sector. Popup toggles take fuzzed parameter texts, and requests reach the window opener
+// with fuzzed tags, names, attributes and wait objects.
 #include "CConsole.h"
 #include "CObject.h"
 #include "CPalette.h"
@@ -15,6 +16,7 @@
 #include "CView.h"
 #include "CViewCommand.h"
 #include "CViewState.h"
+#include "CWindowOpener.h"
 #include "CWindowSharedData.h"
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
@@ -39,6 +41,12 @@ const char* const ViewAttributes[] = {
     "is-visible", "max-width", "max-height", "min-ratio-x", "min-ratio-y", "min-width", "min-height", "offset-x",
     "offset-y", "opacity", "outer-border", "placement", "ratio-x", "ratio-y", "scroller-width", "scroller-height",
     "spread", "width", "height", "color", "is-click-through", "placement-match", "hint"};
+
+// The parameters of a popup toggle, all read as texts.
+const char* const ToggleParameters[] = {"popup-tag", "is-popup-toggle-always-create", "do-showerror",
+                                        "is-manual-coords", "is-same-width", "shift-x", "shift-y",
+                                        "width-modif", "tag", "window-x", "window-y", "is-popup-window",
+                                        "is-local-popup", "popup-width"};
 
 // Words the readers look for, so that the fuzzer meets them often.
 const char* const Words[] = {"full", "100%", "50%", "compact", "balanced", "full-compact", "auto", "inline", "top",
@@ -101,7 +109,7 @@ void drawSector(CView* view, int frame)
 
 CObjectHandlers& handlersFor(int which)
 {
-    static CObjectHandlers tables[3];
+    static CObjectHandlers tables[4];
     static bool filled = false;
     if (!filled) {
         filled = true;
@@ -109,6 +117,8 @@ CObjectHandlers& handlersFor(int which)
         CView::registerHandlers(tables[0]);
         CObject::registerHandlers(tables[1]);
         CObject::registerHandlers(tables[2]);
+        CWindowOpener::registerHandlers(tables[3]);
+        CObject::Creators[CString(CWindowOpener::Tag)] = CObject::CObjectCreator{&CWindowOpener::create, &tables[3]};
         CObject::Creators[CString(CView::Tag)] = CObject::CObjectCreator{&CView::create, &tables[0]};
         CObject::Creators[CString(CViewState::Tag)] = CObject::CObjectCreator{&CViewState::create, &tables[1]};
         CObject::Creators[CString(CViewCommand::Tag)] = CObject::CObjectCreator{&CViewCommand::create, &tables[1]};
@@ -158,6 +168,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (tree->addChild(ui, CString("core:object"), CString("ui"), false) == 0 &&
         !isError(ui->createChild(manager, CString(CWindowSharedData::Tag), CString("window-shared-data"), false,
                                  nullptr, nullptr))) {
+        CObject::CAttributeMap openerAttrs;
+        openerAttrs[CString("wait-timeout")] = CString(in.text().c_str());
+        openerAttrs[CString("update-interval")] = CString(in.text().c_str());
+        CObject* opener = nullptr;
+        isError(manager->createChild(opener, CString(CWindowOpener::Tag), CString("window-opener"), false, nullptr,
+                                     &openerAttrs));
         CObject::CAttributeMap rootAttrs;
         rootAttrs[CString("is-root-view")] = CString("true");
         rootAttrs[CString("palette")] = CString("fuzz");
@@ -168,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::vector<CView*> views{root};
             for (int made = 0; in.more() && made < 48; ++made) {
                 CView* owner = views[in.byte() % views.size()];
-                switch (in.byte() % 7) {
+                switch (in.byte() % 8) {
                 case 0: { // a view made with creation-time texts
                     CObject::CAttributeMap attrs;
                     attrs[CString("z-index")] = CString(in.text().c_str());
@@ -227,6 +243,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         drawSector(spot, made + 1);
                         views.push_back(spot);
                     }
+                    break;
+                }
+                case 4: { // a popup toggle with fuzzed parameters, then a request made directly
+                    CObject::CAttributeMap params;
+                    const int count = in.byte() % 6;
+                    for (int i = 0; i < count; ++i)
+                        params[CString(ToggleParameters[in.byte() % (sizeof ToggleParameters / sizeof ToggleParameters[0])])] =
+                            CString(in.text().c_str());
+                    isError(owner->runEvent(CString("popup-toggle"), params));
+                    const CString tag = (in.byte() & 1) != 0 ? CString(CView::Tag) : CString(in.text().c_str());
+                    const CString waitFor =
+                        (in.byte() & 1) != 0 ? views[in.byte() % views.size()]->getFullName() : CString(in.text().c_str());
+                    const bool showErrors = (in.byte() & 1) != 0;
+                    isError(manager->openWindowDelayed(owner->getFullName(), tag, CString(in.text().c_str()), params,
+                                                       waitFor, showErrors));
                     break;
                 }
                 default: { // an attribute set on a made view

@@ -19,6 +19,8 @@
 #include "CSystem.h"
 #include "CUpdateTimer.h"
 #include "CWriteSeqBuffer.h"
+#include "CWindowCloser.h"
+#include "CWindowOpener.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 #include "ErrorCodes.h"
@@ -453,6 +455,16 @@ TEST_F(ApplicationTest, ProductEditorDescriptionConnectsToTheEngineAndDrainsAtTh
         for (const char* name : {"core:timer", "ui:update-timer", "ui:update-timer-group", "ui:interval-timer"})
             EXPECT_TRUE(editor->isTemplateAvailable(CString(name))) << name;
         EXPECT_NE(dynamic_cast<CWindowSharedData*>(editor->findObject(CString("ui.window-shared-data"))), nullptr);
+        // Its closer and opener: polls on every frame ("0.2" read as a whole number), five seconds'
+        // patience.
+        EXPECT_NE(dynamic_cast<CWindowCloser*>(editor->findObject(CString("ui.window-shared-data.window-closer"))),
+                  nullptr);
+        auto* opener =
+            dynamic_cast<CWindowOpener*>(editor->findObject(CString("ui.window-shared-data.window-opener")));
+        ASSERT_NE(opener, nullptr);
+        EXPECT_EQ(str(opener->getStringAttribute(CString("interval-timer-tag"))), "ui:interval-timer");
+        EXPECT_EQ(opener->getIntAttribute(CString("update-interval")), 0);
+        EXPECT_EQ(opener->getDoubleAttribute(CString("wait-timeout")), 5.0);
         // The main window opened inside the host's view at the editor's size.
         auto* mainWindow = dynamic_cast<CWindowRenderer*>(editor->findObject(CString("ui.main-window.window-renderer")));
         ASSERT_NE(mainWindow, nullptr);

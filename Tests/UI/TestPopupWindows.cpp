@@ -3,7 +3,7 @@
 // "popup-close" go through the manager's registration, and the performed close tells the opener,
 // clears the registration and releases the window, outside the nested pump only. The input
 // window at (0, 0) stands for the main window and its "button" opens the popups.
-#include "InputTestSupport.h"
+#include "OpenerTestSupport.h"
 
 namespace lumo::inputtest {
 namespace {
@@ -77,11 +77,12 @@ public:
     bool failFocusLost = false;
 };
 
-class PopupWindows : public InputTest {
+// With the window manager's closer and opener in place, a close asked for is a close done.
+class PopupWindows : public openertest::WindowClosingTest {
 protected:
     void SetUp() override
     {
-        InputTest::SetUp();
+        WindowClosingTest::SetUp();
         CObject::Creators[CString("test:input-view")] =
             CObject::CObjectCreator{&CPopupOpenerView::create, &handlers("popup-view", &CView::registerHandlers)};
         CObject::Creators[CString(CWindowRenderer::Tag)] = CObject::CObjectCreator{
@@ -120,9 +121,6 @@ protected:
     }
 
     std::vector<std::string> closes() { return only(events(), {"popup:renderer-", "input:renderer-", "button:popup-closed"}); }
-
-    CView* window = nullptr;
-    CWindowRenderer* renderer = nullptr;
 };
 
 TEST_F(PopupWindows, ADeactivatedPopupClosesAtTheNextDeactivateTickUnlessActivatedFirst)
@@ -368,7 +366,7 @@ TEST_F(PopupWindows, ATogglePassesTheOpenLocalPopupACloseAndForgetsIt)
     CObject::CAttributeMap toggle;
     toggle[CString("popup-tag")] = CString("test:input-popup");
     EXPECT_EQ(button->runEvent(CString("popup-toggle"), toggle), 0);
-    EXPECT_EQ(closes(), std::vector<std::string>{"popup:renderer-close-window"});
+    EXPECT_EQ(closes(), (std::vector<std::string>{"popup:renderer-close-window", "button:popup-closed"}));
     EXPECT_FALSE(button->getIsPopupOpen());
 }
 
@@ -379,10 +377,6 @@ TEST_F(PopupWindows, ClosingAViewsWindowAndAnsweringTheCloser)
     ASSERT_EQ(ui->createChild(sink, CString("test:answer-sink"), CString("closer"), false, nullptr, nullptr), 0);
     CView* knob = view(window, "knob");
     events();
-
-    // The base view's close goes to its window's renderer.
-    EXPECT_EQ(knob->CView::onCloseWindow(), 0);
-    EXPECT_EQ(closes(), std::vector<std::string>{"input:renderer-close-window"});
 
     CObject::CAttributeMap ask;
     ask[CString("queue-id")] = 7;
@@ -410,6 +404,15 @@ TEST_F(PopupWindows, ClosingAViewsWindowAndAnsweringTheCloser)
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "Unable to find object 'ui.gone' ('ui.gone')");
     sink->release();
+
+    // The base view's close goes to its window's renderer, which closes the window once its
+    // views agree.
+    const std::string windowName = str(window->getFullName());
+    EXPECT_EQ(knob->CView::onCloseWindow(), 0);
+    EXPECT_EQ(closes(), (std::vector<std::string>{"input:renderer-close-window"}));
+    loop.pump();
+    loop.pump();
+    EXPECT_EQ(ui->findObject(CString(windowName.c_str())), nullptr);
 }
 
 TEST_F(PopupWindows, AnErrorIsShownThroughAToggleOfTheErrorWindow)
@@ -445,6 +448,44 @@ TEST_F(PopupWindows, AnErrorIsShownThroughAToggleOfTheErrorWindow)
     ASSERT_EQ(got.size(), 1u);
     const std::string tail = " title-message=Broken file.";
     EXPECT_EQ(got[0].substr(got[0].size() - tail.size()), tail);
+}
+
+TEST_F(PopupWindows, AWheelIsResentToTheVerticalScrollersBarOfAScrollableViewOnly)
+{
+    struct Case {
+        const char* label;
+        const char* scrollable;
+        bool withBar;
+        bool reaches;
+    };
+    const std::vector<Case> cases = {
+        {"scrollable with a bar", "true", true, true},
+        {"not scrollable", "false", true, false},
+        {"scrollable without a bar", "true", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CObject* area = makeObject(window, "test:input-view", "area",
+                                   {{"placement", "overlay"}, {"width", "50"}, {"height", "50"},
+                                    {"is-scrollable", c.scrollable}});
+        ASSERT_NE(area, nullptr) << ::testing::PrintToString(lastError);
+        CObject* scroller = makeObject(area, "test:input-view", "scroller-v",
+                                       {{"placement", "overlay"}, {"width", "8"}, {"height", "full"}});
+        ASSERT_NE(scroller, nullptr) << ::testing::PrintToString(lastError);
+        if (c.withBar) {
+            ASSERT_NE(makeObject(scroller, "test:input-view", "bar",
+                                 {{"placement", "overlay"}, {"width", "full"}, {"height", "10"}}),
+                      nullptr)
+                << ::testing::PrintToString(lastError);
+        }
+        events();
+        CObject::CAttributeMap wheel;
+        wheel[CString("delta")] = 3;
+        EXPECT_EQ(dynamic_cast<CView*>(area)->resendWheelEventToScroller(wheel), 0);
+        EXPECT_EQ(only(events(), {"bar:", "scroller-v:", "area:"}),
+                  c.reaches ? std::vector<std::string>{"bar:mouse-wheel delta=3"} : std::vector<std::string>{});
+        area->release();
+    }
 }
 
 } // namespace

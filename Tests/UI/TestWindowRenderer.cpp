@@ -317,6 +317,9 @@ TEST_F(WindowRenderer, ADamagedSharedFrameRateStillRendersFortyTimesPerSecond)
 
 TEST_F(WindowRenderer, EndingTheApplicationClosesItsOwnMainWindowAndNeverTheProcess)
 {
+    // The manager's closer runs the agreement the close needs.
+    registerCreator(CWindowCloser::Tag, &CWindowCloser::create, &CWindowCloser::registerHandlers);
+    ASSERT_NE(makeObject(manager, CWindowCloser::Tag, "window-closer", {}), nullptr);
     CView* main = open(ui, "test:main-window", "main");
     ASSERT_NE(main, nullptr) << ::testing::PrintToString(lastError);
     CCountingRenderer* renderer = rendererOf(main);
