@@ -93,5 +93,25 @@ TEST_F(URLOpenerTest, SwitchedOffItOpensNothingAndLogsTheAddress)
     EXPECT_EQ(UrlLauncher::runningChildren(), 0);
 }
 
+TEST_F(URLOpenerTest, TheProductsLinksOpenNothingWhileTheProjectHasNoAddresses)
+{
+    // The project as the product's shared description has it: no addresses yet.
+    ASSERT_NE(makeObject(shared, "core:object", "project", {{"app-name", "Dravel"}}), nullptr)
+        << ::testing::PrintToString(lastError);
+    CObject* links = nullptr;
+    const long error = ui->createChild(links, CString("test:product-links"), CString("links"), true, nullptr, nullptr);
+    ASSERT_EQ(error, 0) << ::testing::PrintToString(errorLines(error));
+    console.take();
+    for (const char* name : {"url-opener-productsurvey", "url-opener-vendor", "url-opener-versioncheck"}) {
+        SCOPED_TRACE(name);
+        CObject* opener = links->findObject(CString(".") + CString(name));
+        ASSERT_NE(opener, nullptr);
+        EXPECT_EQ(attr(opener, "url").rfind("http", 0), std::string::npos) << attr(opener, "url");
+        EXPECT_EQ(opener->runEvent(CString("open-url")), 0);
+        EXPECT_EQ(logged("Not an http or https address, not opened: ").size(), 1u);
+    }
+    EXPECT_EQ(takeOpened(), std::vector<std::string>{});
+}
+
 } // namespace
 } // namespace lumo::helperstest
