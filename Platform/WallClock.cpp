@@ -31,6 +31,9 @@ std::string WallClock::format(std::time_t time)
     static const char* const Weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    // localtime_r reads the time zone only once; ctime follows a changed TZ, and so does this.
+    // glibc's tzset takes its own lock.
+    tzset();
     std::tm parts{};
     if (localtime_r(&time, &parts) == nullptr)
         return std::string();

@@ -34,11 +34,8 @@ protected:
         std::setlocale(LC_TIME, savedLocale.c_str());
     }
 
-    static void zone(const char* tz)
-    {
-        setenv("TZ", tz, 1);
-        tzset();
-    }
+    // Without tzset: the clock follows a changed TZ by itself, as ctime does.
+    static void zone(const char* tz) { setenv("TZ", tz, 1); }
 
     std::optional<std::string> savedZone;
     std::string savedLocale;
@@ -70,6 +67,7 @@ TEST_F(WallClockZone, LocalTimeInCtimeFormWithAPaddedDay)
 TEST_F(WallClockZone, EnglishNamesUnderAGermanLocaleAsCtimeGivesThem)
 {
     zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    tzset(); // for the reference: ctime_r does not read TZ again
     if (std::setlocale(LC_TIME, "de_DE.UTF-8") == nullptr)
         GTEST_SKIP() << "de_DE.UTF-8 is not installed (Tools/setup-deps makes it)";
     // The locale is in force: strftime names the month in German.
