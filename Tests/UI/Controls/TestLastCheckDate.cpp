@@ -2,6 +2,8 @@
 // clock in a set time zone under a German time locale (stored in the test's application data,
 // shown in the title, the page opened at the next pump only), later editors showing the stored
 // date, damaged stored dates, the title templates, and a reminder without its opener.
+#include "CAppDataListener.h"
+#include "CUpdateData.h"
 #include "EditorHelpersFixture.h"
 #include "WallClock.h"
 
@@ -14,6 +16,15 @@
 
 namespace lumo::helperstest {
 namespace {
+
+// Hears the writes of the stored date, with their sender.
+class DateListener : public CAppDataListener<int> {
+public:
+    using CAppDataListener::CAppDataListener;
+    ~DateListener() override { setUpdateNotifier(nullptr, nullptr); }
+    void onUpdate(const CUpdateData* data) override { senders.push_back(data->sender); }
+    std::vector<const void*> senders;
+};
 
 // 2026-12-03 08:05:00 UTC: 09:05 in Central European time.
 constexpr std::time_t Dec3 = 1796285100;
@@ -93,8 +104,9 @@ TEST(LastCheckDateText, TheDateIsMonthDayWithoutLeadingZeroAndTrimmedYearOfExact
 
 TEST_F(LastCheckDateTest, ACheckStoresTheDayShowsItAndOpensThePageAtTheNextPump)
 {
-    if (!germanTime)
-        ADD_FAILURE() << "de_DE.UTF-8 is not installed (Tools/setup-deps makes it); checked under the C locale";
+    // Without de_DE.UTF-8 (Tools/setup-deps makes it) the check runs under the C locale; the
+    // clock's own test reports that case as skipped.
+    RecordProperty("time-locale", germanTime ? "de_DE.UTF-8" : "C");
     CLastCheckDate* reminder = openReminder("test:reminder", "first");
     ASSERT_NE(reminder, nullptr);
     // Nothing stored yet: the template is kept, the title is empty.
@@ -103,9 +115,15 @@ TEST_F(LastCheckDateTest, ACheckStoresTheDayShowsItAndOpensThePageAtTheNextPump)
     CLastCheckDate* other = openReminder("test:reminder", "other");
     ASSERT_NE(other, nullptr);
 
+    int owner = 0;
+    DateListener listener(&owner);
+    const CString key(CLastCheckDate::StoreKey);
+    listener.setUpdateNotifier(&AppDataLocal, &key);
     EXPECT_EQ(reminder->runEvent(CString("check")), 0);
     EXPECT_EQ(attr(reminder, "title"), "(last checked on Dec 3, 2026)");
     EXPECT_EQ(str(reminder->getLastCheckDate()), "Dec 3, 2026");
+    EXPECT_EQ(listener.senders, std::vector<const void*>{reminder});
+    listener.setUpdateNotifier(nullptr, nullptr);
     // The page opens after the handler returned, once.
     EXPECT_EQ(takeOpened(), std::vector<std::string>{});
     loop.pump();
