@@ -1,6 +1,6 @@
 // The URL opener: "open-url" hands "url", blanks as "%20" and the text as UTF-8, to the launcher;
 // what the launcher refuses, and an opener switched off, leaves one log line naming the address.
-#include "../UI/Controls/EditorHelpersFixture.h"
+#include "Controls/EditorHelpersFixture.h"
 
 #include <cstdlib>
 #include <optional>
