@@ -14,7 +14,7 @@ CMAKE_COMMON := -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER
 # picks its thread tests. Later layers add their concurrency tests here.
 TSAN_RUNS := \
   core_tests='Thread.*:ThreadList.*:ConsoleWindow.*:ConsoleAttach.*:WorkerThreadPool.*:UpdateNotifier*:UpdateDeliveryChanges.*:AppData.*:EventTest.*Thread*:ErrorLog.LinesFromManyThreads*:PoolAllocator.Concurrent*:RefCountVariableTest.*ManyThreads*:SyncObject.*:TwoListeners.*' \
-  platform_tests='WakeEvent.*:ManualLoop.*:MainLoopThreads.*' \
+  platform_tests='WakeEvent.*:ManualLoop.*:MainLoopThreads.*:UrlLauncherEnv.*' \
   audio_tests='ParamRoadConcurrency.*:AudioEnvSeed.*:AudioVizBinPoolThreads.*' \
   other_tests='ParamInterfaceConcurrency.*' \
   host_tests='FixtureBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor:WrapperBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor:SideChainBundle.ImportingChannelLabelsWhileTheAudioThreadSwitchesTheSideChain' \
@@ -29,8 +29,9 @@ build: deps
 	@cmake -S . -B build $(CMAKE_COMMON) >/dev/null
 	@cmake --build build -j $(JOBS)
 
+# No test run may start a browser: the URL launcher opens nothing while this is "off".
 test: build
-	@ctest --test-dir build --output-on-failure -j $(JOBS)
+	@LUMO_URL_OPENER=off ctest --test-dir build --output-on-failure -j $(JOBS)
 
 # The guitar DI through the default settings: the description, then the render's latency and
 # levels. The DI is made again when it is missing.
@@ -50,14 +51,14 @@ bench: build
 sanitize: deps
 	@cmake -S . -B build-asan $(CMAKE_COMMON) -DLUMO_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	@LUMO_URL_OPENER=off ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory sanitize-thread
 	@$(MAKE) --no-print-directory fuzz
 
 sanitize-thread: deps
 	@cmake -S . -B build-tsan $(CMAKE_COMMON) -DLUMO_TSAN=ON >/dev/null
-	@Tools/run-tsan build-tsan $(JOBS) $(TSAN_RUNS)
+	@LUMO_URL_OPENER=off Tools/run-tsan build-tsan $(JOBS) $(TSAN_RUNS)
 
 fuzz: deps
 	@cmake -S . -B build-fuzz $(CMAKE_COMMON) -DLUMO_FUZZ=ON \

@@ -45,6 +45,7 @@
 #include "CGradientBase.h"
 #include "CImageSetObject.h"
 #include "CIntervalTimer.h"
+#include "CLastCheckDate.h"
 #include "CModAbsDef.h"
 #include "CModBankedConvolverDef.h"
 #include "CModBypassDef.h"
@@ -69,9 +70,11 @@
 #include "CParamGroupController.h"
 #include "CParamGroupSelector.h"
 #include "CParamInterfaceUni.h"
+#include "CPluginInfoList.h"
 #include "CSampleRateMonitor.h"
 #include "CSharedAttribute.h"
 #include "CSpotlightBase.h"
+#include "CStatusLineController.h"
 #include "CStdEventBridge.h"
 #include "CStyle.h"
 #include "CTextView.h"
@@ -79,6 +82,7 @@
 #include "CUIParam.h"
 #include "CUIParamController.h"
 #include "CUIParamConverter.h"
+#include "CURLOpener.h"
 #include "CUpdateTimer.h"
 #include "CUpdateTimerGroup.h"
 #include "CValueList.h"
@@ -88,6 +92,7 @@
 #include "CViewState.h"
 #include "CVizExchange.h"
 #include "CWinDrag.h"
+#include "CWinErrorMessage.h"
 #include "CWindowCloser.h"
 #include "CWindowOpener.h"
 #include "CWindowRenderer.h"
@@ -167,14 +172,17 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:global-settings", &CGlobalSettings::create, &CGlobalSettings::registerHandlers},
     {"ui:gradient-base", &CGradientBase::create, &CView::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
+    {"ui:last-check-date", &CLastCheckDate::create, &CLastCheckDate::registerHandlers},
     {"ui:param-bridge", &CParamBridge::create, &CParamBridge::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
     {"ui:param-group-controller", &CParamGroupController::create, &CParamGroupController::registerHandlers},
     {"ui:param-group-selector", &CParamGroupSelector::create, &CParamGroupSelector::registerHandlers},
+    {"ui:plugin-infolist", &CPluginInfoList::create, &CPluginInfoList::registerHandlers},
     {"ui:sample-rate-monitor", &CSampleRateMonitor::create, &CSampleRateMonitor::registerHandlers},
     {"ui:shadow", &CFrame::create, &CView::registerHandlers},
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
+    {"ui:status-line-controller", &CStatusLineController::create, &CView::registerHandlers},
     {"ui:style", &CStyle::create, &CStyle::registerHandlers},
     {"ui:textview", &CTextView::create, &CTextView::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
@@ -184,12 +192,14 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:ui-param-converter", &CUIParamConverter::create, &CObject::registerHandlers},
     {"ui:update-timer", &CUpdateTimer::create, &CUpdateTimer::registerHandlers},
     {"ui:update-timer-group", &CUpdateTimerGroup::create, &CUpdateTimerGroup::registerHandlers},
+    {"ui:url-opener", &CURLOpener::create, &CURLOpener::registerHandlers},
     {"ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers},
     {"ui:view", &CView::create, &CView::registerHandlers},
     {"ui:view-color-slot", &CViewColorSlot::create, &CViewColorSlot::registerHandlers},
     {"ui:view-command", &CViewCommand::create, &CObject::registerHandlers},
     {"ui:view-state", &CViewState::create, &CObject::registerHandlers},
     {"ui:viz-exchange", &CVizExchange::create, &CVizExchange::registerHandlers},
+    {"ui:win-error-message", &CWinErrorMessage::create, &CWinErrorMessage::registerHandlers},
     {"ui:window-closer", &CWindowCloser::create, &CWindowCloser::registerHandlers},
     {"ui:window-drag", &CWinDrag::create, &CView::registerHandlers},
     {"ui:window-opener", &CWindowOpener::create, &CWindowOpener::registerHandlers},

@@ -128,16 +128,13 @@ TEST(BundleLoading, SharedTreeNamesTheBundleAndItsFolder)
     EXPECT_EQ(tree[1].fullName, "project");
     EXPECT_EQ(tree[1].tag, "core:object");
 
+    // No web addresses yet: the project has no pages of its own, and empty values are not stored.
     const auto project = attributesOf(bundle, "shared::project");
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"app-full-name", "Quenlor Dravel"},
         {"app-name", "Dravel"},
         {"app-name-concat", "Dravel"},
-        {"app-product-url", "https://www.quenlor.com/dravel/"},
         {"app-vendor", "Quenlor"},
-        {"app-vendor-url", "https://www.quenlor.com/"},
-        {"app-vendor-user-facebook", "quenlor"},
-        {"app-vendor-user-twitter", "quenlor"},
         {"app-version", "2.3"},
         {"auto-oversampling-rtmode", "1"},
         {"bundle-id", "com.quenlor.dravel"},
