@@ -6,6 +6,7 @@
 #include "TestFileHelpers.h"
 
 #include "CWaveFile.h"
+#include "PngWriter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -265,6 +266,73 @@ TEST(DravelHostProgram, Commands)
         EXPECT_TRUE(result.output.size() >= c.message.size() &&
                     result.output.compare(result.output.size() - c.message.size(), c.message.size(), c.message) == 0)
             << result.output;
+    }
+}
+
+
+// The editor run: the fixture script over the product's first screen, the pictures it writes,
+// what it prints, and the faults that stop it with the line they name.
+TEST(DravelHostProgram, Editor)
+{
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::string editorPng = folder / "editor.png";
+    const std::string screenPng = folder / "screen.png";
+    const ProgramResult run = runHost("--editor --frames 2 --events '" DRAVEL_TEST_EDITOR_EVENTS "' --event 'key b' "
+                                      "--event 'png " + (folder / "last.png") + "' --png '" + editorPng +
+                                      "' --screen-png '" + screenPng + "' --screen 1280x800");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "The editor is open at 480 x 646 in the host's window.\n")) << run.output;
+    EXPECT_TRUE(contains(run.output, "Key passed to the host: code 0 \"a\"\n")) << run.output;
+    EXPECT_TRUE(contains(run.output, "Open windows, front to back (1):\n"
+                                     "  480 x 646 at 0, 0; level normal; key window; the host's window\n"
+                                     "The editor was closed.\n"))
+        << run.output;
+    struct Picture {
+        std::string path;
+        int width, height;
+    };
+    const Picture pictures[] = {{editorPng, 480, 646}, {screenPng, 1280, 800}, {folder / "last.png", 480, 646}};
+    for (const Picture& picture : pictures) {
+        lumo::PngImage image;
+        std::string error;
+        ASSERT_TRUE(lumo::readPng(picture.path, image, &error)) << picture.path << ": " << error;
+        EXPECT_EQ(image.width, picture.width) << picture.path;
+        EXPECT_EQ(image.height, picture.height) << picture.path;
+    }
+
+    // On the monotonic clock the same commands run; only what they do is checked, not how long.
+    const ProgramResult realtime = runHost("--editor --realtime --frames 1 --event 'wait 30' --event 'key q'");
+    EXPECT_EQ(realtime.status, 0) << realtime.output;
+    EXPECT_TRUE(contains(realtime.output, "Key passed to the host: code 0 \"q\"\n")) << realtime.output;
+
+    testfiles::writeWholeFile(folder / "bad.events", "move 1 2\n\nkey a meta\n");
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int status;
+        std::string message;
+    };
+    const Case failures[] = {
+        {"bad script line", "--editor --events '" + (folder / "bad.events") + "'", 2,
+         "dravel-host: " + (folder / "bad.events") + ": line 3: \"meta\" is no modifier (shift, cmd, alt or ctrl)\n"},
+        {"bad event line", "--editor --event 'move 1 2' --event 'jump'", 2,
+         "dravel-host: --event: line 2: \"jump\" is no command\n"},
+        {"missing script", "--editor --events '" + (folder / "none.events") + "'", 2, "none.events"},
+        {"screen size", "--editor --screen 20000x10", 2,
+         "dravel-host: The screen size must be WxH, each from 1 to 16384.\n"},
+        {"editor options alone", "--png '" + editorPng + "'", 2,
+         "dravel-host: --frames, --events, --event, --png, --screen-png and --realtime need --editor.\n"},
+        {"failing command", "--editor --event 'frames 1' --event 'png /nonexistent-folder/x.png'", 1,
+         "--event: line 2: /nonexistent-folder/x.png: "},
+        {"no main window", "--bundle '" DRAVEL_TEST_NO_WINDOW_BUNDLE "' --editor", 1,
+         "The editor did not open: its main window shows nothing in the host's view\n"},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.name);
+        const ProgramResult result = runHost(c.arguments);
+        EXPECT_EQ(result.status, c.status) << result.output;
+        EXPECT_TRUE(contains(result.output, c.message)) << result.output;
     }
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+// The word-level reading that dravel-host's script files share: blanks are spaces and tabs,
+// numbers are whole decimal texts (from_chars, so no locale), finite.
+#include <string>
+#include <string_view>
+
+namespace dravelhost {
+
+inline bool isScriptBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trimScriptBlanks(std::string_view text);
+// The next word, blanks before it skipped; rest is left after it.
+std::string_view nextScriptWord(std::string_view& rest);
+// The whole text a finite decimal number.
+bool parseScriptNumber(std::string_view text, double& number);
+// Appends a code point (at most U+10FFFF) as UTF-8.
+void appendScriptUtf8(std::string& text, char32_t c);
+
+} // namespace dravelhost
