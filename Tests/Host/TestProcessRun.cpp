@@ -205,6 +205,32 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// A run of the program that must fail with the status and end with (or, for `anywhere`, hold)
+// the message.
+struct FailingRun {
+    const char* name;
+    std::string arguments;
+    int status;
+    std::string message;
+    bool anywhere = false;
+};
+
+void expectFailures(const std::vector<FailingRun>& runs)
+{
+    for (const FailingRun& c : runs) {
+        SCOPED_TRACE(c.name);
+        const ProgramResult result = runHost(c.arguments);
+        EXPECT_EQ(result.status, c.status) << result.output;
+        if (c.anywhere)
+            EXPECT_TRUE(contains(result.output, c.message)) << result.output;
+        else
+            EXPECT_TRUE(result.output.size() >= c.message.size() &&
+                        result.output.compare(result.output.size() - c.message.size(), c.message.size(),
+                                              c.message) == 0)
+                << result.output;
+    }
+}
+
 TEST(DravelHostProgram, Commands)
 {
     TempFolder folder;
@@ -242,13 +268,7 @@ TEST(DravelHostProgram, Commands)
             << i;
     EXPECT_EQ(testfiles::readWholeFile(folder / "s.bin").size(), 24u);
 
-    struct Case {
-        const char* name;
-        std::string arguments;
-        int status;
-        std::string message;
-    };
-    const Case failures[] = {
+    expectFailures({
         {"one file after --process", bundle + "--process '" + (folder / "in.wav") + "'", 2,
          "dravel-host: No argument value specified in \"--process\".\n"},
         {"block out of range", bundle + files + "--block 0", 2, "dravel-host: The block length must be from 1 to 65536.\n"},
@@ -258,15 +278,7 @@ TEST(DravelHostProgram, Commands)
          "dravel-host: --set Gain=high: \"high\" is no normalised value from 0 to 1\n"},
         {"unknown parameter", bundle + files + "--text Volume=loud", 1,
          "Processing failed: the instance has no parameter \"Volume\"\n"},
-    };
-    for (const Case& c : failures) {
-        SCOPED_TRACE(c.name);
-        const ProgramResult result = runHost(c.arguments);
-        EXPECT_EQ(result.status, c.status) << result.output;
-        EXPECT_TRUE(result.output.size() >= c.message.size() &&
-                    result.output.compare(result.output.size() - c.message.size(), c.message.size(), c.message) == 0)
-            << result.output;
-    }
+    });
 }
 
 
@@ -307,33 +319,21 @@ TEST(DravelHostProgram, Editor)
     EXPECT_TRUE(contains(realtime.output, "Key passed to the host: code 0 \"q\"\n")) << realtime.output;
 
     testfiles::writeWholeFile(folder / "bad.events", "move 1 2\n\nkey a meta\n");
-    struct Case {
-        const char* name;
-        std::string arguments;
-        int status;
-        std::string message;
-    };
-    const Case failures[] = {
+    expectFailures({
         {"bad script line", "--editor --events '" + (folder / "bad.events") + "'", 2,
          "dravel-host: " + (folder / "bad.events") + ": line 3: \"meta\" is no modifier (shift, cmd, alt or ctrl)\n"},
         {"bad event line", "--editor --event 'move 1 2' --event 'jump'", 2,
          "dravel-host: --event: line 2: \"jump\" is no command\n"},
-        {"missing script", "--editor --events '" + (folder / "none.events") + "'", 2, "none.events"},
+        {"missing script", "--editor --events '" + (folder / "none.events") + "'", 2, "none.events", true},
         {"screen size", "--editor --screen 20000x10", 2,
          "dravel-host: The screen size must be WxH, each from 1 to 16384.\n"},
         {"editor options alone", "--png '" + editorPng + "'", 2,
          "dravel-host: --frames, --events, --event, --png, --screen-png and --realtime need --editor.\n"},
         {"failing command", "--editor --event 'frames 1' --event 'png /nonexistent-folder/x.png'", 1,
-         "--event: line 2: /nonexistent-folder/x.png: "},
+         "--event: line 2: /nonexistent-folder/x.png: ", true},
         {"no main window", "--bundle '" DRAVEL_TEST_NO_WINDOW_BUNDLE "' --editor", 1,
-         "The editor did not open: its main window shows nothing in the host's view\n"},
-    };
-    for (const Case& c : failures) {
-        SCOPED_TRACE(c.name);
-        const ProgramResult result = runHost(c.arguments);
-        EXPECT_EQ(result.status, c.status) << result.output;
-        EXPECT_TRUE(contains(result.output, c.message)) << result.output;
-    }
+         "The editor did not open: its main window shows nothing in the host's view\n", true},
+    });
 }
 
 } // namespace

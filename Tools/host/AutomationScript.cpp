@@ -132,16 +132,8 @@ bool AutomationScript::addFile(std::string_view content)
     size_t lineNumber = 0;
     while (!content.empty()) {
         ++lineNumber;
-        const size_t feed = content.find('\n');
-        std::string_view line = content.substr(0, feed);
-        content.remove_prefix(feed == std::string_view::npos ? content.size() : feed + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        std::string fault;
-        if (line.size() > MaxLineBytes)
-            fault = "the line is longer than " + std::to_string(MaxLineBytes) + " bytes";
-        else if (line.find('\0') != std::string_view::npos)
-            fault = "the line holds a zero byte";
+        const std::string_view line = nextScriptLine(content);
+        std::string fault = scriptLineFault(line, MaxLineBytes);
         AutomationEvent event;
         bool blank = false;
         if (fault.empty() && parseLine(line, event, blank, fault) && !blank) {

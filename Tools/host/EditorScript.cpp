@@ -281,19 +281,11 @@ bool EditorScript::addFile(std::string_view content)
     int lineNumber = 0;
     while (!content.empty()) {
         ++lineNumber;
-        const size_t feed = content.find('\n');
-        std::string_view line = content.substr(0, feed);
-        content.remove_prefix(feed == std::string_view::npos ? content.size() : feed + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        std::string fault;
+        const std::string_view line = nextScriptLine(content);
+        std::string fault = scriptLineFault(line, MaxLineBytes);
         EditorCommand command;
         bool blank = false;
-        if (line.size() > MaxLineBytes)
-            fault = "the line is longer than " + std::to_string(MaxLineBytes) + " bytes";
-        else if (line.find('\0') != std::string_view::npos)
-            fault = "the line holds a zero byte";
-        else if (parseEditorCommand(line, command, blank, fault) && !blank) {
+        if (fault.empty() && parseEditorCommand(line, command, blank, fault) && !blank) {
             if (added.size() + found.size() >= MaxCommands) {
                 fault = "more than " + std::to_string(MaxCommands) + " commands";
             } else {

@@ -37,6 +37,25 @@ bool parseScriptNumber(std::string_view text, double& number)
     return true;
 }
 
+std::string_view nextScriptLine(std::string_view& content)
+{
+    const size_t feed = content.find('\n');
+    std::string_view line = content.substr(0, feed);
+    content.remove_prefix(feed == std::string_view::npos ? content.size() : feed + 1);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
+
+std::string scriptLineFault(std::string_view line, size_t maxBytes)
+{
+    if (line.size() > maxBytes)
+        return "the line is longer than " + std::to_string(maxBytes) + " bytes";
+    if (line.find('\0') != std::string_view::npos)
+        return "the line holds a zero byte";
+    return std::string();
+}
+
 void appendScriptUtf8(std::string& text, char32_t c)
 {
     if (c < 0x80) {
