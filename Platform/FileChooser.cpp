@@ -54,6 +54,11 @@ void FileChooser::queueCancel()
 std::optional<std::string> FileChooser::choose(const FileChooserRequest& request)
 {
     requests_.push_back(request);
+    if (whileOpen_) {
+        // A copy: the action may replace itself.
+        const auto action = whileOpen_;
+        action(request);
+    }
     if (answers_.empty()) {
         log("File chooser: no answer queued, cancelled.");
         return std::nullopt;

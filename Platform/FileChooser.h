@@ -7,7 +7,8 @@
 // As a real panel does, an open chooser offers only the allowed extensions (compared without
 // regard to ASCII case) and no other types: a scripted path of another type cannot have been
 // picked, so it is logged and answered as a cancel. A save chooser takes the typed name as it is.
-// Runs on the UI thread.
+// What happens elsewhere while a panel is open (a host closing the editor behind it) is given as
+// an action that runs inside choose, before the answer is taken. Runs on the UI thread.
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -43,6 +44,9 @@ public:
     // Every request the chooser ran on, oldest first.
     const std::vector<FileChooserRequest>& requests() const { return requests_; }
 
+    // Runs inside every later choose while the chooser is open; an empty function removes it.
+    void setWhileOpen(std::function<void(const FileChooserRequest&)> action) { whileOpen_ = std::move(action); }
+
     // Where log lines go; standard error unless set. An empty function restores that.
     void setLogSink(std::function<void(const std::string&)> sink);
 
@@ -52,6 +56,7 @@ private:
     std::deque<std::optional<std::string>> answers_;
     std::vector<FileChooserRequest> requests_;
     std::function<void(const std::string&)> logSink_;
+    std::function<void(const FileChooserRequest&)> whileOpen_;
 };
 
 } // namespace lumo

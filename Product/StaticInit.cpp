@@ -4,6 +4,8 @@
 // shutdown. Loading the bundle never fails: a start-up error goes to the log.
 #include "Application.h"
 #include "BundleRegistry.h"
+#include "CFileDialog.h"
+#include "CSystem.h"
 #include "ErrorCodes.h"
 #include "ModulePath.h"
 #include "StaticInitOrder.h"
@@ -33,6 +35,9 @@ public:
     CStaticInit()
     {
         registerBundle();
+        // The core's start-up cannot name the editor's services: the file dialog is prepared here.
+        if (const long error = FileDialog.init(CSystem::AppVendor + " " + CSystem::AppName + " " + CSystem::AppFormat + " "))
+            echoErrorChain(error);
         if (const long error = AppInit(CApplication::Creators, CApplication::Resources))
             echoErrorChain(error);
     }

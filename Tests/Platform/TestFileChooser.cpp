@@ -75,5 +75,24 @@ TEST(FileChooser, AnswersComeInOrderAndAnEmptyQueueCancelsWithALogLine)
     EXPECT_EQ(chooser.choose(request), std::nullopt);
 }
 
+TEST(FileChooser, WhatHappensWhileOpenRunsBeforeTheAnswerIsTaken)
+{
+    FileChooser chooser;
+    std::vector<std::string> seen;
+    chooser.setWhileOpen([&](const FileChooserRequest& request) {
+        seen.push_back(request.proposedName + " with " + std::to_string(chooser.queuedAnswers()) + " queued");
+        // An answer queued while the panel is open is the one it gives.
+        chooser.queueChoice("/late/" + request.proposedName);
+    });
+    const FileChooserRequest request{FileChooserMode::Open, {}, "first", ""};
+    EXPECT_EQ(chooser.choose(request), "/late/first");
+    chooser.setWhileOpen(nullptr);
+    std::vector<std::string> lines;
+    chooser.setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    EXPECT_EQ(chooser.choose(request), std::nullopt);
+    EXPECT_EQ(seen, std::vector<std::string>{"first with 0 queued"});
+    EXPECT_EQ(lines.size(), 1u);
+}
+
 } // namespace
 } // namespace lumo
