@@ -6,6 +6,7 @@
 #include "TestFileHelpers.h"
 
 #include "CWaveFile.h"
+#include "PngWriter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -204,6 +205,32 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// A run of the program that must fail with the status and end with (or, for `anywhere`, hold)
+// the message.
+struct FailingRun {
+    const char* name;
+    std::string arguments;
+    int status;
+    std::string message;
+    bool anywhere = false;
+};
+
+void expectFailures(const std::vector<FailingRun>& runs)
+{
+    for (const FailingRun& c : runs) {
+        SCOPED_TRACE(c.name);
+        const ProgramResult result = runHost(c.arguments);
+        EXPECT_EQ(result.status, c.status) << result.output;
+        if (c.anywhere)
+            EXPECT_TRUE(contains(result.output, c.message)) << result.output;
+        else
+            EXPECT_TRUE(result.output.size() >= c.message.size() &&
+                        result.output.compare(result.output.size() - c.message.size(), c.message.size(),
+                                              c.message) == 0)
+                << result.output;
+    }
+}
+
 TEST(DravelHostProgram, Commands)
 {
     TempFolder folder;
@@ -241,13 +268,7 @@ TEST(DravelHostProgram, Commands)
             << i;
     EXPECT_EQ(testfiles::readWholeFile(folder / "s.bin").size(), 24u);
 
-    struct Case {
-        const char* name;
-        std::string arguments;
-        int status;
-        std::string message;
-    };
-    const Case failures[] = {
+    expectFailures({
         {"one file after --process", bundle + "--process '" + (folder / "in.wav") + "'", 2,
          "dravel-host: No argument value specified in \"--process\".\n"},
         {"block out of range", bundle + files + "--block 0", 2, "dravel-host: The block length must be from 1 to 65536.\n"},
@@ -257,15 +278,62 @@ TEST(DravelHostProgram, Commands)
          "dravel-host: --set Gain=high: \"high\" is no normalised value from 0 to 1\n"},
         {"unknown parameter", bundle + files + "--text Volume=loud", 1,
          "Processing failed: the instance has no parameter \"Volume\"\n"},
+    });
+}
+
+
+// The editor run: the fixture script over the product's first screen, the pictures it writes,
+// what it prints, and the faults that stop it with the line they name.
+TEST(DravelHostProgram, Editor)
+{
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::string editorPng = folder / "editor.png";
+    const std::string screenPng = folder / "screen.png";
+    const ProgramResult run = runHost("--editor --frames 2 --events '" DRAVEL_TEST_EDITOR_EVENTS "' --event 'key b' "
+                                      "--event 'png " + (folder / "last.png") + "' --png '" + editorPng +
+                                      "' --screen-png '" + screenPng + "' --screen 1280x800");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "The editor is open at 480 x 646 in the host's window.\n")) << run.output;
+    EXPECT_TRUE(contains(run.output, "Key passed to the host: code 0 \"a\"\n")) << run.output;
+    EXPECT_TRUE(contains(run.output, "Open windows, front to back (1):\n"
+                                     "  480 x 646 at 0, 0; level normal; key window; the host's window\n"
+                                     "The editor was closed.\n"))
+        << run.output;
+    struct Picture {
+        std::string path;
+        int width, height;
     };
-    for (const Case& c : failures) {
-        SCOPED_TRACE(c.name);
-        const ProgramResult result = runHost(c.arguments);
-        EXPECT_EQ(result.status, c.status) << result.output;
-        EXPECT_TRUE(result.output.size() >= c.message.size() &&
-                    result.output.compare(result.output.size() - c.message.size(), c.message.size(), c.message) == 0)
-            << result.output;
+    const Picture pictures[] = {{editorPng, 480, 646}, {screenPng, 1280, 800}, {folder / "last.png", 480, 646}};
+    for (const Picture& picture : pictures) {
+        lumo::PngImage image;
+        std::string error;
+        ASSERT_TRUE(lumo::readPng(picture.path, image, &error)) << picture.path << ": " << error;
+        EXPECT_EQ(image.width, picture.width) << picture.path;
+        EXPECT_EQ(image.height, picture.height) << picture.path;
     }
+
+    // On the monotonic clock the same commands run; only what they do is checked, not how long.
+    const ProgramResult realtime = runHost("--editor --realtime --frames 1 --event 'wait 30' --event 'key q'");
+    EXPECT_EQ(realtime.status, 0) << realtime.output;
+    EXPECT_TRUE(contains(realtime.output, "Key passed to the host: code 0 \"q\"\n")) << realtime.output;
+
+    testfiles::writeWholeFile(folder / "bad.events", "move 1 2\n\nkey a meta\n");
+    expectFailures({
+        {"bad script line", "--editor --events '" + (folder / "bad.events") + "'", 2,
+         "dravel-host: " + (folder / "bad.events") + ": line 3: \"meta\" is no modifier (shift, cmd, alt or ctrl)\n"},
+        {"bad event line", "--editor --event 'move 1 2' --event 'jump'", 2,
+         "dravel-host: --event: line 2: \"jump\" is no command\n"},
+        {"missing script", "--editor --events '" + (folder / "none.events") + "'", 2, "none.events", true},
+        {"screen size", "--editor --screen 20000x10", 2,
+         "dravel-host: The screen size must be WxH, each from 1 to 16384.\n"},
+        {"editor options alone", "--png '" + editorPng + "'", 2,
+         "dravel-host: --frames, --events, --event, --png, --screen-png and --realtime need --editor.\n"},
+        {"failing command", "--editor --event 'frames 1' --event 'png /nonexistent-folder/x.png'", 1,
+         "--event: line 2: /nonexistent-folder/x.png: ", true},
+        {"no main window", "--bundle '" DRAVEL_TEST_NO_WINDOW_BUNDLE "' --editor", 1,
+         "The editor did not open: its main window shows nothing in the host's view\n", true},
+    });
 }
 
 } // namespace

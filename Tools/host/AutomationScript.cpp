@@ -1,50 +1,13 @@
 #include "AutomationScript.h"
 
+#include "ScriptWords.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace dravelhost {
 
 namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimBlanks(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-// The next word, blanks before it skipped.
-std::string_view nextWord(std::string_view& rest)
-{
-    rest = trimBlanks(rest);
-    size_t end = 0;
-    while (end < rest.size() && !isBlank(rest[end]))
-        ++end;
-    const std::string_view word = rest.substr(0, end);
-    rest.remove_prefix(end);
-    return word;
-}
-
-bool parseNumber(std::string_view text, double& number)
-{
-    if (text.empty())
-        return false;
-    double parsed = 0.0;
-    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (status != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed))
-        return false;
-    number = parsed;
-    return true;
-}
 
 // A quoted text at the start of rest; rest is left after the closing quote.
 bool parseQuoted(std::string_view& rest, std::string& text, std::string& fault)
@@ -81,7 +44,7 @@ bool parseQuoted(std::string_view& rest, std::string& text, std::string& fault)
 bool parseAutomationSeconds(std::string_view text, double& seconds)
 {
     double parsed = 0.0;
-    if (!parseNumber(text, parsed) || parsed < 0.0 || parsed > AutomationScript::MaxSeconds)
+    if (!parseScriptNumber(text, parsed) || parsed < 0.0 || parsed > AutomationScript::MaxSeconds)
         return false;
     seconds = parsed;
     return true;
@@ -90,7 +53,7 @@ bool parseAutomationSeconds(std::string_view text, double& seconds)
 bool parseAutomationValue(std::string_view text, double& value)
 {
     double parsed = 0.0;
-    if (!parseNumber(text, parsed) || parsed < 0.0 || parsed > 1.0)
+    if (!parseScriptNumber(text, parsed) || parsed < 0.0 || parsed > 1.0)
         return false;
     value = parsed;
     return true;
@@ -111,7 +74,7 @@ bool AutomationScript::parseLine(std::string_view line, AutomationEvent& event, 
 {
     isBlankLine = false;
     std::string_view rest = line;
-    const std::string_view time = nextWord(rest);
+    const std::string_view time = nextScriptWord(rest);
     if (time.empty() || time.front() == '#') {
         isBlankLine = true;
         return true;
@@ -120,7 +83,7 @@ bool AutomationScript::parseLine(std::string_view line, AutomationEvent& event, 
         fault = "\"" + std::string(time) + "\" is no time from 0 to 1e7 seconds";
         return false;
     }
-    const std::string_view identifier = nextWord(rest);
+    const std::string_view identifier = nextScriptWord(rest);
     if (identifier.empty() || identifier.front() == '#') {
         fault = "a parameter identifier is missing";
         return false;
@@ -130,7 +93,7 @@ bool AutomationScript::parseLine(std::string_view line, AutomationEvent& event, 
         return false;
     }
     event.identifier = identifier;
-    rest = trimBlanks(rest);
+    rest = trimScriptBlanks(rest);
     if (rest.empty() || rest.front() == '#') {
         fault = "a value is missing";
         return false;
@@ -142,7 +105,7 @@ bool AutomationScript::parseLine(std::string_view line, AutomationEvent& event, 
     } else {
         // A comment may follow the value without a blank.
         size_t end = 0;
-        while (end < rest.size() && !isBlank(rest[end]) && rest[end] != '#')
+        while (end < rest.size() && !isScriptBlank(rest[end]) && rest[end] != '#')
             ++end;
         const std::string_view value = rest.substr(0, end);
         rest.remove_prefix(end);
@@ -151,7 +114,7 @@ bool AutomationScript::parseLine(std::string_view line, AutomationEvent& event, 
             return false;
         }
     }
-    rest = trimBlanks(rest);
+    rest = trimScriptBlanks(rest);
     if (!rest.empty() && rest.front() != '#') {
         fault = "unexpected \"" + std::string(rest.substr(0, 32)) + "\" after the value";
         return false;
@@ -169,16 +132,8 @@ bool AutomationScript::addFile(std::string_view content)
     size_t lineNumber = 0;
     while (!content.empty()) {
         ++lineNumber;
-        const size_t feed = content.find('\n');
-        std::string_view line = content.substr(0, feed);
-        content.remove_prefix(feed == std::string_view::npos ? content.size() : feed + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        std::string fault;
-        if (line.size() > MaxLineBytes)
-            fault = "the line is longer than " + std::to_string(MaxLineBytes) + " bytes";
-        else if (line.find('\0') != std::string_view::npos)
-            fault = "the line holds a zero byte";
+        const std::string_view line = nextScriptLine(content);
+        std::string fault = scriptLineFault(line, MaxLineBytes);
         AutomationEvent event;
         bool blank = false;
         if (fault.empty() && parseLine(line, event, blank, fault) && !blank) {

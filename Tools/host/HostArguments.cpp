@@ -13,6 +13,8 @@ using namespace lumo;
 
 namespace {
 
+constexpr int MaxScreenSide = 16384;
+
 std::string utf8Path(const CString& text)
 {
     CBuffer<unsigned char, 48, CLumoMemAllocator> utf8;
@@ -21,7 +23,29 @@ std::string utf8Path(const CString& text)
 }
 
 // Long options with a value that may come as the next word.
-constexpr const char* ValuedOptions[] = {"--bundle", "--block", "--automation", "--load-state", "--save-state"};
+constexpr const char* ValuedOptions[] = {"--bundle",     "--block", "--automation", "--load-state", "--save-state",
+                                         "--frames", "--png",   "--screen-png", "--screen"};
+
+// "WxH" with both whole numbers from 1 to the window system's largest display side.
+bool parseScreenSize(const std::string& text, int& width, int& height)
+{
+    const size_t x = text.find('x');
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size() || x > 5 || text.size() - x - 1 > 5)
+        return false;
+    int values[2] = {0, 0};
+    const std::string parts[2] = {text.substr(0, x), text.substr(x + 1)};
+    for (int i = 0; i < 2; ++i) {
+        for (const char c : parts[i])
+            if (c < '0' || c > '9')
+                return false;
+        values[i] = std::stoi(parts[i]);
+        if (values[i] < 1 || values[i] > MaxScreenSide)
+            return false;
+    }
+    width = values[0];
+    height = values[1];
+    return true;
+}
 
 bool isValued(const std::string& word)
 {
@@ -42,7 +66,7 @@ HostArguments::HostArguments(int argc, const char* const* argv)
     description = "Loads the Dravel bundle as a host does. Without a command it reports what the bundle's start-up "
                   "logged and registered and a summary of the shared tree it built, and unloads it again; the exit "
                   "status is 0 when the bundle loaded, started up and unloaded cleanly. The commands describe the "
-                  "effect, list its parameters or run a wave file through an instance.";
+                  "effect, list its parameters, run a wave file through an instance or open the editor.";
     addOption("bundle", "b", ArgTypeFileName,
               "--bundle PATH, -b PATH: the bundle's library to load; by default the Dravel bundle of the build "
               "tree that holds this program.");
@@ -67,6 +91,24 @@ HostArguments::HostArguments(int argc, const char* const* argv)
               "a comment. Changes take effect at the first block boundary at or after their time.");
     addOption("load-state", "", ArgTypeFileName, "--load-state FILE: restores the instance's state chunk first.");
     addOption("save-state", "", ArgTypeFileName, "--save-state FILE: saves the instance's state chunk at the end.");
+    addOption("editor", "", ArgTypeBool,
+              "--editor: opens an instance's editor in a host window on the main display and runs its input "
+              "script; prints every key the editor passes to the host and the windows open at the end. Time is a "
+              "manual clock that moves only as the script lets it.");
+    addOption("frames", "", ArgTypeInt,
+              "--frames N: with --editor, first lets N render periods pass (1000 / frame rate milliseconds each).")
+        .valueText = "0";
+    addOption("events", "", ArgTypeText,
+              "--events FILE: with --editor, input commands, one a line: move X Y; press L|R|M|4|5 X Y [CLICKS]; "
+              "release L|R|M|4|5 X Y; wheel DY X Y; key K [shift] [cmd] [alt] [ctrl]; wait MS; frames N; png FILE; "
+              "choose PATH; cancel. X and Y are points from the editor's top-left corner; '#' starts a comment. "
+              "Repeatable.");
+    addOption("event", "", ArgTypeText, "--event LINE: one input command, run in its place among the others; repeatable.");
+    addOption("png", "", ArgTypeFileName, "--png FILE: with --editor, writes the editor's picture at the end.");
+    addOption("screen-png", "", ArgTypeFileName,
+              "--screen-png FILE: with --editor, writes the main display with every visible window at the end.");
+    addOption("screen", "", ArgTypeText, "--screen WxH: the main display's size in points (default 1920x1080).");
+    addOption("realtime", "", ArgTypeBool, "--realtime: with --editor, time runs on the monotonic clock.");
 
     std::vector<std::string> kept;
     for (int i = 1; i < argc; ++i) {
@@ -87,6 +129,14 @@ HostArguments::HostArguments(int argc, const char* const* argv)
         } else if (word.rfind("--set=", 0) == 0 || word.rfind("--text=", 0) == 0) {
             const bool isText = word[2] == 't';
             parameterChanges.push_back(ParameterOption{word.substr(isText ? 7 : 6), isText});
+        } else if (word == "--events" || word == "--event") {
+            ScriptSource source;
+            source.isFile = word == "--events";
+            if (next(source.text))
+                scripts.push_back(source);
+        } else if (word.rfind("--events=", 0) == 0 || word.rfind("--event=", 0) == 0) {
+            const bool isFile = word[7] == 's';
+            scripts.push_back(ScriptSource{word.substr(isFile ? 9 : 8), isFile});
         } else if (word == "--process") {
             if (processGiven)
                 wordError = "--process is given twice.";
@@ -112,10 +162,27 @@ int HostArguments::check()
     CString message;
     if (!isError(checkArgs(), message, false) && wordError.empty()) {
         const int block = blockSize();
-        if (block >= 1 && block <= 65536)
-            return -1;
-        std::fprintf(stderr, "dravel-host: The block length must be from 1 to 65536.\n");
-        return 2;
+        if (block < 1 || block > 65536) {
+            std::fprintf(stderr, "dravel-host: The block length must be from 1 to 65536.\n");
+            return 2;
+        }
+        if (frames() < 0 || frames() > 100000) {
+            std::fprintf(stderr, "dravel-host: The frame count must be from 0 to 100000.\n");
+            return 2;
+        }
+        const std::string screen = text("screen");
+        if (!screen.empty() && !parseScreenSize(screen, screenW, screenH)) {
+            std::fprintf(stderr, "dravel-host: The screen size must be WxH, each from 1 to %d.\n", MaxScreenSide);
+            return 2;
+        }
+        const bool editorOnly = !scripts.empty() || !pngPath().empty() || !screenPngPath().empty() || frames() != 0 ||
+                                realtime();
+        if (editorOnly && !editor()) {
+            std::fprintf(stderr, "dravel-host: --frames, --events, --event, --png, --screen-png and --realtime need "
+                                 "--editor.\n");
+            return 2;
+        }
+        return -1;
     }
     if (isHelpShown())
         return 0;
@@ -141,6 +208,12 @@ std::string HostArguments::text(const char* name) const
 std::string HostArguments::bundlePath() const
 {
     return text("bundle");
+}
+
+int HostArguments::frames() const
+{
+    const COptArg* option = findOption("frames");
+    return option != nullptr && option->position >= 0 ? option->value.i : 0;
 }
 
 int HostArguments::blockSize() const

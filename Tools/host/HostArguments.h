@@ -17,6 +17,13 @@ public:
         bool isText = false;
     };
 
+    // A source of editor input: a script file (--events) or one line (--event), in the order
+    // given.
+    struct ScriptSource {
+        std::string text;
+        bool isFile = false;
+    };
+
     HostArguments(int argc, const char* const* argv);
 
     // -1 to go on; otherwise the exit status: 0 after the help, 2 after wrong usage (the message
@@ -36,11 +43,24 @@ public:
     std::string saveStatePath() const { return text("save-state"); }
     const std::vector<ParameterOption>& parameterOptions() const { return parameterChanges; }
 
+    bool editor() const { return isSet("editor"); }
+    bool realtime() const { return isSet("realtime"); }
+    int frames() const;
+    const std::vector<ScriptSource>& scriptSources() const { return scripts; }
+    std::string pngPath() const { return text("png"); }
+    std::string screenPngPath() const { return text("screen-png"); }
+    // The main display's size in points, 1920 x 1080 unless --screen gives one.
+    int screenWidth() const { return screenW; }
+    int screenHeight() const { return screenH; }
+
 private:
     bool isSet(const char* name) const;
     std::string text(const char* name) const;
 
     std::vector<ParameterOption> parameterChanges;
+    std::vector<ScriptSource> scripts;
+    int screenW = 1920;
+    int screenH = 1080;
     bool processGiven = false;
     std::string processInput;
     std::string processOutput;

@@ -1,11 +1,17 @@
 // dravel-host: loads the Dravel bundle as a host would. Without a command it reports what its
 // start-up logged and registered and the shared tree it built, and unloads it again; the
-// commands describe the effect, list an instance's parameters and run wave files through one.
+// commands describe the effect, list an instance's parameters, run wave files through one and
+// open its editor under an input script.
 #include "AutomationScript.h"
+#include "EditorScript.h"
+#include "EditorSession.h"
 #include "HostArguments.h"
 #include "HostedInstance.h"
 #include "LoadedBundle.h"
 #include "MainLoop.h"
+#include "ManualLoopClock.h"
+#include "ScreenInfo.h"
+#include "WindowSystem.h"
 #include "ProcessRun.h"
 #include "RecordingCollection.h"
 
@@ -220,8 +226,97 @@ bool collectEvents(const HostArguments& args, std::vector<AutomationEvent>& even
     return true;
 }
 
+// The editor's input from --events files and --event lines, in the order given, each with the
+// name its faults go under; false after printing the fault.
+struct ScriptPart {
+    std::string label;
+    EditorScript script;
+};
+
+bool collectEditorScripts(const HostArguments& args, std::vector<ScriptPart>& parts)
+{
+    int place = 0;
+    for (const HostArguments::ScriptSource& source : args.scriptSources()) {
+        if (source.isFile) {
+            ScriptPart part{source.text, EditorScript()};
+            std::vector<unsigned char> bytes;
+            std::string problem;
+            if (!readFileBytes(source.text, EditorScript::MaxFileBytes, bytes, problem)) {
+                std::fprintf(stderr, "dravel-host: %s\n", problem.c_str());
+                return false;
+            }
+            if (!part.script.addFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+                std::fprintf(stderr, "dravel-host: %s: %s\n", source.text.c_str(), part.script.error().c_str());
+                return false;
+            }
+            parts.push_back(std::move(part));
+        } else {
+            if (parts.empty() || parts.back().label != "--event")
+                parts.push_back(ScriptPart{"--event", EditorScript()});
+            if (!parts.back().script.addLine(source.text, ++place)) {
+                std::fprintf(stderr, "dravel-host: --event: %s\n", parts.back().script.error().c_str());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// --editor: the exit status.
+int runEditor(const HostArguments& args, const RecordedEffect& effect, lumo::MainLoop& loop,
+              lumo::ManualLoopClock* clock, CallLog& log)
+{
+    std::vector<ScriptPart> parts;
+    if (!collectEditorScripts(args, parts))
+        return 2;
+    const double width = args.screenWidth(), height = args.screenHeight();
+    EditorSession::windowSystem().setScreens({lumo::ScreenInfo{{0.0, 0.0, width, height}, {0.0, 0.0, width, height}}});
+    EditorSession session(log, effect, loop, clock, stdout);
+    if (!session.open()) {
+        std::printf("The editor did not open: %s\n", session.error().c_str());
+        return 1;
+    }
+    lumo::HostPoint size;
+    session.instance()->editor()->GetViewSize(&size);
+    std::printf("The editor is open at %g x %g in the host's window.\n", static_cast<double>(size.horizontal),
+                static_cast<double>(size.vertical));
+    std::fflush(stdout);
+    int status = 0;
+    session.advanceFrames(args.frames());
+    bool ended = session.terminationRequested();
+    for (const ScriptPart& part : parts) {
+        for (const EditorCommand& command : part.script.commands()) {
+            if (ended)
+                break;
+            if (!session.run(command)) {
+                std::printf("%s: %s\n", part.label.c_str(), session.error().c_str());
+                status = 1;
+                ended = true;
+                break;
+            }
+            std::fflush(stdout);
+            ended = session.terminationRequested();
+        }
+    }
+    if (session.terminationRequested())
+        std::printf("The editor asked the application to end.\n");
+    if (!args.pngPath().empty() && !session.writeEditorPng(args.pngPath())) {
+        std::printf("The editor's picture was not written: %s\n", session.error().c_str());
+        status = 1;
+    }
+    if (!args.screenPngPath().empty() && !session.writeScreenPng(args.screenPngPath())) {
+        std::printf("The screen's picture was not written: %s\n", session.error().c_str());
+        status = 1;
+    }
+    session.printWindows();
+    session.close();
+    std::printf("The editor was closed.\n");
+    return status;
+}
+
 // The commands, on a loaded bundle; the exit status.
-int runCommands(const HostArguments& args, const LoadedBundle& bundle)
+int runCommands(const HostArguments& args, const LoadedBundle& bundle, lumo::MainLoop& loop,
+                lumo::ManualLoopClock* clock)
 {
     std::vector<AutomationEvent> events;
     if (args.process() && !collectEvents(args, events))
@@ -264,6 +359,8 @@ int runCommands(const HostArguments& args, const LoadedBundle& bundle)
         }
         run.printReport(stdout);
     }
+    if (args.editor())
+        return runEditor(args, description.effects.front(), loop, clock, log);
     return 0;
 }
 
@@ -274,13 +371,16 @@ int main(int argc, char** argv)
     // A write past the file size limit then fails with an error the program reports, instead of
     // killing it with a partial output behind.
     std::signal(SIGXFSZ, SIG_IGN);
-    // The process's main loop is the host's, on its main thread: the bundle's timers join it.
-    lumo::MainLoop mainLoop;
-    mainLoop.bindToCurrentThread();
-    mainLoop.makeMain();
     dravelhost::HostArguments args(argc, argv);
     if (const int status = args.check(); status >= 0)
         return status;
+    // The process's main loop is the host's, on its main thread: the bundle's timers join it. The
+    // editor runs on a clock that moves only when its script lets time pass, unless --realtime.
+    lumo::ManualLoopClock manualClock;
+    lumo::ManualLoopClock* clock = args.editor() && !args.realtime() ? &manualClock : nullptr;
+    lumo::MainLoop mainLoop(clock);
+    mainLoop.bindToCurrentThread();
+    mainLoop.makeMain();
     std::string bundlePath = args.bundlePath();
     if (bundlePath.empty()) {
         bundlePath = programFolder() + DRAVEL_HOST_BUNDLE_PATH;
@@ -289,14 +389,14 @@ int main(int argc, char** argv)
             bundlePath = resolved;
     }
 
-    if (args.describe() || args.listParameters() || args.process()) {
+    if (args.describe() || args.listParameters() || args.process() || args.editor()) {
         LoadedBundle bundle;
         if (!bundle.load(bundlePath)) {
             printLog("Start-up log", bundle.startupLog());
             std::printf("The bundle could not be loaded: %s\n", bundle.error().c_str());
             return 1;
         }
-        return runCommands(args, bundle);
+        return runCommands(args, bundle, mainLoop, clock);
     }
 
     std::printf("Loading %s\n", bundlePath.c_str());

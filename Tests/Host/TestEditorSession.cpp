@@ -1,0 +1,223 @@
+// The product's editor opened by dravel-host's editor run, end to end: embedded at the size the
+// editor asks for, driven by script commands on the host's loop with a manual clock, seen as
+// PNGs, and closed without a trace.
+#include "EditorSession.h"
+#include "HostFixture.h"
+#include "LogCapture.h"
+#include "NativeModifiers.h"
+#include "NativeView.h"
+#include "NativeWindow.h"
+#include "PngWriter.h"
+#include "SnapshotFolder.h"
+#include "ViewSnapshot.h"
+#include "WindowSystem.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace dravelhost::test {
+namespace {
+
+using namespace lumo;
+
+class ProductEditor : public BundleTest {
+protected:
+    ProductEditor() : BundleTest(DRAVEL_TEST_PRODUCT_BUNDLE) { }
+
+    void SetUp() override
+    {
+        BundleTest::SetUp();
+        printed = open_memstream(&printedText, &printedSize);
+        ASSERT_NE(printed, nullptr);
+    }
+    void TearDown() override
+    {
+        session.reset();
+        if (printed != nullptr)
+            std::fclose(printed);
+        std::free(printedText);
+        BundleTest::TearDown();
+    }
+
+    // What the session printed so far.
+    std::string output()
+    {
+        std::fflush(printed);
+        return std::string(printedText, printedSize);
+    }
+
+    EditorSession& open()
+    {
+        session = std::make_unique<EditorSession>(log, effect(), loop, &clock, printed);
+        EXPECT_TRUE(session->open()) << session->error();
+        return *session;
+    }
+
+    // Runs script lines, each of which must succeed.
+    void run(const std::vector<std::string>& lines)
+    {
+        EditorScript script;
+        for (size_t i = 0; i < lines.size(); ++i)
+            ASSERT_TRUE(script.addLine(lines[i], static_cast<int>(i) + 1)) << script.error();
+        for (const EditorCommand& command : script.commands())
+            ASSERT_TRUE(session->run(command)) << session->error();
+    }
+
+    PixelSurface picture() { return composeView(*session->hostView()); }
+
+    std::FILE* printed = nullptr;
+    char* printedText = nullptr;
+    size_t printedSize = 0;
+    std::unique_ptr<EditorSession> session;
+};
+
+struct Box {
+    double left, top, width, height;
+    bool holds(int x, int y, double scale) const
+    {
+        return x >= std::floor(left * scale) && x < std::ceil((left + width) * scale) && y >= std::floor(top * scale) &&
+               y < std::ceil((top + height) * scale);
+    }
+};
+
+// Where the first screen's views lie in the main window, in units from its top-left corner.
+constexpr Box Hinted{40, 100, 200, 48};
+constexpr Box StatusLine{0, 622, 480, 24};
+
+TEST(EditorRenderPeriod, IsTheUpdateTimersRoundedPeriod)
+{
+    struct Case {
+        double fps;
+        int ms;
+    };
+    const Case cases[] = {{40, 25}, {60, 17}, {30, 33}, {400, 3}, {1000, 1}, {5000, 1},
+                          {0, 1000000}, {-3, 1000000}, {0.5, 2000}, {NAN, 1000000}, {INFINITY, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(EditorSession::renderPeriodMs(c.fps), c.ms) << c.fps;
+}
+
+TEST_F(ProductEditor, TheFirstScreenEmbedsDrawsTakesInputAndClosesWithoutATrace)
+{
+    const size_t idleTimers = loop.timerCount();
+    EditorSession& editor = open();
+    ASSERT_NE(editor.hostView(), nullptr);
+
+    // The host window has the size GetViewSize gives, which follows the editor's scale: the
+    // main window's 480 x 646 units times that scale.
+    HostPoint size;
+    ASSERT_EQ(editor.instance()->editor()->GetViewSize(&size), HostResults::Ok);
+    const double scale = size.horizontal / 480.0;
+    EXPECT_NEAR(size.vertical, 646.0 * scale, 1.0);
+    const std::shared_ptr<NativeWindow> window = editor.instance()->view().window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->frame().width, size.horizontal);
+    EXPECT_EQ(window->frame().height, size.vertical);
+    ASSERT_EQ(editor.hostView()->subviews().size(), 1u);
+    EXPECT_EQ(editor.hostView()->subviews().front()->frame(),
+              (NativeRect{0.0, 0.0, size.horizontal, size.vertical}));
+
+    // The PNG holds what the editor rendered.
+    editor.advanceFrames(2);
+    const std::string path = testsupport::snapshotPath("EditorSession", "first-screen.png");
+    ASSERT_TRUE(editor.writeEditorPng(path)) << editor.error();
+    const PixelSurface shown = picture();
+    PngImage image;
+    std::string error;
+    ASSERT_TRUE(readPng(path, image, &error)) << error;
+    ASSERT_EQ(image.width, shown.width());
+    ASSERT_EQ(image.height, shown.height());
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const std::uint8_t* want = shown.pixelAt(x, y);
+            const std::uint8_t* got = image.pixels.data() + (static_cast<size_t>(y) * image.width + x) * 3;
+            differing += got[0] != want[0] || got[1] != want[1] || got[2] != want[2];
+        }
+    EXPECT_EQ(differing, 0);
+    // Something was drawn: the background is not the black of an empty surface.
+    EXPECT_NE(shown.pixelAt(shown.width() / 2, shown.height() / 2)[0], 0);
+
+    // Before any press the editor has no focus: keys go on to the host.
+    const size_t passedBefore = EditorSession::windowSystem().keysPassedToHost().size();
+    run({"key a", "key return shift"});
+    const std::vector<NativeKeyEvent>& passed = EditorSession::windowSystem().keysPassedToHost();
+    ASSERT_EQ(passed.size(), passedBefore + 2);
+    EXPECT_EQ(passed[passedBefore].characters, u"a");
+    EXPECT_EQ(passed[passedBefore + 1].keyCode, 36);
+    EXPECT_EQ(passed[passedBefore + 1].modifierFlags, NativeModifiers::Shift);
+    EXPECT_NE(output().find("Key passed to the host: code 0 \"a\"\n"), std::string::npos) << output();
+    EXPECT_NE(output().find("Key passed to the host: code 36 \"\\u000D\" shift\n"), std::string::npos) << output();
+
+    // Hovering the hinted view writes its hint into the status object without an error and
+    // changes no pixel outside that view and the status line.
+    run({"move 300 400", "frames 2"});
+    const PixelSurface away = picture();
+    LogCapture hoverLog;
+    ASSERT_TRUE(hoverLog.start());
+    run({"move 140 124", "frames 2"});
+    EXPECT_EQ(hoverLog.finish(), std::vector<std::string>());
+    const PixelSurface over = picture();
+    ASSERT_TRUE(editor.writeEditorPng(testsupport::snapshotPath("EditorSession", "hinted-hover.png")));
+    int outside = 0;
+    for (int y = 0; y < over.height(); ++y)
+        for (int x = 0; x < over.width(); ++x)
+            if (!Hinted.holds(x, y, scale) && !StatusLine.holds(x, y, scale) &&
+                std::memcmp(away.pixelAt(x, y), over.pixelAt(x, y), 3) != 0)
+                if (outside++ == 0)
+                    ADD_FAILURE() << "first pixel changed outside at " << x << ", " << y;
+    EXPECT_EQ(outside, 0);
+
+    // Pressing the popup toggle runs its command without an error.
+    LogCapture pressLog;
+    ASSERT_TRUE(pressLog.start());
+    run({"press L 100 196", "release L 100 196", "frames 4"});
+    EXPECT_EQ(pressLog.finish(), std::vector<std::string>());
+    ASSERT_TRUE(editor.writeScreenPng(testsupport::snapshotPath("EditorSession", "screen.png")));
+
+    editor.printWindows();
+    EXPECT_NE(output().find("Open windows, front to back (1):\n  480 x 646 at 0, 0; level normal; key window; "
+                            "the host's window\n"),
+              std::string::npos)
+        << output();
+
+    // DeleteViewContainer releases the whole editor: nothing logged, the host's view empty and
+    // every timer of the editor gone from the loop.
+    const std::shared_ptr<NativeView> hostContent = window->contentView();
+    LogCapture closeLog;
+    ASSERT_TRUE(closeLog.start());
+    session->close();
+    EXPECT_EQ(closeLog.finish(), std::vector<std::string>());
+    EXPECT_TRUE(hostContent->subviews().empty());
+    EXPECT_EQ(loop.timerCount(), idleTimers);
+}
+
+TEST_F(ProductEditor, AFailedCommandNamesItsLine)
+{
+    EditorSession& editor = open();
+    EditorScript script;
+    ASSERT_TRUE(script.addFile("frames 1\n\npng /nonexistent-folder/editor.png\n"));
+    ASSERT_TRUE(editor.run(script.commands()[0])) << editor.error();
+    EXPECT_FALSE(editor.run(script.commands()[1]));
+    EXPECT_EQ(editor.error().rfind("line 3: /nonexistent-folder/editor.png: ", 0), 0u) << editor.error();
+}
+
+// The file chooser's answers are queued in script order.
+TEST_F(ProductEditor, ChooseAndCancelQueueTheChoosersAnswers)
+{
+    open();
+    FileChooser& chooser = EditorSession::windowSystem().fileChooser();
+    const size_t before = chooser.queuedAnswers();
+    run({"choose /tmp/take this.wav", "cancel"});
+    ASSERT_EQ(chooser.queuedAnswers(), before + 2);
+    for (size_t i = 0; i < before; ++i)
+        chooser.choose(FileChooserRequest{});
+    EXPECT_EQ(chooser.choose(FileChooserRequest{}), std::optional<std::string>("/tmp/take this.wav"));
+    EXPECT_EQ(chooser.choose(FileChooserRequest{}), std::nullopt);
+}
+
+} // namespace
+} // namespace dravelhost::test
