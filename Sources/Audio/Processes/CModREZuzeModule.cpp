@@ -34,4 +34,20 @@ void CModREZuzeModule::process()
     outputs[0].data = out;
 }
 
+void CModREZuzeModule::processWith(CModREZuzeModule& next)
+{
+    const double* x = inputData(0);
+    const double* y = next.inputData(0);
+    if (x == nullptr || y == nullptr || blockLength != next.blockLength) {
+        process();
+        next.process();
+        return;
+    }
+    double* out = blockManager->allocSamples(blockLength).data();
+    double* nextOut = next.blockManager->allocSamples(blockLength).data();
+    CDSPModREZuze::processPair(kernel, x, out, next.kernel, y, nextOut, blockLength);
+    outputs[0].data = out;
+    next.outputs[0].data = nextOut;
+}
+
 } // namespace lumo

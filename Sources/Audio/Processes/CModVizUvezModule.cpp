@@ -32,11 +32,32 @@ void CModVizUvezModule::process()
         outputs[0].data = nullptr;
         return;
     }
-    // A linked port without a block this sub-block multiplies by nothing.
-    const double* factor = second != nullptr && *second != nullptr ? (*second)->data : nullptr;
+    const double* factor = factorData();
     double* out = blockManager->allocSamples(blockLength).data();
     stage.process(x, factor, out, blockLength);
     outputs[0].data = out;
+}
+
+const double* CModVizUvezModule::factorData() const
+{
+    // A linked port without a block this sub-block multiplies by nothing.
+    return second != nullptr && *second != nullptr ? (*second)->data : nullptr;
+}
+
+void CModVizUvezModule::processWith(CModVizUvezModule& next)
+{
+    const double* x = inputData(0);
+    const double* y = next.inputData(0);
+    if (x == nullptr || y == nullptr || blockLength != next.blockLength) {
+        process();
+        next.process();
+        return;
+    }
+    double* out = blockManager->allocSamples(blockLength).data();
+    double* nextOut = next.blockManager->allocSamples(blockLength).data();
+    CDSPModVizUvez::processPair(stage, x, factorData(), out, next.stage, y, next.factorData(), nextOut, blockLength);
+    outputs[0].data = out;
+    next.outputs[0].data = nextOut;
 }
 
 } // namespace lumo
