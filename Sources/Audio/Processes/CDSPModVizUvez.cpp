@@ -80,25 +80,25 @@ namespace {
 
 // The curve at one control value, arranged for the sample loop: the knees' divisions become
 // products with reciprocals formed from the control alone, which is known before the stage's
-// input is.
+// input is. Only the side the input falls on forms its reciprocal: a division is the loop's
+// costliest operation, and the branch lets the core start it before the input is known.
 struct CCurveAt {
-    double kp, spanP, invP;       // positive knee, 1 - kp, 1 / (1 - kp)
-    double kn, spanN, invN;       // negative knee, 1 + kn, 1 / (1 + kn)
+    double kp, spanP; // positive knee, 1 - kp
+    double kn, spanN; // negative knee, 1 + kn
 
     CCurveAt(double h, double negComplement)
-        : kp(0.999999 * h), spanP(1.0 - kp), invP(1.0 / spanP), kn(-0.999999 * (1.0 - (1.0 - h) * negComplement)),
-          spanN(1.0 + kn), invN(1.0 / spanN)
+        : kp(0.999999 * h), spanP(1.0 - kp), kn(-0.999999 * (1.0 - (1.0 - h) * negComplement)), spanN(1.0 + kn)
     {
     }
 
-    double operator()(double u) const
+    [[gnu::always_inline]] double operator()(double u) const
     {
         if (u >= 0.0)
-            return u <= kp ? u : kp + spanP * DSP_softClip((u - kp) * invP);
+            return u <= kp ? u : kp + spanP * DSP_softClip((u - kp) * (1.0 / spanP));
         const double z = u * (1.0 / 0.9);
         if (z >= kn)
             return 0.9 * z;
-        return 0.9 * (kn + spanN * DSP_softClip((z - kn) * invN));
+        return 0.9 * (kn + spanN * DSP_softClip((z - kn) * (1.0 / spanN)));
     }
 };
 
@@ -135,7 +135,7 @@ struct CDSPModVizUvez::CLoop {
     }
 
     // The control value, from the detector's source signal.
-    double detect(CStage& s, double source) const
+    [[gnu::always_inline]] double detect(CStage& s, double source) const
     {
         const double d = source - s.p;
         s.p = d * kh + s.p;
@@ -146,7 +146,7 @@ struct CDSPModVizUvez::CLoop {
         return e;
     }
     // Clips input v at control e; returns the scaled output before any factor.
-    double shape(CStage& s, double v, double e) const
+    [[gnu::always_inline]] double shape(CStage& s, double v, double e) const
     {
         const CCurveAt curve(dh * e + h1, nc);
         const double y = curve(v * w + (b1 + e * db));
@@ -158,7 +158,7 @@ struct CDSPModVizUvez::CLoop {
     }
     // One sample; f is the multiplying input, used only with Factor.
     template <bool Factor, bool Solo>
-    double sample(double x, double f)
+    [[gnu::always_inline]] double sample(double x, double f)
     {
         // The detectors read the previous sample's outputs: stage 1 that of stage 2, stages 2 and
         // 3 that of stage 3.
