@@ -66,6 +66,7 @@
 #include "CModVizUvezDef.h"
 #include "CObject.h"
 #include "CParamBridge.h"
+#include "CParamGroupController.h"
 #include "CParamGroupSelector.h"
 #include "CParamInterfaceUni.h"
 #include "CSampleRateMonitor.h"
@@ -75,6 +76,7 @@
 #include "CStyle.h"
 #include "CTimer.h"
 #include "CUIParam.h"
+#include "CUIParamController.h"
 #include "CUIParamConverter.h"
 #include "CUpdateTimer.h"
 #include "CUpdateTimerGroup.h"
@@ -164,6 +166,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:param-bridge", &CParamBridge::create, &CParamBridge::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
+    {"ui:param-group-controller", &CParamGroupController::create, &CParamGroupController::registerHandlers},
     {"ui:param-group-selector", &CParamGroupSelector::create, &CParamGroupSelector::registerHandlers},
     {"ui:sample-rate-monitor", &CSampleRateMonitor::create, &CSampleRateMonitor::registerHandlers},
     {"ui:shadow", &CFrame::create, &CView::registerHandlers},
@@ -173,6 +176,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
     {"ui:ui-param", &CUIParam::create, &CUIParam::registerHandlers},
+    {"ui:ui-param-controller", &CUIParamController::create, &CUIParamController::registerHandlers},
     {"ui:ui-param-converter", &CUIParamConverter::create, &CObject::registerHandlers},
     {"ui:update-timer", &CUpdateTimer::create, &CUpdateTimer::registerHandlers},
     {"ui:update-timer-group", &CUpdateTimerGroup::create, &CUpdateTimerGroup::registerHandlers},

@@ -2,29 +2,42 @@
 // (Bench/audio/data/chain.xml) with the parameters' defaults, run on a stereo input at 48 kHz in
 // 512-sample sub-blocks: every sub-block two fresh input blocks filled from a host-like buffer,
 // the graph, and the output node's side (acquire, release). The chain holds the nodes built so
-// far; each module adds its nodes to the description as it is built, and the analysers listen
-// once they exist.
+// far; each module adds its nodes to the description as it is built.
+// The instance's visualisation collector is there, and an editor's requests fetch its records
+// every other sub-block (about 21 ms, an editor frame) with the clock stopped: they run on the
+// editor's thread, not on the audio thread this measures.
 // Rows:
-// - BM_Chain: "ns/ch-sample" (per channel-sample) and "xRT/ch" (times real time per channel;
-//   the target is at least 300, 69 ns per channel-sample), "ns/frame" per stereo frame.
+// - BM_Chain: the three meters and the analyser listened to, so that they run and publish
+//   their records. "ns/ch-sample" (per channel-sample) and "xRT/ch" (times real time per
+//   channel; the target is at least 300, 69 ns per channel-sample), "ns/frame" per stereo frame
+//   and "xRT" (times real time of the stereo stream, half of "xRT/ch").
+// - BM_ChainUnheard: the same chain with nothing listened to, so that the meters and the
+//   analyser drop out, as in the product while no editor is open.
+// - BM_ChainBare: that, and with the pre-equaliser left out. BM_Chain's "ns/frame" less this
+//   row's is the share of the equaliser bands, the meters and the analyser (the budget is 35 ns
+//   per stereo frame); BM_ChainUnheard's less this row's is the equaliser's part of it.
 // - BM_ChainPlain: the arithmetic of the chain's junctions and gains alone in plain code
 //   (denormal noise on both channels, the first channel taken, scaled by the reverb gain and
 //   summed with itself into two channels), the floor under the graph's own cost.
+#include "CAudioEventList.h"
 #include "CAudioFilterBypassGen.h"
 #include "CAudioFilterGenArray.h"
 #include "CAudioFilterMagnusGen.h"
 #include "CAudioFilterRBJGen.h"
+#include "CAudioParam.h"
 #include "CAudioParamAllocDef.h"
 #include "CAudioParamConverterGain.h"
 #include "CAudioParamConverterReal.h"
 #include "CAudioParamDef.h"
 #include "CAudioParamRemapDef.h"
+#include "CAudioParamSync.h"
 #include "CAudioProcess.h"
 #include "CAudioProcessBypassStateDef.h"
 #include "CAudioProcessDef.h"
 #include "CAudioProcessEnv.h"
 #include "CAudioProcessLinkDef.h"
 #include "CAudioProcessPortData.h"
+#include "CAudioVizCollector.h"
 #include "CDCDAWContext.h"
 #include "CFileSetObject.h"
 #include "CModAbsDef.h"
@@ -46,13 +59,18 @@
 #include "CModSpectrumDef.h"
 #include "CModTransCompDef.h"
 #include "CModVizUvezDef.h"
+#include "CPtrKeeper.h"
 #include "CResourceReader.h"
+#include "CSyncKeeperSpin.h"
+#include "CWriteSeqBuffer.h"
 #include "DSPNoise.h"
 #include "DescribedGraphBench.h"
+#include "ErrorCodes.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -68,6 +86,18 @@ constexpr int BlockLength = 512;
 constexpr int Channels = 2;
 constexpr double Rate = 48000.0;
 
+// A benchmark has no one to report to: it says why on standard error and stops.
+[[noreturn]] void fail(const char* why)
+{
+    std::fprintf(stderr, "BM_Chain: %s\n", why);
+    std::abort();
+}
+
+[[noreturn]] void fail(long error)
+{
+    fail(getErrorChainText(error).getASCIIPtr());
+}
+
 double hostSample(int channel, int i)
 {
     return 0.3 * std::sin(0.0131 * (i + 1) * (channel + 1));
@@ -80,11 +110,25 @@ void report(benchmark::State& state)
         benchmark::Counter(channelSamples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["ns/frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength * 1e-9,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["xRT/ch"] = benchmark::Counter(channelSamples / Rate / Channels, benchmark::Counter::kIsRate);
+    // Per channel: a channel-sample's share of the work against its 1/48000 s, so that 300 is
+    // 69 ns per channel-sample whatever the channel count. "xRT" is the stereo stream's.
+    state.counters["xRT/ch"] = benchmark::Counter(channelSamples / Rate, benchmark::Counter::kIsRate);
+    state.counters["xRT"] = benchmark::Counter(channelSamples / Rate / Channels, benchmark::Counter::kIsRate);
 }
 
+// Frames per second of the editor's requests.
+constexpr double EditorRate = 40.0;
+
+// The nodes an editor listens to, by the names their records carry.
+constexpr const char* MeasuringNodes[] = {
+    "plugin.modMain.modSpectrum",
+    "plugin.modMain.modMeterOut",
+    "plugin.modMain.modMeterIODiff",
+    "plugin.modMain.modDravel.modGate.modMeter",
+};
+
 struct Chain : bench::DescribedGraph {
-    Chain() : DescribedGraph("plugin.modMain")
+    Chain(bool listened, bool equalised) : DescribedGraph("plugin.modMain")
     {
         addCreators({
             { "core:object", &CObject::create },
@@ -118,6 +162,7 @@ struct Chain : bench::DescribedGraph {
             { "audio:modSpectrum", &CModSpectrum_create },
             { "audio:modTransComp", &CModTransComp_create },
             { "audio:modVizUvez", &CModVizUvez_create },
+            { "audio:viz-collector", &CAudioVizCollector::create },
         });
         CObject::Creators[CString("audio:cvt-gain")] =
             CObject::CObjectCreator{ &CAudioParamConverterGain::create, &converterHandlers };
@@ -132,16 +177,45 @@ struct Chain : bench::DescribedGraph {
         if (shared->createChild(folder, CString("core:object"), CString("fs"), false, nullptr, nullptr) ||
             folder->createChild(impulses, CString("fileset"), CString("impulses"), false, nullptr, &setFile) ||
             static_cast<CFileSetObject*>(impulses)->getFileSet() == nullptr)
-            std::abort();
+            fail("the impulse set did not load");
+        CObject* made = nullptr;
+        CObject::CAttributeMap vizAttrs;
+        vizAttrs[CString("env")] = CString("^audio-env");
+        vizAttrs[CString("param-collector")] = CString("^param-collector");
+        if (long error = root->createChild(made, CString("audio:viz-collector"), CString("viz-collector"), false,
+                                           nullptr, &vizAttrs))
+            fail(error);
+        viz = static_cast<CAudioVizCollector*>(made);
+        processEnv.vizCollector = viz;
         build(shared, "audio.modMain");
+        // The first sub-block makes the children, and with them their parameters; the editor's
+        // first request sets the rate of the records.
+        runBlock();
+        fetch();
+        if (listened)
+            for (const char* name : MeasuringNodes)
+                viz->attachViz(viz->getViz(CString(name)));
+        if (!equalised)
+            setParam("plugin.modMain.modDravel.pre-eq-enable", 0.0);
+        handOver();
+        // The first request stocks the analyser's bin store; then long enough for every meter
+        // frame and analyser hop to end at least once.
         for (int i = 0; i < 8; ++i)
             runBlock();
+        fetch();
+        for (int i = 0; i < 16; ++i)
+            runBlock();
+        // Listened nodes must have published, and nodes nobody listens to must be out.
+        for (const char* name : MeasuringNodes)
+            if ((viz->getQueuedCount(viz->getViz(CString(name))) > 0) != listened)
+                fail(listened ? "a listened node published nothing" : "a node nobody listens to published");
+        fetch();
         // The chain must do its work, or the row measures a broken graph: two finite outputs
         // that differ from each other (the reverb is stereo) and from the input passed through.
         bool checked = false;
         runBlock([this, &checked] { checked = check(); });
         if (!checked)
-            std::abort();
+            fail("the output is not the chain's work");
     }
 
     bool check()
@@ -164,16 +238,76 @@ struct Chain : bench::DescribedGraph {
         return stereo && processed;
     }
 
+    // The instance's work at the start of a host block, as the audio thread does it: the
+    // editor's rate and the listeners it attached (which switch their nodes' "-enable"
+    // parameters), then the parameter changes made since, delivered to the graph's audio-side
+    // values.
+    void handOver()
+    {
+        CPtrKeeper<CAudioVizCollector::CAttachmentList*> changes;
+        bool exportDirty = false;
+        {
+            CSyncKeeperSpin keeper(&env->envLock);
+            env->vizRate = env->requestedVizRate;
+            viz->acquireLatestAttachments(changes, exportDirty);
+        }
+        viz->updateAttachments(changes, exportDirty);
+        CPtrKeeper<CAudioEventList*> events;
+        collector->takePendingEvents(events);
+        collector->distributeEvents(events);
+    }
+
+    // An editor's request: the records move out of the collector, bins go back to the store.
+    void fetch()
+    {
+        requests.clear();
+        if (long error = viz->requestVizData(requests, EditorRate))
+            fail(error);
+    }
+
+    void setParam(const char* name, double value)
+    {
+        CAudioParam* param = collector->getParam(CString(name));
+        CAudioParamSync sync(param, nullptr);
+        if (!sync.getStorage().isDefined())
+            fail("a parameter the description defines is missing");
+        param->setSingleElement(value, nullptr, &sync);
+    }
+
     CObjectHandlers fileSetHandlers;
+    CAudioVizCollector* viz = nullptr;
+    CWriteSeqBuffer requests{ 4096 };
 };
+
+void runChain(benchmark::State& state, bool listened, bool equalised)
+{
+    Chain chain(listened, equalised);
+    int blocks = 0;
+    for (auto _ : state) {
+        chain.runBlock();
+        if (++blocks % 2 == 0) {
+            state.PauseTiming();
+            chain.fetch();
+            state.ResumeTiming();
+        }
+    }
+    benchmark::DoNotOptimize(chain.last);
+    report(state);
+}
 
 void BM_Chain(benchmark::State& state)
 {
-    Chain chain;
-    for (auto _ : state)
-        chain.runBlock();
-    benchmark::DoNotOptimize(chain.last);
-    report(state);
+    runChain(state, true, true);
+}
+
+void BM_ChainUnheard(benchmark::State& state)
+{
+    runChain(state, false, true);
+}
+
+void BM_ChainBare(benchmark::State& state)
+{
+    runChain(state, false, false);
 }
 
 void BM_ChainPlain(benchmark::State& state)
@@ -203,4 +337,6 @@ void BM_ChainPlain(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Chain);
+BENCHMARK(BM_ChainUnheard);
+BENCHMARK(BM_ChainBare);
 BENCHMARK(BM_ChainPlain);

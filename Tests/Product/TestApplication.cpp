@@ -22,10 +22,10 @@
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 #include "ErrorCodes.h"
-#include "GfxResources.h"
 #include "MainLoop.h"
 #include "ManualLoopClock.h"
 #include "NativeView.h"
+#include "ProductTestResources.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -43,16 +43,8 @@ extern const unsigned char ProductTest_StrangerTree[];
 extern const size_t ProductTest_StrangerTree_size;
 extern const unsigned char ProductTest_EditorTree[];
 extern const size_t ProductTest_EditorTree_size;
-extern const unsigned char ProductTest_ProductSharedData[];
-extern const size_t ProductTest_ProductSharedData_size;
 extern const unsigned char ProductTest_ProductUserInterface[];
 extern const size_t ProductTest_ProductUserInterface_size;
-extern const unsigned char ProductTest_Impulses[];
-extern const size_t ProductTest_Impulses_size;
-#define PRODUCT_TEST_DECLARE(symbol, name)                                                          \
-    extern const unsigned char ProductTest_##symbol[];                                              \
-    extern const size_t ProductTest_##symbol##_size;
-DRAVEL_GFX_RESOURCES(PRODUCT_TEST_DECLARE)
 }
 
 namespace lumo {
@@ -132,18 +124,10 @@ const CApplication::CResourceInfo StrangerResources[] = {
     {nullptr, nullptr, ""},
 };
 
-#define PRODUCT_TEST_ROW(symbol, name) {ProductTest_##symbol, &ProductTest_##symbol##_size, name},
-const CApplication::CResourceInfo ProductResources[] = {
-    DRAVEL_GFX_RESOURCES(PRODUCT_TEST_ROW)
-    {ProductTest_Impulses, &ProductTest_Impulses_size, "Impulses/DravelImpulses.fs"},
-    {ProductTest_ProductSharedData, &ProductTest_ProductSharedData_size, "SharedData.xml"},
-    {nullptr, nullptr, ""},
-};
+using producttest::ProductResources;
 
 const CApplication::CResourceInfo EditorResources[] = {
-    DRAVEL_GFX_RESOURCES(PRODUCT_TEST_ROW)
-    {ProductTest_Impulses, &ProductTest_Impulses_size, "Impulses/DravelImpulses.fs"},
-    {ProductTest_ProductSharedData, &ProductTest_ProductSharedData_size, "SharedData.xml"},
+    PRODUCT_TEST_PRODUCT_ROWS
     {ProductTest_ProductUserInterface, &ProductTest_ProductUserInterface_size, "UserInterface.xml"},
     {nullptr, nullptr, ""},
 };
