@@ -67,20 +67,16 @@ BENCHMARK_CAPTURE(BM_TubeKernel, highpass, false, false);
 BENCHMARK_CAPTURE(BM_TubeKernel, feedback, true, false);
 BENCHMARK_CAPTURE(BM_TubeKernel, monitor, false, true);
 
-// Two channels in one pass, as the node runs them; "time/sample" is per channel-sample.
-void BM_TubeKernelPair(benchmark::State& state, bool feedback, bool monitor)
+// Two channels in one pass, as the nodes run them: run(inLeft, outLeft, inRight, outRight) on
+// blocks three apart; "time/sample" is per channel-sample.
+template <class TRun>
+void pairLoop(benchmark::State& state, TRun run)
 {
-    CDSPModREZuze left, right;
-    const std::vector<double> slots = tubeSlots(feedback, monitor);
-    left.applySlots(slots.data(), Rate);
-    right.applySlots(slots.data(), Rate);
     const std::vector<double> in = signal(1.0);
     std::vector<double> outLeft(BlockLength), outRight(BlockLength);
     size_t at = 0;
     for (auto _ : state) {
-        const size_t other = (at + 3 * BlockLength) % in.size();
-        CDSPModREZuze::processPair(left, in.data() + at, outLeft.data(), right, in.data() + other, outRight.data(),
-            BlockLength);
+        run(in.data() + at, outLeft.data(), in.data() + (at + 3 * BlockLength) % in.size(), outRight.data());
         at = (at + BlockLength) % in.size();
         benchmark::DoNotOptimize(outLeft.data());
         benchmark::DoNotOptimize(outRight.data());
@@ -88,6 +84,17 @@ void BM_TubeKernelPair(benchmark::State& state, bool feedback, bool monitor)
     }
     state.counters["time/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength * 2,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_TubeKernelPair(benchmark::State& state, bool feedback, bool monitor)
+{
+    CDSPModREZuze left, right;
+    const std::vector<double> slots = tubeSlots(feedback, monitor);
+    left.applySlots(slots.data(), Rate);
+    right.applySlots(slots.data(), Rate);
+    pairLoop(state, [&](const double* inL, double* outL, const double* inR, double* outR) {
+        CDSPModREZuze::processPair(left, inL, outL, right, inR, outR, BlockLength);
+    });
 }
 BENCHMARK_CAPTURE(BM_TubeKernelPair, highpass, false, false);
 BENCHMARK_CAPTURE(BM_TubeKernelPair, feedback, true, false);
@@ -117,29 +124,18 @@ BENCHMARK_CAPTURE(BM_SatKernel, solo, false, true);
 BENCHMARK_CAPTURE(BM_SatKernel, factor, true, false);
 BENCHMARK_CAPTURE(BM_SatKernel, factor_solo, true, true);
 
-// Two channels in one pass, as the node runs them; "time/sample" is per channel-sample.
+// The saturation loops two channels at a time.
 void BM_SatKernelPair(benchmark::State& state, bool factor, bool solo)
 {
     const std::vector<double> slots = saturationSlots(solo);
     CDSPModVizUvez left, right;
     left.applySlots(slots.data(), Rate);
     right.applySlots(slots.data(), Rate);
-    const std::vector<double> in = signal(1.0);
     const std::vector<double> ones(BlockLength, 1.0);
-    std::vector<double> outLeft(BlockLength), outRight(BlockLength);
     const double* f = factor ? ones.data() : nullptr;
-    size_t at = 0;
-    for (auto _ : state) {
-        const size_t other = (at + 3 * BlockLength) % in.size();
-        CDSPModVizUvez::processPair(left, in.data() + at, f, outLeft.data(), right, in.data() + other, f,
-            outRight.data(), BlockLength);
-        at = (at + BlockLength) % in.size();
-        benchmark::DoNotOptimize(outLeft.data());
-        benchmark::DoNotOptimize(outRight.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["time/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength * 2,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    pairLoop(state, [&](const double* inL, double* outL, const double* inR, double* outR) {
+        CDSPModVizUvez::processPair(left, inL, f, outL, right, inR, f, outR, BlockLength);
+    });
 }
 BENCHMARK_CAPTURE(BM_SatKernelPair, plain, false, false);
 BENCHMARK_CAPTURE(BM_SatKernelPair, solo, false, true);

@@ -1,6 +1,7 @@
 #include "CModREZuzeModule.h"
 
 #include "CDSPBlockManager.h"
+#include "ModulePair.h"
 
 namespace lumo {
 
@@ -36,18 +37,9 @@ void CModREZuzeModule::process()
 
 void CModREZuzeModule::processWith(CModREZuzeModule& next)
 {
-    const double* x = inputData(0);
-    const double* y = next.inputData(0);
-    if (x == nullptr || y == nullptr || blockLength != next.blockLength) {
-        process();
-        next.process();
-        return;
-    }
-    double* out = blockManager->allocSamples(blockLength).data();
-    double* nextOut = next.blockManager->allocSamples(blockLength).data();
-    CDSPModREZuze::processPair(kernel, x, out, next.kernel, y, nextOut, blockLength);
-    outputs[0].data = out;
-    next.outputs[0].data = nextOut;
+    processModulePair(*this, next, [&](const double* x, double* out, const double* y, double* nextOut) {
+        CDSPModREZuze::processPair(kernel, x, out, next.kernel, y, nextOut, blockLength);
+    });
 }
 
 } // namespace lumo

@@ -2,6 +2,7 @@
 
 #include "CAudioProcessTerminalBase.h"
 #include "CDSPBlockManager.h"
+#include "ModulePair.h"
 
 namespace lumo {
 
@@ -46,18 +47,9 @@ const double* CModVizUvezModule::factorData() const
 
 void CModVizUvezModule::processWith(CModVizUvezModule& next)
 {
-    const double* x = inputData(0);
-    const double* y = next.inputData(0);
-    if (x == nullptr || y == nullptr || blockLength != next.blockLength) {
-        process();
-        next.process();
-        return;
-    }
-    double* out = blockManager->allocSamples(blockLength).data();
-    double* nextOut = next.blockManager->allocSamples(blockLength).data();
-    CDSPModVizUvez::processPair(stage, x, factorData(), out, next.stage, y, next.factorData(), nextOut, blockLength);
-    outputs[0].data = out;
-    next.outputs[0].data = nextOut;
+    processModulePair(*this, next, [&](const double* x, double* out, const double* y, double* nextOut) {
+        CDSPModVizUvez::processPair(stage, x, factorData(), out, next.stage, y, next.factorData(), nextOut, blockLength);
+    });
 }
 
 } // namespace lumo
