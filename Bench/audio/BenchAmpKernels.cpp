@@ -67,6 +67,39 @@ BENCHMARK_CAPTURE(BM_TubeKernel, highpass, false, false);
 BENCHMARK_CAPTURE(BM_TubeKernel, feedback, true, false);
 BENCHMARK_CAPTURE(BM_TubeKernel, monitor, false, true);
 
+// Two channels in one pass, as the nodes run them: run(inLeft, outLeft, inRight, outRight) on
+// blocks three apart; "time/sample" is per channel-sample.
+template <class TRun>
+void pairLoop(benchmark::State& state, TRun run)
+{
+    const std::vector<double> in = signal(1.0);
+    std::vector<double> outLeft(BlockLength), outRight(BlockLength);
+    size_t at = 0;
+    for (auto _ : state) {
+        run(in.data() + at, outLeft.data(), in.data() + (at + 3 * BlockLength) % in.size(), outRight.data());
+        at = (at + BlockLength) % in.size();
+        benchmark::DoNotOptimize(outLeft.data());
+        benchmark::DoNotOptimize(outRight.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["time/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength * 2,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_TubeKernelPair(benchmark::State& state, bool feedback, bool monitor)
+{
+    CDSPModREZuze left, right;
+    const std::vector<double> slots = tubeSlots(feedback, monitor);
+    left.applySlots(slots.data(), Rate);
+    right.applySlots(slots.data(), Rate);
+    pairLoop(state, [&](const double* inL, double* outL, const double* inR, double* outR) {
+        CDSPModREZuze::processPair(left, inL, outL, right, inR, outR, BlockLength);
+    });
+}
+BENCHMARK_CAPTURE(BM_TubeKernelPair, highpass, false, false);
+BENCHMARK_CAPTURE(BM_TubeKernelPair, feedback, true, false);
+BENCHMARK_CAPTURE(BM_TubeKernelPair, monitor, false, true);
+
 // The "Medium" amp mode at the product's drive of 0 dB, with the detector solo given; the
 // multiplying input, when there is one, is a constant 1.
 void BM_SatKernel(benchmark::State& state, bool factor, bool solo)
@@ -90,6 +123,24 @@ BENCHMARK_CAPTURE(BM_SatKernel, plain, false, false);
 BENCHMARK_CAPTURE(BM_SatKernel, solo, false, true);
 BENCHMARK_CAPTURE(BM_SatKernel, factor, true, false);
 BENCHMARK_CAPTURE(BM_SatKernel, factor_solo, true, true);
+
+// The saturation loops two channels at a time.
+void BM_SatKernelPair(benchmark::State& state, bool factor, bool solo)
+{
+    const std::vector<double> slots = saturationSlots(solo);
+    CDSPModVizUvez left, right;
+    left.applySlots(slots.data(), Rate);
+    right.applySlots(slots.data(), Rate);
+    const std::vector<double> ones(BlockLength, 1.0);
+    const double* f = factor ? ones.data() : nullptr;
+    pairLoop(state, [&](const double* inL, double* outL, const double* inR, double* outR) {
+        CDSPModVizUvez::processPair(left, inL, f, outL, right, inR, f, outR, BlockLength);
+    });
+}
+BENCHMARK_CAPTURE(BM_SatKernelPair, plain, false, false);
+BENCHMARK_CAPTURE(BM_SatKernelPair, solo, false, true);
+BENCHMARK_CAPTURE(BM_SatKernelPair, factor, true, false);
+BENCHMARK_CAPTURE(BM_SatKernelPair, factor_solo, true, true);
 
 
 void BM_TransComp(benchmark::State& state, int mode)

@@ -150,6 +150,15 @@ void CAudioProcessTerminalBase::processModules()
         for (int i = 0; i < processSeqCount; ++i) {
             CAudioModule* module = processSeq[i];
             module->blockLength = blockLength;
+            // A module class with processWith runs two independent modules in one pass.
+            if constexpr (requires(Module& m) { m.processWith(m); }) {
+                if (i + 1 < processSeqCount) {
+                    CAudioModule* next = processSeq[++i];
+                    next->blockLength = blockLength;
+                    static_cast<Module*>(module)->processWith(*static_cast<Module*>(next));
+                    continue;
+                }
+            }
             static_cast<Module*>(module)->process();
         }
         for (int i = 0; i < crossfades.getCount(); ++i)

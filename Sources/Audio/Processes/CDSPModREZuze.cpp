@@ -209,4 +209,72 @@ void CDSPModREZuze::processBlockX(const double* in, double* out, int count)
         processMonitor<false>(in, out, count);
 }
 
+int CDSPModREZuze::mode() const
+{
+    if (kernel == &CDSPModREZuze::processBlockX)
+        return hpFeedback ? 3 : 2;
+    return kernel == &CDSPModREZuze::processBlockFB ? 1 : 0;
+}
+
+template <int Mode>
+void CDSPModREZuze::runPair(CDSPModREZuze& a, const double* inA, double* outA, CDSPModREZuze& b, const double* inB,
+    double* outB, int count)
+{
+    CLoop la(a);
+    CLoop lb(b);
+    const auto one = [](CLoop& l, double x) {
+        const double t = l.control();
+        if constexpr (Mode == 0)
+            return l.step(x, t);
+        else if constexpr (Mode == 1)
+            return l.stepFB(x, t);
+        else {
+            if constexpr (Mode == 3)
+                l.stepFB(x, t);
+            else
+                l.step(x, t);
+            return 0.5 + 0.5 * t;
+        }
+    };
+    for (int i = 0; i < count; ++i) {
+        // Both inputs are read before either output is written: an output may share an input's
+        // memory.
+        const double xa = inA[i];
+        const double xb = inB[i];
+        const double ya = one(la, xa);
+        const double yb = one(lb, xb);
+        outA[i] = ya;
+        outB[i] = yb;
+    }
+    la.save(a);
+    lb.save(b);
+}
+
+void CDSPModREZuze::processPair(CDSPModREZuze& a, const double* inA, double* outA, CDSPModREZuze& b,
+    const double* inB, double* outB, int count)
+{
+    if (count <= 0)
+        return;
+    const int m = a.mode();
+    if (m != b.mode()) {
+        a.process(inA, outA, count);
+        b.process(inB, outB, count);
+        return;
+    }
+    switch (m) {
+    case 0:
+        runPair<0>(a, inA, outA, b, inB, outB, count);
+        break;
+    case 1:
+        runPair<1>(a, inA, outA, b, inB, outB, count);
+        break;
+    case 2:
+        runPair<2>(a, inA, outA, b, inB, outB, count);
+        break;
+    default:
+        runPair<3>(a, inA, outA, b, inB, outB, count);
+        break;
+    }
+}
+
 } // namespace lumo

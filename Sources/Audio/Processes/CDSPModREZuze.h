@@ -72,6 +72,12 @@ public:
     // processBlockX runs the audio path of the FB setting but outputs the control signal.
     void processBlockFB(const double* in, double* out, int count);
     void processBlockX(const double* in, double* out, int count);
+    // Two kernels (two channels) in one pass, each with its own input and output: their
+    // feedback chains are independent, so the core overlaps them, and each channel's arithmetic
+    // is exactly what process gives it. Kernels that init set to different modes run one after
+    // the other.
+    static void processPair(CDSPModREZuze& a, const double* inA, double* outA, CDSPModREZuze& b, const double* inB,
+        double* outB, int count);
 
     CKernel getKernel() const { return kernel; }
     const CLoadLine& getLoadLine(int line) const { return line == 0 ? line1 : line2; }
@@ -81,8 +87,14 @@ public:
     double getS1() const { return s1; }
     double getS2() const { return s2; }
 
-    // S(c) = 1 - 24 / (c^4 + 3c^3 + 6c^2 + 12c + 24), for c >= 0.
-    static double saturate(double c) { return 1.0 - 24.0 / (c * (((3.0 + c) * c + 6.0) * c + 12.0) + 24.0); }
+    // S(c) = 1 - 24 / (c^4 + 3c^3 + 6c^2 + 12c + 24), for c >= 0, with the quartic as
+    // c^2 (c^2 + (3c + 6)) + (12c + 24): it lies on every sample's feedback chain, and this form
+    // is four operations deep where nested multiplication is seven.
+    static double saturate(double c)
+    {
+        const double cc = c * c;
+        return 1.0 - 24.0 / (cc * (cc + (3.0 * c + 6.0)) + (12.0 * c + 24.0));
+    }
     // T(u): S(2u) made odd; slope 1 at 0, limits +-1.
     static double saturateOdd(double u)
     {
@@ -149,6 +161,11 @@ public:
 private:
     template <bool Feedback>
     void processMonitor(const double* in, double* out, int count);
+    // 0 high-pass, 1 feedback, 2 monitor of the high-pass path, 3 monitor of the feedback path.
+    int mode() const;
+    template <int Mode>
+    static void runPair(CDSPModREZuze& a, const double* inA, double* outA, CDSPModREZuze& b, const double* inB,
+        double* outB, int count);
 
     CLoadLine line1;
     CLoadLine line2;

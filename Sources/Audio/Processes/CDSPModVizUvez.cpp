@@ -80,25 +80,25 @@ namespace {
 
 // The curve at one control value, arranged for the sample loop: the knees' divisions become
 // products with reciprocals formed from the control alone, which is known before the stage's
-// input is.
+// input is. Only the side the input falls on forms its reciprocal: a division is the loop's
+// costliest operation, and the branch lets the core start it before the input is known.
 struct CCurveAt {
-    double kp, spanP, invP;       // positive knee, 1 - kp, 1 / (1 - kp)
-    double kn, spanN, invN;       // negative knee, 1 + kn, 1 / (1 + kn)
+    double kp, spanP; // positive knee, 1 - kp
+    double kn, spanN; // negative knee, 1 + kn
 
     CCurveAt(double h, double negComplement)
-        : kp(0.999999 * h), spanP(1.0 - kp), invP(1.0 / spanP), kn(-0.999999 * (1.0 - (1.0 - h) * negComplement)),
-          spanN(1.0 + kn), invN(1.0 / spanN)
+        : kp(0.999999 * h), spanP(1.0 - kp), kn(-0.999999 * (1.0 - (1.0 - h) * negComplement)), spanN(1.0 + kn)
     {
     }
 
-    double operator()(double u) const
+    [[gnu::always_inline]] double operator()(double u) const
     {
         if (u >= 0.0)
-            return u <= kp ? u : kp + spanP * DSP_softClip((u - kp) * invP);
+            return u <= kp ? u : kp + spanP * DSP_softClip((u - kp) * (1.0 / spanP));
         const double z = u * (1.0 / 0.9);
         if (z >= kn)
             return 0.9 * z;
-        return 0.9 * (kn + spanN * DSP_softClip((z - kn) * invN));
+        return 0.9 * (kn + spanN * DSP_softClip((z - kn) * (1.0 / spanN)));
     }
 };
 
@@ -109,21 +109,34 @@ double CDSPModVizUvez::restCurve() const
     return CCurveAt(hardSpan * 0.5 + hardness1, negComplement)(0.0 * stageDrive + (bias1 + 0.5 * biasSpan));
 }
 
-template <bool Factor, bool Solo>
-void CDSPModVizUvez::run(const double* in, const double* factor, double* out, int count)
-{
-    const double w = stageDrive, b1 = bias1, db = biasSpan, h1 = hardness1, dh = hardSpan, nc = negComplement;
-    const double kd = kD, kl = kL, kx = kX, kh = kH, xg = xGain;
+// The sample loop's working copy: coefficients and the stages' states in locals, so that the
+// loop keeps them in registers; two of them run two channels in one pass.
+struct CDSPModVizUvez::CLoop {
+    double w, b1, db, h1, dh, nc, kd, kl, kx, kh, xg;
     // q and the control are formed straight from the source and the clipper output: the state
     // updates' nested differences fold into one product each.
-    const double qSource = kx * (1.0 - kh), qKeep = 1.0 - kx;
-    const double eKeep = 0.5 * (1.0 - kx), eNew = 0.5 * kx;
+    double qSource, qKeep, eKeep, eNew;
     // o = M b with the new b is M (1 - kL) b + M kL (1 - kD)(y - a) with the old a and b.
-    const double oNew = makeup * kl * (1.0 - kd), oKeep = makeup * (1.0 - kl);
-    CStage s1 = stages[0], s2 = stages[1], s3 = stages[2];
+    double oNew, oKeep;
+    CStage s1, s2, s3;
+
+    explicit CLoop(const CDSPModVizUvez& m)
+        : w(m.stageDrive), b1(m.bias1), db(m.biasSpan), h1(m.hardness1), dh(m.hardSpan), nc(m.negComplement), kd(m.kD),
+          kl(m.kL), kx(m.kX), kh(m.kH), xg(m.xGain), qSource(kx * (1.0 - kh)), qKeep(1.0 - kx), eKeep(0.5 * (1.0 - kx)),
+          eNew(0.5 * kx), oNew(m.makeup * kl * (1.0 - kd)), oKeep(m.makeup * (1.0 - kl)), s1(m.stages[0]),
+          s2(m.stages[1]), s3(m.stages[2])
+    {
+    }
+    void save(CDSPModVizUvez& m) const
+    {
+        m.stages[0] = s1;
+        m.stages[1] = s2;
+        m.stages[2] = s3;
+    }
 
     // The control value, from the detector's source signal.
-    const auto detect = [=](CStage& s, double source) {
+    [[gnu::always_inline]] double detect(CStage& s, double source) const
+    {
         const double d = source - s.p;
         s.p = d * kh + s.p;
         s.q = s.q * qKeep + qSource * d;
@@ -131,9 +144,10 @@ void CDSPModVizUvez::run(const double* in, const double* factor, double* out, in
         const double e = (0.5 + eKeep * s.r) + eNew * r;
         s.r = (r - s.r) * kx + s.r;
         return e;
-    };
+    }
     // Clips input v at control e; returns the scaled output before any factor.
-    const auto shape = [=](CStage& s, double v, double e) {
+    [[gnu::always_inline]] double shape(CStage& s, double v, double e) const
+    {
         const CCurveAt curve(dh * e + h1, nc);
         const double y = curve(v * w + (b1 + e * db));
         const double fresh = y - s.a;
@@ -141,26 +155,77 @@ void CDSPModVizUvez::run(const double* in, const double* factor, double* out, in
         s.a = fresh * kd + s.a;
         s.b = ((y - s.a) - s.b) * kl + s.b;
         return o;
-    };
-
-    for (int i = 0; i < count; ++i) {
+    }
+    // One sample; f is the multiplying input, used only with Factor.
+    template <bool Factor, bool Solo>
+    [[gnu::always_inline]] double sample(double x, double f)
+    {
         // The detectors read the previous sample's outputs: stage 1 that of stage 2, stages 2 and
         // 3 that of stage 3.
         const double e1 = detect(s1, s2.o);
-        s1.o = shape(s1, 0.0 - in[i], e1);
+        s1.o = shape(s1, 0.0 - x, e1);
         const double e2 = detect(s2, s3.o);
         s2.o = shape(s2, s1.o, e2);
         const double e3 = detect(s3, s3.o);
         const double o3 = shape(s3, s2.o, e3);
         if constexpr (Factor)
-            s3.o = factor[i] * o3;
+            s3.o = f * o3;
         else
             s3.o = o3;
-        out[i] = Solo ? e3 - 0.5 : s3.o;
+        return Solo ? e3 - 0.5 : s3.o;
     }
-    stages[0] = s1;
-    stages[1] = s2;
-    stages[2] = s3;
+};
+
+template <bool Factor, bool Solo>
+void CDSPModVizUvez::run(const double* in, const double* factor, double* out, int count)
+{
+    CLoop loop(*this);
+    for (int i = 0; i < count; ++i)
+        out[i] = loop.sample<Factor, Solo>(in[i], Factor ? factor[i] : 0.0);
+    loop.save(*this);
+}
+
+template <bool Factor, bool Solo>
+void CDSPModVizUvez::runPair(CDSPModVizUvez& a, const double* inA, const double* factorA, double* outA,
+    CDSPModVizUvez& b, const double* inB, const double* factorB, double* outB, int count)
+{
+    CLoop la(a);
+    CLoop lb(b);
+    for (int i = 0; i < count; ++i) {
+        // Every input is read before either output is written: an output may share an input's
+        // memory.
+        const double xa = inA[i], xb = inB[i];
+        const double fa = Factor ? factorA[i] : 0.0, fb = Factor ? factorB[i] : 0.0;
+        const double ya = la.sample<Factor, Solo>(xa, fa);
+        const double yb = lb.sample<Factor, Solo>(xb, fb);
+        outA[i] = ya;
+        outB[i] = yb;
+    }
+    la.save(a);
+    lb.save(b);
+}
+
+void CDSPModVizUvez::processPair(CDSPModVizUvez& a, const double* inA, const double* factorA, double* outA,
+    CDSPModVizUvez& b, const double* inB, const double* factorB, double* outB, int count)
+{
+    if (count <= 0)
+        return;
+    if (a.solo != b.solo || (factorA == nullptr) != (factorB == nullptr)) {
+        a.process(inA, factorA, outA, count);
+        b.process(inB, factorB, outB, count);
+        return;
+    }
+    if (factorA != nullptr) {
+        if (a.solo)
+            runPair<true, true>(a, inA, factorA, outA, b, inB, factorB, outB, count);
+        else
+            runPair<true, false>(a, inA, factorA, outA, b, inB, factorB, outB, count);
+    } else {
+        if (a.solo)
+            runPair<false, true>(a, inA, factorA, outA, b, inB, factorB, outB, count);
+        else
+            runPair<false, false>(a, inA, factorA, outA, b, inB, factorB, outB, count);
+    }
 }
 
 void CDSPModVizUvez::process(const double* in, const double* factor, double* out, int count)

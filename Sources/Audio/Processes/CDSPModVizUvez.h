@@ -39,6 +39,12 @@ public:
     // the second input that multiplies the output (and what the detectors see of it). A count of
     // 0 or less does nothing.
     void process(const double* in, const double* factor, double* out, int count);
+    // Two processors (two channels) in one pass, each with its own input, factor and output:
+    // their chains are independent, so the core overlaps them, and each channel's arithmetic is
+    // exactly what process gives it. Processors that differ in solo or in having a factor run
+    // one after the other.
+    static void processPair(CDSPModVizUvez& a, const double* inA, const double* factorA, double* outA,
+        CDSPModVizUvez& b, const double* inB, const double* factorB, double* outB, int count);
 
     const CStage& getStage(int i) const { return stages[i]; }
     double getStageDrive() const { return stageDrive; }
@@ -53,8 +59,12 @@ public:
 
 private:
     double restCurve() const;
+    struct CLoop;
     template <bool Factor, bool Solo>
     void run(const double* in, const double* factor, double* out, int count);
+    template <bool Factor, bool Solo>
+    static void runPair(CDSPModVizUvez& a, const double* inA, const double* factorA, double* outA, CDSPModVizUvez& b,
+        const double* inB, const double* factorB, double* outB, int count);
 
     double drive = 1.0;      // D
     double hardness1 = 0.1;  // h1

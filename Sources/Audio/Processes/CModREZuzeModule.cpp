@@ -1,6 +1,7 @@
 #include "CModREZuzeModule.h"
 
 #include "CDSPBlockManager.h"
+#include "ModulePair.h"
 
 namespace lumo {
 
@@ -32,6 +33,13 @@ void CModREZuzeModule::process()
     double* out = blockManager->allocSamples(blockLength).data();
     kernel.process(x, out, blockLength);
     outputs[0].data = out;
+}
+
+void CModREZuzeModule::processWith(CModREZuzeModule& next)
+{
+    processModulePair(*this, next, [&](const double* x, double* out, const double* y, double* nextOut) {
+        CDSPModREZuze::processPair(kernel, x, out, next.kernel, y, nextOut, blockLength);
+    });
 }
 
 } // namespace lumo

@@ -19,6 +19,9 @@ public:
     void update() override;
     void regParam0() override;
     void process();
+    // This channel and the next one in one pass (see CDSPModREZuze::processPair); the node runs
+    // its modules in pairs.
+    void processWith(CModREZuzeModule& next);
 
     CModSlot slots[SlotCount];
     CDSPModREZuze kernel;

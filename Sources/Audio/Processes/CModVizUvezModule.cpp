@@ -2,6 +2,7 @@
 
 #include "CAudioProcessTerminalBase.h"
 #include "CDSPBlockManager.h"
+#include "ModulePair.h"
 
 namespace lumo {
 
@@ -32,11 +33,23 @@ void CModVizUvezModule::process()
         outputs[0].data = nullptr;
         return;
     }
-    // A linked port without a block this sub-block multiplies by nothing.
-    const double* factor = second != nullptr && *second != nullptr ? (*second)->data : nullptr;
+    const double* factor = factorData();
     double* out = blockManager->allocSamples(blockLength).data();
     stage.process(x, factor, out, blockLength);
     outputs[0].data = out;
+}
+
+const double* CModVizUvezModule::factorData() const
+{
+    // A linked port without a block this sub-block multiplies by nothing.
+    return second != nullptr && *second != nullptr ? (*second)->data : nullptr;
+}
+
+void CModVizUvezModule::processWith(CModVizUvezModule& next)
+{
+    processModulePair(*this, next, [&](const double* x, double* out, const double* y, double* nextOut) {
+        CDSPModVizUvez::processPair(stage, x, factorData(), out, next.stage, y, next.factorData(), nextOut, blockLength);
+    });
 }
 
 } // namespace lumo

@@ -18,11 +18,17 @@ public:
     void update() override;
     void regParam0() override;
     void process();
+    // This channel and the next one in one pass (see CDSPModVizUvez::processPair); the node runs
+    // its modules in pairs.
+    void processWith(CModVizUvezModule& next);
 
     CModSlot slots[SlotCount];
     CDSPModVizUvez stage;
     // The port-1 channel entry serving this channel (inside port 1; null: none).
     const CAudioBlock* const* second = nullptr;
+
+private:
+    const double* factorData() const;
 };
 
 } // namespace lumo

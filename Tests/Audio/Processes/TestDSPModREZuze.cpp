@@ -390,6 +390,50 @@ TEST(DSPModREZuze, MatchesThePlainModel)
     }
 }
 
+// Two channels in one pass give each channel exactly what it gets alone, in every kernel, for
+// kernels of different voicings, for kernels init set to different modes (run one after the
+// other), and with an output written over its own input.
+TEST(DSPModREZuze, PairedChannelsMatchSingleChannelsBitForBit)
+{
+    const Signal x = whiteNoise(3000, 41);
+    const Signal z = whiteNoise(3000, 42, 0.5);
+    struct {
+        const char* name;
+        int voicingA, voicingB;
+        double modeB; // -1: as A; else the B's monitor switch
+    } cases[] = { { "same voicing", 0, 0, -1 }, { "two voicings", 1, 6, -1 }, { "monitor against audio", 2, 3, 1.0 } };
+    for (const auto& c : cases) {
+        for (const CKernelChoice& choice : KernelChoices) {
+            Slots va = voicings()[c.voicingA].slots, vb = voicings()[c.voicingB].slots;
+            for (Slots* v : { &va, &vb }) {
+                if (choice.feedback >= 0)
+                    (*v)[8] = choice.feedback;
+                (*v)[17] = choice.monitor;
+            }
+            if (c.modeB >= 0)
+                vb[17] = choice.monitor >= 0.5 ? 0.0 : c.modeB;
+            for (int chunk : KernelChunks) {
+                CDSPModREZuze a, b, pa, pb;
+                a.applySlots(va.data(), 48000.0);
+                pa.applySlots(va.data(), 48000.0);
+                b.applySlots(vb.data(), 48000.0);
+                pb.applySlots(vb.data(), 48000.0);
+                const Signal ya = runKernel(a, x, chunk), yb = runKernel(b, z, chunk);
+                Signal pairA(x.size()), pairB = z; // B in place
+                forEachChunk(x.size(), chunk, [&](size_t at, int n) {
+                    CDSPModREZuze::processPair(pa, x.data() + at, pairA.data() + at, pb, pairB.data() + at,
+                        pairB.data() + at, n);
+                });
+                const std::string where = std::string(c.name) + " " + choice.name + " chunk " + std::to_string(chunk);
+                EXPECT_EQ(pairA, ya) << where;
+                EXPECT_EQ(pairB, yb) << where;
+                EXPECT_EQ(pa.getS1(), a.getS1()) << where;
+                EXPECT_EQ(pb.getS2(), b.getS2()) << where;
+            }
+        }
+    }
+}
+
 TEST(DSPModREZuze, BlocksNeitherAllocateNorLock)
 {
     LUMO_REQUIRE_ALLOCATION_COUNTER();
