@@ -61,6 +61,7 @@ void InputRouter::press(WindowSystem& system, const NativeMouseEvent& event)
     if (capturedButtons_ == 0) {
         target = shared(system.viewAt(event.screenLocation));
         captured_ = target;
+        capturedRaw_ = target.get();
         if (target) {
             NativeWindow* window = target->window();
             if (window->canBecomeKey())
@@ -78,8 +79,10 @@ void InputRouter::release(WindowSystem& system, const NativeMouseEvent& event)
 {
     const std::shared_ptr<NativeView> target = captured_.lock();
     capturedButtons_ &= ~buttonBit(event.button);
-    if (capturedButtons_ == 0)
+    if (capturedButtons_ == 0) {
         captured_.reset();
+        capturedRaw_ = nullptr;
+    }
     if (target)
         deliver(system, *target, event);
     if (capturedButtons_ == 0)
@@ -112,7 +115,7 @@ void InputRouter::track(WindowSystem& system, const NativeMouseEvent& event, boo
             continue;
         for (const TrackingArea& area : view->trackingAreas())
             if (area.rect.containsFromTop(at))
-                now.push_back({view, area.id});
+                now.push_back({view, view.get(), area.id});
     }
 
     const auto holds = [](const std::vector<Inside>& list, const NativeView* view, int area) {
@@ -145,6 +148,16 @@ void InputRouter::track(WindowSystem& system, const NativeMouseEvent& event, boo
     tell(now, &before, TrackingArea::EnterExit, MouseEventKind::Enter);
     if (sendMoves)
         tell(now, nullptr, TrackingArea::Moves, MouseEventKind::Move);
+}
+
+void InputRouter::forget(const NativeView* view)
+{
+    // The capture itself stays until its buttons are up, so a press during it still goes nowhere.
+    if (capturedRaw_ == view) {
+        captured_.reset();
+        capturedRaw_ = nullptr;
+    }
+    std::erase_if(inside_, [view](const Inside& entry) { return entry.raw == view; });
 }
 
 void InputRouter::routeKey(WindowSystem& system, const NativeKeyEvent& event)

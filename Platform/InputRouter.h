@@ -29,12 +29,18 @@ public:
     void routeMouse(WindowSystem& system, const NativeMouseEvent& event);
     void routeKey(WindowSystem& system, const NativeKeyEvent& event);
 
+    // Drops every reference to a view being destroyed. The router's weak references would
+    // otherwise keep the view's control block, whose code may live in a bundle that is unloaded
+    // before the router lets go.
+    void forget(const NativeView* view);
+
     // The view that holds the pointer captured, or null.
     NativeView* capturingView() const { return captured_.lock().get(); }
 
 private:
     struct Inside {
         std::weak_ptr<NativeView> view;
+        const NativeView* raw; // identity only, for forget
         int area;
     };
 
@@ -45,6 +51,7 @@ private:
     static void deliver(WindowSystem& system, NativeView& view, NativeMouseEvent event);
 
     std::weak_ptr<NativeView> captured_;
+    const NativeView* capturedRaw_ = nullptr; // identity only, for forget
     unsigned capturedButtons_ = 0;
     std::vector<Inside> inside_;
 };

@@ -30,6 +30,7 @@ NativeView::~NativeView()
     // A view that goes while its handler is armed was let go by its holders without being taken
     // out by its maker: that is a drop too.
     runDropped();
+    WindowSystem::forgetViewEverywhere(this);
     for (const auto& child : subviews_)
         child->superview_ = nullptr;
     // The subviews left the tree with this view; whoever still holds one hears of it.

@@ -11,6 +11,8 @@ namespace lumo {
 namespace {
 
 WindowSystem* sCurrent = nullptr;
+// Every system alive (tests make several); UI thread only, like everything here.
+std::vector<WindowSystem*> sLive;
 
 NativeView* deepestViewAt(NativeView& view, NativePoint point)
 {
@@ -31,12 +33,14 @@ WindowSystem::WindowSystem() : self_(std::make_shared<WindowSystem*>(this))
 {
     const NativeRect display{0.0, 0.0, 1920.0, 1080.0};
     screens_.push_back({display, display});
+    sLive.push_back(this);
 }
 
 WindowSystem::~WindowSystem()
 {
     if (sCurrent == this)
         sCurrent = nullptr;
+    sLive.erase(std::remove(sLive.begin(), sLive.end(), this), sLive.end());
     *self_ = nullptr;
     // Windows still held elsewhere outlive the system: they must not reach back into it.
     for (const auto& window : windows_)
@@ -46,6 +50,12 @@ WindowSystem::~WindowSystem()
 WindowSystem* WindowSystem::current()
 {
     return sCurrent;
+}
+
+void WindowSystem::forgetViewEverywhere(const NativeView* view)
+{
+    for (WindowSystem* system : sLive)
+        system->router_.forget(view);
 }
 
 void WindowSystem::makeCurrent()

@@ -9,9 +9,9 @@
 // top-left. flipY turns one into the other with the main display's height.
 //
 // One system is made current per process (makeCurrent), the way a program has one display; the
-// window code of the editor finds it there, or through the window of a view it was handed (a
-// plug-in loaded by a host program carries its own copy of this layer, whose current system is
-// not the host's). Everything runs on the UI thread.
+// window code of the editor finds it there, or through the window of a view it was handed. The
+// layer is one shared library, so a host program and the plug-ins it loads share the system.
+// Everything runs on the UI thread.
 #include "FileChooser.h"
 #include "InputRouter.h"
 #include "NativeKeyEvent.h"
@@ -87,6 +87,8 @@ public:
     // already say where the pointer is and what is held.
     void deliverMouse(const NativeMouseEvent& event) { router_.routeMouse(*this, event); }
     void deliverKey(const NativeKeyEvent& event) { router_.routeKey(*this, event); }
+    // Every live system lets go of a view that is being destroyed (see NativeView's destructor).
+    static void forgetViewEverywhere(const NativeView* view);
 
     // A key that no view took: recorded, then given to the sink when one is set.
     void passKeyToHost(const NativeKeyEvent& event);

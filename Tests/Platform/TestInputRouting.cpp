@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 namespace lumo {
@@ -339,6 +341,62 @@ TEST(InputRouting, ViewsMayCloseOrLeaveWhileTheyHandleInput)
     EXPECT_EQ(summary(*desk.log), "unruly:enter unruly:press");
     EXPECT_EQ(desk.system.keyWindow(), nullptr);
     EXPECT_EQ(desk.system.windowAt({310, 590}), nullptr);
+}
+
+// Counts the control blocks of views made through it that are still allocated: a block stays
+// while any weak reference does, and in a host its code may belong to an unloaded bundle.
+struct BlockCount {
+    int live = 0;
+};
+
+template <class T>
+struct CountingAllocator {
+    using value_type = T;
+    BlockCount* count;
+    explicit CountingAllocator(BlockCount* c) : count(c) {}
+    template <class U>
+    CountingAllocator(const CountingAllocator<U>& other) : count(other.count) {}
+    T* allocate(std::size_t n)
+    {
+        ++count->live;
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n)
+    {
+        --count->live;
+        std::allocator<T>().deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const CountingAllocator<U>& other) const { return count == other.count; }
+};
+
+TEST(InputRouting, AViewThatGoesLeavesNoReferenceInTheRouter)
+{
+    enum class Held { Hovered, Captured };
+    for (const Held held : {Held::Hovered, Held::Captured}) {
+        SCOPED_TRACE(held == Held::Hovered ? "hovered" : "captured");
+        Desk desk;
+        BlockCount blocks;
+        {
+            auto gone = std::allocate_shared<RecordingView>(CountingAllocator<RecordingView>(&blocks), "gone",
+                                                            NativeRect{300, 0, 50, 50}, desk.log);
+            desk.host->contentView()->addSubview(gone);
+            gone->addTrackingArea(gone->bounds(), TrackingArea::EnterExit | TrackingArea::Moves);
+            desk.input.moveTo(310, 590);
+            if (held == Held::Captured)
+                desk.input.press(0);
+            gone->removeFromSuperview();
+            ASSERT_EQ(blocks.live, 1);
+        }
+        EXPECT_EQ(blocks.live, 0);
+        // The router goes on as before: the press still held goes nowhere, the next one lands.
+        if (held == Held::Captured)
+            desk.input.release(0);
+        desk.input.moveTo(100, 480);
+        desk.input.press(0);
+        desk.input.release(0);
+        EXPECT_NE(summary(*desk.log).find("editor:press editor:release"), std::string::npos) << summary(*desk.log);
+    }
 }
 
 } // namespace
