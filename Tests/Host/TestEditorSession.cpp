@@ -171,15 +171,10 @@ TEST_F(ProductEditor, TheFirstScreenEmbedsDrawsTakesInputAndClosesWithoutATrace)
                     ADD_FAILURE() << "first pixel changed outside at " << x << ", " << y;
     EXPECT_EQ(outside, 0);
 
-    // Pressing the popup toggle runs its command without an error.
-    LogCapture pressLog;
-    ASSERT_TRUE(pressLog.start());
-    run({"press L 100 196", "release L 100 196", "frames 4"});
-    EXPECT_EQ(pressLog.finish(), std::vector<std::string>());
     ASSERT_TRUE(editor.writeScreenPng(testsupport::snapshotPath("EditorSession", "screen.png")));
 
     editor.printWindows();
-    EXPECT_NE(output().find("Open windows, front to back (1):\n  480 x 646 at 0, 0; level normal; key window; "
+    EXPECT_NE(output().find("Open windows, front to back (1):\n  480 x 646 at 0, 0; level normal; "
                             "the host's window\n"),
               std::string::npos)
         << output();
@@ -193,6 +188,47 @@ TEST_F(ProductEditor, TheFirstScreenEmbedsDrawsTakesInputAndClosesWithoutATrace)
     EXPECT_EQ(closeLog.finish(), std::vector<std::string>());
     EXPECT_TRUE(hostContent->subviews().empty());
     EXPECT_EQ(loop.timerCount(), idleTimers);
+}
+
+// The popup toggle opens the small popup list as a window of its own, in front of the host's,
+// which the screen picture shows; a press outside it closes it again.
+TEST_F(ProductEditor, ThePopupToggleOpensAListWindowThatAPressOutsideCloses)
+{
+    EditorSession& editor = open();
+    editor.advanceFrames(2);
+    WindowSystem& system = EditorSession::windowSystem();
+    ASSERT_EQ(system.orderedWindows().size(), 1u);
+    run({"press L 100 196", "release L 100 196", "wait 300"});
+    ASSERT_EQ(system.orderedWindows().size(), 2u);
+    NativeWindow* popup = system.orderedWindows().front();
+    EXPECT_NE(popup, editor.instance()->view().window().get());
+
+    // The screen picture holds the popup's own pixels where it lies.
+    const std::string path = testsupport::snapshotPath("EditorSession", "popup-screen.png");
+    ASSERT_TRUE(editor.writeScreenPng(path)) << editor.error();
+    PngImage screen;
+    std::string error;
+    ASSERT_TRUE(readPng(path, screen, &error)) << error;
+    const PixelSurface content = composeView(*popup->contentView());
+    const NativeRect frame = popup->frame();
+    const int left = static_cast<int>(frame.x);
+    const int top = static_cast<int>(system.flipY(frame.y + frame.height));
+    int differing = 0;
+    for (int y = 0; y < content.height(); ++y)
+        for (int x = 0; x < content.width(); ++x) {
+            const int sx = left + x, sy = top + y;
+            if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height)
+                continue;
+            const std::uint8_t* got = screen.pixels.data() + (static_cast<size_t>(sy) * screen.width + sx) * 3;
+            differing += std::memcmp(got, content.pixelAt(x, y), 3) != 0;
+        }
+    EXPECT_EQ(differing, 0);
+
+    LogCapture closing;
+    ASSERT_TRUE(closing.start());
+    run({"press L 400 500", "release L 400 500", "frames 4"});
+    EXPECT_EQ(closing.finish(), std::vector<std::string>());
+    EXPECT_EQ(system.orderedWindows().size(), 1u);
 }
 
 TEST_F(ProductEditor, AFailedCommandNamesItsLine)
