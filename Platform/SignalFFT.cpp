@@ -1,4 +1,5 @@
 #include "SignalFFT.h"
+#include "SignalFFTWisdom.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,14 @@ size_t complexBytes(size_t n)
 bool makePlans(int order, Plans& out)
 {
     std::lock_guard<std::mutex> lock(plannerMutex());
+    // Plans searched out once ahead of time (SignalFFTWisdom.h) beat the estimate by a good
+    // margin and are just as repeatable: the planner still only estimates, taking the stored
+    // plan where one applies. A build of FFTW that refuses the text plans by estimate alone.
+    static bool wisdomImported = false;
+    if (!wisdomImported) {
+        wisdomImported = true;
+        fftw_import_wisdom_from_string(kSignalFFTWisdom);
+    }
     Plans& plans = sPlans[order];
     if (plans.forward == nullptr) {
         const int n = 1 << order;

@@ -66,6 +66,7 @@
 #include "CModVizUvezDef.h"
 #include "CObject.h"
 #include "CParamBridge.h"
+#include "CParamGroupController.h"
 #include "CParamGroupSelector.h"
 #include "CParamInterfaceUni.h"
 #include "CSampleRateMonitor.h"
@@ -73,8 +74,10 @@
 #include "CSpotlightBase.h"
 #include "CStdEventBridge.h"
 #include "CStyle.h"
+#include "CTextView.h"
 #include "CTimer.h"
 #include "CUIParam.h"
+#include "CUIParamController.h"
 #include "CUIParamConverter.h"
 #include "CUpdateTimer.h"
 #include "CUpdateTimerGroup.h"
@@ -164,15 +167,18 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:param-bridge", &CParamBridge::create, &CParamBridge::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
+    {"ui:param-group-controller", &CParamGroupController::create, &CParamGroupController::registerHandlers},
     {"ui:param-group-selector", &CParamGroupSelector::create, &CParamGroupSelector::registerHandlers},
     {"ui:sample-rate-monitor", &CSampleRateMonitor::create, &CSampleRateMonitor::registerHandlers},
     {"ui:shadow", &CFrame::create, &CView::registerHandlers},
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:style", &CStyle::create, &CStyle::registerHandlers},
+    {"ui:textview", &CTextView::create, &CTextView::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
     {"ui:ui-param", &CUIParam::create, &CUIParam::registerHandlers},
+    {"ui:ui-param-controller", &CUIParamController::create, &CUIParamController::registerHandlers},
     {"ui:ui-param-converter", &CUIParamConverter::create, &CObject::registerHandlers},
     {"ui:update-timer", &CUpdateTimer::create, &CUpdateTimer::registerHandlers},
     {"ui:update-timer-group", &CUpdateTimerGroup::create, &CUpdateTimerGroup::registerHandlers},

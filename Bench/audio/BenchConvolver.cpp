@@ -51,12 +51,12 @@ const std::vector<double>& input()
     return x;
 }
 
-void BM_ConvolverEven(benchmark::State& state)
+// One convolver on `kernel`, fed the input in blocks of `block` samples.
+void runConvolver(benchmark::State& state, const double* kernel, int taps, int block)
 {
-    const int block = static_cast<int>(state.range(0));
     CDSPBlockManager pool;
     CDSPConvolverEven conv(&pool);
-    if (!conv.setKernel(impulse().data(), ImpulseLen, 1.0)) {
+    if (!conv.setKernel(kernel, taps, 1.0)) {
         state.SkipWithError("no real-FFT object");
         return;
     }
@@ -72,7 +72,29 @@ void BM_ConvolverEven(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * block);
 }
+
+void BM_ConvolverEven(benchmark::State& state)
+{
+    runConvolver(state, impulse().data(), ImpulseLen, static_cast<int>(state.range(0)));
+}
 BENCHMARK(BM_ConvolverEven)->Arg(128)->Arg(512)->MeasureProcessCPUTime();
+
+// The cost of each level as it is filled: impulses ending at the last tap of the head and of
+// levels 0 to 4, and the cabinet's longest impulse at 48 kHz, in 512-sample blocks.
+void BM_ConvolverEvenTaps(benchmark::State& state)
+{
+    constexpr int Block = 512;
+    const int taps = static_cast<int>(state.range(0));
+    std::vector<double> kernel(static_cast<size_t>(taps));
+    std::mt19937 rng(5);
+    std::normal_distribution<double> dist(0.0, 0.5);
+    for (int i = 0; i < taps; ++i)
+        kernel[static_cast<size_t>(i)] = dist(rng) * std::exp(-i / 6000.0);
+    runConvolver(state, kernel.data(), taps, Block);
+    state.counters["ns/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * Block * 1e-9,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ConvolverEvenTaps)->Arg(80)->Arg(336)->Arg(1360)->Arg(5456)->Arg(21840)->Arg(32880)->Arg(87376);
 
 #ifdef LUMO_BENCH_HAVE_ZITA
 // One running zita-convolver per block length, made on first use and kept to the end: its

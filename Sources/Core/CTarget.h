@@ -160,7 +160,8 @@ public:
         if (!changeEvent.isEmpty() && owner != nullptr)
             target::runLogged(owner, changeEvent);
         if (requestViewArea && object != nullptr)
-            target::runLogged(object, CString("request-view-area-updates"));
+            if (CObject* asObject = toObject(object))
+                target::runLogged(asObject, CString("request-view-area-updates"));
     }
 
     // Withdraws the listenings and returns to the unbound state; the bound name is kept.
@@ -200,6 +201,16 @@ public:
     const CMap<CString, CString>& getEvents() const { return events; }
 
 private:
+    // Interfaces that objects implement beside CObject (a dynamic list) reach the object by a
+    // cross cast.
+    static CObject* toObject(T* found)
+    {
+        if constexpr (std::is_base_of_v<CObject, T>)
+            return found;
+        else
+            return dynamic_cast<CObject*>(found);
+    }
+
     static T* cast(CObject* found)
     {
         if constexpr (std::is_same_v<T, CObject>)

@@ -1,23 +1,259 @@
 #pragma once
-// The text view ("ui:text-view"): a view that shows, edits and lists text. Input dispatch tells
-// text views apart by type: a right press on one keeps the keyboard focus where it is, and the
-// auto-click of a resting pointer goes to the text view under it.
+// The text view ("ui:textview"): every text of the editor (captions, titles, read-outs, popup
+// lists, the preset lists and editable fields) is one. It shows paragraphs of marked-up text
+// from exactly one source, tried in order: its "title"; the dynamic list or value list its
+// "text-source" names (rebuilt whenever the list announces a change); its "content" children.
+// The paragraphs are laid out and edited by its CTextEditor; the view keeps the editor in step
+// with its layout area, sizes and scrolls itself, draws the lines with hover and selection, and
+// turns focus, keys and clicks into edits, selections, "popup-result"s and sub-list popups.
 //
-// Only the view itself stands here so far; its text, layout, drawing, focus and editing come in
-// place, in this class.
+// Input dispatch tells text views apart by type: a right press on one keeps the keyboard focus
+// where it is, and the auto-click of a resting pointer goes to the text view under it.
+//
+// Colour slots: 0 paragraph hover background, 1 selected paragraph background, 2 text of the
+// selected paragraph, 3 text, 4 mark-up "C1", 5 mark-up "C2". A selection background or a
+// selected-text colour that is missing falls back to slot 3; with neither nothing is drawn.
+//
+// Text typed by the user (names, edit-box results) is mark-up like any other.
+//
+// UI thread only, except draw, which only reads what prepareDraw resolved.
+#include "CDynList.h"
+#include "CGlobalSettings.h"
+#include "CPtrKeeper.h"
+#include "CTarget.h"
+#include "CTextEditor.h"
+#include "CTextEditorOwner.h"
+#include "CValueList.h"
 #include "CView.h"
 
 namespace lumo {
 
-class CTextView : public CView {
+class CImageLayer;
+
+class CTextView : public CView, public CTextEditorOwner {
 public:
-    static constexpr const char* Tag = "ui:text-view";
+    static constexpr const char* Tag = "ui:textview";
+    // A text this much taller than "max-text-height" gets exactly the limit and scrolls; a
+    // shorter excess is shown whole, with a little room below.
+    static constexpr double MaxHeightSlack = 8.0;
+    static constexpr double WholeTextExtra = 0.3;
+    // How long a scroll request outlives the layout passes that follow it (window seconds).
+    static constexpr double ScrollRequestSeconds = 1.0;
+    // The keyboard focus is not taken away this long after the virtual keyboard opened.
+    static constexpr double VirtualKeyboardGrace = 0.2;
+    // The edit box lies this far above the view.
+    static constexpr int EditBoxZOffset = 10000;
+    // Room for the cursor right of an editable text.
+    static constexpr double CursorRoom = 2.0;
+    static constexpr double RatioSnap = 0.99;
+    static constexpr double OverlayMinExtent = 1e-5;
+
+    // What prepareDraw resolves for the sectors of one frame. The colours are not owned.
+    struct CDrawData {
+        const CColor* hoverColour = nullptr;
+        const CColor* selectColour = nullptr;
+        const CColor* selectTextColour = nullptr;
+        CMap<int, bool> subListArrows;
+        CMap<int, const CColor*> slotColours;
+        CMap<CString, const CColor*> namedColours;
+        // Slot 3 where it has a colour: what missing selection colours fall back to.
+        const CColor* textColour = nullptr;
+    };
 
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
 
     CTextView();
     ~CTextView() override;
+
+    long init() override;
+    long initChilds() override;
+    void performRelease() override;
+
+    // ---- Input (focus, keys, mouse) ----
+    long onBlur() override;
+    long onFocus(CAttributeMap& params) override;
+    long onKeyPress(CAttributeMap& params) override;
+    long onMouseEnter() override;
+    long onMouseExit() override;
+    long onMouseTopExit() override;
+    long onMouseMove(CAttributeMap& params) override;
+    long onMousePress(CAttributeMap& params) override;
+    long onMouseRelease(CAttributeMap& params) override;
+    long onMouseReleaseR(CAttributeMap& params) override;
+    long onMouseWheel(CAttributeMap& params) override;
+
+    // ---- Layout and drawing ----
+    long handleViewAreaUpdate(const CRectangle& total, const CRectangle& clip) override;
+    void draw(const CSector& sector) const override;
+    bool prepareDraw() override;
+
+    // ---- Attributes ----
+    virtual long attrFontName(CAttribute& attr);
+    virtual long attrIsParagraphHoverable(CAttribute& attr);
+    virtual long attrIsParagraphSelectable(CAttribute& attr);
+    virtual long attrIsTextWrapped(CAttribute& attr);
+    virtual long attrLineHeightModifier(CAttribute& attr);
+    virtual long attrMaxTextHeight(CAttribute& attr);
+    virtual long attrParagraphHoverColor(CAttribute& attr);
+    virtual long attrParagraphSelectColor(CAttribute& attr);
+    virtual long attrParagraphSelectTextColor(CAttribute& attr);
+    virtual long attrParagraphSpacing(CAttribute& attr);
+    virtual long attrTextAlignment(CAttribute& attr);
+    virtual long attrTextAlignmentV(CAttribute& attr);
+    virtual long attrTextColor(CAttribute& attr);
+    virtual long attrTextColor1(CAttribute& attr);
+    virtual long attrTextColor2(CAttribute& attr);
+    virtual long attrTitle(CAttribute& attr);
+
+    // ---- Events ----
+    virtual long onAutoClick(CAttributeMap& params);
+    virtual long onCopy();
+    virtual long onCursorTimer();
+    virtual long onEditBoxTextChanged(CAttributeMap& params);
+    virtual long onEditBoxTimer();
+    virtual long onPaste();
+    virtual long onTextSourceUpdate();
+    virtual long onVirtualKeyboardPress(CAttributeMap& params);
+    // Sends "text-changed"; the read-out replaces it.
+    virtual long handleTextChange();
+    // Measures the text and writes "compact-width" (unwrapped views only) and "compact-height".
+    long updateCompactSize() override;
+
+    // ---- Paragraphs and sources ----
+    // Appends a paragraph and returns its index; with updateSize the compact size follows (an
+    // error of it is logged).
+    int addParagraph(const CString& text, bool updateSize);
+    int getSelectedParagraph() const;
+    // Brings the selection back into range after the list changed; with sendEvent,
+    // "selected-paragraph-changed" goes out first (its error leaves the selection alone).
+    long updateSelectedParagraph(bool sendEvent);
+    long updateFromTextSource();
+
+    // ---- Scrolling ----
+    long updateRatio();
+    // Every compact-size step of the next second brings the selected paragraph into view.
+    void scrollToSelectedParagraph();
+    // onlyWhenPlaced not 0: nothing while the paragraph's top is still at most 1.
+    long doScrollToParagraph(double onlyWhenPlaced);
+
+    // ---- Focus and edit box ----
+    long changeFocus(const CString& viewName, bool isTab);
+    // paragraph -1: the selected one. askFirst runs the rename check instead when one is named.
+    long showEditBox(int paragraph, bool askFirst);
+    long doShowEditBox();
+    void hideEditBox();
+    long processTabKey(bool backwards);
+    long openDynamicSubList(int item, bool& opened);
+
+    // ---- CTextEditorOwner ----
+    CViewArea* getTextLayoutArea() override { return getViewArea(); }
+    void updateClipRegions() override;
+    void redrawArea(const CRectangle& area) override { CViewBasePlacement::redrawArea(area); }
+    void redrawAll() override { CViewBasePlacement::redrawAll(); }
+
+    // ---- Readers ----
+    CTextEditor* getEditor() const { return editor.get(); }
+    const CDrawData& getDrawData() const { return drawData; }
+    const CValueList::Strings& getItems() const { return items; }
+    const CString& getTabGroupPath() const { return tabGroupPath; }
+    const CString& getFontName() const { return fontName; }
+    const CString& getEditBoxName() const { return editBoxName; }
+    int getEditedParagraph() const { return editedParagraph; }
+    int getListId() const { return listId; }
+    bool getIsFocused() const { return isFocused; }
+    bool getIsOverlayDrawn() const { return isOverlayDrawn; }
+    bool getIsEditBoxPending() const { return isEditBoxPending; }
+    bool getIsVirtualKeyboardPending() const { return isVirtualKeyboardPending; }
+    bool getIsDoubleClickHandled() const { return isDoubleClickHandled; }
+    CObject* getClickEditTimer() const { return clickEditTimer; }
+    double getMaxTextHeight() const { return maxTextHeight; }
+    int getScrollParagraph() const { return scrollParagraph; }
+    double getScrollRequestEnd() const { return scrollRequestEnd; }
+    int getHoverClipRegion() const { return hoverClipRegion; }
+    int getSelectedClipRegion() const { return selectedClipRegion; }
+    int getCursorClipRegion() const { return cursorClipRegion; }
+    int getSelectionClipRegion(int i) const { return selectionClipRegions[i]; }
+    CImageLayer* getSubListArrow() const { return subListArrow; }
+    // Whether the virtual keyboard opens with the focus: the view allows it and the editor-wide
+    // setting is on (off without the settings object).
+    bool isVirtualKeyboardShown();
+
+    // An item of a text source as a paragraph shows it: cut before the separator's last
+    // occurrence, and marked disabled when its record says so (unless it already is, or is the
+    // separator line).
+    static CString shownItem(const CString& item, const CString& separator, bool disabled);
+    // The text without leading and trailing blanks (space, tab, CR, LF).
+    static CString trimBlanks(const CString& text);
+    // A number as the layout attributes take it: at most 4 decimals, no exponent.
+    static CString formatLength(double value);
+
+protected:
+    // Joins the Tab group named by "tab-group" (init).
+    long joinTabGroup();
+    // Queues the layout node for a compact-size step unless its batch is being drained.
+    void askForRecompaction();
+    // Flags the layout node for a report at the next layout pass.
+    void flagLayoutUpdate();
+    // A paragraph without running the wrapper's update; the empty paragraph out of range.
+    const CParagraph& paragraphAt(int index) const;
+    // The stored text of a paragraph ("" out of range).
+    CString paragraphText(int index);
+    long setColourSlot(int slot, CAttribute& attr);
+    CWindowRenderer* findRenderer() const;
+    double scale() const { return uiScale > 0 ? uiScale : 1.0; }
+    void cancelClickEdit();
+    // Clears the hover of the editor (a move far outside without a button).
+    void clearHover();
+    // The view of the Tab group owner: "temp-editbox-owner", else this view.
+    CTextView* tabGroupOwner();
+
+    int textClipRegion = 0;
+    CPtrKeeper<CTextEditor*> editor;
+    int cursorClipRegion = 0;
+    double disabledParagraphOpacity = 0;
+    bool doSendSameResult = false;
+    bool doUpdateWhenFocused = false;
+    CDrawData drawData;
+    CTarget<CDynList*> dynamicList;
+    CImageLayer* subListArrow = nullptr;
+    int listId = 0;
+    int dynamicListParentId = 0;
+    int dynamicListParentItem = 0;
+    CString editBoxName;
+    int editBoxParagraph = -1;
+    CObject* clickEditTimer = nullptr;
+    int editedParagraph = -1;
+    CString fontName;
+    CTarget<CGlobalSettings*> globalSettings;
+    bool isOverlayDrawn = false;
+    int hoverClipRegion = 0;
+    bool isAcceptEnter = false;
+    bool isEditBoxOnClick = false;
+    bool isDoubleClickHandled = false;
+    bool isEditBoxOnDblClick = false;
+    bool isEditBoxOnSingleClick = false;
+    bool isFocused = false;
+    bool isPressed = false;
+    bool isSelectAllOnFocus = false;
+    bool isTextWrapped = false;
+    bool isVirtualKeyboardAllowed = false;
+    double lastTextHeight = 0;
+    int maxParagraphLength = 0;
+    double maxTextHeight = 0;
+    bool isEditBoxPending = false;
+    bool isVirtualKeyboardPending = false;
+    CString focusText;
+    int scrollParagraph = -1;
+    double scrollRequestEnd = 0;
+    CRectangle* selectionRects = nullptr;
+    int selectedClipRegion = 0;
+    int selectionClipRegions[3] = {};
+    CString separatorChar;
+    CString tabGroupPath;
+    CTarget<CValueList*> valueList;
+    CValueList::Strings items;
+    CString title;
 };
 
 } // namespace lumo

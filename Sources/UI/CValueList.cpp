@@ -27,4 +27,40 @@ long CValueList::setValues(const Strings& values)
     return 0;
 }
 
+namespace {
+
+void collectBlocks(const CObject* object, CString& block, CValueList::Strings& out)
+{
+    for (const auto& child : object->getChilds()) {
+        const CObject* item = child;
+        if (item == nullptr)
+            continue;
+        const CString& tag = item->getTag();
+        if (tag == "content")
+            block += item->getStringAttribute(CString("value"));
+        else if (tag == "ui:textview-br")
+            block += "[BR]";
+        else if (tag == "ui:textview-p") {
+            block += item->getStringAttribute(CString("content"));
+            if (!block.isEmpty()) {
+                out.add(block);
+                block.clear();
+            }
+            CValueList::convertObjectToStrings(item, out);
+        }
+    }
+}
+
+} // namespace
+
+void CValueList::convertObjectToStrings(const CObject* object, Strings& out)
+{
+    if (object == nullptr)
+        return;
+    CString block;
+    collectBlocks(object, block, out);
+    if (!block.isEmpty())
+        out.add(block);
+}
+
 } // namespace lumo

@@ -1087,6 +1087,12 @@ void CViewArea::computeRects(CRectangle& total, CRectangle& clip) const
     }
 }
 
+void CViewArea::flagForReport()
+{
+    unclipChanged = true;
+    system->updateObject(this);
+}
+
 long CViewArea::updateSingleArea(CViewArea* area)
 {
     area->removeFromUpdateListPtrs();

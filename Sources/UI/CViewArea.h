@@ -253,6 +253,11 @@ public:
     bool hasAutomaticCompactSizeX() const { return automaticCompactSizeX; }
     bool hasAutomaticCompactSizeY() const { return automaticCompactSizeY; }
     int getUnclipLevel() const { return unclipLevel; }
+    // Queues the area so that its next update reports its rectangles even when they did not
+    // change (a view that wants a layout step of its own).
+    void flagForReport();
+    // Whether the area waits in a recompaction batch being drained (queuing it again is moot).
+    bool hasRecompactBatch() const { return recompactBatch != nullptr; }
     double getUIScale() const { return uiScale; }
     double getVirtualMinRatioX() const { return virtualMinRatioX; }
     double getVirtualMinRatioY() const { return virtualMinRatioY; }

@@ -4,9 +4,11 @@
 // keys, mouse presses, drags and releases, clipboard texts, paragraph changes and setting
 // changes. Nothing may crash or trip a sanitizer; after every step the cursor and the selection
 // ends either have no line or stand inside their paragraph's displayed text, and the lines are
-// linked in text order.
+// linked in text order. Texts also arrive as a text view turns them into paragraphs: list items
+// cut at a separator and marked disabled, titles, and edit-box results trimmed of blanks.
 #include "CClipboard.h"
 #include "CTextEditor.h"
+#include "CTextView.h"
 #include "FuzzSupport.h"
 #include "TextTestFont.h"
 
@@ -130,7 +132,7 @@ const int Keys[] = {'a', ' ', '[', ']', '\n', '5', 0xE9, CTextEditor::KeyEscape,
 void step(Input& in, CTextEditor& e)
 {
     bool done = false;
-    switch (in.pick(12)) {
+    switch (in.pick(13)) {
     case 0:
     case 1:
     case 2:
@@ -183,6 +185,27 @@ void step(Input& in, CTextEditor& e)
     case 10:
         e.setAcceptChars(in.byte() < 60 ? CString("0123456789") : CString());
         break;
+    case 11: {
+        // What a text view makes of a source's item, a title or an edit box's result.
+        static const char* const Separators[] = {"", "|", ";", "[", "B"};
+        const int which = in.pick(3);
+        const CString text = in.text();
+        CString shown;
+        if (which == 0)
+            shown = CTextView::shownItem(text, CString(Separators[in.pick(5)]), in.byte() & 1);
+        else if (which == 1)
+            shown = text;
+        else {
+            shown = CTextView::trimBlanks(text);
+            TEXT_CHECK(shown.getLength() <= text.getLength());
+        }
+        if (which == 1 || e.getParagraphCount() == 0)
+            e.clearParagraphs();
+        e.addParagraph(shown);
+        e.updateCursor();
+        e.resetSelection(false);
+        break;
+    }
     default:
         e.selectParagraph(in.pick(8) - 1);
         e.getHoveredParagraph();

@@ -51,8 +51,9 @@ class TextTestFont {
 public:
     static constexpr double LayerScale = 2.0;
 
-    // "is.button": HR (the rule) 30 x 2 after a plain image 6 x 6 at index 0.
-    static std::vector<TextTestImage> buttonImages() { return {{"plain", 6, 6}, {"HR", 30, 2}}; }
+    // "is.button": HR (the rule) 30 x 2 after a plain image 6 x 6 at index 0, then the sub-list
+    // arrow DynListArrow 6 x 8.
+    static std::vector<TextTestImage> buttonImages() { return {{"plain", 6, 6}, {"HR", 30, 2}, {"DynListArrow", 6, 8}}; }
     // "is.icons": dot 6 x 6 (image 0, the fallback), tall 4 x 20, wide 12 x 8.
     static std::vector<TextTestImage> iconImages() { return {{"dot", 6, 6}, {"tall", 4, 20}, {"wide", 12, 8}}; }
 

@@ -4,11 +4,29 @@
 #include "StaticInitOrder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <immintrin.h>
 
 namespace lumo {
 
 int32_t CDSPConvolverEven::PreDelays[PhaseCount] = {};
+std::atomic<int> CDSPConvolverEven::ForcedVectorPath{VectorBest};
+
+bool CDSPConvolverEven::isVectorPathSupported(int path)
+{
+    switch (path) {
+    case VectorBest:
+    case VectorPlain:
+        return true;
+    case VectorAvx2:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    case VectorAvx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    default:
+        return false;
+    }
+}
 LUMO_STATIC_ORDER(LUMO_ORDER_CONVOLVER_SYNC) CSyncObject CDSPConvolverEven::PreDelaySync;
 
 namespace {
@@ -25,15 +43,15 @@ void copy(double* dst, const double* src, int n)
         std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(double));
 }
 
-typedef double v4d __attribute__((vector_size(32)));
-
 // out[i] = sum over t < len of taps[t] * x[i - t], for i < m; x[-(len - 1)] onward is readable.
 // The taps run in the outer loop and the outputs in the inner one, so each output still adds
-// its products in the order t = 0, 1, 2, ...; sixteen outputs at a time keep enough sums in
-// flight to hide the latency of the additions. The AVX2 clone holds four doubles per register,
-// the default clone two.
-__attribute__((target_clones("avx2", "default"))) void directProducts(const double* taps, int len, const double* x,
-                                                                     double* out, int m)
+// its products in the order t = 0, 1, 2, ..., each product fused into its sum. Enough outputs
+// are held in registers at once to cover the latency of the fused steps; every version, its
+// vector body and its scalar tail, rounds each output identically, so the result does not
+// depend on where a chunk boundary falls.
+typedef double v4d __attribute__((vector_size(32)));
+
+void directProductsPlain(const double* taps, int len, const double* x, double* out, int m)
 {
     int i = 0;
     for (; i + 16 <= m; i += 16) {
@@ -61,6 +79,200 @@ __attribute__((target_clones("avx2", "default"))) void directProducts(const doub
         for (int t = 0; t < len; ++t)
             y = y + taps[t] * x[i - t];
         out[i] = y;
+    }
+}
+
+__attribute__((target("avx2,fma"))) void directProductsAvx2(const double* taps, int len, const double* x, double* out,
+                                                        int m)
+{
+    int i = 0;
+    for (; i + 16 <= m; i += 16) {
+        __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+        for (int t = 0; t < len; ++t) {
+            const __m256d tap = _mm256_broadcast_sd(taps + t);
+            const double* src = x + i - t;
+            a0 = _mm256_fmadd_pd(tap, _mm256_loadu_pd(src), a0);
+            a1 = _mm256_fmadd_pd(tap, _mm256_loadu_pd(src + 4), a1);
+            a2 = _mm256_fmadd_pd(tap, _mm256_loadu_pd(src + 8), a2);
+            a3 = _mm256_fmadd_pd(tap, _mm256_loadu_pd(src + 12), a3);
+        }
+        _mm256_storeu_pd(out + i, a0);
+        _mm256_storeu_pd(out + i + 4, a1);
+        _mm256_storeu_pd(out + i + 8, a2);
+        _mm256_storeu_pd(out + i + 12, a3);
+    }
+    for (; i < m; ++i) {
+        double y = 0.0;
+        for (int t = 0; t < len; ++t)
+            y = std::fma(taps[t], x[i - t], y);
+        out[i] = y;
+    }
+}
+
+__attribute__((target("avx512f,avx2,fma"))) void directProductsAvx512(const double* taps, int len, const double* x, double* out,
+                                                       int m)
+{
+    int i = 0;
+    for (; i + 32 <= m; i += 32) {
+        __m512d a0 = _mm512_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+        for (int t = 0; t < len; ++t) {
+            const __m512d tap = _mm512_set1_pd(taps[t]);
+            const double* src = x + i - t;
+            a0 = _mm512_fmadd_pd(tap, _mm512_loadu_pd(src), a0);
+            a1 = _mm512_fmadd_pd(tap, _mm512_loadu_pd(src + 8), a1);
+            a2 = _mm512_fmadd_pd(tap, _mm512_loadu_pd(src + 16), a2);
+            a3 = _mm512_fmadd_pd(tap, _mm512_loadu_pd(src + 24), a3);
+        }
+        _mm512_storeu_pd(out + i, a0);
+        _mm512_storeu_pd(out + i + 8, a1);
+        _mm512_storeu_pd(out + i + 16, a2);
+        _mm512_storeu_pd(out + i + 24, a3);
+    }
+    for (; i < m; i += 8) {
+        const __mmask8 lanes = m - i >= 8 ? __mmask8(0xFF) : __mmask8((1u << (m - i)) - 1);
+        __m512d a = _mm512_setzero_pd();
+        for (int t = 0; t < len; ++t)
+            a = _mm512_fmadd_pd(_mm512_set1_pd(taps[t]), _mm512_maskz_loadu_pd(lanes, x + i - t), a);
+        _mm512_mask_storeu_pd(out + i, lanes, a);
+    }
+}
+
+// One spectrum times up to MaxSegments kernel segments, each product set into or added to its
+// own accumulator, on the complex Perm pairs [from, to). Each product is formed as
+// (a.re b.re - a.im b.im, a.re b.im + a.im b.re) with the a.re terms fused: every version and
+// every tail rounds a bin identically, so the spread of bins over blocks leaves no trace.
+struct SegmentProduct {
+    const double* segment;
+    double* accum;
+    bool set;
+};
+
+__attribute__((target("avx2,fma"))) inline void productTail(const double* a, const SegmentProduct& p, int bin)
+{
+    const double ar = a[2 * bin], ai = a[2 * bin + 1];
+    const double br = p.segment[2 * bin], bi = p.segment[2 * bin + 1];
+    const double re = std::fma(ar, br, -(ai * bi));
+    const double im = std::fma(ar, bi, ai * br);
+    double* c = p.accum + 2 * bin;
+    if (p.set) {
+        c[0] = re;
+        c[1] = im;
+    } else {
+        c[0] = c[0] + re;
+        c[1] = c[1] + im;
+    }
+}
+
+void segmentProductsPlain(const double* a, const SegmentProduct* products, int count, int from, int to)
+{
+    const auto* spectrum = reinterpret_cast<const SignalComplex64*>(a) + from;
+    for (int k = 0; k < count; ++k) {
+        const auto* segment = reinterpret_cast<const SignalComplex64*>(products[k].segment) + from;
+        auto* accum = reinterpret_cast<SignalComplex64*>(products[k].accum) + from;
+        if (products[k].set)
+            ippsMul_64fc(spectrum, segment, accum, to - from);
+        else
+            ippsAddProduct_64fc(spectrum, segment, accum, to - from);
+    }
+}
+
+// The bins go in chunks: the spectrum's real and imaginary parts of a chunk are spread once
+// and serve every segment, which leaves one shuffle per vector of products.
+__attribute__((target("avx2,fma"))) void segmentProductsAvx2(const double* a, const SegmentProduct* products, int count,
+                                                         int from, int to)
+{
+    constexpr int ChunkVectors = 8; // two bins each
+    for (int start = from; start < to; start += 2 * ChunkVectors) {
+        const int end = std::min(to, start + 2 * ChunkVectors);
+        const int vectors = (end - start) / 2;
+        __m256d re[ChunkVectors], im[ChunkVectors];
+        for (int v = 0; v < vectors; ++v) {
+            const __m256d va = _mm256_loadu_pd(a + 2 * (start + 2 * v));
+            re[v] = _mm256_movedup_pd(va);
+            im[v] = _mm256_permute_pd(va, 0xF);
+        }
+        for (int k = 0; k < count; ++k) {
+            const SegmentProduct& p = products[k];
+            const double* b = p.segment + 2 * start;
+            double* c = p.accum + 2 * start;
+            for (int v = 0; v < vectors; ++v) {
+                const __m256d vb = _mm256_loadu_pd(b + 4 * v);
+                __m256d product = _mm256_fmaddsub_pd(re[v], vb, _mm256_mul_pd(im[v], _mm256_permute_pd(vb, 0x5)));
+                if (!p.set)
+                    product = _mm256_add_pd(_mm256_loadu_pd(c + 4 * v), product);
+                _mm256_storeu_pd(c + 4 * v, product);
+            }
+            if (start + 2 * vectors < end)
+                productTail(a, p, end - 1);
+        }
+    }
+}
+
+__attribute__((target("avx512f,avx2,fma"))) void segmentProductsAvx512(const double* a, const SegmentProduct* products,
+                                                                     int count, int from, int to)
+{
+    constexpr int ChunkVectors = 8; // four bins each
+    for (int start = from; start < to; start += 4 * ChunkVectors) {
+        const int end = std::min(to, start + 4 * ChunkVectors);
+        const int vectors = (end - start + 3) / 4;
+        __m512d re[ChunkVectors], im[ChunkVectors];
+        __mmask8 lanes[ChunkVectors];
+        for (int v = 0; v < vectors; ++v) {
+            const int left = end - (start + 4 * v);
+            lanes[v] = left >= 4 ? __mmask8(0xFF) : __mmask8((1u << (2 * left)) - 1);
+            const __m512d va = _mm512_maskz_loadu_pd(lanes[v], a + 2 * (start + 4 * v));
+            re[v] = _mm512_maskz_unpacklo_pd(0xFF, va, va);
+            im[v] = _mm512_maskz_unpackhi_pd(0xFF, va, va);
+        }
+        for (int k = 0; k < count; ++k) {
+            const SegmentProduct& p = products[k];
+            const double* b = p.segment + 2 * start;
+            double* c = p.accum + 2 * start;
+            for (int v = 0; v < vectors; ++v) {
+                const __m512d vb = _mm512_maskz_loadu_pd(lanes[v], b + 8 * v);
+                const __m512d swapped = _mm512_shuffle_pd(vb, vb, 0x55);
+                __m512d product = _mm512_fmaddsub_pd(re[v], vb, _mm512_mul_pd(im[v], swapped));
+                if (!p.set)
+                    product = _mm512_add_pd(_mm512_maskz_loadu_pd(lanes[v], c + 8 * v), product);
+                _mm512_mask_storeu_pd(c + 8 * v, lanes[v], product);
+            }
+        }
+    }
+}
+
+int vectorPath()
+{
+    const int forced = CDSPConvolverEven::ForcedVectorPath.load(std::memory_order_relaxed);
+    if (forced != CDSPConvolverEven::VectorBest)
+        return forced;
+    if (CDSPConvolverEven::isVectorPathSupported(CDSPConvolverEven::VectorAvx512))
+        return CDSPConvolverEven::VectorAvx512;
+    if (CDSPConvolverEven::isVectorPathSupported(CDSPConvolverEven::VectorAvx2))
+        return CDSPConvolverEven::VectorAvx2;
+    return CDSPConvolverEven::VectorPlain;
+}
+
+void directProducts(const double* taps, int len, const double* x, double* out, int m)
+{
+    switch (vectorPath()) {
+    case CDSPConvolverEven::VectorAvx512:
+        return directProductsAvx512(taps, len, x, out, m);
+    case CDSPConvolverEven::VectorAvx2:
+        return directProductsAvx2(taps, len, x, out, m);
+    default:
+        return directProductsPlain(taps, len, x, out, m);
+    }
+}
+
+void segmentProducts(const double* a, const SegmentProduct* products, int count, int from, int to)
+{
+    switch (vectorPath()) {
+    case CDSPConvolverEven::VectorAvx512:
+        return segmentProductsAvx512(a, products, count, from, to);
+    case CDSPConvolverEven::VectorAvx2:
+        return segmentProductsAvx2(a, products, count, from, to);
+    default:
+        return segmentProductsPlain(a, products, count, from, to);
     }
 }
 
@@ -238,7 +450,6 @@ bool CDSPConvolverEvenLevel::init(CDSPBlockManager* manager, int levelOrder, int
     outDelayLen = levelOutDelayLen;
     if (outDelayLen > 0)
         outDelayBuf.allocSamples(manager, outDelayLen);
-    inHistory.allocSamples(manager, blockLen);
     inFrame = newItem();
     inSpectrum = newItem();
     outFrame = newItem();
@@ -291,9 +502,9 @@ void CDSPConvolverEvenLevel::performClear()
         zero(outDelayBuf.data(), outDelayLen);
         outDelayPos = 0;
     }
-    zero(inHistory.data(), L);
+    // Silence before the reset is the previous segment of the first frame.
     zero(inFrame->data(), preDelay);
-    zero(inFrame->data() + L, preDelay);
+    zero(inFrame->data() + L, L);
     zero(inSpectrum->data(), 2 * L);
     zero(outFrame->data() + L - outLeft, outLeft);
     if (outAccum.isEmpty())
@@ -317,19 +528,16 @@ void CDSPConvolverEvenLevel::process(const double* in, double* out, int n)
         // position by position, in its second half.
         const int p = L - inLeft;
         double* frame = inFrame->data();
-        double* past = inHistory.data();
-        copy(frame + L + p, past + p, end);
-        copy(past + p, in, end);
         copy(frame + p, in, end);
 
         processOutDelay(outFrame->data() + L - outLeft, out, end);
         processMultiplies(p + end);
 
         if (end == inLeft) {
-            fft->forward(frame, frame);
-            CItem* transformed = inFrame.detach();
-            inFrame = inSpectrum.detach();
-            inSpectrum = transformed;
+            // Every bin of the last spectrum has been multiplied in: its block takes the new
+            // one, and the frame keeps its segment as the previous one of the next frame.
+            fft->forward(frame, inSpectrum->data());
+            copy(frame + L, frame, L);
             // The accumulator due soonest is complete; the spare one starts collecting at the back.
             if (CItem* due = accums.takeFirst()) {
                 outAccum = due;
@@ -389,43 +597,35 @@ void CDSPConvolverEvenLevel::processMultiplies(int filled)
     const int due = (filled * binCount) >> order;
     if (due == binsDone)
         return;
+    const int L = blockLen;
     const double* spectrum = inSpectrum->data();
+    SegmentProduct products[CDSPConvolverEven::MaxSegments];
+    int count = 0;
+    // Bin 0 and bin L are the real values of pair 0; bin k of 1 to L - 1 is pair k.
+    const int complexFrom = std::max<int>(binsDone, 1);
+    const int complexTo = std::min(due, L);
     for (CItem *segment = segments.first(), *accum = accums.first(); segment != nullptr && accum != nullptr;
          segment = segment->next, accum = accum->next) {
         // An accumulator's first pass writes its bins instead of adding, so none is ever zeroed.
         const bool set = accum->binsSet < due;
         if (set)
             accum->binsSet = due;
-        multiplyBins(spectrum, segment->data(), accum->data(), binsDone, due, set);
+        const double* b = segment->data();
+        double* c = accum->data();
+        if (binsDone == 0)
+            c[0] = set ? spectrum[0] * b[0] : c[0] + spectrum[0] * b[0];
+        if (due == L + 1)
+            c[1] = set ? spectrum[1] * b[1] : c[1] + spectrum[1] * b[1];
+        products[count++] = SegmentProduct{ b, c, set };
+        if (count == CDSPConvolverEven::MaxSegments) {
+            if (complexTo > complexFrom)
+                segmentProducts(spectrum, products, count, complexFrom, complexTo);
+            count = 0;
+        }
     }
+    if (count > 0 && complexTo > complexFrom)
+        segmentProducts(spectrum, products, count, complexFrom, complexTo);
     binsDone = due;
-}
-
-// Bins [from, to) of Perm spectra: bin 0 and bin L are the real values of pair 0, bin k of
-// 1 to L - 1 is pair k.
-void CDSPConvolverEvenLevel::multiplyBins(const double* spectrum, const double* segment, double* accum, int from,
-                                          int to, bool set) const
-{
-    const int L = blockLen;
-    if (from == 0) {
-        const double v = spectrum[0] * segment[0];
-        accum[0] = set ? v : accum[0] + v;
-        from = 1;
-    }
-    const int complexEnd = std::min(to, L);
-    if (complexEnd > from) {
-        const auto* a = reinterpret_cast<const SignalComplex64*>(spectrum) + from;
-        const auto* b = reinterpret_cast<const SignalComplex64*>(segment) + from;
-        auto* c = reinterpret_cast<SignalComplex64*>(accum) + from;
-        if (set)
-            ippsMul_64fc(a, b, c, complexEnd - from);
-        else
-            ippsAddProduct_64fc(a, b, c, complexEnd - from);
-    }
-    if (to == L + 1) {
-        const double v = spectrum[1] * segment[1];
-        accum[1] = set ? v : accum[1] + v;
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

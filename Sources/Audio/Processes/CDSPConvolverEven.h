@@ -29,6 +29,7 @@
 #include "CStructArray.h"
 #include "CSyncObject.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace lumo {
@@ -132,7 +133,6 @@ public:
 private:
     void processMultiplies(int filled);
     void processOutDelay(const double* in, double* out, int n);
-    void multiplyBins(const double* spectrum, const double* segment, double* accum, int from, int to, bool set) const;
     CItem* newItem() const { return CDSPConvolverBlockList::newItem(blockManager, 2 * blockLen); }
 
     bool isClearPending = true;
@@ -147,7 +147,6 @@ private:
     int32_t outDelayLen = 0;
     int32_t outDelayPos = 0;
     CDSPBlockRef outDelayBuf;
-    CDSPBlockRef inHistory;
     CPtrKeeper<CItem*> inFrame;
     CPtrKeeper<CItem*> inSpectrum;
     CPtrKeeper<CItem*> outFrame;
@@ -194,6 +193,14 @@ public:
     static int32_t PreDelays[PhaseCount];
     static CSyncObject PreDelaySync;
     static constexpr int IndexRemap[PhaseCount] = { 0, 2, 1, 3 };
+
+    // The vector code of the head and of the spectral products. Best takes the widest the
+    // processor has. The fused paths (Avx512, Avx2) give identical results to each other; Plain,
+    // for processors without fused multiply-add, rounds each product twice.
+    enum VectorPath { VectorBest, VectorAvx512, VectorAvx2, VectorPlain };
+    static bool isVectorPathSupported(int path);
+    // Test seam: while set to another path than Best, every convolver runs that one.
+    static std::atomic<int> ForcedVectorPath;
 
 private:
     void dropLevelsFrom(int count);

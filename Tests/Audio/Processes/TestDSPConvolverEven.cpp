@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumo {
@@ -209,6 +210,46 @@ TEST(DSPConvolverEven, SparseLongImpulseTouchesEveryLevel)
     ASSERT_TRUE(conv.setKernel(h.data(), static_cast<int>(h.size()), 1.0));
     const Signal y = runBlocks(conv, x, blockSequence(100000, 8));
     expectConvolution(y, ref, h, x, "sparse impulse");
+}
+
+// Each vector path the processor has convolves correctly; whatever the block sizes, a path gives
+// the same output to the last bit (a bin or an output sample rounds the same in the vector body
+// and in the tail), and the two fused paths give the same output as each other.
+TEST(DSPConvolverEven, EveryVectorPathConvolvesAndRoundsAlikeForAnyBlocks)
+{
+    struct ForcedPath {
+        explicit ForcedPath(int path) { CDSPConvolverEven::ForcedVectorPath = path; }
+        ~ForcedPath() { CDSPConvolverEven::ForcedVectorPath = CDSPConvolverEven::VectorBest; }
+    };
+    const int taps = 33000; // the head and all five levels, the last one partly filled
+    const Signal h = randomSignal(static_cast<size_t>(taps), 41);
+    const Signal x = randomSignal(60000, 42);
+    const Signal ref = fftConvolution(x, h);
+    const std::pair<int, const char*> paths[] = { { CDSPConvolverEven::VectorPlain, "plain" },
+                                                  { CDSPConvolverEven::VectorAvx2, "avx2" },
+                                                  { CDSPConvolverEven::VectorAvx512, "avx512" } };
+    CDSPBlockManager pool;
+    std::vector<Signal> fused;
+    for (const auto& [path, name] : paths) {
+        if (!CDSPConvolverEven::isVectorPathSupported(path))
+            continue;
+        ForcedPath forced(path);
+        Signal outputs[2];
+        for (int run = 0; run < 2; ++run) {
+            CDSPConvolverEven conv(&pool);
+            ASSERT_TRUE(conv.setKernel(h.data(), taps, 1.0));
+            outputs[run] = runBlocks(conv, x, blockSequence(60000, static_cast<unsigned>(51 + run)));
+        }
+        expectConvolution(outputs[0], ref, h, x, name);
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ(outputs[0][i], outputs[1][i]) << name << ": sample " << i << " depends on the block sizes";
+        if (path != CDSPConvolverEven::VectorPlain)
+            fused.push_back(outputs[0]);
+    }
+    if (fused.size() == 2) {
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ(fused[0][i], fused[1][i]) << "sample " << i << " differs between the fused paths";
+    }
 }
 
 struct LayoutCase {
