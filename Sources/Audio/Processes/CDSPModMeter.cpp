@@ -128,10 +128,10 @@ void CDSPModMeter::analyseLevel(const double* x, const double* y, int count)
         for (int i = 0; i < n; ++i) {
             const double s = in[i] * in[i];
             ms += (s - ms) * ki;
-            if (ms > env)
-                env = ms;
-            else
-                env += (ms - env) * kr;
+            // Both ways computed and one selected: a rising or falling level is not a
+            // predictable branch on music.
+            const double released = env + (ms - env) * kr;
+            env = ms > env ? ms : released;
             const double m = s > ext ? s : ext;
             ext = env > m ? env : m;
         }
@@ -155,10 +155,8 @@ inline void CDSPModMeter::compressionSteps(const double* in, int n)
             avg += (s - avg) * kb;
         }
         ms += (r - ms) * ki;
-        if (env > ms)
-            env = ms;
-        else
-            env += (ms - env) * kr;
+        const double released = env + (ms - env) * kr;
+        env = env > ms ? ms : released;
         const double m = r < ext ? r : ext;
         ext = env < m ? env : m;
     }

@@ -12,6 +12,10 @@
 #include <cstring>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lumo {
 
 namespace {
@@ -22,6 +26,29 @@ double* zeroed(CDSPBlockRef& ref, CDSPBlockManager* manager, int count)
     if (data != nullptr)
         std::memset(data, 0, static_cast<size_t>(count) * sizeof(double));
     return data;
+}
+
+// m[k] = |X(k)| for k = 1..half-1 from the Perm packing (re, im pairs from index 2). Two bins
+// per vector: the same products, sum and correctly rounded root as one at a time, so the same
+// bits, at half the square roots' cost.
+void magnitudesOf(const double* perm, double* m, int half)
+{
+    int k = 1;
+#if defined(__SSE2__)
+    for (; k + 1 < half; k += 2) {
+        const __m128d a = _mm_loadu_pd(perm + 2 * k);
+        const __m128d b = _mm_loadu_pd(perm + 2 * k + 2);
+        const __m128d a2 = _mm_mul_pd(a, a);
+        const __m128d b2 = _mm_mul_pd(b, b);
+        const __m128d power = _mm_add_pd(_mm_unpacklo_pd(a2, b2), _mm_unpackhi_pd(a2, b2));
+        _mm_storeu_pd(m + k, _mm_sqrt_pd(power));
+    }
+#endif
+    for (; k < half; ++k) {
+        const double re = perm[2 * k];
+        const double im = perm[2 * k + 1];
+        m[k] = std::sqrt(re * re + im * im);
+    }
 }
 
 } // namespace
@@ -251,11 +278,7 @@ void CModSpectrumModule::combineSpectrum(const double* perm, double* acc, int ki
     double* m = magnitudes.data();
     m[0] = std::fabs(perm[0]);
     m[half] = std::fabs(perm[1]);
-    for (int k = 1; k < half; ++k) {
-        const double re = perm[2 * k];
-        const double im = perm[2 * k + 1];
-        m[k] = std::sqrt(re * re + im * im);
-    }
+    magnitudesOf(perm, m, half);
     const int bins = binCount;
     const double c = coef;
     switch (kind) {
