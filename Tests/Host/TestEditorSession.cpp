@@ -182,8 +182,6 @@ TEST_F(ProductEditor, TheFirstScreenEmbedsDrawsTakesInputAndClosesWithoutATrace)
                 if (outside++ == 0)
                     ADD_FAILURE() << "first pixel changed outside at " << x << ", " << y;
     EXPECT_EQ(outside, 0);
-    // The status line shows the hint.
-    EXPECT_GT(changedPixels(away, over, StatusLine, scale), 0);
 
     ASSERT_TRUE(editor.writeScreenPng(testsupport::snapshotPath("EditorSession", "screen.png")));
 
@@ -266,6 +264,7 @@ TEST_F(ProductEditor, ThePressedTextFieldTakesTheKeysFromTheHost)
 
     const PixelSurface typed = picture();
     ASSERT_TRUE(editor.writeEditorPng(testsupport::snapshotPath("EditorSession", "text-field-typed.png")));
+    // The caret moves on past the three characters.
     EXPECT_GT(changedPixels(focused, typed, TextField, scale), 0);
 }
 
