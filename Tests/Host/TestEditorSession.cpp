@@ -87,6 +87,18 @@ struct Box {
 // Where the first screen's views lie in the main window, in units from its top-left corner.
 constexpr Box Hinted{40, 100, 200, 48};
 constexpr Box StatusLine{0, 622, 480, 24};
+constexpr Box TextField{260, 108, 200, 32};
+
+// Counts the pixels inside a box that differ between two pictures of one size.
+int changedPixels(const PixelSurface& before, const PixelSurface& after, const Box& box, double scale)
+{
+    int changed = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (box.holds(x, y, scale) && std::memcmp(before.pixelAt(x, y), after.pixelAt(x, y), 3) != 0)
+                ++changed;
+    return changed;
+}
 
 TEST(EditorRenderPeriod, IsTheUpdateTimersRoundedPeriod)
 {
@@ -229,6 +241,31 @@ TEST_F(ProductEditor, ThePopupToggleOpensAListWindowThatAPressOutsideCloses)
     run({"press L 400 500", "release L 400 500", "frames 4"});
     EXPECT_EQ(closing.finish(), std::vector<std::string>());
     EXPECT_EQ(system.orderedWindows().size(), 1u);
+}
+
+// A press on the text field gives it the key focus: typed keys edit the field and no longer reach
+// the host.
+TEST_F(ProductEditor, ThePressedTextFieldTakesTheKeysFromTheHost)
+{
+    EditorSession& editor = open();
+    HostPoint size;
+    ASSERT_EQ(editor.instance()->editor()->GetViewSize(&size), HostResults::Ok);
+    const double scale = size.horizontal / 480.0;
+    run({"move 360 124", "press L 360 124", "release L 360 124", "frames 2"});
+    const PixelSurface focused = picture();
+
+    const size_t passedBefore = EditorSession::windowSystem().keysPassedToHost().size();
+    LogCapture typing;
+    ASSERT_TRUE(typing.start());
+    run({"key a", "key b", "key c", "frames 2"});
+    EXPECT_EQ(typing.finish(), std::vector<std::string>());
+    EXPECT_EQ(EditorSession::windowSystem().keysPassedToHost().size(), passedBefore);
+    EXPECT_EQ(output().find("Key passed to the host"), std::string::npos) << output();
+
+    const PixelSurface typed = picture();
+    ASSERT_TRUE(editor.writeEditorPng(testsupport::snapshotPath("EditorSession", "text-field-typed.png")));
+    // The caret moves on past the three characters.
+    EXPECT_GT(changedPixels(focused, typed, TextField, scale), 0);
 }
 
 TEST_F(ProductEditor, AFailedCommandNamesItsLine)
