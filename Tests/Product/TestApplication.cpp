@@ -17,18 +17,21 @@
 #include "CParamInterfaceUni.h"
 #include "CResourceReader.h"
 #include "CSystem.h"
+#include "CTextView.h"
 #include "CUpdateTimer.h"
 #include "CWriteSeqBuffer.h"
 #include "CWindowCloser.h"
 #include "CWindowOpener.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
+#include "CWinErrorMessage.h"
 #include "ErrorCodes.h"
 #include "MainLoop.h"
 #include "ManualLoopClock.h"
 #include "NativeView.h"
 #include "ProductTestResources.h"
 #include "TestSupport.h"
+#include "WindowSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -492,6 +495,32 @@ TEST_F(ApplicationTest, ProductEditorDescriptionConnectsToTheEngineAndDrainsAtTh
         loop.pump();
         loop.pump();
         EXPECT_EQ(base->getQueuedCount(0), 0);
+
+        // A view's error opens the product's error window under it, with the message shown; the
+        // window needs a window system beside the host's view.
+        WindowSystem windows;
+        windows.makeCurrent();
+        auto* hinted = dynamic_cast<CView*>(editor->findObject(CString("ui.main-window.hinted")));
+        ASSERT_NE(hinted, nullptr);
+        console.lines.clear();
+        hinted->showError(CString("Disk full."), CString("Saving"), false);
+        // No error chain was logged.
+        for (const std::string& line : console.lines)
+            EXPECT_EQ(line.find("Sources/"), std::string::npos) << line;
+        CWinErrorMessage* shown = nullptr;
+        for (int i = 0; i < hinted->getChilds().getCount() && shown == nullptr; ++i)
+            shown = dynamic_cast<CWinErrorMessage*>(hinted->getChilds()[i].get());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(str(shown->getStringAttribute(CString("title"))), "Saving");
+        auto* messageView = dynamic_cast<CTextView*>(shown->findObject(CString(".content.message")));
+        ASSERT_NE(messageView, nullptr);
+        EXPECT_EQ(str(messageView->getStringAttribute(CString("title"))), "Disk full.");
+        auto* copy = dynamic_cast<CView*>(shown->findObject(CString(".content.buttons.copy-to-clipboard")));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_FALSE(copy->getIsCumulativeVisible());
+        clock.advanceMs(25);
+        loop.pump();
+        loop.pump();
         editorKeeper.reset();
     }
     stopApplication();
