@@ -852,8 +852,8 @@ void CTextView::draw(const CSector& sector) const
                     }
                     if (colour == nullptr)
                         continue;
-                    const CPointInt at(static_cast<int>(std::lround(penX)),
-                                       static_cast<int>(std::lround(line->contentShift + L + c.baseline)));
+                    const CPointInt at{static_cast<int>(std::lround(penX)),
+                                       static_cast<int>(std::lround(line->contentShift + L + c.baseline))};
                     drawImageLayer(sector, &c.image->getLayer(k), at, textClipRegion, colour, opacity, true, false);
                 }
             }
@@ -870,9 +870,9 @@ void CTextView::draw(const CSector& sector) const
             if (colour != nullptr) {
                 const double aw = subListArrow->primary.getDrawWidth(scaleNow);
                 const double ah = subListArrow->primary.getDrawHeight(scaleNow);
-                const CPointInt at(
+                const CPointInt at{
                     static_cast<int>(std::lround(totalArea.x + totalArea.width - aw)),
-                    static_cast<int>(std::lround(line->top + line->contentShift + totalArea.y + (line->height - ah) * 0.5)));
+                    static_cast<int>(std::lround(line->top + line->contentShift + totalArea.y + (line->height - ah) * 0.5))};
                 drawImageLayer(sector, subListArrow, at, textClipRegion, colour, 1.0, true, false);
             }
         }
