@@ -1,0 +1,116 @@
+// A popup list as the editor shows a preset list: a scrollable text view 120 × 190 filled from a
+// 2,000-item dynamic list over the synthetic test font, in the text view tests' window (300 × 200,
+// renderer with 0 workers). Two figures, in ms per iteration:
+//   BM_TextViewFill   the list announces its items, the view rebuilds its paragraphs and lays out;
+//   BM_TextViewFrame  one wheel step (the view drops focus and re-hovers; with no scroller in the
+//                     window the step is applied to "offset-y" as the scroller's bar would) and
+//                     the frame rendered and painted.
+// Target: a frame under 4 ms. No library does this job, so there is no side-by-side reference.
+//
+// The rig is the text view tests' fixture run outside gtest's runner.
+#include "TextViewSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+using namespace lumo;
+
+namespace {
+
+constexpr int Items = 2000;
+
+class Rig : public textviewtest::TextViewTest {
+public:
+    Rig()
+    {
+        SetUp();
+        if (openWindow() == nullptr)
+            return;
+        source = makeDynList();
+        view = makeTextView("test:tv-list", "list",
+                            {{"text-source", "ui.list"}, {"is-scrollable", "true"}, {"height", "190"}});
+        if (view == nullptr || source == nullptr)
+            return;
+        for (int i = 0; i < Items; ++i)
+            source->lists[0].emplace_back("Preset " + std::to_string(i), i % 97 == 5, i % 50 == 0 ? 1 : -1);
+        source->lists[1] = {{"Sub"}};
+        ok = fill() == 0;
+    }
+    ~Rig() override { TearDown(); }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+
+    void TestBody() override {}
+
+    long fill()
+    {
+        if (const long error = source->announce())
+            return error;
+        layout();
+        return 0;
+    }
+
+    // One wheel step at (x, y) inside the view, then the frame.
+    long frame(double x, double y, double step)
+    {
+        CObject::CAttributeMap wheel = params({{"x", x}, {"y", y}, {"delta", -1}});
+        if (const long error = view->onMouseWheel(wheel))
+            return error;
+        double offset = view->getDoubleAttribute(CString("offset-y")) + step;
+        if (offset > 1)
+            offset = 0;
+        if (const long error = view->setAttribute(CString("offset-y"), offset, true))
+            return error;
+        layout();
+        auto* renderer = rendererOf(window);
+        renderPass(renderer);
+        paint(renderer);
+        return 0;
+    }
+
+    int paragraphs() { return view->getEditor()->getParagraphCount(); }
+
+    textviewtest::CFixtureDynList* source = nullptr;
+    textviewtest::CRecordingTextView* view = nullptr;
+    bool ok = false;
+};
+
+void BM_TextViewFill(benchmark::State& state)
+{
+    Rig rig;
+    if (!rig.ok) {
+        state.SkipWithError("the text view rig did not open");
+        return;
+    }
+    for (auto _ : state)
+        if (rig.fill() != 0) {
+            state.SkipWithError("fill failed");
+            break;
+        }
+    state.counters["paragraphs"] = rig.paragraphs();
+}
+BENCHMARK(BM_TextViewFill)->Unit(benchmark::kMillisecond);
+
+void BM_TextViewFrame(benchmark::State& state)
+{
+    Rig rig;
+    if (!rig.ok) {
+        state.SkipWithError("the text view rig did not open");
+        return;
+    }
+    // A wheel step moves about three lines of the 2,000.
+    const double step = 3.0 / Items;
+    for (auto _ : state)
+        if (rig.frame(30, 60, step) != 0) {
+            state.SkipWithError("frame failed");
+            break;
+        }
+    state.counters["paragraphs"] = rig.paragraphs();
+    // The share of the list the view shows: far below 1 when the view scrolls.
+    state.counters["ratio"] = rig.view->getViewArea()->getValue(CViewArea::VirtualRatioY);
+}
+BENCHMARK(BM_TextViewFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
