@@ -214,9 +214,9 @@ protected:
         takeEvents();
         CRecorder::failures().clear();
         CResourceReader::MemoryResList.erase(CString("textviews.xml"));
-        for (CView* root : palettedRoots)
-            if (ui->findObject(root->getFullName()) == root)
-                root->release();
+        for (const PalettedRoot& root : palettedRoots)
+            if (root.isAlive(*ui))
+                root.view->release();
         palettedRoots.clear();
         font.reset();
         InputTest::TearDown();
@@ -243,7 +243,7 @@ protected:
             EXPECT_EQ(gfxtest::loadVia(greys, greyBytes, gfxtest::Via::Copying), "");
         }
         window->getViewColors()->setPalette(&greys);
-        palettedRoots.push_back(window);
+        palettedRoots.push_back({window->getFullName(), window});
         console.take();
         return window;
     }

@@ -130,9 +130,9 @@ protected:
 
     void TearDown() override
     {
-        for (CView* window : palettedRoots)
-            if (ui->findObject(window->getFullName()) == window)
-                window->getViewColors()->setPalette(nullptr);
+        for (const PalettedRoot& root : palettedRoots)
+            if (root.isAlive(*ui))
+                root.view->getViewColors()->setPalette(nullptr);
         CSectorPaintView::shades().clear();
         CResourceReader::MemoryResList.erase(CString("windows.xml"));
         ViewTest::TearDown();
@@ -154,7 +154,7 @@ protected:
             ASSERT_EQ(gfxtest::loadVia(palette, paletteBytes, gfxtest::Via::Copying), "");
         }
         window->getViewColors()->setPalette(&palette);
-        palettedRoots.push_back(window);
+        palettedRoots.push_back({window->getFullName(), window});
     }
 
     // A window from a template under parent; null, with the error's lines in lastError, when it
@@ -231,7 +231,15 @@ protected:
     WindowSystem system;
     gfxtest::Bytes paletteBytes;
     CPalette palette;
-    std::vector<CView*> palettedRoots;
+    // A window given the test palette. It may be gone by tear-down, so it is found again by the
+    // name it had, never through the pointer.
+    struct PalettedRoot {
+        CString name;
+        CView* view;
+        template <class Registry>
+        bool isAlive(Registry& registry) const { return registry.findObject(name) == view; }
+    };
+    std::vector<PalettedRoot> palettedRoots;
 };
 
 } // namespace lumo::rendertest
