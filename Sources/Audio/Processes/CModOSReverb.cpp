@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace lumo {
 
@@ -15,6 +16,23 @@ namespace {
 constexpr int FlipFlop[2] = { 1, 0 };
 // Stages whose lines run side by side.
 constexpr int GroupStages = 4;
+
+// x = own + gain x other, two samples to a vector.
+void crossFeed(const double* own, const double* other, double gain, double* x, int count)
+{
+    typedef double Pair __attribute__((vector_size(16)));
+    const Pair g = { gain, gain };
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        Pair a, b;
+        std::memcpy(&a, own + i, sizeof(Pair));
+        std::memcpy(&b, other + i, sizeof(Pair));
+        const Pair y = a + g * b;
+        std::memcpy(x + i, &y, sizeof(Pair));
+    }
+    for (; i < count; ++i)
+        x[i] = own[i] + gain * other[i];
+}
 
 } // namespace
 
@@ -167,8 +185,11 @@ void CModOSReverb::process()
         double* x = fed[c].data();
         const double* own = in[c];
         const double* other = in[FlipFlop[c]];
-        for (int i = 0; i < len; ++i)
-            x[i] = (own != nullptr ? own[i] : 0.0) + crossGain * (other != nullptr ? other[i] : 0.0);
+        if (own != nullptr && other != nullptr)
+            crossFeed(own, other, crossGain, x, len);
+        else
+            for (int i = 0; i < len; ++i)
+                x[i] = (own != nullptr ? own[i] : 0.0) + crossGain * (other != nullptr ? other[i] : 0.0);
     }
 
     // Up to GroupStages stages at a time: steady lines run side by side, others one by one
@@ -177,12 +198,8 @@ void CModOSReverb::process()
     double* y = scratch.data();
     const double* gains = lineGains.getPtr();
     dspblk out[2] = { blockManager->allocSamples(len), blockManager->allocSamples(len) };
-    const double* src[2 * GroupStages];
-    double* sum[2 * GroupStages];
-    for (int j = 0; j < 2 * GroupStages; ++j) {
-        src[j] = fed[j % 2].data();
-        sum[j] = out[j % 2].data();
-    }
+    const double* src[2] = { fed[0].data(), fed[1].data() };
+    double* sum[2] = { out[0].data(), out[1].data() };
     for (int s = 0; s < opCount;) {
         const int stages = std::min(GroupStages, opCount - s);
         const int first = 2 * s;
@@ -192,21 +209,21 @@ void CModOSReverb::process()
             group[j] = &lines[first + j];
             steady = steady && group[j]->isSteady();
         }
-        const int assigning = s == 0 ? 2 : 0;
+        const bool assign = s == 0;
         if (steady && stages == 4)
-            CModOSReverbDelay::processGroup<8>(group, src, gains + first, sum, assigning, len);
+            CModOSReverbDelay::processGroup<8>(group, src, gains + first, sum, assign, len);
         else if (steady && stages == 3)
-            CModOSReverbDelay::processGroup<6>(group, src, gains + first, sum, assigning, len);
+            CModOSReverbDelay::processGroup<6>(group, src, gains + first, sum, assign, len);
         else if (steady && stages == 2)
-            CModOSReverbDelay::processGroup<4>(group, src, gains + first, sum, assigning, len);
+            CModOSReverbDelay::processGroup<4>(group, src, gains + first, sum, assign, len);
         else if (steady)
-            CModOSReverbDelay::processGroup<2>(group, src, gains + first, sum, assigning, len);
+            CModOSReverbDelay::processGroup<2>(group, src, gains + first, sum, assign, len);
         else
             for (int j = 0; j < 2 * stages; ++j) {
-                group[j]->process(src[j], y, len);
+                group[j]->process(src[j % 2], y, len);
                 const double g = gains[first + j];
-                double* o = sum[j];
-                if (j < assigning)
+                double* o = sum[j % 2];
+                if (assign && j < 2)
                     for (int i = 0; i < len; ++i)
                         o[i] = g * y[i];
                 else

@@ -156,14 +156,15 @@ bool CModOSReverbDelay::isSteady()
 // writes straight arrays, as its own process() does in chunks of its own.
 template <int G>
 void CModOSReverbDelay::processGroup(CModOSReverbDelay* const* lines, const double* const* src, const double* gain,
-                                     double* const* sum, int assigning, int count)
+                                     double* const* sum, bool assign, int count)
 {
     static_assert(G % 2 == 0, "lines go in pairs");
     constexpr int P = G / 2;
-    // Two lines to a vector: each lane's arithmetic is the scalar one, operation for operation.
+    // Two lines to a vector, channel 0 in lane 0: each lane's arithmetic is the scalar one,
+    // operation for operation.
     typedef double Pair __attribute__((vector_size(16)));
     int outDelay[G], fbDelay[G];
-    Pair fb[P], lp[P], hp[P], a1[P], a2[P];
+    Pair fb[P], lp[P], hp[P], a1[P], a2[P], k[P];
     for (int g = 0; g < G; ++g) {
         CModOSReverbDelay& line = *lines[g];
         line.fresh = false;
@@ -174,6 +175,7 @@ void CModOSReverbDelay::processGroup(CModOSReverbDelay* const* lines, const doub
         hp[g / 2][g % 2] = line.hpState;
         a1[g / 2][g % 2] = line.lpCoef;
         a2[g / 2][g % 2] = line.hpCoef;
+        k[g / 2][g % 2] = gain[g];
     }
     for (int done = 0; done < count;) {
         int n = std::min(count - done, static_cast<int>(MarginSampleCount));
@@ -184,22 +186,22 @@ void CModOSReverbDelay::processGroup(CModOSReverbDelay* const* lines, const doub
         const double* outTap[G];
         const double* fbTap[G];
         double* w[G];
-        const double* in[G];
         for (int g = 0; g < G; ++g) {
             int room;
             outTap[g] = lines[g]->tapPointer(outDelay[g], room);
             fbTap[g] = lines[g]->tapPointer(fbDelay[g], room);
             w[g] = lines[g]->writePointer();
-            in[g] = src[g] + done;
         }
+        const double* in0 = src[0] + done;
+        const double* in1 = src[1] + done;
         // A loop shorter than the chunk reads what the chunk stores: each sample is stored
         // before the next one's tap is read.
         for (int i = 0; i < n; ++i) {
+            const Pair source = { in0[i], in1[i] };
             // Unrolled, so that the states stay in registers rather than passing through memory
             // on every sample.
 #pragma GCC unroll 8
             for (int p = 0; p < P; ++p) {
-                const Pair source = { in[2 * p][i], in[2 * p + 1][i] };
                 const Pair tap = { fbTap[2 * p][i], fbTap[2 * p + 1][i] };
                 const Pair x = source + fb[p] * tap;
                 lp[p] += a1[p] * (x - lp[p]);
@@ -209,18 +211,22 @@ void CModOSReverbDelay::processGroup(CModOSReverbDelay* const* lines, const doub
                 w[2 * p + 1][i] = y[1];
             }
         }
-        for (int g = 0; g < G; ++g) {
-            double* o = sum[g] + done;
-            const double* y = outTap[g];
-            const double k = gain[g];
-            if (g < assigning)
-                for (int i = 0; i < n; ++i)
-                    o[i] = k * y[i];
-            else
-                for (int i = 0; i < n; ++i)
-                    o[i] += k * y[i];
-            lines[g]->advance(n);
+        // Each channel's sum stays in a register across the group's lines, added to in line
+        // order as one line after another would.
+        double* o0 = sum[0] + done;
+        double* o1 = sum[1] + done;
+        for (int i = 0; i < n; ++i) {
+            Pair o = k[0] * Pair{ outTap[0][i], outTap[1][i] };
+            if (!assign)
+                o = Pair{ o0[i], o1[i] } + o;
+#pragma GCC unroll 8
+            for (int p = 1; p < P; ++p)
+                o += k[p] * Pair{ outTap[2 * p][i], outTap[2 * p + 1][i] };
+            o0[i] = o[0];
+            o1[i] = o[1];
         }
+        for (int g = 0; g < G; ++g)
+            lines[g]->advance(n);
         done += n;
     }
     for (int g = 0; g < G; ++g) {
@@ -230,12 +236,12 @@ void CModOSReverbDelay::processGroup(CModOSReverbDelay* const* lines, const doub
 }
 
 template void CModOSReverbDelay::processGroup<2>(CModOSReverbDelay* const*, const double* const*, const double*,
-                                                   double* const*, int, int);
+                                                   double* const*, bool, int);
 template void CModOSReverbDelay::processGroup<4>(CModOSReverbDelay* const*, const double* const*, const double*,
-                                                   double* const*, int, int);
+                                                   double* const*, bool, int);
 template void CModOSReverbDelay::processGroup<6>(CModOSReverbDelay* const*, const double* const*, const double*,
-                                                   double* const*, int, int);
+                                                   double* const*, bool, int);
 template void CModOSReverbDelay::processGroup<8>(CModOSReverbDelay* const*, const double* const*, const double*,
-                                                   double* const*, int, int);
+                                                   double* const*, bool, int);
 
 } // namespace lumo

@@ -34,14 +34,15 @@ public:
     // fade, and no priming to do.
     bool isSteady();
 
-    // G steady lines at once, line g delaying src[g] exactly as its process() would and
-    // summing the result into sum[g] with gain[g] (sum[g][i] += gain[g] x y[i], in order of g;
-    // the first `assigning` lines write gain[g] x y[i] instead). Each line's arithmetic is its
-    // own and in the same order, but the lines' filter chains run side by side instead of one
-    // line after the other, which is what bounds the speed of a single line.
+    // G steady lines at once, the lines of a pair being channels 0 and 1 of one stage: line g
+    // delays src[g % 2] exactly as its process() would, and channel c sums its lines' outputs
+    // into sum[c] with gain[g], in order of g (sum[c][i] += gain[g] x y[i]; with assign, the
+    // first pair writes gain[g] x y[i] instead). Each line's arithmetic is its own and in the
+    // same order, but the lines' filter chains run side by side instead of one line after the
+    // other, which is what bounds the speed of a single line.
     template <int G>
     static void processGroup(CModOSReverbDelay* const* lines, const double* const* src, const double* gain,
-                             double* const* sum, int assigning, int count);
+                             double* const* sum, bool assign, int count);
 
     // The ring's block length and the taps' crossfade length, fixed at init.
     int getBlockLength() const { return blockLength; }

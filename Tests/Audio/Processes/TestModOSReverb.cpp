@@ -264,6 +264,8 @@ TEST_F(ModOSReverbTest, UnboundSlotsReadTheirFallbacks)
 // Lines run side by side give, bit for bit, what each line gives alone: eight lines of
 // different loops, pre-delays, gains and damping, one set through processGroup, a twin set
 // line by line, in chunks that cross the ring blocks and, with a loop of 32, the loop itself.
+// Each channel's sum adds the lone lines' outputs in line order onto what it held, or starts
+// from the first pair's where the chunk assigns.
 TEST(ModOSReverbDelay, GroupedLinesEqualLinesAlone)
 {
     CDSPBlockManager pool;
@@ -279,30 +281,40 @@ TEST(ModOSReverbDelay, GroupedLinesEqualLinesAlone)
     }
     const int length = 6000;
     const std::vector<double> x[2] = { testsupport::whiteNoise(length, 3), testsupport::whiteNoise(length, 4) };
-    std::vector<double> got[8], expected[8];
-    for (int g = 0; g < 8; ++g) {
-        got[g].resize(length);
-        expected[g].resize(length);
-    }
+    const double gains[8] = { 0.31, 0.29, 0.27, 0.23, 0.19, 0.17, 0.13, 0.11 };
+    std::vector<double> got[2] = { testsupport::whiteNoise(length, 5), testsupport::whiteNoise(length, 6) };
+    const std::vector<double> base[2] = { got[0], got[1] };
+    std::vector<double> expected[2] = { got[0], got[1] };
+    std::vector<double> y(length);
     CModOSReverbDelay* group[8];
-    const double* src[8];
-    double* sum[8];
-    const double ones[8] = { 1, 1, 1, 1, 1, 1, 1, 1 };
-    for (int t = 0, chunk = 1; t < length; t += chunk, chunk = chunk % 700 + 97) {
+    for (int g = 0; g < 8; ++g)
+        group[g] = &grouped[g];
+    const double* src[2];
+    double* sum[2];
+    int chunks = 0;
+    for (int t = 0, chunk = 1; t < length; t += chunk, chunk = chunk % 700 + 97, ++chunks) {
         const int n = std::min(chunk, length - t);
+        const bool assign = chunks % 3 == 1;
         for (int g = 0; g < 8; ++g) {
             ASSERT_TRUE(grouped[g].isSteady());
-            group[g] = &grouped[g];
-            src[g] = x[g % 2].data() + t;
-            sum[g] = got[g].data() + t;
-            alone[g].process(src[g], expected[g].data() + t, n);
+            alone[g].process(x[g % 2].data() + t, y.data(), n);
+            double* e = expected[g % 2].data() + t;
+            for (int i = 0; i < n; ++i)
+                e[i] = assign && g < 2 ? gains[g] * y[static_cast<size_t>(i)] : e[i] + gains[g] * y[static_cast<size_t>(i)];
         }
-        CModOSReverbDelay::processGroup<8>(group, src, ones, sum, 8, n);
+        for (int c = 0; c < 2; ++c) {
+            src[c] = x[c].data() + t;
+            sum[c] = got[c].data() + t;
+        }
+        CModOSReverbDelay::processGroup<8>(group, src, gains, sum, assign, n);
+    }
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(got[c], expected[c]) << c;
+        EXPECT_NE(got[c].back(), base[c].back()) << c;
     }
     for (int g = 0; g < 8; ++g) {
-        EXPECT_EQ(got[g], expected[g]) << g;
         EXPECT_EQ(grouped[g].lpState, alone[g].lpState) << g;
-        EXPECT_NE(got[g].back(), 0.0) << g;
+        EXPECT_EQ(grouped[g].hpState, alone[g].hpState) << g;
     }
 }
 
