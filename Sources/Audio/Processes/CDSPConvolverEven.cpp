@@ -138,7 +138,7 @@ __attribute__((target("avx512f,avx2,fma"))) void directProductsAvx512(const doub
 }
 
 // One spectrum times up to MaxSegments kernel segments, each product set into or added to its
-// own accumulator, on the complex Perm pairs [from, to). Each product is formed as
+// own accumulator, on the complex bins [from, to). Each product is formed as
 // (a.re b.re - a.im b.im, a.re b.im + a.im b.re) with the a.re terms fused: every version and
 // every tail rounds a bin identically, so the spread of bins over blocks leaves no trace.
 struct SegmentProduct {
@@ -464,14 +464,15 @@ void CDSPConvolverEvenLevel::setKernel(int count, const double*& kernel, int& re
     const int L = blockLen;
     // The unscaled inverse transform multiplies by 2L; the segments take 1/(2L) instead.
     const double factor = gain * fft->scale;
+    CDSPBlockRef taps;
+    double* t = taps.allocSamples(blockManager, 2 * L);
     for (int s = 0; s < count; ++s) {
-        CItem* item = newItem();
-        double* d = item->data();
         int j = 0;
         for (; j < L && remaining > 0; ++j, --remaining)
-            d[j] = *kernel++ * factor;
-        zero(d + j, 2 * L - j);
-        fft->forward(d, d);
+            t[j] = *kernel++ * factor;
+        zero(t + j, 2 * L - j);
+        CItem* item = newItem();
+        fft->forwardCCS(t, item->data());
         pendingKernel.append(item);
     }
     isKernelPending = true;
@@ -505,11 +506,11 @@ void CDSPConvolverEvenLevel::performClear()
     // Silence before the reset is the previous segment of the first frame.
     zero(inFrame->data(), preDelay);
     zero(inFrame->data() + L, L);
-    zero(inSpectrum->data(), 2 * L);
+    zero(inSpectrum->data(), 2 * L + 2);
     zero(outFrame->data() + L - outLeft, outLeft);
     if (outAccum.isEmpty())
         outAccum = spareNode.isEmpty() ? newItem() : spareNode.detach();
-    zero(outAccum->data(), 2 * L);
+    zero(outAccum->data(), 2 * L + 2);
     updateKernel();
     for (CItem* a = accums.first(); a != nullptr; a = a->next)
         a->binsSet = 0;
@@ -536,7 +537,7 @@ void CDSPConvolverEvenLevel::process(const double* in, double* out, int n)
         if (end == inLeft) {
             // Every bin of the last spectrum has been multiplied in: its block takes the new
             // one, and the frame keeps its segment as the previous one of the next frame.
-            fft->forward(frame, inSpectrum->data());
+            fft->forwardCCS(frame, inSpectrum->data());
             copy(frame + L, frame, L);
             // The accumulator due soonest is complete; the spare one starts collecting at the back.
             if (CItem* due = accums.takeFirst()) {
@@ -546,7 +547,7 @@ void CDSPConvolverEvenLevel::process(const double* in, double* out, int n)
             } else {
                 // No segments: nothing to play out.
                 outAccum = spareNode.detach();
-                zero(outAccum->data(), 2 * L);
+                zero(outAccum->data(), 2 * L + 2);
             }
             updateKernel();
             inLeft = L;
@@ -555,9 +556,9 @@ void CDSPConvolverEvenLevel::process(const double* in, double* out, int n)
             inLeft -= end;
 
         if (end == outLeft) {
-            fft->inverse(outAccum->data(), outAccum->data());
-            spareNode = outFrame.detach();
-            outFrame = outAccum.detach();
+            // The sums are spent once transformed: their block waits as the spare accumulator.
+            fft->inverseCCS(outAccum->data(), outFrame->data());
+            spareNode = outAccum.detach();
             outLeft = L;
         } else
             outLeft -= end;
@@ -597,13 +598,9 @@ void CDSPConvolverEvenLevel::processMultiplies(int filled)
     const int due = (filled * binCount) >> order;
     if (due == binsDone)
         return;
-    const int L = blockLen;
     const double* spectrum = inSpectrum->data();
     SegmentProduct products[CDSPConvolverEven::MaxSegments];
     int count = 0;
-    // Bin 0 and bin L are the real values of pair 0; bin k of 1 to L - 1 is pair k.
-    const int complexFrom = std::max<int>(binsDone, 1);
-    const int complexTo = std::min(due, L);
     for (CItem *segment = segments.first(), *accum = accums.first(); segment != nullptr && accum != nullptr;
          segment = segment->next, accum = accum->next) {
         // An accumulator's first pass writes its bins instead of adding, so none is ever zeroed.
@@ -611,20 +608,14 @@ void CDSPConvolverEvenLevel::processMultiplies(int filled)
         if (set)
             accum->binsSet = due;
         const double* b = segment->data();
-        double* c = accum->data();
-        if (binsDone == 0)
-            c[0] = set ? spectrum[0] * b[0] : c[0] + spectrum[0] * b[0];
-        if (due == L + 1)
-            c[1] = set ? spectrum[1] * b[1] : c[1] + spectrum[1] * b[1];
-        products[count++] = SegmentProduct{ b, c, set };
+        products[count++] = SegmentProduct{ b, accum->data(), set };
         if (count == CDSPConvolverEven::MaxSegments) {
-            if (complexTo > complexFrom)
-                segmentProducts(spectrum, products, count, complexFrom, complexTo);
+            segmentProducts(spectrum, products, count, binsDone, due);
             count = 0;
         }
     }
-    if (count > 0 && complexTo > complexFrom)
-        segmentProducts(spectrum, products, count, complexFrom, complexTo);
+    if (count > 0)
+        segmentProducts(spectrum, products, count, binsDone, due);
     binsDone = due;
 }
 

@@ -34,7 +34,7 @@
 
 namespace lumo {
 
-// A singly linked list of pooled spectrum blocks of 2L doubles each.
+// A singly linked list of pooled blocks of 2L + 2 doubles each.
 class CDSPConvolverBlockList {
 public:
     struct CItem : public CCheckedObject {
@@ -133,7 +133,8 @@ public:
 private:
     void processMultiplies(int filled);
     void processOutDelay(const double* in, double* out, int n);
-    CItem* newItem() const { return CDSPConvolverBlockList::newItem(blockManager, 2 * blockLen); }
+    // A frame of 2L samples or a spectrum of L + 1 complex bins.
+    CItem* newItem() const { return CDSPConvolverBlockList::newItem(blockManager, 2 * blockLen + 2); }
 
     bool isClearPending = true;
     CDSPBlockManager* blockManager = nullptr;
