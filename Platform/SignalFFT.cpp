@@ -226,6 +226,71 @@ SignalStatus ippsFFTInv_PermToR_64f(const double* src, double* dst, const Signal
     return SignalOk;
 }
 
+namespace {
+
+bool onGrid(const void* p)
+{
+    return fftw_alignment_of(static_cast<double*>(const_cast<void*>(p))) == 0;
+}
+
+size_t ccsDoubles(size_t n)
+{
+    return 2 * (n / 2 + 1);
+}
+
+bool overlaps(const double* a, size_t aCount, const double* b, size_t bCount)
+{
+    const auto a0 = reinterpret_cast<uintptr_t>(a), b0 = reinterpret_cast<uintptr_t>(b);
+    return a0 < b0 + bCount * sizeof(double) && b0 < a0 + aCount * sizeof(double);
+}
+
+} // namespace
+
+SignalStatus signalFFTForwardToCCS(const double* src, double* dst, const SignalFFTSpecR64* spec, unsigned char* work)
+{
+    const SignalStatus status = checkTransform(src, dst, spec, work);
+    if (status != SignalOk)
+        return status;
+    const size_t n = static_cast<size_t>(spec->length);
+    const Work w = workOf(work, spec->length);
+    const bool apart = !overlaps(src, n, dst, ccsDoubles(n));
+    double* in = const_cast<double*>(src); // an out-of-place real-to-complex plan leaves its input alone
+    if (!onGrid(in) || !apart) {
+        std::memcpy(w.real, src, n * sizeof(double));
+        in = w.real;
+    }
+    if (onGrid(dst)) {
+        fftw_execute_dft_r2c(spec->forward, in, reinterpret_cast<fftw_complex*>(dst));
+        return SignalOk;
+    }
+    fftw_execute_dft_r2c(spec->forward, in, w.spectrum);
+    std::memcpy(dst, w.spectrum, ccsDoubles(n) * sizeof(double));
+    return SignalOk;
+}
+
+SignalStatus signalFFTInverseFromCCS(double* src, double* dst, const SignalFFTSpecR64* spec, unsigned char* work)
+{
+    const SignalStatus status = checkTransform(src, dst, spec, work);
+    if (status != SignalOk)
+        return status;
+    const size_t n = static_cast<size_t>(spec->length);
+    const Work w = workOf(work, spec->length);
+    auto* in = reinterpret_cast<fftw_complex*>(src);
+    if (!onGrid(src)) {
+        std::memcpy(w.spectrum, src, ccsDoubles(n) * sizeof(double));
+        in = w.spectrum;
+    }
+    // The complex-to-real transform overwrites its input, so a destination overlapping the
+    // source takes the result from the work buffer.
+    if (onGrid(dst) && !(in == reinterpret_cast<fftw_complex*>(src) && overlaps(src, ccsDoubles(n), dst, n))) {
+        fftw_execute_dft_c2r(spec->inverse, in, dst);
+        return SignalOk;
+    }
+    fftw_execute_dft_c2r(spec->inverse, in, w.real);
+    std::memcpy(dst, w.real, n * sizeof(double));
+    return SignalOk;
+}
+
 SignalStatus ippsMulPerm_64f(const double* src1, const double* src2, double* dst, int length)
 {
     if (src1 == nullptr || src2 == nullptr || dst == nullptr)

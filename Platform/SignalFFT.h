@@ -55,6 +55,13 @@ SignalStatus ippsFFTInit_R_64f(SignalFFTSpecR64** spec, int order, int flag, int
 SignalStatus ippsFFTFwd_RToPerm_64f(const double* src, double* dst, const SignalFFTSpecR64* spec, unsigned char* work);
 SignalStatus ippsFFTInv_PermToR_64f(const double* src, double* dst, const SignalFFTSpecR64* spec, unsigned char* work);
 
+// The same transforms with the spectrum in FFTW's own packing: X(0) to X(N/2) as N/2 + 1
+// complex values (N + 2 doubles; 2 for a length of 1), the imaginary parts of X(0) and X(N/2) zero. Arrays on the
+// 16-byte grid that do not overlap are transformed where they lie, copying nothing; any other
+// pair goes through the work buffer. The inverse leaves src's N + 2 doubles as scratch.
+SignalStatus signalFFTForwardToCCS(const double* src, double* dst, const SignalFFTSpecR64* spec, unsigned char* work);
+SignalStatus signalFFTInverseFromCCS(double* src, double* dst, const SignalFFTSpecR64* spec, unsigned char* work);
+
 // Bin-by-bin product of two Perm spectra of `length` doubles; dst may alias either source.
 SignalStatus ippsMulPerm_64f(const double* src1, const double* src2, double* dst, int length);
 

@@ -16,6 +16,13 @@
 // - BM_ChainBare: that, and with the pre-equaliser left out. BM_Chain's "ns/frame" less this
 //   row's is the share of the equaliser bands, the meters and the analyser (the budget is 35 ns
 //   per stereo frame); BM_ChainUnheard's less this row's is the equaliser's part of it.
+// - BM_ChainShare/R: that share measured in pairs: BM_Chain's chain and BM_ChainBare's, both
+//   built, take turns of R sub-blocks each, each turn timed on the thread's CPU clock, so that
+//   load swings and preemption fall on both alike. "share ns/frame" is the difference per
+//   stereo frame (the budget's figure), "chain ns/frame" and "bare ns/frame" its two sides.
+//   At R = 1 every sub-block starts with caches the other chain has used; R = 16 spreads that
+//   over a turn. Certify it with repetitions on one core, reading the median and quartiles:
+//     taskset -c 3 audio_bench --benchmark_filter=BM_ChainShare/16 --benchmark_repetitions=15
 // - BM_ChainPlain: the arithmetic of the chain's junctions and gains alone in plain code
 //   (denormal noise on both channels, the first channel taken, scaled by the reverb gain and
 //   summed with itself into two channels), the floor under the graph's own cost.
@@ -71,6 +78,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -310,6 +318,50 @@ void BM_ChainBare(benchmark::State& state)
     runChain(state, false, false);
 }
 
+// The calling thread's CPU time in ns: time spent preempted by other work is not counted.
+double threadNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+void BM_ChainShare(benchmark::State& state)
+{
+    // Runs of this many sub-blocks per chain: each run starts with caches the other chain
+    // has just used, which a longer run spreads thinner.
+    const int run = static_cast<int>(state.range(0));
+    Chain heard(true, true);
+    Chain bare(false, false);
+    double heardNs = 0.0, bareNs = 0.0;
+    int blocks = 0;
+    for (auto _ : state) {
+        const double t0 = threadNs();
+        for (int i = 0; i < run; ++i)
+            heard.runBlock();
+        const double t1 = threadNs();
+        for (int i = 0; i < run; ++i)
+            bare.runBlock();
+        const double t2 = threadNs();
+        heardNs += t1 - t0;
+        bareNs += t2 - t1;
+        // The editor's requests every other sub-block, as in BM_Chain, in bursts.
+        blocks += run;
+        state.PauseTiming();
+        for (; blocks >= 2; blocks -= 2) {
+            heard.fetch();
+            bare.fetch();
+        }
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(heard.last);
+    benchmark::DoNotOptimize(bare.last);
+    const double frames = static_cast<double>(state.iterations()) * run * BlockLength;
+    state.counters["share ns/frame"] = (heardNs - bareNs) / frames;
+    state.counters["chain ns/frame"] = heardNs / frames;
+    state.counters["bare ns/frame"] = bareNs / frames;
+}
+
 void BM_ChainPlain(benchmark::State& state)
 {
     double host[Channels][BlockLength] = {};
@@ -339,4 +391,5 @@ void BM_ChainPlain(benchmark::State& state)
 BENCHMARK(BM_Chain);
 BENCHMARK(BM_ChainUnheard);
 BENCHMARK(BM_ChainBare);
+BENCHMARK(BM_ChainShare)->Arg(1)->Arg(16);
 BENCHMARK(BM_ChainPlain);

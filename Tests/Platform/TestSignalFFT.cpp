@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace lumo;
@@ -270,6 +271,55 @@ TEST(SignalFFT, ArraysOfAnyAlignmentGiveTheSameResults)
     }
 }
 
+// The FFTW packing holds the Perm values bin by bin, X(0) and X(N/2) with zero imaginary parts,
+// from the same plans: the results agree to the bit whether the arrays lie on the 16-byte grid
+// (transformed where they lie) or not, apart or in place (through the work buffer).
+TEST(SignalFFT, CCSPackingHoldsThePermBinsWhereverTheArraysLie)
+{
+    enum Placement { Apart, SrcOffGrid, DstOffGrid, InPlace };
+    const std::pair<Placement, const char*> placements[] = {
+        {Apart, "apart"}, {SrcOffGrid, "source off the grid"}, {DstOffGrid, "destination off the grid"},
+        {InPlace, "in place"}};
+    for (int order : {0, 1, 2, 5, 9, 12}) {
+        Transform fft(order);
+        ASSERT_EQ(fft.status, SignalOk);
+        const size_t n = fft.length;
+        const size_t bins = n / 2 + 1;
+        const std::vector<double> x = randomSignal(n, 30u + static_cast<unsigned>(order));
+        const std::vector<double> perm = fft.forward(x);
+        std::vector<double> ccs(2 * bins, 0.0);
+        for (size_t k = 0; k < bins; ++k)
+            permOf(perm, n, k, ccs[2 * k], ccs[2 * k + 1]);
+        const std::vector<double> back = fft.inverse(perm);
+
+        for (const auto& [placement, name] : placements) {
+            // Exactly sized arrays (one double more for an offset), so that an overrun shows in
+            // the sanitizer build.
+            std::vector<double> srcStore(n + 1), dstStore(2 * bins + 1), shared(2 * bins + 1);
+            double* src = placement == SrcOffGrid ? srcStore.data() + 1 : srcStore.data();
+            double* dst = placement == DstOffGrid ? dstStore.data() + 1 : dstStore.data();
+            if (placement == InPlace)
+                src = dst = shared.data();
+            std::copy(x.begin(), x.end(), src);
+            ASSERT_EQ(signalFFTForwardToCCS(src, dst, fft.spec, fft.work()), SignalOk);
+            EXPECT_TRUE(std::equal(ccs.begin(), ccs.end(), dst)) << "forward, order " << order << ", " << name;
+            if (placement != InPlace) {
+                EXPECT_TRUE(std::equal(x.begin(), x.end(), src)) << "the source changed, " << name;
+            }
+
+            // Back again with the roles swapped: the spectrum is the source.
+            std::vector<double> specStore(2 * bins + 1), outStore(n + 1);
+            double* spectrum = placement == SrcOffGrid ? specStore.data() + 1 : specStore.data();
+            double* out = placement == DstOffGrid ? outStore.data() + 1 : outStore.data();
+            if (placement == InPlace)
+                spectrum = out = shared.data();
+            std::copy(ccs.begin(), ccs.end(), spectrum);
+            ASSERT_EQ(signalFFTInverseFromCCS(spectrum, out, fft.spec, fft.work()), SignalOk);
+            EXPECT_TRUE(std::equal(back.begin(), back.end(), out)) << "inverse, order " << order << ", " << name;
+        }
+    }
+}
+
 TEST(SignalFFT, VectorisedProductsEqualTheScalarFormula)
 {
     // Every length from 1 to 9 covers the two-bin steps and the single-bin tail.
@@ -421,10 +471,13 @@ TEST(SignalFFT, TransformsRejectMissingBuffersAndForeignSpecs)
     EXPECT_EQ(ippsFFTFwd_RToPerm_64f(data.data(), data.data(), fft.spec, nullptr), SignalNullPointer);
     EXPECT_EQ(ippsFFTInv_PermToR_64f(data.data(), nullptr, fft.spec, fft.work()), SignalNullPointer);
     EXPECT_EQ(ippsFFTInv_PermToR_64f(data.data(), data.data(), nullptr, fft.work()), SignalNullPointer);
+    EXPECT_EQ(signalFFTForwardToCCS(data.data(), nullptr, fft.spec, fft.work()), SignalNullPointer);
+    EXPECT_EQ(signalFFTInverseFromCCS(nullptr, data.data(), fft.spec, fft.work()), SignalNullPointer);
 
     std::vector<unsigned char> zeroed(fft.specMemory.size() + 64, 0);
     const auto* foreign = reinterpret_cast<const SignalFFTSpecR64*>(zeroed.data());
     EXPECT_EQ(ippsFFTFwd_RToPerm_64f(data.data(), data.data(), foreign, fft.work()), SignalContextMismatch);
+    EXPECT_EQ(signalFFTInverseFromCCS(data.data(), data.data(), foreign, fft.work()), SignalContextMismatch);
     EXPECT_EQ(data, std::vector<double>(16, 1.0)) << "a refused transform writes nothing";
 
     EXPECT_EQ(ippsMulPerm_64f(data.data(), data.data(), data.data(), 0), SignalSizeError);

@@ -137,106 +137,103 @@ __attribute__((target("avx512f,avx2,fma"))) void directProductsAvx512(const doub
     }
 }
 
-// One spectrum times up to MaxSegments kernel segments, each product set into or added to its
-// own accumulator, on the complex Perm pairs [from, to). Each product is formed as
-// (a.re b.re - a.im b.im, a.re b.im + a.im b.re) with the a.re terms fused: every version and
-// every tail rounds a bin identically, so the spread of bins over blocks leaves no trace.
-struct SegmentProduct {
-    const double* segment;
-    double* accum;
-    bool set;
-};
-
-__attribute__((target("avx2,fma"))) inline void productTail(const double* a, const SegmentProduct& p, int bin)
+// The sums of `count` products on the complex bins [from, to): sums[k] = X_0[k] H_0[k] + ... +
+// X_{count-1}[k] H_{count-1}[k], added in that order, each product formed as
+// (x.re h.re - x.im h.im, x.re h.im + x.im h.re). The fused versions fuse the x.re terms; every
+// version and every tail rounds a bin identically, so the spread of bins over blocks leaves no
+// trace, and the sums stay in registers over all the segments.
+void segmentSumsPlain(const double* const* spectra, const double* const* segments, int count, double* sums, int from,
+                      int to)
 {
-    const double ar = a[2 * bin], ai = a[2 * bin + 1];
-    const double br = p.segment[2 * bin], bi = p.segment[2 * bin + 1];
-    const double re = std::fma(ar, br, -(ai * bi));
-    const double im = std::fma(ar, bi, ai * br);
-    double* c = p.accum + 2 * bin;
-    if (p.set) {
-        c[0] = re;
-        c[1] = im;
-    } else {
-        c[0] = c[0] + re;
-        c[1] = c[1] + im;
+    for (int k = from; k < to; ++k) {
+        double re = 0.0, im = 0.0;
+        for (int s = 0; s < count; ++s) {
+            const double xr = spectra[s][2 * k], xi = spectra[s][2 * k + 1];
+            const double hr = segments[s][2 * k], hi = segments[s][2 * k + 1];
+            const double pr = xr * hr - xi * hi;
+            const double pi = xr * hi + xi * hr;
+            re = s == 0 ? pr : re + pr;
+            im = s == 0 ? pi : im + pi;
+        }
+        sums[2 * k] = re;
+        sums[2 * k + 1] = im;
     }
 }
 
-void segmentProductsPlain(const double* a, const SegmentProduct* products, int count, int from, int to)
+__attribute__((target("avx2,fma"))) inline __m256d productAvx2(const double* x, const double* h)
 {
-    const auto* spectrum = reinterpret_cast<const SignalComplex64*>(a) + from;
-    for (int k = 0; k < count; ++k) {
-        const auto* segment = reinterpret_cast<const SignalComplex64*>(products[k].segment) + from;
-        auto* accum = reinterpret_cast<SignalComplex64*>(products[k].accum) + from;
-        if (products[k].set)
-            ippsMul_64fc(spectrum, segment, accum, to - from);
-        else
-            ippsAddProduct_64fc(spectrum, segment, accum, to - from);
+    const __m256d vx = _mm256_loadu_pd(x);
+    const __m256d vh = _mm256_loadu_pd(h);
+    return _mm256_fmaddsub_pd(_mm256_movedup_pd(vx), vh,
+                              _mm256_mul_pd(_mm256_permute_pd(vx, 0xF), _mm256_permute_pd(vh, 0x5)));
+}
+
+__attribute__((target("avx2,fma"))) void segmentSumsAvx2(const double* const* spectra, const double* const* segments,
+                                                     int count, double* sums, int from, int to)
+{
+    int k = from;
+    for (; k + 4 <= to; k += 4) {
+        __m256d a0 = productAvx2(spectra[0] + 2 * k, segments[0] + 2 * k);
+        __m256d a1 = productAvx2(spectra[0] + 2 * k + 4, segments[0] + 2 * k + 4);
+        for (int s = 1; s < count; ++s) {
+            a0 = _mm256_add_pd(a0, productAvx2(spectra[s] + 2 * k, segments[s] + 2 * k));
+            a1 = _mm256_add_pd(a1, productAvx2(spectra[s] + 2 * k + 4, segments[s] + 2 * k + 4));
+        }
+        _mm256_storeu_pd(sums + 2 * k, a0);
+        _mm256_storeu_pd(sums + 2 * k + 4, a1);
+    }
+    for (; k + 2 <= to; k += 2) {
+        __m256d a = productAvx2(spectra[0] + 2 * k, segments[0] + 2 * k);
+        for (int s = 1; s < count; ++s)
+            a = _mm256_add_pd(a, productAvx2(spectra[s] + 2 * k, segments[s] + 2 * k));
+        _mm256_storeu_pd(sums + 2 * k, a);
+    }
+    if (k < to) {
+        double re = 0.0, im = 0.0;
+        for (int s = 0; s < count; ++s) {
+            const double xr = spectra[s][2 * k], xi = spectra[s][2 * k + 1];
+            const double hr = segments[s][2 * k], hi = segments[s][2 * k + 1];
+            const double pr = std::fma(xr, hr, -(xi * hi));
+            const double pi = std::fma(xr, hi, xi * hr);
+            re = s == 0 ? pr : re + pr;
+            im = s == 0 ? pi : im + pi;
+        }
+        sums[2 * k] = re;
+        sums[2 * k + 1] = im;
     }
 }
 
-// The bins go in chunks: the spectrum's real and imaginary parts of a chunk are spread once
-// and serve every segment, which leaves one shuffle per vector of products.
-__attribute__((target("avx2,fma"))) void segmentProductsAvx2(const double* a, const SegmentProduct* products, int count,
-                                                         int from, int to)
+__attribute__((target("avx512f,avx2,fma"))) inline __m512d productAvx512(__mmask8 lanes, const double* x, const double* h)
 {
-    constexpr int ChunkVectors = 8; // two bins each
-    for (int start = from; start < to; start += 2 * ChunkVectors) {
-        const int end = std::min(to, start + 2 * ChunkVectors);
-        const int vectors = (end - start) / 2;
-        __m256d re[ChunkVectors], im[ChunkVectors];
-        for (int v = 0; v < vectors; ++v) {
-            const __m256d va = _mm256_loadu_pd(a + 2 * (start + 2 * v));
-            re[v] = _mm256_movedup_pd(va);
-            im[v] = _mm256_permute_pd(va, 0xF);
-        }
-        for (int k = 0; k < count; ++k) {
-            const SegmentProduct& p = products[k];
-            const double* b = p.segment + 2 * start;
-            double* c = p.accum + 2 * start;
-            for (int v = 0; v < vectors; ++v) {
-                const __m256d vb = _mm256_loadu_pd(b + 4 * v);
-                __m256d product = _mm256_fmaddsub_pd(re[v], vb, _mm256_mul_pd(im[v], _mm256_permute_pd(vb, 0x5)));
-                if (!p.set)
-                    product = _mm256_add_pd(_mm256_loadu_pd(c + 4 * v), product);
-                _mm256_storeu_pd(c + 4 * v, product);
-            }
-            if (start + 2 * vectors < end)
-                productTail(a, p, end - 1);
-        }
-    }
+    const __m512d vx = _mm512_maskz_loadu_pd(lanes, x);
+    const __m512d vh = _mm512_maskz_loadu_pd(lanes, h);
+    return _mm512_fmaddsub_pd(_mm512_maskz_unpacklo_pd(0xFF, vx, vx), vh,
+                              _mm512_mul_pd(_mm512_maskz_unpackhi_pd(0xFF, vx, vx), _mm512_shuffle_pd(vh, vh, 0x55)));
 }
 
-__attribute__((target("avx512f,avx2,fma"))) void segmentProductsAvx512(const double* a, const SegmentProduct* products,
-                                                                     int count, int from, int to)
+__attribute__((target("avx512f,avx2,fma"))) void segmentSumsAvx512(const double* const* spectra,
+                                                                 const double* const* segments, int count,
+                                                                 double* sums, int from, int to)
 {
-    constexpr int ChunkVectors = 8; // four bins each
-    for (int start = from; start < to; start += 4 * ChunkVectors) {
-        const int end = std::min(to, start + 4 * ChunkVectors);
-        const int vectors = (end - start + 3) / 4;
-        __m512d re[ChunkVectors], im[ChunkVectors];
-        __mmask8 lanes[ChunkVectors];
-        for (int v = 0; v < vectors; ++v) {
-            const int left = end - (start + 4 * v);
-            lanes[v] = left >= 4 ? __mmask8(0xFF) : __mmask8((1u << (2 * left)) - 1);
-            const __m512d va = _mm512_maskz_loadu_pd(lanes[v], a + 2 * (start + 4 * v));
-            re[v] = _mm512_maskz_unpacklo_pd(0xFF, va, va);
-            im[v] = _mm512_maskz_unpackhi_pd(0xFF, va, va);
+    const __mmask8 all = 0xFF;
+    int k = from;
+    for (; k + 8 <= to; k += 8) {
+        __m512d a0 = productAvx512(all, spectra[0] + 2 * k, segments[0] + 2 * k);
+        __m512d a1 = productAvx512(all, spectra[0] + 2 * k + 8, segments[0] + 2 * k + 8);
+        for (int s = 1; s < count; ++s) {
+            a0 = _mm512_add_pd(a0, productAvx512(all, spectra[s] + 2 * k, segments[s] + 2 * k));
+            a1 = _mm512_add_pd(a1, productAvx512(all, spectra[s] + 2 * k + 8, segments[s] + 2 * k + 8));
         }
-        for (int k = 0; k < count; ++k) {
-            const SegmentProduct& p = products[k];
-            const double* b = p.segment + 2 * start;
-            double* c = p.accum + 2 * start;
-            for (int v = 0; v < vectors; ++v) {
-                const __m512d vb = _mm512_maskz_loadu_pd(lanes[v], b + 8 * v);
-                const __m512d swapped = _mm512_shuffle_pd(vb, vb, 0x55);
-                __m512d product = _mm512_fmaddsub_pd(re[v], vb, _mm512_mul_pd(im[v], swapped));
-                if (!p.set)
-                    product = _mm512_add_pd(_mm512_maskz_loadu_pd(lanes[v], c + 8 * v), product);
-                _mm512_mask_storeu_pd(c + 8 * v, lanes[v], product);
-            }
-        }
+        _mm512_storeu_pd(sums + 2 * k, a0);
+        _mm512_storeu_pd(sums + 2 * k + 8, a1);
+    }
+    for (; k < to; k += 4) {
+        const int left = to - k;
+        const __mmask8 lanes = left >= 4 ? all : __mmask8((1u << (2 * left)) - 1);
+        __m512d a = productAvx512(lanes, spectra[0] + 2 * k, segments[0] + 2 * k);
+        for (int s = 1; s < count; ++s)
+            a = _mm512_add_pd(a, productAvx512(lanes, spectra[s] + 2 * k, segments[s] + 2 * k));
+        _mm512_mask_storeu_pd(sums + 2 * k, lanes, a);
     }
 }
 
@@ -264,15 +261,16 @@ void directProducts(const double* taps, int len, const double* x, double* out, i
     }
 }
 
-void segmentProducts(const double* a, const SegmentProduct* products, int count, int from, int to)
+void segmentSums(const double* const* spectra, const double* const* segments, int count, double* sums, int from,
+                 int to)
 {
     switch (vectorPath()) {
     case CDSPConvolverEven::VectorAvx512:
-        return segmentProductsAvx512(a, products, count, from, to);
+        return segmentSumsAvx512(spectra, segments, count, sums, from, to);
     case CDSPConvolverEven::VectorAvx2:
-        return segmentProductsAvx2(a, products, count, from, to);
+        return segmentSumsAvx2(spectra, segments, count, sums, from, to);
     default:
-        return segmentProductsPlain(a, products, count, from, to);
+        return segmentSumsPlain(spectra, segments, count, sums, from, to);
     }
 }
 
@@ -296,6 +294,15 @@ void CDSPConvolverBlockList::append(CItem* item)
     else
         head = item;
     tail = item;
+    ++count;
+}
+
+void CDSPConvolverBlockList::prepend(CItem* item)
+{
+    item->next = head;
+    head = item;
+    if (tail == nullptr)
+        tail = item;
     ++count;
 }
 
@@ -451,8 +458,8 @@ bool CDSPConvolverEvenLevel::init(CDSPBlockManager* manager, int levelOrder, int
     if (outDelayLen > 0)
         outDelayBuf.allocSamples(manager, outDelayLen);
     inFrame = newItem();
-    inSpectrum = newItem();
     outFrame = newItem();
+    buildAccum = newItem();
     isKernelPending = false;
     isClearPending = true;
     return true;
@@ -464,14 +471,15 @@ void CDSPConvolverEvenLevel::setKernel(int count, const double*& kernel, int& re
     const int L = blockLen;
     // The unscaled inverse transform multiplies by 2L; the segments take 1/(2L) instead.
     const double factor = gain * fft->scale;
+    CDSPBlockRef taps;
+    double* t = taps.allocSamples(blockManager, 2 * L);
     for (int s = 0; s < count; ++s) {
-        CItem* item = newItem();
-        double* d = item->data();
         int j = 0;
         for (; j < L && remaining > 0; ++j, --remaining)
-            d[j] = *kernel++ * factor;
-        zero(d + j, 2 * L - j);
-        fft->forward(d, d);
+            t[j] = *kernel++ * factor;
+        zero(t + j, 2 * L - j);
+        CItem* item = newItem();
+        fft->forwardCCS(t, item->data());
         pendingKernel.append(item);
     }
     isKernelPending = true;
@@ -483,10 +491,16 @@ void CDSPConvolverEvenLevel::updateKernel()
         return;
     segments.clear();
     segments.takeOver(pendingKernel);
+    // One input spectrum per segment: the oldest go, and a longer kernel finds silence before
+    // the spectra kept (its far taps fill in as the input moves on).
     const int k = segments.getCount();
-    accums.truncate(k);
-    while (accums.getCount() < k)
-        accums.append(newItem()); // written by its first pass before anything reads it
+    while (spectra.getCount() > k)
+        delete spectra.takeFirst();
+    while (spectra.getCount() < k) {
+        CItem* item = newItem();
+        zero(item->data(), 2 * blockLen + 2);
+        spectra.prepend(item);
+    }
     isKernelPending = false;
 }
 
@@ -505,14 +519,13 @@ void CDSPConvolverEvenLevel::performClear()
     // Silence before the reset is the previous segment of the first frame.
     zero(inFrame->data(), preDelay);
     zero(inFrame->data() + L, L);
-    zero(inSpectrum->data(), 2 * L);
     zero(outFrame->data() + L - outLeft, outLeft);
     if (outAccum.isEmpty())
         outAccum = spareNode.isEmpty() ? newItem() : spareNode.detach();
-    zero(outAccum->data(), 2 * L);
+    zero(outAccum->data(), 2 * L + 2);
     updateKernel();
-    for (CItem* a = accums.first(); a != nullptr; a = a->next)
-        a->binsSet = 0;
+    for (CItem* x = spectra.first(); x != nullptr; x = x->next)
+        zero(x->data(), 2 * L + 2);
     isClearPending = false;
 }
 
@@ -534,20 +547,16 @@ void CDSPConvolverEvenLevel::process(const double* in, double* out, int n)
         processMultiplies(p + end);
 
         if (end == inLeft) {
-            // Every bin of the last spectrum has been multiplied in: its block takes the new
-            // one, and the frame keeps its segment as the previous one of the next frame.
-            fft->forward(frame, inSpectrum->data());
+            // The sums are complete and wait for their inverse transform; the newest spectrum
+            // takes the block of the oldest, which no sum needs any more.
+            outAccum = buildAccum.detach();
+            buildAccum = spareNode.detach();
+            CItem* newest = spectra.takeFirst();
+            if (newest == nullptr)
+                newest = newItem(); // no segments: a spectrum that nothing reads
+            fft->forwardCCS(frame, newest->data());
+            spectra.append(newest);
             copy(frame + L, frame, L);
-            // The accumulator due soonest is complete; the spare one starts collecting at the back.
-            if (CItem* due = accums.takeFirst()) {
-                outAccum = due;
-                spareNode->binsSet = 0;
-                accums.append(spareNode.detach());
-            } else {
-                // No segments: nothing to play out.
-                outAccum = spareNode.detach();
-                zero(outAccum->data(), 2 * L);
-            }
             updateKernel();
             inLeft = L;
             binsDone = 0;
@@ -555,9 +564,9 @@ void CDSPConvolverEvenLevel::process(const double* in, double* out, int n)
             inLeft -= end;
 
         if (end == outLeft) {
-            fft->inverse(outAccum->data(), outAccum->data());
-            spareNode = outFrame.detach();
-            outFrame = outAccum.detach();
+            // The sums are spent once transformed: their block waits as the spare one.
+            fft->inverseCCS(outAccum->data(), outFrame->data());
+            spareNode = outAccum.detach();
             outLeft = L;
         } else
             outLeft -= end;
@@ -592,39 +601,28 @@ void CDSPConvolverEvenLevel::processOutDelay(const double* in, double* out, int 
     }
 }
 
+// The sums of the next output segment, bin by bin: segment s of the kernel times the spectrum
+// of s periods ago, for the bins that the samples received so far make due.
 void CDSPConvolverEvenLevel::processMultiplies(int filled)
 {
     const int due = (filled * binCount) >> order;
     if (due == binsDone)
         return;
-    const int L = blockLen;
-    const double* spectrum = inSpectrum->data();
-    SegmentProduct products[CDSPConvolverEven::MaxSegments];
+    double* sums = buildAccum->data();
+    const double* segment[CDSPConvolverEven::MaxSegments];
+    const double* spectrum[CDSPConvolverEven::MaxSegments];
     int count = 0;
-    // Bin 0 and bin L are the real values of pair 0; bin k of 1 to L - 1 is pair k.
-    const int complexFrom = std::max<int>(binsDone, 1);
-    const int complexTo = std::min(due, L);
-    for (CItem *segment = segments.first(), *accum = accums.first(); segment != nullptr && accum != nullptr;
-         segment = segment->next, accum = accum->next) {
-        // An accumulator's first pass writes its bins instead of adding, so none is ever zeroed.
-        const bool set = accum->binsSet < due;
-        if (set)
-            accum->binsSet = due;
-        const double* b = segment->data();
-        double* c = accum->data();
-        if (binsDone == 0)
-            c[0] = set ? spectrum[0] * b[0] : c[0] + spectrum[0] * b[0];
-        if (due == L + 1)
-            c[1] = set ? spectrum[1] * b[1] : c[1] + spectrum[1] * b[1];
-        products[count++] = SegmentProduct{ b, c, set };
-        if (count == CDSPConvolverEven::MaxSegments) {
-            if (complexTo > complexFrom)
-                segmentProducts(spectrum, products, count, complexFrom, complexTo);
-            count = 0;
-        }
-    }
-    if (count > 0 && complexTo > complexFrom)
-        segmentProducts(spectrum, products, count, complexFrom, complexTo);
+    for (CItem* h = segments.first(); h != nullptr && count < CDSPConvolverEven::MaxSegments; h = h->next)
+        segment[count++] = h->data();
+    // The spectra run oldest first, so the newest meets segment 0.
+    int s = spectra.getCount();
+    for (CItem* x = spectra.first(); x != nullptr; x = x->next)
+        if (--s < count)
+            spectrum[s] = x->data();
+    if (count == 0)
+        zero(sums + 2 * binsDone, 2 * (due - binsDone));
+    else
+        segmentSums(spectrum, segment, count, sums, binsDone, due);
     binsDone = due;
 }
 

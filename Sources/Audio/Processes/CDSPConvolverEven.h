@@ -13,8 +13,9 @@
 //   3       2048   5456        336
 //   4       8192   21840       1360       (last tap 87375)
 //
-// A level spreads the spectral multiply-accumulate of one segment over the following segment
-// period in proportion to the samples received, so every host block costs about the same;
+// A level keeps the spectra of its last inputs, one per kernel segment, and makes the sums of
+// its next output segment over the following segment period, bins in proportion to the samples
+// received, so every host block costs about the same;
 // convolvers living at once take different phase indices (0, 2, 1, 3 by preference) that place
 // their transforms at different sample positions.
 //
@@ -34,12 +35,11 @@
 
 namespace lumo {
 
-// A singly linked list of pooled spectrum blocks of 2L doubles each.
+// A singly linked list of pooled blocks of 2L + 2 doubles each.
 class CDSPConvolverBlockList {
 public:
     struct CItem : public CCheckedObject {
         CItem* next = nullptr;
-        int32_t binsSet = 0; // an accumulator's bins written in the current pass
         CDSPBlockRef block;
         double* data() const { return block.data(); }
     };
@@ -53,6 +53,7 @@ public:
     static CItem* newItem(CDSPBlockManager* manager, int count);
 
     void append(CItem* item);
+    void prepend(CItem* item);
     CItem* takeFirst();
     // Releases the items from index `keep` on, with their blocks.
     void truncate(int keep);
@@ -133,7 +134,8 @@ public:
 private:
     void processMultiplies(int filled);
     void processOutDelay(const double* in, double* out, int n);
-    CItem* newItem() const { return CDSPConvolverBlockList::newItem(blockManager, 2 * blockLen); }
+    // A frame of 2L samples or a spectrum of L + 1 complex bins.
+    CItem* newItem() const { return CDSPConvolverBlockList::newItem(blockManager, 2 * blockLen + 2); }
 
     bool isClearPending = true;
     CDSPBlockManager* blockManager = nullptr;
@@ -148,14 +150,14 @@ private:
     int32_t outDelayPos = 0;
     CDSPBlockRef outDelayBuf;
     CPtrKeeper<CItem*> inFrame;
-    CPtrKeeper<CItem*> inSpectrum;
     CPtrKeeper<CItem*> outFrame;
-    CPtrKeeper<CItem*> outAccum;
+    CPtrKeeper<CItem*> buildAccum; // the sums of the next output segment, being made
+    CPtrKeeper<CItem*> outAccum;   // the sums of the current one, waiting for the inverse
     CPtrKeeper<CItem*> spareNode;
     int32_t inLeft = 0;
     int32_t outLeft = 0;
     int32_t binsDone = 0;
-    CDSPConvolverBlockList accums;
+    CDSPConvolverBlockList spectra; // the input spectra of the last periods, oldest first
     CDSPConvolverBlockList segments;
 };
 

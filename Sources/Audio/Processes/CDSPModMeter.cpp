@@ -4,6 +4,11 @@
 #include "NumericHelpers.h"
 
 #include <cmath>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lumo {
 
@@ -79,12 +84,35 @@ inline void CDSPModMeter::runWindows(const double* x, const double* y, int count
         samplesLeft -= n;
         step(x + at, y + at, n);
         at += n;
-        if (samplesLeft == 0) {
-            if (difference || compression)
-                windowEnd<false>();
-            else
-                windowEnd<true>();
-        }
+        if (samplesLeft == 0)
+            windowEndOfKind();
+    }
+}
+
+void CDSPModMeter::windowEndOfKind()
+{
+    if (difference || compression)
+        windowEnd<false>();
+    else
+        windowEnd<true>();
+}
+
+template <class TStep>
+inline void CDSPModMeter::runWindowsPair(CDSPModMeter& a, CDSPModMeter& b, int count, TStep step)
+{
+    int at = 0;
+    while (at < count) {
+        int n = count - at;
+        n = n < a.samplesLeft ? n : a.samplesLeft;
+        n = n < b.samplesLeft ? n : b.samplesLeft;
+        a.samplesLeft -= n;
+        b.samplesLeft -= n;
+        step(at, n);
+        at += n;
+        if (a.samplesLeft == 0)
+            a.windowEndOfKind();
+        if (b.samplesLeft == 0)
+            b.windowEndOfKind();
     }
 }
 
@@ -206,6 +234,155 @@ void CDSPModMeter::analyseDifference(const double* x, const double* y, int count
         biasAverage = avg;
     });
 }
+
+bool CDSPModMeter::canPair(const CDSPModMeter& a, const CDSPModMeter& b)
+{
+    return a.analysis == b.analysis && a.analysis != &CDSPModMeter::analyseNothing && a.useBias == b.useBias &&
+        a.difference == b.difference && a.compression == b.compression;
+}
+
+#if defined(__SSE2__)
+
+namespace {
+
+// Lane 0 holds the first meter, lane 1 the second.
+inline __m128d lanes(double first, double second)
+{
+    return _mm_set_pd(second, first);
+}
+
+inline void split(__m128d v, double& first, double& second)
+{
+    first = _mm_cvtsd_f64(v);
+    second = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+}
+
+// mask ? yes : no, lane by lane.
+inline __m128d select(__m128d mask, __m128d yes, __m128d no)
+{
+    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+}
+
+// mask ? level : released, lane by lane, for the envelopes' step. A smoothed level rises or
+// falls for long runs, so branching on the lanes agreeing is well predicted and, unlike the
+// blend, leaves the level's own recursion as the only one the next sample waits for.
+inline __m128d follow(__m128d mask, __m128d level, __m128d released)
+{
+    const int rising = _mm_movemask_pd(mask);
+    if (rising == 0)
+        return released;
+    if (rising == 3)
+        return level;
+    return select(mask, level, released);
+}
+
+// The lanes' samples at i: the scalar loops' in[i] of each meter.
+inline __m128d sampleAt(const double* first, const double* second, int i)
+{
+    return _mm_set_pd(second[i], first[i]);
+}
+
+} // namespace
+
+// Each lane below is the matching scalar loop above, operation for operation; MAXPD(a, b) and
+// MINPD(a, b) are exactly a > b ? a : b and a < b ? a : b, NaNs included.
+void CDSPModMeter::analysePair(CDSPModMeter& a, const double* xa, const double* ya, CDSPModMeter& b,
+    const double* xb, const double* yb, int count)
+{
+    const __m128d ki = lanes(a.integrationCoeff, b.integrationCoeff);
+    const __m128d kr = lanes(a.releaseCoeff, b.releaseCoeff);
+    const __m128d kb = lanes(a.biasCoeff, b.biasCoeff);
+    if (a.analysis == &CDSPModMeter::analyseDifference && !a.useBias) {
+        __m128d ms1 = lanes(a.meanSquare1, b.meanSquare1), ms2 = lanes(a.meanSquare2, b.meanSquare2);
+        for (int i = 0; i < count; ++i) {
+            const __m128d x = sampleAt(xa, xb, i), y = sampleAt(ya, yb, i);
+            ms1 = _mm_add_pd(ms1, _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(x, x), ms1), ki));
+            ms2 = _mm_add_pd(ms2, _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(y, y), ms2), ki));
+        }
+        split(ms1, a.meanSquare1, b.meanSquare1);
+        split(ms2, a.meanSquare2, b.meanSquare2);
+        return;
+    }
+    if (a.analysis == &CDSPModMeter::analyseDifference) {
+        const __m128d tiny = _mm_set1_pd(1e-15);
+        runWindowsPair(a, b, count, [&](int at, int n) {
+            __m128d ms1 = lanes(a.meanSquare1, b.meanSquare1), ms2 = lanes(a.meanSquare2, b.meanSquare2);
+            __m128d env = lanes(a.envelope, b.envelope), ext = lanes(a.windowExtreme, b.windowExtreme);
+            __m128d avg = lanes(a.biasAverage, b.biasAverage);
+            for (int i = at; i < at + n; ++i) {
+                const __m128d x = sampleAt(xa, xb, i), y = sampleAt(ya, yb, i);
+                ms1 = _mm_add_pd(ms1, _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(x, x), ms1), ki));
+                ms2 = _mm_add_pd(ms2, _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(y, y), ms2), ki));
+                const __m128d r = _mm_div_pd(_mm_add_pd(tiny, ms1), _mm_add_pd(tiny, ms2));
+                avg = _mm_add_pd(avg, _mm_mul_pd(_mm_sub_pd(r, avg), kb));
+                env = _mm_div_pd(r, avg);
+                ext = _mm_min_pd(env, ext);
+            }
+            split(ms1, a.meanSquare1, b.meanSquare1);
+            split(ms2, a.meanSquare2, b.meanSquare2);
+            split(env, a.envelope, b.envelope);
+            split(ext, a.windowExtreme, b.windowExtreme);
+            split(avg, a.biasAverage, b.biasAverage);
+        });
+        return;
+    }
+    if (a.analysis == &CDSPModMeter::analyseCompression) {
+        const auto compression = [&](auto withBias) {
+            runWindowsPair(a, b, count, [&](int at, int n) {
+                __m128d ms = lanes(a.meanSquare1, b.meanSquare1), env = lanes(a.envelope, b.envelope);
+                __m128d ext = lanes(a.windowExtreme, b.windowExtreme), avg = lanes(a.biasAverage, b.biasAverage);
+                for (int i = at; i < at + n; ++i) {
+                    const __m128d x = sampleAt(xa, xb, i);
+                    const __m128d s = _mm_mul_pd(x, x);
+                    __m128d r = s;
+                    if constexpr (decltype(withBias)::value) {
+                        r = _mm_div_pd(s, avg);
+                        avg = _mm_add_pd(avg, _mm_mul_pd(_mm_sub_pd(s, avg), kb));
+                    }
+                    ms = _mm_add_pd(ms, _mm_mul_pd(_mm_sub_pd(r, ms), ki));
+                    const __m128d released = _mm_add_pd(env, _mm_mul_pd(_mm_sub_pd(ms, env), kr));
+                    env = follow(_mm_cmpgt_pd(env, ms), ms, released);
+                    ext = _mm_min_pd(env, _mm_min_pd(r, ext));
+                }
+                split(ms, a.meanSquare1, b.meanSquare1);
+                split(env, a.envelope, b.envelope);
+                split(ext, a.windowExtreme, b.windowExtreme);
+                split(avg, a.biasAverage, b.biasAverage);
+            });
+        };
+        if (a.useBias)
+            compression(std::true_type{});
+        else
+            compression(std::false_type{});
+        return;
+    }
+    runWindowsPair(a, b, count, [&](int at, int n) {
+        __m128d ms = lanes(a.meanSquare1, b.meanSquare1), env = lanes(a.envelope, b.envelope);
+        __m128d ext = lanes(a.windowExtreme, b.windowExtreme);
+        for (int i = at; i < at + n; ++i) {
+            const __m128d x = sampleAt(xa, xb, i);
+            const __m128d s = _mm_mul_pd(x, x);
+            ms = _mm_add_pd(ms, _mm_mul_pd(_mm_sub_pd(s, ms), ki));
+            const __m128d released = _mm_add_pd(env, _mm_mul_pd(_mm_sub_pd(ms, env), kr));
+            env = follow(_mm_cmpgt_pd(ms, env), ms, released);
+            ext = _mm_max_pd(env, _mm_max_pd(s, ext));
+        }
+        split(ms, a.meanSquare1, b.meanSquare1);
+        split(env, a.envelope, b.envelope);
+        split(ext, a.windowExtreme, b.windowExtreme);
+    });
+}
+
+#else
+
+void CDSPModMeter::analysePair(CDSPModMeter& a, const double* xa, const double* ya, CDSPModMeter& b,
+    const double* xb, const double* yb, int count)
+{
+    a.analyse(xa, ya, count);
+    b.analyse(xb, yb, count);
+}
+
+#endif
 
 void CDSPModMeter::readout(double& value, double& peak) const
 {

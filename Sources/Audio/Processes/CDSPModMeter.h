@@ -8,6 +8,11 @@
 // Plain state, owned by its module; the ring of window extremes is the module's storage. The
 // per-sample steps are straight-line arithmetic; the held extreme costs one ring write and one
 // comparison per window, with a linear rescan only when the held entry leaves the ring.
+//
+// A meter's recursions leave the arithmetic units idle while each step waits for the one
+// before, so two meters of one kind (a stereo node's channels) run in the two lanes of one
+// vector: each lane does its own meter's operations in the same order, so both end bit for bit
+// where analyse would leave them.
 #include <cstdint>
 
 namespace lumo {
@@ -47,6 +52,13 @@ public:
     void analyseCompression(const double* x, const double* y, int count);
     void analyseDifference(const double* x, const double* y, int count);
 
+    // Whether analysePair can take a and b: set up, and of the same kind and bias switch.
+    static bool canPair(const CDSPModMeter& a, const CDSPModMeter& b);
+    // a.analyse(xa, ya, count) and b.analyse(xb, yb, count) in one pass, with the same results;
+    // their windows need not line up. Only for meters canPair accepts.
+    static void analysePair(CDSPModMeter& a, const double* xa, const double* ya, CDSPModMeter& b, const double* xb,
+        const double* yb, int count);
+
     // The value and the peak: linear amplitudes or ratios, with the gains; reciprocals when
     // inverted.
     void readout(double& value, double& peak) const;
@@ -67,6 +79,12 @@ private:
     // Runs step(x, y, i0, n) over count samples in pieces that end at window ends.
     template <class TStep>
     void runWindows(const double* x, const double* y, int count, TStep step);
+    // The same for two meters: step(at, n) runs both over samples at..at+n-1, and each meter's
+    // window ends where its own falls.
+    template <class TStep>
+    static void runWindowsPair(CDSPModMeter& a, CDSPModMeter& b, int count, TStep step);
+    // The end of this meter's window, of its kind.
+    void windowEndOfKind();
     // Extremes are maxima in the level kind and minima otherwise.
     template <bool Max>
     void windowEnd();

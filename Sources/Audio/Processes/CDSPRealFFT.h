@@ -34,6 +34,12 @@ public:
     void forward(const double* src, double* dst) const { ippsFFTFwd_RToPerm_64f(src, dst, spec, workMem.getPtr()); }
     void inverse(const double* src, double* dst) const { ippsFFTInv_PermToR_64f(src, dst, spec, workMem.getPtr()); }
 
+    // The same with the spectrum as fftLen / 2 + 1 complex bins (SignalFFT.h); arrays on the
+    // 16-byte grid (pool blocks are) that do not overlap are transformed without a copy. The
+    // inverse leaves src as scratch.
+    void forwardCCS(const double* src, double* dst) const { signalFFTForwardToCCS(src, dst, spec, workMem.getPtr()); }
+    void inverseCCS(double* src, double* dst) const { signalFFTInverseFromCCS(src, dst, spec, workMem.getPtr()); }
+
     int32_t order = 0;
     int32_t fftLen = 0;
     double scale = 0.0;                // 1 / fftLen, which makes up for the unscaled inverse

@@ -60,15 +60,38 @@ void CModMeterModule::resetStats()
     kernel.setup(sampleRate, fps, peakTime, integration, release, bias, useBias, storage);
 }
 
-void CModMeterModule::processStats()
+bool CModMeterModule::analysedInputs(const double*& x, const double*& y) const
 {
     if (ring.get().isNull() || inputCount < 1)
-        return;
-    const double* x = inputData(0);
+        return false;
+    x = inputData(0);
     if (x == nullptr)
+        return false;
+    y = second != nullptr && *second != nullptr && (*second)->data != nullptr ? (*second)->data : x;
+    return true;
+}
+
+void CModMeterModule::processStats()
+{
+    const double* x = nullptr;
+    const double* y = nullptr;
+    if (analysedInputs(x, y))
+        kernel.analyse(x + chunkOffset, y + chunkOffset, chunkLength);
+}
+
+void CModMeterModule::processWith(CModMeterModule& next)
+{
+    const double *x = nullptr, *y = nullptr, *nextX = nullptr, *nextY = nullptr;
+    if (!framesInStepWith(next) || !analysedInputs(x, y) || !next.analysedInputs(nextX, nextY) ||
+        !CDSPModMeter::canPair(kernel, next.kernel)) {
+        process();
+        next.process();
         return;
-    const double* y = second != nullptr && *second != nullptr && (*second)->data != nullptr ? (*second)->data : x;
-    kernel.analyse(x + chunkOffset, y + chunkOffset, chunkLength);
+    }
+    processInStep(next, [&] {
+        CDSPModMeter::analysePair(kernel, x + chunkOffset, y + chunkOffset, next.kernel, nextX + chunkOffset,
+            nextY + chunkOffset, chunkLength);
+    });
 }
 
 CAudioVizData* CModMeterModule::createVizData()

@@ -26,6 +26,9 @@ public:
     void resetStats() override;
     void processStats() override;
     CAudioVizData* createVizData() override;
+    // This channel and the next one in one pass (CDSPModMeter::analysePair) when their frames
+    // and kernels allow it, else one after the other; the node runs its channels in pairs.
+    void processWith(CModMeterModule& next);
 
     CModSlot slots[SlotCount];
     // The port-1 entry compared with in the difference kind (inside port 1, or one of the
@@ -36,6 +39,9 @@ public:
 
 private:
     double slot(int s) const { return readModuleSlot(*this, slots[s], Fallbacks[s]); }
+    // What processStats analyses: the main input and the compared one; false when it analyses
+    // nothing this sub-block.
+    bool analysedInputs(const double*& x, const double*& y) const;
 };
 
 } // namespace lumo

@@ -15,6 +15,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace lumo {
 
@@ -28,12 +31,41 @@ double* zeroed(CDSPBlockRef& ref, CDSPBlockManager* manager, int count)
     return data;
 }
 
-// m[k] = |X(k)| for k = 1..half-1 from the Perm packing (re, im pairs from index 2). Two bins
-// per vector: the same products, sum and correctly rounded root as one at a time, so the same
-// bits, at half the square roots' cost.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define LUMO_SPECTRUM_AVX512 1
+
+// magnitudesOf's loop eight bins at a time, up to the returned bin: the square roots dominate
+// the fold, and a 512-bit root costs about what a 128-bit one does.
+__attribute__((target("avx512f"))) int magnitudesAvx512(const double* perm, double* m, int half)
+{
+    const __m512i re = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14);
+    const __m512i im = _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15);
+    int k = 1;
+    for (; k + 7 < half; k += 8) {
+        const __m512d a = _mm512_loadu_pd(perm + 2 * k);
+        const __m512d b = _mm512_loadu_pd(perm + 2 * k + 8);
+        const __m512d a2 = _mm512_mul_pd(a, a);
+        const __m512d b2 = _mm512_mul_pd(b, b);
+        const __m512d power = _mm512_add_pd(_mm512_permutex2var_pd(a2, re, b2), _mm512_permutex2var_pd(a2, im, b2));
+        // Zero-masked with every lane set: the plain form's undefined source warns in GCC 12.
+        _mm512_storeu_pd(m + k, _mm512_maskz_sqrt_pd(0xFF, power));
+    }
+    return k;
+}
+
+const bool HaveAvx512 = __builtin_cpu_supports("avx512f");
+#endif
+
+// m[k] = |X(k)| for k = 1..half-1 from the Perm packing (re, im pairs from index 2). Several
+// bins per vector: the same products, sum and correctly rounded root as one at a time, so the
+// same bits, at a fraction of the square roots' cost.
 void magnitudesOf(const double* perm, double* m, int half)
 {
     int k = 1;
+#if defined(LUMO_SPECTRUM_AVX512)
+    if (HaveAvx512)
+        k = magnitudesAvx512(perm, m, half);
+#endif
 #if defined(__SSE2__)
     for (; k + 1 < half; k += 2) {
         const __m128d a = _mm_loadu_pd(perm + 2 * k);
@@ -49,6 +81,59 @@ void magnitudesOf(const double* perm, double* m, int half)
         const double im = perm[2 * k + 1];
         m[k] = std::sqrt(re * re + im * im);
     }
+}
+
+// The bin rules' operations on one bin (double) or two (__m128d), so that each rule is written
+// once and its vector form does, lane by lane, exactly what its scalar form does.
+namespace ops {
+inline double add(double a, double b) { return a + b; }
+inline double sub(double a, double b) { return a - b; }
+inline double mul(double a, double b) { return a * b; }
+inline bool less(double a, double b) { return a < b; }
+inline double select(bool mask, double yes, double no) { return mask ? yes : no; }
+inline double splat(double, double c) { return c; }
+inline double sqrt(double a) { return std::sqrt(a); }
+inline double abs(double a) { return std::fabs(a); }
+inline double load(double, const double* p, int k) { return p[k]; }
+#if defined(__SSE2__)
+inline __m128d add(__m128d a, __m128d b) { return _mm_add_pd(a, b); }
+inline __m128d sub(__m128d a, __m128d b) { return _mm_sub_pd(a, b); }
+inline __m128d mul(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
+inline __m128d less(__m128d a, __m128d b) { return _mm_cmplt_pd(a, b); }
+inline __m128d select(__m128d mask, __m128d yes, __m128d no)
+{
+    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+}
+inline __m128d splat(__m128d, double c) { return _mm_set1_pd(c); }
+inline __m128d sqrt(__m128d a) { return _mm_sqrt_pd(a); }
+inline __m128d abs(__m128d a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
+inline __m128d load(__m128d, const double* p, int k) { return _mm_loadu_pd(p + k); }
+#endif
+} // namespace ops
+
+// acc[k] = rule(acc[k], m[k], k) for k = 0..bins-1, two bins at a time.
+template <class TRule>
+void combineBins(double* acc, const double* m, int bins, TRule rule)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 1 < bins; k += 2)
+        _mm_storeu_pd(acc + k, rule(_mm_loadu_pd(acc + k), _mm_loadu_pd(m + k), k));
+#endif
+    for (; k < bins; ++k)
+        acc[k] = rule(acc[k], m[k], k);
+}
+
+// out[k] = a[k] * b[k], two at a time.
+void multiply(const double* a, const double* b, double* out, int n)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 1 < n; k += 2)
+        _mm_storeu_pd(out + k, _mm_mul_pd(_mm_loadu_pd(a + k), _mm_loadu_pd(b + k)));
+#endif
+    for (; k < n; ++k)
+        out[k] = a[k] * b[k];
 }
 
 } // namespace
@@ -253,10 +338,8 @@ void CModSpectrumModule::analyseFrame()
     const double* w = window.data();
     // Oldest sample first: from the write position to the end of the ring, then its start.
     const int tail = n - writePos;
-    for (int k = 0; k < tail; ++k)
-        f[k] = r[writePos + k] * w[k];
-    for (int k = tail; k < n; ++k)
-        f[k] = r[k - tail] * w[k];
+    multiply(r + writePos, w, f, tail);
+    multiply(r, w + tail, f + tail, n - tail);
     fft->forward(f, f);
     combineSpectrum(f, primaryAcc.data(), primaryKind, primaryCount, primaryMean.data());
     if (secEnabled)
@@ -283,30 +366,28 @@ void CModSpectrumModule::combineSpectrum(const double* perm, double* acc, int ki
     const double c = coef;
     switch (kind) {
     case Max:
-        for (int k = 0; k < bins; ++k)
-            acc[k] = acc[k] < m[k] ? m[k] : acc[k];
+        combineBins(acc, m, bins, [](auto a, auto v, int) { return ops::select(ops::less(a, v), v, a); });
         break;
     case Avg:
-        for (int k = 0; k < bins; ++k)
-            acc[k] = acc[k] + m[k];
+        combineBins(acc, m, bins, [](auto a, auto v, int) { return ops::add(a, v); });
         ++count;
         break;
     case RtMax:
-        for (int k = 0; k < bins; ++k)
-            acc[k] = m[k] > acc[k] ? m[k] : acc[k] + (m[k] - acc[k]) * c;
+        combineBins(acc, m, bins, [c](auto a, auto v, int) {
+            return ops::select(ops::less(a, v), v, ops::add(a, ops::mul(ops::sub(v, a), ops::splat(a, c))));
+        });
         break;
     case RtSigma:
-        for (int k = 0; k < bins; ++k)
-            mean[k] = mean[k] + (m[k] - mean[k]) * c;
-        for (int k = 0; k < bins; ++k) {
-            const double d = mean[k] - m[k];
-            const double a2 = acc[k] * acc[k];
-            acc[k] = std::sqrt(std::fabs(a2 + (d * d - a2) * c));
-        }
+        // Every mean moves before any deviation is taken.
+        combineBins(mean, m, bins, [c](auto mu, auto v, int) { return ops::add(mu, ops::mul(ops::sub(v, mu), ops::splat(mu, c))); });
+        combineBins(acc, m, bins, [c, mean](auto a, auto v, int k) {
+            const auto d = ops::sub(ops::load(a, mean, k), v);
+            const auto a2 = ops::mul(a, a);
+            return ops::sqrt(ops::abs(ops::add(a2, ops::mul(ops::sub(ops::mul(d, d), a2), ops::splat(a, c)))));
+        });
         break;
     default:
-        for (int k = 0; k < bins; ++k)
-            acc[k] = acc[k] + (m[k] - acc[k]) * c;
+        combineBins(acc, m, bins, [c](auto a, auto v, int) { return ops::add(a, ops::mul(ops::sub(v, a), ops::splat(a, c))); });
         break;
     }
 }

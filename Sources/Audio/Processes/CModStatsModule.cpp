@@ -62,41 +62,59 @@ void CModStatsModule::clear()
     resetStats();
 }
 
+bool CModStatsModule::nextChunk(int remaining)
+{
+    if (remaining < frameLeft) {
+        chunkLength = remaining;
+        frameLeft -= remaining;
+        time += remaining / sampleRate;
+        return false;
+    }
+    chunkLength = frameLeft;
+    time += chunkLength / sampleRate;
+    return true;
+}
+
+void CModStatsModule::endFrame()
+{
+    CAudioVizCollector* collector = vizCollector();
+    if (collector != nullptr && vizSource != nullptr) {
+        if (CAudioVizData* record = createVizData()) {
+            record->channel = channel < 0 ? 0 : channel;
+            record->group = group;
+            record->band = element;
+            record->time = time - frameLength * 0.5 / sampleRate;
+            collector->submitVizData(vizSource, record);
+        }
+    }
+    if (!fixedRate) {
+        fps = envVizRate();
+        frameLength = frameLengthOf(sampleRate, fps);
+    }
+    frameLeft = frameLength;
+}
+
 void CModStatsModule::process()
 {
     if (!prepared)
         return;
     chunkOffset = 0;
     int remaining = blockLength;
-    CAudioVizCollector* collector = vizCollector();
     while (remaining > 0) {
-        if (remaining < frameLeft) {
-            chunkLength = remaining;
-            frameLeft -= remaining;
-            time += remaining / sampleRate;
-            processStats();
-            return;
-        }
-        chunkLength = frameLeft;
-        time += chunkLength / sampleRate;
+        const bool ends = nextChunk(remaining);
         processStats();
-        if (collector != nullptr && vizSource != nullptr) {
-            if (CAudioVizData* record = createVizData()) {
-                record->channel = channel < 0 ? 0 : channel;
-                record->group = group;
-                record->band = element;
-                record->time = time - frameLength * 0.5 / sampleRate;
-                collector->submitVizData(vizSource, record);
-            }
-        }
+        if (!ends)
+            return;
+        endFrame();
         remaining -= chunkLength;
         chunkOffset += chunkLength;
-        if (!fixedRate) {
-            fps = envVizRate();
-            frameLength = frameLengthOf(sampleRate, fps);
-        }
-        frameLeft = frameLength;
     }
+}
+
+bool CModStatsModule::framesInStepWith(const CModStatsModule& other) const
+{
+    return prepared && other.prepared && blockLength == other.blockLength && sampleRate == other.sampleRate &&
+        frameLeft == other.frameLeft && frameLength == other.frameLength && fixedRate == other.fixedRate;
 }
 
 } // namespace lumo

@@ -36,6 +36,16 @@ public:
     // The node's block routine: one processStats per chunk, one record per frame end.
     void process();
 
+    // Whether this module's frames run in step with other's: both prepared, at the same rate,
+    // frame length and position, both following the environment's frame rate or neither, over
+    // sub-blocks of one length.
+    bool framesInStepWith(const CModStatsModule& other) const;
+    // process() of this module and of other (framesInStepWith it) in one pass: analyse() covers
+    // both modules' current chunk (chunkOffset, chunkLength, the same in both); each module
+    // makes its records at its frame ends, as process() would.
+    template <class TAnalyse>
+    void processInStep(CModStatsModule& other, TAnalyse analyse);
+
     // Even, at least 32: rate / fps rounded half away from zero, made even.
     static int32_t frameLengthOf(double rate, double fps);
 
@@ -50,10 +60,34 @@ public:
     int32_t frameLeft = 32;
 
 protected:
+    // The next chunk of remaining samples, up to the frame end, with the clock moved past it;
+    // true when the frame ends with it.
+    bool nextChunk(int remaining);
+    // The record of the frame that has just ended, and the next frame's length.
+    void endFrame();
     // The environment's visualisation frame rate and time (defaults without one).
     double envVizRate() const;
     double envTime() const;
     CAudioVizCollector* vizCollector() const;
 };
+
+template <class TAnalyse>
+void CModStatsModule::processInStep(CModStatsModule& other, TAnalyse analyse)
+{
+    chunkOffset = other.chunkOffset = 0;
+    int remaining = blockLength;
+    while (remaining > 0) {
+        const bool ends = nextChunk(remaining);
+        other.nextChunk(remaining);
+        analyse();
+        if (!ends)
+            return;
+        endFrame();
+        other.endFrame();
+        remaining -= chunkLength;
+        chunkOffset += chunkLength;
+        other.chunkOffset = chunkOffset;
+    }
+}
 
 } // namespace lumo

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <string>
@@ -355,6 +356,97 @@ TEST(DSPModMeter, AllKindsMatchThePlainLoop)
             }
         }
     }
+}
+
+// Equal bits, or both NaN: a NaN's payload depends on which operand an addition names first.
+bool sameValue(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Everything a meter's later readouts depend on that the kernel shows.
+void expectSameState(const CMeter& paired, const CMeter& alone, const std::string& where)
+{
+    const CDSPModMeter& p = paired.k;
+    const CDSPModMeter& a = alone.k;
+    EXPECT_TRUE(sameValue(p.getMeanSquare(), a.getMeanSquare())) << where;
+    EXPECT_TRUE(sameValue(p.getEnvelope(), a.getEnvelope())) << where;
+    EXPECT_TRUE(sameValue(p.getHoldOutput(), a.getHoldOutput())) << where;
+    EXPECT_TRUE(sameValue(paired.value(), alone.value())) << where;
+    EXPECT_TRUE(sameValue(paired.peak(), alone.peak())) << where;
+    EXPECT_EQ(p.getSamplesLeft(), a.getSamplesLeft()) << where;
+    EXPECT_EQ(p.getWritePosition(), a.getWritePosition()) << where;
+    bool sameRing = paired.ring.size() == alone.ring.size();
+    for (size_t i = 0; sameRing && i < paired.ring.size(); ++i)
+        sameRing = sameValue(paired.ring[i], alone.ring[i]);
+    EXPECT_TRUE(sameRing) << where;
+}
+
+TEST(DSPModMeter, APairEndsBitForBitWhereEachMeterAloneWould)
+{
+    constexpr size_t Length = 12000;
+    constexpr double Rate = 48000;
+    // Different windows (120 and 144 samples, so window ends mostly fall apart), holds and
+    // times in the two lanes.
+    CTimes first;
+    first.fps = 400;
+    first.peak = 0.03;
+    first.integration = 0.01;
+    first.release = 0.05;
+    first.bias = 0.2;
+    CTimes second;
+    second.fps = 333;
+    second.peak = 0.05;
+    second.integration = 0.003;
+    second.release = 0.0;
+    second.bias = 0.0;
+    // Runs of equal samples tie extremes; a NaN sample poisons its lane from there on.
+    Signal steps(Length);
+    for (size_t i = 0; i < Length; ++i)
+        steps[i] = 0.25 * static_cast<double>((i / 300) % 4);
+    Signal poisoned = whiteNoise(Length, 91, 0.5);
+    poisoned[Length / 2] = std::numeric_limits<double>::quiet_NaN();
+    std::vector<CKernelSignal> inputs = kernelSignals(Length, Rate);
+    inputs.push_back({ "steps", steps });
+    inputs.push_back({ "poisoned", poisoned });
+    const Signal compared = whiteNoise(Length, 78, 0.4);
+
+    for (const CKind& kind : Kinds) {
+        for (size_t s = 0; s < inputs.size(); ++s) {
+            const Signal& xa = inputs[s].samples;
+            const Signal& xb = inputs[(s + 1) % inputs.size()].samples;
+            for (int chunk : KernelChunks) {
+                const std::string where = std::string(kind.name) + " on " + inputs[s].name + " in " + std::to_string(chunk);
+                CMeter a(kind, Rate, first, 1.5, 0.8), b(kind, Rate, second, 0.7, 1.2);
+                CMeter aloneA(kind, Rate, first, 1.5, 0.8), aloneB(kind, Rate, second, 0.7, 1.2);
+                ASSERT_TRUE(CDSPModMeter::canPair(a.k, b.k)) << where;
+                forEachChunk(Length, chunk, [&](size_t at, int n) {
+                    CDSPModMeter::analysePair(a.k, xa.data() + at, compared.data() + at, b.k, xb.data() + at,
+                        xa.data() + at, n);
+                    aloneA.k.analyse(xa.data() + at, compared.data() + at, n);
+                    aloneB.k.analyse(xb.data() + at, xa.data() + at, n);
+                });
+                expectSameState(a, aloneA, where + ", first");
+                expectSameState(b, aloneB, where + ", second");
+            }
+        }
+    }
+}
+
+TEST(DSPModMeter, OnlyMetersOfOneKindArePaired)
+{
+    const CTimes t;
+    CMeter level(Kinds[0], 48000, t), compression(Kinds[1], 48000, t), biased(Kinds[2], 48000, t);
+    CMeter difference(Kinds[3], 48000, t), differenceBiased(Kinds[4], 48000, t), otherLevel(Kinds[0], 44100, t);
+    EXPECT_TRUE(CDSPModMeter::canPair(level.k, otherLevel.k));
+    EXPECT_FALSE(CDSPModMeter::canPair(level.k, compression.k));
+    EXPECT_FALSE(CDSPModMeter::canPair(compression.k, biased.k));
+    EXPECT_FALSE(CDSPModMeter::canPair(difference.k, differenceBiased.k));
+    EXPECT_FALSE(CDSPModMeter::canPair(level.k, difference.k));
+    // Before its setup a meter analyses nothing, and pairs with nothing.
+    CDSPModMeter unset, otherUnset;
+    EXPECT_FALSE(CDSPModMeter::canPair(unset, otherUnset));
+    EXPECT_FALSE(CDSPModMeter::canPair(level.k, unset));
 }
 
 TEST(DSPModMeter, AnalysisNeitherAllocatesNorLocks)

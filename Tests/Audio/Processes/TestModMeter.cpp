@@ -12,6 +12,7 @@
 #include "CWriteSeqBuffer.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -260,6 +261,54 @@ TEST_F(ModMeterTest, RecordsOfEveryKindMatchThePlainLoop)
             }
             if (!c.kind.difference || c.kind.useBias) {
                 EXPECT_GT(reference.windowsEnded, 50);
+            }
+        }
+    }
+}
+
+TEST_F(ModMeterTest, AStereoNodeRecordsBitForBitWhatEachChannelAloneRecords)
+{
+    // The node runs its two channels in one pass; each channel's records must be those of a
+    // one-channel node on the same signals, bits and time stamps included.
+    const int frame = 1104;
+    const int length = 12 * frame + 300;
+    CSignals x = testSignals(CSignalKind::Noise, 4, length);
+    for (int t = 0; t < length; ++t)
+        if ((t / 3000) % 3 == 1)
+            x[1][t] *= 0.05;
+    const struct {
+        const char* def;
+        bool diff;
+        double useBias;
+    } cases[] = { { "level40", false, 0 }, { "comp", false, 0 }, { "comp", false, 1 }, { "diff", true, 0 },
+                  { "diff", true, 1 }, { "follow", false, 0 } };
+    auto sameBits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const auto& c : cases) {
+        for (int sub : { 1, 37, 512 }) {
+            SCOPED_TRACE(::testing::Message() << c.def << " with bias " << c.useBias << " in " << sub);
+            std::vector<MeterRecord> alone[2];
+            for (int channel = 0; channel < 2; ++channel) {
+                CModuleGraph& g = build(c.def, 1, c.diff, 1);
+                set("use-bias", c.useBias);
+                set("release", 0.2);
+                g.run({ x[channel], x[channel + 2] }, sub, 0, length, false);
+                alone[channel] = records();
+            }
+            CModuleGraph& g = build(c.def, 2, c.diff, 2);
+            set("use-bias", c.useBias);
+            set("release", 0.2);
+            g.run(x, sub, 0, length, false);
+            const std::vector<MeterRecord> both = records();
+            ASSERT_EQ(both.size(), alone[0].size() + alone[1].size());
+            ASSERT_GE(alone[0].size(), 9u); // 12 frames of 1104, or 9 of 1470 following the environment
+            size_t next[2] = { 0, 0 };
+            for (const MeterRecord& r : both) {
+                ASSERT_TRUE(r.channel == 0 || r.channel == 1);
+                ASSERT_LT(next[r.channel], alone[r.channel].size());
+                const MeterRecord& expected = alone[r.channel][next[r.channel]++];
+                EXPECT_TRUE(sameBits(r.level, expected.level)) << r.level << " / " << expected.level;
+                EXPECT_TRUE(sameBits(r.peak, expected.peak)) << r.peak << " / " << expected.peak;
+                EXPECT_TRUE(sameBits(r.time, expected.time)) << r.time << " / " << expected.time;
             }
         }
     }

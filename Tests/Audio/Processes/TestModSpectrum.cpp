@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <random>
@@ -174,6 +175,65 @@ TEST_F(ModSpectrumTest, SizesHopsAndCoefficientFollowTheSlots)
     g.step(x, 0, 1, false);
     EXPECT_NEAR(module()->coef, 0.10141, 5e-6);
     EXPECT_DOUBLE_EQ(module()->coef, 1.0 - std::pow(0.1, 1024.0 / 22050.0));
+}
+
+TEST_F(ModSpectrumTest, EachKindFoldsEveryBinExactlyByItsPlainRule)
+{
+    // The rules run two bins at a time and the last (odd) bin alone: every bin must hold what
+    // the plain formula gives in double, to the bit. Spectra and running values are random,
+    // with some bins equal to their magnitude so that ties meet the comparisons.
+    const CSignals x = testSignals(CSignalKind::Noise, 1, 64);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> dist(-2.0, 2.0);
+    for (double index : { 0.0, 5.0 }) {
+        CModuleGraph& g = build({ { "block-size", index }, { "avg-time", 0.2 } }, 48000.0);
+        g.step(x, 0, 1, false);
+        CModSpectrumModule& m = *module();
+        ASSERT_TRUE(m.ready);
+        const int n = m.frameLength, half = n / 2, bins = m.binCount;
+        const double c = m.coef;
+        for (int kind = 0; kind <= 4; ++kind) {
+            SCOPED_TRACE(::testing::Message() << "N " << n << ", kind " << kind);
+            std::vector<double> perm(n), acc(bins), mean(bins);
+            for (double& v : perm)
+                v = dist(rng);
+            std::vector<double> mag(bins);
+            mag[0] = std::fabs(perm[0]);
+            mag[half] = std::fabs(perm[1]);
+            for (int k = 1; k < half; ++k)
+                mag[k] = std::sqrt(perm[2 * k] * perm[2 * k] + perm[2 * k + 1] * perm[2 * k + 1]);
+            for (int k = 0; k < bins; ++k) {
+                acc[k] = k % 7 == 3 ? mag[k] : std::fabs(dist(rng));
+                mean[k] = std::fabs(dist(rng));
+            }
+            std::vector<double> wantAcc = acc, wantMean = mean;
+            for (int k = 0; k < bins; ++k) {
+                const double v = mag[k];
+                double& a = wantAcc[k];
+                switch (kind) {
+                case 1: a = a < v ? v : a; break;
+                case 2: a = a + v; break;
+                case 3: a = v > a ? v : a + (v - a) * c; break;
+                case 4: {
+                    wantMean[k] = wantMean[k] + (v - wantMean[k]) * c;
+                    const double d = wantMean[k] - v;
+                    const double a2 = a * a;
+                    a = std::sqrt(std::fabs(a2 + (d * d - a2) * c));
+                    break;
+                }
+                default: a = a + (v - a) * c; break;
+                }
+            }
+            int32_t count = 0;
+            m.combineSpectrum(perm.data(), acc.data(), kind, count, mean.data());
+            int wrong = 0;
+            for (int k = 0; k < bins; ++k)
+                wrong += std::memcmp(&acc[k], &wantAcc[k], sizeof(double)) != 0 ||
+                         std::memcmp(&mean[k], &wantMean[k], sizeof(double)) != 0;
+            EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(count, kind == 2 ? 1 : 0);
+        }
+    }
 }
 
 TEST_F(ModSpectrumTest, AConstantReadsRootTwoInBinZeroAndABinCentredSineReadsItsRms)

@@ -1,0 +1,76 @@
+// A stereo meter's two channels as the meter node runs them: one after the other
+// (CDSPModMeter::analyse twice, ".../0") or in the two lanes of one pass
+// (CDSPModMeter::analysePair, ".../1"), on 512-sample blocks at 48 kHz. The two rows of a kind
+// do the same arithmetic on the same signals; "time/ch-sample" is per channel-sample, so their
+// ratio is the pairing's gain (paired / one after the other, below 1 is faster).
+#include "CDSPModMeter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace lumo;
+
+namespace {
+
+constexpr int BlockLength = 512;
+constexpr double Rate = 48000.0;
+
+// Noise under a decaying envelope, repeated: level changes every few thousand samples.
+std::vector<double> signal(double amplitude, unsigned seed)
+{
+    std::vector<double> v(BlockLength * 16);
+    for (size_t i = 0; i < v.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+        v[i] = amplitude * std::exp(-static_cast<double>(i % 4096) / 900.0) * noise;
+    }
+    return v;
+}
+
+struct Meter {
+    CDSPModMeter k;
+    std::vector<double> ring;
+
+    Meter(bool difference, bool compression, bool useBias)
+    {
+        k.difference = difference;
+        k.compression = compression;
+        ring.resize(static_cast<size_t>(CDSPModMeter::holdLength(Rate, 40, 1.0)));
+        k.setup(Rate, 40, 1.0, 0.15, 2.0, 1.0, useBias, ring.data());
+    }
+};
+
+void BM_MeterChannels(benchmark::State& state, bool difference, bool compression, bool useBias)
+{
+    const bool paired = state.range(0) != 0;
+    Meter left(difference, compression, useBias), right(difference, compression, useBias);
+    const std::vector<double> x0 = signal(0.8, 7), x1 = signal(0.6, 11), y0 = signal(0.3, 13), y1 = signal(0.2, 17);
+    size_t at = 0;
+    for (auto _ : state) {
+        if (paired) {
+            CDSPModMeter::analysePair(left.k, x0.data() + at, y0.data() + at, right.k, x1.data() + at, y1.data() + at,
+                BlockLength);
+        } else {
+            left.k.analyse(x0.data() + at, y0.data() + at, BlockLength);
+            right.k.analyse(x1.data() + at, y1.data() + at, BlockLength);
+        }
+        at = (at + BlockLength) % x0.size();
+        double value = 0.0, peak = 0.0;
+        left.k.readout(value, peak);
+        benchmark::DoNotOptimize(value);
+        right.k.readout(value, peak);
+        benchmark::DoNotOptimize(peak);
+    }
+    state.counters["time/ch-sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength * 2,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_MeterChannels, level, false, false, false)->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(BM_MeterChannels, compression, false, true, false)->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(BM_MeterChannels, compression_bias, false, true, true)->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(BM_MeterChannels, difference, true, false, false)->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(BM_MeterChannels, difference_bias, true, false, true)->Arg(0)->Arg(1);
