@@ -16,13 +16,14 @@
 // - BM_ChainBare: that, and with the pre-equaliser left out. BM_Chain's "ns/frame" less this
 //   row's is the share of the equaliser bands, the meters and the analyser (the budget is 35 ns
 //   per stereo frame); BM_ChainUnheard's less this row's is the equaliser's part of it.
-// - BM_ChainShare/R: that share measured in pairs: BM_Chain's chain and BM_ChainBare's, both
+// - BM_ChainShare/R/1: that share measured in pairs: BM_Chain's chain and BM_ChainBare's, both
 //   built, take turns of R sub-blocks each, each turn timed on the thread's CPU clock, so that
 //   load swings and preemption fall on both alike. "share ns/frame" is the difference per
 //   stereo frame (the budget's figure), "chain ns/frame" and "bare ns/frame" its two sides.
 //   At R = 1 every sub-block starts with caches the other chain has used; R = 16 spreads that
-//   over a turn. Certify it with repetitions on one core, reading the median and quartiles:
-//     taskset -c 3 audio_bench --benchmark_filter=BM_ChainShare/16 --benchmark_repetitions=15
+//   over a turn. BM_ChainShare/R/0 sets BM_ChainUnheard's chain against the bare one instead:
+//   the equaliser's part. Certify with repetitions on one core, reading median and quartiles:
+//     taskset -c 3 audio_bench --benchmark_filter=BM_ChainShare/16/1 --benchmark_repetitions=15
 // - BM_ChainPlain: the arithmetic of the chain's junctions and gains alone in plain code
 //   (denormal noise on both channels, the first channel taken, scaled by the reverb gain and
 //   summed with itself into two channels), the floor under the graph's own cost.
@@ -331,7 +332,7 @@ void BM_ChainShare(benchmark::State& state)
     // Runs of this many sub-blocks per chain: each run starts with caches the other chain
     // has just used, which a longer run spreads thinner.
     const int run = static_cast<int>(state.range(0));
-    Chain heard(true, true);
+    Chain heard(state.range(1) != 0, true);
     Chain bare(false, false);
     double heardNs = 0.0, bareNs = 0.0;
     int blocks = 0;
@@ -391,5 +392,5 @@ void BM_ChainPlain(benchmark::State& state)
 BENCHMARK(BM_Chain);
 BENCHMARK(BM_ChainUnheard);
 BENCHMARK(BM_ChainBare);
-BENCHMARK(BM_ChainShare)->Arg(1)->Arg(16);
+BENCHMARK(BM_ChainShare)->Args({ 1, 1 })->Args({ 16, 1 })->Args({ 16, 0 });
 BENCHMARK(BM_ChainPlain);

@@ -33,19 +33,19 @@ struct Meter {
     CDSPModMeter k;
     std::vector<double> ring;
 
-    Meter(bool difference, bool compression, bool useBias)
+    Meter(bool difference, bool compression, bool useBias, double release)
     {
         k.difference = difference;
         k.compression = compression;
         ring.resize(static_cast<size_t>(CDSPModMeter::holdLength(Rate, 40, 1.0)));
-        k.setup(Rate, 40, 1.0, 0.15, 2.0, 1.0, useBias, ring.data());
+        k.setup(Rate, 40, 1.0, 0.15, release, 1.0, useBias, ring.data());
     }
 };
 
-void BM_MeterChannels(benchmark::State& state, bool difference, bool compression, bool useBias)
+void BM_MeterChannels(benchmark::State& state, bool difference, bool compression, bool useBias, double release)
 {
     const bool paired = state.range(0) != 0;
-    Meter left(difference, compression, useBias), right(difference, compression, useBias);
+    Meter left(difference, compression, useBias, release), right(difference, compression, useBias, release);
     const std::vector<double> x0 = signal(0.8, 7), x1 = signal(0.6, 11), y0 = signal(0.3, 13), y1 = signal(0.2, 17);
     size_t at = 0;
     for (auto _ : state) {
@@ -69,8 +69,12 @@ void BM_MeterChannels(benchmark::State& state, bool difference, bool compression
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_MeterChannels, level, false, false, false)->Arg(0)->Arg(1);
-BENCHMARK_CAPTURE(BM_MeterChannels, compression, false, true, false)->Arg(0)->Arg(1);
-BENCHMARK_CAPTURE(BM_MeterChannels, compression_bias, false, true, true)->Arg(0)->Arg(1);
-BENCHMARK_CAPTURE(BM_MeterChannels, difference, true, false, false)->Arg(0)->Arg(1);
-BENCHMARK_CAPTURE(BM_MeterChannels, difference_bias, true, false, true)->Arg(0)->Arg(1);
+// The chain's meters release over 2 s; without a release the envelope follows every rise and
+// fall of the level, the least predictable case for the envelope's step.
+BENCHMARK_CAPTURE(BM_MeterChannels, level, false, false, false, 2.0)->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(BM_MeterChannels, level_no_release, false, false, false, 0.0)->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(BM_MeterChannels, compression, false, true, false, 2.0)->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(BM_MeterChannels, compression_no_release, false, true, false, 0.0)->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(BM_MeterChannels, compression_bias, false, true, true, 2.0)->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(BM_MeterChannels, difference, true, false, false, 2.0)->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(BM_MeterChannels, difference_bias, true, false, true, 2.0)->Arg(0)->Arg(1);
