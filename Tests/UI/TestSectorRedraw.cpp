@@ -24,9 +24,8 @@ TEST_F(SectorRedraw, ASectorDrawnWholeAgainEqualsItsFirstDrawing)
 {
     CView* main = open(ui, "test:main-window", "main");
     ASSERT_NE(main, nullptr) << ::testing::PrintToString(lastError);
-    // Half-opaque static views: each pixel they cover depends on what lies under it.
-    for (const char* name : {"backdrop", "panel"})
-        ASSERT_EQ(child(main, name)->setAttribute(CString("draw-opacity"), 0.5, true), 0);
+    // A half-opaque root, under which nothing draws: every pixel depends on what lies under it.
+    ASSERT_EQ(main->setAttribute(CString("draw-opacity"), 0.5, true), 0);
     CWindowRenderer* renderer = rendererOf(main);
     main->redrawAll();
     main->redrawAllChilds();
