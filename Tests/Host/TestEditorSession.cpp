@@ -343,6 +343,13 @@ TEST_F(ProductEditor, TheFirstScreenFindsEveryColourItNames)
     for (const std::string& line : lines)
         paletteLogged |= line.find("Dynamic palette init time 2") != std::string::npos;
     EXPECT_TRUE(paletteLogged);
+    // The embedded ramp cache held every colour as the embedded theme builds it: the palette
+    // rebuilt nothing, so it stored no cache, and nothing changed the theme.
+    std::vector<std::string> stored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(prefs))
+        if (entry.path().filename().string().find("palette") != std::string::npos)
+            stored.push_back(entry.path().string());
+    EXPECT_EQ(stored, std::vector<std::string>());
 }
 
 TEST_F(ProductEditor, AFailedCommandNamesItsLine)
