@@ -30,6 +30,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -709,8 +710,13 @@ long CWindowRenderer::renderSector(CPointInt index, CSector& sector)
             local.height = y1 - local.y;
         }
         drawing.copyFromArea(snapshot, local);
-    } else
+    } else {
         local = CRectangleInt{0, 0, kSide, kSide};
+        // Every view is drawn again: from the cleared raster the first drawing started on, so
+        // that translucent edges are not blended over what the sector showed before.
+        if (drawing.getPixels() != nullptr)
+            std::memset(drawing.getPixels(), 0, static_cast<size_t>(drawing.getStride()) * drawing.getHeight());
+    }
 
     CSector::CViewList& drawList = sector.getDrawList();
     for (int i = 0; i < drawList.getCount(); ++i) {

@@ -1,6 +1,9 @@
 // The product's editor opened by dravel-host's editor run, end to end: embedded at the size the
 // editor asks for, driven by script commands on the host's loop with a manual clock, seen as
 // PNGs, and closed without a trace.
+// First: it names ::testing before the host's headers bring their own namespaces in.
+#include "TestAppDataFolders.h"
+
 #include "EditorSession.h"
 #include "HostFixture.h"
 #include "LogCapture.h"
@@ -16,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +35,10 @@ protected:
 
     void SetUp() override
     {
+        // Empty preference folders: the colours come from the embedded defaults, never from a
+        // theme or cache this machine stored.
+        prefs = lumo::apptest::makePrefsFolders("dravel-editor");
+        ASSERT_FALSE(prefs.empty());
         BundleTest::SetUp();
         printed = open_memstream(&printedText, &printedSize);
         ASSERT_NE(printed, nullptr);
@@ -41,6 +50,8 @@ protected:
             std::fclose(printed);
         std::free(printedText);
         BundleTest::TearDown();
+        if (!prefs.empty())
+            std::filesystem::remove_all(prefs);
     }
 
     // What the session printed so far.
@@ -69,6 +80,9 @@ protected:
 
     PixelSurface picture() { return composeView(*session->hostView()); }
 
+    lumo::apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
+    lumo::apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
+    std::filesystem::path prefs;
     std::FILE* printed = nullptr;
     char* printedText = nullptr;
     size_t printedSize = 0;
@@ -98,6 +112,40 @@ int changedPixels(const PixelSurface& before, const PixelSurface& after, const B
             if (box.holds(x, y, scale) && std::memcmp(before.pixelAt(x, y), after.pixelAt(x, y), 3) != 0)
                 ++changed;
     return changed;
+}
+
+// The columns inside a box in which some pixel differs between two pictures of one size.
+int changedColumns(const PixelSurface& before, const PixelSurface& after, const Box& box, double scale)
+{
+    std::set<int> columns;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (box.holds(x, y, scale) && std::memcmp(before.pixelAt(x, y), after.pixelAt(x, y), 3) != 0)
+                columns.insert(x);
+    return static_cast<int>(columns.size());
+}
+
+// The distinct colours inside a box.
+size_t coloursIn(const PixelSurface& picture, const Box& box, double scale)
+{
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (box.holds(x, y, scale)) {
+                const std::uint8_t* p = picture.pixelAt(x, y);
+                colours.insert(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
+            }
+    return colours.size();
+}
+
+// The lines that say a colour was missing or a view's colour slot was wrong.
+std::vector<std::string> colourComplaints(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : lines)
+        if (line.find("Color not found") != std::string::npos || line.find("WRONG SLOT INDEX") != std::string::npos)
+            found.push_back(line);
+    return found;
 }
 
 TEST(EditorRenderPeriod, IsTheUpdateTimersRoundedPeriod)
@@ -182,6 +230,9 @@ TEST_F(ProductEditor, TheFirstScreenEmbedsDrawsTakesInputAndClosesWithoutATrace)
                 if (outside++ == 0)
                     ADD_FAILURE() << "first pixel changed outside at " << x << ", " << y;
     EXPECT_EQ(outside, 0);
+    // The status line shows the hint: its text is drawn in a colour of its own over the line's.
+    EXPECT_GT(changedPixels(away, over, StatusLine, scale), 0);
+    EXPECT_GT(coloursIn(over, StatusLine, scale), coloursIn(away, StatusLine, scale));
 
     ASSERT_TRUE(editor.writeScreenPng(testsupport::snapshotPath("EditorSession", "screen.png")));
 
@@ -251,8 +302,13 @@ TEST_F(ProductEditor, ThePressedTextFieldTakesTheKeysFromTheHost)
     HostPoint size;
     ASSERT_EQ(editor.instance()->editor()->GetViewSize(&size), HostResults::Ok);
     const double scale = size.horizontal / 480.0;
-    run({"move 360 124", "press L 360 124", "release L 360 124", "frames 2"});
+    run({"move 360 124", "frames 2"});
+    const PixelSurface unfocused = picture();
+    run({"press L 360 124", "release L 360 124", "frames 2"});
     const PixelSurface focused = picture();
+    // The focus shows only as the caret; the columns it covers are what a caret move can change.
+    const int caretColumns = changedColumns(unfocused, focused, TextField, scale);
+    EXPECT_GT(caretColumns, 0);
 
     const size_t passedBefore = EditorSession::windowSystem().keysPassedToHost().size();
     LogCapture typing;
@@ -264,8 +320,36 @@ TEST_F(ProductEditor, ThePressedTextFieldTakesTheKeysFromTheHost)
 
     const PixelSurface typed = picture();
     ASSERT_TRUE(editor.writeEditorPng(testsupport::snapshotPath("EditorSession", "text-field-typed.png")));
-    // The caret moves on past the three characters.
-    EXPECT_GT(changedPixels(focused, typed, TextField, scale), 0);
+    // The glyphs show: more columns change than the caret's old and new place could cover.
+    EXPECT_GT(changedColumns(focused, typed, TextField, scale), 2 * caretColumns);
+}
+
+// Every colour the first screen names is in the product's palette, and every frame's image set
+// finds the colour slots it draws with: nothing is reported while the editor opens, is hovered,
+// pressed and typed into, and its popup opens and closes.
+TEST_F(ProductEditor, TheFirstScreenFindsEveryColourItNames)
+{
+    LogCapture log;
+    ASSERT_TRUE(log.start());
+    open();
+    run({"frames 2", "move 140 124", "frames 2", "move 100 196", "frames 2", "move 360 124", "press L 360 124",
+         "release L 360 124", "key a", "key b", "key c", "frames 2", "press L 100 196", "release L 100 196",
+         "wait 300", "press L 400 500", "release L 400 500", "frames 2"});
+    session->close();
+    const std::vector<std::string> lines = log.finish();
+    EXPECT_EQ(colourComplaints(lines), std::vector<std::string>());
+    // The capture saw the editor's log: the palette announces its start-up there.
+    bool paletteLogged = false;
+    for (const std::string& line : lines)
+        paletteLogged |= line.find("Dynamic palette init time 2") != std::string::npos;
+    EXPECT_TRUE(paletteLogged);
+    // The embedded ramp cache held every colour as the embedded theme builds it: the palette
+    // rebuilt nothing, so it stored no cache, and nothing changed the theme.
+    std::vector<std::string> stored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(prefs))
+        if (entry.path().filename().string().find("palette") != std::string::npos)
+            stored.push_back(entry.path().string());
+    EXPECT_EQ(stored, std::vector<std::string>());
 }
 
 TEST_F(ProductEditor, AFailedCommandNamesItsLine)
