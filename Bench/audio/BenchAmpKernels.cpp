@@ -124,8 +124,9 @@ BENCHMARK_CAPTURE(BM_SatKernel, solo, false, true);
 BENCHMARK_CAPTURE(BM_SatKernel, factor, true, false);
 BENCHMARK_CAPTURE(BM_SatKernel, factor_solo, true, true);
 
-// The saturation loops two channels at a time.
-void BM_SatKernelPair(benchmark::State& state, bool factor, bool solo)
+// The saturation loops two channels at a time, in lanes or (the path the lanes replaced) with
+// their scalar steps interleaved.
+void BM_SatKernelPair(benchmark::State& state, bool factor, bool solo, bool lanes)
 {
     const std::vector<double> slots = saturationSlots(solo);
     CDSPModVizUvez left, right;
@@ -133,14 +134,19 @@ void BM_SatKernelPair(benchmark::State& state, bool factor, bool solo)
     right.applySlots(slots.data(), Rate);
     const std::vector<double> ones(BlockLength, 1.0);
     const double* f = factor ? ones.data() : nullptr;
+    const auto run = lanes ? &CDSPModVizUvez::processPair : &CDSPModVizUvez::processPairScalar;
     pairLoop(state, [&](const double* inL, double* outL, const double* inR, double* outR) {
-        CDSPModVizUvez::processPair(left, inL, f, outL, right, inR, f, outR, BlockLength);
+        run(left, inL, f, outL, right, inR, f, outR, BlockLength);
     });
 }
-BENCHMARK_CAPTURE(BM_SatKernelPair, plain, false, false);
-BENCHMARK_CAPTURE(BM_SatKernelPair, solo, false, true);
-BENCHMARK_CAPTURE(BM_SatKernelPair, factor, true, false);
-BENCHMARK_CAPTURE(BM_SatKernelPair, factor_solo, true, true);
+BENCHMARK_CAPTURE(BM_SatKernelPair, plain, false, false, true);
+BENCHMARK_CAPTURE(BM_SatKernelPair, solo, false, true, true);
+BENCHMARK_CAPTURE(BM_SatKernelPair, factor, true, false, true);
+BENCHMARK_CAPTURE(BM_SatKernelPair, factor_solo, true, true, true);
+BENCHMARK_CAPTURE(BM_SatKernelPair, plain_scalar, false, false, false);
+BENCHMARK_CAPTURE(BM_SatKernelPair, solo_scalar, false, true, false);
+BENCHMARK_CAPTURE(BM_SatKernelPair, factor_scalar, true, false, false);
+BENCHMARK_CAPTURE(BM_SatKernelPair, factor_solo_scalar, true, true, false);
 
 
 void BM_TransComp(benchmark::State& state, int mode)

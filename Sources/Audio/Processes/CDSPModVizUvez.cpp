@@ -1,5 +1,6 @@
 #include "CDSPModVizUvez.h"
 
+#include "CDoublePair.h"
 #include "DSPOnePole.h"
 #include "DSPSaturationCurve.h"
 
@@ -205,7 +206,127 @@ void CDSPModVizUvez::runPair(CDSPModVizUvez& a, const double* inA, const double*
     lb.save(b);
 }
 
-void CDSPModVizUvez::processPair(CDSPModVizUvez& a, const double* inA, const double* factorA, double* outA,
+// CLoop for two channels, one per lane, step for step in CLoop's order of operations. The curve
+// evaluates its clipped branch in every lane and selects: a lane's sign and knee are no longer
+// guessed, so a signal crossing zero costs no mispredicted branch.
+struct CDSPModVizUvez::CLoopPair {
+    using P = CDoublePair;
+
+    struct CStagePair {
+        P a, b, p, q, r, o;
+    };
+    static P lanes(double first, double second) { return P::of(first, second); }
+    static CStagePair lanes(const CStage& first, const CStage& second)
+    {
+        return { lanes(first.a, second.a), lanes(first.b, second.b), lanes(first.p, second.p),
+            lanes(first.q, second.q), lanes(first.r, second.r), lanes(first.o, second.o) };
+    }
+    static void split(const CStagePair& s, CStage& first, CStage& second)
+    {
+        first = { s.a.first(), s.b.first(), s.p.first(), s.q.first(), s.r.first(), s.o.first() };
+        second = { s.a.second(), s.b.second(), s.p.second(), s.q.second(), s.r.second(), s.o.second() };
+    }
+
+    P w, b1, db, h1, dh, nc, kd, kl, kx, kh, xg;
+    P qSource, qKeep, eKeep, eNew, oNew, oKeep;
+    CStagePair s1, s2, s3;
+
+    CLoopPair(const CLoop& x, const CLoop& y)
+        : w(lanes(x.w, y.w)), b1(lanes(x.b1, y.b1)), db(lanes(x.db, y.db)), h1(lanes(x.h1, y.h1)),
+          dh(lanes(x.dh, y.dh)), nc(lanes(x.nc, y.nc)), kd(lanes(x.kd, y.kd)), kl(lanes(x.kl, y.kl)),
+          kx(lanes(x.kx, y.kx)), kh(lanes(x.kh, y.kh)), xg(lanes(x.xg, y.xg)), qSource(lanes(x.qSource, y.qSource)),
+          qKeep(lanes(x.qKeep, y.qKeep)), eKeep(lanes(x.eKeep, y.eKeep)), eNew(lanes(x.eNew, y.eNew)),
+          oNew(lanes(x.oNew, y.oNew)), oKeep(lanes(x.oKeep, y.oKeep)), s1(lanes(x.s1, y.s1)), s2(lanes(x.s2, y.s2)),
+          s3(lanes(x.s3, y.s3))
+    {
+    }
+    void save(CLoop& x, CLoop& y) const
+    {
+        split(s1, x.s1, y.s1);
+        split(s2, x.s2, y.s2);
+        split(s3, x.s3, y.s3);
+    }
+
+    // DSP_softClip, written the same way.
+    [[gnu::always_inline]] static P softClip(P t)
+    {
+        const P a = abs(t);
+        return (2.423509618411691 * a + 2.395631787739572 + (0.8785524976458703 * a + 0.9403501925936697) * t * t) * t
+            / ((t * t + 2.3636579090766805) * abs(t + 0.8766349762624457 * t * a) + 2.397102514234356);
+    }
+    // CCurveAt(h, nc)(u).
+    [[gnu::always_inline]] P curve(P u, P h) const
+    {
+        const P kp = 0.999999 * h;
+        const P spanP = 1.0 - kp;
+        const P kn = -0.999999 * (1.0 - (1.0 - h) * nc);
+        const P spanN = 1.0 + kn;
+        const CMaskPair positive = u >= P::both(0.0);
+        const P z = select(positive, u, u * (1.0 / 0.9));
+        const P k = select(positive, kp, kn);
+        const P span = select(positive, spanP, spanN);
+        const P clipped = k + span * softClip((z - k) * (1.0 / span));
+        const P up = select(u <= kp, u, clipped);
+        const P down = 0.9 * select(z >= kn, z, clipped);
+        return select(positive, up, down);
+    }
+    [[gnu::always_inline]] P detect(CStagePair& s, P source) const
+    {
+        const P d = source - s.p;
+        s.p = d * kh + s.p;
+        s.q = s.q * qKeep + qSource * d;
+        const P r = softClip(xg * s.q);
+        const P e = (0.5 + eKeep * s.r) + eNew * r;
+        s.r = (r - s.r) * kx + s.r;
+        return e;
+    }
+    [[gnu::always_inline]] P shape(CStagePair& s, P v, P e) const
+    {
+        const P y = curve(v * w + (b1 + e * db), dh * e + h1);
+        const P fresh = y - s.a;
+        const P o = oKeep * s.b + oNew * fresh;
+        s.a = fresh * kd + s.a;
+        s.b = ((y - s.a) - s.b) * kl + s.b;
+        return o;
+    }
+    template <bool Factor, bool Solo>
+    [[gnu::always_inline]] P sample(P x, P f)
+    {
+        const P e1 = detect(s1, s2.o);
+        s1.o = shape(s1, 0.0 - x, e1);
+        const P e2 = detect(s2, s3.o);
+        s2.o = shape(s2, s1.o, e2);
+        const P e3 = detect(s3, s3.o);
+        const P o3 = shape(s3, s2.o, e3);
+        if constexpr (Factor)
+            s3.o = f * o3;
+        else
+            s3.o = o3;
+        return Solo ? e3 - 0.5 : s3.o;
+    }
+};
+
+template <bool Factor, bool Solo>
+void CDSPModVizUvez::runLanes(CDSPModVizUvez& a, const double* inA, const double* factorA, double* outA,
+    CDSPModVizUvez& b, const double* inB, const double* factorB, double* outB, int count)
+{
+    CLoop la(a);
+    CLoop lb(b);
+    CLoopPair l(la, lb);
+    for (int i = 0; i < count; ++i) {
+        const CDoublePair x = CDoublePair::of(inA[i], inB[i]);
+        const CDoublePair f = Factor ? CDoublePair::of(factorA[i], factorB[i]) : CDoublePair::both(0.0);
+        const CDoublePair y = l.sample<Factor, Solo>(x, f);
+        outA[i] = y.first();
+        outB[i] = y.second();
+    }
+    l.save(la, lb);
+    la.save(a);
+    lb.save(b);
+}
+
+template <bool Lanes>
+void CDSPModVizUvez::pair(CDSPModVizUvez& a, const double* inA, const double* factorA, double* outA,
     CDSPModVizUvez& b, const double* inB, const double* factorB, double* outB, int count)
 {
     if (count <= 0)
@@ -215,17 +336,35 @@ void CDSPModVizUvez::processPair(CDSPModVizUvez& a, const double* inA, const dou
         b.process(inB, factorB, outB, count);
         return;
     }
+    const auto run = [&]<bool Factor, bool Solo>() {
+        if constexpr (Lanes)
+            runLanes<Factor, Solo>(a, inA, factorA, outA, b, inB, factorB, outB, count);
+        else
+            runPair<Factor, Solo>(a, inA, factorA, outA, b, inB, factorB, outB, count);
+    };
     if (factorA != nullptr) {
         if (a.solo)
-            runPair<true, true>(a, inA, factorA, outA, b, inB, factorB, outB, count);
+            run.template operator()<true, true>();
         else
-            runPair<true, false>(a, inA, factorA, outA, b, inB, factorB, outB, count);
+            run.template operator()<true, false>();
     } else {
         if (a.solo)
-            runPair<false, true>(a, inA, factorA, outA, b, inB, factorB, outB, count);
+            run.template operator()<false, true>();
         else
-            runPair<false, false>(a, inA, factorA, outA, b, inB, factorB, outB, count);
+            run.template operator()<false, false>();
     }
+}
+
+void CDSPModVizUvez::processPair(CDSPModVizUvez& a, const double* inA, const double* factorA, double* outA,
+    CDSPModVizUvez& b, const double* inB, const double* factorB, double* outB, int count)
+{
+    pair<true>(a, inA, factorA, outA, b, inB, factorB, outB, count);
+}
+
+void CDSPModVizUvez::processPairScalar(CDSPModVizUvez& a, const double* inA, const double* factorA, double* outA,
+    CDSPModVizUvez& b, const double* inB, const double* factorB, double* outB, int count)
+{
+    pair<false>(a, inA, factorA, outA, b, inB, factorB, outB, count);
 }
 
 void CDSPModVizUvez::process(const double* in, const double* factor, double* out, int count)

@@ -43,7 +43,12 @@ public:
     // their chains are independent, so the core overlaps them, and each channel's arithmetic is
     // exactly what process gives it. Processors that differ in solo or in having a factor run
     // one after the other.
+    // The two channels share SSE2 registers, one per lane, with the curve's branches as selects.
     static void processPair(CDSPModVizUvez& a, const double* inA, const double* factorA, double* outA,
+        CDSPModVizUvez& b, const double* inB, const double* factorB, double* outB, int count);
+    // The same pass with the channels' scalar steps interleaved: what the lanes are held to, bit
+    // for bit, and timed against.
+    static void processPairScalar(CDSPModVizUvez& a, const double* inA, const double* factorA, double* outA,
         CDSPModVizUvez& b, const double* inB, const double* factorB, double* outB, int count);
 
     const CStage& getStage(int i) const { return stages[i]; }
@@ -62,6 +67,13 @@ private:
     struct CLoop;
     template <bool Factor, bool Solo>
     void run(const double* in, const double* factor, double* out, int count);
+    struct CLoopPair;
+    template <bool Factor, bool Solo>
+    static void runLanes(CDSPModVizUvez& a, const double* inA, const double* factorA, double* outA, CDSPModVizUvez& b,
+        const double* inB, const double* factorB, double* outB, int count);
+    template <bool Lanes>
+    static void pair(CDSPModVizUvez& a, const double* inA, const double* factorA, double* outA, CDSPModVizUvez& b,
+        const double* inB, const double* factorB, double* outB, int count);
     template <bool Factor, bool Solo>
     static void runPair(CDSPModVizUvez& a, const double* inA, const double* factorA, double* outA, CDSPModVizUvez& b,
         const double* inB, const double* factorB, double* outB, int count);

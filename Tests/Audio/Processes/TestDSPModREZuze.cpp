@@ -390,19 +390,24 @@ TEST(DSPModREZuze, MatchesThePlainModel)
     }
 }
 
-// Two channels in one pass give each channel exactly what it gets alone, in every kernel, for
-// kernels of different voicings, for kernels init set to different modes (run one after the
-// other), and with an output written over its own input.
+// Two channels in one pass give each channel exactly what it gets alone, in every kernel: for
+// kernels of different voicings, for a channel driven hard beside a silent one (the two take
+// different sides of the clip, and silence must stay exactly silent), for kernels init set to
+// different modes (run one after the other), and with an output written over its own input.
 TEST(DSPModREZuze, PairedChannelsMatchSingleChannelsBitForBit)
 {
     const Signal x = whiteNoise(3000, 41);
-    const Signal z = whiteNoise(3000, 42, 0.5);
     struct {
         const char* name;
         int voicingA, voicingB;
         double modeB; // -1: as A; else the B's monitor switch
-    } cases[] = { { "same voicing", 0, 0, -1 }, { "two voicings", 1, 6, -1 }, { "monitor against audio", 2, 3, 1.0 } };
+        double levelB;
+    } cases[] = { { "same voicing", 0, 0, -1, 0.5 }, { "two voicings", 1, 6, -1, 0.5 },
+        { "hard beside silent", 4, 4, -1, 0.0 }, { "silent beside hard", 5, 2, -1, 8.0 },
+        { "monitor against audio", 2, 3, 1.0, 0.5 } };
     for (const auto& c : cases) {
+        const Signal z = whiteNoise(3000, 42, c.levelB);
+        const Signal& xa = c.levelB > 1.0 ? whiteNoise(3000, 43, 0.0) : x;
         for (const CKernelChoice& choice : KernelChoices) {
             Slots va = voicings()[c.voicingA].slots, vb = voicings()[c.voicingB].slots;
             for (Slots* v : { &va, &vb }) {
@@ -418,10 +423,10 @@ TEST(DSPModREZuze, PairedChannelsMatchSingleChannelsBitForBit)
                 pa.applySlots(va.data(), 48000.0);
                 b.applySlots(vb.data(), 48000.0);
                 pb.applySlots(vb.data(), 48000.0);
-                const Signal ya = runKernel(a, x, chunk), yb = runKernel(b, z, chunk);
-                Signal pairA(x.size()), pairB = z; // B in place
-                forEachChunk(x.size(), chunk, [&](size_t at, int n) {
-                    CDSPModREZuze::processPair(pa, x.data() + at, pairA.data() + at, pb, pairB.data() + at,
+                const Signal ya = runKernel(a, xa, chunk), yb = runKernel(b, z, chunk);
+                Signal pairA(xa.size()), pairB = z; // B in place
+                forEachChunk(xa.size(), chunk, [&](size_t at, int n) {
+                    CDSPModREZuze::processPair(pa, xa.data() + at, pairA.data() + at, pb, pairB.data() + at,
                         pairB.data() + at, n);
                 });
                 const std::string where = std::string(c.name) + " " + choice.name + " chunk " + std::to_string(chunk);

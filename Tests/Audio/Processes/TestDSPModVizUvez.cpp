@@ -258,44 +258,61 @@ TEST(DSPModVizUvez, MatchesThePlainModel)
     }
 }
 
-// Two channels in one pass give each channel exactly what it gets alone, in all four loops,
-// for different amp modes, when only one has a factor or a solo (run one after the other), and
-// with an output written over its own input.
+// Two channels in one pass give each channel exactly what it gets alone, in all four loops, in
+// register lanes and with the scalar steps interleaved: for different amp modes, for a channel
+// driven hard beside a silent one (the lanes take different sides of the curve), when only one
+// has a factor or a solo (run one after the other), and with an output written over its own
+// input.
 TEST(DSPModVizUvez, PairedChannelsMatchSingleChannelsBitForBit)
 {
-    const Signal x = whiteNoise(3000, 51), z = whiteNoise(3000, 52, 0.5);
+    const Signal x = whiteNoise(3000, 51);
     const Signal fx = whiteNoise(3000, 53), fz = whiteNoise(3000, 54, 2.0);
     struct {
         const char* name;
         int modeA, modeB;
         bool factorA, factorB, soloA, soloB;
+        double levelB;
     } cases[] = {
-        { "plain", 0, 0, false, false, false, false },
-        { "solo, two modes", 1, 3, false, false, true, true },
-        { "factor", 2, 4, true, true, false, false },
-        { "factor and solo", 0, 2, true, true, true, true },
-        { "one factor", 0, 1, true, false, false, false },
-        { "one solo", 3, 4, false, false, false, true },
+        { "plain", 0, 0, false, false, false, false, 0.5 },
+        { "solo, two modes", 1, 3, false, false, true, true, 0.5 },
+        { "factor", 2, 4, true, true, false, false, 0.5 },
+        { "factor and solo", 0, 2, true, true, true, true, 0.5 },
+        { "hard beside silent", 4, 1, false, false, false, false, 0.0 },
+        { "silent-factor beside hard", 3, 3, true, true, false, false, 16.0 },
+        { "one factor", 0, 1, true, false, false, false, 0.5 },
+        { "one solo", 3, 4, false, false, false, true, 0.5 },
     };
+    using PairRun = void (*)(CDSPModVizUvez&, const double*, const double*, double*, CDSPModVizUvez&, const double*,
+        const double*, double*, int);
+    const struct {
+        const char* name;
+        PairRun run;
+    } paths[] = { { "lanes", &CDSPModVizUvez::processPair }, { "scalar", &CDSPModVizUvez::processPairScalar } };
     for (const auto& c : cases) {
+        const Signal z = whiteNoise(3000, 52, c.levelB);
+        // With a hard B, A's factor is silent: A's output, and the detectors that read it, rest while
+        // B's stages clip.
+        const Signal fa = c.levelB > 1.0 ? whiteNoise(3000, 55, 0.0) : fx;
         Slots va = ampModes()[c.modeA].slots, vb = ampModes()[c.modeB].slots;
         va[9] = c.soloA ? 1.0 : 0.0;
         vb[9] = c.soloB ? 1.0 : 0.0;
-        for (int chunk : KernelChunks) {
-            CDSPModVizUvez a = made(va), b = made(vb), pa = made(va), pb = made(vb);
-            const Signal ya = runBlocks(a, x, c.factorA ? &fx : nullptr, chunk);
-            const Signal yb = runBlocks(b, z, c.factorB ? &fz : nullptr, chunk);
-            Signal pairA(x.size()), pairB = z; // B in place
-            forEachChunk(x.size(), chunk, [&](size_t at, int n) {
-                CDSPModVizUvez::processPair(pa, x.data() + at, c.factorA ? fx.data() + at : nullptr, pairA.data() + at,
-                    pb, pairB.data() + at, c.factorB ? fz.data() + at : nullptr, pairB.data() + at, n);
-            });
-            const std::string where = std::string(c.name) + " chunk " + std::to_string(chunk);
-            EXPECT_EQ(pairA, ya) << where;
-            EXPECT_EQ(pairB, yb) << where;
-            for (int i = 0; i < 3; ++i) {
-                EXPECT_EQ(pa.getStage(i).o, a.getStage(i).o) << where;
-                EXPECT_EQ(pb.getStage(i).r, b.getStage(i).r) << where;
+        for (const auto& path : paths) {
+            for (int chunk : KernelChunks) {
+                CDSPModVizUvez a = made(va), b = made(vb), pa = made(va), pb = made(vb);
+                const Signal ya = runBlocks(a, x, c.factorA ? &fa : nullptr, chunk);
+                const Signal yb = runBlocks(b, z, c.factorB ? &fz : nullptr, chunk);
+                Signal pairA(x.size()), pairB = z; // B in place
+                forEachChunk(x.size(), chunk, [&](size_t at, int n) {
+                    path.run(pa, x.data() + at, c.factorA ? fa.data() + at : nullptr, pairA.data() + at, pb,
+                        pairB.data() + at, c.factorB ? fz.data() + at : nullptr, pairB.data() + at, n);
+                });
+                const std::string where = std::string(c.name) + " " + path.name + " chunk " + std::to_string(chunk);
+                EXPECT_EQ(pairA, ya) << where;
+                EXPECT_EQ(pairB, yb) << where;
+                for (int i = 0; i < 3; ++i) {
+                    EXPECT_EQ(pa.getStage(i).o, a.getStage(i).o) << where;
+                    EXPECT_EQ(pb.getStage(i).r, b.getStage(i).r) << where;
+                }
             }
         }
     }
