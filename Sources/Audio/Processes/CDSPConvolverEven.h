@@ -1,5 +1,6 @@
 #pragma once
-// Zero-latency convolution of one channel with an impulse of up to MaxKernelLen taps: a direct
+// Zero-latency convolution of one channel, or of a pair of channels run in step, with an impulse
+// of up to MaxKernelLen taps (per channel, or one for both): a direct
 // head of HeadLen taps plus up to MaxLevels FFT levels. Level i works on segments of
 // L = 32 * 4^i samples (transform 2L, overlap-save, at most 8 segments) and is given exactly
 // the taps at or beyond its own latency, 2.5 L plus a short output delay, so head plus levels
@@ -15,9 +16,10 @@
 //
 // A level keeps the spectra of its last inputs, one per kernel segment, and makes the sums of
 // its next output segment over the following segment period, bins in proportion to the samples
-// received, so every host block costs about the same;
-// convolvers living at once take different phase indices (0, 2, 1, 3 by preference) that place
-// their transforms at different sample positions.
+// received, so every host block costs about the same; convolvers living at once take different
+// phase indices (0, 2, 1, 3 by preference) that place their transforms at different sample
+// positions. A new kernel meets, from a level's next period, the input spectra it holds; its
+// segments beyond the old count meet silence until newer spectra arrive.
 //
 // Every block comes from the owner's CDSPBlockManager; after warm-up processing allocates
 // nothing and locks nothing. setKernel runs on the graph's thread between blocks: the head
