@@ -3,10 +3,12 @@
 // index 0. Rows:
 // - BM_CabinetNode: the node in its graph (input blocks, update check, pooled output blocks,
 //   publishing, the sink's side), "ns/ch-sample" per channel-sample.
-// - BM_CabinetConvolvers: the node's two convolvers alone on a kernel of the same length, into
-//   plain arrays. The node's own cost is the difference of the two rows; argument 1 runs both
+// - BM_CabinetConvolvers: the node's convolver pair alone on a kernel of the same length, into
+//   plain arrays. The node's own cost is the difference of the two rows; argument 1 runs it
 //   on a one-tap impulse, where the convolution costs next to nothing and the difference stands
 //   out of the machine's noise (target: at most 2 ns per channel-sample).
+// - BM_CabinetConvolversUnpaired: the same work in two one-channel convolvers, each reading the
+//   kernel for itself; beside the row above it gives the pair's gain.
 // - BM_CabinetReload: one reload (the file read, resampled, measured and installed in both
 //   convolvers), in milliseconds.
 #include "CAudioParam.h"
@@ -113,7 +115,8 @@ struct Cabinet : bench::DescribedGraph {
         CAudioParamSync sync(status, nullptr);
         const char* loaded = file == ImpulseFiles::OneTap ? "Loaded (48000, 24-bit, 0.000 s)"
                                                           : "Loaded (44100, 24-bit, 0.700 s)";
-        if (status->getStringElement(0, 0, sync) != CString(loaded) || node->convolvers.getCount() != Channels)
+        if (status->getStringElement(0, 0, sync) != CString(loaded) || node->convolvers.getCount() != 1 ||
+            node->convolvers[0]->getChannelCount() != Channels)
             std::abort();
         for (int i = 0; i < 8; ++i)
             runBlock();
@@ -143,28 +146,59 @@ void BM_CabinetNode(benchmark::State& state)
     perChannelSample(state);
 }
 
+// A kernel of the node's length at 48 kHz (argument 0; the cost depends on the length alone) or
+// of one tap (argument 1), and an input per channel.
+struct ConvolverWork {
+    explicit ConvolverWork(int arg)
+    {
+        taps = arg == 0 ? static_cast<int>(std::lround(ImpulseFrames * Rate / 44100.0)) : 1;
+        kernel = impulse();
+        kernel.resize(static_cast<size_t>(taps), 0.0);
+        for (int c = 0; c < Channels; ++c) {
+            for (int i = 0; i < BlockLength; ++i)
+                in[c].push_back(0.3 * std::sin(0.0131 * (i + 1) * (c + 1)));
+            out[c].resize(BlockLength);
+        }
+    }
+    int taps = 0;
+    std::vector<double> kernel;
+    std::vector<double> in[Channels];
+    std::vector<double> out[Channels];
+};
+
 void BM_CabinetConvolvers(benchmark::State& state)
 {
-    // A kernel of the node's length at 48 kHz; the cost depends on the length alone.
-    const int taps = state.range(0) == 0 ? static_cast<int>(std::lround(ImpulseFrames * Rate / 44100.0)) : 1;
-    std::vector<double> kernel = impulse();
-    kernel.resize(static_cast<size_t>(taps), 0.0);
+    ConvolverWork work(static_cast<int>(state.range(0)));
+    CDSPBlockManager pool;
+    CDSPConvolverEven pair(&pool, Channels);
+    if (!pair.setKernel(work.kernel.data(), work.taps, 0.5)) {
+        state.SkipWithError("no real-FFT object");
+        return;
+    }
+    const double* in[Channels] = { work.in[0].data(), work.in[1].data() };
+    double* out[Channels] = { work.out[0].data(), work.out[1].data() };
+    for (auto _ : state) {
+        pair.process(in, out, BlockLength);
+        benchmark::DoNotOptimize(out[1]);
+    }
+    perChannelSample(state);
+}
+
+void BM_CabinetConvolversUnpaired(benchmark::State& state)
+{
+    ConvolverWork work(static_cast<int>(state.range(0)));
     CDSPBlockManager pool;
     CDSPConvolverEven convolvers[Channels] = { CDSPConvolverEven(&pool), CDSPConvolverEven(&pool) };
-    std::vector<double> in[Channels];
     for (int c = 0; c < Channels; ++c) {
-        if (!convolvers[c].setKernel(kernel.data(), taps, 0.5)) {
+        if (!convolvers[c].setKernel(work.kernel.data(), work.taps, 0.5)) {
             state.SkipWithError("no real-FFT object");
             return;
         }
-        for (int i = 0; i < BlockLength; ++i)
-            in[c].push_back(0.3 * std::sin(0.0131 * (i + 1) * (c + 1)));
     }
-    std::vector<double> out(BlockLength);
     for (auto _ : state) {
         for (int c = 0; c < Channels; ++c)
-            convolvers[c].process(in[c].data(), out.data(), BlockLength);
-        benchmark::DoNotOptimize(out.data());
+            convolvers[c].process(work.in[c].data(), work.out[c].data(), BlockLength);
+        benchmark::DoNotOptimize(work.out[1].data());
     }
     perChannelSample(state);
 }
@@ -182,4 +216,5 @@ void BM_CabinetReload(benchmark::State& state)
 
 BENCHMARK(BM_CabinetNode)->Arg(0)->Arg(1);
 BENCHMARK(BM_CabinetConvolvers)->Arg(0)->Arg(1);
+BENCHMARK(BM_CabinetConvolversUnpaired)->Arg(0)->Arg(1);
 BENCHMARK(BM_CabinetReload)->Unit(benchmark::kMillisecond);

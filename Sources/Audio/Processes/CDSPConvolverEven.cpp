@@ -237,6 +237,81 @@ __attribute__((target("avx512f,avx2,fma"))) void segmentSumsAvx512(const double*
     }
 }
 
+// The same for two channels on one kernel: each kernel vector is loaded once for both, and
+// each channel's sums round exactly as segmentSums rounds them.
+__attribute__((target("avx2,fma"))) inline __m256d productAvx2(__m256d vx, __m256d vh, __m256d hSwapped)
+{
+    return _mm256_fmaddsub_pd(_mm256_movedup_pd(vx), vh, _mm256_mul_pd(_mm256_permute_pd(vx, 0xF), hSwapped));
+}
+
+__attribute__((target("avx2,fma"))) void segmentSumsPairAvx2(const double* const* spectraA, const double* const* spectraB,
+                                                         const double* const* segments, int count, double* sumsA,
+                                                         double* sumsB, int from, int to)
+{
+    int k = from;
+    for (; k + 2 <= to; k += 2) {
+        __m256d a = _mm256_setzero_pd(), b = a;
+        for (int s = 0; s < count; ++s) {
+            const __m256d vh = _mm256_loadu_pd(segments[s] + 2 * k);
+            const __m256d hs = _mm256_permute_pd(vh, 0x5);
+            const __m256d pa = productAvx2(_mm256_loadu_pd(spectraA[s] + 2 * k), vh, hs);
+            const __m256d pb = productAvx2(_mm256_loadu_pd(spectraB[s] + 2 * k), vh, hs);
+            a = s == 0 ? pa : _mm256_add_pd(a, pa);
+            b = s == 0 ? pb : _mm256_add_pd(b, pb);
+        }
+        _mm256_storeu_pd(sumsA + 2 * k, a);
+        _mm256_storeu_pd(sumsB + 2 * k, b);
+    }
+    if (k < to) {
+        segmentSumsAvx2(spectraA, segments, count, sumsA, k, to);
+        segmentSumsAvx2(spectraB, segments, count, sumsB, k, to);
+    }
+}
+
+__attribute__((target("avx512f,avx2,fma"))) inline __m512d productAvx512(__m512d vx, __m512d vh, __m512d hSwapped)
+{
+    return _mm512_fmaddsub_pd(_mm512_maskz_unpacklo_pd(0xFF, vx, vx), vh,
+                              _mm512_mul_pd(_mm512_maskz_unpackhi_pd(0xFF, vx, vx), hSwapped));
+}
+
+__attribute__((target("avx512f,avx2,fma"))) void segmentSumsPairAvx512(const double* const* spectraA,
+                                                                     const double* const* spectraB,
+                                                                     const double* const* segments, int count,
+                                                                     double* sumsA, double* sumsB, int from, int to)
+{
+    int k = from;
+    for (; k + 8 <= to; k += 8) {
+        __m512d a0 = _mm512_setzero_pd(), a1 = a0, b0 = a0, b1 = a0;
+        for (int s = 0; s < count; ++s) {
+            const double* h = segments[s] + 2 * k;
+            const __m512d h0 = _mm512_loadu_pd(h), h1 = _mm512_loadu_pd(h + 8);
+            const __m512d s0 = _mm512_shuffle_pd(h0, h0, 0x55), s1 = _mm512_shuffle_pd(h1, h1, 0x55);
+            const double* x = spectraA[s] + 2 * k;
+            const double* y = spectraB[s] + 2 * k;
+            const __m512d pa0 = productAvx512(_mm512_loadu_pd(x), h0, s0);
+            const __m512d pa1 = productAvx512(_mm512_loadu_pd(x + 8), h1, s1);
+            const __m512d pb0 = productAvx512(_mm512_loadu_pd(y), h0, s0);
+            const __m512d pb1 = productAvx512(_mm512_loadu_pd(y + 8), h1, s1);
+            if (s == 0) {
+                a0 = pa0, a1 = pa1, b0 = pb0, b1 = pb1;
+            } else {
+                a0 = _mm512_add_pd(a0, pa0);
+                a1 = _mm512_add_pd(a1, pa1);
+                b0 = _mm512_add_pd(b0, pb0);
+                b1 = _mm512_add_pd(b1, pb1);
+            }
+        }
+        _mm512_storeu_pd(sumsA + 2 * k, a0);
+        _mm512_storeu_pd(sumsA + 2 * k + 8, a1);
+        _mm512_storeu_pd(sumsB + 2 * k, b0);
+        _mm512_storeu_pd(sumsB + 2 * k + 8, b1);
+    }
+    if (k < to) {
+        segmentSumsAvx512(spectraA, segments, count, sumsA, k, to);
+        segmentSumsAvx512(spectraB, segments, count, sumsB, k, to);
+    }
+}
+
 int vectorPath()
 {
     const int forced = CDSPConvolverEven::ForcedVectorPath.load(std::memory_order_relaxed);
@@ -271,6 +346,20 @@ void segmentSums(const double* const* spectra, const double* const* segments, in
         return segmentSumsAvx2(spectra, segments, count, sums, from, to);
     default:
         return segmentSumsPlain(spectra, segments, count, sums, from, to);
+    }
+}
+
+void segmentSumsPair(const double* const* spectraA, const double* const* spectraB, const double* const* segments,
+                     int count, double* sumsA, double* sumsB, int from, int to)
+{
+    switch (vectorPath()) {
+    case CDSPConvolverEven::VectorAvx512:
+        return segmentSumsPairAvx512(spectraA, spectraB, segments, count, sumsA, sumsB, from, to);
+    case CDSPConvolverEven::VectorAvx2:
+        return segmentSumsPairAvx2(spectraA, spectraB, segments, count, sumsA, sumsB, from, to);
+    default:
+        segmentSumsPlain(spectraA, segments, count, sumsA, from, to);
+        segmentSumsPlain(spectraB, segments, count, sumsB, from, to);
     }
 }
 
@@ -441,12 +530,14 @@ void CDSPBruteConvolverEven::processChunk(const double* in, double* out, int m)
 
 CDSPConvolverEvenLevel::~CDSPConvolverEvenLevel() = default;
 
-bool CDSPConvolverEvenLevel::init(CDSPBlockManager* manager, int levelOrder, int levelPreDelay, int levelOutDelayLen)
+bool CDSPConvolverEvenLevel::init(CDSPBlockManager* manager, int levelOrder, int levelPreDelay, int levelOutDelayLen,
+                                  int channelsUsed)
 {
     order = levelOrder;
     blockLen = 1 << order;
     binCount = blockLen + 1;
     blockManager = manager;
+    channelCount = std::clamp(channelsUsed, 1, MaxChannels);
     if (fft.isEmpty() || fft->order != order + 1) {
         fft.reset();
         fft.reset(CDSPRealFFTKeeper::acquire(order + 1));
@@ -455,33 +546,47 @@ bool CDSPConvolverEvenLevel::init(CDSPBlockManager* manager, int levelOrder, int
         return false;
     preDelay = levelPreDelay;
     outDelayLen = levelOutDelayLen;
-    if (outDelayLen > 0)
-        outDelayBuf.allocSamples(manager, outDelayLen);
-    inFrame = newItem();
-    outFrame = newItem();
-    buildAccum = newItem();
+    for (int c = 0; c < channelCount; ++c) {
+        CChannel& ch = channels[c];
+        if (outDelayLen > 0)
+            ch.outDelayBuf.allocSamples(manager, outDelayLen);
+        ch.inFrame = newItem();
+        ch.outFrame = newItem();
+        ch.buildAccum = newItem();
+    }
     isKernelPending = false;
     isClearPending = true;
     return true;
 }
 
-void CDSPConvolverEvenLevel::setKernel(int count, const double*& kernel, int& remaining, double gain)
+void CDSPConvolverEvenLevel::setKernel(int count, const double** kernel, int& remaining, double gain, bool shared)
 {
-    pendingKernel.clear();
     const int L = blockLen;
+    const int used = std::min(remaining, count * L);
+    const int lists = shared ? 1 : channelCount;
     // The unscaled inverse transform multiplies by 2L; the segments take 1/(2L) instead.
     const double factor = gain * fft->scale;
     CDSPBlockRef taps;
     double* t = taps.allocSamples(blockManager, 2 * L);
-    for (int s = 0; s < count; ++s) {
-        int j = 0;
-        for (; j < L && remaining > 0; ++j, --remaining)
-            t[j] = *kernel++ * factor;
-        zero(t + j, 2 * L - j);
-        CItem* item = newItem();
-        fft->forwardCCS(t, item->data());
-        pendingKernel.append(item);
+    for (int c = 0; c < MaxChannels; ++c)
+        pendingKernel[c].clear();
+    for (int c = 0; c < lists; ++c) {
+        const double* k = kernel[c];
+        int left = used;
+        for (int s = 0; s < count; ++s) {
+            int j = 0;
+            for (; j < L && left > 0; ++j, --left)
+                t[j] = *k++ * factor;
+            zero(t + j, 2 * L - j);
+            CItem* item = newItem();
+            fft->forwardCCS(t, item->data());
+            pendingKernel[c].append(item);
+        }
     }
+    for (int c = 0; c < channelCount; ++c)
+        kernel[c] += used;
+    remaining -= used;
+    isPendingShared = shared;
     isKernelPending = true;
 }
 
@@ -489,17 +594,23 @@ void CDSPConvolverEvenLevel::updateKernel()
 {
     if (!isKernelPending)
         return;
-    segments.clear();
-    segments.takeOver(pendingKernel);
+    for (int c = 0; c < MaxChannels; ++c) {
+        segments[c].clear();
+        segments[c].takeOver(pendingKernel[c]);
+    }
+    isShared = isPendingShared;
     // One input spectrum per segment: the oldest go, and a longer kernel finds silence before
     // the spectra kept (its far taps fill in as the input moves on).
-    const int k = segments.getCount();
-    while (spectra.getCount() > k)
-        delete spectra.takeFirst();
-    while (spectra.getCount() < k) {
-        CItem* item = newItem();
-        zero(item->data(), 2 * blockLen + 2);
-        spectra.prepend(item);
+    const int k = segments[0].getCount();
+    for (int c = 0; c < channelCount; ++c) {
+        CDSPConvolverBlockList& spectra = channels[c].spectra;
+        while (spectra.getCount() > k)
+            delete spectra.takeFirst();
+        while (spectra.getCount() < k) {
+            CItem* item = newItem();
+            zero(item->data(), 2 * blockLen + 2);
+            spectra.prepend(item);
+        }
     }
     isKernelPending = false;
 }
@@ -512,51 +623,60 @@ void CDSPConvolverEvenLevel::performClear()
     inLeft = L - preDelay;
     outLeft = L / 2 - preDelay;
     binsDone = 0;
-    if (outDelayLen > 0) {
-        zero(outDelayBuf.data(), outDelayLen);
-        outDelayPos = 0;
-    }
-    // Silence before the reset is the previous segment of the first frame.
-    zero(inFrame->data(), preDelay);
-    zero(inFrame->data() + L, L);
-    zero(outFrame->data() + L - outLeft, outLeft);
-    if (outAccum.isEmpty())
-        outAccum = spareNode.isEmpty() ? newItem() : spareNode.detach();
-    zero(outAccum->data(), 2 * L + 2);
     updateKernel();
-    for (CItem* x = spectra.first(); x != nullptr; x = x->next)
-        zero(x->data(), 2 * L + 2);
+    for (int c = 0; c < channelCount; ++c) {
+        CChannel& ch = channels[c];
+        if (outDelayLen > 0) {
+            zero(ch.outDelayBuf.data(), outDelayLen);
+            ch.outDelayPos = 0;
+        }
+        // Silence before the reset is the previous segment of the first frame.
+        zero(ch.inFrame->data(), preDelay);
+        zero(ch.inFrame->data() + L, L);
+        zero(ch.outFrame->data() + L - outLeft, outLeft);
+        if (ch.outAccum.isEmpty())
+            ch.outAccum = ch.spareNode.isEmpty() ? newItem() : ch.spareNode.detach();
+        zero(ch.outAccum->data(), 2 * L + 2);
+        for (CItem* x = ch.spectra.first(); x != nullptr; x = x->next)
+            zero(x->data(), 2 * L + 2);
+    }
     isClearPending = false;
 }
 
-void CDSPConvolverEvenLevel::process(const double* in, double* out, int n)
+void CDSPConvolverEvenLevel::process(const double* const* in, double* const* out, int n)
 {
     if (isClearPending)
         performClear();
     const int L = blockLen;
+    int done = 0;
     while (n > 0) {
         const int end = std::min(n, std::min<int>(inLeft, outLeft));
 
         // The frame holds the current segment in its first half and the previous one,
         // position by position, in its second half.
         const int p = L - inLeft;
-        double* frame = inFrame->data();
-        copy(frame + p, in, end);
-
-        processOutDelay(outFrame->data() + L - outLeft, out, end);
+        for (int c = 0; c < channelCount; ++c) {
+            CChannel& ch = channels[c];
+            copy(ch.inFrame->data() + p, in[c] + done, end);
+            processOutDelay(ch, ch.outFrame->data() + L - outLeft, out[c] + done, end);
+        }
         processMultiplies(p + end);
 
         if (end == inLeft) {
             // The sums are complete and wait for their inverse transform; the newest spectrum
             // takes the block of the oldest, which no sum needs any more.
-            outAccum = buildAccum.detach();
-            buildAccum = spareNode.detach();
-            CItem* newest = spectra.takeFirst();
-            if (newest == nullptr)
-                newest = newItem(); // no segments: a spectrum that nothing reads
-            fft->forwardCCS(frame, newest->data());
-            spectra.append(newest);
-            copy(frame + L, frame, L);
+            for (int c = 0; c < channelCount; ++c) {
+                CChannel& ch = channels[c];
+                ch.outAccum = ch.buildAccum.detach();
+                ch.buildAccum = ch.spareNode.detach();
+                CItem* newest = ch.spectra.takeFirst();
+                if (newest == nullptr)
+                    newest = newItem(); // no segments: a spectrum that nothing reads
+                double* frame = ch.inFrame->data();
+                fft->forwardCCS(frame, newest->data());
+                ch.spectra.append(newest);
+                copy(frame + L, frame, L);
+            }
             updateKernel();
             inLeft = L;
             binsDone = 0;
@@ -565,36 +685,38 @@ void CDSPConvolverEvenLevel::process(const double* in, double* out, int n)
 
         if (end == outLeft) {
             // The sums are spent once transformed: their block waits as the spare one.
-            fft->inverseCCS(outAccum->data(), outFrame->data());
-            spareNode = outAccum.detach();
+            for (int c = 0; c < channelCount; ++c) {
+                CChannel& ch = channels[c];
+                fft->inverseCCS(ch.outAccum->data(), ch.outFrame->data());
+                ch.spareNode = ch.outAccum.detach();
+            }
             outLeft = L;
         } else
             outLeft -= end;
 
         n -= end;
-        in += end;
-        out += end;
+        done += end;
     }
 }
 
-void CDSPConvolverEvenLevel::processOutDelay(const double* in, double* out, int n)
+void CDSPConvolverEvenLevel::processOutDelay(CChannel& ch, const double* in, double* out, int n)
 {
     if (outDelayLen == 0) {
         for (int i = 0; i < n; ++i)
             out[i] += in[i];
         return;
     }
-    double* line = outDelayBuf.data();
+    double* line = ch.outDelayBuf.data();
     while (n > 0) {
-        const int run = std::min(n, outDelayLen - outDelayPos);
-        double* d = line + outDelayPos;
+        const int run = std::min(n, outDelayLen - ch.outDelayPos);
+        double* d = line + ch.outDelayPos;
         for (int i = 0; i < run; ++i) {
             out[i] += d[i];
             d[i] = in[i];
         }
-        outDelayPos += run;
-        if (outDelayPos == outDelayLen)
-            outDelayPos = 0;
+        ch.outDelayPos += run;
+        if (ch.outDelayPos == outDelayLen)
+            ch.outDelayPos = 0;
         in += run;
         out += run;
         n -= run;
@@ -608,30 +730,41 @@ void CDSPConvolverEvenLevel::processMultiplies(int filled)
     const int due = (filled * binCount) >> order;
     if (due == binsDone)
         return;
-    double* sums = buildAccum->data();
-    const double* segment[CDSPConvolverEven::MaxSegments];
-    const double* spectrum[CDSPConvolverEven::MaxSegments];
-    int count = 0;
-    for (CItem* h = segments.first(); h != nullptr && count < CDSPConvolverEven::MaxSegments; h = h->next)
-        segment[count++] = h->data();
-    // The spectra run oldest first, so the newest meets segment 0.
-    int s = spectra.getCount();
-    for (CItem* x = spectra.first(); x != nullptr; x = x->next)
-        if (--s < count)
-            spectrum[s] = x->data();
-    if (count == 0)
-        zero(sums + 2 * binsDone, 2 * (due - binsDone));
-    else
-        segmentSums(spectrum, segment, count, sums, binsDone, due);
+    constexpr int MaxSegments = CDSPConvolverEven::MaxSegments;
+    const double* segment[MaxChannels][MaxSegments];
+    const double* spectrum[MaxChannels][MaxSegments];
+    const int count = std::min(segments[0].getCount(), MaxSegments);
+    for (int c = 0; c < channelCount; ++c) {
+        int i = 0;
+        for (CItem* h = segments[isShared ? 0 : c].first(); h != nullptr && i < count; h = h->next)
+            segment[c][i++] = h->data();
+        // The spectra run oldest first, so the newest meets segment 0.
+        int s = channels[c].spectra.getCount();
+        for (CItem* x = channels[c].spectra.first(); x != nullptr; x = x->next)
+            if (--s < count)
+                spectrum[c][s] = x->data();
+    }
+    if (count == 0) {
+        for (int c = 0; c < channelCount; ++c)
+            zero(channels[c].buildAccum->data() + 2 * binsDone, 2 * (due - binsDone));
+    } else if (channelCount == 2 && isShared) {
+        segmentSumsPair(spectrum[0], spectrum[1], segment[0], count, channels[0].buildAccum->data(),
+                        channels[1].buildAccum->data(), binsDone, due);
+    } else {
+        for (int c = 0; c < channelCount; ++c)
+            segmentSums(spectrum[c], segment[c], count, channels[c].buildAccum->data(), binsDone, due);
+    }
     binsDone = due;
 }
 
 // ---------------------------------------------------------------------------------------------
 // CDSPConvolverEven
 
-CDSPConvolverEven::CDSPConvolverEven(CDSPBlockManager* manager) :
-    blockManager(manager), brute(new CDSPBruteConvolverEven(manager))
+CDSPConvolverEven::CDSPConvolverEven(CDSPBlockManager* manager, int channels) :
+    blockManager(manager), channelCount(std::clamp(channels, 1, MaxChannels))
 {
+    for (int c = 0; c < channelCount; ++c)
+        brute[c] = new CDSPBruteConvolverEven(manager);
     CSyncKeeperNSC lock(PreDelaySync.getMutex());
     int chosen = IndexRemap[0];
     for (int index : IndexRemap)
@@ -648,7 +781,8 @@ CDSPConvolverEven::~CDSPConvolverEven()
         --PreDelays[preDelayIndex];
     }
     dropLevelsFrom(0);
-    brute.reset();
+    for (int c = 0; c < MaxChannels; ++c)
+        brute[c].reset();
 }
 
 void CDSPConvolverEven::dropLevelsFrom(int count)
@@ -659,21 +793,36 @@ void CDSPConvolverEven::dropLevelsFrom(int count)
 
 bool CDSPConvolverEven::setKernel(const double* kernel, int len, double gain)
 {
+    const double* kernels[MaxChannels] = { kernel, kernel };
+    return setKernels(kernels, len, gain);
+}
+
+bool CDSPConvolverEven::setKernels(const double* const* kernels, int len, double gain)
+{
     static const double silence = 0.0;
     bool complete = true;
-    if (kernel == nullptr || len < 1) {
-        kernel = &silence;
+    const double* taps[MaxChannels] = {};
+    for (int c = 0; c < channelCount; ++c)
+        taps[c] = kernels[c];
+    bool missing = len < 1;
+    for (int c = 0; c < channelCount; ++c)
+        missing = missing || taps[c] == nullptr;
+    if (missing) {
+        for (int c = 0; c < channelCount; ++c)
+            taps[c] = &silence;
         len = 1;
         complete = false;
     }
+    const bool shared = channelCount == 1 || taps[0] == taps[1];
+    for (int c = 0; c < channelCount; ++c)
+        brute[c]->setKernel(taps[c], std::min(len, HeadLen), gain);
     if (len <= HeadLen) {
-        brute->setKernel(kernel, len, gain);
         dropLevelsFrom(0);
         return complete;
     }
-    brute->setKernel(kernel, HeadLen, gain);
 
-    const double* taps = kernel + HeadLen;
+    for (int c = 0; c < channelCount; ++c)
+        taps[c] += HeadLen;
     int remaining = len - HeadLen;
     int start = HeadLen;
     int L = 32;
@@ -697,11 +846,12 @@ bool CDSPConvolverEven::setKernel(const double* kernel, int len, double gain)
         }
         if (remaining <= count * L)
             count = (remaining + L - 1) / L;
-        if (i >= levels.getCount() && !levels.add().init(blockManager, order, L * preDelayIndex / 8, outDelay)) {
+        if (i >= levels.getCount() &&
+            !levels.add().init(blockManager, order, L * preDelayIndex / 8, outDelay, channelCount)) {
             dropLevelsFrom(i);
             return false;
         }
-        levels[i].setKernel(count, taps, remaining, gain);
+        levels[i].setKernel(count, taps, remaining, gain, shared);
         used = i + 1;
         if (remaining == 0)
             break;
@@ -714,16 +864,18 @@ bool CDSPConvolverEven::setKernel(const double* kernel, int len, double gain)
     return complete;
 }
 
-void CDSPConvolverEven::process(const double* in, double* out, int n)
+void CDSPConvolverEven::process(const double* const* in, double* const* out, int n)
 {
-    brute->process(in, out, n);
+    for (int c = 0; c < channelCount; ++c)
+        brute[c]->process(in[c], out[c], n);
     for (int i = 0; i < levels.getCount(); ++i)
         levels[i].process(in, out, n);
 }
 
 void CDSPConvolverEven::clear()
 {
-    brute->clear();
+    for (int c = 0; c < channelCount; ++c)
+        brute[c]->clear();
     for (int i = 0; i < levels.getCount(); ++i)
         levels[i].requestClear();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Zero-latency convolution of one channel with an impulse of up to MaxKernelLen taps: a direct
+// Zero-latency convolution of one channel, or of a pair of channels run in step, with an impulse
+// of up to MaxKernelLen taps (per channel, or one for both): a direct
 // head of HeadLen taps plus up to MaxLevels FFT levels. Level i works on segments of
 // L = 32 * 4^i samples (transform 2L, overlap-save, at most 8 segments) and is given exactly
 // the taps at or beyond its own latency, 2.5 L plus a short output delay, so head plus levels
@@ -15,9 +16,10 @@
 //
 // A level keeps the spectra of its last inputs, one per kernel segment, and makes the sums of
 // its next output segment over the following segment period, bins in proportion to the samples
-// received, so every host block costs about the same;
-// convolvers living at once take different phase indices (0, 2, 1, 3 by preference) that place
-// their transforms at different sample positions.
+// received, so every host block costs about the same; convolvers living at once take different
+// phase indices (0, 2, 1, 3 by preference) that place their transforms at different sample
+// positions. A new kernel meets, from a level's next period, the input spectra it holds; its
+// segments beyond the old count meet silence until newer spectra arrive.
 //
 // Every block comes from the owner's CDSPBlockManager; after warm-up processing allocates
 // nothing and locks nothing. setKernel runs on the graph's thread between blocks: the head
@@ -105,10 +107,13 @@ private:
     int32_t writePos = 0;
 };
 
-// One FFT level of segment length L = 2^order.
+// One FFT level of segment length L = 2^order, for one channel or a pair of channels that run
+// in step (their transforms at the same sample positions), each with its own kernel or both
+// with one.
 class CDSPConvolverEvenLevel : public CCheckedObject {
 public:
     using CItem = CDSPConvolverBlockList::CItem;
+    static constexpr int MaxChannels = 2;
 
     CDSPConvolverEvenLevel() = default;
     ~CDSPConvolverEvenLevel();
@@ -116,12 +121,13 @@ public:
     CDSPConvolverEvenLevel& operator=(const CDSPConvolverEvenLevel&) = delete;
 
     // False when no real-FFT object of order + 1 can be had; the level is unusable then.
-    bool init(CDSPBlockManager* manager, int order, int preDelay, int outDelayLen);
-    // count segment spectra from the taps at kernel, consuming them through kernel and
-    // remaining; they replace the active ones at the next forward transform.
-    void setKernel(int count, const double*& kernel, int& remaining, double gain);
-    // Adds the level's output for n samples of in to out.
-    void process(const double* in, double* out, int n);
+    bool init(CDSPBlockManager* manager, int order, int preDelay, int outDelayLen, int channels);
+    // count segment spectra per channel from the taps at kernel[c], consuming them through
+    // every kernel[c] and remaining; `shared` makes one set for all channels from kernel[0].
+    // They replace the active ones at the next forward transform.
+    void setKernel(int count, const double** kernel, int& remaining, double gain, bool shared);
+    // Adds the level's output for n samples of in[c] to out[c], for every channel.
+    void process(const double* const* in, double* const* out, int n);
     void updateKernel();
     void performClear();
     void requestClear() { isClearPending = true; }
@@ -129,11 +135,23 @@ public:
     int getOrder() const { return order; }
     int getPreDelay() const { return preDelay; }
     int getOutDelayLen() const { return outDelayLen; }
-    int getSegmentCount() const { return isKernelPending ? pendingKernel.getCount() : segments.getCount(); }
+    int getSegmentCount() const { return isKernelPending ? pendingKernel[0].getCount() : segments[0].getCount(); }
+    bool isKernelShared() const { return isKernelPending ? isPendingShared : isShared; }
 
 private:
+    struct CChannel {
+        int32_t outDelayPos = 0;
+        CDSPBlockRef outDelayBuf;
+        CPtrKeeper<CItem*> inFrame;
+        CPtrKeeper<CItem*> outFrame;
+        CPtrKeeper<CItem*> buildAccum; // the sums of the next output segment, being made
+        CPtrKeeper<CItem*> outAccum;   // the sums of the current one, waiting for the inverse
+        CPtrKeeper<CItem*> spareNode;
+        CDSPConvolverBlockList spectra; // the input spectra of the last periods, oldest first
+    };
+
     void processMultiplies(int filled);
-    void processOutDelay(const double* in, double* out, int n);
+    void processOutDelay(CChannel& channel, const double* in, double* out, int n);
     // A frame of 2L samples or a spectrum of L + 1 complex bins.
     CItem* newItem() const { return CDSPConvolverBlockList::newItem(blockManager, 2 * blockLen + 2); }
 
@@ -142,23 +160,19 @@ private:
     int32_t order = 0;
     int32_t blockLen = 0;
     int32_t binCount = 0;
+    int32_t channelCount = 1;
     CDSPRealFFTKeeper fft;
     int32_t preDelay = 0;
-    bool isKernelPending = false;
-    CDSPConvolverBlockList pendingKernel;
     int32_t outDelayLen = 0;
-    int32_t outDelayPos = 0;
-    CDSPBlockRef outDelayBuf;
-    CPtrKeeper<CItem*> inFrame;
-    CPtrKeeper<CItem*> outFrame;
-    CPtrKeeper<CItem*> buildAccum; // the sums of the next output segment, being made
-    CPtrKeeper<CItem*> outAccum;   // the sums of the current one, waiting for the inverse
-    CPtrKeeper<CItem*> spareNode;
+    bool isKernelPending = false;
+    bool isPendingShared = true;
+    bool isShared = true;
+    CDSPConvolverBlockList pendingKernel[MaxChannels];
+    CDSPConvolverBlockList segments[MaxChannels]; // only the first while shared
     int32_t inLeft = 0;
     int32_t outLeft = 0;
     int32_t binsDone = 0;
-    CDSPConvolverBlockList spectra; // the input spectra of the last periods, oldest first
-    CDSPConvolverBlockList segments;
+    CChannel channels[MaxChannels];
 };
 
 class CDSPConvolverEven : public CCheckedObject {
@@ -169,8 +183,11 @@ public:
     static constexpr int MaxKernelLen = 87376;
     static constexpr int PhaseCount = 4;
 
-    // Takes a phase index; no taps (silence) until setKernel.
-    explicit CDSPConvolverEven(CDSPBlockManager* manager);
+    static constexpr int MaxChannels = CDSPConvolverEvenLevel::MaxChannels;
+
+    // Takes a phase index; no taps (silence) until setKernel. With two channels, both run in
+    // step through one set of levels: a kernel they share is read once for both.
+    explicit CDSPConvolverEven(CDSPBlockManager* manager, int channels = 1);
     // Gives the phase index back.
     ~CDSPConvolverEven();
     CDSPConvolverEven(const CDSPConvolverEven&) = delete;
@@ -179,17 +196,23 @@ public:
     // Installs len taps of kernel times gain (taps beyond MaxKernelLen are dropped). False when
     // a level could not get its real-FFT object (the levels from there on are missing) or when
     // there is no kernel (len below 1 or null: one zero tap, silence, is installed instead).
+    // Every channel takes that kernel.
     bool setKernel(const double* kernel, int len, double gain);
+    // Channel c takes kernels[c], all of len taps; channels given the same pointer share it.
+    bool setKernels(const double* const* kernels, int len, double gain);
 
-    // out[i] = the convolution of the input for n samples; in and out must not overlap.
-    void process(const double* in, double* out, int n);
+    // out[i] = the convolution of the input for n samples; in and out must not overlap. The
+    // first form is for one channel, the second for all.
+    void process(const double* in, double* out, int n) { process(&in, &out, n); }
+    void process(const double* const* in, double* const* out, int n);
     // Silence in the head at once, in every level at its next process.
     void clear();
 
+    int getChannelCount() const { return channelCount; }
     int getPreDelayIndex() const { return preDelayIndex; }
     int getLevelCount() const { return levels.getCount(); }
     const CDSPConvolverEvenLevel& getLevel(int i) const { return levels[i]; }
-    const CDSPBruteConvolverEven& getHead() const { return *brute; }
+    const CDSPBruteConvolverEven& getHead(int channel = 0) const { return *brute[channel]; }
 
     // Live convolvers per phase index, guarded by PreDelaySync.
     static int32_t PreDelays[PhaseCount];
@@ -208,7 +231,8 @@ private:
     void dropLevelsFrom(int count);
 
     CDSPBlockManager* blockManager;
-    CPtrKeeper<CDSPBruteConvolverEven*> brute;
+    int32_t channelCount;
+    CPtrKeeper<CDSPBruteConvolverEven*> brute[MaxChannels];
     CStructArray<CDSPConvolverEvenLevel> levels;
     int32_t preDelayIndex = 0;
 };

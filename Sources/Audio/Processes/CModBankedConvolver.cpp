@@ -241,13 +241,22 @@ bool CModBankedConvolver::loadImpulse(CWaveFile& wave)
     if (!(gain > 0.0))
         return false;
 
-    convolvers.setItemCount(nodeChannels);
-    for (int j = 0; j < nodeChannels; ++j) {
-        CPtrKeeper<CDSPConvolverEven*>& convolver = convolvers[j];
+    // Channels go in pairs that run in step, so that an impulse channel serving both is read
+    // once for both.
+    const int pairs = (nodeChannels + 1) / 2;
+    convolvers.setItemCount(pairs);
+    for (int p = 0; p < pairs; ++p) {
+        const int first = 2 * p;
+        const int count = std::min(2, nodeChannels - first);
+        CPtrKeeper<CDSPConvolverEven*>& convolver = convolvers[p];
+        if (!convolver.isEmpty() && convolver->getChannelCount() != count)
+            convolver = nullptr;
         if (convolver.isEmpty())
-            convolver = new CDSPConvolverEven(blockManager);
-        const int source = j < channels ? j : 0;
-        if (!convolver->setKernel(kernels[source], length, gain))
+            convolver = new CDSPConvolverEven(blockManager, count);
+        const double* pairKernels[CDSPConvolverEven::MaxChannels] = {};
+        for (int c = 0; c < count; ++c)
+            pairKernels[c] = kernels[first + c < channels ? first + c : 0];
+        if (!convolver->setKernels(pairKernels, length, gain))
             return false;
     }
     return true;
@@ -273,27 +282,46 @@ void CModBankedConvolver::writeStatus(const CWaveFile* loaded)
 void CModBankedConvolver::process()
 {
     acquireInputData();
-    const bool hasKernel = convolvers.getCount() > 0;
-    for (int i = 0; i < nodeChannels; ++i) {
-        if (blockLength <= 0) {
+    if (blockLength <= 0) {
+        for (int i = 0; i < nodeChannels; ++i)
             publishOutputBlock(outputs[i].id, dspblk());
-            continue;
-        }
-        const dspblk out = blockManager->allocSamples(blockLength);
-        const double* in = inputs[i] != nullptr ? inputs[i]->data : nullptr;
-        if (!hasKernel || i >= convolvers.getCount())
-            std::fill_n(out.data(), blockLength, 0.0);
-        else if (in != nullptr)
-            convolvers[i]->process(in, out.data(), blockLength);
-        else {
+        closeInputData();
+        return;
+    }
+    const bool hasKernel = convolvers.getCount() > 0;
+    for (int first = 0; first < nodeChannels; first += 2) {
+        const int count = std::min(2, nodeChannels - first);
+        dspblk out[CDSPConvolverEven::MaxChannels];
+        for (int c = 0; c < count; ++c)
+            out[c] = blockManager->allocSamples(blockLength);
+        CDSPConvolverEven* convolver = hasKernel && first / 2 < convolvers.getCount() ? convolvers[first / 2].get() : nullptr;
+        if (convolver == nullptr || convolver->getChannelCount() != count) {
+            for (int c = 0; c < count; ++c)
+                std::fill_n(out[c].data(), blockLength, 0.0);
+        } else {
             // A source without a block this sub-block counts as silence, so that the
             // convolver's time runs on with the others'.
-            dspblk silence = blockManager->allocSamples(blockLength);
-            std::fill_n(silence.data(), blockLength, 0.0);
-            convolvers[i]->process(silence.data(), out.data(), blockLength);
+            dspblk silence;
+            const double* in[CDSPConvolverEven::MaxChannels] = {};
+            double* outData[CDSPConvolverEven::MaxChannels] = {};
+            for (int c = 0; c < count; ++c) {
+                const CAudioBlock* source = inputs[first + c];
+                if (source != nullptr && source->data != nullptr)
+                    in[c] = source->data;
+                else {
+                    if (silence.isNull()) {
+                        silence = blockManager->allocSamples(blockLength);
+                        std::fill_n(silence.data(), blockLength, 0.0);
+                    }
+                    in[c] = silence.data();
+                }
+                outData[c] = out[c].data();
+            }
+            convolver->process(in, outData, blockLength);
             silence.release();
         }
-        publishOutputBlock(outputs[i].id, out);
+        for (int c = 0; c < count; ++c)
+            publishOutputBlock(outputs[first + c].id, out[c]);
     }
     closeInputData();
 }

@@ -5,9 +5,10 @@
 // The impulse is entry "index" of the file set named by "fileset" (index 1 to 256), or, with
 // index 0, the wave file named by the string item that slot 1 "filename" points at. It is read
 // whole up to 15 seconds at its own rate, resampled to the node's rate when the rates differ,
-// levelled by the auto-gain measured over all its channels, and installed in one zero-latency
-// convolver per channel: channel j takes impulse channel j, or channel 0 when the impulse has
-// fewer. After every load the text parameter named by "status-param" (when given) reads
+// levelled by the auto-gain measured over all its channels, and installed in zero-latency
+// convolvers: channel j takes impulse channel j, or channel 0 when the impulse has fewer.
+// Channels 2p and 2p + 1 share convolver p, which runs them in step and reads an impulse channel
+// that serves both once for both. After every load the text parameter named by "status-param" (when given) reads
 // "[B]Load error[/B]" or "Loaded (<rate>, <bits>-bit, <seconds> s)", describing the whole file.
 //
 // Loading happens in update(), on the graph's thread, when the rate (NaN included), the channel
@@ -84,7 +85,7 @@ public:
     CString currentFilename;
     double loadedRate = -1.0;
     int32_t loadedChannels = 0;
-    CInitArray<CPtrKeeper<CDSPConvolverEven*>, 16> convolvers;
+    CInitArray<CPtrKeeper<CDSPConvolverEven*>, 16> convolvers; // one per channel pair
     CPtrKeeper<CDSPConvolverAG*> autoGain;
 
 private:

@@ -252,6 +252,85 @@ TEST(DSPConvolverEven, EveryVectorPathConvolvesAndRoundsAlikeForAnyBlocks)
     }
 }
 
+// Both channels of a pair through one call, in the given blocks.
+std::pair<Signal, Signal> runPair(CDSPConvolverEven& conv, const Signal& x0, const Signal& x1,
+                                  const std::vector<int>& blocks)
+{
+    Signal y0(x0.size(), 0.0), y1(x1.size(), 0.0);
+    size_t pos = 0;
+    for (int len : blocks) {
+        const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(len), x0.size() - pos));
+        const double* in[2] = { x0.data() + pos, x1.data() + pos };
+        double* out[2] = { y0.data() + pos, y1.data() + pos };
+        conv.process(in, out, n);
+        pos += static_cast<size_t>(n);
+        if (pos >= x0.size())
+            break;
+    }
+    return { y0, y1 };
+}
+
+// A pair runs both channels in step: each channel's output is, to the bit, what a convolver of
+// its own with the same phase index gives, whether the two share one kernel (read once for
+// both), hold equal copies, or hold different kernels; on every vector path.
+TEST(DSPConvolverEven, PairedChannelsEqualSingleConvolversToTheBit)
+{
+    struct ForcedPath {
+        explicit ForcedPath(int path) { CDSPConvolverEven::ForcedVectorPath = path; }
+        ~ForcedPath() { CDSPConvolverEven::ForcedVectorPath = CDSPConvolverEven::VectorBest; }
+    };
+    const int taps = 33000;
+    const Signal h = randomSignal(static_cast<size_t>(taps), 61);
+    const Signal hCopy = h;
+    const Signal g = randomSignal(static_cast<size_t>(taps), 62);
+    const Signal x0 = randomSignal(50000, 63), x1 = randomSignal(50000, 64);
+    const std::vector<int> blocks = blockSequence(50000, 65);
+    struct KernelCase {
+        const char* name;
+        const Signal* second;
+    };
+    const KernelCase kernels[] = { { "shared", &h }, { "equal copies", &hCopy }, { "different", &g } };
+    Signal scaled[2] = { h, g };
+    for (Signal& k : scaled)
+        for (double& v : k)
+            v *= 0.5;
+    const Signal refs[2] = { fftConvolution(x0, scaled[0]), fftConvolution(x1, scaled[1]) };
+    CDSPBlockManager pool;
+    for (int path : { CDSPConvolverEven::VectorPlain, CDSPConvolverEven::VectorAvx2, CDSPConvolverEven::VectorAvx512 }) {
+        if (!CDSPConvolverEven::isVectorPathSupported(path))
+            continue;
+        ForcedPath forced(path);
+        // Made and gone one after another, every convolver takes the same phase index, on which
+        // the rounding of the levels depends.
+        Signal single[2];
+        for (int c = 0; c < 2; ++c) {
+            CDSPConvolverEven conv(&pool);
+            ASSERT_TRUE(conv.setKernel(c == 0 ? h.data() : g.data(), taps, 0.5));
+            single[c] = runBlocks(conv, c == 0 ? x0 : x1, blockSequence(50000, static_cast<unsigned>(70 + c)));
+            expectConvolution(single[c], refs[c], scaled[c], c == 0 ? x0 : x1, "single convolver");
+        }
+        Signal secondOnH;
+        {
+            CDSPConvolverEven conv(&pool);
+            ASSERT_TRUE(conv.setKernel(h.data(), taps, 0.5));
+            secondOnH = runBlocks(conv, x1, blocks);
+        }
+        for (const KernelCase& k : kernels) {
+            CDSPConvolverEven pair(&pool, 2);
+            EXPECT_EQ(pair.getChannelCount(), 2);
+            const double* both[2] = { h.data(), k.second->data() };
+            ASSERT_TRUE(pair.setKernels(both, taps, 0.5)) << k.name;
+            EXPECT_EQ(pair.getLevel(0).isKernelShared(), k.second == &h) << k.name;
+            const auto [y0, y1] = runPair(pair, x0, x1, blocks);
+            for (size_t i = 0; i < y0.size(); ++i)
+                ASSERT_EQ(y0[i], single[0][i]) << k.name << ", path " << path << ": channel 0, sample " << i;
+            const Signal& expected = k.second == &g ? single[1] : secondOnH;
+            for (size_t i = 0; i < y1.size(); ++i)
+                ASSERT_EQ(y1[i], expected[i]) << k.name << ", path " << path << ": channel 1, sample " << i;
+        }
+    }
+}
+
 struct LayoutCase {
     int taps;
     std::vector<int> segments; // per level
@@ -406,22 +485,27 @@ TEST(DSPConvolverEven, WarmConvolverNeitherAllocatesNorLocks)
     CDSPBlockManager pool;
     const Signal h = randomSignal(CDSPConvolverEven::MaxKernelLen, 31);
     const Signal x = randomSignal(60000, 32);
-    CDSPConvolverEven conv(&pool);
-    ASSERT_TRUE(conv.setKernel(h.data(), CDSPConvolverEven::MaxKernelLen, 1.0));
-    Signal y(x.size());
     const std::vector<int> blocks = blockSequence(30000, 33);
-    auto run = [&](size_t from) {
-        size_t pos = from;
-        for (int len : blocks) {
-            conv.process(x.data() + pos, y.data() + pos, len);
-            pos += static_cast<size_t>(len);
-        }
-    };
-    run(0); // two periods of the largest level: every item has rotated
-    AllocationCounter counter;
-    run(30000);
-    const bool quiet = counter.isQuiet();
-    EXPECT_TRUE(quiet) << counter.describe();
+    // One channel, and a pair on one kernel.
+    for (int channels : { 1, 2 }) {
+        CDSPConvolverEven conv(&pool, channels);
+        ASSERT_TRUE(conv.setKernel(h.data(), CDSPConvolverEven::MaxKernelLen, 1.0));
+        Signal y[2] = { Signal(x.size()), Signal(x.size()) };
+        auto run = [&](size_t from) {
+            size_t pos = from;
+            for (int len : blocks) {
+                const double* in[2] = { x.data() + pos, x.data() + pos };
+                double* out[2] = { y[0].data() + pos, y[1].data() + pos };
+                conv.process(in, out, len);
+                pos += static_cast<size_t>(len);
+            }
+        };
+        run(0); // two periods of the largest level: every item has rotated
+        AllocationCounter counter;
+        run(30000);
+        const bool quiet = counter.isQuiet();
+        EXPECT_TRUE(quiet) << channels << " channels: " << counter.describe();
+    }
 }
 
 } // namespace
