@@ -15,15 +15,18 @@ struct CWarmCount {
 };
 
 // 3000 sub-blocks of lengths 1 + 37i mod 512 over in, change(i) called before sub-block i (it
-// may set parameters); what the second half's sub-blocks allocate, free and lock.
+// may set parameters), then the second half replayed: what the replayed sub-blocks allocate,
+// free and lock. A replay meets only sizes and changes the pools have already served, so a
+// count here is the node's own and never a pool meeting a new size for the first time.
 inline CWarmCount countWarmSubBlocks(CModuleGraph& g, const CSignals& in, const std::function<void(int)>& change)
 {
     CWarmCount count;
     int t = 0;
-    for (int i = 0; i < 3000; ++i) {
+    for (int k = 0; k < 4500; ++k) {
+        const int i = k < 3000 ? k : k - 1500;
         change(i);
         const int length = 1 + (i * 37) % 512;
-        if (i >= 1500) {
+        if (k >= 3000) {
             testsupport::AllocationCounter counter;
             g.step(in, t, length, false);
             count.allocations += counter.allocations() + counter.frees();
