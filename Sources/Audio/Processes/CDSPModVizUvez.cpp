@@ -110,6 +110,30 @@ double CDSPModVizUvez::restCurve() const
     return CCurveAt(hardSpan * 0.5 + hardness1, negComplement)(0.0 * stageDrive + (bias1 + 0.5 * biasSpan));
 }
 
+namespace {
+
+// One sample through the three stages, for the one-channel loop (V = double) and the two-lane
+// loop alike, so that both keep one order of operations. f is the multiplying input, used only
+// with Factor. The detectors read the previous sample's outputs: stage 1 that of stage 2,
+// stages 2 and 3 that of stage 3.
+template <bool Factor, bool Solo, class Loop, class V>
+[[gnu::always_inline]] inline V sampleStages(Loop& l, V x, V f)
+{
+    const V e1 = l.detect(l.s1, l.s2.o);
+    l.s1.o = l.shape(l.s1, 0.0 - x, e1);
+    const V e2 = l.detect(l.s2, l.s3.o);
+    l.s2.o = l.shape(l.s2, l.s1.o, e2);
+    const V e3 = l.detect(l.s3, l.s3.o);
+    const V o3 = l.shape(l.s3, l.s2.o, e3);
+    if constexpr (Factor)
+        l.s3.o = f * o3;
+    else
+        l.s3.o = o3;
+    return Solo ? e3 - 0.5 : l.s3.o;
+}
+
+} // namespace
+
 // The sample loop's working copy: coefficients and the stages' states in locals, so that the
 // loop keeps them in registers; two of them run two channels in one pass.
 struct CDSPModVizUvez::CLoop {
@@ -159,22 +183,7 @@ struct CDSPModVizUvez::CLoop {
     }
     // One sample; f is the multiplying input, used only with Factor.
     template <bool Factor, bool Solo>
-    [[gnu::always_inline]] double sample(double x, double f)
-    {
-        // The detectors read the previous sample's outputs: stage 1 that of stage 2, stages 2 and
-        // 3 that of stage 3.
-        const double e1 = detect(s1, s2.o);
-        s1.o = shape(s1, 0.0 - x, e1);
-        const double e2 = detect(s2, s3.o);
-        s2.o = shape(s2, s1.o, e2);
-        const double e3 = detect(s3, s3.o);
-        const double o3 = shape(s3, s2.o, e3);
-        if constexpr (Factor)
-            s3.o = f * o3;
-        else
-            s3.o = o3;
-        return Solo ? e3 - 0.5 : s3.o;
-    }
+    [[gnu::always_inline]] double sample(double x, double f) { return sampleStages<Factor, Solo>(*this, x, f); }
 };
 
 template <bool Factor, bool Solo>
@@ -290,20 +299,7 @@ struct CDSPModVizUvez::CLoopPair {
         return o;
     }
     template <bool Factor, bool Solo>
-    [[gnu::always_inline]] P sample(P x, P f)
-    {
-        const P e1 = detect(s1, s2.o);
-        s1.o = shape(s1, 0.0 - x, e1);
-        const P e2 = detect(s2, s3.o);
-        s2.o = shape(s2, s1.o, e2);
-        const P e3 = detect(s3, s3.o);
-        const P o3 = shape(s3, s2.o, e3);
-        if constexpr (Factor)
-            s3.o = f * o3;
-        else
-            s3.o = o3;
-        return Solo ? e3 - 0.5 : s3.o;
-    }
+    [[gnu::always_inline]] P sample(P x, P f) { return sampleStages<Factor, Solo>(*this, x, f); }
 };
 
 template <bool Factor, bool Solo>
