@@ -7,6 +7,9 @@
 //   plain arrays. The node's own cost is the difference of the two rows; argument 1 runs it
 //   on a one-tap impulse, where the convolution costs next to nothing and the difference stands
 //   out of the machine's noise (target: at most 2 ns per channel-sample).
+// - BM_CabinetConvolversLayout: the pair of argument 0 with the most segments a final level may
+//   take as argument: 8 opens the 8192-sample level for the impulse's last 11760 taps, 14 (the
+//   default) leaves them to the 2048-sample level.
 // - BM_CabinetConvolversUnpaired: the same work in two one-channel convolvers, each reading the
 //   kernel for itself; beside the row above it gives the pair's gain.
 // - BM_CabinetReload: one reload (the file read, resampled, measured and installed in both
@@ -166,9 +169,9 @@ struct ConvolverWork {
     std::vector<double> out[Channels];
 };
 
-void BM_CabinetConvolvers(benchmark::State& state)
+void runCabinetConvolvers(benchmark::State& state, int arg)
 {
-    ConvolverWork work(static_cast<int>(state.range(0)));
+    ConvolverWork work(arg);
     CDSPBlockManager pool;
     CDSPConvolverEven pair(&pool, Channels);
     if (!pair.setKernel(work.kernel.data(), work.taps, 0.5)) {
@@ -182,6 +185,18 @@ void BM_CabinetConvolvers(benchmark::State& state)
         benchmark::DoNotOptimize(out[1]);
     }
     perChannelSample(state);
+}
+
+void BM_CabinetConvolvers(benchmark::State& state)
+{
+    runCabinetConvolvers(state, static_cast<int>(state.range(0)));
+}
+
+void BM_CabinetConvolversLayout(benchmark::State& state)
+{
+    CDSPConvolverEven::FinalLevelSegments = static_cast<int>(state.range(0));
+    runCabinetConvolvers(state, 0);
+    CDSPConvolverEven::FinalLevelSegments = CDSPConvolverEven::DefaultFinalSegments;
 }
 
 void BM_CabinetConvolversUnpaired(benchmark::State& state)
@@ -216,5 +231,6 @@ void BM_CabinetReload(benchmark::State& state)
 
 BENCHMARK(BM_CabinetNode)->Arg(0)->Arg(1);
 BENCHMARK(BM_CabinetConvolvers)->Arg(0)->Arg(1);
+BENCHMARK(BM_CabinetConvolversLayout)->Arg(8)->Arg(14);
 BENCHMARK(BM_CabinetConvolversUnpaired)->Arg(0)->Arg(1);
 BENCHMARK(BM_CabinetReload)->Unit(benchmark::kMillisecond);

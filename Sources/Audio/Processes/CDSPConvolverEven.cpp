@@ -12,6 +12,7 @@ namespace lumo {
 
 int32_t CDSPConvolverEven::PreDelays[PhaseCount] = {};
 std::atomic<int> CDSPConvolverEven::ForcedVectorPath{VectorBest};
+std::atomic<int> CDSPConvolverEven::FinalLevelSegments{DefaultFinalSegments};
 
 bool CDSPConvolverEven::isVectorPathSupported(int path)
 {
@@ -730,10 +731,10 @@ void CDSPConvolverEvenLevel::processMultiplies(int filled)
     const int due = (filled * binCount) >> order;
     if (due == binsDone)
         return;
-    constexpr int MaxSegments = CDSPConvolverEven::MaxSegments;
-    const double* segment[MaxChannels][MaxSegments];
-    const double* spectrum[MaxChannels][MaxSegments];
-    const int count = std::min(segments[0].getCount(), MaxSegments);
+    constexpr int Most = CDSPConvolverEven::MaxFinalSegments;
+    const double* segment[MaxChannels][Most];
+    const double* spectrum[MaxChannels][Most];
+    const int count = std::min(segments[0].getCount(), Most);
     for (int c = 0; c < channelCount; ++c) {
         int i = 0;
         for (CItem* h = segments[isShared ? 0 : c].first(); h != nullptr && i < count; h = h->next)
@@ -829,6 +830,8 @@ bool CDSPConvolverEven::setKernels(const double* const* kernels, int len, double
     int order = 5;
     int outDelay = 0;
     int used = 0;
+    const int finalSegments =
+        std::clamp(FinalLevelSegments.load(std::memory_order_relaxed), int{MaxSegments}, int{MaxFinalSegments});
     for (int i = 0; i < MaxLevels; ++i) {
         // The following level starts at tap 10 L; this level covers the taps up to there in
         // whole segments, and the part of a segment it covers beyond that tap becomes the
@@ -844,7 +847,7 @@ bool CDSPConvolverEven::setKernels(const double* const* kernels, int len, double
             nextOutDelay = count * L - span;
             nextStart = target + nextOutDelay;
         }
-        if (remaining <= count * L)
+        if (remaining <= count * L || (i + 1 < MaxLevels && remaining <= finalSegments * L))
             count = (remaining + L - 1) / L;
         if (i >= levels.getCount() &&
             !levels.add().init(blockManager, order, L * preDelayIndex / 8, outDelay, channelCount)) {

@@ -2,7 +2,7 @@
 // Zero-latency convolution of one channel, or of a pair of channels run in step, with an impulse
 // of up to MaxKernelLen taps (per channel, or one for both): a direct
 // head of HeadLen taps plus up to MaxLevels FFT levels. Level i works on segments of
-// L = 32 * 4^i samples (transform 2L, overlap-save, at most 8 segments) and is given exactly
+// L = 32 * 4^i samples (transform 2L, overlap-save, 8 segments) and is given exactly
 // the taps at or beyond its own latency, 2.5 L plus a short output delay, so head plus levels
 // equal the plain convolution sample for sample:
 //
@@ -13,6 +13,11 @@
 //   2       512    1360        80
 //   3       2048   5456        336
 //   4       8192   21840       1360       (last tap 87375)
+//
+// A level that can hold the rest of the impulse in at most FinalLevelSegments segments takes it
+// all, and the next level is never opened: a few more products per sample cost less than the
+// next level's two transforms of 8 L points per 4 L samples (at 48 kHz, impulses of 0.46 to
+// 0.71 s end in level 3 that way), and the dearest block loses those transforms.
 //
 // A level keeps the spectra of its last inputs, one per kernel segment, and makes the sums of
 // its next output segment over the following segment period, bins in proportion to the samples
@@ -179,7 +184,11 @@ class CDSPConvolverEven : public CCheckedObject {
 public:
     static constexpr int HeadLen = CDSPBruteConvolverEven::MaxTaps;
     static constexpr int MaxLevels = 5;
+    // Segments of a level that the next one follows, and the most a level may take when it ends
+    // the impulse (below that: the seam that sets it, for tests and benchmarks comparing layouts).
     static constexpr int MaxSegments = 8;
+    static constexpr int MaxFinalSegments = 16;
+    static constexpr int DefaultFinalSegments = 14;
     static constexpr int MaxKernelLen = 87376;
     static constexpr int PhaseCount = 4;
 
@@ -226,6 +235,9 @@ public:
     static bool isVectorPathSupported(int path);
     // Test seam: while set to another path than Best, every convolver runs that one.
     static std::atomic<int> ForcedVectorPath;
+    // Read by setKernel, clamped to [MaxSegments, MaxFinalSegments]; MaxSegments gives the plain
+    // layout, where a level opens the next one beyond its 8 segments.
+    static std::atomic<int> FinalLevelSegments;
 
 private:
     void dropLevelsFrom(int count);

@@ -143,21 +143,35 @@ void expectConvolution(const Signal& y, const Signal& ref, const Signal& h, cons
                                      << ref[worst];
 }
 
+// Sets the most segments a final level may take, for the life of the object.
+struct FinalSegments {
+    explicit FinalSegments(int count) { CDSPConvolverEven::FinalLevelSegments = count; }
+    ~FinalSegments() { CDSPConvolverEven::FinalLevelSegments = CDSPConvolverEven::DefaultFinalSegments; }
+};
+
 struct ImpulseCase {
     int taps;
     int signalLen;
     bool fftReference;
+    int finalSegments = CDSPConvolverEven::DefaultFinalSegments;
 };
 
 TEST(DSPConvolverEven, EqualsConvolutionForEveryImpulseLengthAndPhase)
 {
+    // Impulses ending at the edges of each level, and of each level holding the rest of the
+    // impulse in more than eight segments; the last rows in the layout that opens the next
+    // level instead.
     const ImpulseCase cases[] = {
-        { 1, 12000, false }, { 80, 12000, false }, { 81, 12000, false }, { 336, 14000, false },
-        { 1360, 14000, false }, { 5456, 16000, false }, { 21840, 40000, true }, { 87376, 100000, true },
-        { 100000, 100000, true },
+        { 1, 12000, false },        { 80, 12000, false },      { 81, 12000, false },
+        { 336, 14000, false },      { 528, 12000, false },     { 1360, 14000, false },
+        { 5456, 16000, false },     { 8528, 16000, false },    { 21840, 40000, true },
+        { 21841, 40000, true },     { 34128, 50000, true },    { 34129, 50000, true },
+        { 87376, 100000, true },    { 100000, 100000, true },  { 337, 12000, false, 8 },
+        { 30000, 50000, true, 8 },
     };
     CDSPBlockManager pool;
     for (const ImpulseCase& c : cases) {
+        FinalSegments layout(c.finalSegments);
         const Signal h = randomSignal(static_cast<size_t>(c.taps), static_cast<unsigned>(c.taps));
         const Signal x = randomSignal(static_cast<size_t>(c.signalLen), 99);
         // Taps beyond the last level are dropped.
@@ -221,34 +235,38 @@ TEST(DSPConvolverEven, EveryVectorPathConvolvesAndRoundsAlikeForAnyBlocks)
         explicit ForcedPath(int path) { CDSPConvolverEven::ForcedVectorPath = path; }
         ~ForcedPath() { CDSPConvolverEven::ForcedVectorPath = CDSPConvolverEven::VectorBest; }
     };
-    const int taps = 33000; // the head and all five levels, the last one partly filled
-    const Signal h = randomSignal(static_cast<size_t>(taps), 41);
-    const Signal x = randomSignal(60000, 42);
-    const Signal ref = fftConvolution(x, h);
-    const std::pair<int, const char*> paths[] = { { CDSPConvolverEven::VectorPlain, "plain" },
-                                                  { CDSPConvolverEven::VectorAvx2, "avx2" },
-                                                  { CDSPConvolverEven::VectorAvx512, "avx512" } };
-    CDSPBlockManager pool;
-    std::vector<Signal> fused;
-    for (const auto& [path, name] : paths) {
-        if (!CDSPConvolverEven::isVectorPathSupported(path))
-            continue;
-        ForcedPath forced(path);
-        Signal outputs[2];
-        for (int run = 0; run < 2; ++run) {
-            CDSPConvolverEven conv(&pool);
-            ASSERT_TRUE(conv.setKernel(h.data(), taps, 1.0));
-            outputs[run] = runBlocks(conv, x, blockSequence(60000, static_cast<unsigned>(51 + run)));
+    // The head and four levels, the last one holding 14 segments; and all five levels, the last
+    // one partly filled.
+    for (const int taps : { 33000, 45000 }) {
+        const Signal h = randomSignal(static_cast<size_t>(taps), 41);
+        const Signal x = randomSignal(60000, 42);
+        const Signal ref = fftConvolution(x, h);
+        const std::pair<int, const char*> paths[] = { { CDSPConvolverEven::VectorPlain, "plain" },
+                                                      { CDSPConvolverEven::VectorAvx2, "avx2" },
+                                                      { CDSPConvolverEven::VectorAvx512, "avx512" } };
+        CDSPBlockManager pool;
+        std::vector<Signal> fused;
+        for (const auto& [path, name] : paths) {
+            if (!CDSPConvolverEven::isVectorPathSupported(path))
+                continue;
+            ForcedPath forced(path);
+            const std::string what = std::string(name) + ", " + std::to_string(taps) + " taps";
+            Signal outputs[2];
+            for (int run = 0; run < 2; ++run) {
+                CDSPConvolverEven conv(&pool);
+                ASSERT_TRUE(conv.setKernel(h.data(), taps, 1.0));
+                outputs[run] = runBlocks(conv, x, blockSequence(60000, static_cast<unsigned>(51 + run)));
+            }
+            expectConvolution(outputs[0], ref, h, x, what);
+            for (size_t i = 0; i < x.size(); ++i)
+                ASSERT_EQ(outputs[0][i], outputs[1][i]) << what << ": sample " << i << " depends on the block sizes";
+            if (path != CDSPConvolverEven::VectorPlain)
+                fused.push_back(outputs[0]);
         }
-        expectConvolution(outputs[0], ref, h, x, name);
-        for (size_t i = 0; i < x.size(); ++i)
-            ASSERT_EQ(outputs[0][i], outputs[1][i]) << name << ": sample " << i << " depends on the block sizes";
-        if (path != CDSPConvolverEven::VectorPlain)
-            fused.push_back(outputs[0]);
-    }
-    if (fused.size() == 2) {
-        for (size_t i = 0; i < x.size(); ++i)
-            ASSERT_EQ(fused[0][i], fused[1][i]) << "sample " << i << " differs between the fused paths";
+        if (fused.size() == 2) {
+            for (size_t i = 0; i < x.size(); ++i)
+                ASSERT_EQ(fused[0][i], fused[1][i]) << taps << " taps: sample " << i << " differs between the fused paths";
+        }
     }
 }
 
@@ -273,13 +291,12 @@ std::pair<Signal, Signal> runPair(CDSPConvolverEven& conv, const Signal& x0, con
 // A pair runs both channels in step: each channel's output is, to the bit, what a convolver of
 // its own with the same phase index gives, whether the two share one kernel (read once for
 // both), hold equal copies, or hold different kernels; on every vector path.
-TEST(DSPConvolverEven, PairedChannelsEqualSingleConvolversToTheBit)
+void expectPairsEqualSingles(int taps)
 {
     struct ForcedPath {
         explicit ForcedPath(int path) { CDSPConvolverEven::ForcedVectorPath = path; }
         ~ForcedPath() { CDSPConvolverEven::ForcedVectorPath = CDSPConvolverEven::VectorBest; }
     };
-    const int taps = 33000;
     const Signal h = randomSignal(static_cast<size_t>(taps), 61);
     const Signal hCopy = h;
     const Signal g = randomSignal(static_cast<size_t>(taps), 62);
@@ -331,41 +348,70 @@ TEST(DSPConvolverEven, PairedChannelsEqualSingleConvolversToTheBit)
     }
 }
 
+// Four levels, the last holding 14 segments; and all five.
+TEST(DSPConvolverEven, PairedChannelsEqualSingleConvolversToTheBit)
+{
+    for (const int taps : { 33000, 45000 }) {
+        SCOPED_TRACE(std::to_string(taps) + " taps");
+        expectPairsEqualSingles(taps);
+    }
+}
+
 struct LayoutCase {
     int taps;
     std::vector<int> segments; // per level
+    int finalSegments = CDSPConvolverEven::DefaultFinalSegments;
 };
 
 TEST(DSPConvolverEven, ImpulseIsPartitionedIntoHeadAndLevels)
 {
+    // A level holds the rest of the impulse in up to 14 segments before the next one opens; the
+    // last 8 never takes more than 8 segments.
     const LayoutCase cases[] = {
         { 1, {} },
         { 80, {} },
         { 81, { 1 } },
         { 336, { 8 } },
-        { 337, { 8, 1 } },
+        { 337, { 9 } },
+        { 528, { 14 } },
+        { 529, { 8, 2 } },
         { 1360, { 8, 8 } },
+        { 2128, { 8, 14 } },
+        { 2129, { 8, 8, 2 } },
         { 5456, { 8, 8, 8 } },
+        { 8528, { 8, 8, 14 } },
+        { 8529, { 8, 8, 8, 2 } },
         { 9600, { 8, 8, 8, 3 } },
         { 21840, { 8, 8, 8, 8 } },
+        { 21841, { 8, 8, 8, 9 } },
+        { 32880, { 8, 8, 8, 14 } },
+        { 34128, { 8, 8, 8, 14 } },
+        { 34129, { 8, 8, 8, 8, 2 } },
         { 87376, { 8, 8, 8, 8, 8 } },
         { 100000, { 8, 8, 8, 8, 8 } },
+        { 337, { 8, 1 }, 8 },
+        { 21841, { 8, 8, 8, 8, 1 }, 8 },
+        { 38224, { 8, 8, 8, 16 }, 16 },
+        { 34128, { 8, 8, 8, 8, 2 }, 3 },   // clamped to 8
+        { 90000, { 8, 8, 8, 8, 8 }, 99 }, // clamped to 16; the last level stays at 8
     };
     const int orders[] = { 5, 7, 9, 11, 13 };
     const int outDelays[] = { 0, 16, 80, 336, 1360 };
     CDSPBlockManager pool;
     for (const LayoutCase& c : cases) {
+        FinalSegments layout(c.finalSegments);
+        const std::string what = std::to_string(c.taps) + " taps, final " + std::to_string(c.finalSegments);
         const Signal h = randomSignal(static_cast<size_t>(c.taps), 1);
         CDSPConvolverEven conv(&pool);
         conv.setKernel(h.data(), c.taps, 1.0);
-        EXPECT_EQ(conv.getHead().getKernelLen(), std::min(c.taps, 80)) << c.taps;
-        ASSERT_EQ(conv.getLevelCount(), static_cast<int>(c.segments.size())) << c.taps;
+        EXPECT_EQ(conv.getHead().getKernelLen(), std::min(c.taps, 80)) << what;
+        ASSERT_EQ(conv.getLevelCount(), static_cast<int>(c.segments.size())) << what;
         for (int i = 0; i < conv.getLevelCount(); ++i) {
             const CDSPConvolverEvenLevel& level = conv.getLevel(i);
-            EXPECT_EQ(level.getOrder(), orders[i]) << c.taps << " level " << i;
-            EXPECT_EQ(level.getOutDelayLen(), outDelays[i]) << c.taps << " level " << i;
-            EXPECT_EQ(level.getSegmentCount(), c.segments[static_cast<size_t>(i)]) << c.taps << " level " << i;
-            EXPECT_EQ(level.getPreDelay(), (1 << orders[i]) * conv.getPreDelayIndex() / 8) << c.taps;
+            EXPECT_EQ(level.getOrder(), orders[i]) << what << " level " << i;
+            EXPECT_EQ(level.getOutDelayLen(), outDelays[i]) << what << " level " << i;
+            EXPECT_EQ(level.getSegmentCount(), c.segments[static_cast<size_t>(i)]) << what << " level " << i;
+            EXPECT_EQ(level.getPreDelay(), (1 << orders[i]) * conv.getPreDelayIndex() / 8) << what;
         }
     }
 }
@@ -465,17 +511,17 @@ TEST(DSPConvolverEven, MissingKernelInstallsSilenceAndFails)
 TEST(DSPConvolverEven, NoRealFFTObjectMeansNoLevelAndFailure)
 {
     CDSPBlockManager pool;
-    const Signal h = randomSignal(2000, 1);
+    const Signal h = randomSignal(3000, 1);
     CDSPConvolverEven conv(&pool);
     CDSPRealFFTKeeper::SimulateNoObject = true;
-    const bool longKernel = conv.setKernel(h.data(), 2000, 1.0);
+    const bool longKernel = conv.setKernel(h.data(), 3000, 1.0);
     const int levels = conv.getLevelCount();
     const bool headOnly = conv.setKernel(h.data(), 80, 1.0);
     CDSPRealFFTKeeper::SimulateNoObject = false;
     EXPECT_FALSE(longKernel);
     EXPECT_EQ(levels, 0);
     EXPECT_TRUE(headOnly);
-    EXPECT_TRUE(conv.setKernel(h.data(), 2000, 1.0));
+    EXPECT_TRUE(conv.setKernel(h.data(), 3000, 1.0));
     EXPECT_EQ(conv.getLevelCount(), 3);
 }
 
@@ -486,25 +532,28 @@ TEST(DSPConvolverEven, WarmConvolverNeitherAllocatesNorLocks)
     const Signal h = randomSignal(CDSPConvolverEven::MaxKernelLen, 31);
     const Signal x = randomSignal(60000, 32);
     const std::vector<int> blocks = blockSequence(30000, 33);
-    // One channel, and a pair on one kernel.
-    for (int channels : { 1, 2 }) {
-        CDSPConvolverEven conv(&pool, channels);
-        ASSERT_TRUE(conv.setKernel(h.data(), CDSPConvolverEven::MaxKernelLen, 1.0));
-        Signal y[2] = { Signal(x.size()), Signal(x.size()) };
-        auto run = [&](size_t from) {
-            size_t pos = from;
-            for (int len : blocks) {
-                const double* in[2] = { x.data() + pos, x.data() + pos };
-                double* out[2] = { y[0].data() + pos, y[1].data() + pos };
-                conv.process(in, out, len);
-                pos += static_cast<size_t>(len);
-            }
-        };
-        run(0); // two periods of the largest level: every item has rotated
-        AllocationCounter counter;
-        run(30000);
-        const bool quiet = counter.isQuiet();
-        EXPECT_TRUE(quiet) << channels << " channels: " << counter.describe();
+    // One channel, and a pair on one kernel; all five levels, and four with 14 segments in the
+    // last (28672 samples to rotate them all).
+    for (const int taps : { CDSPConvolverEven::MaxKernelLen, 33000 }) {
+        for (int channels : { 1, 2 }) {
+            CDSPConvolverEven conv(&pool, channels);
+            ASSERT_TRUE(conv.setKernel(h.data(), taps, 1.0));
+            Signal y[2] = { Signal(x.size()), Signal(x.size()) };
+            auto run = [&](size_t from) {
+                size_t pos = from;
+                for (int len : blocks) {
+                    const double* in[2] = { x.data() + pos, x.data() + pos };
+                    double* out[2] = { y[0].data() + pos, y[1].data() + pos };
+                    conv.process(in, out, len);
+                    pos += static_cast<size_t>(len);
+                }
+            };
+            run(0); // every item has rotated
+            AllocationCounter counter;
+            run(30000);
+            const bool quiet = counter.isQuiet();
+            EXPECT_TRUE(quiet) << taps << " taps, " << channels << " channels: " << counter.describe();
+        }
     }
 }
 
