@@ -9,6 +9,7 @@
 #include "AmpBenchSlots.h"
 #include "CDSPModMeter.h"
 #include "CDSPModREZuze.h"
+#include "CDSPModREZuzeBefore.h"
 #include "CDSPModTransComp.h"
 #include "CDSPModVizUvez.h"
 
@@ -47,9 +48,12 @@ void perSample(benchmark::State& state)
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_TubeKernel(benchmark::State& state, bool feedback, bool monitor)
+// The rows named "Before" run the kernel as it was before its loops carried the next control
+// value through one division (CDSPModREZuzeBefore), on the same signal, beside today's.
+template <class TKernel>
+void tubeKernel(benchmark::State& state, bool feedback, bool monitor)
 {
-    CDSPModREZuze k;
+    TKernel k;
     const std::vector<double> slots = tubeSlots(feedback, monitor);
     k.applySlots(slots.data(), Rate);
     const std::vector<double> in = signal(1.0);
@@ -63,9 +67,21 @@ void BM_TubeKernel(benchmark::State& state, bool feedback, bool monitor)
     }
     perSample(state);
 }
+
+void BM_TubeKernel(benchmark::State& state, bool feedback, bool monitor)
+{
+    tubeKernel<CDSPModREZuze>(state, feedback, monitor);
+}
+void BM_TubeKernelBefore(benchmark::State& state, bool feedback, bool monitor)
+{
+    tubeKernel<CDSPModREZuzeBefore>(state, feedback, monitor);
+}
 BENCHMARK_CAPTURE(BM_TubeKernel, highpass, false, false);
 BENCHMARK_CAPTURE(BM_TubeKernel, feedback, true, false);
 BENCHMARK_CAPTURE(BM_TubeKernel, monitor, false, true);
+BENCHMARK_CAPTURE(BM_TubeKernelBefore, highpass, false, false);
+BENCHMARK_CAPTURE(BM_TubeKernelBefore, feedback, true, false);
+BENCHMARK_CAPTURE(BM_TubeKernelBefore, monitor, false, true);
 
 // Two channels in one pass, as the nodes run them: run(inLeft, outLeft, inRight, outRight) on
 // blocks three apart; "time/sample" is per channel-sample.
@@ -86,19 +102,32 @@ void pairLoop(benchmark::State& state, TRun run)
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_TubeKernelPair(benchmark::State& state, bool feedback, bool monitor)
+template <class TKernel>
+void tubeKernelPair(benchmark::State& state, bool feedback, bool monitor)
 {
-    CDSPModREZuze left, right;
+    TKernel left, right;
     const std::vector<double> slots = tubeSlots(feedback, monitor);
     left.applySlots(slots.data(), Rate);
     right.applySlots(slots.data(), Rate);
     pairLoop(state, [&](const double* inL, double* outL, const double* inR, double* outR) {
-        CDSPModREZuze::processPair(left, inL, outL, right, inR, outR, BlockLength);
+        TKernel::processPair(left, inL, outL, right, inR, outR, BlockLength);
     });
+}
+
+void BM_TubeKernelPair(benchmark::State& state, bool feedback, bool monitor)
+{
+    tubeKernelPair<CDSPModREZuze>(state, feedback, monitor);
+}
+void BM_TubeKernelPairBefore(benchmark::State& state, bool feedback, bool monitor)
+{
+    tubeKernelPair<CDSPModREZuzeBefore>(state, feedback, monitor);
 }
 BENCHMARK_CAPTURE(BM_TubeKernelPair, highpass, false, false);
 BENCHMARK_CAPTURE(BM_TubeKernelPair, feedback, true, false);
 BENCHMARK_CAPTURE(BM_TubeKernelPair, monitor, false, true);
+BENCHMARK_CAPTURE(BM_TubeKernelPairBefore, highpass, false, false);
+BENCHMARK_CAPTURE(BM_TubeKernelPairBefore, feedback, true, false);
+BENCHMARK_CAPTURE(BM_TubeKernelPairBefore, monitor, false, true);
 
 // The "Medium" amp mode at the product's drive of 0 dB, with the detector solo given; the
 // multiplying input, when there is one, is a constant 1.

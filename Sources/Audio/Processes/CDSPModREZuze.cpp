@@ -123,12 +123,59 @@ void CDSPModREZuze::init(double sampleRate)
     blendKnee = blend(line1.knee, dKnee, 1.0);
     blendOutGain = blend(line1.outGain, dOutGain, 1.0);
 
+    // The rest's crossover input and the offset of T from T0 on either side of 0 (see CSide).
+    restInput = 2.0 * xoverBias;
+    const double c0 = std::fabs(restInput);
+    cubic2 = c0 + 3.0;
+    cubic1 = c0 * cubic2 + 6.0;
+    cubic0 = c0 * cubic1 + 12.0;
+    const double p0 = quartic(c0);
+    const double rho0 = c0 * cubic0 / p0;
+    const double s0 = std::signbit(restInput) ? -1.0 : 1.0;
+    const double t0 = s0 * rho0;
+    const double kappa = 24.0 / p0;
+    const double oneMinusH = 1.0 - hpCoeff;
+    const double yGain = 2.0 * xb0 * xoverGain;
+    for (int i = 0; i < 2; ++i) {
+        CSide& k = sides[i];
+        // The other side: T - T0 = -s0 (2 S(c0) + kappa r), so that T = -T0 - s0 kappa r.
+        k.tc = i == 0 ? t0 : -t0;
+        k.td = i == 0 ? s0 * kappa : -s0 * kappa;
+        k.gs = 0.5 * blendGain2.at(k.tc);
+        k.zs = 0.5 * blendBias2.at(k.tc);
+        k.gb = 0.5 * (k.td * blendGain2.half);
+        k.zb = 0.5 * (k.td * blendBias2.half);
+        k.thc = blendThresh.at(k.tc);
+        k.thd = k.td * blendThresh.half;
+        k.knc = blendKnee.at(k.tc);
+        k.knd = k.td * blendKnee.half;
+        const double outC = blendOutGain.at(k.tc);
+        const double outD = k.td * blendOutGain.half;
+        if (hpFeedback) {
+            k.n1c = outC;
+            k.n1d = outD;
+            k.n2c = outC;
+            k.n2d = outD;
+        } else {
+            k.n1c = outC * oneMinusH;
+            k.n1d = outD * oneMinusH;
+            k.n2c = k.n1c * oneMinusH;
+            k.n2d = k.n1d * oneMinusH;
+        }
+        k.gnc = yGain * k.n2c;
+        k.gnd = yGain * k.n2d;
+        k.mc = 0.5 + 0.5 * k.tc;
+        k.md = 0.5 * k.td;
+    }
+
     // Evaluated exactly as the loops evaluate it at rest, so that silence stays exactly silent.
-    const double t0 = saturateOdd(xoverBias);
-    if (hpFeedback)
+    const CSide& k = sides[0];
+    if (hpFeedback) {
         restValue = blendBias2.at(t0) / blendGain2.at(t0);
-    else
-        restValue = clipTwice(blendBias2.at(t0), blendThresh.at(t0), blendKnee.at(t0));
+    } else {
+        const double w = k.zs;
+        restValue = std::fabs(w) > k.thc ? clipTwice(w + w, k.thc, k.knc) : w;
+    }
 
     if (xoverMonitor)
         kernel = &CDSPModREZuze::processBlockX;
@@ -146,6 +193,7 @@ void CDSPModREZuze::reset()
     yp = 0.0;
     p1 = 0.0;
     p2 = 0.0;
+    u = restInput;
 }
 
 void CDSPModREZuze::applySlots(const double* v, double sampleRate)
@@ -179,7 +227,7 @@ void CDSPModREZuze::processBlockFB(const double* in, double* out, int count)
         return;
     CLoop loop(*this);
     for (int i = 0; i < count; ++i)
-        out[i] = loop.stepFB(in[i], loop.control());
+        out[i] = loop.stepFB(in[i]);
     loop.save(*this);
 }
 
@@ -188,12 +236,12 @@ void CDSPModREZuze::processMonitor(const double* in, double* out, int count)
 {
     CLoop loop(*this);
     for (int i = 0; i < count; ++i) {
-        const double t = loop.control();
+        const double k = loop.monitor();
         if constexpr (Feedback)
-            loop.stepFB(in[i], t);
+            loop.stepFB(in[i]);
         else
-            loop.step(in[i], t);
-        out[i] = 0.5 + 0.5 * t;
+            loop.step(in[i]);
+        out[i] = k;
     }
     loop.save(*this);
 }
@@ -223,17 +271,17 @@ void CDSPModREZuze::runPair(CDSPModREZuze& a, const double* inA, double* outA, C
     CLoop la(a);
     CLoop lb(b);
     const auto one = [](CLoop& l, double x) {
-        const double t = l.control();
         if constexpr (Mode == 0)
-            return l.step(x, t);
+            return l.step(x);
         else if constexpr (Mode == 1)
-            return l.stepFB(x, t);
+            return l.stepFB(x);
         else {
+            const double k = l.monitor();
             if constexpr (Mode == 3)
-                l.stepFB(x, t);
+                l.stepFB(x);
             else
-                l.step(x, t);
-            return 0.5 + 0.5 * t;
+                l.step(x);
+            return k;
         }
     };
     for (int i = 0; i < count; ++i) {

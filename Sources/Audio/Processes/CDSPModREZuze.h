@@ -88,8 +88,7 @@ public:
     double getS2() const { return s2; }
 
     // S(c) = 1 - 24 / (c^4 + 3c^3 + 6c^2 + 12c + 24), for c >= 0, with the quartic as
-    // c^2 (c^2 + (3c + 6)) + (12c + 24): it lies on every sample's feedback chain, and this form
-    // is four operations deep where nested multiplication is seven.
+    // c^2 (c^2 + (3c + 6)) + (12c + 24). The loops reach it through CSide instead.
     static double saturate(double c)
     {
         const double cc = c * c;
@@ -138,24 +137,70 @@ public:
         double at(double t) const { return mid + t * half; }
     };
 
+    // The quartic of S, P(c) = c^4 + 3c^3 + 6c^2 + 12c + 24, as the product of its two real
+    // quadratic factors (from its two pairs of complex roots): two levels of products instead of
+    // four. Every coefficient but the -0.97 is positive and that factor stays above 4 for c >= 0,
+    // so the form is as well conditioned as the nested one.
+    static constexpr double QuarticP1 = -0.972434128280405;
+    static constexpr double QuarticR1 = 4.366355000981369;
+    static constexpr double QuarticP2 = 3.9724341282804048;
+    static constexpr double QuarticR2 = 5.496575517704316;
+    static double quartic(double c)
+    {
+        const double cc = c * c;
+        return (cc + (QuarticP1 * c + QuarticR1)) * (cc + (QuarticP2 * c + QuarticR2));
+    }
+
+    // Each sample's control value T leaves the feedback chain as one quotient, the offset of T
+    // from its rest value T0 = T(u0) (u0 = 2 xb, what the crossover gives at rest). With
+    // D(c) = P(c) - 24 and S = D / P,
+    //     S(c) - S(c0) = (24 / P(c0)) (D(c) - D(c0)) / P(c),
+    // and D(c) - D(c0) = (c - c0) Q(c) with a cubic Q of positive coefficients: the quotient is
+    // exactly 0 at rest, and loses nothing to cancellation near it. On the other side of 0 from
+    // u0, T - T0 = -s0 (2 S(c0) + that same offset). Either way T - T0 = a + b r with
+    // r = (c - c0) Q(c) / P(c), and every blend X(T) of the loops is Xc + Xd r with constants of
+    // that side, all made in init; the next sample's crossover input is a quadratic in r whose
+    // coefficients are ready before r is. The chain from one control value to the next is then
+    // |u|, two levels of products and sums, the division, and two levels again.
+    struct CSide {
+        double tc = 0.0, td = 0.0;   // T0 + a and b: T = tc + td r
+        double gs = 0.0, zs = 0.0;   // the clip's input w (half of w2) = x gs + zs + (x gb + zb) r
+        double gb = 0.0, zb = 0.0;
+        double thc = 0.0, thd = 0.0; // threshold
+        double knc = 0.0, knd = 0.0; // knee width
+        double n1c = 0.0, n1d = 0.0; // output gain times (1 - h), or the output gain in feedback
+        double n2c = 0.0, n2d = 0.0; // the high-pass path's output gain times (1 - h)^2
+        double gnc = 0.0, gnd = 0.0; // the crossover's gain from the output times n2 (n1 in feedback)
+        double mc = 0.0, md = 0.0;   // the monitor output 0.5 + 0.5 T
+    };
+
     // The loop's working copy; see CDSPMod.
     struct CLoop {
         explicit CLoop(const CDSPModREZuze& m);
         void save(CDSPModREZuze& m) const;
-        // T(u) of the next sample's crossover output u, advancing the crossover filter; the
-        // control value k is 0.5 + 0.5 T.
-        double control();
-        // One sample of the output high-pass or the feedback path, at T.
-        double step(double x, double t);
-        double stepFB(double x, double t);
-        double sample(double x) { return step(x, control()); }
+        // The offset r of this sample's control value and the constants of its side.
+        double offset(const CSide*& side) const;
+        // The crossover's input for the next sample, all but the previous output's share: advances
+        // the crossover filter with the output of the sample before.
+        double crossover();
+        // One sample of the high-pass path or the feedback path; both store the next control value.
+        double step(double x);
+        double stepFB(double x);
+        double sample(double x) { return step(x); }
+        // The monitor output of the sample step or stepFB is about to run.
+        double monitor() const
+        {
+            const CSide* side;
+            const double r = offset(side);
+            return side->mc + side->md * r;
+        }
 
-        // The crossover output doubled, straight from the previous output: (2 b0 xg) yp plus what
-        // the older state contributes, so that the previous output reaches it in one product.
         double yGain, b0, b1, b2, a1, a2, xg2, xb2;
-        double c, h, omh;
-        CBlend g2, z2, th, kn, gainOut;
-        double s1, s2, q, yp, p1, p2;
+        double c, h, omh, gainH;
+        double c0, q2, q1, q0;
+        unsigned negative0;
+        CSide sides[2];
+        double s1, s2, q, yp, p1, p2, u, older;
     };
 
 private:
@@ -184,18 +229,25 @@ private:
     double xb0 = 0.0, xb1 = 0.0, xb2 = 0.0, xa1 = 0.0, xa2 = 0.0;
     double p1 = 0.0;
     double p2 = 0.0;
+    double u = 0.0; // the next sample's crossover input, doubled
     double restValue = 0.0; // R
     // The loops' blends, from init: twice the input gain and the bias, the threshold, the knee
     // width and the output gain.
     CBlend blendGain2, blendBias2, blendThresh, blendKnee, blendOutGain;
+    // The rest's crossover input u0 and the cubic Q(c) = c^3 + q2 c^2 + q1 c + q0 of its offset.
+    double restInput = 0.0;
+    double cubic2 = 0.0, cubic1 = 0.0, cubic0 = 0.0;
+    // The constants of u0's side of 0 and of the other side.
+    CSide sides[2];
 };
 
 // The per-sample steps, here so that CDSPMod's loop inlines them wherever it is instantiated.
 inline CDSPModREZuze::CLoop::CLoop(const CDSPModREZuze& m)
     : yGain(2.0 * m.xb0 * m.xoverGain), b0(m.xb0), b1(m.xb1), b2(m.xb2), a1(m.xa1), a2(m.xa2), xg2(2.0 * m.xoverGain),
-      xb2(2.0 * m.xoverBias), c(m.lpCoeff), h(m.hpCoeff), omh(1.0 - m.hpCoeff), g2(m.blendGain2),
-      z2(m.blendBias2), th(m.blendThresh), kn(m.blendKnee), gainOut(m.blendOutGain), s1(m.s1), s2(m.s2), q(m.q), yp(m.yp),
-      p1(m.p1), p2(m.p2)
+      xb2(2.0 * m.xoverBias), c(m.lpCoeff), h(m.hpCoeff), omh(1.0 - m.hpCoeff), gainH(yGain * omh),
+      c0(std::fabs(m.restInput)), q2(m.cubic2), q1(m.cubic1), q0(m.cubic0),
+      negative0(std::signbit(m.restInput) ? 1u : 0u), sides { m.sides[0], m.sides[1] }, s1(m.s1), s2(m.s2), q(m.q),
+      yp(m.yp), p1(m.p1), p2(m.p2), u(m.u), older(m.xa1 * m.p1 + m.xa2 * m.p2)
 {
 }
 
@@ -207,46 +259,86 @@ inline void CDSPModREZuze::CLoop::save(CDSPModREZuze& m) const
     m.yp = yp;
     m.p1 = p1;
     m.p2 = p2;
+    m.u = u;
 }
 
-inline double CDSPModREZuze::CLoop::control()
+inline double CDSPModREZuze::CLoop::offset(const CSide*& side) const
 {
-    const double older = a1 * p1 + a2 * p2;
+    const double a = std::fabs(u);
+    side = &sides[(std::signbit(u) ? 1u : 0u) ^ negative0];
+    const double cubic = (a + q2) * (a * a) + (q1 * a + q0);
+    return (a - c0) * cubic / quartic(a);
+}
+
+inline double CDSPModREZuze::CLoop::crossover()
+{
     const double v = yp + older;
-    // 2 (f xg + xb), f = b0 v + b1 p1 + b2 p2; doubling is exact, and 2|u| is what T needs.
-    const double u2 = yGain * yp + (xg2 * (b0 * older + b1 * p1 + b2 * p2) + xb2);
     p2 = p1;
     p1 = v;
-    return std::copysign(saturate(std::fabs(u2)), u2);
+    older = a1 * p1 + a2 * p2;
+    // 2 (f xg + xb) without b0's share of the output, f = b0 v' + b1 p1 + b2 p2.
+    return xg2 * (b0 * older + b1 * p1 + b2 * p2) + xb2;
 }
 
-inline double CDSPModREZuze::CLoop::step(double x, double t)
+inline double CDSPModREZuze::CLoop::step(double x)
 {
+    const CSide* side;
+    const double r = offset(side);
+    const CSide& k = *side;
     q = q + (x - q) * c;
-    const double w = clipTwice((q * g2.mid + z2.mid) + t * (q * g2.half + z2.half), th.at(t), kn.at(t));
+    const double wc = q * k.gs + k.zs;
+    const double wd = q * k.gb + k.zb;
+    const double w = wc + wd * r;
+    const double a = k.thc + k.thd * r;
+    const double rest = crossover();
     // e = n (w - s1) with the new s1 is n (1 - h)(w - s1) with the old one, and the output
-    // (e - s2)(1 - h) with the new s2 is n (1 - h)^2 w minus what the old states give: one product
-    // and one difference after the clip.
-    const double n1 = gainOut.at(t) * omh;
-    const double n2 = n1 * omh;
-    const double held = n2 * s1 + omh * s2;
-    const double dw = w - s1;
+    // (e - s2)(1 - h) with the new s2 is n (1 - h)^2 (w - s1) - (1 - h) s2.
+    const double n1 = k.n1c + k.n1d * r;
+    const double n2 = k.n2c + k.n2d * r;
+    double dw, y;
+    if (!(std::fabs(w) > a)) [[likely]] {
+        const double e0 = wc - s1;
+        dw = e0 + wd * r;
+        y = n2 * dw - omh * s2;
+        // yGain y + rest, expanded in r.
+        const double f0 = (k.gnc * e0 - gainH * s2) + rest;
+        const double f1 = k.gnc * wd + k.gnd * e0;
+        const double f2 = k.gnd * wd;
+        u = (f0 + f1 * r) + f2 * (r * r);
+    } else {
+        dw = clipTwice(w + w, a, k.knc + k.knd * r) - s1;
+        y = n2 * dw - omh * s2;
+        u = yGain * y + rest;
+    }
     s1 = s1 + dw * h;
-    const double e = n1 * dw;
-    const double y = n2 * w - held;
-    s2 = s2 + h * (e - s2);
+    s2 = s2 + h * (n1 * dw - s2);
     yp = y;
     return y;
 }
 
-inline double CDSPModREZuze::CLoop::stepFB(double x, double t)
+inline double CDSPModREZuze::CLoop::stepFB(double x)
 {
+    const CSide* side;
+    const double r = offset(side);
+    const CSide& k = *side;
     q = q + (x - q) * c;
     const double d = q - s1;
-    const double w = clipTwice((d * g2.mid + z2.mid) + t * (d * g2.half + z2.half), th.at(t), kn.at(t));
-    yp = w * gainOut.at(t);
+    const double wc = d * k.gs + k.zs;
+    const double wd = d * k.gb + k.zb;
+    double w = wc + wd * r;
+    const double a = k.thc + k.thd * r;
+    const double rest = crossover();
+    const double n1 = k.n1c + k.n1d * r;
+    if (!(std::fabs(w) > a)) [[likely]] {
+        u = (k.gnc * wc + rest + (k.gnc * wd + k.gnd * wc) * r) + (k.gnd * wd) * (r * r);
+    } else {
+        w = clipTwice(w + w, a, k.knc + k.knd * r);
+        u = yGain * (w * n1) + rest;
+    }
+    const double y = w * n1;
     s1 = s1 + h * w;
-    return yp;
+    yp = y;
+    return y;
 }
 
 } // namespace lumo

@@ -1,0 +1,280 @@
+#include "CDSPModREZuzeBefore.h"
+
+#include "DSPOnePole.h"
+
+#include <cmath>
+
+namespace lumo {
+
+namespace {
+
+constexpr double TwoPi = 6.283185307179586;
+// 20 / ln 10: a natural logarithm times this is decibels.
+constexpr double DbPerNeper = 8.685889638065037;
+// The input low-pass's gain at its frequency, e^-0.05 (about -0.434 dB).
+constexpr double LowPassTarget = 0.951229424500714;
+// ln 2 / 2, for the bandwidth in octaves.
+constexpr double HalfLn2 = 0.34657359027997264;
+
+// The probe amplitudes the makeup gain is measured with.
+constexpr double Probes[8] = { -0.6, -0.3, -0.15, -0.075, 0.6, 0.3, 0.15, 0.075 };
+
+} // namespace
+
+void CDSPModREZuzeBefore::setLoadLine(int line, double limit, double bias, double knee, double gain)
+{
+    CLoadLine& l = line == 0 ? line1 : line2;
+    const double a = limit / std::fmax(1.0001, knee);
+    const double b = limit - a;
+    const double z = bias * limit;
+    l.gain = gain;
+    l.bias = z;
+    l.thresh = a;
+    l.knee = b;
+
+    const double rest = clip(z, a, b);
+    double p = 0.0;
+    double q = 0.0;
+    for (double v : Probes) {
+        p += v * v;
+        const double d = clip(v * gain + z, a, b) - rest;
+        q += d * d;
+    }
+    // Shaped probes with (almost) no power left would give an unbounded gain.
+    if (!std::isfinite(q) || q <= p * 1e-6)
+        l.outGain = MaxMakeupGain;
+    else
+        l.outGain = std::fmin(std::sqrt(p / q), MaxMakeupGain);
+}
+
+void CDSPModREZuzeBefore::init(double sampleRate)
+{
+    hpCoeff = DSP_onePoleCoeff(TwoPi * hpFreq / sampleRate);
+
+    if (!lpEnable) {
+        lpCoeff = 1.0;
+    } else {
+        const double w = TwoPi * lpFreq / sampleRate;
+        const double cw = std::cos(w);
+        const double sw = std::sin(w);
+        double lo = 0.0;
+        double hi = 1.0;
+        double c = 0.5;
+        for (int i = 0; i < MaxBisections; ++i) {
+            c = (lo + hi) / 2.0;
+            const double re = 1.0 - (1.0 - c) * cw;
+            const double im = (c - 1.0) * sw;
+            const double r = std::sqrt(re * re + im * im) * LowPassTarget / c;
+            if (r < 1.0) {
+                if (r >= 0.999)
+                    break;
+                hi = c;
+            } else {
+                if (r <= 1.001)
+                    break;
+                lo = c;
+            }
+        }
+        lpCoeff = c;
+    }
+
+    // Both unscaled gains come from line 2's makeup gain: og1 is then their ratio.
+    double o1, o2;
+    if (outGain1Enable) {
+        const double root = std::sqrt(outGain1);
+        o1 = line2.outGain * root;
+        o2 = line2.outGain / root;
+    } else {
+        o1 = line1.outGain;
+        o2 = line2.outGain;
+    }
+
+    const double level = std::log(line1.gain) * DbPerNeper;
+    double m = level < 0.0 ? level * outGainCorr1 : level * outGainCorr2;
+    if (level > 30.0)
+        m += (level - 30.0) * outGainCorr3;
+    const double r = std::exp(m / DbPerNeper) * outGain;
+
+    line1.outGain = r * o1;
+    line2.outGain = r * o2;
+    dOutGain = r * o2 - r * o1;
+    dThresh = line2.thresh - line1.thresh;
+    dKnee = line2.knee - line1.knee;
+    dBias = line2.bias - line1.bias;
+    dGain = line2.gain - line1.gain;
+
+    const double t = TwoPi * xoverFreq / sampleRate;
+    const double st = std::sin(t);
+    const double ct = std::cos(t);
+    const double alpha = st * std::sinh(HalfLn2 * t * xoverBw / st);
+    const double a0 = 1.0 + alpha;
+    xb0 = 0.5 * (1.0 - ct) / a0;
+    xb1 = (1.0 - ct) / a0;
+    xb2 = xb0;
+    xa1 = 2.0 * ct / a0;
+    xa2 = (alpha - 1.0) / a0;
+
+    const auto blend = [](double first, double difference, double scale) {
+        return CBlend { (first + difference * 0.5) * scale, difference * 0.5 * scale };
+    };
+    blendGain2 = blend(line1.gain, dGain, 2.0);
+    blendBias2 = blend(line1.bias, dBias, 2.0);
+    blendThresh = blend(line1.thresh, dThresh, 1.0);
+    blendKnee = blend(line1.knee, dKnee, 1.0);
+    blendOutGain = blend(line1.outGain, dOutGain, 1.0);
+
+    // Evaluated exactly as the loops evaluate it at rest, so that silence stays exactly silent.
+    const double t0 = saturateOdd(xoverBias);
+    if (hpFeedback)
+        restValue = blendBias2.at(t0) / blendGain2.at(t0);
+    else
+        restValue = clipTwice(blendBias2.at(t0), blendThresh.at(t0), blendKnee.at(t0));
+
+    if (xoverMonitor)
+        kernel = &CDSPModREZuzeBefore::processBlockX;
+    else if (hpFeedback)
+        kernel = &CDSPModREZuzeBefore::processBlockFB;
+    else
+        kernel = &CDSPModREZuzeBefore::processBlock;
+}
+
+void CDSPModREZuzeBefore::reset()
+{
+    s1 = restValue;
+    s2 = 0.0;
+    q = 0.0;
+    yp = 0.0;
+    p1 = 0.0;
+    p2 = 0.0;
+}
+
+void CDSPModREZuzeBefore::applySlots(const double* v, double sampleRate)
+{
+    const double inBias = v[16];
+    const double inGain = v[15];
+    setLoadLine(0, v[0], v[1] + inBias, v[2], inGain);
+    setLoadLine(1, v[3], v[4] + inBias, v[5], inGain * v[6]);
+    hpFreq = v[7];
+    hpFeedback = v[8] >= 0.5;
+    lpEnable = v[9] >= 0.5;
+    lpFreq = v[10];
+    xoverMonitor = v[17] >= 0.5;
+    xoverGain = v[11];
+    xoverBias = v[12];
+    xoverFreq = v[13];
+    xoverBw = v[14];
+    outGain1Enable = v[19] >= 0.5;
+    outGain1 = v[18];
+    outGainCorr1 = v[20];
+    outGainCorr2 = v[21];
+    outGainCorr3 = v[22];
+    outGain = v[23];
+    init(sampleRate);
+    reset();
+}
+
+void CDSPModREZuzeBefore::processBlockFB(const double* in, double* out, int count)
+{
+    if (count <= 0)
+        return;
+    CLoop loop(*this);
+    for (int i = 0; i < count; ++i)
+        out[i] = loop.stepFB(in[i], loop.control());
+    loop.save(*this);
+}
+
+template <bool Feedback>
+void CDSPModREZuzeBefore::processMonitor(const double* in, double* out, int count)
+{
+    CLoop loop(*this);
+    for (int i = 0; i < count; ++i) {
+        const double t = loop.control();
+        if constexpr (Feedback)
+            loop.stepFB(in[i], t);
+        else
+            loop.step(in[i], t);
+        out[i] = 0.5 + 0.5 * t;
+    }
+    loop.save(*this);
+}
+
+void CDSPModREZuzeBefore::processBlockX(const double* in, double* out, int count)
+{
+    if (count <= 0)
+        return;
+    // The FB setting is fixed between inits: one branch per block.
+    if (hpFeedback)
+        processMonitor<true>(in, out, count);
+    else
+        processMonitor<false>(in, out, count);
+}
+
+int CDSPModREZuzeBefore::mode() const
+{
+    if (kernel == &CDSPModREZuzeBefore::processBlockX)
+        return hpFeedback ? 3 : 2;
+    return kernel == &CDSPModREZuzeBefore::processBlockFB ? 1 : 0;
+}
+
+template <int Mode>
+void CDSPModREZuzeBefore::runPair(CDSPModREZuzeBefore& a, const double* inA, double* outA, CDSPModREZuzeBefore& b, const double* inB,
+    double* outB, int count)
+{
+    CLoop la(a);
+    CLoop lb(b);
+    const auto one = [](CLoop& l, double x) {
+        const double t = l.control();
+        if constexpr (Mode == 0)
+            return l.step(x, t);
+        else if constexpr (Mode == 1)
+            return l.stepFB(x, t);
+        else {
+            if constexpr (Mode == 3)
+                l.stepFB(x, t);
+            else
+                l.step(x, t);
+            return 0.5 + 0.5 * t;
+        }
+    };
+    for (int i = 0; i < count; ++i) {
+        // Both inputs are read before either output is written: an output may share an input's
+        // memory.
+        const double xa = inA[i];
+        const double xb = inB[i];
+        const double ya = one(la, xa);
+        const double yb = one(lb, xb);
+        outA[i] = ya;
+        outB[i] = yb;
+    }
+    la.save(a);
+    lb.save(b);
+}
+
+void CDSPModREZuzeBefore::processPair(CDSPModREZuzeBefore& a, const double* inA, double* outA, CDSPModREZuzeBefore& b,
+    const double* inB, double* outB, int count)
+{
+    if (count <= 0)
+        return;
+    const int m = a.mode();
+    if (m != b.mode()) {
+        a.process(inA, outA, count);
+        b.process(inB, outB, count);
+        return;
+    }
+    switch (m) {
+    case 0:
+        runPair<0>(a, inA, outA, b, inB, outB, count);
+        break;
+    case 1:
+        runPair<1>(a, inA, outA, b, inB, outB, count);
+        break;
+    case 2:
+        runPair<2>(a, inA, outA, b, inB, outB, count);
+        break;
+    default:
+        runPair<3>(a, inA, outA, b, inB, outB, count);
+        break;
+    }
+}
+
+} // namespace lumo
