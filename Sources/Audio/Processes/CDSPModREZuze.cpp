@@ -226,8 +226,9 @@ void CDSPModREZuze::processBlockFB(const double* in, double* out, int count)
     if (count <= 0)
         return;
     CLoop loop(*this);
+    double k;
     for (int i = 0; i < count; ++i)
-        out[i] = loop.stepFB(in[i]);
+        out[i] = loop.stepFB(in[i], k);
     loop.save(*this);
 }
 
@@ -236,11 +237,11 @@ void CDSPModREZuze::processMonitor(const double* in, double* out, int count)
 {
     CLoop loop(*this);
     for (int i = 0; i < count; ++i) {
-        const double k = loop.monitor();
+        double k;
         if constexpr (Feedback)
-            loop.stepFB(in[i]);
+            loop.stepFB(in[i], k);
         else
-            loop.step(in[i]);
+            loop.step(in[i], k);
         out[i] = k;
     }
     loop.save(*this);
@@ -271,16 +272,16 @@ void CDSPModREZuze::runPair(CDSPModREZuze& a, const double* inA, double* outA, C
     CLoop la(a);
     CLoop lb(b);
     const auto one = [](CLoop& l, double x) {
+        double k;
         if constexpr (Mode == 0)
-            return l.step(x);
+            return l.step(x, k);
         else if constexpr (Mode == 1)
-            return l.stepFB(x);
+            return l.stepFB(x, k);
         else {
-            const double k = l.monitor();
             if constexpr (Mode == 3)
-                l.stepFB(x);
+                l.stepFB(x, k);
             else
-                l.step(x);
+                l.step(x, k);
             return k;
         }
     };

@@ -183,16 +183,14 @@ public:
         // The crossover's input for the next sample, all but the previous output's share: advances
         // the crossover filter with the output of the sample before.
         double crossover();
-        // One sample of the high-pass path or the feedback path; both store the next control value.
-        double step(double x);
-        double stepFB(double x);
-        double sample(double x) { return step(x); }
-        // The monitor output of the sample step or stepFB is about to run.
-        double monitor() const
+        // One sample of the high-pass path or the feedback path, with the monitor output of that
+        // sample in k; both store the next control value.
+        double step(double x, double& k);
+        double stepFB(double x, double& k);
+        double sample(double x)
         {
-            const CSide* side;
-            const double r = offset(side);
-            return side->mc + side->md * r;
+            double k;
+            return step(x, k);
         }
 
         double yGain, b0, b1, b2, a1, a2, xg2, xb2;
@@ -280,11 +278,12 @@ inline double CDSPModREZuze::CLoop::crossover()
     return xg2 * (b0 * older + b1 * p1 + b2 * p2) + xb2;
 }
 
-inline double CDSPModREZuze::CLoop::step(double x)
+inline double CDSPModREZuze::CLoop::step(double x, double& control)
 {
     const CSide* side;
     const double r = offset(side);
     const CSide& k = *side;
+    control = k.mc + k.md * r;
     q = q + (x - q) * c;
     const double wc = q * k.gs + k.zs;
     const double wd = q * k.gb + k.zb;
@@ -316,11 +315,12 @@ inline double CDSPModREZuze::CLoop::step(double x)
     return y;
 }
 
-inline double CDSPModREZuze::CLoop::stepFB(double x)
+inline double CDSPModREZuze::CLoop::stepFB(double x, double& control)
 {
     const CSide* side;
     const double r = offset(side);
     const CSide& k = *side;
+    control = k.mc + k.md * r;
     q = q + (x - q) * c;
     const double d = q - s1;
     const double wc = d * k.gs + k.zs;
