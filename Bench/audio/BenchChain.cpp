@@ -24,6 +24,9 @@
 //   over a turn. BM_ChainShare/R/0 sets BM_ChainUnheard's chain against the bare one instead:
 //   the equaliser's part. Certify with repetitions on one core, reading median and quartiles:
 //     taskset -c 3 audio_bench --benchmark_filter=BM_ChainShare/16/1 --benchmark_repetitions=15
+// - BM_ChainAmpShare/R: the same pairing for the gate and the tube stage (the product's voicing)
+//   with their nodes: BM_Chain's chain against one with "amp-enable" at 0, which takes the input
+//   straight to the pre-equaliser and on to the dry mix. "share ns/frame" has a budget of 26 ns.
 // - BM_ChainPlain: the arithmetic of the chain's junctions and gains alone in plain code
 //   (denormal noise on both channels, the first channel taken, scaled by the reverb gain and
 //   summed with itself into two channels), the floor under the graph's own cost.
@@ -129,15 +132,16 @@ void report(benchmark::State& state)
 constexpr double EditorRate = 40.0;
 
 // The nodes an editor listens to, by the names their records carry.
+constexpr const char* GateMeter = "plugin.modMain.modDravel.modGate.modMeter";
 constexpr const char* MeasuringNodes[] = {
     "plugin.modMain.modSpectrum",
     "plugin.modMain.modMeterOut",
     "plugin.modMain.modMeterIODiff",
-    "plugin.modMain.modDravel.modGate.modMeter",
+    GateMeter,
 };
 
 struct Chain : bench::DescribedGraph {
-    Chain(bool listened, bool equalised) : DescribedGraph("plugin.modMain")
+    Chain(bool listened, bool equalised, bool amplified = true) : DescribedGraph("plugin.modMain")
     {
         addCreators({
             { "core:object", &CObject::create },
@@ -201,11 +205,15 @@ struct Chain : bench::DescribedGraph {
         // first request sets the rate of the records.
         runBlock();
         fetch();
-        if (listened)
-            for (const char* name : MeasuringNodes)
+        // The gate's meter goes out with the gate.
+        const auto heard = [&](const char* name) { return listened && (amplified || name != GateMeter); };
+        for (const char* name : MeasuringNodes)
+            if (heard(name))
                 viz->attachViz(viz->getViz(CString(name)));
         if (!equalised)
             setParam("plugin.modMain.modDravel.pre-eq-enable", 0.0);
+        if (!amplified)
+            setParam("plugin.modMain.modDravel.amp-enable", 0.0);
         handOver();
         // The first request stocks the analyser's bin store; then long enough for every meter
         // frame and analyser hop to end at least once.
@@ -216,8 +224,8 @@ struct Chain : bench::DescribedGraph {
             runBlock();
         // Listened nodes must have published, and nodes nobody listens to must be out.
         for (const char* name : MeasuringNodes)
-            if ((viz->getQueuedCount(viz->getViz(CString(name))) > 0) != listened)
-                fail(listened ? "a listened node published nothing" : "a node nobody listens to published");
+            if ((viz->getQueuedCount(viz->getViz(CString(name))) > 0) != heard(name))
+                fail(heard(name) ? "a listened node published nothing" : "a node nobody listens to published");
         fetch();
         // The chain must do its work, or the row measures a broken graph: two finite outputs
         // that differ from each other (the reverb is stereo) and from the input passed through.
@@ -327,13 +335,9 @@ double threadNs()
     return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
 }
 
-void BM_ChainShare(benchmark::State& state)
+// Times the chains in turns of `run` sub-blocks each (see BM_ChainShare).
+void shareOf(benchmark::State& state, Chain& heard, Chain& bare, int run)
 {
-    // Runs of this many sub-blocks per chain: each run starts with caches the other chain
-    // has just used, which a longer run spreads thinner.
-    const int run = static_cast<int>(state.range(0));
-    Chain heard(state.range(1) != 0, true);
-    Chain bare(false, false);
     double heardNs = 0.0, bareNs = 0.0;
     int blocks = 0;
     for (auto _ : state) {
@@ -361,6 +365,22 @@ void BM_ChainShare(benchmark::State& state)
     state.counters["share ns/frame"] = (heardNs - bareNs) / frames;
     state.counters["chain ns/frame"] = heardNs / frames;
     state.counters["bare ns/frame"] = bareNs / frames;
+}
+
+void BM_ChainShare(benchmark::State& state)
+{
+    // Runs of this many sub-blocks per chain: each run starts with caches the other chain
+    // has just used, which a longer run spreads thinner.
+    Chain heard(state.range(1) != 0, true);
+    Chain bare(false, false);
+    shareOf(state, heard, bare, static_cast<int>(state.range(0)));
+}
+
+void BM_ChainAmpShare(benchmark::State& state)
+{
+    Chain heard(true, true);
+    Chain bare(true, true, false);
+    shareOf(state, heard, bare, static_cast<int>(state.range(0)));
 }
 
 void BM_ChainPlain(benchmark::State& state)
@@ -393,4 +413,5 @@ BENCHMARK(BM_Chain);
 BENCHMARK(BM_ChainUnheard);
 BENCHMARK(BM_ChainBare);
 BENCHMARK(BM_ChainShare)->Args({ 1, 1 })->Args({ 16, 1 })->Args({ 16, 0 });
+BENCHMARK(BM_ChainAmpShare)->Arg(1)->Arg(16);
 BENCHMARK(BM_ChainPlain);
