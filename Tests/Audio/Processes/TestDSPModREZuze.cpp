@@ -390,6 +390,46 @@ TEST(DSPModREZuze, MatchesThePlainModel)
     }
 }
 
+// The control value's polynomials reach c^4 of the crossover input: the slots at the ends of
+// their ranges, on inputs up to far beyond any gain, stay finite, and on the model wherever the
+// model's own input is in range.
+TEST(DSPModREZuze, ExtremeSlotsAndLoudInputsStayFinite)
+{
+    const double loud = dbToRatio(60);
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, double>> slots;
+    } cases[] = {
+        { "input gain +60 dB", { { 15, loud } } },
+        { "input and crossover gains +60 dB", { { 15, loud }, { 11, loud } } },
+        { "crossover bias +1 at +60 dB", { { 12, 1.0 }, { 11, loud } } },
+        { "crossover bias -1", { { 12, -1.0 } } },
+        { "crossover bias 10", { { 12, 10.0 }, { 15, loud } } },
+        { "every gain +60 dB", { { 15, loud }, { 11, loud }, { 6, loud }, { 23, loud }, { 18, loud }, { 19, 1.0 } } },
+    };
+    for (const auto& c : cases) {
+        for (const CKernelChoice& choice : KernelChoices) {
+            Slots v = defaultSlots();
+            for (const auto& [slot, value] : c.slots)
+                v[slot] = value;
+            if (choice.feedback >= 0)
+                v[8] = choice.feedback;
+            v[17] = choice.monitor;
+            for (double amplitude : { 1.0, 1e3, 1e150 }) {
+                const Signal x = whiteNoise(4096, 9, amplitude);
+                CDSPModREZuze k;
+                k.applySlots(v.data(), 48000.0);
+                const Signal y = runKernel(k, x, 37);
+                const std::string where = std::string(c.name) + " " + choice.name + " at " + std::to_string(amplitude);
+                ASSERT_TRUE(allFinite(y)) << where;
+                if (amplitude <= 1e3) {
+                    EXPECT_LE(relativeRmsError(y, CRefTube<long double>(v, 48000.0).run(x)), 1e-12) << where;
+                }
+            }
+        }
+    }
+}
+
 // Two channels in one pass give each channel exactly what it gets alone, in every kernel: for
 // kernels of different voicings, for a channel driven hard beside a silent one (the two take
 // different sides of the clip, and silence must stay exactly silent), for kernels init set to
