@@ -1,5 +1,6 @@
 #include "CDSPModREZuze.h"
 
+#include "CDoublePair.h"
 #include "DSPOnePole.h"
 
 #include <cmath>
@@ -131,7 +132,8 @@ void CDSPModREZuze::init(double sampleRate)
     cubic0 = c0 * cubic1 + 12.0;
     const double p0 = quartic(c0);
     const double rho0 = c0 * cubic0 / p0;
-    const double s0 = std::signbit(restInput) ? -1.0 : 1.0;
+    // Zero lies on either side: S(0) = 0 from both.
+    const double s0 = restInput < 0.0 ? -1.0 : 1.0;
     const double t0 = s0 * rho0;
     const double kappa = 24.0 / p0;
     const double oneMinusH = 1.0 - hpCoeff;
@@ -265,36 +267,216 @@ int CDSPModREZuze::mode() const
     return kernel == &CDSPModREZuze::processBlockFB ? 1 : 0;
 }
 
+namespace {
+
+bool anySet(CMaskPair m)
+{
+#if defined(__SSE2__)
+    return _mm_movemask_pd(m.m) != 0;
+#else
+    return m.m[0] || m.m[1];
+#endif
+}
+
+// Bit 0 for the first lane, bit 1 for the second.
+int laneBits(CMaskPair m)
+{
+#if defined(__SSE2__)
+    return _mm_movemask_pd(m.m);
+#else
+    return (m.m[0] ? 1 : 0) | (m.m[1] ? 2 : 0);
+#endif
+}
+
+// CDSPModREZuze::clipTwice in two lanes, for lanes whose |w2| exceeds 2a.
+CDoublePair clipTwicePair(CDoublePair w2, CDoublePair a, CDoublePair b)
+{
+    const CDoublePair m2 = abs(w2);
+    const CDoublePair a2 = a + a;
+    const CDoublePair d = m2 - a2;
+    const CDoublePair bb = b * b;
+    const CDoublePair dd = d * d;
+    const CDoublePair q = dd * (dd + 3.0 * b * d + 6.0 * bb) + (12.0 * (bb * b) * d + 24.0 * (bb * bb));
+    return copySign((a + b) - 24.0 * (bb * bb * b) / q, w2);
+}
+
+} // namespace
+
+// The two loops as lanes of one: each line is CLoop's for both channels at once, in the same
+// order, so that each lane is bit for bit what CLoop gives its channel. The side constants come
+// from a table of the four combinations of the lanes' sides.
+struct CDSPModREZuze::CLoopPair {
+    struct CSidePair {
+        CDoublePair gs, zs, gb, zb, thc, thd, knc, knd, n1c, n1d, n2c, n2d, gnc, gnd, mc, md;
+    };
+
+    CLoopPair(const CLoop& a, const CLoop& b)
+    {
+        const auto pair = [](double x, double y) { return CDoublePair::of(x, y); };
+        yGain = pair(a.yGain, b.yGain);
+        b0 = pair(a.b0, b.b0);
+        b1 = pair(a.b1, b.b1);
+        b2 = pair(a.b2, b.b2);
+        a1 = pair(a.a1, b.a1);
+        a2 = pair(a.a2, b.a2);
+        xg2 = pair(a.xg2, b.xg2);
+        xb2 = pair(a.xb2, b.xb2);
+        c = pair(a.c, b.c);
+        h = pair(a.h, b.h);
+        omh = pair(a.omh, b.omh);
+        gainH = pair(a.gainH, b.gainH);
+        c0 = pair(a.c0, b.c0);
+        q2 = pair(a.q2, b.q2);
+        q1 = pair(a.q1, b.q1);
+        q0 = pair(a.q0, b.q0);
+        sign0 = pair(a.sign0, b.sign0);
+        for (int i = 0; i < 4; ++i) {
+            const CSide& x = a.sides[i & 1];
+            const CSide& y = b.sides[i >> 1];
+            table[i] = { pair(x.gs, y.gs), pair(x.zs, y.zs), pair(x.gb, y.gb), pair(x.zb, y.zb), pair(x.thc, y.thc),
+                pair(x.thd, y.thd), pair(x.knc, y.knc), pair(x.knd, y.knd), pair(x.n1c, y.n1c), pair(x.n1d, y.n1d),
+                pair(x.n2c, y.n2c), pair(x.n2d, y.n2d), pair(x.gnc, y.gnc), pair(x.gnd, y.gnd), pair(x.mc, y.mc),
+                pair(x.md, y.md) };
+        }
+        s1 = pair(a.s1, b.s1);
+        s2 = pair(a.s2, b.s2);
+        q = pair(a.q, b.q);
+        yp = pair(a.yp, b.yp);
+        p1 = pair(a.p1, b.p1);
+        p2 = pair(a.p2, b.p2);
+        u = pair(a.u, b.u);
+        older = pair(a.older, b.older);
+    }
+
+    void save(CLoop& a, CLoop& b) const
+    {
+        a.s1 = s1.first();
+        b.s1 = s1.second();
+        a.s2 = s2.first();
+        b.s2 = s2.second();
+        a.q = q.first();
+        b.q = q.second();
+        a.yp = yp.first();
+        b.yp = yp.second();
+        a.p1 = p1.first();
+        b.p1 = p1.second();
+        a.p2 = p2.first();
+        b.p2 = p2.second();
+        a.u = u.first();
+        b.u = u.second();
+    }
+
+    CDoublePair offset(const CSidePair*& side) const
+    {
+        const CDoublePair a = abs(u);
+        side = &table[laneBits(CDoublePair::both(0.0) > u * sign0)];
+        const CDoublePair cubic = (a + q2) * (a * a) + (q1 * a + q0);
+        const CDoublePair cc = a * a;
+        const CDoublePair p = (cc + (QuarticP1 * a + QuarticR1)) * (cc + (QuarticP2 * a + QuarticR2));
+        return (a - c0) * cubic / p;
+    }
+
+    CDoublePair crossover()
+    {
+        const CDoublePair v = yp + older;
+        p2 = p1;
+        p1 = v;
+        older = a1 * p1 + a2 * p2;
+        return xg2 * (b0 * older + b1 * p1 + b2 * p2) + xb2;
+    }
+
+    CDoublePair step(CDoublePair x, CDoublePair& control)
+    {
+        const CSidePair* side;
+        const CDoublePair r = offset(side);
+        const CSidePair& k = *side;
+        control = k.mc + k.md * r;
+        q = q + (x - q) * c;
+        const CDoublePair wc = q * k.gs + k.zs;
+        const CDoublePair wd = q * k.gb + k.zb;
+        const CDoublePair w = wc + wd * r;
+        const CDoublePair a = k.thc + k.thd * r;
+        const CDoublePair rest = crossover();
+        const CDoublePair n1 = k.n1c + k.n1d * r;
+        const CDoublePair n2 = k.n2c + k.n2d * r;
+        const CDoublePair e0 = wc - s1;
+        CDoublePair dw = e0 + wd * r;
+        CDoublePair y = n2 * dw - omh * s2;
+        const CDoublePair f0 = (k.gnc * e0 - gainH * s2) + rest;
+        const CDoublePair f1 = k.gnc * wd + k.gnd * e0;
+        const CDoublePair f2 = k.gnd * wd;
+        u = (f0 + f1 * r) + f2 * (r * r);
+        const CMaskPair clipped = abs(w) > a;
+        if (anySet(clipped)) [[unlikely]] {
+            const CDoublePair dwClip = clipTwicePair(w + w, a, k.knc + k.knd * r) - s1;
+            const CDoublePair yClip = n2 * dwClip - omh * s2;
+            dw = select(clipped, dwClip, dw);
+            y = select(clipped, yClip, y);
+            u = select(clipped, yGain * yClip + rest, u);
+        }
+        s1 = s1 + dw * h;
+        s2 = s2 + h * (n1 * dw - s2);
+        yp = y;
+        return y;
+    }
+
+    CDoublePair stepFB(CDoublePair x, CDoublePair& control)
+    {
+        const CSidePair* side;
+        const CDoublePair r = offset(side);
+        const CSidePair& k = *side;
+        control = k.mc + k.md * r;
+        q = q + (x - q) * c;
+        const CDoublePair d = q - s1;
+        const CDoublePair wc = d * k.gs + k.zs;
+        const CDoublePair wd = d * k.gb + k.zb;
+        CDoublePair w = wc + wd * r;
+        const CDoublePair a = k.thc + k.thd * r;
+        const CDoublePair rest = crossover();
+        const CDoublePair n1 = k.n1c + k.n1d * r;
+        u = (k.gnc * wc + rest + (k.gnc * wd + k.gnd * wc) * r) + (k.gnd * wd) * (r * r);
+        const CMaskPair clipped = abs(w) > a;
+        if (anySet(clipped)) [[unlikely]] {
+            const CDoublePair wClip = clipTwicePair(w + w, a, k.knc + k.knd * r);
+            w = select(clipped, wClip, w);
+            u = select(clipped, yGain * (wClip * n1) + rest, u);
+        }
+        const CDoublePair y = w * n1;
+        s1 = s1 + h * w;
+        yp = y;
+        return y;
+    }
+
+    CDoublePair yGain, b0, b1, b2, a1, a2, xg2, xb2;
+    CDoublePair c, h, omh, gainH;
+    CDoublePair c0, q2, q1, q0, sign0;
+    CSidePair table[4];
+    CDoublePair s1, s2, q, yp, p1, p2, u, older;
+};
+
 template <int Mode>
 void CDSPModREZuze::runPair(CDSPModREZuze& a, const double* inA, double* outA, CDSPModREZuze& b, const double* inB,
     double* outB, int count)
 {
     CLoop la(a);
     CLoop lb(b);
-    const auto one = [](CLoop& l, double x) {
-        double k;
-        if constexpr (Mode == 0)
-            return l.step(x, k);
-        else if constexpr (Mode == 1)
-            return l.stepFB(x, k);
-        else {
-            if constexpr (Mode == 3)
-                l.stepFB(x, k);
-            else
-                l.step(x, k);
-            return k;
-        }
-    };
+    CLoopPair lanes(la, lb);
     for (int i = 0; i < count; ++i) {
         // Both inputs are read before either output is written: an output may share an input's
         // memory.
-        const double xa = inA[i];
-        const double xb = inB[i];
-        const double ya = one(la, xa);
-        const double yb = one(lb, xb);
-        outA[i] = ya;
-        outB[i] = yb;
+        const CDoublePair x = CDoublePair::of(inA[i], inB[i]);
+        CDoublePair k;
+        CDoublePair y;
+        if constexpr (Mode == 0 || Mode == 2)
+            y = lanes.step(x, k);
+        else
+            y = lanes.stepFB(x, k);
+        if constexpr (Mode >= 2)
+            y = k;
+        outA[i] = y.first();
+        outB[i] = y.second();
     }
+    lanes.save(la, lb);
     la.save(a);
     lb.save(b);
 }

@@ -72,10 +72,10 @@ public:
     // processBlockX runs the audio path of the FB setting but outputs the control signal.
     void processBlockFB(const double* in, double* out, int count);
     void processBlockX(const double* in, double* out, int count);
-    // Two kernels (two channels) in one pass, each with its own input and output: their
-    // feedback chains are independent, so the core overlaps them, and each channel's arithmetic
-    // is exactly what process gives it. Kernels that init set to different modes run one after
-    // the other.
+    // Two kernels (two channels) in one pass, each with its own input and output, as the two
+    // lanes of one register: their feedback chains are independent, so one chain's latency serves
+    // both, and each channel's arithmetic is exactly what process gives it. Kernels that init set
+    // to different modes run one after the other.
     static void processPair(CDSPModREZuze& a, const double* inA, double* outA, CDSPModREZuze& b, const double* inB,
         double* outB, int count);
 
@@ -196,7 +196,7 @@ public:
         double yGain, b0, b1, b2, a1, a2, xg2, xb2;
         double c, h, omh, gainH;
         double c0, q2, q1, q0;
-        unsigned negative0;
+        double sign0;
         CSide sides[2];
         double s1, s2, q, yp, p1, p2, u, older;
     };
@@ -206,6 +206,7 @@ private:
     void processMonitor(const double* in, double* out, int count);
     // 0 high-pass, 1 feedback, 2 monitor of the high-pass path, 3 monitor of the feedback path.
     int mode() const;
+    struct CLoopPair;
     template <int Mode>
     static void runPair(CDSPModREZuze& a, const double* inA, double* outA, CDSPModREZuze& b, const double* inB,
         double* outB, int count);
@@ -244,7 +245,7 @@ inline CDSPModREZuze::CLoop::CLoop(const CDSPModREZuze& m)
     : yGain(2.0 * m.xb0 * m.xoverGain), b0(m.xb0), b1(m.xb1), b2(m.xb2), a1(m.xa1), a2(m.xa2), xg2(2.0 * m.xoverGain),
       xb2(2.0 * m.xoverBias), c(m.lpCoeff), h(m.hpCoeff), omh(1.0 - m.hpCoeff), gainH(yGain * omh),
       c0(std::fabs(m.restInput)), q2(m.cubic2), q1(m.cubic1), q0(m.cubic0),
-      negative0(std::signbit(m.restInput) ? 1u : 0u), sides { m.sides[0], m.sides[1] }, s1(m.s1), s2(m.s2), q(m.q),
+      sign0(m.restInput < 0.0 ? -1.0 : 1.0), sides { m.sides[0], m.sides[1] }, s1(m.s1), s2(m.s2), q(m.q),
       yp(m.yp), p1(m.p1), p2(m.p2), u(m.u), older(m.xa1 * m.p1 + m.xa2 * m.p2)
 {
 }
@@ -263,7 +264,7 @@ inline void CDSPModREZuze::CLoop::save(CDSPModREZuze& m) const
 inline double CDSPModREZuze::CLoop::offset(const CSide*& side) const
 {
     const double a = std::fabs(u);
-    side = &sides[(std::signbit(u) ? 1u : 0u) ^ negative0];
+    side = &sides[u * sign0 < 0.0 ? 1 : 0];
     const double cubic = (a + q2) * (a * a) + (q1 * a + q0);
     return (a - c0) * cubic / quartic(a);
 }
