@@ -304,7 +304,8 @@ CDoublePair clipTwicePair(CDoublePair w2, CDoublePair a, CDoublePair b)
 
 // The two loops as lanes of one: each line is CLoop's for both channels at once, in the same
 // order, so that each lane is bit for bit what CLoop gives its channel. The side constants come
-// from a table of the four combinations of the lanes' sides.
+// from a table of the four combinations of the lanes' sides. The steps are inlined whatever
+// their size, so that the state stays in registers.
 struct CDSPModREZuze::CLoopPair {
     struct CSidePair {
         CDoublePair gs, zs, gb, zb, thc, thd, knc, knd, n1c, n1d, n2c, n2d, gnc, gnd, mc, md;
@@ -366,7 +367,7 @@ struct CDSPModREZuze::CLoopPair {
         b.u = u.second();
     }
 
-    CDoublePair offset(const CSidePair*& side) const
+    [[gnu::always_inline]] CDoublePair offset(const CSidePair*& side) const
     {
         const CDoublePair a = abs(u);
         side = &table[laneBits(CDoublePair::both(0.0) > u * sign0)];
@@ -376,7 +377,7 @@ struct CDSPModREZuze::CLoopPair {
         return (a - c0) * cubic / p;
     }
 
-    CDoublePair crossover()
+    [[gnu::always_inline]] CDoublePair crossover()
     {
         const CDoublePair v = yp + older;
         p2 = p1;
@@ -385,7 +386,7 @@ struct CDSPModREZuze::CLoopPair {
         return xg2 * (b0 * older + b1 * p1 + b2 * p2) + xb2;
     }
 
-    CDoublePair step(CDoublePair x, CDoublePair& control)
+    [[gnu::always_inline]] CDoublePair step(CDoublePair x, CDoublePair& control)
     {
         const CSidePair* side;
         const CDoublePair r = offset(side);
@@ -420,7 +421,7 @@ struct CDSPModREZuze::CLoopPair {
         return y;
     }
 
-    CDoublePair stepFB(CDoublePair x, CDoublePair& control)
+    [[gnu::always_inline]] CDoublePair stepFB(CDoublePair x, CDoublePair& control)
     {
         const CSidePair* side;
         const CDoublePair r = offset(side);
