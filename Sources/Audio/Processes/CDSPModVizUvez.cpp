@@ -79,10 +79,9 @@ void CDSPModVizUvez::clear()
 
 namespace {
 
-// The curve at one control value, arranged for the sample loop: the knees' divisions become
-// products with reciprocals formed from the control alone, which is known before the stage's
-// input is. Only the side the input falls on forms its reciprocal: a division is the loop's
-// costliest operation, and the branch lets the core start it before the input is known.
+// The curve at one control value, arranged for the sample loop: each knee's clipped part is one
+// division of two polynomials in the distance past the knee and the knee's span, with no
+// reciprocal of the span waiting on the control value.
 struct CCurveAt {
     double kp, spanP; // positive knee, 1 - kp
     double kn, spanN; // negative knee, 1 + kn
@@ -95,11 +94,11 @@ struct CCurveAt {
     [[gnu::always_inline]] double operator()(double u) const
     {
         if (u >= 0.0)
-            return u <= kp ? u : kp + spanP * DSP_softClip((u - kp) * (1.0 / spanP));
+            return u <= kp ? u : kp + DSP_saturationKnee(u - kp, std::fabs(spanP));
         const double z = u * (1.0 / 0.9);
         if (z >= kn)
             return 0.9 * z;
-        return 0.9 * (kn + spanN * DSP_softClip((z - kn) * (1.0 / spanN)));
+        return 0.9 * (kn - DSP_saturationKnee(kn - z, std::fabs(spanN)));
     }
 };
 
@@ -165,7 +164,8 @@ struct CDSPModVizUvez::CLoop {
         const double d = source - s.p;
         s.p = d * kh + s.p;
         s.q = s.q * qKeep + qSource * d;
-        const double r = DSP_softClip(xg * s.q);
+        const double t = xg * s.q;
+        const double r = DSP_softClipSplit(t, std::fabs(t));
         const double e = (0.5 + eKeep * s.r) + eNew * r;
         s.r = (r - s.r) * kx + s.r;
         return e;
@@ -256,14 +256,8 @@ struct CDSPModVizUvez::CLoopPair {
         split(s3, x.s3, y.s3);
     }
 
-    // DSP_softClip, written the same way.
-    [[gnu::always_inline]] static P softClip(P t)
-    {
-        const P a = abs(t);
-        return (2.423509618411691 * a + 2.395631787739572 + (0.8785524976458703 * a + 0.9403501925936697) * t * t) * t
-            / ((t * t + 2.3636579090766805) * abs(t + 0.8766349762624457 * t * a) + 2.397102514234356);
-    }
-    // CCurveAt(h, nc)(u).
+    // CCurveAt(h, nc)(u): the side of the knee each lane's input falls on is a select, the clipped
+    // part computed for whichever side that is.
     [[gnu::always_inline]] P curve(P u, P h) const
     {
         const P kp = 0.999999 * h;
@@ -271,12 +265,10 @@ struct CDSPModVizUvez::CLoopPair {
         const P kn = -0.999999 * (1.0 - (1.0 - h) * nc);
         const P spanN = 1.0 + kn;
         const CMaskPair positive = u >= P::both(0.0);
-        const P z = select(positive, u, u * (1.0 / 0.9));
-        const P k = select(positive, kp, kn);
-        const P span = select(positive, spanP, spanN);
-        const P clipped = k + span * softClip((z - k) * (1.0 / span));
-        const P up = select(u <= kp, u, clipped);
-        const P down = 0.9 * select(z >= kn, z, clipped);
+        const P z = u * (1.0 / 0.9);
+        const P clipped = DSP_saturationKnee(select(positive, u - kp, kn - z), abs(select(positive, spanP, spanN)));
+        const P up = select(u <= kp, u, kp + clipped);
+        const P down = 0.9 * select(z >= kn, z, kn - clipped);
         return select(positive, up, down);
     }
     [[gnu::always_inline]] P detect(CStagePair& s, P source) const
@@ -284,7 +276,8 @@ struct CDSPModVizUvez::CLoopPair {
         const P d = source - s.p;
         s.p = d * kh + s.p;
         s.q = s.q * qKeep + qSource * d;
-        const P r = softClip(xg * s.q);
+        const P t = xg * s.q;
+        const P r = DSP_softClipSplit(t, abs(t));
         const P e = (0.5 + eKeep * s.r) + eNew * r;
         s.r = (r - s.r) * kx + s.r;
         return e;
