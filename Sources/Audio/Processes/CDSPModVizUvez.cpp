@@ -106,6 +106,16 @@ struct CLoopCoeffs {
 inline double magnitude(double x) { return std::fabs(x); }
 inline CDoublePair magnitude(CDoublePair x) { return abs(x); }
 
+// The mask's lanes as bits: 1 for the first lane, 2 for the second.
+inline int movemask(CMaskPair m)
+{
+#if defined(__SSE2__)
+    return _mm_movemask_pd(m.m);
+#else
+    return (m.m[0] ? 1 : 0) | (m.m[1] ? 2 : 0);
+#endif
+}
+
 // The steps of a stage that are the same arithmetic in one channel and in lanes, so that both
 // keep one order of operations.
 struct CStageSteps {
@@ -292,12 +302,25 @@ struct CDSPModVizUvez::CLoopPair {
         split(s3, x.s3, y.s3);
     }
 
-    // CLoop::clip: the side of the curve each lane's input falls on is a select, and the clipped
-    // part is computed once, for whichever side that is.
+    // CLoop::clip. When both lanes' inputs fall on one side of 0, a branch takes that side, as
+    // CLoop does: predicted, it lets the knee's arithmetic start without waiting for the sign.
+    // Otherwise each lane's side is a select, and the clipped part is computed once, for
+    // whichever side that is. Past the knee or not is always a select.
     [[gnu::always_inline]] P clip(P v, P e) const
     {
         const P u = v * c.w + (c.b1 + e * c.db);
         const CMaskPair positive = u >= P::both(0.0);
+        const int sides = movemask(positive);
+        if (sides == 3) {
+            const P d = v * c.w + (c.dP0 + e * c.dPE);
+            const P clipped = DSP_saturationKnee(d, abs(c.sp0 - e * c.kpE));
+            return select(d <= P::both(0.0), u, (c.kp0 + e * c.kpE) + clipped);
+        }
+        if (sides == 0) {
+            const P d = (c.dN0 + e * c.dNE) - v * c.wN;
+            const P clipped = DSP_saturationKnee(d, abs(c.sn0 + e * c.knE));
+            return select(d <= P::both(0.0), u, 0.9 * ((c.kn0 + e * c.knE) - clipped));
+        }
         const P d = select(positive, v * c.w + (c.dP0 + e * c.dPE), (c.dN0 + e * c.dNE) - v * c.wN);
         const P clipped = DSP_saturationKnee(d, abs(select(positive, c.sp0 - e * c.kpE, c.sn0 + e * c.knE)));
         const P beyond = select(positive, (c.kp0 + e * c.kpE) + clipped, 0.9 * ((c.kn0 + e * c.knE) - clipped));
