@@ -99,7 +99,9 @@ struct CLoopCoeffs {
     // q and the control are formed straight from the source and the clipper output: the state
     // updates' nested differences fold into one product each.
     V qSource, qKeep, eKeep, eNew;
-    // o = M b with the new b is M (1 - kL) b + M kL (1 - kD)(y - a) with the old a and b.
+    // o = M b with the new b is M (1 - kL) b + M kL (1 - kD)(y - a) with the old a and b,
+    // formed as (oKeep b - oNew a) + oNew y so that y waits for one product and one sum; at rest
+    // y = a and the two products cancel exactly.
     V oNew, oKeep;
 };
 
@@ -119,7 +121,8 @@ inline int movemask(CMaskPair m)
 // The steps of a stage that are the same arithmetic in one channel and in lanes, so that both
 // keep one order of operations.
 struct CStageSteps {
-    // The control value, from the detector's source signal.
+    // The control value, from the detector's source signal and t, clipArgument's X q of the
+    // updated q.
     template <class V, class S>
     [[gnu::always_inline]] static V detect(const CLoopCoeffs<V>& c, S& s, V source, V t)
     {
