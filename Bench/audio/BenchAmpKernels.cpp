@@ -12,6 +12,7 @@
 #include "CDSPModREZuzeBefore.h"
 #include "CDSPModTransComp.h"
 #include "CDSPModVizUvez.h"
+#include "CDSPModVizUvezBefore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -130,11 +131,13 @@ BENCHMARK_CAPTURE(BM_TubeKernelPairBefore, feedback, true, false);
 BENCHMARK_CAPTURE(BM_TubeKernelPairBefore, monitor, false, true);
 
 // The "Medium" amp mode at the product's drive of 0 dB, with the detector solo given; the
-// multiplying input, when there is one, is a constant 1.
-void BM_SatKernel(benchmark::State& state, bool factor, bool solo)
+// multiplying input, when there is one, is a constant 1. The *Before rows run the processor's
+// earlier form on the same work, for the ratio.
+template <class Sat>
+void satKernel(benchmark::State& state, bool factor, bool solo)
 {
     const std::vector<double> slots = saturationSlots(solo);
-    CDSPModVizUvez s;
+    Sat s;
     s.applySlots(slots.data(), Rate);
     const std::vector<double> in = signal(1.0);
     const std::vector<double> ones(BlockLength, 1.0);
@@ -148,25 +151,46 @@ void BM_SatKernel(benchmark::State& state, bool factor, bool solo)
     }
     perSample(state);
 }
+void BM_SatKernel(benchmark::State& state, bool factor, bool solo)
+{
+    satKernel<CDSPModVizUvez>(state, factor, solo);
+}
+void BM_SatKernelBefore(benchmark::State& state, bool factor, bool solo)
+{
+    satKernel<CDSPModVizUvezBefore>(state, factor, solo);
+}
 BENCHMARK_CAPTURE(BM_SatKernel, plain, false, false);
 BENCHMARK_CAPTURE(BM_SatKernel, solo, false, true);
 BENCHMARK_CAPTURE(BM_SatKernel, factor, true, false);
 BENCHMARK_CAPTURE(BM_SatKernel, factor_solo, true, true);
+BENCHMARK_CAPTURE(BM_SatKernelBefore, plain, false, false);
+BENCHMARK_CAPTURE(BM_SatKernelBefore, solo, false, true);
+BENCHMARK_CAPTURE(BM_SatKernelBefore, factor, true, false);
+BENCHMARK_CAPTURE(BM_SatKernelBefore, factor_solo, true, true);
 
 // The saturation loops two channels at a time, in lanes or (the path the lanes replaced) with
 // their scalar steps interleaved.
-void BM_SatKernelPair(benchmark::State& state, bool factor, bool solo, bool lanes)
+template <class Sat>
+void satKernelPair(benchmark::State& state, bool factor, bool solo, bool lanes)
 {
     const std::vector<double> slots = saturationSlots(solo);
-    CDSPModVizUvez left, right;
+    Sat left, right;
     left.applySlots(slots.data(), Rate);
     right.applySlots(slots.data(), Rate);
     const std::vector<double> ones(BlockLength, 1.0);
     const double* f = factor ? ones.data() : nullptr;
-    const auto run = lanes ? &CDSPModVizUvez::processPair : &CDSPModVizUvez::processPairScalar;
+    const auto run = lanes ? &Sat::processPair : &Sat::processPairScalar;
     pairLoop(state, [&](const double* inL, double* outL, const double* inR, double* outR) {
         run(left, inL, f, outL, right, inR, f, outR, BlockLength);
     });
+}
+void BM_SatKernelPair(benchmark::State& state, bool factor, bool solo, bool lanes)
+{
+    satKernelPair<CDSPModVizUvez>(state, factor, solo, lanes);
+}
+void BM_SatKernelPairBefore(benchmark::State& state, bool factor, bool solo, bool lanes)
+{
+    satKernelPair<CDSPModVizUvezBefore>(state, factor, solo, lanes);
 }
 BENCHMARK_CAPTURE(BM_SatKernelPair, plain, false, false, true);
 BENCHMARK_CAPTURE(BM_SatKernelPair, solo, false, true, true);
@@ -176,6 +200,9 @@ BENCHMARK_CAPTURE(BM_SatKernelPair, plain_scalar, false, false, false);
 BENCHMARK_CAPTURE(BM_SatKernelPair, solo_scalar, false, true, false);
 BENCHMARK_CAPTURE(BM_SatKernelPair, factor_scalar, true, false, false);
 BENCHMARK_CAPTURE(BM_SatKernelPair, factor_solo_scalar, true, true, false);
+BENCHMARK_CAPTURE(BM_SatKernelPairBefore, plain, false, false, true);
+BENCHMARK_CAPTURE(BM_SatKernelPairBefore, factor_solo, true, true, true);
+BENCHMARK_CAPTURE(BM_SatKernelPairBefore, plain_scalar, false, false, false);
 
 
 void BM_TransComp(benchmark::State& state, int mode)

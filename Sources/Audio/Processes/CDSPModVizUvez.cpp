@@ -79,43 +79,82 @@ void CDSPModVizUvez::clear()
 
 namespace {
 
-// The curve at one control value, arranged for the sample loop: the knees' divisions become
-// products with reciprocals formed from the control alone, which is known before the stage's
-// input is. Only the side the input falls on forms its reciprocal: a division is the loop's
-// costliest operation, and the branch lets the core start it before the input is known.
-struct CCurveAt {
-    double kp, spanP; // positive knee, 1 - kp
-    double kn, spanN; // negative knee, 1 + kn
+// The sample loop's coefficients, for one channel (V = double) or for two, one per lane. Every
+// value the curve needs is affine in the control value e and is formed from e directly, so that
+// nothing waits for a hardness or a knee to be formed first.
+template <class V>
+struct CLoopCoeffs {
+    // The drive point u = v w + (b1 + e db); v wN (wN = w / 0.9) is the negative half-wave's
+    // stretched input.
+    V w, wN, b1, db;
+    // Distances past the knees, positive when the input is beyond one: v w + (dP0 + e dPE) past
+    // the positive knee, (dN0 + e dNE) - v wN past the stretched negative one.
+    V dP0, dPE, dN0, dNE;
+    // The knees kp0 + e kpE and kn0 + e knE, and their spans sp0 - e kpE and sn0 + e knE.
+    V kp0, kpE, sp0, kn0, knE, sn0;
+    V kd, kl, kx, kh;
+    // The detector's clip argument X q formed straight from the source with q's update folded
+    // in: (tq q + tp p) + ts source.
+    V tq, tp, ts;
+    // q and the control are formed straight from the source and the clipper output: the state
+    // updates' nested differences fold into one product each.
+    V qSource, qKeep, eKeep, eNew;
+    // o = M b with the new b is M (1 - kL) b + M kL (1 - kD)(y - a) with the old a and b,
+    // formed as (oKeep b - oNew a) + oNew y so that y waits for one product and one sum; at rest
+    // y = a and the two products cancel exactly.
+    V oNew, oKeep;
+};
 
-    CCurveAt(double h, double negComplement)
-        : kp(0.999999 * h), spanP(1.0 - kp), kn(-0.999999 * (1.0 - (1.0 - h) * negComplement)), spanN(1.0 + kn)
+inline double magnitude(double x) { return std::fabs(x); }
+inline CDoublePair magnitude(CDoublePair x) { return abs(x); }
+
+// The mask's lanes as bits: 1 for the first lane, 2 for the second.
+inline int movemask(CMaskPair m)
+{
+#if defined(__SSE2__)
+    return _mm_movemask_pd(m.m);
+#else
+    return (m.m[0] ? 1 : 0) | (m.m[1] ? 2 : 0);
+#endif
+}
+
+// The steps of a stage that are the same arithmetic in one channel and in lanes, so that both
+// keep one order of operations.
+struct CStageSteps {
+    // The control value, from the detector's source signal and t, clipArgument's X q of the
+    // updated q.
+    template <class V, class S>
+    [[gnu::always_inline]] static V detect(const CLoopCoeffs<V>& c, S& s, V source, V t)
     {
+        const V d = source - s.p;
+        s.p = d * c.kh + s.p;
+        s.q = s.q * c.qKeep + c.qSource * d;
+        const V r = DSP_softClipSplit(t, magnitude(t));
+        const V e = (0.5 + c.eKeep * s.r) + c.eNew * r;
+        s.r = (r - s.r) * c.kx + s.r;
+        return e;
     }
-
-    [[gnu::always_inline]] double operator()(double u) const
+    template <class V, class S>
+    [[gnu::always_inline]] static V clipArgument(const CLoopCoeffs<V>& c, const S& s, V source)
     {
-        if (u >= 0.0)
-            return u <= kp ? u : kp + spanP * DSP_softClip((u - kp) * (1.0 / spanP));
-        const double z = u * (1.0 / 0.9);
-        if (z >= kn)
-            return 0.9 * z;
-        return 0.9 * (kn + spanN * DSP_softClip((z - kn) * (1.0 / spanN)));
+        return (c.tq * s.q + c.tp * s.p) + c.ts * source;
+    }
+    // The clipper output y through the DC block and the low-pass; returns the scaled output
+    // before any factor.
+    template <class V, class S>
+    [[gnu::always_inline]] static V filter(const CLoopCoeffs<V>& c, S& s, V y)
+    {
+        const V o = (c.oKeep * s.b - c.oNew * s.a) + c.oNew * y;
+        const V fresh = y - s.a;
+        s.a = fresh * c.kd + s.a;
+        s.b = ((y - s.a) - s.b) * c.kl + s.b;
+        return o;
     }
 };
 
-} // namespace
-
-double CDSPModVizUvez::restCurve() const
-{
-    return CCurveAt(hardSpan * 0.5 + hardness1, negComplement)(0.0 * stageDrive + (bias1 + 0.5 * biasSpan));
-}
-
-namespace {
-
 // One sample through the three stages, for the one-channel loop (V = double) and the two-lane
-// loop alike, so that both keep one order of operations. f is the multiplying input, used only
-// with Factor. The detectors read the previous sample's outputs: stage 1 that of stage 2,
-// stages 2 and 3 that of stage 3.
+// loop alike. f is the multiplying input, used only with Factor. The detectors read the previous
+// sample's outputs: stage 1 that of stage 2, stages 2 and 3 that of stage 3.
 template <bool Factor, bool Solo, class Loop, class V>
 [[gnu::always_inline]] inline V sampleStages(Loop& l, V x, V f)
 {
@@ -137,20 +176,22 @@ template <bool Factor, bool Solo, class Loop, class V>
 // The sample loop's working copy: coefficients and the stages' states in locals, so that the
 // loop keeps them in registers; two of them run two channels in one pass.
 struct CDSPModVizUvez::CLoop {
-    double w, b1, db, h1, dh, nc, kd, kl, kx, kh, xg;
-    // q and the control are formed straight from the source and the clipper output: the state
-    // updates' nested differences fold into one product each.
-    double qSource, qKeep, eKeep, eNew;
-    // o = M b with the new b is M (1 - kL) b + M kL (1 - kD)(y - a) with the old a and b.
-    double oNew, oKeep;
+    CLoopCoeffs<double> c;
     CStage s1, s2, s3;
 
     explicit CLoop(const CDSPModVizUvez& m)
-        : w(m.stageDrive), b1(m.bias1), db(m.biasSpan), h1(m.hardness1), dh(m.hardSpan), nc(m.negComplement), kd(m.kD),
-          kl(m.kL), kx(m.kX), kh(m.kH), xg(m.xGain), qSource(kx * (1.0 - kh)), qKeep(1.0 - kx), eKeep(0.5 * (1.0 - kx)),
-          eNew(0.5 * kx), oNew(m.makeup * kl * (1.0 - kd)), oKeep(m.makeup * (1.0 - kl)), s1(m.stages[0]),
-          s2(m.stages[1]), s3(m.stages[2])
+        : s1(m.stages[0]), s2(m.stages[1]), s3(m.stages[2])
     {
+        const double kp0 = 0.999999 * m.hardness1;
+        const double kpE = 0.999999 * m.hardSpan;
+        const double kn0 = -0.999999 * (1.0 - (1.0 - m.hardness1) * m.negComplement);
+        const double knE = -0.999999 * m.negComplement * m.hardSpan;
+        const double qSource = m.kX * (1.0 - m.kH);
+        const double qKeep = 1.0 - m.kX;
+        c = { m.stageDrive, m.stageDrive * (1.0 / 0.9), m.bias1, m.biasSpan, m.bias1 - kp0, m.biasSpan - kpE,
+            kn0 - m.bias1 * (1.0 / 0.9), knE - m.biasSpan * (1.0 / 0.9), kp0, kpE, 1.0 - kp0, kn0, knE, 1.0 + kn0,
+            m.kD, m.kL, m.kX, m.kH, m.xGain * qKeep, -(m.xGain * qSource), m.xGain * qSource, qSource, qKeep,
+            0.5 * (1.0 - m.kX), 0.5 * m.kX, m.makeup * m.kL * (1.0 - m.kD), m.makeup * (1.0 - m.kL) };
     }
     void save(CDSPModVizUvez& m) const
     {
@@ -159,32 +200,39 @@ struct CDSPModVizUvez::CLoop {
         m.stages[2] = s3;
     }
 
-    // The control value, from the detector's source signal.
+    // The curve at control e for input v (drive point u = v w + (b1 + e db)): the identity up to
+    // the knees; beyond one, the knee plus its clipped part, one division of two polynomials in the
+    // distance past the knee and the knee's span. The negative half-wave is clipped stretched by
+    // 1 / 0.9 and shrunk back by 0.9; below its knee it passes as u.
+    [[gnu::always_inline]] double clip(double v, double e) const
+    {
+        const double u = v * c.w + (c.b1 + e * c.db);
+        if (u >= 0.0) {
+            const double d = v * c.w + (c.dP0 + e * c.dPE);
+            return d <= 0.0 ? u : (c.kp0 + e * c.kpE) + DSP_saturationKnee(d, std::fabs(c.sp0 - e * c.kpE));
+        }
+        const double d = (c.dN0 + e * c.dNE) - v * c.wN;
+        return d <= 0.0 ? u : 0.9 * ((c.kn0 + e * c.knE) - DSP_saturationKnee(d, std::fabs(c.sn0 + e * c.knE)));
+    }
     [[gnu::always_inline]] double detect(CStage& s, double source) const
     {
-        const double d = source - s.p;
-        s.p = d * kh + s.p;
-        s.q = s.q * qKeep + qSource * d;
-        const double r = DSP_softClip(xg * s.q);
-        const double e = (0.5 + eKeep * s.r) + eNew * r;
-        s.r = (r - s.r) * kx + s.r;
-        return e;
+        return CStageSteps::detect(c, s, source, CStageSteps::clipArgument(c, s, source));
     }
     // Clips input v at control e; returns the scaled output before any factor.
     [[gnu::always_inline]] double shape(CStage& s, double v, double e) const
     {
-        const CCurveAt curve(dh * e + h1, nc);
-        const double y = curve(v * w + (b1 + e * db));
-        const double fresh = y - s.a;
-        const double o = oKeep * s.b + oNew * fresh;
-        s.a = fresh * kd + s.a;
-        s.b = ((y - s.a) - s.b) * kl + s.b;
-        return o;
+        return CStageSteps::filter(c, s, clip(v, e));
     }
     // One sample; f is the multiplying input, used only with Factor.
     template <bool Factor, bool Solo>
     [[gnu::always_inline]] double sample(double x, double f) { return sampleStages<Factor, Solo>(*this, x, f); }
 };
+
+double CDSPModVizUvez::restCurve() const
+{
+    // What the loop's stages compute from rest: a zero input at control 0.5.
+    return CLoop(*this).clip(0.0, 0.5);
+}
 
 template <bool Factor, bool Solo>
 void CDSPModVizUvez::run(const double* in, const double* factor, double* out, int count)
@@ -216,8 +264,8 @@ void CDSPModVizUvez::runPair(CDSPModVizUvez& a, const double* inA, const double*
 }
 
 // CLoop for two channels, one per lane, step for step in CLoop's order of operations. The curve
-// evaluates its clipped branch in every lane and selects: a lane's sign and knee are no longer
-// guessed, so a signal crossing zero costs no mispredicted branch.
+// evaluates its clipped part in every lane and selects: a lane's sign and knee are not guessed,
+// so a signal crossing zero costs no mispredicted branch.
 struct CDSPModVizUvez::CLoopPair {
     using P = CDoublePair;
 
@@ -236,18 +284,19 @@ struct CDSPModVizUvez::CLoopPair {
         second = { s.a.second(), s.b.second(), s.p.second(), s.q.second(), s.r.second(), s.o.second() };
     }
 
-    P w, b1, db, h1, dh, nc, kd, kl, kx, kh, xg;
-    P qSource, qKeep, eKeep, eNew, oNew, oKeep;
+    CLoopCoeffs<P> c;
     CStagePair s1, s2, s3;
 
-    CLoopPair(const CLoop& x, const CLoop& y)
-        : w(lanes(x.w, y.w)), b1(lanes(x.b1, y.b1)), db(lanes(x.db, y.db)), h1(lanes(x.h1, y.h1)),
-          dh(lanes(x.dh, y.dh)), nc(lanes(x.nc, y.nc)), kd(lanes(x.kd, y.kd)), kl(lanes(x.kl, y.kl)),
-          kx(lanes(x.kx, y.kx)), kh(lanes(x.kh, y.kh)), xg(lanes(x.xg, y.xg)), qSource(lanes(x.qSource, y.qSource)),
-          qKeep(lanes(x.qKeep, y.qKeep)), eKeep(lanes(x.eKeep, y.eKeep)), eNew(lanes(x.eNew, y.eNew)),
-          oNew(lanes(x.oNew, y.oNew)), oKeep(lanes(x.oKeep, y.oKeep)), s1(lanes(x.s1, y.s1)), s2(lanes(x.s2, y.s2)),
-          s3(lanes(x.s3, y.s3))
+    CLoopPair(const CLoop& x, const CLoop& y) : s1(lanes(x.s1, y.s1)), s2(lanes(x.s2, y.s2)), s3(lanes(x.s3, y.s3))
     {
+        const CLoopCoeffs<double>&cx = x.c, &cy = y.c;
+        c = { lanes(cx.w, cy.w), lanes(cx.wN, cy.wN), lanes(cx.b1, cy.b1), lanes(cx.db, cy.db),
+            lanes(cx.dP0, cy.dP0), lanes(cx.dPE, cy.dPE), lanes(cx.dN0, cy.dN0), lanes(cx.dNE, cy.dNE),
+            lanes(cx.kp0, cy.kp0), lanes(cx.kpE, cy.kpE), lanes(cx.sp0, cy.sp0), lanes(cx.kn0, cy.kn0),
+            lanes(cx.knE, cy.knE), lanes(cx.sn0, cy.sn0), lanes(cx.kd, cy.kd), lanes(cx.kl, cy.kl),
+            lanes(cx.kx, cy.kx), lanes(cx.kh, cy.kh), lanes(cx.tq, cy.tq), lanes(cx.tp, cy.tp), lanes(cx.ts, cy.ts),
+            lanes(cx.qSource, cy.qSource), lanes(cx.qKeep, cy.qKeep), lanes(cx.eKeep, cy.eKeep),
+            lanes(cx.eNew, cy.eNew), lanes(cx.oNew, cy.oNew), lanes(cx.oKeep, cy.oKeep) };
     }
     void save(CLoop& x, CLoop& y) const
     {
@@ -256,48 +305,35 @@ struct CDSPModVizUvez::CLoopPair {
         split(s3, x.s3, y.s3);
     }
 
-    // DSP_softClip, written the same way.
-    [[gnu::always_inline]] static P softClip(P t)
+    // CLoop::clip. When both lanes' inputs fall on one side of 0, a branch takes that side, as
+    // CLoop does: predicted, it lets the knee's arithmetic start without waiting for the sign.
+    // Otherwise each lane's side is a select, and the clipped part is computed once, for
+    // whichever side that is. Past the knee or not is always a select.
+    [[gnu::always_inline]] P clip(P v, P e) const
     {
-        const P a = abs(t);
-        return (2.423509618411691 * a + 2.395631787739572 + (0.8785524976458703 * a + 0.9403501925936697) * t * t) * t
-            / ((t * t + 2.3636579090766805) * abs(t + 0.8766349762624457 * t * a) + 2.397102514234356);
-    }
-    // CCurveAt(h, nc)(u).
-    [[gnu::always_inline]] P curve(P u, P h) const
-    {
-        const P kp = 0.999999 * h;
-        const P spanP = 1.0 - kp;
-        const P kn = -0.999999 * (1.0 - (1.0 - h) * nc);
-        const P spanN = 1.0 + kn;
+        const P u = v * c.w + (c.b1 + e * c.db);
         const CMaskPair positive = u >= P::both(0.0);
-        const P z = select(positive, u, u * (1.0 / 0.9));
-        const P k = select(positive, kp, kn);
-        const P span = select(positive, spanP, spanN);
-        const P clipped = k + span * softClip((z - k) * (1.0 / span));
-        const P up = select(u <= kp, u, clipped);
-        const P down = 0.9 * select(z >= kn, z, clipped);
-        return select(positive, up, down);
+        const int sides = movemask(positive);
+        if (sides == 3) {
+            const P d = v * c.w + (c.dP0 + e * c.dPE);
+            const P clipped = DSP_saturationKnee(d, abs(c.sp0 - e * c.kpE));
+            return select(d <= P::both(0.0), u, (c.kp0 + e * c.kpE) + clipped);
+        }
+        if (sides == 0) {
+            const P d = (c.dN0 + e * c.dNE) - v * c.wN;
+            const P clipped = DSP_saturationKnee(d, abs(c.sn0 + e * c.knE));
+            return select(d <= P::both(0.0), u, 0.9 * ((c.kn0 + e * c.knE) - clipped));
+        }
+        const P d = select(positive, v * c.w + (c.dP0 + e * c.dPE), (c.dN0 + e * c.dNE) - v * c.wN);
+        const P clipped = DSP_saturationKnee(d, abs(select(positive, c.sp0 - e * c.kpE, c.sn0 + e * c.knE)));
+        const P beyond = select(positive, (c.kp0 + e * c.kpE) + clipped, 0.9 * ((c.kn0 + e * c.knE) - clipped));
+        return select(d <= P::both(0.0), u, beyond);
     }
     [[gnu::always_inline]] P detect(CStagePair& s, P source) const
     {
-        const P d = source - s.p;
-        s.p = d * kh + s.p;
-        s.q = s.q * qKeep + qSource * d;
-        const P r = softClip(xg * s.q);
-        const P e = (0.5 + eKeep * s.r) + eNew * r;
-        s.r = (r - s.r) * kx + s.r;
-        return e;
+        return CStageSteps::detect(c, s, source, CStageSteps::clipArgument(c, s, source));
     }
-    [[gnu::always_inline]] P shape(CStagePair& s, P v, P e) const
-    {
-        const P y = curve(v * w + (b1 + e * db), dh * e + h1);
-        const P fresh = y - s.a;
-        const P o = oKeep * s.b + oNew * fresh;
-        s.a = fresh * kd + s.a;
-        s.b = ((y - s.a) - s.b) * kl + s.b;
-        return o;
-    }
+    [[gnu::always_inline]] P shape(CStagePair& s, P v, P e) const { return CStageSteps::filter(c, s, clip(v, e)); }
     template <bool Factor, bool Solo>
     [[gnu::always_inline]] P sample(P x, P f) { return sampleStages<Factor, Solo>(*this, x, f); }
 };

@@ -43,7 +43,8 @@ public:
     // their chains are independent, so the core overlaps them, and each channel's arithmetic is
     // exactly what process gives it. Processors that differ in solo or in having a factor run
     // one after the other.
-    // The two channels share SSE2 registers, one per lane, with the curve's branches as selects.
+    // The two channels share SSE2 registers, one per lane; the curve branches on the sign only
+    // when both lanes agree, and selects otherwise.
     static void processPair(CDSPModVizUvez& a, const double* inA, const double* factorA, double* outA,
         CDSPModVizUvez& b, const double* inB, const double* factorB, double* outB, int count);
     // The same pass with the channels' scalar steps interleaved: what the lanes are held to, bit

@@ -26,6 +26,26 @@ inline double DSP_saturationCurve(double u, double h, double negComplement)
     return 0.9 * (kn + (1.0 + kn) * DSP_softClip((z - kn) / (1.0 + kn)));
 }
 
+// The clipped part beyond a knee, s R(d / s), for a distance d > 0 past the knee and the span
+// s = |1 - knee| (the knee's sign side taken care of by the caller): R's numerator and
+// denominator multiplied through by s^4 make it one rational function of d and s, so a span that
+// is still being computed needs no reciprocal of its own, and the terms are grouped so that the
+// division waits for few operations. Every term is positive, so nothing cancels however small s
+// is, and s = 0 gives 0 (the limit) where the reciprocal form gives inf / inf.
+template <class V>
+inline V DSP_saturationKnee(V d, V s)
+{
+    const V s2 = s * s;
+    const V d2 = d * d;
+    const V sd = s * d;
+    const V num = sd * (s2 * (2.395631787739572 * s + 2.423509618411691 * d)
+                           + d2 * (0.9403501925936697 * s + 0.8785524976458703 * d));
+    const V den = ((s2 * s) * (2.397102514234356 * s + 2.3636579090766805 * d)
+                      + (2.3636579090766805 * 0.8766349762624457) * (sd * sd))
+        + (d2 * d) * (s + 0.8766349762624457 * d);
+    return num / den;
+}
+
 // The operating point at the high end of the control range: the curve's output at bias b1 with
 // hardness h1 (negative knee -0.999999 h1), carried past the second knee 0.999999 h2 through the
 // inverse hyperbolic tangent so that the clip maps it back.

@@ -14,4 +14,20 @@ inline double DSP_softClip(double t)
         / ((t * t + 2.3636579090766805) * std::fabs(t + 0.8766349762624457 * t * a) + 2.397102514234356);
 }
 
+// The same function with its numerator and denominator each summed from independent products
+// (t |t| = sign(t) t^2, |t|^3 = |t| t^2), so that the division can start a few operations after t
+// is known. It rounds differently from DSP_softClip. magnitude is |t|; V is double or a type with
+// the same arithmetic, such as two lanes of doubles.
+template <class V>
+inline V DSP_softClipSplit(V t, V magnitude)
+{
+    const V t2 = t * t;
+    const V num = (2.395631787739572 * t + 2.423509618411691 * (t * magnitude))
+        + (t2 * t) * (0.9403501925936697 + 0.8785524976458703 * magnitude);
+    const V den = ((2.397102514234356 + 2.3636579090766805 * magnitude)
+                      + t2 * (2.3636579090766805 * 0.8766349762624457 + magnitude))
+        + (0.8766349762624457 * t2) * t2;
+    return num / den;
+}
+
 } // namespace lumo

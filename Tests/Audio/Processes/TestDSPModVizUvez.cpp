@@ -258,6 +258,44 @@ TEST(DSPModVizUvez, MatchesThePlainModel)
     }
 }
 
+// A hardness past 1 / 0.999999 (beyond its range, which the control's overshoot only grazes)
+// takes the positive knee's span through 0 to below it: the clip then scales by the span's
+// magnitude, as the reciprocal form did.
+TEST(DSPModVizUvez, KneeSpanThroughZeroMatchesThePlainModel)
+{
+    const Signal x = whiteNoise(6000, 61, 4.0);
+    struct {
+        const char* name;
+        double hardness1, hardness2, hardnessN;
+    } cases[] = {
+        { "rising", 0.001, 1.002, 0.001 },
+        { "falling", 1.002, 0.3, 0.999 },
+    };
+    std::vector<Slots> slots;
+    std::vector<Signal> alone;
+    for (const auto& c : cases) {
+        Slots v = ampModes()[0].slots;
+        v[0] = dbToRatio(40);
+        v[1] = c.hardness1;
+        v[2] = c.hardness2;
+        v[3] = c.hardnessN;
+        v[8] = dbToRatio(36);
+        const RefSignal expected = CRefSat<long double>(v, 48000.0).run(x, nullptr);
+        CDSPModVizUvez s = made(v);
+        const Signal y = runBlocks(s, x, nullptr, 512);
+        ASSERT_TRUE(allFinite(y)) << c.name;
+        EXPECT_LE(relativeRmsError(y, expected), 1e-12) << c.name;
+        slots.push_back(v);
+        alone.push_back(y);
+    }
+    // The two in lanes, each as it runs alone.
+    CDSPModVizUvez a = made(slots[0]), b = made(slots[1]);
+    Signal ya(x.size()), yb(x.size());
+    CDSPModVizUvez::processPair(a, x.data(), nullptr, ya.data(), b, x.data(), nullptr, yb.data(), static_cast<int>(x.size()));
+    EXPECT_EQ(ya, alone[0]);
+    EXPECT_EQ(yb, alone[1]);
+}
+
 // Two channels in one pass give each channel exactly what it gets alone, in all four loops, in
 // register lanes and with the scalar steps interleaved: for different amp modes, for a channel
 // driven hard beside a silent one (the lanes take different sides of the curve), when only one

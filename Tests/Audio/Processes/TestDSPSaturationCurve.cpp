@@ -21,6 +21,40 @@ TEST(DSPSoftClip, OddRationalCloseToTanh)
     EXPECT_NEAR(DSP_softClip(1e12), 0.8785524976458703 / 0.8766349762624457, 1e-9);
 }
 
+long double plainSoftClip(long double t)
+{
+    const long double a = std::fabs(t);
+    return (2.423509618411691L * a + 2.395631787739572L + (0.8785524976458703L * a + 0.9403501925936697L) * t * t) * t
+        / ((t * t + 2.3636579090766805L) * std::fabs(t + 0.8766349762624457L * t * a) + 2.397102514234356L);
+}
+
+// The split form rounds differently but is the same function: odd, exactly 0 at 0, and within a
+// few rounding errors of it everywhere, from the slope at 0 to the limit.
+TEST(DSPSoftClip, SplitFormIsTheSameFunction)
+{
+    EXPECT_EQ(DSP_softClipSplit(0.0, 0.0), 0.0);
+    for (double t : { 1e-300, 1e-9, 0.01, 0.3, 1.0, 1.7, 5.0, 11.0, 200.0, 1e6, 1e12, 1e60 }) {
+        const double y = DSP_softClipSplit(t, t);
+        EXPECT_EQ(DSP_softClipSplit(-t, t), -y) << t;
+        EXPECT_NEAR(y / static_cast<double>(plainSoftClip(t)), 1.0, 1e-15) << t;
+    }
+}
+
+// s R(d / s) as one rational function of d and s: the same value for spans from the widest to
+// the narrowest a knee can have, distances from a hair past the knee to far beyond it, and 0 for
+// a span of 0, where the reciprocal form is inf / inf.
+TEST(DSPSaturationCurve, KneeIsTheSpanTimesTheClipOfTheScaledDistance)
+{
+    for (double s : { 1.0, 0.9, 0.42, 0.001, 1.0 - 0.999999 * 0.999, 1e-6, 1e-9 }) {
+        for (double d : { 1e-12, 1e-6, 0.001, 0.05, 0.5, 1.0, 3.0, 40.0, 1e4 }) {
+            const long double expected = s * plainSoftClip(static_cast<long double>(d) / s);
+            EXPECT_NEAR(DSP_saturationKnee(d, s) / static_cast<double>(expected), 1.0, 1e-15) << d << " over " << s;
+        }
+    }
+    for (double d : { 1e-9, 1.0, 1e6 })
+        EXPECT_EQ(DSP_saturationKnee(d, 0.0), 0.0) << d;
+}
+
 TEST(DSPSaturationCurve, IdentityUpToTheKnees)
 {
     const double h = 0.4, negComplement = 0.75; // hN 0.25
