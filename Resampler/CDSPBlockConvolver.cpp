@@ -175,7 +175,17 @@ void CDSPBlockConvolver::clear()
     fillRemaining = hopLen - alignZeros;
 }
 
-void CDSPBlockConvolver::emitRange(int offs, double*& op, int count, int& outCount)
+void CDSPBlockConvolver::emit(const double* p, double*& op, int count, int& outCount, CDSPSampleSink* sink)
+{
+    const int w = sink != nullptr ? sink->take(p, count, op) : count;
+    if (sink == nullptr) {
+        std::memcpy(op, p, sizeof(double) * count);
+    }
+    op += w;
+    outCount += w;
+}
+
+void CDSPBlockConvolver::emitRange(int offs, double*& op, int count, int& outCount, CDSPSampleSink* sink)
 {
     if (swallowRemaining > 0) {
         const int s = count < swallowRemaining ? count : swallowRemaining;
@@ -193,33 +203,38 @@ void CDSPBlockConvolver::emitRange(int offs, double*& op, int count, int& outCou
         if (count <= 0) {
             return;
         }
-        const int n = (count + downFactor - 1) >> downLog2;
-        std::memcpy(op, readyBlock + (offs >> downLog2), sizeof(double) * n);
-        op += n;
-        outCount += n;
+        emit(readyBlock + (offs >> downLog2), op, (count + downFactor - 1) >> downLog2, outCount, sink);
     } else {
-        std::memcpy(op, readyBlock + offs, sizeof(double) * count);
-        op += count;
-        outCount += count;
+        emit(readyBlock + offs, op, count, outCount, sink);
     }
 }
 
-void CDSPBlockConvolver::copyToOutput(int offs, double*& op, int count, int& outCount)
+void CDSPBlockConvolver::copyToOutput(int offs, double*& op, int count, int& outCount, CDSPSampleSink* sink)
 {
     if (offs < 0) {
         // The block is circular: negative positions lie at its end.
         if (offs + count <= 0) {
-            emitRange(offs + transformLen, op, count, outCount);
+            emitRange(offs + transformLen, op, count, outCount, sink);
         } else {
-            emitRange(offs + transformLen, op, -offs, outCount);
-            emitRange(0, op, count + offs, outCount);
+            emitRange(offs + transformLen, op, -offs, outCount, sink);
+            emitRange(0, op, count + offs, outCount, sink);
         }
     } else {
-        emitRange(offs, op, count, outCount);
+        emitRange(offs, op, count, outCount, sink);
     }
 }
 
 int CDSPBlockConvolver::process(double* ip, int inLen, double*& op)
+{
+    return run(ip, inLen, op, nullptr);
+}
+
+int CDSPBlockConvolver::processInto(double* ip, int inLen, CDSPSampleSink& sink, double* op)
+{
+    return run(ip, inLen, op, &sink);
+}
+
+int CDSPBlockConvolver::run(double* ip, int inLen, double* op, CDSPSampleSink* sink)
 {
     if (!valid || inLen <= 0) {
         return 0;
@@ -234,7 +249,7 @@ int CDSPBlockConvolver::process(double* ip, int inLen, double*& op)
         if (l < fillRemaining) {
             std::memcpy(fillBlock + (pos >> upLog2), ip, sizeof(double) * (l >> upLog2));
             fillRemaining -= l;
-            copyToOutput(pos - centreOffset, out, l, outCount);
+            copyToOutput(pos - centreOffset, out, l, outCount, sink);
             break;
         }
         const int b = fillRemaining;
@@ -257,7 +272,7 @@ int CDSPBlockConvolver::process(double* ip, int inLen, double*& op)
             upLog2, downLog2);
         fftOut->get()->inverse(a);
 
-        copyToOutput(pos - centreOffset, out, b, outCount);
+        copyToOutput(pos - centreOffset, out, b, outCount, sink);
         std::swap(fillBlock, readyBlock);
     }
     return outCount;

@@ -307,11 +307,9 @@ void CDSPFracInterpolator<FilterLen, FilterFracs>::clear()
 }
 
 template<int FilterLen, int FilterFracs>
-int CDSPFracInterpolator<FilterLen, FilterFracs>::process(double* ip, int l, double*& op)
+int CDSPFracInterpolator<FilterLen, FilterFracs>::take(const double* ip, int l, double* op)
 {
-    double* out = op;
     int produced = 0;
-
     while (l > 0) {
         int c = RingLen - writePos;
         if (l < c) {
@@ -331,13 +329,26 @@ int CDSPFracInterpolator<FilterLen, FilterFracs>::process(double* ip, int l, dou
         l -= c;
 
         produced += simdKernel(produceSse2<FilterLen, FilterFracs>, produceAvx2<FilterLen, FilterFracs>,
-            produceAvx512<FilterLen, FilterFracs>)(*this, out + produced);
+            produceAvx512<FilterLen, FilterFracs>)(*this, op + produced);
     }
+    return produced;
+}
+
+template<int FilterLen, int FilterFracs>
+void CDSPFracInterpolator<FilterLen, FilterFracs>::closeCall()
+{
     if (outCount > 1000) {
         outCount = 0;
         wholePos = 0;
         anchorFrac = fracPos;
     }
+}
+
+template<int FilterLen, int FilterFracs>
+int CDSPFracInterpolator<FilterLen, FilterFracs>::process(double* ip, int l, double*& op)
+{
+    const int produced = take(ip, l, op);
+    closeCall();
     return produced;
 }
 
