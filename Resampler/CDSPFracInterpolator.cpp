@@ -72,6 +72,47 @@ void CDSPFracInterpolator<FilterLen, FilterFracs>::fillFilterBank()
     }
 }
 
+// W / 2 pairs of doubles, from base + offs[0], base + offs[1], ... in one vector.
+template<int W>
+Q4S_SIMD_INLINE simd::Vd<W> pairsOf(const double* base, const int* offs)
+{
+    using simd::V2;
+    typedef double V4 __attribute__((vector_size(32)));
+    const V2 a = simd::load<2>(base + offs[0]);
+    const V2 b = simd::load<2>(base + offs[1]);
+    const V4 ab = __builtin_shufflevector(a, b, 0, 1, 2, 3);
+    if constexpr (W == 4) {
+        return ab;
+    } else {
+        static_assert(W == 8);
+        const V2 c = simd::load<2>(base + offs[2]);
+        const V2 d = simd::load<2>(base + offs[3]);
+        const V4 cd = __builtin_shufflevector(c, d, 0, 1, 2, 3);
+        return __builtin_shufflevector(ab, cd, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+}
+
+// The even lanes of a, then those of b; the odd lanes likewise.
+template<int W>
+Q4S_SIMD_INLINE simd::Vd<W> evenLanes(const simd::Vd<W>& a, const simd::Vd<W>& b)
+{
+    if constexpr (W == 4) {
+        return __builtin_shufflevector(a, b, 0, 2, 4, 6);
+    } else {
+        return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+    }
+}
+
+template<int W>
+Q4S_SIMD_INLINE simd::Vd<W> oddLanes(const simd::Vd<W>& a, const simd::Vd<W>& b)
+{
+    if constexpr (W == 4) {
+        return __builtin_shufflevector(a, b, 1, 3, 5, 7);
+    } else {
+        return __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+    }
+}
+
 // The output loop, W outputs at a time. The positions of consecutive outputs depend only
 // on the output count, so those of a whole group are known before any of its sums; each
 // output then evaluates its spline taps and products W taps at a time, and the sums run
@@ -83,8 +124,9 @@ struct CFracInterpolatorKernel {
     static constexpr int Needed = FilterLen / 2 + 1; // samples from the window centre onward
 
     // The taps of a row from the last whole vector on: two taps left over after vectors of 4
-    // or 8 are evaluated as a pair per output and regrouped into two vectors of W outputs,
-    // cheaper than a vector mostly of padding and its transpose.
+    // or 8 are evaluated for half a group of outputs per vector, a pair per output, and
+    // regrouped into two vectors of W outputs: cheaper than a vector mostly of padding and its
+    // transpose, and than a short vector per output.
     template<int W>
     static constexpr int PairTail = FilterLen % W == 2 ? 2 : 0;
     template<int W>
@@ -125,22 +167,27 @@ struct CFracInterpolatorKernel {
             }
         }
         if constexpr (Pair != 0) {
+            // The last two taps of W / 2 outputs fill one vector, (tap 16, tap 17) per output:
+            // two vectors for the group, whose even and odd lanes are the two taps' products.
             constexpr int First = FilterLen - 2;
-            simd::V2 pair[W];
-            #pragma GCC unroll 8
-            for (int k = 0; k < W; k++) {
-                const double* f = CInterp::FilterBankPlanar + rowAt[k];
-                const simd::V2 x = simd::broadcast<2>(xAt[k]);
-                const simd::V2 c0 = simd::load<2>(f + CInterp::bankOffset(0, First));
-                const simd::V2 c1 = simd::load<2>(f + CInterp::bankOffset(1, First));
-                const simd::V2 c2 = simd::load<2>(f + CInterp::bankOffset(2, First));
-                pair[k] = (c0 + (c1 + c2 * x) * x) * simd::load<2>(ring + readAt[k] + First);
+            constexpr int Half = W / 2;
+            const Vd xs = simd::load<W>(xAt);
+            const Vd xPairs[2] = {simd::permute<W>(xs, [](int i) { return i / 2; }),
+                simd::permute<W>(xs, [](int i) { return i / 2 + W / 2; })};
+            Vd half[2];
+            #pragma GCC unroll 2
+            for (int h = 0; h < 2; h++) {
+                const int* rows = rowAt + h * Half;
+                const int* reads = readAt + h * Half;
+                const double* f = CInterp::FilterBankPlanar;
+                const Vd c0 = pairsOf<W>(f + CInterp::bankOffset(0, First), rows);
+                const Vd c1 = pairsOf<W>(f + CInterp::bankOffset(1, First), rows);
+                const Vd c2 = pairsOf<W>(f + CInterp::bankOffset(2, First), rows);
+                const Vd& x = xPairs[h];
+                half[h] = (c0 + (c1 + c2 * x) * x) * pairsOf<W>(ring + First, reads);
             }
-            Vd first;
-            Vd second;
-            simd::unzipPairs<W>(pair, first, second);
-            sum = sum + first;
-            sum = sum + second;
+            sum = sum + evenLanes<W>(half[0], half[1]);
+            sum = sum + oddLanes<W>(half[0], half[1]);
         }
         return sum;
     }
@@ -195,9 +242,14 @@ struct CFracInterpolatorKernel {
         while (more) {
             int found = 0;
             while (found < Stretch) {
-                // Counts are whole numbers well inside the exact range of doubles.
-                const Vd counts = static_cast<double>(outCount + 1) + iota;
-                const Vd p = counts * srcRate / dstRate + anchorFrac;
+                Vd quotient;
+                if (outCount + W < CInterp::QuotientLen) {
+                    quotient = simd::load<W>(s.quotients + outCount + 1);
+                } else {
+                    // Counts are whole numbers well inside the exact range of doubles.
+                    quotient = (static_cast<double>(outCount + 1) + iota) * srcRate / dstRate;
+                }
+                const Vd p = quotient + anchorFrac;
                 const Vd wholeD = simd::truncate<W>(p);
                 const Vd nextFrac = p - wholeD;
                 const Vi whole = __builtin_convertvector(wholeD, Vi);
@@ -281,6 +333,9 @@ CDSPFracInterpolator<FilterLen, FilterFracs>::CDSPFracInterpolator(double aSrcRa
     : srcRate(aSrcRate), dstRate(aDstRate), startOffset(aStartOffset)
 {
     buildFilterBank();
+    for (int c = 0; c < QuotientLen; c++) {
+        quotients[c] = static_cast<double>(c) * srcRate / dstRate;
+    }
     std::memset(ringBuf, 0, sizeof(ringBuf));
     clear();
 }

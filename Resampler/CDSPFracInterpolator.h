@@ -69,6 +69,11 @@ private:
     friend struct CFracInterpolatorKernel;
 
     double ringBuf[RingLen + RingTail];
+    // Output k lies at quotients[k] + anchorFrac after the last re-anchoring: the same
+    // division the position of every output needs, made once for the counts a call of a
+    // resampling chain reaches (the rest are divided as they come).
+    static constexpr int QuotientLen = 2048;
+    double quotients[QuotientLen];
     double srcRate;
     double dstRate;
     double startOffset;
