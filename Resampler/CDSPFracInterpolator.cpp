@@ -72,6 +72,23 @@ void CDSPFracInterpolator<FilterLen, FilterFracs>::fillFilterBank()
     }
 }
 
+// *p in every lane, read straight from memory: the compiler would otherwise take the value
+// from a vector it already holds and spend a shuffle (and an index vector) on every
+// broadcast, where the load unit does it for nothing.
+template<int W>
+Q4S_SIMD_INLINE simd::Vd<W> broadcastFrom(const double* p)
+{
+    simd::Vd<W> v;
+    if constexpr (W == 8) {
+        asm("vbroadcastsd %1, %0" : "=v"(v) : "m"(*p));
+    } else if constexpr (W == 4) {
+        asm("vbroadcastsd %1, %0" : "=x"(v) : "m"(*p));
+    } else {
+        v = simd::broadcast<W>(*p);
+    }
+    return v;
+}
+
 // W / 2 pairs of doubles, from base + offs[0], base + offs[1], ... in one vector.
 template<int W>
 Q4S_SIMD_INLINE simd::Vd<W> pairsOf(const double* base, const int* offs)
@@ -154,7 +171,7 @@ struct CFracInterpolatorKernel {
             #pragma GCC unroll 8
             for (int k = 0; k < W; k++) {
                 const double* f = CInterp::FilterBankPlanar + rowAt[k];
-                const Vd x = simd::broadcast<W>(xAt[k]);
+                const Vd x = broadcastFrom<W>(xAt + k);
                 const Vd c0 = simd::load<W>(f + CInterp::bankOffset(0, t * W));
                 const Vd c1 = simd::load<W>(f + CInterp::bankOffset(1, t * W));
                 const Vd c2 = simd::load<W>(f + CInterp::bankOffset(2, t * W));
