@@ -35,19 +35,28 @@ template<int W>
 Q4S_SIMD_INLINE void filterSpectrum(double* a, const double* k, int n, int upLog2, int downLog2)
 {
     using Vd = simd::Vd<W>;
+    const int outLen = n >> downLog2;
+    int i = 2;
     if (upLog2 > 0) {
         // Spectrum of the zero-stuffed block: the input spectrum repeated, the first copy
-        // mirrored and conjugated around len.
+        // mirrored and conjugated around len. The mirrored copy is multiplied by the kernel
+        // as it is written; it is read from the first copy, which is multiplied after it.
         const int len = n >> upLog2;
+        const bool single = 2 * len == n; // one mirrored copy and nothing repeated
         int j = 1;
         for (; j + W / 2 <= len / 2; j += W / 2) {
             // a[len + 2j'] = a[len - 2j'], a[len + 2j' + 1] = -a[len - 2j' + 1], j' = j ... j + W/2 - 1
-            const Vd mirrored = simd::load<W>(a + len - 2 * (j + W / 2 - 1));
-            simd::store<W>(a + len + 2 * j, simd::negateOdd<W>(simd::reversePairs<W>(mirrored)));
+            const Vd mirrored = simd::negateOdd<W>(simd::reversePairs<W>(simd::load<W>(a + len - 2 * (j + W / 2 - 1))));
+            simd::store<W>(a + len + 2 * j,
+                single ? mirrored * simd::dupEven<W>(simd::load<W>(k + len + 2 * j)) : mirrored);
         }
         for (; j < len / 2; j++) {
             a[len + 2 * j] = a[len - 2 * j];
             a[len + 2 * j + 1] = -a[len - 2 * j + 1];
+            if (single) {
+                a[len + 2 * j] *= k[len + 2 * j];
+                a[len + 2 * j + 1] *= k[len + 2 * j];
+            }
         }
         a[len] = a[1];
         a[len + 1] = 0.0;
@@ -56,13 +65,26 @@ Q4S_SIMD_INLINE void filterSpectrum(double* a, const double* k, int n, int upLog
             std::memcpy(a + m, a, sizeof(double) * m);
             a[m + 1] = 0.0;
         }
+        if (single) {
+            // Only the first copy and the two values around len are left to multiply.
+            a[len] *= k[len];
+            a[len + 1] *= k[len];
+            a[0] *= k[0];
+            a[1] = a[1] * k[1];
+            for (; i + W <= len; i += W) {
+                simd::store<W>(a + i, simd::load<W>(a + i) * simd::dupEven<W>(simd::load<W>(k + i)));
+            }
+            for (; i < len; i += 2) {
+                a[i] *= k[i];
+                a[i + 1] *= k[i];
+            }
+            return;
+        }
     }
 
     // The kernel spectrum is real: one multiplication per value.
-    const int outLen = n >> downLog2;
     a[0] *= k[0];
     a[1] = downLog2 > 0 ? a[outLen] * k[outLen] : a[1] * k[1];
-    int i = 2;
     for (; i + W <= outLen; i += W) {
         simd::store<W>(a + i, simd::load<W>(a + i) * simd::dupEven<W>(simd::load<W>(k + i)));
     }

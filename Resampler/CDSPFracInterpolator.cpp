@@ -197,9 +197,31 @@ struct CFracInterpolatorKernel {
                 const int* rows = rowAt + h * Half;
                 const int* reads = readAt + h * Half;
                 const double* f = CInterp::FilterBankPlanar;
-                const Vd c0 = pairsOf<W>(f + CInterp::bankOffset(0, First), rows);
-                const Vd c1 = pairsOf<W>(f + CInterp::bankOffset(1, First), rows);
-                const Vd c2 = pairsOf<W>(f + CInterp::bankOffset(2, First), rows);
+                Vd c0;
+                Vd c1;
+                Vd c2;
+                if constexpr (W == 8) {
+                    // The six tail coefficients of a row, (c0, c1, c2) pairs, fill one line:
+                    // four lines regrouped by pair instead of twelve separate pairs.
+                    static_assert(CInterp::bankOffset(0, First) % 8 == 0 && CInterp::bankOffset(1, First) == CInterp::bankOffset(0, First) + 2
+                        && CInterp::bankOffset(2, First) == CInterp::bankOffset(0, First) + 4);
+                    Vd line[4];
+                    #pragma GCC unroll 4
+                    for (int k = 0; k < 4; k++) {
+                        line[k] = simd::load<8>(f + rows[k] + CInterp::bankOffset(0, First));
+                    }
+                    const Vd lo01 = __builtin_shufflevector(line[0], line[1], 0, 1, 2, 3, 8, 9, 10, 11);
+                    const Vd lo23 = __builtin_shufflevector(line[2], line[3], 0, 1, 2, 3, 8, 9, 10, 11);
+                    const Vd hi01 = __builtin_shufflevector(line[0], line[1], 4, 5, 6, 7, 12, 13, 14, 15);
+                    const Vd hi23 = __builtin_shufflevector(line[2], line[3], 4, 5, 6, 7, 12, 13, 14, 15);
+                    c0 = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5, 8, 9, 12, 13);
+                    c1 = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7, 10, 11, 14, 15);
+                    c2 = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5, 8, 9, 12, 13);
+                } else {
+                    c0 = pairsOf<W>(f + CInterp::bankOffset(0, First), rows);
+                    c1 = pairsOf<W>(f + CInterp::bankOffset(1, First), rows);
+                    c2 = pairsOf<W>(f + CInterp::bankOffset(2, First), rows);
+                }
                 const Vd& x = xPairs[h];
                 half[h] = (c0 + (c1 + c2 * x) * x) * pairsOf<W>(ring + First, reads);
             }
