@@ -269,31 +269,32 @@ struct CFracInterpolatorKernel {
             iota[k] = k;
         }
 
-        // Output k reads at the position left by output k - 1, which moved to
-        // p = count * srcRate / dstRate + anchorFrac with its own count; the first reads at
-        // the current position. The last lanes of the previous round carry that position
-        // from round to round.
-        Vd lastNext = simd::broadcast<W>(s.fracPos);
-        Vi lastWhole = Vi{} + wholeStart;
+        // The output of count c reads at p = c * srcRate / dstRate + anchorFrac, the position
+        // the output before it moved to; the first of a call reads at the position held
+        // since the call before, as it was found then.
         int outCount = s.outCount;
         int produced = 0;
         bool more = wholeStart <= wholeLimit;
+        bool first = true;
         while (more) {
             int found = 0;
             while (found < Stretch) {
                 Vd quotient;
-                if (outCount + W < CInterp::QuotientLen) {
-                    quotient = simd::load<W>(s.quotients + outCount + 1);
+                if (outCount + W <= CInterp::QuotientLen) {
+                    quotient = simd::load<W>(s.quotients + outCount);
                 } else {
                     // Counts are whole numbers well inside the exact range of doubles.
-                    quotient = (static_cast<double>(outCount + 1) + iota) * srcRate / dstRate;
+                    quotient = (static_cast<double>(outCount) + iota) * srcRate / dstRate;
                 }
                 const Vd p = quotient + anchorFrac;
                 const Vd wholeD = simd::truncate<W>(p);
-                const Vd nextFrac = p - wholeD;
-                const Vi whole = __builtin_convertvector(wholeD, Vi);
-                const Vd frac = simd::shiftInLast(lastNext, nextFrac);
-                const Vi at = simd::shiftInLast(lastWhole, whole);
+                Vd frac = p - wholeD;
+                Vi at = __builtin_convertvector(wholeD, Vi);
+                if (first) {
+                    frac[0] = s.fracPos;
+                    at[0] = s.wholePos;
+                    first = false;
+                }
 
                 const Vd v = frac * static_cast<double>(FilterFracs);
                 const Vd vWhole = simd::truncate<W>(v);
@@ -304,12 +305,11 @@ struct CFracInterpolatorKernel {
                 std::memcpy(readAt + found, &taps, sizeof(taps));
 
                 // Outputs are taken while the window of each lies in the ring; positions
-                // only rise, so the run ends at the first that does not fit.
+                // only rise, so the run ends at the first that does not fit, whose position
+                // is the one held for the next call.
                 if (at[W - 1] <= wholeLimit) {
                     found += W;
                     outCount += W;
-                    lastNext = nextFrac;
-                    lastWhole = whole;
                     continue;
                 }
                 int count = W - 1;
@@ -318,8 +318,8 @@ struct CFracInterpolatorKernel {
                 }
                 found += count;
                 outCount += count;
-                s.fracPos = count > 0 ? nextFrac[count - 1] : lastNext[W - 1];
-                s.wholePos = count > 0 ? whole[count - 1] : lastWhole[W - 1];
+                s.fracPos = frac[count];
+                s.wholePos = at[count];
                 more = false;
                 break;
             }
