@@ -35,19 +35,28 @@ template<int W>
 Q4S_SIMD_INLINE void filterSpectrum(double* a, const double* k, int n, int upLog2, int downLog2)
 {
     using Vd = simd::Vd<W>;
+    const int outLen = n >> downLog2;
+    int i = 2;
     if (upLog2 > 0) {
         // Spectrum of the zero-stuffed block: the input spectrum repeated, the first copy
-        // mirrored and conjugated around len.
+        // mirrored and conjugated around len. The mirrored copy is multiplied by the kernel
+        // as it is written; it is read from the first copy, which is multiplied after it.
         const int len = n >> upLog2;
+        const bool single = 2 * len == n; // one mirrored copy and nothing repeated
         int j = 1;
         for (; j + W / 2 <= len / 2; j += W / 2) {
             // a[len + 2j'] = a[len - 2j'], a[len + 2j' + 1] = -a[len - 2j' + 1], j' = j ... j + W/2 - 1
-            const Vd mirrored = simd::load<W>(a + len - 2 * (j + W / 2 - 1));
-            simd::store<W>(a + len + 2 * j, simd::negateOdd<W>(simd::reversePairs<W>(mirrored)));
+            const Vd mirrored = simd::negateOdd<W>(simd::reversePairs<W>(simd::load<W>(a + len - 2 * (j + W / 2 - 1))));
+            simd::store<W>(a + len + 2 * j,
+                single ? mirrored * simd::dupEven<W>(simd::load<W>(k + len + 2 * j)) : mirrored);
         }
         for (; j < len / 2; j++) {
             a[len + 2 * j] = a[len - 2 * j];
             a[len + 2 * j + 1] = -a[len - 2 * j + 1];
+            if (single) {
+                a[len + 2 * j] *= k[len + 2 * j];
+                a[len + 2 * j + 1] *= k[len + 2 * j];
+            }
         }
         a[len] = a[1];
         a[len + 1] = 0.0;
@@ -56,13 +65,26 @@ Q4S_SIMD_INLINE void filterSpectrum(double* a, const double* k, int n, int upLog
             std::memcpy(a + m, a, sizeof(double) * m);
             a[m + 1] = 0.0;
         }
+        if (single) {
+            // Only the first copy and the two values around len are left to multiply.
+            a[len] *= k[len];
+            a[len + 1] *= k[len];
+            a[0] *= k[0];
+            a[1] = a[1] * k[1];
+            for (; i + W <= len; i += W) {
+                simd::store<W>(a + i, simd::load<W>(a + i) * simd::dupEven<W>(simd::load<W>(k + i)));
+            }
+            for (; i < len; i += 2) {
+                a[i] *= k[i];
+                a[i + 1] *= k[i];
+            }
+            return;
+        }
     }
 
     // The kernel spectrum is real: one multiplication per value.
-    const int outLen = n >> downLog2;
     a[0] *= k[0];
     a[1] = downLog2 > 0 ? a[outLen] * k[outLen] : a[1] * k[1];
-    int i = 2;
     for (; i + W <= outLen; i += W) {
         simd::store<W>(a + i, simd::load<W>(a + i) * simd::dupEven<W>(simd::load<W>(k + i)));
     }
@@ -175,7 +197,17 @@ void CDSPBlockConvolver::clear()
     fillRemaining = hopLen - alignZeros;
 }
 
-void CDSPBlockConvolver::emitRange(int offs, double*& op, int count, int& outCount)
+void CDSPBlockConvolver::emit(const double* p, double*& op, int count, int& outCount, CDSPSampleSink* sink)
+{
+    const int w = sink != nullptr ? sink->take(p, count, op) : count;
+    if (sink == nullptr) {
+        std::memcpy(op, p, sizeof(double) * count);
+    }
+    op += w;
+    outCount += w;
+}
+
+void CDSPBlockConvolver::emitRange(int offs, double*& op, int count, int& outCount, CDSPSampleSink* sink)
 {
     if (swallowRemaining > 0) {
         const int s = count < swallowRemaining ? count : swallowRemaining;
@@ -193,33 +225,38 @@ void CDSPBlockConvolver::emitRange(int offs, double*& op, int count, int& outCou
         if (count <= 0) {
             return;
         }
-        const int n = (count + downFactor - 1) >> downLog2;
-        std::memcpy(op, readyBlock + (offs >> downLog2), sizeof(double) * n);
-        op += n;
-        outCount += n;
+        emit(readyBlock + (offs >> downLog2), op, (count + downFactor - 1) >> downLog2, outCount, sink);
     } else {
-        std::memcpy(op, readyBlock + offs, sizeof(double) * count);
-        op += count;
-        outCount += count;
+        emit(readyBlock + offs, op, count, outCount, sink);
     }
 }
 
-void CDSPBlockConvolver::copyToOutput(int offs, double*& op, int count, int& outCount)
+void CDSPBlockConvolver::copyToOutput(int offs, double*& op, int count, int& outCount, CDSPSampleSink* sink)
 {
     if (offs < 0) {
         // The block is circular: negative positions lie at its end.
         if (offs + count <= 0) {
-            emitRange(offs + transformLen, op, count, outCount);
+            emitRange(offs + transformLen, op, count, outCount, sink);
         } else {
-            emitRange(offs + transformLen, op, -offs, outCount);
-            emitRange(0, op, count + offs, outCount);
+            emitRange(offs + transformLen, op, -offs, outCount, sink);
+            emitRange(0, op, count + offs, outCount, sink);
         }
     } else {
-        emitRange(offs, op, count, outCount);
+        emitRange(offs, op, count, outCount, sink);
     }
 }
 
 int CDSPBlockConvolver::process(double* ip, int inLen, double*& op)
+{
+    return run(ip, inLen, op, nullptr);
+}
+
+int CDSPBlockConvolver::processInto(double* ip, int inLen, CDSPSampleSink& sink, double* op)
+{
+    return run(ip, inLen, op, &sink);
+}
+
+int CDSPBlockConvolver::run(double* ip, int inLen, double* op, CDSPSampleSink* sink)
 {
     if (!valid || inLen <= 0) {
         return 0;
@@ -234,7 +271,7 @@ int CDSPBlockConvolver::process(double* ip, int inLen, double*& op)
         if (l < fillRemaining) {
             std::memcpy(fillBlock + (pos >> upLog2), ip, sizeof(double) * (l >> upLog2));
             fillRemaining -= l;
-            copyToOutput(pos - centreOffset, out, l, outCount);
+            copyToOutput(pos - centreOffset, out, l, outCount, sink);
             break;
         }
         const int b = fillRemaining;
@@ -257,7 +294,7 @@ int CDSPBlockConvolver::process(double* ip, int inLen, double*& op)
             upLog2, downLog2);
         fftOut->get()->inverse(a);
 
-        copyToOutput(pos - centreOffset, out, b, outCount);
+        copyToOutput(pos - centreOffset, out, b, outCount, sink);
         std::swap(fillBlock, readyBlock);
     }
     return outCount;

@@ -5,6 +5,7 @@
 #include "CDSPProcessor.h"
 #include "CFixedBuffer.h"
 #include "CPtrKeeper.h"
+#include "CDSPSampleSink.h"
 
 namespace q4s {
 
@@ -30,6 +31,9 @@ public:
     int getMaxOutLen(int maxInLen) const override;
     void clear() override;
     int process(double* ip, int inLen, double*& op) override;
+    // As process, but the output goes straight from the convolver's block into sink, whose
+    // outputs are written from op on; returns the sink's output count.
+    int processInto(double* ip, int inLen, CDSPSampleSink& sink, double* op);
 
     int getHopLen() const { return hopLen; }
     int getHistoryLen() const { return historyLen; }
@@ -42,8 +46,11 @@ public:
     const CDSPFIRFilter* getFilter() const { return filter; }
 
 private:
-    void copyToOutput(int offs, double*& op, int count, int& outCount);
-    void emitRange(int offs, double*& op, int count, int& outCount);
+    // Without a sink, outputs are copied to op; with one, handed to it.
+    int run(double* ip, int inLen, double* op, CDSPSampleSink* sink);
+    void copyToOutput(int offs, double*& op, int count, int& outCount, CDSPSampleSink* sink);
+    void emitRange(int offs, double*& op, int count, int& outCount, CDSPSampleSink* sink);
+    void emit(const double* p, double*& op, int count, int& outCount, CDSPSampleSink* sink);
 
     CDSPFIRFilter* filter;
     CPtrKeeper<CDSPRealFFTKeeper*> fftInKeeper;

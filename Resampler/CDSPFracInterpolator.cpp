@@ -72,6 +72,64 @@ void CDSPFracInterpolator<FilterLen, FilterFracs>::fillFilterBank()
     }
 }
 
+// *p in every lane, read straight from memory: the compiler would otherwise take the value
+// from a vector it already holds and spend a shuffle (and an index vector) on every
+// broadcast, where the load unit does it for nothing.
+template<int W>
+Q4S_SIMD_INLINE simd::Vd<W> broadcastFrom(const double* p)
+{
+    simd::Vd<W> v;
+    if constexpr (W == 8) {
+        asm("vbroadcastsd %1, %0" : "=v"(v) : "m"(*p));
+    } else if constexpr (W == 4) {
+        asm("vbroadcastsd %1, %0" : "=x"(v) : "m"(*p));
+    } else {
+        v = simd::broadcast<W>(*p);
+    }
+    return v;
+}
+
+// W / 2 pairs of doubles, from base + offs[0], base + offs[1], ... in one vector.
+template<int W>
+Q4S_SIMD_INLINE simd::Vd<W> pairsOf(const double* base, const int* offs)
+{
+    using simd::V2;
+    typedef double V4 __attribute__((vector_size(32)));
+    const V2 a = simd::load<2>(base + offs[0]);
+    const V2 b = simd::load<2>(base + offs[1]);
+    const V4 ab = __builtin_shufflevector(a, b, 0, 1, 2, 3);
+    if constexpr (W == 4) {
+        return ab;
+    } else {
+        static_assert(W == 8);
+        const V2 c = simd::load<2>(base + offs[2]);
+        const V2 d = simd::load<2>(base + offs[3]);
+        const V4 cd = __builtin_shufflevector(c, d, 0, 1, 2, 3);
+        return __builtin_shufflevector(ab, cd, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+}
+
+// The even lanes of a, then those of b; the odd lanes likewise.
+template<int W>
+Q4S_SIMD_INLINE simd::Vd<W> evenLanes(const simd::Vd<W>& a, const simd::Vd<W>& b)
+{
+    if constexpr (W == 4) {
+        return __builtin_shufflevector(a, b, 0, 2, 4, 6);
+    } else {
+        return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+    }
+}
+
+template<int W>
+Q4S_SIMD_INLINE simd::Vd<W> oddLanes(const simd::Vd<W>& a, const simd::Vd<W>& b)
+{
+    if constexpr (W == 4) {
+        return __builtin_shufflevector(a, b, 1, 3, 5, 7);
+    } else {
+        return __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+    }
+}
+
 // The output loop, W outputs at a time. The positions of consecutive outputs depend only
 // on the output count, so those of a whole group are known before any of its sums; each
 // output then evaluates its spline taps and products W taps at a time, and the sums run
@@ -83,8 +141,9 @@ struct CFracInterpolatorKernel {
     static constexpr int Needed = FilterLen / 2 + 1; // samples from the window centre onward
 
     // The taps of a row from the last whole vector on: two taps left over after vectors of 4
-    // or 8 are evaluated as a pair per output and regrouped into two vectors of W outputs,
-    // cheaper than a vector mostly of padding and its transpose.
+    // or 8 are evaluated for half a group of outputs per vector, a pair per output, and
+    // regrouped into two vectors of W outputs: cheaper than a vector mostly of padding and its
+    // transpose, and than a short vector per output.
     template<int W>
     static constexpr int PairTail = FilterLen % W == 2 ? 2 : 0;
     template<int W>
@@ -112,7 +171,7 @@ struct CFracInterpolatorKernel {
             #pragma GCC unroll 8
             for (int k = 0; k < W; k++) {
                 const double* f = CInterp::FilterBankPlanar + rowAt[k];
-                const Vd x = simd::broadcast<W>(xAt[k]);
+                const Vd x = broadcastFrom<W>(xAt + k);
                 const Vd c0 = simd::load<W>(f + CInterp::bankOffset(0, t * W));
                 const Vd c1 = simd::load<W>(f + CInterp::bankOffset(1, t * W));
                 const Vd c2 = simd::load<W>(f + CInterp::bankOffset(2, t * W));
@@ -125,22 +184,49 @@ struct CFracInterpolatorKernel {
             }
         }
         if constexpr (Pair != 0) {
+            // The last two taps of W / 2 outputs fill one vector, (tap 16, tap 17) per output:
+            // two vectors for the group, whose even and odd lanes are the two taps' products.
             constexpr int First = FilterLen - 2;
-            simd::V2 pair[W];
-            #pragma GCC unroll 8
-            for (int k = 0; k < W; k++) {
-                const double* f = CInterp::FilterBankPlanar + rowAt[k];
-                const simd::V2 x = simd::broadcast<2>(xAt[k]);
-                const simd::V2 c0 = simd::load<2>(f + CInterp::bankOffset(0, First));
-                const simd::V2 c1 = simd::load<2>(f + CInterp::bankOffset(1, First));
-                const simd::V2 c2 = simd::load<2>(f + CInterp::bankOffset(2, First));
-                pair[k] = (c0 + (c1 + c2 * x) * x) * simd::load<2>(ring + readAt[k] + First);
+            constexpr int Half = W / 2;
+            const Vd xs = simd::load<W>(xAt);
+            const Vd xPairs[2] = {simd::permute<W>(xs, [](int i) { return i / 2; }),
+                simd::permute<W>(xs, [](int i) { return i / 2 + W / 2; })};
+            Vd half[2];
+            #pragma GCC unroll 2
+            for (int h = 0; h < 2; h++) {
+                const int* rows = rowAt + h * Half;
+                const int* reads = readAt + h * Half;
+                const double* f = CInterp::FilterBankPlanar;
+                Vd c0;
+                Vd c1;
+                Vd c2;
+                if constexpr (W == 8) {
+                    // The six tail coefficients of a row, (c0, c1, c2) pairs, fill one line:
+                    // four lines regrouped by pair instead of twelve separate pairs.
+                    static_assert(CInterp::bankOffset(0, First) % 8 == 0 && CInterp::bankOffset(1, First) == CInterp::bankOffset(0, First) + 2
+                        && CInterp::bankOffset(2, First) == CInterp::bankOffset(0, First) + 4);
+                    Vd line[4];
+                    #pragma GCC unroll 4
+                    for (int k = 0; k < 4; k++) {
+                        line[k] = simd::load<8>(f + rows[k] + CInterp::bankOffset(0, First));
+                    }
+                    const Vd lo01 = __builtin_shufflevector(line[0], line[1], 0, 1, 2, 3, 8, 9, 10, 11);
+                    const Vd lo23 = __builtin_shufflevector(line[2], line[3], 0, 1, 2, 3, 8, 9, 10, 11);
+                    const Vd hi01 = __builtin_shufflevector(line[0], line[1], 4, 5, 6, 7, 12, 13, 14, 15);
+                    const Vd hi23 = __builtin_shufflevector(line[2], line[3], 4, 5, 6, 7, 12, 13, 14, 15);
+                    c0 = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5, 8, 9, 12, 13);
+                    c1 = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7, 10, 11, 14, 15);
+                    c2 = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5, 8, 9, 12, 13);
+                } else {
+                    c0 = pairsOf<W>(f + CInterp::bankOffset(0, First), rows);
+                    c1 = pairsOf<W>(f + CInterp::bankOffset(1, First), rows);
+                    c2 = pairsOf<W>(f + CInterp::bankOffset(2, First), rows);
+                }
+                const Vd& x = xPairs[h];
+                half[h] = (c0 + (c1 + c2 * x) * x) * pairsOf<W>(ring + First, reads);
             }
-            Vd first;
-            Vd second;
-            simd::unzipPairs<W>(pair, first, second);
-            sum = sum + first;
-            sum = sum + second;
+            sum = sum + evenLanes<W>(half[0], half[1]);
+            sum = sum + oddLanes<W>(half[0], half[1]);
         }
         return sum;
     }
@@ -183,26 +269,32 @@ struct CFracInterpolatorKernel {
             iota[k] = k;
         }
 
-        // Output k reads at the position left by output k - 1, which moved to
-        // p = count * srcRate / dstRate + anchorFrac with its own count; the first reads at
-        // the current position. The last lanes of the previous round carry that position
-        // from round to round.
-        Vd lastNext = simd::broadcast<W>(s.fracPos);
-        Vi lastWhole = Vi{} + wholeStart;
+        // The output of count c reads at p = c * srcRate / dstRate + anchorFrac, the position
+        // the output before it moved to; the first of a call reads at the position held
+        // since the call before, as it was found then.
         int outCount = s.outCount;
         int produced = 0;
         bool more = wholeStart <= wholeLimit;
+        bool first = true;
         while (more) {
             int found = 0;
             while (found < Stretch) {
-                // Counts are whole numbers well inside the exact range of doubles.
-                const Vd counts = static_cast<double>(outCount + 1) + iota;
-                const Vd p = counts * srcRate / dstRate + anchorFrac;
+                Vd quotient;
+                if (outCount + W <= CInterp::QuotientLen) {
+                    quotient = simd::load<W>(s.quotients + outCount);
+                } else {
+                    // Counts are whole numbers well inside the exact range of doubles.
+                    quotient = (static_cast<double>(outCount) + iota) * srcRate / dstRate;
+                }
+                const Vd p = quotient + anchorFrac;
                 const Vd wholeD = simd::truncate<W>(p);
-                const Vd nextFrac = p - wholeD;
-                const Vi whole = __builtin_convertvector(wholeD, Vi);
-                const Vd frac = simd::shiftInLast(lastNext, nextFrac);
-                const Vi at = simd::shiftInLast(lastWhole, whole);
+                Vd frac = p - wholeD;
+                Vi at = __builtin_convertvector(wholeD, Vi);
+                if (first) {
+                    frac[0] = s.fracPos;
+                    at[0] = s.wholePos;
+                    first = false;
+                }
 
                 const Vd v = frac * static_cast<double>(FilterFracs);
                 const Vd vWhole = simd::truncate<W>(v);
@@ -213,12 +305,11 @@ struct CFracInterpolatorKernel {
                 std::memcpy(readAt + found, &taps, sizeof(taps));
 
                 // Outputs are taken while the window of each lies in the ring; positions
-                // only rise, so the run ends at the first that does not fit.
+                // only rise, so the run ends at the first that does not fit, whose position
+                // is the one held for the next call.
                 if (at[W - 1] <= wholeLimit) {
                     found += W;
                     outCount += W;
-                    lastNext = nextFrac;
-                    lastWhole = whole;
                     continue;
                 }
                 int count = W - 1;
@@ -227,8 +318,8 @@ struct CFracInterpolatorKernel {
                 }
                 found += count;
                 outCount += count;
-                s.fracPos = count > 0 ? nextFrac[count - 1] : lastNext[W - 1];
-                s.wholePos = count > 0 ? whole[count - 1] : lastWhole[W - 1];
+                s.fracPos = frac[count];
+                s.wholePos = at[count];
                 more = false;
                 break;
             }
@@ -281,6 +372,9 @@ CDSPFracInterpolator<FilterLen, FilterFracs>::CDSPFracInterpolator(double aSrcRa
     : srcRate(aSrcRate), dstRate(aDstRate), startOffset(aStartOffset)
 {
     buildFilterBank();
+    for (int c = 0; c < QuotientLen; c++) {
+        quotients[c] = static_cast<double>(c) * srcRate / dstRate;
+    }
     std::memset(ringBuf, 0, sizeof(ringBuf));
     clear();
 }
@@ -307,11 +401,9 @@ void CDSPFracInterpolator<FilterLen, FilterFracs>::clear()
 }
 
 template<int FilterLen, int FilterFracs>
-int CDSPFracInterpolator<FilterLen, FilterFracs>::process(double* ip, int l, double*& op)
+int CDSPFracInterpolator<FilterLen, FilterFracs>::take(const double* ip, int l, double* op)
 {
-    double* out = op;
     int produced = 0;
-
     while (l > 0) {
         int c = RingLen - writePos;
         if (l < c) {
@@ -331,13 +423,26 @@ int CDSPFracInterpolator<FilterLen, FilterFracs>::process(double* ip, int l, dou
         l -= c;
 
         produced += simdKernel(produceSse2<FilterLen, FilterFracs>, produceAvx2<FilterLen, FilterFracs>,
-            produceAvx512<FilterLen, FilterFracs>)(*this, out + produced);
+            produceAvx512<FilterLen, FilterFracs>)(*this, op + produced);
     }
+    return produced;
+}
+
+template<int FilterLen, int FilterFracs>
+void CDSPFracInterpolator<FilterLen, FilterFracs>::closeCall()
+{
     if (outCount > 1000) {
         outCount = 0;
         wholePos = 0;
         anchorFrac = fracPos;
     }
+}
+
+template<int FilterLen, int FilterFracs>
+int CDSPFracInterpolator<FilterLen, FilterFracs>::process(double* ip, int l, double*& op)
+{
+    const int produced = take(ip, l, op);
+    closeCall();
     return produced;
 }
 

@@ -4,11 +4,12 @@
 // shared bank of fractional positions with a second-order spline. The bank is built once
 // per process by the library's static start-up.
 #include "CDSPProcessor.h"
+#include "CDSPSampleSink.h"
 
 namespace q4s {
 
 template<int FilterLen, int FilterFracs>
-class CDSPFracInterpolator : public CDSPProcessor {
+class CDSPFracInterpolator : public CDSPProcessor, public CDSPSampleSink {
 public:
     // A ring of four input blocks' worth (after a doubling stage), so that a block is taken
     // in one or two passes of the output loop rather than in many short ones, whose ends
@@ -50,7 +51,12 @@ public:
     int getInLenBeforeOutStart(int nextInLen) const override { return nextInLen + FilterLen / 2; }
     int getMaxOutLen(int maxInLen) const override;
     void clear() override;
+    // One call's input: take() as often as needed, then closeCall(). Where the position base
+    // restarts depends on where calls end, so a call's input may arrive in pieces but the
+    // call ends only once.
     int process(double* ip, int l, double*& op) override;
+    int take(const double* ip, int l, double* op) override;
+    void closeCall();
 
     double getSrcRate() const { return srcRate; }
     double getDstRate() const { return dstRate; }
@@ -63,6 +69,11 @@ private:
     friend struct CFracInterpolatorKernel;
 
     double ringBuf[RingLen + RingTail];
+    // Output k lies at quotients[k] + anchorFrac after the last re-anchoring: the same
+    // division the position of every output needs, made once for the counts a call of a
+    // resampling chain reaches (the rest are divided as they come).
+    static constexpr int QuotientLen = 2048;
+    double quotients[QuotientLen];
     double srcRate;
     double dstRate;
     double startOffset;

@@ -186,15 +186,27 @@ int CDSPResampler<TInterp>::process(double* ip, int l, double*& op)
     if (!valid || l <= 0 || l > maxInLen) {
         return 0;
     }
+    return run(ip, l, op, nullptr);
+}
+
+template<class TInterp>
+int CDSPResampler<TInterp>::run(double* ip, int l, double*& op, double* dest)
+{
     double* cur = ip;
+    const int last = stageCount - 1;
     for (int i = 0; i < stageCount; i++) {
-        double* out = stageOutBufs[i & 1].get() != nullptr ? stageOutBufs[i & 1].get() : ip;
+        if (i == last && interp.get() != nullptr) {
+            // The interpolator takes the last convolver's output from its block directly.
+            op = dest != nullptr ? dest : interpTarget != nullptr ? interpTarget : ip;
+            const int w = convStages[i]->processInto(cur, l, *interp, op);
+            interp->closeCall();
+            return w;
+        }
+        double* out = i == last && dest != nullptr ? dest
+            : stageOutBufs[i & 1].get() != nullptr ? stageOutBufs[i & 1].get()
+                                                  : ip;
         l = convStages[i]->process(cur, l, out);
         cur = out;
-    }
-    if (interp.get() != nullptr) {
-        op = interpTarget != nullptr ? interpTarget : ip;
-        return interp->process(cur, l, op);
     }
     op = cur;
     return l;
@@ -217,21 +229,34 @@ bool CDSPResampler<TInterp>::oneshot(int aMaxInLen, double* ip, int ipLen, doubl
         return false;
     }
 
+    // The most one call of chunk samples can put out.
+    int callOutMax = chunk;
+    for (int i = 0; i < stageCount; i++) {
+        callOutMax = convStages[i]->getMaxOutLen(callOutMax);
+    }
+    if (interp.get() != nullptr) {
+        callOutMax = interp->getMaxOutLen(callOutMax);
+    }
+
     while (opLen > 0) {
         double* out = nullptr;
         int w;
+        // While the rest of op can hold a whole call's output, the chain writes there itself.
+        double* dest = opLen >= callOutMax ? op : nullptr;
         if (ipLen > 0) {
             const int c = ipLen < chunk ? ipLen : chunk;
-            w = process(ip, c, out);
+            w = run(ip, c, out, dest);
             ip += c;
             ipLen -= c;
         } else {
             // Decimating chains write into their input array: clear it before every use.
             std::memset(zeros.get(), 0, sizeof(double) * chunk);
-            w = process(zeros, chunk, out);
+            w = run(zeros, chunk, out, dest);
         }
         const int c = w < opLen ? w : opLen;
-        std::memcpy(op, out, sizeof(double) * c);
+        if (out != op) {
+            std::memcpy(op, out, sizeof(double) * c);
+        }
         op += c;
         opLen -= c;
     }

@@ -64,6 +64,9 @@ public:
     int getMaxInLen() const { return maxInLen; }
 
 private:
+    // process with the final stage writing into dest when dest is not null (room for the
+    // most that l samples can put out).
+    int run(double* ip, int l, double*& op, double* dest);
     bool addStage(double normFreq, double transBand, double stopAtten, EDSPFilterPhaseResponse phase,
         double gain, int up, int down, int& runningMax);
 

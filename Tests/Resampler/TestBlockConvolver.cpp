@@ -67,6 +67,22 @@ double reference(const std::vector<double>& taps, const std::vector<double>& x, 
     return s;
 }
 
+// A next stage that keeps every third sample handed over: what reaches op and the counts
+// returned show whether the pieces are passed on whole, in order and once.
+struct CEveryThird : CDSPSampleSink {
+    long taken = 0;
+    int take(const double* ip, int l, double* op) override
+    {
+        int w = 0;
+        for (int i = 0; i < l; i++, taken++) {
+            if (taken % 3 == 0) {
+                op[w++] = ip[i];
+            }
+        }
+        return w;
+    }
+};
+
 std::vector<double> noise(int n, unsigned seed)
 {
     std::mt19937 rng(seed);
@@ -202,6 +218,26 @@ TEST_P(BlockConvolverStages, MatchesDirectConvolutionWhateverTheChunking)
         CDSPBlockConvolver e(filterFor(sc.normFreq, sc.transBand, sc.gain), sc.up, sc.down, 0.0, true);
         EXPECT_EQ(run(e, x, {129, 1000, 3}, true), y);
     }
+
+    // Handed to a next stage instead, the same samples arrive there.
+    std::vector<double> thirds;
+    for (size_t k = 0; k < y.size(); k += 3) {
+        thirds.push_back(y[k]);
+    }
+    CDSPBlockConvolver g(filterFor(sc.normFreq, sc.transBand, sc.gain), sc.up, sc.down, 0.0, true);
+    CEveryThird sink;
+    std::vector<double> viaSink;
+    std::vector<double> buf(static_cast<size_t>(g.getMaxOutLen(2048)));
+    size_t pos = 0;
+    for (int i = 0; pos < x.size(); i++) {
+        const int n = static_cast<int>(std::min<size_t>((i % 2 == 0 ? 2048 : 77), x.size() - pos));
+        std::vector<double> in(x.begin() + static_cast<long>(pos), x.begin() + static_cast<long>(pos) + n);
+        const int w = g.processInto(in.data(), n, sink, buf.data());
+        viaSink.insert(viaSink.end(), buf.begin(), buf.begin() + w);
+        pos += static_cast<size_t>(n);
+    }
+    EXPECT_EQ(sink.taken, static_cast<long>(y.size()));
+    EXPECT_EQ(viaSink, thirds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BlockConvolverStages,

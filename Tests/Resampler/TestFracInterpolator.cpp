@@ -222,6 +222,35 @@ TEST(FracInterpolator, LargeCallsMatchSmallCalls)
     }
 }
 
+// A call's input may arrive in pieces (straight from the stage before): as long as the call
+// ends in the same place, every bit is the same, re-anchoring included.
+TEST(FracInterpolator, CallsTakenInPiecesMatchWholeCalls)
+{
+    std::vector<double> x(9000);
+    for (int i = 0; i < 9000; i++) {
+        x[i] = std::sin(i * 0.07) * std::cos(i * 0.013);
+    }
+    const int call = 1500; // more than MaxHeld, and past the re-anchoring after 1000 outputs
+    CInterp whole(88200.0, 48000.0, 0.3);
+    CInterp pieces(88200.0, 48000.0, 0.3);
+    const std::vector<double> expected = runAll(whole, x, call);
+    std::vector<double> got;
+    std::vector<double> buf(static_cast<size_t>(pieces.getMaxOutLen(call)));
+    for (int pos = 0; pos < 9000; pos += call) {
+        int w = 0;
+        for (int at = 0; at < call;) {
+            const int n = std::min({at % 7 * 97 + 1, call - at});
+            w += pieces.take(x.data() + pos + at, n, buf.data() + w);
+            at += n;
+        }
+        EXPECT_LE(w, pieces.getMaxOutLen(call));
+        pieces.closeCall();
+        got.insert(got.end(), buf.begin(), buf.begin() + w);
+    }
+    EXPECT_EQ(pieces.getOutCount(), whole.getOutCount());
+    EXPECT_EQ(got, expected);
+}
+
 TEST(FracInterpolator, InterpolatesOversampledSignalsAccurately)
 {
     // The stage always runs on signals limited to half its input band. Across that band,
