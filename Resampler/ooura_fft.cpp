@@ -3,6 +3,7 @@
 #include "SimdLevel.h"
 #include "SimdVec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -217,10 +218,14 @@ Q4S_SIMD_INLINE void firstRadix4Pass(double* z, int m)
     }
 }
 
-// Where the twiddles of the pass with half-span h (4, 8, ... m/2) start in a pass table.
+// Where the twiddles of the pass with half-span h (4, 8, ... m/2) start in a pass table. A
+// pass keeps only its first h/2 twiddles (all four when h = 4): butterfly j + h/2 turns by a
+// quarter circle more than butterfly j, and its twiddle is that one's with cosine and sine
+// exchanged and a sign flipped, exactly (see rotated below). Half the table, and no vector
+// of W <= 8 lanes straddles the two halves of a pass with h >= 8.
 constexpr int passTableOffset(int h)
 {
-    return 2 * (h - 4);
+    return h >= 8 ? h : 0;
 }
 
 // Twiddles of butterflies j ... j + W/2 - 1 of a pass with half-span h: wr holds each
@@ -237,9 +242,15 @@ Q4S_SIMD_INLINE void passTwiddles(const double* w, const double* passes, int j, 
     Vd s;
     if (passes != nullptr) {
         // The same values, laid out pass by pass: one load.
-        const Vd t = simd::load<W>(passes + passTableOffset(h) + 2 * j);
-        c = simd::dupEven<W>(t);
-        s = simd::dupOdd<W>(t);
+        if (h == 4 || j < h / 2) {
+            const Vd t = simd::load<W>(passes + passTableOffset(h) + 2 * j);
+            c = simd::dupEven<W>(t);
+            s = simd::dupOdd<W>(t);
+        } else {
+            const Vd t = simd::load<W>(passes + passTableOffset(h) + 2 * (j - h / 2));
+            c = -simd::dupOdd<W>(t);
+            s = simd::dupEven<W>(t);
+        }
     } else if (j + V <= h / 2) {
         const Vd t = simd::loadPairs<W>(w + 2 * j * tStep, 2 * tStep);
         c = simd::dupEven<W>(t);
@@ -260,6 +271,21 @@ Q4S_SIMD_INLINE void passTwiddles(const double* w, const double* passes, int j, 
     }
     wr = c;
     wim = simd::negateEven<W>(Sign < 0 ? -s : s);
+}
+
+// The twiddles a quarter circle further on: (c, s) becomes (-s, c), the very values the
+// table gives there (its second quarter is read as the first with the roles exchanged).
+// From wr = (c, c) and wim = (s, -s) forward or (-s, s) inverse; moves and sign flips only.
+template<int W, int Sign>
+Q4S_SIMD_INLINE void rotated(const simd::Vd<W>& wr, const simd::Vd<W>& wim, simd::Vd<W>& wrOut, simd::Vd<W>& wimOut)
+{
+    if constexpr (Sign < 0) {
+        wrOut = simd::dupOdd<W>(wim);     // (-s, -s)
+        wimOut = simd::negateOdd<W>(wr);  // (c, -c)
+    } else {
+        wrOut = simd::dupEven<W>(wim);    // (-s, -s)
+        wimOut = simd::negateEven<W>(wr); // (-c, c)
+    }
 }
 
 // One radix-2 butterfly on W/2 complex values side by side:
@@ -295,14 +321,15 @@ Q4S_SIMD_INLINE void radix2Passes(double* z, int m, const double* w, const doubl
                 Vd wim2[2];
                 Vd wr3[4];
                 Vd wim3[4];
+                // Butterfly j + 2h of the third pass turns a quarter circle beyond j, and
+                // j + h of the second beyond j.
                 passTwiddles<W, Sign>(w, passes, j, h, tStep, wr1, wim1);
+                passTwiddles<W, Sign>(w, passes, j, 2 * h, tStep / 2, wr2[0], wim2[0]);
+                rotated<W, Sign>(wr2[0], wim2[0], wr2[1], wim2[1]);
                 #pragma GCC unroll 2
                 for (int i = 0; i < 2; i++) {
-                    passTwiddles<W, Sign>(w, passes, j + i * h, 2 * h, tStep / 2, wr2[i], wim2[i]);
-                }
-                #pragma GCC unroll 4
-                for (int i = 0; i < 4; i++) {
                     passTwiddles<W, Sign>(w, passes, j + i * h, 4 * h, tStep / 4, wr3[i], wim3[i]);
+                    rotated<W, Sign>(wr3[i], wim3[i], wr3[i + 2], wim3[i + 2]);
                 }
                 for (int k = j; k < m; k += 8 * h) {
                     double* p = z + 2 * k;
@@ -343,7 +370,7 @@ Q4S_SIMD_INLINE void radix2Passes(double* z, int m, const double* w, const doubl
             Vd wim3;
             passTwiddles<W, Sign>(w, passes, j, h, tStep, wr1, wim1);
             passTwiddles<W, Sign>(w, passes, j, 2 * h, tStep / 2, wr2, wim2);
-            passTwiddles<W, Sign>(w, passes, j + h, 2 * h, tStep / 2, wr3, wim3);
+            rotated<W, Sign>(wr2, wim2, wr3, wim3); // butterfly j + h of the second pass
             for (int k = j; k < m; k += 4 * h) {
                 double* p = z + 2 * k;
                 Vd x0 = simd::load<W>(p);
@@ -563,7 +590,7 @@ void rdft(int n, int isgn, double* a, int* ip, double* w, const double* passes)
 int passTableLen(int n)
 {
     const int m = n >> 1;
-    return m >= 8 ? passTableOffset(m / 2) + m : 0;
+    return m >= 8 ? passTableOffset(m / 2) + std::max(m / 2, 8) : 0;
 }
 
 void makePassTable(int n, double* passes)
@@ -580,7 +607,7 @@ void makePassTable(int n, double* passes)
     for (int h = 4; h < m; h <<= 1) {
         const int tStep = m / h;
         double* t = passes + passTableOffset(h);
-        for (int j = 0; j < h; j++) {
+        for (int j = 0; j < std::max(h / 2, 4); j++) {
             twiddle(w.data(), n >> 2, j * tStep, t[2 * j], t[2 * j + 1]);
         }
     }

@@ -1,0 +1,592 @@
+// The real transform as it stood before its pass tables kept half of each pass (the other
+// half read as the first turned a quarter circle), frozen here so that BenchRealFFT measures
+// the earlier passes beside the library's in one run. Only the benchmark calls it.
+#include "Resampler/SimdLevel.h"
+#include "Resampler/SimdVec.h"
+
+#include <cmath>
+#include <vector>
+
+// The length-n real transform runs as one complex transform of n/2 points over the
+// interleaved even and odd samples, followed (forward) or preceded (inverse) by the
+// split step that separates the two halves. One quarter-wave table of e^(2*pi*i*k/n),
+// k < n/4, serves both the complex twiddles and the split step.
+
+namespace q4s_bench::ooura_fft_before {
+
+using namespace q4s;
+
+namespace {
+
+void makeTable(int n, int* ip, double* w)
+{
+    const int quarter = n >> 2;
+    const double step = 2.0 * M_PI / n;
+    for (int k = 0; k < quarter; k++) {
+        // Angles beyond pi/8 come from the complementary angle so that both halves of
+        // the table are equally exact.
+        if (k * 8 <= n) {
+            w[2 * k] = std::cos(step * k);
+            w[2 * k + 1] = std::sin(step * k);
+        } else {
+            w[2 * k] = std::sin(step * (quarter - k));
+            w[2 * k + 1] = std::cos(step * (quarter - k));
+        }
+    }
+    ip[0] = n;
+    ip[1] = quarter;
+}
+
+// cos and sin of 2*pi*t/n for 0 <= t <= n/2.
+inline void twiddle(const double* w, int quarter, int t, double& c, double& s)
+{
+    if (t < quarter) {
+        c = w[2 * t];
+        s = w[2 * t + 1];
+    } else {
+        const int u = t - quarter;
+        if (u < quarter) {
+            c = -w[2 * u + 1];
+            s = w[2 * u];
+        } else { // t = n/2
+            c = -1.0;
+            s = 0.0;
+        }
+    }
+}
+
+// Bit reversal of b bits, by steps: an index and its reversal advance together.
+inline int nextReversed(int i, int rev, int bits)
+{
+    // Adding one to i flips its trailing ones and the zero above them; the reversal flips
+    // the same bits mirrored.
+    const int flipped = i ^ (i + 1);
+    return rev ^ (flipped << (bits - 1 - __builtin_ctz(static_cast<unsigned>(i + 1))));
+}
+
+inline void swapComplex(double* z, int i, int j)
+{
+    const simd::V2 zi = simd::load<2>(z + 2 * i);
+    const simd::V2 zj = simd::load<2>(z + 2 * j);
+    simd::store<2>(z + 2 * i, zj);
+    simd::store<2>(z + 2 * j, zi);
+}
+
+Q4S_SIMD_INLINE simd::Vd<4> lowHalves(const simd::Vd<4>& a, const simd::Vd<4>& b)
+{
+    return __builtin_shufflevector(a, b, 0, 1, 4, 5);
+}
+
+Q4S_SIMD_INLINE simd::Vd<4> highHalves(const simd::Vd<4>& a, const simd::Vd<4>& b)
+{
+    return __builtin_shufflevector(a, b, 2, 3, 6, 7);
+}
+
+// The bit-reversal permutation of the blocks of sixteen below: value (hi, lo) of a block
+// moves to (rev lo, rev hi) of its partner block, so partner row r, columns 0..3, holds the
+// values of column rev(r) of rows 0, 2, 1, 3. With two complex values per vector each half
+// row is one choice of 128-bit halves from two vectors.
+Q4S_SIMD_INLINE void reverseBlock(const simd::Vd<4>* from, simd::Vd<4>* to)
+{
+    // Row r (to[2r], to[2r + 1]) is half l & 1 of vectors l >> 1, with l = rev(r) = 0, 2, 1, 3.
+    to[0] = lowHalves(from[0], from[4]);
+    to[1] = lowHalves(from[2], from[6]);
+    to[2] = lowHalves(from[1], from[5]);
+    to[3] = lowHalves(from[3], from[7]);
+    to[4] = highHalves(from[0], from[4]);
+    to[5] = highHalves(from[2], from[6]);
+    to[6] = highHalves(from[1], from[5]);
+    to[7] = highHalves(from[3], from[7]);
+}
+
+// The first two radix-2 passes (see firstRadix4Pass below) on one group of four values held
+// as (z0, z1) and (z2, z3): the same operations on the same values, in vectors of two.
+template<int Sign>
+Q4S_SIMD_INLINE void radix4Group(simd::Vd<4>& lo, simd::Vd<4>& hi)
+{
+    using V4 = simd::Vd<4>;
+    const V4 u = __builtin_shufflevector(lo, hi, 0, 1, 4, 5); // (z0, z2)
+    const V4 v = __builtin_shufflevector(lo, hi, 2, 3, 6, 7); // (z1, z3)
+    const V4 sums = u + v;                                    // (a, c)
+    const V4 diffs = u - v;                                   // (b, d)
+    // d times -i (forward) or +i (inverse), in the upper half
+    const V4 turned = Sign < 0 ? simd::negateOdd<4>(simd::swapPairs<4>(diffs))
+                               : simd::negateEven<4>(simd::swapPairs<4>(diffs));
+    const V4 first = __builtin_shufflevector(sums, diffs, 0, 1, 4, 5);   // (a, b)
+    const V4 second = __builtin_shufflevector(sums, turned, 2, 3, 6, 7); // (c, e)
+    lo = first + second;
+    hi = first - second;
+}
+
+// Swaps every complex value with the one at its bit-reversed index. An index is taken as
+// (hi, mid, lo) with two-bit hi and lo; its reversal is (rev lo, rev mid, rev hi), so the
+// sixteen values of block mid trade places with those of block rev(mid) without a test,
+// and a self-reversed block is permuted in place.
+// Where whole blocks are moved in vectors (W >= 4, m >= 16), every group of four values is
+// complete in registers before it is stored, so the first two radix-2 passes are done there
+// too (Sign is the transform's): true when they were.
+template<int W, int Sign>
+Q4S_SIMD_INLINE bool bitReverse(double* z, int m)
+{
+    const int bits = __builtin_ctz(static_cast<unsigned>(m));
+    if (bits < 4) {
+        for (int i = 0, j = 0; i < m; i++) {
+            if (i < j) {
+                swapComplex(z, i, j);
+            }
+            if (i + 1 < m) {
+                j = nextReversed(i, j, bits);
+            }
+        }
+        return false;
+    }
+    static constexpr int Rev2[4] = {0, 2, 1, 3};
+    const int midBits = bits - 4;
+    const int midCount = 1 << midBits;
+    const int hiShift = bits - 2;
+    for (int mid = 0, rmid = 0; mid < midCount; mid++) {
+        if (mid <= rmid) {
+            const int bi = mid << 2;
+            const int bj = rmid << 2;
+            if constexpr (W >= 4) {
+                using V4 = simd::Vd<4>;
+                V4 a[8];
+                V4 b[8];
+                #pragma GCC unroll 4
+                for (int hi = 0; hi < 4; hi++) {
+                    a[2 * hi] = simd::load<4>(z + 2 * ((hi << hiShift) | bi));
+                    a[2 * hi + 1] = simd::load<4>(z + 2 * ((hi << hiShift) | bi) + 4);
+                    b[2 * hi] = simd::load<4>(z + 2 * ((hi << hiShift) | bj));
+                    b[2 * hi + 1] = simd::load<4>(z + 2 * ((hi << hiShift) | bj) + 4);
+                }
+                V4 ra[8];
+                V4 rb[8];
+                reverseBlock(a, ra);
+                reverseBlock(b, rb);
+                #pragma GCC unroll 4
+                for (int hi = 0; hi < 4; hi++) {
+                    radix4Group<Sign>(ra[2 * hi], ra[2 * hi + 1]);
+                    radix4Group<Sign>(rb[2 * hi], rb[2 * hi + 1]);
+                }
+                // A self-reversed block (bi == bj) gets its own values permuted.
+                #pragma GCC unroll 4
+                for (int hi = 0; hi < 4; hi++) {
+                    simd::store<4>(z + 2 * ((hi << hiShift) | bi), rb[2 * hi]);
+                    simd::store<4>(z + 2 * ((hi << hiShift) | bi) + 4, rb[2 * hi + 1]);
+                    simd::store<4>(z + 2 * ((hi << hiShift) | bj), ra[2 * hi]);
+                    simd::store<4>(z + 2 * ((hi << hiShift) | bj) + 4, ra[2 * hi + 1]);
+                }
+            } else {
+                for (int hi = 0; hi < 4; hi++) {
+                    for (int lo = 0; lo < 4; lo++) {
+                        const int i = (hi << hiShift) | bi | lo;
+                        const int j = (Rev2[lo] << hiShift) | bj | Rev2[hi];
+                        if (mid < rmid || i < j) {
+                            swapComplex(z, i, j);
+                        }
+                    }
+                }
+            }
+        }
+        if (mid + 1 < midCount) {
+            rmid = nextReversed(mid, rmid, midBits);
+        }
+    }
+    return W >= 4;
+}
+
+// The first two radix-2 passes merged: their twiddles are 1 and -+i only.
+template<int Sign>
+Q4S_SIMD_INLINE void firstRadix4Pass(double* z, int m)
+{
+    using simd::V2;
+    for (int k = 0; k < m; k += 4) {
+        double* p = z + 2 * k;
+        const V2 p0 = simd::load<2>(p);
+        const V2 p1 = simd::load<2>(p + 2);
+        const V2 p2 = simd::load<2>(p + 4);
+        const V2 p3 = simd::load<2>(p + 6);
+        const V2 a = p0 + p1;
+        const V2 b = p0 - p1;
+        const V2 c = p2 + p3;
+        const V2 d = p2 - p3;
+        // d times -i (forward) or +i (inverse): (di, -dr) or (-di, dr)
+        const V2 ds = simd::swapPairs<2>(d);
+        const V2 e = Sign < 0 ? V2{ds[0], -ds[1]} : V2{-ds[0], ds[1]};
+        simd::store<2>(p, a + c);
+        simd::store<2>(p + 4, a - c);
+        simd::store<2>(p + 2, b + e);
+        simd::store<2>(p + 6, b - e);
+    }
+}
+
+// Where the twiddles of the pass with half-span h (4, 8, ... m/2) start in a pass table.
+constexpr int passTableOffset(int h)
+{
+    return 2 * (h - 4);
+}
+
+// Twiddles of butterflies j ... j + W/2 - 1 of a pass with half-span h: wr holds each
+// cosine twice, wim each sine (negated for the forward transform) as (-wi, wi), ready for
+// the complex product. Angle 2*pi*j/(2h) is table index t = j*tStep of the quarter-wave
+// table; t >= n/4 reads the table at t - n/4 with the roles of cosine and sine exchanged.
+template<int W, int Sign>
+Q4S_SIMD_INLINE void passTwiddles(const double* w, const double* passes, int j, int h, int tStep, simd::Vd<W>& wr,
+    simd::Vd<W>& wim)
+{
+    using Vd = simd::Vd<W>;
+    constexpr int V = W / 2;
+    Vd c;
+    Vd s;
+    if (passes != nullptr) {
+        // The same values, laid out pass by pass: one load.
+        const Vd t = simd::load<W>(passes + passTableOffset(h) + 2 * j);
+        c = simd::dupEven<W>(t);
+        s = simd::dupOdd<W>(t);
+    } else if (j + V <= h / 2) {
+        const Vd t = simd::loadPairs<W>(w + 2 * j * tStep, 2 * tStep);
+        c = simd::dupEven<W>(t);
+        s = simd::dupOdd<W>(t);
+    } else if (j >= h / 2) {
+        const Vd t = simd::loadPairs<W>(w + 2 * (j - h / 2) * tStep, 2 * tStep);
+        c = -simd::dupOdd<W>(t);
+        s = simd::dupEven<W>(t);
+    } else {
+        // A group straddling both halves (only the widest vectors on the shortest pass).
+        for (int v = 0; v < V; v++) {
+            double cv;
+            double sv;
+            twiddle(w, h * tStep / 2, (j + v) * tStep, cv, sv);
+            c[2 * v] = c[2 * v + 1] = cv;
+            s[2 * v] = s[2 * v + 1] = sv;
+        }
+    }
+    wr = c;
+    wim = simd::negateEven<W>(Sign < 0 ? -s : s);
+}
+
+// One radix-2 butterfly on W/2 complex values side by side:
+//   tr = qr*wr - qi*wi, ti = qr*wi + qi*wr, q = p - t, p = p + t
+// exactly as written: qi*(-wi) added is qi*wi subtracted, and the sum for ti is taken in
+// the other (commutative, hence identical) order.
+template<int W>
+Q4S_SIMD_INLINE void butterfly(simd::Vd<W>& p, simd::Vd<W>& q, const simd::Vd<W>& wr, const simd::Vd<W>& wim)
+{
+    const simd::Vd<W> t = q * wr + simd::swapPairs<W>(q) * wim;
+    q = p - t;
+    p = p + t;
+}
+
+// The remaining radix-2 passes (half-spans h = 4, 8, ... m/2). Two consecutive passes run
+// together on four values held in registers: the same butterflies on the same values as
+// one pass after the other, with half the loads and stores.
+template<int W, int Sign>
+Q4S_SIMD_INLINE void radix2Passes(double* z, int m, const double* w, const double* passes)
+{
+    using Vd = simd::Vd<W>;
+    constexpr int V = W / 2;
+    int h = 4;
+    if constexpr (W == 8) {
+        // With 32 vector registers, three passes run together on eight values (and seven
+        // twiddles) held in registers: a third of the sweeps over the array.
+        for (; 8 * h <= m; h <<= 3) {
+            const int tStep = m / h;
+            for (int j = 0; j < h; j += V) {
+                Vd wr1;
+                Vd wim1;
+                Vd wr2[2];
+                Vd wim2[2];
+                Vd wr3[4];
+                Vd wim3[4];
+                passTwiddles<W, Sign>(w, passes, j, h, tStep, wr1, wim1);
+                #pragma GCC unroll 2
+                for (int i = 0; i < 2; i++) {
+                    passTwiddles<W, Sign>(w, passes, j + i * h, 2 * h, tStep / 2, wr2[i], wim2[i]);
+                }
+                #pragma GCC unroll 4
+                for (int i = 0; i < 4; i++) {
+                    passTwiddles<W, Sign>(w, passes, j + i * h, 4 * h, tStep / 4, wr3[i], wim3[i]);
+                }
+                for (int k = j; k < m; k += 8 * h) {
+                    double* p = z + 2 * k;
+                    Vd x[8];
+                    #pragma GCC unroll 8
+                    for (int i = 0; i < 8; i++) {
+                        x[i] = simd::load<W>(p + 2 * i * h);
+                    }
+                    #pragma GCC unroll 4
+                    for (int i = 0; i < 8; i += 2) {
+                        butterfly<W>(x[i], x[i + 1], wr1, wim1);
+                    }
+                    #pragma GCC unroll 4
+                    for (int i = 0; i < 4; i++) {
+                        const int a = (i & 1) | ((i & 2) << 1); // 0, 1, 4, 5
+                        butterfly<W>(x[a], x[a + 2], wr2[i & 1], wim2[i & 1]);
+                    }
+                    #pragma GCC unroll 4
+                    for (int i = 0; i < 4; i++) {
+                        butterfly<W>(x[i], x[i + 4], wr3[i], wim3[i]);
+                    }
+                    #pragma GCC unroll 8
+                    for (int i = 0; i < 8; i++) {
+                        simd::store<W>(p + 2 * i * h, x[i]);
+                    }
+                }
+            }
+        }
+    }
+    for (; 2 * h < m; h <<= 2) {
+        const int tStep = m / h; // angle 2*pi*j/(2h) = 2*pi*j*(m/h)/n
+        for (int j = 0; j < h; j += V) {
+            Vd wr1;
+            Vd wim1;
+            Vd wr2;
+            Vd wim2;
+            Vd wr3;
+            Vd wim3;
+            passTwiddles<W, Sign>(w, passes, j, h, tStep, wr1, wim1);
+            passTwiddles<W, Sign>(w, passes, j, 2 * h, tStep / 2, wr2, wim2);
+            passTwiddles<W, Sign>(w, passes, j + h, 2 * h, tStep / 2, wr3, wim3);
+            for (int k = j; k < m; k += 4 * h) {
+                double* p = z + 2 * k;
+                Vd x0 = simd::load<W>(p);
+                Vd x1 = simd::load<W>(p + 2 * h);
+                Vd x2 = simd::load<W>(p + 4 * h);
+                Vd x3 = simd::load<W>(p + 6 * h);
+                butterfly<W>(x0, x1, wr1, wim1);
+                butterfly<W>(x2, x3, wr1, wim1);
+                butterfly<W>(x0, x2, wr2, wim2);
+                butterfly<W>(x1, x3, wr3, wim3);
+                simd::store<W>(p, x0);
+                simd::store<W>(p + 2 * h, x1);
+                simd::store<W>(p + 4 * h, x2);
+                simd::store<W>(p + 6 * h, x3);
+            }
+        }
+    }
+    if (h < m) {
+        // An odd number of passes: the last one alone.
+        const int tStep = m / h;
+        for (int j = 0; j < h; j += V) {
+            Vd wr;
+            Vd wim;
+            passTwiddles<W, Sign>(w, passes, j, h, tStep, wr, wim);
+            for (int k = j; k < m; k += 2 * h) {
+                double* p = z + 2 * k;
+                Vd x0 = simd::load<W>(p);
+                Vd x1 = simd::load<W>(p + 2 * h);
+                butterfly<W>(x0, x1, wr, wim);
+                simd::store<W>(p, x0);
+                simd::store<W>(p + 2 * h, x1);
+            }
+        }
+    }
+}
+
+// In-place complex transform of m points (interleaved re, im), unnormalised;
+// sign -1 uses e^(-i...), sign +1 uses e^(+i...). n = 2m is the table's length.
+template<int W>
+Q4S_SIMD_INLINE void complexTransformOf(double* z, int m, int sign, const double* w, const double* passes)
+{
+    if (m < 2) {
+        return;
+    }
+    const bool firstPassesDone = sign < 0 ? bitReverse<W, -1>(z, m) : bitReverse<W, 1>(z, m);
+    if (m < 4) {
+        // A single radix-2 butterfly, twiddle index 0.
+        double c;
+        double s;
+        twiddle(w, m >> 1, 0, c, s);
+        const double wi = sign < 0 ? -s : s;
+        const double tr = z[2] * c - z[3] * wi;
+        const double ti = z[2] * wi + z[3] * c;
+        z[2] = z[0] - tr;
+        z[3] = z[1] - ti;
+        z[0] += tr;
+        z[1] += ti;
+        return;
+    }
+    if (sign < 0) {
+        if (!firstPassesDone) {
+            firstRadix4Pass<-1>(z, m);
+        }
+        radix2Passes<W, -1>(z, m, w, passes);
+    } else {
+        if (!firstPassesDone) {
+            firstRadix4Pass<1>(z, m);
+        }
+        radix2Passes<W, 1>(z, m, w, passes);
+    }
+}
+
+// The split step after the forward complex transform, for k = 1 ... m/2 (n = 2m):
+//   E = (Zk + conj Z(m-k))/2, O = (Zk - conj Z(m-k))/(2i), W = e^(-2*pi*i*k/n),
+//   Xk = E + W O, X(m-k) = conj(E - W O), stored as (Re, -Im);
+// W/2 values of k side by side, mirrored by as many values of m - k.
+template<int W>
+Q4S_SIMD_INLINE void forwardSplit(double* a, int m, const double* w)
+{
+    using Vd = simd::Vd<W>;
+    constexpr int V = W / 2;
+    const Vd half = simd::broadcast<W>(0.5);
+    const Vd halfAlt = simd::negateOdd<W>(half); // (0.5, -0.5, ...)
+    int k = 1;
+    for (; k + V - 1 < m - k - (V - 1); k += V) { // the two runs stay apart and short of m/2
+        const int mk = m - k - (V - 1);
+        const Vd zk = simd::load<W>(a + 2 * k);
+        const Vd zm = simd::reversePairs<W>(simd::load<W>(a + 2 * mk));
+        const Vd cs = simd::load<W>(w + 2 * k);
+        const Vd c = simd::dupEven<W>(cs);
+        const Vd s = simd::dupOdd<W>(cs);
+        // er = 0.5*(zkr + zmr), ei = 0.5*(zki - zmi)
+        const Vd e = half * (zk + simd::negateOdd<W>(zm));
+        // (or, oi) = (0.5*(zki + zmi), -0.5*(zkr - zmr))
+        const Vd o = simd::swapPairs<W>(zk + simd::negateEven<W>(zm)) * halfAlt;
+        // wor = c*or + s*oi, woi = c*oi - s*or
+        const Vd wo = c * o + simd::negateOdd<W>(s * simd::swapPairs<W>(o));
+        simd::store<W>(a + 2 * k, simd::negateOdd<W>(e + wo));
+        simd::store<W>(a + 2 * mk, simd::reversePairs<W>(e - wo));
+    }
+    for (; 2 * k <= m; k++) {
+        const int mk = m - k;
+        const double zkr = a[2 * k], zki = a[2 * k + 1];
+        const double zmr = a[2 * mk], zmi = a[2 * mk + 1];
+        const double er = 0.5 * (zkr + zmr);
+        const double ei = 0.5 * (zki - zmi);
+        const double or_ = 0.5 * (zki + zmi);
+        const double oi = -0.5 * (zkr - zmr);
+        double c;
+        double s;
+        twiddle(w, m >> 1, k, c, s);
+        const double wor = c * or_ + s * oi;
+        const double woi = c * oi - s * or_;
+        a[2 * k] = er + wor;
+        a[2 * k + 1] = -(ei + woi);
+        a[2 * mk] = er - wor;
+        a[2 * mk + 1] = ei - woi;
+    }
+}
+
+// The step before the inverse complex transform, the transpose of the one above:
+//   Xk = a[2k] - i a[2k+1], Y = conj X(m-k), E = (Xk + Y)/2, D = (Xk - Y)/2,
+//   O = D * conj(W), Zk = E + i O, Z(m-k) = conj(E) + i conj(O).
+template<int W>
+Q4S_SIMD_INLINE void inverseSplit(double* a, int m, const double* w)
+{
+    using Vd = simd::Vd<W>;
+    constexpr int V = W / 2;
+    const Vd half = simd::broadcast<W>(0.5);
+    int k = 1;
+    for (; k + V - 1 < m - k - (V - 1); k += V) { // the two runs stay apart and short of m/2
+        const int mk = m - k - (V - 1);
+        const Vd x = simd::negateOdd<W>(simd::load<W>(a + 2 * k));
+        const Vd y = simd::reversePairs<W>(simd::load<W>(a + 2 * mk));
+        const Vd cs = simd::load<W>(w + 2 * k);
+        const Vd c = simd::dupEven<W>(cs);
+        const Vd s = simd::dupOdd<W>(cs);
+        const Vd e = half * (x + y);
+        const Vd d = half * (x - y);
+        // or = dr*c - di*s, oi = dr*s + di*c
+        const Vd o = d * c + simd::negateEven<W>(simd::swapPairs<W>(d) * s);
+        // (er - oi, ei + or) and (er + oi, -ei + or)
+        simd::store<W>(a + 2 * k, e + simd::negateEven<W>(simd::swapPairs<W>(o)));
+        simd::store<W>(a + 2 * mk, simd::reversePairs<W>(simd::negateOdd<W>(e) + simd::swapPairs<W>(o)));
+    }
+    for (; 2 * k <= m; k++) {
+        const int mk = m - k;
+        const double xkr = a[2 * k], xki = -a[2 * k + 1];
+        const double ymr = a[2 * mk], ymi = a[2 * mk + 1];
+        const double er = 0.5 * (xkr + ymr);
+        const double ei = 0.5 * (xki + ymi);
+        const double dr = 0.5 * (xkr - ymr);
+        const double di = 0.5 * (xki - ymi);
+        double c;
+        double s;
+        twiddle(w, m >> 1, k, c, s);
+        const double or_ = dr * c - di * s;
+        const double oi = dr * s + di * c;
+        a[2 * k] = er - oi;
+        a[2 * k + 1] = ei + or_;
+        a[2 * mk] = er + oi;
+        a[2 * mk + 1] = -ei + or_;
+    }
+}
+
+// The real transform at one width: one complex transform of n/2 points over the
+// interleaved even and odd samples, after (forward) or before (inverse) the split step.
+template<int W>
+Q4S_SIMD_INLINE void rdftOf(int n, int isgn, double* a, const double* w, const double* passes)
+{
+    const int m = n >> 1;
+    if (isgn >= 0) {
+        complexTransformOf<W>(a, m, -1, w, passes);
+        const double z0r = a[0];
+        const double z0i = a[1];
+        a[0] = z0r + z0i;
+        a[1] = z0r - z0i;
+        forwardSplit<W>(a, m, w);
+    } else {
+        const double x0 = a[0];
+        const double xm = a[1];
+        a[0] = 0.5 * (x0 + xm);
+        a[1] = 0.5 * (x0 - xm);
+        inverseSplit<W>(a, m, w);
+        complexTransformOf<W>(a, m, 1, w, passes);
+    }
+}
+
+void rdftSse2(int n, int isgn, double* a, const double* w, const double* passes)
+{
+    rdftOf<2>(n, isgn, a, w, passes);
+}
+
+[[gnu::target("avx2")]] void rdftAvx2(int n, int isgn, double* a, const double* w, const double* passes)
+{
+    rdftOf<4>(n, isgn, a, w, passes);
+}
+
+[[gnu::target("avx512f")]] void rdftAvx512(int n, int isgn, double* a, const double* w, const double* passes)
+{
+    rdftOf<8>(n, isgn, a, w, passes);
+}
+
+} // namespace
+
+void rdft(int n, int isgn, double* a, int* ip, double* w, const double* passes)
+{
+    if (n < 2) {
+        return;
+    }
+    if (ip[0] != n) {
+        makeTable(n, ip, w);
+    }
+    simdKernel(rdftSse2, rdftAvx2, rdftAvx512)(n, isgn, a, w, passes);
+}
+
+int passTableLen(int n)
+{
+    const int m = n >> 1;
+    return m >= 8 ? passTableOffset(m / 2) + m : 0;
+}
+
+void makePassTable(int n, double* passes)
+{
+    const int m = n >> 1;
+    if (m < 8) {
+        return;
+    }
+    // The quarter-wave table of the transform itself, so that every value is the one the
+    // butterflies would otherwise read from it.
+    std::vector<double> w(static_cast<std::size_t>(n / 2));
+    int ip[2];
+    makeTable(n, ip, w.data());
+    for (int h = 4; h < m; h <<= 1) {
+        const int tStep = m / h;
+        double* t = passes + passTableOffset(h);
+        for (int j = 0; j < h; j++) {
+            twiddle(w.data(), n >> 2, j * tStep, t[2 * j], t[2 * j + 1]);
+        }
+    }
+}
+
+} // namespace q4s_bench::ooura_fft_before
