@@ -24,9 +24,10 @@
 //   over a turn. BM_ChainShare/R/0 sets BM_ChainUnheard's chain against the bare one instead:
 //   the equaliser's part. Certify with repetitions on one core, reading median and quartiles:
 //     taskset -c 3 audio_bench --benchmark_filter=BM_ChainShare/16/1 --benchmark_repetitions=15
-// - BM_ChainAmpShare/R: the same pairing for the gate and the tube stage (the product's voicing)
-//   with their nodes: BM_Chain's chain against one with "amp-enable" at 0, which takes the input
-//   straight to the pre-equaliser and on to the dry mix. "share ns/frame" has a budget of 26 ns.
+// - BM_ChainAmpShare/R/0: the same pairing for the gate and the tube stage (the product's
+//   voicing) with their nodes: BM_Chain's chain against one with "amp-enable" at 0, which takes
+//   the input straight to the pre-equaliser and on to the dry mix. "share ns/frame" has a budget
+//   of 26 ns. BM_ChainAmpShare/R/1 leaves out the tube stage alone ("tube-enable" at 0): its part.
 // - BM_ChainPlain: the arithmetic of the chain's junctions and gains alone in plain code
 //   (denormal noise on both channels, the first channel taken, scaled by the reverb gain and
 //   summed with itself into two channels), the floor under the graph's own cost.
@@ -141,7 +142,7 @@ constexpr const char* MeasuringNodes[] = {
 };
 
 struct Chain : bench::DescribedGraph {
-    Chain(bool listened, bool equalised, bool amplified = true) : DescribedGraph("plugin.modMain")
+    Chain(bool listened, bool equalised, bool amplified = true, bool tube = true) : DescribedGraph("plugin.modMain")
     {
         addCreators({
             { "core:object", &CObject::create },
@@ -214,6 +215,8 @@ struct Chain : bench::DescribedGraph {
             setParam("plugin.modMain.modDravel.pre-eq-enable", 0.0);
         if (!amplified)
             setParam("plugin.modMain.modDravel.amp-enable", 0.0);
+        if (!tube)
+            setParam("plugin.modMain.modDravel.tube-enable", 0.0);
         handOver();
         // The first request stocks the analyser's bin store; then long enough for every meter
         // frame and analyser hop to end at least once.
@@ -378,8 +381,9 @@ void BM_ChainShare(benchmark::State& state)
 
 void BM_ChainAmpShare(benchmark::State& state)
 {
+    const bool tubeOnly = state.range(1) != 0;
     Chain heard(true, true);
-    Chain bare(true, true, false);
+    Chain bare(true, true, tubeOnly, !tubeOnly);
     shareOf(state, heard, bare, static_cast<int>(state.range(0)));
 }
 
@@ -413,5 +417,5 @@ BENCHMARK(BM_Chain);
 BENCHMARK(BM_ChainUnheard);
 BENCHMARK(BM_ChainBare);
 BENCHMARK(BM_ChainShare)->Args({ 1, 1 })->Args({ 16, 1 })->Args({ 16, 0 });
-BENCHMARK(BM_ChainAmpShare)->Arg(1)->Arg(16);
+BENCHMARK(BM_ChainAmpShare)->Args({ 1, 0 })->Args({ 16, 0 })->Args({ 16, 1 });
 BENCHMARK(BM_ChainPlain);

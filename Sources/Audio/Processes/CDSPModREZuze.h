@@ -161,7 +161,8 @@ public:
     // r = (c - c0) Q(c) / P(c), and every blend X(T) of the loops is Xc + Xd r with constants of
     // that side, all made in init; the next sample's crossover input is a quadratic in r whose
     // coefficients are ready before r is. The chain from one control value to the next is then
-    // |u|, two levels of products and sums, the division, and two levels again.
+    // |u|, four operations, the division and three more, where the direct form waited for T,
+    // then the clip's input, the output and the crossover in turn.
     struct CSide {
         double tc = 0.0, td = 0.0;   // T0 + a and b: T = tc + td r
         double gs = 0.0, zs = 0.0;   // the clip's input w (half of w2) = x gs + zs + (x gb + zb) r
@@ -180,13 +181,13 @@ public:
         void save(CDSPModREZuze& m) const;
         // The offset r of this sample's control value and the constants of its side.
         double offset(const CSide*& side) const;
-        // The crossover's input for the next sample, all but the previous output's share: advances
-        // the crossover filter with the output of the sample before.
+        // The crossover's input for the next sample but for this sample's output's share (yGain y):
+        // advances the crossover filter with the output of the sample before.
         double crossover();
         // One sample of the high-pass path or the feedback path, with the monitor output of that
-        // sample in k; both store the next control value.
-        double step(double x, double& k);
-        double stepFB(double x, double& k);
+        // sample in control; both store the next control value.
+        double step(double x, double& control);
+        double stepFB(double x, double& control);
         double sample(double x)
         {
             double k;
