@@ -5,13 +5,16 @@
 // Names read BM_RealFFT_<version>_<direction>/<order>/<level>, level 0 = SSE2, 1 = AVX2,
 // 2 = AVX-512 (rows above the processor's best are skipped). Every iteration copies the
 // same n input values into place (a memcpy, equal for both versions) and transforms them.
-// Compare medians of pinned repetitions: taskset -c N q4s_bench --benchmark_filter=RealFFT
-// --benchmark_repetitions=5 --benchmark_report_aggregates_only=true.
+// Compare pinned repetitions, interleaved so that both versions meet the same load:
+// taskset -c N q4s_bench --benchmark_filter=RealFFT --benchmark_repetitions=9
+// --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// (the rows' "min" is the fastest repetition).
 #include "Resampler/ooura_fft.h"
 #include "Resampler/SimdLevel.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -77,6 +80,13 @@ void realFFT(benchmark::State& state, int isgn)
     q4s::setSimdLevel(previous);
 }
 
+// On a shared machine other work only ever adds time: the fastest repetition is the steadiest
+// figure.
+double fastest(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
 // Each version's row right beside the other's on the same work, so that both meet the same load.
 const bool Registered = [] {
     for (int isgn : {1, -1}) {
@@ -85,10 +95,12 @@ const bool Registered = [] {
             for (int level = q4s::simdSse2; level <= q4s::simdAvx512; level++) {
                 benchmark::RegisterBenchmark((std::string("BM_RealFFT_before_") + direction).c_str(),
                     [isgn](benchmark::State& s) { realFFT<CBefore>(s, isgn); })
-                    ->Args({order, level});
+                    ->Args({order, level})
+                    ->ComputeStatistics("min", fastest);
                 benchmark::RegisterBenchmark((std::string("BM_RealFFT_now_") + direction).c_str(),
                     [isgn](benchmark::State& s) { realFFT<CNow>(s, isgn); })
-                    ->Args({order, level});
+                    ->Args({order, level})
+                    ->ComputeStatistics("min", fastest);
             }
         }
     }
