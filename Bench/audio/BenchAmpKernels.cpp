@@ -205,7 +205,9 @@ BENCHMARK_CAPTURE(BM_SatKernelPairBefore, factor_solo, true, true, true);
 BENCHMARK_CAPTURE(BM_SatKernelPairBefore, plain_scalar, false, false, false);
 
 
-void BM_TransComp(benchmark::State& state, int mode)
+// mode < 0 is the product's gate; perSampleCalls runs it through process, one sample at a time,
+// as blocks ran before they computed the static curve ahead of the envelope.
+void BM_TransComp(benchmark::State& state, int mode, bool perSampleCalls = false)
 {
     double slots[CDSPModTransComp::SlotCount];
     std::copy(std::begin(ProductGate), std::end(ProductGate), slots);
@@ -223,7 +225,12 @@ void BM_TransComp(benchmark::State& state, int mode)
     std::vector<double> out(BlockLength);
     size_t at = 0;
     for (auto _ : state) {
-        c.processBlock(in.data() + at, out.data(), BlockLength);
+        if (perSampleCalls) {
+            for (int i = 0; i < BlockLength; ++i)
+                out[i] = c.process(in[at + i]);
+        } else {
+            c.processBlock(in.data() + at, out.data(), BlockLength);
+        }
         at = (at + BlockLength) % in.size();
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -231,6 +238,7 @@ void BM_TransComp(benchmark::State& state, int mode)
     perSample(state);
 }
 BENCHMARK_CAPTURE(BM_TransComp, product_gate, -1);
+BENCHMARK_CAPTURE(BM_TransComp, product_gate_per_sample_calls, -1, true);
 BENCHMARK_CAPTURE(BM_TransComp, legacy_t1, 1);
 BENCHMARK_CAPTURE(BM_TransComp, legacy_t3, 2);
 

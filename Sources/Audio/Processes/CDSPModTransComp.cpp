@@ -136,10 +136,12 @@ double CDSPModTransComp::gainComputer(double x, double& u) const
     const double d = x * (this->*detSource);
     const double level = DbPerNeper * std::log(d);
     u = (level - threshold) * polarity;
+    // Below the knee the gain is exp(0), exactly 1: no exponential for the samples that pass
+    // untouched, which are most of them in a gate.
+    if (kneeLo >= u)
+        return 1.0;
     double h;
-    if (kneeLo >= u) {
-        h = 0.0;
-    } else if (u >= kneeHi) {
+    if (u >= kneeHi) {
         h = slope * u;
     } else {
         const double o = u - kneeLo;
@@ -152,6 +154,11 @@ double CDSPModTransComp::processNew(double x)
 {
     double u;
     const double l = gainComputer(x, u);
+    return stepNew(x, l, u);
+}
+
+double CDSPModTransComp::stepNew(double x, double l, double u)
+{
     if (s0 > l) {
         s3 += (l - s3) * kA1;
         s2 += (s3 - s2) * kA1;
@@ -218,6 +225,34 @@ double CDSPModTransComp::processLegacy3(double x)
     detGain = 1.0000000001 - y;
     outGain += (outTarget - outGain) * kOut;
     return detGain * (this->*detSource) * outGain;
+}
+
+void CDSPModTransComp::processBlock(const double* in, double* out, int count)
+{
+    if (mode != 0) {
+        for (int i = 0; i < count; ++i)
+            out[i] = process(in[i]);
+        return;
+    }
+    // The static curve does not depend on the state without feedback (which the New detector's
+    // gate forces off, and which is the costly part: a logarithm and an exponential): a first
+    // pass over a stretch lets the core overlap them, the second runs the envelope.
+    constexpr int Stretch = 64;
+    double level[Stretch];
+    double over[Stretch];
+    for (int at = 0; at < count; at += Stretch) {
+        const int n = count - at < Stretch ? count - at : Stretch;
+        const double* x = in + at;
+        if (feedback) {
+            for (int i = 0; i < n; ++i)
+                out[at + i] = processNew(sanitize(x[i]));
+            continue;
+        }
+        for (int i = 0; i < n; ++i)
+            level[i] = gainComputer(sanitize(x[i]), over[i]);
+        for (int i = 0; i < n; ++i)
+            out[at + i] = stepNew(sanitize(x[i]), level[i], over[i]);
+    }
 }
 
 double CDSPModTransComp::process(double x)

@@ -33,11 +33,8 @@ public:
     // One level sample in, its gain factor out. A negative input counts by its magnitude and NaN
     // as 0, so that neither can poison the state.
     double process(double x);
-    void processBlock(const double* in, double* out, int count)
-    {
-        for (int i = 0; i < count; ++i)
-            out[i] = process(in[i]);
-    }
+    // process for each sample, with the same results.
+    void processBlock(const double* in, double* out, int count);
 
     // The static curve's target gain for input x, as the detector would see it now.
     double targetGain(double x) const
@@ -77,6 +74,8 @@ public:
 private:
     double gainComputer(double x, double& u) const;
     double processNew(double x);
+    // The New detector's envelope from the input, its static gain l and its curve input u.
+    double stepNew(double x, double l, double u);
     double processLegacy1(double x);
     double processLegacy3(double x);
     void deriveCurve();

@@ -306,6 +306,31 @@ TEST(DSPModTransComp, NegativeAndNaNInputsDoNotPoisonTheState)
     }
 }
 
+// A block runs its static curve ahead of the envelope in stretches: the results must be those of
+// one sample at a time, whatever the block sizes, across stretch boundaries and for any input.
+TEST(DSPModTransComp, BlocksGiveTheBitsOfOneSampleAtATime)
+{
+    Signal x = whiteNoise(4000, 29, 0.9);
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (i % 3 == 0)
+            x[i] *= 0.001; // quiet samples reach the knee and beyond
+        if (i % 211 == 5)
+            x[i] = std::numeric_limits<double>::quiet_NaN();
+    }
+    const std::vector<Slots> configs = { productSlots(), fallbackSlots(), compressorSlots(0, 0, 1),
+        compressorSlots(0, 1, 1), compressorSlots(1, 0, 1), compressorSlots(2, 1, 0) };
+    for (const Slots& v : configs) {
+        CDSPModTransComp single = made(v);
+        Signal expected(x.size());
+        for (size_t i = 0; i < x.size(); ++i)
+            expected[i] = single.process(x[i]);
+        for (int chunk : { 1, 37, 63, 64, 65, 512, 1000 }) {
+            CDSPModTransComp c = made(v);
+            EXPECT_EQ(runBlocks(c, x, chunk), expected) << "mode " << v[10] << " gate " << v[9] << " chunk " << chunk;
+        }
+    }
+}
+
 TEST(DSPModTransComp, MatchesThePlainModel)
 {
     constexpr size_t Length = 6000;
