@@ -5,6 +5,7 @@
 #include "NumericHelpers.h"
 
 #include <cmath>
+#include <limits>
 
 namespace lumo {
 
@@ -15,6 +16,8 @@ constexpr double Pi = 3.141592653589793;
 // 20 / ln 10 and its inverse: natural logarithms to decibels and back.
 constexpr double DbPerNeper = 8.685889638065037;
 constexpr double NeperPerDb = 0.11512925464970228;
+// 6 dB as an amplitude ratio, 10^(6/20).
+constexpr double OnsetRise = 1.9952623149688795;
 
 // The one-pole coefficient of a time constant tau (seconds) at rate fs.
 double coeff(double tau, double fs)
@@ -150,6 +153,21 @@ double CDSPModTransComp::gainComputer(double x, double& u) const
     return std::exp(h * NeperPerDb);
 }
 
+bool CDSPModTransComp::underOnsetRise(double x, double u, double average, double threshold)
+{
+    // The decibel comparison's rounding is below 1e-12 dB, a ratio within 1e-13 of the exact
+    // one: a product that clears the bound by 1e-9 decides as the logarithm would, and the
+    // logarithm is left to the near ties and to bounds out of the normal range.
+    const double bound = average * OnsetRise;
+    if (bound >= std::numeric_limits<double>::min() && bound <= std::numeric_limits<double>::max()) {
+        if (x < bound * (1.0 - 1e-9))
+            return true;
+        if (x > bound * (1.0 + 1e-9))
+            return false;
+    }
+    return (DbPerNeper * std::log(average) - threshold) * -1.0 - u < 6.0;
+}
+
 double CDSPModTransComp::processNew(double x)
 {
     double u;
@@ -169,8 +187,7 @@ double CDSPModTransComp::stepNew(double x, double l, double u)
         if (gate) {
             // Opens fast only on an onset of 6 dB or more over the 45 ms average.
             onsetAvg += (x - onsetAvg) * kOnset;
-            const double u2 = (DbPerNeper * std::log(onsetAvg) - threshold) * polarity - u;
-            k = u2 < 6.0 ? kA1 : kR1;
+            k = underOnsetRise(x, u, onsetAvg, threshold) ? kA1 : kR1;
         }
         s0 += (l - s0) * k;
         s1 += (s0 - s1) * k;

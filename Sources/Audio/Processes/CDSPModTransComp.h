@@ -43,6 +43,9 @@ public:
         return gainComputer(sanitize(x), u);
     }
 
+    // The gate's onset test: whether level x, whose curve input is u (the gate's polarity, -1),
+    // lies less than 6 dB over the onset average; (20 log10(average) - threshold) * -1 - u < 6.
+    static bool underOnsetRise(double x, double u, double average, double threshold);
     bool isInitialised() const { return initialised; }
     bool isGate() const { return gate; }
     bool isFeedback() const { return feedback; }

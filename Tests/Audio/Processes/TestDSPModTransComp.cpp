@@ -306,6 +306,30 @@ TEST(DSPModTransComp, NegativeAndNaNInputsDoNotPoisonTheState)
     }
 }
 
+// The gate's onset test decides by a product away from the 6 dB bound: it must agree with the
+// decibel comparison everywhere, at near ties, at the ends of the range and at zero and infinity.
+TEST(DSPModTransComp, OnsetTestDecidesAsTheDecibelComparison)
+{
+    constexpr double DbPerNeper = 8.685889638065037;
+    constexpr double Threshold = -30.0;
+    const double rise = std::pow(10.0, 0.3);
+    int onsets = 0, others = 0;
+    for (double average : { 0.0, 4e-310, 1e-308, 1e-300, 1e-6, 0.01, 0.5, 1.0, 1e300, 1e308 }) {
+        std::vector<double> inputs = { 0.0, std::numeric_limits<double>::infinity(), average };
+        for (double delta : { -1e-3, -1e-8, -1e-12, -1e-15, 0.0, 1e-15, 1e-12, 1e-8, 1e-3 })
+            inputs.push_back(average * rise * (1.0 + delta));
+        for (double x : inputs) {
+            const double u = (DbPerNeper * std::log(x) - Threshold) * -1.0;
+            const bool expected = (DbPerNeper * std::log(average) - Threshold) * -1.0 - u < 6.0;
+            EXPECT_EQ(CDSPModTransComp::underOnsetRise(x, u, average, Threshold), expected)
+                << "x " << x << " average " << average;
+            ++(expected ? others : onsets);
+        }
+    }
+    EXPECT_GT(onsets, 20);
+    EXPECT_GT(others, 20);
+}
+
 // A block runs its static curve ahead of the envelope in stretches: the results must be those of
 // one sample at a time, whatever the block sizes, across stretch boundaries and for any input.
 TEST(DSPModTransComp, BlocksGiveTheBitsOfOneSampleAtATime)
