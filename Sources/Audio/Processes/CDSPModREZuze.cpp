@@ -367,85 +367,18 @@ struct CDSPModREZuze::CLoopPair {
         b.u = u.second();
     }
 
-    [[gnu::always_inline]] CDoublePair offset(const CSidePair*& side) const
-    {
-        const CDoublePair a = abs(u);
-        side = &table[laneBits(CDoublePair::both(0.0) > u * sign0)];
-        const CDoublePair cubic = (a + q2) * (a * a) + (q1 * a + q0);
-        const CDoublePair cc = a * a;
-        const CDoublePair p = (cc + (QuarticP1 * a + QuarticR1)) * (cc + (QuarticP2 * a + QuarticR2));
-        return (a - c0) * cubic / p;
-    }
+    using Value = CDoublePair;
+    using Side = CSidePair;
+    const CSidePair& sideOf(CDoublePair v) const { return table[laneBits(CDoublePair::both(0.0) > v * sign0)]; }
+    static CDoublePair magnitude(CDoublePair v) { return abs(v); }
+    static bool any(CMaskPair m) { return anySet(m); }
+    static CDoublePair select(CMaskPair m, CDoublePair chosen, CDoublePair other) { return lumo::select(m, chosen, other); }
+    static CDoublePair clipKnee(CDoublePair w2, CDoublePair a, CDoublePair b) { return clipTwicePair(w2, a, b); }
 
-    [[gnu::always_inline]] CDoublePair crossover()
-    {
-        const CDoublePair v = yp + older;
-        p2 = p1;
-        p1 = v;
-        older = a1 * p1 + a2 * p2;
-        return xg2 * (b0 * older + b1 * p1 + b2 * p2) + xb2;
-    }
-
-    [[gnu::always_inline]] CDoublePair step(CDoublePair x, CDoublePair& control)
-    {
-        const CSidePair* side;
-        const CDoublePair r = offset(side);
-        const CSidePair& k = *side;
-        control = k.mc + k.md * r;
-        q = q + (x - q) * c;
-        const CDoublePair wc = q * k.gs + k.zs;
-        const CDoublePair wd = q * k.gb + k.zb;
-        const CDoublePair w = wc + wd * r;
-        const CDoublePair a = k.thc + k.thd * r;
-        const CDoublePair rest = crossover();
-        const CDoublePair n1 = k.n1c + k.n1d * r;
-        const CDoublePair n2 = k.n2c + k.n2d * r;
-        const CDoublePair e0 = wc - s1;
-        CDoublePair dw = e0 + wd * r;
-        CDoublePair y = n2 * dw - omh * s2;
-        const CDoublePair f0 = (k.gnc * e0 - gainH * s2) + rest;
-        const CDoublePair f1 = k.gnc * wd + k.gnd * e0;
-        const CDoublePair f2 = k.gnd * wd;
-        u = (f0 + f1 * r) + f2 * (r * r);
-        const CMaskPair clipped = abs(w) > a;
-        if (anySet(clipped)) [[unlikely]] {
-            const CDoublePair dwClip = clipTwicePair(w + w, a, k.knc + k.knd * r) - s1;
-            const CDoublePair yClip = n2 * dwClip - omh * s2;
-            dw = select(clipped, dwClip, dw);
-            y = select(clipped, yClip, y);
-            u = select(clipped, yGain * yClip + rest, u);
-        }
-        s1 = s1 + dw * h;
-        s2 = s2 + h * (n1 * dw - s2);
-        yp = y;
-        return y;
-    }
-
+    [[gnu::always_inline]] CDoublePair step(CDoublePair x, CDoublePair& control) { return rezuze::step(*this, x, control); }
     [[gnu::always_inline]] CDoublePair stepFB(CDoublePair x, CDoublePair& control)
     {
-        const CSidePair* side;
-        const CDoublePair r = offset(side);
-        const CSidePair& k = *side;
-        control = k.mc + k.md * r;
-        q = q + (x - q) * c;
-        const CDoublePair d = q - s1;
-        const CDoublePair wc = d * k.gs + k.zs;
-        const CDoublePair wd = d * k.gb + k.zb;
-        CDoublePair w = wc + wd * r;
-        const CDoublePair a = k.thc + k.thd * r;
-        const CDoublePair rest = crossover();
-        const CDoublePair n1 = k.n1c + k.n1d * r;
-        u = (k.gnc * wc + rest + (k.gnc * wd + k.gnd * wc) * r) + (k.gnd * wd) * (r * r);
-        const CMaskPair clipped = abs(w) > a;
-        if (anySet(clipped)) [[unlikely]] {
-            const CDoublePair wClip = clipTwicePair(w + w, a, k.knc + k.knd * r);
-            w = select(clipped, wClip, w);
-            u = select(clipped, yGain * (wClip * n1) + rest, u);
-        }
-        const CDoublePair y = w * n1;
-        s1 = s1 + h * w;
-        yp = y;
-        return y;
+        return rezuze::stepFB(*this, x, control);
     }
 
     CDoublePair yGain, b0, b1, b2, a1, a2, xg2, xb2;

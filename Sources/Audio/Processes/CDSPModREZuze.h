@@ -145,9 +145,10 @@ public:
     static constexpr double QuarticR1 = 4.366355000981369;
     static constexpr double QuarticP2 = 3.9724341282804048;
     static constexpr double QuarticR2 = 5.496575517704316;
-    static double quartic(double c)
+    template <class V>
+    static V quartic(V c)
     {
-        const double cc = c * c;
+        const V cc = c * c;
         return (cc + (QuarticP1 * c + QuarticR1)) * (cc + (QuarticP2 * c + QuarticR2));
     }
 
@@ -179,11 +180,6 @@ public:
     struct CLoop {
         explicit CLoop(const CDSPModREZuze& m);
         void save(CDSPModREZuze& m) const;
-        // The offset r of this sample's control value and the constants of its side.
-        double offset(const CSide*& side) const;
-        // The crossover's input for the next sample but for this sample's output's share (yGain y):
-        // advances the crossover filter with the output of the sample before.
-        double crossover();
         // One sample of the high-pass path or the feedback path, with the monitor output of that
         // sample in control; both store the next control value.
         double step(double x, double& control);
@@ -193,6 +189,15 @@ public:
             double k;
             return step(x, k);
         }
+
+        // What the shared steps need of a loop of one channel; the pair supplies the same in lanes.
+        using Value = double;
+        using Side = CSide;
+        const CSide& sideOf(double v) const { return sides[v * sign0 < 0.0 ? 1 : 0]; }
+        static double magnitude(double v) { return std::fabs(v); }
+        static bool any(bool m) { return m; }
+        static double select(bool m, double chosen, double other) { return m ? chosen : other; }
+        static double clipKnee(double w2, double a, double b) { return clipTwice(w2, a, b); }
 
         double yGain, b0, b1, b2, a1, a2, xg2, xb2;
         double c, h, omh, gainH;
@@ -262,85 +267,116 @@ inline void CDSPModREZuze::CLoop::save(CDSPModREZuze& m) const
     m.u = u;
 }
 
-inline double CDSPModREZuze::CLoop::offset(const CSide*& side) const
+// The per-sample steps, written once for the loop of one channel (L::Value double) and for the
+// pair's two lanes: each lane then does exactly what the one-channel loop does for its channel.
+// The knee clip is rare (about 5 % of samples): its result replaces the plain one where it
+// applies.
+namespace rezuze {
+
+// The offset r of this sample's control value, and the constants of its side.
+template <class L>
+[[gnu::always_inline]] inline typename L::Value offset(const L& l, const typename L::Side*& side)
 {
-    const double a = std::fabs(u);
-    side = &sides[u * sign0 < 0.0 ? 1 : 0];
-    const double cubic = (a + q2) * (a * a) + (q1 * a + q0);
-    return (a - c0) * cubic / quartic(a);
+    using V = typename L::Value;
+    const V a = L::magnitude(l.u);
+    side = &l.sideOf(l.u);
+    const V cubic = (a + l.q2) * (a * a) + (l.q1 * a + l.q0);
+    return (a - l.c0) * cubic / CDSPModREZuze::quartic(a);
 }
 
-inline double CDSPModREZuze::CLoop::crossover()
+// The crossover's input for the next sample but for this sample's output's share (yGain y):
+// advances the crossover filter with the output of the sample before.
+template <class L>
+[[gnu::always_inline]] inline typename L::Value crossover(L& l)
 {
-    const double v = yp + older;
-    p2 = p1;
-    p1 = v;
-    older = a1 * p1 + a2 * p2;
+    using V = typename L::Value;
+    const V v = l.yp + l.older;
+    l.p2 = l.p1;
+    l.p1 = v;
+    l.older = l.a1 * l.p1 + l.a2 * l.p2;
     // 2 (f xg + xb) without b0's share of the output, f = b0 v' + b1 p1 + b2 p2.
-    return xg2 * (b0 * older + b1 * p1 + b2 * p2) + xb2;
+    return l.xg2 * (l.b0 * l.older + l.b1 * l.p1 + l.b2 * l.p2) + l.xb2;
 }
+
+template <class L>
+[[gnu::always_inline]] inline typename L::Value step(L& l, typename L::Value x, typename L::Value& control)
+{
+    using V = typename L::Value;
+    const typename L::Side* side;
+    const V r = offset(l, side);
+    const auto& k = *side;
+    control = k.mc + k.md * r;
+    l.q = l.q + (x - l.q) * l.c;
+    const V wc = l.q * k.gs + k.zs;
+    const V wd = l.q * k.gb + k.zb;
+    const V w = wc + wd * r;
+    const V a = k.thc + k.thd * r;
+    const V rest = crossover(l);
+    // e = n (w - s1) with the new s1 is n (1 - h)(w - s1) with the old one, and the output
+    // (e - s2)(1 - h) with the new s2 is n (1 - h)^2 (w - s1) - (1 - h) s2.
+    const V n1 = k.n1c + k.n1d * r;
+    const V n2 = k.n2c + k.n2d * r;
+    const V e0 = wc - l.s1;
+    V dw = e0 + wd * r;
+    V y = n2 * dw - l.omh * l.s2;
+    // yGain y + rest, expanded in r.
+    const V f0 = (k.gnc * e0 - l.gainH * l.s2) + rest;
+    const V f1 = k.gnc * wd + k.gnd * e0;
+    const V f2 = k.gnd * wd;
+    l.u = (f0 + f1 * r) + f2 * (r * r);
+    const auto clipped = L::magnitude(w) > a;
+    if (L::any(clipped)) [[unlikely]] {
+        const V dwClip = L::clipKnee(w + w, a, k.knc + k.knd * r) - l.s1;
+        const V yClip = n2 * dwClip - l.omh * l.s2;
+        dw = L::select(clipped, dwClip, dw);
+        y = L::select(clipped, yClip, y);
+        l.u = L::select(clipped, l.yGain * yClip + rest, l.u);
+    }
+    l.s1 = l.s1 + dw * l.h;
+    l.s2 = l.s2 + l.h * (n1 * dw - l.s2);
+    l.yp = y;
+    return y;
+}
+
+template <class L>
+[[gnu::always_inline]] inline typename L::Value stepFB(L& l, typename L::Value x, typename L::Value& control)
+{
+    using V = typename L::Value;
+    const typename L::Side* side;
+    const V r = offset(l, side);
+    const auto& k = *side;
+    control = k.mc + k.md * r;
+    l.q = l.q + (x - l.q) * l.c;
+    const V d = l.q - l.s1;
+    const V wc = d * k.gs + k.zs;
+    const V wd = d * k.gb + k.zb;
+    V w = wc + wd * r;
+    const V a = k.thc + k.thd * r;
+    const V rest = crossover(l);
+    const V n1 = k.n1c + k.n1d * r;
+    l.u = (k.gnc * wc + rest + (k.gnc * wd + k.gnd * wc) * r) + (k.gnd * wd) * (r * r);
+    const auto clipped = L::magnitude(w) > a;
+    if (L::any(clipped)) [[unlikely]] {
+        const V wClip = L::clipKnee(w + w, a, k.knc + k.knd * r);
+        w = L::select(clipped, wClip, w);
+        l.u = L::select(clipped, l.yGain * (wClip * n1) + rest, l.u);
+    }
+    const V y = w * n1;
+    l.s1 = l.s1 + l.h * w;
+    l.yp = y;
+    return y;
+}
+
+} // namespace rezuze
 
 inline double CDSPModREZuze::CLoop::step(double x, double& control)
 {
-    const CSide* side;
-    const double r = offset(side);
-    const CSide& k = *side;
-    control = k.mc + k.md * r;
-    q = q + (x - q) * c;
-    const double wc = q * k.gs + k.zs;
-    const double wd = q * k.gb + k.zb;
-    const double w = wc + wd * r;
-    const double a = k.thc + k.thd * r;
-    const double rest = crossover();
-    // e = n (w - s1) with the new s1 is n (1 - h)(w - s1) with the old one, and the output
-    // (e - s2)(1 - h) with the new s2 is n (1 - h)^2 (w - s1) - (1 - h) s2.
-    const double n1 = k.n1c + k.n1d * r;
-    const double n2 = k.n2c + k.n2d * r;
-    double dw, y;
-    if (!(std::fabs(w) > a)) [[likely]] {
-        const double e0 = wc - s1;
-        dw = e0 + wd * r;
-        y = n2 * dw - omh * s2;
-        // yGain y + rest, expanded in r.
-        const double f0 = (k.gnc * e0 - gainH * s2) + rest;
-        const double f1 = k.gnc * wd + k.gnd * e0;
-        const double f2 = k.gnd * wd;
-        u = (f0 + f1 * r) + f2 * (r * r);
-    } else {
-        dw = clipTwice(w + w, a, k.knc + k.knd * r) - s1;
-        y = n2 * dw - omh * s2;
-        u = yGain * y + rest;
-    }
-    s1 = s1 + dw * h;
-    s2 = s2 + h * (n1 * dw - s2);
-    yp = y;
-    return y;
+    return rezuze::step(*this, x, control);
 }
 
 inline double CDSPModREZuze::CLoop::stepFB(double x, double& control)
 {
-    const CSide* side;
-    const double r = offset(side);
-    const CSide& k = *side;
-    control = k.mc + k.md * r;
-    q = q + (x - q) * c;
-    const double d = q - s1;
-    const double wc = d * k.gs + k.zs;
-    const double wd = d * k.gb + k.zb;
-    double w = wc + wd * r;
-    const double a = k.thc + k.thd * r;
-    const double rest = crossover();
-    const double n1 = k.n1c + k.n1d * r;
-    if (!(std::fabs(w) > a)) [[likely]] {
-        u = (k.gnc * wc + rest + (k.gnc * wd + k.gnd * wc) * r) + (k.gnd * wd) * (r * r);
-    } else {
-        w = clipTwice(w + w, a, k.knc + k.knd * r);
-        u = yGain * (w * n1) + rest;
-    }
-    const double y = w * n1;
-    s1 = s1 + h * w;
-    yp = y;
-    return y;
+    return rezuze::stepFB(*this, x, control);
 }
 
 } // namespace lumo
