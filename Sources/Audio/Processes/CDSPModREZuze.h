@@ -298,15 +298,25 @@ template <class L>
     return l.xg2 * (l.b0 * l.older + l.b1 * l.p1 + l.b2 * l.p2) + l.xb2;
 }
 
+// What both paths do first: this sample's offset r and side, the monitor output and the input
+// low-pass.
+template <class L>
+[[gnu::always_inline]] inline typename L::Value begin(L& l, typename L::Value x, typename L::Value& control,
+    const typename L::Side*& side)
+{
+    const typename L::Value r = offset(l, side);
+    control = side->mc + side->md * r;
+    l.q = l.q + (x - l.q) * l.c;
+    return r;
+}
+
 template <class L>
 [[gnu::always_inline]] inline typename L::Value step(L& l, typename L::Value x, typename L::Value& control)
 {
     using V = typename L::Value;
     const typename L::Side* side;
-    const V r = offset(l, side);
+    const V r = begin(l, x, control, side);
     const auto& k = *side;
-    control = k.mc + k.md * r;
-    l.q = l.q + (x - l.q) * l.c;
     const V wc = l.q * k.gs + k.zs;
     const V wd = l.q * k.gb + k.zb;
     const V w = wc + wd * r;
@@ -343,10 +353,8 @@ template <class L>
 {
     using V = typename L::Value;
     const typename L::Side* side;
-    const V r = offset(l, side);
+    const V r = begin(l, x, control, side);
     const auto& k = *side;
-    control = k.mc + k.md * r;
-    l.q = l.q + (x - l.q) * l.c;
     const V d = l.q - l.s1;
     const V wc = d * k.gs + k.zs;
     const V wd = d * k.gb + k.zb;
