@@ -79,6 +79,11 @@ template<int W>
 Q4S_SIMD_INLINE simd::Vd<W> broadcastFrom(const double* p)
 {
     simd::Vd<W> v;
+#if defined(__clang__)
+    // Clang checks the operand's width against the enclosing function's instruction set,
+    // before inlining: it gets the plain broadcast (its builds are for testing, not speed).
+    v = simd::broadcast<W>(*p);
+#else
     if constexpr (W == 8) {
         asm("vbroadcastsd %1, %0" : "=v"(v) : "m"(*p));
     } else if constexpr (W == 4) {
@@ -86,6 +91,7 @@ Q4S_SIMD_INLINE simd::Vd<W> broadcastFrom(const double* p)
     } else {
         v = simd::broadcast<W>(*p);
     }
+#endif
     return v;
 }
 

@@ -23,7 +23,9 @@
 // Names read BM_<library>[_<setting>]_<rates>_<form>. Counters: input and output samples per
 // second and how many times faster than real time.
 // Compare medians of pinned repetitions: taskset -c N q4s_bench --benchmark_repetitions=5
-// --benchmark_report_aggregates_only=true. The context line "q4s_simd" names the
+// --benchmark_report_aggregates_only=true. On a machine shared with other work, add
+// --benchmark_enable_random_interleaving=true: the repetitions of all cases then alternate, so
+// that a change of load during the run falls on ours and the references alike. The context line "q4s_simd" names the
 // instruction-set level q4s ran with (the widest the processor has); Q4S_SIMD=sse2|avx2|avx512
 // in the environment chooses a narrower one for comparison.
 #include "Resampler/CDSPResampler16.h"
