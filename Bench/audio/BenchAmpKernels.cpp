@@ -9,10 +9,8 @@
 #include "AmpBenchSlots.h"
 #include "CDSPModMeter.h"
 #include "CDSPModREZuze.h"
-#include "CDSPModREZuzeBefore.h"
 #include "CDSPModTransComp.h"
 #include "CDSPModVizUvez.h"
-#include "CDSPModVizUvezBefore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,12 +47,9 @@ void perSample(benchmark::State& state)
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The rows named "Before" run the kernel as it was before its loops carried the next control
-// value through one division (CDSPModREZuzeBefore), on the same signal, beside today's.
-template <class TKernel>
-void tubeKernel(benchmark::State& state, bool feedback, bool monitor)
+void BM_TubeKernel(benchmark::State& state, bool feedback, bool monitor)
 {
-    TKernel k;
+    CDSPModREZuze k;
     const std::vector<double> slots = tubeSlots(feedback, monitor);
     k.applySlots(slots.data(), Rate);
     const std::vector<double> in = signal(1.0);
@@ -69,20 +64,9 @@ void tubeKernel(benchmark::State& state, bool feedback, bool monitor)
     perSample(state);
 }
 
-void BM_TubeKernel(benchmark::State& state, bool feedback, bool monitor)
-{
-    tubeKernel<CDSPModREZuze>(state, feedback, monitor);
-}
-void BM_TubeKernelBefore(benchmark::State& state, bool feedback, bool monitor)
-{
-    tubeKernel<CDSPModREZuzeBefore>(state, feedback, monitor);
-}
 BENCHMARK_CAPTURE(BM_TubeKernel, highpass, false, false);
 BENCHMARK_CAPTURE(BM_TubeKernel, feedback, true, false);
 BENCHMARK_CAPTURE(BM_TubeKernel, monitor, false, true);
-BENCHMARK_CAPTURE(BM_TubeKernelBefore, highpass, false, false);
-BENCHMARK_CAPTURE(BM_TubeKernelBefore, feedback, true, false);
-BENCHMARK_CAPTURE(BM_TubeKernelBefore, monitor, false, true);
 
 // Two channels in one pass, as the nodes run them: run(inLeft, outLeft, inRight, outRight) on
 // blocks three apart; "time/sample" is per channel-sample.
@@ -103,41 +87,27 @@ void pairLoop(benchmark::State& state, TRun run)
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-template <class TKernel>
-void tubeKernelPair(benchmark::State& state, bool feedback, bool monitor)
+void BM_TubeKernelPair(benchmark::State& state, bool feedback, bool monitor)
 {
-    TKernel left, right;
+    CDSPModREZuze left, right;
     const std::vector<double> slots = tubeSlots(feedback, monitor);
     left.applySlots(slots.data(), Rate);
     right.applySlots(slots.data(), Rate);
     pairLoop(state, [&](const double* inL, double* outL, const double* inR, double* outR) {
-        TKernel::processPair(left, inL, outL, right, inR, outR, BlockLength);
+        CDSPModREZuze::processPair(left, inL, outL, right, inR, outR, BlockLength);
     });
 }
 
-void BM_TubeKernelPair(benchmark::State& state, bool feedback, bool monitor)
-{
-    tubeKernelPair<CDSPModREZuze>(state, feedback, monitor);
-}
-void BM_TubeKernelPairBefore(benchmark::State& state, bool feedback, bool monitor)
-{
-    tubeKernelPair<CDSPModREZuzeBefore>(state, feedback, monitor);
-}
 BENCHMARK_CAPTURE(BM_TubeKernelPair, highpass, false, false);
 BENCHMARK_CAPTURE(BM_TubeKernelPair, feedback, true, false);
 BENCHMARK_CAPTURE(BM_TubeKernelPair, monitor, false, true);
-BENCHMARK_CAPTURE(BM_TubeKernelPairBefore, highpass, false, false);
-BENCHMARK_CAPTURE(BM_TubeKernelPairBefore, feedback, true, false);
-BENCHMARK_CAPTURE(BM_TubeKernelPairBefore, monitor, false, true);
 
 // The "Medium" amp mode at the product's drive of 0 dB, with the detector solo given; the
-// multiplying input, when there is one, is a constant 1. The *Before rows run the processor's
-// earlier form on the same work, for the ratio.
-template <class Sat>
-void satKernel(benchmark::State& state, bool factor, bool solo)
+// multiplying input, when there is one, is a constant 1.
+void BM_SatKernel(benchmark::State& state, bool factor, bool solo)
 {
     const std::vector<double> slots = saturationSlots(solo);
-    Sat s;
+    CDSPModVizUvez s;
     s.applySlots(slots.data(), Rate);
     const std::vector<double> in = signal(1.0);
     const std::vector<double> ones(BlockLength, 1.0);
@@ -151,46 +121,25 @@ void satKernel(benchmark::State& state, bool factor, bool solo)
     }
     perSample(state);
 }
-void BM_SatKernel(benchmark::State& state, bool factor, bool solo)
-{
-    satKernel<CDSPModVizUvez>(state, factor, solo);
-}
-void BM_SatKernelBefore(benchmark::State& state, bool factor, bool solo)
-{
-    satKernel<CDSPModVizUvezBefore>(state, factor, solo);
-}
 BENCHMARK_CAPTURE(BM_SatKernel, plain, false, false);
 BENCHMARK_CAPTURE(BM_SatKernel, solo, false, true);
 BENCHMARK_CAPTURE(BM_SatKernel, factor, true, false);
 BENCHMARK_CAPTURE(BM_SatKernel, factor_solo, true, true);
-BENCHMARK_CAPTURE(BM_SatKernelBefore, plain, false, false);
-BENCHMARK_CAPTURE(BM_SatKernelBefore, solo, false, true);
-BENCHMARK_CAPTURE(BM_SatKernelBefore, factor, true, false);
-BENCHMARK_CAPTURE(BM_SatKernelBefore, factor_solo, true, true);
 
 // The saturation loops two channels at a time, in lanes or (the path the lanes replaced) with
 // their scalar steps interleaved.
-template <class Sat>
-void satKernelPair(benchmark::State& state, bool factor, bool solo, bool lanes)
+void BM_SatKernelPair(benchmark::State& state, bool factor, bool solo, bool lanes)
 {
     const std::vector<double> slots = saturationSlots(solo);
-    Sat left, right;
+    CDSPModVizUvez left, right;
     left.applySlots(slots.data(), Rate);
     right.applySlots(slots.data(), Rate);
     const std::vector<double> ones(BlockLength, 1.0);
     const double* f = factor ? ones.data() : nullptr;
-    const auto run = lanes ? &Sat::processPair : &Sat::processPairScalar;
+    const auto run = lanes ? &CDSPModVizUvez::processPair : &CDSPModVizUvez::processPairScalar;
     pairLoop(state, [&](const double* inL, double* outL, const double* inR, double* outR) {
         run(left, inL, f, outL, right, inR, f, outR, BlockLength);
     });
-}
-void BM_SatKernelPair(benchmark::State& state, bool factor, bool solo, bool lanes)
-{
-    satKernelPair<CDSPModVizUvez>(state, factor, solo, lanes);
-}
-void BM_SatKernelPairBefore(benchmark::State& state, bool factor, bool solo, bool lanes)
-{
-    satKernelPair<CDSPModVizUvezBefore>(state, factor, solo, lanes);
 }
 BENCHMARK_CAPTURE(BM_SatKernelPair, plain, false, false, true);
 BENCHMARK_CAPTURE(BM_SatKernelPair, solo, false, true, true);
@@ -200,9 +149,6 @@ BENCHMARK_CAPTURE(BM_SatKernelPair, plain_scalar, false, false, false);
 BENCHMARK_CAPTURE(BM_SatKernelPair, solo_scalar, false, true, false);
 BENCHMARK_CAPTURE(BM_SatKernelPair, factor_scalar, true, false, false);
 BENCHMARK_CAPTURE(BM_SatKernelPair, factor_solo_scalar, true, true, false);
-BENCHMARK_CAPTURE(BM_SatKernelPairBefore, plain, false, false, true);
-BENCHMARK_CAPTURE(BM_SatKernelPairBefore, factor_solo, true, true, true);
-BENCHMARK_CAPTURE(BM_SatKernelPairBefore, plain_scalar, false, false, false);
 
 
 // mode < 0 is the product's gate; perSampleCalls runs it through process, one sample at a time,

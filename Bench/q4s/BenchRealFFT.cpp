@@ -1,11 +1,10 @@
-// The real transform of the resampler's block convolver on its own, the library's passes
-// (now) beside the frozen earlier ones (before, BenchRealFFTBefore.cpp) in one run, both with
-// the pass tables the transform objects keep. 44.1 -> 48 kHz transforms 2^11 points forward
-// and 2^12 inverse per block; 2^13 shows a longer kernel's.
-// Names read BM_RealFFT_<version>_<direction>/<order>/<level>, level 0 = SSE2, 1 = AVX2,
+// The real transform of the resampler's block convolver on its own, with the pass tables the
+// transform objects keep. 44.1 -> 48 kHz transforms 2^11 points forward and 2^12 inverse per
+// block; 2^13 shows a longer kernel's.
+// Names read BM_RealFFT_<direction>/<order>/<level>, level 0 = SSE2, 1 = AVX2,
 // 2 = AVX-512 (rows above the processor's best are skipped). Every iteration copies the
-// same n input values into place (a memcpy, equal for both versions) and transforms them.
-// Compare pinned repetitions, interleaved so that both versions meet the same load:
+// same n input values into place (a memcpy) and transforms them.
+// Compare pinned repetitions, interleaved so that every row meets the same load:
 // taskset -c N q4s_bench --benchmark_filter=RealFFT --benchmark_repetitions=9
 // --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 // (the rows' "min" is the fastest repetition).
@@ -21,33 +20,8 @@
 #include <string>
 #include <vector>
 
-namespace q4s_bench::ooura_fft_before {
-void rdft(int n, int isgn, double* a, int* ip, double* w, const double* passes);
-int passTableLen(int n);
-void makePassTable(int n, double* passes);
-} // namespace q4s_bench::ooura_fft_before
-
 namespace {
 
-struct CBefore {
-    static void rdft(int n, int isgn, double* a, int* ip, double* w, const double* passes)
-    {
-        q4s_bench::ooura_fft_before::rdft(n, isgn, a, ip, w, passes);
-    }
-    static int passTableLen(int n) { return q4s_bench::ooura_fft_before::passTableLen(n); }
-    static void makePassTable(int n, double* passes) { q4s_bench::ooura_fft_before::makePassTable(n, passes); }
-};
-
-struct CNow {
-    static void rdft(int n, int isgn, double* a, int* ip, double* w, const double* passes)
-    {
-        q4s::ooura_fft::rdft(n, isgn, a, ip, w, passes);
-    }
-    static int passTableLen(int n) { return q4s::ooura_fft::passTableLen(n); }
-    static void makePassTable(int n, double* passes) { q4s::ooura_fft::makePassTable(n, passes); }
-};
-
-template<class Version>
 void realFFT(benchmark::State& state, int isgn)
 {
     const int order = static_cast<int>(state.range(0));
@@ -60,8 +34,8 @@ void realFFT(benchmark::State& state, int isgn)
     const int n = 1 << order;
     std::vector<int> ip(static_cast<size_t>(std::ceil(2.0 + std::sqrt(n * 0.5))), 0);
     std::vector<double> w(static_cast<size_t>(n / 2));
-    std::vector<double> passes(static_cast<size_t>(Version::passTableLen(n)) + 1);
-    Version::makePassTable(n, passes.data());
+    std::vector<double> passes(static_cast<size_t>(q4s::ooura_fft::passTableLen(n)) + 1);
+    q4s::ooura_fft::makePassTable(n, passes.data());
     std::vector<double> input(static_cast<size_t>(n));
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> dist(-1.0, 1.0);
@@ -69,10 +43,10 @@ void realFFT(benchmark::State& state, int isgn)
         v = dist(rng);
     }
     std::vector<double> a(input);
-    Version::rdft(n, isgn, a.data(), ip.data(), w.data(), passes.data()); // builds the quarter-wave table
+    q4s::ooura_fft::rdft(n, isgn, a.data(), ip.data(), w.data(), passes.data()); // builds the quarter-wave table
     for (auto _ : state) {
         std::memcpy(a.data(), input.data(), sizeof(double) * static_cast<size_t>(n));
-        Version::rdft(n, isgn, a.data(), ip.data(), w.data(), passes.data());
+        q4s::ooura_fft::rdft(n, isgn, a.data(), ip.data(), w.data(), passes.data());
         benchmark::DoNotOptimize(a.data());
         benchmark::ClobberMemory();
     }
@@ -87,18 +61,13 @@ double fastest(const std::vector<double>& v)
     return *std::min_element(v.begin(), v.end());
 }
 
-// Each version's row right beside the other's on the same work, so that both meet the same load.
 const bool Registered = [] {
     for (int isgn : {1, -1}) {
         const char* direction = isgn > 0 ? "forward" : "inverse";
         for (int order : {11, 12, 13}) {
             for (int level = q4s::simdSse2; level <= q4s::simdAvx512; level++) {
-                benchmark::RegisterBenchmark((std::string("BM_RealFFT_before_") + direction).c_str(),
-                    [isgn](benchmark::State& s) { realFFT<CBefore>(s, isgn); })
-                    ->Args({order, level})
-                    ->ComputeStatistics("min", fastest);
-                benchmark::RegisterBenchmark((std::string("BM_RealFFT_now_") + direction).c_str(),
-                    [isgn](benchmark::State& s) { realFFT<CNow>(s, isgn); })
+                benchmark::RegisterBenchmark((std::string("BM_RealFFT_") + direction).c_str(),
+                    [isgn](benchmark::State& s) { realFFT(s, isgn); })
                     ->Args({order, level})
                     ->ComputeStatistics("min", fastest);
             }
