@@ -63,6 +63,10 @@ void CDSPModTransComp::deriveCurve()
     kneeC2 = kneeC * kneeC;
     kneeHi = kneeLo + std::sin(2.0 * a) * (-kneeC);
     polarity = gate ? -1.0 : 1.0;
+    // kneeLo >= u is level <= threshold + kneeLo for a compressor, level >= threshold - kneeLo
+    // for a gate. The level's rounding is far below 1e-11 dB, a ratio within 1e-12 of the exact
+    // one: inputs that clear the bound by 1e-9 decide as the logarithm would.
+    passBound = std::exp((threshold + polarity * kneeLo) * NeperPerDb) * (1.0 - polarity * 1e-9);
     detSource = feedback ? &CDSPModTransComp::detGain : &CDSPModTransComp::one;
 }
 
@@ -134,13 +138,21 @@ void CDSPModTransComp::applySlots(const double* v, double sampleRate, bool resta
         *restore[i] = saved[i];
 }
 
+double CDSPModTransComp::curveInput(double d) const
+{
+    return (DbPerNeper * std::log(d) - threshold) * polarity;
+}
+
 double CDSPModTransComp::gainComputer(double x, double& u) const
 {
     const double d = x * (this->*detSource);
-    const double level = DbPerNeper * std::log(d);
-    u = (level - threshold) * polarity;
-    // Below the knee the gain is exp(0), exactly 1: no exponential for the samples that pass
-    // untouched, which are most of them in a gate.
+    // Below the knee the gain is exp(0), exactly 1: neither logarithm nor exponential for the
+    // samples that pass untouched, which are most of them in a gate.
+    if (polarity > 0.0 ? d < passBound : d > passBound) {
+        u = std::numeric_limits<double>::quiet_NaN();
+        return 1.0;
+    }
+    u = curveInput(d);
     if (kneeLo >= u)
         return 1.0;
     double h;
@@ -153,7 +165,8 @@ double CDSPModTransComp::gainComputer(double x, double& u) const
     return std::exp(h * NeperPerDb);
 }
 
-bool CDSPModTransComp::underOnsetRise(double x, double u, double average, double threshold)
+template <class FCurveInput>
+bool CDSPModTransComp::underOnsetRiseBy(double x, FCurveInput curveInputOf, double average, double threshold)
 {
     // The decibel comparison's rounding is below 1e-12 dB, a ratio within 1e-13 of the exact
     // one: a product that clears the bound by 1e-9 decides as the logarithm would, and the
@@ -165,7 +178,12 @@ bool CDSPModTransComp::underOnsetRise(double x, double u, double average, double
         if (x > bound * (1.0 + 1e-9))
             return false;
     }
-    return (DbPerNeper * std::log(average) - threshold) * -1.0 - u < 6.0;
+    return (DbPerNeper * std::log(average) - threshold) * -1.0 - curveInputOf() < 6.0;
+}
+
+bool CDSPModTransComp::underOnsetRise(double x, double u, double average, double threshold)
+{
+    return underOnsetRiseBy(x, [u] { return u; }, average, threshold);
 }
 
 double CDSPModTransComp::processNew(double x)
@@ -187,7 +205,8 @@ double CDSPModTransComp::stepNew(double x, double l, double u)
         if (gate) {
             // Opens fast only on an onset of 6 dB or more over the 45 ms average.
             onsetAvg += (x - onsetAvg) * kOnset;
-            k = underOnsetRise(x, u, onsetAvg, threshold) ? kA1 : kR1;
+            const auto curveInputOfX = [&] { return u == u ? u : curveInput(x * (this->*detSource)); };
+            k = underOnsetRiseBy(x, curveInputOfX, onsetAvg, threshold) ? kA1 : kR1;
         }
         s0 += (l - s0) * k;
         s1 += (s0 - s1) * k;

@@ -75,7 +75,13 @@ public:
     }
 
 private:
+    // underOnsetRise with u formed by curveInputOf() only when the comparison needs it.
+    template <class FCurveInput>
+    static bool underOnsetRiseBy(double x, FCurveInput curveInputOf, double average, double threshold);
+    // The static curve's gain for input x. u is its curve input, or NaN where the gain is 1 by
+    // passBound and u was not formed.
     double gainComputer(double x, double& u) const;
+    double curveInput(double d) const;
     double processNew(double x);
     // The New detector's envelope from the input, its static gain l and its curve input u.
     double stepNew(double x, double l, double u);
@@ -113,6 +119,9 @@ private:
     double outGain = 1.0;
     double kOut = 0.0;
     double polarity = 1.0;
+    // Detector inputs beyond this bound (below it for a compressor, above it for a gate) lie
+    // under the knee by a clear margin: their gain is 1 without a logarithm.
+    double passBound = 0.0;
     // What the detector multiplies its input by: D with feedback, else the constant one. A member
     // pointer keeps a copied record pointing at its own fields.
     double CDSPModTransComp::*detSource = &CDSPModTransComp::one;

@@ -330,6 +330,59 @@ TEST(DSPModTransComp, OnsetTestDecidesAsTheDecibelComparison)
     EXPECT_GT(others, 20);
 }
 
+// Inputs under the knee get a gain of 1 by a bound on the input instead of a logarithm: near
+// the bound, and everywhere else, the gain must be the bits of the curve taken through the
+// logarithm, for gates and compressors at any threshold and knee.
+TEST(DSPModTransComp, KneeBoundDecidesAsTheLogarithm)
+{
+    constexpr double DbPerNeper = 8.685889638065037;
+    constexpr double NeperPerDb = 0.11512925464970228;
+    int under = 0, over = 0;
+    for (double gate : { 0.0, 1.0 }) {
+        for (double threshold : { -80.0, -30.0, 0.0, 12.0 }) {
+            for (double knee : { 0.0, 0.001, 6.0, 24.0 }) {
+                Slots v = productSlots();
+                v[0] = threshold;
+                v[2] = knee;
+                v[9] = gate;
+                const CDSPModTransComp c = made(v);
+                const double polarity = gate >= 0.5 ? -1.0 : 1.0;
+                const double slope = c.getSlope(), kneeLo = c.getKneeLo(), kneeHi = c.getKneeHi();
+                const double kneeC = std::tan((3.141592653589793 - std::atan(-slope)) * 0.5) * kneeLo;
+                const auto expected = [&](double x) {
+                    const double u = (DbPerNeper * std::log(x) - threshold) * polarity;
+                    if (kneeLo >= u)
+                        return 1.0;
+                    if (u >= kneeHi)
+                        return std::exp(slope * u * NeperPerDb);
+                    const double o = u - kneeLo;
+                    return std::exp((std::sqrt(kneeC * kneeC - o * o) + kneeC) * NeperPerDb);
+                };
+                const double edge = std::exp((threshold + polarity * kneeLo) * NeperPerDb);
+                std::vector<double> inputs = { 0.0, 4e-310, 1e-12, 1.0, 1e300, std::numeric_limits<double>::infinity() };
+                for (double delta : { -1e-3, -1e-8, -1e-10, -1e-12, -1e-15, 0.0, 1e-15, 1e-12, 1e-10, 1e-8, 1e-3 })
+                    inputs.push_back(edge * (1.0 + delta));
+                // The doubles next to the edge, where the logarithm's rounding decides.
+                double below = edge, above = edge;
+                for (int step = 0; step < 8; ++step) {
+                    below = std::nextafter(below, 0.0);
+                    above = std::nextafter(above, std::numeric_limits<double>::infinity());
+                    inputs.push_back(below);
+                    inputs.push_back(above);
+                }
+                for (double x : inputs) {
+                    const double want = expected(x);
+                    EXPECT_EQ(c.targetGain(x), want) << "gate " << gate << " threshold " << threshold << " knee "
+                                                     << knee << " x " << x;
+                    ++(want == 1.0 ? under : over);
+                }
+            }
+        }
+    }
+    EXPECT_GT(under, 100);
+    EXPECT_GT(over, 100);
+}
+
 // A block runs its static curve ahead of the envelope in stretches: the results must be those of
 // one sample at a time, whatever the block sizes, across stretch boundaries and for any input.
 TEST(DSPModTransComp, BlocksGiveTheBitsOfOneSampleAtATime)
