@@ -36,7 +36,7 @@ Q4S_SIMD_INLINE void filterSpectrum(double* a, const double* k, int n, int upLog
 {
     using Vd = simd::Vd<W>;
     const int outLen = n >> downLog2;
-    int i = 2;
+    int end = outLen; // the values from 2 on that are left to multiply
     if (upLog2 > 0) {
         // Spectrum of the zero-stuffed block: the input spectrum repeated, the first copy
         // mirrored and conjugated around len. The mirrored copy is multiplied by the kernel
@@ -69,26 +69,18 @@ Q4S_SIMD_INLINE void filterSpectrum(double* a, const double* k, int n, int upLog
             // Only the first copy and the two values around len are left to multiply.
             a[len] *= k[len];
             a[len + 1] *= k[len];
-            a[0] *= k[0];
-            a[1] = a[1] * k[1];
-            for (; i + W <= len; i += W) {
-                simd::store<W>(a + i, simd::load<W>(a + i) * simd::dupEven<W>(simd::load<W>(k + i)));
-            }
-            for (; i < len; i += 2) {
-                a[i] *= k[i];
-                a[i + 1] *= k[i];
-            }
-            return;
+            end = len;
         }
     }
 
     // The kernel spectrum is real: one multiplication per value.
     a[0] *= k[0];
     a[1] = downLog2 > 0 ? a[outLen] * k[outLen] : a[1] * k[1];
-    for (; i + W <= outLen; i += W) {
+    int i = 2;
+    for (; i + W <= end; i += W) {
         simd::store<W>(a + i, simd::load<W>(a + i) * simd::dupEven<W>(simd::load<W>(k + i)));
     }
-    for (; i < outLen; i += 2) {
+    for (; i < end; i += 2) {
         a[i] *= k[i];
         a[i + 1] *= k[i];
     }

@@ -269,35 +269,10 @@ int CDSPModREZuze::mode() const
 
 namespace {
 
-bool anySet(CMaskPair m)
-{
-#if defined(__SSE2__)
-    return _mm_movemask_pd(m.m) != 0;
-#else
-    return m.m[0] || m.m[1];
-#endif
-}
-
-// Bit 0 for the first lane, bit 1 for the second.
-int laneBits(CMaskPair m)
-{
-#if defined(__SSE2__)
-    return _mm_movemask_pd(m.m);
-#else
-    return (m.m[0] ? 1 : 0) | (m.m[1] ? 2 : 0);
-#endif
-}
-
 // CDSPModREZuze::clipTwice in two lanes, for lanes whose |w2| exceeds 2a.
 CDoublePair clipTwicePair(CDoublePair w2, CDoublePair a, CDoublePair b)
 {
-    const CDoublePair m2 = abs(w2);
-    const CDoublePair a2 = a + a;
-    const CDoublePair d = m2 - a2;
-    const CDoublePair bb = b * b;
-    const CDoublePair dd = d * d;
-    const CDoublePair q = dd * (dd + 3.0 * b * d + 6.0 * bb) + (12.0 * (bb * b) * d + 24.0 * (bb * bb));
-    return copySign((a + b) - 24.0 * (bb * bb * b) / q, w2);
+    return copySign(CDSPModREZuze::clipTwiceBeyond(abs(w2), a, b), w2);
 }
 
 } // namespace
@@ -371,7 +346,7 @@ struct CDSPModREZuze::CLoopPair {
     using Side = CSidePair;
     const CSidePair& sideOf(CDoublePair v) const { return table[laneBits(CDoublePair::both(0.0) > v * sign0)]; }
     static CDoublePair magnitude(CDoublePair v) { return abs(v); }
-    static bool any(CMaskPair m) { return anySet(m); }
+    static bool any(CMaskPair m) { return laneBits(m) != 0; }
     static CDoublePair select(CMaskPair m, CDoublePair chosen, CDoublePair other) { return lumo::select(m, chosen, other); }
     static CDoublePair clipKnee(CDoublePair w2, CDoublePair a, CDoublePair b) { return clipTwicePair(w2, a, b); }
 

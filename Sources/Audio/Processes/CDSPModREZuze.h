@@ -119,14 +119,20 @@ public:
     static double clipTwice(double w2, double a, double b)
     {
         const double m2 = std::fabs(w2);
-        const double a2 = a + a;
-        if (!(m2 > a2))
+        if (!(m2 > a + a))
             return 0.5 * w2;
-        const double d = m2 - a2;
-        const double bb = b * b;
-        const double dd = d * d;
-        const double q = dd * (dd + 3.0 * b * d + 6.0 * bb) + (12.0 * (bb * b) * d + 24.0 * (bb * bb));
-        return std::copysign((a + b) - 24.0 * (bb * bb * b) / q, w2);
+        return std::copysign(clipTwiceBeyond(m2, a, b), w2);
+    }
+    // The clip's magnitude for |2w| = m2 beyond 2a; V is double or two lanes, so that the pair
+    // loop clips each lane exactly as clipTwice does.
+    template <class V>
+    static V clipTwiceBeyond(V m2, V a, V b)
+    {
+        const V d = m2 - (a + a);
+        const V bb = b * b;
+        const V dd = d * d;
+        const V q = dd * (dd + 3.0 * b * d + 6.0 * bb) + (12.0 * (bb * b) * d + 24.0 * (bb * bb));
+        return (a + b) - 24.0 * (bb * bb * b) / q;
     }
 
     // A value blended between the load lines, as mid + T half: mid is its value at k = 0.5 and

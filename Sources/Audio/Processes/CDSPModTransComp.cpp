@@ -274,6 +274,7 @@ void CDSPModTransComp::processBlock(const double* in, double* out, int count)
     // gate forces off, and which is the costly part: a logarithm and an exponential): a first
     // pass over a stretch lets the core overlap them, the second runs the envelope.
     constexpr int Stretch = 64;
+    double magnitude[Stretch];
     double level[Stretch];
     double over[Stretch];
     for (int at = 0; at < count; at += Stretch) {
@@ -284,10 +285,12 @@ void CDSPModTransComp::processBlock(const double* in, double* out, int count)
                 out[at + i] = processNew(sanitize(x[i]));
             continue;
         }
+        for (int i = 0; i < n; ++i) {
+            magnitude[i] = sanitize(x[i]);
+            level[i] = gainComputer(magnitude[i], over[i]);
+        }
         for (int i = 0; i < n; ++i)
-            level[i] = gainComputer(sanitize(x[i]), over[i]);
-        for (int i = 0; i < n; ++i)
-            out[at + i] = stepNew(sanitize(x[i]), level[i], over[i]);
+            out[at + i] = stepNew(magnitude[i], level[i], over[i]);
     }
 }
 

@@ -108,16 +108,6 @@ struct CLoopCoeffs {
 inline double magnitude(double x) { return std::fabs(x); }
 inline CDoublePair magnitude(CDoublePair x) { return abs(x); }
 
-// The mask's lanes as bits: 1 for the first lane, 2 for the second.
-inline int movemask(CMaskPair m)
-{
-#if defined(__SSE2__)
-    return _mm_movemask_pd(m.m);
-#else
-    return (m.m[0] ? 1 : 0) | (m.m[1] ? 2 : 0);
-#endif
-}
-
 // The steps of a stage that are the same arithmetic in one channel and in lanes, so that both
 // keep one order of operations.
 struct CStageSteps {
@@ -313,7 +303,7 @@ struct CDSPModVizUvez::CLoopPair {
     {
         const P u = v * c.w + (c.b1 + e * c.db);
         const CMaskPair positive = u >= P::both(0.0);
-        const int sides = movemask(positive);
+        const int sides = laneBits(positive);
         if (sides == 3) {
             const P d = v * c.w + (c.dP0 + e * c.dPE);
             const P clipped = DSP_saturationKnee(d, abs(c.sp0 - e * c.kpE));

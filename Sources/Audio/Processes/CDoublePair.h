@@ -42,6 +42,8 @@ inline CDoublePair select(CMaskPair m, CDoublePair ifSet, CDoublePair ifClear)
 {
     return { _mm_or_pd(_mm_and_pd(m.m, ifSet.v), _mm_andnot_pd(m.m, ifClear.v)) };
 }
+// The mask's lanes as bits: 1 for the first lane, 2 for the second.
+inline int laneBits(CMaskPair m) { return _mm_movemask_pd(m.m); }
 inline CDoublePair abs(CDoublePair a) { return { _mm_andnot_pd(_mm_set1_pd(-0.0), a.v) }; }
 // The magnitude of a with the sign of b, as std::copysign.
 inline CDoublePair copySign(CDoublePair a, CDoublePair b)
@@ -80,6 +82,7 @@ inline CDoublePair select(CMaskPair m, CDoublePair ifSet, CDoublePair ifClear)
 {
     return { { m.m[0] ? ifSet.v[0] : ifClear.v[0], m.m[1] ? ifSet.v[1] : ifClear.v[1] } };
 }
+inline int laneBits(CMaskPair m) { return (m.m[0] ? 1 : 0) | (m.m[1] ? 2 : 0); }
 inline CDoublePair abs(CDoublePair a) { return { { std::fabs(a.v[0]), std::fabs(a.v[1]) } }; }
 inline CDoublePair copySign(CDoublePair a, CDoublePair b)
 {
