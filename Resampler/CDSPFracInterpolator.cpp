@@ -115,24 +115,14 @@ Q4S_SIMD_INLINE simd::Vd<W> pairsOf(const double* base, const int* offs)
     }
 }
 
-// The even lanes of a, then those of b; the odd lanes likewise.
-template<int W>
-Q4S_SIMD_INLINE simd::Vd<W> evenLanes(const simd::Vd<W>& a, const simd::Vd<W>& b)
+// The lanes of a whose index has the parity Odd (0 even, 1 odd), then those of b.
+template<int W, int Odd>
+Q4S_SIMD_INLINE simd::Vd<W> parityLanes(const simd::Vd<W>& a, const simd::Vd<W>& b)
 {
     if constexpr (W == 4) {
-        return __builtin_shufflevector(a, b, 0, 2, 4, 6);
+        return __builtin_shufflevector(a, b, Odd, 2 + Odd, 4 + Odd, 6 + Odd);
     } else {
-        return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
-    }
-}
-
-template<int W>
-Q4S_SIMD_INLINE simd::Vd<W> oddLanes(const simd::Vd<W>& a, const simd::Vd<W>& b)
-{
-    if constexpr (W == 4) {
-        return __builtin_shufflevector(a, b, 1, 3, 5, 7);
-    } else {
-        return __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+        return __builtin_shufflevector(a, b, Odd, 2 + Odd, 4 + Odd, 6 + Odd, 8 + Odd, 10 + Odd, 12 + Odd, 14 + Odd);
     }
 }
 
@@ -231,8 +221,8 @@ struct CFracInterpolatorKernel {
                 const Vd& x = xPairs[h];
                 half[h] = (c0 + (c1 + c2 * x) * x) * pairsOf<W>(ring + First, reads);
             }
-            sum = sum + evenLanes<W>(half[0], half[1]);
-            sum = sum + oddLanes<W>(half[0], half[1]);
+            sum = sum + parityLanes<W, 0>(half[0], half[1]);
+            sum = sum + parityLanes<W, 1>(half[0], half[1]);
         }
         return sum;
     }
