@@ -1,6 +1,7 @@
 // The amplifier and metering kernels alone, per channel, on 512-sample blocks at 48 kHz: each
-// tube kernel, each saturation loop, the transient compressor's gain computer (the product's gate, and the legacy
-// detectors), one compressor update (its calibration run included), and each level meter kind.
+// tube kernel, each saturation loop, the transient compressor's gain computer (the product's gate,
+// on one channel and on two in one pass, and the legacy detectors), one compressor update (its
+// calibration run included), and each level meter kind.
 // The signal is a guitar-like level: noise shaped by a decaying envelope, repeated.
 //
 // Each run reports "time/sample". There is no library doing the same work to run beside them:
@@ -71,9 +72,9 @@ BENCHMARK_CAPTURE(BM_TubeKernel, monitor, false, true);
 // Two channels in one pass, as the nodes run them: run(inLeft, outLeft, inRight, outRight) on
 // blocks three apart; "time/sample" is per channel-sample.
 template <class TRun>
-void pairLoop(benchmark::State& state, TRun run)
+void pairLoop(benchmark::State& state, TRun run, double amplitude = 1.0)
 {
-    const std::vector<double> in = signal(1.0);
+    const std::vector<double> in = signal(amplitude);
     std::vector<double> outLeft(BlockLength), outRight(BlockLength);
     size_t at = 0;
     for (auto _ : state) {
@@ -187,6 +188,21 @@ BENCHMARK_CAPTURE(BM_TransComp, product_gate, -1);
 BENCHMARK_CAPTURE(BM_TransComp, product_gate_per_sample_calls, -1, true);
 BENCHMARK_CAPTURE(BM_TransComp, legacy_t1, 1);
 BENCHMARK_CAPTURE(BM_TransComp, legacy_t3, 2);
+
+// The product's gate on two channels in one pass, as its node runs them.
+void BM_TransCompPair(benchmark::State& state)
+{
+    CDSPModTransComp left, right;
+    left.applySlots(ProductGate, Rate, true);
+    right.applySlots(ProductGate, Rate, true);
+    pairLoop(
+        state,
+        [&](const double* inL, double* outL, const double* inR, double* outR) {
+            CDSPModTransComp::processPair(left, inL, outL, right, inR, outR, BlockLength);
+        },
+        0.5);
+}
+BENCHMARK(BM_TransCompPair);
 
 // One update with a changed threshold: the calibration's 90 samples and both coefficient sets.
 void BM_TransCompUpdate(benchmark::State& state)

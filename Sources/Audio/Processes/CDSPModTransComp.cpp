@@ -1,5 +1,6 @@
 #include "CDSPModTransComp.h"
 
+#include "CDoublePair.h"
 #include "DSPOnePole.h"
 #include "DSPSoftClip.h"
 #include "NumericHelpers.h"
@@ -23,6 +24,37 @@ constexpr double OnsetRise = 1.9952623149688795;
 double coeff(double tau, double fs)
 {
     return DSP_onePoleCoeff(std::fmin((TwoPi / fs) / tau, Pi));
+}
+
+// The New detector's four stages chase the static gain l with coefficient k: from the last stage
+// on while the gain lies under the first (attack), from the first stage on otherwise. Written
+// once for a channel (double) and for two in lockstep (CDoublePair), so that both give the same
+// bits.
+template <class T>
+inline void attackStages(T& s0, T& s1, T& s2, T& s3, T l, T k)
+{
+    s3 = s3 + (l - s3) * k;
+    s2 = s2 + (s3 - s2) * k;
+    s1 = s1 + (s2 - s1) * k;
+    s0 = s0 + (s1 - s0) * k;
+}
+
+template <class T>
+inline void releaseStages(T& s0, T& s1, T& s2, T& s3, T l, T k)
+{
+    s0 = s0 + (l - s0) * k;
+    s1 = s1 + (s0 - s1) * k;
+    s2 = s2 + (s1 - s2) * k;
+    s3 = s3 + (s2 - s3) * k;
+}
+
+// The stages' mean w and the output gain's glide to its target: returns the gain factor.
+template <class T>
+inline T envelopeOutput(T s0, T s1, T s2, T s3, T& outGain, T target, T k, T& w)
+{
+    w = (s0 + s1 + s2 + s3) * 0.25;
+    outGain = outGain + (target - outGain) * k;
+    return w * outGain;
 }
 
 } // namespace
@@ -72,7 +104,7 @@ void CDSPModTransComp::deriveCurve()
 
 void CDSPModTransComp::setRest(double gain)
 {
-    s0 = s1 = s2 = s3 = 1.0;
+    env.s0 = env.s1 = env.s2 = env.s3 = 1.0;
     detGain = 1.0;
     p1 = p2 = p3 = 1e-15;
     redFactor = 1.0;
@@ -80,7 +112,7 @@ void CDSPModTransComp::setRest(double gain)
     i2 = 1e-10;
     y = 2e-10;
     e = 1e-10;
-    outGain = gain;
+    env.outGain = gain;
 }
 
 void CDSPModTransComp::calibrate()
@@ -117,7 +149,7 @@ void CDSPModTransComp::applySlots(const double* v, double sampleRate, bool resta
     if (restart || !initialised) {
         one = 1.0;
         outTarget = 1.0;
-        s0 = s1 = s2 = s3 = 1.0;
+        env.s0 = env.s1 = env.s2 = env.s3 = 1.0;
         deriveCurve();
         setRest(outTarget);
         calibrate();
@@ -127,15 +159,20 @@ void CDSPModTransComp::applySlots(const double* v, double sampleRate, bool resta
         return;
     }
 
-    const double saved[] = { s0, s1, s2, s3, detGain, outGain, p1, p2, p3, redFactor, i1, i2, y, e };
+    const Envelope savedEnv = env;
+    const double saved[] = { detGain, p1, p2, p3, redFactor, i1, i2, y, e };
     deriveCurve();
     outTarget = 1.0;
     setRest(1.0);
     calibrate();
     updateEnvs(sampleRate);
-    double* const restore[] = { &s0, &s1, &s2, &s3, &detGain, &outGain, &p1, &p2, &p3, &redFactor, &i1, &i2, &y, &e };
-    for (int i = 0; i < 14; ++i)
+    double* const restore[] = { &detGain, &p1, &p2, &p3, &redFactor, &i1, &i2, &y, &e };
+    for (int i = 0; i < 9; ++i)
         *restore[i] = saved[i];
+    // The onset average is never reset: it keeps what the calibration's run made of it.
+    const double onsetAvg = env.onsetAvg;
+    env = savedEnv;
+    env.onsetAvg = onsetAvg;
 }
 
 double CDSPModTransComp::curveInput(double d) const
@@ -143,7 +180,7 @@ double CDSPModTransComp::curveInput(double d) const
     return (DbPerNeper * std::log(d) - threshold) * polarity;
 }
 
-double CDSPModTransComp::gainComputer(double x, double& u) const
+[[gnu::always_inline]] inline double CDSPModTransComp::gainComputer(double x, double& u) const
 {
     const double d = x * (this->*detSource);
     // Below the knee the gain is exp(0), exactly 1: neither logarithm nor exponential for the
@@ -152,6 +189,18 @@ double CDSPModTransComp::gainComputer(double x, double& u) const
         u = std::numeric_limits<double>::quiet_NaN();
         return 1.0;
     }
+    return gainOverBound(d, u);
+}
+
+double CDSPModTransComp::targetGain(double x) const
+{
+    double u;
+    return gainComputer(sanitize(x), u);
+}
+
+// Out of line, so that the loops over samples that pass stay small.
+[[gnu::noinline]] double CDSPModTransComp::gainOverBound(double d, double& u) const
+{
     u = curveInput(d);
     if (kneeLo >= u)
         return 1.0;
@@ -165,8 +214,15 @@ double CDSPModTransComp::gainComputer(double x, double& u) const
     return std::exp(h * NeperPerDb);
 }
 
+// Out of line: the envelope's loop keeps its state in registers across the common case.
+[[gnu::noinline]] bool CDSPModTransComp::underOnsetRiseInDb(double u, double average, double threshold)
+{
+    return (DbPerNeper * std::log(average) - threshold) * -1.0 - u < 6.0;
+}
+
 template <class FCurveInput>
-bool CDSPModTransComp::underOnsetRiseBy(double x, FCurveInput curveInputOf, double average, double threshold)
+[[gnu::always_inline]] inline bool CDSPModTransComp::underOnsetRiseBy(double x, FCurveInput curveInputOf,
+    double average, double threshold)
 {
     // The decibel comparison's rounding is below 1e-12 dB, a ratio within 1e-13 of the exact
     // one: a product that clears the bound by 1e-9 decides as the logarithm would, and the
@@ -178,7 +234,7 @@ bool CDSPModTransComp::underOnsetRiseBy(double x, FCurveInput curveInputOf, doub
         if (x > bound * (1.0 + 1e-9))
             return false;
     }
-    return (DbPerNeper * std::log(average) - threshold) * -1.0 - curveInputOf() < 6.0;
+    return underOnsetRiseInDb(curveInputOf(), average, threshold);
 }
 
 bool CDSPModTransComp::underOnsetRise(double x, double u, double average, double threshold)
@@ -186,37 +242,37 @@ bool CDSPModTransComp::underOnsetRise(double x, double u, double average, double
     return underOnsetRiseBy(x, [u] { return u; }, average, threshold);
 }
 
-double CDSPModTransComp::processNew(double x)
+[[gnu::always_inline]] inline bool CDSPModTransComp::underOnsetRiseOf(double x, double u, double average) const
 {
-    double u;
-    const double l = gainComputer(x, u);
-    return stepNew(x, l, u);
+    const auto curveInputOfX = [&] { return u == u ? u : curveInput(x * (this->*detSource)); };
+    return underOnsetRiseBy(x, curveInputOfX, average, threshold);
 }
 
-double CDSPModTransComp::stepNew(double x, double l, double u)
+// Inlined into the block loops, so that the envelope stays in registers from sample to sample.
+[[gnu::always_inline]] inline double CDSPModTransComp::stepNew(Envelope& v, double x, double l, double u, double& w) const
 {
-    if (s0 > l) {
-        s3 += (l - s3) * kA1;
-        s2 += (s3 - s2) * kA1;
-        s1 += (s2 - s1) * kA1;
-        s0 += (s1 - s0) * kA1;
+    if (v.s0 > l) {
+        attackStages(v.s0, v.s1, v.s2, v.s3, l, kA1);
     } else {
         double k = kR1;
         if (gate) {
             // Opens fast only on an onset of 6 dB or more over the 45 ms average.
-            onsetAvg += (x - onsetAvg) * kOnset;
-            const auto curveInputOfX = [&] { return u == u ? u : curveInput(x * (this->*detSource)); };
-            k = underOnsetRiseBy(x, curveInputOfX, onsetAvg, threshold) ? kA1 : kR1;
+            v.onsetAvg += (x - v.onsetAvg) * kOnset;
+            k = underOnsetRiseOf(x, u, v.onsetAvg) ? kA1 : kR1;
         }
-        s0 += (l - s0) * k;
-        s1 += (s0 - s1) * k;
-        s2 += (s1 - s2) * k;
-        s3 += (s2 - s3) * k;
+        releaseStages(v.s0, v.s1, v.s2, v.s3, l, k);
     }
-    const double w = (s0 + s1 + s2 + s3) * 0.25;
+    return envelopeOutput(v.s0, v.s1, v.s2, v.s3, v.outGain, outTarget, kOut, w);
+}
+
+double CDSPModTransComp::processNew(double x)
+{
+    double u;
+    const double l = gainComputer(x, u);
+    double w;
+    const double gain = stepNew(env, x, l, u, w);
     detGain = std::sqrt(w);
-    outGain += (outTarget - outGain) * kOut;
-    return w * outGain;
+    return gain;
 }
 
 double CDSPModTransComp::processLegacy1(double x)
@@ -240,8 +296,8 @@ double CDSPModTransComp::processLegacy1(double x)
         redFactor += (q - redFactor) * o * kR2;
     }
     detGain = 1.0 / redFactor;
-    outGain += (outTarget - outGain) * kOut;
-    return detGain * (this->*detSource) * outGain;
+    env.outGain += (outTarget - env.outGain) * kOut;
+    return detGain * (this->*detSource) * env.outGain;
 }
 
 double CDSPModTransComp::processLegacy3(double x)
@@ -259,38 +315,143 @@ double CDSPModTransComp::processLegacy3(double x)
     y = std::fmin(i1 + i2, 0.999999);
     e = 1.0000000001 - l;
     detGain = 1.0000000001 - y;
-    outGain += (outTarget - outGain) * kOut;
-    return detGain * (this->*detSource) * outGain;
+    env.outGain += (outTarget - env.outGain) * kOut;
+    return detGain * (this->*detSource) * env.outGain;
+}
+
+// The static curve does not depend on the state without feedback (which the New detector's gate
+// forces off, and which is the costly part: a logarithm and an exponential): a first pass over a
+// stretch lets the core overlap them, the second runs the envelope.
+struct CDSPModTransComp::CurveStretch {
+    static constexpr int Length = 64;
+    double magnitude[Length];
+    double level[Length];
+    double over[Length];
+};
+
+void CDSPModTransComp::staticCurve(const double* x, CurveStretch& c, int n) const
+{
+    for (int i = 0; i < n; ++i)
+        c.magnitude[i] = sanitize(x[i]);
+    for (int i = 0; i < n; ++i)
+        c.level[i] = gainComputer(c.magnitude[i], c.over[i]);
+}
+
+void CDSPModTransComp::runEnvelope(const CurveStretch& c, double* out, int n)
+{
+    Envelope v = env;
+    double w = 0.0;
+    for (int i = 0; i < n; ++i)
+        out[i] = stepNew(v, c.magnitude[i], c.level[i], c.over[i], w);
+    env = v;
+    if (n > 0)
+        detGain = std::sqrt(w);
 }
 
 void CDSPModTransComp::processBlock(const double* in, double* out, int count)
 {
-    if (mode != 0) {
+    if (!curveAhead()) {
         for (int i = 0; i < count; ++i)
             out[i] = process(in[i]);
         return;
     }
-    // The static curve does not depend on the state without feedback (which the New detector's
-    // gate forces off, and which is the costly part: a logarithm and an exponential): a first
-    // pass over a stretch lets the core overlap them, the second runs the envelope.
-    constexpr int Stretch = 64;
-    double magnitude[Stretch];
-    double level[Stretch];
-    double over[Stretch];
-    for (int at = 0; at < count; at += Stretch) {
-        const int n = count - at < Stretch ? count - at : Stretch;
-        const double* x = in + at;
-        if (feedback) {
-            for (int i = 0; i < n; ++i)
-                out[at + i] = processNew(sanitize(x[i]));
-            continue;
+    CurveStretch c;
+    for (int at = 0; at < count; at += CurveStretch::Length) {
+        const int n = count - at < CurveStretch::Length ? count - at : CurveStretch::Length;
+        staticCurve(in + at, c, n);
+        runEnvelope(c, out + at, n);
+    }
+}
+
+void CDSPModTransComp::runEnvelopePair(CDSPModTransComp& a, const CurveStretch& ca, double* outA,
+    CDSPModTransComp& b, const CurveStretch& cb, double* outB, int n)
+{
+    using P = CDoublePair;
+    const P kA = P::of(a.kA1, b.kA1);
+    const P kR = P::of(a.kR1, b.kR1);
+    const P kOnset = P::of(a.kOnset, b.kOnset);
+    const P kOut = P::of(a.kOut, b.kOut);
+    const P target = P::of(a.outTarget, b.outTarget);
+    const P normalMin = P::both(std::numeric_limits<double>::min());
+    const P normalMax = P::both(std::numeric_limits<double>::max());
+    P s0 = P::of(a.env.s0, b.env.s0);
+    P s1 = P::of(a.env.s1, b.env.s1);
+    P s2 = P::of(a.env.s2, b.env.s2);
+    P s3 = P::of(a.env.s3, b.env.s3);
+    P average = P::of(a.env.onsetAvg, b.env.onsetAvg);
+    P outGain = P::of(a.env.outGain, b.env.outGain);
+    P w = P::both(0.0);
+    const bool gate = a.gate;
+    for (int i = 0; i < n; ++i) {
+        const P x = P::of(ca.magnitude[i], cb.magnitude[i]);
+        const P l = P::of(ca.level[i], cb.level[i]);
+        const CMaskPair attack = s0 > l;
+        const int attackLanes = laneBits(attack);
+        // Both lanes on one side run that side alone, as the scalar branch does; lanes that
+        // differ run both sides and keep each lane's own.
+        if (attackLanes == 3) {
+            attackStages(s0, s1, s2, s3, l, kA);
+        } else {
+            P k = kR;
+            P nextAverage = average;
+            if (gate) {
+                // The onset test of stepNew, decided by the product in both lanes but for near ties
+                // and bounds out of the normal range, which take the scalar test.
+                nextAverage = average + (x - average) * kOnset;
+                const P bound = nextAverage * OnsetRise;
+                const CMaskPair under = bound * (1.0 - 1e-9) > x;
+                const int decided = (laneBits(under) | laneBits(x > bound * (1.0 + 1e-9)))
+                                    & laneBits(bound >= normalMin) & laneBits(normalMax >= bound);
+                if (decided == 3) {
+                    k = select(under, kA, kR);
+                } else {
+                    const bool underA = a.underOnsetRiseOf(x.first(), ca.over[i], nextAverage.first());
+                    const bool underB = b.underOnsetRiseOf(x.second(), cb.over[i], nextAverage.second());
+                    k = P::of(underA ? a.kA1 : a.kR1, underB ? b.kA1 : b.kR1);
+                }
+            }
+            if (attackLanes == 0) {
+                releaseStages(s0, s1, s2, s3, l, k);
+                average = nextAverage;
+            } else {
+                P a0 = s0, a1 = s1, a2 = s2, a3 = s3;
+                attackStages(a0, a1, a2, a3, l, kA);
+                releaseStages(s0, s1, s2, s3, l, k);
+                s0 = select(attack, a0, s0);
+                s1 = select(attack, a1, s1);
+                s2 = select(attack, a2, s2);
+                s3 = select(attack, a3, s3);
+                average = select(attack, average, nextAverage);
+            }
         }
-        for (int i = 0; i < n; ++i) {
-            magnitude[i] = sanitize(x[i]);
-            level[i] = gainComputer(magnitude[i], over[i]);
-        }
-        for (int i = 0; i < n; ++i)
-            out[at + i] = stepNew(magnitude[i], level[i], over[i]);
+        const P gain = envelopeOutput(s0, s1, s2, s3, outGain, target, kOut, w);
+        outA[i] = gain.first();
+        outB[i] = gain.second();
+    }
+    a.env = { s0.first(), s1.first(), s2.first(), s3.first(), average.first(), outGain.first() };
+    b.env = { s0.second(), s1.second(), s2.second(), s3.second(), average.second(), outGain.second() };
+    if (n > 0) {
+        a.detGain = std::sqrt(w.first());
+        b.detGain = std::sqrt(w.second());
+    }
+}
+
+void CDSPModTransComp::processPair(CDSPModTransComp& a, const double* x, double* outA, CDSPModTransComp& b,
+    const double* y, double* outB, int count)
+{
+    // The lanes share one path: the New detector without feedback in both, gates in both or in
+    // neither.
+    if (!a.curveAhead() || !b.curveAhead() || a.gate != b.gate) {
+        a.processBlock(x, outA, count);
+        b.processBlock(y, outB, count);
+        return;
+    }
+    CurveStretch ca, cb;
+    for (int at = 0; at < count; at += CurveStretch::Length) {
+        const int n = count - at < CurveStretch::Length ? count - at : CurveStretch::Length;
+        a.staticCurve(x + at, ca, n);
+        b.staticCurve(y + at, cb, n);
+        runEnvelopePair(a, ca, outA + at, b, cb, outB + at, n);
     }
 }
 

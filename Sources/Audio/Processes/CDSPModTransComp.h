@@ -6,6 +6,7 @@
 // measured by running the detector on a fixed noise sequence at a 200 Hz rate.
 //
 // A plain record: it owns and allocates nothing, and everything runs on the audio thread.
+#include <cmath>
 #include <cstdint>
 
 namespace lumo {
@@ -35,13 +36,13 @@ public:
     double process(double x);
     // process for each sample, with the same results.
     void processBlock(const double* in, double* out, int count);
+    // processBlock on two independent records in one pass, with the same results: their
+    // envelopes are chains of dependent steps, and two of them side by side overlap.
+    static void processPair(CDSPModTransComp& a, const double* x, double* outA, CDSPModTransComp& b,
+        const double* y, double* outB, int count);
 
     // The static curve's target gain for input x, as the detector would see it now.
-    double targetGain(double x) const
-    {
-        double u;
-        return gainComputer(sanitize(x), u);
-    }
+    double targetGain(double x) const;
 
     // The gate's onset test: whether level x, whose curve input is u (the gate's polarity, -1),
     // lies less than 6 dB over the onset average; (20 log10(average) - threshold) * -1 - u < 6.
@@ -52,12 +53,12 @@ public:
     bool isAutoGain() const { return autoGain; }
     int getMode() const { return mode; }
     double getOutTarget() const { return outTarget; }
-    double getOutGain() const { return outGain; }
+    double getOutGain() const { return env.outGain; }
     double getSlope() const { return slope; }
     double getKneeLo() const { return kneeLo; }
     double getKneeHi() const { return kneeHi; }
     double getDetectorGain() const { return detGain; }
-    double getOnsetAverage() const { return onsetAvg; }
+    double getOnsetAverage() const { return env.onsetAvg; }
 
     // The calibration's noise: advances the generator state and returns the next input, in
     // [1e-10, 0.5 + 1e-10).
@@ -70,21 +71,49 @@ public:
     // |x|, with NaN as 0.
     static double sanitize(double x)
     {
-        const double a = x < 0.0 ? -x : x;
+        const double a = std::fabs(x);
         return a == a ? a : 0.0;
     }
 
 private:
+    // The New detector's four stages and onset average, and the output gain: the values each
+    // sample carries to the next, which a block keeps in registers as a local copy.
+    struct Envelope {
+        double s0 = 1.0, s1 = 1.0, s2 = 1.0, s3 = 1.0;
+        double onsetAvg = 0.0;
+        double outGain = 1.0;
+    };
+
     // underOnsetRise with u formed by curveInputOf() only when the comparison needs it.
     template <class FCurveInput>
     static bool underOnsetRiseBy(double x, FCurveInput curveInputOf, double average, double threshold);
+    // The onset test by the decibel comparison itself.
+    static bool underOnsetRiseInDb(double u, double average, double threshold);
+    // The onset test of the gate's envelope, for input x with curve input u (NaN where the static
+    // curve did not form it).
+    bool underOnsetRiseOf(double x, double u, double average) const;
     // The static curve's gain for input x. u is its curve input, or NaN where the gain is 1 by
     // passBound and u was not formed.
     double gainComputer(double x, double& u) const;
+    // gainComputer for a detector input d at or over the knee's bound: through the logarithm.
+    double gainOverBound(double d, double& u) const;
     double curveInput(double d) const;
     double processNew(double x);
-    // The New detector's envelope from the input, its static gain l and its curve input u.
-    double stepNew(double x, double l, double u);
+    // The New detector's step on v from the input, its static gain l and its curve input u:
+    // returns the gain factor, and in w the stages' mean, whose root is the detector gain.
+    double stepNew(Envelope& v, double x, double l, double u, double& w) const;
+    // A block's first pass over a stretch of samples: their magnitudes, static gains and curve
+    // inputs.
+    struct CurveStretch;
+    void staticCurve(const double* x, CurveStretch& c, int n) const;
+    // The second pass: the envelope over the stretch's first n samples.
+    void runEnvelope(const CurveStretch& c, double* out, int n);
+    // runEnvelope on two records, their envelopes in the two lanes of a pair.
+    static void runEnvelopePair(CDSPModTransComp& a, const CurveStretch& ca, double* outA, CDSPModTransComp& b,
+        const CurveStretch& cb, double* outB, int n);
+    // Whether blocks take the static curve ahead of the envelope: the New detector without
+    // feedback, whose curve does not depend on the state.
+    bool curveAhead() const { return mode == 0 && !feedback; }
     double processLegacy1(double x);
     double processLegacy3(double x);
     void deriveCurve();
@@ -111,12 +140,11 @@ private:
     double kneeC = 0.0;
     double kneeHi = 0.0;
     double kneeC2 = 0.0;
-    double s0 = 1.0, s1 = 1.0, s2 = 1.0, s3 = 1.0;
+    Envelope env;
     double kA1 = 0.0;
     double kR1 = 0.0;
     double detGain = 1.0; // D
     double one = 1.0;
-    double outGain = 1.0;
     double kOut = 0.0;
     double polarity = 1.0;
     // Detector inputs beyond this bound (below it for a compressor, above it for a gate) lie
@@ -125,7 +153,6 @@ private:
     // What the detector multiplies its input by: D with feedback, else the constant one. A member
     // pointer keeps a copied record pointing at its own fields.
     double CDSPModTransComp::*detSource = &CDSPModTransComp::one;
-    double onsetAvg = 0.0;
     double kOnset = 0.0;
     double p1 = 1e-15, p2 = 1e-15, p3 = 1e-15;
     double kPeak = 0.0;

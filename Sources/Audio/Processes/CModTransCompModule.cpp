@@ -1,6 +1,7 @@
 #include "CModTransCompModule.h"
 
 #include "CDSPBlockManager.h"
+#include "ModulePair.h"
 
 namespace lumo {
 
@@ -32,6 +33,13 @@ void CModTransCompModule::process()
     double* out = blockManager->allocSamples(blockLength).data();
     comp.processBlock(x, out, blockLength);
     outputs[0].data = out;
+}
+
+void CModTransCompModule::processWith(CModTransCompModule& next)
+{
+    processModulePair(*this, next, [&](const double* x, double* out, const double* y, double* nextOut) {
+        CDSPModTransComp::processPair(comp, x, out, next.comp, y, nextOut, blockLength);
+    });
 }
 
 } // namespace lumo

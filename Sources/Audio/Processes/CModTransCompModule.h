@@ -19,6 +19,8 @@ public:
     void update() override;
     void regParam0() override;
     void process();
+    // process on this module and next, another channel of the node, in one pass.
+    void processWith(CModTransCompModule& next);
 
     CModSlot slots[SlotCount];
     CDSPModTransComp comp;

@@ -408,6 +408,80 @@ TEST(DSPModTransComp, BlocksGiveTheBitsOfOneSampleAtATime)
     }
 }
 
+// x with every 50th sample at the gate's onset bound, 6 dB over the onset average it makes: the
+// product cannot decide there, and the test falls to the logarithm.
+Signal onsetTies(const Slots& v, Signal x)
+{
+    const double rise = std::pow(10.0, 0.3);
+    CDSPModTransComp c = made(v);
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (i % 50 == 49) {
+            // The average's coefficient, from one step of a copy (the open gate moves it).
+            CDSPModTransComp probe = c;
+            const double before = probe.getOnsetAverage();
+            probe.process(0.9);
+            const double k = (probe.getOnsetAverage() - before) / (0.9 - before);
+            x[i] = rise * before * (1.0 - k) / (1.0 - rise * k);
+        }
+        c.process(x[i]);
+    }
+    return x;
+}
+
+// Two channels in the lanes of a pair must keep each channel's own bits: lanes on the same side
+// of the envelope or on different sides, onset tests decided by the product or left to the
+// logarithm, across stretches and in place. Settings the lanes cannot share run one channel after
+// the other.
+TEST(DSPModTransComp, PairedChannelsMatchSingleChannelsBitForBit)
+{
+    Signal steady = whiteNoise(3000, 51, 0.9), gated = whiteNoise(3000, 52, 0.9);
+    for (size_t i = 0; i < gated.size(); ++i) {
+        if ((i / 150) % 2 == 1)
+            gated[i] *= 0.003; // the gate closes and opens again: the lanes part ways
+    }
+    steady[700] = std::numeric_limits<double>::quiet_NaN();
+    const Signal ties = onsetTies(productSlots(), steady);
+
+    Slots quickGate = productSlots();
+    quickGate[0] = -45;
+    quickGate[3] = 0.003;
+    quickGate[4] = 0.05;
+    struct {
+        const char* name;
+        Slots a, b;
+        const Signal &xa, &xb;
+        std::vector<int> chunks;
+    } cases[] = {
+        { "product gates", productSlots(), productSlots(), steady, gated, { 1, 37, 64, 65, 512 } },
+        { "two gates", quickGate, productSlots(), gated, steady, { 37, 512 } },
+        { "compressors", compressorSlots(0, 0, 1), compressorSlots(0, 0, 0), steady, gated, { 37, 512 } },
+        { "gate beside compressor", productSlots(), compressorSlots(0, 0, 1), gated, steady, { 37 } },
+        { "feedback beside plain", compressorSlots(0, 1, 1), compressorSlots(0, 0, 1), steady, gated, { 37 } },
+        { "legacy beside gate", compressorSlots(1, 0, 1), productSlots(), steady, gated, { 37 } },
+        { "onset ties", productSlots(), productSlots(), ties, gated, { 37, 512 } },
+        { "onset ties in the second lane", productSlots(), productSlots(), gated, ties, { 64 } },
+    };
+    for (const auto& c : cases) {
+        for (int chunk : c.chunks) {
+            CDSPModTransComp a = made(c.a), b = made(c.b), pa = made(c.a), pb = made(c.b);
+            const Signal ya = runBlocks(a, c.xa, chunk), yb = runBlocks(b, c.xb, chunk);
+            Signal pairA(c.xa.size()), pairB = c.xb; // B in place
+            forEachChunk(c.xa.size(), chunk, [&](size_t at, int n) {
+                CDSPModTransComp::processPair(pa, c.xa.data() + at, pairA.data() + at, pb, pairB.data() + at,
+                    pairB.data() + at, n);
+            });
+            const std::string where = std::string(c.name) + " chunk " + std::to_string(chunk);
+            EXPECT_EQ(pairA, ya) << where;
+            EXPECT_EQ(pairB, yb) << where;
+            for (const auto& [paired, single] : { std::pair(&pa, &a), std::pair(&pb, &b) }) {
+                EXPECT_EQ(paired->getDetectorGain(), single->getDetectorGain()) << where;
+                EXPECT_EQ(paired->getOutGain(), single->getOutGain()) << where;
+                EXPECT_EQ(paired->getOnsetAverage(), single->getOnsetAverage()) << where;
+            }
+        }
+    }
+}
+
 TEST(DSPModTransComp, MatchesThePlainModel)
 {
     constexpr size_t Length = 6000;
