@@ -8,6 +8,7 @@
 // A plain record: it owns and allocates nothing, and everything runs on the audio thread.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace lumo {
 
@@ -31,8 +32,8 @@ public:
     // Back to rest with the output gain at its target; settings and coefficients stay.
     void clear() { setRest(outTarget); }
 
-    // One level sample in, its gain factor out. A negative input counts by its magnitude and NaN
-    // as 0, so that neither can poison the state.
+    // One level sample in, its gain factor out. A negative input counts by its magnitude, NaN and
+    // infinity as 0, so that none can poison the state.
     double process(double x);
     // process for each sample, with the same results.
     void processBlock(const double* in, double* out, int count);
@@ -68,11 +69,11 @@ public:
         return static_cast<double>(state & 0xFFFFFFu) * 0.5 * RandomMulValue + 1e-10;
     }
 
-    // |x|, with NaN as 0.
+    // |x|, with NaN and infinity as 0: either would stay in the averages and peaks for good.
     static double sanitize(double x)
     {
         const double a = std::fabs(x);
-        return a == a ? a : 0.0;
+        return a <= std::numeric_limits<double>::max() ? a : 0.0;
     }
 
 private:

@@ -280,7 +280,9 @@ TEST(DSPModTransComp, OnsetAverageIsNeverReset)
     EXPECT_NE(c.getOnsetAverage(), 0.0);
 }
 
-TEST(DSPModTransComp, NegativeAndNaNInputsDoNotPoisonTheState)
+// An infinite sample would leave the gate's onset average NaN, and Legacy T1's peaks and output
+// NaN, for good: it counts as 0, as NaN does.
+TEST(DSPModTransComp, NegativeAndNonFiniteInputsDoNotPoisonTheState)
 {
     const Signal x = whiteNoise(3000, 13, 0.9);
     Signal negated(x.size()), withNaN = x, zeroed = x;
@@ -289,8 +291,10 @@ TEST(DSPModTransComp, NegativeAndNaNInputsDoNotPoisonTheState)
     Signal magnitude(x.size());
     for (size_t i = 0; i < x.size(); ++i)
         magnitude[i] = std::fabs(x[i]);
-    for (size_t i = 100; i < x.size(); i += 97) {
-        withNaN[i] = std::numeric_limits<double>::quiet_NaN();
+    const double nonFinite[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity() };
+    for (size_t i = 100, n = 0; i < x.size(); i += 97, ++n) {
+        withNaN[i] = nonFinite[n % 3];
         zeroed[i] = 0.0;
     }
     const std::vector<Slots> configs = { productSlots(), compressorSlots(0, 1, 1), compressorSlots(1, 1, 1),
@@ -303,6 +307,8 @@ TEST(DSPModTransComp, NegativeAndNaNInputsDoNotPoisonTheState)
         EXPECT_EQ(fromNaN, runBlocks(d, zeroed, 512)) << v[10];
         EXPECT_TRUE(allFinite(fromNegative));
         EXPECT_TRUE(allFinite(fromNaN));
+        EXPECT_TRUE(std::isfinite(c.getOnsetAverage()));
+        EXPECT_TRUE(std::isfinite(c.getDetectorGain()));
     }
 }
 
@@ -359,7 +365,7 @@ TEST(DSPModTransComp, KneeBoundDecidesAsTheLogarithm)
                     return std::exp((std::sqrt(kneeC * kneeC - o * o) + kneeC) * NeperPerDb);
                 };
                 const double edge = std::exp((threshold + polarity * kneeLo) * NeperPerDb);
-                std::vector<double> inputs = { 0.0, 4e-310, 1e-12, 1.0, 1e300, std::numeric_limits<double>::infinity() };
+                std::vector<double> inputs = { 0.0, 4e-310, 1e-12, 1.0, 1e300, std::numeric_limits<double>::max() };
                 for (double delta : { -1e-3, -1e-8, -1e-10, -1e-12, -1e-15, 0.0, 1e-15, 1e-12, 1e-10, 1e-8, 1e-3 })
                     inputs.push_back(edge * (1.0 + delta));
                 // The doubles next to the edge, where the logarithm's rounding decides.
