@@ -11,6 +11,7 @@
 #include "CDSPModMeter.h"
 #include "CDSPModREZuze.h"
 #include "CDSPModTransComp.h"
+#include "CDSPModTransCompBefore.h"
 #include "CDSPModVizUvez.h"
 
 #include <benchmark/benchmark.h>
@@ -72,9 +73,8 @@ BENCHMARK_CAPTURE(BM_TubeKernel, monitor, false, true);
 // Two channels in one pass, as the nodes run them: run(inLeft, outLeft, inRight, outRight) on
 // blocks three apart; "time/sample" is per channel-sample.
 template <class TRun>
-void pairLoop(benchmark::State& state, TRun run, double amplitude = 1.0)
+void pairLoop(benchmark::State& state, TRun run, const std::vector<double>& in = signal(1.0))
 {
-    const std::vector<double> in = signal(amplitude);
     std::vector<double> outLeft(BlockLength), outRight(BlockLength);
     size_t at = 0;
     for (auto _ : state) {
@@ -152,9 +152,22 @@ BENCHMARK_CAPTURE(BM_SatKernelPair, factor_scalar, true, false, false);
 BENCHMARK_CAPTURE(BM_SatKernelPair, factor_solo_scalar, true, true, false);
 
 
+// The gate's input: the guitar-like level, or with tone BM_Chain's steady tone (0.3 sin 0.0131 n
+// over each block), which keeps the gate open but near the zero crossings.
+std::vector<double> gateInput(bool tone)
+{
+    if (!tone)
+        return signal(0.5);
+    std::vector<double> v(BlockLength * 16);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = 0.3 * std::sin(0.0131 * static_cast<double>(i % BlockLength + 1));
+    return v;
+}
+
 // mode < 0 is the product's gate; perSampleCalls runs it through process, one sample at a time,
 // as blocks ran before they computed the static curve ahead of the envelope.
-void BM_TransComp(benchmark::State& state, int mode, bool perSampleCalls = false)
+template <class Comp>
+void transComp(benchmark::State& state, int mode, bool perSampleCalls, bool tone = false)
 {
     double slots[CDSPModTransComp::SlotCount];
     std::copy(std::begin(ProductGate), std::end(ProductGate), slots);
@@ -164,9 +177,9 @@ void BM_TransComp(benchmark::State& state, int mode, bool perSampleCalls = false
         slots[9] = 0;
         slots[10] = mode;
     }
-    CDSPModTransComp c;
+    Comp c;
     c.applySlots(slots, Rate, true);
-    std::vector<double> in = signal(0.5);
+    std::vector<double> in = gateInput(tone);
     for (double& x : in)
         x = std::fabs(x);
     std::vector<double> out(BlockLength);
@@ -184,13 +197,25 @@ void BM_TransComp(benchmark::State& state, int mode, bool perSampleCalls = false
     }
     perSample(state);
 }
+void BM_TransComp(benchmark::State& state, int mode, bool perSampleCalls = false, bool tone = false)
+{
+    transComp<CDSPModTransComp>(state, mode, perSampleCalls, tone);
+}
+void BM_TransCompBefore(benchmark::State& state, bool tone)
+{
+    transComp<CDSPModTransCompBefore>(state, -1, false, tone);
+}
 BENCHMARK_CAPTURE(BM_TransComp, product_gate, -1);
+BENCHMARK_CAPTURE(BM_TransComp, product_gate_tone, -1, false, true);
 BENCHMARK_CAPTURE(BM_TransComp, product_gate_per_sample_calls, -1, true);
 BENCHMARK_CAPTURE(BM_TransComp, legacy_t1, 1);
 BENCHMARK_CAPTURE(BM_TransComp, legacy_t3, 2);
+BENCHMARK_CAPTURE(BM_TransCompBefore, product_gate, false);
+BENCHMARK_CAPTURE(BM_TransCompBefore, product_gate_tone, true);
 
-// The product's gate on two channels in one pass, as its node runs them.
-void BM_TransCompPair(benchmark::State& state)
+// The product's gate on two channels in one pass, as its node runs them; the tone gives both
+// channels the same input, so that the lanes take the same side of the envelope.
+void BM_TransCompPair(benchmark::State& state, bool tone)
 {
     CDSPModTransComp left, right;
     left.applySlots(ProductGate, Rate, true);
@@ -200,9 +225,26 @@ void BM_TransCompPair(benchmark::State& state)
         [&](const double* inL, double* outL, const double* inR, double* outR) {
             CDSPModTransComp::processPair(left, inL, outL, right, inR, outR, BlockLength);
         },
-        0.5);
+        gateInput(tone));
 }
-BENCHMARK(BM_TransCompPair);
+BENCHMARK_CAPTURE(BM_TransCompPair, noise, false);
+BENCHMARK_CAPTURE(BM_TransCompPair, tone, true);
+
+void BM_TransCompPairBefore(benchmark::State& state, bool tone)
+{
+    CDSPModTransCompBefore left, right;
+    left.applySlots(ProductGate, Rate, true);
+    right.applySlots(ProductGate, Rate, true);
+    pairLoop(
+        state,
+        [&](const double* inL, double* outL, const double* inR, double* outR) {
+            left.processBlock(inL, outL, BlockLength);
+            right.processBlock(inR, outR, BlockLength);
+        },
+        gateInput(tone));
+}
+BENCHMARK_CAPTURE(BM_TransCompPairBefore, noise, false);
+BENCHMARK_CAPTURE(BM_TransCompPairBefore, tone, true);
 
 // One update with a changed threshold: the calibration's 90 samples and both coefficient sets.
 void BM_TransCompUpdate(benchmark::State& state)
