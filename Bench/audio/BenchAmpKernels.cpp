@@ -11,7 +11,6 @@
 #include "CDSPModMeter.h"
 #include "CDSPModREZuze.h"
 #include "CDSPModTransComp.h"
-#include "CDSPModTransCompBefore.h"
 #include "CDSPModVizUvez.h"
 
 #include <benchmark/benchmark.h>
@@ -166,8 +165,7 @@ std::vector<double> gateInput(bool tone)
 
 // mode < 0 is the product's gate; perSampleCalls runs it through process, one sample at a time,
 // as blocks ran before they computed the static curve ahead of the envelope.
-template <class Comp>
-void transComp(benchmark::State& state, int mode, bool perSampleCalls, bool tone = false)
+void BM_TransComp(benchmark::State& state, int mode, bool perSampleCalls = false, bool tone = false)
 {
     double slots[CDSPModTransComp::SlotCount];
     std::copy(std::begin(ProductGate), std::end(ProductGate), slots);
@@ -177,7 +175,7 @@ void transComp(benchmark::State& state, int mode, bool perSampleCalls, bool tone
         slots[9] = 0;
         slots[10] = mode;
     }
-    Comp c;
+    CDSPModTransComp c;
     c.applySlots(slots, Rate, true);
     std::vector<double> in = gateInput(tone);
     for (double& x : in)
@@ -197,21 +195,11 @@ void transComp(benchmark::State& state, int mode, bool perSampleCalls, bool tone
     }
     perSample(state);
 }
-void BM_TransComp(benchmark::State& state, int mode, bool perSampleCalls = false, bool tone = false)
-{
-    transComp<CDSPModTransComp>(state, mode, perSampleCalls, tone);
-}
-void BM_TransCompBefore(benchmark::State& state, bool tone)
-{
-    transComp<CDSPModTransCompBefore>(state, -1, false, tone);
-}
 BENCHMARK_CAPTURE(BM_TransComp, product_gate, -1);
 BENCHMARK_CAPTURE(BM_TransComp, product_gate_tone, -1, false, true);
 BENCHMARK_CAPTURE(BM_TransComp, product_gate_per_sample_calls, -1, true);
 BENCHMARK_CAPTURE(BM_TransComp, legacy_t1, 1);
 BENCHMARK_CAPTURE(BM_TransComp, legacy_t3, 2);
-BENCHMARK_CAPTURE(BM_TransCompBefore, product_gate, false);
-BENCHMARK_CAPTURE(BM_TransCompBefore, product_gate_tone, true);
 
 // The product's gate on two channels in one pass, as its node runs them; the tone gives both
 // channels the same input, so that the lanes take the same side of the envelope.
@@ -229,22 +217,6 @@ void BM_TransCompPair(benchmark::State& state, bool tone)
 }
 BENCHMARK_CAPTURE(BM_TransCompPair, noise, false);
 BENCHMARK_CAPTURE(BM_TransCompPair, tone, true);
-
-void BM_TransCompPairBefore(benchmark::State& state, bool tone)
-{
-    CDSPModTransCompBefore left, right;
-    left.applySlots(ProductGate, Rate, true);
-    right.applySlots(ProductGate, Rate, true);
-    pairLoop(
-        state,
-        [&](const double* inL, double* outL, const double* inR, double* outR) {
-            left.processBlock(inL, outL, BlockLength);
-            right.processBlock(inR, outR, BlockLength);
-        },
-        gateInput(tone));
-}
-BENCHMARK_CAPTURE(BM_TransCompPairBefore, noise, false);
-BENCHMARK_CAPTURE(BM_TransCompPairBefore, tone, true);
 
 // One update with a changed threshold: the calibration's 90 samples and both coefficient sets.
 void BM_TransCompUpdate(benchmark::State& state)
