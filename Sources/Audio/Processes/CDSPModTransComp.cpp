@@ -26,26 +26,17 @@ double coeff(double tau, double fs)
     return DSP_onePoleCoeff(std::fmin((TwoPi / fs) / tau, Pi));
 }
 
-// The New detector's four stages chase the static gain l with coefficient k: from the last stage
-// on while the gain lies under the first (attack), from the first stage on otherwise. Written
-// once for a channel (double) and for two in lockstep (CDoublePair), so that both give the same
-// bits.
+// The New detector's four stages chase the static gain l with coefficient k, one after the other
+// in the order given: from the last stage on while the gain lies under the first (attack), from
+// the first stage on otherwise. Written once for a channel (double) and for two in lockstep
+// (CDoublePair), so that both give the same bits.
 template <class T>
-inline void attackStages(T& s0, T& s1, T& s2, T& s3, T l, T k)
+inline void chaseStages(T& first, T& second, T& third, T& fourth, T l, T k)
 {
-    s3 = s3 + (l - s3) * k;
-    s2 = s2 + (s3 - s2) * k;
-    s1 = s1 + (s2 - s1) * k;
-    s0 = s0 + (s1 - s0) * k;
-}
-
-template <class T>
-inline void releaseStages(T& s0, T& s1, T& s2, T& s3, T l, T k)
-{
-    s0 = s0 + (l - s0) * k;
-    s1 = s1 + (s0 - s1) * k;
-    s2 = s2 + (s1 - s2) * k;
-    s3 = s3 + (s2 - s3) * k;
+    first = first + (l - first) * k;
+    second = second + (first - second) * k;
+    third = third + (second - third) * k;
+    fourth = fourth + (third - fourth) * k;
 }
 
 // The stages' mean w and the output gain's glide to its target: returns the gain factor.
@@ -252,7 +243,7 @@ bool CDSPModTransComp::underOnsetRise(double x, double u, double average, double
 [[gnu::always_inline]] inline double CDSPModTransComp::stepNew(Envelope& v, double x, double l, double u, double& w) const
 {
     if (v.s0 > l) {
-        attackStages(v.s0, v.s1, v.s2, v.s3, l, kA1);
+        chaseStages(v.s3, v.s2, v.s1, v.s0, l, kA1);
     } else {
         double k = kR1;
         if (gate) {
@@ -260,7 +251,7 @@ bool CDSPModTransComp::underOnsetRise(double x, double u, double average, double
             v.onsetAvg += (x - v.onsetAvg) * kOnset;
             k = underOnsetRiseOf(x, u, v.onsetAvg) ? kA1 : kR1;
         }
-        releaseStages(v.s0, v.s1, v.s2, v.s3, l, k);
+        chaseStages(v.s0, v.s1, v.s2, v.s3, l, k);
     }
     return envelopeOutput(v.s0, v.s1, v.s2, v.s3, v.outGain, outTarget, kOut, w);
 }
@@ -390,7 +381,7 @@ void CDSPModTransComp::runEnvelopePair(CDSPModTransComp& a, const CurveStretch& 
         // Both lanes on one side run that side alone, as the scalar branch does; lanes that
         // differ run both sides and keep each lane's own.
         if (attackLanes == 3) {
-            attackStages(s0, s1, s2, s3, l, kA);
+            chaseStages(s3, s2, s1, s0, l, kA);
         } else {
             P k = kR;
             P nextAverage = average;
@@ -411,12 +402,12 @@ void CDSPModTransComp::runEnvelopePair(CDSPModTransComp& a, const CurveStretch& 
                 }
             }
             if (attackLanes == 0) {
-                releaseStages(s0, s1, s2, s3, l, k);
+                chaseStages(s0, s1, s2, s3, l, k);
                 average = nextAverage;
             } else {
                 P a0 = s0, a1 = s1, a2 = s2, a3 = s3;
-                attackStages(a0, a1, a2, a3, l, kA);
-                releaseStages(s0, s1, s2, s3, l, k);
+                chaseStages(a3, a2, a1, a0, l, kA);
+                chaseStages(s0, s1, s2, s3, l, k);
                 s0 = select(attack, a0, s0);
                 s1 = select(attack, a1, s1);
                 s2 = select(attack, a2, s2);
