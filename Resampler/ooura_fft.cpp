@@ -309,9 +309,11 @@ Q4S_SIMD_INLINE void radix2Passes(double* z, int m, const double* w, const doubl
     using Vd = simd::Vd<W>;
     constexpr int V = W / 2;
     int h = 4;
-    if constexpr (W == 8) {
-        // With 32 vector registers, three passes run together on eight values (and seven
-        // twiddles) held in registers: a third of the sweeps over the array.
+    if constexpr (W >= 4) {
+        // Three passes run together on eight values held in registers: a third of the sweeps
+        // over the array. With AVX2's sixteen registers the seven twiddles live on the stack,
+        // but a twiddle read there is a load folded into its multiplication, cheaper than
+        // a sweep's loads and stores.
         for (; 8 * h <= m; h <<= 3) {
             const int tStep = m / h;
             for (int j = 0; j < h; j += V) {
