@@ -213,6 +213,18 @@ struct CFracInterpolatorKernel {
                     c0 = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5, 8, 9, 12, 13);
                     c1 = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7, 10, 11, 14, 15);
                     c2 = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5, 8, 9, 12, 13);
+                } else if constexpr (W == 4) {
+                    // Two loads per row, (c0, c1) pairs and (c2, padding), regrouped by halves,
+                    // instead of six separate pairs for two rows.
+                    static_assert(CInterp::bankOffset(1, First) == CInterp::bankOffset(0, First) + 2
+                        && CInterp::bankOffset(2, First) == CInterp::bankOffset(0, First) + 4);
+                    const double* f0 = f + rows[0] + CInterp::bankOffset(0, First);
+                    const double* f1 = f + rows[1] + CInterp::bankOffset(0, First);
+                    const Vd lo0 = simd::load<4>(f0);
+                    const Vd lo1 = simd::load<4>(f1);
+                    c0 = __builtin_shufflevector(lo0, lo1, 0, 1, 4, 5);
+                    c1 = __builtin_shufflevector(lo0, lo1, 2, 3, 6, 7);
+                    c2 = __builtin_shufflevector(simd::load<2>(f0 + 4), simd::load<2>(f1 + 4), 0, 1, 2, 3);
                 } else {
                     c0 = pairsOf<W>(f + CInterp::bankOffset(0, First), rows);
                     c1 = pairsOf<W>(f + CInterp::bankOffset(1, First), rows);
