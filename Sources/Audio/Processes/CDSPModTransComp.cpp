@@ -91,6 +91,7 @@ void CDSPModTransComp::deriveCurve()
     // one: inputs that clear the bound by 1e-9 decide as the logarithm would.
     passBound = std::exp((threshold + polarity * kneeLo) * NeperPerDb) * (1.0 - polarity * 1e-9);
     detSource = feedback ? &CDSPModTransComp::detGain : &CDSPModTransComp::one;
+    lastOver = std::numeric_limits<double>::quiet_NaN();
 }
 
 void CDSPModTransComp::setRest(double gain)
@@ -180,6 +181,10 @@ double CDSPModTransComp::curveInput(double d) const
         u = std::numeric_limits<double>::quiet_NaN();
         return 1.0;
     }
+    if (d == lastOver) {
+        u = lastOverInput;
+        return lastOverGain;
+    }
     return gainOverBound(d, u);
 }
 
@@ -193,16 +198,21 @@ double CDSPModTransComp::targetGain(double x) const
 [[gnu::noinline]] double CDSPModTransComp::gainOverBound(double d, double& u) const
 {
     u = curveInput(d);
-    if (kneeLo >= u)
-        return 1.0;
-    double h;
-    if (u >= kneeHi) {
-        h = slope * u;
-    } else {
-        const double o = u - kneeLo;
-        h = std::sqrt(kneeC2 - o * o) + kneeC;
+    double gain = 1.0;
+    if (kneeLo < u) {
+        double h;
+        if (u >= kneeHi) {
+            h = slope * u;
+        } else {
+            const double o = u - kneeLo;
+            h = std::sqrt(kneeC2 - o * o) + kneeC;
+        }
+        gain = std::exp(h * NeperPerDb);
     }
-    return std::exp(h * NeperPerDb);
+    lastOver = d;
+    lastOverInput = u;
+    lastOverGain = gain;
+    return gain;
 }
 
 // Out of line: the envelope's loop keeps its state in registers across the common case.

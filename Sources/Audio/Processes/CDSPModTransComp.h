@@ -154,6 +154,12 @@ private:
     // What the detector multiplies its input by: D with feedback, else the constant one. A member
     // pointer keeps a copied record pointing at its own fields.
     double CDSPModTransComp::*detSource = &CDSPModTransComp::one;
+    // The last detector input that took the logarithm, its curve input and its gain: digital
+    // silence behind the anti-denormal noise repeats one input, which a closing gate would
+    // otherwise take a logarithm and an exponential for at every sample. deriveCurve clears it.
+    mutable double lastOver = std::numeric_limits<double>::quiet_NaN();
+    mutable double lastOverInput = 0.0;
+    mutable double lastOverGain = 1.0;
     double kOnset = 0.0;
     double p1 = 1e-15, p2 = 1e-15, p3 = 1e-15;
     double kPeak = 0.0;

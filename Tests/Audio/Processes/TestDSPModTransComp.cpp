@@ -389,6 +389,38 @@ TEST(DSPModTransComp, KneeBoundDecidesAsTheLogarithm)
     EXPECT_GT(over, 100);
 }
 
+// The curve remembers its last input beyond the knee: a change of settings must not leave the old
+// curve's gain behind for the same input, whichever setting changes and however it is applied.
+// The calibration's inputs stay under 0.5: over a high threshold they never reach the curve.
+TEST(DSPModTransComp, RepeatedInputsTakeTheCurveOfThePresentSettings)
+{
+    Slots compressor = compressorSlots(0, 0, 1);
+    compressor[0] = 0.0;
+    struct {
+        const char* name;
+        Slots base;
+        int slot;
+        double value;
+        bool restart;
+    } changes[] = { { "gate threshold", productSlots(), 0, -50.0, false },
+        { "gate ratio", productSlots(), 1, 0.2, false }, { "gate knee", productSlots(), 2, 20.0, false },
+        { "gate off", productSlots(), 9, 0.0, true },
+        { "compressor threshold over the calibration", compressor, 0, 12.0, false },
+        { "compressor ratio", compressor, 1, 0.5, false }, { "compressor feedback", compressor, 8, 1.0, true } };
+    for (const auto& change : changes) {
+        for (double x : { 1e-11, 0.001, 0.02, 10.0, 100.0 }) {
+            Slots v = change.base;
+            CDSPModTransComp c = made(v);
+            const double before = c.targetGain(x);
+            EXPECT_EQ(c.targetGain(x), before) << change.name;
+            v[static_cast<size_t>(change.slot)] = change.value;
+            c.applySlots(v.data(), 48000.0, change.restart);
+            const CDSPModTransComp fresh = made(v);
+            EXPECT_EQ(c.targetGain(x), fresh.targetGain(x)) << change.name << " x " << x;
+        }
+    }
+}
+
 // A block runs its static curve ahead of the envelope in stretches: the results must be those of
 // one sample at a time, whatever the block sizes, across stretch boundaries and for any input.
 TEST(DSPModTransComp, BlocksGiveTheBitsOfOneSampleAtATime)
