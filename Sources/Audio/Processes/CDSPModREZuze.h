@@ -383,12 +383,14 @@ template <class L>
 
 } // namespace rezuze
 
-inline double CDSPModREZuze::CLoop::step(double x, double& control)
+// Forced inline, as the steps themselves are: a call per sample would pass the loop's state
+// through memory.
+[[gnu::always_inline]] inline double CDSPModREZuze::CLoop::step(double x, double& control)
 {
     return rezuze::step(*this, x, control);
 }
 
-inline double CDSPModREZuze::CLoop::stepFB(double x, double& control)
+[[gnu::always_inline]] inline double CDSPModREZuze::CLoop::stepFB(double x, double& control)
 {
     return rezuze::stepFB(*this, x, control);
 }
