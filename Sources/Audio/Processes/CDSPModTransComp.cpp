@@ -19,6 +19,9 @@ constexpr double DbPerNeper = 8.685889638065037;
 constexpr double NeperPerDb = 0.11512925464970228;
 // 6 dB as an amplitude ratio, 10^(6/20).
 constexpr double OnsetRise = 1.9952623149688795;
+// A level that clears a decibel bound by this ratio, compared by a product, decides as the
+// logarithm would: the decibel comparisons round far finer.
+constexpr double DecisionMargin = 1e-9;
 
 // The one-pole coefficient of a time constant tau (seconds) at rate fs.
 double coeff(double tau, double fs)
@@ -89,7 +92,7 @@ void CDSPModTransComp::deriveCurve()
     // kneeLo >= u is level <= threshold + kneeLo for a compressor, level >= threshold - kneeLo
     // for a gate. The level's rounding is far below 1e-11 dB, a ratio within 1e-12 of the exact
     // one: inputs that clear the bound by 1e-9 decide as the logarithm would.
-    passBound = std::exp((threshold + polarity * kneeLo) * NeperPerDb) * (1.0 - polarity * 1e-9);
+    passBound = std::exp((threshold + polarity * kneeLo) * NeperPerDb) * (1.0 - polarity * DecisionMargin);
     detSource = feedback ? &CDSPModTransComp::detGain : &CDSPModTransComp::one;
     lastOver = std::numeric_limits<double>::quiet_NaN();
 }
@@ -230,9 +233,9 @@ template <class FCurveInput>
     // logarithm is left to the near ties and to bounds out of the normal range.
     const double bound = average * OnsetRise;
     if (bound >= std::numeric_limits<double>::min() && bound <= std::numeric_limits<double>::max()) {
-        if (x < bound * (1.0 - 1e-9))
+        if (x < bound * (1.0 - DecisionMargin))
             return true;
-        if (x > bound * (1.0 + 1e-9))
+        if (x > bound * (1.0 + DecisionMargin))
             return false;
     }
     return underOnsetRiseInDb(curveInputOf(), average, threshold);
@@ -400,8 +403,8 @@ void CDSPModTransComp::runEnvelopePair(CDSPModTransComp& a, const CurveStretch& 
                 // and bounds out of the normal range, which take the scalar test.
                 nextAverage = average + (x - average) * kOnset;
                 const P bound = nextAverage * OnsetRise;
-                const CMaskPair under = bound * (1.0 - 1e-9) > x;
-                const int decided = (laneBits(under) | laneBits(x > bound * (1.0 + 1e-9)))
+                const CMaskPair under = bound * (1.0 - DecisionMargin) > x;
+                const int decided = (laneBits(under) | laneBits(x > bound * (1.0 + DecisionMargin)))
                                     & laneBits(bound >= normalMin) & laneBits(normalMax >= bound);
                 if (decided == 3) {
                     k = select(under, kA, kR);
