@@ -569,6 +569,10 @@ TEST(DSPModTransComp, BlocksAndUpdatesNeitherAllocateNorLock)
     std::vector<Slots> automated(8, productSlots());
     for (size_t block = 0; block < automated.size(); ++block)
         automated[block][0] = -40.0 + static_cast<double>(block);
+    // Two channels in one pass, as a stereo node runs them.
+    CDSPModTransComp left = made(productSlots()), right = made(productSlots());
+    Signal z(512);
+    CDSPModTransComp::processPair(left, x.data(), y.data(), right, x.data(), z.data(), 512);
     AllocationCounter counter;
     for (const Slots& v : automated) {
         for (CDSPModTransComp& c : comps) {
@@ -576,6 +580,8 @@ TEST(DSPModTransComp, BlocksAndUpdatesNeitherAllocateNorLock)
             c.applySlots(v.data(), 48000.0, false);
             c.processBlock(x.data(), y.data(), 512);
         }
+        left.applySlots(v.data(), 48000.0, false);
+        CDSPModTransComp::processPair(left, x.data(), y.data(), right, x.data(), z.data(), 512);
     }
     EXPECT_TRUE(counter.isQuiet()) << counter.describe();
 }
