@@ -295,9 +295,8 @@ struct CFracInterpolatorKernel {
                     quotient = (static_cast<double>(outCount) + iota) * srcRate / dstRate;
                 }
                 const Vd p = quotient + anchorFrac;
-                const Vd wholeD = simd::truncate<W>(p);
-                Vd frac = p - wholeD;
-                Vi at = __builtin_convertvector(wholeD, Vi);
+                Vi at = simd::truncateToInt<W>(p);
+                Vd frac = p - simd::toDouble<W>(at);
                 if (first) {
                     frac[0] = s.fracPos;
                     at[0] = s.wholePos;
@@ -305,9 +304,9 @@ struct CFracInterpolatorKernel {
                 }
 
                 const Vd v = frac * static_cast<double>(FilterFracs);
-                const Vd vWhole = simd::truncate<W>(v);
-                simd::store<W>(xAt + found, v - vWhole);
-                const Vi rows = __builtin_convertvector(vWhole, Vi) * RowLen;
+                const Vi vWhole = simd::truncateToInt<W>(v);
+                simd::store<W>(xAt + found, v - simd::toDouble<W>(vWhole));
+                const Vi rows = vWhole * RowLen;
                 const Vi taps = (ringBase + at) & RingMask;
                 std::memcpy(rowAt + found, &rows, sizeof(rows));
                 std::memcpy(readAt + found, &taps, sizeof(taps));

@@ -212,6 +212,20 @@ int CDSPResampler<TInterp>::run(double* ip, int l, double*& op, double* dest)
     return l;
 }
 
+namespace {
+
+// A long signal lies mostly outside the caches, and the processor's own prefetch stops at
+// every page: the next chunk is asked for while this one is worked on.
+void prefetchChunk(const double* p, int count)
+{
+    constexpr int LineDoubles = 64 / sizeof(double);
+    for (int i = 0; i < count; i += LineDoubles) {
+        __builtin_prefetch(p + i, 0, 2);
+    }
+}
+
+} // namespace
+
 template<class TInterp>
 bool CDSPResampler<TInterp>::oneshot(int aMaxInLen, double* ip, int ipLen, double* op, int opLen)
 {
@@ -245,6 +259,7 @@ bool CDSPResampler<TInterp>::oneshot(int aMaxInLen, double* ip, int ipLen, doubl
         double* dest = opLen >= callOutMax ? op : nullptr;
         if (ipLen > 0) {
             const int c = ipLen < chunk ? ipLen : chunk;
+            prefetchChunk(ip + c, ipLen - c < chunk ? ipLen - c : chunk);
             w = run(ip, c, out, dest);
             ip += c;
             ipLen -= c;

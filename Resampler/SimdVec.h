@@ -142,9 +142,24 @@ Q4S_SIMD_INLINE Vec shiftInLast(const Vec& p, const Vec& v)
 
 // Each element rounded toward zero, for elements within int32's range.
 template<int W>
-Q4S_SIMD_INLINE Vd<W> truncate(const Vd<W>& v)
+Q4S_SIMD_INLINE typename CVec<W>::I32 truncateToInt(const Vd<W>& v)
 {
-    return __builtin_convertvector(__builtin_convertvector(v, typename CVec<W>::I32), Vd<W>);
+    return __builtin_convertvector(v, typename CVec<W>::I32);
+}
+
+// Each element exactly, as a double.
+template<int W>
+Q4S_SIMD_INLINE Vd<W> toDouble(const typename CVec<W>::I32& v)
+{
+#if !defined(__clang__)
+    if constexpr (W == 8) {
+        // GCC makes the generic conversion of eight lanes two halves and a merge.
+        Vd<8> d;
+        asm("vcvtdq2pd %1, %0" : "=v"(d) : "v"(v));
+        return d;
+    }
+#endif
+    return __builtin_convertvector(v, Vd<W>);
 }
 
 // W/2 pairs of doubles gathered from p[0], p[step], p[2 * step], ... (step in doubles).
