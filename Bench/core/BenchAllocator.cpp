@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <random>
@@ -30,16 +31,14 @@ struct Pattern {
 
 Pattern makePattern(unsigned seed)
 {
-    {
-        Pattern made;
-        std::mt19937 rng(seed);
-        for (int i = 0; i < Batch; ++i)
-            made.sizes.push_back(16 + rng() % (4080 - 16 + 1));
-        for (int i = 0; i < Batch; ++i)
-            made.freeOrder.push_back(i);
-        std::shuffle(made.freeOrder.begin(), made.freeOrder.end(), rng);
-        return made;
-    }
+    Pattern made;
+    std::mt19937 rng(seed);
+    for (int i = 0; i < Batch; ++i)
+        made.sizes.push_back(16 + rng() % (4080 - 16 + 1));
+    for (int i = 0; i < Batch; ++i)
+        made.freeOrder.push_back(i);
+    std::shuffle(made.freeOrder.begin(), made.freeOrder.end(), rng);
+    return made;
 }
 
 // Each thread gets its own sequence: threads in lockstep on one sequence would all hit the same
