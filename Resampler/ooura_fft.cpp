@@ -116,13 +116,115 @@ Q4S_SIMD_INLINE void radix4Group(simd::Vd<4>& lo, simd::Vd<4>& hi)
     hi = first - second;
 }
 
-// Swaps every complex value with the one at its bit-reversed index. An index is taken as
-// (hi, mid, lo) with two-bit hi and lo; its reversal is (rev lo, rev mid, rev hi), so the
-// sixteen values of block mid trade places with those of block rev(mid) without a test,
-// and a self-reversed block is permuted in place.
-// Where whole blocks are moved in vectors (W >= 4, m >= 16), every group of four values is
-// complete in registers before it is stored, so the first two radix-2 passes are done there
-// too (Sign is the transform's): true when they were.
+// Lanes (p0, p1) of a and (p2, p3) of b, each lane one complex value: one 128-bit shuffle.
+template<int P0, int P1, int P2, int P3>
+Q4S_SIMD_INLINE simd::Vd<8> complexLanes(const simd::Vd<8>& a, const simd::Vd<8>& b)
+{
+    return __builtin_shufflevector(a, b, 2 * P0, 2 * P0 + 1, 2 * P1, 2 * P1 + 1, 8 + 2 * P2, 9 + 2 * P2, 8 + 2 * P3,
+        9 + 2 * P3);
+}
+
+// reverseBlock and radix4Group with four complex values per vector. Column c of the rows
+// 0, 2, 1, 3 of a block (from[0 ... 3]) is the group (z0, z1, z2, z3) that becomes row rev(c)
+// of the partner block, so the two radix-2 passes run down the columns, four groups at once,
+// before a transpose puts each group in its row: the same operations on the same values as
+// radix4Group.
+template<int Sign>
+Q4S_SIMD_INLINE void reverseRadix4Block(const simd::Vd<8>* from, simd::Vd<8>* to)
+{
+    using V8 = simd::Vd<8>;
+    const V8 a = from[0] + from[2];
+    const V8 b = from[0] - from[2];
+    const V8 c = from[1] + from[3];
+    const V8 d = from[1] - from[3];
+    // d times -i (forward) or +i (inverse)
+    const V8 e = Sign < 0 ? simd::negateOdd<8>(simd::swapPairs<8>(d)) : simd::negateEven<8>(simd::swapPairs<8>(d));
+    const V8 out0 = a + c;
+    const V8 out1 = b + e;
+    const V8 out2 = a - c;
+    const V8 out3 = b - e;
+    const V8 even01 = complexLanes<0, 2, 0, 2>(out0, out1);
+    const V8 odd01 = complexLanes<1, 3, 1, 3>(out0, out1);
+    const V8 even23 = complexLanes<0, 2, 0, 2>(out2, out3);
+    const V8 odd23 = complexLanes<1, 3, 1, 3>(out2, out3);
+    to[0] = complexLanes<0, 2, 0, 2>(even01, even23); // column 0
+    to[1] = complexLanes<1, 3, 1, 3>(even01, even23); // column 2
+    to[2] = complexLanes<0, 2, 0, 2>(odd01, odd23);   // column 1
+    to[3] = complexLanes<1, 3, 1, 3>(odd01, odd23);   // column 3
+}
+
+// Trades the sixteen values of block mid (index (hi, mid, lo), two-bit hi and lo) with those
+// of block rmid = rev(mid): value (hi, lo) goes to (rev lo, rev hi) of the partner. A
+// self-reversed block (mid == rmid) is permuted in place. Where whole blocks are moved in
+// vectors (W >= 4), every group of four values is complete in registers before it is
+// stored, so the first two radix-2 passes (Sign is the transform's) are done there too.
+template<int W, int Sign>
+Q4S_SIMD_INLINE void reverseBlockPair(double* z, int mid, int rmid, int hiShift)
+{
+    const int bi = mid << 2;
+    const int bj = rmid << 2;
+    if constexpr (W == 8) {
+        using V8 = simd::Vd<8>;
+        V8 a[4];
+        V8 b[4];
+        #pragma GCC unroll 4
+        for (int hi = 0; hi < 4; hi++) {
+            a[hi] = simd::load<8>(z + 2 * ((hi << hiShift) | bi));
+            b[hi] = simd::load<8>(z + 2 * ((hi << hiShift) | bj));
+        }
+        V8 ra[4];
+        V8 rb[4];
+        reverseRadix4Block<Sign>(a, ra);
+        reverseRadix4Block<Sign>(b, rb);
+        #pragma GCC unroll 4
+        for (int hi = 0; hi < 4; hi++) {
+            simd::store<8>(z + 2 * ((hi << hiShift) | bi), rb[hi]);
+            simd::store<8>(z + 2 * ((hi << hiShift) | bj), ra[hi]);
+        }
+    } else if constexpr (W == 4) {
+        using V4 = simd::Vd<4>;
+        V4 a[8];
+        V4 b[8];
+        #pragma GCC unroll 4
+        for (int hi = 0; hi < 4; hi++) {
+            a[2 * hi] = simd::load<4>(z + 2 * ((hi << hiShift) | bi));
+            a[2 * hi + 1] = simd::load<4>(z + 2 * ((hi << hiShift) | bi) + 4);
+            b[2 * hi] = simd::load<4>(z + 2 * ((hi << hiShift) | bj));
+            b[2 * hi + 1] = simd::load<4>(z + 2 * ((hi << hiShift) | bj) + 4);
+        }
+        V4 ra[8];
+        V4 rb[8];
+        reverseBlock(a, ra);
+        reverseBlock(b, rb);
+        #pragma GCC unroll 4
+        for (int hi = 0; hi < 4; hi++) {
+            radix4Group<Sign>(ra[2 * hi], ra[2 * hi + 1]);
+            radix4Group<Sign>(rb[2 * hi], rb[2 * hi + 1]);
+        }
+        #pragma GCC unroll 4
+        for (int hi = 0; hi < 4; hi++) {
+            simd::store<4>(z + 2 * ((hi << hiShift) | bi), rb[2 * hi]);
+            simd::store<4>(z + 2 * ((hi << hiShift) | bi) + 4, rb[2 * hi + 1]);
+            simd::store<4>(z + 2 * ((hi << hiShift) | bj), ra[2 * hi]);
+            simd::store<4>(z + 2 * ((hi << hiShift) | bj) + 4, ra[2 * hi + 1]);
+        }
+    } else {
+        static constexpr int Rev2[4] = {0, 2, 1, 3};
+        for (int hi = 0; hi < 4; hi++) {
+            for (int lo = 0; lo < 4; lo++) {
+                const int i = (hi << hiShift) | bi | lo;
+                const int j = (Rev2[lo] << hiShift) | bj | Rev2[hi];
+                if (mid < rmid || i < j) {
+                    swapComplex(z, i, j);
+                }
+            }
+        }
+    }
+}
+
+// Swaps every complex value with the one at its bit-reversed index, a pair of blocks of
+// sixteen at a time (reverseBlockPair): true when the first two radix-2 passes were done on
+// the way.
 template<int W, int Sign>
 Q4S_SIMD_INLINE bool bitReverse(double* z, int m)
 {
@@ -138,53 +240,12 @@ Q4S_SIMD_INLINE bool bitReverse(double* z, int m)
         }
         return false;
     }
-    static constexpr int Rev2[4] = {0, 2, 1, 3};
     const int midBits = bits - 4;
     const int midCount = 1 << midBits;
     const int hiShift = bits - 2;
     for (int mid = 0, rmid = 0; mid < midCount; mid++) {
         if (mid <= rmid) {
-            const int bi = mid << 2;
-            const int bj = rmid << 2;
-            if constexpr (W >= 4) {
-                using V4 = simd::Vd<4>;
-                V4 a[8];
-                V4 b[8];
-                #pragma GCC unroll 4
-                for (int hi = 0; hi < 4; hi++) {
-                    a[2 * hi] = simd::load<4>(z + 2 * ((hi << hiShift) | bi));
-                    a[2 * hi + 1] = simd::load<4>(z + 2 * ((hi << hiShift) | bi) + 4);
-                    b[2 * hi] = simd::load<4>(z + 2 * ((hi << hiShift) | bj));
-                    b[2 * hi + 1] = simd::load<4>(z + 2 * ((hi << hiShift) | bj) + 4);
-                }
-                V4 ra[8];
-                V4 rb[8];
-                reverseBlock(a, ra);
-                reverseBlock(b, rb);
-                #pragma GCC unroll 4
-                for (int hi = 0; hi < 4; hi++) {
-                    radix4Group<Sign>(ra[2 * hi], ra[2 * hi + 1]);
-                    radix4Group<Sign>(rb[2 * hi], rb[2 * hi + 1]);
-                }
-                // A self-reversed block (bi == bj) gets its own values permuted.
-                #pragma GCC unroll 4
-                for (int hi = 0; hi < 4; hi++) {
-                    simd::store<4>(z + 2 * ((hi << hiShift) | bi), rb[2 * hi]);
-                    simd::store<4>(z + 2 * ((hi << hiShift) | bi) + 4, rb[2 * hi + 1]);
-                    simd::store<4>(z + 2 * ((hi << hiShift) | bj), ra[2 * hi]);
-                    simd::store<4>(z + 2 * ((hi << hiShift) | bj) + 4, ra[2 * hi + 1]);
-                }
-            } else {
-                for (int hi = 0; hi < 4; hi++) {
-                    for (int lo = 0; lo < 4; lo++) {
-                        const int i = (hi << hiShift) | bi | lo;
-                        const int j = (Rev2[lo] << hiShift) | bj | Rev2[hi];
-                        if (mid < rmid || i < j) {
-                            swapComplex(z, i, j);
-                        }
-                    }
-                }
-            }
+            reverseBlockPair<W, Sign>(z, mid, rmid, hiShift);
         }
         if (mid + 1 < midCount) {
             rmid = nextReversed(mid, rmid, midBits);
