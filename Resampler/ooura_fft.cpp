@@ -80,42 +80,6 @@ Q4S_SIMD_INLINE simd::Vd<4> highHalves(const simd::Vd<4>& a, const simd::Vd<4>& 
     return __builtin_shufflevector(a, b, 2, 3, 6, 7);
 }
 
-// The bit-reversal permutation of the blocks of sixteen below: value (hi, lo) of a block
-// moves to (rev lo, rev hi) of its partner block, so partner row r, columns 0..3, holds the
-// values of column rev(r) of rows 0, 2, 1, 3. With two complex values per vector each half
-// row is one choice of 128-bit halves from two vectors.
-Q4S_SIMD_INLINE void reverseBlock(const simd::Vd<4>* from, simd::Vd<4>* to)
-{
-    // Row r (to[2r], to[2r + 1]) is half l & 1 of vectors l >> 1, with l = rev(r) = 0, 2, 1, 3.
-    to[0] = lowHalves(from[0], from[4]);
-    to[1] = lowHalves(from[2], from[6]);
-    to[2] = lowHalves(from[1], from[5]);
-    to[3] = lowHalves(from[3], from[7]);
-    to[4] = highHalves(from[0], from[4]);
-    to[5] = highHalves(from[2], from[6]);
-    to[6] = highHalves(from[1], from[5]);
-    to[7] = highHalves(from[3], from[7]);
-}
-
-// The first two radix-2 passes (see firstRadix4Pass below) on one group of four values held
-// as (z0, z1) and (z2, z3): the same operations on the same values, in vectors of two.
-template<int Sign>
-Q4S_SIMD_INLINE void radix4Group(simd::Vd<4>& lo, simd::Vd<4>& hi)
-{
-    using V4 = simd::Vd<4>;
-    const V4 u = __builtin_shufflevector(lo, hi, 0, 1, 4, 5); // (z0, z2)
-    const V4 v = __builtin_shufflevector(lo, hi, 2, 3, 6, 7); // (z1, z3)
-    const V4 sums = u + v;                                    // (a, c)
-    const V4 diffs = u - v;                                   // (b, d)
-    // d times -i (forward) or +i (inverse), in the upper half
-    const V4 turned = Sign < 0 ? simd::negateOdd<4>(simd::swapPairs<4>(diffs))
-                               : simd::negateEven<4>(simd::swapPairs<4>(diffs));
-    const V4 first = __builtin_shufflevector(sums, diffs, 0, 1, 4, 5);   // (a, b)
-    const V4 second = __builtin_shufflevector(sums, turned, 2, 3, 6, 7); // (c, e)
-    lo = first + second;
-    hi = first - second;
-}
-
 // Lanes (p0, p1) of a and (p2, p3) of b, each lane one complex value: one 128-bit shuffle.
 template<int P0, int P1, int P2, int P3>
 Q4S_SIMD_INLINE simd::Vd<8> complexLanes(const simd::Vd<8>& a, const simd::Vd<8>& b)
@@ -124,33 +88,52 @@ Q4S_SIMD_INLINE simd::Vd<8> complexLanes(const simd::Vd<8>& a, const simd::Vd<8>
         9 + 2 * P3);
 }
 
-// reverseBlock and radix4Group with four complex values per vector. Column c of the rows
-// 0, 2, 1, 3 of a block (from[0 ... 3]) is the group (z0, z1, z2, z3) that becomes row rev(c)
-// of the partner block, so the two radix-2 passes run down the columns, four groups at once,
-// before a transpose puts each group in its row: the same operations on the same values as
-// radix4Group.
-template<int Sign>
-Q4S_SIMD_INLINE void reverseRadix4Block(const simd::Vd<8>* from, simd::Vd<8>* to)
+// One block of sixteen complex values, rows 0 ... 3 of four values each (8 / W vectors a
+// row), as the bit reversal below finds it: value (hi, lo) moves to (rev lo, rev hi) of the
+// partner block, so column c of rows 0, 2, 1, 3 becomes row rev(c) there, and each such row
+// is a group of four values (z0, z1, z2, z3) that the first two radix-2 passes combine
+// (see firstRadix4Pass below: their twiddles are 1 and -+i only; Sign is the transform's).
+// The passes run down the columns, four groups at once, before a transpose puts every
+// group in its row: the same operations on the same values as firstRadix4Pass.
+template<int W, int Sign>
+Q4S_SIMD_INLINE void reverseRadix4Block(const simd::Vd<W>* from, simd::Vd<W>* to)
 {
-    using V8 = simd::Vd<8>;
-    const V8 a = from[0] + from[2];
-    const V8 b = from[0] - from[2];
-    const V8 c = from[1] + from[3];
-    const V8 d = from[1] - from[3];
-    // d times -i (forward) or +i (inverse)
-    const V8 e = Sign < 0 ? simd::negateOdd<8>(simd::swapPairs<8>(d)) : simd::negateEven<8>(simd::swapPairs<8>(d));
-    const V8 out0 = a + c;
-    const V8 out1 = b + e;
-    const V8 out2 = a - c;
-    const V8 out3 = b - e;
-    const V8 even01 = complexLanes<0, 2, 0, 2>(out0, out1);
-    const V8 odd01 = complexLanes<1, 3, 1, 3>(out0, out1);
-    const V8 even23 = complexLanes<0, 2, 0, 2>(out2, out3);
-    const V8 odd23 = complexLanes<1, 3, 1, 3>(out2, out3);
-    to[0] = complexLanes<0, 2, 0, 2>(even01, even23); // column 0
-    to[1] = complexLanes<1, 3, 1, 3>(even01, even23); // column 2
-    to[2] = complexLanes<0, 2, 0, 2>(odd01, odd23);   // column 1
-    to[3] = complexLanes<1, 3, 1, 3>(odd01, odd23);   // column 3
+    using Vd = simd::Vd<W>;
+    constexpr int N = 8 / W; // vectors per row
+    Vd out[4][N];
+    #pragma GCC unroll 2
+    for (int h = 0; h < N; h++) {
+        const Vd a = from[h] + from[2 * N + h];
+        const Vd b = from[h] - from[2 * N + h];
+        const Vd c = from[N + h] + from[3 * N + h];
+        const Vd d = from[N + h] - from[3 * N + h];
+        // d times -i (forward) or +i (inverse)
+        const Vd e = Sign < 0 ? simd::negateOdd<W>(simd::swapPairs<W>(d)) : simd::negateEven<W>(simd::swapPairs<W>(d));
+        out[0][h] = a + c;
+        out[1][h] = b + e;
+        out[2][h] = a - c;
+        out[3][h] = b - e;
+    }
+    if constexpr (W == 8) {
+        const Vd even01 = complexLanes<0, 2, 0, 2>(out[0][0], out[1][0]);
+        const Vd odd01 = complexLanes<1, 3, 1, 3>(out[0][0], out[1][0]);
+        const Vd even23 = complexLanes<0, 2, 0, 2>(out[2][0], out[3][0]);
+        const Vd odd23 = complexLanes<1, 3, 1, 3>(out[2][0], out[3][0]);
+        to[0] = complexLanes<0, 2, 0, 2>(even01, even23); // column 0
+        to[1] = complexLanes<1, 3, 1, 3>(even01, even23); // column 2
+        to[2] = complexLanes<0, 2, 0, 2>(odd01, odd23);   // column 1
+        to[3] = complexLanes<1, 3, 1, 3>(odd01, odd23);   // column 3
+    } else {
+        static_assert(W == 4);
+        // Column 2h + i is lane i of the vectors h; it goes to row rev(2h + i) = h + 2i.
+        #pragma GCC unroll 2
+        for (int h = 0; h < 2; h++) {
+            to[2 * h] = __builtin_shufflevector(out[0][h], out[1][h], 0, 1, 4, 5);
+            to[2 * h + 1] = __builtin_shufflevector(out[2][h], out[3][h], 0, 1, 4, 5);
+            to[2 * h + 4] = __builtin_shufflevector(out[0][h], out[1][h], 2, 3, 6, 7);
+            to[2 * h + 5] = __builtin_shufflevector(out[2][h], out[3][h], 2, 3, 6, 7);
+        }
+    }
 }
 
 // Trades the sixteen values of block mid (index (hi, mid, lo), two-bit hi and lo) with those
@@ -163,50 +146,26 @@ Q4S_SIMD_INLINE void reverseBlockPair(double* z, int mid, int rmid, int hiShift)
 {
     const int bi = mid << 2;
     const int bj = rmid << 2;
-    if constexpr (W == 8) {
-        using V8 = simd::Vd<8>;
-        V8 a[4];
-        V8 b[4];
-        #pragma GCC unroll 4
-        for (int hi = 0; hi < 4; hi++) {
-            a[hi] = simd::load<8>(z + 2 * ((hi << hiShift) | bi));
-            b[hi] = simd::load<8>(z + 2 * ((hi << hiShift) | bj));
+    if constexpr (W >= 4) {
+        using Vd = simd::Vd<W>;
+        constexpr int N = 8 / W; // vectors per row of four values
+        Vd a[4 * N];
+        Vd b[4 * N];
+        #pragma GCC unroll 8
+        for (int v = 0; v < 4 * N; v++) {
+            const int offs = 2 * ((v / N) << hiShift) + v % N * W;
+            a[v] = simd::load<W>(z + 2 * bi + offs);
+            b[v] = simd::load<W>(z + 2 * bj + offs);
         }
-        V8 ra[4];
-        V8 rb[4];
-        reverseRadix4Block<Sign>(a, ra);
-        reverseRadix4Block<Sign>(b, rb);
-        #pragma GCC unroll 4
-        for (int hi = 0; hi < 4; hi++) {
-            simd::store<8>(z + 2 * ((hi << hiShift) | bi), rb[hi]);
-            simd::store<8>(z + 2 * ((hi << hiShift) | bj), ra[hi]);
-        }
-    } else if constexpr (W == 4) {
-        using V4 = simd::Vd<4>;
-        V4 a[8];
-        V4 b[8];
-        #pragma GCC unroll 4
-        for (int hi = 0; hi < 4; hi++) {
-            a[2 * hi] = simd::load<4>(z + 2 * ((hi << hiShift) | bi));
-            a[2 * hi + 1] = simd::load<4>(z + 2 * ((hi << hiShift) | bi) + 4);
-            b[2 * hi] = simd::load<4>(z + 2 * ((hi << hiShift) | bj));
-            b[2 * hi + 1] = simd::load<4>(z + 2 * ((hi << hiShift) | bj) + 4);
-        }
-        V4 ra[8];
-        V4 rb[8];
-        reverseBlock(a, ra);
-        reverseBlock(b, rb);
-        #pragma GCC unroll 4
-        for (int hi = 0; hi < 4; hi++) {
-            radix4Group<Sign>(ra[2 * hi], ra[2 * hi + 1]);
-            radix4Group<Sign>(rb[2 * hi], rb[2 * hi + 1]);
-        }
-        #pragma GCC unroll 4
-        for (int hi = 0; hi < 4; hi++) {
-            simd::store<4>(z + 2 * ((hi << hiShift) | bi), rb[2 * hi]);
-            simd::store<4>(z + 2 * ((hi << hiShift) | bi) + 4, rb[2 * hi + 1]);
-            simd::store<4>(z + 2 * ((hi << hiShift) | bj), ra[2 * hi]);
-            simd::store<4>(z + 2 * ((hi << hiShift) | bj) + 4, ra[2 * hi + 1]);
+        Vd ra[4 * N];
+        Vd rb[4 * N];
+        reverseRadix4Block<W, Sign>(a, ra);
+        reverseRadix4Block<W, Sign>(b, rb);
+        #pragma GCC unroll 8
+        for (int v = 0; v < 4 * N; v++) {
+            const int offs = 2 * ((v / N) << hiShift) + v % N * W;
+            simd::store<W>(z + 2 * bi + offs, rb[v]);
+            simd::store<W>(z + 2 * bj + offs, ra[v]);
         }
     } else {
         static constexpr int Rev2[4] = {0, 2, 1, 3};
