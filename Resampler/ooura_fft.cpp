@@ -128,10 +128,10 @@ Q4S_SIMD_INLINE void reverseRadix4Block(const simd::Vd<W>* from, simd::Vd<W>* to
         // Column 2h + i is lane i of the vectors h; it goes to row rev(2h + i) = h + 2i.
         #pragma GCC unroll 2
         for (int h = 0; h < 2; h++) {
-            to[2 * h] = __builtin_shufflevector(out[0][h], out[1][h], 0, 1, 4, 5);
-            to[2 * h + 1] = __builtin_shufflevector(out[2][h], out[3][h], 0, 1, 4, 5);
-            to[2 * h + 4] = __builtin_shufflevector(out[0][h], out[1][h], 2, 3, 6, 7);
-            to[2 * h + 5] = __builtin_shufflevector(out[2][h], out[3][h], 2, 3, 6, 7);
+            to[2 * h] = lowHalves(out[0][h], out[1][h]);
+            to[2 * h + 1] = lowHalves(out[2][h], out[3][h]);
+            to[2 * h + 4] = highHalves(out[0][h], out[1][h]);
+            to[2 * h + 5] = highHalves(out[2][h], out[3][h]);
         }
     }
 }
