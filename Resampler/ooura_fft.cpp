@@ -477,6 +477,9 @@ Q4S_SIMD_INLINE void forwardSplit(double* a, int m, const double* w)
     const Vd half = simd::broadcast<W>(0.5);
     const Vd halfAlt = simd::negateOdd<W>(half); // (0.5, -0.5, ...)
     int k = 1;
+    // Each round is one long chain of shuffles, sign flips and arithmetic: two rounds per
+    // turn of the loop give the processor two chains to overlap.
+    #pragma GCC unroll 2
     for (; k + V - 1 < m - k - (V - 1); k += V) { // the two runs stay apart and short of m/2
         const int mk = m - k - (V - 1);
         const Vd zk = simd::load<W>(a + 2 * k);
@@ -523,6 +526,7 @@ Q4S_SIMD_INLINE void inverseSplit(double* a, int m, const double* w)
     constexpr int V = W / 2;
     const Vd half = simd::broadcast<W>(0.5);
     int k = 1;
+    #pragma GCC unroll 2 // as in forwardSplit
     for (; k + V - 1 < m - k - (V - 1); k += V) { // the two runs stay apart and short of m/2
         const int mk = m - k - (V - 1);
         const Vd x = simd::negateOdd<W>(simd::load<W>(a + 2 * k));
