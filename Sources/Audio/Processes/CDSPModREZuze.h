@@ -325,21 +325,22 @@ template <class L>
     const auto& k = *side;
     const V wc = l.q * k.gs + k.zs;
     const V wd = l.q * k.gb + k.zb;
-    const V w = wc + wd * r;
-    const V a = k.thc + k.thd * r;
     const V rest = crossover(l);
-    // e = n (w - s1) with the new s1 is n (1 - h)(w - s1) with the old one, and the output
-    // (e - s2)(1 - h) with the new s2 is n (1 - h)^2 (w - s1) - (1 - h) s2.
-    const V n1 = k.n1c + k.n1d * r;
-    const V n2 = k.n2c + k.n2d * r;
     const V e0 = wc - l.s1;
-    V dw = e0 + wd * r;
-    V y = n2 * dw - l.omh * l.s2;
-    // yGain y + rest, expanded in r.
+    // yGain y + rest, expanded in r. The next control value comes first: the other products
+    // with r would otherwise take the multipliers ahead of it, and it alone is waited for.
     const V f0 = (k.gnc * e0 - l.gainH * l.s2) + rest;
     const V f1 = k.gnc * wd + k.gnd * e0;
     const V f2 = k.gnd * wd;
     l.u = (f0 + f1 * r) + f2 * (r * r);
+    const V w = wc + wd * r;
+    const V a = k.thc + k.thd * r;
+    // e = n (w - s1) with the new s1 is n (1 - h)(w - s1) with the old one, and the output
+    // (e - s2)(1 - h) with the new s2 is n (1 - h)^2 (w - s1) - (1 - h) s2.
+    const V n1 = k.n1c + k.n1d * r;
+    const V n2 = k.n2c + k.n2d * r;
+    V dw = e0 + wd * r;
+    V y = n2 * dw - l.omh * l.s2;
     const auto clipped = L::magnitude(w) > a;
     if (L::any(clipped)) [[unlikely]] {
         const V dwClip = L::clipKnee(w + w, a, k.knc + k.knd * r) - l.s1;
@@ -364,11 +365,11 @@ template <class L>
     const V d = l.q - l.s1;
     const V wc = d * k.gs + k.zs;
     const V wd = d * k.gb + k.zb;
+    const V rest = crossover(l);
+    l.u = (k.gnc * wc + rest + (k.gnc * wd + k.gnd * wc) * r) + (k.gnd * wd) * (r * r);
     V w = wc + wd * r;
     const V a = k.thc + k.thd * r;
-    const V rest = crossover(l);
     const V n1 = k.n1c + k.n1d * r;
-    l.u = (k.gnc * wc + rest + (k.gnc * wd + k.gnd * wc) * r) + (k.gnd * wd) * (r * r);
     const auto clipped = L::magnitude(w) > a;
     if (L::any(clipped)) [[unlikely]] {
         const V wClip = L::clipKnee(w + w, a, k.knc + k.knd * r);
