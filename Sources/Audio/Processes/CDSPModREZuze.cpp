@@ -344,16 +344,21 @@ struct CDSPModREZuze::CLoopPair {
 
     using Value = CDoublePair;
     using Side = CSidePair;
+    // Both lanes' sides at once, looked up by the pair of signs; a branch would need a way for each
+    // of the four pairs.
     const CSidePair& sideOf(CDoublePair v) const { return table[laneBits(CDoublePair::both(0.0) > v * sign0)]; }
     static CDoublePair magnitude(CDoublePair v) { return abs(v); }
     static bool any(CMaskPair m) { return laneBits(m) != 0; }
     static CDoublePair select(CMaskPair m, CDoublePair chosen, CDoublePair other) { return lumo::select(m, chosen, other); }
     static CDoublePair clipKnee(CDoublePair w2, CDoublePair a, CDoublePair b) { return clipTwicePair(w2, a, b); }
 
-    [[gnu::always_inline]] CDoublePair step(CDoublePair x, CDoublePair& control) { return rezuze::step(*this, x, control); }
+    [[gnu::always_inline]] CDoublePair step(CDoublePair x, CDoublePair& control)
+    {
+        return rezuze::step(*this, sideOf(u), x, control);
+    }
     [[gnu::always_inline]] CDoublePair stepFB(CDoublePair x, CDoublePair& control)
     {
-        return rezuze::stepFB(*this, x, control);
+        return rezuze::stepFB(*this, sideOf(u), x, control);
     }
 
     CDoublePair yGain, b0, b1, b2, a1, a2, xg2, xb2;

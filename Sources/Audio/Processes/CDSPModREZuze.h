@@ -190,7 +190,7 @@ public:
         // sample in control; both store the next control value.
         double step(double x, double& control);
         double stepFB(double x, double& control);
-        double sample(double x)
+        [[gnu::always_inline]] double sample(double x)
         {
             double k;
             return step(x, k);
@@ -199,7 +199,6 @@ public:
         // What the shared steps need of a loop of one channel; the pair supplies the same in lanes.
         using Value = double;
         using Side = CSide;
-        const CSide& sideOf(double v) const { return sides[v * sign0 < 0.0 ? 1 : 0]; }
         static double magnitude(double v) { return std::fabs(v); }
         static bool any(bool m) { return m; }
         static double select(bool m, double chosen, double other) { return m ? chosen : other; }
@@ -279,13 +278,12 @@ inline void CDSPModREZuze::CLoop::save(CDSPModREZuze& m) const
 // applies.
 namespace rezuze {
 
-// The offset r of this sample's control value, and the constants of its side.
+// The offset r of this sample's control value.
 template <class L>
-[[gnu::always_inline]] inline typename L::Value offset(const L& l, const typename L::Side*& side)
+[[gnu::always_inline]] inline typename L::Value offset(const L& l)
 {
     using V = typename L::Value;
     const V a = L::magnitude(l.u);
-    side = &l.sideOf(l.u);
     const V cubic = (a + l.q2) * (a * a) + (l.q1 * a + l.q0);
     return (a - l.c0) * cubic / CDSPModREZuze::quartic(a);
 }
@@ -304,25 +302,25 @@ template <class L>
     return l.xg2 * (l.b0 * l.older + l.b1 * l.p1 + l.b2 * l.p2) + l.xb2;
 }
 
-// What both paths do first: this sample's offset r and side, the monitor output and the input
-// low-pass.
+// What both paths do first: this sample's offset r, the monitor output and the input low-pass.
+// k holds the constants of the side of 0 that the crossover input u lies on, which the caller
+// chooses.
 template <class L>
-[[gnu::always_inline]] inline typename L::Value begin(L& l, typename L::Value x, typename L::Value& control,
-    const typename L::Side*& side)
+[[gnu::always_inline]] inline typename L::Value begin(L& l, const typename L::Side& k, typename L::Value x,
+    typename L::Value& control)
 {
-    const typename L::Value r = offset(l, side);
-    control = side->mc + side->md * r;
+    const typename L::Value r = offset(l);
+    control = k.mc + k.md * r;
     l.q = l.q + (x - l.q) * l.c;
     return r;
 }
 
 template <class L>
-[[gnu::always_inline]] inline typename L::Value step(L& l, typename L::Value x, typename L::Value& control)
+[[gnu::always_inline]] inline typename L::Value step(L& l, const typename L::Side& k, typename L::Value x,
+    typename L::Value& control)
 {
     using V = typename L::Value;
-    const typename L::Side* side;
-    const V r = begin(l, x, control, side);
-    const auto& k = *side;
+    const V r = begin(l, k, x, control);
     const V wc = l.q * k.gs + k.zs;
     const V wd = l.q * k.gb + k.zb;
     const V rest = crossover(l);
@@ -356,12 +354,11 @@ template <class L>
 }
 
 template <class L>
-[[gnu::always_inline]] inline typename L::Value stepFB(L& l, typename L::Value x, typename L::Value& control)
+[[gnu::always_inline]] inline typename L::Value stepFB(L& l, const typename L::Side& k, typename L::Value x,
+    typename L::Value& control)
 {
     using V = typename L::Value;
-    const typename L::Side* side;
-    const V r = begin(l, x, control, side);
-    const auto& k = *side;
+    const V r = begin(l, k, x, control);
     const V d = l.q - l.s1;
     const V wc = d * k.gs + k.zs;
     const V wd = d * k.gb + k.zb;
@@ -385,15 +382,21 @@ template <class L>
 } // namespace rezuze
 
 // Forced inline, as the steps themselves are: a call per sample would pass the loop's state
-// through memory.
+// through memory. The side is taken by a branch, and each way reads its constants from a fixed
+// place: an index from u would put a comparison and a load on the chain from one control value
+// to the next, where the branch is predicted, as u keeps its sign for stretches of samples.
 [[gnu::always_inline]] inline double CDSPModREZuze::CLoop::step(double x, double& control)
 {
-    return rezuze::step(*this, x, control);
+    if (u * sign0 < 0.0)
+        return rezuze::step(*this, sides[1], x, control);
+    return rezuze::step(*this, sides[0], x, control);
 }
 
 [[gnu::always_inline]] inline double CDSPModREZuze::CLoop::stepFB(double x, double& control)
 {
-    return rezuze::stepFB(*this, x, control);
+    if (u * sign0 < 0.0)
+        return rezuze::stepFB(*this, sides[1], x, control);
+    return rezuze::stepFB(*this, sides[0], x, control);
 }
 
 } // namespace lumo
