@@ -136,11 +136,19 @@ Q4S_SIMD_INLINE void reverseRadix4Block(const simd::Vd<W>* from, simd::Vd<W>* to
     }
 }
 
+// Where vector v of a block of sixteen (8 / W vectors a row) lies from the block's start.
+template<int W>
+Q4S_SIMD_INLINE int rowOffset(int v, int hiShift)
+{
+    constexpr int N = 8 / W;
+    return 2 * ((v / N) << hiShift) + v % N * W;
+}
+
 // Trades the sixteen values of block mid (index (hi, mid, lo), two-bit hi and lo) with those
 // of block rmid = rev(mid): value (hi, lo) goes to (rev lo, rev hi) of the partner. A
-// self-reversed block (mid == rmid) is permuted in place. Where whole blocks are moved in
-// vectors (W >= 4), every group of four values is complete in registers before it is
-// stored, so the first two radix-2 passes (Sign is the transform's) are done there too.
+// self-reversed block (mid == rmid) is read once and permuted in place. Where whole blocks
+// are moved in vectors (W >= 4), every group of four values is complete in registers before
+// it is stored, so the first two radix-2 passes (Sign is the transform's) are done there too.
 template<int W, int Sign>
 Q4S_SIMD_INLINE void reverseBlockPair(double* z, int mid, int rmid, int hiShift)
 {
@@ -150,22 +158,30 @@ Q4S_SIMD_INLINE void reverseBlockPair(double* z, int mid, int rmid, int hiShift)
         using Vd = simd::Vd<W>;
         constexpr int N = 8 / W; // vectors per row of four values
         Vd a[4 * N];
-        Vd b[4 * N];
+        Vd ra[4 * N];
         #pragma GCC unroll 8
         for (int v = 0; v < 4 * N; v++) {
-            const int offs = 2 * ((v / N) << hiShift) + v % N * W;
-            a[v] = simd::load<W>(z + 2 * bi + offs);
-            b[v] = simd::load<W>(z + 2 * bj + offs);
+            a[v] = simd::load<W>(z + 2 * bi + rowOffset<W>(v, hiShift));
         }
-        Vd ra[4 * N];
-        Vd rb[4 * N];
         reverseRadix4Block<W, Sign>(a, ra);
+        if (mid == rmid) {
+            #pragma GCC unroll 8
+            for (int v = 0; v < 4 * N; v++) {
+                simd::store<W>(z + 2 * bi + rowOffset<W>(v, hiShift), ra[v]);
+            }
+            return;
+        }
+        Vd b[4 * N];
+        Vd rb[4 * N];
+        #pragma GCC unroll 8
+        for (int v = 0; v < 4 * N; v++) {
+            b[v] = simd::load<W>(z + 2 * bj + rowOffset<W>(v, hiShift));
+        }
         reverseRadix4Block<W, Sign>(b, rb);
         #pragma GCC unroll 8
         for (int v = 0; v < 4 * N; v++) {
-            const int offs = 2 * ((v / N) << hiShift) + v % N * W;
-            simd::store<W>(z + 2 * bi + offs, rb[v]);
-            simd::store<W>(z + 2 * bj + offs, ra[v]);
+            simd::store<W>(z + 2 * bi + rowOffset<W>(v, hiShift), rb[v]);
+            simd::store<W>(z + 2 * bj + rowOffset<W>(v, hiShift), ra[v]);
         }
     } else {
         static constexpr int Rev2[4] = {0, 2, 1, 3};
