@@ -136,12 +136,26 @@ Q4S_SIMD_INLINE void reverseRadix4Block(const simd::Vd<W>* from, simd::Vd<W>* to
     }
 }
 
-// Where vector v of a block of sixteen (8 / W vectors a row) lies from the block's start.
+// A block of sixteen complex values from p (rows 1 << hiShift complex values apart) into
+// 4 * 8 / W vectors, and back.
 template<int W>
-Q4S_SIMD_INLINE int rowOffset(int v, int hiShift)
+Q4S_SIMD_INLINE void loadBlock(const double* p, int hiShift, simd::Vd<W>* v)
 {
     constexpr int N = 8 / W;
-    return 2 * ((v / N) << hiShift) + v % N * W;
+    #pragma GCC unroll 8
+    for (int i = 0; i < 4 * N; i++) {
+        v[i] = simd::load<W>(p + 2 * ((i / N) << hiShift) + i % N * W);
+    }
+}
+
+template<int W>
+Q4S_SIMD_INLINE void storeBlock(double* p, int hiShift, const simd::Vd<W>* v)
+{
+    constexpr int N = 8 / W;
+    #pragma GCC unroll 8
+    for (int i = 0; i < 4 * N; i++) {
+        simd::store<W>(p + 2 * ((i / N) << hiShift) + i % N * W, v[i]);
+    }
 }
 
 // Trades the sixteen values of block mid (index (hi, mid, lo), two-bit hi and lo) with those
@@ -159,30 +173,18 @@ Q4S_SIMD_INLINE void reverseBlockPair(double* z, int mid, int rmid, int hiShift)
         constexpr int N = 8 / W; // vectors per row of four values
         Vd a[4 * N];
         Vd ra[4 * N];
-        #pragma GCC unroll 8
-        for (int v = 0; v < 4 * N; v++) {
-            a[v] = simd::load<W>(z + 2 * bi + rowOffset<W>(v, hiShift));
-        }
+        loadBlock<W>(z + 2 * bi, hiShift, a);
         reverseRadix4Block<W, Sign>(a, ra);
         if (mid == rmid) {
-            #pragma GCC unroll 8
-            for (int v = 0; v < 4 * N; v++) {
-                simd::store<W>(z + 2 * bi + rowOffset<W>(v, hiShift), ra[v]);
-            }
+            storeBlock<W>(z + 2 * bi, hiShift, ra);
             return;
         }
         Vd b[4 * N];
         Vd rb[4 * N];
-        #pragma GCC unroll 8
-        for (int v = 0; v < 4 * N; v++) {
-            b[v] = simd::load<W>(z + 2 * bj + rowOffset<W>(v, hiShift));
-        }
+        loadBlock<W>(z + 2 * bj, hiShift, b);
         reverseRadix4Block<W, Sign>(b, rb);
-        #pragma GCC unroll 8
-        for (int v = 0; v < 4 * N; v++) {
-            simd::store<W>(z + 2 * bi + rowOffset<W>(v, hiShift), rb[v]);
-            simd::store<W>(z + 2 * bj + rowOffset<W>(v, hiShift), ra[v]);
-        }
+        storeBlock<W>(z + 2 * bi, hiShift, rb);
+        storeBlock<W>(z + 2 * bj, hiShift, ra);
     } else {
         static constexpr int Rev2[4] = {0, 2, 1, 3};
         for (int hi = 0; hi < 4; hi++) {
