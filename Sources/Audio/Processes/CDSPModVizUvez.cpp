@@ -79,19 +79,29 @@ void CDSPModVizUvez::clear()
 
 namespace {
 
+// A value affine in a stage's control e: X(e) = at0 + e perE. The control is e0 + eNew R with the
+// detector's soft clip R = num / den still undivided, so the loops form X(e) den instead, as
+// (at0 + e0 perE) den + perR num with perR = eNew perE: no value of the curve waits for the soft
+// clip's division, and den joins the curve's own.
+template <class V>
+struct CAffine {
+    V at0, perE, perR;
+};
+
 // The sample loop's coefficients, for one channel (V = double) or for two, one per lane. Every
-// value the curve needs is affine in the control value e and is formed from e directly, so that
-// nothing waits for a hardness or a knee to be formed first.
+// value the curve needs is affine in the control value e and is formed from e's parts directly,
+// so that nothing waits for a hardness or a knee to be formed first.
 template <class V>
 struct CLoopCoeffs {
     // The drive point u = v w + (b1 + e db); v wN (wN = w / 0.9) is the negative half-wave's
     // stretched input.
-    V w, wN, b1, db;
-    // Distances past the knees, positive when the input is beyond one: v w + (dP0 + e dPE) past
-    // the positive knee, (dN0 + e dNE) - v wN past the stretched negative one.
-    V dP0, dPE, dN0, dNE;
-    // The knees kp0 + e kpE and kn0 + e knE, and their spans sp0 - e kpE and sn0 + e knE.
-    V kp0, kpE, sp0, kn0, knE, sn0;
+    V w, wN;
+    CAffine<V> u;
+    // Distances past the knees, positive when the input is beyond one: v w + dP(e) past the
+    // positive knee, dN(e) - v wN past the stretched negative one.
+    CAffine<V> dP, dN;
+    // The knees and their spans (the spans' magnitudes are taken after forming).
+    CAffine<V> kp, sp, kn, sn;
     V kd, kl, kx, kh;
     // The detector's clip argument X q formed straight from the source with q's update folded
     // in: (tq q + tp p) + ts source.
@@ -105,24 +115,41 @@ struct CLoopCoeffs {
     V oNew, oKeep;
 };
 
+// A stage's control for this sample: e0 + eNew R with the soft clip R as an undivided quotient
+// (its denominator is positive), and e itself, formed beside the curve for the solo output.
+template <class V>
+struct CControl {
+    V e0;
+    CQuotient<V> clip;
+    V e;
+};
+
+// X(e) times the control's denominator.
+template <class V>
+[[gnu::always_inline]] inline V timesDen(const CControl<V>& k, const CAffine<V>& x)
+{
+    return (x.at0 + k.e0 * x.perE) * k.clip.den + x.perR * k.clip.num;
+}
+
 inline double magnitude(double x) { return std::fabs(x); }
 inline CDoublePair magnitude(CDoublePair x) { return abs(x); }
 
 // The steps of a stage that are the same arithmetic in one channel and in lanes, so that both
 // keep one order of operations.
 struct CStageSteps {
-    // The control value, from the detector's source signal and t, clipArgument's X q of the
-    // updated q.
+    // The control, from the detector's source signal and t, clipArgument's X q of the updated q.
+    // The soft clip's division feeds only the envelope, which the next sample reads, and e.
     template <class V, class S>
-    [[gnu::always_inline]] static V detect(const CLoopCoeffs<V>& c, S& s, V source, V t)
+    [[gnu::always_inline]] static CControl<V> detect(const CLoopCoeffs<V>& c, S& s, V source, V t)
     {
         const V d = source - s.p;
         s.p = d * c.kh + s.p;
         s.q = s.q * c.qKeep + c.qSource * d;
-        const V r = DSP_softClipSplit(t, magnitude(t));
-        const V e = (0.5 + c.eKeep * s.r) + c.eNew * r;
+        const CQuotient<V> clip = DSP_softClipParts(t, magnitude(t));
+        const V r = clip.num / clip.den;
+        const V e0 = 0.5 + c.eKeep * s.r;
         s.r = (r - s.r) * c.kx + s.r;
-        return e;
+        return { e0, clip, e0 + c.eNew * r };
     }
     template <class V, class S>
     [[gnu::always_inline]] static V clipArgument(const CLoopCoeffs<V>& c, const S& s, V source)
@@ -148,17 +175,17 @@ struct CStageSteps {
 template <bool Factor, bool Solo, class Loop, class V>
 [[gnu::always_inline]] inline V sampleStages(Loop& l, V x, V f)
 {
-    const V e1 = l.detect(l.s1, l.s2.o);
-    l.s1.o = l.shape(l.s1, 0.0 - x, e1);
-    const V e2 = l.detect(l.s2, l.s3.o);
-    l.s2.o = l.shape(l.s2, l.s1.o, e2);
-    const V e3 = l.detect(l.s3, l.s3.o);
-    const V o3 = l.shape(l.s3, l.s2.o, e3);
+    const CControl<V> k1 = l.detect(l.s1, l.s2.o);
+    l.s1.o = l.shape(l.s1, 0.0 - x, k1);
+    const CControl<V> k2 = l.detect(l.s2, l.s3.o);
+    l.s2.o = l.shape(l.s2, l.s1.o, k2);
+    const CControl<V> k3 = l.detect(l.s3, l.s3.o);
+    const V o3 = l.shape(l.s3, l.s2.o, k3);
     if constexpr (Factor)
         l.s3.o = f * o3;
     else
         l.s3.o = o3;
-    return Solo ? e3 - 0.5 : l.s3.o;
+    return Solo ? k3.e - 0.5 : l.s3.o;
 }
 
 } // namespace
@@ -178,10 +205,30 @@ struct CDSPModVizUvez::CLoop {
         const double knE = -0.999999 * m.negComplement * m.hardSpan;
         const double qSource = m.kX * (1.0 - m.kH);
         const double qKeep = 1.0 - m.kX;
-        c = { m.stageDrive, m.stageDrive * (1.0 / 0.9), m.bias1, m.biasSpan, m.bias1 - kp0, m.biasSpan - kpE,
-            kn0 - m.bias1 * (1.0 / 0.9), knE - m.biasSpan * (1.0 / 0.9), kp0, kpE, 1.0 - kp0, kn0, knE, 1.0 + kn0,
-            m.kD, m.kL, m.kX, m.kH, m.xGain * qKeep, -(m.xGain * qSource), m.xGain * qSource, qSource, qKeep,
-            0.5 * (1.0 - m.kX), 0.5 * m.kX, m.makeup * m.kL * (1.0 - m.kD), m.makeup * (1.0 - m.kL) };
+        const double eNew = 0.5 * m.kX;
+        const auto affine = [eNew](double at0, double perE) { return CAffine<double> { at0, perE, eNew * perE }; };
+        c = { .w = m.stageDrive,
+            .wN = m.stageDrive * (1.0 / 0.9),
+            .u = affine(m.bias1, m.biasSpan),
+            .dP = affine(m.bias1 - kp0, m.biasSpan - kpE),
+            .dN = affine(kn0 - m.bias1 * (1.0 / 0.9), knE - m.biasSpan * (1.0 / 0.9)),
+            .kp = affine(kp0, kpE),
+            .sp = affine(1.0 - kp0, -kpE),
+            .kn = affine(kn0, knE),
+            .sn = affine(1.0 + kn0, knE),
+            .kd = m.kD,
+            .kl = m.kL,
+            .kx = m.kX,
+            .kh = m.kH,
+            .tq = m.xGain * qKeep,
+            .tp = -(m.xGain * qSource),
+            .ts = m.xGain * qSource,
+            .qSource = qSource,
+            .qKeep = qKeep,
+            .eKeep = 0.5 * (1.0 - m.kX),
+            .eNew = eNew,
+            .oNew = m.makeup * m.kL * (1.0 - m.kD),
+            .oKeep = m.makeup * (1.0 - m.kL) };
     }
     void save(CDSPModVizUvez& m) const
     {
@@ -190,28 +237,37 @@ struct CDSPModVizUvez::CLoop {
         m.stages[2] = s3;
     }
 
-    // The curve at control e for input v (drive point u = v w + (b1 + e db)): the identity up to
-    // the knees; beyond one, the knee plus its clipped part, one division of two polynomials in the
+    // The curve at control k for input v (drive point u = v w + (b1 + e db)): the identity up to
+    // the knees; beyond one, the knee plus its clipped part, a quotient of two polynomials in the
     // distance past the knee and the knee's span. The negative half-wave is clipped stretched by
-    // 1 / 0.9 and shrunk back by 0.9; below its knee it passes as u.
-    [[gnu::always_inline]] double clip(double v, double e) const
+    // 1 / 0.9 and shrunk back by 0.9; below its knee it passes as u. Every value is formed times
+    // the control's denominator, which the curve's quotient cancels: one division in all.
+    [[gnu::always_inline]] double clip(double v, const CControl<double>& k) const
     {
-        const double u = v * c.w + (c.b1 + e * c.db);
+        const double den = k.clip.den;
+        const double vw = v * (c.w * den);
+        const double u = vw + timesDen(k, c.u);
         if (u >= 0.0) {
-            const double d = v * c.w + (c.dP0 + e * c.dPE);
-            return d <= 0.0 ? u : (c.kp0 + e * c.kpE) + DSP_saturationKnee(d, std::fabs(c.sp0 - e * c.kpE));
+            const double d = vw + timesDen(k, c.dP);
+            if (d <= 0.0)
+                return u / den;
+            const CQuotient<double> q = DSP_saturationKnee(d, std::fabs(timesDen(k, c.sp)));
+            return (timesDen(k, c.kp) * q.den + q.num) / (q.den * den);
         }
-        const double d = (c.dN0 + e * c.dNE) - v * c.wN;
-        return d <= 0.0 ? u : 0.9 * ((c.kn0 + e * c.knE) - DSP_saturationKnee(d, std::fabs(c.sn0 + e * c.knE)));
+        const double d = timesDen(k, c.dN) - v * (c.wN * den);
+        if (d <= 0.0)
+            return u / den;
+        const CQuotient<double> q = DSP_saturationKnee(d, std::fabs(timesDen(k, c.sn)));
+        return 0.9 * (timesDen(k, c.kn) * q.den - q.num) / (q.den * den);
     }
-    [[gnu::always_inline]] double detect(CStage& s, double source) const
+    [[gnu::always_inline]] CControl<double> detect(CStage& s, double source) const
     {
         return CStageSteps::detect(c, s, source, CStageSteps::clipArgument(c, s, source));
     }
-    // Clips input v at control e; returns the scaled output before any factor.
-    [[gnu::always_inline]] double shape(CStage& s, double v, double e) const
+    // Clips input v at control k; returns the scaled output before any factor.
+    [[gnu::always_inline]] double shape(CStage& s, double v, const CControl<double>& k) const
     {
-        return CStageSteps::filter(c, s, clip(v, e));
+        return CStageSteps::filter(c, s, clip(v, k));
     }
     // One sample; f is the multiplying input, used only with Factor.
     template <bool Factor, bool Solo>
@@ -220,8 +276,11 @@ struct CDSPModVizUvez::CLoop {
 
 double CDSPModVizUvez::restCurve() const
 {
-    // What the loop's stages compute from rest: a zero input at control 0.5.
-    return CLoop(*this).clip(0.0, 0.5);
+    // What the loop's stages compute from rest: a zero input at the control a detector at rest
+    // gives for a zero source (0.5), formed as the loop forms it.
+    const CLoop loop(*this);
+    CStage rest;
+    return loop.clip(0.0, loop.detect(rest, 0.0));
 }
 
 template <bool Factor, bool Solo>
@@ -263,6 +322,10 @@ struct CDSPModVizUvez::CLoopPair {
         P a, b, p, q, r, o;
     };
     static P lanes(double first, double second) { return P::of(first, second); }
+    static CAffine<P> lanes(const CAffine<double>& first, const CAffine<double>& second)
+    {
+        return { lanes(first.at0, second.at0), lanes(first.perE, second.perE), lanes(first.perR, second.perR) };
+    }
     static CStagePair lanes(const CStage& first, const CStage& second)
     {
         return { lanes(first.a, second.a), lanes(first.b, second.b), lanes(first.p, second.p),
@@ -280,12 +343,10 @@ struct CDSPModVizUvez::CLoopPair {
     CLoopPair(const CLoop& x, const CLoop& y) : s1(lanes(x.s1, y.s1)), s2(lanes(x.s2, y.s2)), s3(lanes(x.s3, y.s3))
     {
         const CLoopCoeffs<double>&cx = x.c, &cy = y.c;
-        c = { lanes(cx.w, cy.w), lanes(cx.wN, cy.wN), lanes(cx.b1, cy.b1), lanes(cx.db, cy.db),
-            lanes(cx.dP0, cy.dP0), lanes(cx.dPE, cy.dPE), lanes(cx.dN0, cy.dN0), lanes(cx.dNE, cy.dNE),
-            lanes(cx.kp0, cy.kp0), lanes(cx.kpE, cy.kpE), lanes(cx.sp0, cy.sp0), lanes(cx.kn0, cy.kn0),
-            lanes(cx.knE, cy.knE), lanes(cx.sn0, cy.sn0), lanes(cx.kd, cy.kd), lanes(cx.kl, cy.kl),
-            lanes(cx.kx, cy.kx), lanes(cx.kh, cy.kh), lanes(cx.tq, cy.tq), lanes(cx.tp, cy.tp), lanes(cx.ts, cy.ts),
-            lanes(cx.qSource, cy.qSource), lanes(cx.qKeep, cy.qKeep), lanes(cx.eKeep, cy.eKeep),
+        c = { lanes(cx.w, cy.w), lanes(cx.wN, cy.wN), lanes(cx.u, cy.u), lanes(cx.dP, cy.dP), lanes(cx.dN, cy.dN),
+            lanes(cx.kp, cy.kp), lanes(cx.sp, cy.sp), lanes(cx.kn, cy.kn), lanes(cx.sn, cy.sn), lanes(cx.kd, cy.kd),
+            lanes(cx.kl, cy.kl), lanes(cx.kx, cy.kx), lanes(cx.kh, cy.kh), lanes(cx.tq, cy.tq), lanes(cx.tp, cy.tp),
+            lanes(cx.ts, cy.ts), lanes(cx.qSource, cy.qSource), lanes(cx.qKeep, cy.qKeep), lanes(cx.eKeep, cy.eKeep),
             lanes(cx.eNew, cy.eNew), lanes(cx.oNew, cy.oNew), lanes(cx.oKeep, cy.oKeep) };
     }
     void save(CLoop& x, CLoop& y) const
@@ -298,32 +359,40 @@ struct CDSPModVizUvez::CLoopPair {
     // CLoop::clip. When both lanes' inputs fall on one side of 0, a branch takes that side, as
     // CLoop does: predicted, it lets the knee's arithmetic start without waiting for the sign.
     // Otherwise each lane's side is a select, and the clipped part is computed once, for
-    // whichever side that is. Past the knee or not is always a select.
-    [[gnu::always_inline]] P clip(P v, P e) const
+    // whichever side that is. Past the knee or not is always a select, of the quotient's parts.
+    [[gnu::always_inline]] P clip(P v, const CControl<P>& k) const
     {
-        const P u = v * c.w + (c.b1 + e * c.db);
+        const P den = k.clip.den;
+        const P vw = v * (c.w * den);
+        const P u = vw + timesDen(k, c.u);
         const CMaskPair positive = u >= P::both(0.0);
         const int sides = laneBits(positive);
+        P d, beyond;
+        CQuotient<P> q;
         if (sides == 3) {
-            const P d = v * c.w + (c.dP0 + e * c.dPE);
-            const P clipped = DSP_saturationKnee(d, abs(c.sp0 - e * c.kpE));
-            return select(d <= P::both(0.0), u, (c.kp0 + e * c.kpE) + clipped);
+            d = vw + timesDen(k, c.dP);
+            q = DSP_saturationKnee(d, abs(timesDen(k, c.sp)));
+            beyond = timesDen(k, c.kp) * q.den + q.num;
+        } else if (sides == 0) {
+            d = timesDen(k, c.dN) - v * (c.wN * den);
+            q = DSP_saturationKnee(d, abs(timesDen(k, c.sn)));
+            beyond = 0.9 * (timesDen(k, c.kn) * q.den - q.num);
+        } else {
+            d = select(positive, vw + timesDen(k, c.dP), timesDen(k, c.dN) - v * (c.wN * den));
+            q = DSP_saturationKnee(d, abs(select(positive, timesDen(k, c.sp), timesDen(k, c.sn))));
+            beyond = select(positive, timesDen(k, c.kp) * q.den + q.num, 0.9 * (timesDen(k, c.kn) * q.den - q.num));
         }
-        if (sides == 0) {
-            const P d = (c.dN0 + e * c.dNE) - v * c.wN;
-            const P clipped = DSP_saturationKnee(d, abs(c.sn0 + e * c.knE));
-            return select(d <= P::both(0.0), u, 0.9 * ((c.kn0 + e * c.knE) - clipped));
-        }
-        const P d = select(positive, v * c.w + (c.dP0 + e * c.dPE), (c.dN0 + e * c.dNE) - v * c.wN);
-        const P clipped = DSP_saturationKnee(d, abs(select(positive, c.sp0 - e * c.kpE, c.sn0 + e * c.knE)));
-        const P beyond = select(positive, (c.kp0 + e * c.kpE) + clipped, 0.9 * ((c.kn0 + e * c.knE) - clipped));
-        return select(d <= P::both(0.0), u, beyond);
+        const CMaskPair inside = d <= P::both(0.0);
+        return select(inside, u, beyond) / select(inside, den, q.den * den);
     }
-    [[gnu::always_inline]] P detect(CStagePair& s, P source) const
+    [[gnu::always_inline]] CControl<P> detect(CStagePair& s, P source) const
     {
         return CStageSteps::detect(c, s, source, CStageSteps::clipArgument(c, s, source));
     }
-    [[gnu::always_inline]] P shape(CStagePair& s, P v, P e) const { return CStageSteps::filter(c, s, clip(v, e)); }
+    [[gnu::always_inline]] P shape(CStagePair& s, P v, const CControl<P>& k) const
+    {
+        return CStageSteps::filter(c, s, clip(v, k));
+    }
     template <bool Factor, bool Solo>
     [[gnu::always_inline]] P sample(P x, P f) { return sampleStages<Factor, Solo>(*this, x, f); }
 };

@@ -27,13 +27,14 @@ inline double DSP_saturationCurve(double u, double h, double negComplement)
 }
 
 // The clipped part beyond a knee, s R(d / s), for a distance d > 0 past the knee and the span
-// s = |1 - knee| (the knee's sign side taken care of by the caller): R's numerator and
-// denominator multiplied through by s^4 make it one rational function of d and s, so a span that
-// is still being computed needs no reciprocal of its own, and the terms are grouped so that the
-// division waits for few operations. Every term is positive, so nothing cancels however small s
-// is, and s = 0 gives 0 (the limit) where the reciprocal form gives inf / inf.
+// s = |1 - knee| (the knee's sign side taken care of by the caller), as a quotient: R's numerator
+// and denominator multiplied through by s^4 make it one rational function of d and s, homogeneous
+// of degree 1, so a span that is still being computed needs no reciprocal of its own, and d and s
+// may both carry a common positive factor that is never divided out. The terms are grouped so
+// that the division waits for few operations. Every term is positive, so nothing cancels however
+// small s is, and s = 0 gives 0 (the limit) where the reciprocal form gives inf / inf.
 template <class V>
-inline V DSP_saturationKnee(V d, V s)
+inline CQuotient<V> DSP_saturationKnee(V d, V s)
 {
     const V s2 = s * s;
     const V d2 = d * d;
@@ -43,7 +44,7 @@ inline V DSP_saturationKnee(V d, V s)
     const V den = ((s2 * s) * (2.397102514234356 * s + 2.3636579090766805 * d)
                       + (2.3636579090766805 * 0.8766349762624457) * (sd * sd))
         + (d2 * d) * (s + 0.8766349762624457 * d);
-    return num / den;
+    return { num, den };
 }
 
 // The operating point at the high end of the control range: the curve's output at bias b1 with

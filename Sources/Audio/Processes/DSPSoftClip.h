@@ -14,12 +14,19 @@ inline double DSP_softClip(double t)
         / ((t * t + 2.3636579090766805) * std::fabs(t + 0.8766349762624457 * t * a) + 2.397102514234356);
 }
 
-// The same function with its numerator and denominator each summed from independent products
-// (t |t| = sign(t) t^2, |t|^3 = |t| t^2), so that the division can start a few operations after t
-// is known. It rounds differently from DSP_softClip. magnitude is |t|; V is double or a type with
-// the same arithmetic, such as two lanes of doubles.
+// A quotient not yet divided out, so that a caller can carry it into a later division.
 template <class V>
-inline V DSP_softClipSplit(V t, V magnitude)
+struct CQuotient {
+    V num, den;
+};
+
+// The same function as its numerator and denominator, each summed from independent products
+// (t |t| = sign(t) t^2, |t|^3 = |t| t^2), so that either is ready a few operations after t is.
+// Their quotient rounds differently from DSP_softClip. The denominator is at least
+// 2.397102514234356. magnitude is |t|; V is double or a type with the same arithmetic, such as
+// two lanes of doubles.
+template <class V>
+inline CQuotient<V> DSP_softClipParts(V t, V magnitude)
 {
     const V t2 = t * t;
     const V num = (2.395631787739572 * t + 2.423509618411691 * (t * magnitude))
@@ -27,7 +34,7 @@ inline V DSP_softClipSplit(V t, V magnitude)
     const V den = ((2.397102514234356 + 2.3636579090766805 * magnitude)
                       + t2 * (2.3636579090766805 * 0.8766349762624457 + magnitude))
         + (0.8766349762624457 * t2) * t2;
-    return num / den;
+    return { num, den };
 }
 
 } // namespace lumo

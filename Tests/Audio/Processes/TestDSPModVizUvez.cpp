@@ -296,6 +296,32 @@ TEST(DSPModVizUvez, KneeSpanThroughZeroMatchesThePlainModel)
     EXPECT_EQ(yb, alone[1]);
 }
 
+// The loops carry each detector's soft clip undivided into the curve, as a common factor of
+// degree up to 5: far beyond any audio level, in the input (1e60) and in the multiplying input
+// (1e12), at the widest drive and detector gain, the output stays finite, alone and in lanes.
+TEST(DSPModVizUvez, ExtremeLevelsStayFinite)
+{
+    Slots v = ampModes()[4].slots;
+    v[0] = dbToRatio(60);
+    v[8] = dbToRatio(36);
+    const struct {
+        const char* name;
+        double input, factor;
+    } cases[] = { { "input", 1e60, 0.0 }, { "factor", 1.0, 1e12 } };
+    for (const auto& c : cases) {
+        const Signal x = whiteNoise(20000, 71, c.input);
+        const Signal f = whiteNoise(20000, 72, c.factor);
+        const Signal* factor = c.factor > 0.0 ? &f : nullptr;
+        CDSPModVizUvez alone = made(v), a = made(v), b = made(v);
+        EXPECT_TRUE(allFinite(runBlocks(alone, x, factor, 512))) << c.name;
+        Signal ya(x.size()), yb(x.size());
+        CDSPModVizUvez::processPair(a, x.data(), factor ? f.data() : nullptr, ya.data(), b, f.data(),
+            factor ? x.data() : nullptr, yb.data(), static_cast<int>(x.size()));
+        EXPECT_TRUE(allFinite(ya)) << c.name;
+        EXPECT_TRUE(allFinite(yb)) << c.name;
+    }
+}
+
 // Two channels in one pass give each channel exactly what it gets alone, in all four loops, in
 // register lanes and with the scalar steps interleaved: for different amp modes, for a channel
 // driven hard beside a silent one (the lanes take different sides of the curve), when only one

@@ -32,27 +32,40 @@ long double plainSoftClip(long double t)
 // few rounding errors of it everywhere, from the slope at 0 to the limit.
 TEST(DSPSoftClip, SplitFormIsTheSameFunction)
 {
-    EXPECT_EQ(DSP_softClipSplit(0.0, 0.0), 0.0);
+    const auto split = [](double t) {
+        const CQuotient<double> q = DSP_softClipParts(t, std::fabs(t));
+        EXPECT_GE(q.den, 2.397102514234356) << t;
+        return q.num / q.den;
+    };
+    EXPECT_EQ(split(0.0), 0.0);
     for (double t : { 1e-300, 1e-9, 0.01, 0.3, 1.0, 1.7, 5.0, 11.0, 200.0, 1e6, 1e12, 1e60 }) {
-        const double y = DSP_softClipSplit(t, t);
-        EXPECT_EQ(DSP_softClipSplit(-t, t), -y) << t;
+        const double y = split(t);
+        EXPECT_EQ(split(-t), -y) << t;
         EXPECT_NEAR(y / static_cast<double>(plainSoftClip(t)), 1.0, 1e-15) << t;
     }
 }
 
 // s R(d / s) as one rational function of d and s: the same value for spans from the widest to
 // the narrowest a knee can have, distances from a hair past the knee to far beyond it, and 0 for
-// a span of 0, where the reciprocal form is inf / inf.
+// a span of 0, where the reciprocal form is inf / inf. Homogeneous of degree 1: d and s may carry
+// a common factor, as large as a detector's soft-clip denominator gets, that the quotient keeps.
 TEST(DSPSaturationCurve, KneeIsTheSpanTimesTheClipOfTheScaledDistance)
 {
+    const auto knee = [](double d, double s) {
+        const CQuotient<double> q = DSP_saturationKnee(d, s);
+        return q.num / q.den;
+    };
     for (double s : { 1.0, 0.9, 0.42, 0.001, 1.0 - 0.999999 * 0.999, 1e-6, 1e-9 }) {
         for (double d : { 1e-12, 1e-6, 0.001, 0.05, 0.5, 1.0, 3.0, 40.0, 1e4 }) {
             const long double expected = s * plainSoftClip(static_cast<long double>(d) / s);
-            EXPECT_NEAR(DSP_saturationKnee(d, s) / static_cast<double>(expected), 1.0, 1e-15) << d << " over " << s;
+            EXPECT_NEAR(knee(d, s) / static_cast<double>(expected), 1.0, 1e-15) << d << " over " << s;
+            for (double factor : { 2.397102514234356, 1e6, 1e20 })
+                EXPECT_NEAR(knee(d * factor, s * factor) / (factor * static_cast<double>(expected)), 1.0, 1e-15)
+                    << d << " over " << s << " times " << factor;
         }
     }
     for (double d : { 1e-9, 1.0, 1e6 })
-        EXPECT_EQ(DSP_saturationKnee(d, 0.0), 0.0) << d;
+        EXPECT_EQ(knee(d, 0.0), 0.0) << d;
 }
 
 TEST(DSPSaturationCurve, IdentityUpToTheKnees)
