@@ -296,9 +296,10 @@ TEST(DSPModVizUvez, KneeSpanThroughZeroMatchesThePlainModel)
     EXPECT_EQ(yb, alone[1]);
 }
 
-// The loops carry each detector's soft clip undivided into the curve, as a common factor of
-// degree up to 5: far beyond any audio level, in the input (1e60) and in the multiplying input
-// (1e12), at the widest drive and detector gain, the output stays finite, alone and in lanes.
+// The loops carry each detector's soft clip undivided into the curve, whose quotient then holds
+// the clip's denominator to the fifth power. Far beyond any audio level, in the input (1e60) and
+// in the multiplying input (1e12), at the widest drive and detector gain, the output stays
+// finite, alone and in lanes.
 TEST(DSPModVizUvez, ExtremeLevelsStayFinite)
 {
     Slots v = ampModes()[4].slots;

@@ -48,7 +48,7 @@ TEST(DSPSoftClip, SplitFormIsTheSameFunction)
 // s R(d / s) as one rational function of d and s: the same value for spans from the widest to
 // the narrowest a knee can have, distances from a hair past the knee to far beyond it, and 0 for
 // a span of 0, where the reciprocal form is inf / inf. Homogeneous of degree 1: d and s may carry
-// a common factor, as large as a detector's soft-clip denominator gets, that the quotient keeps.
+// a common factor, such as a detector's soft-clip denominator, that the quotient keeps.
 TEST(DSPSaturationCurve, KneeIsTheSpanTimesTheClipOfTheScaledDistance)
 {
     const auto knee = [](double d, double s) {
