@@ -151,6 +151,8 @@ void CDSPModREZuze::init(double sampleRate)
         k.thd = k.td * blendThresh.half;
         k.knc = blendKnee.at(k.tc);
         k.knd = k.td * blendKnee.half;
+        k.lmc = k.thc + k.knc;
+        k.lmd = k.thd + k.knd;
         const double outC = blendOutGain.at(k.tc);
         const double outD = k.td * blendOutGain.half;
         if (hpFeedback) {
@@ -174,9 +176,9 @@ void CDSPModREZuze::init(double sampleRate)
     const CSide& k = sides[0];
     if (hpFeedback) {
         restValue = blendBias2.at(t0) / blendGain2.at(t0);
+        clipAtRest(k, -restValue * k.gs + k.zs, p0, restClipped);
     } else {
-        const double w = k.zs;
-        restValue = std::fabs(w) > k.thc ? clipTwice(w + w, k.thc, k.knc) : w;
+        restValue = clipAtRest(k, k.zs, p0, restClipped);
     }
 
     if (xoverMonitor)
@@ -185,6 +187,18 @@ void CDSPModREZuze::init(double sampleRate)
         kernel = &CDSPModREZuze::processBlockFB;
     else
         kernel = &CDSPModREZuze::processBlock;
+}
+
+double CDSPModREZuze::clipAtRest(const CSide& k, double w, double p, bool& clipped)
+{
+    // At rest the offset is 0 and its denominator p: the loops' scaled values are these.
+    const double wp = w * p;
+    const double ap = k.thc * p;
+    clipped = std::fabs(wp) > ap;
+    if (!clipped)
+        return w;
+    const CQuotient<double> cut = kneeBeyond(std::fabs(wp + wp), ap, k.knc * p, p);
+    return std::copysign(k.lmc, wp) - std::copysign(cut.num, wp) / cut.den;
 }
 
 void CDSPModREZuze::reset()
@@ -267,23 +281,13 @@ int CDSPModREZuze::mode() const
     return kernel == &CDSPModREZuze::processBlockFB ? 1 : 0;
 }
 
-namespace {
-
-// CDSPModREZuze::clipTwice in two lanes, for lanes whose |w2| exceeds 2a.
-CDoublePair clipTwicePair(CDoublePair w2, CDoublePair a, CDoublePair b)
-{
-    return copySign(CDSPModREZuze::clipTwiceBeyond(abs(w2), a, b), w2);
-}
-
-} // namespace
-
 // The two loops as lanes of one: each line is CLoop's for both channels at once, in the same
 // order, so that each lane is bit for bit what CLoop gives its channel. The side constants come
 // from a table of the four combinations of the lanes' sides. The steps are inlined whatever
 // their size, so that the state stays in registers.
 struct CDSPModREZuze::CLoopPair {
     struct CSidePair {
-        CDoublePair gs, zs, gb, zb, thc, thd, knc, knd, n1c, n1d, n2c, n2d, gnc, gnd, mc, md;
+        CDoublePair gs, zs, gb, zb, thc, thd, knc, knd, lmc, lmd, n1c, n1d, n2c, n2d, gnc, gnd, mc, md;
     };
 
     CLoopPair(const CLoop& a, const CLoop& b)
@@ -306,11 +310,12 @@ struct CDSPModREZuze::CLoopPair {
         q1 = pair(a.q1, b.q1);
         q0 = pair(a.q0, b.q0);
         sign0 = pair(a.sign0, b.sign0);
+        restClipped = a.restClipped;
         for (int i = 0; i < 4; ++i) {
             const CSide& x = a.sides[i & 1];
             const CSide& y = b.sides[i >> 1];
             table[i] = { pair(x.gs, y.gs), pair(x.zs, y.zs), pair(x.gb, y.gb), pair(x.zb, y.zb), pair(x.thc, y.thc),
-                pair(x.thd, y.thd), pair(x.knc, y.knc), pair(x.knd, y.knd), pair(x.n1c, y.n1c), pair(x.n1d, y.n1d),
+                pair(x.thd, y.thd), pair(x.knc, y.knc), pair(x.knd, y.knd), pair(x.lmc, y.lmc), pair(x.lmd, y.lmd), pair(x.n1c, y.n1c), pair(x.n1d, y.n1d),
                 pair(x.n2c, y.n2c), pair(x.n2d, y.n2d), pair(x.gnc, y.gnc), pair(x.gnd, y.gnd), pair(x.mc, y.mc),
                 pair(x.md, y.md) };
         }
@@ -348,9 +353,9 @@ struct CDSPModREZuze::CLoopPair {
     // of the four pairs.
     const CSidePair& sideOf(CDoublePair v) const { return table[laneBits(CDoublePair::both(0.0) > v * sign0)]; }
     static CDoublePair magnitude(CDoublePair v) { return abs(v); }
+    static CDoublePair withSign(CDoublePair v, CDoublePair sign) { return copySign(v, sign); }
     static bool any(CMaskPair m) { return laneBits(m) != 0; }
     static CDoublePair select(CMaskPair m, CDoublePair chosen, CDoublePair other) { return lumo::select(m, chosen, other); }
-    static CDoublePair clipKnee(CDoublePair w2, CDoublePair a, CDoublePair b) { return clipTwicePair(w2, a, b); }
 
     [[gnu::always_inline]] CDoublePair step(CDoublePair x, CDoublePair& control)
     {
@@ -364,6 +369,7 @@ struct CDSPModREZuze::CLoopPair {
     CDoublePair yGain, b0, b1, b2, a1, a2, xg2, xb2;
     CDoublePair c, h, omh, gainH;
     CDoublePair c0, q2, q1, q0, sign0;
+    bool restClipped;
     CSidePair table[4];
     CDoublePair s1, s2, q, yp, p1, p2, u, older;
 };
@@ -401,7 +407,7 @@ void CDSPModREZuze::processPair(CDSPModREZuze& a, const double* inA, double* out
     if (count <= 0)
         return;
     const int m = a.mode();
-    if (m != b.mode()) {
+    if (m != b.mode() || a.restClipped != b.restClipped) {
         a.process(inA, outA, count);
         b.process(inB, outB, count);
         return;

@@ -9,6 +9,7 @@
 // then process once per block. Everything transcendental happens in init: the loops use only
 // arithmetic, and the mode is chosen once through a member-function pointer.
 #include "CDSPMod.h"
+#include "DSPQuotient.h"
 
 #include <cmath>
 
@@ -111,28 +112,20 @@ public:
         return -(a + b * saturate(2.0 * (-w - a) / b));
     }
 
-    // The knee clip as the loops evaluate it, from twice its input (2w): B S(2(w - A)/B) is
-    // B - 24 B^5 / Q with Q = d^4 + 3 d^3 B + 6 d^2 B^2 + 12 d B^3 + 24 B^4 and d = 2(|w| - A),
-    // evaluated as d^2 (d^2 + 3 d B + 6 B^2) + (12 d B^3 + 24 B^4). One division instead of two,
-    // and a short chain: every sample waits for the previous one through the crossover, so the
-    // loops' speed is the length of that chain. Inside +-A it returns w exactly.
-    static double clipTwice(double w2, double a, double b)
-    {
-        const double m2 = std::fabs(w2);
-        if (!(m2 > a + a))
-            return 0.5 * w2;
-        return std::copysign(clipTwiceBeyond(m2, a, b), w2);
-    }
-    // The clip's magnitude for |2w| = m2 beyond 2a; V is double or two lanes, so that the pair
-    // loop clips each lane exactly as clipTwice does.
+    // The part of the knee clip beyond its threshold as the loops evaluate it: |2w|, a and b all
+    // scaled by one factor p > 0, the denominator of the control's offset, so that the clip starts
+    // before that offset's division is done. With d = 2(|w| - A), B S(2(|w| - A)/B) is
+    // B - 24 B^5 / Q with Q = d^4 + 3 d^3 B + 6 d^2 B^2 + 12 d B^3 + 24 B^4, homogeneous of degree 4:
+    // the clip's magnitude is (A + B) - num / den with the parts returned. Q is the product of the
+    // quadratic factors of quartic(); p's own factor joins the denominator.
     template <class V>
-    static V clipTwiceBeyond(V m2, V a, V b)
+    static CQuotient<V> kneeBeyond(V m2p, V ap, V bp, V p)
     {
-        const V d = m2 - (a + a);
-        const V bb = b * b;
+        const V d = m2p - (ap + ap);
+        const V bb = bp * bp;
         const V dd = d * d;
-        const V q = dd * (dd + 3.0 * b * d + 6.0 * bb) + (12.0 * (bb * b) * d + 24.0 * (bb * bb));
-        return (a + b) - 24.0 * (bb * bb * b) / q;
+        const V q = ((dd + (QuarticP1 * bp) * d) + QuarticR1 * bb) * ((dd + (QuarticP2 * bp) * d) + QuarticR2 * bb);
+        return { 24.0 * (bb * bb * bp), q * p };
     }
 
     // A value blended between the load lines, as mid + T half: mid is its value at k = 0.5 and
@@ -176,6 +169,7 @@ public:
         double gb = 0.0, zb = 0.0;
         double thc = 0.0, thd = 0.0; // threshold
         double knc = 0.0, knd = 0.0; // knee width
+        double lmc = 0.0, lmd = 0.0; // the clip's limit, threshold plus knee width
         double n1c = 0.0, n1d = 0.0; // output gain times (1 - h), or the output gain in feedback
         double n2c = 0.0, n2d = 0.0; // the high-pass path's output gain times (1 - h)^2
         double gnc = 0.0, gnd = 0.0; // the crossover's gain from the output times n2 (n1 in feedback)
@@ -200,17 +194,21 @@ public:
         using Value = double;
         using Side = CSide;
         static double magnitude(double v) { return std::fabs(v); }
+        static double withSign(double v, double sign) { return std::copysign(v, sign); }
         static bool any(bool m) { return m; }
         static double select(bool m, double chosen, double other) { return m ? chosen : other; }
-        static double clipKnee(double w2, double a, double b) { return clipTwice(w2, a, b); }
 
         double yGain, b0, b1, b2, a1, a2, xg2, xb2;
         double c, h, omh, gainH;
         double c0, q2, q1, q0;
         double sign0;
+        bool restClipped;
         CSide sides[2];
         double s1, s2, q, yp, p1, p2, u, older;
     };
+
+    // The clip at rest, as the loops evaluate it; also whether the rest lies beyond the threshold.
+    static double clipAtRest(const CSide& k, double w, double p, bool& clipped);
 
 private:
     template <bool Feedback>
@@ -241,6 +239,9 @@ private:
     double p2 = 0.0;
     double u = 0.0; // the next sample's crossover input, doubled
     double restValue = 0.0; // R
+    // The rest lies beyond the knee's threshold: the loops then take the clipped samples' next
+    // control value through the output, which keeps silence exact.
+    bool restClipped = false;
     // The loops' blends, from init: twice the input gain and the bias, the threshold, the knee
     // width and the output gain.
     CBlend blendGain2, blendBias2, blendThresh, blendKnee, blendOutGain;
@@ -256,7 +257,7 @@ inline CDSPModREZuze::CLoop::CLoop(const CDSPModREZuze& m)
     : yGain(2.0 * m.xb0 * m.xoverGain), b0(m.xb0), b1(m.xb1), b2(m.xb2), a1(m.xa1), a2(m.xa2), xg2(2.0 * m.xoverGain),
       xb2(2.0 * m.xoverBias), c(m.lpCoeff), h(m.hpCoeff), omh(1.0 - m.hpCoeff), gainH(yGain * omh),
       c0(std::fabs(m.restInput)), q2(m.cubic2), q1(m.cubic1), q0(m.cubic0),
-      sign0(m.restInput < 0.0 ? -1.0 : 1.0), sides { m.sides[0], m.sides[1] }, s1(m.s1), s2(m.s2), q(m.q),
+      sign0(m.restInput < 0.0 ? -1.0 : 1.0), restClipped(m.restClipped), sides { m.sides[0], m.sides[1] }, s1(m.s1), s2(m.s2), q(m.q),
       yp(m.yp), p1(m.p1), p2(m.p2), u(m.u), older(m.xa1 * m.p1 + m.xa2 * m.p2)
 {
 }
@@ -274,18 +275,17 @@ inline void CDSPModREZuze::CLoop::save(CDSPModREZuze& m) const
 
 // The per-sample steps, written once for the loop of one channel (L::Value double) and for the
 // pair's two lanes: each lane then does exactly what the one-channel loop does for its channel.
-// The knee clip is rare (about 5 % of samples): its result replaces the plain one where it
-// applies.
+// The knee clip is the rarer case: its result replaces the plain one where it applies.
 namespace rezuze {
 
-// The offset r of this sample's control value.
+// This sample's control offset r = num / den, in its parts.
 template <class L>
-[[gnu::always_inline]] inline typename L::Value offset(const L& l)
+[[gnu::always_inline]] inline CQuotient<typename L::Value> offset(const L& l)
 {
     using V = typename L::Value;
     const V a = L::magnitude(l.u);
     const V cubic = (a + l.q2) * (a * a) + (l.q1 * a + l.q0);
-    return (a - l.c0) * cubic / CDSPModREZuze::quartic(a);
+    return { (a - l.c0) * cubic, CDSPModREZuze::quartic(a) };
 }
 
 // The crossover's input for the next sample but for this sample's output's share (yGain y):
@@ -302,17 +302,53 @@ template <class L>
     return l.xg2 * (l.b0 * l.older + l.b1 * l.p1 + l.b2 * l.p2) + l.xb2;
 }
 
+// The knee clip of a sample whose clip input is w = wc + wd r, from the offset's parts: w and the
+// threshold scaled by the offset's denominator, so that the test and the clip need not wait for r.
+template <class L>
+struct CClip {
+    using V = typename L::Value;
+    [[gnu::always_inline]] CClip(const typename L::Side& k, CQuotient<V> o, V wc, V wd)
+        : o(o), k(k), wp(wc * o.den + wd * o.num), ap(k.thc * o.den + k.thd * o.num)
+    {
+    }
+    [[gnu::always_inline]] auto beyond() const { return L::magnitude(wp) > ap; }
+    // The clip's limit with w's sign, and the part beyond the threshold taken from it with w's sign
+    // (num / den); the clip is limit - num / den.
+    [[gnu::always_inline]] V limit(V r) const { return L::withSign(k.lmc + k.lmd * r, wp); }
+    [[gnu::always_inline]] CQuotient<V> cut() const
+    {
+        const auto q = CDSPModREZuze::kneeBeyond(L::magnitude(wp + wp), ap, k.knc * o.den + k.knd * o.num, o.den);
+        return { L::withSign(q.num, wp), q.den };
+    }
+
+    CQuotient<V> o;
+    const typename L::Side& k;
+    V wp, ap;
+};
+
 // What both paths do first: this sample's offset r, the monitor output and the input low-pass.
 // k holds the constants of the side of 0 that the crossover input u lies on, which the caller
 // chooses.
 template <class L>
 [[gnu::always_inline]] inline typename L::Value begin(L& l, const typename L::Side& k, typename L::Value x,
-    typename L::Value& control)
+    CQuotient<typename L::Value> o, typename L::Value& control)
 {
-    const typename L::Value r = offset(l);
+    const typename L::Value r = o.num / o.den;
     control = k.mc + k.md * r;
     l.q = l.q + (x - l.q) * l.c;
     return r;
+}
+
+// On a clipped sample the next control value is yGain y + rest. Written as u0 - g num / den, it
+// waits for one quotient instead of the clip's, the output's and its own steps in turn; but at a
+// rest beyond the threshold only the path through the output cancels exactly to the rest's input.
+template <class L>
+[[gnu::always_inline]] inline typename L::Value clippedControl(const L& l, typename L::Value viaOutput,
+    typename L::Value u0, typename L::Value g, CQuotient<typename L::Value> cut)
+{
+    if (l.restClipped)
+        return viaOutput;
+    return u0 - g * cut.num / cut.den;
 }
 
 template <class L>
@@ -320,7 +356,8 @@ template <class L>
     typename L::Value& control)
 {
     using V = typename L::Value;
-    const V r = begin(l, k, x, control);
+    const auto o = offset(l);
+    const V r = begin(l, k, x, o, control);
     const V wc = l.q * k.gs + k.zs;
     const V wd = l.q * k.gb + k.zb;
     const V rest = crossover(l);
@@ -331,21 +368,23 @@ template <class L>
     const V f1 = k.gnc * wd + k.gnd * e0;
     const V f2 = k.gnd * wd;
     l.u = (f0 + f1 * r) + f2 * (r * r);
-    const V w = wc + wd * r;
-    const V a = k.thc + k.thd * r;
     // e = n (w - s1) with the new s1 is n (1 - h)(w - s1) with the old one, and the output
     // (e - s2)(1 - h) with the new s2 is n (1 - h)^2 (w - s1) - (1 - h) s2.
     const V n1 = k.n1c + k.n1d * r;
     const V n2 = k.n2c + k.n2d * r;
     V dw = e0 + wd * r;
     V y = n2 * dw - l.omh * l.s2;
-    const auto clipped = L::magnitude(w) > a;
+    const CClip<L> clip(k, o, wc, wd);
+    const auto clipped = clip.beyond();
     if (L::any(clipped)) [[unlikely]] {
-        const V dwClip = L::clipKnee(w + w, a, k.knc + k.knd * r) - l.s1;
+        const V limit = clip.limit(r);
+        const auto cut = clip.cut();
+        const V dwClip = (limit - cut.num / cut.den) - l.s1;
         const V yClip = n2 * dwClip - l.omh * l.s2;
         dw = L::select(clipped, dwClip, dw);
         y = L::select(clipped, yClip, y);
-        l.u = L::select(clipped, l.yGain * yClip + rest, l.u);
+        const V u0 = l.yGain * (n2 * (limit - l.s1) - l.omh * l.s2) + rest;
+        l.u = L::select(clipped, clippedControl(l, l.yGain * yClip + rest, u0, l.yGain * n2, cut), l.u);
     }
     l.s1 = l.s1 + dw * l.h;
     l.s2 = l.s2 + l.h * (n1 * dw - l.s2);
@@ -358,20 +397,24 @@ template <class L>
     typename L::Value& control)
 {
     using V = typename L::Value;
-    const V r = begin(l, k, x, control);
+    const auto o = offset(l);
+    const V r = begin(l, k, x, o, control);
     const V d = l.q - l.s1;
     const V wc = d * k.gs + k.zs;
     const V wd = d * k.gb + k.zb;
     const V rest = crossover(l);
     l.u = (k.gnc * wc + rest + (k.gnc * wd + k.gnd * wc) * r) + (k.gnd * wd) * (r * r);
     V w = wc + wd * r;
-    const V a = k.thc + k.thd * r;
     const V n1 = k.n1c + k.n1d * r;
-    const auto clipped = L::magnitude(w) > a;
+    const CClip<L> clip(k, o, wc, wd);
+    const auto clipped = clip.beyond();
     if (L::any(clipped)) [[unlikely]] {
-        const V wClip = L::clipKnee(w + w, a, k.knc + k.knd * r);
+        const V limit = clip.limit(r);
+        const auto cut = clip.cut();
+        const V wClip = limit - cut.num / cut.den;
         w = L::select(clipped, wClip, w);
-        l.u = L::select(clipped, l.yGain * (wClip * n1) + rest, l.u);
+        const V g = l.yGain * n1;
+        l.u = L::select(clipped, clippedControl(l, l.yGain * (wClip * n1) + rest, g * limit + rest, g, cut), l.u);
     }
     const V y = w * n1;
     l.s1 = l.s1 + l.h * w;

@@ -3,6 +3,8 @@
 // detector: odd, 0 at 0 with slope 2.395631787739572 / 2.397102514234356 there, within 0.002 of
 // tanh for |t| up to 200, and tending to +-0.8785524976458703 / 0.8766349762624457 (about
 // +-1.00219). Only arithmetic and absolute values: cheap enough for a sample loop.
+#include "DSPQuotient.h"
+
 #include <cmath>
 
 namespace lumo {
@@ -13,12 +15,6 @@ inline double DSP_softClip(double t)
     return (2.423509618411691 * a + 2.395631787739572 + (0.8785524976458703 * a + 0.9403501925936697) * t * t) * t
         / ((t * t + 2.3636579090766805) * std::fabs(t + 0.8766349762624457 * t * a) + 2.397102514234356);
 }
-
-// A quotient not yet divided out, so that a caller can carry it into a later division.
-template <class V>
-struct CQuotient {
-    V num, den;
-};
 
 // The same function as its numerator and denominator, each summed from independent products
 // (t |t| = sign(t) t^2, |t|^3 = |t| t^2), so that either is ready a few operations after t is.

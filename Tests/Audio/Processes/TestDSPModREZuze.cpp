@@ -203,6 +203,14 @@ TEST(DSPModREZuze, SilenceAfterResetStaysAtRest)
     biased[4] = -1.5;
     biased[12] = 0.4;
     cases.push_back({ "biased", biased });
+    // At rest beyond the knee's threshold, with the crossover resting on 0 and a large output gain,
+    // a clipped sample's next control value must still cancel to exactly the rest's.
+    Slots beyond = defaultSlots();
+    beyond[1] = beyond[4] = 0.8;
+    beyond[2] = beyond[5] = 100.0;
+    beyond[11] = 1.0;
+    beyond[23] = 1000.0;
+    cases.push_back({ "beyond the threshold", beyond });
     for (const CVoicing& c : cases) {
         for (double fb : { 0.0, 1.0 }) {
             Slots v = c.slots;
@@ -433,7 +441,8 @@ TEST(DSPModREZuze, ExtremeSlotsAndLoudInputsStayFinite)
 // Two channels in one pass give each channel exactly what it gets alone, in every kernel: for
 // kernels of different voicings, for a channel driven hard beside a silent one (the two take
 // different sides of the clip, and silence must stay exactly silent), for kernels init set to
-// different modes (run one after the other), and with an output written over its own input.
+// different modes or resting on different sides of the threshold (run one after the other), and
+// with an output written over its own input.
 TEST(DSPModREZuze, PairedChannelsMatchSingleChannelsBitForBit)
 {
     const Signal x = whiteNoise(3000, 41);
@@ -444,7 +453,7 @@ TEST(DSPModREZuze, PairedChannelsMatchSingleChannelsBitForBit)
         double levelB;
     } cases[] = { { "same voicing", 0, 0, -1, 0.5 }, { "two voicings", 1, 6, -1, 0.5 },
         { "hard beside silent", 4, 4, -1, 0.0 }, { "silent beside hard", 5, 2, -1, 8.0 },
-        { "monitor against audio", 2, 3, 1.0, 0.5 } };
+        { "monitor against audio", 2, 3, 1.0, 0.5 }, { "rests within and beyond the threshold", 2, 1, -1, 0.5 } };
     for (const auto& c : cases) {
         const Signal z = whiteNoise(3000, 42, c.levelB);
         const Signal& xa = c.levelB > 1.0 ? whiteNoise(3000, 43, 0.0) : x;
