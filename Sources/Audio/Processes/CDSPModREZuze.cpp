@@ -132,8 +132,9 @@ void CDSPModREZuze::init(double sampleRate)
     cubic0 = c0 * cubic1 + 12.0;
     const double p0 = quartic(c0);
     const double rho0 = c0 * cubic0 / p0;
-    // Zero lies on either side: S(0) = 0 from both.
-    const double s0 = restInput < 0.0 ? -1.0 : 1.0;
+    // Zero lies on either side: S(0) = 0 from both. The side is told by the sign bit, which the
+    // pair's lanes read in one step.
+    const double s0 = std::signbit(restInput) ? -1.0 : 1.0;
     const double t0 = s0 * rho0;
     const double kappa = 24.0 / p0;
     const double oneMinusH = 1.0 - hpCoeff;
@@ -309,7 +310,7 @@ struct CDSPModREZuze::CLoopPair {
         q2 = pair(a.q2, b.q2);
         q1 = pair(a.q1, b.q1);
         q0 = pair(a.q0, b.q0);
-        sign0 = pair(a.sign0, b.sign0);
+        restSigns = (a.restNegative ? 1 : 0) | (b.restNegative ? 2 : 0);
         restClipped = a.restClipped;
         for (int i = 0; i < 4; ++i) {
             const CSide& x = a.sides[i & 1];
@@ -349,9 +350,9 @@ struct CDSPModREZuze::CLoopPair {
 
     using Value = CDoublePair;
     using Side = CSidePair;
-    // Both lanes' sides at once, looked up by the pair of signs; a branch would need a way for each
-    // of the four pairs.
-    const CSidePair& sideOf(CDoublePair v) const { return table[laneBits(CDoublePair::both(0.0) > v * sign0)]; }
+    // Both lanes' sides at once, looked up by the pair of sign bits; a branch would need a way for
+    // each of the four pairs.
+    const CSidePair& sideOf(CDoublePair v) const { return table[signBits(v) ^ restSigns]; }
     static CDoublePair magnitude(CDoublePair v) { return abs(v); }
     static CDoublePair withSign(CDoublePair v, CDoublePair sign) { return copySign(v, sign); }
     static bool any(CMaskPair m) { return laneBits(m) != 0; }
@@ -368,7 +369,8 @@ struct CDSPModREZuze::CLoopPair {
 
     CDoublePair yGain, b0, b1, b2, a1, a2, xg2, xb2;
     CDoublePair c, h, omh, gainH;
-    CDoublePair c0, q2, q1, q0, sign0;
+    CDoublePair c0, q2, q1, q0;
+    int restSigns; // the rests' sign bits, as signBits gives them
     bool restClipped;
     CSidePair table[4];
     CDoublePair s1, s2, q, yp, p1, p2, u, older;

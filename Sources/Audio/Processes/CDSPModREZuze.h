@@ -201,7 +201,7 @@ public:
         double yGain, b0, b1, b2, a1, a2, xg2, xb2;
         double c, h, omh, gainH;
         double c0, q2, q1, q0;
-        double sign0;
+        bool restNegative; // the sign bit of the rest's crossover input
         bool restClipped;
         CSide sides[2];
         double s1, s2, q, yp, p1, p2, u, older;
@@ -257,7 +257,7 @@ inline CDSPModREZuze::CLoop::CLoop(const CDSPModREZuze& m)
     : yGain(2.0 * m.xb0 * m.xoverGain), b0(m.xb0), b1(m.xb1), b2(m.xb2), a1(m.xa1), a2(m.xa2), xg2(2.0 * m.xoverGain),
       xb2(2.0 * m.xoverBias), c(m.lpCoeff), h(m.hpCoeff), omh(1.0 - m.hpCoeff), gainH(yGain * omh),
       c0(std::fabs(m.restInput)), q2(m.cubic2), q1(m.cubic1), q0(m.cubic0),
-      sign0(m.restInput < 0.0 ? -1.0 : 1.0), restClipped(m.restClipped), sides { m.sides[0], m.sides[1] }, s1(m.s1), s2(m.s2), q(m.q),
+      restNegative(std::signbit(m.restInput)), restClipped(m.restClipped), sides { m.sides[0], m.sides[1] }, s1(m.s1), s2(m.s2), q(m.q),
       yp(m.yp), p1(m.p1), p2(m.p2), u(m.u), older(m.xa1 * m.p1 + m.xa2 * m.p2)
 {
 }
@@ -428,16 +428,17 @@ template <class L>
 // through memory. The side is taken by a branch, and each way reads its constants from a fixed
 // place: an index from u would put a comparison and a load on the chain from one control value
 // to the next, where the branch is predicted, as u keeps its sign for stretches of samples.
+// u takes the rest's side when their sign bits agree.
 [[gnu::always_inline]] inline double CDSPModREZuze::CLoop::step(double x, double& control)
 {
-    if (u * sign0 < 0.0)
+    if (std::signbit(u) != restNegative)
         return rezuze::step(*this, sides[1], x, control);
     return rezuze::step(*this, sides[0], x, control);
 }
 
 [[gnu::always_inline]] inline double CDSPModREZuze::CLoop::stepFB(double x, double& control)
 {
-    if (u * sign0 < 0.0)
+    if (std::signbit(u) != restNegative)
         return rezuze::stepFB(*this, sides[1], x, control);
     return rezuze::stepFB(*this, sides[0], x, control);
 }

@@ -44,6 +44,8 @@ inline CDoublePair select(CMaskPair m, CDoublePair ifSet, CDoublePair ifClear)
 }
 // The mask's lanes as bits: 1 for the first lane, 2 for the second.
 inline int laneBits(CMaskPair m) { return _mm_movemask_pd(m.m); }
+// The lanes' sign bits, as laneBits numbers them.
+inline int signBits(CDoublePair a) { return _mm_movemask_pd(a.v); }
 inline CDoublePair abs(CDoublePair a) { return { _mm_andnot_pd(_mm_set1_pd(-0.0), a.v) }; }
 // The magnitude of a with the sign of b, as std::copysign.
 inline CDoublePair copySign(CDoublePair a, CDoublePair b)
@@ -83,6 +85,7 @@ inline CDoublePair select(CMaskPair m, CDoublePair ifSet, CDoublePair ifClear)
     return { { m.m[0] ? ifSet.v[0] : ifClear.v[0], m.m[1] ? ifSet.v[1] : ifClear.v[1] } };
 }
 inline int laneBits(CMaskPair m) { return (m.m[0] ? 1 : 0) | (m.m[1] ? 2 : 0); }
+inline int signBits(CDoublePair a) { return (std::signbit(a.v[0]) ? 1 : 0) | (std::signbit(a.v[1]) ? 2 : 0); }
 inline CDoublePair abs(CDoublePair a) { return { { std::fabs(a.v[0]), std::fabs(a.v[1]) } }; }
 inline CDoublePair copySign(CDoublePair a, CDoublePair b)
 {
