@@ -198,7 +198,7 @@ double CDSPModREZuze::clipAtRest(const CSide& k, double w, double p, bool& clipp
     clipped = std::fabs(wp) > ap;
     if (!clipped)
         return w;
-    const CQuotient<double> cut = kneeBeyond(std::fabs(wp + wp), ap, k.knc * p, p);
+    const CQuotient<double> cut = kneeBeyond(std::fabs(wp), ap, k.knc * p, k.knc);
     return std::copysign(k.lmc, wp) - std::copysign(cut.num, wp) / cut.den;
 }
 

@@ -112,20 +112,22 @@ public:
         return -(a + b * saturate(2.0 * (-w - a) / b));
     }
 
-    // The part of the knee clip beyond its threshold as the loops evaluate it: |2w|, a and b all
-    // scaled by one factor p > 0, the denominator of the control's offset, so that the clip starts
-    // before that offset's division is done. With d = 2(|w| - A), B S(2(|w| - A)/B) is
-    // B - 24 B^5 / Q with Q = d^4 + 3 d^3 B + 6 d^2 B^2 + 12 d B^3 + 24 B^4, homogeneous of degree 4:
-    // the clip's magnitude is (A + B) - num / den with the parts returned. Q is the product of the
-    // quadratic factors of quartic(); p's own factor joins the denominator.
+    // The part of the knee clip beyond its threshold as the loops evaluate it, from |w|, A and B
+    // scaled by one factor p > 0 (the denominator of the control's offset, so that the clip starts
+    // before that offset's division is done) and from B itself. With e = |w| - A,
+    // B S(2e/B) = B - 24 B^5 / Q(2e, B), where Q(d, B) = d^4 + 3 d^3 B + 6 d^2 B^2 + 12 d B^3 + 24 B^4
+    // is 16 times the product of quartic()'s quadratic factors in e and B/2. Q is homogeneous of
+    // degree 4, so the clip's magnitude is (A + B) - num / den with
+    //     num = 1.5 B (pB)^4,  den = Q(2pe, pB) / 16.
     template <class V>
-    static CQuotient<V> kneeBeyond(V m2p, V ap, V bp, V p)
+    static CQuotient<V> kneeBeyond(V mp, V ap, V bp, V b)
     {
-        const V d = m2p - (ap + ap);
+        const V e = mp - ap;
         const V bb = bp * bp;
-        const V dd = d * d;
-        const V q = ((dd + (QuarticP1 * bp) * d) + QuarticR1 * bb) * ((dd + (QuarticP2 * bp) * d) + QuarticR2 * bb);
-        return { 24.0 * (bb * bb * bp), q * p };
+        const V ee = e * e;
+        const V q = ((ee + (0.5 * QuarticP1 * bp) * e) + (0.25 * QuarticR1) * bb)
+            * ((ee + (0.5 * QuarticP2 * bp) * e) + (0.25 * QuarticR2) * bb);
+        return { 1.5 * (bb * bb) * b, q };
     }
 
     // A value blended between the load lines, as mid + T half: mid is its value at k = 0.5 and
@@ -315,9 +317,10 @@ struct CClip {
     // The clip's limit with w's sign, and the part beyond the threshold taken from it with w's sign
     // (num / den); the clip is limit - num / den.
     [[gnu::always_inline]] V limit(V r) const { return L::withSign(k.lmc + k.lmd * r, wp); }
-    [[gnu::always_inline]] CQuotient<V> cut() const
+    [[gnu::always_inline]] CQuotient<V> cut(V r) const
     {
-        const auto q = CDSPModREZuze::kneeBeyond(L::magnitude(wp + wp), ap, k.knc * o.den + k.knd * o.num, o.den);
+        const auto q
+            = CDSPModREZuze::kneeBeyond(L::magnitude(wp), ap, k.knc * o.den + k.knd * o.num, k.knc + k.knd * r);
         return { L::withSign(q.num, wp), q.den };
     }
 
@@ -378,7 +381,7 @@ template <class L>
     const auto clipped = clip.beyond();
     if (L::any(clipped)) [[unlikely]] {
         const V limit = clip.limit(r);
-        const auto cut = clip.cut();
+        const auto cut = clip.cut(r);
         const V dwClip = (limit - cut.num / cut.den) - l.s1;
         const V yClip = n2 * dwClip - l.omh * l.s2;
         dw = L::select(clipped, dwClip, dw);
@@ -410,7 +413,7 @@ template <class L>
     const auto clipped = clip.beyond();
     if (L::any(clipped)) [[unlikely]] {
         const V limit = clip.limit(r);
-        const auto cut = clip.cut();
+        const auto cut = clip.cut(r);
         const V wClip = limit - cut.num / cut.den;
         w = L::select(clipped, wClip, w);
         const V g = l.yGain * n1;
