@@ -342,16 +342,17 @@ template <class L>
     return r;
 }
 
-// On a clipped sample the next control value is yGain y + rest. Written as u0 - g num / den, it
-// waits for one quotient instead of the clip's, the output's and its own steps in turn; but at a
-// rest beyond the threshold only the path through the output cancels exactly to the rest's input.
+// On a clipped sample the next control value is g c + u0, with c the clip less the state it is
+// taken from (or the clip itself in feedback) and g its gain. Written as (g limit' + u0) - g num / den
+// it waits for one quotient, not for the clip's difference and its product too; but at a rest
+// beyond the threshold only g c + u0 (exact) cancels to exactly the rest's input, as c is then 0.
 template <class L>
-[[gnu::always_inline]] inline typename L::Value clippedControl(const L& l, typename L::Value viaOutput,
-    typename L::Value u0, typename L::Value g, CQuotient<typename L::Value> cut)
+[[gnu::always_inline]] inline typename L::Value clippedControl(const L& l, typename L::Value exact,
+    typename L::Value beforeCut, typename L::Value g, CQuotient<typename L::Value> cut)
 {
     if (l.restClipped)
-        return viaOutput;
-    return u0 - g * cut.num / cut.den;
+        return exact;
+    return beforeCut - g * cut.num / cut.den;
 }
 
 template <class L>
@@ -386,8 +387,10 @@ template <class L>
         const V yClip = n2 * dwClip - l.omh * l.s2;
         dw = L::select(clipped, dwClip, dw);
         y = L::select(clipped, yClip, y);
-        const V u0 = l.yGain * (n2 * (limit - l.s1) - l.omh * l.s2) + rest;
-        l.u = L::select(clipped, clippedControl(l, l.yGain * yClip + rest, u0, l.yGain * n2, cut), l.u);
+        // yGain y + rest, as g dw + (rest - yGain (1 - h) s2).
+        const V g = l.yGain * n2;
+        const V base = rest - l.gainH * l.s2;
+        l.u = L::select(clipped, clippedControl(l, g * dwClip + base, g * (limit - l.s1) + base, g, cut), l.u);
     }
     l.s1 = l.s1 + dw * l.h;
     l.s2 = l.s2 + l.h * (n1 * dw - l.s2);
@@ -417,7 +420,7 @@ template <class L>
         const V wClip = limit - cut.num / cut.den;
         w = L::select(clipped, wClip, w);
         const V g = l.yGain * n1;
-        l.u = L::select(clipped, clippedControl(l, l.yGain * (wClip * n1) + rest, g * limit + rest, g, cut), l.u);
+        l.u = L::select(clipped, clippedControl(l, g * wClip + rest, g * limit + rest, g, cut), l.u);
     }
     const V y = w * n1;
     l.s1 = l.s1 + l.h * w;
