@@ -295,12 +295,8 @@ struct CDSPModREZuze::CLoopPair {
     {
         const auto pair = [](double x, double y) { return CDoublePair::of(x, y); };
         yGain = pair(a.yGain, b.yGain);
-        b0 = pair(a.b0, b.b0);
-        b1 = pair(a.b1, b.b1);
-        b2 = pair(a.b2, b.b2);
         a1 = pair(a.a1, b.a1);
         a2 = pair(a.a2, b.a2);
-        xg2 = pair(a.xg2, b.xg2);
         xb2 = pair(a.xb2, b.xb2);
         c = pair(a.c, b.c);
         h = pair(a.h, b.h);
@@ -367,7 +363,7 @@ struct CDSPModREZuze::CLoopPair {
         return rezuze::stepFB(*this, sideOf(u), x, control);
     }
 
-    CDoublePair yGain, b0, b1, b2, a1, a2, xg2, xb2;
+    CDoublePair yGain, a1, a2, xb2;
     CDoublePair c, h, omh, gainH;
     CDoublePair c0, q2, q1, q0;
     int restSigns; // the rests' sign bits, as signBits gives them

@@ -200,7 +200,7 @@ public:
         static bool any(bool m) { return m; }
         static double select(bool m, double chosen, double other) { return m ? chosen : other; }
 
-        double yGain, b0, b1, b2, a1, a2, xg2, xb2;
+        double yGain, a1, a2, xb2;
         double c, h, omh, gainH;
         double c0, q2, q1, q0;
         bool restNegative; // the sign bit of the rest's crossover input
@@ -256,8 +256,7 @@ private:
 
 // The per-sample steps, here so that CDSPMod's loop inlines them wherever it is instantiated.
 inline CDSPModREZuze::CLoop::CLoop(const CDSPModREZuze& m)
-    : yGain(2.0 * m.xb0 * m.xoverGain), b0(m.xb0), b1(m.xb1), b2(m.xb2), a1(m.xa1), a2(m.xa2), xg2(2.0 * m.xoverGain),
-      xb2(2.0 * m.xoverBias), c(m.lpCoeff), h(m.hpCoeff), omh(1.0 - m.hpCoeff), gainH(yGain * omh),
+    : yGain(2.0 * m.xb0 * m.xoverGain), a1(m.xa1), a2(m.xa2), xb2(2.0 * m.xoverBias), c(m.lpCoeff), h(m.hpCoeff), omh(1.0 - m.hpCoeff), gainH(yGain * omh),
       c0(std::fabs(m.restInput)), q2(m.cubic2), q1(m.cubic1), q0(m.cubic0),
       restNegative(std::signbit(m.restInput)), restClipped(m.restClipped), sides { m.sides[0], m.sides[1] }, s1(m.s1), s2(m.s2), q(m.q),
       yp(m.yp), p1(m.p1), p2(m.p2), u(m.u), older(m.xa1 * m.p1 + m.xa2 * m.p2)
@@ -300,8 +299,9 @@ template <class L>
     l.p2 = l.p1;
     l.p1 = v;
     l.older = l.a1 * l.p1 + l.a2 * l.p2;
-    // 2 (f xg + xb) without b0's share of the output, f = b0 v' + b1 p1 + b2 p2.
-    return l.xg2 * (l.b0 * l.older + l.b1 * l.p1 + l.b2 * l.p2) + l.xb2;
+    // 2 (f xg + xb) without b0's share of the output, f = b0 v' + b1 p1 + b2 p2: the low-pass's
+    // b1 is exactly 2 b0 and b2 is b0, so that f = b0 (v' + 2 p1 + p2), and yGain is 2 xg b0.
+    return l.yGain * ((l.older + (l.p1 + l.p1)) + l.p2) + l.xb2;
 }
 
 // The knee clip of a sample whose clip input is w = wc + wd r, from the offset's parts: w and the
