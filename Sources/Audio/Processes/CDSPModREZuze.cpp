@@ -312,9 +312,9 @@ struct CDSPModREZuze::CLoopPair {
             const CSide& x = a.sides[i & 1];
             const CSide& y = b.sides[i >> 1];
             table[i] = { pair(x.gs, y.gs), pair(x.zs, y.zs), pair(x.gb, y.gb), pair(x.zb, y.zb), pair(x.thc, y.thc),
-                pair(x.thd, y.thd), pair(x.knc, y.knc), pair(x.knd, y.knd), pair(x.lmc, y.lmc), pair(x.lmd, y.lmd), pair(x.n1c, y.n1c), pair(x.n1d, y.n1d),
-                pair(x.n2c, y.n2c), pair(x.n2d, y.n2d), pair(x.gnc, y.gnc), pair(x.gnd, y.gnd), pair(x.mc, y.mc),
-                pair(x.md, y.md) };
+                pair(x.thd, y.thd), pair(x.knc, y.knc), pair(x.knd, y.knd), pair(x.lmc, y.lmc), pair(x.lmd, y.lmd),
+                pair(x.n1c, y.n1c), pair(x.n1d, y.n1d), pair(x.n2c, y.n2c), pair(x.n2d, y.n2d), pair(x.gnc, y.gnc),
+                pair(x.gnd, y.gnd), pair(x.mc, y.mc), pair(x.md, y.md) };
         }
         s1 = pair(a.s1, b.s1);
         s2 = pair(a.s2, b.s2);

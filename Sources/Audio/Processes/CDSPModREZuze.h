@@ -209,10 +209,9 @@ public:
         double s1, s2, q, yp, p1, p2, u, older;
     };
 
+private:
     // The clip at rest, as the loops evaluate it; also whether the rest lies beyond the threshold.
     static double clipAtRest(const CSide& k, double w, double p, bool& clipped);
-
-private:
     template <bool Feedback>
     void processMonitor(const double* in, double* out, int count);
     // 0 high-pass, 1 feedback, 2 monitor of the high-pass path, 3 monitor of the feedback path.
@@ -256,10 +255,10 @@ private:
 
 // The per-sample steps, here so that CDSPMod's loop inlines them wherever it is instantiated.
 inline CDSPModREZuze::CLoop::CLoop(const CDSPModREZuze& m)
-    : yGain(2.0 * m.xb0 * m.xoverGain), a1(m.xa1), a2(m.xa2), xb2(2.0 * m.xoverBias), c(m.lpCoeff), h(m.hpCoeff), omh(1.0 - m.hpCoeff), gainH(yGain * omh),
-      c0(std::fabs(m.restInput)), q2(m.cubic2), q1(m.cubic1), q0(m.cubic0),
-      restNegative(std::signbit(m.restInput)), restClipped(m.restClipped), sides { m.sides[0], m.sides[1] }, s1(m.s1), s2(m.s2), q(m.q),
-      yp(m.yp), p1(m.p1), p2(m.p2), u(m.u), older(m.xa1 * m.p1 + m.xa2 * m.p2)
+    : yGain(2.0 * m.xb0 * m.xoverGain), a1(m.xa1), a2(m.xa2), xb2(2.0 * m.xoverBias), c(m.lpCoeff), h(m.hpCoeff),
+      omh(1.0 - m.hpCoeff), gainH(yGain * omh), c0(std::fabs(m.restInput)), q2(m.cubic2), q1(m.cubic1), q0(m.cubic0),
+      restNegative(std::signbit(m.restInput)), restClipped(m.restClipped), sides { m.sides[0], m.sides[1] }, s1(m.s1),
+      s2(m.s2), q(m.q), yp(m.yp), p1(m.p1), p2(m.p2), u(m.u), older(m.xa1 * m.p1 + m.xa2 * m.p2)
 {
 }
 
@@ -343,9 +342,10 @@ template <class L>
 }
 
 // On a clipped sample the next control value is g c + u0, with c the clip less the state it is
-// taken from (or the clip itself in feedback) and g its gain. Written as (g limit' + u0) - g num / den
-// it waits for one quotient, not for the clip's difference and its product too; but at a rest
-// beyond the threshold only g c + u0 (exact) cancels to exactly the rest's input, as c is then 0.
+// taken from (the clip itself in feedback) and g its gain. As (g (limit - state) + u0) - g num / den
+// (beforeCut less the cut) it waits for one quotient, not for the clip's difference and its
+// product too; but at a rest beyond the threshold only g c + u0 (exact) cancels to exactly the
+// rest's input, as c is then 0.
 template <class L>
 [[gnu::always_inline]] inline typename L::Value clippedControl(const L& l, typename L::Value exact,
     typename L::Value beforeCut, typename L::Value g, CQuotient<typename L::Value> cut)
