@@ -64,6 +64,29 @@ TEST(DSPModREZuze, KneeClipRunsItsTestsInOrder)
     EXPECT_GT(CDSPModREZuze::clip(-10.0, a, b), -1.0);
 }
 
+// The loops' clip beyond the threshold, from |w|, A and B scaled by the control's denominator p:
+// (A + B) - num / den is the clip's magnitude whatever p is, from just past the threshold to far
+// beyond it, and a distance whose quartic overflows leaves exactly the limit.
+TEST(DSPModREZuze, KneeBeyondTheThresholdFromScaledParts)
+{
+    struct {
+        double a, b;
+    } knees[] = { { 0.25, 0.75 }, { 0.7079457843841379, 0.2920542156158621 }, { 3.2, 1e-4 }, { 0.001, 9.999 } };
+    for (const auto& k : knees) {
+        for (double over : { 1e-9, 1e-3, 0.2, 1.0, 7.5, 1e4 }) {
+            const double w = k.a + over * k.b;
+            const double expected = CDSPModREZuze::clip(w, k.a, k.b);
+            for (double p : { 1.0, 24.0, 3.7e5, 1e12 }) {
+                const CQuotient<double> cut = CDSPModREZuze::kneeBeyond(w * p, k.a * p, k.b * p, k.b);
+                EXPECT_NEAR((k.a + k.b) - cut.num / cut.den, expected, 4e-16 * (k.a + k.b))
+                    << k.a << " " << k.b << " over " << over << " p " << p;
+            }
+        }
+    }
+    const CQuotient<double> far = CDSPModREZuze::kneeBeyond(1e300, 0.25, 0.75, 0.75);
+    EXPECT_EQ(1.0 - far.num / far.den, 1.0);
+}
+
 TEST(DSPModREZuze, LoadLineNumbers)
 {
     CDSPModREZuze k;
