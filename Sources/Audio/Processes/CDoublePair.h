@@ -7,7 +7,9 @@
 // are evaluated and a side's NaN or infinity in a lane it does not select is harmless.
 //
 // On SSE2 a pair is one register and a division of two channels costs what one does.
-#if defined(__SSE2__)
+#if defined(__SSE4_1__)
+#include <smmintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #else
 #include <cmath>
@@ -40,7 +42,11 @@ inline CMaskPair operator<=(CDoublePair a, CDoublePair b) { return { _mm_cmple_p
 
 inline CDoublePair select(CMaskPair m, CDoublePair ifSet, CDoublePair ifClear)
 {
+#if defined(__SSE4_1__)
+    return { _mm_blendv_pd(ifClear.v, ifSet.v, m.m) };
+#else
     return { _mm_or_pd(_mm_and_pd(m.m, ifSet.v), _mm_andnot_pd(m.m, ifClear.v)) };
+#endif
 }
 // The mask's lanes as bits: 1 for the first lane, 2 for the second.
 inline int laneBits(CMaskPair m) { return _mm_movemask_pd(m.m); }
