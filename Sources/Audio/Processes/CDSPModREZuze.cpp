@@ -192,14 +192,14 @@ void CDSPModREZuze::init(double sampleRate)
 
 double CDSPModREZuze::clipAtRest(const CSide& k, double w, double p, bool& clipped)
 {
-    // At rest the offset is 0 and its denominator p: the loops' scaled values are these.
-    const double wp = w * p;
-    const double ap = k.thc * p;
-    clipped = std::fabs(wp) > ap;
+    // At rest the offset is 0, of numerator 0 and denominator p: the loops' own clip, with no
+    // share of the offset in w.
+    const rezuze::CClip<CLoop> clip(k, { 0.0, p }, w, 0.0);
+    clipped = clip.beyond();
     if (!clipped)
         return w;
-    const CQuotient<double> cut = kneeBeyond(std::fabs(wp), ap, k.knc * p, k.knc);
-    return std::copysign(k.lmc, wp) - std::copysign(cut.num, wp) / cut.den;
+    const CQuotient<double> cut = clip.cut(0.0);
+    return clip.limit(0.0) - cut.num / cut.den;
 }
 
 void CDSPModREZuze::reset()
