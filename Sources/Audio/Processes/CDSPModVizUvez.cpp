@@ -93,12 +93,14 @@ struct CAffine {
 // so that nothing waits for a hardness or a knee to be formed first.
 template <class V>
 struct CLoopCoeffs {
-    // The drive point u = v w + (b1 + e db); v wN (wN = w / 0.9) is the negative half-wave's
-    // stretched input.
-    V w, wN;
+    // The stage drive w, and w times oNew and oKeep (see CLateDrive).
+    V w, oW, kW;
+    // The drive point is v w + u(e), u(e) = b1 + e db.
     CAffine<V> u;
     // Distances past the knees, positive when the input is beyond one: v w + dP(e) past the
-    // positive knee, dN(e) - v wN past the stretched negative one.
+    // positive knee kP, dN(e) - v w past the negative one. The negative half-wave is clipped as
+    // 0.9 kN - 0.9 (1 + kN) R((0.9 kN - u) / (0.9 (1 + kN))): the curve's stretch by 1 / 0.9 and
+    // shrink by 0.9 are folded into its knee 0.9 kN and span 0.9 (1 + kN).
     CAffine<V> dP, dN;
     // The knees and their spans (the spans' magnitudes are taken after forming).
     CAffine<V> kp, sp, kn, sn;
@@ -115,20 +117,70 @@ struct CLoopCoeffs {
     V oNew, oKeep;
 };
 
-// A stage's control for this sample: e0 + eNew R with the soft clip R as an undivided quotient
-// (its denominator is positive), and e itself, formed beside the curve for the solo output.
+// A stage's control for this sample: e0 + eNew R with the soft clip R = num / den undivided (den
+// is positive), and e itself, formed beside the curve for the solo output.
 template <class V>
 struct CControl {
-    V e0;
-    CQuotient<V> clip;
-    V e;
+    V e0, num, den, e;
 };
 
 // X(e) times the control's denominator.
 template <class V>
 [[gnu::always_inline]] inline V timesDen(const CControl<V>& k, const CAffine<V>& x)
 {
-    return (x.at0 + k.e0 * x.perE) * k.clip.den + x.perR * k.clip.num;
+    return (x.at0 + k.e0 * x.perE) * k.den + x.perR * k.num;
+}
+
+// (X(e) + shift) times the control's denominator, for a shift known before the control is.
+template <class V>
+[[gnu::always_inline]] inline V timesDen(const CControl<V>& k, const CAffine<V>& x, V shift)
+{
+    return ((x.at0 + k.e0 * x.perE) + shift) * k.den + x.perR * k.num;
+}
+
+// A stage's scaled output before any factor, and what the next stage reads of it: the clipper
+// output less the old DC-block state, and the old output state.
+template <class V>
+struct CStageOut {
+    V o, dy, b;
+};
+
+// What the curve of a stage reads of its input v, times the control's denominator: the drive
+// point u, formed at once, and the distance past the knee on u's side of 0, formed once the side
+// is known. Stage 1's input is known before its control, which waits for the previous sample's
+// output: v w joins each value before the product with den.
+template <class V>
+struct CEarlyDrive {
+    V u, vw;
+    V pastP(const CLoopCoeffs<V>& c, const CControl<V>& k) const { return timesDen(k, c.dP, vw); }
+    V pastN(const CLoopCoeffs<V>& c, const CControl<V>& k) const { return timesDen(k, c.dN, 0.0 - vw); }
+};
+
+template <class V>
+[[gnu::always_inline]] inline CEarlyDrive<V> earlyDrive(const CLoopCoeffs<V>& c, const CControl<V>& k, V v)
+{
+    const V vw = v * c.w;
+    return { timesDen(k, c.u, vw), vw };
+}
+
+// Stages 2 and 3 take the output of the stage before, v = oNew dy + oKeep b from that stage's
+// CStageOut, which is known after their control: v w den is formed from dy and b themselves, so
+// that the clipper output y waits for one product and a sum, not for o first. At rest dy and b
+// are 0 and every value is what stage 1 gives at rest, exactly.
+template <class V>
+struct CLateDrive {
+    V u, dyG, bK;
+    V pastP(const CLoopCoeffs<V>& c, const CControl<V>& k) const { return dyG + (bK + timesDen(k, c.dP)); }
+    V pastN(const CLoopCoeffs<V>& c, const CControl<V>& k) const { return (timesDen(k, c.dN) - bK) - dyG; }
+};
+
+template <class V>
+[[gnu::always_inline]] inline CLateDrive<V> lateDrive(const CLoopCoeffs<V>& c, const CControl<V>& k,
+    const CStageOut<V>& before)
+{
+    const V dyG = before.dy * (c.oW * k.den);
+    const V bK = before.b * (c.kW * k.den);
+    return { dyG + (bK + timesDen(k, c.u)), dyG, bK };
 }
 
 inline double magnitude(double x) { return std::fabs(x); }
@@ -149,38 +201,42 @@ struct CStageSteps {
         const V r = clip.num / clip.den;
         const V e0 = 0.5 + c.eKeep * s.r;
         s.r = (r - s.r) * c.kx + s.r;
-        return { e0, clip, e0 + c.eNew * r };
+        return { e0, clip.num, clip.den, e0 + c.eNew * r };
     }
     template <class V, class S>
     [[gnu::always_inline]] static V clipArgument(const CLoopCoeffs<V>& c, const S& s, V source)
     {
         return (c.tq * s.q + c.tp * s.p) + c.ts * source;
     }
-    // The clipper output y through the DC block and the low-pass; returns the scaled output
-    // before any factor.
+    // The clipper output y through the DC block and the low-pass.
     template <class V, class S>
-    [[gnu::always_inline]] static V filter(const CLoopCoeffs<V>& c, S& s, V y)
+    [[gnu::always_inline]] static CStageOut<V> filter(const CLoopCoeffs<V>& c, S& s, V y)
     {
         const V o = (c.oKeep * s.b - c.oNew * s.a) + c.oNew * y;
-        const V fresh = y - s.a;
-        s.a = fresh * c.kd + s.a;
+        const V dy = y - s.a;
+        const V b = s.b;
+        s.a = dy * c.kd + s.a;
         s.b = ((y - s.a) - s.b) * c.kl + s.b;
-        return o;
+        return { o, dy, b };
     }
 };
 
 // One sample through the three stages, for the one-channel loop (V = double) and the two-lane
 // loop alike. f is the multiplying input, used only with Factor. The detectors read the previous
-// sample's outputs: stage 1 that of stage 2, stages 2 and 3 that of stage 3.
+// sample's outputs: stage 1 that of stage 2, stages 2 and 3 that of stage 3. Stages 2 and 3 thus
+// run one detector on one source from one rest, so their detector states are always equal: the
+// loops run stage 2's for both and copy its states to stage 3's record when they save.
 template <bool Factor, bool Solo, class Loop, class V>
 [[gnu::always_inline]] inline V sampleStages(Loop& l, V x, V f)
 {
+    const auto& c = l.c;
     const CControl<V> k1 = l.detect(l.s1, l.s2.o);
-    l.s1.o = l.shape(l.s1, 0.0 - x, k1);
-    const CControl<V> k2 = l.detect(l.s2, l.s3.o);
-    l.s2.o = l.shape(l.s2, l.s1.o, k2);
-    const CControl<V> k3 = l.detect(l.s3, l.s3.o);
-    const V o3 = l.shape(l.s3, l.s2.o, k3);
+    const CStageOut<V> y1 = CStageSteps::filter(c, l.s1, l.clip(earlyDrive(c, k1, 0.0 - x), k1));
+    l.s1.o = y1.o;
+    const CControl<V> k3 = l.detect(l.s2, l.s3.o);
+    const CStageOut<V> y2 = CStageSteps::filter(c, l.s2, l.clip(lateDrive(c, k3, y1), k3));
+    l.s2.o = y2.o;
+    const V o3 = CStageSteps::filter(c, l.s3, l.clip(lateDrive(c, k3, y2), k3)).o;
     if constexpr (Factor)
         l.s3.o = f * o3;
     else
@@ -207,15 +263,18 @@ struct CDSPModVizUvez::CLoop {
         const double qKeep = 1.0 - m.kX;
         const double eNew = 0.5 * m.kX;
         const auto affine = [eNew](double at0, double perE) { return CAffine<double> { at0, perE, eNew * perE }; };
+        const double oNew = m.makeup * m.kL * (1.0 - m.kD);
+        const double oKeep = m.makeup * (1.0 - m.kL);
         c = { .w = m.stageDrive,
-            .wN = m.stageDrive * (1.0 / 0.9),
+            .oW = oNew * m.stageDrive,
+            .kW = oKeep * m.stageDrive,
             .u = affine(m.bias1, m.biasSpan),
             .dP = affine(m.bias1 - kp0, m.biasSpan - kpE),
-            .dN = affine(kn0 - m.bias1 * (1.0 / 0.9), knE - m.biasSpan * (1.0 / 0.9)),
+            .dN = affine(0.9 * kn0 - m.bias1, 0.9 * knE - m.biasSpan),
             .kp = affine(kp0, kpE),
             .sp = affine(1.0 - kp0, -kpE),
-            .kn = affine(kn0, knE),
-            .sn = affine(1.0 + kn0, knE),
+            .kn = affine(0.9 * kn0, 0.9 * knE),
+            .sn = affine(0.9 + 0.9 * kn0, 0.9 * knE),
             .kd = m.kD,
             .kl = m.kL,
             .kx = m.kX,
@@ -227,47 +286,40 @@ struct CDSPModVizUvez::CLoop {
             .qKeep = qKeep,
             .eKeep = 0.5 * (1.0 - m.kX),
             .eNew = eNew,
-            .oNew = m.makeup * m.kL * (1.0 - m.kD),
-            .oKeep = m.makeup * (1.0 - m.kL) };
+            .oNew = oNew,
+            .oKeep = oKeep };
     }
     void save(CDSPModVizUvez& m) const
     {
         m.stages[0] = s1;
         m.stages[1] = s2;
-        m.stages[2] = s3;
+        m.stages[2] = { s3.a, s3.b, s2.p, s2.q, s2.r, s3.o };
     }
 
-    // The curve at control k for input v (drive point u = v w + (b1 + e db)): the identity up to
-    // the knees; beyond one, the knee plus its clipped part, a quotient of two polynomials in the
-    // distance past the knee and the knee's span. The negative half-wave is clipped stretched by
-    // 1 / 0.9 and shrunk back by 0.9; below its knee it passes as u. Every value is formed times
-    // the control's denominator, which the curve's quotient cancels: one division in all.
-    [[gnu::always_inline]] double clip(double v, const CControl<double>& k) const
+    // The curve at control k for a stage's drive (CEarlyDrive or CLateDrive): the identity up to the knees; beyond one, the knee plus its clipped part, a
+    // quotient of two polynomials in the distance past the knee and the knee's span. Below the
+    // negative knee the input passes as u. Every value is formed times the control's
+    // denominator, which the curve's quotient cancels: one division in all.
+    template <class D>
+    [[gnu::always_inline]] double clip(const D& drive, const CControl<double>& k) const
     {
-        const double den = k.clip.den;
-        const double vw = v * (c.w * den);
-        const double u = vw + timesDen(k, c.u);
+        const double u = drive.u;
         if (u >= 0.0) {
-            const double d = vw + timesDen(k, c.dP);
+            const double d = drive.pastP(c, k);
             if (d <= 0.0)
-                return u / den;
+                return u / k.den;
             const CQuotient<double> q = DSP_saturationKnee(d, std::fabs(timesDen(k, c.sp)));
-            return (timesDen(k, c.kp) * q.den + q.num) / (q.den * den);
+            return (timesDen(k, c.kp) * q.den + q.num) / (q.den * k.den);
         }
-        const double d = timesDen(k, c.dN) - v * (c.wN * den);
+        const double d = drive.pastN(c, k);
         if (d <= 0.0)
-            return u / den;
+            return u / k.den;
         const CQuotient<double> q = DSP_saturationKnee(d, std::fabs(timesDen(k, c.sn)));
-        return 0.9 * (timesDen(k, c.kn) * q.den - q.num) / (q.den * den);
+        return (timesDen(k, c.kn) * q.den - q.num) / (q.den * k.den);
     }
     [[gnu::always_inline]] CControl<double> detect(CStage& s, double source) const
     {
         return CStageSteps::detect(c, s, source, CStageSteps::clipArgument(c, s, source));
-    }
-    // Clips input v at control k; returns the scaled output before any factor.
-    [[gnu::always_inline]] double shape(CStage& s, double v, const CControl<double>& k) const
-    {
-        return CStageSteps::filter(c, s, clip(v, k));
     }
     // One sample; f is the multiplying input, used only with Factor.
     template <bool Factor, bool Solo>
@@ -280,7 +332,8 @@ double CDSPModVizUvez::restCurve() const
     // gives for a zero source (0.5), formed as the loop forms it.
     const CLoop loop(*this);
     CStage rest;
-    return loop.clip(0.0, loop.detect(rest, 0.0));
+    const CControl<double> k = loop.detect(rest, 0.0);
+    return loop.clip(earlyDrive(loop.c, k, 0.0), k);
 }
 
 template <bool Factor, bool Solo>
@@ -343,11 +396,11 @@ struct CDSPModVizUvez::CLoopPair {
     CLoopPair(const CLoop& x, const CLoop& y) : s1(lanes(x.s1, y.s1)), s2(lanes(x.s2, y.s2)), s3(lanes(x.s3, y.s3))
     {
         const CLoopCoeffs<double>&cx = x.c, &cy = y.c;
-        c = { lanes(cx.w, cy.w), lanes(cx.wN, cy.wN), lanes(cx.u, cy.u), lanes(cx.dP, cy.dP), lanes(cx.dN, cy.dN),
-            lanes(cx.kp, cy.kp), lanes(cx.sp, cy.sp), lanes(cx.kn, cy.kn), lanes(cx.sn, cy.sn), lanes(cx.kd, cy.kd),
-            lanes(cx.kl, cy.kl), lanes(cx.kx, cy.kx), lanes(cx.kh, cy.kh), lanes(cx.tq, cy.tq), lanes(cx.tp, cy.tp),
-            lanes(cx.ts, cy.ts), lanes(cx.qSource, cy.qSource), lanes(cx.qKeep, cy.qKeep), lanes(cx.eKeep, cy.eKeep),
-            lanes(cx.eNew, cy.eNew), lanes(cx.oNew, cy.oNew), lanes(cx.oKeep, cy.oKeep) };
+        c = { lanes(cx.w, cy.w), lanes(cx.oW, cy.oW), lanes(cx.kW, cy.kW), lanes(cx.u, cy.u), lanes(cx.dP, cy.dP),
+            lanes(cx.dN, cy.dN), lanes(cx.kp, cy.kp), lanes(cx.sp, cy.sp), lanes(cx.kn, cy.kn), lanes(cx.sn, cy.sn),
+            lanes(cx.kd, cy.kd), lanes(cx.kl, cy.kl), lanes(cx.kx, cy.kx), lanes(cx.kh, cy.kh), lanes(cx.tq, cy.tq),
+            lanes(cx.tp, cy.tp), lanes(cx.ts, cy.ts), lanes(cx.qSource, cy.qSource), lanes(cx.qKeep, cy.qKeep),
+            lanes(cx.eKeep, cy.eKeep), lanes(cx.eNew, cy.eNew), lanes(cx.oNew, cy.oNew), lanes(cx.oKeep, cy.oKeep) };
     }
     void save(CLoop& x, CLoop& y) const
     {
@@ -356,42 +409,39 @@ struct CDSPModVizUvez::CLoopPair {
         split(s3, x.s3, y.s3);
     }
 
-    // CLoop::clip. When both lanes' inputs fall on one side of 0, a branch takes that side, as
-    // CLoop does: predicted, it lets the knee's arithmetic start without waiting for the sign.
-    // Otherwise each lane's side is a select, and the clipped part is computed once, for
-    // whichever side that is. Past the knee or not is always a select, of the quotient's parts.
-    [[gnu::always_inline]] P clip(P v, const CControl<P>& k) const
+    // CLoop::clip. When both lanes' drive points fall on one side of 0, a branch takes that side,
+    // as CLoop does: predicted, it lets the knee's arithmetic start without waiting for the sign.
+    // Otherwise each lane takes its side's distance, span and knee, and the clipped part's sign
+    // is flipped where the side is negative, exactly what CLoop computes there. Past the knee or
+    // not is always a select, of the quotient's parts.
+    template <class D>
+    [[gnu::always_inline]] P clip(const D& drive, const CControl<P>& k) const
     {
-        const P den = k.clip.den;
-        const P vw = v * (c.w * den);
-        const P u = vw + timesDen(k, c.u);
+        const P u = drive.u;
         const CMaskPair positive = u >= P::both(0.0);
         const int sides = laneBits(positive);
         P d, beyond;
         CQuotient<P> q;
         if (sides == 3) {
-            d = vw + timesDen(k, c.dP);
+            d = drive.pastP(c, k);
             q = DSP_saturationKnee(d, abs(timesDen(k, c.sp)));
             beyond = timesDen(k, c.kp) * q.den + q.num;
         } else if (sides == 0) {
-            d = timesDen(k, c.dN) - v * (c.wN * den);
+            d = drive.pastN(c, k);
             q = DSP_saturationKnee(d, abs(timesDen(k, c.sn)));
-            beyond = 0.9 * (timesDen(k, c.kn) * q.den - q.num);
+            beyond = timesDen(k, c.kn) * q.den - q.num;
         } else {
-            d = select(positive, vw + timesDen(k, c.dP), timesDen(k, c.dN) - v * (c.wN * den));
+            d = select(positive, drive.pastP(c, k), drive.pastN(c, k));
             q = DSP_saturationKnee(d, abs(select(positive, timesDen(k, c.sp), timesDen(k, c.sn))));
-            beyond = select(positive, timesDen(k, c.kp) * q.den + q.num, 0.9 * (timesDen(k, c.kn) * q.den - q.num));
+            const P knee = select(positive, timesDen(k, c.kp), timesDen(k, c.kn));
+            beyond = knee * q.den + flipSigns(q.num, signsWhereClear(positive));
         }
         const CMaskPair inside = d <= P::both(0.0);
-        return select(inside, u, beyond) / select(inside, den, q.den * den);
+        return select(inside, u, beyond) / select(inside, k.den, q.den * k.den);
     }
     [[gnu::always_inline]] CControl<P> detect(CStagePair& s, P source) const
     {
         return CStageSteps::detect(c, s, source, CStageSteps::clipArgument(c, s, source));
-    }
-    [[gnu::always_inline]] P shape(CStagePair& s, P v, const CControl<P>& k) const
-    {
-        return CStageSteps::filter(c, s, clip(v, k));
     }
     template <bool Factor, bool Solo>
     [[gnu::always_inline]] P sample(P x, P f) { return sampleStages<Factor, Solo>(*this, x, f); }

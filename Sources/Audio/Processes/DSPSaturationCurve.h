@@ -27,23 +27,21 @@ inline double DSP_saturationCurve(double u, double h, double negComplement)
 }
 
 // The clipped part beyond a knee, s R(d / s), for a distance d > 0 past the knee and the span
-// s = |1 - knee| (the knee's sign side taken care of by the caller), as a quotient: R's numerator
-// and denominator multiplied through by s^4 make it one rational function of d and s, homogeneous
-// of degree 1, so a span that is still being computed needs no reciprocal of its own, and d and s
-// may both carry a common positive factor that is never divided out. The terms are grouped so
-// that the division waits for few operations. Every term is positive, so nothing cancels however
-// small s is, and s = 0 gives 0 (the limit) where the reciprocal form gives inf / inf.
+// s = |1 - knee| (the knee's sign side taken care of by the caller), as a quotient: R's factors
+// multiplied through by powers of s make it one rational function of d and s, homogeneous of
+// degree 1, so a span that is still being computed needs no reciprocal of its own, and d and s
+// may both carry a common positive factor that is never divided out. No factor cancels for
+// d, s >= 0 (see CSoftClipFactors), however small s is, and s = 0 gives 0 (the limit) where the
+// reciprocal form gives inf / inf.
 template <class V>
 inline CQuotient<V> DSP_saturationKnee(V d, V s)
 {
+    using F = CSoftClipFactors;
     const V s2 = s * s;
     const V d2 = d * d;
     const V sd = s * d;
-    const V num = sd * (s2 * (2.395631787739572 * s + 2.423509618411691 * d)
-                           + d2 * (0.9403501925936697 * s + 0.8785524976458703 * d));
-    const V den = ((s2 * s) * (2.397102514234356 * s + 2.3636579090766805 * d)
-                      + (2.3636579090766805 * 0.8766349762624457) * (sd * sd))
-        + (d2 * d) * (s + 0.8766349762624457 * d);
+    const V num = (sd * (F::C * d + (F::C * F::Rho) * s)) * ((d2 + F::Sigma * sd) + F::Tau * s2);
+    const V den = ((d2 + F::P1 * sd) + F::R1 * s2) * ((d2 + F::P2 * sd) + F::R2 * s2);
     return { num, den };
 }
 
