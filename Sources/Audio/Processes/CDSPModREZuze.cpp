@@ -346,9 +346,24 @@ struct CDSPModREZuze::CLoopPair {
 
     using Value = CDoublePair;
     using Side = CSidePair;
-    // Both lanes' sides at once, looked up by the pair of sign bits; a branch would need a way for
-    // each of the four pairs.
-    const CSidePair& sideOf(CDoublePair v) const { return table[signBits(v) ^ restSigns]; }
+    // Runs step with the constants of both lanes' sides, told by the pair of sign bits of u. A way
+    // for each of the four pairs, as u keeps its signs for stretches of samples: predicted, the
+    // branch lets the step read its constants from a fixed place, where an index from the signs
+    // would put the signs' extraction and a load on the chain from one control value to the next.
+    template <class Step>
+    [[gnu::always_inline]] CDoublePair bySide(Step step) const
+    {
+        switch (signBits(u) ^ restSigns) {
+        case 0:
+            return step(table[0]);
+        case 1:
+            return step(table[1]);
+        case 2:
+            return step(table[2]);
+        default:
+            return step(table[3]);
+        }
+    }
     static CDoublePair magnitude(CDoublePair v) { return abs(v); }
     static CDoublePair withSign(CDoublePair v, CDoublePair sign) { return copySign(v, sign); }
     static bool any(CMaskPair m) { return laneBits(m) != 0; }
@@ -356,11 +371,13 @@ struct CDSPModREZuze::CLoopPair {
 
     [[gnu::always_inline]] CDoublePair step(CDoublePair x, CDoublePair& control)
     {
-        return rezuze::step(*this, sideOf(u), x, control);
+        return bySide([&](const CSidePair& k)
+                          __attribute__((always_inline)) { return rezuze::step(*this, k, x, control); });
     }
     [[gnu::always_inline]] CDoublePair stepFB(CDoublePair x, CDoublePair& control)
     {
-        return rezuze::stepFB(*this, sideOf(u), x, control);
+        return bySide([&](const CSidePair& k)
+                          __attribute__((always_inline)) { return rezuze::stepFB(*this, k, x, control); });
     }
 
     CDoublePair yGain, a1, a2, xb2;
