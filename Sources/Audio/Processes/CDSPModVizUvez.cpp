@@ -411,9 +411,8 @@ struct CDSPModVizUvez::CLoopPair {
 
     // CLoop::clip. When both lanes' drive points fall on one side of 0, a branch takes that side,
     // as CLoop does: predicted, it lets the knee's arithmetic start without waiting for the sign.
-    // Otherwise each lane takes its side's distance, span and knee, and the clipped part's sign
-    // is flipped where the side is negative, exactly what CLoop computes there. Past the knee or
-    // not is always a select, of the quotient's parts.
+    // Otherwise each lane takes its side's distance, span, knee and clipped part, exactly what
+    // CLoop computes there. Past the knee or not is always a select, of the quotient's parts.
     template <class D>
     [[gnu::always_inline]] P clip(const D& drive, const CControl<P>& k) const
     {
@@ -434,7 +433,7 @@ struct CDSPModVizUvez::CLoopPair {
             d = select(positive, drive.pastP(c, k), drive.pastN(c, k));
             q = DSP_saturationKnee(d, abs(select(positive, timesDen(k, c.sp), timesDen(k, c.sn))));
             const P knee = select(positive, timesDen(k, c.kp), timesDen(k, c.kn));
-            beyond = knee * q.den + flipSigns(q.num, signsWhereClear(positive));
+            beyond = select(positive, knee * q.den + q.num, knee * q.den - q.num);
         }
         const CMaskPair inside = d <= P::both(0.0);
         return select(inside, u, beyond) / select(inside, k.den, q.den * k.den);

@@ -59,10 +59,6 @@ inline CDoublePair copySign(CDoublePair a, CDoublePair b)
     const __m128d sign = _mm_set1_pd(-0.0);
     return { _mm_or_pd(_mm_andnot_pd(sign, a.v), _mm_and_pd(sign, b.v)) };
 }
-// -0.0 in the lanes where m is clear, +0.0 where it is set: the sign flips flipSigns applies.
-inline CDoublePair signsWhereClear(CMaskPair m) { return { _mm_andnot_pd(m.m, _mm_set1_pd(-0.0)) }; }
-// a negated in the lanes where signs holds -0.0, unchanged where it holds +0.0.
-inline CDoublePair flipSigns(CDoublePair a, CDoublePair signs) { return { _mm_xor_pd(a.v, signs.v) }; }
 
 #else
 
@@ -100,11 +96,6 @@ inline CDoublePair abs(CDoublePair a) { return { { std::fabs(a.v[0]), std::fabs(
 inline CDoublePair copySign(CDoublePair a, CDoublePair b)
 {
     return { { std::copysign(a.v[0], b.v[0]), std::copysign(a.v[1], b.v[1]) } };
-}
-inline CDoublePair signsWhereClear(CMaskPair m) { return { { m.m[0] ? 0.0 : -0.0, m.m[1] ? 0.0 : -0.0 } }; }
-inline CDoublePair flipSigns(CDoublePair a, CDoublePair signs)
-{
-    return { { std::signbit(signs.v[0]) ? -a.v[0] : a.v[0], std::signbit(signs.v[1]) ? -a.v[1] : a.v[1] } };
 }
 
 #endif
