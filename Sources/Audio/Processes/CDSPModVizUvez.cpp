@@ -296,10 +296,11 @@ struct CDSPModVizUvez::CLoop {
         m.stages[2] = { s3.a, s3.b, s2.p, s2.q, s2.r, s3.o };
     }
 
-    // The curve at control k for a stage's drive (CEarlyDrive or CLateDrive): the identity up to the knees; beyond one, the knee plus its clipped part, a
-    // quotient of two polynomials in the distance past the knee and the knee's span. Below the
-    // negative knee the input passes as u. Every value is formed times the control's
-    // denominator, which the curve's quotient cancels: one division in all.
+    // The curve at control k for a stage's drive (CEarlyDrive or CLateDrive): the identity up to
+    // the knees; beyond one, the knee plus its clipped part, a quotient of two polynomials in the
+    // distance past the knee and the knee's span. Below the negative knee the input passes as u.
+    // Every value is formed times the control's denominator, which the curve's quotient cancels:
+    // one division in all.
     template <class D>
     [[gnu::always_inline]] double clip(const D& drive, const CControl<double>& k) const
     {
@@ -365,9 +366,9 @@ void CDSPModVizUvez::runPair(CDSPModVizUvez& a, const double* inA, const double*
     lb.save(b);
 }
 
-// CLoop for two channels, one per lane, step for step in CLoop's order of operations. The curve
-// evaluates its clipped part in every lane and selects: a lane's sign and knee are not guessed,
-// so a signal crossing zero costs no mispredicted branch.
+// CLoop for two channels, one per lane, step for step in CLoop's order of operations, so that
+// each lane is bit for bit what CLoop gives its channel (see clip for how the lanes' sides are
+// taken).
 struct CDSPModVizUvez::CLoopPair {
     using P = CDoublePair;
 
