@@ -9,6 +9,11 @@
 // detector solo switch so that neither is tested per sample.
 namespace lumo {
 
+namespace vizuvez {
+template <class V>
+struct CLoopCoeffs;
+} // namespace vizuvez
+
 class CDSPModVizUvez {
 public:
     // The module's 11 slot values in stored form, in slot order: drive (ratio), hardness1,
@@ -62,6 +67,9 @@ public:
     double getDetectorLowPassCoeff() const { return kX; }
     double getDetectorHighPassCoeff() const { return kH; }
     bool isSolo() const { return solo; }
+    // The sample loops' coefficients (DSPSaturationSteps.h), for tools that follow the loops'
+    // arithmetic from getStage's states.
+    vizuvez::CLoopCoeffs<double> getLoopCoeffs() const;
 
 private:
     double restCurve() const;
