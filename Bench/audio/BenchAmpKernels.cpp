@@ -7,6 +7,7 @@
 // Each run reports "time/sample". There is no library doing the same work to run beside them:
 // the figures are read against the budgets of the modules through the graph (tube 8 ns,
 // saturation 15 ns, compressor 18 ns, meter 3 ns per channel-sample), which also carry the graph's own cost.
+#include "AmpBenchSignals.h"
 #include "AmpBenchSlots.h"
 #include "CDSPModMeter.h"
 #include "CDSPModREZuze.h"
@@ -21,6 +22,7 @@
 
 using namespace lumo;
 using bench::ProductGate;
+using bench::guitarLikeSignal;
 using bench::saturationSlots;
 using bench::tubeSlots;
 
@@ -28,19 +30,6 @@ namespace {
 
 constexpr int BlockLength = 512;
 constexpr double Rate = 48000.0;
-
-std::vector<double> signal(double amplitude)
-{
-    std::vector<double> v(BlockLength * 16);
-    unsigned seed = 7;
-    for (size_t i = 0; i < v.size(); ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
-        const double envelope = std::exp(-static_cast<double>(i % 4096) / 900.0);
-        v[i] = amplitude * envelope * noise;
-    }
-    return v;
-}
 
 void perSample(benchmark::State& state)
 {
@@ -53,7 +42,7 @@ void BM_TubeKernel(benchmark::State& state, bool feedback, bool monitor)
     CDSPModREZuze k;
     const std::vector<double> slots = tubeSlots(feedback, monitor);
     k.applySlots(slots.data(), Rate);
-    const std::vector<double> in = signal(1.0);
+    const std::vector<double> in = guitarLikeSignal(1.0);
     std::vector<double> out(BlockLength);
     size_t at = 0;
     for (auto _ : state) {
@@ -72,7 +61,7 @@ BENCHMARK_CAPTURE(BM_TubeKernel, monitor, false, true);
 // Two channels in one pass, as the nodes run them: run(inLeft, outLeft, inRight, outRight) on
 // blocks three apart; "time/sample" is per channel-sample.
 template <class TRun>
-void pairLoop(benchmark::State& state, TRun run, const std::vector<double>& in = signal(1.0))
+void pairLoop(benchmark::State& state, TRun run, const std::vector<double>& in = guitarLikeSignal(1.0))
 {
     std::vector<double> outLeft(BlockLength), outRight(BlockLength);
     size_t at = 0;
@@ -109,7 +98,7 @@ void BM_SatKernel(benchmark::State& state, bool factor, bool solo)
     const std::vector<double> slots = saturationSlots(solo);
     CDSPModVizUvez s;
     s.applySlots(slots.data(), Rate);
-    const std::vector<double> in = signal(1.0);
+    const std::vector<double> in = guitarLikeSignal(1.0);
     const std::vector<double> ones(BlockLength, 1.0);
     std::vector<double> out(BlockLength);
     size_t at = 0;
@@ -156,7 +145,7 @@ BENCHMARK_CAPTURE(BM_SatKernelPair, factor_solo_scalar, true, true, false);
 std::vector<double> gateInput(bool tone)
 {
     if (!tone)
-        return signal(0.5);
+        return guitarLikeSignal(0.5);
     std::vector<double> v(BlockLength * 16);
     for (size_t i = 0; i < v.size(); ++i)
         v[i] = 0.3 * std::sin(0.0131 * static_cast<double>(i % BlockLength + 1));
@@ -240,7 +229,7 @@ void BM_Meter(benchmark::State& state, bool difference, bool compression, bool u
     m.compression = compression;
     std::vector<double> ring(static_cast<size_t>(CDSPModMeter::holdLength(Rate, 30, 1.0)));
     m.setup(Rate, 30, 1.0, 0.05, 0.5, 2.0, useBias, ring.data());
-    const std::vector<double> x = signal(0.8), y = signal(0.3);
+    const std::vector<double> x = guitarLikeSignal(0.8), y = guitarLikeSignal(0.3);
     size_t at = 0;
     for (auto _ : state) {
         m.analyse(x.data() + at, y.data() + at, BlockLength);
@@ -267,7 +256,7 @@ bool isSubnormal(double v) { return std::fpclassify(v) == FP_SUBNORMAL; }
 template <class TRun>
 void silentTail(benchmark::State& state, TRun run, const std::function<bool()>& stateSubnormal)
 {
-    const std::vector<double> burst = signal(0.5);
+    const std::vector<double> burst = guitarLikeSignal(0.5);
     const std::vector<double> zeros(BlockLength, 0.0);
     std::vector<double> out(BlockLength);
     for (size_t at = 0; at < static_cast<size_t>(Rate / 2); at += BlockLength)

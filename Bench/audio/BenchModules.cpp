@@ -6,6 +6,7 @@
 // Rows report "ns/sample", per channel-sample: the node's whole per-block work (input
 // acquisition, modules, publishing, release) divided by 512 x channels. BM_Upstream is the same
 // graph without the node, the part of every row that is not the node's.
+#include "AmpBenchSignals.h"
 #include "AmpBenchSlots.h"
 #include "CAudioProcessPortData.h"
 #include "CConsole.h"
@@ -73,10 +74,7 @@ public:
 
 using bench::storageOf;
 
-double signalAt(int channel, int i)
-{
-    return 0.5 * std::sin(0.0131 * (i + 1) * (channel + 1)) + 0.01 * (channel + 1);
-}
+using bench::graphSignalAt;
 
 // Node, upstream ports and sink; blocks are prefilled once and handed on by reference.
 class CBenchGraph {
@@ -100,7 +98,7 @@ public:
         for (int c = 0; c < inputChannels; ++c) {
             signal[c] = pool.allocSamples(BlockLength);
             for (int i = 0; i < BlockLength; ++i)
-                signal[c].data()[i] = signalAt(c, i);
+                signal[c].data()[i] = graphSignalAt(c, i);
         }
         step();
     }
@@ -261,8 +259,8 @@ struct CPlainBuffers {
     {
         for (int c = 0; c < Channels; ++c)
             for (int i = 0; i < BlockLength; ++i) {
-                a[c][i] = signalAt(c, i);
-                b[c][i] = signalAt(c + 1, i);
+                a[c][i] = graphSignalAt(c, i);
+                b[c][i] = graphSignalAt(c + 1, i);
             }
     }
     double a[Channels][BlockLength];

@@ -1,0 +1,132 @@
+#include "AmpFloor.h"
+#include "CTracedValue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace lumo::ampfloor;
+
+namespace {
+
+// Latencies far apart, so that a ready time tells which operations it counts.
+const CLatencies Spread { 1.0, 10.0, 100.0, 1000.0 };
+
+TEST(TracedValue, ReadyTimesFollowTheLaterOperand)
+{
+    const CTracedValue a(3.0, 5.0, Spread), b(2.0, 7.0, Spread);
+    struct Case {
+        const char* what;
+        CTracedValue result;
+        double value, ready;
+    } cases[] = {
+        { "a + b", a + b, 5.0, 8.0 },
+        { "a - b", a - b, 1.0, 8.0 },
+        { "(a + b) * 2", (a + b) * 2.0, 10.0, 18.0 },
+        { "a * b / a", a * b / a, 2.0, 117.0 },
+        { "4 - a", 4.0 - a, 1.0, 6.0 },
+        { "|0 - a|", magnitude(0.0 - a), 3.0, 1006.0 },
+        { "a with the sign of -b", withSign(a, 0.0 - b), -3.0, 2008.0 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.result.getValue(), c.value) << c.what;
+        EXPECT_EQ(c.result.getReady(), c.ready) << c.what;
+    }
+}
+
+TEST(TracedValue, ConstantsAreReadyAtOnceAndCostNothing)
+{
+    const CTracedValue k = CTracedValue(3.0) * 4.0 / 2.0 + 1.0;
+    EXPECT_EQ(k.getValue(), 7.0);
+    EXPECT_EQ(k.getReady(), 0.0);
+    const CTracedValue late(1.0, 50.0, Spread);
+    EXPECT_EQ((k * late).getReady(), 60.0);
+    EXPECT_FALSE(late > k);
+    EXPECT_TRUE(late <= 1.0);
+}
+
+// The slots' fallbacks, with the kernel or the solo switch given.
+std::vector<double> tubeSlots(bool feedback, bool monitor)
+{
+    return { 1, 0, 4, 1, 0, 4, 1, 5, feedback ? 1.0 : 0.0, 0, 20000, 1, 0, 3000, 2, 1, 0, monitor ? 1.0 : 0.0, 1, 0,
+        0, 0, 0, 1 };
+}
+std::vector<double> saturationSlots(bool solo)
+{
+    return { 1, 0.1, 0.1, 0, 0.5, 1000, 200, 1000, 0.5, solo ? 1.0 : 0.0, 0 };
+}
+
+std::vector<double> silence() { return std::vector<double>(2048, 0.0); }
+std::vector<double> sine()
+{
+    std::vector<double> v(2048);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = 0.5 * std::sin(2.0 * 3.141592653589793 * 1000.0 * static_cast<double>(i) / 48000.0);
+    return v;
+}
+std::vector<double> noise()
+{
+    std::vector<double> v(2048);
+    unsigned seed = 11;
+    for (double& x : v) {
+        seed = seed * 1664525u + 1013904223u;
+        x = 2.0 * (static_cast<double>(seed >> 8) / 16777216.0) - 1.0;
+    }
+    return v;
+}
+
+struct CLoopCase {
+    const char* name;
+    std::vector<double> slots;
+    bool tube;
+};
+
+const std::vector<CLoopCase>& loops()
+{
+    static const std::vector<CLoopCase> all = {
+        { "tube high-pass path", tubeSlots(false, false), true },
+        { "tube feedback path", tubeSlots(true, false), true },
+        { "tube monitor", tubeSlots(false, true), true },
+        { "saturation", saturationSlots(false), false },
+        { "saturation solo", saturationSlots(true), false },
+    };
+    return all;
+}
+
+CFloor floorOf(const CLoopCase& loop, const std::vector<double>& in, const CLatencies& latencies)
+{
+    if (loop.tube)
+        return tubeFloor(loop.slots, in, latencies, 48000.0);
+    return saturationFloor(loop.slots, in, latencies, 48000.0);
+}
+
+// A floor that does not follow the processor's own arithmetic would tell nothing about it.
+TEST(AmpFloor, TracedLoopsGiveTheProcessorsOutputsBitForBit)
+{
+    const std::vector<double> signals[] = { silence(), sine(), noise() };
+    for (const CLoopCase& loop : loops())
+        for (const std::vector<double>& in : signals) {
+            const CFloor f = floorOf(loop, in, CLatencies {});
+            EXPECT_TRUE(f.matches) << loop.name;
+            EXPECT_GT(f.perSample, 0.0) << loop.name;
+        }
+}
+
+// At rest no curve clips, and the chains from one sample to the next hold as many divisions as
+// the loops' forms put there: the tube's control offset, and two stages' curves of the
+// saturation (the stage before's and the stage after's detector source). A longer division
+// lengthens the floor by that many times the difference.
+TEST(AmpFloor, DivisionsOnTheChainsAtRest)
+{
+    const CLatencies quick { 2.0, 3.0, 13.0, 1.0 };
+    CLatencies slow = quick;
+    slow.div += 1000.0;
+    for (const CLoopCase& loop : loops()) {
+        const double added = floorOf(loop, silence(), slow).perSample - floorOf(loop, silence(), quick).perSample;
+        const double divisions = loop.tube ? 1.0 : 2.0;
+        EXPECT_NEAR(added, 1000.0 * divisions, 1.0) << loop.name;
+    }
+}
+
+} // namespace
