@@ -1,9 +1,12 @@
 #include "AmpFloor.h"
+#include "CModREZuzeModule.h"
+#include "CModVizUvezModule.h"
 #include "CTracedValue.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 using namespace lumo::ampfloor;
@@ -49,12 +52,16 @@ TEST(TracedValue, ConstantsAreReadyAtOnceAndCostNothing)
 // The slots' fallbacks, with the kernel or the solo switch given.
 std::vector<double> tubeSlots(bool feedback, bool monitor)
 {
-    return { 1, 0, 4, 1, 0, 4, 1, 5, feedback ? 1.0 : 0.0, 0, 20000, 1, 0, 3000, 2, 1, 0, monitor ? 1.0 : 0.0, 1, 0,
-        0, 0, 0, 1 };
+    std::vector<double> v(std::begin(lumo::CModREZuzeModule::Fallbacks), std::end(lumo::CModREZuzeModule::Fallbacks));
+    v[8] = feedback ? 1.0 : 0.0;
+    v[17] = monitor ? 1.0 : 0.0;
+    return v;
 }
 std::vector<double> saturationSlots(bool solo)
 {
-    return { 1, 0.1, 0.1, 0, 0.5, 1000, 200, 1000, 0.5, solo ? 1.0 : 0.0, 0 };
+    std::vector<double> v(std::begin(lumo::CModVizUvezModule::Fallbacks), std::end(lumo::CModVizUvezModule::Fallbacks));
+    v[9] = solo ? 1.0 : 0.0;
+    return v;
 }
 
 std::vector<double> silence() { return std::vector<double>(2048, 0.0); }
