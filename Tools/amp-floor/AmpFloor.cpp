@@ -2,6 +2,7 @@
 
 #include "CDSPModREZuze.h"
 #include "CDSPModVizUvez.h"
+#include "CTracedPair.h"
 #include "DSPSaturationSteps.h"
 
 #include <algorithm>
@@ -14,25 +15,24 @@ namespace {
 
 using Value = CTracedValue;
 
-// The floor of trace's loop, whose step(i) runs sample i and gives its output, and whether the
-// outputs are expected's. The floor is the growth of the latest state's ready time per sample over
-// the last three quarters, so that the start-up has passed.
+// The floor of trace's loop per channel-sample, whose step(i) runs sample i of each of its lanes
+// and tells whether its outputs are the processor's. The floor is the growth of the latest state's
+// ready time per sample over the last three quarters, so that the start-up has passed.
 template <class Trace, class Step>
-CFloor follow(Trace& trace, const std::vector<double>& expected, Step step)
+CFloor follow(Trace& trace, int count, int lanes, Step step)
 {
-    const int count = static_cast<int>(expected.size());
     const int start = count / 4;
     CFloor result;
     result.matches = true;
     double from = 0.0;
     for (int i = 0; i < count; ++i) {
-        const double out = step(i);
-        result.matches = result.matches && out == expected[i];
+        const bool same = step(i);
+        result.matches = result.matches && same;
         if (i == start)
             from = trace.latest();
     }
     if (count - 1 > start)
-        result.perSample = (trace.latest() - from) / (count - 1 - start);
+        result.perSample = (trace.latest() - from) / (count - 1 - start) / lanes;
     return result;
 }
 
@@ -72,6 +72,71 @@ struct CTubeTrace {
     bool restNegative, restClipped;
     Side sides[2];
     Value s1, s2, q, yp, p1, p2, u, older;
+};
+
+// CDSPModREZuze's loop of two channels in traced lanes, as processPair runs it: each lane is CLoop's
+// arithmetic, the sides come by a branch on both lanes' signs, and where either lane clips, both
+// form the clipped part and each selects its own.
+struct CTubePairTrace {
+    using Value = CTracedPair;
+    using Loop = CDSPModREZuze::CLoop;
+    using CSide = CDSPModREZuze::CSide;
+    struct Side {
+        Value gs, zs, gb, zb, thc, thd, knc, knd, lmc, lmd, n1c, n1d, n2c, n2d, gnc, gnd, mc, md;
+    };
+    static Value magnitude(const Value& v) { return ampfloor::magnitude(v); }
+    static Value withSign(const Value& v, const Value& sign) { return ampfloor::withSign(v, sign); }
+    static bool any(const CTracedMask& m) { return anyLane(m); }
+    static Value select(const CTracedMask& m, const Value& chosen, const Value& other)
+    {
+        return ampfloor::select(m, chosen, other);
+    }
+
+    CTubePairTrace(const Loop& a, const Loop& b, const CLatencies& t)
+        : yGain(lanes(a, b, &Loop::yGain)), a1(lanes(a, b, &Loop::a1)), a2(lanes(a, b, &Loop::a2)),
+          xb2(lanes(a, b, &Loop::xb2)), c(lanes(a, b, &Loop::c)), h(lanes(a, b, &Loop::h)),
+          omh(lanes(a, b, &Loop::omh)), gainH(lanes(a, b, &Loop::gainH)), c0(lanes(a, b, &Loop::c0)),
+          q2(lanes(a, b, &Loop::q2)), q1(lanes(a, b, &Loop::q1)), q0(lanes(a, b, &Loop::q0)),
+          restNegative { a.restNegative, b.restNegative }, restClipped(a.restClipped),
+          sides { { a.sides[0], a.sides[1] }, { b.sides[0], b.sides[1] } }, s1(state(a, b, &Loop::s1, t)),
+          s2(state(a, b, &Loop::s2, t)), q(state(a, b, &Loop::q, t)), yp(state(a, b, &Loop::yp, t)),
+          p1(state(a, b, &Loop::p1, t)), p2(state(a, b, &Loop::p2, t)), u(state(a, b, &Loop::u, t)),
+          older(state(a, b, &Loop::older, t))
+    {
+    }
+    Value step(const Value& x, bool feedback, Value& control)
+    {
+        const Side k = sideOf(sides[0][std::signbit(u[0].getValue()) != restNegative[0] ? 1 : 0],
+            sides[1][std::signbit(u[1].getValue()) != restNegative[1] ? 1 : 0]);
+        return feedback ? rezuze::stepFB(*this, k, x, control) : rezuze::step(*this, k, x, control);
+    }
+    double latest() const
+    {
+        double l = 0.0;
+        for (int i = 0; i < 2; ++i)
+            l = std::max(l, latestOf({ s1[i], s2[i], q[i], yp[i], p1[i], p2[i], u[i], older[i] }));
+        return l;
+    }
+
+    Value yGain, a1, a2, xb2, c, h, omh, gainH, c0, q2, q1, q0;
+    bool restNegative[2];
+    bool restClipped;
+    CSide sides[2][2];
+    Value s1, s2, q, yp, p1, p2, u, older;
+
+private:
+    static Value lanes(const Loop& a, const Loop& b, double Loop::*m) { return CTracedPair::of(a.*m, b.*m); }
+    static Value state(const Loop& a, const Loop& b, double Loop::*m, const CLatencies& t)
+    {
+        return { CTracedValue(a.*m, 0.0, t), CTracedValue(b.*m, 0.0, t) };
+    }
+    static Side sideOf(const CSide& a, const CSide& b)
+    {
+        const auto v = [&](double CSide::*m) { return CTracedPair::of(a.*m, b.*m); };
+        return { v(&CSide::gs), v(&CSide::zs), v(&CSide::gb), v(&CSide::zb), v(&CSide::thc), v(&CSide::thd),
+            v(&CSide::knc), v(&CSide::knd), v(&CSide::lmc), v(&CSide::lmd), v(&CSide::n1c), v(&CSide::n1d),
+            v(&CSide::n2c), v(&CSide::n2d), v(&CSide::gnc), v(&CSide::gnd), v(&CSide::mc), v(&CSide::md) };
+    }
 };
 
 // The saturation stage's loop of one channel in traced values.
@@ -119,10 +184,30 @@ CFloor tubeFloor(const std::vector<double>& slots, const std::vector<double>& in
     CDSPModREZuze(kernel).process(in.data(), expected.data(), static_cast<int>(in.size()));
 
     CTubeTrace trace(CDSPModREZuze::CLoop(kernel), latencies);
-    return follow(trace, expected, [&](int i) {
+    return follow(trace, static_cast<int>(in.size()), 1, [&](int i) {
         Value control;
         const Value y = trace.step(in[i], kernel.hpFeedback, control);
-        return (kernel.xoverMonitor ? control : y).getValue();
+        return (kernel.xoverMonitor ? control : y).getValue() == expected[i];
+    });
+}
+
+CFloor tubePairFloor(const std::vector<double>& slots, const std::vector<double>& inA, const std::vector<double>& inB,
+    const CLatencies& latencies, double sampleRate)
+{
+    CDSPModREZuze a, b;
+    a.applySlots(slots.data(), sampleRate);
+    b.applySlots(slots.data(), sampleRate);
+    const size_t count = std::min(inA.size(), inB.size());
+    std::vector<double> outA(count), outB(count);
+    CDSPModREZuze runA(a), runB(b);
+    CDSPModREZuze::processPair(runA, inA.data(), outA.data(), runB, inB.data(), outB.data(), static_cast<int>(count));
+
+    CTubePairTrace trace(CDSPModREZuze::CLoop(a), CDSPModREZuze::CLoop(b), latencies);
+    return follow(trace, static_cast<int>(count), 2, [&](int i) {
+        CTracedPair control;
+        const CTracedPair y = trace.step(CTracedPair::of(inA[i], inB[i]), a.hpFeedback, control);
+        const CTracedPair& out = a.xoverMonitor ? control : y;
+        return out[0].getValue() == outA[i] && out[1].getValue() == outB[i];
     });
 }
 
@@ -135,12 +220,12 @@ CFloor saturationFloor(const std::vector<double>& slots, const std::vector<doubl
     CDSPModVizUvez(processor).process(in.data(), nullptr, expected.data(), static_cast<int>(in.size()));
 
     CSaturationTrace trace(processor, latencies);
-    return follow(trace, expected, [&](int i) {
+    return follow(trace, static_cast<int>(in.size()), 1, [&](int i) {
         const Value x = in[i];
         const Value zero = 0.0;
-        if (processor.isSolo())
-            return vizuvez::sampleStages<false, true>(trace, x, zero).getValue();
-        return vizuvez::sampleStages<false, false>(trace, x, zero).getValue();
+        const Value y = processor.isSolo() ? vizuvez::sampleStages<false, true>(trace, x, zero)
+                                           : vizuvez::sampleStages<false, false>(trace, x, zero);
+        return y.getValue() == expected[i];
     });
 }
 

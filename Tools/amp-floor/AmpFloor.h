@@ -11,7 +11,8 @@
 namespace lumo::ampfloor {
 
 struct CFloor {
-    // Time per sample in steady state, in the latencies' unit; 0 for fewer than 2 samples.
+    // Time per sample (per channel-sample for lanes) in steady state, in the latencies' unit; 0 for
+    // fewer than 2 samples.
     double perSample = 0.0;
     // The traced outputs are, bit for bit, what the processor gives for the same input.
     bool matches = false;
@@ -21,6 +22,12 @@ struct CFloor {
 // feedback path, monitor) is the one the slots select.
 CFloor tubeFloor(const std::vector<double>& slots, const std::vector<double>& in, const CLatencies& latencies,
     double sampleRate);
+
+// The tube stage's loop of two channels in lanes, as the node runs it, per channel-sample: a lane's
+// clipped sample makes both lanes form the clipped part and select, so the pair's floor can exceed
+// half its lanes' larger one.
+CFloor tubePairFloor(const std::vector<double>& slots, const std::vector<double>& inA, const std::vector<double>& inB,
+    const CLatencies& latencies, double sampleRate);
 
 // The saturation stage's loop of one channel without a multiplying input.
 CFloor saturationFloor(const std::vector<double>& slots, const std::vector<double>& in, const CLatencies& latencies,

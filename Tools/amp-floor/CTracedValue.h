@@ -30,6 +30,8 @@ public:
 
     double getValue() const { return value; }
     double getReady() const { return ready; }
+    // Null for a constant.
+    const CLatencies* getLatencies() const { return latencies; }
 
     // The result of an operation of latency member of CLatencies on these operands.
     static CTracedValue after(double value, double CLatencies::*member, const CTracedValue& a,

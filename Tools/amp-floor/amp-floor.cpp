@@ -1,9 +1,10 @@
 // Prints the dependency floors of the amplifier stages' sample loops on this machine, on the
 // signals and settings their benchmarks run, beside the budgets of the nodes through the graph:
 //     build/Tools/amp-floor/lumo-amp-floor
-// The graph's nodes run two channels in one pass, whose chains overlap, so a pair's floor per
-// channel-sample is at least half the larger of its lanes' floors. Exits with 1 when a traced loop
-// does not reproduce its processor's output bit for bit.
+// The graph's nodes run two channels in one pass, as the lanes of one register. The tube's pair is
+// traced as it runs; the saturation's pair floor per channel-sample is given as its lower bound,
+// half the larger of its lanes' floors. Exits with 1 when a traced loop does not reproduce its
+// processor's output bit for bit.
 #include "AmpBenchSignals.h"
 #include "AmpBenchSlots.h"
 #include "AmpFloor.h"
@@ -49,6 +50,10 @@ int main()
 
     const std::vector<double> lanes[2] = { graphChannel(0), graphChannel(1) };
     const std::vector<double> guitar = bench::guitarLikeSignal(1.0);
+    // The kernel benchmarks' second channel: the same signal three blocks on.
+    std::vector<double> guitarRight(guitar.size());
+    for (size_t i = 0; i < guitar.size(); ++i)
+        guitarRight[i] = guitar[(i + 3 * BlockLength) % guitar.size()];
     const CRow rows[] = {
         { "tube highpass", bench::tubeSlots(false, false), true, 8.0 },
         { "tube feedback", bench::tubeSlots(true, false), true, 8.0 },
@@ -58,17 +63,25 @@ int main()
     };
 
     std::printf("%-18s %s\n%-18s %s\n", "", "one channel, ns per sample   pair, ns per channel-sample", "",
-        "graph 1  graph 2  guitar       graph >=  guitar >=  budget");
+        "graph 1  graph 2  guitar       graph     guitar   budget");
     bool allMatch = true;
+    const auto checked = [&](const CFloor& f) {
+        allMatch = allMatch && f.matches;
+        return f.perSample;
+    };
     for (const CRow& row : rows) {
         const auto floorOf = [&](const std::vector<double>& in) {
-            const CFloor f = row.tube ? tubeFloor(row.slots, in, lat, Rate) : saturationFloor(row.slots, in, lat, Rate);
-            allMatch = allMatch && f.matches;
-            return f.perSample;
+            return checked(row.tube ? tubeFloor(row.slots, in, lat, Rate) : saturationFloor(row.slots, in, lat, Rate));
         };
         const double first = floorOf(lanes[0]), second = floorOf(lanes[1]), noise = floorOf(guitar);
-        std::printf("%-18s %7.2f  %7.2f  %6.2f       %8.2f  %9.2f  %6.1f\n", row.name, first, second, noise,
-            0.5 * std::max(first, second), 0.5 * noise, row.budget);
+        std::printf("%-18s %7.2f  %7.2f  %6.2f", row.name, first, second, noise);
+        if (row.tube)
+            std::printf("     %7.2f    %7.2f", checked(tubePairFloor(row.slots, lanes[0], lanes[1], lat, Rate)),
+                checked(tubePairFloor(row.slots, guitar, guitarRight, lat, Rate)));
+        else
+            std::printf("   >=%7.2f  >=%7.2f", 0.5 * std::max(first, second),
+                0.5 * std::max(noise, floorOf(guitarRight)));
+        std::printf("   %6.1f\n", row.budget);
     }
     if (!allMatch) {
         std::printf("\nA traced loop differs from its processor: the floors above do not follow the code.\n");

@@ -1,10 +1,12 @@
 #include "AmpFloor.h"
 #include "CModREZuzeModule.h"
 #include "CModVizUvezModule.h"
+#include "CTracedPair.h"
 #include "CTracedValue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -47,6 +49,47 @@ TEST(TracedValue, ConstantsAreReadyAtOnceAndCostNothing)
     EXPECT_EQ((k * late).getReady(), 60.0);
     EXPECT_FALSE(late > k);
     EXPECT_TRUE(late <= 1.0);
+}
+
+TEST(TracedPair, LanesKeepTheirOwnReadyTimes)
+{
+    const CTracedPair a(CTracedValue(3.0, 5.0, Spread), CTracedValue(-1.0, 20.0, Spread));
+    const CTracedPair sum = a + 1.0;
+    EXPECT_EQ(sum[0].getValue(), 4.0);
+    EXPECT_EQ(sum[0].getReady(), 6.0);
+    EXPECT_EQ(sum[1].getValue(), 0.0);
+    EXPECT_EQ(sum[1].getReady(), 21.0);
+    const CTracedPair m = magnitude(a * a / a);
+    EXPECT_EQ(m[0].getReady(), 1115.0);
+    EXPECT_EQ(m[1].getValue(), 1.0);
+    EXPECT_EQ(m[1].getReady(), 1130.0);
+    const CTracedPair k = CTracedPair::of(2.0, 3.0) * 2.0;
+    EXPECT_EQ(k[1].getValue(), 6.0);
+    EXPECT_EQ(k[1].getReady(), 0.0);
+}
+
+// A select is a data dependency: each lane waits for its mask and for both operands, and only the
+// values follow the mask.
+TEST(TracedPair, SelectWaitsForTheMaskAndBothOperands)
+{
+    const CTracedPair early(CTracedValue(1.0, 2.0, Spread), CTracedValue(2.0, 2.0, Spread));
+    const CTracedPair late(CTracedValue(10.0, 40.0, Spread), CTracedValue(20.0, 3.0, Spread));
+    const CTracedPair bound(CTracedValue(1.5, 100.0, Spread), CTracedValue(1.5, 7.0, Spread));
+    const CTracedMask m = early > bound;
+    EXPECT_FALSE(m.on[0]);
+    EXPECT_TRUE(m.on[1]);
+    EXPECT_EQ(m.ready[0], 1100.0);
+    EXPECT_EQ(m.ready[1], 1007.0);
+    EXPECT_TRUE(anyLane(m));
+    const CTracedPair s = select(m, late, early);
+    EXPECT_EQ(s[0].getValue(), 1.0);
+    EXPECT_EQ(s[0].getReady(), 2100.0);
+    EXPECT_EQ(s[1].getValue(), 20.0);
+    EXPECT_EQ(s[1].getReady(), 2007.0);
+    EXPECT_FALSE(anyLane(CTracedPair(0.0) >= CTracedPair(1.0)));
+    const CTracedPair constant = select(CTracedPair(1.0) <= CTracedPair(1.0), CTracedPair(4.0), CTracedPair(5.0));
+    EXPECT_EQ(constant[0].getValue(), 4.0);
+    EXPECT_EQ(constant[0].getReady(), 0.0);
 }
 
 // The slots' fallbacks, with the kernel or the solo switch given.
@@ -133,6 +176,43 @@ TEST(AmpFloor, DivisionsOnTheChainsAtRest)
         const double added = floorOf(loop, silence(), slow).perSample - floorOf(loop, silence(), quick).perSample;
         const double divisions = loop.tube ? 1.0 : 2.0;
         EXPECT_NEAR(added, 1000.0 * divisions, 1.0) << loop.name;
+    }
+}
+
+// The pair is traced as processPair runs it, on equal and on different lanes.
+TEST(AmpFloor, TracedPairGivesTheProcessorsOutputsBitForBit)
+{
+    const std::vector<double> signals[] = { silence(), sine(), noise() };
+    for (const CLoopCase& loop : loops()) {
+        if (!loop.tube)
+            continue;
+        for (const std::vector<double>& a : signals)
+            for (const std::vector<double>& b : signals) {
+                const CFloor f = tubePairFloor(loop.slots, a, b, CLatencies {}, 48000.0);
+                EXPECT_TRUE(f.matches) << loop.name;
+                EXPECT_GT(f.perSample, 0.0) << loop.name;
+            }
+    }
+}
+
+// Lanes that never clip run side by side, so a pair takes one lane's time for two channels. Where
+// one lane clips, both form the clipped part and select: lanes that clip at different times (a
+// sine and its cosine) then both take the clipped chain on many more samples than lanes that clip
+// together.
+TEST(AmpFloor, PairFloorIsHalfTheLanesUnlessTheyClipApart)
+{
+    const CLatencies quick { 2.0, 3.0, 13.0, 1.0 };
+    std::vector<double> cosine(sine().size());
+    for (size_t i = 0; i < cosine.size(); ++i)
+        cosine[i] = 0.5 * std::cos(2.0 * 3.141592653589793 * 1000.0 * static_cast<double>(i) / 48000.0);
+    for (const CLoopCase& loop : loops()) {
+        if (!loop.tube)
+            continue;
+        const double rest = floorOf(loop, silence(), quick).perSample;
+        EXPECT_EQ(tubePairFloor(loop.slots, silence(), silence(), quick, 48000.0).perSample, 0.5 * rest) << loop.name;
+        const double together = tubePairFloor(loop.slots, sine(), sine(), quick, 48000.0).perSample;
+        EXPECT_GE(together, 0.5 * floorOf(loop, sine(), quick).perSample) << loop.name;
+        EXPECT_GT(tubePairFloor(loop.slots, sine(), cosine, quick, 48000.0).perSample, 1.1 * together) << loop.name;
     }
 }
 
