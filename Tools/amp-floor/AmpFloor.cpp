@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <type_traits>
 
 namespace lumo::ampfloor {
 
@@ -36,11 +37,15 @@ CFloor follow(Trace& trace, int count, int lanes, Step step)
     return result;
 }
 
-double latestOf(std::initializer_list<Value> values)
+double readyOf(const CTracedValue& v) { return v.getReady(); }
+double readyOf(const CTracedPair& v) { return std::max(v[0].getReady(), v[1].getReady()); }
+
+template <class V>
+double latestOf(std::initializer_list<V> values)
 {
     double latest = 0.0;
-    for (const Value& v : values)
-        latest = std::max(latest, v.getReady());
+    for (const V& v : values)
+        latest = std::max(latest, readyOf(v));
     return latest;
 }
 
@@ -112,10 +117,7 @@ struct CTubePairTrace {
     }
     double latest() const
     {
-        double l = 0.0;
-        for (int i = 0; i < 2; ++i)
-            l = std::max(l, latestOf({ s1[i], s2[i], q[i], yp[i], p1[i], p2[i], u[i], older[i] }));
-        return l;
+        return latestOf({ s1, s2, q, yp, p1, p2, u, older });
     }
 
     Value yGain, a1, a2, xb2, c, h, omh, gainH, c0, q2, q1, q0;
@@ -139,27 +141,38 @@ private:
     }
 };
 
-// The saturation stage's loop of one channel in traced values.
+// The saturation stage's loop in traced values: of one channel (V = CTracedValue), or of two in
+// lanes (V = CTracedPair) with the lanes' curve, as the module's pair runs it.
+template <class V>
 struct CSaturationTrace {
     struct CState {
-        Value a, b, p, q, r, o;
+        V a, b, p, q, r, o;
     };
-    static CState stateOf(const CDSPModVizUvez::CStage& s, const CLatencies& t)
+    using Stage = CDSPModVizUvez::CStage;
+    static CState stateOf(const Stage& s, const CLatencies& t)
     {
         return { { s.a, 0.0, t }, { s.b, 0.0, t }, { s.p, 0.0, t }, { s.q, 0.0, t }, { s.r, 0.0, t }, { s.o, 0.0, t } };
     }
+    static CState stateOf(const Stage& x, const Stage& y, const CLatencies& t)
+    {
+        const auto lanes = [&](double Stage::*m) { return V(CTracedValue(x.*m, 0.0, t), CTracedValue(y.*m, 0.0, t)); };
+        return { lanes(&Stage::a), lanes(&Stage::b), lanes(&Stage::p), lanes(&Stage::q), lanes(&Stage::r),
+            lanes(&Stage::o) };
+    }
 
-    CSaturationTrace(const CDSPModVizUvez& m, const CLatencies& t)
-        : c(vizuvez::mapCoeffs<Value>([](double v) { return Value(v); }, m.getLoopCoeffs())),
-          s1(stateOf(m.getStage(0), t)), s2(stateOf(m.getStage(1), t)), s3(stateOf(m.getStage(2), t))
+    CSaturationTrace(const vizuvez::CLoopCoeffs<V>& c, const CState& s1, const CState& s2, const CState& s3)
+        : c(c), s1(s1), s2(s2), s3(s3)
     {
     }
     template <class D>
-    Value clip(const D& drive, const vizuvez::CControl<Value>& k) const
+    V clip(const D& drive, const vizuvez::CControl<V>& k) const
     {
-        return vizuvez::curve(c, drive, k);
+        if constexpr (std::is_same_v<V, CTracedPair>)
+            return vizuvez::laneCurve(c, drive, k);
+        else
+            return vizuvez::curve(c, drive, k);
     }
-    vizuvez::CControl<Value> detect(CState& s, Value source) const
+    vizuvez::CControl<V> detect(CState& s, V source) const
     {
         using Steps = vizuvez::CStageSteps;
         return Steps::detect(c, s, source, Steps::clipArgument(c, s, source));
@@ -169,8 +182,42 @@ struct CSaturationTrace {
         return latestOf({ s1.a, s1.b, s1.p, s1.q, s1.r, s1.o, s2.a, s2.b, s2.p, s2.q, s2.r, s2.o, s3.a, s3.b, s3.o });
     }
 
-    vizuvez::CLoopCoeffs<Value> c;
+    vizuvez::CLoopCoeffs<V> c;
     CState s1, s2, s3;
+};
+
+void runPair(CDSPModREZuze& a, const double* inA, double* outA, CDSPModREZuze& b, const double* inB, double* outB,
+    int count)
+{
+    CDSPModREZuze::processPair(a, inA, outA, b, inB, outB, count);
+}
+void runPair(CDSPModVizUvez& a, const double* inA, double* outA, CDSPModVizUvez& b, const double* inB, double* outB,
+    int count)
+{
+    CDSPModVizUvez::processPair(a, inA, nullptr, outA, b, inB, nullptr, outB, count);
+}
+
+// Two processors of the slots, whose states the pair traces start from, and what the pair of
+// their copies gives for the two inputs, up to the shorter one's length.
+template <class M>
+struct CPairRun {
+    CPairRun(const std::vector<double>& slots, const std::vector<double>& inA, const std::vector<double>& inB,
+        double sampleRate)
+        : count(static_cast<int>(std::min(inA.size(), inB.size()))), outA(inA.size()), outB(inB.size())
+    {
+        a.applySlots(slots.data(), sampleRate);
+        b.applySlots(slots.data(), sampleRate);
+        M runA(a), runB(b);
+        runPair(runA, inA.data(), outA.data(), runB, inB.data(), outB.data(), count);
+    }
+    bool matches(const CTracedPair& y, int i) const
+    {
+        return y[0].getValue() == outA[static_cast<size_t>(i)] && y[1].getValue() == outB[static_cast<size_t>(i)];
+    }
+
+    M a, b;
+    int count;
+    std::vector<double> outA, outB;
 };
 
 } // namespace
@@ -194,20 +241,12 @@ CFloor tubeFloor(const std::vector<double>& slots, const std::vector<double>& in
 CFloor tubePairFloor(const std::vector<double>& slots, const std::vector<double>& inA, const std::vector<double>& inB,
     const CLatencies& latencies, double sampleRate)
 {
-    CDSPModREZuze a, b;
-    a.applySlots(slots.data(), sampleRate);
-    b.applySlots(slots.data(), sampleRate);
-    const size_t count = std::min(inA.size(), inB.size());
-    std::vector<double> outA(count), outB(count);
-    CDSPModREZuze runA(a), runB(b);
-    CDSPModREZuze::processPair(runA, inA.data(), outA.data(), runB, inB.data(), outB.data(), static_cast<int>(count));
-
-    CTubePairTrace trace(CDSPModREZuze::CLoop(a), CDSPModREZuze::CLoop(b), latencies);
-    return follow(trace, static_cast<int>(count), 2, [&](int i) {
+    const CPairRun<CDSPModREZuze> run(slots, inA, inB, sampleRate);
+    CTubePairTrace trace(CDSPModREZuze::CLoop(run.a), CDSPModREZuze::CLoop(run.b), latencies);
+    return follow(trace, run.count, 2, [&](int i) {
         CTracedPair control;
-        const CTracedPair y = trace.step(CTracedPair::of(inA[i], inB[i]), a.hpFeedback, control);
-        const CTracedPair& out = a.xoverMonitor ? control : y;
-        return out[0].getValue() == outA[i] && out[1].getValue() == outB[i];
+        const CTracedPair y = trace.step(CTracedPair::of(inA[i], inB[i]), run.a.hpFeedback, control);
+        return run.matches(run.a.xoverMonitor ? control : y, i);
     });
 }
 
@@ -219,13 +258,36 @@ CFloor saturationFloor(const std::vector<double>& slots, const std::vector<doubl
     std::vector<double> expected(in.size());
     CDSPModVizUvez(processor).process(in.data(), nullptr, expected.data(), static_cast<int>(in.size()));
 
-    CSaturationTrace trace(processor, latencies);
+    using Trace = CSaturationTrace<Value>;
+    Trace trace(vizuvez::mapCoeffs<Value>([](double v) { return Value(v); }, processor.getLoopCoeffs()),
+        Trace::stateOf(processor.getStage(0), latencies), Trace::stateOf(processor.getStage(1), latencies),
+        Trace::stateOf(processor.getStage(2), latencies));
     return follow(trace, static_cast<int>(in.size()), 1, [&](int i) {
         const Value x = in[i];
         const Value zero = 0.0;
         const Value y = processor.isSolo() ? vizuvez::sampleStages<false, true>(trace, x, zero)
                                            : vizuvez::sampleStages<false, false>(trace, x, zero);
         return y.getValue() == expected[i];
+    });
+}
+
+CFloor saturationPairFloor(const std::vector<double>& slots, const std::vector<double>& inA,
+    const std::vector<double>& inB, const CLatencies& latencies, double sampleRate)
+{
+    const CPairRun<CDSPModVizUvez> run(slots, inA, inB, sampleRate);
+    using Trace = CSaturationTrace<CTracedPair>;
+    const CDSPModVizUvez& a = run.a;
+    const CDSPModVizUvez& b = run.b;
+    Trace trace(vizuvez::mapCoeffs<CTracedPair>([](double x, double y) { return CTracedPair::of(x, y); },
+                    a.getLoopCoeffs(), b.getLoopCoeffs()),
+        Trace::stateOf(a.getStage(0), b.getStage(0), latencies), Trace::stateOf(a.getStage(1), b.getStage(1), latencies),
+        Trace::stateOf(a.getStage(2), b.getStage(2), latencies));
+    return follow(trace, run.count, 2, [&](int i) {
+        const CTracedPair x = CTracedPair::of(inA[i], inB[i]);
+        const CTracedPair zero = 0.0;
+        const CTracedPair y = a.isSolo() ? vizuvez::sampleStages<false, true>(trace, x, zero)
+                                         : vizuvez::sampleStages<false, false>(trace, x, zero);
+        return run.matches(y, i);
     });
 }
 

@@ -33,4 +33,10 @@ CFloor tubePairFloor(const std::vector<double>& slots, const std::vector<double>
 CFloor saturationFloor(const std::vector<double>& slots, const std::vector<double>& in, const CLatencies& latencies,
     double sampleRate);
 
+// The saturation stage's loop of two channels in lanes, as the node runs it, per channel-sample:
+// where the lanes' drive points lie on either side of 0, both form both sides and select, and
+// whether a lane is past its knee is always a select.
+CFloor saturationPairFloor(const std::vector<double>& slots, const std::vector<double>& inA,
+    const std::vector<double>& inB, const CLatencies& latencies, double sampleRate);
+
 } // namespace lumo::ampfloor

@@ -18,6 +18,7 @@ public:
     CTracedPair(double value) : lanes { CTracedValue(value), CTracedValue(value) } {}
     CTracedPair(const CTracedValue& first, const CTracedValue& second) : lanes { first, second } {}
     static CTracedPair of(double first, double second) { return { CTracedValue(first), CTracedValue(second) }; }
+    static CTracedPair both(double value) { return CTracedPair(value); }
 
     const CTracedValue& operator[](int lane) const { return lanes[lane]; }
 
@@ -81,7 +82,9 @@ inline CTracedMask operator<=(const CTracedPair& a, const CTracedPair& b)
     return compare(a, b, [](double x, double y) { return x <= y; });
 }
 
-inline bool anyLane(const CTracedMask& m) { return m.on[0] || m.on[1]; }
+// The lanes that hold as bits, 1 for the first and 2 for the second, for a branch on them.
+inline int laneBits(const CTracedMask& m) { return (m.on[0] ? 1 : 0) | (m.on[1] ? 2 : 0); }
+inline bool anyLane(const CTracedMask& m) { return laneBits(m) != 0; }
 
 // Each lane's choice, ready a logic operation after the latest of the mask and both operands.
 inline CTracedPair select(const CTracedMask& m, const CTracedPair& chosen, const CTracedPair& other)

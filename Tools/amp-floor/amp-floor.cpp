@@ -1,10 +1,9 @@
 // Prints the dependency floors of the amplifier stages' sample loops on this machine, on the
 // signals and settings their benchmarks run, beside the budgets of the nodes through the graph:
 //     build/Tools/amp-floor/lumo-amp-floor
-// The graph's nodes run two channels in one pass, as the lanes of one register. The tube's pair is
-// traced as it runs; the saturation's pair floor per channel-sample is given as its lower bound,
-// half the larger of its lanes' floors. Exits with 1 when a traced loop does not reproduce its
-// processor's output bit for bit.
+// The graph's nodes run two channels in one pass, as the lanes of one register, and the pairs are
+// traced as they run. Exits with 1 when a traced loop does not reproduce its processor's output
+// bit for bit.
 #include "AmpBenchSignals.h"
 #include "AmpBenchSlots.h"
 #include "AmpFloor.h"
@@ -74,14 +73,12 @@ int main()
             return checked(row.tube ? tubeFloor(row.slots, in, lat, Rate) : saturationFloor(row.slots, in, lat, Rate));
         };
         const double first = floorOf(lanes[0]), second = floorOf(lanes[1]), noise = floorOf(guitar);
-        std::printf("%-18s %7.2f  %7.2f  %6.2f", row.name, first, second, noise);
-        if (row.tube)
-            std::printf("     %7.2f    %7.2f", checked(tubePairFloor(row.slots, lanes[0], lanes[1], lat, Rate)),
-                checked(tubePairFloor(row.slots, guitar, guitarRight, lat, Rate)));
-        else
-            std::printf("   >=%7.2f  >=%7.2f", 0.5 * std::max(first, second),
-                0.5 * std::max(noise, floorOf(guitarRight)));
-        std::printf("   %6.1f\n", row.budget);
+        const auto pairOf = [&](const std::vector<double>& left, const std::vector<double>& right) {
+            return checked(row.tube ? tubePairFloor(row.slots, left, right, lat, Rate)
+                                    : saturationPairFloor(row.slots, left, right, lat, Rate));
+        };
+        std::printf("%-18s %7.2f  %7.2f  %6.2f     %7.2f    %7.2f   %6.1f\n", row.name, first, second, noise,
+            pairOf(lanes[0], lanes[1]), pairOf(guitar, guitarRight), row.budget);
     }
     if (!allMatch) {
         std::printf("\nA traced loop differs from its processor: the floors above do not follow the code.\n");

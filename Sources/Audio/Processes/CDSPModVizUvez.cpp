@@ -220,34 +220,10 @@ struct CDSPModVizUvez::CLoopPair {
         split(s3, x.s3, y.s3);
     }
 
-    // CLoop::clip. When both lanes' drive points fall on one side of 0, a branch takes that side,
-    // as CLoop does: predicted, it lets the knee's arithmetic start without waiting for the sign.
-    // Otherwise each lane takes its side's distance, span, knee and clipped part, exactly what
-    // CLoop computes there. Past the knee or not is always a select, of the quotient's parts.
     template <class D>
     [[gnu::always_inline]] P clip(const D& drive, const CControl<P>& k) const
     {
-        const P u = drive.u;
-        const CMaskPair positive = u >= P::both(0.0);
-        const int sides = laneBits(positive);
-        P d, beyond;
-        CQuotient<P> q;
-        if (sides == 3) {
-            d = drive.pastP(c, k);
-            q = DSP_saturationKnee(d, abs(timesDen(k, c.sp)));
-            beyond = timesDen(k, c.kp) * q.den + q.num;
-        } else if (sides == 0) {
-            d = drive.pastN(c, k);
-            q = DSP_saturationKnee(d, abs(timesDen(k, c.sn)));
-            beyond = timesDen(k, c.kn) * q.den - q.num;
-        } else {
-            d = select(positive, drive.pastP(c, k), drive.pastN(c, k));
-            q = DSP_saturationKnee(d, abs(select(positive, timesDen(k, c.sp), timesDen(k, c.sn))));
-            const P knee = select(positive, timesDen(k, c.kp), timesDen(k, c.kn));
-            beyond = select(positive, knee * q.den + q.num, knee * q.den - q.num);
-        }
-        const CMaskPair inside = d <= P::both(0.0);
-        return select(inside, u, beyond) / select(inside, k.den, q.den * k.den);
+        return laneCurve(c, drive, k);
     }
     [[gnu::always_inline]] CControl<P> detect(CStagePair& s, P source) const
     {

@@ -179,20 +179,40 @@ TEST(AmpFloor, DivisionsOnTheChainsAtRest)
     }
 }
 
-// The pair is traced as processPair runs it, on equal and on different lanes.
-TEST(AmpFloor, TracedPairGivesTheProcessorsOutputsBitForBit)
+CFloor pairFloorOf(const CLoopCase& loop, const std::vector<double>& a, const std::vector<double>& b,
+    const CLatencies& latencies)
+{
+    if (loop.tube)
+        return tubePairFloor(loop.slots, a, b, latencies, 48000.0);
+    return saturationPairFloor(loop.slots, a, b, latencies, 48000.0);
+}
+
+// The pairs are traced as processPair runs them, on equal and on different lanes.
+TEST(AmpFloor, TracedPairsGiveTheProcessorsOutputsBitForBit)
 {
     const std::vector<double> signals[] = { silence(), sine(), noise() };
-    for (const CLoopCase& loop : loops()) {
-        if (!loop.tube)
-            continue;
+    for (const CLoopCase& loop : loops())
         for (const std::vector<double>& a : signals)
             for (const std::vector<double>& b : signals) {
-                const CFloor f = tubePairFloor(loop.slots, a, b, CLatencies {}, 48000.0);
+                const CFloor f = pairFloorOf(loop, a, b, CLatencies {});
                 EXPECT_TRUE(f.matches) << loop.name;
                 EXPECT_GT(f.perSample, 0.0) << loop.name;
             }
-    }
+}
+
+// The saturation's pair always forms the clipped part and selects whether a lane is past its knee,
+// so on a signal that the one-channel loop often passes unclipped (a hardness from 0.001, as the
+// amp modes have), a pair takes clearly longer than one lane's time for its two channels.
+TEST(AmpFloor, SaturationPairAlwaysWaitsForTheKnee)
+{
+    const CLatencies quick { 2.0, 3.0, 13.0, 1.0 };
+    std::vector<double> slots = saturationSlots(false);
+    slots[1] = 0.001;
+    slots[2] = 0.58;
+    slots[4] = 0.33;
+    const double lane = saturationFloor(slots, sine(), quick, 48000.0).perSample;
+    EXPECT_LT(lane, saturationFloor(slots, silence(), quick, 48000.0).perSample);
+    EXPECT_GT(2.0 * saturationPairFloor(slots, sine(), sine(), quick, 48000.0).perSample, 1.1 * lane);
 }
 
 // Lanes that never clip run side by side, so a pair takes one lane's time for two channels. Where
