@@ -159,30 +159,38 @@ template <class V, class D>
 // and select). When both lanes' drive points fall on one side of 0, a branch takes that side, as
 // the one-channel curve does: predicted, it lets the knee's arithmetic start without waiting for
 // the sign. Otherwise each lane takes its side's distance, span, knee and clipped part, exactly
-// what curve computes there. Past the knee or not is always a select, of the quotient's parts.
+// what curve computes there. Where both lanes are inside their knees, a branch passes the drive
+// point on without the knee's arithmetic; where either is past its knee, past or not is a select
+// of the quotient's parts, which then waits for the knee in both lanes.
 template <class V, class D>
 [[gnu::always_inline]] inline V laneCurve(const CLoopCoeffs<V>& c, const D& drive, const CControl<V>& k)
 {
     const V u = drive.u;
     const auto positive = u >= V::both(0.0);
     const int sides = laneBits(positive);
-    V d, beyond;
+    V d;
+    if (sides == 3)
+        d = drive.pastP(c, k);
+    else if (sides == 0)
+        d = drive.pastN(c, k);
+    else
+        d = select(positive, drive.pastP(c, k), drive.pastN(c, k));
+    const auto inside = d <= V::both(0.0);
+    if (laneBits(inside) == 3)
+        return u / k.den;
+    V beyond;
     CQuotient<V> q;
     if (sides == 3) {
-        d = drive.pastP(c, k);
         q = DSP_saturationKnee(d, magnitude(timesDen(k, c.sp)));
         beyond = timesDen(k, c.kp) * q.den + q.num;
     } else if (sides == 0) {
-        d = drive.pastN(c, k);
         q = DSP_saturationKnee(d, magnitude(timesDen(k, c.sn)));
         beyond = timesDen(k, c.kn) * q.den - q.num;
     } else {
-        d = select(positive, drive.pastP(c, k), drive.pastN(c, k));
         q = DSP_saturationKnee(d, magnitude(select(positive, timesDen(k, c.sp), timesDen(k, c.sn))));
         const V knee = select(positive, timesDen(k, c.kp), timesDen(k, c.kn));
         beyond = select(positive, knee * q.den + q.num, knee * q.den - q.num);
     }
-    const auto inside = d <= V::both(0.0);
     return select(inside, u, beyond) / select(inside, k.den, q.den * k.den);
 }
 

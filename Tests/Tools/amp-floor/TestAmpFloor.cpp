@@ -200,19 +200,24 @@ TEST(AmpFloor, TracedPairsGiveTheProcessorsOutputsBitForBit)
             }
 }
 
-// The saturation's pair always forms the clipped part and selects whether a lane is past its knee,
-// so on a signal that the one-channel loop often passes unclipped (a hardness from 0.001, as the
-// amp modes have), a pair takes clearly longer than one lane's time for its two channels.
-TEST(AmpFloor, SaturationPairAlwaysWaitsForTheKnee)
+// Where either lane of the saturation's pair is past its knee, both form the clipped part and
+// select. On a signal that the one-channel loop often passes inside the knee (a hardness from
+// 0.001, as the amp modes have), lanes that are inside together (equal lanes) take one lane's time
+// for two channels, while lanes that are not (a sine and its negation) wait for the knee.
+TEST(AmpFloor, SaturationPairWaitsForTheKneeUnlessBothLanesAreInside)
 {
     const CLatencies quick { 2.0, 3.0, 13.0, 1.0 };
     std::vector<double> slots = saturationSlots(false);
     slots[1] = 0.001;
     slots[2] = 0.58;
     slots[4] = 0.33;
+    std::vector<double> negated = sine();
+    for (double& x : negated)
+        x = -x;
     const double lane = saturationFloor(slots, sine(), quick, 48000.0).perSample;
     EXPECT_LT(lane, saturationFloor(slots, silence(), quick, 48000.0).perSample);
-    EXPECT_GT(2.0 * saturationPairFloor(slots, sine(), sine(), quick, 48000.0).perSample, 1.1 * lane);
+    EXPECT_LT(2.0 * saturationPairFloor(slots, sine(), sine(), quick, 48000.0).perSample, 1.05 * lane);
+    EXPECT_GT(2.0 * saturationPairFloor(slots, sine(), negated, quick, 48000.0).perSample, 1.1 * lane);
 }
 
 // Lanes that never clip run side by side, so a pair takes one lane's time for two channels. Where
