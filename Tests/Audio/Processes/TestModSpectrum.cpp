@@ -334,7 +334,9 @@ std::vector<std::vector<long double>> referenceKind(const std::vector<std::vecto
     if (mags.empty())
         return out;
     const size_t bins = mags[0].size();
-    std::vector<long double> acc(bins, 0), mean(bins, 0);
+    // Zeros by value-initialisation: the fill constructor here draws a false
+    // -Wfree-nonheap-object from GCC 12 in the ThreadSanitizer build.
+    std::vector<long double> acc(bins), mean(bins);
     int count = 0;
     for (const auto& m : mags) {
         for (size_t b = 0; b < bins; ++b) {
