@@ -7,7 +7,6 @@
 #include "CTracedValue.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 namespace lumo::ampfloor {
 
@@ -92,16 +91,12 @@ inline CTracedPair select(const CTracedMask& m, const CTracedPair& chosen, const
     CTracedValue lanes[2];
     for (int i = 0; i < 2; ++i) {
         const CTracedValue& pick = m.on[i] ? chosen[i] : other[i];
-        const CLatencies* l = m.latencies;
-        for (const CTracedValue* v : { &chosen[i], &other[i] })
-            if (l == nullptr)
-                l = v->getLatencies();
-        if (l == nullptr) {
-            lanes[i] = CTracedValue(pick.getValue());
-            continue;
-        }
+        // The traced one of the three supplies the latencies; with none, the choice is a constant.
+        const CLatencies* l = m.latencies != nullptr ? m.latencies
+            : chosen[i].getLatencies() != nullptr    ? chosen[i].getLatencies()
+                                                     : other[i].getLatencies();
         const double latest = std::max({ m.ready[i], chosen[i].getReady(), other[i].getReady() });
-        lanes[i] = CTracedValue(pick.getValue(), latest + l->logic, *l);
+        lanes[i] = l != nullptr ? CTracedValue(pick.getValue(), latest + l->logic, *l) : CTracedValue(pick.getValue());
     }
     return { lanes[0], lanes[1] };
 }
