@@ -20,18 +20,30 @@ TSAN_RUNS := \
   host_tests='FixtureBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor:WrapperBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor:SideChainBundle.ImportingChannelLabelsWhileTheAudioThreadSwitchesTheSideChain' \
   ui_tests='ViewDrawThreads.*:WindowRendering.RenderWorkers*:WindowRendering.AWindowDrawnWithWorkers*:VizRoadThreads.*'
 
+# Each step runs as a timed stage (Tools/stage-time), so that the time CI spends on each is seen
+# as the code base grows.
+STAGE := Tools/stage-time
+
+# The sanitizer test run and the fuzz targets share one clang build (build-asan): AddressSanitizer
+# and UndefinedBehaviorSanitizer, with the fuzzer's coverage hooks in the libraries.
+CLANG := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+ASAN_CONFIG := $(CMAKE_COMMON) $(CLANG) -DLUMO_SANITIZE=ON
+# Every sanitizer report stops the run and fails it.
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
 all: build
 
 deps:
 	@Tools/setup-deps
 
 build: deps
-	@cmake -S . -B build $(CMAKE_COMMON) >/dev/null
-	@cmake --build build -j $(JOBS)
+	@$(STAGE) "normal configure" cmake -S . -B build $(CMAKE_COMMON) >/dev/null
+	@$(STAGE) "normal build" cmake --build build -j $(JOBS)
 
 # No test run may start a browser: the URL launcher opens nothing while this is "off".
 test: build
-	@LUMO_URL_OPENER=off ctest --test-dir build --output-on-failure -j $(JOBS)
+	@LUMO_URL_OPENER=off $(STAGE) "normal run" ctest --test-dir build --output-on-failure -j $(JOBS)
 
 # The guitar DI through the default settings: the description, then the render's latency and
 # levels. The DI is made again when it is missing.
@@ -49,22 +61,24 @@ bench: build
 	@for b in build/Bench/*_bench; do [ -x "$$b" ] && "$$b" || true; done
 
 sanitize: deps
-	@cmake -S . -B build-asan $(CMAKE_COMMON) -DLUMO_SANITIZE=ON >/dev/null
-	@cmake --build build-asan -j $(JOBS)
-	@LUMO_URL_OPENER=off ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	@$(STAGE) "asan configure" cmake -S . -B build-asan $(ASAN_CONFIG) >/dev/null
+	@$(STAGE) "asan build" cmake --build build-asan -j $(JOBS)
+	@LUMO_URL_OPENER=off $(SANITIZER_ENV) $(STAGE) "asan run" \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory sanitize-thread
 	@$(MAKE) --no-print-directory fuzz
 
+# Only the executables of TSAN_RUNS are built, each from the sources of its thread tests.
 sanitize-thread: deps
-	@cmake -S . -B build-tsan $(CMAKE_COMMON) -DLUMO_TSAN=ON >/dev/null
-	@LUMO_URL_OPENER=off Tools/run-tsan build-tsan $(JOBS) $(TSAN_RUNS)
+	@$(STAGE) "tsan configure" cmake -S . -B build-tsan $(CMAKE_COMMON) -DLUMO_TSAN=ON \
+	  -DLUMO_TSAN_RUNS="$(strip $(TSAN_RUNS))" >/dev/null
+	@$(STAGE) "tsan build" cmake --build build-tsan -j $(JOBS) --target tsan_tests
+	@LUMO_URL_OPENER=off $(STAGE) "tsan run" Tools/run-tsan build-tsan $(JOBS) $(TSAN_RUNS)
 
 fuzz: deps
-	@cmake -S . -B build-fuzz $(CMAKE_COMMON) -DLUMO_FUZZ=ON \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-	@cmake --build build-fuzz -j $(JOBS)
-	@Tools/run-fuzzers build-fuzz/Tests/Fuzz Tests/Fuzz/corpus $(FUZZ_BUDGET)
+	@$(STAGE) "fuzz configure" cmake -S . -B build-asan $(ASAN_CONFIG) >/dev/null
+	@$(STAGE) "fuzz build" cmake --build build-asan -j $(JOBS) --target fuzz_targets
+	@$(SANITIZER_ENV) $(STAGE) "fuzz run" Tools/run-fuzzers build-asan/Tests/Fuzz Tests/Fuzz/corpus $(FUZZ_BUDGET)
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz
