@@ -1,7 +1,7 @@
 #pragma once
 
-// GoogleTest and the standard headers most tests include: every test executable precompiles
-// them once (Tests/CMakeLists.txt), so that no test source parses them again.
+// GoogleTest and the standard headers most tests include: under clang every test executable
+// precompiles them once (Tests/CMakeLists.txt), so that no test source parses them again.
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
