@@ -232,6 +232,13 @@ void CModOSReverb::process()
             }
         s += stages;
     }
+    // A non-finite sample would circle the loops for ever: such a line goes back to silence,
+    // once a block. Every stored sample passes the damping, so its states tell.
+    for (int g = 0; g < 2 * opCount; ++g)
+        if (!std::isfinite(lines[g].lpState + lines[g].hpState)) [[unlikely]] {
+            lines[g].clear();
+            lines[g].clearDamping();
+        }
     scratch.release();
     fed[0].release();
     fed[1].release();

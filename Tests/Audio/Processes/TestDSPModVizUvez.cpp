@@ -5,6 +5,7 @@
 
 #include "AllocationCounter.h"
 #include "KernelSignals.h"
+#include "NonFiniteSupport.h"
 #include "SaturationReference.h"
 
 #include <gtest/gtest.h>
@@ -381,6 +382,52 @@ TEST(DSPModVizUvez, PairedChannelsMatchSingleChannelsBitForBit)
             }
         }
     }
+}
+
+// A NaN or an infinity, in the input or in the multiplying input, leaves the stages at the end of
+// its block, in every amp mode and solo setting, alone and beside a clean channel (on both paired
+// paths), which it never touches.
+TEST(DSPModVizUvez, NonFiniteInputLeavesTheStagesAtTheEndOfItsBlock)
+{
+    constexpr int Block = 128;
+    const Signal clean = whiteNoise(Block * 24, 71, 0.5), other = whiteNoise(Block * 24, 72, 0.5);
+    const Signal factor = whiteNoise(Block * 24, 73, 1.0);
+    using PairRun = void (*)(CDSPModVizUvez&, const double*, const double*, double*, CDSPModVizUvez&, const double*,
+        const double*, double*, int);
+    const struct {
+        const char* name;
+        PairRun run;
+    } paths[] = { { "lanes", &CDSPModVizUvez::processPair }, { "scalar", &CDSPModVizUvez::processPairScalar } };
+    for (const CAmpMode& mode : ampModes())
+        for (bool solo : { false, true })
+            for (bool inFactor : { false, true }) {
+                Slots v = mode.slots;
+                v[9] = solo ? 1.0 : 0.0;
+                const Signal* f = inFactor ? &factor : nullptr;
+                CDSPModVizUvez reference = made(v), otherAlone = made(v);
+                const Signal expected = runBlocks(reference, clean, f, Block);
+                const Signal otherExpected = runBlocks(otherAlone, other, f, Block);
+                for (double bad : NonFiniteValues)
+                    for (size_t at : badPositions(Block)) {
+                        Signal x = clean, spoiltFactor = factor;
+                        (inFactor ? spoiltFactor : x)[at] = bad;
+                        const Signal* sf = inFactor ? &spoiltFactor : nullptr;
+                        const std::string where = std::string(mode.name) + (solo ? " solo" : "")
+                            + (inFactor ? ", factor " : ", input ") + nonFiniteName(bad) + " at " + std::to_string(at);
+                        CDSPModVizUvez s = made(v);
+                        EXPECT_EQ(healingFault(expected, runBlocks(s, x, sf, Block), at, Block), "") << where;
+                        for (const auto& path : paths) {
+                            CDSPModVizUvez a = made(v), b = made(v);
+                            Signal pairA(x.size()), pairB(other.size());
+                            forEachChunk(x.size(), Block, [&](size_t from, int n) {
+                                path.run(a, x.data() + from, sf ? sf->data() + from : nullptr, pairA.data() + from, b,
+                                    other.data() + from, f ? f->data() + from : nullptr, pairB.data() + from, n);
+                            });
+                            EXPECT_EQ(healingFault(expected, pairA, at, Block), "") << where << " " << path.name;
+                            EXPECT_EQ(pairB, otherExpected) << where << " " << path.name << ": the clean lane";
+                        }
+                    }
+            }
 }
 
 TEST(DSPModVizUvez, BlocksAndUpdatesNeitherAllocateNorLock)

@@ -8,6 +8,7 @@
 #include "CModOSReverb.h"
 #include "CModOSReverbDef.h"
 #include "KernelSignals.h"
+#include "NonFiniteSupport.h"
 #include "ParamRoadSupport.h"
 #include "ReverbReference.h"
 #include "WarmRunSupport.h"
@@ -456,6 +457,35 @@ TEST_F(ModOSReverbTest, ClearForgetsTheTailAndEndsFades)
     g.run(in, 512, 8000, 16000);
     const std::vector<double> out = g.captured().signal(1);
     EXPECT_EQ(std::vector<double>(out.end() - 8000, out.end()), std::vector<double>(8000, 0.0));
+}
+
+// A NaN or an infinity in either input channel empties the lines it reached at the end of its
+// sub-block: both outputs are finite from the next sub-block on, and the reverb still sounds.
+TEST_F(ModOSReverbTest, NonFiniteInputEmptiesTheLinesAtTheEndOfItsBlock)
+{
+    using namespace testsupport;
+    constexpr int Block = 512;
+    const int length = Block * 24;
+    for (double bad : NonFiniteValues)
+        for (size_t at : badPositions(Block))
+            for (int channel : { 0, 1 }) {
+                const std::string where = nonFiniteName(bad) + " at " + std::to_string(at) + " in channel "
+                    + std::to_string(channel);
+                SCOPED_TRACE(where);
+                CSignals in = { whiteNoise(static_cast<size_t>(length), 111), whiteNoise(static_cast<size_t>(length), 112) };
+                in[static_cast<size_t>(channel)][at] = bad;
+                CModOSReverb* node = make();
+                CModuleGraph& g = graphOf(node, { descriptor(0, 0, 0), descriptor(1, 0, 0) }, {}, 4, 48000.0);
+                g.run(in, Block, 0, length);
+                for (int k = 0; k < 2; ++k) {
+                    const std::vector<double> out = g.captured().signal(k);
+                    ASSERT_EQ(out.size(), static_cast<size_t>(length));
+                    EXPECT_EQ(firstNonFinite(out, nextBlockStart(at, Block)), out.size()) << k;
+                    EXPECT_GT(rmsOf(out, out.size() - Block), 1e-3) << k;
+                }
+                for (int m = 0; m < node->lines.getCount(); ++m)
+                    EXPECT_TRUE(std::isfinite(node->lines[m].lpState + node->lines[m].hpState)) << m;
+            }
 }
 
 // Warm sub-blocks of random lengths, with damping and time changes now and then: nothing
