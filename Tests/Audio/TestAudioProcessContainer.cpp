@@ -107,16 +107,20 @@ TEST_F(ContainerTest, BypassedChildIsSkippedAndRemadeWhenToggledBack)
 
 // A bypass switch while audio runs: the old wiring's output falls to silence along a raised
 // cosine of 10 ms, stays silent to the end of that sub-block, and the new wiring's rises along the
-// same curve from the next one; the old node lives until the relink.
+// same curve from the next one; the old node lives until the relink. (A switch before the
+// container has played for 10 ms relinks at once, as the other container tests show.)
 TEST_F(ContainerTest, StateSwitchFadesOutRelinksAndFadesIn)
 {
     build("auto", "g3auto", { { 0, 0 } });
-    EXPECT_DOUBLE_EQ(gainOfStep(0), 30.0);
-    setParam("g3auto.cut", { 1.0 });
     const int n = static_cast<int>(std::lround(CAudioProcessRelinkFade::FadeSeconds * 48000.0));
+    // Playing for a fade's length first: a switch before that has nothing to fade from.
+    int start = 0;
+    for (; start <= n; start += 64)
+        EXPECT_DOUBLE_EQ(gainOfStep(start), 30.0);
+    setParam("g3auto.cut", { 1.0 });
     const int silentUntil = (n + 63) / 64 * 64; // the fall's last sub-block ends
     std::vector<double> gains;
-    for (int t = 64; t < 64 + silentUntil + n + 128; t += 64) {
+    for (int t = start; t < start + silentUntil + n + 128; t += 64) {
         std::vector<std::vector<double>> out;
         step(t, 64, input, out);
         ASSERT_EQ(out[0].size(), 64u);
@@ -124,7 +128,7 @@ TEST_F(ContainerTest, StateSwitchFadesOutRelinksAndFadesIn)
             const double x = input(0, t + i);
             gains.push_back(std::fabs(x) > 1e-6 ? out[0][static_cast<size_t>(i)] / x : NAN);
         }
-        if (t + 64 < 64 + silentUntil) {
+        if (t + 64 < start + silentUntil) {
             EXPECT_NE(nodeOf("b"), nullptr) << t;
         }
     }
