@@ -6,6 +6,8 @@
 #include "LoadedBundle.h"
 #include "RecordingCollection.h"
 
+#include "ProductTestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,10 +21,10 @@ namespace dravelhost {
 namespace {
 
 using Channels = std::vector<std::vector<float>>;
+using producttest::sine;
 
 constexpr double Rate = 48000.0;
 constexpr int Block = 512;
-constexpr double Pi = 3.141592653589793;
 
 class ProductFaults : public ::testing::Test {
 protected:
@@ -81,13 +83,6 @@ protected:
         return out;
     }
 
-    static std::vector<float> sine(double frequency, double amplitude, size_t length)
-    {
-        std::vector<float> x(length);
-        for (size_t i = 0; i < length; ++i)
-            x[i] = static_cast<float>(amplitude * std::sin(2.0 * Pi * frequency * static_cast<double>(i) / Rate));
-        return x;
-    }
 
     CallLog log;
     LoadedBundle bundle;

@@ -18,6 +18,8 @@
 #include "ErrorCodes.h"
 #include "ProductTestResources.h"
 
+#include "ProductTestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +34,7 @@ namespace {
 
 using producttest::ProductResources;
 using Channels = std::vector<std::vector<float>>;
+using ::producttest::sine;
 
 constexpr double Rate = 48000.0;
 constexpr int BlockLength = 512;
@@ -147,13 +150,6 @@ protected:
         return core;
     }
 
-    static std::vector<float> sine(double frequency, double amplitude, size_t length)
-    {
-        std::vector<float> x(length);
-        for (size_t i = 0; i < length; ++i)
-            x[i] = static_cast<float>(amplitude * std::sin(2.0 * Pi * frequency * static_cast<double>(i) / Rate));
-        return x;
-    }
 
     apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
     apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
