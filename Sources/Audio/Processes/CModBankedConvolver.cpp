@@ -131,7 +131,11 @@ void CModBankedConvolver::exchangeKernels()
 {
     if (isRequestPending && loader.post(*wanted))
         isRequestPending = false;
-    if (WaitForLoads.load(std::memory_order_relaxed)) {
+    // Kernels for the node's rate and channels are waited for while there are none: the
+    // wrapper applies rate and channel changes in its dry cycle when processing starts, off the
+    // audio thread, and every render then starts with the same kernels.
+    if (WaitForLoads.load(std::memory_order_relaxed) || current == nullptr ||
+        !current->fits(sampleRate, nodeChannels)) {
         while (isRequestPending) {
             loader.waitUntilIdle();
             isRequestPending = !loader.post(*wanted);

@@ -11,11 +11,13 @@
 // update() follows the rate (NaN included), the channel count, the rounded index and, while
 // the index is 0, the file name, and asks the impulse loader for the impulse they call for; the
 // loader reads, resamples, measures and transforms it on its worker (see CCabinetImpulseLoader,
-// which also says what each index plays). The audio thread never waits: until new kernels are
-// ready the node plays the ones it has (silence before the first), and it takes them at the
-// start of a block. Kernels for another rate or channel count than the node's are never played:
-// a change of either silences the node until the kernels for it arrive, and the new ones start
-// from silence. A new impulse alone is crossfaded in over XFadeSeconds, the new convolvers
+// which also says what each index plays). Only kernels for a rate or channel count the node has
+// none for are waited for, where the node would otherwise play silence: the wrapper applies
+// those changes in its dry cycle when processing starts, on the host's thread rather than the
+// audio thread, and renders then start alike. Otherwise the audio thread never waits: until new
+// kernels are ready the node plays the ones it has, and it takes them at the start of a block.
+// Kernels for another rate or channel count than the node's are never played; the new ones
+// start from silence. A new impulse alone is crossfaded in over XFadeSeconds, the new convolvers
 // running from the switch on beside the old ones, so that the switch does not click. A load
 // that fails leaves the kernels that play, logs and reports "[B]Load error[/B]". Kernels that
 // fit the node's settings stay while the settings come back to them (a channel count of 0

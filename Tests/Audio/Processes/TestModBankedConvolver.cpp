@@ -746,19 +746,19 @@ TEST_F(CabinetLoadTest, KernelsForOtherChannelsNeverPlayAndTheRightOnesStay)
     block(g);
     EXPECT_EQ(node->getLoader().getPostedCount(), posted);
     EXPECT_TRUE(node->hasImpulse());
-    // Two channels need kernels of their own: silence until they come.
+    // Two channels need kernels of their own, which the node has none of: it waits for them
+    // rather than play silence, and they start from silence.
     descriptors.push_back(descriptor(1, 0, 0));
-    gateOpen = false;
-    CCabinetImpulseLoader::AllocationHook = &gatedHook;
     g.source(0).announce(Rate44, descriptors);
     g.run(noise, 100, 0, 300);
-    for (int j = 0; j < 2; ++j)
-        EXPECT_EQ(g.captured().signal(j), std::vector<double>(300, 0.0)) << j;
-    gateOpen = true;
-    node->getLoader().waitUntilIdle();
-    g.run(noise, 100, 300, 400);
-    for (int j = 0; j < 2; ++j)
-        EXPECT_NE(g.captured().signal(j), std::vector<double>(400, 0.0)) << j;
+    EXPECT_EQ(node->getLoader().getPostedCount(), posted + 1);
+    const Impulse& entry = impulses().at("entry5");
+    for (int j = 0; j < 2; ++j) {
+        const std::vector<double> input(noise[static_cast<size_t>(j)].begin(), noise[static_cast<size_t>(j)].begin() + 300);
+        EXPECT_LT(relativeError(g.captured().signal(j), convolve(input, entry.channels[0], gainOf("entry5", entry.channels, Rate44), 300)),
+                  1e-13)
+            << j;
+    }
 }
 
 } // namespace
