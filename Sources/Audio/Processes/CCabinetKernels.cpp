@@ -18,8 +18,10 @@ bool CCabinetKernels::install(const double* const* kernels, int kernelChannels, 
         if (!convolvers[p]->setKernels(pairKernels, length, gain))
             return false;
     }
-    // A level draws its spectra and sums at its first process; one silent sample draws them
-    // here, and the clear that follows leaves the convolvers as new.
+    // A level draws its spectra and sums, and silences them, at its first process: one silent
+    // sample does it here, with a clear between so that the second pass finds every block drawn.
+    // Silence in, silence kept: the convolvers then start as new without a clear left for the
+    // audio thread.
     const double zero[CDSPConvolverEven::MaxChannels] = {};
     double sink[CDSPConvolverEven::MaxChannels] = {};
     const double* in[CDSPConvolverEven::MaxChannels] = { &zero[0], &zero[1] };
@@ -28,7 +30,6 @@ bool CCabinetKernels::install(const double* const* kernels, int kernelChannels, 
         convolvers[p]->process(in, out, 1);
         convolvers[p]->clear();
         convolvers[p]->process(in, out, 1);
-        convolvers[p]->clear();
     }
     return true;
 }
