@@ -254,6 +254,11 @@ CCabinetKernels* CCabinetImpulseLoader::load(const CRequest& request)
                           CString::convertIntToStringDec(millis, 3) + " s)";
     }
     isError(wave.closeInFile());
+    // A loader that ends drops the load it broke off, without a word.
+    if (quitting.load(std::memory_order_acquire)) {
+        isError(error);
+        return nullptr;
+    }
     if (error != 0) {
         echoErrorChain(LUMO_ERROR(error, ownerName,
                                   "@lumostr_CCabinetImpulseLoader_LoadFailed The cabinet impulse of %1 could not be loaded; the previous impulse plays on.",
@@ -303,6 +308,9 @@ bool CCabinetImpulseLoader::readKernels(const CRequest& request, CWaveFile& wave
             if (!(std::fabs(kernelOf[c][i]) <= MaxSampleMagnitude))
                 return false;
 
+    // The owner may be going (its node unlinked): the steps that take long are not begun then.
+    if (quitting.load(std::memory_order_acquire))
+        return false;
     int length = frames;
     CImpulseChannels resampled;
     if (!(fileRate == rate)) {
@@ -331,7 +339,7 @@ bool CCabinetImpulseLoader::readKernels(const CRequest& request, CWaveFile& wave
         gain = autoGain->calculate(lent.lent, rate);
     }
     // 0 is no measurement (no transform object); every measurement is positive.
-    if (!(gain > 0.0))
+    if (!(gain > 0.0) || quitting.load(std::memory_order_acquire))
         return false;
     return kernels.install(kernelOf, channels, length, gain);
 }

@@ -86,7 +86,11 @@ public:
     // worker; 0 or the pool's error.
     long start(CFileSet* set, CAudioParam* status, const void* statusSender, const CString& ownerName);
 
+    // Whether start() got a worker.
+    bool isStarted() const { return started; }
+
     // ---- Audio thread ----
+    // False while the worker has not taken the last request, or without a worker.
     bool post(const CRequest& request);
     CCabinetKernels* takeReady() { return ready.exchange(nullptr, std::memory_order_acq_rel); }
     // False when every retire slot is taken: retire again later.

@@ -136,7 +136,8 @@ void CModBankedConvolver::exchangeKernels()
     // audio thread, and every render then starts with the same kernels.
     if (WaitForLoads.load(std::memory_order_relaxed) || current == nullptr ||
         !current->fits(sampleRate, nodeChannels)) {
-        while (isRequestPending) {
+        // A loader without a worker takes nothing: the node then stays silent.
+        while (isRequestPending && loader.isStarted()) {
             loader.waitUntilIdle();
             isRequestPending = !loader.post(*wanted);
         }

@@ -579,13 +579,19 @@ TEST_F(CabinetTest, TheProductsEdgeCaseOf48000FramesAt48kHz)
 
 // ---- Steady state ----
 
-TEST_F(CabinetTest, SubBlocksAfterWarmUpAreQuiet)
+// 90000 frames, beyond the convolver's last tap: every level of it works.
+Channels longImpulse()
 {
-    LUMO_REQUIRE_ALLOCATION_COUNTER();
     Channels h(1, std::vector<double>(90000));
     for (int n = 0; n < 90000; ++n)
         h[0][n] = on24(0.4 * std::exp(-n / 20000.0) * std::sin(0.37 * n));
-    testfiles::writeWholeFile(path("warm"), wave24(44100, h));
+    return h;
+}
+
+TEST_F(CabinetTest, SubBlocksAfterWarmUpAreQuiet)
+{
+    LUMO_REQUIRE_ALLOCATION_COUNTER();
+    testfiles::writeWholeFile(path("warm"), wave24(44100, longImpulse()));
     CModuleGraph& g = build("cab", 2, Rate44);
     setName(path("warm"));
     setIndex(0);
@@ -656,10 +662,7 @@ protected:
 TEST_F(CabinetLoadTest, TheAudioThreadNeitherAllocatesNorLocksWhileTheWorkerLoads)
 {
     LUMO_REQUIRE_ALLOCATION_COUNTER();
-    Channels h(1, std::vector<double>(90000));
-    for (int n = 0; n < 90000; ++n)
-        h[0][n] = on24(0.4 * std::exp(-n / 20000.0) * std::sin(0.37 * n));
-    testfiles::writeWholeFile(path("long"), wave24(48000, h));
+    testfiles::writeWholeFile(path("long"), wave24(48000, longImpulse()));
     CModuleGraph& g = build("cab", 2, Rate44);
     setIndex(3);
     block(g);
