@@ -23,6 +23,7 @@
 // CWaveFileMetadata.cpp reads the metadata chunks, CWaveFileWriter.cpp writes.
 #include "CArray.h"
 #include "CBuffer.h"
+#include "CCueIdIndex.h"
 #include "CFileReader.h"
 #include "CFileWriter.h"
 #include "CMap.h"
@@ -270,7 +271,7 @@ private:
     CFileReader fileReader;
     CPosInputStream* inStream = nullptr;
     // The first cue point of each id, for the labels and regions that name it.
-    CMap<long long, CCuePoint*> cueIndex;
+    CCueIdIndex<CCuePoint> cueIndex;
     // Size of inStream, -1 when the stream cannot tell.
     long long streamSize = -1;
     bool hasFormat = false;

@@ -204,16 +204,13 @@ CWaveFile::CCuePoint& CWaveFile::addCuePoint(long long id)
     CCuePoint& cue = cuePoints.add();
     cue.id = id;
     // Labels go to the first cue point of their id; items keep their address in the array.
-    CCuePoint*& first = cueIndex[id];
-    if (first == nullptr)
-        first = &cue;
+    cueIndex.addFirst(id, &cue);
     return cue;
 }
 
 CWaveFile::CCuePoint* CWaveFile::findCuePoint(long long id) const
 {
-    const auto found = cueIndex.find(id);
-    return found != cueIndex.end() ? found.value() : nullptr;
+    return cueIndex.find(id);
 }
 
 long CWaveFile::readWAVEListADTLlabl(long long size)

@@ -12,17 +12,18 @@ namespace dravelhost {
 
 namespace {
 
-// The temporary files open in the process, for the signal handler: fixed slots, each claimed
-// with an atomic flag, so that the handler reads only complete names.
+// The temporary files open in the process, for the signal handler: fixed slots, each claimed,
+// filled and then published, so that the handler reads only complete names.
 constexpr int SlotCount = 8;
 constexpr int MaxLinkHops = 40;
+enum SlotState : int { SlotFree, SlotFilling, SlotReady };
 char slotPaths[SlotCount][PATH_MAX];
-std::atomic<bool> slotUsed[SlotCount];
+std::atomic<int> slotState[SlotCount];
 
 extern "C" void removeTemporariesAndEnd(int signal)
 {
     for (int i = 0; i < SlotCount; ++i)
-        if (slotUsed[i].load())
+        if (slotState[i].load() == SlotReady)
             unlink(slotPaths[i]);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
@@ -47,12 +48,12 @@ int claimSlot(const std::string& path)
     if (path.size() >= PATH_MAX)
         return -1;
     for (int i = 0; i < SlotCount; ++i) {
-        if (slotUsed[i].load())
+        int expected = SlotFree;
+        if (!slotState[i].compare_exchange_strong(expected, SlotFilling))
             continue;
         std::memcpy(slotPaths[i], path.c_str(), path.size() + 1);
-        bool expected = false;
-        if (slotUsed[i].compare_exchange_strong(expected, true))
-            return i;
+        slotState[i].store(SlotReady);
+        return i;
     }
     return -1;
 }
@@ -125,7 +126,7 @@ bool ReplacedFile::commit()
         abandon();
         return false;
     }
-    slotUsed[slot].store(false);
+    slotState[slot].store(SlotFree);
     slot = -1;
     temporary.clear();
     return true;
@@ -136,7 +137,7 @@ void ReplacedFile::abandon()
     if (temporary.empty())
         return;
     unlink(temporary.c_str());
-    slotUsed[slot].store(false);
+    slotState[slot].store(SlotFree);
     slot = -1;
     temporary.clear();
 }
