@@ -35,13 +35,21 @@ bool BundleRenderer::load(const std::string& bundlePath)
     return true;
 }
 
-std::unique_ptr<HostedInstance> BundleRenderer::instance(const CAudioPreset& preset)
+std::unique_ptr<HostedInstance> BundleRenderer::instance()
 {
     if (!collection)
         return fail("no bundle loaded"), nullptr;
     const dravelhost::RecordedEffect& effect = collection->description().effects[0];
     auto made = std::make_unique<HostedInstance>(log, effect, effect.components[1], static_cast<float>(Rate));
-    if (!made->create() || !made->loadState(presetChunk(preset)))
+    if (!made->create())
+        return fail(made->error()), nullptr;
+    return made;
+}
+
+std::unique_ptr<HostedInstance> BundleRenderer::instance(const CAudioPreset& preset)
+{
+    auto made = instance();
+    if (made && !made->loadState(presetChunk(preset)))
         return fail(made->error()), nullptr;
     return made;
 }

@@ -36,7 +36,9 @@ public:
     bool load(const std::string& bundlePath);
     const std::string& error() const { return lastError; }
 
-    // A stereo instance with the preset as its state; null with error() set.
+    // A stereo instance at its defaults; null with error() set.
+    std::unique_ptr<dravelhost::HostedInstance> instance();
+    // The same with the preset as its state.
     std::unique_ptr<dravelhost::HostedInstance> instance(const lumo::CAudioPreset& preset);
     // Sets a host parameter from its display text, as automation would; false with error() set.
     bool setText(dravelhost::HostedInstance& instance, const char* identifier, const char* text);
