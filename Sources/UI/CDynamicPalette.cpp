@@ -137,6 +137,7 @@ long CDynamicPalette::getColorData(const CString& name, int rampCount, bool hove
                                    CDynamicColorData*& out)
 {
     out = nullptr;
+    const CString holderName = holder != nullptr ? holder->getFullName() : CString();
     CRecordHolder& held = recordHolders.insertNode(name)->value;
     // Two colours sharing a record would write each other's ramps, and a shape change of the
     // second would free the record under the first.
@@ -144,9 +145,9 @@ long CDynamicPalette::getColorData(const CString& name, int rampCount, bool hove
         return LUMO_ERROR(0, getFullName(),
                           "@lumostr_CDynamicPalette_getColorData_NameTaken Dynamic colours '%1' and '%2' both take the "
                           "palette name '%3'.",
-                          held.fullName, holder->getFullName(), name);
+                          held.fullName, holderName, name);
     held.color = holder;
-    held.fullName = holder->getFullName();
+    held.fullName = holderName;
     CPtrKeeper<CDynamicColorData*>& slot = colorDataMap.insertNode(name)->value;
     if (slot.get() == nullptr || slot->getRampCount() != rampCount || slot->isHoverable() != hoverable)
         slot = new CDynamicColorData(rampCount, hoverable);
