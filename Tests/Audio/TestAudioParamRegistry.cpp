@@ -1509,8 +1509,15 @@ CAudioPresetItem numberItem(const std::vector<std::vector<double>>& groups)
     shape.elementSize = 1;
     CAudioParamStorage storage;
     storage.setInfo(shape);
-    for (size_t g = 0; g < groups.size(); ++g)
-        storage.setElements(ParamRoadTest::change(shape, static_cast<int>(g), 0, groups[g], true));
+    for (size_t g = 0; g < groups.size(); ++g) {
+        CAudioParamChangeData record;
+        record.group = static_cast<int>(g);
+        record.elementCount = static_cast<int>(groups[g].size());
+        record.isReplacing = true;
+        record.storageInfo = shape;
+        record.values = groups[g].data();
+        storage.setElements(record);
+    }
     const Bytes bytes = written([&](COutputStream& out) {
         long error = out.writeString(CString("plugin.modMain.gain"));
         return error != 0 ? error : storage.store(out, -1);

@@ -160,18 +160,18 @@ TEST_F(ProductStateBounds, EveryStoredNumberLeavesTheOutputFiniteAndAudible)
     EXPECT_GT(tried, 6 * 20) << "the product stores numbers in most of its items";
 }
 
-struct Run {
+struct HostRun {
     int status = -1;
     long maxResidentKB = 0;
 };
 
-Run runHost(const std::vector<std::string>& args)
+HostRun runHost(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    Run run;
+    HostRun run;
     pid_t child = 0;
     if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return run;
@@ -220,7 +220,7 @@ TEST(ProductHostState, AMillionUnknownItemsLeaveTheDefaultState)
     std::ofstream(unknown, std::ios::binary).write(reinterpret_cast<const char*>(chunk.data()),
                                                    static_cast<std::streamsize>(chunk.size()));
 
-    const Run run = runHost({ host, bundle, "--process", DRAVEL_TEST_GUITAR_DI, wave, "--load-state=" + unknown,
+    const HostRun run = runHost({ host, bundle, "--process", DRAVEL_TEST_GUITAR_DI, wave, "--load-state=" + unknown,
                               "--save-state=" + saved });
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(readAll(saved), defaultChunk);
