@@ -72,7 +72,11 @@ void CAudioParam::setElements(const CAudioParamChangeData& record, CAudioParamSy
     if (setElementsWithGap(record, sync, dist))
         return;
 
-    if (dist.undoData != nullptr && isStorableOrPersistent()) {
+    if (dist.undoData != nullptr && isStorableOrPersistent() && record.group == Redefinition) {
+        dist.undoData->storeOriginalStorage(getName(), storage);
+        storage.setElements(record);
+        dist.undoData->storeNewStorage(getName(), storage);
+    } else if (dist.undoData != nullptr && isStorableOrPersistent()) {
         dist.undoData->storeOriginalData(getName(), record.group, storage, false);
         storage.setElements(record);
         dist.undoData->storeNewData(getName(), record.group, storage, false);
@@ -357,20 +361,57 @@ long CAudioParam::importStorage(const CBuffer<unsigned char, 48>& blob, CAudioPa
                                 bool intoDefaults, const CAudioParamDist& dist, int group, int element, bool replacing)
 {
     CAudioParamSync sync(this, parentSync);
-    const bool oneGroup = !intoDefaults && group != -1;
-    if (info == nullptr || (oneGroup && group != Redefinition && element < -1))
+    if (info == nullptr)
         return 0;
+    // Read whole before anything changes: a data set load empties runs before it reads them.
+    CAudioParamStorage loaded;
+    bool finite = true;
+    if (long error = loadStorage(blob, loaded, finite))
+        return error;
+    if (!finite)
+        return LUMO_ERROR(0, getName(),
+                          "@lumostr_CAudioParam_importStorage_NotFinite The stored values hold a number that is not finite.");
+    return importLoaded(loaded, &sync, intoDefaults, dist, group, element, replacing);
+}
+
+long CAudioParam::loadStorage(const CBuffer<unsigned char, 48>& blob, CAudioParamStorage& loaded, bool& finite) const
+{
+    finite = true;
     CMemoryReader reader(blob);
     CString skippedName;
     if (long error = reader.readString(skippedName))
         return LUMO_ERROR_PASS(error, getName());
-    // Read whole before anything changes: a data set load empties runs before it reads them.
-    CAudioParamStorage loaded;
     loaded.setInfo(info->storageInfo);
     if (long error = loaded.load(reader))
         return LUMO_ERROR_PASS(error, getName());
-    loaded.clampValues(*info);
+    const int groupLimit = getGroupLimit();
+    const int elementLimit = getElementLimit();
+    bool within = loaded.getGroupCount() <= groupLimit;
+    for (int g = 0; within && g < loaded.getGroupCount(); ++g)
+        within = loaded.getElementCount(g) <= elementLimit;
+    if (!within)
+        return LUMO_ERROR(0, getName(),
+                          "@lumostr_CAudioParam_importStorage_LimitError The stored values exceed the parameter's %1 "
+                          "groups of %2 elements.",
+                          CString::itos(groupLimit), CString::itos(elementLimit));
+    finite = loaded.isFinite();
+    if (finite)
+        loaded.clampValues(*info);
+    return 0;
+}
 
+long CAudioParam::importLoaded(const CAudioParamStorage& loaded, CAudioParamSync* parentSync, bool intoDefaults,
+                               const CAudioParamDist& dist, int group, int element, bool replacing)
+{
+    CAudioParamSync sync(this, parentSync);
+    const bool oneGroup = !intoDefaults && group != -1;
+    if (info == nullptr || (oneGroup && group != Redefinition && element < -1))
+        return 0;
+    if (oneGroup && ((group != Redefinition && (group < 0 || group >= getGroupLimit())) || element >= getElementLimit()))
+        return LUMO_ERROR(0, getName(),
+                          "@lumostr_CAudioParam_importStorage_TargetError Group %1, element %2 lies beyond the "
+                          "parameter's limits.",
+                          CString::itos(group), CString::itos(element));
     if (intoDefaults)
         defaultStorage.takeGroupsFrom(loaded);
     else if (group == -1)
@@ -378,6 +419,28 @@ long CAudioParam::importStorage(const CBuffer<unsigned char, 48>& blob, CAudioPa
     else
         importOneGroup(loaded, sync, dist, group, element, replacing);
     return 0;
+}
+
+int CAudioParam::getGroupLimit() const
+{
+    if (info == nullptr)
+        return 0;
+    return info->getGroupLimit(collector != nullptr ? collector->getChannelGroupCount()
+                                                    : CAudioParamStorage::MaxGroupCount);
+}
+
+int CAudioParam::getElementLimit() const
+{
+    return info != nullptr ? info->getElementLimit() : 0;
+}
+
+bool CAudioParam::isRecordWithinLimits(const CAudioParamChangeData& record) const
+{
+    if (!CAudioParamStorage::isRecordInRange(record))
+        return false;
+    if (record.group != Redefinition && record.group >= getGroupLimit())
+        return false;
+    return record.elementOffset <= getElementLimit() - record.elementCount;
 }
 
 void CAudioParam::importAllGroups(const CAudioParamStorage& loaded, CAudioParamSync& sync, const CAudioParamDist& dist)
@@ -558,20 +621,26 @@ bool CAudioParam::forceDefined(const CNameRemapPairs& pairs, CAudioParamSync& pa
     CAudioParamSync sync(this, &parentSync);
     if (info != nullptr)
         return true;
+    if (const CAudioParamDef* def = findRemappedDef(pairs, getName())) {
+        assignParamInfo(def->info, &sync, dist);
+        return true;
+    }
+    return false;
+}
+
+const CAudioParamDef* CAudioParam::findRemappedDef(const CNameRemapPairs& pairs, const CString& fullName)
+{
     if (CObject::SharedObject == nullptr)
-        return false;
-    const CString& fullName = getName();
+        return nullptr;
     for (int i = 0; i < pairs.getCount(); ++i) {
         const CString& prefix = pairs[i].first;
         if (fullName.getLength() < prefix.getLength() || !(fullName.substr(0, prefix.getLength()) == prefix))
             continue;
         const CString path = pairs[i].second + fullName.substr(prefix.getLength());
-        if (const auto* def = dynamic_cast<const CAudioParamDef*>(CObject::SharedObject->findObject(path))) {
-            assignParamInfo(def->info, &sync, dist);
-            return true;
-        }
+        if (const auto* def = dynamic_cast<const CAudioParamDef*>(CObject::SharedObject->findObject(path)))
+            return def;
     }
-    return false;
+    return nullptr;
 }
 
 void CAudioParam::markUserPresetName(int group, const void* sender, CAudioParamUndoData* undoData)

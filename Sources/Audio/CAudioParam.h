@@ -23,6 +23,7 @@
 namespace lumo {
 
 class CAudioParamCollector;
+class CAudioParamDef;
 class CAudioParamFilter;
 class CAudioParamInfo;
 class CAudioParamRegistry;
@@ -65,8 +66,27 @@ public:
     // k) or, for group 9999, the default elements. The data set is read into a storage of its
     // own first: a damaged blob changes nothing, records no undo and sends no event. Nothing
     // happens without a description, or for an element below -1 of a group other than 9999.
+    // Refused with an error, nothing changed: a group other than -1, 9999 and 0 ... group limit
+    // - 1, an element at or past the element limit, a data set beyond the limits, and a number
+    // that is not finite.
     long importStorage(const CBuffer<unsigned char, 48>& blob, CAudioParamSync* sync, bool intoDefaults,
                        const CAudioParamDist& dist, int group, int element, bool replacing);
+    // importStorage's read: the blob's data set into loaded (made of the description's shape),
+    // every number clamped to the description's range. A blob that does not read whole, or
+    // holds more groups or elements per group than the limits allow, is an error; finite is
+    // cleared (and loaded unusable) when it holds a number that is not finite. Needs a
+    // description.
+    long loadStorage(const CBuffer<unsigned char, 48>& blob, CAudioParamStorage& loaded, bool& finite) const;
+    // importStorage's write, with a data set loadStorage accepted.
+    long importLoaded(const CAudioParamStorage& loaded, CAudioParamSync* sync, bool intoDefaults,
+                      const CAudioParamDist& dist, int group, int element, bool replacing);
+    // What outside data may write (0 without a description): the description's group limit
+    // under the collector's channel groups, and its element limit.
+    int getGroupLimit() const;
+    int getElementLimit() const;
+    // Whether a record from outside stays within those: a group below the group limit, or the
+    // redefinition, and offset + count within the element limit.
+    bool isRecordWithinLimits(const CAudioParamChangeData& record) const;
     // Brings a group (negative: every group), or one of its elements (element -1: the whole
     // group), back to the values a reset restores; firstDefault takes element 0 of group 0 of
     // those instead.
@@ -81,6 +101,8 @@ public:
     // under its name with a prefix replaced (the first pair whose prefix matches and whose path
     // names a definition). True when the parameter has a description now.
     bool forceDefined(const CNameRemapPairs& pairs, CAudioParamSync& sync, const CAudioParamDist& dist);
+    // The definition forceDefined would give a parameter of that full name, or null.
+    static const CAudioParamDef* findRemappedDef(const CNameRemapPairs& pairs, const CString& fullName);
     // What marking a registry's current preset as edited does to its preset-name parameter
     // (the registry's checks and its walk over the registries come with the registry class):
     // sets element 0 of the group of a string parameter naming a preset to "User", unless it

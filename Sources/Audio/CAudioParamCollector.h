@@ -95,6 +95,10 @@ public:
     CAudioParamRegistry* getRegistryAt(int index) const { return registries[index]; }
 
     CAudioEnv* getEnv() const { return env; }
+    // The instance's channel groups, which bound the groups outside data may write; until the
+    // instance sets them, every group the storage allows.
+    void setChannelGroupCount(int count) { channelGroupCount = count; }
+    int getChannelGroupCount() const { return channelGroupCount; }
     CSyncObject& getSubscriberSync() { return subscriberSync; }
     // A record of the pool, or null when the pool is exhausted; the caller holds subscriberSync.
     CAudioParamSubscriber* takeSubscriber() { return subscriberPool.allocateItem(); }
@@ -115,6 +119,7 @@ private:
     CSyncObject sync;
     CMap<CString, CAudioParam> params;
     bool registriesEnabled = false;
+    int32_t channelGroupCount = CAudioParamStorage::MaxGroupCount;
     CMap<int32_t, CArray<CAudioParamRegistry*, 16>> registriesByPrefixLength;
     CArray<CAudioParamRegistry*, 16> registries;
     CSyncObject subscriberSync;

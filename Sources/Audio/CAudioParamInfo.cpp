@@ -6,6 +6,8 @@
 #include "ErrorCodes.h"
 #include "StaticInitOrder.h"
 
+#include <algorithm>
+
 LUMO_SOURCE_FILE("Sources/Audio/CAudioParamInfo")
 
 namespace lumo {
@@ -221,6 +223,22 @@ long CAudioParamInfo::parseBounds(const CString& text, CArray<double, 32>& out, 
                 CString::itos(j));
     }
     return 0;
+}
+
+int CAudioParamInfo::getGroupLimit(int instanceGroups) const
+{
+    if (storageInfo.isSingleGroup)
+        return 1;
+    return std::clamp(instanceGroups, 1, CAudioParamStorage::MaxGroupCount);
+}
+
+int CAudioParamInfo::getElementLimit() const
+{
+    if (storageInfo.isSingleElement)
+        return 1;
+    const int size = storageInfo.elementSize > 0 ? storageInfo.elementSize : 1;
+    const int defaults = defaultValues.getDefaultValueCount() / size;
+    return std::clamp(defaults, ElementLimitFloor, CAudioParamStorage::MaxElementCount);
 }
 
 } // namespace lumo

@@ -25,6 +25,10 @@ public:
     static constexpr int StreamVersion = 1;
     // The bounds of string and raw components: their doubles are item keys.
     static constexpr double ItemKeyMaximum = 8388608.0;
+    // Elements a group of a parameter that is not single-element may take from outside data,
+    // when its default elements are fewer: lists the user grows stay well inside it, while a
+    // record far past them cannot make the gap fill take megabytes from the defaults.
+    static constexpr int ElementLimitFloor = 1024;
 
     // A storage that is never defined and holds nothing, for readers with no definition.
     static const CAudioParamStorage DefEmptyStorage;
@@ -48,6 +52,13 @@ public:
     // Fills minValues and maxValues from texts in display units, blank-separated, through each
     // component's converter; string and raw components get 0 and ItemKeyMaximum.
     long parseMinMaxValues(const CString& minimums, const CString& maximums);
+
+    // The channel groups a parameter of this description may hold from outside data: 1 for a
+    // single-group shape, else instanceGroups (at most MaxGroupCount).
+    int getGroupLimit(int instanceGroups) const;
+    // The elements one group may hold from outside data: 1 for a single-element shape, else
+    // the larger of the default elements and ElementLimitFloor.
+    int getElementLimit() const;
 
     // The converter of a component, or null.
     const CAudioParamConverter* getConverter(int component) const

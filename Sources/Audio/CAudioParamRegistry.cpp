@@ -9,6 +9,7 @@
 #include "CAudioParamUndo.h"
 #include "CAudioParamUpdateData.h"
 #include "CAudioRoutingInfoProvider.h"
+#include "CConsole.h"
 #include "CMemoryReader.h"
 #include "CSyncKeeper.h"
 #include "ErrorCodes.h"
@@ -24,24 +25,6 @@ namespace lumo {
 const char* const CAudioParamRegistry::DefPresetItemName = "default-preset";
 
 namespace {
-
-// Whether a state blob reads whole as a data set of the member's shape: the check that lets
-// an activation refuse a damaged preset before any member changes.
-long checkItem(const CAudioParam& param, const CBuffer<unsigned char, 48>& blob)
-{
-    const CAudioParamInfo* info = param.getInfo();
-    if (info == nullptr)
-        return 0;
-    CMemoryReader reader(blob);
-    CString skippedName;
-    if (long error = reader.readString(skippedName))
-        return LUMO_ERROR_PASS(error, param.getName());
-    CAudioParamStorage loaded;
-    loaded.setInfo(info->storageInfo);
-    if (long error = loaded.load(reader))
-        return LUMO_ERROR_PASS(error, param.getName());
-    return 0;
-}
 
 // The member's exported state (all groups, or one) as the item's bytes.
 void exportInto(CAudioParam& param, CAudioParamSync& sync, int group, CAudioPresetItem& item)
@@ -68,10 +51,22 @@ void CAudioParamRegistryNameListener::onUpdate(const CUpdateData* data)
     const auto* update = static_cast<const CAudioParamUpdateData*>(data);
     if (update->sender == registry || update->record->group != 0)
         return;
-    CAudioParam* param = update->param;
-    const CString fullName = registry->getId() + ":" + param->getStringElement(0, 0, *update->sync);
-    CSyncKeeper keeper(registry->getProgramLock());
-    registry->setCurrentProgramNameNoSync(fullName, false, true, false, registry, nullptr, 0);
+    // The parameter's lock is held here, and the program lock comes first: the rename waits for
+    // the outermost unlock.
+    update->sync->addProgramRename(registry);
+}
+
+void CAudioParamRegistry::renameCurrentProgram()
+{
+    if (presetNameParam == nullptr)
+        return;
+    CSyncKeeper keeper(programLock);
+    CString visibleName;
+    {
+        CAudioParamSync sync(presetNameParam, nullptr);
+        visibleName = presetNameParam->getStringElement(0, 0, sync);
+    }
+    setCurrentProgramNameNoSync(id + ":" + visibleName, false, true, false, this, nullptr, 0);
 }
 
 CObject* CAudioParamRegistry::create()
@@ -151,7 +146,7 @@ void CAudioParamRegistry::loadMasterBanks()
     programBank = new CAudioPresetBank;
     const CString& file = getStringAttribute(CString("file"));
     // A missing or damaged factory bank leaves the registry with its one default program.
-    if (!file.isEmpty() && factoryBank->load(file) == 0)
+    if (!file.isEmpty() && !isError(factoryBank->load(file)))
         *programBank = *factoryBank;
     else
         *factoryBank = *programBank;
@@ -168,7 +163,7 @@ void CAudioParamRegistry::loadMasterBanks()
         return;
     CAudioPreset preset;
     CMemoryReader reader(block);
-    if (preset.importData(reader) != 0)
+    if (isError(preset.importData(reader)))
         return;
     (*programBank)[0] = preset;
     userDefaultLoaded = true;
@@ -262,10 +257,18 @@ long CAudioParamRegistry::activatePresetData(const CMap<CString, CAudioPresetIte
                                              bool includePersistent, const CAudioParamDist& dist, int group,
                                              int element, bool replacing)
 {
+    return activateItems(items, asDefaults, includePersistent, dist, group, element, replacing, 0);
+}
+
+long CAudioParamRegistry::activateItems(const CMap<CString, CAudioPresetItem>& items, bool asDefaults,
+                                        bool includePersistent, const CAudioParamDist& dist, int group, int element,
+                                        bool replacing, int skippedBefore)
+{
     CSyncKeeper keeper(memberLock);
     CPtrKeeper<CAudioEventList*> own;
     const CAudioParamDist used = withOwnList(dist, own);
-    const long error = applyPresetData(items, asDefaults, includePersistent, used, group, element, replacing);
+    const long error =
+        applyPresetData(items, asDefaults, includePersistent, used, group, element, replacing, skippedBefore);
     // Whatever was queued before a failure still reaches the audio thread, in one hand-over.
     if (!own.isEmpty())
         collector->attachEventList(own);
@@ -273,34 +276,53 @@ long CAudioParamRegistry::activatePresetData(const CMap<CString, CAudioPresetIte
     return error;
 }
 
+bool CAudioParamRegistry::isKnownKey(const CString& key) const
+{
+    return params.findNode(key) != nullptr ||
+        CAudioParam::findRemappedDef(nameRemaps, hierarchyPrefix + key) != nullptr;
+}
+
 long CAudioParamRegistry::collectTargets(const CMap<CString, CAudioPresetItem>& items, bool includePersistent,
-                                         const CAudioParamDist& dist, CArray<CRegItem, 16>& targets)
+                                         const CAudioParamDist& dist, CStructArray<CTarget, 16>& targets,
+                                         int& skipped)
 {
     processParamMap();
     for (auto it = items.begin(); it != items.end(); ++it) {
         auto* node = params.findNode(it.key());
-        if (node == nullptr) {
+        if (node == nullptr && isKnownKey(it.key())) {
             // Made and offered by the collector when the registries are enabled.
             collector->getParam(hierarchyPrefix + it.key());
             processParamMap();
             node = params.findNode(it.key());
-            if (node == nullptr)
-                continue;
+        }
+        if (node == nullptr) {
+            ++skipped;
+            continue;
         }
         CAudioParam* param = node->value;
         CAudioParamSync sync(param, nullptr);
         if (!param->forceDefined(nameRemaps, sync, dist) || !isParamStorable(sync, includePersistent))
             continue;
-        if (long error = checkItem(*param, it.value().data))
+        CTarget& target = targets.add();
+        bool finite = true;
+        if (long error = param->loadStorage(it.value().data, target.loaded, finite))
             return LUMO_ERROR_PASS(error, getFullName());
-        targets.add(CRegItem{ param, &it.key() });
+        if (!finite) {
+            CConsole::log(getFullName(), "Item '%s' holds a number that is not finite: skipped.",
+                          it.key().convertToASCII().getASCIIPtr());
+            targets.erase(targets.getCount() - 1);
+            ++skipped;
+            continue;
+        }
+        target.param = param;
+        target.key = &it.key();
     }
     return 0;
 }
 
 long CAudioParamRegistry::applyPresetData(const CMap<CString, CAudioPresetItem>& items, bool asDefaults,
                                           bool includePersistent, const CAudioParamDist& dist, int group,
-                                          int element, bool replacing)
+                                          int element, bool replacing, int skippedBefore)
 {
     processParamMap();
     CArray<CAudioParam*, 16> unseen;
@@ -308,15 +330,19 @@ long CAudioParamRegistry::applyPresetData(const CMap<CString, CAudioPresetItem>&
         for (auto it = params.begin(); it != params.end(); ++it)
             if (items.findNode(it.key()) == nullptr)
                 unseen.add(it.value());
-    // Every item is read on trial before any member takes one: a damaged preset changes nothing.
-    CArray<CRegItem, 16> targets;
-    if (long error = collectTargets(items, includePersistent, dist, targets))
+    // Every item is read before any member takes one: a damaged preset changes nothing.
+    CStructArray<CTarget, 16> targets;
+    int skipped = skippedBefore;
+    const long error = collectTargets(items, includePersistent, dist, targets, skipped);
+    if (skipped > 0)
+        CConsole::log(getFullName(), "%i preset items skipped: no parameter takes them.", skipped);
+    if (error != 0)
         return error;
-    for (const CRegItem& target : targets) {
+    for (int i = 0; i < targets.getCount(); ++i) {
+        CTarget& target = targets[i];
         CAudioParamSync sync(target.param, nullptr);
-        const CAudioPresetItem& item = items.findNode(*target.fullName)->value;
-        if (long error = target.param->importStorage(item.data, &sync, asDefaults, dist, group, element, replacing))
-            return LUMO_ERROR_PASS(error, getFullName());
+        if (long failed = target.param->importLoaded(target.loaded, &sync, asDefaults, dist, group, element, replacing))
+            return LUMO_ERROR_PASS(failed, getFullName());
     }
     if (asDefaults)
         return 0;
@@ -374,12 +400,21 @@ void CAudioParamRegistry::submit(CPtrKeeper<CAudioParamUndoData*>& record)
         undo->addUndoData(record.detach());
 }
 
-long CAudioParamRegistry::applyPreset(const CAudioPreset& preset, CAudioParamUndoData* undoData,
-                                      bool includePersistent, int group)
+bool CAudioParamRegistry::isActivationGroup(int group) const
 {
+    return group == -1 || (group >= 0 && group < collector->getChannelGroupCount());
+}
+
+long CAudioParamRegistry::applyPreset(const CAudioPreset& preset, CAudioParamUndoData* undoData,
+                                      bool includePersistent, int group, int skippedBefore)
+{
+    if (!isActivationGroup(group))
+        return LUMO_ERROR(0, getFullName(),
+                          "@lumostr_CAudioParamRegistry_activatePreset_GroupError Invalid channel group %1 specified.",
+                          CString::itos(group));
     CSyncKeeper keeper(programLock);
-    if (long error = activatePresetData(preset.items, false, includePersistent, CAudioParamDist(undoData, nullptr, false),
-                                        group, -1, false))
+    if (long error = activateItems(preset.items, false, includePersistent, CAudioParamDist(undoData, nullptr, false),
+                                   group, -1, false, skippedBefore))
         return error;
     setCurrentProgramNameNoSync(preset.name, false, true, true, this, undoData, group < 0 ? 0 : group);
     return 0;
@@ -399,15 +434,30 @@ bool CAudioParamRegistry::isPresetCompatible(const CAudioPreset& preset) const
     return presetId == id;
 }
 
+long CAudioParamRegistry::readPreset(CInputStream& stream, CAudioPreset& preset, int& dropped)
+{
+    CSyncKeeper keeper(memberLock);
+    processParamMap();
+    const auto known = [this](const CString& key) { return isKnownKey(key); };
+    if (long error = preset.importData(stream, known, dropped))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
 long CAudioParamRegistry::activatePreset(CInputStream& stream, bool includePersistent, int group)
 {
+    if (!isActivationGroup(group))
+        return LUMO_ERROR(0, getFullName(),
+                          "@lumostr_CAudioParamRegistry_activatePreset_GroupError Invalid channel group %1 specified.",
+                          CString::itos(group));
     CAudioPreset preset;
-    if (long error = preset.importData(stream))
-        return LUMO_ERROR_PASS(error, getFullName());
+    int dropped = 0;
+    if (long error = readPreset(stream, preset, dropped))
+        return error;
     if (!isPresetCompatible(preset))
         return LUMO_ERROR(0, getFullName(), "@lumostr_CAudioParamRegistry_activatePreset_IncompatiblePreset Incompatible preset.");
     CPtrKeeper<CAudioParamUndoData*> record(makeActivationRecord(group));
-    if (long error = applyPreset(preset, record.get(), includePersistent, group))
+    if (long error = applyPreset(preset, record.get(), includePersistent, group, dropped))
         return LUMO_ERROR_PASS(error, getFullName());
     submit(record);
     return 0;
@@ -431,8 +481,10 @@ long CAudioParamRegistry::activateBank(CInputStream& stream, bool includePersist
         CPtrKeeper<CAudioEventList*> own(new CAudioEventList);
         long error = 0;
         for (int i = 0; i < n && error == 0; ++i) {
-            CArray<CRegItem, 16> targets;
-            error = collectTargets(bank[i].items, includePersistent, CAudioParamDist(nullptr, own.get(), false), targets);
+            CStructArray<CTarget, 16> targets;
+            int skipped = 0;
+            error = collectTargets(bank[i].items, includePersistent, CAudioParamDist(nullptr, own.get(), false), targets,
+                                   skipped);
         }
         collector->attachEventList(own);
         if (error != 0)
@@ -472,7 +524,7 @@ void CAudioParamRegistry::setDefaultPreset(CInputStream& stream)
     if (!isMaster)
         return;
     CAudioPreset preset;
-    if (preset.importData(stream) != 0)
+    if (isError(preset.importData(stream)))
         return;
     CSyncKeeper keeper(programLock);
     if (long error = activatePresetData(preset.items, true, false, CAudioParamDist(), -1, -1, false))
@@ -487,6 +539,9 @@ void CAudioParamRegistry::activateDefaultPreset()
     if (!record.isEmpty())
         record->name = CString("Master reset");
     {
+        // The name parameter's reset renames the current program after its unlock, still
+        // inside memberLock: the program lock is taken first, as everywhere.
+        CSyncKeeper programKeeper(programLock);
         CSyncKeeper keeper(memberLock);
         processParamMap();
         CPtrKeeper<CAudioEventList*> own(new CAudioEventList);
@@ -846,12 +901,12 @@ bool CAudioParamRegistry::isPresetFeatureUsed(const CBuffer<unsigned char, 48, C
 {
     CMemoryReader reader(itemBytes);
     CString skippedName;
-    if (reader.readString(skippedName) != 0)
+    if (isError(reader.readString(skippedName)))
         return false;
     // The default shape: one real number per element, neither flag set.
     CAudioParamStorage loaded;
     loaded.setInfo(CAudioParamStorageInfo());
-    if (loaded.load(reader) != 0 || !loaded.isDefined() || loaded.getGroupCount() < 1)
+    if (isError(loaded.load(reader)) || !loaded.isDefined() || loaded.getGroupCount() < 1)
         return false;
     const double* values = loaded.getGroupValues(0);
     for (int i = 0; i < loaded.getElementCount(0); ++i) {

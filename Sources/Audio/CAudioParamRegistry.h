@@ -87,6 +87,11 @@ public:
     // The caller holds programLock.
     void setCurrentProgramNameNoSync(const CString& fullName, bool withUndo, bool setProgram, bool setParam,
                                      const void* sender, CAudioParamUndoData* undoData, int group);
+    // Under programLock, the current program takes the visible name its preset-name parameter
+    // holds now: after a change of that parameter made elsewhere, once its lock is released.
+    // Read then, not when the change was made, the name cannot go stale against a rename that
+    // came in between.
+    void renameCurrentProgram();
     // Captures the storable and persistent members into preset: all groups (group -1), or one
     // group of the members that hold elements in it.
     void acquirePreset(CAudioPreset& preset, int group);
@@ -172,18 +177,42 @@ public:
     int getMemberCount();
     CSyncObject& getProgramLock() { return programLock; }
 
+    // Whether group is -1 (every group) or one of the instance's channel groups.
+    bool isActivationGroup(int group) const;
+
 private:
+    // A member an activation writes, with its item read once, before anything changes.
+    struct CTarget {
+        CAudioParam* param = nullptr;
+        const CString* key = nullptr;
+        CAudioParamStorage loaded;
+    };
+
+    // activatePresetData with skipped items that never reached the map (dropped while the
+    // preset was read) counted into its one log line.
+    long activateItems(const CMap<CString, CAudioPresetItem>& items, bool asDefaults, bool includePersistent,
+                       const CAudioParamDist& dist, int group, int element, bool replacing, int skippedBefore);
     // activatePresetData's steps under memberLock.
     long applyPresetData(const CMap<CString, CAudioPresetItem>& items, bool asDefaults, bool includePersistent,
-                         const CAudioParamDist& dist, int group, int element, bool replacing);
-    // The members the items name (made through the collector when missing), each defined and
-    // storable and its item read on trial into targets; the first item that does not read
-    // ends it with its error. Under memberLock.
+                         const CAudioParamDist& dist, int group, int element, bool replacing, int skippedBefore);
+    // The members the items name, each defined and storable, with its item read into targets.
+    // A key that names no member is made a member through the collector only when the remaps
+    // lead to a definition for it; otherwise the item is counted into skipped, as is an item
+    // holding a number that is not finite (its member keeps its value). The first item that
+    // does not read, or lies beyond its member's limits, ends it with its error. Under
+    // memberLock.
     long collectTargets(const CMap<CString, CAudioPresetItem>& items, bool includePersistent,
-                        const CAudioParamDist& dist, CArray<CRegItem, 16>& targets);
+                        const CAudioParamDist& dist, CStructArray<CTarget, 16>& targets, int& skipped);
+    // Whether an item of that key can reach a member: one exists, or the remaps lead to a
+    // definition for it. Under memberLock, after processParamMap.
+    bool isKnownKey(const CString& key) const;
+    // Reads a preset from outside, its items that can reach no member dropped as they are read
+    // (a state of a million unknown items then costs no more than its bytes); dropped counts them.
+    long readPreset(CInputStream& stream, CAudioPreset& preset, int& dropped);
     // activatePreset's steps, the activation's error returned: a preset that fails keeps the
     // current name.
-    long applyPreset(const CAudioPreset& preset, CAudioParamUndoData* undoData, bool includePersistent, int group);
+    long applyPreset(const CAudioPreset& preset, CAudioParamUndoData* undoData, bool includePersistent, int group,
+                     int skippedBefore = 0);
     // A record named for an activation of group (-1: all groups); null without an undo history.
     CAudioParamUndoData* makeActivationRecord(int group);
     // Submits a record made here to the undo history.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 LUMO_SOURCE_FILE("Sources/Audio/CAudioParamStorage")
@@ -375,6 +376,26 @@ void CAudioParamStorage::takeGroupsFrom(const CAudioParamStorage& source)
         record.data = &source.data;
         setElements(record);
     }
+}
+
+bool CAudioParamStorage::isFinite() const
+{
+    const long long size = storageInfo.elementSize;
+    for (int g = 0; g < groupCount; ++g) {
+        const double* run = groupValues[g];
+        for (long long i = 0; i < groupCounts[g] * size; ++i)
+            if (!std::isfinite(run[i]))
+                return false;
+    }
+    return true;
+}
+
+void CAudioParamStorage::copyFrom(const CAudioParamStorage& source)
+{
+    setInfo(source.storageInfo);
+    setDefElements(source.getDefaultValues(), source.getDefaultValueCount(), &source.data);
+    takeGroupsFrom(source);
+    defined = source.defined;
 }
 
 void CAudioParamStorage::clampValues(const CAudioParamInfo& info)

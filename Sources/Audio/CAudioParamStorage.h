@@ -109,6 +109,8 @@ public:
     // Clamps every stored double of component j into the range between the description's
     // minimum and maximum of j, whichever is larger serving as the upper bound.
     void clampValues(const CAudioParamInfo& info);
+    // Whether every stored double of every group is finite (item keys included).
+    bool isFinite() const;
 
     // Fills an empty storage from the "def-values" text: components separated by blanks (only
     // for element size above 1), elements by ",", groups by ";"; numbers go through the
@@ -122,6 +124,8 @@ public:
     // The groups of source, a storage of the same shape, become this storage's: as many groups,
     // each run and its items copied. The defaults stay.
     void takeGroupsFrom(const CAudioParamStorage& source);
+    // This storage becomes a copy of source: shape, defined flag, defaults and every group.
+    void copyFrom(const CAudioParamStorage& source);
 
     // Writes the data set of every group (group -1) or of one group, written as a set of one.
     long store(COutputStream& stream, int group) const;

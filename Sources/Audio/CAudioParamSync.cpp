@@ -3,6 +3,7 @@
 #include "CAppData.h"
 #include "CAudioExtParamHostBridge.h"
 #include "CAudioParam.h"
+#include "CAudioParamRegistry.h"
 
 namespace lumo {
 
@@ -27,6 +28,25 @@ CAudioParamSync::~CAudioParamSync()
         for (const CAutomationItem& item : *automationItems)
             item.bridge->setAutomationValue(item.index, item.value);
     writeStores();
+    renamePrograms();
+}
+
+void CAudioParamSync::renamePrograms()
+{
+    if (programRenames.isEmpty())
+        return;
+    for (CAudioParamRegistry* registry : *programRenames)
+        registry->renameCurrentProgram();
+    programRenames->clear();
+}
+
+void CAudioParamSync::addProgramRename(CAudioParamRegistry* registry)
+{
+    CAudioParamSync& outer = parent != nullptr ? *parent : *this;
+    if (outer.programRenames.isEmpty())
+        outer.programRenames = new CProgramRenameArray;
+    if (outer.programRenames->find(registry) < 0)
+        outer.programRenames->add(registry);
 }
 
 void CAudioParamSync::writeStores()

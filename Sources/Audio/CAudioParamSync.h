@@ -12,6 +12,9 @@
 // the last value winning) and are made after the automation items: a store tells its listeners
 // under its notifier's lock, and those take other instances' parameter locks, so a store is
 // never written while a parameter lock of this nest is held.
+//
+// Renames of a registry's current program wait there as well, made last: the program lock is
+// taken before any parameter lock, never under one.
 #include "CArray.h"
 #include "CBuffer.h"
 #include "CPtrKeeper.h"
@@ -21,6 +24,7 @@ namespace lumo {
 class CAppData;
 class CAudioExtParamHostBridge;
 class CAudioParam;
+class CAudioParamRegistry;
 class CString;
 class CAudioParamStorage;
 
@@ -53,6 +57,10 @@ public:
     void addStoreWrite(const void* writer, CAppData* store, const CString& key,
                        const CBuffer<unsigned char, 48>& bytes, int tag);
 
+    // Files the renaming of the registry's current program after its preset-name parameter in
+    // the outermost sync, once per registry.
+    void addProgramRename(CAudioParamRegistry* registry);
+
     CAudioParam* getParam() const { return param; }
     bool isOutermost() const { return parent == nullptr; }
     // The parameter's control-side values; the sync proves the lock is held.
@@ -62,15 +70,18 @@ private:
     using CItemArray = CArray<CAutomationItem, 48>;
     struct CStoreWrite;
     using CStoreWriteArray = CArray<CStoreWrite*, 8>;
+    using CProgramRenameArray = CArray<CAudioParamRegistry*, 4>;
 
     // The outermost sync's item for writer, made empty when there is none.
     CStoreWrite& findStoreWrite(const void* writer);
     void writeStores();
+    void renamePrograms();
 
     CAudioParam* param = nullptr;
     CAudioParamSync* parent = nullptr;
     CPtrKeeper<CItemArray*> automationItems;
     CPtrKeeper<CStoreWriteArray*> storeWrites;
+    CPtrKeeper<CProgramRenameArray*> programRenames;
 };
 
 } // namespace lumo

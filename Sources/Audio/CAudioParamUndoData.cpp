@@ -4,7 +4,9 @@
 #include "CAudioEventList.h"
 #include "CAudioParamCollector.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace lumo {
 
@@ -16,6 +18,8 @@ void copyDoubles(CBuffer<double, 64>& out, const CBuffer<double, 64>& in, int co
     if (count > 0)
         std::memcpy(out.getPtr(), in.getPtr(), sizeof(double) * static_cast<size_t>(count));
 }
+
+constexpr int Redefinition = CAudioParamChangeData::RedefinitionGroup;
 
 int keyOf(double value)
 {
@@ -34,6 +38,68 @@ CAudioParamUndoData::CAudioParamUndoDataItem::CAudioParamUndoDataItem(const CAud
     copyDoubles(newValues, other.newValues, newCount * size);
     // Keys stay valid: the copy holds every item under the same key.
     data.assign(other.data);
+    for (auto [to, from] : { std::pair(&originalStorage, &other.originalStorage), std::pair(&newStorage, &other.newStorage) })
+        if (!from->isEmpty()) {
+            *to = new CAudioParamStorage;
+            (*to)->copyFrom(**from);
+        }
+}
+
+int CAudioParamUndoData::findItemIndex(const CUndoData& record, int group)
+{
+    for (int i = 0; i < record.items.getCount(); ++i)
+        if (record.items[i].group == group)
+            return i;
+    return -1;
+}
+
+void CAudioParamUndoData::storeOriginalStorage(const CString& paramName, const CAudioParamStorage& storage)
+{
+    CUndoData& record = paramRecords[paramName];
+    if (findItemIndex(record, Redefinition) >= 0)
+        return;
+    CAudioParamUndoDataItem& item = record.items.add();
+    item.group = Redefinition;
+    item.storageInfo = storage.getInfo();
+    item.originalStorage = new CAudioParamStorage;
+    item.originalStorage->copyFrom(storage);
+}
+
+void CAudioParamUndoData::storeNewStorage(const CString& paramName, const CAudioParamStorage& storage)
+{
+    CUndoData* record = findParamRecord(paramName);
+    const int at = record != nullptr ? findItemIndex(*record, Redefinition) : -1;
+    if (at < 0)
+        return;
+    CAudioParamUndoDataItem& item = record->items[at];
+    if (item.newStorage.isEmpty())
+        item.newStorage = new CAudioParamStorage;
+    item.newStorage->copyFrom(storage);
+    for (int i = 0; i < record->items.getCount(); ++i)
+        if (i != at)
+            storeNewData(paramName, record->items[i].group, storage, false);
+}
+
+void CAudioParamUndoData::loadStorage(CAudioParam& param, const CAudioParamStorage& snapshot,
+                                      const CAudioParamDist& dist, const void* sender)
+{
+    const CAudioParamStorageInfo& shape = snapshot.getInfo();
+    CAudioParamChangeData change;
+    change.group = Redefinition;
+    change.elementOffset = 0;
+    change.elementCount = snapshot.getDefaultValueCount() / std::max(1, static_cast<int>(shape.elementSize));
+    change.isReplacing = true;
+    change.sender = sender;
+    change.storageInfo = shape;
+    change.values = snapshot.getDefaultValues();
+    change.data = &snapshot.getData();
+    param.setElements(change, nullptr, dist);
+    for (int g = 0; g < snapshot.getGroupCount(); ++g) {
+        change.group = g;
+        change.elementCount = snapshot.getElementCount(g);
+        change.values = snapshot.getGroupValues(g);
+        param.setElements(change, nullptr, dist);
+    }
 }
 
 CAudioParamUndoData::CUndoData* CAudioParamUndoData::findParamRecord(const CString& paramName) const
@@ -129,6 +195,11 @@ bool CAudioParamUndoData::performCombining(const CAudioParamUndoData* later)
 {
     if (later == nullptr || later->paramRecords.getCount() != paramRecords.getCount())
         return false;
+    // A redefinition's storage is not a run: such steps stay apart.
+    for (const CAudioParamUndoData* record : { static_cast<const CAudioParamUndoData*>(this), later })
+        for (auto it = record->paramRecords.begin(); it != record->paramRecords.end(); ++it)
+            if (findItemIndex(it.value(), Redefinition) >= 0)
+                return false;
     for (auto it = paramRecords.begin(); it != paramRecords.end(); ++it) {
         const CUndoData* other = later->findParamRecord(it.key());
         const CUndoData& mine = it.value();
@@ -158,8 +229,22 @@ void CAudioParamUndoData::loadState(CAudioParamCollector* collector, bool newSta
     for (auto it = paramRecords.begin(); it != paramRecords.end(); ++it) {
         CAudioParam* param = collector->getParam(it.key());
         const CUndoData& record = it.value();
-        for (int i = 0; i < record.items.getCount(); ++i) {
+        // The runs of groups first touched after a redefinition hold what it made, not what
+        // was there before: the storage before it stands for them.
+        const int redefinition = findItemIndex(record, Redefinition);
+        int end = record.items.getCount();
+        if (redefinition >= 0) {
+            const CAudioParamUndoDataItem& item = record.items[redefinition];
+            const CPtrKeeper<CAudioParamStorage*>& snapshot = newState ? item.newStorage : item.originalStorage;
+            if (!snapshot.isEmpty())
+                loadStorage(*param, *snapshot, dist, this);
+            if (!newState)
+                end = redefinition;
+        }
+        for (int i = 0; i < end; ++i) {
             const CAudioParamUndoDataItem& item = record.items[i];
+            if (item.group == Redefinition)
+                continue;
             CAudioParamChangeData change;
             change.group = item.group;
             change.elementOffset = 0;

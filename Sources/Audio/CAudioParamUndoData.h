@@ -9,12 +9,14 @@
 // runs name, so later edits of the parameter never reach what undo restores.
 #include "CAudioParamStorage.h"
 #include "CMap.h"
+#include "CPtrKeeper.h"
 #include "CStructArray.h"
 
 namespace lumo {
 
 class CAudioParam;
 class CAudioParamCollector;
+struct CAudioParamDist;
 
 class CAudioParamUndoData : public CCheckedObject {
 public:
@@ -31,10 +33,16 @@ public:
         CBuffer<double, 64> originalValues;
         CBuffer<double, 64> newValues;
         CAudioParamData data;
+        // A redefinition's item (group RedefinitionGroup) holds the whole storage instead, the
+        // default elements and every group, before the step and after its latest redefinition.
+        CPtrKeeper<CAudioParamStorage*> originalStorage;
+        CPtrKeeper<CAudioParamStorage*> newStorage;
     };
 
-    // Edit-item key: the group in the low 8 bits, the element index shifted left by 8.
-    using CEditItems = CMap<int32_t, CAudioParam*>;
+    // Edit-item key: the group in the low 32 bits, the element index in the high 32, so that
+    // every group and element the model allows has a key of its own; keys ascend by element,
+    // then group.
+    using CEditItems = CMap<int64_t, CAudioParam*>;
 
     struct CUndoData {
         CUndoData() = default;
@@ -46,7 +54,13 @@ public:
         CEditItems editItems;
     };
 
-    static int32_t editItemKey(int group, int element) { return (group & 0xff) | (element << 8); }
+    static int64_t editItemKey(int group, int element)
+    {
+        return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(element)) << 32 |
+                                    static_cast<uint32_t>(group));
+    }
+    static int editItemGroup(int64_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key)); }
+    static int editItemElement(int64_t key) { return static_cast<int32_t>(static_cast<uint64_t>(key) >> 32); }
 
     CAudioParamUndoData() = default;
     // Deep: name, flags and every parameter entry.
@@ -59,6 +73,12 @@ public:
     // The group's values after the latest change; nothing when the group has no original here
     // or the storage's shape has changed since.
     void storeNewData(const CString& paramName, int group, const CAudioParamStorage& storage, bool clear);
+    // For a redefinition: the whole storage before the step (at its first redefinition only),
+    // and after the latest one, when the parameter's group runs recorded earlier in the step are
+    // brought up to date as well. Undo replays the storage before, then the runs recorded before
+    // the redefinition; redo the storage after, then every run.
+    void storeOriginalStorage(const CString& paramName, const CAudioParamStorage& storage);
+    void storeNewStorage(const CString& paramName, const CAudioParamStorage& storage);
     // Takes over the later record's new values when both touch the same parameters, groups,
     // new counts and shapes; false (and nothing changed) otherwise.
     bool performCombining(const CAudioParamUndoData* later);
@@ -88,6 +108,11 @@ private:
     // Replaces newCount and newValues by those of source (whose items live in sourceData).
     static void takeNewValues(CAudioParamUndoDataItem& item, const CAudioParamUndoDataItem& source);
     static void dropNewItems(CAudioParamUndoDataItem& item);
+    // The item's index in the record; -1 when there is none.
+    static int findItemIndex(const CUndoData& record, int group);
+    // Puts the parameter's storage back to a snapshot through its change road.
+    static void loadStorage(CAudioParam& param, const CAudioParamStorage& snapshot, const CAudioParamDist& dist,
+                            const void* sender);
     void loadState(CAudioParamCollector* collector, bool newState);
 
     CMap<CString, CUndoData> paramRecords;

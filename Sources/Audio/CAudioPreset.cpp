@@ -35,6 +35,13 @@ long CAudioPreset::exportData(COutputStream& stream) const
 
 long CAudioPreset::importData(CInputStream& stream)
 {
+    int dropped = 0;
+    return importData(stream, [](const CString&) { return true; }, dropped);
+}
+
+long CAudioPreset::importData(CInputStream& stream, const std::function<bool(const CString&)>& keep, int& dropped)
+{
+    dropped = 0;
     clear();
     CAudioParamReader reader(stream);
     int count = 0;
@@ -53,7 +60,9 @@ long CAudioPreset::importData(CInputStream& stream)
         if (error == 0)
             error = reader.readBytes(bytes, length);
         // An item cut off inside its bytes is not entered. The stored form is in key order.
-        if (error == 0)
+        if (error == 0 && !keep(key))
+            ++dropped;
+        else if (error == 0)
             items.insertNodeLast(key)->value.data.moveFrom(bytes);
     }
     if (error != 0)

@@ -16,6 +16,8 @@
 #include "COutputStream.h"
 #include "CString.h"
 
+#include <functional>
+
 namespace lumo {
 
 class CAudioPresetItem : public CCheckedObject {
@@ -50,6 +52,9 @@ public:
     // read twice keeps the later bytes. Refused: a negative item length and counts whose bytes
     // are not there. The items read before a failure stay.
     long importData(CInputStream& stream);
+    // importData entering only the items whose key keep accepts (the others are read past
+    // and counted into dropped), so that items nothing takes cost no memory.
+    long importData(CInputStream& stream, const std::function<bool(const CString&)>& keep, int& dropped);
     // Reads the embedded resource of that name, else the file of that path: one compressed
     // block tagged "aprs" holding the preset form.
     long load(const CString& name);

@@ -247,6 +247,7 @@ long CAudioWrapper::init()
     // Step 9: the execution context.
     processEnv.audioEnv = audioEnv;
     processEnv.paramCollector = collector.get();
+    collector->setChannelGroupCount(groupCount);
     processEnv.vizCollector = vizCollector;
     dspContext.reset();
     dspContext = new CDCDAWContext;

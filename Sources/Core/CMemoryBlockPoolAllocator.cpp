@@ -26,7 +26,7 @@ LUMO_STATIC_ORDER(LUMO_ORDER_POOLS) CMemoryBlockPoolAllocatorInit MemoryBlockPoo
 // allocation (one byte), the requested size (8 bytes, unaligned), the tag.
 constexpr int SystemHeaderBytes = 25;
 
-void* allocSystemBlock(unsigned long size)
+void* allocSystemBlock(unsigned long size, unsigned char tag)
 {
     if (size > SIZE_MAX - SystemHeaderBytes)
         fatalError("a memory request too large to represent");
@@ -38,7 +38,7 @@ void* allocSystemBlock(unsigned long size)
     unsigned char* block = firstBlockAfter(start);
     const uint64_t size64 = size;
     std::memcpy(block - 9, &size64, sizeof size64);
-    block[-1] = CMemoryBlockPoolAllocator::SystemTag;
+    block[-1] = tag;
     return block;
 }
 } // namespace
@@ -63,7 +63,10 @@ void* CMemoryBlockPoolAllocator::allocmem(unsigned long size)
         hook(size);
     const unsigned long c = sizeClass(size);
     if (size > LargestPoolBlock)
-        return allocSystemBlock(size);
+        return allocSystemBlock(size, SystemTag);
+    // The block is as large as the class's, which usableSize reports from the tag.
+    if constexpr (SystemAllocOnly)
+        return allocSystemBlock((c + 1) * 16, static_cast<unsigned char>(c));
     CMemoryBlockPool& pool = Pools[c];
     if (void* block = pool.takeFree())
         return block;
@@ -95,7 +98,7 @@ void CMemoryBlockPoolAllocator::freemem_inner(void* block)
 {
     auto* bytes = static_cast<unsigned char*>(block);
     const unsigned char tag = bytes[-1];
-    if (tag != SystemTag) {
+    if (tag != SystemTag && !SystemAllocOnly) {
         Pools[tag].giveBack(block);
         return;
     }

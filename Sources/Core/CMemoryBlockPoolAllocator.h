@@ -6,6 +6,13 @@
 
 #include <cstddef>
 
+// Built with LUMO_POOL_SYSTEM_ALLOC=1 (the sanitizer and fuzz builds), every request is a block
+// of the system allocator of its class's size and tag: a leaked block is then a leak that the
+// leak sanitizer sees, not a block inside a chunk the pools still reach.
+#ifndef LUMO_POOL_SYSTEM_ALLOC
+#define LUMO_POOL_SYSTEM_ALLOC 0
+#endif
+
 namespace lumo {
 
 class CMemoryBlockPoolAllocator {
@@ -13,6 +20,7 @@ public:
     static constexpr int PoolCount = 255;
     static constexpr size_t LargestPoolBlock = 4080;
     static constexpr unsigned char SystemTag = 0xFF;
+    static constexpr bool SystemAllocOnly = LUMO_POOL_SYSTEM_ALLOC != 0;
 
     CMemoryBlockPoolAllocator() = delete;
 

@@ -192,7 +192,8 @@ void CParamInterfaceBase::finishParamEdits(CAudioParamUndoData* record)
     record->getAllEditItems(maps);
     for (int i = 0; i < maps.getCount(); ++i)
         for (auto it = maps[i]->begin(); it != maps[i]->end(); ++it)
-            endParamEdit(it.value(), it.key() & 0xff, it.key() >> 8);
+            endParamEdit(it.value(), CAudioParamUndoData::editItemGroup(it.key()),
+                         CAudioParamUndoData::editItemElement(it.key()));
 }
 
 CAudioParamUndoData* CParamInterfaceBase::findUndoRecord(int undoId)

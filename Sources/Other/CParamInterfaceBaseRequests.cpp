@@ -159,12 +159,20 @@ long CParamInterfaceBase::onChangeParam()
     const CAudioParamInfo* info = param->getInfo();
     if (info == nullptr || !(record.storageInfo == info->storageInfo))
         return 0;
+    // An editor changes values, never the description, and only inside the parameter's groups
+    // and elements: a record far past them would fill its gap from the defaults.
+    if (record.group == CAudioParamChangeData::RedefinitionGroup || !param->isRecordWithinLimits(record))
+        return LUMO_ERROR(0, getFullName(),
+                          "@lumostr_CParamInterfaceBase_onChangeParam_LimitError A change of group %1 at element %2 "
+                          "lies beyond the parameter's %3 groups of %4 elements.",
+                          CString::itos(record.group), CString::itos(record.elementOffset),
+                          CString::itos(param->getGroupLimit()), CString::itos(param->getElementLimit()));
     CAudioParamUndoData* undoRecord = findUndoRecord(undoId);
     if (undoRecord != nullptr) {
         CAudioParamUndoData::CEditItems& edits = undoRecord->getEditItems(param->getName());
         const int group = record.group;
         for (int element = record.elementOffset; element < record.elementOffset + record.elementCount; ++element) {
-            const int32_t key = CAudioParamUndoData::editItemKey(group, element);
+            const int64_t key = CAudioParamUndoData::editItemKey(group, element);
             if (edits.findNode(key) != nullptr)
                 continue;
             beginParamEdit(param, group, element);
@@ -189,6 +197,10 @@ long CParamInterfaceBase::onResetParam()
     CAudioParamSync paramSync(param, nullptr);
     if (param->getInfo() == nullptr)
         return 0;
+    if (group < -1 || group >= param->getGroupLimit())
+        return LUMO_ERROR(0, getFullName(),
+                          "@lumostr_CParamInterfaceBase_onResetParam_GroupError Invalid channel group %1 specified.",
+                          CString::itos(group));
     // An element past both the group's run and the default elements names nothing a reset can
     // restore; the reset would grow the group one element at a time up to the storage's limit.
     const CAudioParamStorage& storage = paramSync.getStorage();

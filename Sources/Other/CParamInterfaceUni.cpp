@@ -44,9 +44,15 @@ void CParamInterfaceBaseConnectorUni::sendDataToClient(int clientId, CParamInter
 int CParamInterfaceBaseConnectorUni::connectClient(CParamInterfaceClientConnectorUni* client)
 {
     CSyncKeeper keeper(queueLock);
-    ++lastClientId;
-    clients[lastClientId] = client;
-    return lastClientId;
+    int id = 0;
+    // Ids in ascending order: the first gap, or the end.
+    for (auto it = clients.begin(); it != clients.end() && it.key() == id; ++it)
+        ++id;
+    if (id > MaxClientId)
+        return -1;
+    lastClientId = id;
+    clients[id] = client;
+    return id;
 }
 
 void CParamInterfaceBaseConnectorUni::disconnectClient(int clientId)
@@ -116,8 +122,13 @@ long CParamInterfaceClientConnectorUni::init()
     cptr<CParamInterfaceBaseConnectorUni*> found;
     if (const long error = engineRoot->findObjectChecked(found, getStringAttribute(CString("base-connector"))))
         return LUMO_ERROR_PASS(error, getFullName());
+    clientId = found->connectClient(this);
+    if (clientId < 0)
+        return LUMO_ERROR(0, getFullName(),
+                          "@lumostr_CParamInterfaceClientConnectorUni_init_NoClientId No client id is free: %1 "
+                          "editors are connected.",
+                          CString::itos(CParamInterfaceBaseConnectorUni::MaxClientId + 1));
     baseConnector = found.get();
-    clientId = baseConnector->connectClient(this);
     return 0;
 }
 

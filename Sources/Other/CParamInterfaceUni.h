@@ -1,7 +1,8 @@
 #pragma once
 // The connectors for an editor and an engine in one process ("other:param-interface-base-
 // connector-uni", "other:param-interface-client-connector-uni"). The base connector hands out
-// client ids (0, 1, ... never reused) and keeps one queue of waiting updates per client; the
+// client ids (the lowest free one, so that the ids of clients that left are reused) and keeps
+// one queue of waiting updates per client; the
 // client connector finds it at init through "base-connector" and drains its queue on the ticks
 // of its timer child, made from "timer-tag" at the first "fps".
 //
@@ -28,7 +29,12 @@ public:
     // caller's buffer is emptied only by the move.
     void sendDataToClient(int clientId, CParamInterfaceMessageBuffer& message) override;
 
-    // The next id; the client is entered under it.
+    // Client ids stay at or below this, so that every id a client forms (client id x 65536 +
+    // a serial up to 65535) is a positive int.
+    static constexpr int MaxClientId = 32767;
+
+    // The lowest id no client holds; the client is entered under it. -1 (nothing entered) when
+    // all ids up to MaxClientId are taken.
     int connectClient(CParamInterfaceClientConnectorUni* client);
     // The client's entry and its queue, with every message still in it, go.
     void disconnectClient(int clientId);

@@ -10,11 +10,13 @@
 #include "CResourceReader.h"
 #include "ParamRoadSupport.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <filesystem>
 #include <list>
+#include <thread>
 #include <vector>
 
 namespace lumo {
@@ -1496,6 +1498,186 @@ TEST(AudioParamRegistryFeatures, StoredRoutingUsesFeatures)
         EXPECT_EQ(CAudioParamRegistry::isRoutingPresetCompatible(items, false, true), c.sidechainOnly) << c.name;
         EXPECT_EQ(CAudioParamRegistry::isRoutingPresetCompatible(items, true, true), c.both) << c.name;
     }
+}
+
+// ---- Data from outside: unknown keys, numbers, groups and limits ----
+
+// An item of a one-real parameter holding the given groups, written as exportStorage writes one.
+CAudioPresetItem numberItem(const std::vector<std::vector<double>>& groups)
+{
+    CAudioParamStorageInfo shape;
+    shape.elementSize = 1;
+    CAudioParamStorage storage;
+    storage.setInfo(shape);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        CAudioParamChangeData record;
+        record.group = static_cast<int>(g);
+        record.elementCount = static_cast<int>(groups[g].size());
+        record.isReplacing = true;
+        record.storageInfo = shape;
+        record.values = groups[g].data();
+        storage.setElements(record);
+    }
+    const Bytes bytes = written([&](COutputStream& out) {
+        long error = out.writeString(CString("plugin.modMain.gain"));
+        return error != 0 ? error : storage.store(out, -1);
+    });
+    CBuffer<unsigned char, 48> blob;
+    testing::fillBuffer(blob, bytes);
+    CAudioPresetItem item;
+    item.data.copy(blob);
+    return item;
+}
+
+TEST_F(AudioParamRegistryActivation, UnknownKeysAreSkippedWithoutBecomingParameters)
+{
+    set(gain, 9);
+    const int members = master->getMemberCount();
+    CAudioPreset many = preset("DRVL:Many", 4);
+    for (int i = 0; i < 1000; ++i)
+        many.items[CString(("zz" + std::to_string(i)).c_str())];
+    ASSERT_EQ(firstLine(activateStream(master, presetBytes(many))), "");
+    EXPECT_EQ(value(gain), "4");
+    EXPECT_EQ(master->getMemberCount(), members);
+    EXPECT_EQ(master->getMember(CString("zz0")), nullptr);
+    // A program or bank goes through the same walk.
+    set(gain, 9);
+    ASSERT_EQ(firstLine(activate(master, many.items)), "");
+    EXPECT_EQ(value(gain), "4");
+    EXPECT_EQ(master->getMemberCount(), members);
+}
+
+TEST_F(AudioParamRegistryActivation, NumbersThatAreNotFiniteAreSkippedAndTheRestClamped)
+{
+    const struct {
+        const char* name;
+        double stored;
+        const char* gainAfter; // gain's range is 0 ... 10
+    } cases[] = {
+        { "NaN", NAN, "9" },         { "+inf", INFINITY, "9" }, { "-inf", -INFINITY, "9" },
+        { "+1e300", 1e300, "10" },   { "-1e300", -1e300, "0" }, { "zero", 0.0, "0" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set(gain, 9);
+        set(drive, 8);
+        CAudioPreset p = preset("DRVL:Stored", 4, 5);
+        p.items[CString("gain")] = numberItem({ { c.stored } });
+        ASSERT_EQ(firstLine(activateStream(master, presetBytes(p))), "");
+        EXPECT_EQ(value(gain), c.gainAfter);
+        EXPECT_EQ(value(drive), "5") << "the other items still apply";
+    }
+    // A direct import refuses it with an error and changes nothing.
+    set(gain, 9);
+    CAudioParamSync sync(gain, nullptr);
+    EXPECT_EQ(firstLine(gain->importStorage(numberItem({ { NAN } }).data, &sync, false, CAudioParamDist(), -1, -1, false)),
+              "The stored values hold a number that is not finite.");
+    EXPECT_EQ(value(gain), "9");
+}
+
+TEST_F(AudioParamRegistryActivation, GroupsOutsideTheInstancesAreRefused)
+{
+    collector->setChannelGroupCount(2);
+    set(gain, 9);
+    const Bytes good = presetBytes(preset("DRVL:Good", 4));
+    const std::vector<std::string> before = history();
+    for (int group : { 2, 9999, -2, INT_MAX, INT_MIN }) {
+        EXPECT_EQ(firstLine(activateStream(master, good, group)),
+                  "Invalid channel group " + std::to_string(group) + " specified.");
+        EXPECT_EQ(value(gain), "9") << group;
+        EXPECT_EQ(history(), before) << group;
+    }
+    ASSERT_EQ(firstLine(activateStream(master, good, 1)), "");
+    CAudioParamSync sync(gain, nullptr);
+    EXPECT_EQ(storageContent(sync.getStorage()).at(1), (std::vector<std::string>{ "4" }));
+}
+
+TEST_F(AudioParamRegistryActivation, StoredValuesBeyondTheLimitsAreRefusedWhole)
+{
+    collector->setChannelGroupCount(2);
+    set(gain, 9);
+    set(drive, 8);
+    const std::string limits = "The stored values exceed the parameter's 2 groups of 1024 elements.";
+    const struct {
+        const char* name;
+        std::vector<std::vector<double>> groups;
+    } cases[] = {
+        { "three groups", { { 1 }, { 1 }, { 1 } } },
+        { "1025 elements", { std::vector<double>(1025, 1.0) } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAudioPreset p = preset("DRVL:Wide", 4, 5);
+        p.items[CString("gain")] = numberItem(c.groups);
+        EXPECT_EQ(firstLine(activateStream(master, presetBytes(p))), limits);
+        EXPECT_EQ(value(gain), "9");
+        EXPECT_EQ(value(drive), "8");
+    }
+    // Within them it reads; the target group and element are bounded too.
+    CAudioParamSync sync(gain, nullptr);
+    const CAudioPresetItem within = numberItem({ std::vector<double>(1024, 1.0), { 2 } });
+    EXPECT_EQ(firstLine(gain->importStorage(within.data, &sync, false, CAudioParamDist(), -1, -1, false)), "");
+    EXPECT_EQ(firstLine(gain->importStorage(within.data, &sync, false, CAudioParamDist(), 2, -1, false)),
+              "Group 2, element -1 lies beyond the parameter's limits.");
+    EXPECT_EQ(firstLine(gain->importStorage(within.data, &sync, false, CAudioParamDist(), 0, 1024, false)),
+              "Group 0, element 1024 lies beyond the parameter's limits.");
+    EXPECT_EQ(sync.getStorage().getElementCount(0), 1024);
+}
+
+TEST_F(AudioParamRegistryPrograms, UndoAndRedoOfARedefinitionReplayTheWholeStorage)
+{
+    const CAudioParamStorageInfo shape = infos.front().storageInfo;
+    {
+        CAudioParamSync sync(gain, nullptr);
+        gain->setElements(change(shape, 1, 0, { 7, 8 }), &sync, CAudioParamDist());
+    }
+    // The control-side groups and default elements, and the audio-side groups once delivered.
+    const auto snapshot = [&] {
+        CPtrKeeper<CAudioEventList*> list;
+        collector->takePendingEvents(list);
+        if (!list.isEmpty())
+            collector->distributeEvents(list);
+        CAudioParamSync sync(gain, nullptr);
+        const CAudioParamStorage& storage = sync.getStorage();
+        Content defaults(1);
+        for (int i = 0; i < storage.getDefaultValueCount(); ++i)
+            defaults[0].push_back(std::to_string(storage.getDefaultValues()[i]));
+        return std::vector<Content>{ storageContent(storage), defaults, storageContent(gain->getAudioStorage()) };
+    };
+    const std::vector<Content> before = snapshot();
+    ASSERT_EQ(before[0].size(), 2u);
+    CPtrKeeper<CAudioParamUndoData*> record(new CAudioParamUndoData);
+    record->name = CString("Redefine");
+    {
+        CAudioParamSync sync(gain, nullptr);
+        const CAudioParamDist dist(record.get(), nullptr, false);
+        gain->setElements(change(shape, CAudioParamChangeData::RedefinitionGroup, 0, { 4, 5 }, true), &sync, dist);
+        gain->setElements(change(shape, 1, 0, { 6 }), &sync, dist);
+    }
+    undo->addUndoData(record.detach());
+    const std::vector<Content> after = snapshot();
+    ASSERT_NE(after, before);
+    EXPECT_EQ(after[0], (Content{ { "4", "5" }, { "6" } }));
+    undo->setUndoHistoryPos(0, false);
+    EXPECT_EQ(snapshot(), before);
+    undo->setUndoHistoryPos(1, false);
+    EXPECT_EQ(snapshot(), after);
+}
+
+// The program lock and the name parameter's lock taken from two threads in the orders their
+// callers need: a rename of the program and a change of the name parameter, side by side.
+TEST_F(AudioParamRegistryPrograms, RenamesFromTwoThreadsFinishAndAgree)
+{
+    constexpr int Rounds = 20000;
+    std::thread renamer([&] {
+        for (int i = 0; i < Rounds; ++i)
+            master->setPresetName(0, CString(("R" + std::to_string(i)).c_str()), nullptr);
+    });
+    for (int i = 0; i < Rounds; ++i)
+        presetName->setStringElement(0, 0, CString(("P" + std::to_string(i)).c_str()), nullptr, nullptr,
+                                     CAudioParamDist());
+    renamer.join();
+    EXPECT_EQ(str(master->getCurrentProgramName()), "DRVL:" + value(presetName));
 }
 
 } // namespace

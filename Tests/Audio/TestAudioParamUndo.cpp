@@ -314,7 +314,8 @@ TEST_F(AudioParamUndoTest, EditItemsInNameOrder)
 {
     auto* record = step("two", 2);
     text->setStringElement(0, 0, CString("x"), nullptr, nullptr, CAudioParamDist(record, nullptr, false));
-    EXPECT_EQ(CAudioParamUndoData::editItemKey(3, 2), 3 + 2 * 256);
+    EXPECT_EQ(CAudioParamUndoData::editItemKey(3, 2), 3 + (int64_t{ 2 } << 32));
+    EXPECT_NE(CAudioParamUndoData::editItemKey(256, 0), CAudioParamUndoData::editItemKey(0, 0));
     record->findParamRecord(CString("plugin.text"))->editItems[CAudioParamUndoData::editItemKey(0, 1)] = text;
     CArray<CAudioParamUndoData::CEditItems*, 32> maps;
     record->getAllEditItems(maps);

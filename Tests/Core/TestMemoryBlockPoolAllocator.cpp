@@ -80,6 +80,8 @@ TEST(PoolAllocator, EveryClassGivesAlignedTaggedBlocks)
 
 TEST(PoolAllocator, FreedBlockIsTheNextOneHandedOut)
 {
+    if (CMemoryBlockPoolAllocator::SystemAllocOnly)
+        GTEST_SKIP() << "every block comes from the system allocator in this build";
     for (unsigned long size : {8ul, 40ul, 1000ul, 4080ul}) {
         void* first = CMemoryBlockPoolAllocator::allocmem(size);
         void* other = CMemoryBlockPoolAllocator::allocmem(size);

@@ -27,6 +27,8 @@
 
 using namespace lumo;
 using fuzz::check;
+using fuzz::checkResidentWithin64MB;
+using fuzz::residentKB;
 
 namespace {
 
@@ -120,6 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
+    static const long baselineKB = [] {
+        Instance first(env);
+        return residentKB();
+    }();
     Instance instance(env);
     const Bytes before = instance.chunk();
     const Bytes blob = (mode & 2) ? wrapped(data, size) : Bytes(data, data + size);
@@ -131,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A blob that does not decode whole changes nothing.
     CMemoryReader reader(blob.data(), static_cast<int>(blob.size()));
     CBuffer<unsigned char, 48> block;
-    if (blob.empty() || reader.readCompressedData(block, makeTag("aprs")) != 0)
+    if (blob.empty() || isError(reader.readCompressedData(block, makeTag("aprs"))))
         check(instance.chunk() == before);
+    checkResidentWithin64MB(baselineKB);
     return 0;
 }

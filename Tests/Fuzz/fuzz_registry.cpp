@@ -29,6 +29,8 @@
 
 using namespace lumo;
 using fuzz::check;
+using fuzz::checkResidentWithin64MB;
+using fuzz::residentKB;
 
 namespace {
 
@@ -114,7 +116,7 @@ struct Instance {
 Bytes written(const CAudioPreset* preset, const CAudioPresetBank* bank)
 {
     CWriteSeqBuffer out(256);
-    check((preset != nullptr ? preset->exportData(out) : bank->exportData(out)) == 0);
+    check(!isError(preset != nullptr ? preset->exportData(out) : bank->exportData(out)));
     CBuffer<unsigned char, 48> bytes;
     out.moveToBuffer(bytes);
     return Bytes(bytes.getPtr(), bytes.getPtr() + bytes.getCapacity());
@@ -125,11 +127,11 @@ bool itemReads(const CAudioParamInfo& info, const unsigned char* data, int size)
 {
     CMemoryReader reader(data, size);
     CString name;
-    if (reader.readString(name) != 0)
+    if (isError(reader.readString(name)))
         return false;
     CAudioParamStorage loaded;
     loaded.setInfo(info.storageInfo);
-    return loaded.load(reader) == 0;
+    return !isError(loaded.load(reader));
 }
 
 } // namespace
@@ -145,7 +147,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool includePersistent = (mode & 8) != 0 && road != 2;
     const int group = road == 3 ? static_cast<int>((mode >> 4) & 3) - 1 : -1;
 
+    static const long baselineKB = [] {
+        Instance first(env);
+        return residentKB();
+    }();
     Instance instance(env);
+    const int members = instance.master->getMemberCount();
     Bytes stream(data + 1, data + size);
     // Set when the wrapped item must be refused: a member takes it and it does not read.
     bool mustFail = false;
@@ -194,10 +201,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     default: {
         CAudioPreset probe;
         CMemoryReader probeReader(stream.data(), static_cast<int>(stream.size()));
-        const bool reads = probe.importData(probeReader) == 0;
+        const bool reads = !isError(probe.importData(probeReader));
         instance.master->setDefaultPreset(reader);
         if (!reads || mustFail)
             check(instance.snapshot() == before);
+        check(instance.master->getMemberCount() <= members);
+        checkResidentWithin64MB(baselineKB);
         return 0;
     }
     }
@@ -205,5 +214,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(error != 0);
     if (error != 0)
         check(instance.snapshot() == before);
+    isError(error);
+    // Keys that name no member never make one, and nothing the input asks for outlives it.
+    check(instance.master->getMemberCount() <= members);
+    checkResidentWithin64MB(baselineKB);
     return 0;
 }

@@ -332,6 +332,47 @@ TEST_F(BaseRequestTest, FinishingEditsWalksKeysInAscendingOrder)
     EXPECT_EQ(base->edits, (Strings{ "end 1,0", "end 1,3", "end 0,256" }));
 }
 
+// Groups from 256 on have keys of their own: a gesture begun on group 256 is not taken for
+// one on group 0.
+TEST_F(BaseRequestTest, EditKeysKeepGroupsAbove255Apart)
+{
+    listenGain(1);
+    ASSERT_TRUE(request(createUndo(2, "Gain")));
+    ASSERT_TRUE(request(changeRequest(1, 2, record(256, 0, { 7 }))));
+    ASSERT_TRUE(request(changeRequest(1, 2, record(0, 0, { 8 }))));
+    EXPECT_EQ(base->edits, (Strings{ "begin 256,0", "begin 0,0" }));
+    base->edits.clear();
+    ASSERT_TRUE(request(submitUndo(2)));
+    EXPECT_EQ(base->edits, (Strings{ "end 0,0", "end 256,0" }));
+    EXPECT_EQ(CAudioParamUndoData::editItemGroup(CAudioParamUndoData::editItemKey(9998, 65535)), 9998);
+    EXPECT_EQ(CAudioParamUndoData::editItemElement(CAudioParamUndoData::editItemKey(9998, 65535)), 65535);
+}
+
+// Changes and resets from an editor stay inside the parameter's groups and elements.
+TEST_F(BaseRequestTest, ChangesAndResetsBeyondTheLimitsAreRefused)
+{
+    collector->setChannelGroupCount(3);
+    listenGain(1);
+    ASSERT_TRUE(request(createUndo(2, "Gain")));
+    const Bytes refused[] = {
+        changeRequest(1, 2, record(3, 0, { 7 })),
+        changeRequest(1, 2, record(0, 65535, { 7 })),
+        changeRequest(1, 2, record(0, 1024, { 7 })),
+        changeRequest(1, 2, record(9999, 0, { 7 }, true)),
+        ByteTable().text("reset-param").ints({ 1, 3, 0, 2, 0 }),
+        ByteTable().text("reset-param").ints({ 1, -2, 0, 2, 0 }),
+        ByteTable().text("reset-param").ints({ 1, INT32_MAX, 0, 2, 0 }),
+    };
+    for (const Bytes& r : refused) {
+        EXPECT_FALSE(request(r));
+        EXPECT_EQ(queued(0), std::vector<Bytes>());
+    }
+    EXPECT_EQ(values(gain, 0), "10,2,3,4,5,6");
+    EXPECT_EQ(base->edits, Strings());
+    ASSERT_TRUE(request(changeRequest(1, 2, record(2, 1023, { 7 }))));
+    ASSERT_TRUE(request(submitUndo(2)));
+}
+
 TEST_F(BaseRequestTest, ReleasedListenersHearNothingMore)
 {
     listenGain(1);

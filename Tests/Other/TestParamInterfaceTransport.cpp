@@ -39,7 +39,7 @@ protected:
     std::vector<int> positions;
 };
 
-TEST_F(TransportTest, ClientIdsCountOnAndAreNeverReused)
+TEST_F(TransportTest, ClientIdsAreTheLowestFreeOnes)
 {
     EXPECT_EQ(connector->getClientId(), 0);
     EXPECT_EQ(client->getClientId(), 0);
@@ -47,10 +47,6 @@ TEST_F(TransportTest, ClientIdsCountOnAndAreNeverReused)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->getClientId(), 1);
     second->release();
-    CParamInterfaceClientConnectorUni* third = addConnector("third");
-    ASSERT_NE(third, nullptr);
-    EXPECT_EQ(third->getClientId(), 2);
-    EXPECT_EQ(baseConnector->getLastClientId(), 2);
 
     // The released client's id is gone with its queue: a message for it stays the caller's.
     CBuffer<unsigned char, 48> message;
@@ -58,6 +54,36 @@ TEST_F(TransportTest, ClientIdsCountOnAndAreNeverReused)
     baseConnector->sendDataToClient(1, fill(message, update));
     EXPECT_EQ(bytesOf(message), update);
     EXPECT_EQ(baseConnector->getQueuedCount(1), 0);
+
+    CParamInterfaceClientConnectorUni* third = addConnector("third");
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->getClientId(), 1) << "the id of the client that left";
+    EXPECT_EQ(baseConnector->getLastClientId(), 1);
+}
+
+// Every id a client forms from its client id (x 65536 + a serial) stays a positive int, however
+// many editors came and went.
+TEST_F(TransportTest, ManyConnectionsKeepTheIdsSmall)
+{
+    // The fixture's connector stands in for each client: the base connector only keeps it.
+    CParamInterfaceClientConnectorUni* stand = connector;
+    for (int i = 0; i < 40000; ++i) {
+        const int id = baseConnector->connectClient(stand);
+        ASSERT_EQ(id, 1) << i;
+        baseConnector->disconnectClient(id);
+    }
+    // With every id held, the next connection is refused and enters nothing.
+    std::vector<int> held;
+    for (int id; (id = baseConnector->connectClient(stand)) >= 0;)
+        held.push_back(id);
+    EXPECT_EQ(held.size(), static_cast<size_t>(CParamInterfaceBaseConnectorUni::MaxClientId));
+    EXPECT_EQ(held.back(), CParamInterfaceBaseConnectorUni::MaxClientId);
+    EXPECT_LE(static_cast<long long>(held.back()) * 65536 + CParamInterfaceClient::MaxSerial, INT32_MAX);
+    EXPECT_EQ(baseConnector->connectClient(stand), -1);
+    for (int id : held)
+        baseConnector->disconnectClient(id);
+    EXPECT_EQ(baseConnector->connectClient(stand), 1);
+    baseConnector->disconnectClient(1);
 }
 
 TEST_F(TransportTest, QueueingTable)

@@ -1,0 +1,234 @@
+// State chunks from outside through the product: every stored number the instance may meet,
+// and a chunk of a million items that name no parameter.
+#include "CAudioPreset.h"
+#include "CMemoryReader.h"
+#include "CWriteSeqBuffer.h"
+#include "CallLog.h"
+#include "HostedInstance.h"
+#include "LoadedBundle.h"
+#include "RecordingCollection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace dravelhost {
+namespace {
+
+using namespace lumo;
+using Chunk = std::vector<unsigned char>;
+
+constexpr int PresetTag = 0x73727061; // "aprs"
+
+Chunk compressed(const CBuffer<unsigned char, 48>& plain)
+{
+    CWriteSeqBuffer writer(16384);
+    EXPECT_EQ(writer.writeCompressedData(plain, PresetTag), 0);
+    CBuffer<unsigned char, 48> block;
+    writer.moveToBuffer(block);
+    return Chunk(block.getPtr(), block.getPtr() + block.getCapacity());
+}
+
+Chunk chunkOf(const CAudioPreset& preset)
+{
+    CWriteSeqBuffer writer(16384);
+    EXPECT_EQ(preset.exportData(writer), 0);
+    CBuffer<unsigned char, 48> plain;
+    writer.moveToBuffer(plain);
+    return compressed(plain);
+}
+
+bool presetOf(const Chunk& chunk, CAudioPreset& preset)
+{
+    CMemoryReader reader(chunk.data(), static_cast<int>(chunk.size()));
+    CBuffer<unsigned char, 48> plain;
+    if (reader.readCompressedData(plain, PresetTag) != 0)
+        return false;
+    CMemoryReader items(plain);
+    return preset.importData(items) == 0;
+}
+
+// The item with every real number it stores replaced by value; false for items of strings or
+// raw data, which hold item keys.
+bool withEveryNumber(const CAudioPresetItem& item, double value, CAudioPresetItem& out)
+{
+    CMemoryReader reader(item.data);
+    CString name;
+    int version = 0, size = 0, type = 0, groups = 0;
+    if (reader.readString(name) != 0 || reader.readInt32(version) != 0 || reader.readInt32(size) != 0 ||
+        reader.readInt32(type) != 0 || reader.readInt32(groups) != 0 || type != 0)
+        return false;
+    CWriteSeqBuffer writer(256);
+    writer.writeString(name);
+    for (int v : { version, size, type, groups })
+        writer.writeInt32(v);
+    for (int g = 0; g < groups; ++g) {
+        int count = 0;
+        if (reader.readInt32(count) != 0)
+            return false;
+        writer.writeInt32(count);
+        for (long long i = 0; i < static_cast<long long>(count) * size; ++i) {
+            double stored = 0.0;
+            if (reader.readDouble(stored) != 0)
+                return false;
+            writer.writeDouble(value);
+        }
+    }
+    CBuffer<unsigned char, 48> bytes;
+    writer.moveToBuffer(bytes);
+    out.data.copy(bytes);
+    return true;
+}
+
+class ProductStateBounds : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bundle.load(DRAVEL_TEST_BUNDLE)) << bundle.error();
+        collection = std::make_unique<RecordingCollection>(log);
+        collection->description().result = bundle.entries().getEffectDescriptions(collection.get());
+        ASSERT_EQ(collection->description().result, 0);
+        const RecordedEffect& effect = collection->description().effects.at(0);
+        instance = std::make_unique<HostedInstance>(log, effect, effect.components.at(1), 48000.0f);
+        ASSERT_TRUE(instance->create()) << instance->error();
+    }
+
+    void TearDown() override
+    {
+        instance.reset();
+        collection.reset();
+    }
+
+    // A stereo render of a 220 Hz tone: finite, and its level above silence.
+    void expectSounds(const std::string& what)
+    {
+        constexpr int Block = 512;
+        std::vector<float> in(Block), outL(Block), outR(Block);
+        float* inputs[] = { in.data(), in.data() };
+        float* outputs[] = { outL.data(), outR.data() };
+        double sum = 0.0;
+        bool finite = true;
+        for (int b = 0; b < 8; ++b) {
+            for (int i = 0; i < Block; ++i)
+                in[static_cast<size_t>(i)] = 0.3f * static_cast<float>(std::sin(2.0 * M_PI * 220.0 * (b * Block + i) / 48000.0));
+            ASSERT_TRUE(instance->process(inputs, outputs, Block)) << what;
+            for (int i = 0; i < Block; ++i) {
+                finite = finite && std::isfinite(outL[static_cast<size_t>(i)]) && std::isfinite(outR[static_cast<size_t>(i)]);
+                sum += static_cast<double>(outL[static_cast<size_t>(i)]) * outL[static_cast<size_t>(i)];
+            }
+        }
+        EXPECT_TRUE(finite) << what;
+        EXPECT_GT(sum, 1e-12) << what;
+    }
+
+    CallLog log;
+    LoadedBundle bundle;
+    std::unique_ptr<RecordingCollection> collection;
+    std::unique_ptr<HostedInstance> instance;
+};
+
+TEST_F(ProductStateBounds, EveryStoredNumberLeavesTheOutputFiniteAndAudible)
+{
+    Chunk state;
+    ASSERT_TRUE(instance->saveState(state)) << instance->error();
+    CAudioPreset defaults;
+    ASSERT_TRUE(presetOf(state, defaults));
+    const double values[] = { std::numeric_limits<double>::quiet_NaN(), INFINITY, -INFINITY, 1e300, -1e300, 0.0 };
+    int tried = 0;
+    for (auto it = defaults.items.begin(); it != defaults.items.end(); ++it)
+        for (double value : values) {
+            CAudioPreset changed = defaults;
+            if (!withEveryNumber(it.value(), value, changed.items[it.key()]))
+                break;
+            const std::string what = std::string(it.key().getASCIIPtr()) + " = " + std::to_string(value);
+            ASSERT_TRUE(instance->loadState(state)) << instance->error();
+            ASSERT_TRUE(instance->loadState(chunkOf(changed))) << what << ": " << instance->error();
+            expectSounds(what);
+            ++tried;
+        }
+    EXPECT_GT(tried, 6 * 20) << "the product stores numbers in most of its items";
+}
+
+struct HostRun {
+    int status = -1;
+    long maxResidentKB = 0;
+};
+
+HostRun runHost(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    HostRun run;
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return run;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(child, &status, 0, &usage) == child && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    run.maxResidentKB = usage.ru_maxrss;
+    return run;
+}
+
+Chunk readAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Chunk(std::istreambuf_iterator<char>(in), {});
+}
+
+// A million empty items whose keys name no parameter: they cost no more than their bytes, and
+// the state saved afterwards is the default one.
+TEST(ProductHostState, AMillionUnknownItemsLeaveTheDefaultState)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+        ("dravel-state-bounds-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string defaultState = (dir / "default.state").string(), unknown = (dir / "unknown.state").string(),
+                      saved = (dir / "saved.state").string(), wave = (dir / "out.wav").string();
+    const std::string host = DRAVEL_TEST_HOST, bundle = std::string("--bundle=") + DRAVEL_TEST_BUNDLE;
+    ASSERT_EQ(runHost({ host, bundle, "--process", DRAVEL_TEST_GUITAR_DI, wave, "--save-state=" + defaultState }).status, 0);
+    CAudioPreset defaults;
+    const Chunk defaultChunk = readAll(defaultState);
+    ASSERT_TRUE(presetOf(defaultChunk, defaults));
+
+    CWriteSeqBuffer writer(1 << 20);
+    writer.writeString(defaults.name);
+    constexpr int Items = 1000000;
+    writer.writeInt32(Items);
+    char key[16];
+    for (int i = 0; i < Items; ++i) {
+        std::snprintf(key, sizeof key, "zz%07d", i);
+        writer.writeString(CString(key));
+        writer.writeInt32(0);
+    }
+    CBuffer<unsigned char, 48> plain;
+    writer.moveToBuffer(plain);
+    const Chunk chunk = compressed(plain);
+    std::ofstream(unknown, std::ios::binary).write(reinterpret_cast<const char*>(chunk.data()),
+                                                   static_cast<std::streamsize>(chunk.size()));
+
+    const HostRun run = runHost({ host, bundle, "--process", DRAVEL_TEST_GUITAR_DI, wave, "--load-state=" + unknown,
+                              "--save-state=" + saved });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(readAll(saved), defaultChunk);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_LT(run.maxResidentKB, 64 * 1024);
+#endif
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace dravelhost
