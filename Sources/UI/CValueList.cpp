@@ -57,11 +57,7 @@ long CValueList::initChilds()
 
 long CValueList::attrMaxCapacity(CAttribute& attr)
 {
-    const int value = attr.getInt(0);
-    if (value == maxCapacity)
-        return 0;
-    maxCapacity = value;
-    if (const long error = doUpdateValues())
+    if (const long error = updateOnChange(maxCapacity, static_cast<int32_t>(attr.getInt(0))))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }

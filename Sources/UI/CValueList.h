@@ -66,6 +66,17 @@ public:
     static void convertObjectToStrings(const CObject* object, Strings& out);
 
 protected:
+    // Stores value and updates the list when it differs from member; the update's error is
+    // returned as it is.
+    template <class T>
+    long updateOnChange(T& member, const T& value)
+    {
+        if (value == member)
+            return 0;
+        member = value;
+        return doUpdateValues();
+    }
+
     int32_t fixedItemCount = 0;
     bool addEmptyValue = false;
     bool addManualItems = false;

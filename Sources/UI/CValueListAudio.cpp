@@ -400,22 +400,14 @@ int CValueListAudio::roundedValue(CUIParam* param, int element) const
 
 long CValueListAudio::attrRoutingLabelShowAllGroups(CAttribute& attr)
 {
-    const bool value = attr.getBool(false);
-    if (value == showAllGroups)
-        return 0;
-    showAllGroups = value;
-    if (const long error = doUpdateValues())
+    if (const long error = updateOnChange(showAllGroups, attr.getBool(false)))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 
 long CValueListAudio::attrValueCount(CAttribute& attr)
 {
-    const int value = attr.getInt(0);
-    if (value == valueCount)
-        return 0;
-    valueCount = value;
-    if (const long error = doUpdateValues())
+    if (const long error = updateOnChange(valueCount, static_cast<int32_t>(attr.getInt(0))))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
@@ -425,10 +417,7 @@ long CValueListAudio::onGroupChange(CAttributeMap& eventParams)
     int group = -1;
     if (CAttribute* index = valueOf(eventParams, CString("index")))
         group = index->getInt(-1);
-    if (group == currentGroup)
-        return 0;
-    currentGroup = group;
-    if (const long error = doUpdateValues())
+    if (const long error = updateOnChange(currentGroup, static_cast<int32_t>(group)))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }

@@ -2,10 +2,12 @@
 // The list sources on the editor parameter layer's fixture: the value list, its adapter and a
 // generated list whose items a test sets, with helpers that read a source's lists and records
 // as plain strings.
+#include "CAppDataLocal.h"
 #include "CDynList.h"
 #include "CDynListValueList.h"
 #include "CValueList.h"
 #include "ParamLayerObjectsFixture.h"
+#include "TempPrefsFolders.h"
 
 #include <string>
 #include <vector>
@@ -100,6 +102,29 @@ protected:
         EXPECT_EQ(firstLine(error), "") << name;
         return dynamic_cast<GenList*>(made);
     }
+};
+
+// The list tests with Preferences folders of their own and one more class registered by its tag.
+template <class T>
+class StoreListTest : public ListTest {
+protected:
+    void SetUp() override
+    {
+        ListTest::SetUp();
+        ASSERT_TRUE(prefs.make("lumo-list-store"));
+        AppDataLocal.reset();
+        T::registerHandlers(classHandlers);
+        creator(T::Tag, &T::create, &classHandlers);
+    }
+    void TearDown() override
+    {
+        ListTest::TearDown();
+        CObject::Creators.erase(CString(T::Tag));
+        AppDataLocal.reset();
+        prefs.remove();
+    }
+    CObjectHandlers classHandlers;
+    testsupport::TempPrefsFolders prefs;
 };
 
 } // namespace lumo::listtest

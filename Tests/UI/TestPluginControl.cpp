@@ -6,7 +6,6 @@
 #include "CPluginControl.h"
 #include "CWriteSeqBuffer.h"
 #include "ListTestSupport.h"
-#include "TempPrefsFolders.h"
 
 #include <thread>
 
@@ -34,30 +33,13 @@ void storeDefault(const char* name)
     storeDefault(bytes);
 }
 
-class PluginControl : public ListTest {
+class PluginControl : public StoreListTest<CPluginControl> {
 protected:
-    void SetUp() override
-    {
-        ListTest::SetUp();
-        ASSERT_TRUE(prefs.make("lumo-plugin-control"));
-        AppDataLocal.reset();
-        CPluginControl::registerHandlers(controlHandlers);
-        creator(CPluginControl::Tag, &CPluginControl::create, &controlHandlers);
-    }
-    void TearDown() override
-    {
-        ListTest::TearDown();
-        CObject::Creators.erase(CString(CPluginControl::Tag));
-        AppDataLocal.reset();
-        prefs.remove();
-    }
     CPluginControl* control(const char* name)
     {
         return dynamic_cast<CPluginControl*>(
             addInitialised(ui, CPluginControl::Tag, name, { { "interface-client", "ui.interface-client" } }));
     }
-    CObjectHandlers controlHandlers;
-    testsupport::TempPrefsFolders prefs;
 };
 
 TEST_F(PluginControl, DefaultPresetFollowsTheStoreAndIgnoresDamage)

@@ -10,7 +10,6 @@
 #include "CWriteSeqBuffer.h"
 #include "ListTestSupport.h"
 #include "MainLoop.h"
-#include "TempPrefsFolders.h"
 
 #include <thread>
 
@@ -63,23 +62,8 @@ void store(const char* key, std::initializer_list<CAudioPresetBank> banks)
     AppDataLocal.setData(CString(key), bytes, nullptr, CAudioPresetBank::ListTag);
 }
 
-class PresetLists : public ListTest {
+class PresetLists : public StoreListTest<CDynListPresets> {
 protected:
-    void SetUp() override
-    {
-        ListTest::SetUp();
-        ASSERT_TRUE(prefs.make("lumo-preset-lists"));
-        AppDataLocal.reset();
-        CDynListPresets::registerHandlers(presetHandlers);
-        creator(CDynListPresets::Tag, &CDynListPresets::create, &presetHandlers);
-    }
-    void TearDown() override
-    {
-        ListTest::TearDown();
-        CObject::Creators.erase(CString(CDynListPresets::Tag));
-        AppDataLocal.reset();
-        prefs.remove();
-    }
     CDynListPresets* presetList(const char* name, std::initializer_list<std::pair<const char*, const char*>> attrs)
     {
         return dynamic_cast<CDynListPresets*>(addInitialised(ui, CDynListPresets::Tag, name, attrs));
@@ -90,8 +74,6 @@ protected:
         const CAudioPreset* preset = list->findSharedPreset(listId, index);
         return preset != nullptr ? str(preset->name) : "nothing";
     }
-    CObjectHandlers presetHandlers;
-    testsupport::TempPrefsFolders prefs;
 };
 
 TEST_F(PresetLists, BankLayoutRowsSubListsAndNames)
