@@ -6,7 +6,7 @@
 
 namespace q4s {
 
-enum ESimdLevel {
+enum ESimdLevel : int {
     simdSse2 = 0,   // any x86-64: two doubles per register
     simdAvx2 = 1,   // four doubles per register
     simdAvx512 = 2, // eight doubles per register

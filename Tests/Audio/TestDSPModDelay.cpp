@@ -542,8 +542,8 @@ public:
 
 TEST(DSPModDelay, DerivedFeedbackOperationsStoreChunksWithinOneBlock)
 {
+    CDSPBlockManager pool; // outlives the line, which hands its blocks back to it
     RecordingLine line;
-    CDSPBlockManager pool;
     line.init(&pool, 384, 500, false, 0);
     line.enableFeedback(700);
     const int n = 5000;
