@@ -80,7 +80,6 @@ TEST_F(WrapperBundle, ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEdito
     // A rate apart from the client's default shows that the host's reached the editor.
     auto instance = makeInstance(2, 96000.0f);
     const size_t idleTimers = loop.timerCount();
-    int opened = 0;
     constexpr int Frames = 256;
     std::atomic<bool> wrong{false};
     StereoBlock block(Frames);
@@ -112,8 +111,8 @@ TEST_F(WrapperBundle, ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEdito
             advanceFrame(3);
             const DravelFixtureEditorState editor = probeEditor(*instance);
             EXPECT_EQ(editor.hasWindowRenderer, 1);
-            // The first editor of the instance is client 0; ids are never reused.
-            EXPECT_EQ(editor.clientId, opened++);
+            // Each editor closed before the next opened, so each takes the lowest free id, 0.
+            EXPECT_EQ(editor.clientId, 0);
             ASSERT_GE(editor.undoEntries, 1);
             EXPECT_STREQ(editor.firstUndoName, "Undo history start");
             EXPECT_EQ(editor.sampleRate, 96000.0);
