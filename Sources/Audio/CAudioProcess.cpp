@@ -125,24 +125,39 @@ void CAudioProcess::addBypassState(const CAudioProcessBypassStateDef* stateDef)
 
 void CAudioProcess::update()
 {
+    bool stateChanged = false;
     for (int i = 0; i < linkStates.getCount(); ++i)
         if (linkStates[i]->isUpdated())
-            linksDirty = true;
+            stateChanged = true;
     for (int i = 0; i < bypassStates.getCount(); ++i)
         if (bypassStates[i]->updateFlag != 0 || bypassStates[i]->andUpdateFlag != 0)
-            linksDirty = true;
-    if (!linksDirty)
+            stateChanged = true;
+    // A switch while audio runs would step the output: the relink waits for the outputs to
+    // fade out (process runs it), unless other changes need it now.
+    if (stateChanged && isLinked && !linksDirty && relinkFade.isNeeded(sampleRate)) {
+        relinkFade.requestRelink(sampleRate);
+        return;
+    }
+    if (!stateChanged && !linksDirty)
         return;
     linksDirty = false;
     updateLinks();
+    isLinked = true;
 }
 
 void CAudioProcess::process()
 {
+    if (relinkFade.takeRelink()) {
+        linksDirty = false;
+        updateLinks();
+    }
     acquireInputData();
     closeInputData();
     for (int i = 0; i < sequenceCount; ++i)
         sequence[i]->process();
+    relinkFade.countPlayed(blockLength);
+    if (relinkFade.isActive())
+        relinkFade.apply(*this, blockLength);
 }
 
 void CAudioProcess::clear()

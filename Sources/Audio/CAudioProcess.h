@@ -17,6 +17,7 @@
 // a relink only tests the state flags and runs the sequence.
 #include "CArray.h"
 #include "CAudioProcessBase.h"
+#include "CAudioProcessRelinkFade.h"
 #include "CMap.h"
 #include "CPtrKeeper.h"
 #include "CString.h"
@@ -111,6 +112,9 @@ public:
     // Sequence entries; the array keeps its capacity, so that a relink without new children
     // reuses it.
     int sequenceCount = 0;
+    // Relinks that states ask for once the container is wired wait behind a fade of its outputs.
+    CAudioProcessRelinkFade relinkFade;
+    bool isLinked = false;
 
 private:
     CArray<CSrcLink, 4>& linksInto(CProcessDef* dst) { return dst != nullptr ? dst->srcLinks : outputLinks; }

@@ -15,6 +15,14 @@ struct CAudioProcessEnv {
     CAudioParamCollector* paramCollector = nullptr;
     // Where meters and analysers submit their records; null: nobody collects them.
     CAudioVizCollector* vizCollector = nullptr;
+
+    // What a force-mono node narrowed away, for the dual-mono node that widens the same chain
+    // again: per channel number a mono chain carries, the number of the next channel of its
+    // group (MonoPartnerNone when the group has no other), MonoPartnerUnknown until a force-mono
+    // node has said. Channel numbers are unique across groups, so chains never share an entry.
+    static constexpr int MonoPartnerUnknown = -2;
+    static constexpr int MonoPartnerNone = -1;
+    int monoPartner[16] = { -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2 };
 };
 
 } // namespace lumo

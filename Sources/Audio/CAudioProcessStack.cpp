@@ -83,8 +83,6 @@ void CAudioProcessStack::update()
 
 void CAudioProcessStack::process()
 {
-    if (childOutputs.isEmpty() && !mainInput->routes.isEmpty())
-        dropPassThrough();
     acquireInputData();
     for (int i = 0; feedList[i].target != nullptr; ++i) {
         const CFeed& feed = feedList[i];
@@ -120,12 +118,6 @@ void CAudioProcessStack::disconnect()
                 (*gs->levels[l])[c]->process->disconnect();
     }
     CAudioProcessBase::disconnect();
-}
-
-void CAudioProcessStack::dropPassThrough()
-{
-    while (!mainInput->routes.isEmpty())
-        removeInputRoute(0, mainInput->routes[0].target, mainInput->routes[0].targetPort);
 }
 
 // ---- Group stacks ----
@@ -182,8 +174,6 @@ void CAudioProcessStack::updateGroupStacks()
     }
     processOrder.add(nullptr);
     updatePortSeq();
-    if (childOutputs.isEmpty())
-        dropPassThrough();
 }
 
 void CAudioProcessStack::removeGroupStackConnections(CGroupStack& gs)

@@ -8,7 +8,9 @@
 // chain carries all channels of the group.
 //
 // The node hands its input blocks to the first level by reference (no samples are copied) and
-// the last level's copies are its outputs. A group with no level passes nothing on.
+// the last level's copies are its outputs. While no group has a level, the node passes its
+// input on unchanged (the base's route), as a stack of no filters is no filter: an equaliser
+// with no band is flat, not mute.
 //
 // Limits: channels 16 and above are ignored; the level count is clamped to 0 ... the stack
 // parameter's range maximum (when the parameter has one), so a value below -0.5 gives none.
@@ -108,9 +110,6 @@ private:
     // Takes the copy's port data for input k out and destroys it.
     void dropCopyPortData(CSubProcess* sub, const CGroupStack& gs, int k);
     void destroyGroupStack(CGroupStack* gs);
-    // With no copy as output, the node base would route its input straight on; a stacked node
-    // passes nothing on then.
-    void dropPassThrough();
 };
 
 } // namespace lumo

@@ -11,7 +11,9 @@
 #include "CModOutput.h"
 #include "CSyncKeeperSpin.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace lumo {
 
@@ -74,6 +76,17 @@ void CAudioWrapper::setLatencyChange()
     setEngineParam(hostLatencyChangeParam, 1.0);
 }
 
+namespace {
+
+// A host sample that is NaN or infinite would stay in every recursive state behind it: it is
+// taken as silence. One compare, which the compiler turns into a select.
+inline double finiteOrZero(double x)
+{
+    return std::fabs(x) <= std::numeric_limits<double>::max() ? x : 0.0;
+}
+
+} // namespace
+
 void CAudioWrapper::addInPortData(void** buffers, int length, int offset, bool interleaved, bool isDouble,
                                   int firstChannel, int channelCount)
 {
@@ -91,11 +104,11 @@ void CAudioWrapper::addInPortData(void** buffers, int length, int offset, bool i
         } else if (isDouble) {
             const double* in = static_cast<const double*>(source) + start;
             for (int s = 0; s < length; ++s)
-                block[s] = in[s * stride];
+                block[s] = finiteOrZero(in[s * stride]);
         } else {
             const float* in = static_cast<const float*>(source) + start;
             for (int s = 0; s < length; ++s)
-                block[s] = in[s * stride];
+                block[s] = finiteOrZero(in[s * stride]);
         }
         entry->data = block;
     }

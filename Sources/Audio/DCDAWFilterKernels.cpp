@@ -153,6 +153,10 @@ void biquadProcess(const CDCDAWSchedule& schedule)
     }
     st.w1 = w1;
     st.w2 = w2;
+    // A non-finite sample would recirculate for ever: the section goes back to rest, once a
+    // block, so that one bad block is all that is heard of it.
+    if (!std::isfinite(w1 + w2 + st.o1 + st.o2))
+        st.w1 = st.w2 = st.o1 = st.o2 = 0.0;
 }
 
 // ---- First order ----
@@ -218,7 +222,7 @@ void firstOrderProcess(const CDCDAWSchedule& schedule)
         m = m + (x - m) * P;
         out[i] = output(x, m, G);
     }
-    st.m = m;
+    st.m = std::isfinite(m) ? m : 0.0;
 }
 
 } // namespace

@@ -99,6 +99,9 @@ TEST_F(GraphHarnessTest, GainChangeAndBypassToggleMidStream)
     // after its length; the output lags by the latency.
     const int fadeFrom = changeAt + Latency;
     const int fadeTo = fadeFrom + CrossfadeSamples + 512;
+    // A bypass switch: the fall, the rest of its sub-block and the rise (whose sub-blocks end
+    // within 512 samples), behind the latency.
+    const int relinkSpan = Latency + 2 * static_cast<int>(std::lround(CAudioProcessRelinkFade::FadeSeconds * Rate)) + 2 * 512;
     for (int c = 0; c < 2; ++c) {
         const std::vector<double>& y = out[static_cast<size_t>(c)];
         ASSERT_EQ(static_cast<int>(y.size()), total);
@@ -114,9 +117,17 @@ TEST_F(GraphHarnessTest, GainChangeAndBypassToggleMidStream)
                 ASSERT_LE(v, hi + 1e-12) << t;
             } else if (t < bypassAt)
                 expectClose(v, reference(after, c, t), "after the change", t);
-            else if (t < restoreAt)
+            else if (t < bypassAt + relinkSpan) {
+                // The container fades out, relinks at a sub-block boundary and fades in: never
+                // above the louder of the two wirings.
+                ASSERT_LE(std::fabs(v), std::max(std::fabs(reference(after, c, t)), std::fabs(reference(bypassed, c, t)))
+                                            + 1e-12) << t;
+            } else if (t < restoreAt)
                 expectClose(v, reference(bypassed, c, t), "bypassed", t);
-            else
+            else if (t < restoreAt + relinkSpan) {
+                ASSERT_LE(std::fabs(v), std::max(std::fabs(reference(after, c, t)), std::fabs(reference(bypassed, c, t)))
+                                            + 1e-12) << t;
+            } else
                 expectClose(v, reference(after, c, t), "restored", t);
         }
     }

@@ -4,6 +4,8 @@
 // cannot be made, and the init failures.
 #include "GraphHarness.h"
 
+#include <cmath>
+
 
 namespace lumo {
 namespace {
@@ -37,6 +39,18 @@ protected:
         return gain;
     }
 
+    // A state switch relinks behind a fade of the outputs: the sub-blocks of 64 samples from t
+    // that carry the fall, then the sub-block that relinks and starts the rise, then those of the
+    // rise; returns the time after them.
+    int passRelinkFade(int t)
+    {
+        const int fade = static_cast<int>(std::lround(CAudioProcessRelinkFade::FadeSeconds * 48000.0));
+        std::vector<std::vector<double>> out;
+        for (int done = 0; done < 2 * fade + 64; done += 64, t += 64)
+            step(t, 64, input, out);
+        return t;
+    }
+
     bool inSequence(const CAudioProcessBase* node) const
     {
         const CAudioProcess* c = container();
@@ -59,7 +73,7 @@ TEST_F(ContainerTest, EqualLinksCountTwiceAndSurviveDroppingOne)
 
     // The selector leaves state group 1: one of the two links goes, the wiring stays.
     setParam("g3test.selector", { 0.0 });
-    EXPECT_DOUBLE_EQ(gainOfStep(64), 1.0);
+    EXPECT_DOUBLE_EQ(gainOfStep(passRelinkFade(64)), 1.0);
     ASSERT_EQ(container()->outputLinks.getCount(), 1);
     EXPECT_EQ(container()->outputLinks[0].refCount, 1);
     EXPECT_EQ(container()->outputLinks[0].prevRefCount, 2);
@@ -74,19 +88,65 @@ TEST_F(ContainerTest, BypassedChildIsSkippedAndRemadeWhenToggledBack)
     EXPECT_NE(nodeOf("b"), nullptr);
 
     setParam("g3auto.cut", { 1.0 });
-    EXPECT_DOUBLE_EQ(gainOfStep(64), 10.0);
+    int t = passRelinkFade(64);
+    EXPECT_DOUBLE_EQ(gainOfStep(t), 10.0);
     EXPECT_EQ(nodeOf("b"), nullptr);
     // a feeds c directly.
     ASSERT_EQ(nodeOf("a")->downlinks.getCount(), 1);
     EXPECT_EQ(nodeOf("a")->downlinks[0].dst, nodeOf("c"));
     EXPECT_EQ(container()->sequenceCount, 2);
 
-    // Toggled back in the next sub-block: a fresh node, wired between its neighbours again.
+    // Toggled back: a fresh node, wired between its neighbours again.
     setParam("g3auto.cut", { 0.0 });
-    EXPECT_DOUBLE_EQ(gainOfStep(128), 30.0);
+    t = passRelinkFade(t + 64);
+    EXPECT_DOUBLE_EQ(gainOfStep(t), 30.0);
     ASSERT_NE(nodeOf("b"), nullptr);
     EXPECT_TRUE(inSequence(nodeOf("b")));
     EXPECT_EQ(container()->sequenceCount, 3);
+}
+
+// A bypass switch while audio runs: the old wiring's output falls to silence along a raised
+// cosine of 10 ms, stays silent to the end of that sub-block, and the new wiring's rises along the
+// same curve from the next one; the old node lives until the relink. (A switch before the
+// container has played for 10 ms relinks at once, as the other container tests show.)
+TEST_F(ContainerTest, StateSwitchFadesOutRelinksAndFadesIn)
+{
+    build("auto", "g3auto", { { 0, 0 } });
+    const int n = static_cast<int>(std::lround(CAudioProcessRelinkFade::FadeSeconds * 48000.0));
+    // Playing for a fade's length first: a switch before that has nothing to fade from.
+    int start = 0;
+    for (; start <= n; start += 64)
+        EXPECT_DOUBLE_EQ(gainOfStep(start), 30.0);
+    setParam("g3auto.cut", { 1.0 });
+    const int silentUntil = (n + 63) / 64 * 64; // the fall's last sub-block ends
+    std::vector<double> gains;
+    for (int t = start; t < start + silentUntil + n + 128; t += 64) {
+        std::vector<std::vector<double>> out;
+        step(t, 64, input, out);
+        ASSERT_EQ(out[0].size(), 64u);
+        for (int i = 0; i < 64; ++i) {
+            const double x = input(0, t + i);
+            gains.push_back(std::fabs(x) > 1e-6 ? out[0][static_cast<size_t>(i)] / x : NAN);
+        }
+        if (t + 64 < start + silentUntil) {
+            EXPECT_NE(nodeOf("b"), nullptr) << t;
+        }
+    }
+    for (int j = 0; j < static_cast<int>(gains.size()); ++j) {
+        double expected;
+        if (j < n)
+            expected = 30.0 * (0.5 + 0.5 * std::cos(3.141592653589793 * j / n));
+        else if (j < silentUntil)
+            expected = 0.0;
+        else if (j < silentUntil + n)
+            expected = 10.0 * (0.5 - 0.5 * std::cos(3.141592653589793 * (j - silentUntil) / n));
+        else
+            expected = 10.0;
+        if (!std::isnan(gains[static_cast<size_t>(j)])) { // not at the input's zeros
+            ASSERT_NEAR(gains[static_cast<size_t>(j)], expected, 1e-9) << "sample " << j;
+        }
+    }
+    EXPECT_EQ(nodeOf("b"), nullptr);
 }
 
 TEST_F(ContainerTest, RemovedChildLeavesAtTheNextSubBlock)

@@ -90,8 +90,8 @@ TEST_F(StackTest, LevelCountIsTheRoundedClampedParameterValue)
         double gain;
     };
     const Case cases[] = {
-        { 2.5, 3, 30.0 }, { 2.4, 2, 6.0 }, { 1.0, 1, 2.0 },  { 0.0, 0, -1.0 },
-        { -1.0, 0, -1.0 }, { 0.49, 0, -1.0 }, { 4.0, 4, 210.0 }, { 9.0, 4, 210.0 },
+        { 2.5, 3, 30.0 }, { 2.4, 2, 6.0 }, { 1.0, 1, 2.0 },  { 0.0, 0, 1.0 },
+        { -1.0, 0, 1.0 }, { 0.49, 0, 1.0 }, { 4.0, 4, 210.0 }, { 9.0, 4, 210.0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -137,6 +137,27 @@ TEST_F(StackTest, ShrinkingAndGrowingRelinkTheLevels)
     ASSERT_EQ(stack()->childOutputs.getCount(), 1);
     EXPECT_EQ(stack()->childOutputs[0], copy(0, 2, 0));
     EXPECT_EQ(first->downlinks[0].dst, copy(0, 1, 0));
+}
+
+// No level is no filter: the input passes on unchanged, and the levels come back in its place.
+TEST_F(StackTest, NoLevelPassesTheInputOnUntilLevelsReturn)
+{
+    buildStack("stack", 2.0, { { 0, 0 }, { 1, 0 } });
+    const auto expectGains = [&](int t, double expected) {
+        const std::vector<double> g = gains(t);
+        EXPECT_DOUBLE_EQ(g[0], expected) << t;
+        EXPECT_DOUBLE_EQ(g[1], expected) << t;
+    };
+    expectGains(0, 6.0);
+    setParam("T.levels", { 0.0 });
+    expectGains(32, 1.0);
+    EXPECT_EQ(copyCount(), 0);
+    expectGains(64, 1.0);
+    setParam("T.levels", { 3.0 });
+    expectGains(96, 30.0);
+    EXPECT_EQ(stack()->mainInput->routes.getCount(), 0);
+    setParam("T.levels", { 0.0 });
+    expectGains(128, 1.0);
 }
 
 TEST_F(StackTest, ChannelStackMakesOneColumnPerChannel)

@@ -5,11 +5,13 @@
 #include "DCDAWFilterKernels.h"
 
 #include "AllocationCounter.h"
+#include "NonFiniteSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace lumo {
@@ -358,6 +360,71 @@ TEST(DCDAWFilterKernels, InputAndOutputMayBeOneBlock)
     const std::vector<double> expected = separate.run(in);
     Runner::process(DCFunc_DCDAW_fltbiqcommon, &inPlace.st, in.data(), in.data(), static_cast<int>(in.size()));
     expectNear(in, expected, 0.0, "in place");
+}
+
+// A NaN or an infinity in the input leaves the section at the end of its block, steady or
+// while a glide runs (both filters of the glide then hold it), for every shape.
+TEST(DCDAWFilterKernels, NonFiniteInputLeavesTheStateAtTheEndOfItsBlock)
+{
+    using namespace testsupport;
+    constexpr int Block = 64;
+    const std::vector<double> clean = noise(Block * 16, 23);
+    const double g = 0.3;
+    struct Shape {
+        const char* name;
+        const CDCDAWFunction& kernel;
+        Coeffs a, b;
+    };
+    const Shape shapes[] = {
+        {"common", DCFunc_DCDAW_fltbiqcommon, Peak, LowPassB},
+        {"lp", DCFunc_DCDAW_fltbiqlp, LowPassA, LowPassB},
+        {"hp", DCFunc_DCDAW_fltbiqhp, {g, -2 * g, g, -1.2, 0.5}, {g, -2 * g, g, -0.4, 0.2}},
+        {"bp", DCFunc_DCDAW_fltbiqbp, {g, 0.0, -g, -1.2, 0.5}, {g, 0.0, -g, -0.4, 0.2}},
+        {"notch", DCFunc_DCDAW_fltbiqnotch, {g, 0.4, g, -1.2, 0.5}, {g, -0.9, g, -0.4, 0.2}},
+    };
+    const auto runBiquad = [&](const Shape& shape, bool glide, const std::vector<double>& in) {
+        Biquad b(shape.a, 48000.0, shape.kernel);
+        std::vector<double> out(in.size());
+        for (size_t at = 0; at < in.size(); at += Block) {
+            if (glide && at == Block)
+                b.update(shape.b);
+            Runner::process(shape.kernel, &b.st, in.data() + at, out.data() + at, Block);
+        }
+        return out;
+    };
+    struct FirstOrder {
+        const char* name;
+        const CDCDAWFunction& kernel;
+    };
+    const FirstOrder firstOrders[] = {
+        {"lp1", DCFunc_DCDAW_fltlp1}, {"hp1", DCFunc_DCDAW_flthp1}, {"hp1g", DCFunc_DCDAW_flthp1g}};
+    const auto runFirstOrder = [&](const FirstOrder& f, bool glide, const std::vector<double>& in) {
+        const double from[3] = {0.0, 0.4, -0.9}, to[3] = {0.0, 0.8, -0.3};
+        CDCDAWFirstOrderState st{};
+        Runner::setup(DCFunc_DCDAW_fltlphp1i, &st, from, 3, 48000.0);
+        std::vector<double> out(in.size());
+        for (size_t at = 0; at < in.size(); at += Block) {
+            if (glide && at == Block)
+                Runner::setup(DCFunc_DCDAW_fltlphp1u, &st, to, 3, 0.0);
+            Runner::process(f.kernel, &st, in.data() + at, out.data() + at, Block);
+        }
+        return out;
+    };
+    for (double bad : NonFiniteValues)
+        for (size_t at : badPositions(Block))
+            for (bool glide : {false, true}) {
+                std::vector<double> spoilt = clean;
+                spoilt[at] = bad;
+                const std::string where = nonFiniteName(bad) + " at " + std::to_string(at) + (glide ? " gliding" : "");
+                for (const Shape& shape : shapes)
+                    EXPECT_EQ(healingFault(runBiquad(shape, glide, clean), runBiquad(shape, glide, spoilt), at, Block),
+                              "")
+                        << shape.name << ", " << where;
+                for (const FirstOrder& f : firstOrders)
+                    EXPECT_EQ(healingFault(runFirstOrder(f, glide, clean), runFirstOrder(f, glide, spoilt), at, Block),
+                              "")
+                        << f.name << ", " << where;
+            }
 }
 
 TEST(DCDAWFilterKernels, RateBelowOneGlideSampleTakesChangesAtOnce)

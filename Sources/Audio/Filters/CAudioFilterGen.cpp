@@ -31,6 +31,15 @@ bool CAudioFilterGen::readValues(const CParams& params, double sampleRate, doubl
     return readFrequency(params, sampleRate, freq) && params.getValue("gain", gain) && params.getValue("bw", bw);
 }
 
+bool CAudioFilterGen::isStableBiquad(double a1, double a2)
+{
+    // The stability triangle, with a margin on each side: designs at half the rate or at 0 Hz
+    // land on its edge (a pole of radius 1), where the section rings or grows for ever instead of
+    // filtering. NaN fails both tests.
+    constexpr double Margin = 1e-12;
+    return std::fabs(a2) < 1.0 - Margin && std::fabs(a1) < 1.0 + a2 - Margin;
+}
+
 void CAudioFilterGen::appendSection(CAudioFilterStack& stack, CDCDAWContext* context, const CKernelSet& kernels,
                                     const double* num, int numCount, const double* den, int denCount)
 {
@@ -40,6 +49,8 @@ void CAudioFilterGen::appendSection(CAudioFilterStack& stack, CDCDAWContext* con
     for (int i = 0; i < denCount; ++i)
         if (!std::isfinite(den[i]))
             return;
+    if (denCount == 2 && !isStableBiquad(den[0], den[1]))
+        return;
     CAudioFilterStackItem& item = stack.items.add();
     if (context != nullptr) {
         cptr<CDCDAWFilterWorkspace*> workspace;

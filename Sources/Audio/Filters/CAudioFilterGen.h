@@ -54,8 +54,10 @@ protected:
     static bool readFrequency(const CParams& params, double sampleRate, double& freq);
     static bool readValues(const CParams& params, double sampleRate, double& freq, double& gain, double& bw);
 
-    // Appends one section when every coefficient is finite; with a context its kernel set is
-    // the workspace descriptor of the kind, inserted on first need.
+    // Whether a biquad's poles (a0 = 1) lie inside the unit circle by a margin of 1e-12.
+    static bool isStableBiquad(double a1, double a2);
+    // Appends one section when every coefficient is finite and a biquad is stable; with a
+    // context its kernel set is the workspace descriptor of the kind, inserted on first need.
     static void appendSection(CAudioFilterStack& stack, CDCDAWContext* context, const CKernelSet& kernels,
                               const double* num, int numCount, const double* den, int denCount);
 };

@@ -104,8 +104,11 @@ void CDSPModREZuze::init(double sampleRate)
     dBias = line2.bias - line1.bias;
     dGain = line2.gain - line1.gain;
 
-    const double t = TwoPi * xoverFreq / sampleRate;
-    const double st = std::sin(t);
+    // At half the rate the low-pass has no design (the bandwidth term divides by sin t, which is
+    // 0 there): the frequency stays below it, and above 0 for the same reason.
+    const double fx = std::fmin(std::fmax(xoverFreq, MinXoverFreq), MaxXoverFraction * sampleRate);
+    const double t = TwoPi * fx / sampleRate;
+    const double st = std::fmax(std::sin(t), 1e-300);
     const double ct = std::cos(t);
     const double alpha = st * std::sinh(HalfLn2 * t * xoverBw / st);
     const double a0 = 1.0 + alpha;

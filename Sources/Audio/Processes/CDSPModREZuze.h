@@ -36,6 +36,10 @@ public:
     static constexpr double MaxMakeupGain = 1000.0;
     // The low-pass bisection ends within this many halvings even when the target is out of reach.
     static constexpr int MaxBisections = 60;
+    // The crossover low-pass is designed at no more than this fraction of the rate and no less
+    // than MinXoverFreq (Hz).
+    static constexpr double MaxXoverFraction = 0.45;
+    static constexpr double MinXoverFreq = 1.0;
 
     // Settings, in stored form (Hz, octaves, amplitude ratios, fractions); init reads them.
     double hpFreq = 5.0;          // fh
@@ -271,6 +275,9 @@ inline void CDSPModREZuze::CLoop::save(CDSPModREZuze& m) const
     m.p1 = p1;
     m.p2 = p2;
     m.u = u;
+    // A non-finite sample would stay in the feedback chain for ever: back to rest, once a block.
+    if (!std::isfinite(s1 + s2 + q + yp + p1 + p2 + u)) [[unlikely]]
+        m.reset();
 }
 
 // The per-sample steps, written once for the loop of one channel (L::Value double) and for the

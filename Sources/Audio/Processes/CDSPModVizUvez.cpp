@@ -128,6 +128,12 @@ struct CDSPModVizUvez::CLoop {
         m.stages[0] = s1;
         m.stages[1] = s2;
         m.stages[2] = { s3.a, s3.b, s2.p, s2.q, s2.r, s3.o };
+        // A non-finite sample would stay in the stages for ever: back to rest, once a block.
+        double sum = 0.0;
+        for (const CStage& s : m.stages)
+            sum += s.a + s.b + s.p + s.q + s.r + s.o;
+        if (!std::isfinite(sum)) [[unlikely]]
+            m.clear();
     }
 
     template <class D>

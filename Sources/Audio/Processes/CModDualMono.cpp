@@ -13,24 +13,42 @@ void CModDualMono::regParam0()
     allocateParam(0, swapStorage, &swapChanged);
 }
 
+int CModDualMono::currentPartner() const
+{
+    if (env == nullptr || mainInput->channelCount != 1)
+        return CAudioProcessEnv::MonoPartnerUnknown;
+    return env->monoPartner[mainInput->channels[0].id & 15];
+}
+
 void CModDualMono::update()
 {
-    if (!inputConfigChanged && swapChanged == 0)
+    if (!inputConfigChanged && swapChanged == 0 && partner == currentPartner())
         return;
+    rebuild();
+}
+
+void CModDualMono::rebuild()
+{
     outputRate = sampleRate;
+    partner = currentPartner();
     const int m = mainInput->channelCount;
     for (int k = 0; k < m; ++k) {
         order[k] = k;
         CAudioBlock& out = outputs[k];
         out = CAudioBlock();
         out.id = mainInput->channels[k].id;
+        out.tag = mainInput->channels[k].tag;
         out.latency = latency;
     }
     int n = m;
-    if (m == 1) {
+    if (m == 1 && partner != CAudioProcessEnv::MonoPartnerNone) {
         CAudioBlock& added = outputs[1];
         added = CAudioBlock();
-        added.id = outputs[0].id == 1 ? 0 : 1;
+        if (partner >= 0)
+            added.id = (outputs[0].id & ~15) | partner;
+        else
+            added.id = outputs[0].id == 1 ? 0 : 1;
+        added.tag = outputs[0].tag;
         added.latency = latency;
         order[1] = 0;
         n = 2;
@@ -42,13 +60,16 @@ void CModDualMono::update()
         outPortData[k]->initConfig(outputRate, outputBlocks, n);
     inputSlots = mainInput->channelPtrs;
     outputCount = n;
-    if (swapChanged != 0 && n > 1 && roundToIntSaturated(readParamSlot(swapStorage, group, element, 0.0)) != 0)
+    if (n > 1 && roundToIntSaturated(readParamSlot(swapStorage, group, element, 0.0)) != 0)
         std::swap(order[0], order[1]);
 }
 
 void CModDualMono::process()
 {
     acquireInputData();
+    // A regrouping may hand the chain a new partner without changing this node's input.
+    if (partner != currentPartner())
+        rebuild();
     for (int k = 0; k < outputCount; ++k) {
         const dspblk block(inputSlots[order[k]]->data);
         block.addRef();

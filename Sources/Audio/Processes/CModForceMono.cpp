@@ -1,5 +1,6 @@
 #include "CModForceMono.h"
 
+#include "CAudioProcessEnv.h"
 #include "CAudioProcessPortData.h"
 #include "ModuleSlots.h"
 #include "NumericHelpers.h"
@@ -36,10 +37,13 @@ void CModForceMono::update()
         CAudioBlock& out = outputs[i];
         out = CAudioBlock();
         out.id = mainInput->channels[i].id;
-        out.tag = i;
+        out.tag = mainInput->channels[i].tag;
         out.latency = latency;
         outputBlocks[i] = out;
     }
+    if (env != nullptr && n == 1)
+        env->monoPartner[outputs[0].id & 15]
+            = inputs > 1 ? (mainInput->channels[1].id & 15) : CAudioProcessEnv::MonoPartnerNone;
     outputBlockCount = n;
     for (int k = 0; hasOwnOutput && k < downlinks.getCount(); ++k)
         outPortData[k]->initConfig(outputRate, outputBlocks, n);

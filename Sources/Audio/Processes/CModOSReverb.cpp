@@ -72,15 +72,19 @@ void CModOSReverb::configure()
     }
     inputSlots = mainInput->channelPtrs;
     outputRate = sampleRate;
+    // Each output takes the number and group of the input channel it is fed from, so that a
+    // channel group's reverb sounds in that group's channels only; both fed from one input
+    // channel, they give one output channel (the other would share its number).
     for (int c = 0; c < 2; ++c) {
         outputs[c] = CAudioBlock();
-        outputs[c].id = c;
+        outputs[c].id = count > 0 ? mainInput->channels[inIdx[c]].id : c;
+        outputs[c].tag = count > 0 ? mainInput->channels[inIdx[c]].tag : 0;
         outputs[c].latency = latency;
         outputBlocks[c] = outputs[c];
     }
-    outputBlockCount = 2;
+    outputBlockCount = count > 0 && inIdx[0] == inIdx[1] ? 1 : 2;
     for (int k = 0; hasOwnOutput && k < downlinks.getCount(); ++k)
-        outPortData[k]->initConfig(outputRate, outputBlocks, 2);
+        outPortData[k]->initConfig(outputRate, outputBlocks, outputBlockCount);
     configured = true;
 }
 
@@ -148,10 +152,10 @@ void CModOSReverb::update()
 
 void CModOSReverb::publishSilence()
 {
-    for (int c = 0; c < 2; ++c) {
+    for (int c = 0; c < outputBlockCount; ++c) {
         dspblk block = blockManager->allocSamples(blockLength);
         std::fill_n(block.data(), blockLength, 0.0);
-        publishOutputBlock(c, block);
+        publishOutputBlock(outputs[c].id, block);
     }
 }
 
@@ -164,8 +168,8 @@ void CModOSReverb::process()
     }
     const int len = blockLength;
     if (len <= 0) {
-        publishOutputBlock(0, dspblk());
-        publishOutputBlock(1, dspblk());
+        for (int c = 0; c < outputBlockCount; ++c)
+            publishOutputBlock(outputs[c].id, dspblk());
         closeInputData();
         return;
     }
@@ -232,11 +236,21 @@ void CModOSReverb::process()
             }
         s += stages;
     }
+    // A non-finite sample would circle the loops for ever: such a line goes back to silence,
+    // once a block. Every stored sample passes the damping, so its states tell.
+    for (int g = 0; g < 2 * opCount; ++g)
+        if (!std::isfinite(lines[g].lpState + lines[g].hpState)) [[unlikely]] {
+            lines[g].clear();
+            lines[g].clearDamping();
+        }
     scratch.release();
     fed[0].release();
     fed[1].release();
-    publishOutputBlock(0, out[0]);
-    publishOutputBlock(1, out[1]);
+    publishOutputBlock(outputs[0].id, out[0]);
+    if (outputBlockCount > 1)
+        publishOutputBlock(outputs[1].id, out[1]);
+    else
+        out[1].release();
     closeInputData();
 }
 

@@ -5,9 +5,11 @@
 // in a loop of its own length, both spreading geometrically from stage to stage, with a loop
 // gain that makes every loop fall by 60 dB in 1.5 x time. The lines' outputs are summed with
 // gains falling from line to line, normalised so that the 2n gains add up to
-// 2 x (n/24 + 1) x makeup-gain. Only the reverberated signal comes out, always as channels 0
-// and 1 of group 0; a mono input feeds both channels, and a node without any input channel
-// sends two silent channels.
+// 2 x (n/24 + 1) x makeup-gain. Only the reverberated signal comes out, each channel under the
+// number and group of the input channel that feeds it, so that a channel group's reverb stays in
+// its group; a mono input (or both channels found in one entry) feeds both channels and comes
+// out as that channel alone (the first), and a node without any input channel sends two silent
+// channels 0 and 1 of group 0.
 //
 // Slots 0 to 12, bound in this order, with the fallbacks an unbound slot reads: "op-count" 3,
 // "vol-ramp" 0.5, "delay-ramp" 2, "len-ramp" 2, "damp-lo" 5 Hz, "damp-hi" 5000 Hz, "pre-delay"

@@ -5,7 +5,12 @@
 #include "DCDAWFilterKernels.h"
 #include "FilterTestSupport.h"
 
+#include <algorithm>
+#include <complex>
+#include <iomanip>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace lumo::filtertest {
 namespace {
@@ -92,7 +97,8 @@ TEST_F(RBJTest, MissingValuesAndFrequenciesAboveHalfTheRateDesignNothing)
     };
     const Case cases[] = {
         {"above half the rate", 30000.0, true, true, 0},
-        {"exactly half the rate", 24000.0, true, true, 1},
+        {"exactly half the rate (a pole of radius 1)", 24000.0, true, true, 0},
+        {"just below half the rate", 23000.0, true, true, 1},
         {"no gain", 1000.0, false, true, 0},
         {"no bw", 1000.0, true, false, 0},
     };
@@ -263,13 +269,80 @@ TEST_F(RBJTest, NonFiniteDesignsAppendNothing)
         EXPECT_EQ(stack.getCount(), 0) << c.what;
         gen->release();
     }
-    // A frequency of 0 in Q mode gives finite coefficients, which are kept.
+    // A frequency of 0 in Q mode gives finite coefficients with a double pole at z = 1, whose
+    // state would grow without bound: dropped as well.
     Values zero{{"freq", 0.0}, {"gain", 1.0}, {"bw", 0.7}};
     CAudioFilterStack stack;
     make<CAudioFilterRBJGen>("audio:fltgen-rbj", {{"type", "0"}, {"is-q", "true"}})->generate(stack, Fs, zero.params, nullptr);
-    ASSERT_EQ(stack.getCount(), 1);
-    for (int k = 0; k < 3; ++k)
-        EXPECT_TRUE(std::isfinite(stack[0].numCoeffs[k]));
+    EXPECT_EQ(stack.getCount(), 0);
+}
+
+// The largest pole radius of 1 + a1 z^-1 + a2 z^-2, from the roots themselves.
+double poleRadius(double a1, double a2)
+{
+    const std::complex<double> d = std::sqrt(std::complex<double>(a1 * a1 - 4.0 * a2));
+    return std::max(std::abs((-a1 + d) / 2.0), std::abs((-a1 - d) / 2.0));
+}
+
+// Every row of both biquad designers, in every bandwidth mode, over a grid of frequencies (up to
+// half the rate, and the warped case that reached radius 1), gains, bandwidths and rates: no
+// section it keeps has a pole on or outside the unit circle, and designs well inside the band
+// still give their section.
+TEST_F(RBJTest, NoDesignKeepsASectionThatIsNotStrictlyStable)
+{
+    struct Row {
+        const char* tag;
+        std::string type;
+        const char* flag; // nullptr: warped bandwidth in octaves
+    };
+    std::vector<Row> rows;
+    for (int type = 0; type < CAudioFilterRBJGen::TypeCount; ++type)
+        for (const char* flag : {static_cast<const char*>(nullptr), "is-type2", "is-q", "is-gain-q"})
+            rows.push_back({"audio:fltgen-rbj", std::to_string(type), flag});
+    for (int type = 0; type < CAudioFilterMagnusGen::TypeCount; ++type)
+        rows.push_back({"audio:fltgen-magnus", std::to_string(type), nullptr});
+    const double rates[] = {8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0};
+    const double fractions[] = {1e-4, 0.01, 0.1, 0.25, 0.4, 0.45, 0.475, 0.49, 0.499, 0.4999, 0.5};
+    const double gains[] = {0.001, 0.25118864315095801, 0.9, 1.0, 4.0, 1000.0};
+    const double bandwidths[] = {0.01, 0.3, 1.0, 2.0, 4.0, 7.0};
+    int kept = 0;
+    for (const Row& row : rows) {
+        Attrs attrs = {{"type", row.type.c_str()}};
+        if (row.flag != nullptr)
+            attrs.push_back({row.flag, "true"});
+        auto* gen = dynamic_cast<CAudioFilterGen*>(make<CObject>(row.tag, attrs));
+        ASSERT_NE(gen, nullptr);
+        const std::string name = std::string(row.tag) + " type " + row.type + (row.flag ? " " : "") +
+                                 (row.flag ? row.flag : "");
+        for (double fs : rates) {
+            std::vector<double> frequencies;
+            for (double f : fractions)
+                frequencies.push_back(f * fs);
+            if (fs == 22050.0)
+                frequencies.push_back(10473.7);
+            for (double f : frequencies)
+                for (double gain : gains)
+                    for (double bw : bandwidths) {
+                        Values v{{"freq", f}, {"gain", gain}, {"bw", bw}};
+                        CAudioFilterStack stack;
+                        gen->generate(stack, fs, v.params, nullptr);
+                        for (int i = 0; i < stack.getCount(); ++i) {
+                            const CAudioFilterStackItem& s = stack[i];
+                            ASSERT_EQ(s.denCoeffs.getCount(), 2);
+                            const double radius = poleRadius(s.denCoeffs[0], s.denCoeffs[1]);
+                            ASSERT_LT(radius, 1.0) << name << " at " << fs << ": " << f << " Hz, gain " << gain
+                                                   << ", bw " << bw << std::setprecision(17) << ", a1 "
+                                                   << s.denCoeffs[0] << ", a2 " << s.denCoeffs[1];
+                            ++kept;
+                        }
+                    }
+            Values inside{{"freq", 0.1 * fs}, {"gain", 0.5}, {"bw", 0.8}};
+            CAudioFilterStack stack;
+            gen->generate(stack, fs, inside.params, nullptr);
+            EXPECT_EQ(stack.getCount(), 1) << name << " at " << fs;
+        }
+    }
+    EXPECT_GT(kept, 0);
 }
 
 // ---- Magnus ----

@@ -5,6 +5,7 @@
 
 #include "AllocationCounter.h"
 #include "KernelSignals.h"
+#include "NonFiniteSupport.h"
 #include "TubeReference.h"
 
 #include <gtest/gtest.h>
@@ -506,6 +507,85 @@ TEST(DSPModREZuze, PairedChannelsMatchSingleChannelsBitForBit)
                 EXPECT_EQ(pairB, yb) << where;
                 EXPECT_EQ(pa.getS1(), a.getS1()) << where;
                 EXPECT_EQ(pb.getS2(), b.getS2()) << where;
+            }
+        }
+    }
+}
+
+// A NaN or an infinity reaching the kernel leaves its feedback chain at the end of its block, in
+// every kernel and voicing, alone and beside a clean channel in one pass (which it never touches).
+TEST(DSPModREZuze, NonFiniteInputLeavesTheStateAtTheEndOfItsBlock)
+{
+    constexpr int Block = 128;
+    const Signal clean = whiteNoise(Block * 24, 51, 0.5), other = whiteNoise(Block * 24, 52, 0.5);
+    for (const CVoicing& voicing : voicings())
+        for (const CKernelChoice& choice : KernelChoices) {
+            Slots v = voicing.slots;
+            if (choice.feedback >= 0)
+                v[8] = choice.feedback;
+            v[17] = choice.monitor;
+            const auto made = [&] {
+                CDSPModREZuze k;
+                k.applySlots(v.data(), 48000.0);
+                return k;
+            };
+            CDSPModREZuze reference = made();
+            const Signal expected = runKernel(reference, clean, Block);
+            CDSPModREZuze otherAlone = made();
+            const Signal otherExpected = runKernel(otherAlone, other, Block);
+            for (double bad : NonFiniteValues)
+                for (size_t at : badPositions(Block)) {
+                    Signal spoilt = clean;
+                    spoilt[at] = bad;
+                    const std::string where = std::string(voicing.name) + " " + choice.name + ", "
+                        + nonFiniteName(bad) + " at " + std::to_string(at);
+                    CDSPModREZuze k = made();
+                    EXPECT_EQ(healingFault(expected, runKernel(k, spoilt, Block), at, Block), "") << where;
+
+                    CDSPModREZuze a = made(), b = made();
+                    Signal pairA(spoilt.size()), pairB(other.size());
+                    forEachChunk(spoilt.size(), Block, [&](size_t from, int n) {
+                        CDSPModREZuze::processPair(a, spoilt.data() + from, pairA.data() + from, b,
+                            other.data() + from, pairB.data() + from, n);
+                    });
+                    EXPECT_EQ(healingFault(expected, pairA, at, Block), "") << where << " in a pair";
+                    EXPECT_EQ(pairB, otherExpected) << where << ": the clean lane";
+                }
+        }
+}
+
+// The crossover low-pass is designed below half the rate whatever its frequency: at every rate,
+// frequencies up to and past half the rate (and the ends of the slot's range) give finite, sounding
+// output, and a frequency past the limit sounds as the limit itself.
+TEST(DSPModREZuze, CrossoverAtAndPastHalfTheRateStaysFinite)
+{
+    const double rates[] = { 8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0 };
+    for (double rate : rates) {
+        const double half = rate / 2.0;
+        const double frequencies[] = { 0.0, 20.0, 3000.0, 0.4 * rate, 0.45 * rate, half - 10.0, half - 0.01, half,
+            half + 1.0, 0.75 * rate, rate, 21000.0, 1e6 };
+        const Signal x = whiteNoise(2048, 61, 0.5);
+        for (const CKernelChoice& choice : KernelChoices) {
+            Slots v = defaultSlots();
+            if (choice.feedback >= 0)
+                v[8] = choice.feedback;
+            v[17] = choice.monitor;
+            v[13] = CDSPModREZuze::MaxXoverFraction * rate;
+            CDSPModREZuze limit;
+            limit.applySlots(v.data(), rate);
+            const Signal atLimit = runKernel(limit, x, 256);
+            for (double f : frequencies) {
+                v[13] = f;
+                CDSPModREZuze k;
+                k.applySlots(v.data(), rate);
+                const Signal y = runKernel(k, x, 256);
+                const std::string where
+                    = std::string(choice.name) + " at " + std::to_string(rate) + " Hz, crossover " + std::to_string(f);
+                EXPECT_EQ(firstNonFinite(y), y.size()) << where;
+                EXPECT_GT(rmsOf(y, 0), 1e-3) << where;
+                if (f >= CDSPModREZuze::MaxXoverFraction * rate) {
+                    EXPECT_EQ(y, atLimit) << where;
+                }
             }
         }
     }

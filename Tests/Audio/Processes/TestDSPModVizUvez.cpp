@@ -5,6 +5,7 @@
 
 #include "AllocationCounter.h"
 #include "KernelSignals.h"
+#include "NonFiniteSupport.h"
 #include "SaturationReference.h"
 
 #include <gtest/gtest.h>
@@ -323,6 +324,14 @@ TEST(DSPModVizUvez, ExtremeLevelsStayFinite)
     }
 }
 
+// The two paired paths, the lanes and the scalar steps they are held to.
+using PairRun = void (*)(CDSPModVizUvez&, const double*, const double*, double*, CDSPModVizUvez&, const double*,
+    const double*, double*, int);
+const struct {
+    const char* name;
+    PairRun run;
+} PairPaths[] = { { "lanes", &CDSPModVizUvez::processPair }, { "scalar", &CDSPModVizUvez::processPairScalar } };
+
 // Two channels in one pass give each channel exactly what it gets alone, in all four loops, in
 // register lanes and with the scalar steps interleaved: for different amp modes, for a channel
 // driven hard beside a silent one (the lanes take different sides of the curve), when only one
@@ -347,12 +356,6 @@ TEST(DSPModVizUvez, PairedChannelsMatchSingleChannelsBitForBit)
         { "one factor", 0, 1, true, false, false, false, 0.5 },
         { "one solo", 3, 4, false, false, false, true, 0.5 },
     };
-    using PairRun = void (*)(CDSPModVizUvez&, const double*, const double*, double*, CDSPModVizUvez&, const double*,
-        const double*, double*, int);
-    const struct {
-        const char* name;
-        PairRun run;
-    } paths[] = { { "lanes", &CDSPModVizUvez::processPair }, { "scalar", &CDSPModVizUvez::processPairScalar } };
     for (const auto& c : cases) {
         const Signal z = whiteNoise(3000, 52, c.levelB);
         // With a hard B, A's factor is silent: A's output, and the detectors that read it, rest while
@@ -361,7 +364,7 @@ TEST(DSPModVizUvez, PairedChannelsMatchSingleChannelsBitForBit)
         Slots va = ampModes()[c.modeA].slots, vb = ampModes()[c.modeB].slots;
         va[9] = c.soloA ? 1.0 : 0.0;
         vb[9] = c.soloB ? 1.0 : 0.0;
-        for (const auto& path : paths) {
+        for (const auto& path : PairPaths) {
             for (int chunk : KernelChunks) {
                 CDSPModVizUvez a = made(va), b = made(vb), pa = made(va), pb = made(vb);
                 const Signal ya = runBlocks(a, x, c.factorA ? &fa : nullptr, chunk);
@@ -381,6 +384,46 @@ TEST(DSPModVizUvez, PairedChannelsMatchSingleChannelsBitForBit)
             }
         }
     }
+}
+
+// A NaN or an infinity, in the input or in the multiplying input, leaves the stages at the end of
+// its block, in every amp mode and solo setting, alone and beside a clean channel (on both paired
+// paths), which it never touches.
+TEST(DSPModVizUvez, NonFiniteInputLeavesTheStagesAtTheEndOfItsBlock)
+{
+    constexpr int Block = 128;
+    const Signal clean = whiteNoise(Block * 24, 71, 0.5), other = whiteNoise(Block * 24, 72, 0.5);
+    const Signal factor = whiteNoise(Block * 24, 73, 1.0);
+    for (const CAmpMode& mode : ampModes())
+        for (bool solo : { false, true })
+            for (bool inFactor : { false, true }) {
+                Slots v = mode.slots;
+                v[9] = solo ? 1.0 : 0.0;
+                const Signal* f = inFactor ? &factor : nullptr;
+                CDSPModVizUvez reference = made(v), otherAlone = made(v);
+                const Signal expected = runBlocks(reference, clean, f, Block);
+                const Signal otherExpected = runBlocks(otherAlone, other, f, Block);
+                for (double bad : NonFiniteValues)
+                    for (size_t at : badPositions(Block)) {
+                        Signal x = clean, spoiltFactor = factor;
+                        (inFactor ? spoiltFactor : x)[at] = bad;
+                        const Signal* sf = inFactor ? &spoiltFactor : nullptr;
+                        const std::string where = std::string(mode.name) + (solo ? " solo" : "")
+                            + (inFactor ? ", factor " : ", input ") + nonFiniteName(bad) + " at " + std::to_string(at);
+                        CDSPModVizUvez s = made(v);
+                        EXPECT_EQ(healingFault(expected, runBlocks(s, x, sf, Block), at, Block), "") << where;
+                        for (const auto& path : PairPaths) {
+                            CDSPModVizUvez a = made(v), b = made(v);
+                            Signal pairA(x.size()), pairB(other.size());
+                            forEachChunk(x.size(), Block, [&](size_t from, int n) {
+                                path.run(a, x.data() + from, sf ? sf->data() + from : nullptr, pairA.data() + from, b,
+                                    other.data() + from, f ? f->data() + from : nullptr, pairB.data() + from, n);
+                            });
+                            EXPECT_EQ(healingFault(expected, pairA, at, Block), "") << where << " " << path.name;
+                            EXPECT_EQ(pairB, otherExpected) << where << " " << path.name << ": the clean lane";
+                        }
+                    }
+            }
 }
 
 TEST(DSPModVizUvez, BlocksAndUpdatesNeitherAllocateNorLock)

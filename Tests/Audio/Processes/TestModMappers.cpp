@@ -88,11 +88,13 @@ TEST_F(ModMapperTest, ForceMono)
     const CMapperCase cases[] = {
         { "enable 1, stereo: channel 0 alone", "modForceMono", nullptr, 0.0,
           { descriptor(0, 0, 0), descriptor(1, 0, 0) }, 1, { { 0, 0, 0, 0, 1 } } },
-        { "enable 0, stereo: groups by position", "modForceMono", "enable", 0.0,
-          { descriptor(0, 0, 0), descriptor(1, 0, 0) }, 1, { { 0, 0, 0, 0, 1 }, { 1, 1, 0, 1, 1 } } },
+        { "enable 0, stereo: each keeps its group", "modForceMono", "enable", 0.0,
+          { descriptor(0, 0, 0), descriptor(1, 0, 0) }, 1, { { 0, 0, 0, 0, 1 }, { 1, 0, 0, 1, 1 } } },
         { "enable 0, four channels: the first two", "modForceMono", "enable", 0.0, four, 2,
-          { { 0, 0, 0, 0, 2 }, { 1, 1, 0, 1, 2 } } },
-        { "enable 0, one channel", "modForceMono", "enable", 0.0, { descriptor(5, 3, 0) }, 1, { { 5, 0, 0, 0, 1 } } },
+          { { 0, 0, 0, 0, 2 }, { 1, 0, 0, 1, 2 } } },
+        { "enable 0, one channel", "modForceMono", "enable", 0.0, { descriptor(5, 3, 0) }, 1, { { 5, 3, 0, 0, 1 } } },
+        { "enable 1, the second group's pair", "modForceMono", nullptr, 0.0,
+          { descriptor(2, 1, 0), descriptor(3, 1, 0) }, 1, { { 2, 1, 0, 0, 1 } } },
         { "enable 1, no channel: nothing", "modForceMono", nullptr, 0.0, {}, 1, {} },
         { "enable 0.7 counts as on", "modForceMono", "enable", 0.7, four, 1, { { 0, 0, 0, 0, 1 } } },
     };
@@ -111,9 +113,11 @@ TEST_F(ModMapperTest, DualMonoAndJunction)
           { { 0, 0, 0, 1, 1 }, { 1, 0, 0, 0, 1 } } },
         { "one channel, lr-swap 1: no effect", "modDualMono", "lr-swap", 1.0, { descriptor(0, 0, 0) }, 1,
           { { 0, 0, 0, 0, 2 }, { 1, 0, 0, 0, 2 } } },
-        { "three channels, lr-swap 1: the first two exchanged, all group 0", "modDualMono", "lr-swap", 1.0,
+        { "three channels, lr-swap 1: the first two exchanged, groups kept", "modDualMono", "lr-swap", 1.0,
           { descriptor(0, 2, 0), descriptor(1, 2, 0), descriptor(2, 2, 0) }, 1,
-          { { 0, 0, 0, 1, 1 }, { 1, 0, 0, 0, 1 }, { 2, 0, 0, 2, 1 } } },
+          { { 0, 2, 0, 1, 1 }, { 1, 2, 0, 0, 1 }, { 2, 2, 0, 2, 1 } } },
+        { "one channel of group 4: the added one in that group", "modDualMono", nullptr, 0.0,
+          { descriptor(6, 4, 0) }, 1, { { 6, 4, 0, 0, 2 }, { 1, 4, 0, 0, 2 } } },
         { "a single channel numbered 1: the added one takes 0", "modDualMono", nullptr, 0.0, { descriptor(1, 0, 0) },
           1, { { 1, 0, 0, 0, 2 }, { 0, 0, 0, 0, 2 } } },
         { "no channel: nothing", "modDualMono", nullptr, 0.0, {}, 1, {} },
@@ -159,6 +163,49 @@ TEST_F(ModMapperTest, DualMonoSwapIsReappliedAfterAConfigurationChange)
     ASSERT_EQ(g.captured().last().size(), 3u);
     EXPECT_EQ(g.captured().last()[0].block, g.published(0, 1));
     EXPECT_EQ(g.captured().last()[1].block, g.published(0, 0));
+}
+
+// Force-mono narrows a group's chain to its first channel and dual-mono widens it again into
+// that group's own channels: the second channel of the group, or none for a group of one, never
+// a channel of another group; a regrouping that changes only the partner rebuilds the outputs.
+TEST_F(ModMapperTest, DualMonoWidensIntoTheChannelForceMonoLeftOut)
+{
+    struct Case {
+        const char* name;
+        std::vector<CAudioBlock> inputs;
+        std::vector<std::pair<int, int>> outputs; // (number, group)
+    };
+    const Case cases[] = {
+        { "pair 0, 1 of group 0", { descriptor(0, 0, 0), descriptor(1, 0, 0) }, { { 0, 0 }, { 1, 0 } } },
+        { "pair 2, 3 of group 1", { descriptor(2, 1, 0), descriptor(3, 1, 0) }, { { 2, 1 }, { 3, 1 } } },
+        { "channel 1 alone in group 1", { descriptor(1, 1, 0) }, { { 1, 1 } } },
+        { "channel 0 alone in group 0", { descriptor(0, 0, 0) }, { { 0, 0 } } },
+        { "channels 1, 2, 3 of group 5", { descriptor(1, 5, 0), descriptor(2, 5, 0), descriptor(3, 5, 0) },
+            { { 1, 5 }, { 2, 5 } } },
+        { "channels 0 and 6 of group 7", { descriptor(0, 7, 0), descriptor(6, 7, 0) }, { { 0, 7 }, { 6, 7 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = "plugin.w" + std::to_string(count++);
+        CAudioProcessBase* narrow = makeModule((base + "fm").c_str(), "modForceMono");
+        CAudioProcessBase* widen = makeModule((base + "dm").c_str(), "modDualMono");
+        CModuleGraph g(mainDef);
+        g.add(narrow);
+        g.add(widen);
+        g.feed(narrow, 0, 48000.0, c.inputs);
+        g.link(narrow, widen);
+        g.sink(widen);
+        const CSignals in = testSignals(CSignalKind::Noise, static_cast<int>(c.inputs.size()), 24);
+        g.step(in, 0, 24);
+        ASSERT_EQ(widen->outputBlockCount, static_cast<int>(c.outputs.size()));
+        for (size_t k = 0; k < c.outputs.size(); ++k) {
+            EXPECT_EQ(widen->outputBlocks[k].id, c.outputs[k].first) << k;
+            EXPECT_EQ(widen->outputBlocks[k].tag, c.outputs[k].second) << k;
+            const CCapturedBlock* got = g.captured().lastOf(c.outputs[k].first);
+            ASSERT_NE(got, nullptr) << k;
+            EXPECT_EQ(got->block, g.published(0, 0)) << k;
+        }
+    }
 }
 
 TEST_F(ModMapperTest, JunctionRebuildsOnConfigurationChangesOnly)

@@ -8,6 +8,7 @@
 #include "CModOSReverb.h"
 #include "CModOSReverbDef.h"
 #include "KernelSignals.h"
+#include "NonFiniteSupport.h"
 #include "ParamRoadSupport.h"
 #include "ReverbReference.h"
 #include "WarmRunSupport.h"
@@ -222,7 +223,8 @@ TEST_F(ModOSReverbTest, MatchesTheModel)
                     t = e.at;
                 }
                 g.run(in, chunk, t, length);
-                for (int k = 0; k < 2; ++k) {
+                // A mono input comes out as its own channel alone.
+                for (int k = 0; k < (c.mono ? 1 : 2); ++k) {
                     const std::vector<double> got = g.captured().signal(k);
                     ASSERT_EQ(got.size(), static_cast<size_t>(length));
                     EXPECT_LE(testsupport::relativeRmsError(got, expected[static_cast<size_t>(k)]), 1e-12) << k;
@@ -332,33 +334,38 @@ TEST_F(ModOSReverbTest, MonoInputFeedsBothChannels)
     gb.run({ mono[0], mono[0] }, 256);
     EXPECT_EQ(a->inIdx[0], 0);
     EXPECT_EQ(a->inIdx[1], 0);
-    for (int k = 0; k < 2; ++k)
-        EXPECT_EQ(ga.captured().signal(k), gb.captured().signal(k)) << k;
+    // The mono input's own channel alone comes out: a second channel would share its number.
+    ASSERT_EQ(a->outputBlockCount, 1);
+    EXPECT_EQ(ga.captured().last().size(), 1u);
+    EXPECT_EQ(ga.captured().signal(0), gb.captured().signal(0));
 }
 
 // Channels are found by number: channel 0 and 1 of the reverb take the entries of those
 // numbers; a missing channel 0 takes entry 0, a missing channel 1 entry 1 when there are two
-// entries, else entry 0. (The port keeps its entries in channel order.)
+// entries, else entry 0. (The port keeps its entries in channel order.) Each output goes out
+// under its entry's number and group, once when both come from one entry.
 TEST_F(ModOSReverbTest, InputChannelsAreFoundByNumber)
 {
     struct Case {
         std::vector<int> ids;
         int in0, in1;
+        std::vector<int> outIds; // the output channels: the numbers of the entries that feed them
     };
     const Case cases[] = {
-        { { 0, 1 }, 0, 1 },
-        { { 2, 3 }, 0, 1 },
-        { { 1, 2 }, 0, 0 },
-        { { 0, 5 }, 0, 1 },
-        { { 4 }, 0, 0 },
-        { { 1 }, 0, 0 },
+        { { 0, 1 }, 0, 1, { 0, 1 } },
+        { { 2, 3 }, 0, 1, { 2, 3 } },
+        { { 1, 2 }, 0, 0, { 1 } },
+        { { 0, 5 }, 0, 1, { 0, 5 } },
+        { { 4 }, 0, 0, { 4 } },
+        { { 1 }, 0, 0, { 1 } },
     };
     for (const Case& c : cases) {
         CModOSReverb* node = make();
         std::vector<CAudioBlock> channels;
         std::string ids;
         for (int id : c.ids) {
-            channels.push_back(descriptor(id, 0, 0));
+            // A group of its own: the outputs carry it on.
+            channels.push_back(descriptor(id, 3, 0));
             ids += std::to_string(id) + " ";
         }
         SCOPED_TRACE(ids);
@@ -368,6 +375,12 @@ TEST_F(ModOSReverbTest, InputChannelsAreFoundByNumber)
         EXPECT_EQ(node->inIdx[0], c.in0);
         EXPECT_EQ(node->inIdx[1], c.in1);
         EXPECT_EQ(node->mainInput->channels[node->inIdx[0]].id, c.ids[static_cast<size_t>(c.in0)]);
+        ASSERT_EQ(node->outputBlockCount, static_cast<int>(c.outIds.size()));
+        for (size_t k = 0; k < c.outIds.size(); ++k) {
+            EXPECT_EQ(node->outputBlocks[k].id, c.outIds[k]) << k;
+            EXPECT_EQ(node->outputBlocks[k].tag, 3) << k;
+        }
+        ASSERT_EQ(g.captured().last().size(), c.outIds.size());
     }
 }
 
@@ -456,6 +469,35 @@ TEST_F(ModOSReverbTest, ClearForgetsTheTailAndEndsFades)
     g.run(in, 512, 8000, 16000);
     const std::vector<double> out = g.captured().signal(1);
     EXPECT_EQ(std::vector<double>(out.end() - 8000, out.end()), std::vector<double>(8000, 0.0));
+}
+
+// A NaN or an infinity in either input channel empties the lines it reached at the end of its
+// sub-block: both outputs are finite from the next sub-block on, and the reverb still sounds.
+TEST_F(ModOSReverbTest, NonFiniteInputEmptiesTheLinesAtTheEndOfItsBlock)
+{
+    using namespace testsupport;
+    constexpr int Block = 512;
+    const int length = Block * 24;
+    for (double bad : NonFiniteValues)
+        for (size_t at : badPositions(Block))
+            for (int channel : { 0, 1 }) {
+                const std::string where = nonFiniteName(bad) + " at " + std::to_string(at) + " in channel "
+                    + std::to_string(channel);
+                SCOPED_TRACE(where);
+                CSignals in = { whiteNoise(static_cast<size_t>(length), 111), whiteNoise(static_cast<size_t>(length), 112) };
+                in[static_cast<size_t>(channel)][at] = bad;
+                CModOSReverb* node = make();
+                CModuleGraph& g = graphOf(node, { descriptor(0, 0, 0), descriptor(1, 0, 0) }, {}, 4, 48000.0);
+                g.run(in, Block, 0, length);
+                for (int k = 0; k < 2; ++k) {
+                    const std::vector<double> out = g.captured().signal(k);
+                    ASSERT_EQ(out.size(), static_cast<size_t>(length));
+                    EXPECT_EQ(firstNonFinite(out, nextBlockStart(at, Block)), out.size()) << k;
+                    EXPECT_GT(rmsOf(out, out.size() - Block), 1e-3) << k;
+                }
+                for (int m = 0; m < node->lines.getCount(); ++m)
+                    EXPECT_TRUE(std::isfinite(node->lines[m].lpState + node->lines[m].hpState)) << m;
+            }
 }
 
 // Warm sub-blocks of random lengths, with damping and time changes now and then: nothing
