@@ -12,8 +12,14 @@
 //   default) leaves them to the 2048-sample level.
 // - BM_CabinetConvolversUnpaired: the same work in two one-channel convolvers, each reading the
 //   kernel for itself; beside the row above it gives the pair's gain.
-// - BM_CabinetReload: one reload (the file read, resampled, measured and installed in both
-//   convolvers), in milliseconds.
+// - BM_CabinetReload: one reload (the file read, resampled, measured and made into kernels on
+//   the loader's worker), in milliseconds.
+// - BM_CabinetImpulseSwitches: 50 switches between the 0.7 s impulse (an embedded impulse's
+//   size) and a 15 s stereo user file at 96 kHz, each run through the block that asks, the
+//   blocks while the worker loads and the crossfade: the longest of those blocks against the
+//   longest of as many steady blocks, "ratio" the first over the second (target: at most 2),
+//   and the steady blocks' median. Blocks are timed in the audio thread's own processor time,
+//   which the scheduling of a shared machine does not lengthen.
 #include "CAudioParam.h"
 #include "CAudioParamAllocDef.h"
 #include "CAudioParamConverterReal.h"
@@ -23,6 +29,7 @@
 #include "CAudioProcessEnv.h"
 #include "CAudioProcessPortData.h"
 #include "CDCDAWContext.h"
+#include "CCabinetImpulseLoader.h"
 #include "CDSPConvolverEven.h"
 #include "CModBankedConvolver.h"
 #include "CModBankedConvolverDef.h"
@@ -33,9 +40,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -71,21 +80,29 @@ std::vector<double> impulse()
 // one-tap impulse at the host's rate, whose convolution costs next to nothing.
 struct ImpulseFiles {
     static constexpr int OneTap = 2;
+    static constexpr int Long = 3;
+    static constexpr int Count = 4;
 
     ImpulseFiles()
     {
         const std::vector<double> h = impulse();
         const std::vector<double> tap{ 0.5 };
-        for (int k = 0; k < 3; ++k) {
+        // 15 seconds of a long decay at 96 kHz on two channels: the largest user file read whole.
+        std::vector<double> left(15 * 96000), right(15 * 96000);
+        for (size_t n = 0; n < left.size(); ++n) {
+            left[n] = 0.5 * std::exp(-static_cast<double>(n) / 200000.0) * std::sin(0.011 * static_cast<double>(n));
+            right[n] = 0.5 * std::exp(-static_cast<double>(n) / 150000.0) * std::cos(0.013 * static_cast<double>(n));
+        }
+        for (int k = 0; k < Count; ++k) {
             paths[k] = "/tmp/lumo-bench-cabinet-" + std::to_string(getpid()) + "-" + std::to_string(k) + ".wav";
-            const std::vector<double>& samples = k == OneTap ? tap : h;
+            const std::vector<double>& samples = k == OneTap ? tap : (k == Long ? left : h);
             CWaveFile wave;
-            wave.sampleRate = k == OneTap ? Rate : 44100.0;
-            wave.channelCount = 1;
+            wave.sampleRate = k == OneTap ? Rate : (k == Long ? 96000.0 : 44100.0);
+            wave.channelCount = k == Long ? 2 : 1;
             wave.physicalBitDepth = 24;
             wave.realBitDepth = 24;
-            wave.blockAlign = 3;
-            const double* channel[1] = { samples.data() };
+            wave.blockAlign = 3 * wave.channelCount;
+            const double* channel[2] = { samples.data(), right.data() };
             if (wave.saveFile(CString(paths[k].c_str())) ||
                 wave.writeData(channel, static_cast<int>(samples.size())) || wave.finalize())
                 std::abort();
@@ -96,7 +113,7 @@ struct ImpulseFiles {
         for (const std::string& path : paths)
             ::unlink(path.c_str());
     }
-    std::string paths[3];
+    std::string paths[Count];
 };
 
 struct Cabinet : bench::DescribedGraph {
@@ -118,19 +135,22 @@ struct Cabinet : bench::DescribedGraph {
         CAudioParamSync sync(status, nullptr);
         const char* loaded = file == ImpulseFiles::OneTap ? "Loaded (48000, 24-bit, 0.000 s)"
                                                           : "Loaded (44100, 24-bit, 0.700 s)";
-        if (status->getStringElement(0, 0, sync) != CString(loaded) || node->convolvers.getCount() != 1 ||
-            node->convolvers[0]->getChannelCount() != Channels)
+        if (status->getStringElement(0, 0, sync) != CString(loaded) || !node->hasImpulse())
             std::abort();
         for (int i = 0; i < 8; ++i)
             runBlock();
     }
 
-    // Names file k and runs the sub-block whose update loads it.
+    // Names file k and runs the sub-block whose update asks for it.
     void load(int k)
+    {
+        name(k);
+        runBlock();
+    }
+    void name(int k)
     {
         filename->setStringElement(0, 0, CString(files.paths[k].c_str()), nullptr, nullptr,
                                    CAudioParamDist(nullptr, nullptr, true));
-        runBlock();
     }
 
     ImpulseFiles files;
@@ -222,8 +242,61 @@ void BM_CabinetReload(benchmark::State& state)
 {
     Cabinet cabinet;
     int k = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
         cabinet.load(k ^= 1);
+        cabinet.node->getLoader().waitUntilIdle();
+    }
+    benchmark::DoNotOptimize(cabinet.last);
+}
+
+// Microseconds of processor time the calling thread has used: a block's own work, which a
+// shared machine's scheduling does not lengthen.
+double threadMicros()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) * 1e-3;
+}
+
+void BM_CabinetImpulseSwitches(benchmark::State& state)
+{
+    Cabinet cabinet;
+    CCabinetImpulseLoader& loader = cabinet.node->getLoader();
+    double longest = 0.0;
+    double steady = 0.0;
+    const auto timedBlock = [&] {
+        const double start = threadMicros();
+        cabinet.runBlock();
+        return threadMicros() - start;
+    };
+    long switchBlocks = 0;
+    double median = 0.0;
+    for (auto _ : state) {
+        for (int s = 0; s < 50; ++s) {
+            cabinet.name(s % 2 == 0 ? ImpulseFiles::Long : 0);
+            longest = std::max(longest, timedBlock());
+            const uint32_t posted = loader.getPostedCount();
+            for (++switchBlocks; loader.getFinishedCount() != posted; ++switchBlocks)
+                longest = std::max(longest, timedBlock());
+            // The kernels taken, the 15 ms crossfade and the old kernels handed back.
+            for (int i = 0; i < 8; ++i, ++switchBlocks)
+                longest = std::max(longest, timedBlock());
+            if (cabinet.node->isCrossfading())
+                std::abort();
+        }
+        // As many blocks again with nothing switching: the longest of them, and their median.
+        std::vector<double> blocks;
+        for (long i = 0; i < switchBlocks; ++i)
+            blocks.push_back(timedBlock());
+        steady = *std::max_element(blocks.begin(), blocks.end());
+        std::nth_element(blocks.begin(), blocks.begin() + switchBlocks / 2, blocks.end());
+        median = blocks[static_cast<size_t>(switchBlocks / 2)];
+    }
+    state.counters["blocks"] = static_cast<double>(switchBlocks);
+    state.counters["steady_max_us"] = steady;
+    state.counters["steady_median_us"] = median;
+    state.counters["longest_us"] = longest;
+    state.counters["ratio"] = longest / steady;
     benchmark::DoNotOptimize(cabinet.last);
 }
 
@@ -234,3 +307,4 @@ BENCHMARK(BM_CabinetConvolvers)->Arg(0)->Arg(1);
 BENCHMARK(BM_CabinetConvolversLayout)->Arg(8)->Arg(14);
 BENCHMARK(BM_CabinetConvolversUnpaired)->Arg(0)->Arg(1);
 BENCHMARK(BM_CabinetReload)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CabinetImpulseSwitches)->Iterations(1)->Unit(benchmark::kMillisecond);

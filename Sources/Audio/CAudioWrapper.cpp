@@ -49,7 +49,12 @@ CAudioParam* lookUp(CAudioParamCollector* collector, const char* name)
 
 } // namespace
 
-CAudioWrapper::CAudioWrapper() = default;
+CAudioWrapper::CAudioWrapper()
+{
+    // The room the audio thread fills: it never grows the list, which would allocate.
+    lastSubBlocks.setItemCount(MaxLastSubBlocks);
+    lastSubBlocks.clear();
+}
 
 CAudioWrapper::~CAudioWrapper()
 {

@@ -187,7 +187,8 @@ public:
     // The output node's host format, set by the binding.
     void setOutputFormat(bool isDouble, bool interleaved, int channels);
 
-    // The sub-block lengths of the last host block, for tests (at most 64 kept).
+    // The sub-block lengths of the last host block, for tests (at most MaxLastSubBlocks kept).
+    static constexpr int MaxLastSubBlocks = 64;
     const CArray<int, 64>& getLastSubBlocks() const { return lastSubBlocks; }
 
 protected:

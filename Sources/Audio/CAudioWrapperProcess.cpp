@@ -134,7 +134,7 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int length)
             processEnv.paramCollector->takePendingEvents(events);
             processEnv.paramCollector->distributeEvents(events);
         }
-        if (lastSubBlocks.getCount() < lastSubBlocks.getCapacity())
+        if (lastSubBlocks.getCount() < MaxLastSubBlocks)
             lastSubBlocks.add(sub);
 
         const int mainCount = inputChannelCount - sidechainChannelCount;

@@ -2,47 +2,29 @@
 // table and embedded impulse set in-process, an instance core started as the host binding starts
 // it, and the status text the convolver writes to "cab-status", which the editor's cabinet
 // selector displays. The expected texts come from the impulse files' own headers.
-// Before any header that opens lumo::testing, whose name it would take for ::testing.
-#include "TestAppDataFolders.h"
+#include "ProductCoreFixture.h"
 
-#include "Application.h"
-#include "CAppDataLocal.h"
-#include "CAudioParam.h"
-#include "CAudioParamCollector.h"
-#include "CAudioParamSync.h"
-#include "CAudioWrapper.h"
+#include "CAudioExtParam.h"
+#include "CAudioExtParamList.h"
 #include "CFileSet.h"
 #include "CMemoryReader.h"
-#include "CResourceReader.h"
-#include "CSyncKeeper.h"
-#include "ErrorCodes.h"
-#include "ProductTestResources.h"
+#include "CModBankedConvolver.h"
 
-#include <gtest/gtest.h>
+#include <algorithm>
+#include <numbers>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
 
 namespace lumo {
 namespace {
 
-using producttest::ProductResources;
+using producttest::ProductCore;
+using producttest::ProductCoreTest;
+using producttest::str;
 
-constexpr int Channels = 2;
-constexpr int BlockLength = 512;
-
-std::string str(const CString& text)
-{
-    std::string out;
-    for (int i = 0; i < text.getLength(); ++i)
-        out += static_cast<char>(text[i]);
-    return out;
-}
+constexpr int Channels = ProductCore::Channels;
+constexpr int BlockLength = ProductCore::BlockLength;
 
 // What a wave file's header announces: the "fmt " fields and the frames of "data".
 struct WaveHeader {
@@ -97,86 +79,13 @@ std::string loadedText(const WaveHeader& header)
     return text;
 }
 
-// An instance core with no host behind it, started as the host binding starts one for a stereo
-// host.
-class ProductCore : public CAudioWrapper {
-public:
-    void setAutomationValue(int, double) override { }
-    void updateProgramDisplay() override { }
-    void performBeginParamEdit(int) override { }
-    void performEndParamEdit(int) override { }
-
-    void start(double rate)
-    {
-        {
-            CSyncKeeper keeper(routingLock);
-            inputChannelLabels.add(CString("L"));
-            inputChannelLabels.add(CString("R"));
-            updateRouting(true, nullptr, nullptr);
-        }
-        setInputFormat(Channels, false, false, 0, false, false);
-        setOutputChannelCount(Channels);
-        setOutputFormat(false, false, Channels);
-        updateSampleRate(rate);
-        startProcessing();
-    }
-
-    // One host block of a quiet sine; false when the output is not finite.
-    bool processBlock()
-    {
-        std::vector<float> in(BlockLength), out[Channels];
-        for (int i = 0; i < BlockLength; ++i)
-            in[static_cast<size_t>(i)] = static_cast<float>(0.1 * std::sin(0.05 * (i + 1)));
-        void* inputs[Channels] = {in.data(), in.data()};
-        void* outputs[Channels] = {};
-        for (int c = 0; c < Channels; ++c) {
-            out[c].assign(BlockLength, 0.0f);
-            outputs[c] = out[c].data();
-        }
-        performProcess(inputs, outputs, BlockLength);
-        for (const std::vector<float>& channel : out)
-            for (float x : channel)
-                if (!std::isfinite(x))
-                    return false;
-        return true;
-    }
-
-    CAudioParam* param(const char* name) { return getParamCollector()->getParam(CString(name)); }
-
-    std::string cabinetStatus()
-    {
-        CAudioParam* status = param("plugin.modMain.modDravel.cab-status");
-        CAudioParamSync sync(status, nullptr);
-        return str(status->getStringElement(0, 0, sync));
-    }
-};
-
-class ProductCabinet : public ::testing::Test {
+class ProductCabinet : public ProductCoreTest {
 protected:
     void SetUp() override
     {
-        prefs = apptest::makePrefsFolders("lumo-product-cabinet");
-        ASSERT_FALSE(prefs.empty());
-        AppDataLocal.reset();
-        savedCreators = CObject::Creators;
-        CObject::Creators.clear();
-        const long error = AppInit(CApplication::Creators, ProductResources);
-        ASSERT_EQ(str(getErrorChainText(error)), "");
+        ProductCoreTest::SetUp();
         CMemoryReader reader(ProductTest_Impulses, static_cast<int>(ProductTest_Impulses_size));
         ASSERT_EQ(str(getErrorChainText(impulses.loadSetFromStream(&reader))), "");
-    }
-
-    void TearDown() override
-    {
-        core.reset();
-        AppDeinit();
-        for (const CApplication::CResourceInfo* row = ProductResources; row->data != nullptr; ++row)
-            CResourceReader::MemoryResList.erase(CString(row->name));
-        CObject::SharedObject = nullptr;
-        CObject::Creators = savedCreators;
-        CApplication::ObjectHandlers.clear();
-        AppDataLocal.reset();
-        std::filesystem::remove_all(prefs);
     }
 
     WaveHeader entryHeader(int id) const
@@ -187,13 +96,43 @@ protected:
         return bytes != nullptr ? headerOf(bytes, size) : WaveHeader();
     }
 
-    apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
-    apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
-    std::filesystem::path prefs;
-    CMap<CString, CObject::CObjectCreator> savedCreators;
+    CAudioExtParam* hostParam(const char* name) const
+    {
+        CAudioExtParamList* list = core->getExtParamList();
+        for (int i = 0; i < list->getCount(); ++i)
+            if ((*list)[i]->getExtName() == name)
+                return (*list)[i];
+        return nullptr;
+    }
+
+    // n host blocks of a 240 Hz sine at -12 dBFS on both channels, from sample t on; the output
+    // of the first channel is appended to out.
+    void playSine(int blocks, long& t, std::vector<float>& out)
+    {
+        const double amplitude = std::pow(10.0, -12.0 / 20.0);
+        std::vector<float> in(BlockLength), left(BlockLength), right(BlockLength);
+        for (int b = 0; b < blocks; ++b) {
+            for (int i = 0; i < BlockLength; ++i)
+                in[static_cast<size_t>(i)] =
+                    static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * 240.0 * (t + i) / 48000.0));
+            void* inputs[Channels] = {in.data(), in.data()};
+            void* outputs[Channels] = {left.data(), right.data()};
+            core->performProcess(inputs, outputs, BlockLength);
+            out.insert(out.end(), left.begin(), left.end());
+            t += BlockLength;
+        }
+    }
+
     CFileSet impulses;
-    std::unique_ptr<ProductCore> core;
 };
+
+double rmsOf(const std::vector<float>& x, size_t from)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < x.size(); ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return x.size() > from ? std::sqrt(sum / static_cast<double>(x.size() - from)) : 0.0;
+}
 
 TEST_F(ProductCabinet, TheDefaultImpulseReportsItsRateDepthAndLength)
 {
@@ -203,10 +142,7 @@ TEST_F(ProductCabinet, TheDefaultImpulseReportsItsRateDepthAndLength)
     ASSERT_GE(first.frames, 10048);
     ASSERT_LE(first.frames, 30208);
 
-    core = std::make_unique<ProductCore>();
-    ASSERT_EQ(str(getErrorChainText(core->init())), "");
-    core->postInit();
-    core->start(48000.0);
+    makeCore(48000.0);
     ASSERT_TRUE(core->processBlock());
     // The default "cab-index" is 1: the first entry of the set, at the host's 48 kHz.
     const std::string status = core->cabinetStatus();
@@ -216,10 +152,7 @@ TEST_F(ProductCabinet, TheDefaultImpulseReportsItsRateDepthAndLength)
 
 TEST_F(ProductCabinet, EachIndexReportsItsOwnEntry)
 {
-    core = std::make_unique<ProductCore>();
-    ASSERT_EQ(str(getErrorChainText(core->init())), "");
-    core->postInit();
-    core->start(48000.0);
+    makeCore(48000.0);
     ASSERT_TRUE(core->processBlock());
     CAudioParam* index = core->param("plugin.modMain.modDravel.cab-index");
     // Entries of different lengths, so that a neighbour's status would not pass.
@@ -231,6 +164,60 @@ TEST_F(ProductCabinet, EachIndexReportsItsOwnEntry)
         ASSERT_TRUE(core->processBlock());
         EXPECT_EQ(core->cabinetStatus(), loadedText(entryHeader(id)));
     }
+}
+
+TEST_F(ProductCabinet, EveryHostStepOfCabIndxPlaysAnImpulseOfTheSet)
+{
+    makeCore(48000.0);
+    CAudioExtParam* cabIndx = hostParam("CabIndx");
+    ASSERT_NE(cabIndx, nullptr);
+    long t = 0;
+    std::vector<float> out;
+    playSine(20, t, out);
+    const double reference = rmsOf(out, out.size() - 4 * BlockLength);
+    ASSERT_GT(reference, 1e-3);
+    for (int step = 0; step <= 54; ++step) {
+        SCOPED_TRACE(step);
+        cabIndx->setAutomationValueFromHost(step / 54.0);
+        // Host step k is "cab-index" round(256 k / 54); beyond the set's 61 ids the index plays
+        // entry (index - 1) mod 61 + 1. Step 0 asks for the user's file, which there is none
+        // of: the impulse that played stays.
+        const int index = static_cast<int>(std::lround(256.0 * step / 54.0));
+        ASSERT_EQ(core->value("plugin.modMain.modDravel.cab-index"), index);
+        out.clear();
+        playSine(6, t, out);
+        const int id = index == 0 ? 0 : (index - 1) % 61 + 1;
+        EXPECT_EQ(core->cabinetStatus(), id == 0 ? std::string("[B]Load error[/B]") : loadedText(entryHeader(id)));
+        // Levelled by the auto-gain, every impulse plays within 20 dB of the default one.
+        EXPECT_GT(rmsOf(out, 2 * BlockLength), reference * 0.1);
+    }
+}
+
+TEST_F(ProductCabinet, ChangingTheImpulseDoesNotClick)
+{
+    makeCore(48000.0);
+    CAudioExtParam* cabIndx = hostParam("CabIndx");
+    ASSERT_NE(cabIndx, nullptr);
+    long t = 0;
+    std::vector<float> out;
+    playSine(40, t, out);
+    std::vector<long> switches;
+    for (const int step : {3, 8, 1, 12, 5}) {
+        cabIndx->setAutomationValueFromHost(step / 54.0);
+        switches.push_back(t);
+        playSine(30, t, out);
+    }
+    // The largest step from one sample to the next within 50 ms of a switch against the largest
+    // anywhere else once the chain has settled.
+    const long window = 48000 / 20;
+    double nearSwitch = 0.0, elsewhere = 0.0;
+    for (long n = 20 * BlockLength; n < static_cast<long>(out.size()); ++n) {
+        const double jump = std::fabs(static_cast<double>(out[static_cast<size_t>(n)]) - out[static_cast<size_t>(n - 1)]);
+        const bool near = std::any_of(switches.begin(), switches.end(), [&](long s) { return n >= s && n < s + window; });
+        (near ? nearSwitch : elsewhere) = std::max(near ? nearSwitch : elsewhere, jump);
+    }
+    ASSERT_GT(elsewhere, 0.0);
+    EXPECT_LE(20.0 * std::log10(nearSwitch / elsewhere), 6.0) << nearSwitch << " against " << elsewhere;
 }
 
 } // namespace

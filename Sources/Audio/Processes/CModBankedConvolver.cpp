@@ -1,75 +1,32 @@
 #include "CModBankedConvolver.h"
 
-#include "CAudioParam.h"
 #include "CAudioParamCollector.h"
-#include "CAudioParamDist.h"
 #include "CAudioProcessDefBase.h"
 #include "CAudioProcessEnv.h"
-#include "CFileSet.h"
+#include "CCabinetKernels.h"
 #include "CFileSetObject.h"
-#include "CMemoryReader.h"
-#include "CWaveFile.h"
 #include "ErrorCodes.h"
 #include "ModuleSlots.h"
 #include "NumericHelpers.h"
 
-#include "Resampler/CDSPResampler16.h"
-#include "Resampler/CFixedBuffer.h"
-
 #include <algorithm>
-#include <climits>
 #include <cmath>
-#include <cstring>
 
 namespace lumo {
 
-const char* const CModBankedConvolver::LoadErrorText = "[B]Load error[/B]";
+const char* const CModBankedConvolver::LoadErrorText = CCabinetImpulseLoader::LoadErrorText;
 
-std::atomic<CModBankedConvolver::CAllocationHook> CModBankedConvolver::AllocationHook{ nullptr };
+std::atomic<bool> CModBankedConvolver::WaitForLoads{ false };
 
-namespace {
-
-// The impulse's channels, one system block each: an impulse may be larger than the machine
-// can hold, and the pool allocator treats that as fatal where a load must merely fail.
-using CImpulseChannels = CInitArray<q4s::CFixedBuffer<double>, 2>;
-
-bool allocChannel(q4s::CFixedBuffer<double>& buffer, int count)
-{
-    const CModBankedConvolver::CAllocationHook hook = CModBankedConvolver::AllocationHook.load();
-    if (hook != nullptr && !hook(static_cast<long long>(count) * static_cast<long long>(sizeof(double)))) {
-        buffer.free();
-        return false;
-    }
-    return buffer.alloc(count);
-}
-
-// Lends the impulse's blocks to the auto-gain's channel array for one measurement and takes
-// them back before the array could free them as blocks of its own allocator.
-class CLentChannels {
-public:
-    CLentChannels(double* const* kernels, int channels, int length)
-    {
-        for (int c = 0; c < channels; ++c)
-            lent.add().attachBlock(kernels[c], length);
-    }
-    ~CLentChannels()
-    {
-        for (int c = 0; c < lent.getCount(); ++c)
-            lent[c].detachBlock();
-    }
-    CLentChannels(const CLentChannels&) = delete;
-    CLentChannels& operator=(const CLentChannels&) = delete;
-
-    CDSPConvolverAG::CChannels lent;
-};
-
-} // namespace
+CModBankedConvolver::CModBankedConvolver() : wanted(new CCabinetImpulseLoader::CRequest) {}
 
 CModBankedConvolver::~CModBankedConvolver()
 {
-    // The auto-gain gives its transform back first, then the convolvers their phase indices.
-    autoGain = nullptr;
-    convolvers.clear();
+    // Nothing of these reaches the worker any more; the loader ends its worker afterwards.
+    delete current;
+    delete fading;
+    for (CCabinetKernels* kernels : unretired)
+        delete kernels;
 }
 
 void CModBankedConvolver::regParam0()
@@ -80,7 +37,6 @@ void CModBankedConvolver::regParam0()
 
 long CModBankedConvolver::init()
 {
-    autoGain = new CDSPConvolverAG;
     currentIndex = -1;
     loadedRate = -1.0;
     loadedChannels = 0;
@@ -96,15 +52,19 @@ long CModBankedConvolver::init()
     const CString statusName = def->getStringAttribute("status-param");
     if (!statusName.isEmpty() && env != nullptr && env->paramCollector != nullptr)
         statusParam = env->paramCollector->getParamRemapped(statusName);
+    // Without a worker nothing loads and the node stays silent; the log says why.
+    if (const long error = loader.start(fileSet, statusParam, this, getFullName()))
+        echoErrorChain(error);
     return 0;
 }
 
 void CModBankedConvolver::clear()
 {
     CAudioProcessBase::clear();
-    for (int i = 0; i < convolvers.getCount(); ++i)
-        if (!convolvers[i].isEmpty())
-            convolvers[i]->clear();
+    if (current != nullptr)
+        current->clear();
+    retire(fading);
+    fading = nullptr;
 }
 
 void CModBankedConvolver::update()
@@ -112,8 +72,9 @@ void CModBankedConvolver::update()
     bool reload = false;
     if (inputConfigChanged) {
         initAndActivateMultiChannelOutput(outputs, inputs, nodeChannels, latency, 1.0);
-        // Written as negated equalities so that a NaN rate on either side reloads.
-        if (!(sampleRate == loadedRate) || nodeChannels != loadedChannels) {
+        // Written as negated equalities so that a NaN rate on either side reloads. An input
+        // without channels (unlinked) keeps what was loaded for the channels it had.
+        if (nodeChannels > 0 && (!(sampleRate == loadedRate) || nodeChannels != loadedChannels)) {
             loadedRate = sampleRate;
             loadedChannels = nodeChannels;
             reload = true;
@@ -139,190 +100,143 @@ void CModBankedConvolver::update()
             reload = true;
         }
     }
-    if (!reload)
+    // Until the input has channels there is nothing to load for; their arrival asks again.
+    if (!reload || loadedChannels < 1)
         return;
-
-    CWaveFile wave;
-    const bool loaded = loadImpulse(wave);
-    if (!loaded)
-        convolvers.clear();
-    writeStatus(loaded ? &wave : nullptr);
-    if (const long error = wave.closeInFile())
-        isError(error);
+    CCabinetImpulseLoader::CRequest& request = *wanted;
+    request.index = currentIndex;
+    request.rate = loadedRate;
+    request.channels = loadedChannels;
+    request.nameLength = 0;
+    if (currentIndex < 1)
+        request.setName(currentFilename);
+    isRequestPending = true;
 }
 
-bool CModBankedConvolver::loadImpulse(CWaveFile& wave)
+void CModBankedConvolver::retire(CCabinetKernels* kernels)
 {
-    CMemoryReader memory;
-    if (currentIndex < 1) {
-        if (const long error = wave.loadFile(currentFilename)) {
-            isError(error);
-            return false;
+    if (kernels == nullptr || loader.retire(kernels))
+        return;
+    for (CCabinetKernels*& place : unretired)
+        if (place == nullptr) {
+            place = kernels;
+            return;
         }
-    } else {
-        if (fileSet == nullptr)
-            return false;
-        // An id the set does not hold reads as an empty stream, which fails to load.
-        const unsigned char* bytes = nullptr;
-        int byteCount = 0;
-        fileSet->getFile(currentIndex, bytes, byteCount);
-        memory = CMemoryReader(bytes, byteCount);
-        if (const long error = wave.loadFile(&memory)) {
-            isError(error);
-            return false;
-        }
-    }
-
-    const int channels = wave.channelCount;
-    const double fileRate = wave.sampleRate;
-    // The reader has checked the announced frames against its stream; frames beyond an int
-    // could not be read in one call anyway.
-    if (channels < 1 || wave.frameCount < 1 || wave.frameCount > INT_MAX)
-        return false;
-    if (!(fileRate > 0.0) || !std::isfinite(fileRate))
-        return false;
-    const int frames = static_cast<int>(std::min(roundToLongLongSaturated(MaxSeconds * fileRate), wave.frameCount));
-    if (frames < 1)
-        return false;
-
-    CImpulseChannels impulse;
-    impulse.setItemCount(channels);
-    // The kernel of each channel: the samples read, or their resampled form.
-    double* kernels[CWaveFile::MaxChannels];
-    for (int c = 0; c < channels; ++c) {
-        if (!allocChannel(impulse[c], frames))
-            return false;
-        kernels[c] = impulse[c].get();
-    }
-    int delivered = 0;
-    if (const long error = wave.readData(kernels, frames, delivered)) {
-        isError(error);
-        return false;
-    }
-    if (delivered != frames)
-        return false;
-    // One infinite, NaN or absurdly large sample would carry into the gain and every
-    // output sample. Written as a negated test so that NaN fails it.
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < frames; ++i)
-            if (!(std::fabs(kernels[c][i]) <= MaxSampleMagnitude))
-                return false;
-
-    int length = frames;
-    CImpulseChannels resampled;
-    if (!(fileRate == sampleRate)) {
-        q4s::CDSPResampler16 resampler(fileRate, sampleRate, ResampleBlock, ResampleTransBand, ResampleStopAtten,
-                                       q4s::fprLinearPhase, true);
-        if (!resampler.isValid())
-            return false;
-        const long long newLength = roundToLongLongSaturated(frames * sampleRate / fileRate);
-        if (newLength < 1 || newLength > INT_MAX)
-            return false;
-        length = static_cast<int>(newLength);
-        resampled.setItemCount(channels);
-        for (int c = 0; c < channels; ++c) {
-            if (!allocChannel(resampled[c], length))
-                return false;
-            if (!resampler.oneshot(ResampleBlock, impulse[c].get(), frames, resampled[c].get(), length))
-                return false;
-            impulse[c].free();
-            kernels[c] = resampled[c].get();
-        }
-    }
-
-    if (autoGain.isEmpty())
-        return false;
-    double gain = 0.0;
-    {
-        CLentChannels lent(kernels, channels, length);
-        gain = autoGain->calculate(lent.lent, sampleRate);
-    }
-    // 0 is no measurement (no transform object); every measurement is positive.
-    if (!(gain > 0.0))
-        return false;
-
-    // Channels go in pairs that run in step, so that an impulse channel serving both is read
-    // once for both.
-    const int pairs = (nodeChannels + 1) / 2;
-    convolvers.setItemCount(pairs);
-    for (int p = 0; p < pairs; ++p) {
-        const int first = 2 * p;
-        const int count = std::min(2, nodeChannels - first);
-        CPtrKeeper<CDSPConvolverEven*>& convolver = convolvers[p];
-        if (!convolver.isEmpty() && convolver->getChannelCount() != count)
-            convolver = nullptr;
-        if (convolver.isEmpty())
-            convolver = new CDSPConvolverEven(blockManager, count);
-        const double* pairKernels[CDSPConvolverEven::MaxChannels] = {};
-        for (int c = 0; c < count; ++c)
-            pairKernels[c] = kernels[first + c < channels ? first + c : 0];
-        if (!convolver->setKernels(pairKernels, length, gain))
-            return false;
-    }
-    return true;
+    // Every place is taken only when the worker has stalled for many switches: the kernels go
+    // here rather than pile up.
+    delete kernels;
 }
 
-void CModBankedConvolver::writeStatus(const CWaveFile* loaded)
+void CModBankedConvolver::exchangeKernels()
 {
-    if (statusParam == nullptr)
-        return;
-    CString text;
-    if (loaded == nullptr)
-        text = CString(LoadErrorText);
-    else {
-        const long long rate = roundToLongLongSaturated(loaded->sampleRate);
-        const long long millis =
-            roundToLongLongSaturated(static_cast<double>(loaded->frameCount) / loaded->sampleRate * 1000.0);
-        text = CString("Loaded (") + CString::itos(rate, 0, 10) + ", " + CString::itos(loaded->physicalBitDepth, 0, 10) +
-               "-bit, " + CString::convertIntToStringDec(millis, 3) + " s)";
+    if (isRequestPending && loader.post(*wanted))
+        isRequestPending = false;
+    // Kernels for the node's rate and channels are waited for while there are none: the
+    // wrapper applies rate and channel changes in its dry cycle when processing starts, off the
+    // audio thread, and every render then starts with the same kernels.
+    if (WaitForLoads.load(std::memory_order_relaxed) || current == nullptr ||
+        !current->fits(sampleRate, nodeChannels)) {
+        // A loader without a worker takes nothing: the node then stays silent.
+        while (isRequestPending && loader.isStarted()) {
+            loader.waitUntilIdle();
+            isRequestPending = !loader.post(*wanted);
+        }
+        loader.waitUntilIdle();
     }
-    statusParam->setStringElement(0, 0, text, this, nullptr, CAudioParamDist(nullptr, nullptr, false));
+    for (CCabinetKernels*& place : unretired)
+        if (place != nullptr && loader.retire(place))
+            place = nullptr;
+    if (fading != nullptr)
+        return;
+    CCabinetKernels* next = loader.takeReady();
+    if (next == nullptr)
+        return;
+    if (!next->fits(sampleRate, nodeChannels)) {
+        retire(next);
+        return;
+    }
+    if (current != nullptr && current->fits(sampleRate, nodeChannels)) {
+        fading = current;
+        fadePos = 0;
+        fadeLength = std::max(1, roundToIntSaturated(XFadeSeconds * sampleRate));
+    } else
+        retire(current);
+    current = next;
+}
+
+void CModBankedConvolver::silence(double* const* out, int count)
+{
+    for (int c = 0; c < count; ++c)
+        std::fill_n(out[c], blockLength, 0.0);
 }
 
 void CModBankedConvolver::process()
 {
     acquireInputData();
+    exchangeKernels();
     if (blockLength <= 0) {
         for (int i = 0; i < nodeChannels; ++i)
             publishOutputBlock(outputs[i].id, dspblk());
         closeInputData();
         return;
     }
-    const bool hasKernel = convolvers.getCount() > 0;
-    for (int first = 0; first < nodeChannels; first += 2) {
-        const int count = std::min(2, nodeChannels - first);
-        dspblk out[CDSPConvolverEven::MaxChannels];
-        for (int c = 0; c < count; ++c)
-            out[c] = blockManager->allocSamples(blockLength);
-        CDSPConvolverEven* convolver = hasKernel && first / 2 < convolvers.getCount() ? convolvers[first / 2].get() : nullptr;
-        if (convolver == nullptr || convolver->getChannelCount() != count) {
-            for (int c = 0; c < count; ++c)
-                std::fill_n(out[c].data(), blockLength, 0.0);
-        } else {
-            // A source without a block this sub-block counts as silence, so that the
-            // convolver's time runs on with the others'.
-            dspblk silence;
-            const double* in[CDSPConvolverEven::MaxChannels] = {};
-            double* outData[CDSPConvolverEven::MaxChannels] = {};
-            for (int c = 0; c < count; ++c) {
-                const CAudioBlock* source = inputs[first + c];
-                if (source != nullptr && source->data != nullptr)
-                    in[c] = source->data;
-                else {
-                    if (silence.isNull()) {
-                        silence = blockManager->allocSamples(blockLength);
-                        std::fill_n(silence.data(), blockLength, 0.0);
-                    }
-                    in[c] = silence.data();
-                }
-                outData[c] = out[c].data();
-            }
-            convolver->process(in, outData, blockLength);
-            silence.release();
-        }
-        for (int c = 0; c < count; ++c)
-            publishOutputBlock(outputs[first + c].id, out[c]);
+    const int n = blockLength;
+    const int channels = std::min(nodeChannels, MaxPortChannels);
+    dspblk out[MaxPortChannels];
+    double* outData[MaxPortChannels] = {};
+    for (int c = 0; c < channels; ++c) {
+        out[c] = blockManager->allocSamples(n);
+        outData[c] = out[c].data();
     }
+    if (current == nullptr || !current->fits(sampleRate, nodeChannels)) {
+        silence(outData, channels);
+    } else {
+        // A source without a block this sub-block counts as silence, so that the convolvers'
+        // time runs on with the others'.
+        dspblk quiet;
+        const double* in[MaxPortChannels] = {};
+        for (int c = 0; c < channels; ++c) {
+            const CAudioBlock* source = inputs[c];
+            if (source != nullptr && source->data != nullptr) {
+                in[c] = source->data;
+                continue;
+            }
+            if (quiet.isNull()) {
+                quiet = blockManager->allocSamples(n);
+                std::fill_n(quiet.data(), n, 0.0);
+            }
+            in[c] = quiet.data();
+        }
+        current->process(in, outData, n);
+        if (fading != nullptr) {
+            // Both impulses hear the same input from the switch on; the old one's share falls
+            // linearly to nothing.
+            dspblk old[MaxPortChannels];
+            double* oldData[MaxPortChannels] = {};
+            for (int c = 0; c < channels; ++c) {
+                old[c] = blockManager->allocSamples(n);
+                oldData[c] = old[c].data();
+            }
+            fading->process(in, oldData, n);
+            const double step = 1.0 / fadeLength;
+            const int fadeEnd = std::min(n, fadeLength - fadePos);
+            for (int c = 0; c < channels; ++c) {
+                double* y = outData[c];
+                const double* x = oldData[c];
+                for (int i = 0; i < fadeEnd; ++i)
+                    y[i] = x[i] + (y[i] - x[i]) * ((fadePos + i + 1) * step);
+                old[c].release();
+            }
+            fadePos += n;
+            if (fadePos >= fadeLength) {
+                retire(fading);
+                fading = nullptr;
+            }
+        }
+        quiet.release();
+    }
+    for (int c = 0; c < channels; ++c)
+        publishOutputBlock(outputs[c].id, out[c]);
     closeInputData();
 }
 

@@ -2,33 +2,33 @@
 // The cabinet convolver ("audio:modBankedConvolver"): every channel of the main input is
 // convolved with a cabinet impulse, one output channel per input channel, without latency.
 //
-// The impulse is entry "index" of the file set named by "fileset" (index 1 to 256), or, with
-// index 0, the wave file named by the string item that slot 1 "filename" points at. It is read
-// whole up to 15 seconds at its own rate, resampled to the node's rate when the rates differ,
+// The impulse is an entry of the file set named by "fileset" chosen by "index" (1 to 256), or,
+// with index 0, the wave file named by the string item that slot 1 "filename" points at. It is
+// read up to 15 seconds at its own rate, resampled to the node's rate when the rates differ,
 // levelled by the auto-gain measured over all its channels, and installed in zero-latency
 // convolvers: channel j takes impulse channel j, or channel 0 when the impulse has fewer.
-// Channels 2p and 2p + 1 share convolver p, which runs them in step and reads an impulse channel
-// that serves both once for both. After every load the text parameter named by "status-param" (when given) reads
-// "[B]Load error[/B]" or "Loaded (<rate>, <bits>-bit, <seconds> s)", describing the whole file.
 //
-// Loading happens in update(), on the graph's thread, when the rate (NaN included), the channel
-// count, the rounded index or, while the index is 0, the file name changed. A change of rate
-// or channels clears the convolvers first, so such a reload starts from silence; a new impulse
-// alone is swapped into the running convolvers without a gap. A failed load leaves no
-// convolvers and silent output until a later change loads; nothing is logged.
+// update() follows the rate (NaN included), the channel count, the rounded index and, while
+// the index is 0, the file name, and asks the impulse loader for the impulse they call for; the
+// loader reads, resamples, measures and transforms it on its worker (see CCabinetImpulseLoader,
+// which also says what each index plays). Only kernels for a rate or channel count the node has
+// none for are waited for, where the node would otherwise play silence: the wrapper applies
+// those changes in its dry cycle when processing starts, on the host's thread rather than the
+// audio thread, and renders then start alike. Otherwise the audio thread never waits: until new
+// kernels are ready the node plays the ones it has, and it takes them at the start of a block.
+// Kernels for another rate or channel count than the node's are never played; the new ones
+// start from silence. A new impulse alone is crossfaded in over XFadeSeconds, the new convolvers
+// running from the switch on beside the old ones, so that the switch does not click. A load
+// that fails leaves the kernels that play, logs and reports "[B]Load error[/B]". Kernels that
+// fit the node's settings stay while the settings come back to them (a channel count of 0
+// while the input is unlinked changes nothing).
 //
-// Refused as load errors, beyond what the wave reader refuses: no channels or frames, a rate
-// that is not a positive number, a resampling the resampler cannot do (ratios beyond its
-// stages, F' below one frame), samples that are not finite or lie beyond MaxSampleMagnitude,
-// and memory that cannot be had for the impulse. The reader refuses a header announcing more frames than its stream holds before
-// anything is allocated for them.
+// Status texts are written by the loader's worker: "[B]Load error[/B]" or "Loaded (<rate>,
+// <bits>-bit, <seconds> s)", describing the whole file.
 //
 // process() allocates nothing beyond the pooled output blocks and takes no lock.
 #include "CAudioProcessBase.h"
-#include "CDSPConvolverAG.h"
-#include "CDSPConvolverEven.h"
-#include "CInitArray.h"
-#include "CPtrKeeper.h"
+#include "CCabinetImpulseLoader.h"
 #include "CString.h"
 
 #include <atomic>
@@ -37,40 +37,36 @@
 namespace lumo {
 
 class CAudioParam;
+class CCabinetKernels;
 class CFileSet;
-class CWaveFile;
 
 class CModBankedConvolver : public CAudioProcessBase {
 public:
-    // The longest stretch of an impulse read, in seconds at the file's rate.
-    static constexpr double MaxSeconds = 15.0;
-    // Largest input block handed to the resampler.
-    static constexpr int ResampleBlock = 512;
-    static constexpr double ResampleTransBand = 2.0;
-    static constexpr double ResampleStopAtten = 136.45;
-    // Largest sample magnitude an impulse may hold (+193 dB over full scale): no recording
-    // comes near it, and with it the measurement and the convolution of any sane input stay
-    // far from overflowing.
-    static constexpr double MaxSampleMagnitude = 0x1p32;
+    // Length of the crossfade from one impulse to the next.
+    static constexpr double XFadeSeconds = 0.015;
 
     static const char* const LoadErrorText;
 
-    CModBankedConvolver() = default;
+    // Test and offline-render seam: while set, a block that asks for an impulse waits until the
+    // loader has it, so that renders do not depend on the worker's speed. Off in real time.
+    static std::atomic<bool> WaitForLoads;
+
+    CModBankedConvolver();
     ~CModBankedConvolver() override;
 
-    // Makes the auto-gain object, finds the file set and the status parameter; always 0.
+    // Finds the file set and the status parameter and starts the loader; always 0.
     long init() override;
     // The base's clear, then every convolver silenced.
     void clear() override;
-    // Follows configuration and slot changes and reloads when they call for it.
+    // Follows configuration and slot changes and asks for a load when they call for it.
     void update() override;
     void process() override;
     void regParam0() override;
 
-    // Test seam: asked with the byte count of every impulse buffer before it is allocated; a
-    // false answer fails that allocation as the system would. Null outside tests.
-    using CAllocationHook = bool (*)(long long bytes);
-    static std::atomic<CAllocationHook> AllocationHook;
+    // Whether kernels play (or fade in).
+    bool hasImpulse() const { return current != nullptr; }
+    bool isCrossfading() const { return fading != nullptr; }
+    CCabinetImpulseLoader& getLoader() { return loader; }
 
     const CAudioParamStorage* indexStorage = nullptr;
     int32_t indexMask = 0;
@@ -85,14 +81,25 @@ public:
     CString currentFilename;
     double loadedRate = -1.0;
     int32_t loadedChannels = 0;
-    CInitArray<CPtrKeeper<CDSPConvolverEven*>, 16> convolvers; // one per channel pair
-    CPtrKeeper<CDSPConvolverAG*> autoGain;
 
 private:
-    // Reads, resamples, measures and installs the current impulse; false on any failure (the
-    // caller then drops every convolver).
-    bool loadImpulse(CWaveFile& wave);
-    void writeStatus(const CWaveFile* loaded);
+    // Posts the wanted impulse when one is pending, takes finished kernels when no crossfade
+    // runs, and hands retired kernels back to the worker.
+    void exchangeKernels();
+    void retire(CCabinetKernels* kernels);
+    // Silence into count blocks of blockLength.
+    void silence(double* const* out, int count);
+
+    CCabinetImpulseLoader loader;
+    // What update() asked for last; posted when the loader's slot is free.
+    CPtrKeeper<CCabinetImpulseLoader::CRequest*> wanted;
+    bool isRequestPending = false;
+    CCabinetKernels* current = nullptr;
+    CCabinetKernels* fading = nullptr;
+    int32_t fadePos = 0;
+    int32_t fadeLength = 1;
+    // Kernels the loader's retire slots had no room for yet.
+    CCabinetKernels* unretired[2] = {};
 };
 
 } // namespace lumo

@@ -10,6 +10,7 @@
 #include "TestFileHelpers.h"
 
 #include "CAudioParamSync.h"
+#include "CCabinetImpulseLoader.h"
 #include "CFileSetObject.h"
 #include "CModBankedConvolver.h"
 #include "CModBankedConvolverDef.h"
@@ -155,12 +156,14 @@ protected:
                 testfiles::writeWholeFile(files / (name + ".wav"), impulse.bytes);
         requestedBytes = 0;
         refuseMemory = false;
-        CModBankedConvolver::AllocationHook = &countingHook;
+        CCabinetImpulseLoader::AllocationHook = &countingHook;
+        CModBankedConvolver::WaitForLoads = true;
     }
 
     void TearDown() override
     {
-        CModBankedConvolver::AllocationHook = nullptr;
+        CModBankedConvolver::WaitForLoads = false;
+        CCabinetImpulseLoader::AllocationHook = nullptr;
         graphs.clear();
         modules.clear();
         CResourceReader::MemoryResList.erase(CString("cabdefs.xml"));
@@ -274,7 +277,8 @@ struct LoadCase {
     std::vector<Step> steps;
     std::string status;
     // The impulse expected in the output (channel j plays impulse channel j, or 0); null for
-    // silence.
+    // silence. A failed load leaves the impulse that played (the default index 1 before the
+    // first step's change).
     const char* impulse;
     const char* def = "cab";
     bool refuse = false;
@@ -289,9 +293,12 @@ TEST_F(CabinetTest, LoadsFromTheSetOrTheUsersFileAndRefusesWhatCannotPlay)
         { "16128 frames last 0.366 s", 1, { index(LongId) }, "Loaded (44100, 24-bit, 0.366 s)", "entry7" },
         { "index 61 loads the last entry", 1, { index(61) }, "Loaded (44100, 24-bit, 0.002 s)", "entry61" },
         { "index 2.5 rounds away from zero", 1, { index(2.5) }, "Loaded (44100, 24-bit, 0.001 s)", "entry3" },
-        { "an id the set lacks", 1, { index(MissingId) }, LoadError, nullptr },
-        { "index 62 finds nothing", 1, { index(62) }, LoadError, nullptr },
-        { "index 256 finds nothing", 1, { index(256) }, LoadError, nullptr },
+        // An index the set has no id for plays the entry at (index - 1) modulo the set's 60
+        // entries, in id order.
+        { "an id the set lacks plays the 40th entry, id 41", 1, { index(MissingId) }, "Loaded (44100, 24-bit, 0.002 s)",
+          "entry41" },
+        { "index 62 plays the second entry", 1, { index(62) }, "Loaded (44100, 24-bit, 0.001 s)", "entry2" },
+        { "index 256 plays the 16th entry", 1, { index(256) }, "Loaded (44100, 24-bit, 0.001 s)", "entry16" },
         { "a missing file set", 1, { index(1) }, LoadError, nullptr, "cabNoSet" },
         { "index 0 with a path loads that file", 1, { file("user"), index(0) }, "Loaded (44100, 24-bit, 0.007 s)", "user" },
         { "index 0 with the default name", 1, { index(0) }, LoadError, nullptr },
@@ -311,17 +318,18 @@ TEST_F(CabinetTest, LoadsFromTheSetOrTheUsersFileAndRefusesWhatCannotPlay)
           "two" },
         { "a 20 s file uses its first 661500 frames", 1, { file("twenty"), index(0) },
           "Loaded (44100, 24-bit, 20.000 s)", "twenty" },
-        { "a file that is no wave file", 1, { file("garbage"), index(0) }, LoadError, nullptr },
-        { "a file without frames", 1, { file("noFrames"), index(0) }, LoadError, nullptr },
-        { "a rate of 0", 1, { file("rate0"), index(0) }, LoadError, nullptr },
-        { "one frame at 192 kHz resamples to none", 1, { file("tooShort"), index(0) }, LoadError, nullptr },
-        { "100 Hz needs more stages than the resampler has", 1, { file("tooFar"), index(0) }, LoadError, nullptr },
-        { "more frames announced than the file holds", 1, { file("shortStream"), index(0) }, LoadError, nullptr, "cab",
+        { "a file that is no wave file", 1, { file("garbage"), index(0) }, LoadError, "entry1" },
+        { "a file without frames", 1, { file("noFrames"), index(0) }, LoadError, "entry1" },
+        { "a rate of 0", 1, { file("rate0"), index(0) }, LoadError, "entry1" },
+        { "one frame at 192 kHz resamples to none", 1, { file("tooShort"), index(0) }, LoadError, "entry1" },
+        { "100 Hz needs more stages than the resampler has", 1, { file("tooFar"), index(0) }, LoadError, "entry1" },
+        { "more frames announced than the file holds", 1, { file("shortStream"), index(0) }, LoadError, "entry1", "cab",
           false, true },
-        { "frames announced beyond INT_MAX", 1, { file("beyondInt"), index(0) }, LoadError, nullptr, "cab", false, true },
-        { "a NaN sample", 1, { file("nan"), index(0) }, LoadError, nullptr },
-        { "an infinite sample", 1, { file("infinite"), index(0) }, LoadError, nullptr },
-        { "a sample beyond 2^32", 1, { file("huge"), index(0) }, LoadError, nullptr },
+        { "frames announced beyond INT_MAX", 1, { file("beyondInt"), index(0) }, LoadError, "entry1", "cab", false,
+          true },
+        { "a NaN sample", 1, { file("nan"), index(0) }, LoadError, "entry1" },
+        { "an infinite sample", 1, { file("infinite"), index(0) }, LoadError, "entry1" },
+        { "a sample beyond 2^32", 1, { file("huge"), index(0) }, LoadError, "entry1" },
         { "samples of 2^32 still play", 1, { file("loud"), index(0) }, "Loaded (44100, 64-bit, 0.000 s)", "loud" },
         { "memory refused for the impulse", 1, { index(3) }, LoadError, nullptr, "cab", true },
     };
@@ -341,6 +349,10 @@ TEST_F(CabinetTest, LoadsFromTheSetOrTheUsersFileAndRefusesWhatCannotPlay)
         }
         refuseMemory = false;
         EXPECT_EQ(status(), c.status);
+        // A new impulse after the default one fades in over 15 ms; the check starts after it.
+        for (int i = 0; i < 16; ++i)
+            g.run(silence, 64, 0, 64, false);
+        EXPECT_FALSE(node->isCrossfading());
         if (c.noAllocation) {
             EXPECT_EQ(requestedBytes.load(), 0);
         }
@@ -411,27 +423,34 @@ TEST_F(CabinetTest, ARateOrChannelChangeReloadsFromSilence)
     }
 }
 
-TEST_F(CabinetTest, ANewImpulseAloneKeepsTheInputHistory)
+TEST_F(CabinetTest, ANewImpulseAloneIsCrossfadedInFromTheSwitchOn)
 {
     CModuleGraph& g = build("cab", 1, Rate44);
     setIndex(1);
-    const CSignals noise = testSignals(CSignalKind::Noise, 1, 2000);
+    const CSignals noise = testSignals(CSignalKind::Noise, 1, 3000);
     g.run(noise, 100, 0, 1000);
     setIndex(2);
-    g.run(noise, 100, 1000, 2000);
+    g.run(noise, 100, 1000, 3000);
     EXPECT_EQ(status(), "Loaded (44100, 24-bit, 0.001 s)");
+    EXPECT_FALSE(node->isCrossfading());
 
-    // Both impulses fit the direct head, which takes a new kernel at once over the old history.
+    // The old impulse plays on over the whole input; the new one hears the input from the
+    // switch on; the old one's share falls linearly over 15 ms.
     const Impulse& first = impulses().at("entry1");
     const Impulse& second = impulses().at("entry2");
-    const std::vector<double> before = convolve(noise[0], first.channels[0], gainOf("entry1", first.channels, Rate44), 1000);
-    const std::vector<double> after = convolve(noise[0], second.channels[0], gainOf("entry2", second.channels, Rate44), 2000);
-    const std::vector<double> out = g.captured().signal(0);
-    ASSERT_EQ(out.size(), 2000u);
-    EXPECT_LT(relativeError(std::vector<double>(out.begin(), out.begin() + 1000), before), 1e-13);
-    EXPECT_LT(relativeError(std::vector<double>(out.begin() + 1000, out.end()),
-                            std::vector<double>(after.begin() + 1000, after.end())),
-              1e-13);
+    const std::vector<double> old = convolve(noise[0], first.channels[0], gainOf("entry1", first.channels, Rate44), 3000);
+    std::vector<double> since(noise[0]);
+    std::fill(since.begin(), since.begin() + 1000, 0.0);
+    const std::vector<double> fresh = convolve(since, second.channels[0], gainOf("entry2", second.channels, Rate44), 3000);
+    const int fade = static_cast<int>(std::lround(CModBankedConvolver::XFadeSeconds * Rate44));
+    ASSERT_EQ(fade, 662);
+    std::vector<double> reference(old.begin(), old.begin() + 1000);
+    for (int t = 1000; t < 3000; ++t) {
+        const double share = t - 1000 < fade ? (t - 1000 + 1) / static_cast<double>(fade) : 1.0;
+        reference.push_back(old[static_cast<size_t>(t)] +
+                            (fresh[static_cast<size_t>(t)] - old[static_cast<size_t>(t)]) * share);
+    }
+    EXPECT_LT(relativeError(g.captured().signal(0), reference), 1e-13);
 }
 
 TEST_F(CabinetTest, WithoutStatusParameterNothingIsReported)
@@ -440,13 +459,14 @@ TEST_F(CabinetTest, WithoutStatusParameterNothingIsReported)
     setIndex(62);
     g.run(testSignals(CSignalKind::Noise, 1, 64), 64);
     EXPECT_EQ(status(), "Not loaded yet");
-    EXPECT_EQ(node->convolvers.getCount(), 0);
+    EXPECT_TRUE(node->hasImpulse());
 }
 
 TEST_F(CabinetTest, TheSameFailingSettingsAreNotRetried)
 {
     CModuleGraph& g = build("cab", 1, Rate44);
-    setIndex(MissingId);
+    setName(path("garbage"));
+    setIndex(0);
     const CSignals silence(1, std::vector<double>(64, 0.0));
     g.run(silence, 64);
     EXPECT_EQ(status(), LoadError);
@@ -454,7 +474,7 @@ TEST_F(CabinetTest, TheSameFailingSettingsAreNotRetried)
     // stays.
     collector->getParam(CString(StatusName))
         ->setStringElement(0, 0, CString("marker"), nullptr, nullptr, CAudioParamDist(nullptr, nullptr, true));
-    setIndex(MissingId);
+    setIndex(0);
     g.run(silence, 64);
     EXPECT_EQ(status(), "marker");
     setIndex(4);
@@ -559,13 +579,19 @@ TEST_F(CabinetTest, TheProductsEdgeCaseOf48000FramesAt48kHz)
 
 // ---- Steady state ----
 
-TEST_F(CabinetTest, SubBlocksAfterWarmUpAreQuiet)
+// 90000 frames, beyond the convolver's last tap: every level of it works.
+Channels longImpulse()
 {
-    LUMO_REQUIRE_ALLOCATION_COUNTER();
     Channels h(1, std::vector<double>(90000));
     for (int n = 0; n < 90000; ++n)
         h[0][n] = on24(0.4 * std::exp(-n / 20000.0) * std::sin(0.37 * n));
-    testfiles::writeWholeFile(path("warm"), wave24(44100, h));
+    return h;
+}
+
+TEST_F(CabinetTest, SubBlocksAfterWarmUpAreQuiet)
+{
+    LUMO_REQUIRE_ALLOCATION_COUNTER();
+    testfiles::writeWholeFile(path("warm"), wave24(44100, longImpulse()));
     CModuleGraph& g = build("cab", 2, Rate44);
     setName(path("warm"));
     setIndex(0);
@@ -585,6 +611,157 @@ TEST_F(CabinetTest, SubBlocksAfterWarmUpAreQuiet)
     testsupport::AllocationCounter counter;
     runFor(40000);
     EXPECT_TRUE(counter.isQuiet()) << counter.describe();
+}
+
+
+// ---- Loads off the audio thread ----
+
+// Holds the loader's worker at its first impulse buffer until the test opens the gate.
+std::atomic<bool> gateOpen{ true };
+
+bool gatedHook(long long)
+{
+    while (!gateOpen.load())
+        sched_yield();
+    return true;
+}
+
+class CabinetLoadTest : public CabinetTest {
+protected:
+    void SetUp() override
+    {
+        CabinetTest::SetUp();
+        CModBankedConvolver::WaitForLoads = false;
+        noise = testSignals(CSignalKind::Noise, 2, 30000);
+    }
+    void TearDown() override
+    {
+        gateOpen = true;
+        CabinetTest::TearDown();
+    }
+    void block(CModuleGraph& g, int n = 100)
+    {
+        g.step(noise, t % 30000, n, false);
+        t += n;
+    }
+    // Runs blocks until the crossfade that the last finished load started is over; the count.
+    int blocksUntilSettled(CModuleGraph& g)
+    {
+        int blocks = 0;
+        do {
+            block(g);
+            ++blocks;
+        } while (node->isCrossfading() && blocks < 1000);
+        return blocks;
+    }
+
+    CSignals noise;
+    int t = 0;
+};
+
+TEST_F(CabinetLoadTest, TheAudioThreadNeitherAllocatesNorLocksWhileTheWorkerLoads)
+{
+    LUMO_REQUIRE_ALLOCATION_COUNTER();
+    testfiles::writeWholeFile(path("long"), wave24(48000, longImpulse()));
+    CModuleGraph& g = build("cab", 2, Rate44);
+    setIndex(3);
+    block(g);
+    node->getLoader().waitUntilIdle();
+    // The first kernels, and one crossfade, so that the pools of both are warm.
+    blocksUntilSettled(g);
+    ASSERT_TRUE(node->hasImpulse());
+    setIndex(4);
+    block(g);
+    node->getLoader().waitUntilIdle();
+    blocksUntilSettled(g);
+    for (int i = 0; i < 200; ++i)
+        block(g);
+
+    gateOpen = false;
+    CCabinetImpulseLoader::AllocationHook = &gatedHook;
+    setName(path("long"));
+    setIndex(0);
+    const uint32_t finished = node->getLoader().getFinishedCount();
+    testsupport::AllocationCounter counter;
+    block(g);
+    EXPECT_TRUE(counter.isQuiet()) << "the block that asks: " << counter.describe();
+    EXPECT_EQ(node->getLoader().getPostedCount(), finished + 1);
+    // The worker reads, resamples, measures and transforms behind the gate meanwhile.
+    for (int i = 0; i < 50; ++i) {
+        counter.restart();
+        block(g);
+        EXPECT_TRUE(counter.isQuiet()) << "block " << i << " while the worker loads: " << counter.describe();
+        EXPECT_TRUE(node->hasImpulse());
+        EXPECT_FALSE(node->isCrossfading());
+    }
+    EXPECT_EQ(node->getLoader().getFinishedCount(), finished);
+    gateOpen = true;
+    node->getLoader().waitUntilIdle();
+    EXPECT_EQ(status(), "Loaded (48000, 24-bit, 1.875 s)");
+    // The first block after the worker finished takes the new kernels; 662 samples later the
+    // old ones are gone.
+    block(g);
+    EXPECT_TRUE(node->isCrossfading());
+    EXPECT_EQ(blocksUntilSettled(g), 6);
+}
+
+TEST_F(CabinetLoadTest, AFailedLoadKeepsThePreviousImpulseAndLogs)
+{
+    CModBankedConvolver::WaitForLoads = true;
+    CModuleGraph& g = build("cab", 1, Rate44);
+    setIndex(3);
+    const CSignals input = testSignals(CSignalKind::Noise, 1, 3000);
+    g.run(input, 100, 0, 1000);
+    ASSERT_EQ(status(), "Loaded (44100, 24-bit, 0.001 s)");
+    LogLines log;
+    setName(path("garbage"));
+    setIndex(0);
+    g.run(input, 100, 1000, 3000);
+    EXPECT_EQ(status(), LoadError);
+    EXPECT_FALSE(node->isCrossfading());
+    const Impulse& entry = impulses().at("entry3");
+    EXPECT_LT(relativeError(g.captured().signal(0),
+                            convolve(input[0], entry.channels[0], gainOf("entry3", entry.channels, Rate44), 3000)),
+              1e-13);
+    ASSERT_FALSE(log.lines.empty());
+    bool named = false;
+    for (const std::string& line : log.lines)
+        named = named || (line.find("could not be loaded") != std::string::npos &&
+                          line.find("garbage.wav") != std::string::npos);
+    EXPECT_TRUE(named) << log.lines.front();
+}
+
+TEST_F(CabinetLoadTest, KernelsForOtherChannelsNeverPlayAndTheRightOnesStay)
+{
+    CModuleGraph& g = build("cab", 1, Rate44);
+    setIndex(5);
+    block(g);
+    node->getLoader().waitUntilIdle();
+    block(g);
+    ASSERT_TRUE(node->hasImpulse());
+    const uint32_t posted = node->getLoader().getPostedCount();
+    // Unlinked (no channels) and linked again with the same channels: nothing loads again.
+    descriptors.clear();
+    g.source(0).announce(Rate44, descriptors);
+    block(g);
+    descriptors.push_back(descriptor(0, 0, 0));
+    g.source(0).announce(Rate44, descriptors);
+    block(g);
+    EXPECT_EQ(node->getLoader().getPostedCount(), posted);
+    EXPECT_TRUE(node->hasImpulse());
+    // Two channels need kernels of their own, which the node has none of: it waits for them
+    // rather than play silence, and they start from silence.
+    descriptors.push_back(descriptor(1, 0, 0));
+    g.source(0).announce(Rate44, descriptors);
+    g.run(noise, 100, 0, 300);
+    EXPECT_EQ(node->getLoader().getPostedCount(), posted + 1);
+    const Impulse& entry = impulses().at("entry5");
+    for (int j = 0; j < 2; ++j) {
+        const std::vector<double> input(noise[static_cast<size_t>(j)].begin(), noise[static_cast<size_t>(j)].begin() + 300);
+        EXPECT_LT(relativeError(g.captured().signal(j), convolve(input, entry.channels[0], gainOf("entry5", entry.channels, Rate44), 300)),
+                  1e-13)
+            << j;
+    }
 }
 
 } // namespace
