@@ -35,6 +35,11 @@ constexpr HostTypeId hostTypeId(const char (&code)[5])
            static_cast<HostTypeId>(static_cast<unsigned char>(code[3]));
 }
 
+// The notification a plug-in sends its controller, without data, when SetChunk could not take
+// the chunk it was given: the call still succeeds and the state stays as it was, so a host that
+// must know (an offline renderer) listens for this.
+constexpr HostTypeId ChunkRefusedNotification = hostTypeId("QLcr");
+
 // A stem format is the format number times 65536 plus the channel count.
 constexpr int hostStemChannelCount(HostStemFormat format)
 {

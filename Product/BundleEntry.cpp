@@ -2,6 +2,7 @@
 #include "DravelBundle.h"
 
 #include "Application.h"
+#include "CAudioEnv.h"
 #include "CBuffer.h"
 #include "CObject.h"
 #include "CResourceReader.h"
@@ -131,6 +132,11 @@ DRAVEL_EXPORT int DravelGetEffectDescriptions(DravelHostCollection* collection)
     if (GetEffectDescriptions == nullptr)
         return HostResults::InitFailed;
     return GetEffectDescriptions(collection);
+}
+
+DRAVEL_EXPORT void DravelSetNoiseSeed(int seed)
+{
+    CAudioEnv::rndinit.store(static_cast<int32_t>(seed), std::memory_order_relaxed);
 }
 
 } // extern "C"

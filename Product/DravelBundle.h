@@ -16,8 +16,8 @@ extern "C" {
 typedef struct DravelHostCollection DravelHostCollection;
 #endif
 
-/* 2: the effect description through a host collection. */
-#define DRAVEL_BUNDLE_INTERFACE_VERSION 2
+/* 2: the effect description through a host collection; 3: the noise seed. */
+#define DRAVEL_BUNDLE_INTERFACE_VERSION 3
 
 typedef struct DravelStartupInfo {
     int hasApplication;    /* 1 while the application object exists */
@@ -40,6 +40,7 @@ typedef int (*DravelVisitSharedTreeProc)(DravelObjectVisitor visitor, void* cont
 typedef int (*DravelVisitAttributesProc)(const char* path, DravelAttributeVisitor visitor, void* context);
 typedef int (*DravelTryRootProc)(const char* descriptionName, DravelTextSink errorLines, void* context);
 typedef int (*DravelGetEffectDescriptionsProc)(DravelHostCollection* collection);
+typedef void (*DravelSetNoiseSeedProc)(int seed);
 
 /* DRAVEL_BUNDLE_INTERFACE_VERSION. */
 int DravelBundleInterfaceVersion(void);
@@ -59,6 +60,10 @@ int DravelTryRoot(const char* descriptionName, DravelTextSink errorLines, void* 
 /* Describes the bundle's effects into the host's collection: 0, or the description's error code
  * (-20004 when the bundle describes no effect). */
 int DravelGetEffectDescriptions(DravelHostCollection* collection);
+/* Sets the seed the next instance's noise generators start from (each generator takes the next
+ * number). A host that wants renders it can repeat bit for bit calls it before it makes the first
+ * instance; without the call the seed comes from the clock at load. */
+void DravelSetNoiseSeed(int seed);
 
 #ifdef __cplusplus
 }

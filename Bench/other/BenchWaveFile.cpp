@@ -4,6 +4,7 @@
 // timing; files go to /dev/shm when it exists, so that the disk does not dominate. Our integer
 // writer dithers every sample (two generator draws each); libsndfile does not.
 #include "CWaveFile.h"
+#include "CMemoryReader.h"
 #include "ErrorCodes.h"
 
 #include <benchmark/benchmark.h>
@@ -187,5 +188,64 @@ void BM_ReadSndfile(benchmark::State& state)
 BENCHMARK(BM_ReadSndfile)->Arg(0)->Arg(1)->ArgName("float")->Unit(benchmark::kMillisecond);
 
 #endif
+
+// Loading the metadata of a file with 100,000 cue points, each with a label and a region: every
+// label looks up the cue point of its id.
+void BM_LoadCueLabels(benchmark::State& state)
+{
+    constexpr uint32_t Count = 100000;
+    auto le32 = [](std::string& out, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    auto chunk = [&](const char* tag, const std::string& body) {
+        std::string out(tag, 4);
+        le32(out, static_cast<uint32_t>(body.size()));
+        out += body;
+        if (body.size() % 2 == 1)
+            out.push_back('\0');
+        return out;
+    };
+    std::string cues, adtl = "adtl";
+    le32(cues, Count);
+    for (uint32_t id = 0; id < Count; ++id) {
+        le32(cues, id);
+        le32(cues, id * 10);
+        cues += "data";
+        le32(cues, 0);
+        le32(cues, 0);
+        le32(cues, id * 10);
+        std::string label;
+        le32(label, Count - 1 - id);
+        label += "marker\0";
+        adtl += chunk("labl", label);
+        std::string region;
+        le32(region, id);
+        le32(region, 5);
+        region += "rgn ";
+        region.append(8, '\0');
+        adtl += chunk("ltxt", region);
+    }
+    std::string format;
+    for (const uint32_t v : {0x00020001u, 48000u, 192000u, 0x00100004u})
+        le32(format, v);
+    const std::string body = "WAVE" + chunk("fmt ", format) + chunk("data", std::string(8, '\0')) +
+                             chunk("cue ", cues) + chunk("LIST", adtl);
+    std::string file = "RIFF";
+    le32(file, static_cast<uint32_t>(body.size()));
+    file += body;
+    for (auto _ : state) {
+        lumo::CMemoryReader reader(file.data(), static_cast<int>(file.size()));
+        CWaveFile wave;
+        const long error = wave.loadFile(&reader);
+        if (error != 0 || wave.cuePoints.getCount() != static_cast<int>(Count) || wave.cuePoints[0].length != 5) {
+            lumo::isError(error);
+            state.SkipWithError("the file did not load as written");
+            break;
+        }
+    }
+    state.counters["cue points"] = Count;
+}
+BENCHMARK(BM_LoadCueLabels)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -160,15 +160,19 @@ CString CAudioExtParam::getParameterReadout()
     return getParameterReadoutVal(automationValue);
 }
 
-double CAudioExtParam::getAutomationValueFromString(const CString& text)
+double CAudioExtParam::getAutomationValueFromString(const CString& text, bool* parsed)
 {
     CAudioParamSync sync(param, nullptr);
     const CAudioParamInfo* info;
     const CAudioParamConverter* converter;
+    if (parsed != nullptr)
+        *parsed = false;
     if (!described(param, info, converter))
         return 0.5;
     bool ok = true;
     double real = converter->convertStringToReal(*info, 0, text, &ok);
+    if (parsed != nullptr)
+        *parsed = ok;
     if (!ok) {
         const double* def = sync.getStorage().getDefElement(elementIndex);
         real = def != nullptr ? def[0] : 0.0;

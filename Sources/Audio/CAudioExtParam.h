@@ -36,9 +36,10 @@ public:
     // when it changed and a bridge is set.
     double updateAutomationValue(CAudioParamSync& sync);
 
-    // Display text of a normalised value, and the normalised value of a text.
+    // Display text of a normalised value, and the normalised value of a text (the default's when
+    // the text does not read; parsed, when given, says whether it did).
     CString getParameterReadoutVal(double value);
-    double getAutomationValueFromString(const CString& text);
+    double getAutomationValueFromString(const CString& text, bool* parsed = nullptr);
     CString getParameterReadout();
     CString getLabel();
     double getDefAutomationValue();

@@ -1,6 +1,7 @@
 #include "CFileReader.h"
 
 #include "FileErrors.h"
+#include "RegularFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -35,8 +36,20 @@ long CFileReader::open(const CString& fileName, bool isWritable)
     }
     CBuffer<unsigned char, 48> path;
     name.convertToUTF8Path(path);
-    const int flags = isWritable ? O_RDWR | O_CREAT : O_RDONLY;
-    const int fd = ::open(reinterpret_cast<const char*>(path.getPtr()), flags | O_CLOEXEC, 0644);
+    const char* pathText = reinterpret_cast<const char*>(path.getPtr());
+    int fd;
+    if (isWritable) {
+        fd = ::open(pathText, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    } else {
+        // A file read comes from outside: a FIFO or a device would hold the reader for ever.
+        const RegularFileOpen opened = openRegularFile(pathText, O_RDONLY);
+        if (opened.notRegular)
+            return LUMO_ERROR(0, getFullName(),
+                              "@lumostr_CFileReader_open_NotRegular Unable to read '%1': it is not a regular file.",
+                              name);
+        fd = opened.descriptor;
+        errno = opened.error;
+    }
     if (fd < 0)
         return LUMO_ERROR(0, getFullName(),
                           "@lumostr_CFileReader_open_OpenError Unable to open file '%1' for reading (error %2).", name,

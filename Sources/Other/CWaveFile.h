@@ -18,12 +18,17 @@
 // samples are stored as they are.
 //
 // One thread uses an object at a time; the only shared state is the dither seed counter.
+//
+// The class spans files by concern: CWaveFile.cpp walks the container and reads samples,
+// CWaveFileMetadata.cpp reads the metadata chunks, CWaveFileWriter.cpp writes.
 #include "CArray.h"
 #include "CBuffer.h"
+#include "CCueIdIndex.h"
 #include "CFileReader.h"
 #include "CFileWriter.h"
 #include "CMap.h"
 #include "CPtrKeeper.h"
+#include "CRanmarGen.h"
 #include "CString.h"
 #include "CStructArray.h"
 
@@ -93,36 +98,8 @@ public:
         void copyFrom(const CSamplerData& other);
     };
 
-    // One RANMAR generator (Marsaglia and Zaman); u is indexed 1 to 97.
-    struct CDitherGen {
-        double u[98];
-        double c;
-        double cd;
-        double cm;
-        int i97;
-        int j97;
-
-        // A negative seed takes the generator's default pair (1802, 9373).
-        void seed(int32_t s);
-        // Uniform in [0, 1). The wrap-arounds are added as 0 or 1 rather than branched on:
-        // they are coin tosses that a branch predictor cannot learn.
-        double draw()
-        {
-            double r = u[i97] - u[j97];
-            r += static_cast<double>(!(r > 0.0));
-            u[i97] = r;
-            if (--i97 == 0)
-                i97 = 97;
-            if (--j97 == 0)
-                j97 = 97;
-            c -= cd;
-            if (c < 0.0)
-                c += cm;
-            r -= c;
-            r += static_cast<double>(r < 0.0);
-            return r;
-        }
-    };
+    // One dither generator per channel.
+    using CDitherGen = CRanmarGen;
 
     static const CGUID W64CHUNKID_RIFF;
     static const CGUID W64CHUNKID_WAVE;
@@ -266,6 +243,10 @@ protected:
 
 private:
     void clearMetadata();
+    // A cue point added while reading, indexed by its id when it is the first of that id.
+    CCuePoint& addCuePoint(long long id);
+    // The first cue point read with that id, or null.
+    CCuePoint* findCuePoint(long long id) const;
     void takeTrailingEmptyData();
     // Refuses count more bytes from the current stream position when the stream knows its size
     // and holds fewer: nothing is allocated for bytes that are not there.
@@ -289,6 +270,8 @@ private:
 
     CFileReader fileReader;
     CPosInputStream* inStream = nullptr;
+    // The first cue point of each id, for the labels and regions that name it.
+    CCueIdIndex<CCuePoint> cueIndex;
     // Size of inStream, -1 when the stream cannot tell.
     long long streamSize = -1;
     bool hasFormat = false;
@@ -296,8 +279,11 @@ private:
     bool hasDS64 = false;
     long long ds64DataSize = 0;
     long long streamPos = 0;
-    long long streamFrame = 0;
-    CBuffer<unsigned char, 48, CLumoMemAllocator> readBuffer;
+    // Both directions: the index in the file of the next frame read or written, and the
+    // interleaved frames on their way between the file and the caller (bufferFrames read and
+    // bufferPos taken of them while reading; bufferPos placed and not yet written while writing).
+    long long fileFrame = 0;
+    CBuffer<unsigned char, 48, CLumoMemAllocator> frameBuffer;
     int32_t bufferFrames = 0;
     int32_t bufferPos = 0;
 

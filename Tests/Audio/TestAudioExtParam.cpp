@@ -182,8 +182,13 @@ TEST_F(AudioExtParamTest, TextsGoThroughTheFirstConverter)
     EXPECT_EQ(str(mid->getParameterReadoutVal(0.25)), "2.500");
     EXPECT_EQ(str(mid->getParameterReadout()), "4.000");
     EXPECT_DOUBLE_EQ(mid->getAutomationValueFromString(CString("7.5")), 0.75);
-    // A text that does not read gives the element's default.
+    bool parsed = false;
+    EXPECT_DOUBLE_EQ(mid->getAutomationValueFromString(CString("7.5"), &parsed), 0.75);
+    EXPECT_TRUE(parsed);
+    // A text that does not read gives the element's default, and says so.
     EXPECT_DOUBLE_EQ(mid->getAutomationValueFromString(CString("loud")), 0.4);
+    EXPECT_DOUBLE_EQ(mid->getAutomationValueFromString(CString("loud"), &parsed), 0.4);
+    EXPECT_FALSE(parsed);
     EXPECT_DOUBLE_EQ(mid->getDefAutomationValue(), 0.4);
 }
 

@@ -272,6 +272,29 @@ TEST_F(File, OpenFailuresNameTheFileTheModeAndTheErrorNumber)
               "Unable to open file '" + missing + "' for reading (error " + enoent + ").");
 }
 
+// A file read comes from outside: a FIFO with no writer, a device or a folder is refused at once
+// (the open never waits), and the regular file behind a symbolic link is read as usual.
+TEST_F(File, ReadersTakeRegularFilesOnlyAndNeverWait)
+{
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    writeWholeFile(folder / "data.bin", "abc");
+    ASSERT_EQ(symlink("data.bin", (folder / "link").c_str()), 0);
+    for (const std::string& path : {folder / "pipe", std::string("/dev/zero"), folder.path()}) {
+        SCOPED_TRACE(path);
+        CFileReader reader;
+        EXPECT_EQ(firstErrorLine(reader.open(str(path), false)),
+                  "Unable to read '" + path + "': it is not a regular file.");
+        EXPECT_FALSE(reader.isOpen());
+    }
+    CFileReader reader;
+    ASSERT_EQ(reader.open(str(folder / "link"), false), 0);
+    char bytes[3];
+    ASSERT_EQ(reader.read(bytes, 3), 0);
+    EXPECT_EQ(std::string(bytes, 3), "abc");
+    // The descriptor blocks again once the file is known to be regular.
+    EXPECT_EQ(fcntl(reader.getDescriptor(), F_GETFL) & O_NONBLOCK, 0);
+}
+
 TEST_F(File, FailuresOfAClosedFile)
 {
     const std::string ebadf = errnoText(EBADF);

@@ -98,9 +98,10 @@ TEST_F(WrapperBundle, TextsGoThroughTheEngineParametersConverters)
     double value = -1.0;
     ASSERT_EQ(effect->GetParameterValueFromString("Drive", &value, "7.5"), HostResults::Ok);
     EXPECT_NEAR(value, 0.75, 1e-6);
-    // A text that does not read stands for the default.
-    ASSERT_EQ(effect->GetParameterValueFromString("Drive", &value, "loud"), HostResults::Ok);
-    EXPECT_NEAR(value, 0.5, 1e-6);
+    // A text the converter cannot read is refused, not taken for the default.
+    for (const char* text : {"loud", "", "7.5 volts"}) {
+        EXPECT_EQ(effect->GetParameterValueFromString("Drive", &value, text), HostResults::Refused) << text;
+    }
 }
 
 TEST_F(WrapperBundle, HostValuesReachTheEngineAndEngineChangesReachTheHostOnce)

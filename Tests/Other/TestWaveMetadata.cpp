@@ -174,6 +174,40 @@ TEST(WaveFileMetadata, CuePointsLabelsAndRegions)
               "Data composition error (left 11, required 12).");
 }
 
+// Many cue points, some ids repeated out of order: each label and region lands on the first cue
+// point read with its id, whatever its place, and a label naming no cue point is dropped.
+TEST(WaveFileMetadata, LabelsFindTheFirstCuePointOfTheirIdAmongMany)
+{
+    constexpr uint32_t Count = 3000;
+    std::vector<Bytes> entries;
+    Bytes labels;
+    for (uint32_t i = 0; i < Count; ++i) {
+        // Ids Count-1 .. 0, then every third id again.
+        entries.push_back(cueEntry(Count - 1 - i, i));
+        labels += labl(Count - 1 - i, "c" + std::to_string(Count - 1 - i) + '\0');
+    }
+    for (uint32_t id = 0; id < Count; id += 3)
+        entries.push_back(cueEntry(id, 100000 + id));
+    labels += labl(Count + 5, Bytes("none\0", 5)) + ltxt(7, 321, "rgn ");
+    MemoryWave m;
+    ASSERT_EQ(m.load(riff(Format + Data4 + cueChunk(entries, static_cast<uint32_t>(entries.size())) +
+                          list("adtl", labels))),
+              "");
+    ASSERT_EQ(m.wave.cuePoints.getCount(), static_cast<int>(entries.size()));
+    for (int i = 0; i < m.wave.cuePoints.getCount(); ++i) {
+        const CWaveFile::CCuePoint& cue = m.wave.cuePoints[i];
+        SCOPED_TRACE(i);
+        if (i < static_cast<int>(Count)) {
+            EXPECT_EQ(cue.id, Count - 1 - i);
+            EXPECT_EQ(str(cue.label), "c" + std::to_string(cue.id));
+            EXPECT_EQ(cue.length, cue.id == 7 ? 321 : 0);
+        } else {
+            EXPECT_EQ(str(cue.label), "");
+            EXPECT_EQ(cue.length, 0);
+        }
+    }
+}
+
 TEST(WaveFileMetadata, InfoTexts)
 {
     MemoryWave m;

@@ -142,8 +142,9 @@ TEST(WaveFileWrite, SaveFileRefusesInconsistentFormats)
         std::string message;
     };
     const RefusalCase cases[] = {
-        { "no channels", 0, 16, 16, 0, false, "Unsupported channel count '0'." },
-        { "257 channels", 257, 16, 16, 514, false, "Unsupported channel count '257'." },
+        // The writer's own message, not the reader's.
+        { "no channels", 0, 16, 16, 0, false, "Cannot write 0 channels: a wave file holds 1 to 256." },
+        { "257 channels", 257, 16, 16, 514, false, "Cannot write 257 channels: a wave file holds 1 to 256." },
         { "block align", 2, 16, 16, 5, false, "Block align 5 does not match 2 channels of 16 bits." },
         { "block align of float", 1, 64, 64, 4, true, "Block align 4 does not match 1 channels of 64 bits." },
         { "physical depth", 2, 20, 16, 5, false, "Unsupported physical bit depth '20'." },
@@ -175,10 +176,10 @@ TEST(WaveFileDither, GeneratorFollowsThePublishedTestSequence)
     CWaveFile::CDitherGen gen;
     gen.seed(9373 * 31329 + 1802);
     for (int i = 0; i < 20000; ++i)
-        gen.draw();
+        gen.next();
     const double expected[] = { 6533892.0, 14220222.0, 7275067.0, 6172232.0, 8354498.0, 10633180.0 };
     for (double e : expected)
-        EXPECT_EQ(gen.draw() * 4096.0 * 4096.0, e);
+        EXPECT_EQ(gen.next() * 4096.0 * 4096.0, e);
 
     // Negative seeds take that pair.
     CWaveFile::CDitherGen negative;
@@ -222,8 +223,8 @@ struct Expected {
 
 Expected expectedSample(CWaveFile::CDitherGen& gen, double x, int physical, int real)
 {
-    const double r1 = gen.draw();
-    const double r2 = gen.draw();
+    const double r1 = gen.next();
+    const double r2 = gen.next();
     const double d = (r1 + r2) * 16777216.0 / 16777215.0 - 1.0;
     const double v = d + x * std::ldexp(1.0, real - 1);
     const double rounded = physical <= 16 ? std::trunc(v >= 0 ? v + 0.5 : v - 0.5) : std::round(v);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -87,33 +88,44 @@ std::vector<double> waveSamples(const std::string& path)
     return samples;
 }
 
-// The render make run makes: the same command twice gives the same samples, and the report
-// names the latency and the levels. The anti-denormal noise is seeded from the clock when the
-// bundle loads, so two processes differ by that noise (about 1e-11) and no more.
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The render make run makes: the same command twice gives the same file byte for byte (the
+// host sets the noise seed before it makes the instance), and the report names the latency and
+// the levels. Another seed changes the noise and so the file.
 TEST(HostProgram, TwoRendersOfTheGuitarAreTheSame)
 {
     char pattern[] = "/tmp/dravel-render-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern;
-    std::vector<std::vector<double>> files;
-    for (const char* name : {"/first.wav", "/second.wav"}) {
+    std::vector<std::string> files;
+    for (const char* name : {"/first.wav", "/second.wav", "/seeded.wav"}) {
         const std::string out = folder + name;
-        const Outcome run = runProgram({DRAVEL_TEST_HOST, "--bundle=" DRAVEL_TEST_BUNDLE, "--process",
-                                        DRAVEL_TEST_GUITAR_DI, out, "--text", "Mode=Type 2", "--text",
-                                        "Drive=12@1.5", "--text", "CabEnab=On"});
+        std::vector<std::string> args = {DRAVEL_TEST_HOST, "--bundle=" DRAVEL_TEST_BUNDLE, "--process",
+                                         DRAVEL_TEST_GUITAR_DI, out, "--text", "Mode=Type 2", "--text",
+                                         "Drive=12@1.5", "--text", "CabEnab=On"};
+        if (std::string(name) == "/seeded.wav") {
+            args.push_back("--seed");
+            args.push_back("7");
+        }
+        const Outcome run = runProgram(args);
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("Latency: 0 samples\n"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("Output 1: peak "), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("-inf"), std::string::npos) << run.output;
-        files.push_back(waveSamples(out));
+        EXPECT_NE(run.output.find(", 0 non-finite samples\n"), std::string::npos) << run.output;
+        files.push_back(fileBytes(out));
     }
+    const std::vector<double> samples = waveSamples(folder + "/first.wav");
     std::filesystem::remove_all(folder);
-    ASSERT_GT(files[0].size(), 48000u);
-    ASSERT_EQ(files[0].size(), files[1].size());
-    double largest = 0.0;
-    for (size_t i = 0; i < files[0].size(); ++i)
-        largest = std::max(largest, std::fabs(files[0][i] - files[1][i]));
-    EXPECT_LE(largest, 1e-6);
+    ASSERT_GT(samples.size(), 48000u);
+    EXPECT_TRUE(files[0] == files[1]) << "the two renders differ";
+    EXPECT_TRUE(files[0] != files[2]) << "the seed changed nothing";
+    EXPECT_EQ(files[0].size(), files[2].size());
 }
 
 // A change from an automation file at 0.5 s leaves the first 0.5 s as it was and changes what

@@ -24,7 +24,8 @@ std::string utf8Path(const CString& text)
 
 // Long options with a value that may come as the next word.
 constexpr const char* ValuedOptions[] = {"--bundle",     "--block", "--automation", "--load-state", "--save-state",
-                                         "--frames", "--png",   "--screen-png", "--screen"};
+                                         "--frames", "--png",   "--screen-png", "--screen",
+                                         "--seed",       "--tail"};
 
 // "WxH" with both whole numbers from 1 to the window system's largest display side.
 bool parseScreenSize(const std::string& text, int& width, int& height)
@@ -89,6 +90,14 @@ HostArguments::HostArguments(int argc, const char* const* argv)
     addOption("automation", "", ArgTypeFileName,
               "--automation FILE: parameter changes, one a line: SECONDS ID VALUE or SECONDS ID \"TEXT\"; '#' starts "
               "a comment. Changes take effect at the first block boundary at or after their time.");
+    addOption("seed", "", ArgTypeInt,
+              "--seed N: the seed of the instance's noise generators, so that a render repeats bit for bit "
+              "(default 1).")
+        .valueText = "1";
+    addOption("tail", "", ArgTypeDouble,
+              "--tail SECONDS: with --process, runs silence after the input for that long and keeps it, for the "
+              "cabinet's and the reverb's tails (0 to 3600, default 0).")
+        .valueText = "0";
     addOption("load-state", "", ArgTypeFileName, "--load-state FILE: restores the instance's state chunk first.");
     addOption("save-state", "", ArgTypeFileName, "--save-state FILE: saves the instance's state chunk at the end.");
     addOption("editor", "", ArgTypeBool,
@@ -166,6 +175,10 @@ int HostArguments::check()
             std::fprintf(stderr, "dravel-host: The block length must be from 1 to 65536.\n");
             return 2;
         }
+        if (!(tailSeconds() >= 0.0 && tailSeconds() <= MaxTailSeconds)) {
+            std::fprintf(stderr, "dravel-host: The tail must be from 0 to %g seconds.\n", MaxTailSeconds);
+            return 2;
+        }
         if (frames() < 0 || frames() > 100000) {
             std::fprintf(stderr, "dravel-host: The frame count must be from 0 to 100000.\n");
             return 2;
@@ -214,6 +227,18 @@ int HostArguments::frames() const
 {
     const COptArg* option = findOption("frames");
     return option != nullptr && option->position >= 0 ? option->value.i : 0;
+}
+
+int HostArguments::seed() const
+{
+    const COptArg* option = findOption("seed");
+    return option != nullptr ? option->value.i : 1;
+}
+
+double HostArguments::tailSeconds() const
+{
+    const COptArg* option = findOption("tail");
+    return option != nullptr ? option->value.d : 0.0;
 }
 
 int HostArguments::blockSize() const

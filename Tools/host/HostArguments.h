@@ -38,6 +38,11 @@ public:
     const std::string& inputPath() const { return processInput; }
     const std::string& outputPath() const { return processOutput; }
     int blockSize() const;
+    // The noise seed set in the bundle before any instance is made.
+    int seed() const;
+    // Seconds of silence run after the input.
+    double tailSeconds() const;
+    static constexpr double MaxTailSeconds = 3600.0;
     std::string automationPath() const { return text("automation"); }
     std::string loadStatePath() const { return text("load-state"); }
     std::string saveStatePath() const { return text("save-state"); }

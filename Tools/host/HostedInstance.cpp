@@ -173,8 +173,11 @@ bool HostedInstance::loadState(const std::vector<unsigned char>& bytes)
     chunk.version = 1;
     chunk.chunkId = id;
     chunk.data = copy.data();
+    chunkRefused = false;
     if (const HostResult result = effect->SetChunk(id, &chunk); result != HostResults::Ok)
         return fail("SetChunk failed: " + resultText(result));
+    if (chunkRefused)
+        return fail("the plug-in could not take it (its log says why)");
     return true;
 }
 
@@ -262,6 +265,10 @@ HostResult HostedInstance::SendNotification(HostTypeId type, const void* data, u
     log.add(line);
     if (data == nullptr && size > 0)
         return HostResults::BadArgument;
+    if (type == ChunkRefusedNotification) {
+        chunkRefused = true;
+        return HostResults::Ok;
+    }
     if (gui != nullptr && guiInitialized)
         return gui->NotificationReceived(type, data, size);
     return HostResults::Ok;

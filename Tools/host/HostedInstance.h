@@ -62,7 +62,8 @@ public:
 
     // The state chunk of index 0 as bytes; false with error() set when it cannot be had.
     bool saveState(std::vector<unsigned char>& bytes);
-    // Hands the bytes to the instance as chunk 0; false with error() set when it refuses.
+    // Hands the bytes to the instance as chunk 0; false with error() set when it refuses, by its
+    // result or by the chunk-refused notification.
     bool loadState(const std::vector<unsigned char>& bytes);
 
     // The editor in a view of its own; false with error() set when it cannot be made.
@@ -116,6 +117,8 @@ private:
     int32_t sideChainIndex = -1;
     mutable std::atomic<long long> tempoQueryCount{0};
     std::atomic<int32_t> reportedLatency{-1};
+    // Set by the plug-in's chunk-refused notification during loadState().
+    bool chunkRefused = false;
 };
 
 } // namespace dravelhost

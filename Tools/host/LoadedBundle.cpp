@@ -51,7 +51,8 @@ bool LoadedBundle::load(const std::string& path)
               lookUp(handle, "DravelVisitSharedTree", entryPoints.visitSharedTree, lastError) &&
               lookUp(handle, "DravelVisitAttributes", entryPoints.visitAttributes, lastError) &&
               lookUp(handle, "DravelTryRoot", entryPoints.tryRoot, lastError) &&
-              lookUp(handle, "DravelGetEffectDescriptions", entryPoints.getEffectDescriptions, lastError);
+              lookUp(handle, "DravelGetEffectDescriptions", entryPoints.getEffectDescriptions, lastError) &&
+              lookUp(handle, "DravelSetNoiseSeed", entryPoints.setNoiseSeed, lastError);
     if (ok && entryPoints.interfaceVersion() != DRAVEL_BUNDLE_INTERFACE_VERSION) {
         lastError = "the bundle's entry points are of another version";
         ok = false;

@@ -18,6 +18,7 @@ public:
         DravelVisitAttributesProc visitAttributes = nullptr;
         DravelTryRootProc tryRoot = nullptr;
         DravelGetEffectDescriptionsProc getEffectDescriptions = nullptr;
+        DravelSetNoiseSeedProc setNoiseSeed = nullptr;
     };
 
     LoadedBundle() = default;

@@ -20,6 +20,7 @@ struct ProcessSettings {
     std::string inputPath;
     std::string outputPath;
     int blockSize = 512;
+    double tailSeconds = 0.0; // silence run after the input and kept
     std::vector<AutomationEvent> events; // ordered by time
     std::string loadStatePath;
     std::string saveStatePath;
@@ -27,18 +28,24 @@ struct ProcessSettings {
 
 struct ChannelLevel {
     double peak = 0.0;
-    double rms = 0.0;
+    double rms = 0.0;         // of the finite samples, over every frame
+    long long nonFinite = 0;  // NaN and infinite samples, left out of the levels
 };
 
 class ProcessRun {
 public:
     static constexpr int MaxBlockSize = 65536;
+    // The host rates the engine runs, both ends excluded.
+    static constexpr double MinRate = 1000.0;
+    static constexpr double MaxRate = 1e8;
 
     ProcessRun(CallLog& log, const RecordedDescription& description) : log(log), description(description) { }
 
     // False with error() set; the output file is then left as it was.
     bool run(const ProcessSettings& settings);
     const std::string& error() const { return lastError; }
+    // After a failure: whether it was a parameter text that no converter reads (a usage fault).
+    bool textRefused() const { return unreadableText; }
 
     // After a successful run.
     std::string componentText() const { return chosen; }
@@ -46,6 +53,10 @@ public:
     int latency() const { return reportedLatency; }
     const std::vector<ChannelLevel>& levels() const { return outputLevels; }
     int changesApplied() const { return applied; }
+    // NaN and infinite samples read from the input file, over all channels.
+    long long nonFiniteInput() const { return inputFaults; }
+    // Over all output channels: a render that holds any is a failed render.
+    long long nonFiniteOutput() const;
     // The report dravel-host prints.
     void printReport(std::FILE* out) const;
 
@@ -59,6 +70,8 @@ private:
     long long framesDone = 0;
     int reportedLatency = -1;
     int applied = 0;
+    long long inputFaults = 0;
+    bool unreadableText = false;
     std::vector<ChannelLevel> outputLevels;
 };
 

@@ -321,6 +321,8 @@ int runCommands(const HostArguments& args, const LoadedBundle& bundle, lumo::Mai
     std::vector<AutomationEvent> events;
     if (args.process() && !collectEvents(args, events))
         return 2;
+    // Before any instance: renders repeat bit for bit.
+    bundle.entries().setNoiseSeed(args.seed());
     CallLog log;
     RecordingCollection collection(log);
     RecordedDescription& description = collection.description();
@@ -349,15 +351,23 @@ int runCommands(const HostArguments& args, const LoadedBundle& bundle, lumo::Mai
         settings.inputPath = args.inputPath();
         settings.outputPath = args.outputPath();
         settings.blockSize = args.blockSize();
+        settings.tailSeconds = args.tailSeconds();
         settings.events = std::move(events);
         settings.loadStatePath = args.loadStatePath();
         settings.saveStatePath = args.saveStatePath();
         ProcessRun run(log, description);
         if (!run.run(settings)) {
-            std::printf("Processing failed: %s\n", run.error().c_str());
-            return 1;
+            std::fflush(stdout);
+            std::fprintf(stderr, "Processing failed: %s\n", run.error().c_str());
+            return run.textRefused() ? 2 : 1;
         }
         run.printReport(stdout);
+        if (const long long faults = run.nonFiniteOutput(); faults > 0) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "dravel-host: the render holds %lld non-finite sample%s\n", faults,
+                         faults == 1 ? "" : "s");
+            return 1;
+        }
     }
     if (args.editor())
         return runEditor(args, description.effects.front(), loop, clock, log);

@@ -291,12 +291,16 @@ HostResult CAudioWrapperAAX::SetChunk(HostTypeId chunkId, const HostChunk* chunk
         CConsole::log(CString::EmptyString, "State chunk ignored: the instance was not initialised");
         return HostResults::Ok;
     }
-    if (chunk == nullptr || chunk->data == nullptr || chunk->size <= 0) {
+    long error = 0;
+    if (chunk == nullptr || chunk->data == nullptr || chunk->size <= 0)
         CConsole::log(CString::EmptyString, "State chunk ignored: it holds no data");
-        return HostResults::Ok;
-    }
-    if (long error = loadPresetData(chunk->data, chunk->size, true, false))
+    else if ((error = loadPresetData(chunk->data, chunk->size, true, false)) != 0)
         echoErrorChain(error);
+    else
+        return HostResults::Ok;
+    // The call succeeds whatever the chunk held; a host that must know listens for this.
+    if (HostController* controller = Controller())
+        controller->SendNotification(ChunkRefusedNotification, nullptr, 0);
     return HostResults::Ok;
 }
 

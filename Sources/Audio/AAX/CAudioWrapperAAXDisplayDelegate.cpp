@@ -31,8 +31,11 @@ bool CAudioWrapperAAXDisplayDelegate::StringToValue(const std::string& text, flo
 {
     if (value == nullptr)
         return false;
-    *value = static_cast<float>(param->getAutomationValueFromString(CString(text.c_str())));
-    return true;
+    // A text the converter cannot read is refused, so that a host does not take the default's
+    // value for what was asked.
+    bool parsed = false;
+    *value = static_cast<float>(param->getAutomationValueFromString(CString(text.c_str()), &parsed));
+    return parsed;
 }
 
 } // namespace lumo

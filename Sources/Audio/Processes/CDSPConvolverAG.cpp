@@ -13,49 +13,6 @@ constexpr double DBPerNeper = 4.342944819032518;        // 10 / ln 10
 constexpr double DBPerNeperAmplitude = 8.685889638065037; // 20 / ln 10
 } // namespace
 
-CDSPConvolverAG::CRandom::CRandom(int i, int j, int k, int l)
-{
-    for (int entry = 1; entry <= 97; ++entry) {
-        double s = 0.0;
-        double t = 0.5;
-        for (int bit = 0; bit < 24; ++bit) {
-            const int m = (((i * j) % 179) * k) % 179;
-            i = j;
-            j = k;
-            k = m;
-            l = (53 * l + 1) % 169;
-            if ((l * m) % 64 >= 32)
-                s += t;
-            t = t / 2.0;
-        }
-        u[entry] = s;
-    }
-    u[0] = 0.0;
-    c = 362436.0 / 16777216.0;
-}
-
-double CDSPConvolverAG::CRandom::next()
-{
-    constexpr double cd = 7654321.0 / 16777216.0;
-    constexpr double cm = 16777213.0 / 16777216.0;
-    double v = u[p] - u[q];
-    // The lagged difference wraps at zero too; the carry and the result only below zero.
-    if (v <= 0.0)
-        v += 1.0;
-    u[p] = v;
-    if (--p == 0)
-        p = 97;
-    if (--q == 0)
-        q = 97;
-    c -= cd;
-    if (c < 0.0)
-        c += cm;
-    v -= c;
-    if (v < 0.0)
-        v += 1.0;
-    return v;
-}
-
 CDSPConvolverAG::CDSPConvolverAG()
 {
     fft.reset(CDSPRealFFTKeeper::acquire(Order));

@@ -12,6 +12,7 @@
 
 #include "CBuffer.h"
 #include "CLumoMemAllocator.h"
+#include "CRanmarGen.h"
 #include "CStructArray.h"
 
 #include <cstdint>
@@ -29,18 +30,7 @@ public:
     using CChannels = CStructArray<CBuffer<double, 48, CLumoMemAllocator>, 32>;
 
     // Marsaglia's universal generator; the default state is the one seeds 0 and 0 give.
-    class CRandom {
-    public:
-        explicit CRandom(int i = 2, int j = 2, int k = 1, int l = 0);
-        // The next number in [0, 1).
-        double next();
-
-    private:
-        double u[98]; // u[1..97]
-        double c;
-        int p = 97;
-        int q = 33;
-    };
+    using CRandom = CRanmarGen;
 
     // Takes its real-FFT object of order 13 for its whole life.
     CDSPConvolverAG();
