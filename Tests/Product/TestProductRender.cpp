@@ -3,12 +3,11 @@
 // the state chunk. Renders compared with each other are made within one process, since the
 // anti-denormal noise (about 1e-11) is seeded per instance.
 #include "AllocationCounter.h"
+#include "BundleRenderer.h"
 #include "CAudioPresetBank.h"
 #include "CMemoryReader.h"
-#include "CWriteSeqBuffer.h"
 #include "CApplication.h"
 #include "CString.h"
-#include "CWaveFile.h"
 #include "CallLog.h"
 #include "HostedInstance.h"
 #include "LoadedBundle.h"
@@ -36,20 +35,7 @@ constexpr double Rate = 48000.0;
 // The guitar DI made at build time, first channel.
 const std::vector<float>& guitarDI()
 {
-    static const std::vector<float> samples = [] {
-        std::vector<float> out;
-        CWaveFile file;
-        if (file.loadFile(CString(DRAVEL_TEST_GUITAR_DI)) != 0)
-            return out;
-        std::vector<double> block(4096);
-        double* channels[] = {block.data()};
-        for (int delivered = 0;;) {
-            if (file.readData(channels, 4096, delivered) != 0 || delivered <= 0)
-                break;
-            out.insert(out.end(), block.begin(), block.begin() + delivered);
-        }
-        return out;
-    }();
+    static const std::vector<float> samples = dravelmeasure::readWave(DRAVEL_TEST_GUITAR_DI);
     return samples;
 }
 
@@ -402,17 +388,7 @@ TEST_F(ProductBundle, TheStateChunkRoundTripsAndTheRestoredInstanceSoundsTheSame
 }
 
 // A preset as the state chunk carries it: one compressed block tagged "aprs".
-std::vector<unsigned char> chunkOf(const CAudioPreset& preset)
-{
-    CWriteSeqBuffer writer(16384);
-    EXPECT_EQ(preset.exportData(writer), 0);
-    CBuffer<unsigned char, 48> plain;
-    writer.moveToBuffer(plain);
-    EXPECT_EQ(writer.writeCompressedData(plain, 0x73727061), 0);
-    CBuffer<unsigned char, 48> block;
-    writer.moveToBuffer(block);
-    return std::vector<unsigned char>(block.getPtr(), block.getPtr() + block.getCapacity());
-}
+std::vector<unsigned char> chunkOf(const CAudioPreset& preset) { return dravelmeasure::presetChunk(preset); }
 
 bool presetOf(const std::vector<unsigned char>& chunk, CAudioPreset& preset)
 {

@@ -118,17 +118,17 @@ void microphoneAndPlacement(const ImpulseEntry& entry, std::vector<double>& x)
     // The dust cap beams its highs straight ahead; off it they pass the microphone by, and the
     // cone's edge adds warmth.
     if (p.offset < 0.5)
-        run(Biquad::highShelf(Rate, 3000.0, 4.0 * (1.0 - 2.0 * p.offset)), x);
+        run(Biquad::highShelf(Rate, 4500.0, 10.0 * (1.0 - 2.0 * p.offset)), x);
     run(Biquad::onePoleLowPass(Rate, 16000.0 * (1.0 - 0.8 * p.offset)), x);
     if (p.offset > 0.0)
-        run(Biquad::peak(Rate, 350.0, 1.0, 2.0 * p.offset), x);
+        run(Biquad::peak(Rate, 350.0, 1.0, 8.0 * p.offset), x);
     if (p.angleDeg > 0.0) {
         const double s = std::sin(p.angleDeg * std::numbers::pi / 180.0);
         run(Biquad::onePoleLowPass(Rate, 18000.0 / (1.0 + 5.0 * s)), x);
         // Near and far sides of a 25 cm cone reach an angled capsule at different times.
         const auto lag = static_cast<size_t>(std::lround(0.25 * s / SpeedOfSound * Rate));
         for (size_t i = x.size(); i-- > lag;)
-            x[i] += 0.3 * x[i - lag];
+            x[i] += 0.5 * x[i - lag];
     }
 }
 

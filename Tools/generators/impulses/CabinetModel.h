@@ -16,6 +16,7 @@ constexpr double SpeedOfSound = 343.0;
 // against its centre, the cone's breakup peak and the roll-off above it (two second-order
 // low-passes).
 struct Speaker {
+    const char* model;         // size, magnet and voicing, for the README
     double resonanceHz;
     double resonanceQ;
     double dipHz;

@@ -94,23 +94,23 @@ std::string format(const char* pattern, auto... values)
 
 const std::vector<Cabinet>& cabinetTable()
 {
-    // label, description, speaker { resonance Hz, Q, dip Hz, dB, breakup Hz, dB, Q, roll-off Hz },
+    // label, description, speaker { model, resonance Hz, Q, dip Hz, dB, breakup Hz, dB, Q, roll-off Hz },
     // open back,
     // inside width, height, depth (m), mode dB, rear wall (m), speaker height (m), room T60 (s)
     static const std::vector<Cabinet> table = {
-        { '1', "1x12 open-back combo", { 95, 1.3, 1200, -3.0, 2600, 6.0, 1.8, 5200 }, true, 0.56, 0.42, 0.24, 4.0, 0.5, 0.35, 0.18 },
-        { '2', "2x12 open-back combo", { 85, 1.1, 1450, -5.0, 2200, 5.0, 1.5, 5600 }, true, 0.68, 0.48, 0.26, 3.0, 0.6, 0.40, 0.22 },
-        { '3', "1x10 open-back practice combo", { 110, 1.5, 1700, -2.0, 3000, 7.0, 2.0, 6200 }, true, 0.44, 0.38, 0.22, 5.0, 0.3, 0.30, 0.15 },
-        { '4', "4x10 closed bass-style", { 100, 1.0, 1100, -4.0, 2800, 5.0, 1.6, 6800 }, false, 0.60, 0.95, 0.36, 3.0, 0.4, 0.50, 0.25 },
-        { '5', "1x15 open-back", { 70, 0.9, 900, -4.0, 1800, 4.0, 1.2, 4200 }, true, 0.62, 0.60, 0.28, 4.0, 0.5, 0.38, 0.20 },
-        { '6', "4x12 closed straight", { 80, 1.2, 1300, -2.5, 2400, 6.0, 1.6, 5000 }, false, 0.76, 0.76, 0.36, 3.5, 1.0, 0.55, 0.30 },
-        { '7', "4x12 closed slant", { 75, 1.4, 1000, -5.0, 2900, 7.0, 2.2, 5400 }, false, 0.74, 0.66, 0.30, 4.5, 0.8, 0.60, 0.28 },
-        { '8', "2x12 closed", { 90, 1.2, 1550, -3.5, 3200, 6.0, 1.8, 5800 }, false, 0.70, 0.50, 0.30, 5.0, 0.7, 0.45, 0.24 },
-        { '9', "1x12 closed", { 105, 1.3, 1250, -6.0, 2900, 5.0, 1.4, 6000 }, false, 0.50, 0.46, 0.28, 6.0, 0.5, 0.32, 0.20 },
-        { 'A', "2x10 open-back combo", { 115, 1.1, 1800, -3.0, 3400, 6.0, 1.7, 6600 }, true, 0.58, 0.44, 0.22, 3.5, 0.4, 0.40, 0.16 },
-        { 'B', "4x12 closed, vintage speakers", { 72, 1.6, 1150, -2.0, 2000, 8.0, 2.5, 4400 }, false, 0.78, 0.78, 0.38, 3.0, 1.2, 0.60, 0.32 },
-        { 'C', "2x12 open-back, alnico speakers", { 88, 1.3, 1650, -4.5, 3100, 7.0, 2.4, 6000 }, true, 0.66, 0.46, 0.25, 4.5, 0.9, 0.45, 0.26 },
-        { 'D', "1x12 closed, large box", { 100, 0.8, 800, -3.0, 1900, 4.5, 1.1, 5600 }, false, 0.60, 0.52, 0.32, 5.5, 0.6, 0.35, 0.22 },
+        { '1', "1x12 open-back combo", { "12-inch ceramic, bright", 95, 1.3, 1000, -10.5, 3300, 11.5, 1.8, 6400 }, true, 0.56, 0.42, 0.24, 5.0, 0.5, 0.35, 0.18 },
+        { '2', "2x12 open-back combo", { "12-inch ceramic, warm", 85, 1.1, 1300, -6.0, 1800, 10.0, 1.2, 4600 }, true, 0.68, 0.48, 0.26, 4.0, 0.6, 0.40, 0.22 },
+        { '3', "1x10 open-back practice combo", { "10-inch ceramic, small magnet", 120, 1.5, 2000, -4.0, 3800, 13.5, 2.0, 7000 }, true, 0.44, 0.38, 0.22, 6.5, 0.3, 0.30, 0.15 },
+        { '4', "4x10 closed bass-style", { "10-inch ceramic, full-range", 100, 1.0, 1500, -6.0, 4200, 8.0, 1.4, 7500 }, false, 0.60, 0.95, 0.36, 4.0, 0.4, 0.50, 0.25 },
+        { '5', "1x15 open-back", { "15-inch ceramic, heavy cone", 70, 0.9, 900, -8.5, 1500, 8.0, 1.2, 3600 }, true, 0.62, 0.60, 0.28, 5.0, 0.5, 0.38, 0.20 },
+        { '6', "4x12 closed straight", { "12-inch ceramic, 75 W", 80, 1.2, 1300, -5.0, 2400, 11.5, 1.6, 5000 }, false, 0.76, 0.76, 0.36, 4.5, 1.0, 0.55, 0.30 },
+        { '7', "4x12 closed slant", { "12-inch ceramic, 25 W, mid-forward", 75, 1.4, 900, -7.0, 2900, 13.5, 2.2, 6000 }, false, 0.74, 0.66, 0.30, 6.0, 0.8, 0.60, 0.28 },
+        { '8', "2x12 closed", { "12-inch ceramic, 60 W", 90, 1.2, 1100, -7.5, 2100, 11.5, 1.6, 6200 }, false, 0.70, 0.50, 0.30, 6.5, 0.7, 0.45, 0.24 },
+        { '9', "1x12 closed", { "12-inch ceramic, 30 W", 105, 1.3, 1250, -12.5, 3200, 10.0, 1.4, 6000 }, false, 0.50, 0.46, 0.28, 8.0, 0.5, 0.32, 0.20 },
+        { 'A', "2x10 open-back combo", { "10-inch ceramic, bright", 115, 1.1, 1800, -6.0, 3600, 11.5, 1.7, 6600 }, true, 0.58, 0.44, 0.22, 4.5, 0.4, 0.40, 0.16 },
+        { 'B', "4x12 closed, vintage speakers", { "12-inch ceramic, 20 W vintage", 72, 1.6, 1150, -4.0, 2000, 15.5, 2.5, 4400 }, false, 0.78, 0.78, 0.38, 4.0, 1.2, 0.60, 0.32 },
+        { 'C', "2x12 open-back, alnico speakers", { "12-inch alnico", 88, 1.3, 1650, -9.5, 2500, 13.5, 2.4, 5200 }, true, 0.66, 0.46, 0.25, 6.0, 0.9, 0.45, 0.26 },
+        { 'D', "1x12 closed, large box", { "12-inch ceramic, 100 W", 100, 0.8, 800, -6.0, 1900, 9.0, 1.1, 5600 }, false, 0.60, 0.52, 0.32, 7.0, 0.6, 0.35, 0.22 },
     };
     return table;
 }
@@ -119,12 +119,12 @@ const std::vector<Microphone>& microphoneTable()
 {
     // name, low cut Hz, proximity dB, presence Hz, dB, Q, colour Hz, dB, Q (0: high shelf), top Hz
     static const std::vector<Microphone> table = {
-        { "SM57", 110, 5.0, 5600, 5.0, 1.4, 200, -1.5, 1.0, 13000 },
-        { "MD441", 55, 4.0, 2800, 4.5, 1.8, 7000, 2.5, 0.0, 16000 },
-        { "Beta52", 60, 7.0, 4000, 4.0, 1.3, 800, -4.0, 0.9, 9000 },
-        { "U87", 38, 3.0, 9000, 2.0, 0.8, 250, 2.5, 0.8, 19000 },
-        { "AT4050", 35, 3.0, 5000, 3.0, 0.8, 400, -3.0, 0.8, 19500 },
-        { "Ribbon", 55, 8.0, 1200, 1.0, 0.5, 3500, -4.0, 0.0, 8000 },
+        { "SM57", 100, 2.5, 5600, 10.0, 1.4, 200, -3.5, 1.0, 9500 },
+        { "MD441", 55, 2.0, 2500, 6.0, 1.0, 7000, 8.0, 0.0, 16000 },
+        { "Beta52", 60, 3.5, 4000, 9.5, 1.3, 800, -9.5, 0.9, 9000 },
+        { "U87", 38, 1.5, 9000, 5.0, 0.8, 250, 6.0, 0.8, 19000 },
+        { "AT4050", 35, 1.5, 5000, 7.0, 0.8, 700, -7.0, 0.8, 19500 },
+        { "Ribbon", 55, 4.0, 1500, 4.0, 0.6, 4500, -12.0, 0.0, 6500 },
     };
     return table;
 }
@@ -152,12 +152,12 @@ const std::vector<ImpulseEntry>& impulseTable()
 
 std::string describeTables()
 {
-    std::string text = "| cabinet | kind | back | resonance Hz | Q | dip Hz | dB | breakup Hz | dB | Q | roll-off Hz | "
+    std::string text = "| cabinet | kind | speaker | back | resonance Hz | Q | dip Hz | dB | breakup Hz | dB | Q | roll-off Hz | "
                        "inside W x H x D m | modes dB | rear wall m | speaker height m | room T60 s |\n"
-                       "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+                       "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (const Cabinet& c : cabinetTable())
-        text += format("| %c | %s | %s | %g | %g | %g | %g | %g | %g | %g | %g | %g x %g x %g | %g | %g | %g | %g |\n",
-                       c.label, c.description, c.openBack ? "open" : "closed", c.speaker.resonanceHz,
+        text += format("| %c | %s | %s | %s | %g | %g | %g | %g | %g | %g | %g | %g | %g x %g x %g | %g | %g | %g | %g |\n",
+                       c.label, c.description, c.speaker.model, c.openBack ? "open" : "closed", c.speaker.resonanceHz,
                        c.speaker.resonanceQ, c.speaker.dipHz, c.speaker.dipDb, c.speaker.breakupHz, c.speaker.breakupDb, c.speaker.breakupQ, c.speaker.rollOffHz, c.widthM,
                        c.heightM, c.depthM, c.modeDb, c.rearWallM, c.speakerHeightM, c.roomDecayS);
     text += "\n| microphone | low cut Hz | proximity dB | presence Hz | dB | Q | colour Hz | dB | Q or shelf | top Hz |\n"
