@@ -21,7 +21,7 @@ int pixelExtent(double extent)
 
 NativeView::NativeView(const NativeRect& frame) : frame_(frame)
 {
-    surface_.resize(pixelExtent(frame.width), pixelExtent(frame.height));
+    hasPixels_ = surface_.resize(pixelExtent(frame.width), pixelExtent(frame.height));
     invalidateAll(); // never drawn yet
 }
 
@@ -43,7 +43,7 @@ void NativeView::setFrame(const NativeRect& frame)
     const bool resized = frame.width != frame_.width || frame.height != frame_.height;
     frame_ = frame;
     if (resized) {
-        surface_.resize(pixelExtent(frame.width), pixelExtent(frame.height));
+        hasPixels_ = surface_.resize(pixelExtent(frame.width), pixelExtent(frame.height));
         invalid_.clear();
         invalidateAll();
     }

@@ -67,6 +67,8 @@ public:
     // top of its tree when it is in no window).
     NativeRect convertToWindow(const NativeRect& rect) const;
 
+    // False when the surface could not take the frame's size and stays empty.
+    bool hasPixels() const { return hasPixels_; }
     PixelSurface& surface() { return surface_; }
     const PixelSurface& surface() const { return surface_; }
 
@@ -117,6 +119,7 @@ private:
 
     NativeRect frame_;
     PixelSurface surface_;
+    bool hasPixels_ = true;
     NativeView* superview_ = nullptr;
     NativeWindow* window_ = nullptr; // set on a window's content view only
     std::vector<std::shared_ptr<NativeView>> subviews_;

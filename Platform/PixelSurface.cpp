@@ -4,14 +4,30 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace lumo {
 
-void PixelSurface::resize(int width, int height)
+bool PixelSurface::resize(int width, int height)
 {
-    mWidth = std::max(width, 0);
-    mHeight = std::max(height, 0);
-    mPixels.assign(static_cast<size_t>(mWidth) * mHeight * 4, 0);
+    const int w = std::max(width, 0);
+    const int h = std::max(height, 0);
+    mWidth = 0;
+    mHeight = 0;
+    if (static_cast<long long>(w) * h > MaxPixels) {
+        std::vector<std::uint8_t>().swap(mPixels);
+        return false;
+    }
+    // A host that runs low on memory must keep its session: a refused frame is reported, not thrown.
+    try {
+        mPixels.assign(static_cast<size_t>(w) * h * 4, 0);
+    } catch (const std::bad_alloc&) {
+        std::vector<std::uint8_t>().swap(mPixels);
+        return false;
+    }
+    mWidth = w;
+    mHeight = h;
+    return true;
 }
 
 void PixelSurface::blit(const std::uint8_t* source, int width, int height, int stride, int x, int y)

@@ -13,8 +13,12 @@ public:
     PixelSurface() = default;
     PixelSurface(int width, int height) { resize(width, height); }
 
-    // A new size clears every pixel to 0. Negative sizes count as 0.
-    void resize(int width, int height);
+    // Largest frame taken, in pixels (256 MiB of RGBx): 8192 × 8192, twice a 4K screen each way.
+    static constexpr long long MaxPixels = 1LL << 26;
+
+    // A new size clears every pixel to 0. Negative sizes count as 0. A frame above MaxPixels, or
+    // one the allocator refuses, leaves the surface empty (0 × 0) and returns false.
+    bool resize(int width, int height);
 
     int width() const { return mWidth; }
     int height() const { return mHeight; }

@@ -33,7 +33,9 @@ CString recordName(int i)
 void buildAll(CDynamicPalette& palette)
 {
     for (int i = 0; i < RecordCount; ++i) {
-        CDynamicColorData* data = palette.getColorData(recordName(i), i < 2 ? 16 : 1, i < 18);
+        CDynamicColorData* data = nullptr;
+        if (isError(palette.getColorData(recordName(i), i < 2 ? 16 : 1, i < 18, nullptr, data)) || !data)
+            continue;
         data->update(i % 7, 0.5, 1.0, 0x102030 + i * 0x010101, i < 2 ? 0 : -1, -1);
     }
 }

@@ -31,6 +31,20 @@ long CDynamicColor::_attrColorParamChange(CObject* object, CAttribute& value)
 
 CDynamicColor::~CDynamicColor() = default;
 
+void CDynamicColor::performRelease()
+{
+    // Looked up again: a palette elsewhere in the tree may have gone first.
+    if (colorData != nullptr) {
+        cptr<CDynamicPalette*> found;
+        if (const long error = findObjectByAttr(found, CString("palette"), false))
+            isError(error);
+        else if (found.get() != nullptr)
+            found->releaseColorData(this);
+    }
+    colorData = nullptr;
+    CObject::performRelease();
+}
+
 CString CDynamicColor::makeHoverName(const CString& name)
 {
     int parts = 0;
@@ -75,7 +89,9 @@ long CDynamicColor::init()
         const int gradientSize = getIntAttribute(CString("gradient-size"));
         if (gradientSize < 1)
             return LUMO_ERROR(0, getFullName(), "@lumostr_CDynamicColor_init_BadGradientSize Gradient size not defined.");
-        colorData = palette->getColorData(colorName, gradientSize, getBoolAttribute(CString("is-hoverable")));
+        if (const long error =
+                palette->getColorData(colorName, gradientSize, getBoolAttribute(CString("is-hoverable")), this, colorData))
+            return LUMO_ERROR_PASS(error, getFullName());
     }
     palette->registerColor(isCopyParentColor ? parentColor : this, colorName, hoverName);
     return 0;

@@ -23,6 +23,8 @@ public:
     ~CDynamicColor() override;
 
     long init() override;
+    // Gives the palette's record back, so that a colour of the same name may take it later.
+    void performRelease() override;
     // Rebuilds once the colour is ready and its loading has finished.
     virtual long attrColorParamChange(CAttribute& value);
 

@@ -133,12 +133,43 @@ const CColor* CDynamicPalette::findColor(const CString& name, double position)
     return ramp;
 }
 
-CDynamicColorData* CDynamicPalette::getColorData(const CString& name, int rampCount, bool hoverable)
+long CDynamicPalette::getColorData(const CString& name, int rampCount, bool hoverable, const CDynamicColor* holder,
+                                   CDynamicColorData*& out)
 {
+    out = nullptr;
+    const CString holderName = holder != nullptr ? holder->getFullName() : CString();
+    CRecordHolder& held = recordHolders.insertNode(name)->value;
+    // Two colours sharing a record would write each other's ramps, and a shape change of the
+    // second would free the record under the first.
+    if (held.color != nullptr && held.color != holder)
+        return LUMO_ERROR(0, getFullName(),
+                          "@lumostr_CDynamicPalette_getColorData_NameTaken Dynamic colours '%1' and '%2' both take the "
+                          "palette name '%3'.",
+                          held.fullName, holderName, name);
+    held.color = holder;
+    held.fullName = holderName;
     CPtrKeeper<CDynamicColorData*>& slot = colorDataMap.insertNode(name)->value;
     if (slot.get() == nullptr || slot->getRampCount() != rampCount || slot->isHoverable() != hoverable)
         slot = new CDynamicColorData(rampCount, hoverable);
+    out = slot.get();
+    return 0;
+}
+
+CDynamicColorData* CDynamicPalette::getCacheRecord(const CString& name)
+{
+    if (const auto* held = recordHolders.findNode(name); held != nullptr && held->value.color != nullptr)
+        return nullptr;
+    CPtrKeeper<CDynamicColorData*>& slot = colorDataMap.insertNode(name)->value;
+    if (slot.get() == nullptr || slot->getRampCount() != 0 || slot->isHoverable())
+        slot = new CDynamicColorData(0, false);
     return slot.get();
+}
+
+void CDynamicPalette::releaseColorData(const CDynamicColor* holder)
+{
+    for (auto it = recordHolders.begin(); it != recordHolders.end(); ++it)
+        if (it.value().color == holder)
+            it.value() = CRecordHolder();
 }
 
 void CDynamicPalette::registerColor(CDynamicColor* color, const CString& name, const CString& hoverName)
@@ -185,8 +216,12 @@ long CDynamicPalette::readCache(CInputStream& stream)
         error = stream.readInt32(count);
     for (int i = 0; i < count && error == 0; ++i) {
         CString name;
-        if ((error = stream.readString(name)) == 0)
-            error = getColorData(name, 0, false)->readFromStream(stream);
+        if ((error = stream.readString(name)) != 0)
+            break;
+        // A record a colour holds keeps its shape: its entry is read past.
+        CDynamicColorData* record = getCacheRecord(name);
+        CDynamicColorData skipped(0, false);
+        error = (record != nullptr ? record : &skipped)->readFromStream(stream);
     }
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());

@@ -47,8 +47,13 @@ public:
     // The ramp of a colour name, else of a hover name, else the default ramp (logged). Never null.
     const CColor* findColor(const CString& name, double position);
     const CColor& getDefaultColor() const { return defaultColor; }
-    // The record of the name, replaced by a fresh one when its shape differs.
-    CDynamicColorData* getColorData(const CString& name, int rampCount, bool hoverable);
+    // The record of the name for the colour that takes it, replaced by a fresh one when its shape
+    // differs. A record is held by one colour: a second colour of the same name is refused with
+    // an error naming both, and a record a colour holds is never replaced under it.
+    long getColorData(const CString& name, int rampCount, bool hoverable, const CDynamicColor* holder,
+                      CDynamicColorData*& out);
+    // The colour gives up the records it holds (they stay, for the cache).
+    void releaseColorData(const CDynamicColor* holder);
     void registerColor(CDynamicColor* color, const CString& name, const CString& hoverName);
     long updateColorData();
 
@@ -76,7 +81,16 @@ private:
     // Puts the defaults back on editable colours the theme left out, then rebuilds every colour.
     long finishThemeLoad();
 
+    // The record of a name for the cache: null when a colour holds it.
+    CDynamicColorData* getCacheRecord(const CString& name);
+
+    struct CRecordHolder {
+        const CDynamicColor* color = nullptr; // compared, never used
+        CString fullName;
+    };
+
     CMap<CString, CPtrKeeper<CDynamicColorData*>> colorDataMap;
+    CMap<CString, CRecordHolder> recordHolders;
     CMap<CString, CDynamicColor*> colorMap;
     CMap<CString, CDynamicColor*> hoverColorMap;
     CColor defaultColor;

@@ -1,5 +1,6 @@
 #include "CGlobalSettings.h"
 
+#include "CConsole.h"
 #include "ErrorCodes.h"
 
 #include <cmath>
@@ -64,9 +65,23 @@ long CGlobalSettings::attrDragPrecision(CAttribute& attr)
     return 0;
 }
 
+double CGlobalSettings::sanitiseFramesPerSecond(const CString& text)
+{
+    const double fps = text.getDouble(NAN);
+    return std::isfinite(fps) && fps > 0.0 && fps <= MaxFramesPerSecond ? fps : DefaultFramesPerSecond;
+}
+
 long CGlobalSettings::attrFramesPerSecond(CAttribute& attr)
 {
     framesPerSecond = attr.getInt(0);
+    const CString text = attr.getString();
+    const double fps = sanitiseFramesPerSecond(text);
+    if (fps != text.getDouble(NAN))
+        CConsole::log(getFullName(), "Frame rate '%s' is no number in 0 ... 1000: the editor runs at 40 per second",
+                      text.convertToASCII().getASCIIPtr());
+    // Published after the field is set: the followers' handlers run inside this call.
+    if (const long error = setAttribute(CString("fps"), fps, true))
+        return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 

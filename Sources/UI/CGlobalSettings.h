@@ -10,7 +10,12 @@
 // outside ±MaxPrecisionInput is replaced by the shared default of that setting, so that no factor
 // becomes infinite or zero. An empty or unreadable x is 0.
 //
-// UI thread only; the setters send nothing and redraw nothing.
+// The frame rate is published again as the attribute "fps", sanitised: a stored rate that is not
+// a number, is 0 or less, or lies above MaxFramesPerSecond would stop or race every timer that
+// follows it, so it becomes DefaultFramesPerSecond (logged). Every timer of the editor that
+// runs at the shared rate links to this "fps", never to the stored value.
+//
+// UI thread only; the setters send nothing and redraw nothing beyond the links of "fps".
 #include "CObject.h"
 
 namespace lumo {
@@ -31,6 +36,8 @@ public:
     static constexpr double DefaultMouseWheelPrecision = 0.5;
     static constexpr double DefaultShiftKeyPrecision = 0.5;
     static constexpr double MaxPrecisionInput = 10.0;
+    static constexpr double DefaultFramesPerSecond = 40.0;
+    static constexpr double MaxFramesPerSecond = 1000.0;
 
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
@@ -58,6 +65,9 @@ public:
 
     // exp(ln a + x·ln r), with x replaced by fallback when it is not finite or out of range.
     static double interpolate(double a, double r, double x, double fallback);
+    // The rate a stored frame-rate text stands for: its number when that lies in
+    // (0, MaxFramesPerSecond], else DefaultFramesPerSecond.
+    static double sanitiseFramesPerSecond(const CString& text);
 
     // Read directly. Before the attributes are applied the precisions are 0 and the frame rate
     // is the shared default.

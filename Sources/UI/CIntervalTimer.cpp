@@ -1,5 +1,6 @@
 #include "CIntervalTimer.h"
 
+#include "ErrorCodes.h"
 #include "UIClock.h"
 
 LUMO_SOURCE_FILE("Sources/UI/CIntervalTimer")
@@ -39,6 +40,13 @@ long CIntervalTimer::initChilds()
     lastTickTime = uiClockSeconds();
     updateTimer.bindRequired(this, CString(), CString(), this, CString("update-timer"));
     updateTimer.listen(CString("tick"), CString("update-timer"));
+    // Logged, not returned: a description that names no update timer must still load, but a
+    // timer that never ticks (a caret that never blinks) must not pass unseen.
+    if (updateTimer.get() == nullptr)
+        echoErrorChain(LUMO_ERROR(0, getFullName(),
+                                  "@lumostr_CIntervalTimer_initChilds_NoUpdateTimer No update timer '%1' to ride on: "
+                                  "the interval timer never ticks.",
+                                  getStringAttribute(CString("update-timer"))));
     return 0;
 }
 

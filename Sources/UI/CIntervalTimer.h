@@ -18,7 +18,8 @@ public:
     static long _attrInterval(CObject* object, CAttribute& attr);
     static long _onUpdateTimer(CObject* object);
 
-    // Starts the measurement and listens to the update timer.
+    // Starts the measurement and listens to the update timer; a missing one is logged as an error
+    // (the timer then never ticks).
     long initChilds() override;
 
     // Seconds, unclamped: 0, a negative value or no number tick on every update tick.

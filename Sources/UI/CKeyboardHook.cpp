@@ -20,6 +20,14 @@ void CKeyboardHook::resetHook()
     lock.release();
 }
 
+void CKeyboardHook::releaseHook(const void* window)
+{
+    lock.acquire();
+    if (hookedWindow == window)
+        hookedWindow = nullptr;
+    lock.release();
+}
+
 void* CKeyboardHook::getHookedWindow()
 {
     lock.acquire();

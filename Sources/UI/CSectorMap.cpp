@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 LUMO_SOURCE_FILE("Sources/UI/CSectorMap")
 
@@ -128,6 +129,12 @@ long CSectorMap::resize(CViewInterface* rootView, double width, double height)
     const int32_t newRows = sectorCount(height);
     if (newColumns == columnCount && newRows == rowCount)
         return 0;
+    // Counted in 64 bits: the counts come from sizes that other software may have scaled.
+    if (newColumns > MaxSectorsPerSide || newRows > MaxSectorsPerSide ||
+        static_cast<int64_t>(newColumns) * newRows > MaxSectors)
+        return LUMO_ERROR(0, CString(),
+                          "@lumostr_CSectorMap_resize_TooLarge A window of %1 x %2 pixels is more than the editor draws.",
+                          CString::ftos(width, 0), CString::ftos(height, 0));
     isResizing = true;
     // Every new sector is made before anything changes, so that a failure keeps the old grid
     // whole and the map usable.
@@ -162,6 +169,11 @@ long CSectorMap::resize(CViewInterface* rootView, double width, double height)
     for (int i = dirtyList.getCount() - 1; i >= 0; --i)
         if (getSector(dirtyList[i]) == nullptr)
             dirtyList.erase(i);
+    // Every sector turns dirty: those already listed keep their place, the others follow in
+    // grid order, found by one pass over the list instead of one scan per sector.
+    std::vector<bool> listed(static_cast<size_t>(columnCount) * rowCount, false);
+    for (const CPointInt& entry : dirtyList)
+        listed[static_cast<size_t>(entry.x) + static_cast<size_t>(entry.y) * columnCount] = true;
     for (int32_t row = 0; row < rowCount; ++row) {
         for (int32_t column = 0; column < columnCount; ++column) {
             CSector* sector = sectors[column + row * columnCount];
@@ -170,7 +182,8 @@ long CSectorMap::resize(CViewInterface* rootView, double width, double height)
             const CPointInt index{column, row};
             if (rootView != nullptr)
                 populateSector(index, rootView);
-            markDirty(index);
+            if (!listed[static_cast<size_t>(column) + static_cast<size_t>(row) * columnCount])
+                dirtyList.add(index);
         }
     }
     isResizing = false;

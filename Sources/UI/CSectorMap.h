@@ -45,8 +45,14 @@ public:
     CSectorMap(const CSectorMap&) = delete;
     CSectorMap& operator=(const CSectorMap&) = delete;
 
+    // Largest grid: each sector holds two 64 KiB rasters, so a damaged size must not become a
+    // huge allocation.
+    static constexpr int32_t MaxSectorsPerSide = 129; // 16384 pixels
+    static constexpr int32_t MaxSectors = 2048;
+
     // A grid of (round(size) >> 7) + 1 sectors each way; an unchanged count changes nothing.
     // Otherwise every sector loses its snapshot, is refiled from the root view and is dirty.
+    // A grid above the limits is refused with an error and the former grid kept.
     long resize(CViewInterface* rootView, double width, double height);
     // Marks the sectors under the rectangle for redraw on behalf of the view.
     void updateSectors(const CRectangle& rect, CViewInterface* view);

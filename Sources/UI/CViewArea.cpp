@@ -12,6 +12,10 @@ namespace lumo {
 
 namespace {
 
+// Inline children a row chains one to the next before it chains only to checkpoints (a row may
+// hold 255).
+constexpr int kInlineCheckpoint = 32;
+
 using CExpression = CExpressionSystem::CExpression;
 using EToken = CExpressionSystem::EToken;
 constexpr EToken Add = CExpressionSystem::Add;
@@ -872,6 +876,7 @@ void CViewArea::rearrangeInlines()
             r.op(Add);
         }
         CViewArea* lastPlaced = nullptr;
+        int placed = 0;
         for (int i = row.first; i <= row.last; ++i) {
             CViewArea* c = children[i];
             if (!c->cumulativeVisibility || c->placement != PlacementInline)
@@ -895,8 +900,24 @@ void CViewArea::rearrangeInlines()
             x.op(Round);
             c->assign(across.position, acrossPosition);
 
-            running.clear();
-            Emit(*system, running).var(c, along.position).var(c, along.size).op(Add).var(c, along.outerAfter).op(Add);
+            // Each position chained to the one before would make a row of n children a chain of n
+            // dependencies, and the expression system follows only so many levels: past the first
+            // kInlineCheckpoint children the running position restarts from a checkpoint child
+            // every kInlineCheckpoint children and is a flat sum in between.
+            CExpression next;
+            if (placed < kInlineCheckpoint || placed % kInlineCheckpoint == 0)
+                Emit(*system, next).var(c, along.position).var(c, along.size).op(Add).var(c, along.outerAfter).op(Add);
+            else
+                Emit(*system, next)
+                    .expr(running)
+                    .var(c, along.outerBefore)
+                    .op(Add)
+                    .var(c, along.size)
+                    .op(Add)
+                    .var(c, along.outerAfter)
+                    .op(Add);
+            running = next;
+            ++placed;
             lastPlaced = c;
         }
         if (lastPlaced != nullptr) {

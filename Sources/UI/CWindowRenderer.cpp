@@ -172,7 +172,6 @@ CWindowRenderer::~CWindowRenderer()
         contentView->setDontNeedDestroyLumoWindow();
     windowManager.reset();
     uniqueName = CString();
-    globalSettings.reset();
 }
 
 // ---- Initialisation ----
@@ -183,7 +182,6 @@ long CWindowRenderer::init()
         return LUMO_ERROR_PASS(error, getFullName());
     CConsole::log(getFullName(), "Open window on: %.4f s", CSystem::getClockDiffSec(CSystem::AppInitClock));
     frameNumber = 0;
-    globalSettings.bindRequired(this, CString("ui.global-settings"), CString(), this, CString());
     windowManager.bindRequired(this, CString("ui.window-shared-data"), CString(), this, CString());
     isMainWindow = getBoolAttribute(CString("is-main-window"));
 
@@ -477,9 +475,18 @@ long CWindowRenderer::createWindowMacCocoa(double width, double height)
     return 0;
 }
 
+long CWindowRenderer::noPixels(double width, double height) const
+{
+    return LUMO_ERROR(0, getFullName(),
+                      "@lumostr_CWindow_createWindow_NoPixels No memory for a window of %1 x %2 pixels.",
+                      CString::ftos(width, 0), CString::ftos(height, 0));
+}
+
 long CWindowRenderer::createWindowMacCocoaVST64(double width, double height)
 {
     auto view = std::make_shared<CEditorContentView>(NativeRect{0.0, 0.0, width, height});
+    if (!view->hasPixels())
+        return noPixels(width, height);
     view->initLumoWindow(this);
     hostView->addSubview(view, NativePoint{0.0, 0.0});
     view->viewDidMoveToWindow();
@@ -498,6 +505,10 @@ long CWindowRenderer::createWindowMacCocoaAU(double width, double height)
     if (!isMainWindow)
         window->native()->setLevel(WindowLevel::ModalPanel);
     window->initLumoWindow(this, isPopupWindow || isLocalPopup);
+    if (!window->content()->hasPixels()) {
+        window->destroyLumoWindow();
+        return noPixels(width, height);
+    }
     ownWindow = window->native();
     contentView = window->content();
     editorWindow = std::move(window);
@@ -522,7 +533,7 @@ long CWindowRenderer::destroyWindow(bool stopTimers)
     }
     // The keys of a helper window (an on-screen keyboard) go to the window it types into.
     if (!isHelperWindow)
-        KeyboardHook.resetHook();
+        KeyboardHook.releaseHook(this);
     if (contentView)
         contentView->setDontNeedDestroyLumoWindow();
     if (stopTimers) {
@@ -756,8 +767,11 @@ void CWindowRenderer::invalidateSector(CPointInt index)
 
 long CWindowRenderer::onPaint(CAttributeMap& params)
 {
-    if (frameNumber == 1)
+    // Once per window: the paint call comes once per rectangle, and the first pass paints many.
+    if (frameNumber == 1 && !isFirstPaintLogged) {
+        isFirstPaintLogged = true;
         CConsole::log(getFullName(), "First paint on: %.4f s", CSystem::getClockDiffSec(CSystem::AppInitClock));
+    }
     if (sectorMap == nullptr || sectorMap->getIsResizing() || !contentView)
         return 0;
     auto read = [&params](const char* name) {
@@ -793,6 +807,8 @@ long CWindowRenderer::updateWindowBoundsReal()
     } else
         contentView->setFrameSize(width, height);
     contentView->updateTrackingAreaSize();
+    if (!contentView->hasPixels())
+        return noPixels(width, height);
     return 0;
 }
 

@@ -10,8 +10,8 @@
 // Everything runs on the UI thread, the thread of the event bridge above the renderer, except
 // the drawing of sectors during a pass, which workers share under the sector map's mutex.
 // Input arrives from the content view as window input events and goes to the view under the
-// pointer, the intercepting view or the focused view. Popups and closing are declared here
-// with their events; until they are built they return 0 and change nothing.
+// pointer, the intercepting view or the focused view. Popups open as windows of their own and
+// close through the window manager's closer.
 #include "CMap.h"
 #include "CObject.h"
 #include "CPoint.h"
@@ -97,6 +97,8 @@ public:
     long createWindowMacCocoa(double width, double height);
     long createWindowMacCocoaVST64(double width, double height);
     long createWindowMacCocoaAU(double width, double height);
+    // The error of a native view whose surface could not take the window's size.
+    long noPixels(double width, double height) const;
     // Never fails; with stopTimers also stops listening to the auto-click, deactivate and
     // render timers.
     long destroyWindow(bool stopTimers);
@@ -280,8 +282,6 @@ private:
     CUpdateTimer* autoClickTimer = nullptr;
     CObjectEventBridge* eventBridge = nullptr;
     CUpdateTimer* deactivateTimer = nullptr;
-    // The settings object does not exist yet: held as a plain object until then.
-    CTarget<CObject*> globalSettings;
     bool hasMouseInput = false;
     bool isHelperWindow = false;
     bool isEmbedded = false;
@@ -295,6 +295,7 @@ private:
     bool isPositionStored = false;
     bool isPositionStoredGlobally = false;
     int frameNumber = 0;
+    bool isFirstPaintLogged = false;
     CUpdateTimer* renderTimer = nullptr;
     CView* rootView = nullptr;
     CSectorMap* sectorMap = nullptr;

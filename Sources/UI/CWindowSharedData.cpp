@@ -1,5 +1,6 @@
 #include "CWindowSharedData.h"
 
+#include "CAudioWrapper.h"
 #include "CConsole.h"
 #include "CKeyboardHook.h"
 #include "CViewStateInterface.h"
@@ -13,6 +14,7 @@
 #include "UIClock.h"
 #include "WindowSystem.h"
 
+#include <algorithm>
 #include <cmath>
 
 LUMO_SOURCE_FILE("Sources/UI/CWindowSharedData")
@@ -34,10 +36,15 @@ long CWindowSharedData::init()
     if (scale == 0.0)
         scale = CLocalSettings().getScale();
     // Views divide and multiply by it: a scale that is no positive number would spread NaN or
-    // infinities through every layout.
+    // infinities through every layout, and one beyond the host view's bounds would ask for
+    // windows no memory holds.
     if (!std::isfinite(scale) || scale <= 0.0)
         scale = 1.0;
-    visualScale = scale;
+    const double clamped = std::clamp(scale, CAudioWrapper::MinVisualScale, CAudioWrapper::MaxVisualScale);
+    if (clamped != scale)
+        CConsole::log(getFullName(), "Editor scale %g lies outside %g ... %g: using %g", scale,
+                      CAudioWrapper::MinVisualScale, CAudioWrapper::MaxVisualScale, clamped);
+    visualScale = clamped;
     return 0;
 }
 
@@ -412,7 +419,7 @@ long CWindowSharedData::setFocusedView(CWindowRenderer* window, CViewInterface* 
                 isFocusUpdating = false;
                 return LUMO_ERROR_PASS(error, getFullName());
             }
-        KeyboardHook.resetHook();
+        KeyboardHook.releaseHook(oldWindow);
     }
     focusedView = CString();
     CObject* object = view != nullptr ? view->getViewObject() : nullptr;

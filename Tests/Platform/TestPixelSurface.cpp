@@ -1,8 +1,11 @@
+#include "NativeView.h"
 #include "PixelSurface.h"
 #include "PngWriter.h"
 #include "SnapshotFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 namespace lumo {
 namespace {
@@ -78,4 +81,32 @@ TEST(PixelSurface, ResizeClearsAndPngHoldsTheFrame)
 }
 
 } // namespace
+// A frame no memory holds, as a wild scale asks for, is refused and leaves the surface empty
+// instead of ending the host; a sane size afterwards is taken again.
+TEST(PixelSurface, AFrameAboveTheLimitIsRefusedAndLeavesItEmpty)
+{
+    PixelSurface surface(8, 8);
+    struct Case {
+        int width, height;
+        bool taken;
+    };
+    const Case cases[] = {{16384, 16384, false}, {8192, 8193, false}, {INT32_MAX, INT32_MAX, false},
+                          {2048, 1024, true},    {3, 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+        EXPECT_EQ(surface.resize(c.width, c.height), c.taken);
+        EXPECT_EQ(surface.width(), c.taken ? c.width : 0);
+        EXPECT_EQ(surface.height(), c.taken ? c.height : 0);
+        EXPECT_EQ(surface.stride(), surface.width() * 4);
+    }
+    NativeView view({0, 0, 30, 20});
+    EXPECT_TRUE(view.hasPixels());
+    view.setFrameSize(16384, 16384);
+    EXPECT_FALSE(view.hasPixels());
+    EXPECT_EQ(view.surface().width(), 0);
+    view.setFrameSize(40, 10);
+    EXPECT_TRUE(view.hasPixels());
+    EXPECT_EQ(view.surface().width(), 40);
+}
+
 } // namespace lumo

@@ -1,6 +1,9 @@
 // dravel-host as a user runs it: its exit status says whether the bundle loaded, started up and
 // unloaded cleanly.
+#include "CAppDataGlobal.h"
+#include "CAppDataLocal.h"
 #include "CString.h"
+#include "TestAppDataFolders.h"
 #include "CWaveFile.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +167,51 @@ TEST(HostProgram, AnAutomationFileChangesNothingBeforeItsTime)
     }
     EXPECT_LE(before, 1e-6);
     EXPECT_GT(20.0 * std::log10(after / peak), -60.0);
+}
+
+// Settings another program may have stored: the editor opens at the clamped scale (the host's
+// window shows its size) and the sanitised rate, the editor's windows fit their pixels, and the
+// host exits cleanly. A scale of 40 or 1e300 once ended the host in the allocator.
+TEST(HostProgram, TheEditorOpensUnderWildStoredSettingsAndTheHostExitsCleanly)
+{
+    lumo::apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
+    lumo::apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
+    struct Case {
+        const char* scale;    // stored "ui-scale"; null: none
+        const char* fps;      // stored "frames-per-second"; null: none
+        const char* window;   // the host's window as printed
+    };
+    const Case cases[] = {
+        {nullptr, "0", "480 x 646"},    {"text", nullptr, "480 x 646"},  {"0", nullptr, "480 x 646"},
+        {"-2", "text", "480 x 646"},    {"0.001", nullptr, "120 x 162"}, {"4", nullptr, "1920 x 2584"},
+        {"40", nullptr, "1920 x 2584"}, {"1e300", "0", "1920 x 2584"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.scale ? c.scale : "-") << " / " << (c.fps ? c.fps : "-"));
+        const std::filesystem::path prefs = lumo::apptest::makePrefsFolders("dravel-host-stored");
+        ASSERT_FALSE(prefs.empty());
+        lumo::AppDataGlobal.reset();
+        lumo::AppDataLocal.reset();
+        if (c.scale != nullptr)
+            lumo::AppDataLocal.setString(lumo::CString("ui-scale"), lumo::CString(c.scale), nullptr);
+        if (c.fps != nullptr)
+            lumo::AppDataGlobal.setString(lumo::CString("frames-per-second"), lumo::CString(c.fps), nullptr);
+        // The picture's name holds '=' and is taken as given, in both spellings of the option.
+        const std::string png = (prefs / "scale=stored.png").string();
+        const std::vector<std::string> pngWords =
+            c.fps != nullptr ? std::vector<std::string>{"--png=" + png} : std::vector<std::string>{"--png", png};
+        std::vector<std::string> args = {DRAVEL_TEST_HOST, "--bundle=" DRAVEL_TEST_BUNDLE, "--editor", "--frames", "3"};
+        args.insert(args.end(), pngWords.begin(), pngWords.end());
+        const Outcome run = runProgram(args);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(std::string("Open windows, front to back (1):\n  ") + c.window + " at "),
+                  std::string::npos)
+            << run.output;
+        EXPECT_TRUE(std::filesystem::exists(png));
+        lumo::AppDataGlobal.reset();
+        lumo::AppDataLocal.reset();
+        std::filesystem::remove_all(prefs);
+    }
 }
 
 } // namespace

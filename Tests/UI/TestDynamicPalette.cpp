@@ -610,5 +610,65 @@ TEST_F(DynamicPalette, SwatchesBeforeAndAfterAThemeLoad)
     }
 }
 
+// Two colours whose names end in the same word ("Button.Text", "Knob.Text") would share one
+// record, and a second of another shape would free it under the first: the second is refused
+// with both names, the first's record stays and stays editable (the sanitizer run holds this
+// test), a cache read leaves a held record alone, and a colour released gives its name back.
+TEST_F(DynamicPalette, ASecondColourOfOneNameIsRefusedAndNoHeldRecordIsFreed)
+{
+    using Lines = std::vector<std::string>;
+    ASSERT_EQ(load(), "");
+    const auto make = [this](CObject* parent, const char* tag, const char* name, const char* gradient,
+                             CObject*& out) {
+        CObject::CAttributeMap attrs;
+        if (gradient != nullptr)
+            for (const auto& [key, value] : std::map<std::string, std::string>{
+                     {"palette", "ui.palette"}, {"tone", "808080"}, {"brightness", "0"}, {"contrast", "0.5"},
+                     {"opacity", "1.0"}, {"gradient-size", gradient}})
+                attrs[CString(key.c_str())] = CString(value.c_str());
+        return errorLines(parent->createChild(out, CString(tag), CString(name), false, nullptr, &attrs));
+    };
+    CObject* button = nullptr;
+    CObject* knob = nullptr;
+    ASSERT_EQ(make(palette, "core:object", "Button", nullptr, button), Lines());
+    ASSERT_EQ(make(palette, "core:object", "Knob", nullptr, knob), Lines());
+    CObject* first = nullptr;
+    ASSERT_EQ(make(button, "ui:dynamic-color", "Text", "1", first), Lines());
+    auto* text = dynamic_cast<CDynamicColor*>(first);
+    ASSERT_NE(text, nullptr);
+    CDynamicColorData* record = text->getColorData();
+    ASSERT_NE(record, nullptr);
+
+    for (const char* gradient : {"3", "1"}) {
+        SCOPED_TRACE(gradient);
+        CObject* second = nullptr;
+        const Lines lines = make(knob, "ui:dynamic-color", "Text", gradient, second);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "Dynamic colours 'ui.palette.Button.Text' and 'ui.palette.Knob.Text' both take the "
+                            "palette name 'Text'.");
+        if (second != nullptr)
+            second->release();
+        EXPECT_EQ(text->getColorData(), record);
+        EXPECT_EQ(record->getRampCount(), 1);
+    }
+    // The first colour's edits still land in its own record.
+    ASSERT_EQ(first->setAttribute(CString("tone"), CString("ff0000"), true), 0);
+    EXPECT_EQ(palette->findColor(CString("Text"), 0), record->getRamp(0));
+
+    // A cache entry of that name is read past: the held record keeps its shape.
+    const Bytes cache = cacheBytes();
+    CMemoryReader reader(cache.data(), static_cast<int>(cache.size()));
+    ASSERT_EQ(firstLine(palette->readCache(reader)), "");
+    EXPECT_EQ(text->getColorData(), record);
+    EXPECT_EQ(record->getRampCount(), 1);
+
+    // Released, the first gives the name back; another colour of another shape takes it.
+    first->release();
+    CObject* taker = nullptr;
+    ASSERT_EQ(make(knob, "ui:dynamic-color", "Text", "3", taker), Lines());
+    ASSERT_NE(dynamic_cast<CDynamicColor*>(taker)->getColorData(), nullptr);
+    EXPECT_EQ(dynamic_cast<CDynamicColor*>(taker)->getColorData()->getRampCount(), 3);
+}
+
 } // namespace
 } // namespace lumo::evtest

@@ -296,5 +296,46 @@ TEST_F(GlobalSettingsTest, AWildStoredPrecisionFromOtherSoftwareIsReplaced)
     EXPECT_NEAR(e.settings->shiftKeyPrecision, 0.2581989, 1e-7);
 }
 
+// The stored rate is shared with other software: the settings object publishes it as "fps",
+// sanitised once, and a follower of that attribute (as every timer of the editor is) never sees
+// a rate that would stop or race it. The field keeps the stored whole number.
+TEST_F(GlobalSettingsTest, ThePublishedFrameRateIsSanitisedOnceAndFollowedLive)
+{
+    Editor e = editor(ui);
+    ASSERT_NE(e.settings, nullptr);
+    EXPECT_DOUBLE_EQ(e.settings->getDoubleAttribute(CString("fps")), 40.0);
+    CObject* follower = make(ui, "test:plain", "follower", {{"fps", "{*/ui.global-settings fps}"}});
+    ASSERT_NE(follower, nullptr);
+    EXPECT_DOUBLE_EQ(follower->getDoubleAttribute(CString("fps")), 40.0);
+    console.take();
+    const struct {
+        const char* stored;
+        double fps;
+        int field;
+        bool logged;
+    } cases[] = {{"0", 40, 0, true},        {"text", 40, 0, true},  {"-5", 40, -5, true},
+                 {"1001", 40, 1001, true},  {"1e300", 40, 0, true}, {"nan", 40, 0, true},    {"inf", 40, 0, true},
+                 {"60", 60, 60, false},     {"1000", 1000, 1000, false}, {"0.5", 0.5, 0, false}, {"25", 25, 25, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_EQ(e.shared("frames-per-second")->setValue(CString(c.stored)), 0);
+        loop.pump();
+        EXPECT_EQ(e.settings->framesPerSecond, c.field);
+        EXPECT_DOUBLE_EQ(e.settings->getDoubleAttribute(CString("fps")), c.fps);
+        EXPECT_DOUBLE_EQ(follower->getDoubleAttribute(CString("fps")), c.fps);
+        const Lines lines = console.take();
+        if (c.logged)
+            EXPECT_EQ(lines, Lines{std::string("Frame rate '") + c.stored +
+                                   "' is no number in 0 ... 1000: the editor runs at 40 per second // "
+                                   "ui.global-settings"});
+        else
+            EXPECT_EQ(lines, Lines());
+    }
+    for (const char* text : {"0", "-1", "x", "1000.5"})
+        EXPECT_EQ(CGlobalSettings::sanitiseFramesPerSecond(CString(text)), CGlobalSettings::DefaultFramesPerSecond)
+            << text;
+    EXPECT_EQ(CGlobalSettings::sanitiseFramesPerSecond(CString("999.5")), 999.5);
+}
+
 } // namespace
 } // namespace lumo::evtest

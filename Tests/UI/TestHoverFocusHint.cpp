@@ -215,9 +215,17 @@ TEST_F(HoverFocusHint, AWindowGoingReleasesTheHookUnlessItIsAHelper)
     // An on-screen keyboard closing leaves the keys where they were.
     helper->release();
     EXPECT_EQ(KeyboardHook.getHookedWindow(), static_cast<void*>(rendererOf(window)));
+    // A window the hook does not name leaves it where it is: the focus stays elsewhere.
     CView* second = openInput("second", {{"window-x", "400"}});
     ASSERT_NE(second, nullptr);
     second->release();
+    EXPECT_EQ(KeyboardHook.getHookedWindow(), static_cast<void*>(rendererOf(window)));
+    // The window that holds it releases it when it goes.
+    CView* third = openInput("third", {{"window-x", "400"}});
+    ASSERT_NE(third, nullptr);
+    ASSERT_EQ(manager->setFocusedView(rendererOf(third), view<CView>(third, "knob"), false), 0);
+    ASSERT_EQ(KeyboardHook.getHookedWindow(), static_cast<void*>(rendererOf(third)));
+    third->release();
     EXPECT_EQ(KeyboardHook.getHookedWindow(), nullptr);
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumo {
@@ -63,14 +64,18 @@ void referencePageDraw(Pixels& out, const CImageLayerData& d, const CImageTextur
     const int bpp = d.bytesPerPixel;
     const double sx0 = d.pageX + fx0 + half + skipX * step, sy0 = d.pageY + fy0 + half + skipY * step;
     auto at = [&](int px, int py, int byte) { return page.pixels.getPtr()[(py * page.width + px) * bpp + byte]; };
+    // A sample past the page's edge reads the edge: the integer parts are clamped to the last
+    // pair of columns and rows (a placement inside the page never is), the fractions kept, and
+    // a row above the page reads the first row unblended.
     for (int i = 0; i < dh - skipY; ++i) {
         const double sy = sy0 + i * step;
-        const int iy = static_cast<int>(sy);
-        const int g = static_cast<int>(256 * (sy - iy));
+        const int iy = sy >= 0 ? std::min(static_cast<int>(sy), page.height - 2) : 0;
+        const int g = sy >= 0 ? static_cast<int>(256 * (sy - static_cast<int>(sy))) : 0;
         for (int j = 0; j < dw - skipX; ++j) {
             const double sx = sx0 + j * step;
-            const int ix = static_cast<int>(std::floor(sx));
-            const double f = sx - ix;
+            const double whole = std::floor(sx);
+            const int ix = whole >= 0 ? std::min(static_cast<int>(whole), page.width - 2) : 0;
+            const double f = sx - whole;
             const int rs = static_cast<int>(256 * f), ls = 256 - rs;
             const int rc = R * static_cast<int>(514 * f), lc = 514 * R - rc;
             const int cov = bpp - 1;
@@ -218,11 +223,13 @@ TEST(ImageLayerDraw, PagePathEdgeCases)
 TEST(ImageLayerDraw, DamagedPlacementsNeverReadOutsideThePage)
 {
     // A layer placed across the page's edges (as damaged data might name it) draws with clamped
-    // samples; the sanitizers watch the reads, and valid placements are untouched (see above).
+    // samples: past an edge it shows the edge pixels, as the reference reads them; the
+    // sanitizers watch the reads, and valid placements are untouched (see above).
     std::mt19937 random(23);
     OnePage provider(8, 6, 2, random);
     CColor ramp;
     uitest::assignTestRamp(ramp);
+    int drawn = 0;
     for (const Geometry& g : {Geometry{20, 20, 0, 0}, Geometry{8, 6, -3, -3}}) {
         std::unique_ptr<CImageLayer> layer(pageLayer(provider, g, 2, 1.5));
         for (const int pageX : {-5, 0, 6, 100}) {
@@ -231,10 +238,19 @@ TEST(ImageLayerDraw, DamagedPlacementsNeverReadOutsideThePage)
             for (const double scale : {0.3, 1.0, 2.25}) {
                 CLinearBitmap raster;
                 uitest::fillWith(raster, 64, 64, 0, 0, 0);
+                Pixels expected(raster);
+                const Pixels blank(raster);
                 raster.drawImageLayer(layer.get(), 3, 3, {0, 0, 64, 64}, &ramp, 1, false, scale);
+                referencePageDraw(expected, layer->primary, provider.page, 3, 3, {0, 0, 64, 64}, ramp, 1, false,
+                                  scale);
+                ASSERT_TRUE(samePixels(raster, expected, {.withFourthByte = true}))
+                    << "layer " << g.width << " x " << g.height << " page x " << pageX << " scale " << scale;
+                drawn += samePixels(raster, blank) ? 0 : 1;
             }
         }
     }
+    // The cases draw something: the comparisons are not of two blank rasters.
+    EXPECT_GE(drawn, 20);
 }
 
 // ---- LayerRun-length path ----

@@ -3,6 +3,8 @@
 // a late update tick gives one tick, not the ones missed.
 #include "WindowManagerFixture.h"
 
+#include <algorithm>
+
 namespace lumo::wmtest {
 namespace {
 
@@ -124,18 +126,35 @@ TEST_F(IntervalTimer, ShorterIntervalCountsFromTheLastTick)
     EXPECT_EQ(tickTimesNs[0] - start, 100000000u);
 }
 
+// A timer with no update timer to ride on (none named, or the named one missing, as a described
+// child made without its template is) never ticks, and says so at init.
 TEST_F(IntervalTimer, WithoutItsUpdateTimerItNeverTicks)
 {
-    CObject* object = nullptr;
-    ASSERT_EQ(ui->addChild(object, CString(CIntervalTimer::Tag), CString("lonely"), false), 0);
-    ASSERT_EQ(object->setAttribute(CString("update-timer"), CString(".update-timer"), false), 0);
-    ASSERT_EQ(object->init(), 0);
-    ASSERT_EQ(object->initAttrs(), 0);
-    ASSERT_EQ(object->initChilds(), 0);
-    CListener* l = tickListener(object, "watcher");
-    makeTimer(ui, "elsewhere", {{"fps", "40"}});
-    runFor(200);
-    EXPECT_EQ(l->calls, 0);
+    struct Case {
+        const char* name;
+        const char* updateTimer; // null: no attribute
+    };
+    for (const Case& c : {Case{"lonely", ".update-timer"}, Case{"described", nullptr}}) {
+        SCOPED_TRACE(c.name);
+        CObject* object = nullptr;
+        ASSERT_EQ(ui->addChild(object, CString(CIntervalTimer::Tag), CString(c.name), false), 0);
+        if (c.updateTimer != nullptr) {
+            ASSERT_EQ(object->setAttribute(CString("update-timer"), CString(c.updateTimer), false), 0);
+        }
+        ASSERT_EQ(object->setAttribute(CString("interval"), CString("0.3"), false), 0);
+        ASSERT_EQ(object->init(), 0);
+        ASSERT_EQ(object->initAttrs(), 0);
+        console.take();
+        ASSERT_EQ(object->initChilds(), 0);
+        const std::string message = std::string("No update timer '") + (c.updateTimer ? c.updateTimer : "") +
+                                    "' to ride on: the interval timer never ticks.";
+        const Lines lines = console.take();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), message), 1) << ::testing::PrintToString(lines);
+        CListener* l = tickListener(object, (std::string("watcher-") + c.name).c_str());
+        makeTimer(ui, (std::string("elsewhere-") + c.name).c_str(), {{"fps", "40"}});
+        runFor(400);
+        EXPECT_EQ(l->calls, 0);
+    }
 }
 
 } // namespace

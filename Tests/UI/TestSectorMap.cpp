@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace lumo::wmtest {
 namespace {
@@ -218,6 +219,42 @@ TEST_F(SectorMap, FailedResizeKeepsTheMapWhole)
     ASSERT_EQ(map.resize(root, 400, 200), 0);
     EXPECT_EQ(map.getColumnCount(), 4);
     EXPECT_NE(map.getSector({3, 1}), nullptr);
+}
+
+// Sizes that a wild scale gives are refused before any sector is made (the counts are multiplied
+// in 64 bits), and the former grid stays; the largest grid taken lists every sector dirty once.
+TEST_F(SectorMap, AGridAboveTheLimitsIsRefusedAndTheFormerOneKept)
+{
+    ASSERT_EQ(map.resize(root, 200, 100), 0); // 2 x 1
+    CSector* first = map.getSector({0, 0});
+    settle();
+    struct Case {
+        double width, height;
+    };
+    const Case cases[] = {{2e9, 2e9}, {1e300, 100}, {100, 16512}, {128 * 64, 128 * 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+        const Lines lines = errorLines(map.resize(root, c.width, c.height));
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_TRUE(evtest::startsWith(lines[0], "A window of ")) << lines[0];
+        EXPECT_NE(lines[0].find(" pixels is more than the editor draws."), std::string::npos) << lines[0];
+        EXPECT_EQ(map.getColumnCount(), 2);
+        EXPECT_EQ(map.getRowCount(), 1);
+        EXPECT_EQ(map.getSector({0, 0}), first);
+        EXPECT_FALSE(map.getIsResizing());
+        EXPECT_TRUE(dirtyOf(map).empty());
+    }
+    // A larger grid lists every sector dirty once; one already listed keeps its place.
+    map.updateSectors({130, 0, 10, 10}, root);
+    ASSERT_EQ(dirtyOf(map), (std::vector<std::pair<int, int>>{{1, 0}}));
+    ASSERT_EQ(map.resize(root, 128 * 7.5, 128 * 3.5), 0); // 8 x 4
+    const auto dirty = dirtyOf(map);
+    ASSERT_EQ(dirty.size(), 32u);
+    EXPECT_EQ(dirty[0], std::make_pair(1, 0));
+    EXPECT_EQ(dirty[1], std::make_pair(0, 0));
+    EXPECT_EQ(dirty[2], std::make_pair(2, 0));
+    EXPECT_EQ(dirty.back(), std::make_pair(7, 3));
+    EXPECT_EQ((std::set<std::pair<int, int>>(dirty.begin(), dirty.end()).size()), dirty.size());
 }
 
 TEST_F(SectorMap, UpdateSectorsMarksDirtyAndDropsSnapshotsOfStaticViews)

@@ -146,7 +146,10 @@ TEST_F(TextViewEditing, VirtualKeyboardOpensOnlyWithTheSetting)
     ASSERT_NE(openWindow(), nullptr);
     CRecordingTextView* field = makeTextView("test:tv-field", "field", {{"title", "x"}, {"is-virtual-keyboard-allowed", "true"}});
     ASSERT_NE(field, nullptr);
-    // Without "ui.global-settings" the keyboard stays closed (the missing object is logged).
+    // Without "ui.global-settings" the keyboard stays closed (the missing object is logged); the
+    // fixture's windows have one, as the product's do, which this test takes away first.
+    if (CObject* fixtureSettings = ui->findObject(CString(".global-settings")))
+        fixtureSettings->release();
     CObject::CAttributeMap focus = params({}, {{"is-tab", false}});
     ASSERT_EQ(field->onFocus(focus), 0);
     EXPECT_FALSE(field->getIsVirtualKeyboardPending());

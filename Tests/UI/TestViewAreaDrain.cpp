@@ -305,6 +305,33 @@ TEST(ViewAreaDrain, LongRowsAndManyRowsFindTheirLargest)
     }
 }
 
+// A row holds up to 255 inline children; when the first one widens, every later one follows it,
+// the last as well as those beyond the first checkpoint, and none overlaps its neighbour.
+TEST(ViewAreaDrain, AWideningFirstChildMovesEveryChildOfALongRow)
+{
+    LogCapture log;
+    AreaTree tree(2000, 100);
+    tree.root().setInlineAlignmentX(-1);
+    tree.root().setInlineAlignmentY(-1);
+    constexpr int Count = 255;
+    for (int i = 0; i < Count; ++i)
+        tree.add("c" + std::to_string(i), "root", A::PlacementInline, 5, 3);
+    tree.drain();
+    ASSERT_TRUE(sameRect(tree.at("c254").getTotalRect(), CRectangle(1270, 0, 5, 3)))
+        << tree.at("c254").getTotalRect();
+    for (double first : {9.0, 2.0, 30.0}) {
+        SCOPED_TRACE(first);
+        tree.at("c0").setSizeXManual(first);
+        tree.drain();
+        EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+        for (int i = 1; i < Count; ++i) {
+            const CRectangle r = tree.at("c" + std::to_string(i)).getTotalRect();
+            ASSERT_TRUE(sameRect(r, CRectangle(first + 5.0 * (i - 1), 0, 5, 3))) << "c" << i << " " << r;
+        }
+        EXPECT_EQ(tree.root().getValue(A::CompactSizeX), static_cast<float>(first + 5 * (Count - 1)));
+    }
+}
+
 TEST(ViewAreaDrain, ManyDockedChildrenEnterTheCompactSize)
 {
     LogCapture log;

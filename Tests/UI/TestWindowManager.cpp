@@ -300,8 +300,10 @@ TEST_F(WindowManager, VisualScale)
         const char* value; // the root's "VisualScale"; null: absent
         double scale;
     };
-    const Case cases[] = {{nullptr, 1.0}, {"2", 2.0}, {"1.5", 1.5}, {"0", 1.0},
-                          {"nan", 1.0},   {"-1", 1.0}, {"inf", 1.0}, {"text", 1.0}};
+    // Beyond the host view's bounds (0.25 to 4) the scale is clamped to them.
+    const Case cases[] = {{nullptr, 1.0}, {"2", 2.0},   {"1.5", 1.5},    {"0", 1.0},     {"nan", 1.0},
+                          {"-1", 1.0},    {"inf", 1.0}, {"text", 1.0},   {"0.001", 0.25}, {"0.25", 0.25},
+                          {"4", 4.0},     {"40", 4.0},  {"1e300", 4.0}};
     EXPECT_DOUBLE_EQ(manager->getVisualScale(), 1.0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value != nullptr ? c.value : "absent");

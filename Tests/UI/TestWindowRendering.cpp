@@ -116,10 +116,11 @@ TEST_F(WindowRendering, TheFirstPassDrawsEverySectorWholeAndTakesTheSnapshots)
     EXPECT_FALSE(map->getSector({2, 1})->holdsStaticView(panel));
 
     // Painting copies the sectors into the view: the surface shows each view where it lies, and
-    // every paint before the second pass is logged as the first.
+    // the first paint of the window is logged once, however many sectors it paints.
     console.take();
+    ASSERT_GT(expected.size(), 1u);
     paint(renderer);
-    EXPECT_EQ(countLines(console.take(), "First paint on: "), static_cast<int>(expected.size()));
+    EXPECT_EQ(countLines(console.take(), "First paint on: "), 1);
     const PixelSurface& surface = renderer->getContentView()->surface();
     auto* meter = child(main, "meter");
     EXPECT_EQ(surface.pixelAt(155, 12)[0], red(meter->looks[0], 255));

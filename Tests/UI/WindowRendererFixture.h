@@ -9,6 +9,7 @@
 #include "CPalette.h"
 #include "GraphicSetHelpers.h"
 #include "CEditorWindow.h"
+#include "CGlobalSettings.h"
 #include "CWindowRenderer.h"
 #include "NativeView.h"
 #include "NativeWindow.h"
@@ -119,6 +120,7 @@ protected:
         CObject::Creators[CString(CWindowRenderer::Tag)] =
             CObject::CObjectCreator{&CCountingRenderer::create, &rendererHandlers()};
         registerCreator("test:paint-view", &CSectorPaintView::create, &CView::registerHandlers);
+        registerCreator(CGlobalSettings::Tag, &CGlobalSettings::create, &CGlobalSettings::registerHandlers);
         system.makeCurrent();
         CResourceReader::addMemoryResource(CString("windows.xml"), lumo_test_description_windows,
                                            static_cast<int>(lumo_test_description_windows_size));

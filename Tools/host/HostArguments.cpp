@@ -146,6 +146,20 @@ HostArguments::HostArguments(int argc, const char* const* argv)
         } else if (word.rfind("--events=", 0) == 0 || word.rfind("--event=", 0) == 0) {
             const bool isFile = word[7] == 's';
             scripts.push_back(ScriptSource{word.substr(isFile ? 9 : 8), isFile});
+        } else if (word == "--png" || word.rfind("--png=", 0) == 0) {
+            // The file name as given: the option parser would split it at an '='.
+            if (pngGiven)
+                wordError = "--png is given twice.";
+            pngGiven = true;
+            if (word.size() > 5)
+                pngFile = word.substr(6);
+            else
+                next(pngFile);
+            if (pngFile.empty() && wordError.empty())
+                wordError = "No file name given in --png.";
+            for (const char c : pngFile)
+                if (static_cast<unsigned char>(c) < 0x20)
+                    wordError = "The --png file name holds a control character.";
         } else if (word == "--process") {
             if (processGiven)
                 wordError = "--process is given twice.";

@@ -52,7 +52,7 @@ public:
     bool realtime() const { return isSet("realtime"); }
     int frames() const;
     const std::vector<ScriptSource>& scriptSources() const { return scripts; }
-    std::string pngPath() const { return text("png"); }
+    std::string pngPath() const { return pngFile; }
     std::string screenPngPath() const { return text("screen-png"); }
     // The main display's size in points, 1920 x 1080 unless --screen gives one.
     int screenWidth() const { return screenW; }
@@ -67,6 +67,8 @@ private:
     int screenW = 1920;
     int screenH = 1080;
     bool processGiven = false;
+    bool pngGiven = false;
+    std::string pngFile;
     std::string processInput;
     std::string processOutput;
     std::string wordError;

@@ -7,6 +7,9 @@
 #include "PixelCompare.h"
 #include "ViewImageSupport.h"
 
+#include <functional>
+#include <tuple>
+
 namespace lumo::viewtest {
 namespace {
 
@@ -180,6 +183,77 @@ TEST_F(Frame, TheSecondLayerColourTakesSlotOne)
     ASSERT_TRUE(view->getIsPrepareDraw(++frameNumber));
     EXPECT_EQ(view->getViewColors()->getSlotColor(1), root->getViewColors()->findColor(CString("Second")));
     EXPECT_EQ(view->getViewColors()->composeName(CString(""), CString()), "Panel");
+}
+
+// The frame's options, each against the same frame without it: a fixed frame lays its pieces
+// out in its clip rectangle, a textured background draws the centre piece instead of the fill,
+// the texture's offset moves the middle column, and ignoring the colour's opacity draws a
+// translucent colour at full strength.
+TEST_F(Frame, TheFrameOptionsTable)
+{
+    gfxtest::Writer half;
+    half.i32(1).i32(3);
+    for (const auto& [name, grey, opacity] :
+         std::vector<std::tuple<std::string, unsigned char, double>>{{"Default", 9, 1.0}, {"Panel", 10, 1.0}, {"Edge", 20, 0.5}})
+        half.str(name).f64(opacity).raw(Bytes(CColor::TableBytes, grey));
+    half.i32(0);
+    graphics->addPalette("half", half.bytes);
+
+    struct Case {
+        const char* attribute;
+        const char* value;
+        const char* palette;
+        int x, y, width; // the frame at (x, y), width × 40
+        // What the frame shows with the option (true) and without it (false).
+        std::function<void(CFrame& view, const CLinearBitmap& drawn, bool on)> check;
+    };
+    const Case cases[] = {
+        {"is-fixed-frame", "true", "frames", 240, 30, 40,
+         [](CFrame& view, const CLinearBitmap&, bool on) {
+             const CViewClipRegion* right = view.getClipRegion(view.getPieceClipRegion(CFrame::pieceOf(2, 0)));
+             ASSERT_NE(right, nullptr);
+             // The root is 256 wide: the clip ends there, the frame at 280.
+             EXPECT_EQ(right->requestedArea.x + right->requestedArea.width, on ? 256 : 280);
+         }},
+        {"is-textured-background", "true", "frames", 20, 30, 50,
+         [](CFrame& view, const CLinearBitmap& drawn, bool on) {
+             // The centre piece's image (slot 1, "Edge") in place of the fill ("Panel").
+             EXPECT_EQ(drawn.pixelAt(40, 45)[0], on ? 20 : 10);
+             EXPECT_EQ(view.getPiecePosition(CFrame::pieceOf(1, 1)).x, on ? 28 : 0);
+         }},
+        {"textured-background-offset-x", "3", "frames", 20, 30, 50,
+         [](CFrame& view, const CLinearBitmap&, bool on) {
+             for (int row : {0, 2})
+                 EXPECT_EQ(view.getPiecePosition(CFrame::pieceOf(1, row)).x, on ? 31 : 28) << row;
+             EXPECT_EQ(view.getPiecePosition(CFrame::pieceOf(0, 0)).x, 20);
+         }},
+        {"is-ignore-color-opacity", "true", "half", 20, 30, 50,
+         [](CFrame&, const CLinearBitmap& drawn, bool on) {
+             // A corner in "Edge" (20) at half opacity over the sector's 40, or at full strength.
+             const int corner = drawn.pixelAt(22, 32)[0];
+             if (on)
+                 EXPECT_EQ(corner, 20);
+             else
+                 EXPECT_TRUE(corner > 20 && corner < 40) << corner;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        ASSERT_EQ(root->setAttribute(CString("palette"), CString(c.palette), true), 0);
+        for (const bool on : {true, false}) {
+            SCOPED_TRACE(on ? "with" : "without");
+            Attrs attrs;
+            if (on)
+                attrs.push_back({c.attribute, c.value});
+            CFrame* view = frame(c.x, c.y, c.width, 40, attrs);
+            ASSERT_NE(view, nullptr);
+            auto sector = makeSector(0, 0);
+            ASSERT_TRUE(view->getIsPrepareDraw(++frameNumber));
+            view->drawAll(*sector);
+            c.check(*view, sector->getDrawingRaster(), on);
+            view->release();
+        }
+    }
 }
 
 // A picture for people: a framed panel under a gradient and the global light, drawn sector by
