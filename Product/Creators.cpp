@@ -36,6 +36,9 @@
 #include "CAudioProcessLinkDef.h"
 #include "CAudioVizCollector.h"
 #include "CBrushSetObject.h"
+#include "CDynListPresets.h"
+#include "CDynListValueList.h"
+#include "CDynListWhatsNew.h"
 #include "CDynamicColor.h"
 #include "CDynamicPalette.h"
 #include "CFileSetObject.h"
@@ -70,6 +73,7 @@
 #include "CParamGroupController.h"
 #include "CParamGroupSelector.h"
 #include "CParamInterfaceUni.h"
+#include "CPluginControl.h"
 #include "CPluginInfoList.h"
 #include "CSampleRateMonitor.h"
 #include "CSharedAttribute.h"
@@ -86,6 +90,7 @@
 #include "CUpdateTimer.h"
 #include "CUpdateTimerGroup.h"
 #include "CValueList.h"
+#include "CValueListAudio.h"
 #include "CView.h"
 #include "CViewColorSlot.h"
 #include "CViewCommand.h"
@@ -168,6 +173,9 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
      &CParamInterfaceClientConnectorUni::registerHandlers},
     {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", &CDynamicPalette::create, &CDynamicPalette::registerHandlers},
+    {"ui:dynlist-presets", &CDynListPresets::create, &CDynListPresets::registerHandlers},
+    {"ui:dynlist-value-list", &CDynListValueList::create, &CDynListValueList::registerHandlers},
+    {"ui:dynlist-whats-new", &CDynListWhatsNew::create, &CDynListWhatsNew::registerHandlers},
     {"ui:frame", &CFrame::create, &CView::registerHandlers},
     {"ui:global-settings", &CGlobalSettings::create, &CGlobalSettings::registerHandlers},
     {"ui:gradient-base", &CGradientBase::create, &CView::registerHandlers},
@@ -177,6 +185,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
     {"ui:param-group-controller", &CParamGroupController::create, &CParamGroupController::registerHandlers},
     {"ui:param-group-selector", &CParamGroupSelector::create, &CParamGroupSelector::registerHandlers},
+    {"ui:plugin-control", &CPluginControl::create, &CPluginControl::registerHandlers},
     {"ui:plugin-infolist", &CPluginInfoList::create, &CPluginInfoList::registerHandlers},
     {"ui:sample-rate-monitor", &CSampleRateMonitor::create, &CSampleRateMonitor::registerHandlers},
     {"ui:shadow", &CFrame::create, &CView::registerHandlers},
@@ -193,6 +202,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:update-timer", &CUpdateTimer::create, &CUpdateTimer::registerHandlers},
     {"ui:update-timer-group", &CUpdateTimerGroup::create, &CUpdateTimerGroup::registerHandlers},
     {"ui:url-opener", &CURLOpener::create, &CURLOpener::registerHandlers},
+    {"ui:value-list", &CValueListAudio::create, &CValueListAudio::registerHandlers},
     {"ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers},
     {"ui:view", &CView::create, &CView::registerHandlers},
     {"ui:view-color-slot", &CViewColorSlot::create, &CViewColorSlot::registerHandlers},

@@ -92,13 +92,16 @@ long CAudioPresetBank::exportList(COutputStream& stream, const CBankList& banks)
 
 long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks)
 {
+    // Read aside: a damaged block must leave the caller's banks whole, not half replaced.
+    CBankList read;
     int count = 0;
     long error = stream.readInt32(count);
     if (error == 0)
-        error = readRecords(stream, banks, count, "bank count",
+        error = readRecords(stream, read, count, "bank count",
                             [&](CAudioPresetBank& bank) { return bank.importData(stream); });
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
+    banks = read;
     return 0;
 }
 

@@ -42,7 +42,8 @@ public:
     // One compressed block tagged "abnk" from the resource, else the file, of that name.
     long load(const CString& name);
 
-    // The shared preset list: an int32 bank count (0 or less: none), then the banks.
+    // The shared preset list: an int32 bank count (0 or less: none), then the banks. banks is
+    // replaced only after the whole list has been read; on failure it stays as it was.
     static long exportList(COutputStream& stream, const CBankList& banks);
     static long importList(CInputStream& stream, CBankList& banks);
 

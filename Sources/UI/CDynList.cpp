@@ -34,6 +34,23 @@ void CDynList::getListItems(int listId, Strings& items, bool compact)
     generateList(listId, items);
 }
 
+CString CDynList::getListItem(int listId, int index, bool compact)
+{
+    isCompact = compact;
+    Strings scratch;
+    generateList(listId, scratch);
+    if (index < 0 || index >= scratch.getCount())
+        return CString();
+    return scratch[index];
+}
+
+int CDynList::getListItemCount(int listId)
+{
+    Strings scratch;
+    generateList(listId, scratch);
+    return scratch.getCount();
+}
+
 CDynList::CListItem CDynList::getListItemRecord(int listId, int index) const
 {
     const auto list = itemRecords.find(listId);

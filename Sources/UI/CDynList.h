@@ -6,8 +6,8 @@
 // CObject as well and announce every change with "dynamic-list-updated" (no parameters), after
 // which consumers generate again what they show.
 //
-// This is the interface the text views use; the sources themselves come with the preset manager
-// and the lists.
+// Nothing is cached: every request generates the whole list again, so sources keep generation
+// cheap (no file or engine access while generating).
 #include "CCheckedObject.h"
 #include "CMap.h"
 #include "CString.h"
@@ -45,6 +45,11 @@ public:
 
     // Empties items and the records of listId, stores compact and generates the list.
     void getListItems(int listId, Strings& items, bool compact);
+    // Item index of the list generated afresh, or the empty string when index is out of range.
+    // Stores compact; the records are overwritten in place, not emptied first.
+    CString getListItem(int listId, int index, bool compact);
+    // The number of items of the list generated afresh; the compact flag and the records stay.
+    int getListItemCount(int listId);
     // Whether list listId has records at all (a consumer makes them with updateListValues).
     bool hasListItems(int listId) const { return itemRecords.find(listId) != itemRecords.end(); }
     // The record of an item as it stands; the defaults when there is none.

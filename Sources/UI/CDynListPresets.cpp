@@ -1,0 +1,263 @@
+#include "CDynListPresets.h"
+
+#include "CAppDataGlobal.h"
+#include "CAppDataLocal.h"
+#include "CAudioParamRegistry.h"
+#include "CMemoryReader.h"
+#include "CTextWrapper.h"
+#include "ErrorCodes.h"
+
+LUMO_SOURCE_FILE("Sources/UI/CDynListPresets")
+
+namespace lumo {
+
+CObject* CDynListPresets::create()
+{
+    return new CDynListPresets;
+}
+
+void CDynListPresets::registerHandlers(CObjectHandlers& handlers)
+{
+    CObject::registerHandlers(handlers);
+    handlers.regEvent(CString("activate-preset"), &_onActivatePreset);
+    handlers.regEvent(CString("shared-banks-update"), &_onSharedBanksUpdate);
+}
+
+long CDynListPresets::_onActivatePreset(CObject* object, CAttributeMap& params)
+{
+    if (const long error = static_cast<CDynListPresets*>(object)->onActivatePreset(params))
+        return LUMO_ERROR_PASS(error, CString());
+    return 0;
+}
+
+long CDynListPresets::_onSharedBanksUpdate(CObject* object)
+{
+    if (const long error = static_cast<CDynListPresets*>(object)->onSharedBanksUpdate())
+        return LUMO_ERROR_PASS(error, CString());
+    return 0;
+}
+
+CDynListPresets::CDynListPresets() : sharedBankListener(this), userBankListener(this) {}
+
+CDynListPresets::~CDynListPresets()
+{
+    sharedBankListener.setUpdateNotifier(nullptr, nullptr);
+    userBankListener.setUpdateNotifier(nullptr, nullptr);
+    interfaceClient.reset();
+}
+
+CAppData& CDynListPresets::store() const
+{
+    return globalData ? static_cast<CAppData&>(AppDataGlobal) : static_cast<CAppData&>(AppDataLocal);
+}
+
+long CDynListPresets::init()
+{
+    if (const long error = CObject::init())
+        return LUMO_ERROR_PASS(error, getFullName());
+    interfaceClient.bindByAttr(this, CString("interface-client"), CString(), this);
+    checkRoutingCompatibility = getBoolAttribute(CString("is-check-routing-compatibility"));
+    globalData = getBoolAttribute(CString("is-global-data"));
+    midSide = getBoolAttribute(CString("is-mid-side"));
+    sidechain = getBoolAttribute(CString("is-sidechain"));
+    showBanks = getBoolAttribute(CString("is-show-banks"));
+    return 0;
+}
+
+long CDynListPresets::initChilds()
+{
+    if (const long error = CObject::initChilds())
+        return LUMO_ERROR_PASS(error, getFullName());
+    const CString& registry = getStringAttribute(CString("param-registry"));
+    if (!registry.isEmpty()) {
+        if (CAudioInterfaceClient* client = interfaceClient.get())
+            client->listenRegistry(registry, this, registryListenerId);
+    }
+    storeName = getStringAttribute(CString("store-name"));
+    if (!storeName.isEmpty())
+        sharedBankListener.setUpdateNotifier(&store(), &storeName);
+    if (!showBanks) {
+        userStoreName = getStringAttribute(CString("store-name-user"));
+        if (!userStoreName.isEmpty())
+            userBankListener.setUpdateNotifier(&store(), &userStoreName);
+    }
+    if (const long error = onSharedBanksUpdate())
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+void CDynListPresets::releaseListeners()
+{
+    sharedBankListener.setUpdateNotifier(nullptr, nullptr);
+    if (!userStoreName.isEmpty())
+        userBankListener.setUpdateNotifier(nullptr, nullptr);
+    if (registryListenerId != -1) {
+        if (CAudioInterfaceClient* client = interfaceClient.get())
+            client->unlistenRegistry(registryListenerId);
+        registryListenerId = -1;
+    }
+    CObject::releaseListeners();
+}
+
+int CDynListPresets::getActiveItem(int listId)
+{
+    return showBanks && listId == SessionListId ? activeProgram : -1;
+}
+
+int CDynListPresets::getSubListId(int listId, int index)
+{
+    if (listId == -1)
+        return 0;
+    return showBanks && listId == 0 ? index + 1 : -1;
+}
+
+void CDynListPresets::generateList(int listId, Strings& items)
+{
+    if (!showBanks) {
+        if (listId != 0 || sharedBanks.getCount() == 0)
+            return;
+        addPresetsToList(sharedBanks[0], 0, items);
+        if (!userStoreName.isEmpty() && userBanks.getCount() > 0 && userBanks[0].getItemCount() > 0) {
+            items.add(CTextWrapper::SeparatorLine);
+            addPresetsToList(userBanks[0], 0, items);
+        }
+        return;
+    }
+    if (listId == 0) {
+        items.add(CString("Session Bank"));
+        items.add(CString("Factory ROM"));
+        for (int k = 0; k < sharedBanks.getCount(); ++k)
+            items.add(sharedBanks[k].name);
+    } else if (listId == SessionListId || listId == FactoryListId) {
+        if (registryListenerId == -1)
+            return;
+        const Strings& names = listId == SessionListId ? programNames : factoryPresetNames;
+        for (int i = 0; i < names.getCount(); ++i)
+            items.add(extractPresetName(names[i]));
+    } else if (listId >= FirstBankListId && listId - FirstBankListId < sharedBanks.getCount()) {
+        addPresetsToList(sharedBanks[listId - FirstBankListId], listId, items);
+    } else {
+        items.clear();
+        items.add(CString("Invalid list identifier ") + CString::itos(listId));
+        touchListItem(listId, 0).isDisabled = true;
+    }
+}
+
+void CDynListPresets::addPresetsToList(CAudioPresetBank& bank, int listId, Strings& items)
+{
+    for (int i = 0; i < bank.getItemCount(); ++i) {
+        CString text = extractPresetName(bank[i].name);
+        if (checkRoutingCompatibility &&
+            !CAudioParamRegistry::isRoutingPresetCompatible(bank[i].items, midSide, sidechain)) {
+            touchListItem(listId, items.getCount()).isDisabled = true;
+            text = CString("(n/a) ") + text;
+        }
+        items.add(text);
+    }
+}
+
+CString CDynListPresets::extractPresetName(const CString& fullName)
+{
+    CString id;
+    CString name;
+    CAudioParamRegistry::separateIdAndName(fullName, id, name);
+    return name;
+}
+
+void CDynListPresets::onRegistryAttach() {}
+
+void CDynListPresets::onRegistryChange(bool isFactory, const CString&, const CStructArray<CString, 32>& names,
+                                       int current)
+{
+    if (isFactory) {
+        factoryPresetNames = names;
+    } else {
+        programNames = names;
+        activeProgram = current;
+    }
+    if (const long error = notifyDynListChange())
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+}
+
+long CDynListPresets::onActivatePreset(CAttributeMap& params)
+{
+    if (registryListenerId == -1)
+        return 0;
+    auto* listNode = params.findNode(CString("list-id"));
+    auto* indexNode = params.findNode(CString("index"));
+    const int listId = showBanks && listNode != nullptr ? listNode->value.getInt(0) : 0;
+    const int index = indexNode != nullptr ? indexNode->value.getInt(0) : 0;
+    CAudioInterfaceClient* client = interfaceClient.get();
+    if (client == nullptr)
+        return 0;
+    if (showBanks && listId == SessionListId) {
+        client->setCurrentProgram(registryListenerId, index);
+        return 0;
+    }
+    if (showBanks && listId == FactoryListId) {
+        client->activateFactoryPreset(registryListenerId, index);
+        return 0;
+    }
+    CAudioPreset* preset = findSharedPreset(listId, index);
+    if (preset != nullptr)
+        client->activatePreset(registryListenerId, *preset, -1);
+    return 0;
+}
+
+CAudioPreset* CDynListPresets::findSharedPreset(int listId, int index)
+{
+    if (sharedBanks.getCount() == 0 || index < 0)
+        return nullptr;
+    if (showBanks) {
+        const int k = listId - FirstBankListId;
+        if (k >= 0 && k < sharedBanks.getCount() && index < sharedBanks[k].getItemCount())
+            return &sharedBanks[k][index];
+        return nullptr;
+    }
+    if (listId != 0)
+        return nullptr;
+    const int n = sharedBanks[0].getItemCount();
+    if (index < n)
+        return &sharedBanks[0][index];
+    // The separator line stands between the two banks.
+    const int user = index - n - 1;
+    if (userBanks.getCount() > 0 && user >= 0 && user < userBanks[0].getItemCount())
+        return &userBanks[0][user];
+    return nullptr;
+}
+
+long CDynListPresets::onSharedBanksUpdate()
+{
+    if (const long error = loadSharedBanks(storeName, false, false))
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    if (const long error = loadSharedBanks(userStoreName, true, false))
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    return 0;
+}
+
+long CDynListPresets::loadSharedBanks(const CString& name, bool isUser, bool forceReload)
+{
+    if (name.isEmpty())
+        return 0;
+    CAppData::CByteBuffer block;
+    store().getData(name, block, CAudioPresetBank::ListTag, forceReload);
+    if (block.getCapacity() == 0)
+        return 0;
+    CMemoryReader reader(block);
+    // One reader for every bank list: it replaces the banks only after a complete read.
+    if (const long error = CAudioPresetBank::importList(reader, isUser ? userBanks : sharedBanks))
+        return LUMO_ERROR(error, getFullName(), "@lumostr_CDynListPresets_loadSharedBanks_Damaged Bank list '%1' "
+                                                "could not be read; the banks loaded before stay.",
+                          name);
+    if (const long error = notifyDynListChange())
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+void CDynListPresets::postSharedBanksUpdate()
+{
+    CAttributeMap params;
+    runEventBridged(getFullName(), CString("shared-banks-update"), params);
+}
+
+} // namespace lumo

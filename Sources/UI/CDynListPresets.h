@@ -1,0 +1,95 @@
+#pragma once
+// The preset list behind the quick preset menu ("ui:dynlist-presets"): a dynamic list of the
+// engine registry's host programs, its factory presets and the shared banks kept in application
+// data, which turns a pick ("activate-preset" {"list-id", "index"}) into an activation request to
+// the engine. It never changes a bank.
+//
+// With banks shown ("is-show-banks"), list 0 holds "Session Bank", "Factory ROM" and one row per
+// shared bank; row i opens list i + 1: 1 the programs, 2 the factory presets, 3 + k shared bank
+// k. Without banks, list 0 holds the first shared bank's presets and, after the separator line,
+// the first user bank's ("store-name-user"). Names show after their first ":".
+//
+// Banks are read from the "alst" blocks "store-name" and "store-name-user" (global store with
+// "is-global-data", else local). A block that does not read leaves the banks loaded before, and
+// is logged. The stores' listeners only post "shared-banks-update", so loading happens on the UI
+// thread whatever thread wrote.
+#include "CAudioInterfaceClient.h"
+#include "CAudioPresetBank.h"
+#include "CDynListObject.h"
+#include "CDynListPresetsListListener.h"
+#include "CParamInterfaceRegistryListener.h"
+#include "CTarget.h"
+
+namespace lumo {
+
+class CAppData;
+
+class CDynListPresets : public CDynListObject, public CParamInterfaceRegistryListener {
+public:
+    static constexpr const char* Tag = "ui:dynlist-presets";
+    static constexpr int SessionListId = 1;
+    static constexpr int FactoryListId = 2;
+    static constexpr int FirstBankListId = 3;
+
+    static CObject* create();
+    static void registerHandlers(CObjectHandlers& handlers);
+    static long _onActivatePreset(CObject* object, CAttributeMap& params);
+    static long _onSharedBanksUpdate(CObject* object);
+
+    CDynListPresets();
+    ~CDynListPresets() override;
+
+    long init() override;
+    long initChilds() override;
+    void releaseListeners() override;
+
+    int getActiveItem(int listId) override;
+    int getSubListId(int listId, int index) override;
+    void generateList(int listId, Strings& items) override;
+
+    void onRegistryAttach() override;
+    void onRegistryChange(bool isFactory, const CString& registryId, const CStructArray<CString, 32>& names,
+                          int current) override;
+
+    virtual long onActivatePreset(CAttributeMap& params);
+    virtual long onSharedBanksUpdate();
+
+    // The shared (or, without banks, user) preset a pick of a shared-bank row names; null for
+    // programs, factory presets, the separator line and anything out of range.
+    CAudioPreset* findSharedPreset(int listId, int index);
+    void addPresetsToList(CAudioPresetBank& bank, int listId, Strings& items);
+    // The part of fullName after its first ":", or all of it.
+    static CString extractPresetName(const CString& fullName);
+    // Reads the bank list of storeName into the shared (or user) banks and notifies the
+    // consumers. Nothing stored: the banks stay. A block that does not read: the banks stay and
+    // the error is returned.
+    long loadSharedBanks(const CString& storeName, bool isUser, bool forceReload);
+
+    void postSharedBanksUpdate();
+
+    const CAudioPresetBank::CBankList& getSharedBanks() const { return sharedBanks; }
+    const CAudioPresetBank::CBankList& getUserBanks() const { return userBanks; }
+    int getRegistryListenerId() const { return registryListenerId; }
+
+private:
+    CAppData& store() const;
+
+    int32_t registryListenerId = -1;
+    int32_t activeProgram = -1;
+    Strings factoryPresetNames;
+    CTarget<CAudioInterfaceClient*> interfaceClient;
+    bool checkRoutingCompatibility = false;
+    bool globalData = false;
+    bool midSide = false;
+    bool sidechain = false;
+    bool showBanks = false;
+    Strings programNames;
+    CAudioPresetBank::CBankList sharedBanks;
+    CAudioPresetBank::CBankList userBanks;
+    CDynListPresetsListListener sharedBankListener;
+    CDynListPresetsListListener userBankListener;
+    CString storeName;
+    CString userStoreName;
+};
+
+} // namespace lumo

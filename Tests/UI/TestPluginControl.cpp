@@ -1,0 +1,84 @@
+// The plug-in control without an engine registry: the default preset read from application data
+// at init and on every rewrite (posted from the writer's thread, read on the UI thread), a
+// damaged block ignored without a word, and the four events harmless while nothing is followed.
+#include "CAppDataLocal.h"
+#include "CAudioParamRegistry.h"
+#include "CPluginControl.h"
+#include "CWriteSeqBuffer.h"
+#include "ListTestSupport.h"
+
+#include <thread>
+
+namespace lumo::listtest {
+namespace {
+
+void presetBytes(const char* name, CAppData::CByteBuffer& bytes)
+{
+    CAudioPreset preset;
+    preset.name = CString(name);
+    CWriteSeqBuffer out(256);
+    EXPECT_EQ(preset.exportData(out), 0);
+    out.moveToBuffer(bytes);
+}
+
+void storeDefault(const CAppData::CByteBuffer& bytes)
+{
+    AppDataLocal.setData(CString(CAudioParamRegistry::DefPresetItemName), bytes, nullptr, CAudioPreset::FileTag);
+}
+
+void storeDefault(const char* name)
+{
+    CAppData::CByteBuffer bytes;
+    presetBytes(name, bytes);
+    storeDefault(bytes);
+}
+
+class PluginControl : public StoreListTest<CPluginControl> {
+protected:
+    CPluginControl* control(const char* name)
+    {
+        return dynamic_cast<CPluginControl*>(
+            addInitialised(ui, CPluginControl::Tag, name, { { "interface-client", "ui.interface-client" } }));
+    }
+};
+
+TEST_F(PluginControl, DefaultPresetFollowsTheStoreAndIgnoresDamage)
+{
+    CPluginControl* none = control("plugin-control");
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->isDefaultPresetLoaded());
+    ASSERT_NE(none->getDefaultPreset(), nullptr) << "an empty preset until one is read";
+    EXPECT_EQ(none->getRegistryListenerId(), -1) << "no \"param-registry\": nothing followed";
+    for (const char* event : { "on-ab", "on-copy", "on-reset", "default-preset-update" })
+        EXPECT_EQ(firstLine(none->runEvent(CString(event))), "") << event;
+
+    // Written by another thread: read here only when the UI thread pumps.
+    std::thread writer([] { storeDefault("Warm"); });
+    writer.join();
+    EXPECT_FALSE(none->isDefaultPresetLoaded());
+    loop.pump();
+    ASSERT_TRUE(none->isDefaultPresetLoaded());
+    EXPECT_EQ(str(none->getDefaultPreset()->name), "Warm");
+
+    // A damaged block: no message, the preset read before stays.
+    CAppData::CByteBuffer whole;
+    presetBytes("Broken", whole);
+    CAppData::CByteBuffer cut;
+    testing::fillBuffer(cut, testing::Bytes(whole.getPtr(), whole.getPtr() + whole.getCapacity() - 2));
+    console.take();
+    storeDefault(cut);
+    loop.pump();
+    EXPECT_EQ(str(none->getDefaultPreset()->name), "Warm");
+    EXPECT_EQ(console.take(), std::vector<std::string>{});
+
+    // A second control reads the stored one at init.
+    storeDefault("Stored");
+    loop.pump();
+    CPluginControl* fresh = control("second");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->isDefaultPresetLoaded());
+    EXPECT_EQ(str(fresh->getDefaultPreset()->name), "Stored");
+}
+
+} // namespace
+} // namespace lumo::listtest
