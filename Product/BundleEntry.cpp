@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "CAudioEnv.h"
 #include "CBuffer.h"
+#include "CModBankedConvolver.h"
 #include "CObject.h"
 #include "CResourceReader.h"
 #include "CSystem.h"
@@ -137,6 +138,11 @@ DRAVEL_EXPORT int DravelGetEffectDescriptions(DravelHostCollection* collection)
 DRAVEL_EXPORT void DravelSetNoiseSeed(int seed)
 {
     CAudioEnv::rndinit.store(static_cast<int32_t>(seed), std::memory_order_relaxed);
+}
+
+DRAVEL_EXPORT void DravelSetOfflineRendering(int offline)
+{
+    CModBankedConvolver::WaitForLoads.store(offline != 0, std::memory_order_relaxed);
 }
 
 } // extern "C"

@@ -17,7 +17,7 @@ typedef struct DravelHostCollection DravelHostCollection;
 #endif
 
 /* 2: the effect description through a host collection; 3: the noise seed. */
-#define DRAVEL_BUNDLE_INTERFACE_VERSION 3
+#define DRAVEL_BUNDLE_INTERFACE_VERSION 4
 
 typedef struct DravelStartupInfo {
     int hasApplication;    /* 1 while the application object exists */
@@ -41,6 +41,7 @@ typedef int (*DravelVisitAttributesProc)(const char* path, DravelAttributeVisito
 typedef int (*DravelTryRootProc)(const char* descriptionName, DravelTextSink errorLines, void* context);
 typedef int (*DravelGetEffectDescriptionsProc)(DravelHostCollection* collection);
 typedef void (*DravelSetNoiseSeedProc)(int seed);
+typedef void (*DravelSetOfflineRenderingProc)(int offline);
 
 /* DRAVEL_BUNDLE_INTERFACE_VERSION. */
 int DravelBundleInterfaceVersion(void);
@@ -64,6 +65,10 @@ int DravelGetEffectDescriptions(DravelHostCollection* collection);
  * number). A host that wants renders it can repeat bit for bit calls it before it makes the first
  * instance; without the call the seed comes from the clock at load. */
 void DravelSetNoiseSeed(int seed);
+/* A host that renders offline (a file, faster or slower than real time) calls it with 1: a
+ * cabinet impulse then loads inside the block that asks for it, so that a render does not depend
+ * on how fast a worker thread runs. Real-time hosts leave it off: loads never stall the audio. */
+void DravelSetOfflineRendering(int offline);
 
 #ifdef __cplusplus
 }

@@ -52,11 +52,16 @@ bool LoadedBundle::load(const std::string& path)
               lookUp(handle, "DravelVisitAttributes", entryPoints.visitAttributes, lastError) &&
               lookUp(handle, "DravelTryRoot", entryPoints.tryRoot, lastError) &&
               lookUp(handle, "DravelGetEffectDescriptions", entryPoints.getEffectDescriptions, lastError) &&
-              lookUp(handle, "DravelSetNoiseSeed", entryPoints.setNoiseSeed, lastError);
+              lookUp(handle, "DravelSetNoiseSeed", entryPoints.setNoiseSeed, lastError) &&
+              lookUp(handle, "DravelSetOfflineRendering", entryPoints.setOfflineRendering, lastError);
     if (ok && entryPoints.interfaceVersion() != DRAVEL_BUNDLE_INTERFACE_VERSION) {
         lastError = "the bundle's entry points are of another version";
         ok = false;
     }
+    // This host renders files: every change is heard at the block that makes it, whatever the
+    // speed of the bundle's worker threads.
+    if (ok)
+        entryPoints.setOfflineRendering(1);
     if (!ok) {
         const std::string reason = lastError;
         unload();

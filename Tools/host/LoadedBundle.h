@@ -19,6 +19,7 @@ public:
         DravelTryRootProc tryRoot = nullptr;
         DravelGetEffectDescriptionsProc getEffectDescriptions = nullptr;
         DravelSetNoiseSeedProc setNoiseSeed = nullptr;
+        DravelSetOfflineRenderingProc setOfflineRendering = nullptr;
     };
 
     LoadedBundle() = default;
