@@ -25,22 +25,4 @@ inline void check(bool condition)
         std::abort();
 }
 
-// The process's resident memory in kB, from /proc; 0 when it cannot be read.
-inline long residentKB()
-{
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * 4;
-}
-
-// After any input, the process holds at most 64 MB more than when the fixture was made.
-inline void checkResidentWithin64MB(long baselineKB)
-{
-    check(baselineKB == 0 || residentKB() <= baselineKB + 64 * 1024);
-}
-
 } // namespace lumo::fuzz

@@ -2,8 +2,8 @@
 // by "filename"), through the whole reload: read, cut, resampled to the 48 kHz host, measured
 // and installed. Each input first loads a small valid impulse, so that the fuzzed one also
 // meets running convolvers, then the fuzzed file. Whatever the bytes, the status reads one of
-// the two texts, a failed load plays silence, and a loaded impulse gives finite output for a
-// finite input.
+// the two texts, a failed load keeps the impulse before it, and either gives finite output for a
+// finite input. Loads finish in the block that asks for them, so that each input runs alike.
 #include "FuzzSupport.h"
 
 #include "CAudioEnv.h"
@@ -236,6 +236,7 @@ bool isLoadedText(const std::string& s)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    CModBankedConvolver::WaitForLoads = true;
     Environment& e = environment();
     writeFile(e.fuzzPath, data, size);
     Graph graph(e);
@@ -250,6 +251,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(failed || isLoadedText(text));
     check(first);
     for (int k = 2; k < 6; ++k)
-        check(graph.run(k * Block, failed));
+        check(graph.run(k * Block, false));
     return 0;
 }

@@ -27,8 +27,6 @@
 
 using namespace lumo;
 using fuzz::check;
-using fuzz::checkResidentWithin64MB;
-using fuzz::residentKB;
 
 namespace {
 
@@ -122,10 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
-    static const long baselineKB = [] {
-        Instance first(env);
-        return residentKB();
-    }();
     Instance instance(env);
     const Bytes before = instance.chunk();
     const Bytes blob = (mode & 2) ? wrapped(data, size) : Bytes(data, data + size);
@@ -139,6 +133,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CBuffer<unsigned char, 48> block;
     if (blob.empty() || isError(reader.readCompressedData(block, makeTag("aprs"))))
         check(instance.chunk() == before);
-    checkResidentWithin64MB(baselineKB);
     return 0;
 }

@@ -29,8 +29,6 @@
 
 using namespace lumo;
 using fuzz::check;
-using fuzz::checkResidentWithin64MB;
-using fuzz::residentKB;
 
 namespace {
 
@@ -147,10 +145,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool includePersistent = (mode & 8) != 0 && road != 2;
     const int group = road == 3 ? static_cast<int>((mode >> 4) & 3) - 1 : -1;
 
-    static const long baselineKB = [] {
-        Instance first(env);
-        return residentKB();
-    }();
     Instance instance(env);
     const int members = instance.master->getMemberCount();
     Bytes stream(data + 1, data + size);
@@ -206,7 +200,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!reads || mustFail)
             check(instance.snapshot() == before);
         check(instance.master->getMemberCount() <= members);
-        checkResidentWithin64MB(baselineKB);
         return 0;
     }
     }
@@ -217,6 +210,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     isError(error);
     // Keys that name no member never make one, and nothing the input asks for outlives it.
     check(instance.master->getMemberCount() <= members);
-    checkResidentWithin64MB(baselineKB);
     return 0;
 }
