@@ -23,21 +23,22 @@ inline void check(bool condition)
         __builtin_trap();
 }
 
-inline long long touchText(const lumo::CString& text)
+// Sums wrap: positions and loop ends are whatever the file holds, the whole 64-bit range.
+inline unsigned long long touchText(const lumo::CString& text)
 {
-    long long sum = 0;
+    unsigned long long sum = 0;
     for (int i = 0; i < text.getLength(); ++i)
         sum += text[i];
     return sum;
 }
 
 // Keeps the metadata walk from being optimised away.
-inline volatile long long metadataSink = 0;
+inline volatile unsigned long long metadataSink = 0;
 
 // The texts and records summed, so that every byte of them is read.
-inline long long walkMetadata(const CWaveFile& wave)
+inline unsigned long long walkMetadata(const CWaveFile& wave)
 {
-    long long sum = touchText(wave.infoName) + touchText(wave.infoCopyright) + touchText(wave.infoComment);
+    unsigned long long sum = touchText(wave.infoName) + touchText(wave.infoCopyright) + touchText(wave.infoComment);
     for (auto it = wave.infoTexts.begin(); it != wave.infoTexts.end(); ++it)
         sum += touchText(it.key()) + touchText(it.value());
     for (int i = 0; i < wave.cuePoints.getCount(); ++i)
