@@ -77,6 +77,14 @@ bool place(const CImageLayerData& d, int x, int y, const CRectangleInt& clip, do
     return true;
 }
 
+// The part of a sample position past its whole pixel. A position beyond any int (a damaged
+// layer scale) or not finite has none: the sample is then the clamped edge pixel itself.
+inline double fractionOf(double position)
+{
+    const double f = position - std::floor(position);
+    return f >= 0 && f < 1 ? f : 0;
+}
+
 struct Shades {
     const unsigned char* table = nullptr; // null: white
 
@@ -105,7 +113,7 @@ void drawPageRows(const CLinearBitmap& raster, const Placement& p, const CLinear
         const double sy = sy0 + i * p.step;
         // The integer part; clamped so that damaged placements never read outside the page.
         const int iy = sy >= 0 ? (sy < lastRow ? static_cast<int>(sy) : lastRow) : 0;
-        const int g = sy >= 0 ? static_cast<int>(256 * (sy - static_cast<int>(sy))) : 0;
+        const int g = sy >= 0 ? static_cast<int>(256 * fractionOf(sy)) : 0;
         const int ng = 256 - g;
         const unsigned char* rowBase = pagePixels + static_cast<long>(iy) * rowBytes;
         unsigned char* d = raster.pixelAt(destX, p.Y + p.skipY + i);
@@ -160,7 +168,7 @@ void drawFromPage(const CLinearBitmap& raster, const CImageLayerData& d, const C
     for (int j = 0; j < p.columns; ++j) {
         const double sx = sx0 + j * p.step;
         const double fl = std::floor(sx);
-        const double f = sx - fl;
+        const double f = fractionOf(sx);
         const int ix = fl >= 0 ? (fl < lastColumn ? static_cast<int>(fl) : lastColumn) : 0;
         CLinearBitmap::CXPos& c = xs[j];
         c.upper = ix * bpp;

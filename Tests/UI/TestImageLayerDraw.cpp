@@ -253,6 +253,38 @@ TEST(ImageLayerDraw, DamagedPlacementsNeverReadOutsideThePage)
     EXPECT_GE(drawn, 20);
 }
 
+TEST(ImageLayerDraw, AbsurdLayerScalesSampleThePageEdge)
+{
+    // A stored layer scale so large that the sample positions pass any int (a damaged image set)
+    // draws one pixel from the page's last pixels, blended by the position's fraction, as a layer
+    // placed there at a sane scale would.
+    std::mt19937 random(24);
+    OnePage provider(8, 6, 2, random);
+    CColor ramp;
+    uitest::assignTestRamp(ramp);
+    const struct {
+        double layerScale;
+        double sameFractionScale; // 2: halfway between pixels, 1: on a pixel
+    } cases[] = {{1e12, 2.0}, {1e18, 1.0}, {1e300, 1.0}};
+    for (const auto& c : cases) {
+        const int side = static_cast<int>(c.sameFractionScale);
+        std::unique_ptr<CImageLayer> edge(pageLayer(provider, {side, side, 0, 0}, 2, c.sameFractionScale));
+        edge->primary.pageX = 6;
+        edge->primary.pageY = 4;
+        CLinearBitmap expected;
+        uitest::fillWith(expected, 16, 16, 0, 0, 0);
+        const Pixels blank(expected);
+        expected.drawImageLayer(edge.get(), 3, 3, {0, 0, 16, 16}, &ramp, 1, false, 1.0);
+        ASSERT_FALSE(samePixels(expected, blank));
+
+        std::unique_ptr<CImageLayer> layer(pageLayer(provider, {4, 4, 0, 0}, 2, c.layerScale));
+        CLinearBitmap raster;
+        uitest::fillWith(raster, 16, 16, 0, 0, 0);
+        raster.drawImageLayer(layer.get(), 3, 3, {0, 0, 16, 16}, &ramp, 1, false, 1.0);
+        EXPECT_TRUE(samePixels(raster, expected, {.withFourthByte = true})) << c.layerScale;
+    }
+}
+
 // ---- LayerRun-length path ----
 
 struct LayerRun {
