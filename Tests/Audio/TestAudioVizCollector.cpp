@@ -258,6 +258,9 @@ TEST_F(VizCollectorTest, TheAudioThreadMakesNoSystemAllocationAfterWarmUp)
     for (int i = 0; i < 3; ++i)
         block();
     EXPECT_EQ(store.spare(), 64 - 6);
+    // The records still queued give their bins back while the store lives.
+    viz->clear();
+    EXPECT_EQ(store.spare(), 64);
 }
 
 } // namespace
