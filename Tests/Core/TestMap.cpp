@@ -120,7 +120,6 @@ struct CLoggedKey {
     CLoggedKey(int v) : k(v) {}
     CLoggedKey(const CLoggedKey& o) : k(o.k) {}
     ~CLoggedKey() { Events.push_back("key " + std::to_string(k)); }
-    friend bool operator<(const CLoggedKey& a, const CLoggedKey& b) { return a.k < b.k; }
     friend bool operator<(int a, const CLoggedKey& b) { return a < b.k; }
     friend bool operator<(const CLoggedKey& a, int b) { return a.k < b; }
 };

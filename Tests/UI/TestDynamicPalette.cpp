@@ -618,7 +618,7 @@ TEST_F(DynamicPalette, ASecondColourOfOneNameIsRefusedAndNoHeldRecordIsFreed)
 {
     using Lines = std::vector<std::string>;
     ASSERT_EQ(load(), "");
-    const auto make = [this](CObject* parent, const char* tag, const char* name, const char* gradient,
+    const auto make = [](CObject* parent, const char* tag, const char* name, const char* gradient,
                              CObject*& out) {
         CObject::CAttributeMap attrs;
         if (gradient != nullptr)

@@ -33,11 +33,10 @@ TEST_F(InputTranslation, InjectedMouseInputBecomesTheWindowRecords)
         // asks that a parameter is absent.
         std::vector<P> expected;
     };
-    const std::uint32_t control = NativeModifiers::Control;
     const std::vector<Case> cases = {
         {"control-left press is a simulated right press, its release a left one",
-         [control](InputInjector& in) {
-             in.setModifiers(control);
+         [](InputInjector& in) {
+             in.setModifiers(NativeModifiers::Control);
              in.moveTo(20.0, 150.0);
              in.press(0);
              in.release(0);
@@ -47,9 +46,9 @@ TEST_F(InputTranslation, InjectedMouseInputBecomesTheWindowRecords)
           P{{"button", "76"}, {"is-button-down", "0"}, {"is-right-click-simulated", "<missing>"},
             {"is-button-l", "0"}}}},
         {"a control drag carries the flag",
-         [control](InputInjector& in) {
+         [](InputInjector& in) {
              in.moveTo(20.0, 150.0);
-             in.setModifiers(control);
+             in.setModifiers(NativeModifiers::Control);
              in.press(0);
              in.moveTo(30.0, 155.0);
              in.release(0);

@@ -22,7 +22,7 @@
 
 namespace dravelhost {
 
-class HostedInstance : public lumo::HostController, public lumo::HostTransport, public lumo::HostParameterSink {
+class HostedInstance final : public lumo::HostController, public lumo::HostTransport, public lumo::HostParameterSink {
 public:
     HostedInstance(CallLog& log, const RecordedEffect& effect, const RecordedComponent& component, float sampleRate);
     ~HostedInstance();
