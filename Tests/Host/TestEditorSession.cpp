@@ -11,6 +11,7 @@
 #include "NativeView.h"
 #include "NativeWindow.h"
 #include "PngWriter.h"
+#include "ProcessRun.h"
 #include "SnapshotFolder.h"
 #include "ViewSnapshot.h"
 #include "WindowSystem.h"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dravelhost::test {
@@ -393,14 +395,11 @@ TEST_F(ProductEditor, TheQuickPresetMenuActivatesTheFactoryPresetPicked)
     ASSERT_NE(before, picked);
 
     EditorScript script;
-    std::FILE* file = std::fopen(DRAVEL_TEST_QUICK_PRESET_EVENTS, "rb");
-    ASSERT_NE(file, nullptr);
-    std::string text;
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        text.append(chunk, n);
-    std::fclose(file);
-    ASSERT_TRUE(script.addFile(text)) << script.error();
+    std::vector<unsigned char> bytes;
+    std::string problem;
+    ASSERT_TRUE(readFileBytes(DRAVEL_TEST_QUICK_PRESET_EVENTS, EditorScript::MaxFileBytes, bytes, problem)) << problem;
+    ASSERT_TRUE(script.addFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+        << script.error();
     WindowSystem& system = EditorSession::windowSystem();
     std::vector<size_t> windowsAfterPng;
     std::vector<std::string> afterPick;
