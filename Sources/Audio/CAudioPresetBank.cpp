@@ -101,7 +101,8 @@ long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks)
                             [&](CAudioPresetBank& bank) { return bank.importData(stream); });
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
-    banks = read;
+    // Handing the read banks over by swap: a copy would cost as much again as the read itself.
+    banks.swap(read);
     return 0;
 }
 

@@ -45,6 +45,22 @@ public:
         return *this;
     }
 
+    // Exchanges the items of the two arrays without copying or making any: blocks change hands
+    // and inline slots move as bytes, so only for policies whose items may move that way.
+    void swap(CArrayBase& other)
+    {
+        static_assert(Policy::RelocatesBytewise, "items that may not move as bytes cannot be swapped");
+        if (&other == this)
+            return;
+        Storage held;
+        held.moveFrom(items);
+        items.moveFrom(other.items);
+        other.items.moveFrom(held);
+        const int32_t n = count;
+        count = other.count;
+        other.count = n;
+    }
+
     T& operator[](int i) { return Policy::item(items.getPtr()[i]); }
     const T& operator[](int i) const { return Policy::item(items.getPtr()[i]); }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <string>
@@ -467,6 +468,84 @@ TEST_F(ArrayPolicyTest, StructArrayItemsAreSeparateObjectsThatKeepTheirAddress)
     copy = a;
     EXPECT_EQ(take(), (V{"copy 0", "copy 1", "copy 0", "copy 2", "copy 3", "copy 5", "copy 6"}));
     EXPECT_NE(&copy[0], &a[0]);
+}
+
+// A swap hands the items over without making, copying or dropping one, whichever of the two
+// arrays keeps its slots inline and whichever in a block; struct-array items keep their address.
+TEST_F(ArrayPolicyTest, SwapExchangesItemsInlineOrInABlockWithoutCopies)
+{
+    struct Case {
+        const char* name;
+        int left;
+        int right;
+    };
+    const Case cases[] = {
+        {"both inline", 2, 3},      {"inline and block", 2, 10}, {"block and inline", 9, 1},
+        {"both blocks", 12, 7},     {"one empty", 0, 6},         {"both empty", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            CStructArray<CPooledTracked> a;
+            CStructArray<CPooledTracked> b;
+            for (int i = 0; i < c.left; ++i)
+                a.add(i);
+            for (int i = 0; i < c.right; ++i)
+                b.add(100 + i);
+            std::vector<CPooledTracked*> fromA;
+            std::vector<CPooledTracked*> fromB;
+            for (int i = 0; i < a.getCount(); ++i)
+                fromA.push_back(&a[i]);
+            for (int i = 0; i < b.getCount(); ++i)
+                fromB.push_back(&b[i]);
+            const int capacityA = a.getCapacity();
+            const int capacityB = b.getCapacity();
+            take();
+            a.swap(b);
+            EXPECT_EQ(take(), V{});
+            ASSERT_EQ(a.getCount(), c.right);
+            ASSERT_EQ(b.getCount(), c.left);
+            EXPECT_EQ(a.getCapacity(), capacityB);
+            EXPECT_EQ(b.getCapacity(), capacityA);
+            for (int i = 0; i < c.right; ++i) {
+                EXPECT_EQ(&a[i], fromB[i]) << i;
+                EXPECT_EQ(a[i].id, 100 + i);
+            }
+            for (int i = 0; i < c.left; ++i)
+                EXPECT_EQ(&b[i], fromA[i]) << i;
+            // Both stay usable: growth after the swap moves what each now holds.
+            a.add(-5);
+            b.add(-6);
+            EXPECT_EQ(a[c.right].id, -5);
+            EXPECT_EQ(b[c.left].id, -6);
+            if (c.left > 0)
+                EXPECT_EQ(b[0].id, 0);
+            take();
+        }
+        // Each item is dropped once, by its new owner.
+        std::vector<std::string> drops = take();
+        std::vector<std::string> expected{"drop -5", "drop -6"};
+        for (int i = 0; i < c.left; ++i)
+            expected.push_back("drop " + std::to_string(i));
+        for (int i = 0; i < c.right; ++i)
+            expected.push_back("drop " + std::to_string(100 + i));
+        std::sort(drops.begin(), drops.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(drops, expected);
+    }
+
+    CInitArray<CTracked> x;
+    CInitArray<CTracked> y;
+    for (int i = 0; i < 20; ++i)
+        x.add(i);
+    y.add(7);
+    take();
+    x.swap(y);
+    x.swap(x);
+    EXPECT_EQ(take(), V{});
+    EXPECT_EQ(idsOf(x), (std::vector<int>{7}));
+    ASSERT_EQ(y.getCount(), 20);
+    EXPECT_EQ(y[19].id, 19);
 }
 
 TEST_F(ArrayPolicyTest, StructArrayItemsMayBePlainTypesOnTheGlobalHeap)

@@ -56,13 +56,16 @@ TEST_F(WrapperBundle, TheEditorOpensEmbeddedInTheHostsViewAndClosesWithoutATrace
     PixelSurface& surface = content->surface();
     ASSERT_EQ(surface.width(), 480);
     ASSERT_EQ(surface.height(), 646);
-    std::fill(surface.pixels(), surface.pixels() + surface.stride() * surface.height(), std::uint8_t{0x5A});
+    // The marker is a colour no view of the grey editor draws: a grey of 5A may well be painted.
+    const std::uint8_t marker[3] = {0x5A, 0x01, 0xA5};
+    for (std::uint8_t* p = surface.pixels(); p < surface.pixels() + surface.stride() * surface.height(); p += 4)
+        std::copy(marker, marker + 3, p);
     content->invalidateAll();
     RecordingViewContainer::windowSystem().displayAll();
     int unpainted = 0;
     for (int y = 0; y < surface.height(); ++y)
         for (int x = 0; x < surface.width(); ++x)
-            unpainted += surface.pixelAt(x, y)[0] == 0x5A && surface.pixelAt(x, y)[1] == 0x5A;
+            unpainted += std::equal(marker, marker + 3, surface.pixelAt(x, y));
     EXPECT_EQ(unpainted, 0);
 
     const std::string path = testsupport::snapshotPath("EditorInHost", "main-window.png");

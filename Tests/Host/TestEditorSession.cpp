@@ -11,6 +11,7 @@
 #include "NativeView.h"
 #include "NativeWindow.h"
 #include "PngWriter.h"
+#include "ProcessRun.h"
 #include "SnapshotFolder.h"
 #include "ViewSnapshot.h"
 #include "WindowSystem.h"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dravelhost::test {
@@ -350,6 +352,76 @@ TEST_F(ProductEditor, TheFirstScreenFindsEveryColourItNames)
         if (entry.path().filename().string().find("palette") != std::string::npos)
             stored.push_back(entry.path().string());
     EXPECT_EQ(stored, std::vector<std::string>());
+}
+
+// The lines that say the description named something that is not there.
+std::vector<std::string> descriptionComplaints(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> found = colourComplaints(lines);
+    for (const std::string& line : lines)
+        if (line.find("Creating CObject") != std::string::npos ||
+            line.find("Target object not found") != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
+// The quick preset menu through the script CTest gives dravel-host: the press opens the bank
+// rows, "Factory ROM" opens its presets beside them, and the pick of "Clean Edge" becomes the
+// engine's values; the script ends with the menu and that sub-list open again. Nothing the
+// description names is missing on the way.
+TEST_F(ProductEditor, TheQuickPresetMenuActivatesTheFactoryPresetPicked)
+{
+    LogCapture log;
+    ASSERT_TRUE(log.start());
+    EditorSession& editor = open();
+    editor.advanceFrames(2);
+    HostEffectParameters* parameters = editor.instance()->parameters();
+    const auto shown = [parameters](const char* id) {
+        double value = -1.0;
+        char text[64] = "";
+        EXPECT_EQ(parameters->GetParameterNormalizedValue(id, &value), HostResults::Ok) << id;
+        EXPECT_EQ(parameters->GetParameterValueString(id, value, static_cast<int32_t>(sizeof text), text,
+                                                      static_cast<int32_t>(sizeof text)),
+                  HostResults::Ok)
+            << id;
+        return std::string(text);
+    };
+    // "Clean Edge" differs from the defaults in these.
+    const char* const ids[] = {"SDryMix", "CabIndx", "OGain"};
+    const std::vector<std::string> picked = {"30.0", "14", "-4.5"};
+    std::vector<std::string> before;
+    for (const char* id : ids)
+        before.push_back(shown(id));
+    ASSERT_NE(before, picked);
+
+    EditorScript script;
+    std::vector<unsigned char> bytes;
+    std::string problem;
+    ASSERT_TRUE(readFileBytes(DRAVEL_TEST_QUICK_PRESET_EVENTS, EditorScript::MaxFileBytes, bytes, problem)) << problem;
+    ASSERT_TRUE(script.addFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+        << script.error();
+    WindowSystem& system = EditorSession::windowSystem();
+    std::vector<size_t> windowsAfterPng;
+    std::vector<std::string> afterPick;
+    for (const EditorCommand& command : script.commands()) {
+        if (command.kind == EditorCommand::Kind::Png) {
+            // The script's pictures go to the snapshot folder, not the working directory.
+            ASSERT_TRUE(editor.writeEditorPng(testsupport::snapshotPath("EditorSession", command.path.c_str())));
+            windowsAfterPng.push_back(system.orderedWindows().size());
+            if (command.path == "picked.png")
+                for (const char* id : ids)
+                    afterPick.push_back(shown(id));
+            continue;
+        }
+        ASSERT_TRUE(editor.run(command)) << editor.error();
+    }
+    // The rows, their sub-list beside them, then nothing after the pick.
+    EXPECT_EQ(windowsAfterPng, (std::vector<size_t>{2, 3, 1}));
+    EXPECT_EQ(afterPick, picked);
+    EXPECT_EQ(system.orderedWindows().size(), 3u);
+    ASSERT_TRUE(editor.writeScreenPng(testsupport::snapshotPath("EditorSession", "quick-preset-menu-screen.png")));
+    session->close();
+    EXPECT_EQ(descriptionComplaints(log.finish()), std::vector<std::string>());
 }
 
 TEST_F(ProductEditor, AFailedCommandNamesItsLine)

@@ -2,6 +2,7 @@
 // format check, enumerations with their guards, the all-active rule and the failures of init;
 // then the routing labels over io parameters shaped like the product's (stereo defaults), with
 // mid/side pairs, side chains, mutes and values outside the routing's own counts.
+#include "CAudioParamConverterEnum.h"
 #include "CUIParam.h"
 #include "CValueListAudio.h"
 #include "ListTestSupport.h"
@@ -179,6 +180,66 @@ TEST_F(AudioValueLists, EnumerationsAreGuardedAndCapped)
     EXPECT_EQ(itemsOf(indexed->getValues(true)).size(), 0u) << "an empty index range";
 }
 
+// Reserved values of an enumeration: titles past the converter's names read "Reserve". Hide
+// reserve ends the list at the first of them; an enumeration whose first title is "Reserve"
+// lists its numbers instead, with "---" standing for 0 and "n;n" items when a separator and the
+// empty value are set.
+TEST_F(AudioValueLists, ReserveTitlesWithAndWithoutHideReserve)
+{
+    CObjectHandlers enumHandlers;
+    CAudioParamConverterEnum::registerHandlers(enumHandlers);
+    creator("audio:cvt-enum", &CAudioParamConverterEnum::create, &enumHandlers);
+    CObject* converters = CObject::SharedObject->findObject(CString("audio.paramcvt"));
+    ASSERT_NE(converters, nullptr);
+    addInitialised(converters, "audio:cvt-enum", "two-titles", { { "state-names", "Clean;Drive" } });
+    addInitialised(converters, "audio:cvt-enum", "reserved-first", { { "state-names", "Reserve;Low;High" } });
+
+    struct Case {
+        const char* name;
+        const char* converter;
+        const char* hide;
+        const char* separator;
+        const char* addEmpty;
+        Items full;
+        Items shown;
+    };
+    const Case cases[] = {
+        { "hidden", "two-titles", "true", "", "false", { "Clean", "Drive" }, { "Clean", "Drive" } },
+        { "shown", "two-titles", "false", "", "false", { "Clean", "Drive", "Reserve", "Reserve" },
+          { "Clean", "Drive", "Reserve", "Reserve" } },
+        { "numbers", "reserved-first", "true", "", "false", { "0", "1", "2", "3" }, { "0", "1", "2", "3" } },
+        { "numbers-sep", "reserved-first", "true", ";", "true", { "---", "1;1", "2;2", "3;3" },
+          { "---", "1", "2", "3" } },
+    };
+    std::vector<std::unique_ptr<CAudioParamInfo>> infos;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        infos.push_back(std::make_unique<CAudioParamInfo>());
+        CAudioParamInfo& info = *infos.back();
+        describe(info, 1, 0, 0.0, 3.0, "0");
+        info.converterNames.clear();
+        info.converters.clear();
+        info.converterNames.add(CString("shared::audio.paramcvt.") + c.converter);
+        ASSERT_EQ(firstLine(info.parseConverterNames()), "");
+        info.storageInfo.isSingleGroup = true;
+        info.defaultValues.setInfo(info.storageInfo);
+        ASSERT_EQ(firstLine(info.defaultValues.parseValues(CString("0"), info)), "");
+        const std::string param = std::string("plugin.modMain.reserve-") + c.name;
+        defined(param.c_str(), info);
+        const std::string bridgeName = std::string("reserve-bridge-") + c.name;
+        ASSERT_NE(bridge(bridgeName.c_str(), param.c_str()), nullptr);
+        const std::string listName = std::string("reserve-") + c.name;
+        CValueListAudio* list = audioList(
+            listName.c_str(), { { "mode", "audio-enum-value" }, { "ui-param-tag", CUIParam::Tag },
+                                { "bridge", ("ui." + bridgeName).c_str() }, { "is-hide-reserve", c.hide },
+                                { "separator-char", c.separator }, { "add-empty-value", c.addEmpty } });
+        ASSERT_NE(list, nullptr) << lastError;
+        EXPECT_EQ(itemsOf(list->getValues(true)), c.full);
+        EXPECT_EQ(itemsOf(list->getValues(false)), c.shown);
+    }
+    CObject::Creators.erase(CString("audio:cvt-enum"));
+}
+
 TEST_F(AudioValueLists, InactiveParamsEmptyTheListAndInitFailures)
 {
     texts(groupNamesInfo, "plugin.modMain.group-names", "One,Two");
@@ -222,6 +283,27 @@ TEST_F(AudioValueLists, InactiveParamsEmptyTheListAndInitFailures)
         const std::string name = "bad" + std::to_string(k++);
         audioList(name.c_str(), f.attrs);
         EXPECT_EQ(lastError, f.message);
+    }
+
+    // Modes that follow the engine's channel counts need the editor's interface client: in an
+    // editor tree without one, every such mode fails and the missing target is logged.
+    CObjectKeeper<CObject*> keeper;
+    CObject* bare = new CObject;
+    bare->initRoot(CNotifyServer::createRegistered());
+    keeper = bare;
+    CObject* bareUi = addInitialised(bare, CStdEventBridge::Tag, "ui", {});
+    ASSERT_NE(bareUi, nullptr);
+    for (const char* mode : { "audio-groups", "audio-channels", "audio-ins", "audio-outs" }) {
+        SCOPED_TRACE(mode);
+        console.take();
+        CObject* made = nullptr;
+        EXPECT_EQ(firstLine(makeChild(made, bareUi, CValueListAudio::Tag, mode,
+                                      { { "mode", mode }, { "ui-param-tag", CUIParam::Tag } })),
+                  "Unable to locate interface client.");
+        bool logged = false;
+        for (const std::string& line : console.take())
+            logged = logged || line.find("Target object not found: ui.interface-client") != std::string::npos;
+        EXPECT_TRUE(logged);
     }
 }
 
