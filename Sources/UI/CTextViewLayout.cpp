@@ -268,11 +268,14 @@ bool CTextView::prepareDraw()
         for (const CCharacter& c : line.characters) {
             if (c.image == nullptr)
                 continue;
-            for (int k = 0; k < c.image->getLayerCount(); ++k) {
-                if (c.colourNameIndex == -1) {
+            // A slot's colour is looked up once per frame, not once per character: a long text
+            // would otherwise cost a map write per glyph on every frame.
+            if (c.colourNameIndex == -1) {
+                if (CObject::valueOf(d.slotColours, c.colourSlot + 3) == nullptr && c.image->getLayerCount() > 0)
                     d.slotColours[c.colourSlot + 3] = colors->getColor(c.colourSlot + 3);
-                    continue;
-                }
+                continue;
+            }
+            for (int k = 0; k < c.image->getLayerCount(); ++k) {
                 const CString name = (c.colourNameIndex < paragraph.colourNames.getCount()
                                           ? paragraph.colourNames[c.colourNameIndex]
                                           : CString()) +
