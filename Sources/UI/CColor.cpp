@@ -4,6 +4,7 @@
 #include "CMemoryBlockPoolAllocator.h"
 #include "COutputStream.h"
 #include "DataSetStreams.h"
+#include "DoubleEpsilon.h"
 #include "ErrorCodes.h"
 #include "RasterMath.h"
 
@@ -16,8 +17,6 @@ LUMO_SOURCE_FILE("Sources/UI/CColor")
 namespace lumo {
 
 namespace {
-
-constexpr double Epsilon = 2.220446049250313e-16;
 
 double linearFromEncoded(double c)
 {
@@ -274,7 +273,7 @@ void CColor::CColorRGB::convertToHSV(CColorHSV& hsv) const
     const double mn = R < G ? (R < B ? R : B) : (G < B ? G : B);
     const double d = v - mn;
     hsv.V = v;
-    if (std::fabs(d) <= Epsilon) {
+    if (std::fabs(d) <= DoubleEpsilon) {
         hsv.H = 0;
         hsv.S = 0;
         return;
@@ -284,9 +283,9 @@ void CColor::CColorRGB::convertToHSV(CColorHSV& hsv) const
     const double dG = ((v - G) / 6.0 + d / 2.0) / d;
     const double dB = ((v - B) / 6.0 + d / 2.0) / d;
     double h;
-    if (std::fabs(R - v) <= Epsilon)
+    if (std::fabs(R - v) <= DoubleEpsilon)
         h = dB - dG;
-    else if (std::fabs(G - v) <= Epsilon)
+    else if (std::fabs(G - v) <= DoubleEpsilon)
         h = 1.0 / 3.0 + dR - dB;
     else
         h = 2.0 / 3.0 + dG - dR;

@@ -10,6 +10,7 @@
 //
 // Value-like; UI thread only.
 #include "CColor.h"
+#include "DoubleEpsilon.h"
 
 #include <cstdint>
 
@@ -18,7 +19,7 @@ namespace lumo {
 class CColorizedBandColor {
 public:
     // Inputs closer than this to the cached ones are the same.
-    static constexpr double CacheEpsilon = 2.220446049250313e-16;
+    static constexpr double CacheEpsilon = DoubleEpsilon;
     // Perceived brightness at or below this counts as black, which has no brightened form.
     static constexpr double BlackLuminance = 1e-12;
 

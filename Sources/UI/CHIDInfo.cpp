@@ -1,25 +1,10 @@
 #include "CHIDInfo.h"
 
+#include "EventParams.h"
 #include "NativeModifiers.h"
 #include "WindowSystem.h"
 
 namespace lumo {
-
-namespace {
-
-bool readBool(CMap<CString, CAttribute>& params, const char* name)
-{
-    auto* node = params.findNode(CString(name));
-    return node != nullptr && node->value.getBool(false);
-}
-
-double readDouble(CMap<CString, CAttribute>& params, const char* name)
-{
-    auto* node = params.findNode(CString(name));
-    return node != nullptr ? node->value.getDouble(0.0) : 0.0;
-}
-
-} // namespace
 
 void CHIDInfo::updateFromCurrentState(bool updatePosition, bool updateLastPosition)
 {
@@ -46,17 +31,17 @@ void CHIDInfo::updateFromCurrentState(const WindowSystem* system, bool updatePos
 
 void CHIDInfo::updateFromKeyEvent(CMap<CString, CAttribute>& params)
 {
-    isAlt = readBool(params, "is-alt");
-    isCtrl = readBool(params, "is-ctrl");
-    isShift = readBool(params, "is-shift");
+    isAlt = paramBool(params, "is-alt");
+    isCtrl = paramBool(params, "is-ctrl");
+    isShift = paramBool(params, "is-shift");
 }
 
 void CHIDInfo::updateFromMouseEvent(CMap<CString, CAttribute>& params)
 {
-    x = readDouble(params, "x");
-    y = readDouble(params, "y");
-    isButtonL = readBool(params, "is-button-l");
-    isButtonR = readBool(params, "is-button-r");
+    x = paramDouble(params, "x");
+    y = paramDouble(params, "y");
+    isButtonL = paramBool(params, "is-button-l");
+    isButtonR = paramBool(params, "is-button-r");
     updateFromKeyEvent(params);
     lastX = x;
     lastY = y;

@@ -4,6 +4,7 @@
 #include "CConsole.h"
 #include "CParamInterface.h"
 #include "ErrorCodes.h"
+#include "EventParams.h"
 #include "StaticInitOrder.h"
 
 #include <cmath>
@@ -83,24 +84,8 @@ long CParamBridge::onReset(CAttributeMap& params)
 {
     if (!hasParamInfo())
         return 0;
-    auto number = [&params](const char* name) {
-        CAttribute* attr = valueOf(params, CString(name));
-        return attr != nullptr ? attr->getInt(0) : 0;
-    };
-    auto flag = [&params](const char* name) {
-        CAttribute* attr = valueOf(params, CString(name));
-        return attr != nullptr && attr->getBool(false);
-    };
-    int undoId = -1;
-    if (const CAttribute* attr = valueOf(params, CString("undo-id"))) {
-        CString text;
-        attr->getStringConst(text, CString());
-        bool ok = false;
-        const int parsed = text.stoi(&ok);
-        if (ok)
-            undoId = parsed;
-    }
-    resetParam(number("group"), number("element"), undoId, flag("do-create-undo"), flag("use-first-element"));
+    resetParam(paramInt(params, "group"), paramInt(params, "element"), paramIntFromText(params, "undo-id", -1),
+               paramBool(params, "do-create-undo"), paramBool(params, "use-first-element"));
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "CObject.h"
 #include "CTarget.h"
 #include "CUIParamUpdateHandler.h"
+#include "DoubleEpsilon.h"
 
 namespace lumo {
 
@@ -24,7 +25,7 @@ public:
     static constexpr const char* Tag = "ui:sample-rate-monitor";
     static constexpr int MaxOversamplingPower = 8;
     // Rates closer than this to the stored ones are no change.
-    static constexpr double RateEpsilon = 2.220446049250313e-16;
+    static constexpr double RateEpsilon = DoubleEpsilon;
 
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);

@@ -9,6 +9,7 @@
 #include "StaticInitOrder.h"
 
 #include <cmath>
+#include <cstring>
 
 LUMO_SOURCE_FILE("Sources/UI/CTextWrapper")
 
@@ -167,6 +168,59 @@ public:
             items.add(item);
             i = next;
         }
+    }
+
+    // Lays plain characters added at the end of a one-line paragraph onto that line, in place, as
+    // reading the whole longer text would, so that typing at the end costs the same however long
+    // the line is. False, with nothing changed, wherever that reading could differ: lines not
+    // read yet, more than one line, a prefix or masking, mark-up anywhere (a new character could
+    // close a tag), a line break, a character that would overflow a wrapped line, or metrics
+    // changed since the line was read.
+    static bool appendInPlace(CTextWrapper& w, int index, const CString& text)
+    {
+        CParagraph& p = w.paragraphs[index];
+        const CString& old = p.text;
+        const int from = old.getLength();
+        const int to = text.getLength();
+        if (w.isFullUpdateRequired || w.isPassword || index == w.activeParagraph || p.isDisabled || from == 0 ||
+            to <= from || p.lines.getCount() != 1 || w.paragraphsToWrap.find(index) >= 0)
+            return false;
+        if (old.isWideChar() || text.isWideChar() || std::memcmp(old.getASCIIPtr(), text.getASCIIPtr(), from) != 0 ||
+            std::memchr(text.getASCIIPtr(), '[', static_cast<size_t>(to)) != nullptr)
+            return false;
+        CLine& line = p.lines[0];
+        if (line.height != w.ascent + w.descent + w.lineHeightModifier || line.contentShift != 0 ||
+            (!line.characters.isEmpty() && line.characters[0].baseline != w.ascent))
+            return false;
+        const double available = w.wrapWidth - w.borderLeft - w.borderRight;
+        // Without mark-up the line holds plain glyphs in the regular style, and its width is the
+        // pen where the reading stopped.
+        CLineBuilder builder(w, p, index, text, available);
+        double pen = line.width;
+        CArray<CCharacter> added;
+        for (int i = from; i < to; ++i) {
+            const int code = text[i];
+            if (code == '\n')
+                return false;
+            CCharacter item;
+            item.textIndex = i;
+            item.colourSlot = builder.style.colourSlot();
+            builder.placeGlyph(item, code);
+            if (firstLayerOf(item.image) == nullptr)
+                continue;
+            pen += item.width;
+            if (w.isWrapped && pen > available)
+                return false;
+            added.add(item);
+        }
+        for (const CCharacter& item : added)
+            line.characters.add(item);
+        line.width = pen;
+        w.alignLine(line, available, 0);
+        p.text = text;
+        // The text's width follows the line's.
+        w.isPositionUpdateRequired = true;
+        return true;
     }
 
 private:
@@ -347,6 +401,8 @@ bool CTextWrapper::changeParagraph(int index, const CString& text)
         stored = stored.substr(0, maxParagraphLength);
     if (stored == paragraph.text && disabled == paragraph.isDisabled)
         return false;
+    if (!disabled && CLineBuilder::appendInPlace(*this, index, stored))
+        return true;
     assignParagraphText(index, text);
     return true;
 }

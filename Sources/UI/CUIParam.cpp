@@ -7,6 +7,7 @@
 #include "CSharedAttribute.h"
 #include "CUIParamUpdateHandler.h"
 #include "ErrorCodes.h"
+#include "EventParams.h"
 
 #include <climits>
 #include <cmath>
@@ -17,12 +18,6 @@ LUMO_SOURCE_FILE("Sources/UI/CUIParam")
 namespace lumo {
 
 namespace {
-
-int intParam(CObject::CAttributeMap& params, const char* name)
-{
-    CAttribute* attr = CObject::valueOf(params, CString(name));
-    return attr != nullptr ? attr->getInt(0) : 0;
-}
 
 // The element a relative index addresses; -1 when it lies outside the int range.
 int absoluteElement(int relative, int offset)
@@ -267,15 +262,7 @@ long CUIParam::attrSharedAttributeValue(CAttribute& attr)
 
 long CUIParam::onGroupChange(CAttributeMap& params)
 {
-    int index = -1;
-    if (const CAttribute* attr = valueOf(params, CString("index"))) {
-        CString text;
-        attr->getStringConst(text, CString());
-        bool ok = false;
-        const int parsed = text.stoi(&ok);
-        if (ok)
-            index = parsed;
-    }
+    const int index = paramIntFromText(params, "index", -1);
     if (index == group)
         return 0;
     group = index;
@@ -289,15 +276,15 @@ long CUIParam::onGroupChange(CAttributeMap& params)
 
 long CUIParam::onParamChange(CAttributeMap& params)
 {
-    const int changed = intParam(params, "group");
+    const int changed = paramInt(params, "group");
     if (changed != group && changed != CAudioParamChangeData::RedefinitionGroup && !isUpdateOnAnyGroup &&
         (bridge == nullptr || !bridge->isSingleGroup()))
         return 0;
     checkActiveState();
-    const int offset = intParam(params, "element-offset");
+    const int offset = paramInt(params, "element-offset");
     const CAttribute* replacing = valueOf(params, CString("is-replacing"));
     const bool isReplacing = replacing != nullptr && const_cast<CAttribute*>(replacing)->getBool(false);
-    const int count = isReplacing ? 0 : intParam(params, "element-count");
+    const int count = isReplacing ? 0 : paramInt(params, "element-count");
     if (updatesHeld) {
         if (count <= 0)
             heldElements[-1] = true;

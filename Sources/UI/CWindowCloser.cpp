@@ -1,26 +1,11 @@
 #include "CWindowCloser.h"
 
 #include "CView.h"
+#include "EventParams.h"
 
 LUMO_SOURCE_FILE("Sources/UI/CWindowCloser")
 
 namespace lumo {
-
-namespace {
-
-int paramInt(CObject::CAttributeMap& params, const char* name)
-{
-    CAttribute* value = CObject::valueOf(params, CString(name));
-    return value != nullptr ? value->getInt(0) : 0;
-}
-
-CString paramString(CObject::CAttributeMap& params, const char* name)
-{
-    CAttribute* value = CObject::valueOf(params, CString(name));
-    return value != nullptr ? value->getString() : CString();
-}
-
-} // namespace
 
 CWindowCloser::CQueue::CQueue() = default;
 

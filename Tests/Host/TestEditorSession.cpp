@@ -326,6 +326,45 @@ TEST_F(ProductEditor, ThePressedTextFieldTakesTheKeysFromTheHost)
     EXPECT_GT(changedColumns(focused, typed, TextField, scale), 2 * caretColumns);
 }
 
+// The focused field's caret blinks on the main window's cursor timer: within a period or two it
+// goes and comes back, covering no more than its own columns inside the field and changing
+// nothing outside it. The pair of pictures (build/snapshots/EditorSession, caret-on.png and
+// caret-off.png) shows the blink to people.
+TEST_F(ProductEditor, TheFocusedFieldsCaretBlinks)
+{
+    EditorSession& editor = open();
+    HostPoint size;
+    ASSERT_EQ(editor.instance()->editor()->GetViewSize(&size), HostResults::Ok);
+    const double scale = size.horizontal / 480.0;
+    const Box whole{0, 0, 480, 646};
+    run({"move 360 124", "frames 2"});
+    const PixelSurface unfocused = picture();
+    run({"press L 360 124", "release L 360 124", "frames 1"});
+    const PixelSurface on = picture();
+    ASSERT_GT(changedPixels(unfocused, on, TextField, scale), 0);
+
+    // The state flips once per 0.3 s, 12 frames; the first tick after the focus only ends the hold.
+    const auto nextChange = [&](const PixelSurface& from) {
+        PixelSurface now = from;
+        for (int frame = 0; frame < 40 && changedPixels(from, now, whole, scale) == 0; ++frame) {
+            run({"frames 1"});
+            now = picture();
+        }
+        return now;
+    };
+    const PixelSurface off = nextChange(on);
+    ASSERT_TRUE(on.writePng(testsupport::snapshotPath("EditorSession", "caret-on.png")));
+    ASSERT_TRUE(off.writePng(testsupport::snapshotPath("EditorSession", "caret-off.png")));
+    const int inside = changedPixels(on, off, TextField, scale);
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(changedPixels(on, off, whole, scale), inside);
+    // The caret is two units wide: at most three columns once scaled and placed on the grid.
+    EXPECT_LE(changedColumns(on, off, TextField, scale), static_cast<int>(std::ceil(2 * scale)) + 1);
+    // And it comes back as it was.
+    const PixelSurface back = nextChange(off);
+    EXPECT_EQ(changedPixels(on, back, whole, scale), 0);
+}
+
 // Every colour the first screen names is in the product's palette, and every frame's image set
 // finds the colour slots it draws with: nothing is reported while the editor opens, is hovered,
 // pressed and typed into, and its popup opens and closes.

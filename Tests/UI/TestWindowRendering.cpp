@@ -281,7 +281,7 @@ TEST_F(WindowRendering, AWorkerThatCannotBeHadEndsThePassAndGivesTheTakenThreads
     ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0], "Error creating thread.");
     EXPECT_EQ(lines[2].rfind("Sources/Core/CWorkerThreadPool( ", 0), 0u) << lines[2];
-    EXPECT_EQ(lines[3].rfind("Sources/UI/CWindowRenderer( ", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[3].rfind("Sources/UI/CWindowRendererRender( ", 0), 0u) << lines[3];
     EXPECT_NE(lines[3].find(" // ui.main.window-renderer"), std::string::npos) << lines[3];
     // Nothing was drawn, the taken thread is back, and the next pass draws what waited.
     EXPECT_TRUE(backdrop->takeSectors().empty());

@@ -2,6 +2,7 @@
 
 #include "CAudioEnv.h"
 #include "CAudioProcessTerminalBase.h"
+#include "DoubleEpsilon.h"
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ void CModGainModule::update()
     const double sign = readModuleSlot(*this, slots[SlotPhaseInvert], 0.0) >= 0.5 ? -1.0 : 1.0;
     factor = muted ? 0.0 : readModuleSlot(*this, slots[SlotGain], 1.0) * sign;
     // Written as a negated test so that a NaN factor stays active.
-    active = !(std::fabs(factor - 1.0) <= 0x1p-52);
+    active = !(std::fabs(factor - 1.0) <= DoubleEpsilon);
 }
 
 void CModGainModule::process()

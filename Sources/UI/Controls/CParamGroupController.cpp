@@ -1,5 +1,8 @@
 #include "CParamGroupController.h"
 
+#include "EventParams.h"
+
+
 LUMO_SOURCE_FILE("Sources/UI/Controls/CParamGroupController")
 
 namespace lumo {
@@ -91,16 +94,7 @@ void CParamGroupController::releaseListeners()
 
 long CParamGroupController::onGroupChange(CAttributeMap& params)
 {
-    int index = 0;
-    if (const CAttribute* attr = valueOf(params, CString("index"))) {
-        CString text;
-        attr->getStringConst(text, CString());
-        bool ok = false;
-        const int parsed = text.stoi(&ok);
-        if (ok)
-            index = parsed;
-    }
-    currentGroup = index;
+    currentGroup = paramIntFromText(params, "index", 0);
     return 0;
 }
 

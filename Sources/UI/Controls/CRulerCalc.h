@@ -23,6 +23,7 @@
 #include "CStructArray.h"
 #include "CTarget.h"
 #include "CValueList.h"
+#include "DoubleEpsilon.h"
 
 namespace lumo {
 
@@ -47,7 +48,7 @@ public:
     using Label = CPair<double, CString>;
 
     // Values closer than this are equal.
-    static constexpr double Epsilon = 2.220446049250313e-16;
+    static constexpr double Epsilon = DoubleEpsilon;
     // Hairline levels: ends and zero, major step, labelled step, fine step.
     static constexpr int LevelMain = 3;
     static constexpr int LevelMajor = 2;

@@ -6,6 +6,7 @@
 #include "CParamBridge.h"
 #include "CUIParam.h"
 #include "CValueList.h"
+#include "EventParams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,26 +18,6 @@ LUMO_SOURCE_FILE("Sources/UI/Controls/CUIParamController")
 namespace lumo {
 
 namespace {
-
-// "element" and "element-count": the framework's integer reading of the text, -1 when absent or
-// unread.
-int intParam(CObject::CAttributeMap& params, const char* name)
-{
-    const CAttribute* attr = CObject::valueOf(params, CString(name));
-    if (attr == nullptr)
-        return -1;
-    CString text;
-    attr->getStringConst(text, CString());
-    bool ok = false;
-    const int value = text.stoi(&ok);
-    return ok ? value : -1;
-}
-
-bool boolParam(CObject::CAttributeMap& params, const char* name)
-{
-    CAttribute* attr = CObject::valueOf(params, CString(name));
-    return attr != nullptr && attr->getBool(false);
-}
 
 // A group number counted from 1 in decimal digits (an optional '-'), as a 0-based group; -1 when
 // the text is no such number or names no group.
@@ -634,13 +615,13 @@ long CUIParamController::onUpdateTimer()
 
 long CUIParamController::onAdvanceScale(CAttributeMap& params)
 {
-    move(boolParam(params, "is-shift"), false, false);
+    move(paramBool(params, "is-shift"), false, false);
     return 0;
 }
 
 long CUIParamController::onAdvanceShift(CAttributeMap& params)
 {
-    move(boolParam(params, "is-shift"), false, false);
+    move(paramBool(params, "is-shift"), false, false);
     return 0;
 }
 
@@ -661,9 +642,8 @@ long CUIParamController::onFinishShift()
 
 long CUIParamController::onScale(CAttributeMap& params)
 {
-    const CAttribute* factor = valueOf(params, CString("scale"));
-    scale(factor != nullptr ? const_cast<CAttribute*>(factor)->getDouble(0.0) : 0.0, intParam(params, "element"),
-          intParam(params, "element-count"));
+    scale(paramDouble(params, "scale"), paramIntFromText(params, "element", -1),
+          paramIntFromText(params, "element-count", -1));
     return 0;
 }
 
@@ -678,13 +658,13 @@ long CUIParamController::onStartScale(CAttributeMap& params)
             if (const long error = holder->setAttribute(CString("is-hidden"), 0, true))
                 return LUMO_ERROR_PASS(error, getFullName());
     }
-    startDrag(ChangeModeScale, intParam(params, "element"), intParam(params, "element-count"), nullptr);
+    startDrag(ChangeModeScale, paramIntFromText(params, "element", -1), paramIntFromText(params, "element-count", -1), nullptr);
     return 0;
 }
 
 long CUIParamController::onStartShift(CAttributeMap& params)
 {
-    startDrag(ChangeModeShift, intParam(params, "element"), intParam(params, "element-count"), nullptr);
+    startDrag(ChangeModeShift, paramIntFromText(params, "element", -1), paramIntFromText(params, "element-count", -1), nullptr);
     return 0;
 }
 

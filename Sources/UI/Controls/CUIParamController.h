@@ -29,6 +29,7 @@
 #include "CMap.h"
 #include "CTarget.h"
 #include "CView.h"
+#include "DoubleEpsilon.h"
 
 namespace lumo {
 
@@ -48,7 +49,7 @@ public:
     static constexpr double HoldLow = -0.0001;
     static constexpr double HoldHigh = 1.0001;
     // A scale factor this close to -1 mirrors around the middle of the values.
-    static constexpr double MirrorEpsilon = 2.220446049250313e-16;
+    static constexpr double MirrorEpsilon = DoubleEpsilon;
     // Wheel steps at or below this count as a step downwards on a discrete parameter.
     static constexpr double DiscreteStepThreshold = 0.01;
 

@@ -1,0 +1,249 @@
+#include "CTextView.h"
+
+#include "CIntervalTimer.h"
+#include "CWindowRenderer.h"
+#include "ErrorCodes.h"
+#include "EventParams.h"
+
+LUMO_SOURCE_FILE("Sources/UI/CTextViewMouse")
+
+namespace lumo {
+
+// ---------------------------------------------------------------------------------------------
+// Mouse, selection and lists
+// ---------------------------------------------------------------------------------------------
+
+void CTextView::clearHover()
+{
+    if (editor)
+        editor->handleMouseMove(-1, -1, false);
+}
+
+void CTextView::cancelClickEdit()
+{
+    if (clickEditTimer == nullptr)
+        return;
+    unlistenObject(clickEditTimer->getFullName(), CString("tick"));
+    clickEditTimer->releaseBridged();
+    clickEditTimer = nullptr;
+}
+
+long CTextView::onMouseEnter()
+{
+    if (const long error = setState(CString("hover"), false))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (const long error = runCommand(CString("mouse-enter"), nullptr))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CTextView::onMouseExit()
+{
+    if (const long error = unsetState(CString("hover"), false))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (const long error = runCommand(CString("mouse-exit"), nullptr))
+        return LUMO_ERROR_PASS(error, getFullName());
+    clearHover();
+    return 0;
+}
+
+long CTextView::onMouseTopExit()
+{
+    clearHover();
+    return 0;
+}
+
+long CTextView::onMouseMove(CAttributeMap& params)
+{
+    const double x = paramDouble(params, "x");
+    const double y = paramDouble(params, "y");
+    CTextEditor& e = *editor.get();
+    if (e.hoveredParagraph >= e.getParagraphCount())
+        e.hoveredParagraph = -1;
+    const int before = e.hoveredParagraph;
+    e.handleMouseMove(x, y, isPressed && paramBool(params, "is-button-l"));
+    if (e.hoveredParagraph != before)
+        if (CWindowRenderer* renderer = findRenderer())
+            if (const long error = renderer->runEvent(CString("reset-auto-click")))
+                return LUMO_ERROR_PASS(error, getFullName());
+    if (const long error = runCommand(CString("mouse-move"), &params))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CTextView::onMousePress(CAttributeMap& params)
+{
+    const bool doubleClick = paramBool(params, "is-double-click");
+    const double x = paramDouble(params, "x");
+    const double y = paramDouble(params, "y");
+    isPressed = true;
+    CTextEditor& e = *editor.get();
+    if (e.isReadOnly) {
+        if (isEditBoxOnSingleClick && !doubleClick) {
+            if (const long error = showEditBox(0, true))
+                return LUMO_ERROR_PASS(error, getFullName());
+        } else if (doubleClick && !e.isPositionDisabled(x, y)) {
+            if (isEditBoxOnDblClick) {
+                if (const long error = showEditBox(0, true))
+                    return LUMO_ERROR_PASS(error, getFullName());
+            } else {
+                isDoubleClickHandled = true;
+                if (const long error = sendEvent(CString("paragraph-dbl-clicked"), false))
+                    return LUMO_ERROR_PASS(error, getFullName());
+            }
+        }
+    }
+    e.handleMousePress(x, y, doubleClick);
+    if (const long error = runCommand(CString("mouse-press"), &params))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CTextView::onMouseRelease(CAttributeMap& params)
+{
+    isPressed = false;
+    const double x = paramDouble(params, "x");
+    const double y = paramDouble(params, "y");
+    CTextEditor& e = *editor.get();
+    if (e.isPositionDisabled(x, y))
+        return 0;
+    const int s0 = e.selectedParagraph;
+    e.handleMouseRelease(x, y);
+    const int s1 = e.selectedParagraph;
+    const int hovered = e.getHoveredParagraph();
+    const bool onSelected = s1 == s0 && s1 >= 0 && hovered >= 0 && !paragraphAt(hovered).isDisabled;
+    CDynList* list = dynamicList.get();
+
+    if (s1 != s0 || doSendSameResult) {
+        if (const long error = sendEvent(CString("selected-paragraph-changed"), false))
+            return LUMO_ERROR_PASS(error, getFullName());
+        const CString targetPath = getStringAttribute(CString("result-target"));
+        CObject* target = targetPath.isEmpty() ? nullptr : findObjectInternal(targetPath);
+        bool opened = false;
+        if (const long error = openDynamicSubList(s1, opened))
+            return LUMO_ERROR_PASS(error, getFullName());
+        list = dynamicList.get();
+        if (!opened && target != nullptr) {
+            const CString indexAttr = getStringAttribute(CString("result-target-index-attr"));
+            if (!indexAttr.isEmpty())
+                if (const long error = target->setAttribute(indexAttr, s1, true))
+                    return LUMO_ERROR_PASS(error, getFullName());
+            const CString redirect = getStringAttribute(CString("result-target-redirect-attr"));
+            if (!redirect.isEmpty()) {
+                const CString receiverPath = target->getStringAttribute(redirect);
+                CObject* receiver = receiverPath.isEmpty() ? nullptr : findObjectInternal(receiverPath);
+                if (receiver != nullptr) {
+                    CAttributeMap result;
+                    if (list != nullptr) {
+                        CMap<CString, CString> itemAttrs;
+                        if (const long error = list->getListItemAttrs(listId, s1, itemAttrs))
+                            return LUMO_ERROR_PASS(error, getFullName());
+                        for (auto it = itemAttrs.begin(); it != itemAttrs.end(); ++it)
+                            result[it.key()].assignOptimal(it.value());
+                    }
+                    result[CString("list-id")] = list != nullptr ? listId : -1;
+                    result[CString("index")] = s1;
+                    result[CString("text")].assignString(s1 >= 0 && s1 < items.getCount() ? items[s1]
+                                                                                        : paragraphText(s1));
+                    if (const long error = receiver->runEvent(CString("popup-result"), result))
+                        return LUMO_ERROR_PASS(error, getFullName());
+                }
+            }
+        }
+    }
+    if (onSelected && getBoolAttribute(CString("is-selected-paragraph-click-cancels")) &&
+        !(list != nullptr && list->getSubListId(listId, s1) != -1))
+        if (const long error = runEvent(CString("close-window")))
+            return LUMO_ERROR_PASS(error, getFullName());
+    cancelClickEdit();
+    if (isDoubleClickHandled)
+        isDoubleClickHandled = false;
+    else if (onSelected && isEditBoxOnClick) {
+        CAttributeMap create;
+        create[CString("interval")] = getDoubleAttribute(CString("paragraph-click-edit-delay"));
+        CIntervalTimer* timer = nullptr;
+        if (const long error = createChild(timer, getStringAttribute(CString("interval-timer-tag")),
+                                           CString("editbox-timer"), true, nullptr, &create))
+            return LUMO_ERROR_PASS(error, getFullName());
+        clickEditTimer = timer;
+        listenObject(timer->getFullName(), CString("tick"), CString("editbox-timer"));
+    }
+    if (const long error = runCommand(CString("mouse-release"), &params))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CTextView::onMouseReleaseR(CAttributeMap& params)
+{
+    if (getBoolAttribute(CString("is-right-click-selects")))
+        return onMouseRelease(params);
+    if (const long error = runCommand(CString("mouse-release-r"), &params))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CTextView::onMouseWheel(CAttributeMap& params)
+{
+    if (CWindowRenderer* renderer = findRenderer())
+        renderer->setFocusTime(0);
+    if (const long error = resetFocus())
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (!getIsScrollable() || getInitState() < 3)
+        return 0;
+    if (const long error = resendWheelEventToScroller(params))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (const long error = updateDelayedOperations())
+        return LUMO_ERROR_PASS(error, getFullName());
+    CPoint at;
+    getCursorCoords(at, false);
+    if (at.x >= 0 && at.y >= 0 && at.x < totalArea.width && at.y < totalArea.height)
+        editor->handleMouseMove(at.x, at.y, false);
+    return 0;
+}
+
+long CTextView::onAutoClick(CAttributeMap& params)
+{
+    CTextEditor& e = *editor.get();
+    const int s0 = e.selectedParagraph;
+    e.handleMouseRelease(paramDouble(params, "x"), paramDouble(params, "y"));
+    const int s1 = e.selectedParagraph;
+    if (s1 != s0) {
+        bool opened = false;
+        if (const long error = openDynamicSubList(s1, opened))
+            return LUMO_ERROR_PASS(error, getFullName());
+    }
+    return 0;
+}
+
+long CTextView::openDynamicSubList(int item, bool& opened)
+{
+    opened = false;
+    CDynList* list = dynamicList.get();
+    if (list == nullptr)
+        return 0;
+    CAttributeMap none;
+    if (const long error = runEvent(CString("popup-toggle"), none))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (list->getSubListId(listId, editor->selectedParagraph) == -1)
+        return 0;
+    opened = true;
+    CAttributeMap params;
+    params[CString("popup-tag")].assignString(CString("ui:window-app-popup-list"));
+    params[CString("is-local-popup")] = 1;
+    params[CString("is-popup-window")] = 0;
+    params[CString("is-same-width")] = 0;
+    params[CString("original-opener")].assignString(CString("{original-opener}"));
+    params[CString("popup-dynamic-list-parent-id")] = listId;
+    params[CString("popup-dynamic-list-parent-item")] = item;
+    params[CString("popup-inner-border")].assignString(CString("LR6"));
+    params[CString("popup-result-target-redirect-attr")].assignString(CString("original-opener"));
+    params[CString("popup-text-alignment")].assignString(CString("left"));
+    params[CString("shift-x")] = -5;
+    params[CString("shift-y")] = paragraphAt(item).top / scale();
+    params[CString("window-alignment")].assignString(CString("right"));
+    if (const long error = runEvent(CString("popup-toggle"), params))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+} // namespace lumo
