@@ -1,6 +1,7 @@
 // The product bundle as a host plays it, under faults a host hands it: NaN and infinite input
 // samples in both amplifier modes with the cabinet on and off, and the switches of "Mode" and
-// "CabEnab" while a sine plays, which must not step the signal.
+// "CabEnab" while a sine plays, which must not step the signal. No full block after the first
+// two allocates or frees system memory, across the switches included.
 #include "AllocationCounter.h"
 #include "CallLog.h"
 #include "HostedInstance.h"
@@ -58,8 +59,8 @@ protected:
     }
 
     // The inputs in host blocks; before the block that starts at a key of changes, its text
-    // settings are made. The blocks from WarmBlocks on that allocate or free system memory are
-    // described in systemMemoryCalls.
+    // settings are made. The full blocks from WarmBlocks on that allocate or free system memory
+    // are described in systemMemoryCalls.
     Channels render(HostedInstance& instance, const Channels& in,
                     const std::vector<std::pair<size_t, std::pair<const char*, const char*>>>& changes = {})
     {
@@ -81,7 +82,8 @@ protected:
             {
                 lumo::testsupport::AllocationCounter counter;
                 EXPECT_TRUE(instance.process(inPtr.data(), outPtr.data(), n));
-                if (pos >= WarmBlocks * Block && (counter.allocations() != 0 || counter.frees() != 0))
+                // A shorter block than any before may draw samples of a new size from the pools.
+                if (pos >= WarmBlocks * Block && n == Block && (counter.allocations() != 0 || counter.frees() != 0))
                     systemMemoryCalls += "block at " + std::to_string(pos) + ": " + counter.describe() + "; ";
             }
             for (size_t c = 0; c < channels; ++c)
@@ -134,6 +136,7 @@ TEST_F(ProductFaults, NonFiniteInputSamplesLeaveTheOutputFinite)
                         ++k;
                     }
                 const Channels out = render(*instance, in);
+                expectNoSystemMemoryCalls();
                 for (size_t c = 0; c < out.size(); ++c) {
                     SCOPED_TRACE(std::to_string(channels) + " channels, " + mode + ", cabinet " + cabinet +
                                  ", output " + std::to_string(c));
@@ -168,9 +171,8 @@ TEST_F(ProductFaults, SwitchingModeOrCabinetDoesNotStepTheSignal)
         const char* id;
         const char* from;
         const char* to;
-        bool quiet; // no block allocates or frees system memory
     };
-    const Switch switches[] = {{"Mode", "Type 1", "Type 2", false}, {"CabEnab", "Off", "On", true}};
+    const Switch switches[] = {{"Mode", "Type 1", "Type 2"}, {"CabEnab", "Off", "On"}};
     for (int channels : {1, 2})
         for (const Switch& s : switches) {
             SCOPED_TRACE(std::to_string(channels) + " channels, " + s.id);
@@ -178,12 +180,13 @@ TEST_F(ProductFaults, SwitchingModeOrCabinetDoesNotStepTheSignal)
             setText(*instance, s.id, s.from);
             const std::vector<size_t> at = {Block * 40, Block * 100, Block * 160};
             const Channels in(static_cast<size_t>(channels), sine(240.0, std::pow(10.0, -12.0 / 20.0), length));
+            // Both settings played once before: the pools then hold what the nodes of each take.
+            render(*instance, Channels(static_cast<size_t>(channels), std::vector<float>(Block * 8)),
+                   {{Block * 2, {s.id, s.to}}, {Block * 5, {s.id, s.from}}});
+            systemMemoryCalls.clear();
             const Channels out =
                 render(*instance, in, {{at[0], {s.id, s.to}}, {at[1], {s.id, s.from}}, {at[2], {s.id, s.to}}});
-            // A mode switch makes the amplifier's nodes anew, which still allocates.
-            if (s.quiet)
-                expectNoSystemMemoryCalls();
-            systemMemoryCalls.clear();
+            expectNoSystemMemoryCalls();
             for (size_t c = 0; c < out.size(); ++c) {
                 // Elsewhere: from 0.2 s (past the start) on, outside the switches' windows.
                 double elsewhere = 0.0;
