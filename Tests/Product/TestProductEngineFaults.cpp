@@ -3,10 +3,7 @@
 // "CabEnab" while a sine plays, which must not step the signal. No full block after the first
 // two allocates or frees system memory, across the switches included.
 #include "AllocationCounter.h"
-#include "CallLog.h"
-#include "HostedInstance.h"
-#include "LoadedBundle.h"
-#include "RecordingCollection.h"
+#include "ProductBundleFixture.h"
 
 #include "ProductTestSignals.h"
 
@@ -28,36 +25,8 @@ using producttest::sine;
 constexpr double Rate = 48000.0;
 constexpr int Block = 512;
 
-class ProductFaults : public ::testing::Test {
+class ProductFaults : public ProductBundleTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(bundle.load(DRAVEL_TEST_BUNDLE)) << bundle.error();
-        collection = std::make_unique<RecordingCollection>(log);
-        collection->description().result = bundle.entries().getEffectDescriptions(collection.get());
-        ASSERT_EQ(collection->description().result, 0);
-        ASSERT_EQ(collection->description().effects.size(), 1u);
-    }
-
-    void TearDown() override { collection.reset(); }
-
-    std::unique_ptr<HostedInstance> makeInstance(int channels)
-    {
-        const RecordedEffect& effect = collection->description().effects[0];
-        const RecordedComponent& component = effect.components[channels == 1 ? 0 : 1];
-        auto instance = std::make_unique<HostedInstance>(log, effect, component, static_cast<float>(Rate));
-        EXPECT_TRUE(instance->create()) << instance->error();
-        return instance;
-    }
-
-    static void setText(HostedInstance& instance, const char* id, const char* text)
-    {
-        double value = -1.0;
-        ASSERT_EQ(instance.parameters()->GetParameterValueFromString(id, &value, text), 0) << id << " " << text;
-        ASSERT_EQ(instance.parameters()->UpdateParameterNormalizedValue(id, value, lumo::UpdateSourceAutomation), 0)
-            << id;
-    }
-
     // The inputs in host blocks; before the block that starts at a key of changes, its text
     // settings are made. The full blocks from WarmBlocks on that allocate or free system memory
     // are described in systemMemoryCalls.
@@ -105,9 +74,6 @@ protected:
     // Blocks a new instance may allocate in.
     static constexpr size_t WarmBlocks = 2;
 
-    CallLog log;
-    LoadedBundle bundle;
-    std::unique_ptr<RecordingCollection> collection;
     std::string systemMemoryCalls;
 };
 
