@@ -5,11 +5,11 @@
 // rows check before timing that they give the same output bit for bit over a second of blocks,
 // and skip with an error otherwise, so that the ratio of the two rows with the same argument
 // compares like with like. Each row reports "time/sample/section" (1 to 8 sections in series).
+#include "BiquadBenchSignals.h"
 #include "DCDAWFilterKernels.h"
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -21,19 +21,13 @@ constexpr int BlockLength = 512;
 constexpr double Rate = 48000.0;
 constexpr int CheckBlocks = 100;
 
-using Coeffs = std::array<double, 5>; // b0, b1, b2, a1, a2
-const Coeffs SectionA = {0.0618851, 0.1237702, 0.0618851, -1.1429805, 0.4128016};
-const Coeffs SectionB = {0.0039160, 0.0078320, 0.0039160, -1.8153396, 0.8310036};
+using Coeffs = bench::BiquadCoeffs;
+const Coeffs& SectionA = bench::BiquadSectionA;
+const Coeffs& SectionB = bench::BiquadSectionB;
 
 std::vector<double> noise()
 {
-    std::vector<double> v(BlockLength);
-    unsigned seed = 7;
-    for (double& x : v) {
-        seed = seed * 1664525u + 1013904223u;
-        x = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
-    }
-    return v;
+    return bench::noiseBlock(BlockLength, 7);
 }
 
 // The kernel's sections in series, a change to the other coefficient set before every block.
