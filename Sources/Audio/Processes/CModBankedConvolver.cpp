@@ -66,8 +66,9 @@ long CModBankedConvolver::init()
         state.loader = new CCabinetImpulseLoader;
         state.wanted = new CCabinetImpulseLoader::CRequest;
     }
-    // Without a worker nothing loads and the node stays silent; the log says why.
-    if (const long error = state.loader->start(fileSet, statusParam, this, getFullName()))
+    // Without a worker nothing loads and the node stays silent; the log says why. The loader
+    // sends the status changes in its own name: it outlives the node.
+    if (const long error = state.loader->start(fileSet, statusParam, state.loader.get(), getFullName()))
         echoErrorChain(error);
     return 0;
 }
