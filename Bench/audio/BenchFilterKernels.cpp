@@ -5,6 +5,7 @@
 //
 // Each run reports "time/sample/section" (filters) or "time/sample" (element-wise); the ratio of a
 // kernel to its reference is read from two rows with the same argument.
+#include "BiquadBenchSignals.h"
 #include "DCDAWArithmeticKernels.h"
 #include "DCDAWFilterKernels.h"
 
@@ -20,19 +21,12 @@ namespace {
 constexpr int BlockLength = 512;
 constexpr double Rate = 48000.0;
 
-using Coeffs = std::array<double, 5>; // b0, b1, b2, a1, a2
-const Coeffs SectionA = {0.0618851, 0.1237702, 0.0618851, -1.1429805, 0.4128016};
-const Coeffs SectionB = {0.0039160, 0.0078320, 0.0039160, -1.8153396, 0.8310036};
+const bench::BiquadCoeffs& SectionA = bench::BiquadSectionA;
+const bench::BiquadCoeffs& SectionB = bench::BiquadSectionB;
 
 std::vector<double> signal()
 {
-    std::vector<double> v(BlockLength);
-    unsigned seed = 1;
-    for (double& x : v) {
-        seed = seed * 1664525u + 1013904223u;
-        x = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
-    }
-    return v;
+    return bench::noiseBlock(BlockLength, 1);
 }
 
 void perSampleSection(benchmark::State& state, int sections)

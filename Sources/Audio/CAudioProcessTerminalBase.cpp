@@ -20,7 +20,8 @@ CAudioProcessTerminalBase::~CAudioProcessTerminalBase()
     for (int i = spares.getCount() - 1; i >= 0; --i)
         delete spares[i];
     spares.clear();
-    delete[] processSeq;
+    if (processSeq != nullptr)
+        CMemoryBlockPoolAllocator::freemem_inner(processSeq);
     processSeq = nullptr;
     for (int i = modules.getCount() - 1; i >= 0; --i)
         delete modules[i];
@@ -499,8 +500,11 @@ void CAudioProcessTerminalBase::updateProcessSeq()
         int capacity = processSeqCapacity;
         while (capacity < needed + 1)
             capacity = capacity + capacity / 2 + 1;
-        CAudioModule** grown = new CAudioModule*[capacity];
-        delete[] processSeq;
+        // From the pools, as the node is made and destroyed on the audio thread by relinks.
+        auto** grown = static_cast<CAudioModule**>(
+            CMemoryBlockPoolAllocator::allocmem(static_cast<unsigned long>(capacity) * sizeof(CAudioModule*)));
+        if (processSeq != nullptr)
+            CMemoryBlockPoolAllocator::freemem_inner(processSeq);
         processSeq = grown;
         processSeqCapacity = capacity;
     }

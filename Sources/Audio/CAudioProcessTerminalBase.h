@@ -48,8 +48,8 @@ public:
         const CAudioParamStorage* storage = nullptr;
     };
 
-    // The hosting of one channel's module.
-    struct CModule {
+    // The hosting of one channel's module; pooled, as nodes come and go on the audio thread.
+    struct CModule : public CCheckedObject {
         // Destroyed last: the fades, then the fading module, then the current one.
         CPtrKeeper<CAudioModule*> module;
         // The module being replaced while a crossfade runs.

@@ -77,6 +77,9 @@ void CAudioWrapper::releaseEngine()
         outputNode = nullptr;
     }
     outputModule = nullptr;
+    // Workspaces may hold what nodes left behind, still writing to the parameters released next.
+    if (dspContext.get() != nullptr)
+        dspContext->releaseWorkspaces();
     if (audioRoot != nullptr) {
         CObject* root = audioRoot;
         audioRoot = nullptr;

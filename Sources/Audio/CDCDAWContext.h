@@ -112,6 +112,10 @@ public:
         workspace = static_cast<T*>(node->value.get());
     }
 
+    // Deletes every workspace; one asked for later is made anew. The owner calls it once the
+    // graph is gone, while what workspaces refer to (parameters, data sets) still exists.
+    void releaseWorkspaces() { workspaces.clear(); }
+
     // Runs a kernel at once on a written block (slot 0) and a read block (slot 1). The
     // caller keeps its own references; the counts are as before when this returns.
     void scheduleFunctionVal1w1r(const CDCDAWFunction& function, int count, double value, dspblk out, dspblk in);

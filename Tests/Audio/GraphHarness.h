@@ -5,6 +5,7 @@
 // 0 and read by a sink node behind its output. run() feeds sub-blocks of the lengths given and
 // collects the sink's samples per channel, so a test compares them with a reference it
 // computes on the whole signal.
+#include "AllocationCounter.h"
 #include "ProcessInputSupport.h"
 
 #include "CAudioParamStorage.h"
@@ -254,7 +255,12 @@ protected:
             portData->channels[e].data = block;
         }
         portData->blockLength = length;
-        top->process();
+        {
+            testsupport::AllocationCounter counter;
+            top->process();
+            if (counter.allocations() != 0 || counter.frees() != 0)
+                graphSystemCalls += "sub-block at " + std::to_string(t) + ": " + counter.describe() + "; ";
+        }
         sink->acquireInputData();
         if (out.size() < CAudioProcessBase::MaxPortChannels)
             out.resize(CAudioProcessBase::MaxPortChannels);
@@ -321,6 +327,8 @@ protected:
     CConsole* previousConsole = nullptr;
     std::vector<const char*> harnessTags;
     CPtrKeeper<CAudioProcessBase*> top;
+    // The sub-blocks step() ran whose processing allocated or freed system memory, described.
+    std::string graphSystemCalls;
     std::unique_ptr<CHandSource> source;
     std::unique_ptr<CTestNode> sink;
 };

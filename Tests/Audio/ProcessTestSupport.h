@@ -120,6 +120,8 @@ protected:
     void TearDown() override
     {
         nodes.clear();
+        // What nodes left in the context goes while the parameters and data sets still exist.
+        context.releaseWorkspaces();
         CResourceReader::MemoryResList.erase(CString("processdefs.xml"));
         for (const char* tag : registered)
             CObject::Creators.erase(CString(tag));

@@ -117,6 +117,7 @@ TEST_F(ContainerTest, StateSwitchFadesOutRelinksAndFadesIn)
     int start = 0;
     for (; start <= n; start += 64)
         EXPECT_DOUBLE_EQ(gainOfStep(start), 30.0);
+    graphSystemCalls.clear();
     setParam("g3auto.cut", { 1.0 });
     const int silentUntil = (n + 63) / 64 * 64; // the fall's last sub-block ends
     std::vector<double> gains;
@@ -147,6 +148,11 @@ TEST_F(ContainerTest, StateSwitchFadesOutRelinksAndFadesIn)
         }
     }
     EXPECT_EQ(nodeOf("b"), nullptr);
+    // Neither the fades nor the relink that drops the node reach the system's allocator (the
+    // node's parameter subscriptions go under the parameter's lock).
+    if (testsupport::AllocationCounter::isActive()) {
+        EXPECT_EQ(graphSystemCalls, "");
+    }
 }
 
 TEST_F(ContainerTest, RemovedChildLeavesAtTheNextSubBlock)

@@ -124,27 +124,24 @@ public:
     std::vector<int> latencyReports;
 };
 
-// Starts the product's application around each test and puts everything back afterwards.
-class ProductCoreTest : public ::testing::Test {
+// Starts the product's application around each test, with preference folders of its own, and
+// puts everything back afterwards. A derived fixture drops its instances before calling
+// TearDown.
+class ProductApplicationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        prefs = apptest::makePrefsFolders("lumo-product-core");
+        prefs = apptest::makePrefsFolders("lumo-product-app");
         ASSERT_FALSE(prefs.empty());
         AppDataLocal.reset();
         savedCreators = CObject::Creators;
         CObject::Creators.clear();
-        // The cabinet's impulses are ready in the block that asks for them, so that what a
-        // block plays does not depend on the loader's worker.
-        CModBankedConvolver::WaitForLoads = true;
         const long error = AppInit(CApplication::Creators, ProductResources);
         ASSERT_EQ(str(getErrorChainText(error)), "");
     }
 
     void TearDown() override
     {
-        CModBankedConvolver::WaitForLoads = false;
-        core.reset();
         AppDeinit();
         for (const CApplication::CResourceInfo* row = ProductResources; row->data != nullptr; ++row)
             CResourceReader::MemoryResList.erase(CString(row->name));
@@ -153,6 +150,30 @@ protected:
         CApplication::ObjectHandlers.clear();
         AppDataLocal.reset();
         std::filesystem::remove_all(prefs);
+    }
+
+    apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
+    apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
+    std::filesystem::path prefs;
+    CMap<CString, CObject::CObjectCreator> savedCreators;
+};
+
+// One core of the product at a time.
+class ProductCoreTest : public ProductApplicationTest {
+protected:
+    void SetUp() override
+    {
+        // The cabinet's impulses are ready in the block that asks for them, so that what a
+        // block plays does not depend on the loader's worker.
+        CModBankedConvolver::WaitForLoads = true;
+        ProductApplicationTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        CModBankedConvolver::WaitForLoads = false;
+        core.reset();
+        ProductApplicationTest::TearDown();
     }
 
     // A started core at the rate; fails the test when it cannot be built.
@@ -164,10 +185,6 @@ protected:
         core->start(rate);
     }
 
-    apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
-    apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
-    std::filesystem::path prefs;
-    CMap<CString, CObject::CObjectCreator> savedCreators;
     std::unique_ptr<ProductCore> core;
 };
 

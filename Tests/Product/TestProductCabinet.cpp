@@ -4,9 +4,12 @@
 // selector displays. The expected texts come from the impulse files' own headers.
 #include "ProductCoreFixture.h"
 
+#include "AllocationCounter.h"
 #include "CAudioExtParam.h"
 #include "CAudioExtParamList.h"
 #include "CFileSet.h"
+#include "CAudioProcess.h"
+#include "CAudioProcessStack.h"
 #include "CMemoryReader.h"
 #include "CModBankedConvolver.h"
 
@@ -117,13 +120,40 @@ protected:
                     static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * 240.0 * (t + i) / 48000.0));
             void* inputs[Channels] = {in.data(), in.data()};
             void* outputs[Channels] = {left.data(), right.data()};
-            core->performProcess(inputs, outputs, BlockLength);
+            {
+                testsupport::AllocationCounter counter;
+                core->performProcess(inputs, outputs, BlockLength);
+                if (counter.allocations() != 0 || counter.frees() != 0)
+                    systemMemoryCalls += "block at " + std::to_string(t) + ": " + counter.describe() + "; ";
+            }
             out.insert(out.end(), left.begin(), left.end());
             t += BlockLength;
         }
     }
 
+    // The cabinet nodes the graph runs now, in its processing order.
+    std::vector<CModBankedConvolver*> cabinets() const
+    {
+        std::vector<CModBankedConvolver*> found;
+        collectCabinets(core->getMainGraph(), found);
+        return found;
+    }
+
+    static void collectCabinets(CAudioProcessBase* node, std::vector<CModBankedConvolver*>& found)
+    {
+        if (auto* cabinet = dynamic_cast<CModBankedConvolver*>(node))
+            found.push_back(cabinet);
+        else if (auto* container = dynamic_cast<CAudioProcess*>(node))
+            for (int i = 0; i < container->sequenceCount; ++i)
+                collectCabinets(container->sequence[i], found);
+        else if (auto* stack = dynamic_cast<CAudioProcessStack*>(node))
+            for (int i = 0; i < stack->processOrder.getCount() && stack->processOrder[i] != nullptr; ++i)
+                collectCabinets(stack->processOrder[i], found);
+    }
+
     CFileSet impulses;
+    // The blocks playSine ran that allocated or freed system memory, described.
+    std::string systemMemoryCalls;
 };
 
 double rmsOf(const std::vector<float>& x, size_t from)
@@ -218,6 +248,66 @@ TEST_F(ProductCabinet, ChangingTheImpulseDoesNotClick)
     }
     ASSERT_GT(elsewhere, 0.0);
     EXPECT_LE(20.0 * std::log10(nearSwitch / elsewhere), 6.0) << nearSwitch << " against " << elsewhere;
+}
+
+// "cab-enable" off and on while a sine plays: the graph unlinks the cabinet node and makes it
+// again, and the new node plays the loader and the kernels the old one left, so that nothing is
+// loaded again; no block across the switches allocates or frees system memory (the nodes made
+// and dropped take parameter locks to subscribe and unsubscribe). A different impulse chosen
+// while the cabinet is off is loaded once, when it comes back on.
+TEST_F(ProductCabinet, SwitchingTheCabinetOffAndOnKeepsItsKernels)
+{
+    makeCore(48000.0);
+    long t = 0;
+    std::vector<float> out;
+    out.reserve(48000 * 4);
+    playSine(20, t, out);
+    const std::vector<CModBankedConvolver*> first = cabinets();
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_TRUE(first[0]->hasImpulse());
+    CCabinetImpulseLoader* loader = &first[0]->getLoader();
+    const uint32_t posted = loader->getPostedCount();
+    EXPECT_EQ(loader->getFinishedCount(), posted);
+    // Every load writes the status: a text of our own shows that none happened.
+    core->param("plugin.modMain.modDravel.cab-status")
+        ->setStringElement(0, 0, CString("kept"), nullptr, nullptr, CAudioParamDist(nullptr, nullptr, false));
+    systemMemoryCalls.clear();
+
+    // Each switch, then two fades and a relink's worth of blocks.
+    const auto toggle = [&](double enable) {
+        core->setValues("plugin.modMain.modDravel.cab-enable", {enable});
+        playSine(8, t, out);
+        const std::vector<CModBankedConvolver*> now = cabinets();
+        if (enable == 0.0) {
+            EXPECT_TRUE(now.empty());
+            return;
+        }
+        ASSERT_EQ(now.size(), 1u);
+        EXPECT_EQ(&now[0]->getLoader(), loader);
+        EXPECT_TRUE(now[0]->hasImpulse());
+        EXPECT_FALSE(now[0]->isCrossfading());
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        toggle(0.0);
+        toggle(1.0);
+    }
+    EXPECT_EQ(core->cabinetStatus(), "kept");
+    EXPECT_EQ(loader->getPostedCount(), posted);
+    EXPECT_EQ(loader->getFinishedCount(), posted);
+    if (testsupport::AllocationCounter::isActive()) {
+        EXPECT_EQ(systemMemoryCalls, "");
+    }
+
+    ASSERT_NE(loadedText(entryHeader(1)), loadedText(entryHeader(61)));
+    toggle(0.0);
+    core->param("plugin.modMain.modDravel.cab-index")->setSingleElement(61, nullptr, nullptr);
+    playSine(2, t, out);
+    EXPECT_EQ(loader->getPostedCount(), posted);
+    toggle(1.0);
+    EXPECT_EQ(loader->getPostedCount(), posted + 1);
+    EXPECT_EQ(loader->getFinishedCount(), posted + 1);
+    EXPECT_EQ(core->cabinetStatus(), loadedText(entryHeader(61)));
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 // The product bundle as a host plays it, under faults a host hands it: NaN and infinite input
 // samples in both amplifier modes with the cabinet on and off, and the switches of "Mode" and
-// "CabEnab" while a sine plays, which must not step the signal.
-#include "CallLog.h"
-#include "HostedInstance.h"
-#include "LoadedBundle.h"
-#include "RecordingCollection.h"
+// "CabEnab" while a sine plays, which must not step the signal. No full block after the first
+// two allocates or frees system memory, across the switches included.
+#include "AllocationCounter.h"
+#include "ProductBundleFixture.h"
 
 #include "ProductTestSignals.h"
 
@@ -26,40 +25,13 @@ using producttest::sine;
 constexpr double Rate = 48000.0;
 constexpr int Block = 512;
 
-class ProductFaults : public ::testing::Test {
+class ProductFaults : public ProductBundleTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(bundle.load(DRAVEL_TEST_BUNDLE)) << bundle.error();
-        collection = std::make_unique<RecordingCollection>(log);
-        collection->description().result = bundle.entries().getEffectDescriptions(collection.get());
-        ASSERT_EQ(collection->description().result, 0);
-        ASSERT_EQ(collection->description().effects.size(), 1u);
-    }
-
-    void TearDown() override { collection.reset(); }
-
-    std::unique_ptr<HostedInstance> makeInstance(int channels)
-    {
-        const RecordedEffect& effect = collection->description().effects[0];
-        const RecordedComponent& component = effect.components[channels == 1 ? 0 : 1];
-        auto instance = std::make_unique<HostedInstance>(log, effect, component, static_cast<float>(Rate));
-        EXPECT_TRUE(instance->create()) << instance->error();
-        return instance;
-    }
-
-    static void setText(HostedInstance& instance, const char* id, const char* text)
-    {
-        double value = -1.0;
-        ASSERT_EQ(instance.parameters()->GetParameterValueFromString(id, &value, text), 0) << id << " " << text;
-        ASSERT_EQ(instance.parameters()->UpdateParameterNormalizedValue(id, value, lumo::UpdateSourceAutomation), 0)
-            << id;
-    }
-
     // The inputs in host blocks; before the block that starts at a key of changes, its text
-    // settings are made.
-    static Channels render(HostedInstance& instance, const Channels& in,
-                           const std::vector<std::pair<size_t, std::pair<const char*, const char*>>>& changes = {})
+    // settings are made. The full blocks from WarmBlocks on that allocate or free system memory
+    // are described in systemMemoryCalls.
+    Channels render(HostedInstance& instance, const Channels& in,
+                    const std::vector<std::pair<size_t, std::pair<const char*, const char*>>>& changes = {})
     {
         const size_t channels = in.size();
         Channels inBlock(channels, std::vector<float>(Block)), outBlock(channels, std::vector<float>(Block));
@@ -76,7 +48,13 @@ protected:
             const int n = static_cast<int>(std::min<size_t>(Block, in[0].size() - pos));
             for (size_t c = 0; c < channels; ++c)
                 std::copy_n(in[c].begin() + static_cast<long>(pos), n, inBlock[c].begin());
-            EXPECT_TRUE(instance.process(inPtr.data(), outPtr.data(), n));
+            {
+                lumo::testsupport::AllocationCounter counter;
+                EXPECT_TRUE(instance.process(inPtr.data(), outPtr.data(), n));
+                // A shorter block than any before may draw samples of a new size from the pools.
+                if (pos >= WarmBlocks * Block && n == Block && (counter.allocations() != 0 || counter.frees() != 0))
+                    systemMemoryCalls += "block at " + std::to_string(pos) + ": " + counter.describe() + "; ";
+            }
             for (size_t c = 0; c < channels; ++c)
                 std::copy_n(outBlock[c].begin(), n, out[c].begin() + static_cast<long>(pos));
         }
@@ -84,9 +62,19 @@ protected:
     }
 
 
-    CallLog log;
-    LoadedBundle bundle;
-    std::unique_ptr<RecordingCollection> collection;
+    // Expects that no block rendered since the last call allocated or freed system memory.
+    void expectNoSystemMemoryCalls()
+    {
+        if (lumo::testsupport::AllocationCounter::isActive()) {
+            EXPECT_EQ(systemMemoryCalls, "");
+        }
+        systemMemoryCalls.clear();
+    }
+
+    // Blocks a new instance may allocate in.
+    static constexpr size_t WarmBlocks = 2;
+
+    std::string systemMemoryCalls;
 };
 
 // NaN, +inf and -inf at the start, inside and at the end of a host block, in one channel or the
@@ -114,6 +102,7 @@ TEST_F(ProductFaults, NonFiniteInputSamplesLeaveTheOutputFinite)
                         ++k;
                     }
                 const Channels out = render(*instance, in);
+                expectNoSystemMemoryCalls();
                 for (size_t c = 0; c < out.size(); ++c) {
                     SCOPED_TRACE(std::to_string(channels) + " channels, " + mode + ", cabinet " + cabinet +
                                  ", output " + std::to_string(c));
@@ -157,8 +146,13 @@ TEST_F(ProductFaults, SwitchingModeOrCabinetDoesNotStepTheSignal)
             setText(*instance, s.id, s.from);
             const std::vector<size_t> at = {Block * 40, Block * 100, Block * 160};
             const Channels in(static_cast<size_t>(channels), sine(240.0, std::pow(10.0, -12.0 / 20.0), length));
+            // Both settings played once before: the pools then hold what the nodes of each take.
+            render(*instance, Channels(static_cast<size_t>(channels), std::vector<float>(Block * 8)),
+                   {{Block * 2, {s.id, s.to}}, {Block * 5, {s.id, s.from}}});
+            systemMemoryCalls.clear();
             const Channels out =
                 render(*instance, in, {{at[0], {s.id, s.to}}, {at[1], {s.id, s.from}}, {at[2], {s.id, s.to}}});
+            expectNoSystemMemoryCalls();
             for (size_t c = 0; c < out.size(); ++c) {
                 // Elsewhere: from 0.2 s (past the start) on, outside the switches' windows.
                 double elsewhere = 0.0;
@@ -176,6 +170,38 @@ TEST_F(ProductFaults, SwitchingModeOrCabinetDoesNotStepTheSignal)
                 }
             }
         }
+}
+
+// "CabEnab" Off and On again while a sine plays: once the switch's fades and the impulse's
+// length have passed, the output is the output of an instance that was never switched, the
+// kernels kept across the switch starting from silence as new ones would.
+TEST_F(ProductFaults, TheCabinetSwitchedOffAndOnSoundsAsOneNeverSwitched)
+{
+    const size_t length = static_cast<size_t>(3.0 * Rate);
+    const size_t off = Block * 40, on = Block * 80;
+    const size_t settled = on + static_cast<size_t>(1.5 * Rate);
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels");
+        auto plain = makeInstance(channels);
+        auto toggled = makeInstance(channels);
+        const Channels in(static_cast<size_t>(channels), sine(240.0, 0.25, length));
+        const Channels expected = render(*plain, in);
+        const Channels out = render(*toggled, in, {{off, {"CabEnab", "Off"}}, {on, {"CabEnab", "On"}}});
+        expectNoSystemMemoryCalls();
+        for (size_t c = 0; c < out.size(); ++c) {
+            double difference = 0.0, peak = 0.0, offPart = 0.0;
+            for (size_t i = settled; i < length; ++i) {
+                difference = std::max(difference, std::fabs(static_cast<double>(out[c][i]) - expected[c][i]));
+                peak = std::max(peak, std::fabs(static_cast<double>(expected[c][i])));
+            }
+            // The switch itself was heard: the cabinet off sounds otherwise.
+            for (size_t i = off + Block * 8; i < on; ++i)
+                offPart = std::max(offPart, std::fabs(static_cast<double>(out[c][i]) - expected[c][i]));
+            ASSERT_GT(peak, 0.01);
+            EXPECT_GT(offPart, 0.1 * peak) << "output " << c;
+            EXPECT_LE(difference, 1e-6) << "output " << c << ", against a peak of " << peak;
+        }
+    }
 }
 
 } // namespace

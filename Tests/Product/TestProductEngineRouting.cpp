@@ -3,7 +3,7 @@
 // with no band is flat. The instance core is started as the host binding starts one, with the
 // routing parameters set as the editor sets them.
 // Before any header that opens lumo::testing, whose name it would take for ::testing.
-#include "TestAppDataFolders.h"
+#include "ProductCoreFixture.h"
 
 #include "Application.h"
 #include "CAppDataLocal.h"
@@ -32,21 +32,14 @@
 namespace lumo {
 namespace {
 
-using producttest::ProductResources;
+using producttest::ProductApplicationTest;
+using producttest::str;
 using Channels = std::vector<std::vector<float>>;
 using ::producttest::sine;
 
 constexpr double Rate = 48000.0;
 constexpr int BlockLength = 512;
 constexpr double Pi = 3.141592653589793;
-
-std::string str(const CString& text)
-{
-    std::string out;
-    for (int i = 0; i < text.getLength(); ++i)
-        out += static_cast<char>(text[i]);
-    return out;
-}
 
 // An instance core with no host behind it, started as the host binding starts one for a host of
 // `channels` inputs and outputs.
@@ -114,30 +107,12 @@ public:
     int channels = 0;
 };
 
-class ProductRouting : public ::testing::Test {
+class ProductRouting : public ProductApplicationTest {
 protected:
-    void SetUp() override
-    {
-        prefs = apptest::makePrefsFolders("lumo-product-routing");
-        ASSERT_FALSE(prefs.empty());
-        AppDataLocal.reset();
-        savedCreators = CObject::Creators;
-        CObject::Creators.clear();
-        const long error = AppInit(CApplication::Creators, ProductResources);
-        ASSERT_EQ(str(getErrorChainText(error)), "");
-    }
-
     void TearDown() override
     {
         cores.clear();
-        AppDeinit();
-        for (const CApplication::CResourceInfo* row = ProductResources; row->data != nullptr; ++row)
-            CResourceReader::MemoryResList.erase(CString(row->name));
-        CObject::SharedObject = nullptr;
-        CObject::Creators = savedCreators;
-        CApplication::ObjectHandlers.clear();
-        AppDataLocal.reset();
-        std::filesystem::remove_all(prefs);
+        ProductApplicationTest::TearDown();
     }
 
     RoutedCore& makeCore(int channels)
@@ -150,11 +125,6 @@ protected:
         return core;
     }
 
-
-    apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
-    apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
-    std::filesystem::path prefs;
-    CMap<CString, CObject::CObjectCreator> savedCreators;
     std::vector<std::unique_ptr<RoutedCore>> cores;
 };
 

@@ -8,10 +8,7 @@
 #include "CMemoryReader.h"
 #include "CApplication.h"
 #include "CString.h"
-#include "CallLog.h"
-#include "HostedInstance.h"
-#include "LoadedBundle.h"
-#include "RecordingCollection.h"
+#include "ProductBundleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -81,40 +78,12 @@ double maxDifference(const Channels& a, const Channels& b, size_t from = 0)
     return diff;
 }
 
-class ProductBundle : public ::testing::Test {
+class ProductBundle : public ProductBundleTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(bundle.load(DRAVEL_TEST_BUNDLE)) << bundle.error();
-        collection = std::make_unique<RecordingCollection>(log);
-        collection->description().result = bundle.entries().getEffectDescriptions(collection.get());
-        ASSERT_EQ(collection->description().result, 0);
-        ASSERT_EQ(collection->description().effects.size(), 1u);
+        ProductBundleTest::SetUp();
         ASSERT_EQ(effect().components.size(), 2u);
-    }
-
-    void TearDown() override { collection.reset(); }
-
-    const RecordedEffect& effect() { return collection->description().effects[0]; }
-
-    std::unique_ptr<HostedInstance> makeInstance(int channels, double rate = Rate)
-    {
-        const RecordedComponent& component = effect().components[channels == 1 ? 0 : 1];
-        auto instance = std::make_unique<HostedInstance>(log, effect(), component, static_cast<float>(rate));
-        EXPECT_TRUE(instance->create()) << instance->error();
-        return instance;
-    }
-
-    static void setText(HostedInstance& instance, const char* id, const char* text)
-    {
-        double value = -1.0;
-        ASSERT_EQ(instance.parameters()->GetParameterValueFromString(id, &value, text), 0) << id << " " << text;
-        ASSERT_EQ(instance.parameters()->UpdateParameterNormalizedValue(id, value, UpdateSourceAutomation), 0) << id;
-    }
-
-    static void setValue(HostedInstance& instance, const char* id, double value)
-    {
-        ASSERT_EQ(instance.parameters()->UpdateParameterNormalizedValue(id, value, UpdateSourceAutomation), 0) << id;
     }
 
     // Renders the mono input (copied to every input channel) in host blocks of the given size;
@@ -152,10 +121,6 @@ protected:
         const std::vector<float>& di = guitarDI();
         return std::vector<float>(di.begin(), di.begin() + std::min(di.size(), static_cast<size_t>(seconds * Rate)));
     }
-
-    CallLog log;
-    LoadedBundle bundle;
-    std::unique_ptr<RecordingCollection> collection;
 };
 
 TEST_F(ProductBundle, StartsUpWithoutErrorsOrUnknownTags)

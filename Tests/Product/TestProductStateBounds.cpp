@@ -3,10 +3,7 @@
 #include "CAudioPreset.h"
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
-#include "CallLog.h"
-#include "HostedInstance.h"
-#include "LoadedBundle.h"
-#include "RecordingCollection.h"
+#include "ProductBundleFixture.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -92,23 +89,21 @@ bool withEveryNumber(const CAudioPresetItem& item, double value, CAudioPresetIte
     return true;
 }
 
-class ProductStateBounds : public ::testing::Test {
+class ProductStateBounds : public ProductBundleTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(bundle.load(DRAVEL_TEST_BUNDLE)) << bundle.error();
-        collection = std::make_unique<RecordingCollection>(log);
-        collection->description().result = bundle.entries().getEffectDescriptions(collection.get());
-        ASSERT_EQ(collection->description().result, 0);
-        const RecordedEffect& effect = collection->description().effects.at(0);
-        instance = std::make_unique<HostedInstance>(log, effect, effect.components.at(1), 48000.0f);
-        ASSERT_TRUE(instance->create()) << instance->error();
+        ProductBundleTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        instance = makeInstance(2);
+        ASSERT_FALSE(HasFailure());
     }
 
     void TearDown() override
     {
         instance.reset();
-        collection.reset();
+        ProductBundleTest::TearDown();
     }
 
     // A stereo render of a 220 Hz tone: finite, and (unless the item routes) its level above
@@ -136,9 +131,6 @@ protected:
         }
     }
 
-    CallLog log;
-    LoadedBundle bundle;
-    std::unique_ptr<RecordingCollection> collection;
     std::unique_ptr<HostedInstance> instance;
 };
 

@@ -18,15 +18,16 @@ const char* const CModBankedConvolver::LoadErrorText = CCabinetImpulseLoader::Lo
 
 std::atomic<bool> CModBankedConvolver::WaitForLoads{ false };
 
-CModBankedConvolver::CModBankedConvolver() : wanted(new CCabinetImpulseLoader::CRequest) {}
+CModBankedConvolver::CModBankedConvolver() = default;
 
 CModBankedConvolver::~CModBankedConvolver()
 {
-    // Nothing of these reaches the worker any more; the loader ends its worker afterwards.
-    delete current;
-    delete fading;
-    for (CCabinetKernels* kernels : unretired)
-        delete kernels;
+    // The crossfade's old kernels go to the worker; the rest waits at the node's place for the
+    // node made there next, or, without a place, goes with state (the loader's worker last).
+    retire(fading);
+    fading = nullptr;
+    if (place != nullptr)
+        CCabinetWorkspace::leave(place, state);
 }
 
 void CModBankedConvolver::regParam0()
@@ -37,10 +38,6 @@ void CModBankedConvolver::regParam0()
 
 long CModBankedConvolver::init()
 {
-    currentIndex = -1;
-    loadedRate = -1.0;
-    loadedChannels = 0;
-
     fileSet = nullptr;
     cptr<CFileSetObject*> found;
     if (const long error = def->findObjectByAttr(found, CString("fileset"), true))
@@ -52,8 +49,26 @@ long CModBankedConvolver::init()
     const CString statusName = def->getStringAttribute("status-param");
     if (!statusName.isEmpty() && env != nullptr && env->paramCollector != nullptr)
         statusParam = env->paramCollector->getParamRemapped(statusName);
-    // Without a worker nothing loads and the node stays silent; the log says why.
-    if (const long error = loader.start(fileSet, statusParam, this, getFullName()))
+
+    if (place == nullptr && dspContext != nullptr) {
+        cptr<CCabinetWorkspace*> workspace;
+        dspContext->getWorkspace(workspace);
+        place = workspace->claim(def, group, element);
+    }
+    if (place != nullptr && place->parked.hasLoader()) {
+        // What played here before plays on, from silence like any new node.
+        state.takeFrom(place->parked);
+        if (state.current != nullptr)
+            state.current->clear();
+        return 0;
+    }
+    if (state.loader.isEmpty()) {
+        state.loader = new CCabinetImpulseLoader;
+        state.wanted = new CCabinetImpulseLoader::CRequest;
+    }
+    // Without a worker nothing loads and the node stays silent; the log says why. The loader
+    // sends the status changes in its own name: it outlives the node.
+    if (const long error = state.loader->start(fileSet, statusParam, state.loader.get(), getFullName()))
         echoErrorChain(error);
     return 0;
 }
@@ -61,8 +76,8 @@ long CModBankedConvolver::init()
 void CModBankedConvolver::clear()
 {
     CAudioProcessBase::clear();
-    if (current != nullptr)
-        current->clear();
+    if (state.current != nullptr)
+        state.current->clear();
     retire(fading);
     fading = nullptr;
 }
@@ -74,9 +89,9 @@ void CModBankedConvolver::update()
         initAndActivateMultiChannelOutput(outputs, inputs, nodeChannels, latency, 1.0);
         // Written as negated equalities so that a NaN rate on either side reloads. An input
         // without channels (unlinked) keeps what was loaded for the channels it had.
-        if (nodeChannels > 0 && (!(sampleRate == loadedRate) || nodeChannels != loadedChannels)) {
-            loadedRate = sampleRate;
-            loadedChannels = nodeChannels;
+        if (nodeChannels > 0 && (!(sampleRate == state.loadedRate) || nodeChannels != state.loadedChannels)) {
+            state.loadedRate = sampleRate;
+            state.loadedChannels = nodeChannels;
             reload = true;
         }
         clear();
@@ -84,42 +99,42 @@ void CModBankedConvolver::update()
     bool indexChanged = false;
     if (indexMask != 0) {
         const int index = roundToIntSaturated(readParamSlot(indexStorage, group, element, 1.0));
-        if (index != currentIndex) {
-            currentIndex = index;
+        if (index != state.currentIndex) {
+            state.currentIndex = index;
             indexChanged = true;
             reload = true;
         }
     }
     // A name set while another index was chosen raised its mask in an earlier update, so the
     // name is read again whenever the index turns to 0.
-    if (currentIndex == 0 && filenameStorage != nullptr && (filenameMask != 0 || indexChanged)) {
+    if (state.currentIndex == 0 && filenameStorage != nullptr && (filenameMask != 0 || indexChanged)) {
         const int key = roundToIntSaturated(readParamSlot(filenameStorage, group, element, 0.0));
         const CString& name = filenameStorage->getData().getString(key);
-        if (name != currentFilename) {
-            currentFilename = name;
+        if (name != state.currentFilename) {
+            state.currentFilename = name;
             reload = true;
         }
     }
     // Until the input has channels there is nothing to load for; their arrival asks again.
-    if (!reload || loadedChannels < 1)
+    if (!reload || state.loadedChannels < 1)
         return;
-    CCabinetImpulseLoader::CRequest& request = *wanted;
-    request.index = currentIndex;
-    request.rate = loadedRate;
-    request.channels = loadedChannels;
+    CCabinetImpulseLoader::CRequest& request = *state.wanted;
+    request.index = state.currentIndex;
+    request.rate = state.loadedRate;
+    request.channels = state.loadedChannels;
     request.nameLength = 0;
-    if (currentIndex < 1)
-        request.setName(currentFilename);
-    isRequestPending = true;
+    if (state.currentIndex < 1)
+        request.setName(state.currentFilename);
+    state.isRequestPending = true;
 }
 
 void CModBankedConvolver::retire(CCabinetKernels* kernels)
 {
-    if (kernels == nullptr || loader.retire(kernels))
+    if (kernels == nullptr || state.loader->retire(kernels))
         return;
-    for (CCabinetKernels*& place : unretired)
-        if (place == nullptr) {
-            place = kernels;
+    for (CCabinetKernels*& slot : state.unretired)
+        if (slot == nullptr) {
+            slot = kernels;
             return;
         }
     // Every place is taken only when the worker has stalled for many switches: the kernels go
@@ -129,39 +144,39 @@ void CModBankedConvolver::retire(CCabinetKernels* kernels)
 
 void CModBankedConvolver::exchangeKernels()
 {
-    if (isRequestPending && loader.post(*wanted))
-        isRequestPending = false;
+    if (state.isRequestPending && state.loader->post(*state.wanted))
+        state.isRequestPending = false;
     // Kernels for the node's rate and channels are waited for while there are none: the
     // wrapper applies rate and channel changes in its dry cycle when processing starts, off the
     // audio thread, and every render then starts with the same kernels.
-    if (WaitForLoads.load(std::memory_order_relaxed) || current == nullptr ||
-        !current->fits(sampleRate, nodeChannels)) {
+    if (WaitForLoads.load(std::memory_order_relaxed) || state.current == nullptr ||
+        !state.current->fits(sampleRate, nodeChannels)) {
         // A loader without a worker takes nothing: the node then stays silent.
-        while (isRequestPending && loader.isStarted()) {
-            loader.waitUntilIdle();
-            isRequestPending = !loader.post(*wanted);
+        while (state.isRequestPending && state.loader->isStarted()) {
+            state.loader->waitUntilIdle();
+            state.isRequestPending = !state.loader->post(*state.wanted);
         }
-        loader.waitUntilIdle();
+        state.loader->waitUntilIdle();
     }
-    for (CCabinetKernels*& place : unretired)
-        if (place != nullptr && loader.retire(place))
-            place = nullptr;
+    for (CCabinetKernels*& slot : state.unretired)
+        if (slot != nullptr && state.loader->retire(slot))
+            slot = nullptr;
     if (fading != nullptr)
         return;
-    CCabinetKernels* next = loader.takeReady();
+    CCabinetKernels* next = state.loader->takeReady();
     if (next == nullptr)
         return;
     if (!next->fits(sampleRate, nodeChannels)) {
         retire(next);
         return;
     }
-    if (current != nullptr && current->fits(sampleRate, nodeChannels)) {
-        fading = current;
+    if (state.current != nullptr && state.current->fits(sampleRate, nodeChannels)) {
+        fading = state.current;
         fadePos = 0;
         fadeLength = std::max(1, roundToIntSaturated(XFadeSeconds * sampleRate));
     } else
-        retire(current);
-    current = next;
+        retire(state.current);
+    state.current = next;
 }
 
 void CModBankedConvolver::silence(double* const* out, int count)
@@ -188,7 +203,7 @@ void CModBankedConvolver::process()
         out[c] = blockManager->allocSamples(n);
         outData[c] = out[c].data();
     }
-    if (current == nullptr || !current->fits(sampleRate, nodeChannels)) {
+    if (state.current == nullptr || !state.current->fits(sampleRate, nodeChannels)) {
         silence(outData, channels);
     } else {
         // A source without a block this sub-block counts as silence, so that the convolvers'
@@ -207,7 +222,7 @@ void CModBankedConvolver::process()
             }
             in[c] = quiet.data();
         }
-        current->process(in, outData, n);
+        state.current->process(in, outData, n);
         if (fading != nullptr) {
             // Both impulses hear the same input from the switch on; the old one's share falls
             // linearly to nothing.

@@ -23,12 +23,20 @@
 // fit the node's settings stay while the settings come back to them (a channel count of 0
 // while the input is unlinked changes nothing).
 //
+// The loader and the kernels outlive the node: a node the graph unlinks (the cabinet switched
+// off) parks them at its place in the instance's cabinet workspace (CCabinetWorkspace), and the
+// node made again at that place takes them back, silenced, with the settings they were made
+// for, so that switching the cabinet on plays at once and loads nothing unless the settings
+// changed meanwhile.
+//
 // Status texts are written by the loader's worker: "[B]Load error[/B]" or "Loaded (<rate>,
 // <bits>-bit, <seconds> s)", describing the whole file.
 //
 // process() allocates nothing beyond the pooled output blocks and takes no lock.
 #include "CAudioProcessBase.h"
 #include "CCabinetImpulseLoader.h"
+#include "CCabinetPlayState.h"
+#include "CCabinetWorkspace.h"
 #include "CString.h"
 
 #include <atomic>
@@ -54,7 +62,8 @@ public:
     CModBankedConvolver();
     ~CModBankedConvolver() override;
 
-    // Finds the file set and the status parameter and starts the loader; always 0.
+    // Finds the file set and the status parameter, and takes back what a node before it
+    // parked at its place or starts a loader; always 0.
     long init() override;
     // The base's clear, then every convolver silenced.
     void clear() override;
@@ -64,9 +73,9 @@ public:
     void regParam0() override;
 
     // Whether kernels play (or fade in).
-    bool hasImpulse() const { return current != nullptr; }
+    bool hasImpulse() const { return state.current != nullptr; }
     bool isCrossfading() const { return fading != nullptr; }
-    CCabinetImpulseLoader& getLoader() { return loader; }
+    CCabinetImpulseLoader& getLoader() { return *state.loader; }
 
     const CAudioParamStorage* indexStorage = nullptr;
     int32_t indexMask = 0;
@@ -77,10 +86,6 @@ public:
     const CAudioBlock* const* inputs = nullptr;
     int nodeChannels = 0;
     CAudioBlock outputs[MaxPortChannels];
-    int32_t currentIndex = -1;
-    CString currentFilename;
-    double loadedRate = -1.0;
-    int32_t loadedChannels = 0;
 
 private:
     // Posts the wanted impulse when one is pending, takes finished kernels when no crossfade
@@ -90,16 +95,13 @@ private:
     // Silence into count blocks of blockLength.
     void silence(double* const* out, int count);
 
-    CCabinetImpulseLoader loader;
-    // What update() asked for last; posted when the loader's slot is free.
-    CPtrKeeper<CCabinetImpulseLoader::CRequest*> wanted;
-    bool isRequestPending = false;
-    CCabinetKernels* current = nullptr;
+    // Everything but the crossfade, which ends with the node.
+    CCabinetPlayState state;
+    // Where state is parked when the node goes; null outside a context or at a claimed place.
+    CCabinetWorkspace::CPlace* place = nullptr;
     CCabinetKernels* fading = nullptr;
     int32_t fadePos = 0;
     int32_t fadeLength = 1;
-    // Kernels the loader's retire slots had no room for yet.
-    CCabinetKernels* unretired[2] = {};
 };
 
 } // namespace lumo

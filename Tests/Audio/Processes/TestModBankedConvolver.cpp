@@ -453,6 +453,45 @@ TEST_F(CabinetTest, ANewImpulseAloneIsCrossfadedInFromTheSwitchOn)
     EXPECT_LT(relativeError(g.captured().signal(0), reference), 1e-13);
 }
 
+// The loader and the kernels outlive the node: a node made again at the same place (definition,
+// group and element) after the graph dropped the last one plays what that one loaded, from
+// silence, and loads nothing; a node at another place, or at a place a living node holds, starts
+// a loader of its own.
+TEST_F(CabinetTest, ANodeMadeAgainAtItsPlaceTakesBackWhatTheLastOneLoaded)
+{
+    CModuleGraph& g = build("cab", 1, Rate44);
+    setIndex(5);
+    const CSignals input = testSignals(CSignalKind::Noise, 1, 2000);
+    g.run(input, 100, 0, 1000);
+    ASSERT_TRUE(node->hasImpulse());
+    CCabinetImpulseLoader* loader = &node->getLoader();
+    const uint32_t posted = loader->getPostedCount();
+    const CAudioProcessDefBase* definition = node->def;
+
+    auto* twin = static_cast<CModBankedConvolver*>(makeModuleOf(prefix.c_str(), definition));
+    auto* elsewhere = static_cast<CModBankedConvolver*>(makeModuleOf(prefix.c_str(), definition, 1));
+    EXPECT_NE(&twin->getLoader(), loader);
+    EXPECT_NE(&elsewhere->getLoader(), loader);
+    EXPECT_FALSE(twin->hasImpulse());
+    EXPECT_FALSE(elsewhere->hasImpulse());
+
+    graphs.clear();
+    for (std::unique_ptr<CAudioProcessBase>& made : modules)
+        if (made.get() == node)
+            made.reset();
+    auto* again = static_cast<CModBankedConvolver*>(makeModuleOf(prefix.c_str(), definition));
+    EXPECT_EQ(&again->getLoader(), loader);
+    EXPECT_TRUE(again->hasImpulse());
+    CModuleGraph& h = graphOf(again, descriptors, {}, 4, Rate44);
+    const CSignals tail = { std::vector<double>(input[0].begin() + 1000, input[0].end()) };
+    h.run(tail, 100, 0, 1000);
+    EXPECT_EQ(loader->getPostedCount(), posted);
+    const Impulse& entry = impulses().at("entry5");
+    EXPECT_LT(relativeError(h.captured().signal(0),
+                            convolve(tail[0], entry.channels[0], gainOf("entry5", entry.channels, Rate44), 1000)),
+              1e-13);
+}
+
 TEST_F(CabinetTest, WithoutStatusParameterNothingIsReported)
 {
     CModuleGraph& g = build("cabQuiet", 1, Rate44);
