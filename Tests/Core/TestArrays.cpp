@@ -518,8 +518,9 @@ TEST_F(ArrayPolicyTest, SwapExchangesItemsInlineOrInABlockWithoutCopies)
             b.add(-6);
             EXPECT_EQ(a[c.right].id, -5);
             EXPECT_EQ(b[c.left].id, -6);
-            if (c.left > 0)
+            if (c.left > 0) {
                 EXPECT_EQ(b[0].id, 0);
+            }
             take();
         }
         // Each item is dropped once, by its new owner.
