@@ -4,7 +4,7 @@
 // as a host shows one. The field is 200 × 32 without wrapping, as the editor's text field is.
 // BM_TextTyping/N types N keys into an empty field and reports µs per key: a per-key cost that
 // grows with N means some step of a key works on the whole text.
-#include "TextViewSupport.h"
+#include "TextViewBenchRig.h"
 
 #include "CEditorContentView.h"
 #include "CWindowRenderer.h"
@@ -20,12 +20,11 @@ using namespace lumo;
 
 namespace {
 
-class Rig : public textviewtest::TextViewTest {
+class Rig : public TextViewBenchRig {
 public:
     Rig()
     {
-        SetUp();
-        if (openWindow() == nullptr)
+        if (!opened)
             return;
         renderer = rendererOf(window);
         field = makeTextView("test:tv-field", "field", {{"width", "200"}, {"height", "32"}});
@@ -33,11 +32,6 @@ public:
             return;
         ok = field->getIsFocused();
     }
-    ~Rig() override { TearDown(); }
-    Rig(const Rig&) = delete;
-    Rig& operator=(const Rig&) = delete;
-
-    void TestBody() override {}
 
     void type(int keys)
     {

@@ -8,7 +8,7 @@
 // Target: a frame under 4 ms. No library does this job, so there is no side-by-side reference.
 //
 // The rig is the text view tests' fixture run outside gtest's runner.
-#include "TextViewSupport.h"
+#include "TextViewBenchRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,12 +21,11 @@ namespace {
 
 constexpr int Items = 2000;
 
-class Rig : public textviewtest::TextViewTest {
+class Rig : public TextViewBenchRig {
 public:
     Rig()
     {
-        SetUp();
-        if (openWindow() == nullptr)
+        if (!opened)
             return;
         source = makeDynList();
         view = makeTextView("test:tv-list", "list",
@@ -38,11 +37,6 @@ public:
         source->lists[1] = {{"Sub"}};
         ok = fill() == 0;
     }
-    ~Rig() override { TearDown(); }
-    Rig(const Rig&) = delete;
-    Rig& operator=(const Rig&) = delete;
-
-    void TestBody() override {}
 
     long fill()
     {
