@@ -94,7 +94,9 @@ TEST(PoolAllocator, FreedBlockIsTheNextOneHandedOut)
 
 TEST(PoolAllocator, ReallocCopiesTheSmallerSizeAndAlwaysMoves)
 {
-    EXPECT_EQ(CMemoryBlockPoolAllocator::tagOf(CMemoryBlockPoolAllocator::reallocmem(nullptr, 50)), 3);
+    void* fresh = CMemoryBlockPoolAllocator::reallocmem(nullptr, 50);
+    EXPECT_EQ(CMemoryBlockPoolAllocator::tagOf(fresh), 3);
+    CMemoryBlockPoolAllocator::freemem_inner(fresh);
 
     struct Case {
         unsigned long from, to, copied;
