@@ -9,6 +9,7 @@
 #include "CAudioParamUndo.h"
 #include "CAudioParamUpdateData.h"
 #include "CAudioRoutingInfoProvider.h"
+#include "CCompressedBlockReader.h"
 #include "CConsole.h"
 #include "CMemoryReader.h"
 #include "CSyncKeeper.h"
@@ -405,13 +406,20 @@ bool CAudioParamRegistry::isActivationGroup(int group) const
     return group == -1 || (group >= 0 && group < collector->getChannelGroupCount());
 }
 
+long CAudioParamRegistry::checkActivationGroup(int group) const
+{
+    if (isActivationGroup(group))
+        return 0;
+    return LUMO_ERROR(0, getFullName(),
+                      "@lumostr_CAudioParamRegistry_activatePreset_GroupError Invalid channel group %1 specified.",
+                      CString::itos(group));
+}
+
 long CAudioParamRegistry::applyPreset(const CAudioPreset& preset, CAudioParamUndoData* undoData,
                                       bool includePersistent, int group, int skippedBefore)
 {
-    if (!isActivationGroup(group))
-        return LUMO_ERROR(0, getFullName(),
-                          "@lumostr_CAudioParamRegistry_activatePreset_GroupError Invalid channel group %1 specified.",
-                          CString::itos(group));
+    if (long error = checkActivationGroup(group))
+        return error;
     CSyncKeeper keeper(programLock);
     if (long error = activateItems(preset.items, false, includePersistent, CAudioParamDist(undoData, nullptr, false),
                                    group, -1, false, skippedBefore))
@@ -446,14 +454,34 @@ long CAudioParamRegistry::readPreset(CInputStream& stream, CAudioPreset& preset,
 
 long CAudioParamRegistry::activatePreset(CInputStream& stream, bool includePersistent, int group)
 {
-    if (!isActivationGroup(group))
-        return LUMO_ERROR(0, getFullName(),
-                          "@lumostr_CAudioParamRegistry_activatePreset_GroupError Invalid channel group %1 specified.",
-                          CString::itos(group));
+    if (long error = checkActivationGroup(group))
+        return error;
     CAudioPreset preset;
     int dropped = 0;
     if (long error = readPreset(stream, preset, dropped))
         return error;
+    return activateReadPreset(preset, dropped, includePersistent, group);
+}
+
+long CAudioParamRegistry::activatePresetBlock(CInputStream& source, int tag, bool includePersistent, int group)
+{
+    if (long error = checkActivationGroup(group))
+        return error;
+    CCompressedBlockReader block;
+    CAudioPreset preset;
+    int dropped = 0;
+    long error = block.open(source, tag);
+    if (error == 0)
+        error = readPreset(block, preset, dropped);
+    if (error == 0)
+        error = block.finish();
+    if (error != 0)
+        return LUMO_ERROR_PASS(error, getFullName());
+    return activateReadPreset(preset, dropped, includePersistent, group);
+}
+
+long CAudioParamRegistry::activateReadPreset(const CAudioPreset& preset, int dropped, bool includePersistent, int group)
+{
     if (!isPresetCompatible(preset))
         return LUMO_ERROR(0, getFullName(), "@lumostr_CAudioParamRegistry_activatePreset_IncompatiblePreset Incompatible preset.");
     CPtrKeeper<CAudioParamUndoData*> record(makeActivationRecord(group));

@@ -121,6 +121,10 @@ public:
     // Reads a preset of this registry's id and activates it as one undo step. A preset that does
     // not read whole, or whose items do not all read, changes nothing.
     long activatePreset(CInputStream& stream, bool includePersistent, int group);
+    // activatePreset over one zlib block of the tag (a state chunk), inflated as it is read:
+    // items that can reach no member never lie in memory, and nothing changes unless the whole
+    // block reads and checks.
+    long activatePresetBlock(CInputStream& source, int tag, bool includePersistent, int group);
     // Master only: the bank's first presets replace the programs (their undo histories dropped);
     // the current one, when replaced, is activated with an empty history. Not an undo step. A
     // bank with a preset of another id, or an item that does not read, among the presets taken
@@ -179,6 +183,8 @@ public:
 
     // Whether group is -1 (every group) or one of the instance's channel groups.
     bool isActivationGroup(int group) const;
+    // isActivationGroup as the activations refuse a group: an error naming it, or 0.
+    long checkActivationGroup(int group) const;
 
 private:
     // A member an activation writes, with its item read once, before anything changes.
@@ -209,6 +215,8 @@ private:
     // Reads a preset from outside, its items that can reach no member dropped as they are read
     // (a state of a million unknown items then costs no more than its bytes); dropped counts them.
     long readPreset(CInputStream& stream, CAudioPreset& preset, int& dropped);
+    // activatePreset's steps after the read: the id compared, then applied as one undo step.
+    long activateReadPreset(const CAudioPreset& preset, int dropped, bool includePersistent, int group);
     // activatePreset's steps, the activation's error returned: a preset that fails keeps the
     // current name.
     long applyPreset(const CAudioPreset& preset, CAudioParamUndoData* undoData, bool includePersistent, int group,

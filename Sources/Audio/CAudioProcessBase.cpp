@@ -498,7 +498,7 @@ void CAudioProcessBase::acquireInputData()
             const dspblk block(channel->data);
             if (CAudioBlock* entry = route.portData->findEntry(channel->id)) {
                 block.addRef();
-                entry->data = block.data();
+                CAudioProcessPortData::handOver(*entry, block.data());
             }
         }
         route.portData->blockLength = blockLength;
@@ -554,7 +554,7 @@ void CAudioProcessBase::publishOutputBlock(int id, dspblk block)
     for (int k = 0; k < ports; ++k) {
         CAudioProcessPortData* portData = outPortData[k];
         if (CAudioBlock* entry = portData->findEntry(id)) {
-            entry->data = block.data();
+            CAudioProcessPortData::handOver(*entry, block.data());
             portData->blockLength = blockLength;
         } else {
             dspblk unused = block;

@@ -12,6 +12,7 @@
 #include "CArray.h"
 #include "CAudioBlock.h"
 #include "CCheckedObject.h"
+#include "CDSPBlockManager.h"
 
 namespace lumo {
 
@@ -37,6 +38,14 @@ public:
     // The entry a source publishes channel id into, or null when the id is out of the table or
     // was never announced.
     CAudioBlock* findEntry(int id) const { return id >= 0 && id < MaxChannels ? channelTable[id] : nullptr; }
+    // The entry takes the block data with the reference the caller hands over. A block still
+    // there was left by a reader that did not run (one out of the sequence): it is released,
+    // or every block would leak one.
+    static void handOver(CAudioBlock& entry, double* data)
+    {
+        dspblk(entry.data).release();
+        entry.data = data;
+    }
 
     // The source's output port whose channels count as inputs (also called the bank).
     int srcPort;

@@ -94,7 +94,7 @@ void CAudioProcessStack::process()
             continue;
         if (block->data != nullptr)
             dspblk(block->data).addRef();
-        entry->data = block->data;
+        CAudioProcessPortData::handOver(*entry, block->data);
         feed.target->blockLength = blockLength;
     }
     closeInputData();

@@ -566,6 +566,17 @@ void CAudioProcessTerminalBase::publishOutputs()
         publishOutputBlock(out->id, dspblk(out->data));
         out->data = nullptr;
     }
+    if (outputListCount < MaxOutputs)
+        return;
+    // The list is full, so modules may hold outputs beyond it: nobody takes their blocks.
+    for (int i = 0; i < modules.getCount(); ++i) {
+        CAudioModule* module = modules[i]->module;
+        for (int k = 0; k < module->outputCount; ++k)
+            if (module->outputs[k].data != nullptr) {
+                dspblk(module->outputs[k].data).release();
+                module->outputs[k].data = nullptr;
+            }
+    }
 }
 
 } // namespace lumo

@@ -75,13 +75,13 @@ long CAudioWrapper::loadPresetData(const void* data, int size, bool preset, bool
     if (bytes == nullptr || size <= 0)
         return LUMO_ERROR(0, CString::EmptyString, "@lumostr_CAudioWrapper_loadPresetData_Empty No state data given.");
     CMemoryReader reader(bytes, size);
+    if (preset)
+        return loadPresetData(reader);
     CBuffer<unsigned char, 48> block;
-    if (long error = reader.readCompressedData(block, preset ? PresetTag : BankTag))
+    if (long error = reader.readCompressedData(block, BankTag))
         return LUMO_ERROR_PASS(error, CString::EmptyString);
     CMemoryReader content(block);
-    const long error = preset ? masterRegistry->activatePreset(content, true, -1)
-                              : masterRegistry->activateBank(content, true);
-    if (error != 0)
+    if (long error = masterRegistry->activateBank(content, true))
         return LUMO_ERROR_PASS(error, CString::EmptyString);
     return 0;
 }
@@ -98,11 +98,8 @@ long CAudioWrapper::storePresetData(COutputStream& stream)
 
 long CAudioWrapper::loadPresetData(CInputStream& stream)
 {
-    CBuffer<unsigned char, 48> block;
-    if (long error = stream.readCompressedData(block, PresetTag))
-        return LUMO_ERROR_PASS(error, CString::EmptyString);
-    CMemoryReader content(block);
-    if (long error = masterRegistry->activatePreset(content, true, -1))
+    // Inflated as it is read: a chunk of items nothing takes never lies in memory whole.
+    if (long error = masterRegistry->activatePresetBlock(stream, PresetTag, true, -1))
         return LUMO_ERROR_PASS(error, CString::EmptyString);
     return 0;
 }

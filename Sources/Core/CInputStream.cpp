@@ -174,8 +174,9 @@ long CInputStream::skipData()
     return skip(count);
 }
 
-long CInputStream::readCompressedData(CBuffer<unsigned char, 48>& buffer, int tag, int maxLength)
+long CInputStream::readCompressedHead(int tag, int maxLength, int& n)
 {
+    n = 0;
     unsigned char head[8];
     if (long error = read(head, 4))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -187,7 +188,7 @@ long CInputStream::readCompressedData(CBuffer<unsigned char, 48>& buffer, int ta
             CString::itos(tag), CString::itos(tagRead));
     if (long error = read(head, 8))
         return LUMO_ERROR_PASS(error, getFullName());
-    const int n = static_cast<int32_t>(loadLE32(head));
+    n = static_cast<int32_t>(loadLE32(head));
     const int stored = static_cast<int32_t>(loadLE32(head + 4));
     const int computed = static_cast<int32_t>(adler32(1, head, 4));
     if (stored != computed)
@@ -212,7 +213,14 @@ long CInputStream::readCompressedData(CBuffer<unsigned char, 48>& buffer, int ta
             "@lumostr_CInputStream_readCompressedData_LengthBeyondData Length %1 encountered when reading "
             "compressed data cannot come from the %2 bytes that remain.",
             CString::itos(n), CString::itos(remaining));
+    return 0;
+}
 
+long CInputStream::readCompressedData(CBuffer<unsigned char, 48>& buffer, int tag, int maxLength)
+{
+    int n = 0;
+    if (long error = readCompressedHead(tag, maxLength, n))
+        return error;
     // Room grows as the data actually inflates: even within the ratio a known size allows, a
     // forged length costs no more memory than the data behind it.
     buffer.freeData();

@@ -46,6 +46,9 @@ public:
     // block may consume bytes after its end, so it is the last item of its stream; an LZF block
     // ends exactly. A stated length above maxLength is refused.
     long readCompressedData(CBuffer<unsigned char, 48>& buffer, int tag, int maxLength = MaxBlockLength);
+    // The head of a zlib block as readCompressedData checks it; length receives the stated
+    // unpacked length, and the zlib stream follows.
+    long readCompressedHead(int tag, int maxLength, int& length);
     long readCompressedDataLZF(CBuffer<unsigned char, 48>& buffer, int tag, int maxLength = MaxBlockLength);
 };
 

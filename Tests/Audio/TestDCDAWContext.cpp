@@ -107,7 +107,9 @@ TEST(DCDAWContext, ScheduledKernelLeavesCountsAsTheyWere)
     EXPECT_EQ(context.getIdleScheduleCount(), 1);
     EXPECT_EQ(out.data()[7], 14.0);
 
-    in.release();
+    // A release clears the handle it is called on: each holder gives up its own.
+    dspblk secondHolder = in;
+    secondHolder.release();
     in.release();
     out.release();
 }

@@ -103,6 +103,8 @@ TEST_F(EventTest, HandleEventPassesAHandlerErrorUp)
     EXPECT_TRUE(endsWith(lines[2], " ) // ui.a"));
     EXPECT_TRUE(startsWith(lines[3], "Sources/Core/CObjectEventBridgeHandler( "));
     EXPECT_TRUE(startsWith(lines[4], "Sources/Core/CUIEventBridge( "));
+    // The delivery posted for the event finds nothing left; unrun, it would keep the bridge's task.
+    loop.pump();
 }
 
 TEST_F(EventTest, DisabledBridgeFilesNothingAndDropsWhatWasFiled)

@@ -94,7 +94,9 @@ TEST(PoolAllocator, FreedBlockIsTheNextOneHandedOut)
 
 TEST(PoolAllocator, ReallocCopiesTheSmallerSizeAndAlwaysMoves)
 {
-    EXPECT_EQ(CMemoryBlockPoolAllocator::tagOf(CMemoryBlockPoolAllocator::reallocmem(nullptr, 50)), 3);
+    void* fresh = CMemoryBlockPoolAllocator::reallocmem(nullptr, 50);
+    EXPECT_EQ(CMemoryBlockPoolAllocator::tagOf(fresh), 3);
+    CMemoryBlockPoolAllocator::freemem_inner(fresh);
 
     struct Case {
         unsigned long from, to, copied;
@@ -232,4 +234,90 @@ TEST(PoolAllocator, ConcurrentAllocateAndFreeKeepBlocksExclusive)
         if (void* left = m.exchange(nullptr))
             CMemoryBlockPoolAllocator::freemem_inner(left);
     EXPECT_FALSE(failed.load());
+}
+
+// The pool itself, which the allocator bypasses when every request goes to the system
+// allocator: these run in every build.
+TEST(MemoryBlockPool, FreedBlockIsTheNextOneHandedOut)
+{
+    for (int size : {16, 48, 1008, 4080}) {
+        CMemoryBlockPool pool;
+        pool.init(size, 3);
+        void* first = pool.allocateBlocks();
+        // A second chunk: its first block handed out, the other queued.
+        void* other = pool.allocateBlocks();
+        pool.giveBack(first);
+        EXPECT_EQ(pool.takeFree(), first) << size;
+        EXPECT_NE(pool.takeFree(), nullptr) << size;
+        EXPECT_EQ(pool.takeFree(), nullptr) << size;
+        pool.giveBack(other);
+        EXPECT_EQ(pool.takeFree(), other) << size;
+    }
+}
+
+// Threads take blocks (refilling when the list runs dry), fill them, and give them back on their
+// own or another thread: a block handed out twice shows as a pattern another owner overwrote.
+TEST(MemoryBlockPool, ConcurrentTakeAndGiveBackKeepBlocksExclusive)
+{
+    constexpr int Threads = 8;
+    constexpr int Rounds = 20000;
+    constexpr int Size = 96;
+    CMemoryBlockPool pool;
+    pool.init(Size, 5);
+    std::atomic<bool> failed{false};
+    std::vector<std::atomic<void*>> mailboxes(Threads);
+    for (auto& m : mailboxes)
+        m.store(nullptr);
+
+    auto take = [&pool]() {
+        void* block = pool.takeFree();
+        return static_cast<unsigned char*>(block != nullptr ? block : pool.allocateBlocks());
+    };
+    auto worker = [&](int id) {
+        std::mt19937 rng(4321 + id);
+        std::vector<unsigned char*> held;
+        for (int round = 0; round < Rounds && !failed.load(std::memory_order_relaxed); ++round) {
+            unsigned char* block = take();
+            if (block[-1] != 5)
+                failed = true;
+            std::memset(block, static_cast<unsigned char>(id * 31 + round), Size);
+            held.push_back(block);
+            if (held.size() > 64 || rng() % 3 == 0) {
+                const size_t pick = rng() % held.size();
+                unsigned char* victim = held[pick];
+                held[pick] = held.back();
+                held.pop_back();
+                for (int i = 1; i < Size; ++i)
+                    if (victim[i] != victim[0]) {
+                        failed = true;
+                        break;
+                    }
+                if (rng() % 2 == 0) {
+                    if (void* previous = mailboxes[(id + 1) % Threads].exchange(victim))
+                        pool.giveBack(previous);
+                } else {
+                    pool.giveBack(victim);
+                }
+            }
+        }
+        for (unsigned char* block : held)
+            pool.giveBack(block);
+    };
+
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Threads; ++i)
+        threads.emplace_back(worker, i);
+    for (auto& t : threads)
+        t.join();
+    for (auto& m : mailboxes)
+        if (void* left = m.exchange(nullptr))
+            pool.giveBack(left);
+    EXPECT_FALSE(failed.load());
+    // Every block is back on the free list exactly once.
+    std::vector<void*> free;
+    while (void* block = pool.takeFree())
+        free.push_back(block);
+    EXPECT_GT(free.size(), 64u);
+    std::sort(free.begin(), free.end());
+    EXPECT_EQ(std::adjacent_find(free.begin(), free.end()), free.end());
 }

@@ -23,6 +23,8 @@ TEST(NotifyServerIdsDeathTest, TheFirstServersOfAProcessAreNumberedOneTwoThree)
             delete a;
             CNotifyServer* c = CNotifyServer::createRegistered();
             const bool ok = firstId == 1 && b->getId() == 2 && c->getId() == 3 && CNotifyServer::LastId == 3;
+            delete b;
+            delete c;
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -13,10 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <spawn.h>
+#include <csignal>
 #include <string>
-#include <sys/resource.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -28,6 +29,19 @@ using namespace lumo;
 using Chunk = std::vector<unsigned char>;
 
 constexpr int PresetTag = 0x73727061; // "aprs"
+
+// The sanitizers' shadow memory and quarantine make resident sizes meaningless.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool SanitizedBuild = true;
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+#else
+constexpr bool SanitizedBuild = false;
+#endif
 
 Chunk compressed(const CBuffer<unsigned char, 48>& plain)
 {
@@ -159,9 +173,22 @@ TEST_F(ProductStateBounds, EveryStoredNumberLeavesTheOutputFiniteAndAudible)
 
 struct HostRun {
     int status = -1;
-    long maxResidentKB = 0;
+    long peakResidentKB = -1; // -1: not read
 };
 
+// The peak resident size of a live process, from /proc.
+long residentPeakKB(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// Runs the program to its end. Its resident peak is read at its exit stop, while its memory
+// still exists: the rusage of a child carries the peak of the process that forked it across
+// exec, so it would measure this test process as much as the child.
 HostRun runHost(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
@@ -169,14 +196,34 @@ HostRun runHost(const std::vector<std::string>& args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     HostRun run;
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const pid_t child = fork();
+    if (child < 0)
         return run;
+    if (child == 0) {
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        execve(argv[0], argv.data(), environ);
+        _exit(127);
+    }
+    bool execStopSeen = false;
     int status = 0;
-    struct rusage usage {};
-    if (wait4(child, &status, 0, &usage) == child && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    run.maxResidentKB = usage.ru_maxrss;
+    while (waitpid(child, &status, 0) == child) {
+        if (WIFEXITED(status)) {
+            run.status = WEXITSTATUS(status);
+            break;
+        }
+        if (WIFSIGNALED(status) || !WIFSTOPPED(status))
+            break;
+        int forward = 0;
+        if (!execStopSeen && WSTOPSIG(status) == SIGTRAP) {
+            execStopSeen = true;
+            ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
+        } else if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            run.peakResidentKB = residentPeakKB(child);
+        } else {
+            forward = WSTOPSIG(status);
+        }
+        ptrace(PTRACE_CONT, child, nullptr, forward);
+    }
     return run;
 }
 
@@ -221,6 +268,11 @@ TEST(ProductHostState, AMillionUnknownItemsLeaveTheDefaultState)
                               "--save-state=" + saved });
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(readAll(saved), defaultChunk);
+    // The chunk unpacks to 17 MB: read whole, or kept item by item, it would pass the bound.
+    if (!SanitizedBuild) {
+        ASSERT_GE(run.peakResidentKB, 0) << "the host's resident peak could not be read";
+        EXPECT_LT(run.peakResidentKB, 64 * 1024);
+    }
     std::filesystem::remove_all(dir);
 }
 
