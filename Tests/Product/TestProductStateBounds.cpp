@@ -201,7 +201,9 @@ HostRun runHost(const std::vector<std::string>& args)
     if (child < 0)
         return run;
     if (child == 0) {
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        // The leak checker of a sanitized host cannot run under a tracer: no peak there.
+        if (!SanitizedBuild)
+            ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         execve(argv[0], argv.data(), environ);
         _exit(127);
     }
@@ -271,7 +273,7 @@ TEST(ProductHostState, AMillionUnknownItemsLeaveTheDefaultState)
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(readAll(saved), defaultChunk);
     // The chunk unpacks to 17 MB: read whole, or kept item by item, it would pass the bound.
-    if (!SanitizedBuild && run.traced) {
+    if (run.traced) {
         ASSERT_GE(run.peakResidentKB, 0) << "the host's resident peak could not be read";
         EXPECT_LT(run.peakResidentKB, 64 * 1024);
     }
