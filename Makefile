@@ -79,7 +79,7 @@ sanitize-thread: deps
 fuzz: deps
 	@$(STAGE) "fuzz configure" cmake -S . -B build-asan $(ASAN_CONFIG) >/dev/null
 	@$(STAGE) "fuzz build" cmake --build build-asan -j $(JOBS) --target fuzz_targets
-	@$(SANITIZER_ENV) $(STAGE) "fuzz run" Tools/run-fuzzers build-asan/Tests/Fuzz Tests/Fuzz/corpus $(FUZZ_BUDGET)
+	@$(SANITIZER_ENV) $(STAGE) "fuzz run" Tools/run-fuzzers build-asan/Tests/Fuzz Tests/Fuzz/corpus $(FUZZ_BUDGET) $(JOBS)
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz
