@@ -36,6 +36,8 @@
 #include "CAudioProcessLinkDef.h"
 #include "CAudioVizCollector.h"
 #include "CBrushSetObject.h"
+#include "CButton.h"
+#include "CButtonAB.h"
 #include "CDynListPresets.h"
 #include "CDynListValueList.h"
 #include "CDynListWhatsNew.h"
@@ -171,6 +173,8 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::create, &CObject::registerHandlers},
     {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::create,
      &CParamInterfaceClientConnectorUni::registerHandlers},
+    {"ui:button-ab", &CButtonAB::create, &CButtonAB::registerHandlers},
+    {"ui:button-base", &CButton::create, &CButton::registerHandlers},
     {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", &CDynamicPalette::create, &CDynamicPalette::registerHandlers},
     {"ui:dynlist-presets", &CDynListPresets::create, &CDynListPresets::registerHandlers},

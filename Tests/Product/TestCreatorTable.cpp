@@ -1,6 +1,7 @@
 // The product's creator table as every later class adds its row: ascending bytewise order, no
 // tag twice, complete rows, and the closing row.
 #include "CApplication.h"
+#include "CButtonAB.h"
 #include "CDynListPresets.h"
 #include "CDynListValueList.h"
 #include "CDynListWhatsNew.h"
@@ -82,6 +83,44 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
             EXPECT_NE(handlers.eventHandlers.findNode(CString(event)), nullptr) << event;
         for (const char* attribute : expected.attributes)
             EXPECT_NE(handlers.attrHandlers.findNode(CString(attribute)), nullptr) << attribute;
+    }
+}
+
+// The buttons: the A/B button is a button with its own event, and both take the button's names.
+TEST(CreatorTable, Buttons)
+{
+    const std::vector<const char*> buttonEvents = {"item-list-updated", "popup-toggle-check-press",
+                                                   "popup-toggle-check-release", "shared-attr-toggle",
+                                                   "mouse-press", "mouse-release-r", "popup-toggle"};
+    const std::vector<const char*> buttonAttributes = {"image-set-index", "is-item-list-empty", "is-active",
+                                                       "is-temp-pushed", "selected-item", "title",
+                                                       "ui-style-shadow-hidden", "is-disabled"};
+    const struct {
+        const char* tag;
+        bool (*isClass)(CObject*);
+        bool hasCopyReady;
+    } rows[] = {
+        {"ui:button-ab", [](CObject* o) { return dynamic_cast<CButtonAB*>(o) != nullptr; }, true},
+        {"ui:button-base",
+         [](CObject* o) { return dynamic_cast<CButton*>(o) != nullptr && dynamic_cast<CButtonAB*>(o) == nullptr; },
+         false},
+    };
+    for (const auto& expected : rows) {
+        SCOPED_TRACE(expected.tag);
+        const CApplication::CCreatorInfo* row = CApplication::Creators;
+        while (row->create != nullptr && std::strcmp(row->tag, expected.tag) != 0)
+            ++row;
+        ASSERT_NE(row->create, nullptr);
+        CObject* object = row->create();
+        EXPECT_TRUE(expected.isClass(object));
+        delete object;
+        CObjectHandlers handlers;
+        row->registerHandlers(handlers);
+        for (const char* event : buttonEvents)
+            EXPECT_NE(handlers.eventHandlers.findNode(CString(event)), nullptr) << event;
+        for (const char* attribute : buttonAttributes)
+            EXPECT_NE(handlers.attrHandlers.findNode(CString(attribute)), nullptr) << attribute;
+        EXPECT_EQ(handlers.eventHandlers.findNode(CString("copy-button-ready")) != nullptr, expected.hasCopyReady);
     }
 }
 
