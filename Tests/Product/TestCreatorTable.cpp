@@ -18,6 +18,15 @@
 namespace lumo {
 namespace {
 
+// The row of a tag, or the closing row when there is none.
+const CApplication::CCreatorInfo* rowOf(const char* tag)
+{
+    const CApplication::CCreatorInfo* row = CApplication::Creators;
+    while (row->create != nullptr && std::strcmp(row->tag, tag) != 0)
+        ++row;
+    return row;
+}
+
 TEST(CreatorTable, RowsAreSortedUniqueAndComplete)
 {
     const CApplication::CCreatorInfo* row = CApplication::Creators;
@@ -70,9 +79,7 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
     };
     for (const auto& expected : rows) {
         SCOPED_TRACE(expected.tag);
-        const CApplication::CCreatorInfo* row = CApplication::Creators;
-        while (row->create != nullptr && std::strcmp(row->tag, expected.tag) != 0)
-            ++row;
+        const CApplication::CCreatorInfo* row = rowOf(expected.tag);
         ASSERT_NE(row->create, nullptr);
         CObject* object = row->create();
         EXPECT_TRUE(expected.isClass(object));
@@ -107,9 +114,7 @@ TEST(CreatorTable, Buttons)
     };
     for (const auto& expected : rows) {
         SCOPED_TRACE(expected.tag);
-        const CApplication::CCreatorInfo* row = CApplication::Creators;
-        while (row->create != nullptr && std::strcmp(row->tag, expected.tag) != 0)
-            ++row;
+        const CApplication::CCreatorInfo* row = rowOf(expected.tag);
         ASSERT_NE(row->create, nullptr);
         CObject* object = row->create();
         EXPECT_TRUE(expected.isClass(object));
