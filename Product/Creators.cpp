@@ -36,6 +36,8 @@
 #include "CAudioProcessLinkDef.h"
 #include "CAudioVizCollector.h"
 #include "CBrushSetObject.h"
+#include "CCabSelector.h"
+#include "CControlArray.h"
 #include "CDynListPresets.h"
 #include "CDynListValueList.h"
 #include "CDynListWhatsNew.h"
@@ -49,6 +51,7 @@
 #include "CImageSetObject.h"
 #include "CIntervalTimer.h"
 #include "CLastCheckDate.h"
+#include "CMinMax.h"
 #include "CModAbsDef.h"
 #include "CModBankedConvolverDef.h"
 #include "CModBypassDef.h"
@@ -171,6 +174,8 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::create, &CObject::registerHandlers},
     {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::create,
      &CParamInterfaceClientConnectorUni::registerHandlers},
+    {"ui:cab-selector", &CCabSelector::create, &CCabSelector::registerHandlers},
+    {"ui:control-array", &CControlArray::create, &CControlArray::registerHandlers},
     {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", &CDynamicPalette::create, &CDynamicPalette::registerHandlers},
     {"ui:dynlist-presets", &CDynListPresets::create, &CDynListPresets::registerHandlers},
@@ -181,6 +186,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:gradient-base", &CGradientBase::create, &CView::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:last-check-date", &CLastCheckDate::create, &CLastCheckDate::registerHandlers},
+    {"ui:min-max", &CMinMax::create, &CMinMax::registerHandlers},
     {"ui:param-bridge", &CParamBridge::create, &CParamBridge::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
     {"ui:param-group-controller", &CParamGroupController::create, &CParamGroupController::registerHandlers},
