@@ -414,6 +414,35 @@ TEST_F(ControlArrayTest, DisabledArraysShowNoTitlesUntilEnabled)
     EXPECT_EQ(attr(a->getObject(0), "object-value-title"), "");
 }
 
+TEST_F(ControlArrayTest, AttributeModeEditsTheArraysOwnValue)
+{
+    CObject* h = holder("test:array-attr");
+    ASSERT_NE(h, nullptr);
+    CControlArray* a = array(h, "array");
+    ASSERT_NE(a, nullptr);
+    setItems(a, { "A;0", "B;1", "C;2" });
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(attr(a->getObject(k), "object-value-title"), "A");
+    ASSERT_EQ(firstLine(pick(a, 1, 2)), "");
+    EXPECT_EQ(attr(a, "object-value"), "2");
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(attr(a->getObject(k), "object-value-title"), "C");
+    // By text: the first item with it; a text no item has leaves the value.
+    const struct {
+        const char* text;
+        const char* value;
+    } cases[] = { { "B", "1" }, { "Z", "1" }, { "A", "0" }, { "", "0" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CObject::CAttributeMap params;
+        params[CString("string")] = CString(c.text);
+        ASSERT_EQ(firstLine(a->runEvent(CString("set-object-value-by-string"), params)), "");
+        EXPECT_EQ(attr(a, "object-value"), c.value);
+        EXPECT_EQ(attr(a->getObject(0), "object-value"), c.value);
+    }
+    EXPECT_EQ(history(), Strings{});
+}
+
 TEST_F(ControlArrayTest, SetUpFailures)
 {
     const struct {
