@@ -4,97 +4,39 @@
 // one undo step (value plus the rounded minimum, unique values cleared in the same step), the
 // bounded number of children, shrinking (hidden at once, released through the bridge), the
 // default toggle's memory per element, and the set-up failures.
-#include "CControlArray.h"
-#include "CDynListValueList.h"
-#include "CResourceReader.h"
-#include "CValueList.h"
-#include "ParamBridgeFixture.h"
-#include "ViewTestSupport.h"
-
-extern "C" const unsigned char lumo_test_description_controls[];
-extern "C" const size_t lumo_test_description_controls_size;
+#include "ControlsFixture.h"
 
 LUMO_SOURCE_FILE("Tests/UI/TestControlArray")
 
 namespace lumo::bridgetest {
 namespace {
 
-class ControlArrayTest : public ParamLayerTest {
+class ControlArrayTest : public ControlsTest {
 protected:
-    static CObjectHandlers& tables(int which)
-    {
-        static CObjectHandlers t[5];
-        return t[which];
-    }
-
     void SetUp() override
     {
-        ParamLayerTest::SetUp();
+        ControlsTest::SetUp();
         describe(stepsInfo, 1, 0, 1.0, 9.0, "3,1,2");
         stepsInfo.visualName = CString("Steps");
         stepsInfo.isStorable = true;
         steps = defined(Steps, stepsInfo);
-
-        CView::registerHandlers(tables(0));
-        CControlArray::registerHandlers(tables(1));
-        CValueList::registerHandlers(tables(2));
-        CDynListValueList::registerHandlers(tables(3));
-        CObject::registerHandlers(tables(4));
-        creator(CWindowSharedData::Tag, &CWindowSharedData::create, &tables(4));
-        creator(CView::Tag, &CView::create, &tables(0));
-        creator(CControlArray::Tag, &CControlArray::create, &tables(1));
-        creator(CValueList::Tag, &CValueList::create, &tables(2));
-        creator(CDynListValueList::Tag, &CDynListValueList::create, &tables(3));
-        creator("core:object", &CObject::create, &tables(4));
-        creator("test:palette-object", &viewtest::CTestPaletteObject::create, &tables(4));
-        CResourceReader::addMemoryResource(CString("plt/test-theme"), viewtest::testThemeBytes().data(),
-                                           static_cast<int>(viewtest::testThemeBytes().size()));
-        CResourceReader::addMemoryResource(CString("controls.xml"), lumo_test_description_controls,
-                                           static_cast<int>(lumo_test_description_controls_size));
-        CObject* palettes = addInitialised(CObject::SharedObject, "test:folder", "pal", {});
-        CObject* themeObject = nullptr;
-        ASSERT_EQ(palettes->addChild(themeObject, CString("test:palette-object"), CString("test-theme"), false), 0);
-        CAttribute file;
-        file = CString("plt/test-theme");
-        ASSERT_EQ(firstLine(dynamic_cast<viewtest::CTestPaletteObject*>(themeObject)->attrFile(file)), "");
-        addInitialised(ui, CWindowSharedData::Tag, "window-shared-data", {});
-        rootView = addInitialised(ui, CView::Tag, "main",
-                                  { { "is-root-view", "true" }, { "palette", "test-theme" }, { "width", "400" },
-                                    { "height", "300" } });
-        ASSERT_NE(rootView, nullptr);
         stepsBridge = bridge("steps", Steps);
         gainBridge = bridge("gain", Gain);
         titles = dynamic_cast<CValueList*>(addInitialised(ui, CValueList::Tag, "titles", {}));
         ASSERT_NE(titles, nullptr);
-        ASSERT_EQ(firstLine(ui->loadXMLData(CString("controls.xml"), true)), "");
         console.take();
-    }
-
-    void TearDown() override
-    {
-        ParamLayerTest::TearDown();
-        CResourceReader::MemoryResList.erase(CString("plt/test-theme"));
-        CResourceReader::MemoryResList.erase(CString("controls.xml"));
-        for (const char* tag : { CWindowSharedData::Tag, CView::Tag, CControlArray::Tag, CValueList::Tag,
-                                 CDynListValueList::Tag, "core:object", "test:palette-object" })
-            CObject::Creators.erase(CString(tag));
-    }
-
-    // The holder made from the template under the root view; its error's first line in made.
-    CObject* holder(const char* templateName, std::string* made = nullptr)
-    {
-        CObject* object = nullptr;
-        const long error = rootView->createChild(object, CString(templateName), CString("holder"), true, nullptr, nullptr);
-        if (made != nullptr)
-            *made = firstLine(error);
-        else
-            EXPECT_EQ(firstLine(error), "") << templateName;
-        return error != 0 ? nullptr : object;
     }
 
     static CControlArray* array(CObject* holder, const char* name)
     {
         return dynamic_cast<CControlArray*>(holder->findObject(CString(".") + name));
+    }
+
+    // The array of that name in a new holder made from the template.
+    CControlArray* arrayFrom(const char* templateName, const char* name)
+    {
+        CObject* h = holder(templateName);
+        return h != nullptr ? array(h, name) : nullptr;
     }
 
     static void setItems(CControlArray* a, std::initializer_list<const char*> items)
@@ -110,11 +52,6 @@ protected:
     void setSteps(double a, double b, double c)
     {
         stepsBridge->onParamChange(change(stepsInfo.storageInfo, 0, 0, { a, b, c }));
-    }
-
-    static std::string attr(CObject* object, const char* name)
-    {
-        return str(object->getStringAttribute(CString(name)));
     }
 
     static bool hasError(CView* child)
@@ -137,7 +74,6 @@ protected:
     static constexpr const char* Steps = "plugin.modMain.steps";
     CAudioParamInfo stepsInfo;
     CAudioParam* steps = nullptr;
-    CObject* rootView = nullptr;
     CParamBridge* stepsBridge = nullptr;
     CParamBridge* gainBridge = nullptr;
     CValueList* titles = nullptr;
@@ -175,9 +111,7 @@ TEST_F(ControlArrayTest, ChildrenAreMadeWithTheirSixAttributes)
 
 TEST_F(ControlArrayTest, ValuesAndTitlesTable)
 {
-    CObject* h = holder("test:arrays");
-    ASSERT_NE(h, nullptr);
-    CControlArray* a = array(h, "listed");
+    CControlArray* a = arrayFrom("test:arrays", "listed");
     ASSERT_NE(a, nullptr);
     const struct {
         const char* name;
@@ -247,9 +181,7 @@ TEST_F(ControlArrayTest, APickWritesTheItemNumberPlusTheMinimumAsOneUndoStep)
 
 TEST_F(ControlArrayTest, UniqueValuesAreClearedInTheSameStep)
 {
-    CObject* h = holder("test:arrays");
-    ASSERT_NE(h, nullptr);
-    CControlArray* a = array(h, "unique");
+    CControlArray* a = arrayFrom("test:arrays", "unique");
     ASSERT_NE(a, nullptr);
     setItems(a, { "Zero;0", "One;1", "Two;2", "Three;3" });
     EXPECT_EQ(stored(gain, 0), (std::vector<std::string>{ "1", "2", "3" }));
@@ -267,9 +199,7 @@ TEST_F(ControlArrayTest, UniqueValuesAreClearedInTheSameStep)
 
 TEST_F(ControlArrayTest, IndicesThatNameNoChildAreRefused)
 {
-    CObject* h = holder("test:arrays");
-    ASSERT_NE(h, nullptr);
-    CControlArray* a = array(h, "bare");
+    CControlArray* a = arrayFrom("test:arrays", "bare");
     ASSERT_NE(a, nullptr);
     ASSERT_EQ(a->getObjectCount(), 3);
     // A stranger claiming an index: negative, one past the children, far out.
@@ -320,9 +250,7 @@ TEST_F(ControlArrayTest, ShrinkingHidesAtOnceAndReleasesThroughTheBridge)
     for (const char* t : { "One", "Two", "Three" })
         three.add(CString(t));
     ASSERT_EQ(firstLine(titles->setValues(three)), "");
-    CObject* h = holder("test:arrays");
-    ASSERT_NE(h, nullptr);
-    CControlArray* a = array(h, "titled");
+    CControlArray* a = arrayFrom("test:arrays", "titled");
     ASSERT_NE(a, nullptr);
     ASSERT_EQ(a->getObjectCount(), 3);
     EXPECT_EQ(attr(a->getObject(2), "object-title"), "Three");
@@ -359,9 +287,7 @@ TEST_F(ControlArrayTest, ShrinkingHidesAtOnceAndReleasesThroughTheBridge)
 
 TEST_F(ControlArrayTest, TheDefaultToggleRemembersPerElement)
 {
-    CObject* h = holder("test:arrays");
-    ASSERT_NE(h, nullptr);
-    CControlArray* a = array(h, "bare");
+    CControlArray* a = arrayFrom("test:arrays", "bare");
     ASSERT_NE(a, nullptr);
     auto toggle = [&](int index) {
         CObject::CAttributeMap params;
@@ -392,9 +318,7 @@ TEST_F(ControlArrayTest, TheDefaultToggleRemembersPerElement)
 
 TEST_F(ControlArrayTest, DisabledArraysShowNoTitlesUntilEnabled)
 {
-    CObject* h = holder("test:array-disabled");
-    ASSERT_NE(h, nullptr);
-    CControlArray* a = array(h, "array");
+    CControlArray* a = arrayFrom("test:array-disabled", "array");
     ASSERT_NE(a, nullptr);
     setItems(a, { "A;0", "B;1", "C;2" });
     for (int k = 0; k < 2; ++k) {
@@ -416,9 +340,7 @@ TEST_F(ControlArrayTest, DisabledArraysShowNoTitlesUntilEnabled)
 
 TEST_F(ControlArrayTest, AttributeModeEditsTheArraysOwnValue)
 {
-    CObject* h = holder("test:array-attr");
-    ASSERT_NE(h, nullptr);
-    CControlArray* a = array(h, "array");
+    CControlArray* a = arrayFrom("test:array-attr", "array");
     ASSERT_NE(a, nullptr);
     setItems(a, { "A;0", "B;1", "C;2" });
     for (int k = 0; k < 2; ++k)
@@ -457,7 +379,7 @@ TEST_F(ControlArrayTest, SetUpFailures)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.templateName);
         std::string made;
-        EXPECT_EQ(holder(c.templateName, &made), nullptr);
+        EXPECT_EQ(holder(c.templateName, "holder", &made), nullptr);
         EXPECT_NE(made.find(c.message), std::string::npos) << made;
     }
 }

@@ -6,43 +6,28 @@
 #include "CCabSelector.h"
 #include "CAppDataGlobal.h"
 #include "CAppDataLocal.h"
-#include "CFileSetObject.h"
-#include "CResourceReader.h"
-#include "CTextView.h"
-#include "CValueList.h"
-#include "ParamBridgeFixture.h"
+#include "ControlsFixture.h"
 #include "TempPrefsFolders.h"
-#include "ViewTestSupport.h"
 #include "WindowSystem.h"
 
-#include <algorithm>
-
-extern "C" const unsigned char lumo_test_description_controls[];
-extern "C" const size_t lumo_test_description_controls_size;
+#include <iterator>
 
 LUMO_SOURCE_FILE("Tests/UI/Controls/TestCabSelector")
 
 namespace lumo::bridgetest {
 namespace {
 
-// The embedded impulse set's names in id order (ids 1 to 61).
-const char* const ImpulseNames[] = {
-    "Cab B - Beta52 Bright", "Cab B - Beta52", "Cab B - SM57 Off Axis", "Cab B - U87 Bright", "Cab B - U87",
-    "Cab 2 - AT4050", "Cab 2 - SM57 Off Axis", "Cab 2 - SM57", "Cab 2 - U87", "Cab C - AT4050",
-    "Cab C - SM57 Off Axis", "Cab C - SM57", "Cab C - U87", "Cab 1 - AT4050", "Cab 1 - SM57 Off Axis",
-    "Cab 1 - SM57", "Cab 1 - U87", "Cab 3 - SM57 Off Axis", "Cab 3 - SM57", "Cab 4 - SM57 Off Axis",
-    "Cab 4 - SM57", "Cab 5 - SM57 Off Axis", "Cab 5 - SM57", "Cab D - AT4050", "Cab D - MD441 Center",
-    "Cab D - MD441 Edge", "Cab D - Ribbon Center", "Cab D - Ribbon Edge", "Cab D - Ribbon Off Axis",
-    "Cab D - SM57 Center", "Cab D - SM57 Edge", "Cab 6 - AT4050 Center", "Cab 6 - AT4050 Edge",
-    "Cab 6 - MD441 Center", "Cab 6 - MD441 Edge", "Cab 6 - Ribbon Edge", "Cab 6 - Ribbon Off Axis",
-    "Cab 6 - SM57 Edge", "Cab 6 - SM57 Off Axis", "Cab 7 - AT4050 On Axis", "Cab 7 - MD441 Center",
-    "Cab 7 - MD441 Edge", "Cab 7 - Ribbon Center", "Cab 7 - Ribbon Edge", "Cab 7 - Ribbon Off Axis",
-    "Cab 7 - SM57 Center", "Cab 7 - SM57 Edge", "Cab 7 - SM57 Off Axis", "Cab 8 - AT4050 Off Axis",
-    "Cab 8 - AT4050 On Axis", "Cab 8 - MD441 Off Axis", "Cab 8 - MD441 On Axis", "Cab 8 - Ribbon Center",
-    "Cab 8 - Ribbon Edge", "Cab 8 - Ribbon Off Axis", "Cab 8 - SM57 Center", "Cab 8 - SM57 Edge",
-    "Cab 9 - MD441 Edge", "Cab 9 - MD441 On Axis", "Cab A - AT4050 Off Axis", "Cab A - AT4050 On Axis",
+// Entries of the product's impulse set (id, name), in id order: enough to show its name order
+// (a prefix first, "1" before "B" before "D") and the wrap-around at both ends. The product's
+// whole set is checked in the product's tests.
+const struct {
+    int id;
+    const char* name;
+} Impulses[] = {
+    { 1, "Cab B - Beta52 Bright" }, { 2, "Cab B - Beta52" }, { 6, "Cab 2 - AT4050" },
+    { 14, "Cab 1 - AT4050" },       { 15, "Cab 1 - SM57 Off Axis" }, { 16, "Cab 1 - SM57" },
+    { 31, "Cab D - SM57 Edge" },
 };
-constexpr int ImpulseCount = static_cast<int>(sizeof(ImpulseNames) / sizeof(ImpulseNames[0]));
 
 // What the engine applied to a parameter, in one journal with others.
 class OrderedListener : public RecordListener {
@@ -62,20 +47,14 @@ private:
     std::string name;
 };
 
-class CabSelectorTest : public ParamLayerTest {
+class CabSelectorTest : public ControlsTest {
 protected:
-    static CObjectHandlers& tables(int which)
-    {
-        static CObjectHandlers t[6];
-        return t[which];
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(prefs.make("lumo-cab-selector"));
         AppDataLocal.reset();
         AppDataGlobal.reset();
-        ParamLayerTest::SetUp();
+        ControlsTest::SetUp();
         system.makeCurrent();
         describe(indexInfo, 1, 0, 0.0, 256.0, "1");
         indexInfo.visualName = CString("Cabinet index");
@@ -86,50 +65,20 @@ protected:
         textDescription(statusInfo, CAudioParamStorageInfo::DataTypeString, "Not loaded yet");
         statusInfo.visualName = CString("Cabinet status");
         cabStatus = defined(CabStatus, statusInfo);
-
-        CView::registerHandlers(tables(0));
-        CCabSelector::registerHandlers(tables(1));
-        CValueList::registerHandlers(tables(2));
-        CTextView::registerHandlers(tables(3));
-        CObject::registerHandlers(tables(4));
-        CFileSetObject::registerHandlers(tables(5));
-        creator(CWindowSharedData::Tag, &CWindowSharedData::create, &tables(4));
-        creator(CView::Tag, &CView::create, &tables(0));
-        creator(CCabSelector::Tag, &CCabSelector::create, &tables(1));
-        creator(CValueList::Tag, &CValueList::create, &tables(2));
-        creator(CTextView::Tag, &CTextView::create, &tables(3));
-        creator("fileset", &CFileSetObject::create, &tables(5));
-        creator("test:palette-object", &viewtest::CTestPaletteObject::create, &tables(4));
-        CResourceReader::addMemoryResource(CString("plt/test-theme"), viewtest::testThemeBytes().data(),
-                                           static_cast<int>(viewtest::testThemeBytes().size()));
-        CResourceReader::addMemoryResource(CString("controls.xml"), lumo_test_description_controls,
-                                           static_cast<int>(lumo_test_description_controls_size));
         gfxtest::Writer set;
-        set.i32(1).i32(ImpulseCount);
-        for (int id = 1; id <= ImpulseCount; ++id)
-            set.i32(id).str(ImpulseNames[id - 1]).i32(2).raw({ 1, 2 });
+        set.i32(1).i32(static_cast<int>(std::size(Impulses)));
+        for (const auto& impulse : Impulses)
+            set.i32(impulse.id).str(impulse.name).i32(2).raw({ 1, 2 });
         setBytes = set.bytes;
         CResourceReader::addMemoryResource(CString("fs/impulses"), setBytes.data(), static_cast<int>(setBytes.size()));
-        CObject* palettes = addInitialised(CObject::SharedObject, "test:folder", "pal", {});
-        CObject* themeObject = nullptr;
-        ASSERT_EQ(palettes->addChild(themeObject, CString("test:palette-object"), CString("test-theme"), false), 0);
-        CAttribute file;
-        file = CString("plt/test-theme");
-        ASSERT_EQ(firstLine(dynamic_cast<viewtest::CTestPaletteObject*>(themeObject)->attrFile(file)), "");
         CObject* sets = addInitialised(CObject::SharedObject, "test:folder", "fs", {});
         auto* impulses = dynamic_cast<CFileSetObject*>(addInitialised(sets, "fileset", "impulses", {}));
         ASSERT_NE(impulses, nullptr);
         ASSERT_EQ(firstLine(impulses->setAttribute(CString("file"), CString("fs/impulses"), true)), "");
         ASSERT_NE(impulses->getFileSet(), nullptr);
-        addInitialised(ui, CWindowSharedData::Tag, "window-shared-data", {});
-        rootView = addInitialised(ui, CView::Tag, "main",
-                                  { { "is-root-view", "true" }, { "palette", "test-theme" }, { "width", "400" },
-                                    { "height", "300" } });
-        ASSERT_NE(rootView, nullptr);
         indexBridge = bridge("cab-index-bridge", CabIndex);
         fileBridge = bridge("cab-filename-bridge", CabFile);
         statusBridge = bridge("cab-status-bridge", CabStatus);
-        ASSERT_EQ(firstLine(ui->loadXMLData(CString("controls.xml"), true)), "");
         console.take();
     }
 
@@ -137,12 +86,8 @@ protected:
     {
         for (int i = 0; i < 4; ++i)
             loop.pump();
-        ParamLayerTest::TearDown();
-        for (const char* name : { "plt/test-theme", "controls.xml", "fs/impulses" })
-            CResourceReader::MemoryResList.erase(CString(name));
-        for (const char* tag : { CWindowSharedData::Tag, CView::Tag, CCabSelector::Tag, CValueList::Tag, CTextView::Tag,
-                                 "fileset", "test:palette-object" })
-            CObject::Creators.erase(CString(tag));
+        ControlsTest::TearDown();
+        CResourceReader::MemoryResList.erase(CString("fs/impulses"));
         AppDataLocal.reset();
         AppDataGlobal.reset();
         prefs.remove();
@@ -178,11 +123,6 @@ protected:
         drain();
     }
 
-    static std::string attr(CObject* object, const char* name)
-    {
-        return str(object->getStringAttribute(CString(name)));
-    }
-
     static std::vector<std::string> listItems(CCabSelector* s)
     {
         std::vector<std::string> out;
@@ -193,14 +133,6 @@ protected:
         return out;
     }
 
-    static long runEvent(CCabSelector* s, const char* name, std::initializer_list<std::pair<const char*, const char*>> params = {})
-    {
-        CObject::CAttributeMap map;
-        for (const auto& p : params)
-            map[CString(p.first)] = CString(p.second);
-        return s->runEvent(CString(name), map);
-    }
-
     static constexpr const char* CabIndex = "plugin.modMain.cab-index";
     static constexpr const char* CabFile = "plugin.modMain.cab-filename";
     static constexpr const char* CabStatus = "plugin.modMain.cab-status";
@@ -209,7 +141,6 @@ protected:
     gfxtest::Bytes setBytes;
     CAudioParamInfo indexInfo, fileInfo, statusInfo;
     CAudioParam *cabIndex = nullptr, *cabFile = nullptr, *cabStatus = nullptr;
-    CObject* rootView = nullptr;
     CParamBridge *indexBridge = nullptr, *fileBridge = nullptr, *statusBridge = nullptr;
 };
 
@@ -217,23 +148,15 @@ TEST_F(CabSelectorTest, TheListFollowsTheSetsNameOrder)
 {
     CCabSelector* s = selector();
     ASSERT_NE(s, nullptr);
-    const std::vector<std::string> items = listItems(s);
-    ASSERT_EQ(items.size(), static_cast<size_t>(ImpulseCount));
-    const struct {
-        int position;
-        const char* item;
-    } cases[] = {
-        { 0, "Cab 1 - AT4050;14" }, { 1, "Cab 1 - SM57;16" }, { 2, "Cab 1 - SM57 Off Axis;15" },
-        { 3, "Cab 1 - U87;17" },    { 4, "Cab 2 - AT4050;6" }, { 45, "Cab B - Beta52 Bright;1" },
-        { 44, "Cab B - Beta52;2" }, { 60, "Cab D - SM57 Edge;31" },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(items.at(static_cast<size_t>(c.position)), c.item) << c.position;
+    EXPECT_EQ(listItems(s), (std::vector<std::string>{ "Cab 1 - AT4050;14", "Cab 1 - SM57;16",
+                                                         "Cab 1 - SM57 Off Axis;15", "Cab 2 - AT4050;6",
+                                                         "Cab B - Beta52;2", "Cab B - Beta52 Bright;1",
+                                                         "Cab D - SM57 Edge;31" }));
     // The default id 1 shows at its position, centred, with the prefix.
     CView* button = dynamic_cast<CView*>(s->findObject(CString(".dropdown-button")));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(s->getCurrentImpulseId(), 1);
-    EXPECT_EQ(attr(button, "selected-item"), "45");
+    EXPECT_EQ(attr(button, "selected-item"), "5");
     EXPECT_EQ(attr(button, "text-alignment"), "center");
     EXPECT_EQ(attr(button, "title"), "Internal: Cab B - Beta52 Bright");
     // The status view shows the engine's status.
@@ -252,7 +175,8 @@ TEST_F(CabSelectorTest, SteppingWrapsAroundTheNameOrder)
         const char* to;
     } cases[] = {
         { 31, "next-impulse", "14" }, { 14, "prev-impulse", "31" }, { 14, "next-impulse", "16" },
-        { 2, "next-impulse", "1" },   { 1, "prev-impulse", "2" },  { 17, "next-impulse", "6" },
+        { 2, "next-impulse", "1" },   { 1, "prev-impulse", "2" },  { 6, "next-impulse", "2" },
+        { 16, "next-impulse", "15" }, { 15, "prev-impulse", "16" },
         { 0, "next-impulse", "0" },   { 0, "prev-impulse", "0" },  { 99, "next-impulse", "99" },
     };
     for (const auto& c : cases) {
@@ -273,12 +197,12 @@ TEST_F(CabSelectorTest, TheButtonShowsTheChoiceInItsThreeAttributes)
     CView* button = dynamic_cast<CView*>(s->findObject(CString(".dropdown-button")));
     ASSERT_NE(button, nullptr);
     engineSetsIndex(31);
-    EXPECT_EQ(attr(button, "selected-item"), "60");
+    EXPECT_EQ(attr(button, "selected-item"), "6");
     EXPECT_EQ(attr(button, "title"), "Internal: Cab D - SM57 Edge");
     // An id the set lacks leaves the button as it was.
     engineSetsIndex(200);
     EXPECT_EQ(s->getCurrentImpulseId(), 200);
-    EXPECT_EQ(attr(button, "selected-item"), "60");
+    EXPECT_EQ(attr(button, "selected-item"), "6");
     EXPECT_EQ(attr(button, "title"), "Internal: Cab D - SM57 Edge");
     // The user's file: its path, right-aligned, nothing selected; a new path shows at once.
     fileBridge->onParamChange(change(fileInfo.storageInfo, 0, 0, {}));
