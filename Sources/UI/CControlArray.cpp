@@ -128,8 +128,9 @@ void CControlArray::deactivateParam(CUIParam*)
 long CControlArray::updateParamState(CUIParam* param, int, int)
 {
     long error = 0;
-    if (param == nullptr) {
-    } else if (param == countParam) {
+    if (param == nullptr)
+        return 0;
+    if (param == countParam) {
         int count = 0;
         CAttribute::roundToInt(param->getRealValue(0, -1)[0], count);
         error = changeObjectCount(count);

@@ -244,6 +244,27 @@ TEST_F(ControlArrayTest, TheNumberOfChildrenIsBounded)
     console.take();
 }
 
+TEST_F(ControlArrayTest, ACountHandleSetsTheNumberWithinTheValuesElements)
+{
+    // Gain's element 2 is 3: three children, and "object-count" is not read.
+    CControlArray* a = arrayFrom("test:array-counted", "array");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->getObjectCount(), 3);
+    const struct {
+        double count;
+        int children;
+    } cases[] = { { 1, 1 }, { 2.5, 3 }, { 10, 3 }, { 0, 0 }, { 2.49, 2 }, { -4, 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        gainBridge->onParamChange(change(gainInfo.storageInfo, 0, 2, { c.count }));
+        EXPECT_EQ(a->getObjectCount(), c.children);
+        for (int k = 0; k < a->getObjectCount(); ++k)
+            EXPECT_EQ(attr(a->getObject(k), "object-index"), std::to_string(k));
+    }
+    drain();
+    EXPECT_EQ(console.take(), Strings{});
+}
+
 TEST_F(ControlArrayTest, ShrinkingHidesAtOnceAndReleasesThroughTheBridge)
 {
     CValueList::Strings three;
