@@ -50,8 +50,6 @@ public:
     // when either end moved.
     long updateFromUIParam();
 
-    // The real value at a position 0..1 of the scale.
-    double getValueAtNormalizedPos(double position) const;
     // False while a bound minimum or maximum handle is inactive (re-checked now); the range
     // handle does not count.
     bool isActive();
