@@ -38,6 +38,8 @@
 #include "CBrushSetObject.h"
 #include "CButton.h"
 #include "CButtonAB.h"
+#include "CCabSelector.h"
+#include "CControlArray.h"
 #include "CDynListPresets.h"
 #include "CDynListValueList.h"
 #include "CDynListWhatsNew.h"
@@ -51,6 +53,7 @@
 #include "CImageSetObject.h"
 #include "CIntervalTimer.h"
 #include "CLastCheckDate.h"
+#include "CMinMax.h"
 #include "CModAbsDef.h"
 #include "CModBankedConvolverDef.h"
 #include "CModBypassDef.h"
@@ -175,6 +178,8 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
      &CParamInterfaceClientConnectorUni::registerHandlers},
     {"ui:button-ab", &CButtonAB::create, &CButtonAB::registerHandlers},
     {"ui:button-base", &CButton::create, &CButton::registerHandlers},
+    {"ui:cab-selector", &CCabSelector::create, &CCabSelector::registerHandlers},
+    {"ui:control-array", &CControlArray::create, &CControlArray::registerHandlers},
     {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", &CDynamicPalette::create, &CDynamicPalette::registerHandlers},
     {"ui:dynlist-presets", &CDynListPresets::create, &CDynListPresets::registerHandlers},
@@ -185,6 +190,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:gradient-base", &CGradientBase::create, &CView::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:last-check-date", &CLastCheckDate::create, &CLastCheckDate::registerHandlers},
+    {"ui:min-max", &CMinMax::create, &CMinMax::registerHandlers},
     {"ui:param-bridge", &CParamBridge::create, &CParamBridge::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
     {"ui:param-group-controller", &CParamGroupController::create, &CParamGroupController::registerHandlers},

@@ -2,9 +2,12 @@
 // tag twice, complete rows, and the closing row.
 #include "CApplication.h"
 #include "CButtonAB.h"
+#include "CCabSelector.h"
+#include "CControlArray.h"
 #include "CDynListPresets.h"
 #include "CDynListValueList.h"
 #include "CDynListWhatsNew.h"
+#include "CMinMax.h"
 #include "CObject.h"
 #include "CPluginControl.h"
 #include "CValueListAudio.h"
@@ -65,11 +68,18 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
         std::vector<const char*> events;
         std::vector<const char*> attributes;
     } rows[] = {
+        {"ui:cab-selector", [](CObject* o) { return dynamic_cast<CCabSelector*>(o) != nullptr; },
+         {"load-impulse", "next-impulse", "perform-load-impulse", "prev-impulse", "select-impulse"}, {}},
+        {"ui:control-array", [](CObject* o) { return dynamic_cast<CControlArray*>(o) != nullptr; },
+         {"object-title-list-update", "object-value-list-update", "set-object-value-by-string", "toggle-default-value",
+          "popup-result"},
+         {"element", "selected-object", "is-disabled"}},
         {"ui:dynlist-presets", [](CObject* o) { return dynamic_cast<CDynListPresets*>(o) != nullptr; },
          {"activate-preset", "shared-banks-update"}, {}},
         {"ui:dynlist-value-list", [](CObject* o) { return dynamic_cast<CDynListValueList*>(o) != nullptr; },
          {"values-changed"}, {}},
         {"ui:dynlist-whats-new", [](CObject* o) { return dynamic_cast<CDynListWhatsNew*>(o) != nullptr; }, {}, {}},
+        {"ui:min-max", [](CObject* o) { return dynamic_cast<CMinMax*>(o) != nullptr; }, {}, {"min", "max"}},
         {"ui:plugin-control", [](CObject* o) { return dynamic_cast<CPluginControl*>(o) != nullptr; },
          {"on-ab", "on-copy", "on-reset", "default-preset-update"}, {}},
         {"ui:value-list", [](CObject* o) { return dynamic_cast<CValueListAudio*>(o) != nullptr; },

@@ -2,7 +2,7 @@
 # lumo_test_description_<name> (included from Tests/CMakeLists.txt): the colour theme and the
 # view window, the windows and the editor's small helpers.
 if(TARGET ui_tests AND TARGET lumo-xmlc)
-  foreach(name palette views windows gesture textviews opener editorhelpers buttons)
+  foreach(name palette views windows gesture textviews opener editorhelpers buttons controls)
     set(compiled ${CMAKE_CURRENT_BINARY_DIR}/lumo_test_description_${name}.bin)
     lumo_compile_description(ui_tests ${CMAKE_CURRENT_LIST_DIR}/${name}.xml ${compiled})
     lumo_embed_resource(ui_tests ${compiled} lumo_test_description_${name})
