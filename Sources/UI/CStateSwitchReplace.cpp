@@ -42,6 +42,12 @@ long CStateSwitch::replaceTarget(CTarget<CObject*>& target, const CString& tag)
     CString name;
     // Looked up without the reference's reports: a missing target is made again below.
     if (CObject* object = findObject(target.getObjectName())) {
+        // Releasing the switch's own branch would release the switch in the middle of its work.
+        if (descendsFromOrEqual(object) || object->getParent() == nullptr)
+            return LUMO_ERROR(0, getFullName(),
+                              "@lumostr_CStateSwitch_replaceObject_OwnBranch Unable to replace '%1', which holds "
+                              "the switch",
+                              object->getFullName());
         parent = object->getParent();
         name = object->getName();
         object->release();

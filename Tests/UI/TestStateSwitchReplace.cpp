@@ -124,5 +124,22 @@ TEST_F(StateSwitchReplaceTest, TheFirstReplacementHasNothingToRestore)
     EXPECT_EQ(attr("ui.bare.cab", "mark"), "kept");
 }
 
+// A target that holds the switch (itself, an ancestor, the root) is refused and stays.
+TEST_F(StateSwitchReplaceTest, ATargetHoldingTheSwitchIsRefused)
+{
+    for (const char* target : { ".", "^", "/" }) {
+        SCOPED_TRACE(target);
+        CStateSwitch* sw = madeSwitch("selfish", { { "target", target } });
+        ASSERT_NE(sw, nullptr);
+        const std::vector<std::string> lines = errorLines(sw->replaceObject(CString("test:panel-a")));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].rfind("Unable to replace '", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find("', which holds the switch"), std::string::npos) << lines[0];
+        EXPECT_EQ(ui->findObject(CString("ui.selfish")), sw);
+        EXPECT_TRUE(sw->getCurrentTag().isEmpty());
+        sw->release();
+    }
+}
+
 } // namespace
 } // namespace lumo::switchtest
