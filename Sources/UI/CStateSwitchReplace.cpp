@@ -11,21 +11,24 @@ long CStateSwitch::replaceObject(const CString& tag)
     if (tag == currentTag)
         return 0;
     for (int i = 0; i < targets.getCount(); ++i) {
-        long error = replaceTarget(targets[i], tag);
+        const long error = replaceTarget(targets[i], tag);
         if (error == 0)
             continue;
         CConsole::log(getFullName(), "Unable to replace '%s' by '%s'",
                       targets[i].getObjectName().convertToASCII().getASCIIPtr(), tag.convertToASCII().getASCIIPtr());
         if (currentTag.isEmpty())
             return LUMO_ERROR_PASS(error, getFullName());
-        // The targets replaced so far and the failed one are made again from the current tag, so
-        // that every target is of the tag the switch records.
+        // The targets replaced so far and the failed one, unless it is still there, are made again
+        // from the current tag, so that every target is of the tag the switch records.
+        const CString restoreTag = currentTag;
         for (int j = 0; j <= i; ++j) {
-            if (const long again = replaceTarget(targets[j], currentTag)) {
-                isError(again);
+            if (j == i && findObject(targets[j].getObjectName()) != nullptr)
+                break;
+            if (const long again = replaceTarget(targets[j], restoreTag)) {
                 CConsole::log(getFullName(), "Unable to restore '%s' from '%s'",
                               targets[j].getObjectName().convertToASCII().getASCIIPtr(),
-                              currentTag.convertToASCII().getASCIIPtr());
+                              restoreTag.convertToASCII().getASCIIPtr());
+                echoErrorChain(again);
                 // No tag describes the tree now: the next replacement makes every target anew.
                 currentTag = CString();
             }

@@ -96,6 +96,19 @@ TEST_F(StateSwitchReplaceTest, AFailureRollsEveryReplacedTargetBack)
     EXPECT_NE(dynamic_cast<CFussy*>(ui->findObject(CString("ui.left.cab"))), nullptr);
     EXPECT_NE(dynamic_cast<CFussy*>(ui->findObject(CString("ui.right.cab"))), nullptr);
     EXPECT_EQ(str(sw->getCurrentTag()), "test:fussy");
+    console.take();
+
+    // A restore that fails too leaves no tag, and the next replacement makes both targets anew.
+    ASSERT_EQ(firstLine(ui->findObject(CString("ui.left"))->setAttribute(CString("refuse"), CString("true"), true)), "");
+    EXPECT_EQ(firstLine(sw->replaceObject(CString("test:broken"))), "Parent object does not support ui-param.");
+    EXPECT_EQ(ui->findObject(CString("ui.left.cab")), nullptr);
+    EXPECT_NE(dynamic_cast<CFussy*>(ui->findObject(CString("ui.right.cab"))), nullptr);
+    EXPECT_TRUE(sw->getCurrentTag().isEmpty());
+    EXPECT_TRUE(anyLineHas(console.take(), "Unable to restore 'ui.left.cab' from 'test:fussy' // ui.pair"));
+    EXPECT_EQ(firstLine(sw->replaceObject(CString("test:panel-a"))), "");
+    EXPECT_EQ(attr("ui.left.cab", "kind"), "a");
+    EXPECT_EQ(attr("ui.right.cab", "kind"), "a");
+    EXPECT_EQ(str(sw->getCurrentTag()), "test:panel-a");
 }
 
 // Switch "untagged" has never replaced ui.bare.cab: a failed first replacement leaves no object
