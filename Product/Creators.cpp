@@ -83,6 +83,7 @@
 #include "CSampleRateMonitor.h"
 #include "CSharedAttribute.h"
 #include "CSpotlightBase.h"
+#include "CStateSwitch.h"
 #include "CStatusLineController.h"
 #include "CStdEventBridge.h"
 #include "CStyle.h"
@@ -201,6 +202,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:shadow", &CFrame::create, &CView::registerHandlers},
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
+    {"ui:state-switch", &CStateSwitch::create, &CObject::registerHandlers},
     {"ui:status-line-controller", &CStatusLineController::create, &CView::registerHandlers},
     {"ui:style", &CStyle::create, &CStyle::registerHandlers},
     {"ui:textview", &CTextView::create, &CTextView::registerHandlers},

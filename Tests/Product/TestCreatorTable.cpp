@@ -10,12 +10,14 @@
 #include "CMinMax.h"
 #include "CObject.h"
 #include "CPluginControl.h"
+#include "CStateSwitch.h"
 #include "CValueListAudio.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace lumo {
@@ -82,6 +84,8 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
         {"ui:min-max", [](CObject* o) { return dynamic_cast<CMinMax*>(o) != nullptr; }, {}, {"min", "max"}},
         {"ui:plugin-control", [](CObject* o) { return dynamic_cast<CPluginControl*>(o) != nullptr; },
          {"on-ab", "on-copy", "on-reset", "default-preset-update"}, {}},
+        {"ui:state-data", [](CObject* o) { return o != nullptr && typeid(*o) == typeid(CObject); }, {}, {}},
+        {"ui:state-switch", [](CObject* o) { return dynamic_cast<CStateSwitch*>(o) != nullptr; }, {}, {}},
         {"ui:value-list", [](CObject* o) { return dynamic_cast<CValueListAudio*>(o) != nullptr; },
          {"update-values", "group-change"}, {"max-capacity", "value-count", "routing-label-show-all-groups"}},
         {"ui:value-list-manual", [](CObject* o) { return dynamic_cast<CValueList*>(o) != nullptr; },
