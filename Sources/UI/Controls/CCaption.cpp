@@ -241,24 +241,23 @@ long CCaption::attrFontName(CAttribute& attr)
 
 long CCaption::attrTextAlignment(CAttribute& attr)
 {
-    const CString& value = attr.getString();
-    const signed char alignment = value == "right" ? 1 : value == "center" ? 0 : -1;
-    if (alignment != alignmentH) {
-        alignmentH = alignment;
-        redrawAll();
-    }
+    setAlignment(attr.getString(), "right", alignmentH);
     return 0;
 }
 
 long CCaption::attrTextAlignmentV(CAttribute& attr)
 {
-    const CString& value = attr.getString();
-    const signed char alignment = value == "bottom" ? 1 : value == "center" ? 0 : -1;
-    if (alignment != alignmentV) {
-        alignmentV = alignment;
+    setAlignment(attr.getString(), "bottom", alignmentV);
+    return 0;
+}
+
+void CCaption::setAlignment(const CString& word, const char* endWord, signed char& alignment)
+{
+    const signed char value = word == endWord ? 1 : word == "center" ? 0 : -1;
+    if (value != alignment) {
+        alignment = value;
         redrawAll();
     }
-    return 0;
 }
 
 long CCaption::attrTextColor(CAttribute& attr)

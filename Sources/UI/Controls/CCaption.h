@@ -9,11 +9,14 @@
 // Measures at the UI scale S, for a layer of its own scale s: a glyph advances the pen by
 // round(advance × S / s); an inline image by floor((w + extra width) × S / s) and stands
 // floor((h + extra height) × S / s) high. Points are snapped to pixels by round(round(10 v) / 10),
-// half away from zero, so a pen at 2.46 draws at 3.
+// half away from zero, so a pen at 2.46 draws at 3: the compact size comes back from the layout
+// through view units with four decimals, and a stray ten-thousandth must not move a glyph.
 //
-// Colour slot 0 is the text colour ("text-color").
+// Colour slot 0 is the text colour ("text-color"). A font object without a regular style counts
+// as no font: the caption then measures 0 × 0 and draws nothing.
 //
-// UI thread only, except draw, which only reads what prepareDraw resolved.
+// UI thread only, except draw, which may run on drawing threads: it reads the view, the colours
+// prepareDraw resolved and the shared tree's sets, and logs malformed mark-up.
 #include "CMap.h"
 #include "CView.h"
 
@@ -70,6 +73,8 @@ private:
     // The regular style of the font object, or null.
     CFont* regularFont() const;
     double visualScale() const;
+    // endWord gives 1, "center" 0, anything else -1; a change redraws.
+    void setAlignment(const CString& word, const char* endWord, signed char& alignment);
 
     CMap<CString, const CColor*> colourMap;
     CFontObject* fontObject = nullptr; // not owned: the shared tree's

@@ -46,6 +46,22 @@ protected:
         return caption;
     }
 
+    // A caption named "label" + serial whose title (UTF-8) is set after creation, laid out.
+    CCaption* captionWithTitle(const char* utf8, int serial)
+    {
+        const std::string name = "label" + std::to_string(serial);
+        CCaption* caption = makeCaption(name.c_str(), {});
+        if (caption == nullptr)
+            return nullptr;
+        CString title;
+        title.assignUTF8(reinterpret_cast<const unsigned char*>(utf8));
+        CAttribute value;
+        value = title;
+        EXPECT_EQ(caption->attrTitle(value), 0);
+        layout();
+        return caption;
+    }
+
     // The stated sizes at a UI scale, in pixels.
     double scale() const { return manager->getVisualScale(); }
     double glyphAdvance() const { return std::round(font->getSpec().advances[CFontObject::Regular] * scale()); }

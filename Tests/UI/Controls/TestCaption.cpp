@@ -96,14 +96,8 @@ TEST_F(CaptionScanner, TableOfTitles)
     int made = 0;
     for (const ScanCase& c : ScanCases) {
         SCOPED_TRACE(c.name);
-        CString title;
-        title.assignUTF8(reinterpret_cast<const unsigned char*>(c.title));
-        const std::string name = "label" + std::to_string(made++);
-        CCaption* caption = makeCaption(name.c_str(), {});
+        CCaption* caption = captionWithTitle(c.title, made++);
         ASSERT_NE(caption, nullptr) << ::testing::PrintToString(lastError);
-        CAttribute value;
-        value = title;
-        ASSERT_EQ(caption->attrTitle(value), 0);
         console.take();
         CFont* font = caption->getFontObject()->getFont(CFontObject::Regular);
         ASSERT_NE(font, nullptr);
@@ -184,15 +178,8 @@ TEST_P(CaptionMeasures, CompactSizeOfTitles)
     int made = 0;
     for (const MeasureCase& c : MeasureCases) {
         SCOPED_TRACE(c.name);
-        CString title;
-        title.assignUTF8(reinterpret_cast<const unsigned char*>(c.title));
-        const std::string name = "label" + std::to_string(made++);
-        CCaption* caption = makeCaption(name.c_str(), {});
+        CCaption* caption = captionWithTitle(c.title, made++);
         ASSERT_NE(caption, nullptr) << ::testing::PrintToString(lastError);
-        CAttribute value;
-        value = title;
-        ASSERT_EQ(caption->attrTitle(value), 0);
-        layout();
         const double w = c.width(*this);
         const double h = c.height(*this);
         // The attributes carry view units with four decimals: at scale 1.5 the layout gets the

@@ -6,6 +6,10 @@
 #include "CaptionFixture.h"
 
 #include "PixelCompare.h"
+#include "SnapshotFolder.h"
+#include "ViewSnapshot.h"
+
+#include <filesystem>
 
 #include <vector>
 
@@ -169,6 +173,48 @@ TEST_P(CaptionPixels, EmptyTitleDrawsNothing)
     EXPECT_EQ(compact(caption, CViewArea::CompactSizeX), 0.0);
     EXPECT_EQ(compact(caption, CViewArea::CompactSizeY), 0.0);
     EXPECT_TRUE(uitest::samePixels(uitest::viewOf(frame()), expectedView()));
+}
+
+// Captions in the build's real font for people to look at (build/snapshots/Caption); nothing
+// is compared.
+TEST_P(CaptionPixels, PicturesForPeople)
+{
+#ifndef LUMO_GFX_DIR
+    GTEST_SKIP() << "the build made no fonts";
+#else
+    const std::string gfx = LUMO_GFX_DIR;
+    if (!std::filesystem::exists(gfx + "/Fonts/base.fnt"))
+        GTEST_SKIP() << "the build made no fonts";
+    font.reset();
+    texttest::TextSetFiles files;
+    files.fonts[CFontObject::Regular] = gfx + "/Fonts/base.fnt";
+    files.button = gfx + "/Imagesets/button.is";
+    files.icons = gfx + "/Imagesets/checkbox.is";
+    font = std::make_unique<texttest::TextTestFont>(files);
+    ASSERT_EQ(font->getFailure(), "");
+    useScale(GetParam());
+    ASSERT_NE(openWindow(), nullptr);
+    const struct {
+        const char* name;
+        const char* title;
+        const char* horizontal;
+        const char* top;
+    } labels[] = {{"left", "Output gain", "left", "T4"},
+                  {"centre", "Cab D - SM57 Edge", "center", "T24"},
+                  {"right", "Amplifier mode", "right", "T44"},
+                  {"image", "Next [IMG=is.button#DynListArrow] cabinet", "left", "T64"}};
+    for (const auto& l : labels) {
+        CCaption* caption = makeCaption(l.name, {{"title", l.title}, {"width", "160"}, {"height", "16"},
+                                                 {"text-alignment", l.horizontal}, {"text-alignment-v", "center"},
+                                                 {"outer-border", l.top}});
+        ASSERT_NE(caption, nullptr) << ::testing::PrintToString(lastError);
+    }
+    frame();
+    std::string error;
+    const std::string file = testsupport::snapshotPath(
+        "Caption", GetParam() == 1.0 ? "captions-scale-1.png" : "captions-scale-2.png");
+    EXPECT_TRUE(writeViewSnapshot(*rendererOf(window)->getContentView(), file, &error)) << error;
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, CaptionPixels, ::testing::Values(1.0, 2.0));
