@@ -1,6 +1,7 @@
 // The product's creator table as every later class adds its row: ascending bytewise order, no
 // tag twice, complete rows, and the closing row.
 #include "CApplication.h"
+#include "CCaption.h"
 #include "CDynListPresets.h"
 #include "CDynListValueList.h"
 #include "CDynListWhatsNew.h"
@@ -55,6 +56,8 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
         std::vector<const char*> events;
         std::vector<const char*> attributes;
     } rows[] = {
+        {"ui:caption", [](CObject* o) { return dynamic_cast<CCaption*>(o) != nullptr; }, {},
+         {"font-name", "text-alignment", "text-alignment-v", "text-color", "title", "placement"}},
         {"ui:dynlist-presets", [](CObject* o) { return dynamic_cast<CDynListPresets*>(o) != nullptr; },
          {"activate-preset", "shared-banks-update"}, {}},
         {"ui:dynlist-value-list", [](CObject* o) { return dynamic_cast<CDynListValueList*>(o) != nullptr; },
