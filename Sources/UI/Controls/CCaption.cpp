@@ -205,8 +205,10 @@ void CCaption::draw(const CSector& sector) const
                      : alignmentV == 1 ? r.y + (r.height - 2) - compactHeight
                                        : r.y;
     const double baseline = y + ascent + (compactHeight - ascent - descent) * 0.5;
+    // Glyphs all take the text colour: one look-up, not one per glyph.
+    const CColor* const* glyphColour = CObject::valueOf(colourMap, CString());
     scanTitle(*this, font, [&](CImageLayer& layer, bool isImage, const CString& name) {
-        const CColor* const* colour = CObject::valueOf(colourMap, name);
+        const CColor* const* colour = isImage ? CObject::valueOf(colourMap, name) : glyphColour;
         CPointInt at{captionSnap(x), captionSnap(baseline)};
         if (isImage) {
             const double imageHeight = layer.primary.getDrawHeight(scale);
