@@ -39,6 +39,7 @@
 #include "CButton.h"
 #include "CButtonAB.h"
 #include "CCabSelector.h"
+#include "CCaption.h"
 #include "CControlArray.h"
 #include "CDynListPresets.h"
 #include "CDynListValueList.h"
@@ -180,6 +181,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:button-ab", &CButtonAB::create, &CButtonAB::registerHandlers},
     {"ui:button-base", &CButton::create, &CButton::registerHandlers},
     {"ui:cab-selector", &CCabSelector::create, &CCabSelector::registerHandlers},
+    {"ui:caption", &CCaption::create, &CCaption::registerHandlers},
     {"ui:control-array", &CControlArray::create, &CControlArray::registerHandlers},
     {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", &CDynamicPalette::create, &CDynamicPalette::registerHandlers},

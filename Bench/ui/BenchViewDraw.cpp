@@ -116,22 +116,7 @@ public:
             }
         }
         isError(root->updateDelayedOperations());
-        isError(root->getSectorMap()->resize(root, Width, Height));
-        for (int row = 0; row < root->getSectorMap()->getRowCount(); ++row)
-            for (int column = 0; column < root->getSectorMap()->getColumnCount(); ++column) {
-                CSector* sector = nullptr;
-                isError(CSector::create(sector));
-                sector->getIndex() = CPointInt{column, row};
-                sector->getArea() = CRectangleInt{column * 128, row * 128, 128, 128};
-                sector->getLocalDirtyArea() = CRectangleInt{0, 0, 128, 128};
-                sectors.emplace_back(sector);
-                CSector* filed = root->getSectorMap()->getSector(CPointInt{column, row});
-                std::vector<CView*> list;
-                for (auto level = filed->getViewsByZ().begin(); level != filed->getViewsByZ().end(); ++level)
-                    for (CViewInterface* entry : level.value())
-                        list.push_back(dynamic_cast<CView*>(entry->getViewObject()));
-                drawLists.push_back(list);
-            }
+        frame = std::make_unique<bench::CBenchFrame>(root, Width, Height);
     }
 
     ~Window()
@@ -140,19 +125,9 @@ public:
         CConsole::attachConsole(nullptr);
     }
 
-    void drawFrame()
-    {
-        ++frame;
-        for (size_t s = 0; s < sectors.size(); ++s) {
-            CSector& sector = *sectors[s];
-            sector.setTargetRaster(&sector.getDrawingRaster());
-            for (CView* view : drawLists[s])
-                if (view->getIsPrepareDraw(frame))
-                    view->drawAll(sector);
-        }
-    }
+    void drawFrame() { frame->draw(); }
 
-    const CLinearBitmap& raster(int s) const { return sectors[s]->getDrawingRaster(); }
+    const CLinearBitmap& raster(int s) const { return frame->raster(s); }
 
 private:
     QuietConsole console;
@@ -161,9 +136,7 @@ private:
     CObjectHandlers plainHandlers;
     std::unique_ptr<bench::CBenchTree> benchTree;
     CView* root = nullptr;
-    std::vector<std::unique_ptr<CSector>> sectors;
-    std::vector<std::vector<CView*>> drawLists;
-    int frame = 0;
+    std::unique_ptr<bench::CBenchFrame> frame;
 };
 
 void BM_ViewDrawFullFrame(benchmark::State& state)

@@ -13,8 +13,13 @@
 #include "CPalette.h"
 #include "CPaletteObject.h"
 #include "CResourceReader.h"
+#include "CSector.h"
+#include "CSectorMap.h"
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
+
+#include <memory>
+#include <vector>
 
 namespace lumo::bench {
 
@@ -46,11 +51,11 @@ inline void installPalette(CObject* shared, const char* name, CObjectHandlers& h
 }
 
 // The tree of a benchmark window: the shared tree with the palette "pal.bench", the window
-// manager at "ui.window-shared-data" (visual scale 1) and a root view of the size naming that
-// palette. The creators of "ui:view" and "ui:window-shared-data" must be registered.
+// manager at "ui.window-shared-data" (visual scale 1 unless given) and a root view of the size
+// naming that palette. The creators of "ui:view" and "ui:window-shared-data" must be registered.
 class CBenchTree {
 public:
-    CBenchTree(int width, int height, CObjectHandlers& plainHandlers)
+    CBenchTree(int width, int height, CObjectHandlers& plainHandlers, double visualScale = 1.0)
     {
         shared = new CObject;
         shared->initRoot(nullptr);
@@ -58,7 +63,7 @@ public:
         installPalette(shared, "bench", plainHandlers);
         tree = new CObject;
         tree->initRoot(nullptr);
-        tree->setAttribute(CString("VisualScale"), 1.0, true);
+        tree->setAttribute(CString("VisualScale"), visualScale, true);
         CObject* ui = nullptr;
         CObject* manager = nullptr;
         isError(tree->addChild(ui, CString("core:object"), CString("ui"), false));
@@ -116,6 +121,51 @@ public:
 
     CObjectHandlers viewHandlers, rendererHandlers, bridgeHandlers, plainHandlers, timerHandlers, updateHandlers,
         groupHandlers, intervalHandlers;
+};
+
+// A root view's window cut into 128 × 128 sectors, each with the views filed in it in z-order,
+// drawn as the renderer draws a full frame on one thread: every view of each sector, each view
+// prepared once per frame. The root's views must be laid out first.
+class CBenchFrame {
+public:
+    CBenchFrame(CView* root, int width, int height)
+    {
+        isError(root->getSectorMap()->resize(root, width, height));
+        for (int row = 0; row < root->getSectorMap()->getRowCount(); ++row)
+            for (int column = 0; column < root->getSectorMap()->getColumnCount(); ++column) {
+                CSector* sector = nullptr;
+                isError(CSector::create(sector));
+                sector->getIndex() = CPointInt{column, row};
+                sector->getArea() = CRectangleInt{column * 128, row * 128, 128, 128};
+                sector->getLocalDirtyArea() = CRectangleInt{0, 0, 128, 128};
+                sectors.emplace_back(sector);
+                CSector* filed = root->getSectorMap()->getSector(CPointInt{column, row});
+                std::vector<CView*> list;
+                for (auto level = filed->getViewsByZ().begin(); level != filed->getViewsByZ().end(); ++level)
+                    for (CViewInterface* entry : level.value())
+                        list.push_back(dynamic_cast<CView*>(entry->getViewObject()));
+                drawLists.push_back(list);
+            }
+    }
+
+    void draw()
+    {
+        ++frame;
+        for (size_t s = 0; s < sectors.size(); ++s) {
+            CSector& sector = *sectors[s];
+            sector.setTargetRaster(&sector.getDrawingRaster());
+            for (CView* view : drawLists[s])
+                if (view->getIsPrepareDraw(frame))
+                    view->drawAll(sector);
+        }
+    }
+
+    const CLinearBitmap& raster(int s) const { return sectors[static_cast<size_t>(s)]->getDrawingRaster(); }
+
+private:
+    std::vector<std::unique_ptr<CSector>> sectors;
+    std::vector<std::vector<CView*>> drawLists;
+    int frame = 0;
 };
 
 } // namespace lumo::bench

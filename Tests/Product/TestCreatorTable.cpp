@@ -3,6 +3,7 @@
 #include "CApplication.h"
 #include "CButtonAB.h"
 #include "CCabSelector.h"
+#include "CCaption.h"
 #include "CControlArray.h"
 #include "CDynListPresets.h"
 #include "CDynListValueList.h"
@@ -72,6 +73,8 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
     } rows[] = {
         {"ui:cab-selector", [](CObject* o) { return dynamic_cast<CCabSelector*>(o) != nullptr; },
          {"load-impulse", "next-impulse", "perform-load-impulse", "prev-impulse", "select-impulse"}, {}},
+        {"ui:caption", [](CObject* o) { return dynamic_cast<CCaption*>(o) != nullptr; }, {},
+         {"font-name", "text-alignment", "text-alignment-v", "text-color", "title", "placement"}},
         {"ui:control-array", [](CObject* o) { return dynamic_cast<CControlArray*>(o) != nullptr; },
          {"object-title-list-update", "object-value-list-update", "set-object-value-by-string", "toggle-default-value",
           "popup-result"},

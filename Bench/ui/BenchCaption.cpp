@@ -1,0 +1,271 @@
+// 260 captions of the editor's length (labels of 4 to 22 characters) in the font the build
+// makes, at visual scale 1.5, drawn sector by sector through drawAll as the renderer draws a
+// full frame on one thread, each caption prepared once per frame. Reported: the time of one
+// frame in ms (budget: 2.5 ms, a tenth of a 25 ms frame).
+//
+// Reference: pixman compositing the same glyph masks (each glyph as the caption draws it,
+// extracted once as an A8 mask) with a solid colour OVER at the same points of a window-sized
+// image, so the ratio is the cost of the caption and the view layer over the blending it asks
+// for (ours/reference, below 1 is faster). Compiled when the build's fonts are there; the
+// reference when pixman is installed.
+#include "BenchWindowSupport.h"
+#include "CCaption.h"
+#include "CConsole.h"
+#include "CFont.h"
+#include "CFontObject.h"
+#include "CImage.h"
+#include "CLinearBitmap.h"
+#include "CViewArea.h"
+#include "CViewColors.h"
+#include "ErrorCodes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifdef LUMO_BENCH_HAVE_PIXMAN
+#include <pixman.h>
+#endif
+
+using namespace lumo;
+
+namespace {
+
+constexpr double Scale = 1.5;
+constexpr int CaptionCount = 260;
+constexpr int Columns = 5;
+constexpr int ColumnWidth = 140; // units
+constexpr int RowHeight = 12;    // units
+constexpr int WidthUnits = Columns * ColumnWidth;
+constexpr int HeightUnits = (CaptionCount + Columns - 1) / Columns * RowHeight;
+constexpr int WidthPixels = static_cast<int>(WidthUnits * Scale);
+constexpr int HeightPixels = static_cast<int>(HeightUnits * Scale);
+
+const char* const Titles[] = {"Drive",       "Tone",          "Output gain",   "Input gain",    "Gate",
+                              "Threshold",   "Release (ms)",  "Cabinet",       "Reverb",        "Bypass",
+                              "Mix",         "Cab D - SM57 Edge", "Low cut",   "High cut",      "Presence",
+                              "Amplifier mode", "A/B",        "Copy",          "Load impulse...", "Internal"};
+
+class QuietConsole : public CConsole {
+public:
+    void echo(const char*) override {}
+};
+
+std::string builtFontFile()
+{
+    return std::string(LUMO_GFX_DIR) + "/Fonts/base.fnt";
+}
+
+// The window of captions: the bench tree at scale 1.5 with the built font as "font.base" of the
+// shared tree, and the captions in a grid.
+class CaptionWindow {
+public:
+    CaptionWindow()
+    {
+        CConsole::attachConsole(&console);
+        bench::CWindowClasses::add(CCaption::Tag, &CCaption::create, &CCaption::registerHandlers, captionHandlers);
+        bench::CWindowClasses::add("font", &CFontObject::create, &CFontObject::registerHandlers, fontHandlers);
+        tree = std::make_unique<bench::CBenchTree>(WidthUnits, HeightUnits, classes.plainHandlers, Scale);
+        root = static_cast<CView*>(tree->root);
+        root->getViewColors()->setPalette(&palette);
+        CObject* shared = CObject::SharedObject.get();
+        CObject* fonts = nullptr;
+        CObject* base = nullptr;
+        CObject* regular = nullptr;
+        CObject::CAttributeMap style;
+        style[CString("is-font-style")] = CString("true");
+        style[CString("file")] = CString(builtFontFile().c_str());
+        if (isError(shared->addChild(fonts, CString("core:object"), CString("font"), false)) ||
+            isError(fonts->addChild(base, CString("font"), CString("base"), false)) ||
+            isError(base->createChild(regular, CString("core:object"), CString("regular"), false, nullptr, &style)) ||
+            isError(base->initChilds()))
+            return;
+        for (int i = 0; i < CaptionCount; ++i) {
+            CObject::CAttributeMap attrs;
+            attrs[CString("placement")] = CString("overlay");
+            attrs[CString("width")] = CString("compact");
+            attrs[CString("height")] = CString("compact");
+            attrs[CString("outer-border")] = CString(("L" + std::to_string(i % Columns * ColumnWidth) + " T" +
+                                                      std::to_string(i / Columns * RowHeight))
+                                                         .c_str());
+            attrs[CString("font-name")] = CString("shared::font.base");
+            attrs[CString("text-color")] = CString("Default");
+            attrs[CString("title")] = CString(Titles[i % std::size(Titles)]);
+            CCaption* caption = nullptr;
+            if (isError(root->createChild(caption, CString(CCaption::Tag), CString("c"), false, nullptr, &attrs)))
+                return;
+            captions.push_back(caption);
+        }
+        isError(root->updateDelayedOperations());
+        frame = std::make_unique<bench::CBenchFrame>(root, WidthPixels, HeightPixels);
+        ready = captions.size() == CaptionCount;
+    }
+
+    ~CaptionWindow()
+    {
+        tree.reset();
+        CConsole::attachConsole(nullptr);
+    }
+
+    bool isReady() const { return ready; }
+
+    void drawFrame() { frame->draw(); }
+
+    const CLinearBitmap& raster(int s) const { return frame->raster(s); }
+    const std::vector<CCaption*>& getCaptions() const { return captions; }
+    CFont* getFont() const
+    {
+        return captions.empty() ? nullptr : captions.front()->getFontObject()->getFont(CFontObject::Regular);
+    }
+
+private:
+    QuietConsole console;
+    bench::CWindowClasses classes;
+    CObjectHandlers captionHandlers;
+    CObjectHandlers fontHandlers;
+    CPalette palette;
+    std::unique_ptr<bench::CBenchTree> tree;
+    CView* root = nullptr;
+    std::vector<CCaption*> captions;
+    std::unique_ptr<bench::CBenchFrame> frame;
+    bool ready = false;
+};
+
+void BM_CaptionsFrame(benchmark::State& state)
+{
+    if (!std::filesystem::exists(builtFontFile())) {
+        state.SkipWithError("no built font");
+        return;
+    }
+    CaptionWindow window;
+    if (!window.isReady()) {
+        state.SkipWithError("the captions could not be made");
+        return;
+    }
+    for (auto _ : state) {
+        window.drawFrame();
+        benchmark::DoNotOptimize(window.raster(0).getPixels());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * CaptionCount);
+}
+BENCHMARK(BM_CaptionsFrame)->Unit(benchmark::kMillisecond);
+
+#ifdef LUMO_BENCH_HAVE_PIXMAN
+// A glyph as the caption draws it: its coverage, and where it lies from the caption's point.
+struct GlyphMask {
+    pixman_image_t* image = nullptr;
+    std::vector<uint8_t> bits;
+    int dx = 0;
+    int dy = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Draws the glyph once in white on black and keeps the box of what it covered.
+void extractMask(CImageLayer& layer, GlyphMask& mask)
+{
+    constexpr int Side = 96;
+    constexpr int Origin = 32;
+    CLinearBitmap raster;
+    raster.resize(Side, Side);
+    std::memset(raster.getPixels(), 0, static_cast<size_t>(raster.getStride()) * Side);
+    CColor white;
+    white.assignLinear(255, 255, 255);
+    raster.drawImageLayer(&layer, Origin, Origin, CRectangleInt{0, 0, Side, Side}, &white, 1.0, false, Scale);
+    int left = Side, top = Side, right = -1, bottom = -1;
+    for (int y = 0; y < Side; ++y)
+        for (int x = 0; x < Side; ++x)
+            if (raster.pixelAt(x, y)[0] != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return;
+    mask.width = right - left + 1;
+    mask.height = bottom - top + 1;
+    mask.dx = left - Origin;
+    mask.dy = top - Origin;
+    const int stride = (mask.width + 3) & ~3;
+    mask.bits.assign(static_cast<size_t>(stride * mask.height), 0);
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x)
+            mask.bits[static_cast<size_t>(y * stride + x)] = raster.pixelAt(left + x, top + y)[0];
+    mask.image = pixman_image_create_bits(PIXMAN_a8, mask.width, mask.height,
+                                          reinterpret_cast<uint32_t*>(mask.bits.data()), stride);
+}
+
+void BM_PixmanCaptionGlyphsReference(benchmark::State& state)
+{
+    if (!std::filesystem::exists(builtFontFile())) {
+        state.SkipWithError("no built font");
+        return;
+    }
+    CaptionWindow window;
+    CFont* font = window.getFont();
+    if (!window.isReady() || font == nullptr) {
+        state.SkipWithError("the captions could not be made");
+        return;
+    }
+    // Every glyph's point as the caption puts it: left and top aligned, pen advancing by the
+    // rounded advance, baseline centred in the line.
+    std::map<int, GlyphMask> masks;
+    struct Placed {
+        const GlyphMask* mask;
+        int x;
+        int y;
+    };
+    std::vector<Placed> glyphs;
+    const double ascent = std::round(font->ascent * Scale);
+    for (CCaption* caption : window.getCaptions()) {
+        const CRectangle& area = caption->getLayoutRect();
+        const double compactHeight = caption->getViewArea()->getValue(CViewArea::CompactSizeY);
+        const double descent = std::round(font->descent * Scale);
+        const int baseline = captionSnap(area.y + ascent + (compactHeight - ascent - descent) * 0.5);
+        double pen = area.x;
+        const CString& title = caption->getTitle();
+        for (int i = 0; i < title.getLength(); ++i) {
+            CImage* image = font->getImage(title[i]);
+            if (image == nullptr || image->getLayerCount() == 0)
+                continue;
+            CImageLayer& layer = image->getLayer(0);
+            GlyphMask& mask = masks[title[i]];
+            if (mask.image == nullptr && mask.width == 0)
+                extractMask(layer, mask);
+            if (mask.image != nullptr)
+                glyphs.push_back({&mask, captionSnap(pen) + mask.dx, baseline + mask.dy});
+            pen += captionGlyphAdvance(layer.primary, Scale);
+        }
+    }
+    std::vector<uint32_t> bits(static_cast<size_t>(WidthPixels * HeightPixels), 0);
+    pixman_image_t* target =
+        pixman_image_create_bits(PIXMAN_x8b8g8r8, WidthPixels, HeightPixels, bits.data(), WidthPixels * 4);
+    const pixman_color_t colour{0xE6E6, 0xE6E6, 0xE6E6, 0xFFFF};
+    pixman_image_t* solid = pixman_image_create_solid_fill(&colour);
+    for (auto _ : state) {
+        for (const Placed& g : glyphs)
+            pixman_image_composite32(PIXMAN_OP_OVER, solid, g.mask->image, target, 0, 0, 0, 0, g.x, g.y,
+                                     g.mask->width, g.mask->height);
+        benchmark::DoNotOptimize(bits.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * CaptionCount);
+    state.counters["glyphs"] = static_cast<double>(glyphs.size());
+    pixman_image_unref(solid);
+    pixman_image_unref(target);
+    for (auto& [code, mask] : masks)
+        if (mask.image != nullptr)
+            pixman_image_unref(mask.image);
+}
+BENCHMARK(BM_PixmanCaptionGlyphsReference)->Unit(benchmark::kMillisecond);
+#endif
+
+} // namespace
