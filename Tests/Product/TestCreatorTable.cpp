@@ -4,6 +4,7 @@
 #include "CDynListPresets.h"
 #include "CDynListValueList.h"
 #include "CDynListWhatsNew.h"
+#include "CFilterResponse.h"
 #include "CObject.h"
 #include "CPluginControl.h"
 #include "CValueListAudio.h"
@@ -60,6 +61,8 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
         {"ui:dynlist-value-list", [](CObject* o) { return dynamic_cast<CDynListValueList*>(o) != nullptr; },
          {"values-changed"}, {}},
         {"ui:dynlist-whats-new", [](CObject* o) { return dynamic_cast<CDynListWhatsNew*>(o) != nullptr; }, {}, {}},
+        {"ui:filter-response", [](CObject* o) { return dynamic_cast<CFilterResponse*>(o) != nullptr; },
+         {"sample-rate-change"}, {}},
         {"ui:plugin-control", [](CObject* o) { return dynamic_cast<CPluginControl*>(o) != nullptr; },
          {"on-ab", "on-copy", "on-reset", "default-preset-update"}, {}},
         {"ui:value-list", [](CObject* o) { return dynamic_cast<CValueListAudio*>(o) != nullptr; },
