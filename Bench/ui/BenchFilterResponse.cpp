@@ -42,6 +42,17 @@ std::vector<CAudioFilterStackItem*> makeBands()
     return bands;
 }
 
+// The summary curve: the bands' levels added point by point.
+void sumLevels(const std::vector<std::vector<double>>& level, std::vector<double>& sum)
+{
+    for (size_t k = 0; k < sum.size(); ++k) {
+        double s = 0.0;
+        for (int b = 0; b < Bands; ++b)
+            s += level[b][k];
+        sum[k] = s;
+    }
+}
+
 void BM_FilterResponseRebuild(benchmark::State& state)
 {
     CObjectKeeper<CObject*> keeper(CFilterResponse::create());
@@ -55,12 +66,7 @@ void BM_FilterResponseRebuild(benchmark::State& state)
         for (int b = 0; b < Bands; ++b)
             response->calcResponse(*bands[b], power[b].data(), level[b].data(), grid.firstAngle, grid.ratio,
                                    grid.count, true);
-        for (int k = 0; k < grid.count; ++k) {
-            double s = 0.0;
-            for (int b = 0; b < Bands; ++b)
-                s += level[b][k];
-            sum[k] = s;
-        }
+        sumLevels(level, sum);
         benchmark::DoNotOptimize(sum.data());
         benchmark::ClobberMemory();
     }
@@ -89,12 +95,7 @@ void BM_FilterResponseComplex(benchmark::State& state)
                 level[b][k] = 10.0 * std::log10(std::norm(h));
             }
         }
-        for (int k = 0; k < grid.count; ++k) {
-            double s = 0.0;
-            for (int b = 0; b < Bands; ++b)
-                s += level[b][k];
-            sum[k] = s;
-        }
+        sumLevels(level, sum);
         benchmark::DoNotOptimize(sum.data());
         benchmark::ClobberMemory();
     }

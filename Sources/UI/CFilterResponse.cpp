@@ -3,6 +3,7 @@
 #include "CFilterResponse.h"
 
 #include "CConsole.h"
+#include "CLevelMeterListener.h"
 #include "CUIParam.h"
 #include "ErrorCodes.h"
 #include "NumericHelpers.h"
@@ -228,16 +229,22 @@ long CFilterResponse::updateParamState(CUIParam* param, int first, int count)
     return 0;
 }
 
-const CFilterResponse::CPointBuffer* CFilterResponse::getPlot(int i)
+CFilterResponse::CFilterPlot& CFilterResponse::refreshPlot(int i)
 {
-    if (i < 0 || i >= plots.getCount())
-        return nullptr;
     CFilterPlot& plot = plots[i];
     if (plot.stale) {
         plot.stale = false;
         plot.weightedStale = true;
         updatePlot(i);
     }
+    return plot;
+}
+
+const CFilterResponse::CPointBuffer* CFilterResponse::getPlot(int i)
+{
+    if (i < 0 || i >= plots.getCount())
+        return nullptr;
+    CFilterPlot& plot = refreshPlot(i);
     return plot.level.getCapacity() > 0 ? &plot.level : nullptr;
 }
 
@@ -245,12 +252,7 @@ const CFilterResponse::CPointBuffer* CFilterResponse::getWeightedPlot(int i)
 {
     if (i < 0 || i >= plots.getCount())
         return nullptr;
-    CFilterPlot& plot = plots[i];
-    if (plot.stale) {
-        plot.stale = false;
-        plot.weightedStale = true;
-        updatePlot(i);
-    }
+    CFilterPlot& plot = refreshPlot(i);
     if (plot.weightedStale) {
         plot.weightedStale = false;
         updateWeightedPlot(i);
@@ -281,11 +283,7 @@ const CFilterResponse::CPointBuffer* CFilterResponse::getSumPlot()
     if (plots.getCount() == 0)
         return nullptr;
     for (int i = 0; i < plots.getCount(); ++i)
-        if (plots[i].stale) {
-            plots[i].stale = false;
-            plots[i].weightedStale = true;
-            updatePlot(i);
-        }
+        refreshPlot(i);
     if (sumStale) {
         sumStale = false;
         int length = plots[0].level.getCapacity();
@@ -309,7 +307,7 @@ const CFilterResponse::CPointBuffer* CFilterResponse::getSumPlot()
     return &sum;
 }
 
-void CFilterResponse::handleNewBandValue(int, int band, double time)
+void CFilterResponse::handleNewBandValue(int listenerId, int band, double time)
 {
     const int splineCount = splineNames.getCount();
     if (band == -1) {
@@ -327,8 +325,23 @@ void CFilterResponse::handleNewBandValue(int, int band, double time)
             return;
         plot->lastTime = time;
     }
-    // The listener's band levels are not kept by the listener yet: it reports no bands, so
-    // there is nothing to weigh (m = 0).
+    CLevelMeterListener* listener =
+        listenerId >= 0 && listenerId < listeners.getCount() ? listeners[listenerId] : nullptr;
+    const int bands = listener != nullptr ? listener->bandLevels.getCount() : 0;
+    if (bands == 0)
+        return;
+    for (int k = 0; k < bands && splineCount + static_cast<long long>(k) < plots.getCount(); ++k) {
+        bool active = false;
+        const CLevelMeterListener::CActivityMap::CInner& slots = listener->bandActivity[k];
+        for (auto it = slots.begin(); it != slots.end() && !active; ++it)
+            active = it.value().isActive && listener->channelActivity.isAvailable(it.key(), nullptr, -1);
+        plots[splineCount + k].weight = active ? listener->bandLevels[k] : 1.0;
+    }
+    for (long long i = static_cast<long long>(splineCount) + bands; i < plots.getCount(); ++i)
+        plots[static_cast<int>(i)].weight = 1.0;
+    if (plot != nullptr)
+        plot->weightedStale = true;
+    sendUpdateNotification();
 }
 
 } // namespace lumo

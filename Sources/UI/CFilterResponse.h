@@ -167,6 +167,8 @@ private:
     void computeRecursive(const CAudioFilterStackItem& section, double* power, double* level, double firstAngle,
                           double ratio, int count, bool isFirstSection);
     void rebuildAngleTable(double firstAngle, double ratio, int count);
+    // Curve i (a valid index), recomputed first when stale.
+    CFilterPlot& refreshPlot(int i);
     void markAllStale();
     void markStale(int first, int end);
     void emptyPlot(CFilterPlot& plot);

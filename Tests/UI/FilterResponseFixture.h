@@ -13,6 +13,7 @@
 #include "CAudioFilterSerialGen.h"
 #include "CFilterResponse.h"
 #include "CResourceReader.h"
+#include "Filters/FilterTestSupport.h"
 #include "ParamLayerObjectsFixture.h"
 
 #include <cmath>
@@ -48,27 +49,6 @@ inline long double referenceDB(const CAudioFilterStack& stack, long double omega
 {
     return 10.0L * std::log10(std::norm(referenceResponse(stack, omega)));
 }
-
-// The values of one design by name, in the order given.
-class DesignValues {
-public:
-    DesignValues(std::initializer_list<std::pair<const char*, double>> entries)
-    {
-        for (const auto& [name, value] : entries) {
-            names[CString(name)] = static_cast<int32_t>(values.size());
-            values.push_back(value);
-        }
-        params.nameMap = &names;
-        params.values = values.data();
-        params.valueCount = static_cast<int32_t>(values.size());
-    }
-    DesignValues(const DesignValues&) = delete;
-    DesignValues& operator=(const DesignValues&) = delete;
-
-    CMap<CString, int32_t> names;
-    std::vector<double> values;
-    CAudioFilterGen::CParams params;
-};
 
 class FilterResponseTest : public ParamLayerObjectsTest {
 protected:
@@ -195,7 +175,7 @@ protected:
     // The sections row type designs for these values at rate fs.
     void design(CAudioFilterStack& stack, int type, double freq, double gain, double bw, double fs)
     {
-        DesignValues values{ { "freq", freq }, { "gain", gain }, { "bw", bw } };
+        filtertest::Values values{ { "freq", freq }, { "gain", gain }, { "bw", bw } };
         drvfilters->getFilterGenerator(type)->generate(stack, fs, values.params, nullptr);
     }
 

@@ -1,6 +1,7 @@
 // The evaluator in the editor tree: how many curves it has, which become stale on a change, when
 // it says "update", the sum and weighted read-outs, band value reports and the precedence of
 // spline parameters.
+#include "CLevelMeterListener.h"
 #include "FilterResponseFixture.h"
 
 #include <algorithm>
@@ -232,6 +233,54 @@ TEST_F(ResponseCurveSet, BandValueReports)
     }
     EXPECT_EQ(takeEvents(), Strings{ "update" });
     EXPECT_TRUE(response->getIsRawData());
+}
+
+TEST_F(ResponseCurveSet, BandLevelsOfAListenerWeighTheBands)
+{
+    watch("ui.filter-response", "update");
+    CFilterResponse* response = makeResponse();
+    ASSERT_NE(response, nullptr);
+    CObjectKeeper<CObject*> keeper(CLevelMeterListener::create());
+    auto* listener = static_cast<CLevelMeterListener*>(keeper.get());
+    response->listeners.add(listener);
+    for (int i = 0; i < 5; ++i)
+        response->getPlotRecord(i)->weight = 0.1;
+    takeEvents();
+
+    // Three bands: band 0 heard on an available slot, band 1 only on a slot the channel map
+    // does not hold, band 2 not at all; bands 3 and 4 lie beyond the listener's bands.
+    listener->bandLevels.add(0.5);
+    listener->bandLevels.add(0.25);
+    listener->bandLevels.add(0.8);
+    listener->bandActivity[0][0].isActive = true;
+    listener->channelActivity[0][0].isActive = true;
+    listener->bandActivity[1][1].isActive = true;
+    response->handleNewBandValue(0, 1, 1.0);
+    const double expected[] = { 0.5, 1.0, 1.0, 1.0, 1.0 };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(response->getPlotRecord(i)->weight, expected[i]) << i;
+    EXPECT_TRUE(response->getPlotRecord(1)->weightedStale);
+    EXPECT_EQ(takeEvents(), Strings{ "update" });
+    // Looking band 2 up left an empty entry for it.
+    EXPECT_NE(CObject::valueOf(listener->bandActivity.items, 2), nullptr);
+
+    // The weighted curve of band 0 blends toward 0 dB by half.
+    setBand(0, 1, 1000.0, 2.0, 2.0);
+    response->updateVisibleArea(20.0, 20000.0, 64);
+    const std::vector<double> plain = values(response->getPlot(0));
+    const std::vector<double> weighted = values(response->getWeightedPlot(0));
+    ASSERT_EQ(weighted.size(), plain.size());
+    for (size_t k = 0; k < plain.size(); ++k)
+        EXPECT_NEAR(weighted[k], 20.0 * std::log10(0.5 + 0.5 * std::pow(10.0, plain[k] / 20.0)), 1e-9) << k;
+
+    // A listener without bands changes no weight.
+    response->getPlotRecord(0)->weight = 0.3;
+    listener->bandLevels.clear();
+    takeEvents();
+    response->handleNewBandValue(0, 0, 2.0);
+    EXPECT_EQ(response->getPlotRecord(0)->weight, 0.3);
+    EXPECT_EQ(response->getPlotRecord(0)->lastTime, 2.0);
+    EXPECT_TRUE(takeEvents().empty());
 }
 
 TEST_F(ResponseCurveSet, SplineParametersComeFirst)
