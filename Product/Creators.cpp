@@ -47,6 +47,7 @@
 #include "CDynamicColor.h"
 #include "CDynamicPalette.h"
 #include "CFileSetObject.h"
+#include "CFilterResponse.h"
 #include "CFontObject.h"
 #include "CFrame.h"
 #include "CGlobalSettings.h"
@@ -188,6 +189,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:dynlist-presets", &CDynListPresets::create, &CDynListPresets::registerHandlers},
     {"ui:dynlist-value-list", &CDynListValueList::create, &CDynListValueList::registerHandlers},
     {"ui:dynlist-whats-new", &CDynListWhatsNew::create, &CDynListWhatsNew::registerHandlers},
+    {"ui:filter-response", &CFilterResponse::create, &CFilterResponse::registerHandlers},
     {"ui:frame", &CFrame::create, &CView::registerHandlers},
     {"ui:global-settings", &CGlobalSettings::create, &CGlobalSettings::registerHandlers},
     {"ui:gradient-base", &CGradientBase::create, &CView::registerHandlers},

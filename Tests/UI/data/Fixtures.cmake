@@ -10,3 +10,10 @@ if(TARGET ui_tests AND TARGET lumo-xmlc)
     lumo_embed_resource(ui_tests ${compiled} lumo_test_description_${name})
   endforeach()
 endif()
+# The product's filter generators and their arrays (the audio tests' copy of them), for the
+# filter response tests.
+if(TARGET ui_tests AND TARGET lumo-xmlc)
+  set(compiled ${CMAKE_CURRENT_BINARY_DIR}/lumo_test_description_eqfilters.bin)
+  lumo_compile_description(ui_tests ${CMAKE_CURRENT_LIST_DIR}/../../Audio/Filters/data/filters.xml ${compiled})
+  lumo_embed_resource(ui_tests ${compiled} lumo_test_description_eqfilters)
+endif()
