@@ -36,6 +36,7 @@
 #include "CAudioProcessLinkDef.h"
 #include "CAudioVizCollector.h"
 #include "CBrushSetObject.h"
+#include "CColorSwatch.h"
 #include "CDynListPresets.h"
 #include "CDynListValueList.h"
 #include "CDynListWhatsNew.h"
@@ -171,6 +172,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::create, &CObject::registerHandlers},
     {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::create,
      &CParamInterfaceClientConnectorUni::registerHandlers},
+    {"ui:color-swatch", &CColorSwatch::create, &CObject::registerHandlers},
     {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", &CDynamicPalette::create, &CDynamicPalette::registerHandlers},
     {"ui:dynlist-presets", &CDynListPresets::create, &CDynListPresets::registerHandlers},

@@ -1,6 +1,7 @@
 // The product's creator table as every later class adds its row: ascending bytewise order, no
 // tag twice, complete rows, and the closing row.
 #include "CApplication.h"
+#include "CColorSwatch.h"
 #include "CDynListPresets.h"
 #include "CDynListValueList.h"
 #include "CDynListWhatsNew.h"
@@ -55,6 +56,7 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
         std::vector<const char*> events;
         std::vector<const char*> attributes;
     } rows[] = {
+        {"ui:color-swatch", [](CObject* o) { return dynamic_cast<CColorSwatch*>(o) != nullptr; }, {}, {}},
         {"ui:dynlist-presets", [](CObject* o) { return dynamic_cast<CDynListPresets*>(o) != nullptr; },
          {"activate-preset", "shared-banks-update"}, {}},
         {"ui:dynlist-value-list", [](CObject* o) { return dynamic_cast<CDynListValueList*>(o) != nullptr; },
