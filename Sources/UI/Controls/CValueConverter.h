@@ -14,7 +14,8 @@
 // and one floating conversion is replaced by FallbackFormat. Where a format is taken from data,
 // checkTitleFormat logs that replacement, once.
 //
-// Pure functions of their arguments; any thread.
+// Pure functions of their arguments, safe on any thread; a value list is only read, on the thread
+// that owns it (the UI thread).
 #include "CString.h"
 #include "DoubleEpsilon.h"
 
