@@ -94,7 +94,10 @@ void CValueConverter::convertFreqToNote(double frequency, CString& note, int& de
     if (!(frequency > 0.0) || !std::isfinite(frequency))
         return;
     const double s = std::log(frequency / ReferenceA4) * SemitonesPerLog;
-    // Any positive finite frequency lies within about 13,000 semitones of A4.
+    // The ratio of a frequency below about 2e-321 Hz underflows to 0: such a frequency has no
+    // note either. Any other lies within about 13,000 semitones of A4.
+    if (!std::isfinite(s))
+        return;
     const int n = roundToIntSaturated(s);
     const int k = n >= 0 ? n % 12 : (n + 1) % 12 + 11;
     note += NoteChars[k];

@@ -54,8 +54,8 @@ public:
     static CString convertValueToTitle(double value, double thousands, const CString& format, const CValueList* list,
                                        double min, double max);
     // The nearest equal-tempered note name ("A4", "C#3", "C-1", the octave changing between B and
-    // C) and the distance to it in cents, -50..50. A frequency at or below 0, or not finite, has
-    // no note: empty name, detune 0.
+    // C) and the distance to it in cents, -50..50. A frequency at or below 0, not finite, or so
+    // small that its ratio to A4 underflows has no note: empty name, detune 0.
     static void convertFreqToNote(double frequency, CString& note, int& detune);
 
     // Whether printf may print one double with format: literal text, any "%%" and exactly one

@@ -260,13 +260,23 @@ TEST(ValueConverter, FrequenciesWithoutANote)
         EXPECT_EQ(str(note), "") << frequency;
         EXPECT_EQ(detune, 0) << frequency;
     }
-    // The smallest positive double still has a note, far below the audible range.
-    CString note;
-    int detune = 0;
-    CValueConverter::convertFreqToNote(std::numeric_limits<double>::denorm_min(), note, detune);
-    ASSERT_FALSE(note.isEmpty());
-    EXPECT_NE(std::string("ABCDEFG").find(static_cast<char>(note[0])), std::string::npos) << str(note);
-    EXPECT_LE(std::abs(detune), 50);
+    // Below about 2e-321 Hz the ratio to A4 underflows to 0: no note either. Just above, and at
+    // the largest double, there is one.
+    for (double frequency : {std::numeric_limits<double>::denorm_min(), 1e-322}) {
+        CString note("A4");
+        int detune = 12;
+        CValueConverter::convertFreqToNote(frequency, note, detune);
+        EXPECT_EQ(str(note), "") << frequency;
+        EXPECT_EQ(detune, 0) << frequency;
+    }
+    for (double frequency : {1e-300, std::numeric_limits<double>::max()}) {
+        CString note;
+        int detune = 99;
+        CValueConverter::convertFreqToNote(frequency, note, detune);
+        ASSERT_FALSE(note.isEmpty()) << frequency;
+        EXPECT_NE(std::string("ABCDEFG").find(static_cast<char>(note[0])), std::string::npos) << str(note);
+        EXPECT_LE(std::abs(detune), 50) << frequency;
+    }
 }
 
 } // namespace
