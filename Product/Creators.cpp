@@ -40,6 +40,7 @@
 #include "CButtonAB.h"
 #include "CCabSelector.h"
 #include "CCaption.h"
+#include "CColorSwatch.h"
 #include "CControlArray.h"
 #include "CDynListPresets.h"
 #include "CDynListValueList.h"
@@ -183,6 +184,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:button-base", &CButton::create, &CButton::registerHandlers},
     {"ui:cab-selector", &CCabSelector::create, &CCabSelector::registerHandlers},
     {"ui:caption", &CCaption::create, &CCaption::registerHandlers},
+    {"ui:color-swatch", &CColorSwatch::create, &CObject::registerHandlers},
     {"ui:control-array", &CControlArray::create, &CControlArray::registerHandlers},
     {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", &CDynamicPalette::create, &CDynamicPalette::registerHandlers},

@@ -3,6 +3,7 @@
 // it accepts must lie within the reader's limits, and written out again it must read back to
 // the same commands.
 #include "EditorScript.h"
+#include "NativeModifiers.h"
 
 #include <cmath>
 #include <cstdint>
@@ -35,6 +36,13 @@ void checkCommand(const EditorCommand& command)
         check(command.amount >= 0 && command.amount <= EditorScript::MaxFrames);
     if (command.kind == Kind::Key)
         check(!command.characters.empty() && command.characters.size() <= 2);
+    // Held keys: only the four the words name, and only on the input commands.
+    const std::uint32_t held = lumo::NativeModifiers::Shift | lumo::NativeModifiers::Command |
+                               lumo::NativeModifiers::Option | lumo::NativeModifiers::Control;
+    check((command.modifiers & ~held) == 0);
+    if (command.kind != Kind::Move && command.kind != Kind::Press && command.kind != Kind::Release &&
+        command.kind != Kind::Wheel && command.kind != Kind::Key)
+        check(command.modifiers == 0);
     if (command.kind == Kind::Png || command.kind == Kind::Choose) {
         check(!command.path.empty());
         for (const char c : command.path)

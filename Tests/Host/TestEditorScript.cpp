@@ -114,6 +114,43 @@ TEST(EditorScript, ReadsEveryCommandWithItsFields)
     }
 }
 
+// The pointer commands take the same modifier words as keys, after their other words; a press
+// tells its optional click count from a modifier word.
+TEST(EditorScript, PointerCommandsTakeModifierWords)
+{
+    struct Case {
+        const char* line;
+        Kind kind;
+        int clicks;
+        std::uint32_t modifiers;
+    };
+    const Case cases[] = {
+        {"press L 10 20 shift", Kind::Press, 1, Mods::Shift},
+        {"press R 10 20 2 ctrl", Kind::Press, 2, Mods::Control},
+        {"press L 10 20 2", Kind::Press, 2, 0},
+        {"press M 10 20 cmd alt shift ctrl", Kind::Press, 1, Mods::Command | Mods::Option | Mods::Shift | Mods::Control},
+        {"release L 10 20 shift alt", Kind::Release, 1, Mods::Shift | Mods::Option},
+        {"move 10 20 cmd # a comment", Kind::Move, 1, Mods::Command},
+        {"wheel 1 10 20 shift", Kind::Wheel, 1, Mods::Shift},
+        {"wheel -2 10 20 ctrl cmd", Kind::Wheel, 1, Mods::Control | Mods::Command},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EditorScript script;
+        ASSERT_TRUE(script.addLine(c.line, 1)) << script.error();
+        const EditorCommand& command = script.commands().at(0);
+        EXPECT_EQ(command.kind, c.kind);
+        EXPECT_EQ(command.x, 10.0);
+        EXPECT_EQ(command.y, 20.0);
+        EXPECT_EQ(command.clicks, c.clicks);
+        EXPECT_EQ(command.modifiers, c.modifiers);
+        // Written out, the line reads back to the same command.
+        EditorScript reread;
+        ASSERT_TRUE(reread.addLine(EditorScript::written(command), 1)) << EditorScript::written(command);
+        EXPECT_EQ(reread.commands().at(0), command) << EditorScript::written(command);
+    }
+}
+
 TEST(EditorScript, NamedKeysGiveTheKeyCodesTheEditorTranslates)
 {
     struct Case {
@@ -154,7 +191,12 @@ TEST(EditorScript, ABadLineNamesItsLineAndKeepsNothing)
         {"missing button", "release", "line 1: the button is missing"},
         {"click count zero", "press L 1 2 0", "line 1: \"0\" is no click count from 1 to 100"},
         {"fractional clicks", "press L 1 2 1.5", "line 1: \"1.5\" is no click count from 1 to 100"},
-        {"clicks on a release", "release L 1 2 2", "line 1: unexpected \"2\" after the command"},
+        {"clicks on a release", "release L 1 2 2", "line 1: \"2\" is no modifier (shift, cmd, alt or ctrl)"},
+        {"clicks after a modifier", "press L 1 2 shift 2", "line 1: \"2\" is no modifier (shift, cmd, alt or ctrl)"},
+        {"modifier before the point", "move shift 1 2", "line 1: \"shift\" is no coordinate from -100000 to 100000"},
+        {"unknown modifier on a wheel", "wheel 1 0 0 meta", "line 1: \"meta\" is no modifier (shift, cmd, alt or ctrl)"},
+        {"modifier twice on a move", "move 1 2 alt cmd alt", "line 1: \"alt\" is given twice"},
+        {"modifiers in capitals", "release L 1 2 Shift", "line 1: \"Shift\" is no modifier (shift, cmd, alt or ctrl)"},
         {"wheel too far", "wheel 1e9 0 0", "line 1: \"1e9\" is no wheel turn from -10000 to 10000"},
         {"wheel without delta", "wheel", "line 1: DY is missing"},
         {"two characters", "key ab", "line 1: \"ab\" is neither one character nor a named key"},

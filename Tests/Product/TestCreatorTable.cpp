@@ -4,6 +4,7 @@
 #include "CButtonAB.h"
 #include "CCabSelector.h"
 #include "CCaption.h"
+#include "CColorSwatch.h"
 #include "CControlArray.h"
 #include "CDynListPresets.h"
 #include "CDynListValueList.h"
@@ -76,6 +77,7 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
          {"load-impulse", "next-impulse", "perform-load-impulse", "prev-impulse", "select-impulse"}, {}},
         {"ui:caption", [](CObject* o) { return dynamic_cast<CCaption*>(o) != nullptr; }, {},
          {"font-name", "text-alignment", "text-alignment-v", "text-color", "title", "placement"}},
+        {"ui:color-swatch", [](CObject* o) { return dynamic_cast<CColorSwatch*>(o) != nullptr; }, {}, {}},
         {"ui:control-array", [](CObject* o) { return dynamic_cast<CControlArray*>(o) != nullptr; },
          {"object-title-list-update", "object-value-list-update", "set-object-value-by-string", "toggle-default-value",
           "popup-result"},

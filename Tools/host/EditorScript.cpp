@@ -46,6 +46,41 @@ std::string quoted(std::string_view text)
     return "\"" + std::string(text.substr(0, 48)) + (text.size() > 48 ? "...\"" : "\"");
 }
 
+const Modifier* findModifier(std::string_view word)
+{
+    for (const Modifier& modifier : Modifiers)
+        if (word == modifier.name)
+            return &modifier;
+    return nullptr;
+}
+
+// The modifier words that end a line: each at most once, in any order.
+bool parseModifiers(std::string_view& rest, EditorCommand& command, std::string& fault)
+{
+    for (std::string_view word = nextScriptWord(rest); !word.empty(); word = nextScriptWord(rest)) {
+        const Modifier* modifier = findModifier(word);
+        if (modifier == nullptr) {
+            fault = quoted(word) + " is no modifier (shift, cmd, alt or ctrl)";
+            return false;
+        }
+        if ((command.modifiers & modifier->bit) != 0) {
+            fault = quoted(word) + " is given twice";
+            return false;
+        }
+        command.modifiers |= modifier->bit;
+    }
+    return true;
+}
+
+std::string modifierWords(std::uint32_t modifiers)
+{
+    std::string words;
+    for (const Modifier& modifier : Modifiers)
+        if ((modifiers & modifier.bit) != 0)
+            words += std::string(" ") + modifier.name;
+    return words;
+}
+
 // The line up to the first word that begins with '#'.
 std::string_view withoutComment(std::string_view line)
 {
@@ -162,22 +197,6 @@ bool parseKey(std::string_view& rest, EditorCommand& command, std::string& fault
             command.characters = std::u16string(1, static_cast<char16_t>(character));
         }
     }
-    for (std::string_view word = nextScriptWord(rest); !word.empty(); word = nextScriptWord(rest)) {
-        bool known = false;
-        for (const Modifier& modifier : Modifiers)
-            if (word == modifier.name) {
-                if ((command.modifiers & modifier.bit) != 0) {
-                    fault = quoted(word) + " is given twice";
-                    return false;
-                }
-                command.modifiers |= modifier.bit;
-                known = true;
-            }
-        if (!known) {
-            fault = quoted(word) + " is no modifier (shift, cmd, alt or ctrl)";
-            return false;
-        }
-    }
     return true;
 }
 
@@ -220,17 +239,21 @@ bool parseEditorCommand(std::string_view line, EditorCommand& command, bool& isB
     bool parsed = false;
     if (name == "move") {
         command.kind = Kind::Move;
-        parsed = parsePoint(rest, command, fault);
+        parsed = parsePoint(rest, command, fault) && parseModifiers(rest, command, fault);
     } else if (name == "press" || name == "release") {
         command.kind = name == "press" ? Kind::Press : Kind::Release;
         parsed = parseButton(nextScriptWord(rest), command.button, fault) && parsePoint(rest, command, fault);
         if (parsed && command.kind == Kind::Press) {
-            const std::string_view clicks = nextScriptWord(rest);
-            if (!clicks.empty()) {
+            // CLICKS is optional: a modifier word in its place begins the modifiers.
+            std::string_view after = rest;
+            const std::string_view clicks = nextScriptWord(after);
+            if (!clicks.empty() && findModifier(clicks) == nullptr) {
                 parsed = parseWhole(clicks, 1, EditorScript::MaxClicks, "click count", whole, fault);
                 command.clicks = static_cast<int>(whole);
+                rest = after;
             }
         }
+        parsed = parsed && parseModifiers(rest, command, fault);
     } else if (name == "wheel") {
         command.kind = Kind::Wheel;
         const std::string_view delta = nextScriptWord(rest);
@@ -238,10 +261,10 @@ bool parseEditorCommand(std::string_view line, EditorCommand& command, bool& isB
         if (!parsed)
             fault = delta.empty() ? "DY is missing" : quoted(delta) + " is no wheel turn from -10000 to 10000";
         else
-            parsed = parsePoint(rest, command, fault);
+            parsed = parsePoint(rest, command, fault) && parseModifiers(rest, command, fault);
     } else if (name == "key") {
         command.kind = Kind::Key;
-        parsed = parseKey(rest, command, fault);
+        parsed = parseKey(rest, command, fault) && parseModifiers(rest, command, fault);
     } else if (name == "wait" || name == "frames") {
         const bool wait = name == "wait";
         command.kind = wait ? Kind::Wait : Kind::Frames;
@@ -329,13 +352,14 @@ std::string EditorScript::written(const EditorCommand& command)
     const std::string point = number(command.x) + " " + number(command.y);
     switch (command.kind) {
     case Kind::Move:
-        return "move " + point;
+        return "move " + point + modifierWords(command.modifiers);
     case Kind::Press:
-        return std::string("press ") + ButtonNames[command.button] + " " + point + " " + std::to_string(command.clicks);
+        return std::string("press ") + ButtonNames[command.button] + " " + point + " " + std::to_string(command.clicks) +
+               modifierWords(command.modifiers);
     case Kind::Release:
-        return std::string("release ") + ButtonNames[command.button] + " " + point;
+        return std::string("release ") + ButtonNames[command.button] + " " + point + modifierWords(command.modifiers);
     case Kind::Wheel:
-        return "wheel " + number(command.delta) + " " + point;
+        return "wheel " + number(command.delta) + " " + point + modifierWords(command.modifiers);
     case Kind::Key: {
         std::string line = "key ";
         const NamedKey* named = nullptr;
@@ -350,10 +374,7 @@ std::string EditorScript::written(const EditorCommand& command)
         } else if (!command.characters.empty()) {
             appendScriptUtf8(line, command.characters[0]);
         }
-        for (const Modifier& modifier : Modifiers)
-            if ((command.modifiers & modifier.bit) != 0)
-                line += std::string(" ") + modifier.name;
-        return line;
+        return line + modifierWords(command.modifiers);
     }
     case Kind::Wait:
         return "wait " + std::to_string(command.amount);

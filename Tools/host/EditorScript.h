@@ -2,20 +2,21 @@
 // The input script of dravel-host's editor run: one command a line, from a file (--events) or
 // from the command line (--event), read before anything runs.
 //
-//   move X Y                      the pointer to X, Y (points from the editor's top-left)
-//   press L|R|M|4|5 X Y [CLICKS]  moves there, then presses the button (CLICKS: the device's
-//                                 click count, 1 when not given)
-//   release L|R|M|4|5 X Y         moves there, then releases it
-//   wheel DY X Y                  moves there, then turns the wheel by DY lines
-//   key K [shift] [cmd] [alt] [ctrl]
-//                                 one key: K is one character, typed as given, or a named key
-//                                 (return, enter, tab, escape, backspace, delete, space, home,
-//                                 end, pageup, pagedown, left, right, up, down)
+//   move X Y [MODS]                     the pointer to X, Y (points from the editor's top-left)
+//   press L|R|M|4|5 X Y [CLICKS] [MODS] moves there, then presses the button (CLICKS: the
+//                                       device's click count, 1 when not given)
+//   release L|R|M|4|5 X Y [MODS]        moves there, then releases it
+//   wheel DY X Y [MODS]                 moves there, then turns the wheel by DY lines
+//   key K [MODS]                        one key: K is one character, typed as given, or a named
+//                                       key (return, enter, tab, escape, backspace, delete,
+//                                       space, home, end, pageup, pagedown, left, right, up, down)
 //   wait MS                       lets MS milliseconds pass
 //   frames N                      lets N render periods pass
 //   png FILE                      writes the editor's picture (FILE: the rest of the line)
 //   choose PATH | cancel          queues the file chooser's next answer
 //
+// MODS: any of the words shift, cmd, alt and ctrl, each at most once: the keys held during that
+// command only (the move to the point included), none after it.
 // A word that begins with '#' starts a comment; blank lines are skipped. Scripts come from
 // users, so every number is bounded and every fault names its line.
 #include <cstddef>

@@ -219,6 +219,8 @@ bool EditorSession::run(const EditorCommand& command)
     double left = 0.0, top = 0.0;
     editorOrigin(left, top);
     const std::string where = "line " + std::to_string(command.line) + ": ";
+    // The keys are held for this command only; commands without modifier words hold none.
+    input.setModifiers(command.modifiers);
     switch (command.kind) {
     case Kind::Move:
         input.moveTo(left + command.x, top + command.y);
@@ -236,9 +238,7 @@ bool EditorSession::run(const EditorCommand& command)
         input.wheel(command.delta);
         break;
     case Kind::Key:
-        input.setModifiers(command.modifiers);
         input.key(command.keyCode, command.characters);
-        input.setModifiers(0);
         break;
     case Kind::Wait:
         advanceMs(command.amount);
@@ -257,6 +257,7 @@ bool EditorSession::run(const EditorCommand& command)
         system.fileChooser().queueCancel();
         return true;
     }
+    input.setModifiers(0);
     // What the input posted runs, as an event loop would run it before the next event.
     settle();
     return true;

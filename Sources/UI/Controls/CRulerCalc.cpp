@@ -8,6 +8,7 @@
 #include "CConsole.h"
 #include "CParamBridge.h"
 #include "CUIParam.h"
+#include "CValueConverter.h"
 #include "NumericHelpers.h"
 
 namespace lumo {
@@ -17,12 +18,15 @@ namespace {
 enum class FormatKind { Invalid, Floating, Integer };
 
 // The one conversion a title format may hold decides how the value is passed to it: a varargs
-// call with the wrong type is undefined, so anything else is refused before printing.
-FormatKind classifyFormat(const char* f)
+// call with the wrong type is undefined, so anything else is refused before printing. Floating
+// formats are the value converter's; a ruler may also label integers with one "%d".
+FormatKind classifyFormat(const CString& narrow)
 {
+    if (CValueConverter::isTitleFormatSafe(narrow))
+        return FormatKind::Floating;
     FormatKind kind = FormatKind::Invalid;
     int conversions = 0;
-    for (const char* p = f; *p != 0; ++p) {
+    for (const char* p = narrow.getASCIIPtr(); *p != 0; ++p) {
         if (*p != '%')
             continue;
         ++p;
@@ -37,61 +41,34 @@ FormatKind classifyFormat(const char* f)
             while (*p >= '0' && *p <= '9')
                 ++p;
         }
-        if (*p == 'd')
-            kind = FormatKind::Integer;
-        else if (*p != 0 && std::strchr("fFeEgGaA", *p) != nullptr)
-            kind = FormatKind::Floating;
-        else
+        if (*p != 'd')
             return FormatKind::Invalid;
+        kind = FormatKind::Integer;
         if (++conversions > 1)
             return FormatKind::Invalid;
     }
     return conversions == 1 ? kind : FormatKind::Invalid;
 }
 
-// Normalised position of a value on a scale; an empty or unusable scale gives 0.
-double scalePosition(double value, double lo, double hi, bool isLog, double power)
-{
-    double pos;
-    if (isLog)
-        pos = (lo <= 0.0 || hi <= 0.0) ? 0.0 : std::log(value / lo) / std::log(hi / lo);
-    else
-        pos = std::fabs(hi - lo) <= CRulerCalc::Epsilon ? 0.0 : (value - lo) / (hi - lo);
-    if (std::fabs(power - 1.0) <= CRulerCalc::Epsilon)
-        return pos;
-    return pos < 0.0 ? 0.0 : std::pow(pos, power);
-}
-
 CString formatTitle(double value, bool thousands, const CString& format, CValueList* list, double lo, double hi)
 {
-    if (list != nullptr) {
-        double p = std::fabs(hi - lo) <= CRulerCalc::Epsilon ? 0.0 : (value - lo) / (hi - lo);
-        p = std::clamp(p, 0.0, 1.0);
-        const auto& entries = list->getValues(false);
-        const int i = roundToIntSaturated(p * (entries.getCount() - 1));
-        return i >= 0 && i < entries.getCount() ? entries[i] : CString();
-    }
+    const CString narrow = format.isWideChar() ? format.convertToASCII() : format;
+    const FormatKind kind = classifyFormat(narrow);
+    // Integer labels and the empty format are the ruler's own; every other title is the
+    // converter's, which prints a refused format with the same fallback.
+    if (list != nullptr || (kind != FormatKind::Integer && !narrow.isEmpty()))
+        return CValueConverter::convertValueToTitle(value, thousands ? 1.0 : 0.0, format, list, lo, hi);
+    if (kind != FormatKind::Integer)
+        return CString();
     double v = value;
-    const bool divided = thousands && v > 999.9;
+    const bool divided = thousands && v > CValueConverter::ThousandsAbove;
     if (divided)
         v /= 1000.0;
-    const CString narrow = format.isWideChar() ? format.convertToASCII() : format;
-    const char* f = narrow.getASCIIPtr();
-    FormatKind kind = classifyFormat(f);
-    if (kind == FormatKind::Invalid && !narrow.isEmpty()) {
-        f = CRulerCalc::FallbackFormat;
-        kind = FormatKind::Floating;
-    }
     char text[CRulerCalc::TitleBytes] = {};
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    if (kind == FormatKind::Integer)
-        std::snprintf(text, sizeof text, f, roundToIntSaturated(v));
-    else if (kind == FormatKind::Floating)
-        std::snprintf(text, sizeof text, f, v);
+    std::snprintf(text, sizeof text, narrow.getASCIIPtr(), roundToIntSaturated(v));
 #pragma GCC diagnostic pop
-    if (std::strcmp(text, "-0") == 0)
-        return CString("0");
     CString title(text);
     if (divided)
         title += "k";
@@ -103,7 +80,7 @@ CString formatTitle(double value, bool thousands, const CString& format, CValueL
 bool CRulerCalc::isValidLabelFormat(const CString& format)
 {
     const CString narrow = format.isWideChar() ? format.convertToASCII() : format;
-    return classifyFormat(narrow.getASCIIPtr()) != FormatKind::Invalid;
+    return classifyFormat(narrow) != FormatKind::Invalid;
 }
 
 bool CRulerCalc::setLabelFormat(const CString& format, const CString& fullName)
@@ -120,7 +97,7 @@ bool CRulerCalc::setLabelFormat(const CString& format, const CString& fullName)
 
 double CRulerCalc::convertValueToCoord(double value, bool inverted, bool absolute) const
 {
-    double pos = scalePosition(value, minValue, maxValue, isLog, scalePower);
+    double pos = CValueConverter::convertRealToAutomation(value, minValue, maxValue, isLog, scalePower);
     if (inverted)
         pos = 1.0 - pos;
     const double f = (isWaveform ? 0.5 : 1.0) * (coordMin - coordMax);
@@ -133,7 +110,7 @@ CString CRulerCalc::convertValueToTitle(double value)
     CValueList* list = titles.get();
     if (list != nullptr || scaleParam == nullptr)
         return formatTitle(value, isLog, labelFormat, list, minValue, maxValue);
-    const double pos = scalePosition(value, minValue, maxValue, isLog, 1.0);
+    const double pos = CValueConverter::convertRealToAutomation(value, minValue, maxValue, isLog, 1.0);
     const double d = scaleParam->getDisplayValue(pos, 0);
     return formatTitle(d, isLog, labelFormat, nullptr, 0.0, 1.0);
 }

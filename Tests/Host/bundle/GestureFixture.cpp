@@ -27,9 +27,21 @@ bool readBool(CObject::CAttributeMap& params, const char* name)
     return attr != nullptr && attr->getBool(false);
 }
 
+int modifierBits(CObject::CAttributeMap& params)
+{
+    return (readBool(params, "is-shift") ? 1 : 0) | (readBool(params, "is-ctrl") ? 2 : 0) |
+           (readBool(params, "is-alt") ? 4 : 0);
+}
+
 class CGestureKnob : public CView, public CUIParamUpdateHandler {
 public:
+    enum { InputPress, InputMove, InputRelease, InputWheel };
+
     static CObject* create() { return new CGestureKnob; }
+
+    // What the pointer's last events carried, for the probe.
+    int inputFlags[4] = {-1, -1, -1, -1};
+    int pressButton = -1;
 
     // The controller is made at run time from the editor's template, as value read-outs make
     // theirs, with the knob's "controller-groups" as its group list.
@@ -61,6 +73,8 @@ public:
     {
         if (const long error = CView::onMousePress(params))
             return error;
+        inputFlags[InputPress] = modifierBits(params);
+        pressButton = 'L';
         CUIParamController* own = controller();
         if (own == nullptr)
             return 0;
@@ -73,10 +87,18 @@ public:
             linked->startDrag(CUIParamController::ChangeModeShift, 0, 1, own);
         return 0;
     }
+    // A right press (or a left one the window made right) is only recorded.
+    long onMousePressR(CAttributeMap& params) override
+    {
+        inputFlags[InputPress] = modifierBits(params);
+        pressButton = 'R';
+        return CView::onMousePressR(params);
+    }
     long onMouseMove(CAttributeMap& params) override
     {
         if (const long error = CView::onMouseMove(params))
             return error;
+        inputFlags[InputMove] = modifierBits(params);
         CUIParamController* own = controller();
         if (own == nullptr || !own->getIsDragging())
             return 0;
@@ -90,6 +112,7 @@ public:
     {
         if (const long error = CView::onMouseRelease(params))
             return error;
+        inputFlags[InputRelease] = modifierBits(params);
         if (CUIParamController* linked = follower())
             linked->finish();
         if (CUIParamController* own = controller())
@@ -100,6 +123,7 @@ public:
     {
         if (const long error = CView::onMouseWheel(params))
             return error;
+        inputFlags[InputWheel] = modifierBits(params);
         CAttribute* delta = valueOf(params, CString("delta"));
         if (CUIParamController* own = controller(); own != nullptr && delta != nullptr)
             own->shift(-delta->getDouble(0.0), 0, 1, readBool(params, "is-shift"));
@@ -164,6 +188,9 @@ extern "C" __attribute__((visibility("default"))) bool DravelGestureProbe(lumo::
     state->localY = at.y;
     for (int g = 0; g < 3; ++g)
         state->value[g] = param->isActive() ? param->getAutomationValue(0, g)[0] : -1.0;
+    for (int i = 0; i < 4; ++i)
+        state->inputFlags[i] = view->inputFlags[i];
+    state->pressButton = view->pressButton;
     state->dragging = controller->getIsDragging() ? 1 : 0;
     state->pendingCount = controller->getPendingValues().getCount();
     if (auto* client = dynamic_cast<CAudioInterfaceClient*>(root->findObject(CString("ui.interface-client")))) {

@@ -23,6 +23,10 @@ struct DravelGestureState {
     int updateFPS = -1;
     char timerTag[32] = {};
     char emptyPaths[256] = {}; // the names of the template's path attributes that are empty, joined by ","
+    // The modifiers the knob's last press, move, release and wheel step carried: "is-shift" 1,
+    // "is-ctrl" 2, "is-alt" 4; -1 before the first. Whether the last press came as a left ('L') or right ('R') one.
+    int inputFlags[4] = {-1, -1, -1, -1};
+    int pressButton = -1;
 };
 
 // The state of the knob of that name; false for null arguments.
