@@ -1,5 +1,7 @@
 #include "CMinMax.h"
 
+#include "CValueConverter.h"
+
 #include "CUIParam.h"
 #include "ErrorCodes.h"
 
@@ -179,6 +181,11 @@ bool CMinMax::isActive()
     if (maxParam != nullptr && !maxParam->checkActiveState())
         return false;
     return true;
+}
+
+double CMinMax::getValueAtNormalizedPos(double position) const
+{
+    return CValueConverter::convertAutomationToReal(position, minimum, maximum, isLog, scalePower);
 }
 
 } // namespace lumo

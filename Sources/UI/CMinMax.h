@@ -54,6 +54,9 @@ public:
     // handle does not count.
     bool isActive();
 
+    // The value at a position 0..1 of the scale, through the value converter.
+    double getValueAtNormalizedPos(double position) const;
+
     double getMin() const { return minimum; }
     double getMax() const { return maximum; }
     bool getIsLog() const { return isLog; }

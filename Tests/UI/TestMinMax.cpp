@@ -4,6 +4,7 @@
 #include "CMinMax.h"
 #include "ParamLayerObjectsFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 LUMO_SOURCE_FILE("Tests/UI/TestMinMax")
@@ -206,6 +207,28 @@ TEST_F(MinMaxTest, AReleasedHandleIsForgotten)
     takeEvents();
     setGain(6, 7);
     EXPECT_EQ(takeEvents(), Strings{});
+}
+
+TEST_F(MinMaxTest, ANormalizedPositionReadsTheScaleItDescribes)
+{
+    CMinMax* freq = range("freq", { { "min", "20" }, { "max", "16000" }, { "is-log", "true" }, { "scale-power", "1.0" } });
+    CMinMax* gain = range("gain", { { "min", "-9" }, { "max", "9" }, { "scale-power", "1.0" } });
+    CMinMax* curved = range("curved", { { "min", "0" }, { "max", "100" }, { "scale-power", "2.0" } });
+    ASSERT_NE(freq, nullptr);
+    ASSERT_NE(gain, nullptr);
+    ASSERT_NE(curved, nullptr);
+    const struct {
+        CMinMax* range;
+        double position;
+        double value;
+    } cases[] = {
+        { freq, 0.0, 20.0 },   { freq, 1.0, 16000.0 }, { freq, 0.5, std::sqrt(20.0 * 16000.0) },
+        { gain, 0.0, -9.0 },   { gain, 0.5, 0.0 },     { gain, 0.75, 4.5 },
+        { curved, 0.25, 50.0 }, { curved, 1.0, 100.0 }, { curved, -0.5, 0.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(c.range->getValueAtNormalizedPos(c.position), c.value, 1e-9 * std::max(1.0, std::fabs(c.value)))
+            << c.position;
 }
 
 } // namespace
