@@ -42,7 +42,6 @@ long CAudioPreset::importData(CInputStream& stream)
 long CAudioPreset::importData(CInputStream& stream, const std::function<bool(const CString&)>& keep, int& dropped)
 {
     dropped = 0;
-    clear();
     CAudioParamReader reader(stream);
     int count = 0;
     long error = stream.readString(name);
@@ -50,6 +49,17 @@ long CAudioPreset::importData(CInputStream& stream, const std::function<bool(con
         error = stream.readInt32(count);
     if (error == 0)
         error = reader.checkBytes(count, "item count", MinItemBytes);
+    // The entries already here are overwritten in order while the keys read match theirs, as
+    // they do when a list is read again over its last reading: no entry is freed and made anew.
+    // From the first key that differs on, the rest go and the items are entered as usual.
+    auto reuse = items.begin();
+    const auto dropRest = [&] {
+        while (reuse != items.end()) {
+            auto gone = reuse;
+            ++reuse;
+            items.erase(gone);
+        }
+    };
     CString key;
     CBuffer<unsigned char, 48> bytes;
     for (int i = 0; error == 0 && i < count; ++i) {
@@ -60,11 +70,22 @@ long CAudioPreset::importData(CInputStream& stream, const std::function<bool(con
         if (error == 0)
             error = reader.readBytes(bytes, length);
         // An item cut off inside its bytes is not entered. The stored form is in key order.
-        if (error == 0 && !keep(key))
+        if (error != 0)
+            break;
+        if (!keep(key)) {
             ++dropped;
-        else if (error == 0)
-            items.insertNodeLast(key)->value.data.moveFrom(bytes);
+            continue;
+        }
+        if (reuse != items.end() && mapkey::compare(key, reuse.key()) == 0) {
+            reuse.value().data.moveFrom(bytes);
+            ++reuse;
+            continue;
+        }
+        dropRest();
+        items.insertNodeLast(key)->value.data.moveFrom(bytes);
     }
+    // As if the preset had been cleared first: what was not read over goes.
+    dropRest();
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;

@@ -48,9 +48,11 @@ public:
     void clear() { items.clear(); }
 
     long exportData(COutputStream& stream) const;
-    // Clears the preset, then reads the form. An item count of 0 or less gives no items; a key
-    // read twice keeps the later bytes. Refused: a negative item length and counts whose bytes
-    // are not there. The items read before a failure stay.
+    // Reads the form in place of the items, as if the preset had been cleared first (entries
+    // whose keys come again in their order are kept and overwritten, not made anew). An item
+    // count of 0 or less gives no items; a key read twice keeps the later bytes. Refused: a
+    // negative item length and counts whose bytes are not there. The items read before a
+    // failure stay.
     long importData(CInputStream& stream);
     // importData entering only the items whose key keep accepts (the others are read past
     // and counted into dropped), so that items nothing takes cost no memory.

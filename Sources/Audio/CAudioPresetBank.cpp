@@ -92,17 +92,22 @@ long CAudioPresetBank::exportList(COutputStream& stream, const CBankList& banks)
 
 long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks)
 {
+    CBankList spare;
+    return importList(stream, banks, spare);
+}
+
+long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks, CBankList& spare)
+{
     // Read aside: a damaged block must leave the caller's banks whole, not half replaced.
-    CBankList read;
     int count = 0;
     long error = stream.readInt32(count);
     if (error == 0)
-        error = readRecords(stream, read, count, "bank count",
+        error = readRecords(stream, spare, count, "bank count",
                             [&](CAudioPresetBank& bank) { return bank.importData(stream); });
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     // Handing the read banks over by swap: a copy would cost as much again as the read itself.
-    banks.swap(read);
+    banks.swap(spare);
     return 0;
 }
 

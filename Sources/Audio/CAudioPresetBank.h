@@ -46,6 +46,11 @@ public:
     // replaced only after the whole list has been read; on failure it stays as it was.
     static long exportList(COutputStream& stream, const CBankList& banks);
     static long importList(CInputStream& stream, CBankList& banks);
+    // importList reading into spare first, whose banks, presets and entries are overwritten in
+    // place where the new list matches them (the list's previous reading, kept as the spare, is
+    // read again without freeing and allocating every entry), then swapping the two: on success
+    // spare holds the banks replaced, on failure banks is unchanged and spare holds a part read.
+    static long importList(CInputStream& stream, CBankList& banks, CBankList& spare);
 
     CString name;
     CStructArray<CAudioPreset, 32> presets;

@@ -7,7 +7,7 @@
 #include "CConsole.h"
 #include "CErrorCodeInfo.h"
 #include "CFileReader.h"
-#include "CFileWriter.h"
+#include "COutputStream.h"
 #include "CMemoryReader.h"
 #include "CResourceReader.h"
 #include "CSyncKeeper.h"
@@ -170,27 +170,10 @@ void CAppData::getData(const CString& key, CByteBuffer& out, int tag, bool force
 
 bool CAppData::writeUserFile(const CString& key, const CByteBuffer& data, int tag)
 {
-    const CString target = userFolder + key;
-    CString temp;
-    long error;
-    {
-        CFileWriter writer;
-        error = writer.openTemporary(userFolder + "." + key + ".");
-        if (error == 0)
-            temp = writer.getName();
-        if (error == 0)
-            error = writer.writeCompressedData(data, tag);
-        if (error == 0)
-            error = writer.flush();
-        if (error == 0)
-            error = writer.close();
-    }
-    if (error == 0 && !CSystem::renameFile(temp, target))
-        error = LUMO_ERROR(0, getFullName(), "@lumostr_CAppData_setData_RenameError Unable to replace '%1'.", target);
+    const long error =
+        replacer.replace(userFolder + key, [&](COutputStream& out) { return out.writeCompressedData(data, tag); });
     if (error == 0)
         return true;
-    if (!temp.isEmpty())
-        CSystem::deleteFile(temp);
     CConsole::log(getFullName(), "Application data '%s' could not be stored.", key.convertToASCII().getASCIIPtr());
     CErrorCodeInfo::fromHandle(error)->echoLines();
     isError(error);
@@ -222,6 +205,24 @@ void CAppData::setData(const CString& key, const CByteBuffer& data, const void* 
     update.sender = sender;
     update.filter = id;
     sendUpdate(&update);
+}
+
+CString CAppData::moveAside(const CString& key)
+{
+    if (!isKeyAllowed(key))
+        return CString();
+    CSyncKeeper keeper(sync);
+    assignBaseOnce();
+    if (userFolder.isEmpty())
+        return CString();
+    // What was read from the file is what is being set aside: it must not come back from the
+    // cache.
+    items.erase(getFilterNoSync(key));
+    const CString from = userFolder + key;
+    const CString to = from + DamagedSuffix;
+    if (!CSystem::renameFile(from, to))
+        return CString();
+    return to;
 }
 
 CString CAppData::getString(const CString& key, const CString& defaultValue)

@@ -10,6 +10,7 @@
 // Keys become file names: a key that is empty or holds "/", "\" or ".." is refused (it reads
 // as empty and is never written).
 #include "CBuffer.h"
+#include "CFileReplacer.h"
 #include "CMap.h"
 #include "CString.h"
 #include "CSyncObject.h"
@@ -40,6 +41,8 @@ public:
     };
 
     static constexpr int StringTag = makeTag("dstr");
+    // Appended to the name of a key's file set aside as damaged.
+    static constexpr const char* DamagedSuffix = ".damaged";
 
     // Folders below a Preferences folder end in "/"; moduleSubFolder is empty or ends in "/";
     // altSubFolder is empty when there is no alternative folder. Nothing touches the disk yet.
@@ -58,6 +61,12 @@ public:
     // key's listeners with the sender.
     void setData(const CString& key, const CByteBuffer& data, const void* sender, int tag);
 
+    // Renames the key's file in the user's folder to its name followed by DamagedSuffix (an
+    // earlier one of that name is replaced) and forgets the cached block, so that the next
+    // read finds the key's other sources or nothing. The new file's full name, or empty when the
+    // key is refused or there was no such file to move. Listeners hear nothing.
+    CString moveAside(const CString& key);
+
     // A string stored under the tag "dstr"; defaultValue when there is none, empty when the
     // stored block holds no readable string.
     CString getString(const CString& key, const CString& defaultValue);
@@ -75,6 +84,8 @@ public:
     const CString& getUserFolder() const { return userFolder; }
     const CString& getLocalFolder() const { return localFolder; }
     const CString& getAltFolder() const { return altFolder; }
+    // The writer of the key files, through which tests make a write fail.
+    CFileReplacer& getReplacer() { return replacer; }
 
 protected:
     CString subFolder;
@@ -91,12 +102,13 @@ protected:
     long lastFilterId = 0;
     CMap<CString, long> filters;
     CMap<long, CItemData> items;
+    CFileReplacer replacer;
 
 private:
     void assignBaseOnce();
     // Reads the block from the first source that opens: 1 read, 0 no source, -1 damaged.
     int readFromSources(const CString& key, CByteBuffer& out, int tag);
-    // Replaces the key's file through a temporary file in the same folder; false on failure.
+    // Replaces the key's file whole (never a part written); false on failure, logged.
     bool writeUserFile(const CString& key, const CByteBuffer& data, int tag);
 };
 

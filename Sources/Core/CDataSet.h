@@ -7,6 +7,7 @@
 
 namespace lumo {
 
+class CFileReplacer;
 class CInputStream;
 class COutputStream;
 
@@ -22,9 +23,10 @@ public:
     // The embedded resource of that name, or else the file of that path.
     long loadSet(const CString& name);
     long loadSet(const CBuffer<unsigned char, 48>& buffer);
-    // The file is replaced only once the new content is complete: it is written beside the old
-    // one and renamed over it, so a failed store leaves the old file as it was.
+    // The file is replaced only once the new content is complete (see CFileReplacer), so a
+    // failed store leaves the old file as it was.
     long storeSet(const CString& name);
+    long storeSet(const CString& name, CFileReplacer& replacer);
     // The buffer receives the bytes only when the store succeeds.
     long storeSet(CBuffer<unsigned char, 48>& buffer);
 };

@@ -245,7 +245,8 @@ long CDynListPresets::loadSharedBanks(const CString& name, bool isUser, bool for
         return 0;
     CMemoryReader reader(block);
     // One reader for every bank list: it replaces the banks only after a complete read.
-    if (const long error = CAudioPresetBank::importList(reader, isUser ? userBanks : sharedBanks))
+    if (const long error = isUser ? CAudioPresetBank::importList(reader, userBanks, userSpare)
+                                  : CAudioPresetBank::importList(reader, sharedBanks, sharedSpare))
         return LUMO_ERROR(error, getFullName(), "@lumostr_CDynListPresets_loadSharedBanks_Damaged Bank list '%1' "
                                                 "could not be read; the banks loaded before stay.",
                           name);

@@ -86,6 +86,9 @@ private:
     Strings programNames;
     CAudioPresetBank::CBankList sharedBanks;
     CAudioPresetBank::CBankList userBanks;
+    // The lists replaced at the last reload, read over at the next one.
+    CAudioPresetBank::CBankList sharedSpare;
+    CAudioPresetBank::CBankList userSpare;
     CDynListPresetsListListener sharedBankListener;
     CDynListPresetsListListener userBankListener;
     CString storeName;

@@ -5,6 +5,7 @@
 #include "ParamTestSupport.h"
 #include "TestFileHelpers.h"
 
+#include <iterator>
 #include <vector>
 
 namespace lumo {
@@ -165,6 +166,48 @@ TEST(AudioPreset, EveryCutOfAValidPresetFails)
     }
 }
 
+// A preset read over one that already holds items ends exactly as one read into an empty
+// preset, good form or damaged: entries whose keys come again in order are overwritten, the
+// others go. Keys that come again keep their entry.
+TEST(AudioPreset, ReadingOverItemsEndsAsAFreshRead)
+{
+    const Bytes cutItem = ByteTable().text("p").i32(2).text("a").i32(1).raw({ 1 }).text("b").i32(4).raw({ 1, 2 });
+    const Bytes forms[] = {
+        TwoItems,
+        ByteTable().text("p").i32(2).text("k").i32(1).raw({ 1 }).text("k").i32(2).raw({ 2, 3 }),
+        ByteTable().text("p").i32(3).text("B").i32(1).raw({ 9 }).text("a.gain").i32(1).raw({ 8 }).text("z").i32(0),
+        ByteTable().text("p").i32(2).text("z").i32(1).raw({ 7 }).text("B").i32(1).raw({ 6 }),
+        ByteTable().text("p").i32(0),
+        cutItem,
+        Bytes(TwoItems.begin(), TwoItems.end() - 3),
+    };
+    const std::vector<std::vector<const char*>> before = {
+        {}, { "B", "a.gain" }, { "B" }, { "B", "a.gain", "c", "d" }, { "A", "B", "a.gain" }, { "k" }, { "y", "z" },
+    };
+    for (size_t f = 0; f < std::size(forms); ++f)
+        for (const auto& keys : before) {
+            SCOPED_TRACE(::testing::Message() << "form " << f << ", " << keys.size() << " items before");
+            ExactReader freshIn(forms[f]);
+            CAudioPreset fresh;
+            const std::string freshError = firstLine(fresh.importData(freshIn.reader));
+
+            CAudioPreset preset;
+            for (const char* key : keys)
+                put(preset, key, { 0xEE, 0xEE, 0xEE });
+            ExactReader in(forms[f]);
+            EXPECT_EQ(firstLine(preset.importData(in.reader)), freshError);
+            EXPECT_EQ(exported(preset), exported(fresh));
+        }
+
+    CAudioPreset preset;
+    ExactReader first(TwoItems);
+    ASSERT_EQ(firstLine(preset.importData(first.reader)), "");
+    const CAudioPresetItem* entry = &preset.items[CString("a.gain")];
+    ExactReader again(TwoItems);
+    ASSERT_EQ(firstLine(preset.importData(again.reader)), "");
+    EXPECT_EQ(&preset.items[CString("a.gain")], entry);
+}
+
 // A bank named "Bank" of the given presets, each with one item.
 CAudioPresetBank bankOf(const std::vector<const char*>& names)
 {
@@ -254,6 +297,46 @@ TEST(AudioPresetBank, SharedListIsACountAndBanks)
     ExactReader forged(ByteTable().i32(3).text("x").i32(0));
     EXPECT_EQ(firstLine(CAudioPresetBank::importList(forged.reader, back)),
         "Invalid bank count 3 encountered (only 9 bytes remain).");
+}
+
+// Reading through a spare list: the new banks end up in banks and the replaced ones in the
+// spare, which the next reading reuses whatever it holds (a part read after a failure too); a
+// failure leaves banks as they were.
+TEST(AudioPresetBank, SharedListReadThroughASpare)
+{
+    const auto listBytes = [](const std::vector<CAudioPresetBank>& banks) {
+        CAudioPresetBank::CBankList list;
+        for (const CAudioPresetBank& bank : banks)
+            list.add(bank);
+        return written([&](COutputStream& out) { return CAudioPresetBank::exportList(out, list); });
+    };
+    const auto bytesOfList = [](const CAudioPresetBank::CBankList& list) {
+        return written([&](COutputStream& out) { return CAudioPresetBank::exportList(out, list); });
+    };
+    const Bytes lists[] = {
+        listBytes({ bankOf({ "m:A", "m:B" }), bankOf({ "m:C" }) }),
+        listBytes({ bankOf({ "m:A" }) }),
+        listBytes({ bankOf({ "m:X", "m:Y", "m:Z" }), bankOf({}), bankOf({ "m:A", "m:B" }) }),
+        listBytes({}),
+        listBytes({ bankOf({ "m:A", "m:B" }), bankOf({ "m:C" }) }),
+    };
+    CAudioPresetBank::CBankList banks;
+    CAudioPresetBank::CBankList spare;
+    Bytes previous = bytesOfList(banks);
+    for (size_t i = 0; i < std::size(lists); ++i) {
+        SCOPED_TRACE(i);
+        ExactReader in(lists[i]);
+        ASSERT_EQ(firstLine(CAudioPresetBank::importList(in.reader, banks, spare)), "");
+        EXPECT_EQ(bytesOfList(banks), lists[i]);
+        EXPECT_EQ(bytesOfList(spare), previous);
+        previous = lists[i];
+
+        Bytes cut = lists[(i + 2) % std::size(lists)];
+        cut.resize(cut.size() - 1);
+        ExactReader damaged(cut);
+        EXPECT_NE(firstLine(CAudioPresetBank::importList(damaged.reader, banks, spare)), "");
+        EXPECT_EQ(bytesOfList(banks), lists[i]);
+    }
 }
 
 // The bytes of one compressed block of the tag over the payload.

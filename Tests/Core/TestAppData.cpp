@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <atomic>
 #include <memory>
@@ -306,12 +307,66 @@ TEST_F(AppData, WriteThatCannotReplaceTheKeyIsNotAnnounced)
     LogLines log;
     store->setString(key, CString("value"), nullptr);
     EXPECT_EQ(listener.calls, 0);
-    ASSERT_EQ(log.lines.size(), 3u);
+    ASSERT_EQ(log.lines.size(), 4u);
     EXPECT_EQ(log.lines[0], "Application data 'blocked' could not be stored.");
-    EXPECT_EQ(log.lines[1], "Unable to replace '" + (user / "Quenlor/blocked").string() + "'.");
+    EXPECT_EQ(log.lines[1], "Unable to replace file '" + (user / "Quenlor/blocked").string() + "' (error " +
+                                std::to_string(EISDIR) + ").");
     EXPECT_TRUE(std::filesystem::is_directory(user / "Quenlor/blocked"));
     EXPECT_TRUE(filesBelowRoot().empty());
     EXPECT_EQ(readString(*store, "blocked"), "value");
+}
+
+// Whichever step of the write fails, the key's file keeps its bytes, no temporary file stays
+// and nobody is told; the new value stays in memory.
+TEST_F(AppData, AWriteFailingAtAnyStepKeepsTheFileByteIdentical)
+{
+    const std::filesystem::path file = user / "Quenlor/Audio Plug-Ins/Dravel/kept";
+    using Step = CFileReplacer::Step;
+    for (Step step : {Step::Open, Step::Write, Step::Flush, Step::Rename}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        auto store = makeStore(Scope::Local);
+        store->setString(CString("kept"), CString("previous"), nullptr);
+        const std::string previous = readFile(file);
+        Listener listener(nullptr);
+        const CString key("kept");
+        listener.setUpdateNotifier(store.get(), &key);
+        store->getReplacer().setFailingStep(step);
+        LogLines log;
+        store->setString(key, CString("next"), nullptr);
+        EXPECT_EQ(readFile(file), previous);
+        EXPECT_EQ(filesBelowRoot(), std::vector<std::string>{"user/Quenlor/Audio Plug-Ins/Dravel/kept"});
+        ASSERT_GE(log.lines.size(), 2u);
+        EXPECT_EQ(log.lines[0], "Application data 'kept' could not be stored.");
+        EXPECT_EQ(log.lines[1].rfind("Injected failure while writing '", 0), 0u) << log.lines[1];
+        EXPECT_EQ(listener.calls, 0);
+        EXPECT_EQ(readString(*store, "kept"), "next");
+    }
+}
+
+// A key's file set aside keeps its bytes under the name with ".damaged"; the key then reads
+// from its other sources (here none), not from the cache, and a new write makes a fresh file
+// beside it without touching it.
+TEST_F(AppData, AKeysFileIsMovedAsideAsDamaged)
+{
+    const std::filesystem::path folder = user / "Quenlor/Audio Plug-Ins/Dravel";
+    auto store = makeStore(Scope::Local);
+    store->setString(CString("banks"), CString("broken"), nullptr);
+    const std::string bytes = readFile(folder / "banks");
+    ASSERT_EQ(readString(*store, "banks"), "broken");
+
+    EXPECT_EQ(std::string(store->moveAside(CString("banks")).getASCIIPtr()), (folder / "banks.damaged").string());
+    EXPECT_EQ(filesBelowRoot(), std::vector<std::string>{"user/Quenlor/Audio Plug-Ins/Dravel/banks.damaged"});
+    EXPECT_EQ(readFile(folder / "banks.damaged"), bytes);
+    EXPECT_EQ(readString(*store, "banks"), "<default>");
+
+    store->setString(CString("banks"), CString("fresh"), nullptr);
+    EXPECT_EQ(readFile(folder / "banks.damaged"), bytes);
+    EXPECT_EQ(readString(*makeStore(Scope::Local), "banks"), "fresh");
+
+    // Nothing to move, or a key that is no plain file name: nothing happens.
+    EXPECT_TRUE(store->moveAside(CString("absent")).isEmpty());
+    EXPECT_TRUE(store->moveAside(CString("../banks")).isEmpty());
+    EXPECT_EQ(filesBelowRoot().size(), 2u);
 }
 
 TEST_F(AppData, KeysThatAreNoPlainFileNamesAreRefused)

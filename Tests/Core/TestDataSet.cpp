@@ -1,6 +1,7 @@
 // Data sets: loading from resources, files and blobs, storing to files and blobs, and what a
 // failed store leaves behind.
 #include "CDataSet.h"
+#include "CFileReplacer.h"
 #include "CInputStream.h"
 #include "COutputStream.h"
 #include "CResourceReader.h"
@@ -197,6 +198,28 @@ INSTANTIATE_TEST_SUITE_P(Table, DataSetFailedStore,
                          testing::Values(FailedStoreCase{"failure inside the buffer", 10},
                                          FailedStoreCase{"failure after the buffer was written out", 100000}));
 
+// A write that fails after the open (or at the device flush, or the rename) leaves the old file
+// as it was and no temporary file.
+TEST_F(DataSet, AStoreFailingAfterTheOpenLeavesTheOldFileByteIdentical)
+{
+    const std::string path = folder / "keep.dat";
+    TextSet set;
+    set.text = "hello";
+    ASSERT_EQ(set.storeSet(str(path)), 0);
+    set.text = std::string(50000, 'x').c_str();
+    using Step = CFileReplacer::Step;
+    for (Step step : {Step::Write, Step::Flush, Step::Rename}) {
+        CFileReplacer replacer;
+        replacer.setFailingStep(step);
+        const std::vector<std::string> lines = errorLines(set.storeSet(str(path), replacer));
+        ASSERT_GE(lines.size(), 3u) << static_cast<int>(step);
+        EXPECT_EQ(lines[0].rfind("Injected failure while writing '", 0), 0u) << lines[0];
+        EXPECT_EQ(lines.back().rfind("Sources/Core/CDataSet( ", 0), 0u);
+        EXPECT_EQ(readWholeFile(path), HelloForm) << static_cast<int>(step);
+        EXPECT_TRUE(otherFiles("keep.dat").empty()) << static_cast<int>(step);
+    }
+}
+
 TEST_F(DataSet, StoreIntoAMissingFolderFailsAndCreatesNothing)
 {
     TextSet set;
@@ -216,8 +239,9 @@ TEST_F(DataSet, TargetThatCannotBeReplacedFailsAndLeavesNoTemporaryFile)
     TextSet set;
     set.text = "x";
     const std::vector<std::string> lines = errorLines(set.storeSet(str(path)));
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], "Unable to replace file '" + path + "' (error " + std::to_string(EISDIR) + ").");
+    EXPECT_EQ(lines.back().rfind("Sources/Core/CDataSet( ", 0), 0u);
     EXPECT_TRUE(otherFiles("taken.dat").empty());
     EXPECT_TRUE(fs::is_directory(path + "/inside"));
 }

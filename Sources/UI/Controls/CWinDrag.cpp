@@ -65,6 +65,8 @@ long CWinDrag::onMouseRelease(CAttributeMap& params)
 {
     if (long error = CFrame::onMouseRelease(params))
         return LUMO_ERROR_PASS(error, getFullName());
+    // The tracker stops listening to the pointer with the drag it followed.
+    dragInfo.stop();
     if (!isDraggable)
         return 0;
     isDragging = false;

@@ -29,14 +29,25 @@ protected:
         const NativeRect frame = renderer->getOwnWindow()->frame();
         return CPoint(frame.x, system.flipY(frame.y + frame.height));
     }
+
+    // The dialog with its handle, or null after a failed expectation.
+    CWinDrag* openDialog(CWindowRenderer*& renderer)
+    {
+        CView* root = open(ui, "test:drag-window", "dialog");
+        EXPECT_NE(root, nullptr) << ::testing::PrintToString(lastError);
+        if (root == nullptr)
+            return nullptr;
+        renderer = rendererOf(root);
+        auto* handle = dynamic_cast<CWinDrag*>(root->findObject(CString(".handle")));
+        EXPECT_NE(handle, nullptr);
+        return handle;
+    }
 };
 
 TEST_F(WinDragInjected, TheWindowFollowsThePointerAndStaysOnTheScreen)
 {
-    CView* root = open(ui, "test:drag-window", "dialog");
-    ASSERT_NE(root, nullptr) << ::testing::PrintToString(lastError);
-    CWindowRenderer* renderer = rendererOf(root);
-    auto* handle = dynamic_cast<CWinDrag*>(root->findObject(CString(".handle")));
+    CWindowRenderer* renderer = nullptr;
+    CWinDrag* handle = openDialog(renderer);
     ASSERT_NE(handle, nullptr);
     ASSERT_EQ(placed(renderer).x, 300.0);
     ASSERT_EQ(placed(renderer).y, 200.0);
@@ -62,6 +73,33 @@ TEST_F(WinDragInjected, TheWindowFollowsThePointerAndStaysOnTheScreen)
     // The pointer state followed the injected moves.
     EXPECT_EQ(manager->getHIDInfo().lastX, 300.0);
     EXPECT_EQ(manager->getHIDInfo().lastY, 5.0);
+}
+
+// The release ends the drag tracker's listening to the pointer: nothing stays registered with the
+// window manager, so closing the window right after a drag leaves no tracker behind, and the
+// pointer moving on afterwards reaches nothing of the closed window.
+TEST_F(WinDragInjected, TheReleaseStopsTheTrackerAndTheWindowClosesWithoutOne)
+{
+    CWindowRenderer* renderer = nullptr;
+    CWinDrag* handle = openDialog(renderer);
+    ASSERT_NE(handle, nullptr);
+    const int before = manager->getHIDInfoUpdateHandlers().getCount();
+
+    inject.moveTo(310.0, 210.0);
+    inject.press(0);
+    EXPECT_TRUE(handle->getDragInfo().getIsStarted());
+    EXPECT_EQ(manager->getHIDInfoUpdateHandlers().getCount(), before + 1);
+    inject.moveTo(330.0, 220.0);
+    inject.release(0);
+    EXPECT_FALSE(handle->getDragInfo().getIsStarted());
+    EXPECT_EQ(manager->getHIDInfoUpdateHandlers().getCount(), before);
+
+    // The close itself, as the window closer performs it once every window inside agreed.
+    ASSERT_EQ(renderer->runEvent(CString("perform-close-window")), 0);
+    tick();
+    EXPECT_EQ(manager->getHIDInfoUpdateHandlers().getCount(), before);
+    inject.moveTo(350.0, 240.0);
+    EXPECT_EQ(manager->getHIDInfoUpdateHandlers().getCount(), before);
 }
 
 } // namespace
