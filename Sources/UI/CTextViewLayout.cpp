@@ -6,6 +6,7 @@
 #include "CViewColors.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
+#include "DoubleEpsilon.h"
 #include "ErrorCodes.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ namespace {
 
 bool differs(double a, double b)
 {
-    return std::fabs(a - b) > CTextWrapper::SettingEpsilon;
+    return std::fabs(a - b) > DoubleEpsilon;
 }
 
 } // namespace

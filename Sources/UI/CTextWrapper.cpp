@@ -5,6 +5,7 @@
 #include "CImageSetObject.h"
 #include "CTextEditorOwner.h"
 #include "CViewArea.h"
+#include "DoubleEpsilon.h"
 #include "ErrorCodes.h"
 #include "StaticInitOrder.h"
 
@@ -524,7 +525,7 @@ namespace {
 // taken: line tops key the line map, which cannot order NaN.
 bool storeSetting(double& field, double value)
 {
-    if (!std::isfinite(value) || std::fabs(field - value) <= CTextWrapper::SettingEpsilon)
+    if (!std::isfinite(value) || std::fabs(field - value) <= DoubleEpsilon)
         return false;
     field = value;
     return true;

@@ -32,9 +32,6 @@ public:
     enum ETextAlignmentV { AlignVCenter = 0, AlignVTop = 1 };
     enum EFontSlot { SlotBold = 0, SlotBoldItalic = 1, SlotItalic = 2, SlotRegular = 3, SlotSuperscript = 4, SlotCount = 5 };
 
-    // Settings compare within this, so re-applying an equal value costs nothing.
-    static constexpr double SettingEpsilon = 2.220446049250313e-16;
-
     using CLine = lumo::CLine;
     using CParagraph = lumo::CParagraph;
 
@@ -69,7 +66,7 @@ public:
     // Takes the five style fonts ("regular" where a style is missing) and the line metrics;
     // "Font object is empty." for null.
     long setFontObject(const CFontObject* fontObject);
-    // These compare within SettingEpsilon; a size that is not finite is not taken.
+    // These compare within DoubleEpsilon; a size that is not finite is not taken.
     void setIsWrapped(bool wrapped);
     void setTextAlignment(ETextAlignment alignment);
     void setTextAlignmentV(ETextAlignmentV alignment);
