@@ -96,6 +96,8 @@ public:
     void normalizeRange(int& paragraphA, int& posA, int& paragraphB, int& posB);
     int getNearestSpacePos(const CCursor& from, int direction);
     CLine* getSiblingLine(CLine* line, int count);
+    // Where the pen stands before item k of the line (after the last one for the item count).
+    static double penAt(const CLine& line, int k);
 
     // ---- Selection and redraw ----
     void resetSelection(bool redraw);

@@ -53,6 +53,10 @@ public:
     void insertParagraph(int index, const CString& text);
     // False for an index out of range or a text equal to the stored one.
     bool changeParagraph(int index, const CString& text);
+    // The stored text with tail appended (cut at the length limit), as changeParagraph of the
+    // whole would store it; plain characters after a one-line paragraph are laid out in place,
+    // at a cost that does not grow with the text. False when nothing was added.
+    bool appendToParagraph(int index, const CString& tail);
     // An index out of range is ignored. As insertParagraph for the queue and the active index.
     void deleteParagraph(int index);
     void clearParagraphs();
