@@ -394,10 +394,14 @@ void CTextEditor::insertAtCursor(const CString& text, bool advance)
     const CString part = text.getLength() > room ? text.substr(0, room) : text;
     const int pos = cursor.pos < 0 ? 0 : cursor.pos > length ? length : cursor.pos;
     redrawParagraph(paragraph);
-    // Typing at the end adds to the text rather than rebuilding it.
-    if (pos == length)
-        appendToParagraph(paragraph, part);
-    else {
+    // Typing at the end adds to the text rather than rebuilding it, and to the snapshots' text.
+    if (pos == length) {
+        const bool shared = areSharedTextsCurrent();
+        if (appendToParagraph(paragraph, part) && shared) {
+            appendText(sharedTexts[paragraph]->text, part);
+            sharedRevision = textRevision;
+        }
+    } else {
         CString changed = getGivenText(paragraph);
         changed.replace(getGivenPos(paragraph, pos), 0, part);
         changeParagraph(paragraph, changed);
@@ -471,14 +475,24 @@ void CTextEditor::makeUndoSnapshot()
     int lineIndex = -1;
     for (const CLine* line = getCursorLine(cursor); line != nullptr; line = line->prev)
         ++lineIndex;
+    if (!areSharedTextsCurrent()) {
+        sharedTexts.clear();
+        for (int i = 0; i < paragraphs.getCount(); ++i)
+            sharedTexts.add(CPtrKeeperRef<CUndoText::CShared*>(new CUndoText::CShared{0, getGivenText(i)}));
+        sharedRevision = textRevision;
+    }
     ++historyPos;
     history.setItemCount(historyPos);
-    // Filled in place: a copy of the item would copy every text once more.
     CUndoItem& item = history.add();
     item.cursor = cursor;
     item.lineIndex = lineIndex;
     for (int i = 0; i < paragraphs.getCount(); ++i)
-        item.texts.add() = getGivenText(i);
+        item.texts.add(CUndoText(sharedTexts[i].get(), sharedTexts[i]->text.getLength()));
+}
+
+bool CTextEditor::areSharedTextsCurrent() const
+{
+    return sharedRevision == textRevision && sharedTexts.getCount() == paragraphs.getCount();
 }
 
 void CTextEditor::undo()
@@ -490,7 +504,7 @@ void CTextEditor::undo()
         const CUndoItem& newest = history[historyPos];
         bool same = newest.texts.getCount() == paragraphs.getCount();
         for (int i = 0; same && i < paragraphs.getCount(); ++i)
-            same = newest.texts[i] == getGivenText(i);
+            same = newest.texts[i].equals(getGivenText(i));
         if (!same) {
             makeUndoSnapshot();
             --historyPos;
@@ -513,7 +527,7 @@ void CTextEditor::restoreHistoryState(const CUndoItem& item)
     // The item may be one of the history's own, which nothing below changes.
     clearParagraphs();
     for (int i = 0; i < item.texts.getCount(); ++i)
-        addParagraph(item.texts[i]);
+        addParagraph(item.texts[i].get());
     update();
     cursor = item.cursor;
     CLine* line = lineMap.isEmpty() ? nullptr : lineMap.begin().value();

@@ -239,6 +239,7 @@ public:
         line.width = pen;
         w.alignLine(line, available, 0);
         appendText(p.text, tail);
+        ++w.textRevision;
         // The text's width follows the line's.
         w.isPositionUpdateRequired = true;
         return true;
@@ -352,20 +353,6 @@ private:
         summariseItems(line, 0);
     }
 
-    // A string grown one key at a time would otherwise be copied into a block only a little
-    // larger at every few keys: its room doubles instead.
-    static void appendText(CString& text, const CString& tail)
-    {
-        const int length = text.getLength();
-        const int needed = length + tail.getLength();
-        const int bytesPerChar = text.isWideChar() || tail.isWideChar() ? 4 : 1;
-        if ((needed + 1) * bytesPerChar > text.getCapacity()) {
-            text.setLength(2 * needed, true);
-            text.setLength(length, true);
-        }
-        text += tail;
-    }
-
     CTextWrapper& w;
     CParagraph& p;
     const int index;
@@ -388,6 +375,20 @@ private:
 CTextWrapper::CTextWrapper(CTextEditorOwner* owner, double uiScale) : owner(owner), uiScale(uiScale) {}
 
 CTextWrapper::~CTextWrapper() = default;
+
+// A string grown one key at a time would otherwise be copied into a block only a little larger
+// at every few keys: its room doubles instead.
+void CTextWrapper::appendText(CString& text, const CString& tail)
+{
+    const int length = text.getLength();
+    const int needed = length + tail.getLength();
+    const int bytesPerChar = text.isWideChar() || tail.isWideChar() ? 4 : 1;
+    if ((needed + 1) * bytesPerChar > text.getCapacity()) {
+        text.setLength(2 * needed, true);
+        text.setLength(length, true);
+    }
+    text += tail;
+}
 
 bool CTextWrapper::getItemEnabled(const CString& item)
 {
@@ -464,6 +465,7 @@ void CTextWrapper::deleteParagraph(int index)
     if (index < 0 || index >= paragraphs.getCount())
         return;
     paragraphs.erase(index);
+    ++textRevision;
     for (int k = paragraphsToWrap.getCount() - 1; k >= 0; --k) {
         if (paragraphsToWrap[k] == index)
             paragraphsToWrap.erase(k);
@@ -481,6 +483,7 @@ void CTextWrapper::deleteParagraph(int index)
 void CTextWrapper::clearParagraphs()
 {
     paragraphs.clear();
+    ++textRevision;
     paragraphsToWrap.clear();
     lineMap.clear();
     isFullUpdateRequired = true;
@@ -532,6 +535,7 @@ void CTextWrapper::assignParagraphText(int index, const CString& text)
     }
     if (maxParagraphLength > 0 && paragraph.text.getLength() > maxParagraphLength)
         paragraph.text = paragraph.text.substr(0, maxParagraphLength);
+    ++textRevision;
     paragraphsToWrap.add(index);
 }
 

@@ -122,8 +122,11 @@ public:
     double textWidth = 0;
     CArray<int> paragraphsToWrap; // in order of queuing, duplicates allowed
     double wrapWidth = 0;
+    unsigned textRevision = 0; // rises with every change of the paragraphs' texts
 
 protected:
+    // Appends with room to spare: a text grown a key at a time is not copied at every key.
+    static void appendText(CString& text, const CString& tail);
     void assignParagraphText(int index, const CString& text);
     void wrapParagraph(int index);
     void getFontParams(const CFont* font, double& fontAscent, double& fontDescent, double& fontCapHeight) const;

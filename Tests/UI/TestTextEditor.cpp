@@ -716,6 +716,37 @@ TEST_F(TextEditorTest, SnapshotsRestoreCursorsByLineIndex)
     EXPECT_EQ(disabled->getParagraph(0)->text, "x");
 }
 
+// Snapshots taken while typing at the end share the typed text, each holding only its own
+// part; an edit elsewhere gives the later ones a text of their own.
+TEST_F(TextEditorTest, UndoAfterTypingWordsAndAnEditBeforeThem)
+{
+    auto editor = makeEditor({"ab"});
+    editor->handleMousePress(99, 5, false);
+    bool done;
+    const auto type = [&](const char* text) {
+        for (const char* c = text; *c != 0; ++c)
+            editor->handleKeyPress(static_cast<unsigned char>(*c), false, false, done);
+    };
+    const auto text = [&] { return testsupport::str(editor->getParagraph(0)->text); };
+    type(" cd ef");
+    editor->handleKeyPress(Key::KeyHome, false, false, done);
+    type("x");
+    editor->handleKeyPress(Key::KeyEnd, false, false, done);
+    type(" g");
+    ASSERT_EQ(text(), "xab cd ef g");
+    ASSERT_EQ(editor->history.getCount(), 3);
+    for (const char* expected : {"xab cd ef", "ab cd", "ab"}) {
+        editor->handleKeyPress(Key::KeyUndo, true, false, done);
+        EXPECT_EQ(text(), expected);
+    }
+    editor->handleKeyPress(Key::KeyUndo, true, false, done);
+    EXPECT_EQ(text(), "ab");
+    for (const char* expected : {"ab", "ab cd", "xab cd ef", "xab cd ef g", "xab cd ef g"}) {
+        editor->handleKeyPress(Key::KeyRedo, true, false, done);
+        EXPECT_EQ(text(), expected);
+    }
+}
+
 TEST_F(TextEditorTest, PasteRedrawsTheWholeViewAndUpdateCursorFollowsARewrap)
 {
     auto editor = makeEditor({"abc def"});
