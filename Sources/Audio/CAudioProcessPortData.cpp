@@ -8,6 +8,10 @@ CAudioProcessPortData::~CAudioProcessPortData()
 {
     for (int i = delayers.getCount() - 1; i >= 0; --i)
         delete delayers[i];
+    // A reader that never ran (one left out of the sequence) still holds the last blocks handed
+    // over; they go back to their pool, which frees only the blocks on its lists.
+    for (CAudioBlock& entry : channels)
+        dspblk(entry.data).release();
 }
 
 void CAudioProcessPortData::initConfig(double rate, const CAudioBlock* descriptors, int count)

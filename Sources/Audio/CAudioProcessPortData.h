@@ -24,7 +24,7 @@ public:
 
     // configCounter points at the consuming node's configuration change count.
     CAudioProcessPortData(int srcPort, int* configCounter) : srcPort(srcPort), configCounter(configCounter) {}
-    // Destroys the delay lines.
+    // Destroys the delay lines and releases the blocks still handed over.
     ~CAudioProcessPortData();
     CAudioProcessPortData(const CAudioProcessPortData&) = delete;
     CAudioProcessPortData& operator=(const CAudioProcessPortData&) = delete;

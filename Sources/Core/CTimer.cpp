@@ -1,9 +1,9 @@
 #include "CTimer.h"
 
 #include "CConsole.h"
+#include "DoubleEpsilon.h"
 #include "ErrorCodes.h"
 
-#include <cfloat>
 #include <cmath>
 
 LUMO_SOURCE_FILE("Sources/Core/CTimer")
@@ -68,7 +68,7 @@ long CTimer::attrInterval(CAttribute& attr)
 
 long CTimer::setInterval(double seconds, int line)
 {
-    if (std::fabs(seconds - interval) <= DBL_EPSILON)
+    if (std::fabs(seconds - interval) <= DoubleEpsilon)
         return 0;
     interval = seconds;
     if (const long error = initTimer())

@@ -2,10 +2,10 @@
 
 #include "CInputStream.h"
 #include "COutputStream.h"
+#include "DoubleEpsilon.h"
 #include "ErrorCodes.h"
 #include "NumericHelpers.h"
 
-#include <cfloat>
 #include <cmath>
 
 LUMO_SOURCE_FILE("Sources/UI/CDynamicColorData")
@@ -32,7 +32,7 @@ Channels mix(const Channels& from, const Channels& to, double weight)
 
 bool same(double a, double b)
 {
-    return std::fabs(a - b) <= DBL_EPSILON;
+    return std::fabs(a - b) <= DoubleEpsilon;
 }
 
 } // namespace

@@ -11,6 +11,14 @@ public:
     using CCharacter = lumo::CCharacter;
 
     CArray<CCharacter> characters;
+    // advances[k]: how far the pen has moved from x before item k (the widths of the items
+    // before it and the extra of their spaces); one entry more than there are items. Kept with
+    // the items, so that finding a position or a pixel in a long line costs no walk along it.
+    CArray<double> advances;
+    // Bit s is set when an item of colour slot s, coloured without a name, has layers to draw;
+    // namedColours when an item takes its colour by name. A frame reads these, not the items.
+    int colourSlots = 0;
+    bool namedColours = false;
     double height = 0;       // tallest item plus the wrapper's lineHeightModifier
     CLine* next = nullptr;   // across paragraphs; null for the last line
     int startIndex = 0;      // position in the displayed paragraph text

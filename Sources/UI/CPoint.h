@@ -1,19 +1,18 @@
 #pragma once
 // A position in pixels of a window's raster: origin at the top-left corner, x to the right, y
 // downwards. A plain value: copied member by member, never shared.
+#include "DoubleEpsilon.h"
+
 #include <cmath>
 
 namespace lumo {
 
 class CPoint {
 public:
-    // The double epsilon, 2^-52: the tolerance of isZeroed() and of rectangle comparison.
-    static constexpr double Epsilon = 2.220446049250313e-16;
-
     CPoint() = default;
     CPoint(double px, double py) : x(px), y(py) {}
 
-    bool isZeroed() const { return std::fabs(x) <= Epsilon && std::fabs(y) <= Epsilon; }
+    bool isZeroed() const { return std::fabs(x) <= DoubleEpsilon && std::fabs(y) <= DoubleEpsilon; }
 
     double getDistanceTo(double px, double py) const
     {

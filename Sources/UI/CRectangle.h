@@ -6,6 +6,7 @@
 // MinExtent, so a negative extent counts as empty. Neither operation allocates.
 #include "CPoint.h"
 #include "CString.h"
+#include "DoubleEpsilon.h"
 
 #include <cmath>
 
@@ -76,7 +77,7 @@ public:
         height = bottom - top;
     }
 
-    // True when any field differs by more than CPoint::Epsilon, absolutely: a change that small
+    // True when any field differs by more than DoubleEpsilon, absolutely: a change that small
     // cannot move a pixel. There is deliberately no operator==.
     bool operator!=(const CRectangle& other) const
     {
@@ -108,7 +109,7 @@ public:
 private:
     static double maxOf(double a, double b) { return a > b ? a : b; }
     static double minOf(double a, double b) { return a < b ? a : b; }
-    static bool differs(double a, double b) { return std::fabs(a - b) > CPoint::Epsilon; }
+    static bool differs(double a, double b) { return std::fabs(a - b) > DoubleEpsilon; }
 
     // Saturates instead of overflowing: a field out of range (or NaN) prints as the nearest
     // representable hundredths (NaN as 0.00) rather than as undefined digits.

@@ -9,6 +9,30 @@ namespace lumo {
 
 CTextEditor::CTextEditor(CTextEditorOwner* owner, double uiScale) : CTextWrapper(owner, uiScale) {}
 
+namespace {
+
+// The first item whose text index lies after index (the count when none does).
+int firstIndexAfter(const CArray<CCharacter>& items, int index)
+{
+    int lo = 0;
+    int hi = items.getCount();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (items[mid].textIndex > index)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+} // namespace
+
+double CTextEditor::penAt(const CLine& line, int k)
+{
+    return line.x + line.advances[k];
+}
+
 // ---- Focus, blink ----
 
 void CTextEditor::handleFocus(bool selectAllText, bool selectAllOnRelease)
@@ -369,10 +393,19 @@ void CTextEditor::insertAtCursor(const CString& text, bool advance)
         return;
     const CString part = text.getLength() > room ? text.substr(0, room) : text;
     const int pos = cursor.pos < 0 ? 0 : cursor.pos > length ? length : cursor.pos;
-    CString changed = getGivenText(paragraph);
-    changed.replace(getGivenPos(paragraph, pos), 0, part);
     redrawParagraph(paragraph);
-    changeParagraph(paragraph, changed);
+    // Typing at the end adds to the text rather than rebuilding it, and to the snapshots' text.
+    if (pos == length) {
+        const bool shared = areSharedTextsCurrent();
+        if (appendToParagraph(paragraph, part) && shared) {
+            appendText(sharedTexts[paragraph]->text, part);
+            sharedRevision = textRevision;
+        }
+    } else {
+        CString changed = getGivenText(paragraph);
+        changed.replace(getGivenPos(paragraph, pos), 0, part);
+        changeParagraph(paragraph, changed);
+    }
     redrawParagraph(paragraph);
     getCursorFromOffset(paragraph, pos + (advance ? part.getLength() : 0), cursor, true, true, false);
 }
@@ -439,17 +472,27 @@ void CTextEditor::pasteFromClipboard()
 
 void CTextEditor::makeUndoSnapshot()
 {
-    CUndoItem item;
-    item.cursor = cursor;
-    const CLine* line = getCursorLine(cursor);
-    item.lineIndex = -1;
-    for (; line != nullptr; line = line->prev)
-        ++item.lineIndex;
-    for (int i = 0; i < paragraphs.getCount(); ++i)
-        item.texts.add(getGivenText(i));
+    int lineIndex = -1;
+    for (const CLine* line = getCursorLine(cursor); line != nullptr; line = line->prev)
+        ++lineIndex;
+    if (!areSharedTextsCurrent()) {
+        sharedTexts.clear();
+        for (int i = 0; i < paragraphs.getCount(); ++i)
+            sharedTexts.add(CPtrKeeperRef<CUndoText::CShared*>(new CUndoText::CShared{0, getGivenText(i)}));
+        sharedRevision = textRevision;
+    }
     ++historyPos;
     history.setItemCount(historyPos);
-    history.add(item);
+    CUndoItem& item = history.add();
+    item.cursor = cursor;
+    item.lineIndex = lineIndex;
+    for (int i = 0; i < paragraphs.getCount(); ++i)
+        item.texts.add(CUndoText(sharedTexts[i].get(), sharedTexts[i]->text.getLength()));
+}
+
+bool CTextEditor::areSharedTextsCurrent() const
+{
+    return sharedRevision == textRevision && sharedTexts.getCount() == paragraphs.getCount();
 }
 
 void CTextEditor::undo()
@@ -461,7 +504,7 @@ void CTextEditor::undo()
         const CUndoItem& newest = history[historyPos];
         bool same = newest.texts.getCount() == paragraphs.getCount();
         for (int i = 0; same && i < paragraphs.getCount(); ++i)
-            same = newest.texts[i] == getGivenText(i);
+            same = newest.texts[i].equals(getGivenText(i));
         if (!same) {
             makeUndoSnapshot();
             --historyPos;
@@ -484,7 +527,7 @@ void CTextEditor::restoreHistoryState(const CUndoItem& item)
     // The item may be one of the history's own, which nothing below changes.
     clearParagraphs();
     for (int i = 0; i < item.texts.getCount(); ++i)
-        addParagraph(item.texts[i]);
+        addParagraph(item.texts[i].get());
     update();
     cursor = item.cursor;
     CLine* line = lineMap.isEmpty() ? nullptr : lineMap.begin().value();
@@ -542,14 +585,14 @@ void CTextEditor::getNearestCursor(double x, const CLine* line, CCursor& out, bo
     if (line != nullptr) {
         const CArray<CCharacter>& items = line->characters;
         const int count = items.getCount();
-        double pen = line->x;
+        double pen = penAt(*line, 0);
         int pos = count > 0 ? items[count - 1].textIndex + 1 : line->startIndex;
         for (int k = 0; k < count; ++k) {
             if (pen + items[k].width / 2 > x) {
                 pos = items[k].textIndex;
                 break;
             }
-            pen += items[k].width + (items[k].isSpace ? line->spaceExtra : 0);
+            pen = penAt(*line, k + 1);
             if (pen > x) {
                 pos = k + 1 < count ? items[k + 1].textIndex : items[k].textIndex + 1;
                 break;
@@ -581,21 +624,22 @@ void CTextEditor::getCursorFromOffset(int paragraph, int position, CCursor& out,
             found = &p.lines[k];
     }
     if (found != nullptr) {
+        // Forward, the first character at or after the position takes it. Backward, the first
+        // one followed by a character after the position; the line's last one only when it is
+        // not before the position, so that the end of a line stays a place of its own. Indices
+        // rise along a line, so both are found by halving.
         const CArray<CCharacter>& items = found->characters;
-        pen = found->x;
-        for (int k = 0; k < items.getCount(); ++k) {
-            // Backward, the first character followed by one after the position takes it; the
-            // line's last one only when it is not before the position, so that the end of a
-            // line stays a place of its own.
-            const bool takes = !backward                   ? items[k].textIndex >= position
-                               : k + 1 < items.getCount() ? items[k + 1].textIndex > position
-                                                          : items[k].textIndex >= position;
-            if (takes) {
-                position = items[k].textIndex;
-                break;
-            }
-            pen += items[k].width + (items[k].isSpace ? found->spaceExtra : 0);
+        const int count = items.getCount();
+        int k = firstIndexAfter(items, backward ? position : position - 1);
+        if (backward) {
+            if (k < count)
+                k = k > 0 ? k - 1 : 0;
+            else if (count > 0 && items[count - 1].textIndex == position)
+                k = count - 1;
         }
+        if (k < count)
+            position = items[k].textIndex;
+        pen = penAt(*found, k);
     }
     out.top = found != nullptr ? found->top : NoLine;
     out.pos = position;

@@ -20,6 +20,7 @@ class CTextEditor : public CTextWrapper {
 public:
     using CCursor = lumo::CCursor;
     using CUndoItem = lumo::CUndoItem;
+    using CUndoText = lumo::CUndoText;
 
     // The framework's virtual keys (character codes stay below KeyFirst).
     enum EKey {
@@ -96,6 +97,8 @@ public:
     void normalizeRange(int& paragraphA, int& posA, int& paragraphB, int& posB);
     int getNearestSpacePos(const CCursor& from, int direction);
     CLine* getSiblingLine(CLine* line, int count);
+    // Where the pen stands before item k of the line (after the last one for the item count).
+    static double penAt(const CLine& line, int k);
 
     // ---- Selection and redraw ----
     void resetSelection(bool redraw);
@@ -121,6 +124,10 @@ public:
     int selectedParagraph = -1;
     CCursor selectionStart;
     CCursor selectionEnd;
+    // Every paragraph's given text, grown with what is typed at its end, for the snapshots to
+    // share; current while sharedRevision equals the wrapper's textRevision.
+    CStructArray<CPtrKeeperRef<CUndoText::CShared*>> sharedTexts;
+    unsigned sharedRevision = 0;
 
 private:
     bool hasSelection();
@@ -131,6 +138,8 @@ private:
     // A position of the stored text in the given text.
     int getGivenPos(int index, int pos) const;
     void redraw(const CRectangle& area);
+    // Whether sharedTexts still hold the given texts: nothing but typing at the end changed them.
+    bool areSharedTextsCurrent() const;
     // Up or Down by that many lines; at the first (last) line to its start (end).
     void moveVertically(int lines, bool down);
 };

@@ -6,6 +6,7 @@
 #include "CViewColors.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
+#include "DoubleEpsilon.h"
 #include "ErrorCodes.h"
 
 #include <algorithm>
@@ -17,9 +18,29 @@ namespace lumo {
 
 namespace {
 
+// The first item of the line whose right edge reaches x (measured from the line's x): the
+// items before it lie left of x and draw nothing there. 0 where the line holds a rule, drawn
+// wherever it stands, or spaces that pull items back.
+int firstItemReaching(const CLine& line, double x)
+{
+    const int count = line.characters.getCount();
+    if (count == 0 || line.spaceExtra < 0 || line.characters[count - 1].isRule)
+        return 0;
+    int lo = 0;
+    int hi = count;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (line.advances[mid] + line.characters[mid].width >= x)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
 bool differs(double a, double b)
 {
-    return std::fabs(a - b) > CTextWrapper::SettingEpsilon;
+    return std::fabs(a - b) > DoubleEpsilon;
 }
 
 } // namespace
@@ -265,16 +286,15 @@ bool CTextView::prepareDraw()
     for (auto it = e.lineMap.begin(); it != e.lineMap.end(); ++it) {
         const CLine& line = *it.value();
         const CParagraph& paragraph = paragraphAt(line.paragraph);
-        for (const CCharacter& c : line.characters) {
-            if (c.image == nullptr)
+        // A slot's colour is looked up once per frame from the line's summary: reading every
+        // character would make a frame cost as much as the text is long.
+        for (int slot = 0; (line.colourSlots >> slot) != 0; ++slot)
+            if ((line.colourSlots >> slot & 1) != 0 && CObject::valueOf(d.slotColours, slot + 3) == nullptr)
+                d.slotColours[slot + 3] = colors->getColor(slot + 3);
+        for (int i = 0; line.namedColours && i < line.characters.getCount(); ++i) {
+            const CCharacter& c = line.characters[i];
+            if (c.image == nullptr || c.colourNameIndex == -1)
                 continue;
-            // A slot's colour is looked up once per frame, not once per character: a long text
-            // would otherwise cost a map write per glyph on every frame.
-            if (c.colourNameIndex == -1) {
-                if (CObject::valueOf(d.slotColours, c.colourSlot + 3) == nullptr && c.image->getLayerCount() > 0)
-                    d.slotColours[c.colourSlot + 3] = colors->getColor(c.colourSlot + 3);
-                continue;
-            }
             for (int k = 0; k < c.image->getLayerCount(); ++k) {
                 const CString name = (c.colourNameIndex < paragraph.colourNames.getCount()
                                           ? paragraph.colourNames[c.colourNameIndex]
@@ -320,11 +340,13 @@ void CTextView::draw(const CSector& sector) const
         const double opacity = paragraph.isDisabled ? disabledParagraphOpacity : 1.0;
         if (line->paragraph == editedParagraph)
             continue;
-        double penX = totalArea.x + line->x;
+        const int skipped = firstItemReaching(*line, sectorLeft - (totalArea.x + line->x));
+        double penX = totalArea.x + line->x + line->advances[skipped];
         const double L = line->top + originY;
         const CColor* arrowColour = nullptr;
         const bool inSelection = line->paragraph == selected;
-        for (const CCharacter& c : line->characters) {
+        for (int i = skipped; i < line->characters.getCount(); ++i) {
+            const CCharacter& c = line->characters[i];
             if ((penX + c.width >= sectorLeft || c.isRule) && c.image != nullptr) {
                 for (int k = 0; k < c.image->getLayerCount(); ++k) {
                     const CColor* colour = nullptr;

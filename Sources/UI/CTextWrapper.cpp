@@ -5,11 +5,11 @@
 #include "CImageSetObject.h"
 #include "CTextEditorOwner.h"
 #include "CViewArea.h"
+#include "DoubleEpsilon.h"
 #include "ErrorCodes.h"
 #include "StaticInitOrder.h"
 
 #include <cmath>
-#include <cstring>
 
 LUMO_SOURCE_FILE("Sources/UI/CTextWrapper")
 
@@ -94,6 +94,28 @@ const CImageLayerData* firstLayerOf(const CImage* image)
     return layer != nullptr ? &layer->primary : nullptr;
 }
 
+// The line's advances and colour bits for its items from `from` on, those before it kept; the
+// spaces' extra must be final.
+void summariseItems(CLine& line, int from)
+{
+    if (from == 0) {
+        line.advances.clear();
+        line.advances.add(0.0);
+        line.colourSlots = 0;
+        line.namedColours = false;
+    }
+    for (int k = from; k < line.characters.getCount(); ++k) {
+        const CCharacter& c = line.characters[k];
+        line.advances.add(line.advances[k] + (c.width + (c.isSpace ? line.spaceExtra : 0)));
+        if (c.image == nullptr)
+            continue;
+        if (c.colourNameIndex != -1)
+            line.namedColours = true;
+        else if (c.image->getLayerCount() > 0)
+            line.colourSlots |= 1 << c.colourSlot;
+    }
+}
+
 } // namespace
 
 // Reads one paragraph's displayed text into lines (the wrapping steps of wrapParagraph).
@@ -172,38 +194,35 @@ public:
 
     // Lays plain characters added at the end of a one-line paragraph onto that line, in place, as
     // reading the whole longer text would, so that typing at the end costs the same however long
-    // the line is. False, with nothing changed, wherever that reading could differ: lines not
-    // read yet, more than one line, a prefix or masking, mark-up anywhere (a new character could
-    // close a tag), a line break, a character that would overflow a wrapped line, or metrics
-    // changed since the line was read.
-    static bool appendInPlace(CTextWrapper& w, int index, const CString& text)
+    // the line is: nothing here reads the text already there. False, with nothing changed,
+    // wherever that reading could differ: lines not read yet, more than one line, a prefix or
+    // masking, mark-up anywhere (a new character could close a tag), a line break, a character
+    // that would overflow a wrapped line, or metrics changed since the line was read.
+    static bool appendInPlace(CTextWrapper& w, int index, const CString& tail)
     {
         CParagraph& p = w.paragraphs[index];
-        const CString& old = p.text;
-        const int from = old.getLength();
-        const int to = text.getLength();
+        const int from = p.text.getLength();
+        const int count = tail.getLength();
         if (w.isFullUpdateRequired || w.isPassword || index == w.activeParagraph || p.isDisabled || from == 0 ||
-            to <= from || p.lines.getCount() != 1 || w.paragraphsToWrap.find(index) >= 0)
-            return false;
-        if (old.isWideChar() || text.isWideChar() || std::memcmp(old.getASCIIPtr(), text.getASCIIPtr(), from) != 0 ||
-            std::memchr(text.getASCIIPtr(), '[', static_cast<size_t>(to)) != nullptr)
+            count == 0 || p.holdsBracket || p.lines.getCount() != 1 || w.paragraphsToWrap.find(index) >= 0)
             return false;
         CLine& line = p.lines[0];
         if (line.height != w.ascent + w.descent + w.lineHeightModifier || line.contentShift != 0 ||
-            (!line.characters.isEmpty() && line.characters[0].baseline != w.ascent))
+            (!line.characters.isEmpty() && line.characters[0].baseline != w.ascent) ||
+            line.advances.getCount() != line.characters.getCount() + 1)
             return false;
         const double available = w.wrapWidth - w.borderLeft - w.borderRight;
         // Without mark-up the line holds plain glyphs in the regular style, and its width is the
         // pen where the reading stopped.
-        CLineBuilder builder(w, p, index, text, available);
+        CLineBuilder builder(w, p, index, tail, available);
         double pen = line.width;
         CArray<CCharacter> added;
-        for (int i = from; i < to; ++i) {
-            const int code = text[i];
-            if (code == '\n')
+        for (int i = 0; i < count; ++i) {
+            const int code = tail[i];
+            if (code == '\n' || code == '[')
                 return false;
             CCharacter item;
-            item.textIndex = i;
+            item.textIndex = from + i;
             item.colourSlot = builder.style.colourSlot();
             builder.placeGlyph(item, code);
             if (firstLayerOf(item.image) == nullptr)
@@ -213,11 +232,14 @@ public:
                 return false;
             added.add(item);
         }
+        const int first = line.characters.getCount();
         for (const CCharacter& item : added)
             line.characters.add(item);
+        summariseItems(line, first);
         line.width = pen;
         w.alignLine(line, available, 0);
-        p.text = text;
+        appendText(p.text, tail);
+        ++w.textRevision;
         // The text's width follows the line's.
         w.isPositionUpdateRequired = true;
         return true;
@@ -328,6 +350,7 @@ private:
             holdsRule = holdsRule || c.isRule;
         if (!holdsRule)
             w.alignLine(line, available, brokenAtSpace ? spaceCount : 0);
+        summariseItems(line, 0);
     }
 
     CTextWrapper& w;
@@ -352,6 +375,20 @@ private:
 CTextWrapper::CTextWrapper(CTextEditorOwner* owner, double uiScale) : owner(owner), uiScale(uiScale) {}
 
 CTextWrapper::~CTextWrapper() = default;
+
+// A string grown one key at a time would otherwise be copied into a block only a little larger
+// at every few keys: its room doubles instead.
+void CTextWrapper::appendText(CString& text, const CString& tail)
+{
+    const int length = text.getLength();
+    const int needed = length + tail.getLength();
+    const int bytesPerChar = text.isWideChar() || tail.isWideChar() ? 4 : 1;
+    if ((needed + 1) * bytesPerChar > text.getCapacity()) {
+        text.setLength(2 * needed, true);
+        text.setLength(length, true);
+    }
+    text += tail;
+}
 
 bool CTextWrapper::getItemEnabled(const CString& item)
 {
@@ -401,10 +438,26 @@ bool CTextWrapper::changeParagraph(int index, const CString& text)
         stored = stored.substr(0, maxParagraphLength);
     if (stored == paragraph.text && disabled == paragraph.isDisabled)
         return false;
-    if (!disabled && CLineBuilder::appendInPlace(*this, index, stored))
+    const int length = paragraph.text.getLength();
+    if (!disabled && stored.getLength() > length && stored.substr(0, length) == paragraph.text &&
+        CLineBuilder::appendInPlace(*this, index, stored.substr(length)))
         return true;
     assignParagraphText(index, text);
     return true;
+}
+
+bool CTextWrapper::appendToParagraph(int index, const CString& tail)
+{
+    if (index < 0 || index >= paragraphs.getCount() || tail.isEmpty())
+        return false;
+    const CParagraph& paragraph = paragraphs[index];
+    const int room = maxParagraphLength > 0 ? maxParagraphLength - paragraph.text.getLength() : tail.getLength();
+    if (room <= 0)
+        return false;
+    const CString part = tail.getLength() > room ? tail.substr(0, room) : tail;
+    if (CLineBuilder::appendInPlace(*this, index, part))
+        return true;
+    return changeParagraph(index, (paragraph.isDisabled ? DisabledPrefix + paragraph.text : paragraph.text) + part);
 }
 
 void CTextWrapper::deleteParagraph(int index)
@@ -412,6 +465,7 @@ void CTextWrapper::deleteParagraph(int index)
     if (index < 0 || index >= paragraphs.getCount())
         return;
     paragraphs.erase(index);
+    ++textRevision;
     for (int k = paragraphsToWrap.getCount() - 1; k >= 0; --k) {
         if (paragraphsToWrap[k] == index)
             paragraphsToWrap.erase(k);
@@ -429,6 +483,7 @@ void CTextWrapper::deleteParagraph(int index)
 void CTextWrapper::clearParagraphs()
 {
     paragraphs.clear();
+    ++textRevision;
     paragraphsToWrap.clear();
     lineMap.clear();
     isFullUpdateRequired = true;
@@ -480,6 +535,7 @@ void CTextWrapper::assignParagraphText(int index, const CString& text)
     }
     if (maxParagraphLength > 0 && paragraph.text.getLength() > maxParagraphLength)
         paragraph.text = paragraph.text.substr(0, maxParagraphLength);
+    ++textRevision;
     paragraphsToWrap.add(index);
 }
 
@@ -524,7 +580,7 @@ namespace {
 // taken: line tops key the line map, which cannot order NaN.
 bool storeSetting(double& field, double value)
 {
-    if (!std::isfinite(value) || std::fabs(field - value) <= CTextWrapper::SettingEpsilon)
+    if (!std::isfinite(value) || std::fabs(field - value) <= DoubleEpsilon)
         return false;
     field = value;
     return true;
@@ -634,11 +690,13 @@ void CTextWrapper::wrapParagraph(int index)
     if (isWrapped && available < 1)
         return;
     const CString shown = getDisplayedText(index);
+    paragraph.holdsBracket = shown.findChar('[') >= 0;
     if (shown.isEmpty()) {
         CLine& line = paragraph.lines.add();
         line.height = ascent + descent + lineHeightModifier;
         line.paragraph = index;
         alignLine(line, available, 0);
+        summariseItems(line, 0);
         return;
     }
     CLineBuilder(*this, paragraph, index, shown, available).run();

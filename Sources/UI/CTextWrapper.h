@@ -32,9 +32,6 @@ public:
     enum ETextAlignmentV { AlignVCenter = 0, AlignVTop = 1 };
     enum EFontSlot { SlotBold = 0, SlotBoldItalic = 1, SlotItalic = 2, SlotRegular = 3, SlotSuperscript = 4, SlotCount = 5 };
 
-    // Settings compare within this, so re-applying an equal value costs nothing.
-    static constexpr double SettingEpsilon = 2.220446049250313e-16;
-
     using CLine = lumo::CLine;
     using CParagraph = lumo::CParagraph;
 
@@ -56,6 +53,10 @@ public:
     void insertParagraph(int index, const CString& text);
     // False for an index out of range or a text equal to the stored one.
     bool changeParagraph(int index, const CString& text);
+    // The stored text with tail appended (cut at the length limit), as changeParagraph of the
+    // whole would store it; plain characters after a one-line paragraph are laid out in place,
+    // at a cost that does not grow with the text. False when nothing was added.
+    bool appendToParagraph(int index, const CString& tail);
     // An index out of range is ignored. As insertParagraph for the queue and the active index.
     void deleteParagraph(int index);
     void clearParagraphs();
@@ -69,7 +70,7 @@ public:
     // Takes the five style fonts ("regular" where a style is missing) and the line metrics;
     // "Font object is empty." for null.
     long setFontObject(const CFontObject* fontObject);
-    // These compare within SettingEpsilon; a size that is not finite is not taken.
+    // These compare within DoubleEpsilon; a size that is not finite is not taken.
     void setIsWrapped(bool wrapped);
     void setTextAlignment(ETextAlignment alignment);
     void setTextAlignmentV(ETextAlignmentV alignment);
@@ -121,8 +122,11 @@ public:
     double textWidth = 0;
     CArray<int> paragraphsToWrap; // in order of queuing, duplicates allowed
     double wrapWidth = 0;
+    unsigned textRevision = 0; // rises with every change of the paragraphs' texts
 
 protected:
+    // Appends with room to spare: a text grown a key at a time is not copied at every key.
+    static void appendText(CString& text, const CString& tail);
     void assignParagraphText(int index, const CString& text);
     void wrapParagraph(int index);
     void getFontParams(const CFont* font, double& fontAscent, double& fontDescent, double& fontCapHeight) const;

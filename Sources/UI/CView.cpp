@@ -11,6 +11,7 @@
 #include "CViewColors.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
+#include "DoubleEpsilon.h"
 #include "ViewHandlers.h"
 
 #include <algorithm>
@@ -24,8 +25,8 @@ namespace {
 
 bool differs(const CRectangle& a, const CRectangle& b)
 {
-    return std::fabs(a.x - b.x) > CView::AreaEpsilon || std::fabs(a.y - b.y) > CView::AreaEpsilon ||
-           std::fabs(a.width - b.width) > CView::AreaEpsilon || std::fabs(a.height - b.height) > CView::AreaEpsilon;
+    return std::fabs(a.x - b.x) > DoubleEpsilon || std::fabs(a.y - b.y) > DoubleEpsilon ||
+           std::fabs(a.width - b.width) > DoubleEpsilon || std::fabs(a.height - b.height) > DoubleEpsilon;
 }
 
 } // namespace
@@ -419,7 +420,7 @@ long CView::onGradientTimer()
     if (colors != nullptr) {
         if (isGradientAnimated) {
             const double position = getGradientPosition(getTime() - gradientStart);
-            if (std::fabs(position - colors->getGradientPosition()) > AreaEpsilon)
+            if (std::fabs(position - colors->getGradientPosition()) > DoubleEpsilon)
                 colors->setGradientPosition(position);
         } else if (colors->getGradientPosition() != 0.0)
             colors->setGradientPosition(0.0);

@@ -51,8 +51,6 @@ public:
     static constexpr double OpaqueOpacity = 0.999;
     // A look weighing no more than this in a morph is not drawn.
     static constexpr double MinMorphWeight = 0.01;
-    // Area changes up to this are no change (2^-52).
-    static constexpr double AreaEpsilon = 2.220446049250313e-16;
     // Auto ratios above this snap to 1.
     static constexpr double RatioSnap = 0.99;
     // The sector's scratch rasters, by use.

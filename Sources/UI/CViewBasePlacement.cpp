@@ -4,6 +4,7 @@
 #include "CSectorMap.h"
 #include "CViewInterface.h"
 #include "CWindowSharedData.h"
+#include "DoubleEpsilon.h"
 #include "ViewHandlers.h"
 
 #include <algorithm>
@@ -307,7 +308,7 @@ long CViewBasePlacement::updateCumulativeDisabledState()
 
 void CViewBasePlacement::setOpacity(double value)
 {
-    if (std::fabs(value - opacity) <= Epsilon)
+    if (std::fabs(value - opacity) <= DoubleEpsilon)
         return;
     opacity = value;
     updateCumulativeOpacity();
@@ -316,7 +317,7 @@ void CViewBasePlacement::setOpacity(double value)
 
 void CViewBasePlacement::setDrawOpacity(double value)
 {
-    if (std::fabs(value - drawOpacity) <= Epsilon)
+    if (std::fabs(value - drawOpacity) <= DoubleEpsilon)
         return;
     drawOpacity = value;
     updateCumulativeDrawOpacity();
@@ -328,7 +329,7 @@ void CViewBasePlacement::updateCumulativeOpacity()
     double product = 1.0;
     for (const CViewBasePlacement* v = this; v != nullptr; v = v->parentView)
         product *= v->opacity;
-    const bool changed = std::fabs(product - cumulativeOpacity) > Epsilon;
+    const bool changed = std::fabs(product - cumulativeOpacity) > DoubleEpsilon;
     cumulativeOpacity = product;
     if (!changed)
         return;
@@ -342,7 +343,7 @@ void CViewBasePlacement::updateCumulativeDrawOpacity()
     double product = 1.0;
     for (const CViewBasePlacement* v = this; v != nullptr; v = v->parentView)
         product *= v->drawOpacity;
-    const bool changed = std::fabs(product - cumulativeDrawOpacity) > Epsilon;
+    const bool changed = std::fabs(product - cumulativeDrawOpacity) > DoubleEpsilon;
     cumulativeDrawOpacity = product;
     if (!changed)
         return;
@@ -604,14 +605,14 @@ long CViewBasePlacement::attrInnerBorder(CAttribute& attr)
     double l, t, r, b;
     convertStringToBorders(textOf(attr), l, t, r, b, true, true);
     // Setting the sides in this order keeps left within right while both move.
-    if (r > area->getValue(CViewArea::InnerBorderRight) || std::fabs(r - area->getValue(CViewArea::InnerBorderRight)) <= Epsilon) {
+    if (r > area->getValue(CViewArea::InnerBorderRight) || std::fabs(r - area->getValue(CViewArea::InnerBorderRight)) <= DoubleEpsilon) {
         area->setInnerBorderLeft(l);
         area->setInnerBorderRight(r);
     } else {
         area->setInnerBorderRight(r);
         area->setInnerBorderLeft(l);
     }
-    if (b > area->getValue(CViewArea::InnerBorderBottom) || std::fabs(b - area->getValue(CViewArea::InnerBorderBottom)) <= Epsilon) {
+    if (b > area->getValue(CViewArea::InnerBorderBottom) || std::fabs(b - area->getValue(CViewArea::InnerBorderBottom)) <= DoubleEpsilon) {
         area->setInnerBorderTop(t);
         area->setInnerBorderBottom(b);
     } else {

@@ -26,8 +26,6 @@ class CViewInterface;
 
 class CViewBasePlacement : public CObject, public CViewAreaUpdateHandler {
 public:
-    // Differences within this are no change (opacities, the inner border order).
-    static constexpr double Epsilon = 2.220446049250313e-16;
     // Rectangles narrower or lower than this are not worth a redraw.
     static constexpr double MinRedrawExtent = 0.00001;
     // Z-order steps: a static child lies this far above its parent's base, a dynamic one the

@@ -7,6 +7,7 @@
 #include "CViewColors.h"
 #include "CWaveform.h"
 #include "CWindowSharedData.h"
+#include "DoubleEpsilon.h"
 
 #include <algorithm>
 #include <cmath>
@@ -365,7 +366,7 @@ void CView::drawPolyLineFast(const CSector& sector, const CBuffer<CPoint, 48>& p
     const double height = totalArea.height;
     raster->drawPolyLineFilled(pts, used, -originX, -originY, area, color, shade, weight, baseLevel * height + 1.0,
                                top, edgeValue, baseValue, gradientAsOpacity, false);
-    if (std::fabs(baseLevel - 1.0) > AreaEpsilon)
+    if (std::fabs(baseLevel - 1.0) > DoubleEpsilon)
         raster->drawPolyLineFilled(pts, used, -originX, -originY, area, color, shade, weight,
                                    (1.0 - baseLevel) * height, top + baseLevel * height, baseValue, edgeValue,
                                    gradientAsOpacity, true);

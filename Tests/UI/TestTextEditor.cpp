@@ -536,6 +536,47 @@ TEST_F(TextEditorTest, NearestCursorTakesHalfWidthsAndJustifiedSpaces)
     EXPECT_EQ(curOf(cursor), (Cur{H, 6, 0}));
 }
 
+// Every position of a wrapped, justified text with tags (positions without an item) and an
+// image, either way: the cursor stands where walking its line's items from the left puts it.
+TEST_F(TextEditorTest, CursorFromOffsetMatchesAWalkAlongTheLine)
+{
+    auto editor = makeEditor({"ab [B]cd[/B] ef [IMG=is.icons#tall]gh ij", "", "kl mn op qr"});
+    editor->setIsWrapped(true);
+    editor->setTextAlignment(CTextWrapper::AlignJustify);
+    editor->setWrapWidth(7 * W);
+    editor->update();
+    ASSERT_GT(editor->getParagraph(0)->lines.getCount(), 1);
+    for (int p = 0; p < editor->getParagraphCount(); ++p) {
+        const int length = editor->paragraphs[p].text.getLength();
+        for (int position = -2; position <= length + 2; ++position)
+            for (const bool backward : {false, true}) {
+                int paragraph = p;
+                int pos = position;
+                editor->getTruePosition(paragraph, pos);
+                const CParagraph& para = editor->paragraphs[paragraph];
+                const CLine* found = nullptr;
+                for (int k = 0; k < para.lines.getCount() && pos >= para.lines[k].startIndex; ++k)
+                    found = &para.lines[k];
+                ASSERT_NE(found, nullptr);
+                const CArray<CCharacter>& items = found->characters;
+                double pen = found->x;
+                for (int k = 0; k < items.getCount(); ++k) {
+                    const bool last = k + 1 == items.getCount();
+                    const bool takes = !backward || last ? items[k].textIndex >= pos : items[k + 1].textIndex > pos;
+                    if (takes) {
+                        pos = items[k].textIndex;
+                        break;
+                    }
+                    pen += items[k].width + (items[k].isSpace ? found->spaceExtra : 0);
+                }
+                CCursor cursor;
+                editor->getCursorFromOffset(p, position, cursor, false, false, backward);
+                EXPECT_EQ(curOf(cursor), (Cur{found->top, pos, pen}))
+                    << "paragraph " << p << " position " << position << (backward ? " backward" : "");
+            }
+    }
+}
+
 TEST_F(TextEditorTest, WordDistances)
 {
     auto editor = makeEditor({"ab cd", "ef gh"});
@@ -673,6 +714,37 @@ TEST_F(TextEditorTest, SnapshotsRestoreCursorsByLineIndex)
     disabled->handleKeyPress(CTextEditor::KeyUndo, true, false, done);
     EXPECT_TRUE(disabled->getParagraph(0)->isDisabled);
     EXPECT_EQ(disabled->getParagraph(0)->text, "x");
+}
+
+// Snapshots taken while typing at the end share the typed text, each holding only its own
+// part; an edit elsewhere gives the later ones a text of their own.
+TEST_F(TextEditorTest, UndoAfterTypingWordsAndAnEditBeforeThem)
+{
+    auto editor = makeEditor({"ab"});
+    editor->handleMousePress(99, 5, false);
+    bool done;
+    const auto type = [&](const char* text) {
+        for (const char* c = text; *c != 0; ++c)
+            editor->handleKeyPress(static_cast<unsigned char>(*c), false, false, done);
+    };
+    const auto text = [&] { return testsupport::str(editor->getParagraph(0)->text); };
+    type(" cd ef");
+    editor->handleKeyPress(Key::KeyHome, false, false, done);
+    type("x");
+    editor->handleKeyPress(Key::KeyEnd, false, false, done);
+    type(" g");
+    ASSERT_EQ(text(), "xab cd ef g");
+    ASSERT_EQ(editor->history.getCount(), 3);
+    for (const char* expected : {"xab cd ef", "ab cd", "ab"}) {
+        editor->handleKeyPress(Key::KeyUndo, true, false, done);
+        EXPECT_EQ(text(), expected);
+    }
+    editor->handleKeyPress(Key::KeyUndo, true, false, done);
+    EXPECT_EQ(text(), "ab");
+    for (const char* expected : {"ab", "ab cd", "xab cd ef", "xab cd ef g", "xab cd ef g"}) {
+        editor->handleKeyPress(Key::KeyRedo, true, false, done);
+        EXPECT_EQ(text(), expected);
+    }
 }
 
 TEST_F(TextEditorTest, PasteRedrawsTheWholeViewAndUpdateCursorFollowsARewrap)

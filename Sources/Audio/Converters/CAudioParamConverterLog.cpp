@@ -1,5 +1,6 @@
 #include "CAudioParamConverterLog.h"
 
+#include "DoubleEpsilon.h"
 #include "ErrorCodes.h"
 
 #include <cmath>
@@ -51,7 +52,7 @@ long CAudioParamConverterLog::init()
 
 bool CAudioParamConverterLog::hasPowerStep() const
 {
-    return std::fabs(scalePower - 1.0) > PowerTolerance;
+    return std::fabs(scalePower - 1.0) > DoubleEpsilon;
 }
 
 double CAudioParamConverterLog::convertAutomationToReal(const CAudioParamInfo& info, int component,

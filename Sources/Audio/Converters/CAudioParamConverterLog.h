@@ -12,9 +12,6 @@ namespace lumo {
 
 class CAudioParamConverterLog : public CAudioParamConverter {
 public:
-    // Powers this close to 1 take no power step.
-    static constexpr double PowerTolerance = 2.220446049250313e-16;
-
     // Reads "scale-power" (unreadable: 1) and "scale-threshold" (unreadable: -1); a power at or
     // below 0 or a threshold above 1 fails.
     long init() override;

@@ -2,6 +2,7 @@
 
 #include "CLinearBitmap.h"
 #include "CSector.h"
+#include "DoubleEpsilon.h"
 #include "RasterMath.h"
 
 #include <cmath>
@@ -69,7 +70,7 @@ void CGradientBase::getRowColor(double t, unsigned char rgb[3]) const
 void CGradientBase::draw(const CSector& sector) const
 {
     const double w = getCumulativeDrawOpacity();
-    if (std::fabs(w) <= AreaEpsilon)
+    if (std::fabs(w) <= DoubleEpsilon)
         return;
     CRectangleInt area;
     if (!getSectorDrawArea(sector, getFullAreaIndex(), area))

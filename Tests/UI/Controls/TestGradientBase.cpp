@@ -2,6 +2,7 @@
 // colour recomputed here: draw opacity 0 and the pull toward 1, saturation, the RGB mode's
 // rounding, missing and negative factors, and a view spread over four sectors.
 #include "CGradientBase.h"
+#include "DoubleEpsilon.h"
 #include "PixelCompare.h"
 #include "ViewTestSupport.h"
 
@@ -68,7 +69,7 @@ protected:
                 const double wx = ox + x, wy = oy + y;
                 if (wx < total.x || wx >= total.x + total.width || wy < total.y || wy >= total.y + total.height)
                     continue;
-                if (std::fabs(drawOpacity) <= 2.220446049250313e-16)
+                if (std::fabs(drawOpacity) <= DoubleEpsilon)
                     continue;
                 const double t = (wy - total.y) / total.height;
                 unsigned char* p = expected.pixelAt(x, y);
