@@ -126,13 +126,15 @@ void drawPageRows(const CLinearBitmap& raster, const Placement& p, const CLinear
         unsigned char* d = raster.pixelAt(destX, p.Y + p.skipY + i);
         if constexpr (OneToOne) {
             constexpr int Cov = Bpp - 1;
+            const int cover = xs[0].coverLeft; // no column has a fraction: the same for all
+            const int r = shades.r(255), gr = shades.g(255), b = shades.b(255);
             for (int j = 0; j < p.columns; ++j, d += 4) {
                 const unsigned char* a = rowBase + xs[j].upper;
-                const int w = a[Cov] * xs[j].coverLeft;
+                const int w = a[Cov] * cover;
                 if (w == 0)
                     continue;
                 if constexpr (Bpp == 1)
-                    blendPixel23(d, shades.r(255), shades.g(255), shades.b(255), w);
+                    blendPixel23(d, r, gr, b, w);
                 else if constexpr (Bpp == 2)
                     blendPixel23(d, shades.r(a[0]), shades.g(a[0]), shades.b(a[0]), w);
                 else
