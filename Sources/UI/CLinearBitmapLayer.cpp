@@ -85,6 +85,11 @@ inline double fractionOf(double position)
     return f >= 0 && f < 1 ? f : 0;
 }
 
+inline bool isWhole(double position)
+{
+    return std::fabs(position) < 1e15 && position == std::floor(position);
+}
+
 struct Shades {
     const unsigned char* table = nullptr; // null: white
 
@@ -100,13 +105,15 @@ inline void blendPixel23(unsigned char* p, int r, int g, int b, int w)
     p[2] = static_cast<unsigned char>(p[2] + (((b - p[2]) * w) >> 23));
 }
 
-template <int Bpp>
+// OneToOne: every sample lands on a whole page pixel, so the filter weights are (1, 0, 0, 0)
+// and each destination pixel takes its upper-left source pixel unchanged. The arithmetic below
+// is the filtered one with those weights folded in, so both give the same bytes.
+template <int Bpp, bool OneToOne>
 void drawPageRows(const CLinearBitmap& raster, const Placement& p, const CLinearBitmap::CXPos* xs,
-                  const CImageTexture& page, int pageY, const Shades& shades)
+                  const CImageTexture& page, double sy0, const Shades& shades)
 {
     const int rowBytes = page.width * Bpp;
     const unsigned char* pagePixels = page.pixels.getPtr();
-    const double sy0 = pageY + p.fy0 + p.half + p.skipY * p.step;
     const int lastRow = page.height - 2;
     const int destX = p.X + p.skipX;
     for (int i = 0; i < p.rows; ++i) {
@@ -117,6 +124,24 @@ void drawPageRows(const CLinearBitmap& raster, const Placement& p, const CLinear
         const int ng = 256 - g;
         const unsigned char* rowBase = pagePixels + static_cast<long>(iy) * rowBytes;
         unsigned char* d = raster.pixelAt(destX, p.Y + p.skipY + i);
+        if constexpr (OneToOne) {
+            constexpr int Cov = Bpp - 1;
+            const int cover = xs[0].coverLeft; // no column has a fraction: the same for all
+            const int r = shades.r(255), gr = shades.g(255), b = shades.b(255);
+            for (int j = 0; j < p.columns; ++j, d += 4) {
+                const unsigned char* a = rowBase + xs[j].upper;
+                const int w = a[Cov] * cover;
+                if (w == 0)
+                    continue;
+                if constexpr (Bpp == 1)
+                    blendPixel23(d, r, gr, b, w);
+                else if constexpr (Bpp == 2)
+                    blendPixel23(d, shades.r(a[0]), shades.g(a[0]), shades.b(a[0]), w);
+                else
+                    blendPixel23(d, a[2], a[1], a[0], w);
+            }
+            continue;
+        }
         for (int j = 0; j < p.columns; ++j, d += 4) {
             const CLinearBitmap::CXPos& c = xs[j];
             const unsigned char* a = rowBase + c.upper;
@@ -178,12 +203,24 @@ void drawFromPage(const CLinearBitmap& raster, const CImageLayerData& d, const C
         c.coverRight = R * static_cast<int>(514 * f);
         c.coverLeft = 514 * R - c.coverRight;
     }
-    if (bpp == 1)
-        drawPageRows<1>(raster, p, xs, page, d.pageY, shades);
-    else if (bpp == 2)
-        drawPageRows<2>(raster, p, xs, page, d.pageY, shades);
-    else if (bpp == 4)
-        drawPageRows<4>(raster, p, xs, page, d.pageY, shades);
+    const double sy0 = d.pageY + p.fy0 + p.half + p.skipY * p.step;
+    // Drawn at its own scale on whole pixels, every sample position is whole: no fractions,
+    // so no neighbours to weigh. Bounded so that adding a column or row index stays exact.
+    const bool oneToOne = p.step == 1 && isWhole(sx0) && isWhole(sy0);
+    if (oneToOne) {
+        if (bpp == 1)
+            drawPageRows<1, true>(raster, p, xs, page, sy0, shades);
+        else if (bpp == 2)
+            drawPageRows<2, true>(raster, p, xs, page, sy0, shades);
+        else if (bpp == 4)
+            drawPageRows<4, true>(raster, p, xs, page, sy0, shades);
+    } else if (bpp == 1) {
+        drawPageRows<1, false>(raster, p, xs, page, sy0, shades);
+    } else if (bpp == 2) {
+        drawPageRows<2, false>(raster, p, xs, page, sy0, shades);
+    } else if (bpp == 4) {
+        drawPageRows<4, false>(raster, p, xs, page, sy0, shades);
+    }
     if (xs != stackColumns)
         CMemoryBlockPoolAllocator::freemem_inner(xs);
 }

@@ -220,6 +220,71 @@ TEST(ImageLayerDraw, PagePathEdgeCases)
     EXPECT_TRUE(samePixels(raster, blank));
 }
 
+// At the layer's own scale on whole pixels every sample is a whole page pixel. A scale a hair
+// below it samples the same pixels with weights that round to (1, 0, 0, 0) and so goes the
+// filtered way: both must give the same bytes. Further off, the draw must still be filtered.
+TEST(ImageLayerDraw, OneToOneDrawEqualsTheFilteredDraw)
+{
+    std::mt19937 random(23);
+    CColor ramp;
+    constexpr double LayerScale = 1.5;
+    const double hairBelow = LayerScale * (1 - 1e-12);
+    struct Case {
+        const char* name;
+        int bpp;
+        Geometry g;
+        int pageX, pageY, x, y;
+        CRectangleInt clip;
+        double opacity;
+        bool full;
+        double rampOpacity;
+    } cases[] = {
+        {"grey coverage", 1, {40, 30, 0, 0}, 2, 2, 10, 12, {0, 0, 96, 80}, 1, false, 1},
+        {"shaded, faded", 2, {37, 29, 0, 0}, 5, 2, 3, 7, {0, 0, 96, 80}, 0.37, false, 0.6},
+        {"shaded, full strength", 2, {21, 40, 0, 0}, 2, 2, 50, 30, {0, 0, 96, 80}, 0, true, 1},
+        {"colour", 4, {40, 30, 0, 0}, 2, 2, 10, 12, {0, 0, 96, 80}, 1, false, 1},
+        {"colour, clipped on every side", 4, {40, 40, 0, 0}, 3, 2, -5, -6, {4, 3, 20, 17}, 0.8, false, 1},
+        {"grey, off the raster's right", 1, {40, 30, 0, 0}, 2, 2, 70, 60, {0, 0, 96, 80}, 1, false, 1},
+        {"colour, past the page's edge", 4, {40, 20, 0, 0}, 40, 2, 10, 12, {0, 0, 96, 80}, 1, false, 1},
+        {"shaded, above the page", 2, {30, 20, 0, 0}, 2, -4, 10, 12, {0, 0, 96, 80}, 1, false, 1},
+    };
+    for (const Case& c : cases) {
+        OnePage provider(60, 50, c.bpp, random);
+        std::unique_ptr<CImageLayer> layer(pageLayer(provider, c.g, c.bpp, LayerScale));
+        layer->primary.pageX = c.pageX;
+        layer->primary.pageY = c.pageY;
+        uitest::assignTestRamp(ramp, c.rampOpacity);
+        CLinearBitmap own;
+        uitest::fillRandom(own, 96, 80, random);
+        const Pixels start(own);
+        CLinearBitmap filtered;
+        filtered.resize(96, 80);
+        std::memcpy(filtered.getPixels(), start.bytes.data(), start.bytes.size());
+        own.drawImageLayer(layer.get(), c.x, c.y, c.clip, &ramp, c.opacity, c.full, LayerScale);
+        filtered.drawImageLayer(layer.get(), c.x, c.y, c.clip, &ramp, c.opacity, c.full, hairBelow);
+        EXPECT_FALSE(samePixels(own, start)) << c.name << ": nothing drawn";
+        EXPECT_TRUE(samePixels(own, Pixels(filtered), {.withFourthByte = true})) << c.name;
+        Pixels expected(start);
+        referencePageDraw(expected, layer->primary, provider.page, c.x, c.y, c.clip, ramp, c.opacity, c.full,
+                          LayerScale);
+        EXPECT_TRUE(samePixels(own, expected, {.withFourthByte = true})) << c.name;
+
+        // Just off the own scale the samples fall between page pixels and are blended.
+        layer->primary.offsetX = 3;
+        layer->primary.offsetY = -2;
+        for (const double scale : {LayerScale * 0.999, LayerScale * 1.001, 1.0}) {
+            CLinearBitmap off;
+            off.resize(96, 80);
+            std::memcpy(off.getPixels(), start.bytes.data(), start.bytes.size());
+            off.drawImageLayer(layer.get(), c.x, c.y, c.clip, &ramp, c.opacity, c.full, scale);
+            Pixels blended(start);
+            referencePageDraw(blended, layer->primary, provider.page, c.x, c.y, c.clip, ramp, c.opacity, c.full,
+                              scale);
+            EXPECT_TRUE(samePixels(off, blended, {.withFourthByte = true})) << c.name << " at scale " << scale;
+        }
+    }
+}
+
 TEST(ImageLayerDraw, DamagedPlacementsNeverReadOutsideThePage)
 {
     // A layer placed across the page's edges (as damaged data might name it) draws with clamped
