@@ -129,6 +129,18 @@ protected:
 
     PixelSurface picture() { return composeView(*session->hostView()); }
 
+    // A few audio blocks: the engine loads the impulse a block asks for (the host renders, so the
+    // block waits for it) and writes the load's status, which the editor then shows.
+    void processBlocks()
+    {
+        std::vector<float> left(512), right(512), outLeft(512), outRight(512);
+        float* inputs[] = {left.data(), right.data()};
+        float* outputs[] = {outLeft.data(), outRight.data()};
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(session->instance()->process(inputs, outputs, 512));
+        session->advanceFrames(20);
+    }
+
     lumo::apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
     lumo::apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
     std::filesystem::path prefs;
@@ -171,19 +183,20 @@ TEST_F(CabinetPanel, AClickOnTheReverbSwitchWritesReverbEnableInOneGesture)
 TEST_F(CabinetPanel, NextAndPreviousStepTheCabinetIndexInNameOrder)
 {
     ASSERT_EQ(shown("CabIndx"), "1");
-    session->advanceFrames(20);
+    processBlocks();
     const PixelSurface first = picture();
     ASSERT_TRUE(first.writePng(testsupport::snapshotPath("CabinetPanel", "first.png")));
     click(NextButton);
-    session->advanceFrames(20);
+    processBlocks();
     EXPECT_EQ(shown("CabIndx"), "3");
     const PixelSurface third = picture();
     ASSERT_TRUE(third.writePng(testsupport::snapshotPath("CabinetPanel", "next.png")));
-    // The drop-down's title names the new impulse.
+    // The drop-down's title names the new impulse, and the status its load.
     EXPECT_GT(changedPixels(first, third, Selector, scale), 0);
+    EXPECT_GT(changedPixels(first, third, StatusView, scale), 0);
 
     click(PrevButton);
-    session->advanceFrames(20);
+    processBlocks();
     EXPECT_EQ(shown("CabIndx"), "1");
     const PixelSurface back = picture();
     ASSERT_TRUE(back.writePng(testsupport::snapshotPath("CabinetPanel", "previous.png")));
