@@ -4,15 +4,13 @@
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "TestAppDataFolders.h"
 
+#include "EditorPictureBox.h"
 #include "EditorSession.h"
 #include "HostFixture.h"
 #include "LogCapture.h"
 #include "SnapshotFolder.h"
 #include "ViewSnapshot.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,32 +22,12 @@ using namespace lumo;
 using Lines = std::vector<std::string>;
 
 // Where the panel's controls lie in the main window, in units from its top-left corner.
-struct Box {
-    double left, top, width, height;
-    double centreX() const { return left + width / 2; }
-    double centreY() const { return top + height / 2; }
-    bool holds(int x, int y, double scale) const
-    {
-        return x >= std::floor(left * scale) && x < std::ceil((left + width) * scale) && y >= std::floor(top * scale) &&
-               y < std::ceil((top + height) * scale);
-    }
-};
 constexpr Box CabinetSwitch{16, 238, 80, 24};
 constexpr Box ReverbSwitch{16, 270, 80, 24};
 constexpr Box Selector{104, 238, 360, 60};
 constexpr Box PrevButton{342, 238, 24, 24};
 constexpr Box NextButton{370, 238, 24, 24};
 constexpr Box StatusView{104, 270, 360, 24};
-
-int changedPixels(const PixelSurface& before, const PixelSurface& after, const Box& box, double scale)
-{
-    int changed = 0;
-    for (int y = 0; y < after.height(); ++y)
-        for (int x = 0; x < after.width(); ++x)
-            if (box.holds(x, y, scale) && std::memcmp(before.pixelAt(x, y), after.pixelAt(x, y), 3) != 0)
-                ++changed;
-    return changed;
-}
 
 // The lines that say the description named something that is not there.
 Lines descriptionComplaints(const Lines& lines)
