@@ -4,6 +4,7 @@
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "TestAppDataFolders.h"
 
+#include "EditorPictureBox.h"
 #include "EditorSession.h"
 #include "HostFixture.h"
 #include "LogCapture.h"
@@ -91,30 +92,10 @@ protected:
     std::unique_ptr<EditorSession> session;
 };
 
-struct Box {
-    double left, top, width, height;
-    bool holds(int x, int y, double scale) const
-    {
-        return x >= std::floor(left * scale) && x < std::ceil((left + width) * scale) && y >= std::floor(top * scale) &&
-               y < std::ceil((top + height) * scale);
-    }
-};
-
 // Where the first screen's views lie in the main window, in units from its top-left corner.
 constexpr Box Hinted{40, 100, 200, 48};
 constexpr Box StatusLine{0, 622, 480, 24};
 constexpr Box TextField{260, 108, 200, 32};
-
-// Counts the pixels inside a box that differ between two pictures of one size.
-int changedPixels(const PixelSurface& before, const PixelSurface& after, const Box& box, double scale)
-{
-    int changed = 0;
-    for (int y = 0; y < after.height(); ++y)
-        for (int x = 0; x < after.width(); ++x)
-            if (box.holds(x, y, scale) && std::memcmp(before.pixelAt(x, y), after.pixelAt(x, y), 3) != 0)
-                ++changed;
-    return changed;
-}
 
 // The columns inside a box in which some pixel differs between two pictures of one size.
 int changedColumns(const PixelSurface& before, const PixelSurface& after, const Box& box, double scale)
