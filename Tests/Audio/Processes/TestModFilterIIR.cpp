@@ -4,20 +4,10 @@
 // in sub-blocks of 1, 37 and 512, steady sines against the analytic magnitude, the emphasis
 // pair with its mirrored gain, and quiet sub-blocks after warm-up.
 #include "AllocationCounter.h"
-#include "ModuleHarness.h"
+#include "ModFilterIIRHarness.h"
 #include "ParamRoadSupport.h"
 
-#include "CAudioFilterBypassGen.h"
-#include "CAudioParamConverterGain.h"
 #include "CAudioParamFilterInvert.h"
-#include "CAudioParamFilterInvertDef.h"
-#include "CAudioFilterGenArray.h"
-#include "CAudioFilterLPHP1Gen.h"
-#include "CAudioFilterMagnusGen.h"
-#include "CAudioFilterRBJGen.h"
-#include "CAudioFilterSerialGen.h"
-#include "CModFilterIIR.h"
-#include "CModFilterIIRDef.h"
 #include "DCDAWFilterKernels.h"
 #include "FilterDesignReference.h"
 
@@ -25,75 +15,10 @@
 #include <complex>
 #include <string>
 
-extern "C" const unsigned char lumo_test_description_filterdefs[];
-extern "C" const size_t lumo_test_description_filterdefs_size;
-
 namespace lumo {
 namespace {
 
 using namespace moduletest;
-
-class ModFilterIIRTest : public ModuleTest {
-protected:
-    void SetUp() override
-    {
-        ModuleTest::SetUp();
-        const std::pair<const char*, CObject* (*)()> tags[] = {
-            { "audio:fltgen-array", &CAudioFilterGenArray::create },
-            { "audio:fltgen-array-item", &CAudioFilterGenArrayItem::create },
-            { "audio:fltgen-bypass", &CAudioFilterBypassGen::create },
-            { "audio:fltgen-lphp1", &CAudioFilterLPHP1Gen::create },
-            { "audio:fltgen-magnus", &CAudioFilterMagnusGen::create },
-            { "audio:fltgen-rbj", &CAudioFilterRBJGen::create },
-            { "audio:fltgen-serial", &CAudioFilterSerialGen::create },
-            { "audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create },
-            { "audio:modFilterIIR", &CModFilterIIR_create },
-            { InvertTag, &CAudioParamFilterInvertDef::create },
-        };
-        for (const auto& [tag, create] : tags) {
-            CObject::Creators[CString(tag)] = CObject::CObjectCreator{ create, &CObject::DefHandlers };
-            moduleTags.push_back(tag);
-        }
-        CAudioParamConverter::registerHandlers(gainHandlers);
-        CObject::Creators[CString("audio:cvt-gain")] =
-            CObject::CObjectCreator{ &CAudioParamConverterGain::create, &gainHandlers };
-        moduleTags.push_back("audio:cvt-gain");
-        CResourceReader::addMemoryResource(CString("filterdefs.xml"), lumo_test_description_filterdefs,
-                                           static_cast<int>(lumo_test_description_filterdefs_size));
-        ASSERT_EQ(firstLine(CObject::SharedObject->loadXMLData(CString("filterdefs.xml"), true)), "");
-    }
-    void TearDown() override
-    {
-        CResourceReader::MemoryResList.erase(CString("filterdefs.xml"));
-        ModuleTest::TearDown();
-    }
-
-    const CAudioProcessDefBase* filterDef(const char* name) const
-    {
-        return dynamic_cast<const CAudioProcessDefBase*>(
-            CObject::SharedObject->findObject(CString("fmods.") + CString(name)));
-    }
-
-    // A mono filter node of definition def with its slot values set before the graph is built.
-    CModuleGraph& build(const char* def, double type, double freq, double gain, double bw)
-    {
-        prefix = "plugin.f" + std::to_string(graphs.size());
-        node = makeModuleOf(prefix.c_str(), filterDef(def));
-        const char* typeName = std::string(def) == "drv" ? ".mode" : ".index";
-        setParam((prefix + typeName).c_str(), type);
-        setParam((prefix + ".freq").c_str(), freq);
-        setParam((prefix + ".gain").c_str(), gain);
-        setParam((prefix + ".bw").c_str(), bw);
-        return graphOf(node, { descriptor(0, 0, 0) });
-    }
-    void set(const char* slot, double value) { setParam((prefix + "." + slot).c_str(), value); }
-    CModFilterIIRModule* module() { return moduleOf<CModFilterIIRModule>(node, 0); }
-
-    static constexpr const char* InvertTag = "audio:param-filter-invert";
-    CObjectHandlers gainHandlers;
-    std::string prefix;
-    CAudioProcessBase* node = nullptr;
-};
 
 using filterref::CSection;
 
@@ -304,23 +229,6 @@ double cascadeMagnitude(const std::vector<CSection>& sections, double w)
         h *= (b[0] + b[1] * z1 + b[2] * z2) / (1.0L + a[0] * z1 + a[1] * z2);
     }
     return static_cast<double>(std::abs(h));
-}
-
-// The amplitude of the sine of angular frequency w that fits y[from..] best (least squares).
-double fittedAmplitude(const std::vector<double>& y, size_t from, double w)
-{
-    long double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
-    for (size_t t = from; t < y.size(); ++t) {
-        const long double sv = std::sin(w * t), cv = std::cos(w * t);
-        ss += sv * sv;
-        cc += cv * cv;
-        sc += sv * cv;
-        ys += y[t] * sv;
-        yc += y[t] * cv;
-    }
-    const long double det = ss * cc - sc * sc;
-    const long double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
-    return static_cast<double>(std::sqrt(a * a + b * b));
 }
 
 TEST_F(ModFilterIIRTest, SteadySinesFollowTheAnalyticMagnitudeAt50Frequencies)
