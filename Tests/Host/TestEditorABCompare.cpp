@@ -25,6 +25,7 @@ using Lines = std::vector<std::string>;
 constexpr Box ABButton{176, 4, 40, 24};
 constexpr Box ABCopy{220, 4, 56, 24};
 constexpr Box ReverbSwitch{16, 270, 80, 24};
+constexpr Box ModeItem{16, 342, 120, 24};
 
 bool namesSomethingMissing(const std::string& line)
 {
@@ -124,6 +125,33 @@ TEST_F(TitleAndModeControls, TheABClickSwapsTheEngineStatesAndTheLabels)
     click(ABButton);
     EXPECT_EQ(normalized("RevEnab"), 1.0);
     EXPECT_EQ(changedPixels(onB, picture(), ABButton, scale), 0);
+}
+
+// The mode array's one element steps "Type 1;Type 2" on a click: each click is one gesture on "Mode"
+// that touches no other parameter, and the element's title follows the engine.
+TEST_F(TitleAndModeControls, AClickOnTheModeElementStepsTheAmplifierMode)
+{
+    ASSERT_EQ(normalized("Mode"), 0.0);
+    const PixelSurface type1 = picture();
+    ASSERT_TRUE(type1.writePng(testsupport::snapshotPath("ABCompare", "mode-type1.png")));
+    log.clear();
+    click(ModeItem);
+    EXPECT_EQ(normalized("Mode"), 1.0);
+    EXPECT_EQ(log.linesStartingWith("Parameter.Touch"), Lines{"Parameter.Touch(Mode)"});
+    EXPECT_EQ(log.linesStartingWith("Parameter.Release"), Lines{"Parameter.Release(Mode)"});
+    const Lines written = log.linesStartingWith("Parameter.SetNormalizedValue");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0], "Parameter.SetNormalizedValue(Mode, 1)");
+    const PixelSurface type2 = picture();
+    ASSERT_TRUE(type2.writePng(testsupport::snapshotPath("ABCompare", "mode-type2.png")));
+    EXPECT_GT(changedPixels(type1, type2, ModeItem, scale), 0);
+
+    log.clear();
+    click(ModeItem);
+    EXPECT_EQ(normalized("Mode"), 0.0);
+    EXPECT_EQ(log.linesStartingWith("Parameter.Touch"), Lines{"Parameter.Touch(Mode)"});
+    EXPECT_EQ(log.linesStartingWith("Parameter.Release"), Lines{"Parameter.Release(Mode)"});
+    EXPECT_EQ(changedPixels(type1, picture(), ModeItem, scale), 0);
 }
 
 } // namespace
