@@ -1,0 +1,110 @@
+// The product's editor opened in the host with a manual clock and its own preference folders, for
+// tests that drive it with injected pointer input and read the engine back through the host. On
+// closing it fails the test for any line saying the description named something that is not there.
+#pragma once
+
+// First: it names ::testing before the host's headers bring their own namespaces in.
+#include "TestAppDataFolders.h"
+
+#include "EditorPictureBox.h"
+#include "EditorSession.h"
+#include "HostFixture.h"
+#include "LogCapture.h"
+#include "ViewSnapshot.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dravelhost::test {
+
+class ProductEditorTest : public BundleTest {
+protected:
+    using Lines = std::vector<std::string>;
+
+    explicit ProductEditorTest(const char* prefsName) : BundleTest(DRAVEL_TEST_PRODUCT_BUNDLE), prefsName(prefsName) { }
+
+    void SetUp() override
+    {
+        prefs = lumo::apptest::makePrefsFolders(prefsName);
+        ASSERT_FALSE(prefs.empty());
+        BundleTest::SetUp();
+        ASSERT_TRUE(complaints.start());
+        session = std::make_unique<EditorSession>(log, effect(), loop, &clock, nullptr);
+        ASSERT_TRUE(session->open()) << session->error();
+        lumo::HostPoint size;
+        ASSERT_EQ(session->instance()->editor()->GetViewSize(&size), lumo::HostResults::Ok);
+        scale = size.horizontal / 480.0;
+        session->advanceFrames(4);
+    }
+    void TearDown() override
+    {
+        if (session != nullptr) {
+            session->close();
+            session.reset();
+            Lines missing;
+            for (const std::string& line : complaints.finish())
+                if (namesSomethingMissing(line))
+                    missing.push_back(line);
+            EXPECT_EQ(missing, Lines());
+        }
+        BundleTest::TearDown();
+        if (!prefs.empty())
+            std::filesystem::remove_all(prefs);
+    }
+
+    static bool namesSomethingMissing(const std::string& line)
+    {
+        for (const char* complaint : {"Color not found", "Creating CObject", "Target object not found"})
+            if (line.find(complaint) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    void run(const Lines& lines)
+    {
+        EditorScript script;
+        for (size_t i = 0; i < lines.size(); ++i)
+            ASSERT_TRUE(script.addLine(lines[i], static_cast<int>(i) + 1)) << script.error();
+        for (const EditorCommand& command : script.commands())
+            ASSERT_TRUE(session->run(command)) << session->error();
+    }
+
+    // A left click in the middle of the box; the pointer then leaves, so no hover look stays.
+    void click(const Box& box)
+    {
+        const std::string at = std::to_string(box.centreX()) + " " + std::to_string(box.centreY());
+        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 4", "move 240 560", "frames 2"});
+    }
+
+    // The engine's value of a host parameter, normalised.
+    double normalized(const char* id)
+    {
+        double value = -1.0;
+        EXPECT_EQ(session->instance()->parameters()->GetParameterNormalizedValue(id, &value), lumo::HostResults::Ok) << id;
+        return value;
+    }
+
+    // What the host recorded since the log was last cleared is one gesture on one parameter: a
+    // Touch, one value and a Release.
+    void expectOneGesture(const std::string& id, const std::string& value)
+    {
+        EXPECT_EQ(log.linesStartingWith("Parameter.Touch"), Lines{"Parameter.Touch(" + id + ")"});
+        EXPECT_EQ(log.linesStartingWith("Parameter.Release"), Lines{"Parameter.Release(" + id + ")"});
+        EXPECT_EQ(log.linesStartingWith("Parameter.SetNormalizedValue"),
+                  Lines{"Parameter.SetNormalizedValue(" + id + ", " + value + ")"});
+    }
+
+    lumo::PixelSurface picture() { return composeView(*session->hostView()); }
+
+    lumo::apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
+    lumo::apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
+    const char* prefsName;
+    std::filesystem::path prefs;
+    LogCapture complaints;
+    std::unique_ptr<EditorSession> session;
+    double scale = 1.0;
+};
+
+} // namespace dravelhost::test
