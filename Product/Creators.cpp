@@ -81,6 +81,7 @@
 #include "CParamGroupController.h"
 #include "CParamGroupSelector.h"
 #include "CParamInterfaceUni.h"
+#include "CPicture.h"
 #include "CPluginControl.h"
 #include "CPluginInfoList.h"
 #include "CSampleRateMonitor.h"
@@ -202,6 +203,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
     {"ui:param-group-controller", &CParamGroupController::create, &CParamGroupController::registerHandlers},
     {"ui:param-group-selector", &CParamGroupSelector::create, &CParamGroupSelector::registerHandlers},
+    {"ui:picture", &CPicture::create, &CView::registerHandlers},
     {"ui:plugin-control", &CPluginControl::create, &CPluginControl::registerHandlers},
     {"ui:plugin-infolist", &CPluginInfoList::create, &CPluginInfoList::registerHandlers},
     {"ui:sample-rate-monitor", &CSampleRateMonitor::create, &CSampleRateMonitor::registerHandlers},

@@ -12,6 +12,7 @@
 #include "CFilterResponse.h"
 #include "CMinMax.h"
 #include "CObject.h"
+#include "CPicture.h"
 #include "CPluginControl.h"
 #include "CStateSwitch.h"
 #include "CValueListAudio.h"
@@ -90,6 +91,8 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
         {"ui:filter-response", [](CObject* o) { return dynamic_cast<CFilterResponse*>(o) != nullptr; },
          {"sample-rate-change"}, {}},
         {"ui:min-max", [](CObject* o) { return dynamic_cast<CMinMax*>(o) != nullptr; }, {}, {"min", "max"}},
+        {"ui:picture", [](CObject* o) { return dynamic_cast<CPicture*>(o) != nullptr; }, {},
+         {"image-set", "image-set-range", "color"}},
         {"ui:plugin-control", [](CObject* o) { return dynamic_cast<CPluginControl*>(o) != nullptr; },
          {"on-ab", "on-copy", "on-reset", "default-preset-update"}, {}},
         {"ui:state-data", [](CObject* o) { return o != nullptr && typeid(*o) == typeid(CObject); }, {}, {}},
@@ -113,6 +116,14 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
         for (const char* attribute : expected.attributes)
             EXPECT_NE(handlers.attrHandlers.findNode(CString(attribute)), nullptr) << attribute;
     }
+}
+
+// The picture registers the view's names and nothing of its own.
+TEST(CreatorTable, ThePictureTakesTheViewsNames)
+{
+    const CApplication::CCreatorInfo* row = rowOf(CPicture::Tag);
+    ASSERT_NE(row->create, nullptr);
+    EXPECT_EQ(row->registerHandlers, &CView::registerHandlers);
 }
 
 // The buttons: the A/B button is a button with its own event, and both take the button's names.

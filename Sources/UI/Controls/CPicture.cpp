@@ -1,0 +1,87 @@
+#include "CPicture.h"
+
+#include "CViewArea.h"
+
+#include <algorithm>
+
+LUMO_SOURCE_FILE("Sources/UI/Controls/CPicture")
+
+namespace lumo {
+
+namespace {
+
+// "center" is 0, the end's name 1, anything else the start.
+int alignmentOf(const CString& text, const char* end)
+{
+    if (text == "center")
+        return 0;
+    return text == end ? 1 : -1;
+}
+
+} // namespace
+
+CObject* CPicture::create()
+{
+    return new CPicture;
+}
+
+long CPicture::init()
+{
+    if (long error = CView::init())
+        return LUMO_ERROR_PASS(error, getFullName());
+    alignmentH = alignmentOf(getStringAttribute(CString("pic-alignment-h")), "right");
+    alignmentV = alignmentOf(getStringAttribute(CString("pic-alignment-v")), "bottom");
+    isTilingX = getBoolAttribute(CString("is-tiling-x"));
+    isTilingY = getBoolAttribute(CString("is-tiling-y"));
+    const CString crop = getStringAttribute(CString("crop"));
+    // An absent "crop" is no crop either: a region of its own would only repeat the view's.
+    isCropped = !crop.isEmpty() && !(crop == "0");
+    if (!isCropped) {
+        imageClipRegion = getFullAreaIndex();
+        return 0;
+    }
+    // Insets count in the view's pixels, as the view's own borders do.
+    convertStringToBorders(crop, cropLeft, cropTop, cropRight, cropBottom, true, true);
+    imageClipRegion = addClipRegion();
+    return 0;
+}
+
+long CPicture::handleViewAreaUpdate(const CRectangle& total, const CRectangle& clip)
+{
+    if (long error = CView::handleViewAreaUpdate(total, clip))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (isCropped) {
+        // Insets wider than the view leave an empty region, not one of negative size.
+        changeClipRegion(imageClipRegion,
+                         CRectangle(cropLeft, cropTop, std::max(totalArea.width - cropLeft - cropRight, 0.0),
+                                    std::max(totalArea.height - cropTop - cropBottom, 0.0)));
+    }
+    getAlignedImageCoords(0, true, alignmentH, alignmentV, imageClipRegion, imagePosition);
+    return 0;
+}
+
+bool CPicture::prepareDraw()
+{
+    prepareDrawImage(0, true, preparedColors);
+    return true;
+}
+
+void CPicture::draw(const CSector& sector) const
+{
+    drawImage(sector, 0, true, preparedColors, imagePosition, imageClipRegion, 1.0, isTilingX, isTilingY, false);
+}
+
+long CPicture::updateCompactSize()
+{
+    double width = 0.0, height = 0.0;
+    getFirstLayerSize(0, true, width, height);
+    const CViewArea* area = getViewArea();
+    const double scale = area != nullptr && area->getUIScale() > 0.0 ? area->getUIScale() : 1.0;
+    if (long error = setAttribute(CString("compact-width"), width / scale, true))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (long error = setAttribute(CString("compact-height"), height / scale, true))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+} // namespace lumo
