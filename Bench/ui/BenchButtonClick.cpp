@@ -5,13 +5,8 @@
 //   BM_ButtonClick   one click, alternating on and off
 // Target: at most 100 us.
 #include "CButton.h"
-#include "CDynamicPalette.h"
-#include "CGlobalSettings.h"
-#include "CValueList.h"
-#include "CView.h"
 #include "CViewCommand.h"
-#include "CWindowSharedData.h"
-#include "ParamBridgeRig.h"
+#include "EditorRigSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,34 +21,20 @@ class ButtonRig {
 public:
     ButtonRig() : rig(1, "0")
     {
+        registerEditorCreators();
         static bool registered = false;
-        static CObjectHandlers tables[6];
+        static CObjectHandlers tables[2];
         if (!registered) {
             registered = true;
             CObject::registerHandlers(tables[0]);
-            CGlobalSettings::registerHandlers(tables[1]);
-            CValueList::registerHandlers(tables[2]);
-            CView::registerHandlers(tables[3]);
-            CButton::registerHandlers(tables[4]);
-            CDynamicPalette::registerHandlers(tables[5]);
-            CObject::Creators[CString(CWindowSharedData::Tag)] = {&CWindowSharedData::create, &tables[0]};
+            CButton::registerHandlers(tables[1]);
             CObject::Creators[CString(CViewCommand::Tag)] = {&CViewCommand::create, &tables[0]};
-            CObject::Creators[CString(CGlobalSettings::Tag)] = {&CGlobalSettings::create, &tables[1]};
-            CObject::Creators[CString("ui:value-list-manual")] = {&CValueList::create, &tables[2]};
-            CObject::Creators[CString(CView::Tag)] = {&CView::create, &tables[3]};
-            CObject::Creators[CString(CButton::Tag)] = {&CButton::create, &tables[4]};
-            CObject::Creators[CString("ui:dynamic-palette")] = {&CDynamicPalette::create, &tables[5]};
+            CObject::Creators[CString(CButton::Tag)] = {&CButton::create, &tables[1]};
         }
         CObject* ui = rig.editors[0]->root->findObject(CString("ui"));
         child(ui, CWindowSharedData::Tag, "window-shared-data", {});
         child(ui, CGlobalSettings::Tag, "global-settings", {});
-        CObject* palette = nullptr;
-        ui->addChild(palette, CString("ui:dynamic-palette"), CString("palette"), false);
-        palette->setAttribute(CString("color-list"), CString(".color-list"), false);
-        palette->init();
-        palette->initAttrs();
-        child(palette, "ui:value-list-manual", "color-list", {});
-        palette->initChilds();
+        addDefaultPalette(ui);
         CObject* panel = child(ui, CView::Tag, "panel", {{"is-root-view", "true"}});
         button = dynamic_cast<CButton*>(child(panel, CButton::Tag, "switch", {{"has-borders", "false"}}));
         child(button, CViewCommand::Tag, "toggle", {{"on-event", "mouse-release"}, {"toggle-attr", "is-active"}});

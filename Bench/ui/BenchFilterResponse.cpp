@@ -53,19 +53,18 @@ void sumLevels(const std::vector<std::vector<double>>& level, std::vector<double
     }
 }
 
-void BM_FilterResponseRebuild(benchmark::State& state)
+// Times the rebuild of the summary curve: bandLevels(band, grid, levels) fills one band's levels
+// at the grid's points, for every band, then the levels are summed.
+template <class BandLevels>
+void timeRebuilds(benchmark::State& state, BandLevels bandLevels)
 {
-    CObjectKeeper<CObject*> keeper(CFilterResponse::create());
-    auto* response = static_cast<CFilterResponse*>(keeper.get());
     const std::vector<CAudioFilterStackItem*> bands = makeBands();
     const CFilterResponse::CGrid grid = CFilterResponse::computeGrid(Low, High, Columns, Fs);
-    std::vector<std::vector<double>> power(Bands, std::vector<double>(grid.count));
     std::vector<std::vector<double>> level(Bands, std::vector<double>(grid.count));
     std::vector<double> sum(grid.count);
     for (auto _ : state) {
         for (int b = 0; b < Bands; ++b)
-            response->calcResponse(*bands[b], power[b].data(), level[b].data(), grid.firstAngle, grid.ratio,
-                                   grid.count, true);
+            bandLevels(b, *bands[b], grid, level[b]);
         sumLevels(level, sum);
         benchmark::DoNotOptimize(sum.data());
         benchmark::ClobberMemory();
@@ -74,34 +73,34 @@ void BM_FilterResponseRebuild(benchmark::State& state)
     for (CAudioFilterStackItem* s : bands)
         delete s;
 }
+
+void BM_FilterResponseRebuild(benchmark::State& state)
+{
+    CObjectKeeper<CObject*> keeper(CFilterResponse::create());
+    auto* response = static_cast<CFilterResponse*>(keeper.get());
+    const int count = CFilterResponse::computeGrid(Low, High, Columns, Fs).count;
+    std::vector<std::vector<double>> power(Bands, std::vector<double>(count));
+    timeRebuilds(state, [&](int b, const CAudioFilterStackItem& band, const CFilterResponse::CGrid& grid,
+                            std::vector<double>& level) {
+        response->calcResponse(band, power[b].data(), level.data(), grid.firstAngle, grid.ratio, grid.count, true);
+    });
+}
 BENCHMARK(BM_FilterResponseRebuild);
 
 // The textbook way: H(e^jw) as a complex quotient at every point, then 10 log10 |H|^2.
 void BM_FilterResponseComplex(benchmark::State& state)
 {
-    const std::vector<CAudioFilterStackItem*> bands = makeBands();
-    const CFilterResponse::CGrid grid = CFilterResponse::computeGrid(Low, High, Columns, Fs);
-    std::vector<std::vector<double>> level(Bands, std::vector<double>(grid.count));
-    std::vector<double> sum(grid.count);
-    for (auto _ : state) {
-        for (int b = 0; b < Bands; ++b) {
-            const CAudioFilterStackItem& s = *bands[b];
-            double w = grid.firstAngle;
-            for (int k = 0; k < grid.count; ++k, w *= grid.ratio) {
-                const std::complex<double> z1 = std::polar(1.0, -w);
-                const std::complex<double> z2 = z1 * z1;
-                const std::complex<double> h = (s.numCoeffs[0] + s.numCoeffs[1] * z1 + s.numCoeffs[2] * z2) /
-                                               (1.0 + s.denCoeffs[0] * z1 + s.denCoeffs[1] * z2);
-                level[b][k] = 10.0 * std::log10(std::norm(h));
-            }
+    timeRebuilds(state, [](int, const CAudioFilterStackItem& s, const CFilterResponse::CGrid& grid,
+                           std::vector<double>& level) {
+        double w = grid.firstAngle;
+        for (int k = 0; k < grid.count; ++k, w *= grid.ratio) {
+            const std::complex<double> z1 = std::polar(1.0, -w);
+            const std::complex<double> z2 = z1 * z1;
+            const std::complex<double> h = (s.numCoeffs[0] + s.numCoeffs[1] * z1 + s.numCoeffs[2] * z2) /
+                                           (1.0 + s.denCoeffs[0] * z1 + s.denCoeffs[1] * z2);
+            level[k] = 10.0 * std::log10(std::norm(h));
         }
-        sumLevels(level, sum);
-        benchmark::DoNotOptimize(sum.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * Bands * grid.count);
-    for (CAudioFilterStackItem* s : bands)
-        delete s;
+    });
 }
 BENCHMARK(BM_FilterResponseComplex);
 

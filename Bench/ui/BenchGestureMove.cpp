@@ -6,14 +6,9 @@
 //                        to the two others)
 // Targets: one element at most 160 us (2 % of an 8 ms pointer-event period), the multi-group
 // case at most 24 times that (3.84 ms).
-#include "CDynamicPalette.h"
-#include "CGlobalSettings.h"
 #include "CHIDInfo.h"
 #include "CUIParamController.h"
-#include "CValueList.h"
-#include "CView.h"
-#include "CWindowSharedData.h"
-#include "ParamBridgeRig.h"
+#include "EditorRigSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,24 +31,15 @@ class GestureRig {
 public:
     GestureRig(int elements, int groups) : rig(1, defValues(elements, groups).c_str())
     {
+        registerEditorCreators();
         static bool registered = false;
-        static CObjectHandlers tables[7];
+        static CObjectHandlers tables[2];
         if (!registered) {
             registered = true;
-            CObject::registerHandlers(tables[0]);
-            CGlobalSettings::registerHandlers(tables[1]);
-            CValueList::registerHandlers(tables[2]);
-            CView::registerHandlers(tables[3]);
-            CUIParamController::registerHandlers(tables[4]);
-            CDynamicPalette::registerHandlers(tables[5]);
-            CView::registerHandlers(tables[6]);
-            CObject::Creators[CString(CWindowSharedData::Tag)] = {&CWindowSharedData::create, &tables[0]};
-            CObject::Creators[CString(CGlobalSettings::Tag)] = {&CGlobalSettings::create, &tables[1]};
-            CObject::Creators[CString("ui:value-list-manual")] = {&CValueList::create, &tables[2]};
-            CObject::Creators[CString(CView::Tag)] = {&CView::create, &tables[3]};
-            CObject::Creators[CString(CUIParamController::Tag)] = {&CUIParamController::create, &tables[4]};
-            CObject::Creators[CString("ui:dynamic-palette")] = {&CDynamicPalette::create, &tables[5]};
-            CObject::Creators[CString("bench:knob")] = {&Knob::create, &tables[6]};
+            CUIParamController::registerHandlers(tables[0]);
+            CView::registerHandlers(tables[1]);
+            CObject::Creators[CString(CUIParamController::Tag)] = {&CUIParamController::create, &tables[0]};
+            CObject::Creators[CString("bench:knob")] = {&Knob::create, &tables[1]};
         }
         CObject* ui = rig.editors[0]->root->findObject(CString("ui"));
         manager = dynamic_cast<CWindowSharedData*>(child(ui, CWindowSharedData::Tag, "window-shared-data", {}));
@@ -64,14 +50,7 @@ public:
         for (int g = 1; g <= groups; ++g)
             items.add(CString(("G;" + std::to_string(g)).c_str()));
         list->setValues(items);
-        // The root view's colours come from the editor's palette, at its defaults.
-        CObject* palette = nullptr;
-        ui->addChild(palette, CString("ui:dynamic-palette"), CString("palette"), false);
-        palette->setAttribute(CString("color-list"), CString(".color-list"), false);
-        palette->init();
-        palette->initAttrs();
-        child(palette, "ui:value-list-manual", "color-list", {});
-        palette->initChilds();
+        addDefaultPalette(ui);
         CObject* panel = child(ui, CView::Tag, "panel", {{"is-root-view", "true"}});
         CObject* knob = child(panel, "bench:knob", "knob", {});
         child(knob, CUIParam::Tag, "ui-param", {{"bridge", "ui.b0"}});

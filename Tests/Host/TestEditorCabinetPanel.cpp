@@ -2,11 +2,9 @@
 // is checked through the engine's values as the host reads them, the host's recorded gesture
 // calls and the pixels the editor draws.
 // First: it names ::testing before the host's headers bring their own namespaces in.
-#include "TestAppDataFolders.h"
+#include "ProductEditorTest.h"
 
 #include "EditorPictureBox.h"
-#include "EditorSession.h"
-#include "HostFixture.h"
 #include "LogCapture.h"
 #include "SnapshotFolder.h"
 #include "ViewSnapshot.h"
@@ -40,18 +38,17 @@ Lines descriptionComplaints(const Lines& lines)
     return found;
 }
 
-class CabinetPanel : public BundleTest {
+class CabinetPanel : public ProductEditorTest {
 protected:
-    CabinetPanel() : BundleTest(DRAVEL_TEST_PRODUCT_BUNDLE) { }
+    CabinetPanel() : ProductEditorTest("dravel-cabinet-panel") { }
 
     void SetUp() override
     {
-        prefs = lumo::apptest::makePrefsFolders("dravel-cabinet-panel");
-        ASSERT_FALSE(prefs.empty());
-        BundleTest::SetUp();
+        ProductEditorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(complaints.start());
-        session = std::make_unique<EditorSession>(log, effect(), loop, &clock, nullptr);
-        ASSERT_TRUE(session->open()) << session->error();
+        ASSERT_TRUE(openSession()) << session->error();
         HostPoint size;
         ASSERT_EQ(session->instance()->editor()->GetViewSize(&size), HostResults::Ok);
         scale = size.horizontal / 480.0;
@@ -64,18 +61,7 @@ protected:
             session.reset();
             EXPECT_EQ(descriptionComplaints(complaints.finish()), Lines());
         }
-        BundleTest::TearDown();
-        if (!prefs.empty())
-            std::filesystem::remove_all(prefs);
-    }
-
-    void run(const Lines& lines)
-    {
-        EditorScript script;
-        for (size_t i = 0; i < lines.size(); ++i)
-            ASSERT_TRUE(script.addLine(lines[i], static_cast<int>(i) + 1)) << script.error();
-        for (const EditorCommand& command : script.commands())
-            ASSERT_TRUE(session->run(command)) << session->error();
+        ProductEditorTest::TearDown();
     }
 
     void click(const Box& box)
@@ -86,18 +72,7 @@ protected:
     }
 
     // The engine's value of a host parameter, as its text.
-    std::string shown(const char* id)
-    {
-        HostEffectParameters* parameters = session->instance()->parameters();
-        double value = -1.0;
-        char text[64] = "";
-        EXPECT_EQ(parameters->GetParameterNormalizedValue(id, &value), HostResults::Ok) << id;
-        EXPECT_EQ(parameters->GetParameterValueString(id, value, static_cast<int32_t>(sizeof text), text,
-                                                      static_cast<int32_t>(sizeof text)),
-                  HostResults::Ok)
-            << id;
-        return text;
-    }
+    std::string shown(const char* id) { return EditorSessionTest::shown(session->instance()->parameters(), id); }
     double normalized(const char* id)
     {
         double value = -1.0;
@@ -119,11 +94,7 @@ protected:
         session->advanceFrames(20);
     }
 
-    lumo::apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
-    lumo::apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
-    std::filesystem::path prefs;
     LogCapture complaints;
-    std::unique_ptr<EditorSession> session;
     double scale = 1.0;
 };
 

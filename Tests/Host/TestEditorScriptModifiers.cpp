@@ -2,8 +2,7 @@
 // the gesture fixture's knobs: each command's keys reach the view with its event and are let go
 // after it, Control turns a left press into a right one, and Shift makes a scripted drag and a
 // wheel step finer by the editor's Shift factor.
-#include "EditorSession.h"
-#include "HostFixture.h"
+#include "EditorSessionTest.h"
 #include "bundle/GestureProbe.h"
 
 #include <cmath>
@@ -16,17 +15,18 @@ namespace {
 
 using namespace lumo;
 
-class ScriptModifiers : public BundleTest {
+class ScriptModifiers : public EditorSessionTest {
 protected:
-    ScriptModifiers() : BundleTest(DRAVEL_TEST_GESTURE_BUNDLE) { }
+    ScriptModifiers() : EditorSessionTest(DRAVEL_TEST_GESTURE_BUNDLE) { }
 
     void SetUp() override
     {
-        BundleTest::SetUp();
+        EditorSessionTest::SetUp();
+        if (HasFatalFailure())
+            return;
         printed = std::tmpfile();
         ASSERT_NE(printed, nullptr);
-        session = std::make_unique<EditorSession>(log, effect(), loop, &clock, printed);
-        ASSERT_TRUE(session->open()) << session->error();
+        ASSERT_TRUE(openSession()) << session->error();
         frames();
         // Where the drive knob's top-left lies in the editor: ask the knob where the pointer is.
         run({"move 240 300"});
@@ -41,10 +41,7 @@ protected:
             run({"move -10000 -10000"});
             session->close();
         }
-        session.reset();
-        if (printed != nullptr)
-            std::fclose(printed);
-        BundleTest::TearDown();
+        EditorSessionTest::TearDown();
     }
 
     // One block, then two editor frames, so that the engine's answers reach the editor.
@@ -55,15 +52,6 @@ protected:
         float* outputs[] = {outLeft.data(), outRight.data()};
         ASSERT_TRUE(session->instance()->process(inputs, outputs, 64)) << session->instance()->error();
         session->advanceFrames(2);
-    }
-
-    void run(const std::vector<std::string>& lines)
-    {
-        EditorScript script;
-        for (size_t i = 0; i < lines.size(); ++i)
-            ASSERT_TRUE(script.addLine(lines[i], static_cast<int>(i) + 1)) << script.error();
-        for (const EditorCommand& command : script.commands())
-            ASSERT_TRUE(session->run(command)) << session->error();
     }
 
     // A point of the drive knob, from its top-left, as script words.
@@ -93,8 +81,6 @@ protected:
         ASSERT_DOUBLE_EQ(probe().value[0], 0.0);
     }
 
-    std::FILE* printed = nullptr;
-    std::unique_ptr<EditorSession> session;
     double knobX = 0.0, knobY = 0.0;
 };
 

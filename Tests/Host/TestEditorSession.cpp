@@ -2,11 +2,9 @@
 // editor asks for, driven by script commands on the host's loop with a manual clock, seen as
 // PNGs, and closed without a trace.
 // First: it names ::testing before the host's headers bring their own namespaces in.
-#include "TestAppDataFolders.h"
+#include "ProductEditorTest.h"
 
 #include "EditorPictureBox.h"
-#include "EditorSession.h"
-#include "HostFixture.h"
 #include "LogCapture.h"
 #include "NativeModifiers.h"
 #include "NativeView.h"
@@ -32,29 +30,22 @@ namespace {
 
 using namespace lumo;
 
-class ProductEditor : public BundleTest {
+class ProductEditor : public ProductEditorTest {
 protected:
-    ProductEditor() : BundleTest(DRAVEL_TEST_PRODUCT_BUNDLE) { }
+    ProductEditor() : ProductEditorTest("dravel-editor") { }
 
     void SetUp() override
     {
-        // Empty preference folders: the colours come from the embedded defaults, never from a
-        // theme or cache this machine stored.
-        prefs = lumo::apptest::makePrefsFolders("dravel-editor");
-        ASSERT_FALSE(prefs.empty());
-        BundleTest::SetUp();
+        ProductEditorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         printed = open_memstream(&printedText, &printedSize);
         ASSERT_NE(printed, nullptr);
     }
     void TearDown() override
     {
-        session.reset();
-        if (printed != nullptr)
-            std::fclose(printed);
+        ProductEditorTest::TearDown();
         std::free(printedText);
-        BundleTest::TearDown();
-        if (!prefs.empty())
-            std::filesystem::remove_all(prefs);
     }
 
     // What the session printed so far.
@@ -66,30 +57,14 @@ protected:
 
     EditorSession& open()
     {
-        session = std::make_unique<EditorSession>(log, effect(), loop, &clock, printed);
-        EXPECT_TRUE(session->open()) << session->error();
+        EXPECT_TRUE(openSession()) << session->error();
         return *session;
-    }
-
-    // Runs script lines, each of which must succeed.
-    void run(const std::vector<std::string>& lines)
-    {
-        EditorScript script;
-        for (size_t i = 0; i < lines.size(); ++i)
-            ASSERT_TRUE(script.addLine(lines[i], static_cast<int>(i) + 1)) << script.error();
-        for (const EditorCommand& command : script.commands())
-            ASSERT_TRUE(session->run(command)) << session->error();
     }
 
     PixelSurface picture() { return composeView(*session->hostView()); }
 
-    lumo::apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
-    lumo::apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
-    std::filesystem::path prefs;
-    std::FILE* printed = nullptr;
     char* printedText = nullptr;
     size_t printedSize = 0;
-    std::unique_ptr<EditorSession> session;
 };
 
 // Where the first screen's views lie in the main window, in units from its top-left corner.

@@ -3,14 +3,12 @@
 // its fifth preset (list 3, item 4) makes that preset the engine's values, driven by injected
 // input only.
 // First: it names ::testing before the host's headers bring their own namespaces in.
-#include "TestAppDataFolders.h"
+#include "ProductEditorTest.h"
 
 #include "CAppDataLocal.h"
 #include "CAudioPresetBank.h"
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
-#include "EditorSession.h"
-#include "HostFixture.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -22,40 +20,25 @@ namespace {
 
 using namespace lumo;
 
-class QuickPresetSharedBank : public BundleTest {
+class QuickPresetSharedBank : public ProductEditorTest {
 protected:
-    QuickPresetSharedBank() : BundleTest(DRAVEL_TEST_PRODUCT_BUNDLE) { }
+    QuickPresetSharedBank() : ProductEditorTest("dravel-shared-bank") { printed = std::tmpfile(); }
 
     void SetUp() override
     {
-        prefs = lumo::apptest::makePrefsFolders("dravel-shared-bank");
-        ASSERT_FALSE(prefs.empty());
+        // The local application data forgets the folders an earlier test pointed it at, before
+        // the bundle loads.
         AppDataLocal.reset();
-        BundleTest::SetUp();
+        ProductEditorTest::SetUp();
+        if (HasFatalFailure())
+            return;
     }
     void TearDown() override
     {
-        session.reset();
-        if (printed != nullptr)
-            std::fclose(printed);
-        BundleTest::TearDown();
+        ProductEditorTest::TearDown();
         AppDataLocal.reset();
-        if (!prefs.empty())
-            std::filesystem::remove_all(prefs);
     }
 
-    // The parameter's display text on the host's side.
-    static std::string shown(HostEffectParameters* parameters, const char* id)
-    {
-        double value = -1.0;
-        char text[64] = "";
-        EXPECT_EQ(parameters->GetParameterNormalizedValue(id, &value), HostResults::Ok) << id;
-        EXPECT_EQ(parameters->GetParameterValueString(id, value, static_cast<int32_t>(sizeof text), text,
-                                                      static_cast<int32_t>(sizeof text)),
-                  HostResults::Ok)
-            << id;
-        return std::string(text);
-    }
     static void setText(HostedInstance& instance, const char* id, const char* text)
     {
         double value = -1.0;
@@ -82,20 +65,6 @@ protected:
         return CString((text.substr(0, text.find(':')) + ":" + own).c_str());
     }
 
-    void runScript(const std::vector<std::string>& lines)
-    {
-        EditorScript script;
-        for (size_t i = 0; i < lines.size(); ++i)
-            ASSERT_TRUE(script.addLine(lines[i], static_cast<int>(i) + 1)) << script.error();
-        for (const EditorCommand& command : script.commands())
-            ASSERT_TRUE(session->run(command)) << session->error();
-    }
-
-    lumo::apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
-    lumo::apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
-    std::filesystem::path prefs;
-    std::unique_ptr<EditorSession> session;
-    std::FILE* printed = std::tmpfile();
 };
 
 TEST_F(QuickPresetSharedBank, APickOfList3Item4ActivatesThatSharedPreset)
@@ -132,8 +101,7 @@ TEST_F(QuickPresetSharedBank, APickOfList3Item4ActivatesThatSharedPreset)
     ASSERT_TRUE(std::filesystem::exists(prefs / "user/Quenlor/Audio Plug-Ins/Dravel/shared-banks"));
 
     ASSERT_NE(printed, nullptr);
-    session = std::make_unique<EditorSession>(log, effect(), loop, &clock, printed);
-    ASSERT_TRUE(session->open()) << session->error();
+    ASSERT_TRUE(openSession()) << session->error();
     session->advanceFrames(2);
     HostEffectParameters* parameters = session->instance()->parameters();
     std::vector<std::string> before;
@@ -143,7 +111,7 @@ TEST_F(QuickPresetSharedBank, APickOfList3Item4ActivatesThatSharedPreset)
 
     // The rows: "Session Bank", "Factory ROM", "Stage"; the bank's presets open level with its
     // row, one row apart.
-    runScript({"move 88 16", "press L 88 16", "release L 88 16", "wait 300", "move 40 71", "frames 2",
+    run({"move 88 16", "press L 88 16", "release L 88 16", "wait 300", "move 40 71", "frames 2",
                "press L 40 71", "release L 40 71", "wait 300", "move 150 143", "frames 2", "press L 150 143",
                "release L 150 143", "frames 4"});
     std::vector<std::string> after;

@@ -36,6 +36,23 @@ const CApplication::CCreatorInfo* rowOf(const char* tag)
     return row;
 }
 
+// A tag's row makes an object of the class isClass accepts and registers handlers that take the
+// events and attributes named; handlers holds them for further checks.
+void checkRow(const char* tag, bool (*isClass)(CObject*), const std::vector<const char*>& events,
+              const std::vector<const char*>& attributes, CObjectHandlers& handlers)
+{
+    const CApplication::CCreatorInfo* row = rowOf(tag);
+    ASSERT_NE(row->create, nullptr);
+    CObject* object = row->create();
+    EXPECT_TRUE(isClass(object));
+    delete object;
+    row->registerHandlers(handlers);
+    for (const char* event : events)
+        EXPECT_NE(handlers.eventHandlers.findNode(CString(event)), nullptr) << event;
+    for (const char* attribute : attributes)
+        EXPECT_NE(handlers.attrHandlers.findNode(CString(attribute)), nullptr) << attribute;
+}
+
 TEST(CreatorTable, RowsAreSortedUniqueAndComplete)
 {
     const CApplication::CCreatorInfo* row = CApplication::Creators;
@@ -104,17 +121,8 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
     };
     for (const auto& expected : rows) {
         SCOPED_TRACE(expected.tag);
-        const CApplication::CCreatorInfo* row = rowOf(expected.tag);
-        ASSERT_NE(row->create, nullptr);
-        CObject* object = row->create();
-        EXPECT_TRUE(expected.isClass(object));
-        delete object;
         CObjectHandlers handlers;
-        row->registerHandlers(handlers);
-        for (const char* event : expected.events)
-            EXPECT_NE(handlers.eventHandlers.findNode(CString(event)), nullptr) << event;
-        for (const char* attribute : expected.attributes)
-            EXPECT_NE(handlers.attrHandlers.findNode(CString(attribute)), nullptr) << attribute;
+        ASSERT_NO_FATAL_FAILURE(checkRow(expected.tag, expected.isClass, expected.events, expected.attributes, handlers));
     }
 }
 
@@ -147,17 +155,8 @@ TEST(CreatorTable, Buttons)
     };
     for (const auto& expected : rows) {
         SCOPED_TRACE(expected.tag);
-        const CApplication::CCreatorInfo* row = rowOf(expected.tag);
-        ASSERT_NE(row->create, nullptr);
-        CObject* object = row->create();
-        EXPECT_TRUE(expected.isClass(object));
-        delete object;
         CObjectHandlers handlers;
-        row->registerHandlers(handlers);
-        for (const char* event : buttonEvents)
-            EXPECT_NE(handlers.eventHandlers.findNode(CString(event)), nullptr) << event;
-        for (const char* attribute : buttonAttributes)
-            EXPECT_NE(handlers.attrHandlers.findNode(CString(attribute)), nullptr) << attribute;
+        ASSERT_NO_FATAL_FAILURE(checkRow(expected.tag, expected.isClass, buttonEvents, buttonAttributes, handlers));
         EXPECT_EQ(handlers.eventHandlers.findNode(CString("copy-button-ready")) != nullptr, expected.hasCopyReady);
     }
 }

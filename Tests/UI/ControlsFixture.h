@@ -11,7 +11,7 @@
 #include "CResourceReader.h"
 #include "CTextView.h"
 #include "CValueList.h"
-#include "ParamBridgeFixture.h"
+#include "ThemedLayerTest.h"
 #include "ViewTestSupport.h"
 
 #include <string>
@@ -21,7 +21,7 @@ extern "C" const size_t lumo_test_description_controls_size;
 
 namespace lumo::bridgetest {
 
-class ControlsTest : public ParamLayerTest {
+class ControlsTest : public ThemedLayerTest {
 protected:
     static CObjectHandlers& tables(int which)
     {
@@ -50,21 +50,11 @@ protected:
         creator(CTextView::Tag, &CTextView::create, &tables(6));
         creator("fileset", &CFileSetObject::create, &tables(7));
         creator("test:palette-object", &viewtest::CTestPaletteObject::create, &tables(4));
-        CResourceReader::addMemoryResource(CString("plt/test-theme"), viewtest::testThemeBytes().data(),
-                                           static_cast<int>(viewtest::testThemeBytes().size()));
         CResourceReader::addMemoryResource(CString("controls.xml"), lumo_test_description_controls,
                                            static_cast<int>(lumo_test_description_controls_size));
-        CObject* palettes = addInitialised(CObject::SharedObject, "test:folder", "pal", {});
-        CObject* themeObject = nullptr;
-        ASSERT_EQ(palettes->addChild(themeObject, CString("test:palette-object"), CString("test-theme"), false), 0);
-        CAttribute file;
-        file = CString("plt/test-theme");
-        ASSERT_EQ(firstLine(dynamic_cast<viewtest::CTestPaletteObject*>(themeObject)->attrFile(file)), "");
-        addInitialised(ui, CWindowSharedData::Tag, "window-shared-data", {});
-        rootView = addInitialised(ui, CView::Tag, "main",
-                                  { { "is-root-view", "true" }, { "palette", "test-theme" }, { "width", "400" },
-                                    { "height", "300" } });
-        ASSERT_NE(rootView, nullptr);
+        addThemedRoot("400", "300");
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(firstLine(ui->loadXMLData(CString("controls.xml"), true)), "");
         console.take();
     }
@@ -107,7 +97,6 @@ protected:
         return object->runEvent(CString(name), map);
     }
 
-    CObject* rootView = nullptr;
 };
 
 } // namespace lumo::bridgetest

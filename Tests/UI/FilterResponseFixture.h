@@ -6,11 +6,6 @@
 // change as engine records reaching the bridges; the rate changes as the engine reports it.
 //
 // The reference response is the product of the sections' transfer functions in long double.
-#include "CAudioFilterBypassGen.h"
-#include "CAudioFilterLPHP1Gen.h"
-#include "CAudioFilterMagnusGen.h"
-#include "CAudioFilterRBJGen.h"
-#include "CAudioFilterSerialGen.h"
 #include "CFilterResponse.h"
 #include "CResourceReader.h"
 #include "Filters/FilterTestSupport.h"
@@ -64,17 +59,7 @@ protected:
         CFilterResponse::registerHandlers(responseHandlers(0));
         CObject::registerHandlers(responseHandlers(1));
         creator(CFilterResponse::Tag, &CFilterResponse::create, &responseHandlers(0));
-        const std::pair<const char*, CObject* (*)()> generators[] = {
-            { "audio:fltgen-array", &CAudioFilterGenArray::create },
-            { "audio:fltgen-array-item", &CAudioFilterGenArrayItem::create },
-            { "audio:fltgen-bypass", &CAudioFilterBypassGen::create },
-            { "audio:fltgen-lphp1", &CAudioFilterLPHP1Gen::create },
-            { "audio:fltgen-magnus", &CAudioFilterMagnusGen::create },
-            { "audio:fltgen-rbj", &CAudioFilterRBJGen::create },
-            { "audio:fltgen-serial", &CAudioFilterSerialGen::create },
-            { "audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create },
-        };
-        for (const auto& [tag, create] : generators)
+        for (const auto& [tag, create] : filtertest::FilterDesignerCreators)
             creator(tag, create, &responseHandlers(1));
         describe(bandCountInfo, 1, 0, 0.0, 32.0, "5");
         describe(modeInfo5, 1, 0, 0.0, 10.0, "0,0,0,0,0");

@@ -16,14 +16,6 @@ namespace {
 
 class TextViewDraw : public TextViewTest {
 protected:
-    const PixelSurface& frame()
-    {
-        auto* renderer = rendererOf(window);
-        renderPass(renderer);
-        paint(renderer);
-        return renderer->getContentView()->surface();
-    }
-
     // The grey a palette colour draws at full strength.
     int grey(const char* name)
     {
@@ -158,16 +150,13 @@ TEST_F(TextViewDraw, PicturesForPeople)
     GTEST_SKIP() << "the build made no fonts";
 #else
     const std::string gfx = LUMO_GFX_DIR;
-    if (!std::filesystem::exists(gfx + "/Fonts/base.fnt"))
+    std::optional<texttest::TextSetFiles> files = texttest::builtTextSetFiles(gfx);
+    if (!files)
         GTEST_SKIP() << "the build made no fonts";
+    files->fonts[CFontObject::Bold] = gfx + "/Fonts/base_b.fnt";
+    files->fonts[CFontObject::Superscript] = gfx + "/Fonts/small.fnt";
     font.reset();
-    texttest::TextSetFiles files;
-    files.fonts[CFontObject::Regular] = gfx + "/Fonts/base.fnt";
-    files.fonts[CFontObject::Bold] = gfx + "/Fonts/base_b.fnt";
-    files.fonts[CFontObject::Superscript] = gfx + "/Fonts/small.fnt";
-    files.button = gfx + "/Imagesets/button.is";
-    files.icons = gfx + "/Imagesets/checkbox.is";
-    font = std::make_unique<texttest::TextTestFont>(files);
+    font = std::make_unique<texttest::TextTestFont>(*files);
     ASSERT_EQ(font->getFailure(), "");
     ASSERT_NE(openWindow(), nullptr);
     CFixtureDynList* source = makeDynList();

@@ -1,7 +1,7 @@
 // A view that owns handles in slot mode, on real bridges and the real engine side: activity from
 // its required slots, its disabled state following them (and its own "is-disabled"), and changes
 // reaching it only while it is active.
-#include "ParamBridgeFixture.h"
+#include "ThemedLayerTest.h"
 #include "ViewTestSupport.h"
 
 #include <algorithm>
@@ -45,7 +45,7 @@ public:
     Strings heard;
 };
 
-class ViewOwnerTest : public ParamLayerTest {
+class ViewOwnerTest : public ThemedLayerTest {
 protected:
     static CObjectHandlers& viewHandlers()
     {
@@ -61,19 +61,9 @@ protected:
         creator(CView::Tag, &CView::create, &viewHandlers());
         creator("test:knob-view", &KnobView::create, &viewHandlers());
         creator("test:palette-object", &viewtest::CTestPaletteObject::create, &layerHandlers(2));
-        CResourceReader::addMemoryResource(CString("plt/test-theme"), viewtest::testThemeBytes().data(),
-                                           static_cast<int>(viewtest::testThemeBytes().size()));
-        CObject* palettes = addInitialised(CObject::SharedObject, "test:folder", "pal", {});
-        CObject* themeObject = nullptr;
-        ASSERT_EQ(palettes->addChild(themeObject, CString("test:palette-object"), CString("test-theme"), false), 0);
-        CAttribute file;
-        file = CString("plt/test-theme");
-        ASSERT_EQ(firstLine(dynamic_cast<viewtest::CTestPaletteObject*>(themeObject)->attrFile(file)), "");
-        addInitialised(ui, CWindowSharedData::Tag, "window-shared-data", {});
-        rootView = addInitialised(ui, CView::Tag, "main",
-                                  { { "is-root-view", "true" }, { "palette", "test-theme" }, { "width", "200" },
-                                    { "height", "100" } });
-        ASSERT_NE(rootView, nullptr);
+        addThemedRoot("200", "100");
+        if (HasFatalFailure())
+            return;
         gainBridge = bridge("gain", Gain);
         console.take();
     }
@@ -90,7 +80,6 @@ protected:
         return dynamic_cast<KnobView*>(addInitialised(rootView, "test:knob-view", "knob", attrs));
     }
 
-    CObject* rootView = nullptr;
     CParamBridge* gainBridge = nullptr;
 };
 

@@ -16,6 +16,8 @@
 #include "CImageSetObject.h"
 
 #include <array>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,19 @@ struct TextSetFiles {
     std::string button;
     std::string icons;
 };
+
+// The build's own sets under gfx: "base.fnt" as the regular face and the button and check-box
+// image sets; none when the build made no fonts there.
+inline std::optional<TextSetFiles> builtTextSetFiles(const std::string& gfx)
+{
+    if (!std::filesystem::exists(gfx + "/Fonts/base.fnt"))
+        return std::nullopt;
+    TextSetFiles files;
+    files.fonts[CFontObject::Regular] = gfx + "/Fonts/base.fnt";
+    files.button = gfx + "/Imagesets/button.is";
+    files.icons = gfx + "/Imagesets/checkbox.is";
+    return files;
+}
 
 class TextTestFont {
 public:

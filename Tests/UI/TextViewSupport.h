@@ -209,6 +209,15 @@ protected:
         console.take();
     }
 
+    // The window drawn once more, as the screen would show it.
+    const PixelSurface& frame()
+    {
+        auto* renderer = rendererOf(window);
+        renderPass(renderer);
+        paint(renderer);
+        return renderer->getContentView()->surface();
+    }
+
     void TearDown() override
     {
         takeEvents();

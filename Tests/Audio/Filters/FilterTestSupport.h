@@ -2,12 +2,7 @@
 // Support of the filter generator tests: a shared tree with the generator tags registered, a
 // console that keeps the log lines, a parameter record built from name/value pairs, and the
 // response of a stack evaluated from its sections.
-#include "CAudioFilterBypassGen.h"
-#include "CAudioFilterGenArray.h"
-#include "CAudioFilterLPHP1Gen.h"
-#include "CAudioFilterMagnusGen.h"
-#include "CAudioFilterRBJGen.h"
-#include "CAudioFilterSerialGen.h"
+#include "FilterDesignerCreators.h"
 #include "TestObjectFixture.h"
 
 #include <gtest/gtest.h>
@@ -90,18 +85,9 @@ protected:
     {
         CObject::registerHandlers(CObject::DefHandlers);
         CObject::registerHandlers(handlers());
-        const std::pair<const char*, CObject* (*)()> tags[] = {
-            {"core:object", &CObject::create},
-            {"audio:fltgen-array", &CAudioFilterGenArray::create},
-            {"audio:fltgen-array-item", &CAudioFilterGenArrayItem::create},
-            {"audio:fltgen-bypass", &CAudioFilterBypassGen::create},
-            {"audio:fltgen-lphp1", &CAudioFilterLPHP1Gen::create},
-            {"audio:fltgen-magnus", &CAudioFilterMagnusGen::create},
-            {"audio:fltgen-rbj", &CAudioFilterRBJGen::create},
-            {"audio:fltgen-serial", &CAudioFilterSerialGen::create},
-            {"audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create},
-        };
-        for (const auto& [tag, create] : tags) {
+        CObject::Creators[CString("core:object")] = CObject::CObjectCreator{&CObject::create, &handlers()};
+        registered.push_back("core:object");
+        for (const auto& [tag, create] : FilterDesignerCreators) {
             CObject::Creators[CString(tag)] = CObject::CObjectCreator{create, &handlers()};
             registered.push_back(tag);
         }

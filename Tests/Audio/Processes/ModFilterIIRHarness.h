@@ -5,16 +5,11 @@
 // steady sine in what it gave.
 #include "ModuleHarness.h"
 
-#include "CAudioFilterBypassGen.h"
-#include "CAudioFilterGenArray.h"
-#include "CAudioFilterLPHP1Gen.h"
-#include "CAudioFilterMagnusGen.h"
-#include "CAudioFilterRBJGen.h"
-#include "CAudioFilterSerialGen.h"
 #include "CAudioParamConverterGain.h"
 #include "CAudioParamFilterInvertDef.h"
 #include "CModFilterIIR.h"
 #include "CModFilterIIRDef.h"
+#include "Filters/FilterDesignerCreators.h"
 
 #include <cmath>
 #include <string>
@@ -30,22 +25,14 @@ protected:
     void SetUp() override
     {
         ModuleTest::SetUp();
-        const std::pair<const char*, CObject* (*)()> tags[] = {
-            { "audio:fltgen-array", &CAudioFilterGenArray::create },
-            { "audio:fltgen-array-item", &CAudioFilterGenArrayItem::create },
-            { "audio:fltgen-bypass", &CAudioFilterBypassGen::create },
-            { "audio:fltgen-lphp1", &CAudioFilterLPHP1Gen::create },
-            { "audio:fltgen-magnus", &CAudioFilterMagnusGen::create },
-            { "audio:fltgen-rbj", &CAudioFilterRBJGen::create },
-            { "audio:fltgen-serial", &CAudioFilterSerialGen::create },
-            { "audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create },
-            { "audio:modFilterIIR", &CModFilterIIR_create },
-            { InvertTag, &CAudioParamFilterInvertDef::create },
-        };
-        for (const auto& [tag, create] : tags) {
+        const auto add = [this](const char* tag, CObject* (*create)()) {
             CObject::Creators[CString(tag)] = CObject::CObjectCreator{ create, &CObject::DefHandlers };
             moduleTags.push_back(tag);
-        }
+        };
+        for (const auto& [tag, create] : filtertest::FilterDesignerCreators)
+            add(tag, create);
+        add("audio:modFilterIIR", &CModFilterIIR_create);
+        add(InvertTag, &CAudioParamFilterInvertDef::create);
         CAudioParamConverter::registerHandlers(gainHandlers);
         CObject::Creators[CString("audio:cvt-gain")] =
             CObject::CObjectCreator{ &CAudioParamConverterGain::create, &gainHandlers };

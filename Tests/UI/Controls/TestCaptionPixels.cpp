@@ -24,14 +24,6 @@ double snapped(double v)
 
 class CaptionPixels : public CaptionTest, public ::testing::WithParamInterface<double> {
 protected:
-    const PixelSurface& frame()
-    {
-        auto* renderer = rendererOf(window);
-        renderPass(renderer);
-        paint(renderer);
-        return renderer->getContentView()->surface();
-    }
-
     // The window's pixels with nothing drawn on it yet.
     void takeBackground()
     {
@@ -182,15 +174,11 @@ TEST_P(CaptionPixels, PicturesForPeople)
 #ifndef LUMO_GFX_DIR
     GTEST_SKIP() << "the build made no fonts";
 #else
-    const std::string gfx = LUMO_GFX_DIR;
-    if (!std::filesystem::exists(gfx + "/Fonts/base.fnt"))
+    const std::optional<texttest::TextSetFiles> files = texttest::builtTextSetFiles(LUMO_GFX_DIR);
+    if (!files)
         GTEST_SKIP() << "the build made no fonts";
     font.reset();
-    texttest::TextSetFiles files;
-    files.fonts[CFontObject::Regular] = gfx + "/Fonts/base.fnt";
-    files.button = gfx + "/Imagesets/button.is";
-    files.icons = gfx + "/Imagesets/checkbox.is";
-    font = std::make_unique<texttest::TextTestFont>(files);
+    font = std::make_unique<texttest::TextTestFont>(*files);
     ASSERT_EQ(font->getFailure(), "");
     useScale(GetParam());
     ASSERT_NE(openWindow(), nullptr);
