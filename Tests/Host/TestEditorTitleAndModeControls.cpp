@@ -1,7 +1,7 @@
 // The product editor's A/B button and amplifier-mode array, driven by injected pointer input only:
 // each click is checked through the engine's values as the host reads them, the host's recorded
 // gesture calls and the pixels the editor draws.
-#include "ProductEditorFixture.h"
+#include "ProductControlsTest.h"
 #include "SnapshotFolder.h"
 
 namespace dravelhost::test {
@@ -16,9 +16,9 @@ constexpr Box ABCopy{220, 4, 56, 24};
 constexpr Box ReverbSwitch{16, 270, 80, 24};
 constexpr Box ModeItem{16, 342, 120, 24};
 
-class TitleAndModeControls : public ProductEditorTest {
+class TitleAndModeControls : public ProductControlsTest {
 protected:
-    TitleAndModeControls() : ProductEditorTest("dravel-ab-mode") { }
+    TitleAndModeControls() : ProductControlsTest("dravel-ab-mode") { }
 };
 
 // The first A/B click makes B a copy of A (the reverb off in both); the reverb switched on in B is

@@ -7,9 +7,8 @@
 #include "TestAppDataFolders.h"
 
 #include "EditorPictureBox.h"
-#include "EditorSession.h"
-#include "HostFixture.h"
 #include "LogCapture.h"
+#include "ProductEditorTest.h"
 #include "ViewSnapshot.h"
 
 #include <filesystem>
@@ -19,20 +18,19 @@
 
 namespace dravelhost::test {
 
-class ProductEditorTest : public BundleTest {
+class ProductControlsTest : public ProductEditorTest {
 protected:
     using Lines = std::vector<std::string>;
 
-    explicit ProductEditorTest(const char* prefsName) : BundleTest(DRAVEL_TEST_PRODUCT_BUNDLE), prefsName(prefsName) { }
+    explicit ProductControlsTest(const char* prefsName) : ProductEditorTest(prefsName) { }
 
     void SetUp() override
     {
-        prefs = lumo::apptest::makePrefsFolders(prefsName);
-        ASSERT_FALSE(prefs.empty());
-        BundleTest::SetUp();
+        ProductEditorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(complaints.start());
-        session = std::make_unique<EditorSession>(log, effect(), loop, &clock, nullptr);
-        ASSERT_TRUE(session->open()) << session->error();
+        ASSERT_TRUE(openSession()) << session->error();
         lumo::HostPoint size;
         ASSERT_EQ(session->instance()->editor()->GetViewSize(&size), lumo::HostResults::Ok);
         scale = size.horizontal / 480.0;
@@ -49,9 +47,7 @@ protected:
                     missing.push_back(line);
             EXPECT_EQ(missing, Lines());
         }
-        BundleTest::TearDown();
-        if (!prefs.empty())
-            std::filesystem::remove_all(prefs);
+        ProductEditorTest::TearDown();
     }
 
     static bool namesSomethingMissing(const std::string& line)
@@ -60,15 +56,6 @@ protected:
             if (line.find(complaint) != std::string::npos)
                 return true;
         return false;
-    }
-
-    void run(const Lines& lines)
-    {
-        EditorScript script;
-        for (size_t i = 0; i < lines.size(); ++i)
-            ASSERT_TRUE(script.addLine(lines[i], static_cast<int>(i) + 1)) << script.error();
-        for (const EditorCommand& command : script.commands())
-            ASSERT_TRUE(session->run(command)) << session->error();
     }
 
     // A left click in the middle of the box; the pointer then leaves, so no hover look stays.
@@ -98,12 +85,7 @@ protected:
 
     lumo::PixelSurface picture() { return composeView(*session->hostView()); }
 
-    lumo::apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
-    lumo::apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
-    const char* prefsName;
-    std::filesystem::path prefs;
     LogCapture complaints;
-    std::unique_ptr<EditorSession> session;
     double scale = 1.0;
 };
 
