@@ -2,7 +2,7 @@
 // is checked through the engine's values as the host reads them, the host's recorded gesture
 // calls and the pixels the editor draws.
 // First: it names ::testing before the host's headers bring their own namespaces in.
-#include "ProductEditorTest.h"
+#include "ProductControlsTest.h"
 
 #include "EditorPictureBox.h"
 #include "LogCapture.h"
@@ -27,60 +27,12 @@ constexpr Box PrevButton{342, 238, 24, 24};
 constexpr Box NextButton{370, 238, 24, 24};
 constexpr Box StatusView{104, 270, 360, 24};
 
-// The lines that say the description named something that is not there.
-Lines descriptionComplaints(const Lines& lines)
-{
-    Lines found;
-    for (const std::string& line : lines)
-        if (line.find("Color not found") != std::string::npos || line.find("Creating CObject") != std::string::npos ||
-            line.find("Target object not found") != std::string::npos)
-            found.push_back(line);
-    return found;
-}
-
-class CabinetPanel : public ProductEditorTest {
+class CabinetPanel : public ProductControlsTest {
 protected:
-    CabinetPanel() : ProductEditorTest("dravel-cabinet-panel") { }
-
-    void SetUp() override
-    {
-        ProductEditorTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(complaints.start());
-        ASSERT_TRUE(openSession()) << session->error();
-        HostPoint size;
-        ASSERT_EQ(session->instance()->editor()->GetViewSize(&size), HostResults::Ok);
-        scale = size.horizontal / 480.0;
-        session->advanceFrames(4);
-    }
-    void TearDown() override
-    {
-        if (session != nullptr) {
-            session->close();
-            session.reset();
-            EXPECT_EQ(descriptionComplaints(complaints.finish()), Lines());
-        }
-        ProductEditorTest::TearDown();
-    }
-
-    void click(const Box& box)
-    {
-        const std::string at = std::to_string(box.centreX()) + " " + std::to_string(box.centreY());
-        // The pointer leaves afterwards, so that no hover look stays in the pictures.
-        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 4", "move 240 560", "frames 2"});
-    }
+    CabinetPanel() : ProductControlsTest("dravel-cabinet-panel") { }
 
     // The engine's value of a host parameter, as its text.
     std::string shown(const char* id) { return EditorSessionTest::shown(session->instance()->parameters(), id); }
-    double normalized(const char* id)
-    {
-        double value = -1.0;
-        EXPECT_EQ(session->instance()->parameters()->GetParameterNormalizedValue(id, &value), HostResults::Ok) << id;
-        return value;
-    }
-
-    PixelSurface picture() { return composeView(*session->hostView()); }
 
     // A few audio blocks: the engine loads the impulse a block asks for (the host renders, so the
     // block waits for it) and writes the load's status, which the editor then shows.
@@ -93,9 +45,6 @@ protected:
             ASSERT_TRUE(session->instance()->process(inputs, outputs, 512));
         session->advanceFrames(20);
     }
-
-    LogCapture complaints;
-    double scale = 1.0;
 };
 
 // The reverb switch shows the engine's off state and turns it on in one gesture: one Touch, one
