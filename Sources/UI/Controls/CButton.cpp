@@ -1,5 +1,7 @@
 #include "CButton.h"
 
+#include "PictureAlignment.h"
+
 #include "CDynListObject.h"
 #include "CDynListValueList.h"
 #include "CGlobalSettings.h"
@@ -33,13 +35,6 @@ long forwardPlain(CObject* object)
     if (const long error = (static_cast<CButton*>(object)->*Member)())
         return LUMO_ERROR_PASS(error, CString());
     return 0;
-}
-
-int alignmentOf(const CString& text, const char* end)
-{
-    if (text == "center")
-        return 0;
-    return text == end ? 1 : -1;
 }
 
 } // namespace
@@ -142,8 +137,8 @@ long CButton::init()
     isPicture = getBoolAttribute(CString("is-picture"));
     isXButtonAllowed = getBoolAttribute(CString("is-x-button-allowed"));
     if (isPicture) {
-        picAlignmentH = alignmentOf(getStringAttribute(CString("pic-alignment-h")), "right");
-        picAlignmentV = alignmentOf(getStringAttribute(CString("pic-alignment-v")), "bottom");
+        picAlignmentH = pictureAlignmentOf(getStringAttribute(CString("pic-alignment-h")), "right");
+        picAlignmentV = pictureAlignmentOf(getStringAttribute(CString("pic-alignment-v")), "bottom");
     }
     isInverse = getBoolAttribute(CString("is-inverse"));
     isCheckbox = getBoolAttribute(CString("is-checkbox"));

@@ -1,5 +1,7 @@
 #include "CPicture.h"
 
+#include "PictureAlignment.h"
+
 #include "CViewArea.h"
 
 #include <algorithm>
@@ -7,18 +9,6 @@
 LUMO_SOURCE_FILE("Sources/UI/Controls/CPicture")
 
 namespace lumo {
-
-namespace {
-
-// "center" is 0, the end's name 1, anything else the start.
-int alignmentOf(const CString& text, const char* end)
-{
-    if (text == "center")
-        return 0;
-    return text == end ? 1 : -1;
-}
-
-} // namespace
 
 CObject* CPicture::create()
 {
@@ -29,8 +19,8 @@ long CPicture::init()
 {
     if (long error = CView::init())
         return LUMO_ERROR_PASS(error, getFullName());
-    alignmentH = alignmentOf(getStringAttribute(CString("pic-alignment-h")), "right");
-    alignmentV = alignmentOf(getStringAttribute(CString("pic-alignment-v")), "bottom");
+    alignmentH = pictureAlignmentOf(getStringAttribute(CString("pic-alignment-h")), "right");
+    alignmentV = pictureAlignmentOf(getStringAttribute(CString("pic-alignment-v")), "bottom");
     isTilingX = getBoolAttribute(CString("is-tiling-x"));
     isTilingY = getBoolAttribute(CString("is-tiling-y"));
     const CString crop = getStringAttribute(CString("crop"));
