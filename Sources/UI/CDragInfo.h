@@ -73,6 +73,12 @@ public:
     bool getIsStarted() const { return isStarted; }
     bool getIsCursorHidden() const { return isCursorHidden; }
     const CPoint& getOrigin() const { return origin; }
+    // For a dragged view that moved while dragging: the pointer returns to the same place on it.
+    void moveOrigin(double dx, double dy)
+    {
+        origin.x += dx;
+        origin.y += dy;
+    }
     const CPoint& getLastPos() const { return lastPos; }
 
     double scale = 1.0;

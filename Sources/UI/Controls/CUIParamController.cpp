@@ -1,5 +1,6 @@
 #include "CUIParamController.h"
 
+#include "ActiveGroupEntry.h"
 #include "CControlSurfaceExtern.h"
 #include "CDragModifier.h"
 #include "CGlobalSettings.h"
@@ -16,28 +17,6 @@
 LUMO_SOURCE_FILE("Sources/UI/Controls/CUIParamController")
 
 namespace lumo {
-
-namespace {
-
-// A group number counted from 1 in decimal digits (an optional '-'), as a 0-based group; -1 when
-// the text is no such number or names no group.
-int groupFromPiece(const CString& piece)
-{
-    const int length = piece.getLength();
-    int i = length > 0 && piece[0] == '-' ? 1 : 0;
-    if (i == length)
-        return -1;
-    for (; i < length; ++i)
-        if (piece[i] < '0' || piece[i] > '9')
-            return -1;
-    bool ok = false;
-    const long long n = piece.stoi(&ok);
-    if (!ok)
-        return -1;
-    return n - 1 < 0 ? -1 : static_cast<int>(n - 1);
-}
-
-} // namespace
 
 CObject* CUIParamController::create()
 {
@@ -302,22 +281,9 @@ void CUIParamController::prepareMultiChange()
         return;
     const CValueList::Strings& values = list->getValues(true);
     for (int i = 0; i < values.getCount(); ++i) {
-        const CString& text = values[i];
-        CString pieces[2];
-        int found = 0;
-        int start = 0;
-        for (int pos = 0; pos <= text.getLength() && found <= 2; ++pos) {
-            if (pos < text.getLength() && text[pos] != ';')
-                continue;
-            if (pos > start) {
-                if (found < 2)
-                    pieces[found] = text.substr(start, pos - start);
-                ++found;
-            }
-            start = pos + 1;
-        }
-        if (found == 2)
-            multiGroupIndexes.add(groupFromPiece(pieces[1]));
+        CString name, number;
+        if (splitActiveGroupEntry(values[i], name, number))
+            multiGroupIndexes.add(groupFromPiece(number));
     }
 }
 

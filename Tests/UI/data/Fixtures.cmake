@@ -3,7 +3,7 @@
 # view window, the windows, the editor's small helpers, the buttons, the controls and the state
 # switches.
 if(TARGET ui_tests AND TARGET lumo-xmlc)
-  foreach(name palette views windows gesture textviews opener editorhelpers buttons controls
+  foreach(name palette views windows gesture knobs textviews opener editorhelpers buttons controls
                stateswitch)
     set(compiled ${CMAKE_CURRENT_BINARY_DIR}/lumo_test_description_${name}.bin)
     lumo_compile_description(ui_tests ${CMAKE_CURRENT_LIST_DIR}/${name}.xml ${compiled})
