@@ -55,6 +55,8 @@
 #include "CGradientBase.h"
 #include "CImageSetObject.h"
 #include "CIntervalTimer.h"
+#include "CKnob.h"
+#include "CKnobLabels.h"
 #include "CLastCheckDate.h"
 #include "CMinMax.h"
 #include "CModAbsDef.h"
@@ -197,6 +199,9 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:global-settings", &CGlobalSettings::create, &CGlobalSettings::registerHandlers},
     {"ui:gradient-base", &CGradientBase::create, &CView::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
+    {"ui:knob", &CKnob::create, &CKnob::registerHandlers},
+    {"ui:knob-labels", &CKnobLabels::create, &CKnobLabels::registerHandlers},
+    {"ui:knob-multichange-item", &CView::create, &CView::registerHandlers},
     {"ui:last-check-date", &CLastCheckDate::create, &CLastCheckDate::registerHandlers},
     {"ui:min-max", &CMinMax::create, &CMinMax::registerHandlers},
     {"ui:param-bridge", &CParamBridge::create, &CParamBridge::registerHandlers},

@@ -10,6 +10,8 @@
 #include "CDynListValueList.h"
 #include "CDynListWhatsNew.h"
 #include "CFilterResponse.h"
+#include "CKnob.h"
+#include "CKnobLabels.h"
 #include "CMinMax.h"
 #include "CObject.h"
 #include "CPicture.h"
@@ -132,6 +134,37 @@ TEST(CreatorTable, ThePictureTakesTheViewsNames)
     const CApplication::CCreatorInfo* row = rowOf(CPicture::Tag);
     ASSERT_NE(row->create, nullptr);
     EXPECT_EQ(row->registerHandlers, &CView::registerHandlers);
+}
+
+// The knob and its labels register their own names after the view's; a multi-change item is a
+// plain view.
+TEST(CreatorTable, TheKnobItsLabelsAndTheMultiChangeItem)
+{
+    const struct {
+        const char* tag;
+        bool (*isClass)(CObject*);
+        std::vector<const char*> events;
+        std::vector<const char*> attributes;
+    } rows[] = {
+        {"ui:knob", [](CObject* o) { return dynamic_cast<CKnob*>(o) != nullptr; }, {"mouse-press", "mouse-wheel"},
+         {"element", "image-set", "color"}},
+        {"ui:knob-labels",
+         [](CObject* o) { return dynamic_cast<CKnobLabels*>(o) != nullptr && dynamic_cast<CPicture*>(o) != nullptr; },
+         {"scale-values-change", "set-state"}, {"image-set-range"}},
+        {"ui:knob-multichange-item", [](CObject* o) { return o != nullptr && typeid(*o) == typeid(CView); },
+         {"mouse-press"}, {"width"}},
+    };
+    for (const auto& expected : rows) {
+        SCOPED_TRACE(expected.tag);
+        CObjectHandlers handlers;
+        ASSERT_NO_FATAL_FAILURE(checkRow(expected.tag, expected.isClass, expected.events, expected.attributes, handlers));
+    }
+    // The knob's element is its own handler, not the view's default.
+    EXPECT_EQ(rowOf(CKnob::Tag)->registerHandlers, &CKnob::registerHandlers);
+    CObjectHandlers viewOnly;
+    CView::registerHandlers(viewOnly);
+    EXPECT_EQ(viewOnly.attrHandlers.findNode(CString("element")), nullptr);
+    EXPECT_EQ(viewOnly.eventHandlers.findNode(CString("scale-values-change")), nullptr);
 }
 
 // The buttons: the A/B button is a button with its own event, and both take the button's names.
