@@ -30,7 +30,7 @@
 #include <vector>
 
 #ifdef LUMO_BENCH_HAVE_PIXMAN
-#include <pixman.h>
+#include "PixmanLayerMask.h"
 #endif
 
 using namespace lumo;
@@ -159,48 +159,11 @@ BENCHMARK(BM_CaptionsFrame)->Unit(benchmark::kMillisecond);
 
 #ifdef LUMO_BENCH_HAVE_PIXMAN
 // A glyph as the caption draws it: its coverage, and where it lies from the caption's point.
-struct GlyphMask {
-    pixman_image_t* image = nullptr;
-    std::vector<uint8_t> bits;
-    int dx = 0;
-    int dy = 0;
-    int width = 0;
-    int height = 0;
-};
+using GlyphMask = bench::PixmanLayerMask;
 
-// Draws the glyph once in white on black and keeps the box of what it covered.
 void extractMask(CImageLayer& layer, GlyphMask& mask)
 {
-    constexpr int Side = 96;
-    constexpr int Origin = 32;
-    CLinearBitmap raster;
-    raster.resize(Side, Side);
-    std::memset(raster.getPixels(), 0, static_cast<size_t>(raster.getStride()) * Side);
-    CColor white;
-    white.assignLinear(255, 255, 255);
-    raster.drawImageLayer(&layer, Origin, Origin, CRectangleInt{0, 0, Side, Side}, &white, 1.0, false, Scale);
-    int left = Side, top = Side, right = -1, bottom = -1;
-    for (int y = 0; y < Side; ++y)
-        for (int x = 0; x < Side; ++x)
-            if (raster.pixelAt(x, y)[0] != 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    if (right < 0)
-        return;
-    mask.width = right - left + 1;
-    mask.height = bottom - top + 1;
-    mask.dx = left - Origin;
-    mask.dy = top - Origin;
-    const int stride = (mask.width + 3) & ~3;
-    mask.bits.assign(static_cast<size_t>(stride * mask.height), 0);
-    for (int y = 0; y < mask.height; ++y)
-        for (int x = 0; x < mask.width; ++x)
-            mask.bits[static_cast<size_t>(y * stride + x)] = raster.pixelAt(left + x, top + y)[0];
-    mask.image = pixman_image_create_bits(PIXMAN_a8, mask.width, mask.height,
-                                          reinterpret_cast<uint32_t*>(mask.bits.data()), stride);
+    bench::extractPixmanLayerMask(layer, Scale, 96, 32, mask);
 }
 
 void BM_PixmanCaptionGlyphsReference(benchmark::State& state)

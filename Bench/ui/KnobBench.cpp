@@ -35,7 +35,7 @@
 #include <vector>
 
 #ifdef LUMO_BENCH_HAVE_PIXMAN
-#include <pixman.h>
+#include "PixmanLayerMask.h"
 #endif
 
 using namespace lumo;
@@ -167,17 +167,27 @@ private:
     bool ready = false;
 };
 
-void BM_KnobValueChange(benchmark::State& state)
+// A window of count knobs, or null after telling the benchmark why it is skipped.
+std::unique_ptr<KnobWindow> knobWindow(benchmark::State& state, int count)
 {
     if (!std::filesystem::exists(builtKnobSet())) {
         state.SkipWithError("no built knob image set");
-        return;
+        return nullptr;
     }
-    KnobWindow window(1);
-    if (!window.isReady()) {
-        state.SkipWithError("the knob could not be made");
-        return;
+    auto window = std::make_unique<KnobWindow>(count);
+    if (!window->isReady()) {
+        state.SkipWithError("the knobs could not be made");
+        return nullptr;
     }
+    return window;
+}
+
+void BM_KnobValueChange(benchmark::State& state)
+{
+    auto made = knobWindow(state, 1);
+    if (made == nullptr)
+        return;
+    KnobWindow& window = *made;
     CKnob* knob = window.getKnobs().front();
     CUIParam* param = knob->getParam();
     window.drawFrame();
@@ -196,15 +206,10 @@ BENCHMARK(BM_KnobValueChange)->Unit(benchmark::kMicrosecond);
 
 void BM_KnobsFrame(benchmark::State& state)
 {
-    if (!std::filesystem::exists(builtKnobSet())) {
-        state.SkipWithError("no built knob image set");
+    auto made = knobWindow(state, KnobCount);
+    if (made == nullptr)
         return;
-    }
-    KnobWindow window(KnobCount);
-    if (!window.isReady()) {
-        state.SkipWithError("the knobs could not be made");
-        return;
-    }
+    KnobWindow& window = *made;
     for (auto _ : state) {
         window.drawFrame();
         benchmark::DoNotOptimize(window.raster(0).getPixels());
@@ -215,69 +220,22 @@ void BM_KnobsFrame(benchmark::State& state)
 BENCHMARK(BM_KnobsFrame)->Unit(benchmark::kMillisecond);
 
 #ifdef LUMO_BENCH_HAVE_PIXMAN
-// A layer as the knob draws it: its coverage, and where it lies from the image position.
-struct LayerMask {
-    pixman_image_t* image = nullptr;
-    std::vector<uint8_t> bits;
-    int dx = 0;
-    int dy = 0;
-};
-
-// Draws the layer once in white on black and keeps the box of what it covered.
-void extractKnobLayer(CImageLayer& layer, LayerMask& mask)
-{
-    constexpr int Side = 192;
-    constexpr int Origin = 32;
-    CLinearBitmap raster;
-    raster.resize(Side, Side);
-    std::memset(raster.getPixels(), 0, static_cast<size_t>(raster.getStride()) * Side);
-    CColor white;
-    white.assignLinear(255, 255, 255);
-    raster.drawImageLayer(&layer, Origin, Origin, CRectangleInt{0, 0, Side, Side}, &white, 1.0, false, Scale);
-    int left = Side, top = Side, right = -1, bottom = -1;
-    for (int y = 0; y < Side; ++y)
-        for (int x = 0; x < Side; ++x)
-            if (raster.pixelAt(x, y)[0] != 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    if (right < 0)
-        return;
-    const int width = right - left + 1, height = bottom - top + 1;
-    mask.dx = left - Origin;
-    mask.dy = top - Origin;
-    const int stride = (width + 3) & ~3;
-    mask.bits.assign(static_cast<size_t>(stride * height), 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            mask.bits[static_cast<size_t>(y * stride + x)] = raster.pixelAt(left + x, top + y)[0];
-    mask.image = pixman_image_create_bits(PIXMAN_a8, width, height, reinterpret_cast<uint32_t*>(mask.bits.data()),
-                                          stride);
-}
-
 void BM_PixmanKnobLayersReference(benchmark::State& state)
 {
-    if (!std::filesystem::exists(builtKnobSet())) {
-        state.SkipWithError("no built knob image set");
+    auto made = knobWindow(state, KnobCount);
+    if (made == nullptr)
         return;
-    }
-    KnobWindow window(KnobCount);
-    if (!window.isReady()) {
-        state.SkipWithError("the knobs could not be made");
-        return;
-    }
+    KnobWindow& window = *made;
     // The frame the knobs show (value 0.25) and the base, as prepareDraw picks them.
     window.drawFrame();
     CKnob* first = window.getKnobs().front();
     CImageSet* set = first->getImageSet();
     CImage* frameImage = set->getImage(first->getRangeFirst() + CKnob::framePosition(0.25, 85));
     CImage* baseImage = set->getImage(first->getRangeFirst());
-    LayerMask masks[3];
-    extractKnobLayer(frameImage->getLayer(0), masks[0]);
-    extractKnobLayer(frameImage->getLayer(1), masks[1]);
-    extractKnobLayer(baseImage->getLayer(2), masks[2]);
+    bench::PixmanLayerMask masks[3];
+    bench::extractPixmanLayerMask(frameImage->getLayer(0), Scale, 192, 32, masks[0]);
+    bench::extractPixmanLayerMask(frameImage->getLayer(1), Scale, 192, 32, masks[1]);
+    bench::extractPixmanLayerMask(baseImage->getLayer(2), Scale, 192, 32, masks[2]);
     std::vector<uint32_t> bits(static_cast<size_t>(WidthPixels) * HeightPixels, 0x282828);
     pixman_image_t* target =
         pixman_image_create_bits(PIXMAN_x8b8g8r8, WidthPixels, HeightPixels, bits.data(), WidthPixels * 4);
@@ -294,15 +252,14 @@ void BM_PixmanKnobLayersReference(benchmark::State& state)
                     pixman_image_composite32(PIXMAN_OP_OVER, solids[k], masks[k].image, target, 0, 0, 0, 0,
                                              knob->getImagePosition().x + masks[k].dx,
                                              knob->getImagePosition().y + masks[k].dy,
-                                             pixman_image_get_width(masks[k].image),
-                                             pixman_image_get_height(masks[k].image));
+                                             masks[k].width, masks[k].height);
         benchmark::DoNotOptimize(bits.data());
         benchmark::ClobberMemory();
     }
     for (pixman_image_t* solid : solids)
         pixman_image_unref(solid);
     pixman_image_unref(target);
-    for (LayerMask& mask : masks)
+    for (bench::PixmanLayerMask& mask : masks)
         if (mask.image != nullptr)
             pixman_image_unref(mask.image);
     state.SetItemsProcessed(state.iterations() * KnobCount);
