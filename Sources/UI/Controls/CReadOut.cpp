@@ -40,6 +40,7 @@ long CReadOut::init()
     if (!sharedName.isEmpty())
         paramAttrs[CString("shared-attribute-value")] = CString("{*/") + sharedAttribute + " " + sharedName + "}";
     CObject* made = nullptr;
+    // A run-time template of the tag, where there is one, supplies what the read-out does not pass.
     if (long error = createChild(made, getStringAttribute(CString("ui-param-tag")), CString("ui-param"), false, nullptr,
                                  &paramAttrs))
         return LUMO_ERROR_PASS(error, getFullName());
