@@ -3,6 +3,7 @@
 #include "CUIParam.h"
 #include "CUIParamController.h"
 #include "CViewArea.h"
+#include "ImageCompactSize.h"
 #include "CViewColors.h"
 #include "DoubleEpsilon.h"
 #include "EventParams.h"
@@ -96,13 +97,7 @@ long CSimpleSlider::attrUIStyleShadowHidden(CAttribute& attr)
 
 long CSimpleSlider::updateCompactSize()
 {
-    double width = 0.0, height = 0.0;
-    getFirstLayerSize(ImageHandle, true, width, height);
-    const CViewArea* area = getViewArea();
-    const double scale = area != nullptr && area->getUIScale() > 0.0 ? area->getUIScale() : 1.0;
-    if (long error = setAttribute(CString("compact-width"), width / scale, true))
-        return LUMO_ERROR_PASS(error, getFullName());
-    if (long error = setAttribute(CString("compact-height"), height / scale, true))
+    if (long error = setCompactSizeFromImage(*this, ImageHandle))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
