@@ -86,8 +86,11 @@
 #include "CPicture.h"
 #include "CPluginControl.h"
 #include "CPluginInfoList.h"
+#include "CReadOut.h"
 #include "CSampleRateMonitor.h"
+#include "CScrollerBar.h"
 #include "CSharedAttribute.h"
+#include "CSimpleSlider.h"
 #include "CSpotlightBase.h"
 #include "CStateSwitch.h"
 #include "CStatusLineController.h"
@@ -211,8 +214,11 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:picture", &CPicture::create, &CView::registerHandlers},
     {"ui:plugin-control", &CPluginControl::create, &CPluginControl::registerHandlers},
     {"ui:plugin-infolist", &CPluginInfoList::create, &CPluginInfoList::registerHandlers},
+    {"ui:readout", &CReadOut::create, &CReadOut::registerHandlers},
     {"ui:sample-rate-monitor", &CSampleRateMonitor::create, &CSampleRateMonitor::registerHandlers},
+    {"ui:scroller-bar", &CScrollerBar::create, &CScrollerBar::registerHandlers},
     {"ui:shadow", &CFrame::create, &CView::registerHandlers},
+    {"ui:simple-slider", &CSimpleSlider::create, &CSimpleSlider::registerHandlers},
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:state-switch", &CStateSwitch::create, &CObject::registerHandlers},

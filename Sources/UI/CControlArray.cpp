@@ -13,7 +13,7 @@ LUMO_SOURCE_FILE("Sources/UI/CControlArray")
 
 namespace lumo {
 
-using namespace viewhandlers;
+using Forward = viewhandlers::Forwarders<LumoSourceFile>;
 
 CObject* CControlArray::create()
 {
@@ -23,17 +23,17 @@ CObject* CControlArray::create()
 void CControlArray::registerHandlers(CObjectHandlers& handlers)
 {
     CView::registerHandlers(handlers);
-    handlers.regAttribute(CString("is-disabled"), &attr<CControlArray, &CControlArray::attrIsDisabled>);
-    handlers.regEvent(CString("popup-result"), &params<CControlArray, &CControlArray::onPopupResult>);
-    handlers.regAttribute(CString("element"), &attr<CControlArray, &CControlArray::attrElement>);
-    handlers.regAttribute(CString("selected-object"), &attr<CControlArray, &CControlArray::attrSelectedObject>);
+    handlers.regAttribute(CString("is-disabled"), &Forward::attr<CControlArray, &CControlArray::attrIsDisabled>);
+    handlers.regEvent(CString("popup-result"), &Forward::params<CControlArray, &CControlArray::onPopupResult>);
+    handlers.regAttribute(CString("element"), &Forward::attr<CControlArray, &CControlArray::attrElement>);
+    handlers.regAttribute(CString("selected-object"), &Forward::attr<CControlArray, &CControlArray::attrSelectedObject>);
     handlers.regEvent(CString("object-title-list-update"),
-                      &plain<CControlArray, &CControlArray::onObjectTitleListUpdate>);
+                      &Forward::plain<CControlArray, &CControlArray::onObjectTitleListUpdate>);
     handlers.regEvent(CString("object-value-list-update"),
-                      &plain<CControlArray, &CControlArray::onObjectValueListUpdate>);
+                      &Forward::plain<CControlArray, &CControlArray::onObjectValueListUpdate>);
     handlers.regEvent(CString("set-object-value-by-string"),
-                      &params<CControlArray, &CControlArray::onSetObjectValueByString>);
-    handlers.regEvent(CString("toggle-default-value"), &params<CControlArray, &CControlArray::onToggleDefaultValue>);
+                      &Forward::params<CControlArray, &CControlArray::onSetObjectValueByString>);
+    handlers.regEvent(CString("toggle-default-value"), &Forward::params<CControlArray, &CControlArray::onToggleDefaultValue>);
 }
 
 CControlArray::~CControlArray()

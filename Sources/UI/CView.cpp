@@ -39,22 +39,22 @@ CObject* CView::create()
 void CView::registerHandlers(CObjectHandlers& handlers)
 {
     CViewBaseCtlEvents::registerHandlers(handlers);
-    using namespace viewhandlers;
-    handlers.regAttribute(CString("brush-set"), &attr<CView, &CView::attrBrushSet>);
-    handlers.regAttribute(CString("color"), &attr<CView, &CView::attrColor>);
-    handlers.regAttribute(CString("image-set"), &attr<CView, &CView::attrImageSet>);
-    handlers.regAttribute(CString("image-set-range"), &attr<CView, &CView::attrImageSetRange>);
-    handlers.regAttribute(CString("is-gradient-animated"), &attr<CView, &CView::attrIsGradientAnimated>);
-    handlers.regAttribute(CString("palette"), &attr<CView, &CView::attrPalette>);
-    handlers.regEvent(CString("close-window"), &plain<CView, &CView::onCloseWindow>);
-    handlers.regEvent(CString("dynamic-palette-updated"), &plain<CView, &CView::onDynamicPaletteUpdated>);
-    handlers.regEvent(CString("gradient-timer"), &plain<CView, &CView::onGradientTimer>);
-    handlers.regEvent(CString("pre-close-window"), &params<CView, &CView::onPreCloseWindow>);
-    handlers.regEvent(CString("popup-closed"), &plain<CView, &CView::onPopupClosed>);
-    handlers.regEvent(CString("popup-created"), &params<CView, &CView::onPopupCreated>);
-    handlers.regEvent(CString("popup-result"), &params<CView, &CView::onPopupResult>);
-    handlers.regEvent(CString("popup-toggle"), &params<CView, &CView::onPopupToggle>);
-    handlers.regEvent(CString("request-view-area-updates"), &plain<CView, &CView::onRequestViewAreaUpdates>);
+    using Forward = viewhandlers::Forwarders<LumoSourceFile>;
+    handlers.regAttribute(CString("brush-set"), &Forward::attr<CView, &CView::attrBrushSet>);
+    handlers.regAttribute(CString("color"), &Forward::attr<CView, &CView::attrColor>);
+    handlers.regAttribute(CString("image-set"), &Forward::attr<CView, &CView::attrImageSet>);
+    handlers.regAttribute(CString("image-set-range"), &Forward::attr<CView, &CView::attrImageSetRange>);
+    handlers.regAttribute(CString("is-gradient-animated"), &Forward::attr<CView, &CView::attrIsGradientAnimated>);
+    handlers.regAttribute(CString("palette"), &Forward::attr<CView, &CView::attrPalette>);
+    handlers.regEvent(CString("close-window"), &Forward::plain<CView, &CView::onCloseWindow>);
+    handlers.regEvent(CString("dynamic-palette-updated"), &Forward::plain<CView, &CView::onDynamicPaletteUpdated>);
+    handlers.regEvent(CString("gradient-timer"), &Forward::plain<CView, &CView::onGradientTimer>);
+    handlers.regEvent(CString("pre-close-window"), &Forward::params<CView, &CView::onPreCloseWindow>);
+    handlers.regEvent(CString("popup-closed"), &Forward::plain<CView, &CView::onPopupClosed>);
+    handlers.regEvent(CString("popup-created"), &Forward::params<CView, &CView::onPopupCreated>);
+    handlers.regEvent(CString("popup-result"), &Forward::params<CView, &CView::onPopupResult>);
+    handlers.regEvent(CString("popup-toggle"), &Forward::params<CView, &CView::onPopupToggle>);
+    handlers.regEvent(CString("request-view-area-updates"), &Forward::plain<CView, &CView::onRequestViewAreaUpdates>);
 }
 
 CView::CView() = default;

@@ -4,6 +4,11 @@
 
 LUMO_SOURCE_FILE("Sources/UI/CViewBaseCtlEvents")
 
+namespace {
+// The state events are the state base's, whose position lines name its header.
+constexpr char StateHeader[] = "Sources/UI/CViewBaseState";
+} // namespace
+
 namespace lumo {
 
 void CViewBaseCtlEvents::registerHandlers(CObjectHandlers& handlers)
@@ -11,30 +16,31 @@ void CViewBaseCtlEvents::registerHandlers(CObjectHandlers& handlers)
     CViewBaseState::registerHandlers(handlers);
     using View = CViewBaseCtlEvents;
     using State = CViewBaseState;
-    using namespace viewhandlers;
-    handlers.regEvent(CString("set-state"), &params<State, &State::onSetState>);
-    handlers.regEvent(CString("timer"), &plain<State, &State::onTimer>);
-    handlers.regEvent(CString("unset-state"), &params<State, &State::onUnsetState>);
-    handlers.regAttribute(CString("is-click-through"), &attr<View, &View::attrIsClickThrough>);
-    handlers.regEvent(CString("blur"), &plain<View, &View::onBlur>);
-    handlers.regEvent(CString("focus"), &params<View, &View::onFocus>);
-    handlers.regEvent(CString("key-press"), &params<View, &View::onKeyPress>);
-    handlers.regEvent(CString("key-release"), &params<View, &View::onKeyRelease>);
-    handlers.regEvent(CString("mouse-cancel"), &plain<View, &View::onMouseCancel>);
-    handlers.regEvent(CString("mouse-cancel-r"), &plain<View, &View::onMouseCancelR>);
-    handlers.regEvent(CString("mouse-enter"), &plain<View, &View::onMouseEnter>);
-    handlers.regEvent(CString("mouse-enter-top"), &plain<View, &View::onMouseEnterTop>);
-    handlers.regEvent(CString("mouse-exit"), &plain<View, &View::onMouseExit>);
-    handlers.regEvent(CString("mouse-exit-top"), &plain<View, &View::onMouseExitTop>);
-    handlers.regEvent(CString("mouse-top-exit"), &plain<View, &View::onMouseTopExit>);
-    handlers.regEvent(CString("mouse-move"), &params<View, &View::onMouseMove>);
-    handlers.regEvent(CString("mouse-press"), &params<View, &View::onMousePress>);
-    handlers.regEvent(CString("mouse-press-r"), &params<View, &View::onMousePressR>);
-    handlers.regEvent(CString("mouse-release"), &params<View, &View::onMouseRelease>);
-    handlers.regEvent(CString("mouse-release-r"), &params<View, &View::onMouseReleaseR>);
-    handlers.regEvent(CString("mouse-wheel"), &params<View, &View::onMouseWheel>);
-    handlers.regEvent(CString("mouse-xbutton-press"), &params<View, &View::onMouseXButtonPress>);
-    handlers.regEvent(CString("mouse-xbutton-release"), &params<View, &View::onMouseXButtonRelease>);
+    using Forward = viewhandlers::Forwarders<LumoSourceFile>;
+    using StateForward = viewhandlers::Forwarders<StateHeader>;
+    handlers.regEvent(CString("set-state"), &StateForward::params<State, &State::onSetState>);
+    handlers.regEvent(CString("timer"), &StateForward::plain<State, &State::onTimer>);
+    handlers.regEvent(CString("unset-state"), &StateForward::params<State, &State::onUnsetState>);
+    handlers.regAttribute(CString("is-click-through"), &Forward::attr<View, &View::attrIsClickThrough>);
+    handlers.regEvent(CString("blur"), &Forward::plain<View, &View::onBlur>);
+    handlers.regEvent(CString("focus"), &Forward::params<View, &View::onFocus>);
+    handlers.regEvent(CString("key-press"), &Forward::params<View, &View::onKeyPress>);
+    handlers.regEvent(CString("key-release"), &Forward::params<View, &View::onKeyRelease>);
+    handlers.regEvent(CString("mouse-cancel"), &Forward::plain<View, &View::onMouseCancel>);
+    handlers.regEvent(CString("mouse-cancel-r"), &Forward::plain<View, &View::onMouseCancelR>);
+    handlers.regEvent(CString("mouse-enter"), &Forward::plain<View, &View::onMouseEnter>);
+    handlers.regEvent(CString("mouse-enter-top"), &Forward::plain<View, &View::onMouseEnterTop>);
+    handlers.regEvent(CString("mouse-exit"), &Forward::plain<View, &View::onMouseExit>);
+    handlers.regEvent(CString("mouse-exit-top"), &Forward::plain<View, &View::onMouseExitTop>);
+    handlers.regEvent(CString("mouse-top-exit"), &Forward::plain<View, &View::onMouseTopExit>);
+    handlers.regEvent(CString("mouse-move"), &Forward::params<View, &View::onMouseMove>);
+    handlers.regEvent(CString("mouse-press"), &Forward::params<View, &View::onMousePress>);
+    handlers.regEvent(CString("mouse-press-r"), &Forward::params<View, &View::onMousePressR>);
+    handlers.regEvent(CString("mouse-release"), &Forward::params<View, &View::onMouseRelease>);
+    handlers.regEvent(CString("mouse-release-r"), &Forward::params<View, &View::onMouseReleaseR>);
+    handlers.regEvent(CString("mouse-wheel"), &Forward::params<View, &View::onMouseWheel>);
+    handlers.regEvent(CString("mouse-xbutton-press"), &Forward::params<View, &View::onMouseXButtonPress>);
+    handlers.regEvent(CString("mouse-xbutton-release"), &Forward::params<View, &View::onMouseXButtonRelease>);
 }
 
 CViewBaseCtlEvents::CViewBaseCtlEvents() = default;

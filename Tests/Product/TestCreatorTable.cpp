@@ -16,6 +16,9 @@
 #include "CObject.h"
 #include "CPicture.h"
 #include "CPluginControl.h"
+#include "CReadOut.h"
+#include "CScrollerBar.h"
+#include "CSimpleSlider.h"
 #include "CStateSwitch.h"
 #include "CValueListAudio.h"
 
@@ -114,6 +117,14 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
          {"image-set", "image-set-range", "color"}},
         {"ui:plugin-control", [](CObject* o) { return dynamic_cast<CPluginControl*>(o) != nullptr; },
          {"on-ab", "on-copy", "on-reset", "default-preset-update"}, {}},
+        {"ui:readout", [](CObject* o) { return dynamic_cast<CReadOut*>(o) != nullptr; }, {"editbox-text-changed"},
+         {"element", "title"}},
+        {"ui:scroller-bar", [](CObject* o) { return dynamic_cast<CScrollerBar*>(o) != nullptr; },
+         {"change-ratio-by", "scroll-start", "scroll-stop", "scroll-timer", "scrolled-view-changed", "switch-snapshot",
+          "update-scroller"},
+         {"image-set-range"}},
+        {"ui:simple-slider", [](CObject* o) { return dynamic_cast<CSimpleSlider*>(o) != nullptr; }, {},
+         {"ui-style-shadow-hidden", "image-set"}},
         {"ui:state-data", [](CObject* o) { return o != nullptr && typeid(*o) == typeid(CObject); }, {}, {}},
         {"ui:state-switch", [](CObject* o) { return dynamic_cast<CStateSwitch*>(o) != nullptr; }, {}, {}},
         {"ui:value-list", [](CObject* o) { return dynamic_cast<CValueListAudio*>(o) != nullptr; },

@@ -189,9 +189,9 @@ protected:
         attrs.insert(attrs.end(), more.begin(), more.end());
         return makeTextView("test:tv-list", "names", attrs);
     }
-    CTextView* readout(CTextView* view)
+    CReadOut* readout(CTextView* view)
     {
-        return dynamic_cast<CTextView*>(ui->findObject(view->getEditBoxName() + ".readout"));
+        return dynamic_cast<CReadOut*>(ui->findObject(view->getEditBoxName() + ".readout"));
     }
     CObject* box(CTextView* view) { return ui->findObject(view->getEditBoxName()); }
 };

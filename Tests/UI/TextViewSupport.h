@@ -8,6 +8,7 @@
 #include "CDynList.h"
 #include "CGlobalSettings.h"
 #include "CIntervalTimer.h"
+#include "CReadOut.h"
 #include "CTextView.h"
 #include "CValueList.h"
 #include "InputTestSupport.h"
@@ -194,6 +195,7 @@ protected:
         font = std::make_unique<texttest::TextTestFont>();
         ASSERT_EQ(font->getFailure(), "");
         registerCreator(CTextView::Tag, &CRecordingTextView::create, &CTextView::registerHandlers);
+        registerCreator(CReadOut::Tag, &CReadOut::create, &CReadOut::registerHandlers);
         registerCreator("ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers);
         registerCreator("test:dyn-list", &CFixtureDynList::create, &CObject::registerHandlers);
         registerCreator("test:recorder", &CRecorder::create, &CRecorder::registerHandlers);

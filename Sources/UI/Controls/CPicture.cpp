@@ -3,6 +3,7 @@
 #include "PictureAlignment.h"
 
 #include "CViewArea.h"
+#include "ImageCompactSize.h"
 
 #include <algorithm>
 
@@ -63,13 +64,7 @@ void CPicture::draw(const CSector& sector) const
 
 long CPicture::updateCompactSize()
 {
-    double width = 0.0, height = 0.0;
-    getFirstLayerSize(0, true, width, height);
-    const CViewArea* area = getViewArea();
-    const double scale = area != nullptr && area->getUIScale() > 0.0 ? area->getUIScale() : 1.0;
-    if (long error = setAttribute(CString("compact-width"), width / scale, true))
-        return LUMO_ERROR_PASS(error, getFullName());
-    if (long error = setAttribute(CString("compact-height"), height / scale, true))
+    if (long error = setCompactSizeFromImage(*this, 0))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
