@@ -36,6 +36,30 @@ class CFixturePresetManager : public CPresetManager {
 public:
     static CObject* create() { return new CFixturePresetManager; }
 
+    // The manager's events, with the pop-ups it asks for written down instead of opened (there is
+    // no window renderer here).
+    static void registerHandlers(CObjectHandlers& handlers)
+    {
+        CPresetManager::registerHandlers(handlers);
+        handlers.regEvent(CString("popup-toggle"), &recordPopup);
+    }
+
+    static long recordPopup(CObject* object, CAttributeMap& params)
+    {
+        auto* self = static_cast<CFixturePresetManager*>(object);
+        std::string entry;
+        for (const char* key : { "popup-tag", "title", "title-message" })
+            if (const CAttribute* value = CObject::valueOf(params, CString(key))) {
+                CString text;
+                value->getStringConst(text, CString());
+                entry += (entry.empty() ? "" : " | ") + str(text);
+            }
+        self->popups.push_back(entry);
+        return 0;
+    }
+
+    std::vector<std::string> popups;
+
     long initChilds() override
     {
         const bool withBanks = getStringAttribute(CString("test-bank-list")) != "false";
@@ -103,7 +127,7 @@ protected:
         ASSERT_TRUE(prefs.make("lumo-preset-manager"));
         AppDataLocal.reset();
         AppDataGlobal.reset();
-        CPresetManager::registerHandlers(managerHandlers);
+        CFixturePresetManager::registerHandlers(managerHandlers);
         CTextView::registerHandlers(textHandlers);
         CView::registerHandlers(viewHandlers);
         CObject::registerHandlers(commandHandlers);
