@@ -14,6 +14,7 @@
 #include "CObject.h"
 #include "CPicture.h"
 #include "CPluginControl.h"
+#include "CPresetManager.h"
 #include "CStateSwitch.h"
 #include "CValueListAudio.h"
 
@@ -112,6 +113,12 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
          {"image-set", "image-set-range", "color"}},
         {"ui:plugin-control", [](CObject* o) { return dynamic_cast<CPluginControl*>(o) != nullptr; },
          {"on-ab", "on-copy", "on-reset", "default-preset-update"}, {}},
+        {"ui:preset-manager", [](CObject* o) { return dynamic_cast<CPresetManager*>(o) != nullptr; },
+         {"bank-add", "bank-can-rename", "bank-delete", "bank-load", "bank-rename", "bank-save", "perform-bank-load",
+          "perform-bank-save", "perform-preset-load", "perform-preset-save", "preset-activate", "preset-add",
+          "preset-can-rename", "preset-delete", "preset-load", "preset-rename", "preset-replace", "preset-save",
+          "preset-set-default", "preset-update", "shared-banks-update", "mouse-press", "popup-toggle"},
+         {}},
         {"ui:state-data", [](CObject* o) { return o != nullptr && typeid(*o) == typeid(CObject); }, {}, {}},
         {"ui:state-switch", [](CObject* o) { return dynamic_cast<CStateSwitch*>(o) != nullptr; }, {}, {}},
         {"ui:value-list", [](CObject* o) { return dynamic_cast<CValueListAudio*>(o) != nullptr; },
