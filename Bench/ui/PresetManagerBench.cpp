@@ -17,6 +17,7 @@
 #include "CWindowSharedData.h"
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
+#include "PresetBankFill.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -29,31 +30,6 @@
 namespace {
 
 using namespace lumo;
-
-constexpr int PresetManagerItemsPerPreset = 24;
-
-void presetManagerFillBanks(CAudioPresetBank::CBankList& banks, int bankCount, int presetCount)
-{
-    char text[64];
-    for (int b = 0; b < bankCount; ++b) {
-        CAudioPresetBank& bank = banks.add();
-        std::snprintf(text, sizeof text, "Bank %d", b);
-        bank.setName(CString(text));
-        for (int p = 0; p < presetCount; ++p) {
-            CAudioPreset& preset = bank.presets.add();
-            std::snprintf(text, sizeof text, "DRVL:Preset %d-%d", b, p);
-            preset.name = CString(text);
-            for (int i = 0; i < PresetManagerItemsPerPreset; ++i) {
-                std::snprintf(text, sizeof text, "param-%02d", i);
-                CWriteSeqBuffer out(64);
-                if (isError(out.writeString(CString("plugin.modMain.") + text)) || isError(out.writeInt32(1)) ||
-                    isError(out.writeDouble(0.5)))
-                    std::abort();
-                out.moveToBuffer(preset.items[CString(text)].data);
-            }
-        }
-    }
-}
 
 // The manager with the two lists of the product's window.
 class BenchPresetManager : public CPresetManager {
@@ -138,7 +114,7 @@ public:
             once = true;
         }
         CAudioPresetBank::CBankList banks;
-        presetManagerFillBanks(banks, bankCount, presetCount);
+        bench::fillPresetBanks(banks, bankCount, presetCount);
         CWriteSeqBuffer out(1 << 20);
         if (isError(CAudioPresetBank::exportList(out, banks)))
             std::abort();
@@ -208,7 +184,7 @@ BENCHMARK(BM_PresetManagerStoreAndReload)->Args({4, 32})->Args({16, 128})->Unit(
 void BM_PresetManagerZlibSamePayload(benchmark::State& state)
 {
     CAudioPresetBank::CBankList list;
-    presetManagerFillBanks(list, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    bench::fillPresetBanks(list, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     CWriteSeqBuffer out(1 << 20);
     if (isError(CAudioPresetBank::exportList(out, list)))
         std::abort();
