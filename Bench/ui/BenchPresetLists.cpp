@@ -40,13 +40,7 @@ public:
             CObject::Creators[CString(CDynListPresets::Tag)] = CObject::CObjectCreator{&CDynListPresets::create, &handlers()};
             folderSet = true;
         }
-        CAudioPresetBank::CBankList banks;
-        bench::fillPresetBanks(banks, bankCount, presetCount);
-        CWriteSeqBuffer out(1 << 20);
-        if (isError(CAudioPresetBank::exportList(out, banks)))
-            std::abort();
-        out.moveToBuffer(payload);
-        AppDataLocal.setData(CString(key), payload, nullptr, CAudioPresetBank::ListTag);
+        bench::storePresetBanks(CString(key), bankCount, presetCount, payload);
         CObject* root = new CObject;
         root->initRoot(CNotifyServer::createRegistered());
         keeper = root;

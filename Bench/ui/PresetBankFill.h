@@ -1,6 +1,7 @@
 #pragma once
 // Banks shaped like the product's for the preset benchmarks: bankCount banks of presetCount
 // presets named "DRVL:Preset b-p", each with 24 stored values (a parameter name and one double).
+#include "CAppDataLocal.h"
 #include "CAudioPresetBank.h"
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
@@ -33,6 +34,18 @@ inline void fillPresetBanks(CAudioPresetBank::CBankList& banks, int bankCount, i
             }
         }
     }
+}
+
+// Such banks as one "alst" payload, stored under key in the local application data.
+inline void storePresetBanks(const CString& key, int bankCount, int presetCount, CAppData::CByteBuffer& payload)
+{
+    CAudioPresetBank::CBankList banks;
+    fillPresetBanks(banks, bankCount, presetCount);
+    CWriteSeqBuffer out(1 << 20);
+    if (isError(CAudioPresetBank::exportList(out, banks)))
+        std::abort();
+    out.moveToBuffer(payload);
+    AppDataLocal.setData(key, payload, nullptr, CAudioPresetBank::ListTag);
 }
 
 } // namespace lumo::bench

@@ -113,13 +113,7 @@ public:
                 std::abort();
             once = true;
         }
-        CAudioPresetBank::CBankList banks;
-        bench::fillPresetBanks(banks, bankCount, presetCount);
-        CWriteSeqBuffer out(1 << 20);
-        if (isError(CAudioPresetBank::exportList(out, banks)))
-            std::abort();
-        out.moveToBuffer(payload);
-        AppDataLocal.setData(CString(key), payload, nullptr, CAudioPresetBank::ListTag);
+        bench::storePresetBanks(CString(key), bankCount, presetCount, payload);
         CObject* root = new CObject;
         root->initRoot(CNotifyServer::createRegistered());
         keeper = root;
