@@ -86,6 +86,7 @@
 #include "CPicture.h"
 #include "CPluginControl.h"
 #include "CPluginInfoList.h"
+#include "CPresetManager.h"
 #include "CReadOut.h"
 #include "CSampleRateMonitor.h"
 #include "CScrollerBar.h"
@@ -214,6 +215,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:picture", &CPicture::create, &CView::registerHandlers},
     {"ui:plugin-control", &CPluginControl::create, &CPluginControl::registerHandlers},
     {"ui:plugin-infolist", &CPluginInfoList::create, &CPluginInfoList::registerHandlers},
+    {"ui:preset-manager", &CPresetManager::create, &CPresetManager::registerHandlers},
     {"ui:readout", &CReadOut::create, &CReadOut::registerHandlers},
     {"ui:sample-rate-monitor", &CSampleRateMonitor::create, &CSampleRateMonitor::registerHandlers},
     {"ui:scroller-bar", &CScrollerBar::create, &CScrollerBar::registerHandlers},

@@ -8,6 +8,7 @@
 #include "CObjectKeeper.h"
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
+#include "PresetBankFill.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -20,36 +21,6 @@
 namespace {
 
 using namespace lumo;
-
-constexpr int ItemsPerPreset = 24;
-
-// One stored value: the parameter's name, then a small data set of one double.
-void fillItem(CAudioPresetItem& item, const CString& name)
-{
-    CWriteSeqBuffer out(64);
-    if (isError(out.writeString(name)) || isError(out.writeInt32(1)) || isError(out.writeDouble(0.5)))
-        std::abort();
-    out.moveToBuffer(item.data);
-}
-
-void makeBanks(CAudioPresetBank::CBankList& banks, int bankCount, int presetCount)
-{
-    char text[64];
-    for (int b = 0; b < bankCount; ++b) {
-        CAudioPresetBank& bank = banks.add();
-        std::snprintf(text, sizeof text, "Bank %d", b);
-        bank.setName(CString(text));
-        for (int p = 0; p < presetCount; ++p) {
-            CAudioPreset& preset = bank.presets.add();
-            std::snprintf(text, sizeof text, "DRVL:Preset %d-%d", b, p);
-            preset.name = CString(text);
-            for (int i = 0; i < ItemsPerPreset; ++i) {
-                std::snprintf(text, sizeof text, "param-%02d", i);
-                fillItem(preset.items[CString(text)], CString("plugin.modMain.") + text);
-            }
-        }
-    }
-}
 
 // A scratch Preferences folder, a tree with a notify server and one preset list following key.
 class Rig {
@@ -69,13 +40,7 @@ public:
             CObject::Creators[CString(CDynListPresets::Tag)] = CObject::CObjectCreator{&CDynListPresets::create, &handlers()};
             folderSet = true;
         }
-        CAudioPresetBank::CBankList banks;
-        makeBanks(banks, bankCount, presetCount);
-        CWriteSeqBuffer out(1 << 20);
-        if (isError(CAudioPresetBank::exportList(out, banks)))
-            std::abort();
-        out.moveToBuffer(payload);
-        AppDataLocal.setData(CString(key), payload, nullptr, CAudioPresetBank::ListTag);
+        bench::storePresetBanks(CString(key), bankCount, presetCount, payload);
         CObject* root = new CObject;
         root->initRoot(CNotifyServer::createRegistered());
         keeper = root;
@@ -132,7 +97,7 @@ void BM_ZlibInflateSamePayload(benchmark::State& state)
     const int banks = static_cast<int>(state.range(0));
     const int presets = static_cast<int>(state.range(1));
     CAudioPresetBank::CBankList list;
-    makeBanks(list, banks, presets);
+    bench::fillPresetBanks(list, banks, presets);
     CWriteSeqBuffer out(1 << 20);
     if (isError(CAudioPresetBank::exportList(out, list)))
         std::abort();

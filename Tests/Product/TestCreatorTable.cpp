@@ -16,6 +16,7 @@
 #include "CObject.h"
 #include "CPicture.h"
 #include "CPluginControl.h"
+#include "CPresetManager.h"
 #include "CReadOut.h"
 #include "CScrollerBar.h"
 #include "CSimpleSlider.h"
@@ -117,6 +118,12 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
          {"image-set", "image-set-range", "color"}},
         {"ui:plugin-control", [](CObject* o) { return dynamic_cast<CPluginControl*>(o) != nullptr; },
          {"on-ab", "on-copy", "on-reset", "default-preset-update"}, {}},
+        {"ui:preset-manager", [](CObject* o) { return dynamic_cast<CPresetManager*>(o) != nullptr; },
+         {"bank-add", "bank-can-rename", "bank-delete", "bank-load", "bank-rename", "bank-save", "perform-bank-load",
+          "perform-bank-save", "perform-preset-load", "perform-preset-save", "preset-activate", "preset-add",
+          "preset-can-rename", "preset-delete", "preset-load", "preset-rename", "preset-replace", "preset-save",
+          "preset-set-default", "preset-update", "shared-banks-update", "mouse-press", "popup-toggle"},
+         {}},
         {"ui:readout", [](CObject* o) { return dynamic_cast<CReadOut*>(o) != nullptr; }, {"editbox-text-changed"},
          {"element", "title"}},
         {"ui:scroller-bar", [](CObject* o) { return dynamic_cast<CScrollerBar*>(o) != nullptr; },

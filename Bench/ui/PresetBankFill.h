@@ -1,0 +1,51 @@
+#pragma once
+// Banks shaped like the product's for the preset benchmarks: bankCount banks of presetCount
+// presets named "DRVL:Preset b-p", each with 24 stored values (a parameter name and one double).
+#include "CAppDataLocal.h"
+#include "CAudioPresetBank.h"
+#include "CWriteSeqBuffer.h"
+#include "ErrorCodes.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace lumo::bench {
+
+constexpr int PresetBankItemsPerPreset = 24;
+
+inline void fillPresetBanks(CAudioPresetBank::CBankList& banks, int bankCount, int presetCount)
+{
+    char text[64];
+    for (int b = 0; b < bankCount; ++b) {
+        CAudioPresetBank& bank = banks.add();
+        std::snprintf(text, sizeof text, "Bank %d", b);
+        bank.setName(CString(text));
+        for (int p = 0; p < presetCount; ++p) {
+            CAudioPreset& preset = bank.presets.add();
+            std::snprintf(text, sizeof text, "DRVL:Preset %d-%d", b, p);
+            preset.name = CString(text);
+            for (int i = 0; i < PresetBankItemsPerPreset; ++i) {
+                std::snprintf(text, sizeof text, "param-%02d", i);
+                CWriteSeqBuffer out(64);
+                if (isError(out.writeString(CString("plugin.modMain.") + text)) || isError(out.writeInt32(1)) ||
+                    isError(out.writeDouble(0.5)))
+                    std::abort();
+                out.moveToBuffer(preset.items[CString(text)].data);
+            }
+        }
+    }
+}
+
+// Such banks as one "alst" payload, stored under key in the local application data.
+inline void storePresetBanks(const CString& key, int bankCount, int presetCount, CAppData::CByteBuffer& payload)
+{
+    CAudioPresetBank::CBankList banks;
+    fillPresetBanks(banks, bankCount, presetCount);
+    CWriteSeqBuffer out(1 << 20);
+    if (isError(CAudioPresetBank::exportList(out, banks)))
+        std::abort();
+    out.moveToBuffer(payload);
+    AppDataLocal.setData(key, payload, nullptr, CAudioPresetBank::ListTag);
+}
+
+} // namespace lumo::bench

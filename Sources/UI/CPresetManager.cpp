@@ -1,0 +1,490 @@
+#include "CPresetManager.h"
+
+#include "CAppDataGlobal.h"
+#include "CAppDataLocal.h"
+#include "CAudioParamRegistry.h"
+#include "CParamGroupSelector.h"
+#include "CTextView.h"
+#include "CTextWrapper.h"
+#include "CValueList.h"
+#include "ErrorCodes.h"
+
+LUMO_SOURCE_FILE("Sources/UI/CPresetManager")
+
+namespace lumo {
+
+namespace {
+
+long passOn(long error)
+{
+    return error != 0 ? LUMO_ERROR_PASS(error, CString()) : 0;
+}
+
+} // namespace
+
+CObject* CPresetManager::create()
+{
+    return new CPresetManager;
+}
+
+void CPresetManager::registerHandlers(CObjectHandlers& handlers)
+{
+    CView::registerHandlers(handlers);
+    handlers.regEvent(CString("bank-add"), &_onBankAdd);
+    handlers.regEvent(CString("bank-can-rename"), &_onBankCanRename);
+    handlers.regEvent(CString("bank-delete"), &_onBankDelete);
+    handlers.regEvent(CString("bank-load"), &_onBankLoad);
+    handlers.regEvent(CString("bank-rename"), &_onBankRename);
+    handlers.regEvent(CString("bank-save"), &_onBankSave);
+    handlers.regEvent(CString("perform-bank-load"), &_onPerformBankLoad);
+    handlers.regEvent(CString("perform-bank-save"), &_onPerformBankSave);
+    handlers.regEvent(CString("perform-preset-load"), &_onPerformPresetLoad);
+    handlers.regEvent(CString("perform-preset-save"), &_onPerformPresetSave);
+    handlers.regEvent(CString("preset-activate"), &_onPresetActivate);
+    handlers.regEvent(CString("preset-add"), &_onPresetAdd);
+    handlers.regEvent(CString("preset-can-rename"), &_onPresetCanRename);
+    handlers.regEvent(CString("preset-delete"), &_onPresetDelete);
+    handlers.regEvent(CString("preset-load"), &_onPresetLoad);
+    handlers.regEvent(CString("preset-rename"), &_onPresetRename);
+    handlers.regEvent(CString("preset-replace"), &_onPresetReplace);
+    handlers.regEvent(CString("preset-save"), &_onPresetSave);
+    handlers.regEvent(CString("preset-set-default"), &_onPresetSetDefault);
+    handlers.regEvent(CString("preset-update"), &_onPresetUpdate);
+    handlers.regEvent(CString("shared-banks-update"), &_onSharedBanksUpdate);
+}
+
+long CPresetManager::_onBankAdd(CObject* object, CParams& params)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onBankAdd(params));
+}
+
+long CPresetManager::_onBankCanRename(CObject* object)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onBankCanRename());
+}
+
+long CPresetManager::_onBankDelete(CObject* object)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onBankDelete());
+}
+
+long CPresetManager::_onBankLoad(CObject* object)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onBankLoad());
+}
+
+long CPresetManager::_onBankRename(CObject* object)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onBankRename());
+}
+
+long CPresetManager::_onBankSave(CObject* object)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onBankSave());
+}
+
+long CPresetManager::_onPerformBankLoad(CObject* object, CParams& params)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onPerformBankLoad(params));
+}
+
+long CPresetManager::_onPerformBankSave(CObject* object, CParams& params)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onPerformBankSave(params));
+}
+
+long CPresetManager::_onPerformPresetLoad(CObject* object, CParams& params)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onPerformPresetLoad(params));
+}
+
+long CPresetManager::_onPerformPresetSave(CObject* object, CParams& params)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onPerformPresetSave(params));
+}
+
+long CPresetManager::_onPresetActivate(CObject* object)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onPresetActivate());
+}
+
+long CPresetManager::_onPresetAdd(CObject* object, CParams& params)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onPresetAdd(params));
+}
+
+long CPresetManager::_onPresetCanRename(CObject* object)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onPresetCanRename());
+}
+
+long CPresetManager::_onPresetDelete(CObject* object)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onPresetDelete());
+}
+
+long CPresetManager::_onPresetLoad(CObject* object)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onPresetLoad());
+}
+
+long CPresetManager::_onPresetRename(CObject* object, CParams& params)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onPresetRename(params));
+}
+
+long CPresetManager::_onPresetReplace(CObject* object)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onPresetReplace());
+}
+
+long CPresetManager::_onPresetSave(CObject* object)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onPresetSave());
+}
+
+long CPresetManager::_onPresetSetDefault(CObject* object)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onPresetSetDefault());
+}
+
+long CPresetManager::_onPresetUpdate(CObject* object)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onPresetUpdate());
+}
+
+long CPresetManager::_onSharedBanksUpdate(CObject* object)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onSharedBanksUpdate());
+}
+CPresetManager::CPresetManager() : listListener(this) {}
+
+CPresetManager::~CPresetManager()
+{
+    listListener.setUpdateNotifier(nullptr, nullptr);
+    interfaceClient.reset();
+}
+
+CAppData& CPresetManager::bankStore() const
+{
+    return isGlobalData ? static_cast<CAppData&>(AppDataGlobal) : static_cast<CAppData&>(AppDataLocal);
+}
+
+CAudioInterfaceClient* CPresetManager::client()
+{
+    return registryListenerId != -1 ? interfaceClient.get() : nullptr;
+}
+
+long CPresetManager::init()
+{
+    if (const long error = CWinDrag::init())
+        return LUMO_ERROR_PASS(error, getFullName());
+    isCheckRouting = getBoolAttribute(CString("is-check-routing-compatibility"));
+    isMidSide = getBoolAttribute(CString("is-mid-side"));
+    isSidechain = getBoolAttribute(CString("is-sidechain"));
+    interfaceClient.bindByAttr(this, CString("interface-client"), CString(), this);
+    cptr<CParamGroupSelector*> selector;
+    if (const long error = findObjectByAttr(selector, CString("group-selector"), false))
+        return LUMO_ERROR_PASS(error, getFullName());
+    groupSelector = selector.get();
+    isGlobalData = getBoolAttribute(CString("is-global-data"));
+    const CString self = getFullName();
+    listenObject(self, CString("on-bank-load"), CString("perform-bank-load"));
+    listenObject(self, CString("on-bank-save"), CString("perform-bank-save"));
+    listenObject(self, CString("on-preset-load"), CString("perform-preset-load"));
+    listenObject(self, CString("on-preset-save"), CString("perform-preset-save"));
+    return 0;
+}
+
+long CPresetManager::initChilds()
+{
+    if (const long error = CView::initChilds())
+        return LUMO_ERROR_PASS(error, getFullName());
+    bankList = dynamic_cast<CTextView*>(findObject(CString(".") + getStringAttribute(CString("bank-list-path"))));
+    presetList = dynamic_cast<CTextView*>(findObject(CString(".") + getStringAttribute(CString("preset-list-path"))));
+    if (presetList == nullptr)
+        return LUMO_ERROR(0, getFullName(), "@lumostr_CPresetManager_initChilds_NoPresetList No preset list view found.");
+    const CString presetName = presetList->getFullName();
+    listenObject(presetName, CString("selected-paragraph-changed"), CString("preset-update"));
+    listenObject(presetName, CString("paragraph-dbl-clicked"), CString("preset-activate"));
+    listenObject(presetName, CString("paragraph-text-changed"), CString("preset-rename"));
+    if (bankList != nullptr) {
+        const CString bankName = bankList->getFullName();
+        listenObject(bankName, CString("selected-paragraph-changed"), CString("preset-update"));
+        listenObject(bankName, CString("paragraph-text-changed"), CString("bank-rename"));
+    }
+    static const char* const bankButtons[] = { "add", "delete", "load", "save" };
+    static const char* const presetButtons[] = { "add", "delete", "replace", "load", "save", "activate", "set-default" };
+    const CString bankPrefix = CString(".") + getStringAttribute(CString("bank-buttons-path")) + ".";
+    const CString presetPrefix = CString(".") + getStringAttribute(CString("preset-buttons-path")) + ".";
+    for (int i = 0; i < 4; ++i)
+        buttons[BankAdd + i] = dynamic_cast<CView*>(findObject(bankPrefix + bankButtons[i]));
+    for (int i = 0; i < 7; ++i)
+        buttons[PresetAdd + i] = dynamic_cast<CView*>(findObject(presetPrefix + presetButtons[i]));
+    const CString& registry = getStringAttribute(CString("param-registry"));
+    if (!registry.isEmpty())
+        if (CAudioInterfaceClient* found = interfaceClient.get())
+            found->listenRegistry(registry, this, registryListenerId);
+    storeName = getStringAttribute(CString("store-name"));
+    if (!storeName.isEmpty())
+        listListener.setUpdateNotifier(&bankStore(), &storeName);
+    if (const long error = loadSharedBanks(true))
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    if (const long error = onPresetUpdate())
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (bankList != nullptr)
+        if (const long error = restoreSelectedBankAndPreset())
+            return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+void CPresetManager::releaseListeners()
+{
+    if (bankList != nullptr && presetList != nullptr)
+        storeSelectedBankAndPreset();
+    listListener.setUpdateNotifier(nullptr, nullptr);
+    if (registryListenerId != -1) {
+        if (CAudioInterfaceClient* found = interfaceClient.get())
+            found->unlistenRegistry(registryListenerId);
+        registryListenerId = -1;
+    }
+    CObject::releaseListeners();
+}
+
+void CPresetManager::postSharedBanksUpdate()
+{
+    CAttributeMap params;
+    runEventBridged(getFullName(), CString("shared-banks-update"), params);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows and selection
+// ---------------------------------------------------------------------------------------------
+
+CString CPresetManager::extractPresetName(const CString& name)
+{
+    CString id;
+    CString part;
+    CAudioParamRegistry::separateIdAndName(name, id, part);
+    return part;
+}
+
+void CPresetManager::getSharedBankPresetValues(int index, Strings& rows) const
+{
+    if (!hasSharedBank(index))
+        return;
+    const CAudioPresetBank& bank = sharedBanks[index];
+    for (int i = 0; i < bank.getItemCount(); ++i) {
+        const CString name = extractPresetName(bank[i].name);
+        if (isCheckRouting && !CAudioParamRegistry::isRoutingPresetCompatible(bank[i].items, isMidSide, isSidechain))
+            rows.add(CTextWrapper::DisabledPrefix + "(n/a) " + name);
+        else
+            rows.add(name);
+    }
+}
+
+CValueList* CPresetManager::listSource(CTextView* list) const
+{
+    if (list == nullptr)
+        return nullptr;
+    return dynamic_cast<CValueList*>(list->findObject(list->getStringAttribute(CString("text-source"))));
+}
+
+int CPresetManager::getSelectedBankRow() const
+{
+    return bankList != nullptr ? bankList->getSelectedParagraph() : -1;
+}
+
+int CPresetManager::getSelectedPresetRow() const
+{
+    return presetList != nullptr ? presetList->getSelectedParagraph() : -1;
+}
+
+int CPresetManager::getPresetRowCount() const
+{
+    return presetList != nullptr ? presetList->getItems().getCount() : 0;
+}
+
+int CPresetManager::selectedSharedBank() const
+{
+    return bankList != nullptr ? getSelectedBankRow() - 2 : 0;
+}
+
+void CPresetManager::selectRow(CTextView* list, int row, bool scroll)
+{
+    // A row beyond the list's current rows stays selected until the rebuild brings it.
+    list->getEditor()->selectParagraph(row);
+    if (scroll)
+        list->scrollToSelectedParagraph();
+}
+
+long CPresetManager::onPresetUpdate()
+{
+    CValueList* presetSource = listSource(presetList);
+    if (presetSource == nullptr)
+        return 0;
+    presetList->getEditor()->setActiveParagraph(-1);
+    Strings rows;
+    bool sessionShown = false;
+    CValueList* bankSource = listSource(bankList);
+    if (bankSource != nullptr) {
+        Strings banks;
+        banks.add(CString(SessionBankName));
+        banks.add(CString(FactoryBankName));
+        for (int k = 0; k < sharedBanks.getCount(); ++k)
+            banks.add(sharedBanks[k].name);
+        if (const long error = bankSource->setValues(banks))
+            return LUMO_ERROR_PASS(error, getFullName());
+        if (const long error = bankList->updateSelectedParagraph(false))
+            return LUMO_ERROR_PASS(error, getFullName());
+        const int b = getSelectedBankRow();
+        if (b >= 2) {
+            getSharedBankPresetValues(b - 2, rows);
+        } else if (registryListenerId != -1) {
+            const Strings& names = b == 1 ? factoryPresetNames : programNames;
+            for (int i = 0; i < names.getCount(); ++i)
+                rows.add(extractPresetName(names[i]));
+            sessionShown = b != 1;
+        }
+    } else {
+        getSharedBankPresetValues(0, rows);
+    }
+    if (const long error = presetSource->setValues(rows))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (const long error = presetList->updateSelectedParagraph(false))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (sessionShown)
+        presetList->getEditor()->setActiveParagraph(currentProgram);
+    const int count = getPresetRowCount();
+    if (pendingPresetRow >= 0 && count > 0) {
+        if (pendingPresetRow < count)
+            selectRow(presetList, pendingPresetRow, true);
+        pendingPresetRow = -1;
+    }
+    updateButtons();
+    if (isRenameNewBank) {
+        isRenameNewBank = false;
+        if (bankList != nullptr)
+            if (const long error = bankList->showEditBox(-1, true))
+                return LUMO_ERROR_PASS(error, getFullName());
+    }
+    if (isRenameNewPreset) {
+        isRenameNewPreset = false;
+        if (const long error = presetList->showEditBox(-1, true))
+            return LUMO_ERROR_PASS(error, getFullName());
+    }
+    return 0;
+}
+
+void CPresetManager::updateButtons()
+{
+    const int b = getSelectedBankRow();
+    const bool bankSelected = bankList == nullptr || b >= 2;
+    const int s = getSelectedPresetRow();
+    const bool presetSelected = getPresetRowCount() > 0 && s != -1;
+    bool loadDisabled = true;
+    if (bankList != nullptr) {
+        if (b == 0)
+            loadDisabled = !(presetSelected && s == currentProgram);
+        else if (b != 1)
+            loadDisabled = false;
+    }
+    const bool disabled[ButtonCount] = {
+        false, !bankSelected, false, false,
+        !bankSelected, !bankSelected || !presetSelected, !bankSelected || !presetSelected,
+        loadDisabled, !presetSelected, !presetSelected, !presetSelected,
+    };
+    for (int i = 0; i < ButtonCount; ++i)
+        if (buttons[i] != nullptr)
+            buttons[i]->setIsDisabled(disabled[i]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registry updates and answers
+// ---------------------------------------------------------------------------------------------
+
+void CPresetManager::onRegistryAttach() {}
+
+void CPresetManager::onRegistryChange(bool isFactory, const CString& id, const Strings& names, int current)
+{
+    registryId = id;
+    if (isFactory) {
+        factoryPresetNames = names;
+    } else {
+        programNames = names;
+        currentProgram = current;
+    }
+    if (const long error = onPresetUpdate())
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+}
+
+long CPresetManager::onRegistryPresetData(int requestId, const CAudioPreset& preset)
+{
+    auto* node = pendingActions.findNode(requestId);
+    if (node == nullptr)
+        return 0;
+    const CAction action = node->value;
+    pendingActions.erase(requestId);
+    if (action.isPresetAdd) {
+        if (!hasSharedBank(action.bankIndex))
+            return 0;
+        CAudioPresetBank& bank = sharedBanks[action.bankIndex];
+        const int s = getSelectedPresetRow();
+        const int n = bank.getItemCount();
+        bool replacing = false;
+        int target;
+        if (action.isInsert && s >= 0 && s < n) {
+            bank.presets.insert(s);
+            target = s;
+        } else if (action.isReplace && s >= 0 && s < n) {
+            replacing = true;
+            target = s;
+        } else {
+            bank.presets.add();
+            target = n;
+        }
+        CString name;
+        if (replacing) {
+            name = registryId + ":" + extractPresetName(bank[target].name);
+        } else {
+            const CString part = extractPresetName(preset.name);
+            name = registryId + ":" + (part.isEmpty() ? getStringAttribute(CString("defpresetname")) : part);
+        }
+        bank[target] = preset;
+        bank[target].name = name;
+        storeSharedBanks();
+        selectRow(presetList, target, !replacing);
+        if (!replacing)
+            isRenameNewPreset = true;
+        return 0;
+    }
+    CBuffer<unsigned char, 48> data;
+    if (!exportRecord(&preset, nullptr, data))
+        return action.isPresetSave ? runErrorCommand("error-preset-save") : 0;
+    if (action.isPresetSave) {
+        if (const long error = savePreset(action.fileName, data))
+            return LUMO_ERROR_PASS(error, getFullName());
+    } else if (action.isSetDefault) {
+        setDefaultPreset(data);
+    }
+    return 0;
+}
+
+long CPresetManager::onRegistryBankData(int requestId, const CAudioPresetBank& bank)
+{
+    auto* node = pendingActions.findNode(requestId);
+    if (node == nullptr)
+        return 0;
+    const CAction action = node->value;
+    pendingActions.erase(requestId);
+    if (!action.isBankSave)
+        return 0;
+    CBuffer<unsigned char, 48> data;
+    if (!exportRecord(nullptr, &bank, data))
+        return runErrorCommand("error-bank-save");
+    if (const long error = saveBank(action.fileName, data))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+} // namespace lumo

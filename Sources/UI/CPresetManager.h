@@ -1,0 +1,238 @@
+#pragma once
+// The preset manager ("ui:preset-manager"): the in-editor window in which the user browses
+// banks and presets, activates one, stores the current state as a new preset or over an
+// existing one, renames and deletes presets and banks, sets the default preset and moves
+// presets and banks to and from files.
+//
+// Bank rows: "Session Bank" (the followed registry's programs), "Factory ROM" (its factory
+// bank), then the shared banks; row r >= 2 is shared bank r - 2. Without a bank list the preset
+// list shows shared bank 0, made unnamed by the first add. The engine is reached only through
+// the interface client's registry requests; each request that waits for an answer is a pending
+// action under its request id (0, 1, ... never reused; an answer with an unknown id is ignored).
+//
+// The shared banks live in application data ("store-name", an "alst" block: int32 count, then
+// the bank records), common to every instance of the process: each change is written at once,
+// and every manager following the key, this one included, reloads on the posted
+// "shared-banks-update". A store that does not read whole is never used: the banks held stay,
+// the damaged file is set aside under its name + ".damaged", a fresh store is written and the
+// user is told in a "ui:win-message" window.
+//
+// Files are written only once their content is complete (a temporary file renamed over the
+// target); an export or write failure leaves the target as it was and runs the matching
+// "error-...-save" command of the window.
+//
+// UI thread only; the list listener posts from the writer's thread and touches nothing else.
+#include "CAppData.h"
+#include "CAudioInterfaceClient.h"
+#include "CAudioPresetBank.h"
+#include "CFileReplacer.h"
+#include "CMap.h"
+#include "CParamInterfaceRegistryListener.h"
+#include "CPresetManagerListListener.h"
+#include "CTarget.h"
+#include "CWinDrag.h"
+
+namespace lumo {
+
+class CParamGroupSelector;
+class CTextView;
+class CValueList;
+
+class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener {
+public:
+    static constexpr const char* Tag = "ui:preset-manager";
+    static constexpr const char* SelectionKey = "preset-manager-selection";
+    static constexpr const char* SessionBankName = "Session Bank";
+    static constexpr const char* FactoryBankName = "Factory ROM";
+    // The template of the window that tells the user about a damaged shared-bank store.
+    static constexpr const char* MessageWindowTag = "ui:win-message";
+
+    using Strings = CStructArray<CString, 32>;
+    using CParams = CMap<CString, CAttribute>;
+
+    // One engine request waiting for its answer.
+    class CAction {
+    public:
+        bool isPresetSave = false;
+        bool isBankSave = false;
+        bool isPresetAdd = false;
+        bool isInsert = false;
+        bool isReplace = false;
+        bool isSetDefault = false;
+        CString fileName;
+        int32_t bankIndex = 0;
+    };
+
+    // The buttons in the order of their attribute paths: bank add, delete, load, save; preset
+    // add, delete, replace, load, save, activate, set-default.
+    enum EButton {
+        BankAdd,
+        BankDelete,
+        BankLoad,
+        BankSave,
+        PresetAdd,
+        PresetDelete,
+        PresetReplace,
+        PresetLoad,
+        PresetSave,
+        PresetActivate,
+        PresetSetDefault,
+        ButtonCount
+    };
+
+    static CObject* create();
+    static void registerHandlers(CObjectHandlers& handlers);
+
+    static long _onBankAdd(CObject* object, CParams& params);
+    static long _onBankCanRename(CObject* object);
+    static long _onBankDelete(CObject* object);
+    static long _onBankLoad(CObject* object);
+    static long _onBankRename(CObject* object);
+    static long _onBankSave(CObject* object);
+    static long _onPerformBankLoad(CObject* object, CParams& params);
+    static long _onPerformBankSave(CObject* object, CParams& params);
+    static long _onPerformPresetLoad(CObject* object, CParams& params);
+    static long _onPerformPresetSave(CObject* object, CParams& params);
+    static long _onPresetActivate(CObject* object);
+    static long _onPresetAdd(CObject* object, CParams& params);
+    static long _onPresetCanRename(CObject* object);
+    static long _onPresetDelete(CObject* object);
+    static long _onPresetLoad(CObject* object);
+    static long _onPresetRename(CObject* object, CParams& params);
+    static long _onPresetReplace(CObject* object);
+    static long _onPresetSave(CObject* object);
+    static long _onPresetSetDefault(CObject* object);
+    static long _onPresetUpdate(CObject* object);
+    static long _onSharedBanksUpdate(CObject* object);
+
+    CPresetManager();
+    ~CPresetManager() override;
+
+    long init() override;
+    long initChilds() override;
+    void releaseListeners() override;
+
+    void onRegistryAttach() override;
+    void onRegistryChange(bool isFactory, const CString& id, const Strings& names, int current) override;
+    long onRegistryPresetData(int requestId, const CAudioPreset& preset) override;
+    long onRegistryBankData(int requestId, const CAudioPresetBank& bank) override;
+
+    virtual long onBankAdd(CParams& params);
+    virtual long onBankCanRename();
+    virtual long onBankDelete();
+    virtual long onBankLoad();
+    virtual long onBankRename();
+    virtual long onBankSave();
+    virtual long onPerformBankLoad(CParams& params);
+    virtual long onPerformBankSave(CParams& params);
+    virtual long onPerformPresetLoad(CParams& params);
+    virtual long onPerformPresetSave(CParams& params);
+    virtual long onPresetActivate();
+    virtual long onPresetAdd(CParams& params);
+    virtual long onPresetCanRename();
+    virtual long onPresetDelete();
+    virtual long onPresetLoad();
+    virtual long onPresetRename(CParams& params);
+    virtual long onPresetReplace();
+    virtual long onPresetSave();
+    virtual long onPresetSetDefault();
+    virtual long onPresetUpdate();
+    virtual long onSharedBanksUpdate();
+
+    // ---- Files and application data ----
+    // Write one compressed block ("aprs" / "abnk") through the file replacer; a failure runs
+    // "error-preset-save" / "error-bank-save" and only that command's error is returned.
+    long savePreset(const CString& path, const CBuffer<unsigned char, 48>& data);
+    long saveBank(const CString& path, const CBuffer<unsigned char, 48>& data);
+    // Always 0.
+    long setDefaultPreset(const CBuffer<unsigned char, 48>& data);
+    // Always 0. An export failure writes nothing and is logged.
+    long storeSharedBanks();
+    // Nothing stored keeps the banks. A store that does not read whole keeps them too, is set
+    // aside and replaced by a fresh one (see the class comment); the read error is returned
+    // after the lists are rebuilt.
+    long loadSharedBanks(bool forceReload);
+    void storeSelectedBankAndPreset();
+    long restoreSelectedBankAndPreset();
+
+    // ---- Helpers ----
+    // The part after the first ":", or the whole name.
+    static CString extractPresetName(const CString& name);
+    // "b p" of the remembered selection: exactly two words; b an integer (0 when it is none),
+    // p an integer with isInteger telling whether it is one. False for any other word count.
+    static bool parseSelection(const CString& text, int& bank, int& preset, bool& presetIsInteger);
+    void getSharedBankPresetValues(int index, Strings& rows) const;
+    void postSharedBanksUpdate();
+    void updateButtons();
+
+    // The selected bank row (-1 without a bank list) and preset row.
+    int getSelectedBankRow() const;
+    int getSelectedPresetRow() const;
+    // Rows of the preset list without its placeholder.
+    int getPresetRowCount() const;
+
+    const CAudioPresetBank::CBankList& getSharedBanks() const { return sharedBanks; }
+    const CMap<int32_t, CAction>& getPendingActions() const { return pendingActions; }
+    int getRegistryListenerId() const { return registryListenerId; }
+    int getCurrentProgram() const { return currentProgram; }
+    int getLastRequestId() const { return lastRequestId; }
+    int getPendingPresetRow() const { return pendingPresetRow; }
+    const CString& getRegistryId() const { return registryId; }
+    CTextView* getBankList() const { return bankList; }
+    CTextView* getPresetList() const { return presetList; }
+    CView* getButton(EButton which) const { return buttons[which]; }
+    bool getIsRenameNewBank() const { return isRenameNewBank; }
+    bool getIsRenameNewPreset() const { return isRenameNewPreset; }
+    // The writer of preset and bank files, through which tests make a write fail.
+    CFileReplacer& getFileReplacer() { return fileReplacer; }
+
+private:
+    CAppData& bankStore() const;
+    CValueList* listSource(CTextView* list) const;
+    // Shared bank k of the selected row (0 without a bank list); -1 for rows 0 and 1 and
+    // negative for nothing selected. Not checked against the bank count.
+    int selectedSharedBank() const;
+    bool hasSharedBank(int index) const { return index >= 0 && index < sharedBanks.getCount(); }
+    CAudioInterfaceClient* client();
+    // Asks the engine for its current state, to be stored in the selected shared bank.
+    long storeCurrentState(bool isInsert, bool isReplace);
+    int32_t nextRequestId() { return ++lastRequestId; }
+    long runErrorCommand(const char* name);
+    // The preset or bank record as bytes; false (and logged) when the export failed.
+    bool exportRecord(const CAudioPreset* preset, const CAudioPresetBank* bank, CBuffer<unsigned char, 48>& out);
+    long writeBlock(const CString& path, const CBuffer<unsigned char, 48>& data, int tag, const char* errorCommand);
+    // Checks and re-prefixes the registry ids of loaded presets; false when one is foreign.
+    bool acceptLoadedPreset(CAudioPreset& preset) const;
+    // The damaged store set aside, a fresh one written and the user told.
+    void replaceDamagedStore(const CString& storeName);
+    long openFileDialog(bool isBank, bool isSave);
+    static CString fullPath(CParams& params);
+    void selectRow(CTextView* list, int row, bool scroll);
+
+    CMap<int32_t, CAction> pendingActions;
+    CTextView* bankList = nullptr;
+    CView* buttons[ButtonCount] = {};
+    int32_t registryListenerId = -1;
+    int32_t currentProgram = -1;
+    Strings factoryPresetNames;
+    CTarget<CAudioInterfaceClient*> interfaceClient;
+    bool isCheckRouting = false;
+    bool isGlobalData = false;
+    bool isMidSide = false;
+    bool isSidechain = false;
+    int32_t lastRequestId = -1;
+    bool isRenameNewBank = false;
+    bool isRenameNewPreset = false;
+    int32_t pendingPresetRow = -1;
+    CParamGroupSelector* groupSelector = nullptr;
+    CString registryId;
+    CTextView* presetList = nullptr;
+    CAudioPresetBank::CBankList sharedBanks;
+    CPresetManagerListListener listListener;
+    Strings programNames;
+    // The key the list listener follows: it keeps a pointer to it.
+    CString storeName;
+    CFileReplacer fileReplacer;
+};
+
+} // namespace lumo

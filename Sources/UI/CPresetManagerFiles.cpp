@@ -1,0 +1,364 @@
+// The preset manager's files and application data: preset and bank files through the file
+// dialog, the default preset, the shared-bank store and the remembered selection.
+#include "CPresetManager.h"
+
+#include "CAppDataLocal.h"
+#include "CAudioParamRegistry.h"
+#include "CConsole.h"
+#include "CFileDialog.h"
+#include "CMemoryReader.h"
+#include "CTextView.h"
+#include "CWriteSeqBuffer.h"
+#include "ErrorCodes.h"
+#include "EventParams.h"
+
+#include <algorithm>
+
+LUMO_SOURCE_FILE("Sources/UI/CPresetManager")
+
+namespace lumo {
+
+namespace {
+
+// A whole decimal integer of at most nine digits after an optional "-": anything longer or
+// holding another character is no integer, so no text can overflow the result.
+bool presetManagerParseInt(const CString& word, int& value)
+{
+    const CString ascii = word.convertToASCII();
+    const char* p = ascii.getASCIIPtr();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    int digits = 0;
+    int result = 0;
+    for (; *p != 0; ++p, ++digits) {
+        if (*p < '0' || *p > '9' || digits == 9)
+            return false;
+        result = result * 10 + (*p - '0');
+    }
+    if (digits == 0 || digits + (negative ? 1 : 0) != ascii.getLength())
+        return false;
+    value = negative ? -result : result;
+    return true;
+}
+
+} // namespace
+
+CString CPresetManager::fullPath(CParams& params)
+{
+    const CString fileName = paramString(params, "filename");
+    return fileName.isEmpty() ? CString() : paramString(params, "path") + fileName;
+}
+
+long CPresetManager::runErrorCommand(const char* name)
+{
+    if (const long error = runCommand(CString(name), nullptr))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+bool CPresetManager::exportRecord(const CAudioPreset* preset, const CAudioPresetBank* bank, CBuffer<unsigned char, 48>& out)
+{
+    CWriteSeqBuffer stream(1024);
+    const long error = preset != nullptr ? preset->exportData(stream) : bank->exportData(stream);
+    if (error != 0) {
+        // Half a record is no record: nothing of it is written anywhere.
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+        return false;
+    }
+    stream.moveToBuffer(out);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// File dialogs
+// ---------------------------------------------------------------------------------------------
+
+long CPresetManager::openFileDialog(bool isBank, bool isSave)
+{
+    CFileDialog::CCreateDialogParams request;
+    request.mode = isSave ? CFileDialog::ModeSave : CFileDialog::ModeOpen;
+    request.fileTypes[CString(isBank ? "cbf" : "cpf")] = CString(isBank ? "Compressed bank files" : "Compressed preset files");
+    request.folderKey = CString(isBank ? "defpath-bank" : "defpath-preset");
+    request.resultEvent = CString(isBank ? (isSave ? "on-bank-save" : "on-bank-load") : (isSave ? "on-preset-save" : "on-preset-load"));
+    if (isSave) {
+        CTextView* list = isBank ? bankList : presetList;
+        const int row = list->getSelectedParagraph();
+        const CTextEditor& editor = *list->getEditor();
+        request.fileName = getStringAttribute(CString("filename-prefix"));
+        if (row >= 0 && row < editor.getParagraphCount() && row < list->getItems().getCount())
+            request.fileName += editor.paragraphs[row].text;
+    }
+    if (const long error = CFileDialog::createDialog(this, request))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CPresetManager::onBankLoad()
+{
+    return openFileDialog(true, false);
+}
+
+long CPresetManager::onBankSave()
+{
+    return bankList != nullptr ? openFileDialog(true, true) : 0;
+}
+
+long CPresetManager::onPresetLoad()
+{
+    return openFileDialog(false, false);
+}
+
+long CPresetManager::onPresetSave()
+{
+    return openFileDialog(false, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading and saving files
+// ---------------------------------------------------------------------------------------------
+
+bool CPresetManager::acceptLoadedPreset(CAudioPreset& preset) const
+{
+    CString id;
+    CString part;
+    CAudioParamRegistry::separateIdAndName(preset.name, id, part);
+    const CString& compat = getStringAttribute(CString("preset-id-compat"));
+    if (!compat.isEmpty() && id == compat) {
+        preset.name = registryId + ":" + part;
+        return true;
+    }
+    return id == registryId;
+}
+
+long CPresetManager::onPerformBankLoad(CParams& params)
+{
+    if (bankList == nullptr)
+        return 0;
+    const int g = getSelectedBankRow() - 2;
+    const int l = std::min(g < 0 ? -1 : g, sharedBanks.getCount() - 1);
+    const CString path = fullPath(params);
+    if (path.isEmpty())
+        return 0;
+    CAudioPresetBank loaded;
+    if (isError(loaded.load(path)))
+        return runErrorCommand("error-bank-load");
+    for (int i = 0; i < loaded.getItemCount(); ++i)
+        if (!acceptLoadedPreset(loaded[i]))
+            return runErrorCommand("error-bank-load");
+    sharedBanks.insert(l + 1) = loaded;
+    storeSharedBanks();
+    selectRow(bankList, l + 3, true);
+    return 0;
+}
+
+long CPresetManager::onPerformBankSave(CParams& params)
+{
+    const CString path = fullPath(params);
+    if (path.isEmpty())
+        return 0;
+    const int k = selectedSharedBank();
+    if (hasSharedBank(k)) {
+        CBuffer<unsigned char, 48> data;
+        if (!exportRecord(nullptr, &sharedBanks[k], data))
+            return runErrorCommand("error-bank-save");
+        if (const long error = saveBank(path, data))
+            return LUMO_ERROR_PASS(error, getFullName());
+        return 0;
+    }
+    if ((k == -2 || k == -1) && client() != nullptr) {
+        const int32_t id = nextRequestId();
+        CAction& action = pendingActions[id];
+        action.isBankSave = true;
+        action.fileName = path;
+        client()->requestBank(registryListenerId, id, k == -1);
+    }
+    return 0;
+}
+
+long CPresetManager::onPerformPresetLoad(CParams& params)
+{
+    const CString path = fullPath(params);
+    if (path.isEmpty())
+        return 0;
+    CAudioPreset loaded;
+    if (isError(loaded.load(path)) || !acceptLoadedPreset(loaded))
+        return runErrorCommand("error-preset-load");
+    const int k = selectedSharedBank();
+    int l = getSelectedPresetRow();
+    if (l < -1 || getPresetRowCount() == 0)
+        l = -1;
+    if (hasSharedBank(k) && l < sharedBanks[k].getItemCount()) {
+        sharedBanks[k].presets.insert(l + 1) = loaded;
+        storeSharedBanks();
+        selectRow(presetList, l + 1, true);
+        return 0;
+    }
+    if (k == -2)
+        if (CAudioInterfaceClient* engine = client())
+            if (!engine->activatePreset(registryListenerId, loaded, -1))
+                return runErrorCommand("error-preset-type");
+    return 0;
+}
+
+long CPresetManager::onPerformPresetSave(CParams& params)
+{
+    const CString path = fullPath(params);
+    const int s = getSelectedPresetRow();
+    if (path.isEmpty() || s < 0)
+        return 0;
+    const int k = selectedSharedBank();
+    if (k < 0) {
+        if (CAudioInterfaceClient* engine = client()) {
+            const int32_t id = nextRequestId();
+            CAction& action = pendingActions[id];
+            action.isPresetSave = true;
+            action.fileName = path;
+            engine->requestPreset(registryListenerId, id, k == -1, s, -1);
+        }
+        return 0;
+    }
+    if (!hasSharedBank(k) || s >= sharedBanks[k].getItemCount())
+        return 0;
+    CBuffer<unsigned char, 48> data;
+    if (!exportRecord(&sharedBanks[k][s], nullptr, data))
+        return runErrorCommand("error-preset-save");
+    if (const long error = savePreset(path, data))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CPresetManager::writeBlock(const CString& path, const CBuffer<unsigned char, 48>& data, int tag, const char* errorCommand)
+{
+    // The user's file keeps its bytes unless the new content reached the disk whole.
+    const long error =
+        fileReplacer.replace(path, [&](COutputStream& out) { return out.writeCompressedData(data, tag); });
+    if (!isError(error))
+        return 0;
+    return runErrorCommand(errorCommand);
+}
+
+long CPresetManager::savePreset(const CString& path, const CBuffer<unsigned char, 48>& data)
+{
+    return writeBlock(path, data, CAudioPreset::FileTag, "error-preset-save");
+}
+
+long CPresetManager::saveBank(const CString& path, const CBuffer<unsigned char, 48>& data)
+{
+    return writeBlock(path, data, CAudioPresetBank::FileTag, "error-bank-save");
+}
+
+long CPresetManager::setDefaultPreset(const CBuffer<unsigned char, 48>& data)
+{
+    bankStore().setData(CString(CAudioParamRegistry::DefPresetItemName), data, this, CAudioPreset::FileTag);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shared banks
+// ---------------------------------------------------------------------------------------------
+
+long CPresetManager::storeSharedBanks()
+{
+    if (storeName.isEmpty())
+        return 0;
+    CWriteSeqBuffer stream(4096);
+    if (const long error = CAudioPresetBank::exportList(stream, sharedBanks)) {
+        // A partial list would cut every instance's banks short: the store keeps what it holds.
+        echoErrorChain(LUMO_ERROR(error, getFullName(),
+                                  "@lumostr_CPresetManager_storeSharedBanks_Export Shared banks '%1' were not stored.",
+                                  storeName));
+        return 0;
+    }
+    CAppData::CByteBuffer block;
+    stream.moveToBuffer(block);
+    bankStore().setData(storeName, block, this, CAudioPresetBank::ListTag);
+    return 0;
+}
+
+long CPresetManager::loadSharedBanks(bool forceReload)
+{
+    if (storeName.isEmpty())
+        return 0;
+    CAppData::CByteBuffer block;
+    bankStore().getData(storeName, block, CAudioPresetBank::ListTag, forceReload);
+    if (block.getCapacity() == 0)
+        return 0;
+    CMemoryReader reader(block);
+    long readError = CAudioPresetBank::importList(reader, sharedBanks);
+    if (readError != 0) {
+        readError = LUMO_ERROR(readError, getFullName(),
+                               "@lumostr_CPresetManager_loadSharedBanks_Damaged Shared banks '%1' could not be read; "
+                               "the banks held before stay.",
+                               storeName);
+        replaceDamagedStore(storeName);
+    }
+    if (const long error = onPresetUpdate()) {
+        isError(readError);
+        return LUMO_ERROR_PASS(error, getFullName());
+    }
+    return readError;
+}
+
+void CPresetManager::replaceDamagedStore(const CString& name)
+{
+    const CString kept = bankStore().moveAside(name);
+    CConsole::log(getFullName(), "Shared banks '%s' set aside as '%s'.", name.convertToASCII().getASCIIPtr(),
+                  kept.convertToASCII().getASCIIPtr());
+    // The fresh store holds the banks this manager shows, so that the reload it causes everywhere
+    // changes nothing.
+    storeSharedBanks();
+    CString text("The stored preset banks could not be read. A new bank store was started");
+    text += kept.isEmpty() ? CString(".") : CString("; the damaged store was kept as ") + kept + ".";
+    CAttributeMap params;
+    params[CString("is-popup-toggle-always-create")] = 1;
+    params[CString("popup-tag")] = CString(MessageWindowTag);
+    params[CString("title")] = CString("Preset banks");
+    params[CString("title-message")] = text;
+    params[CString("owner-window")] = getRootView() != nullptr ? getRootView()->getFullName() : getFullName();
+    if (const long error = runEvent(CString("popup-toggle"), params))
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Remembered selection
+// ---------------------------------------------------------------------------------------------
+
+void CPresetManager::storeSelectedBankAndPreset()
+{
+    const CString text = CString::itos(getSelectedBankRow()) + " " + CString::itos(getSelectedPresetRow());
+    AppDataLocal.setString(CString(SelectionKey), text, this);
+}
+
+bool CPresetManager::parseSelection(const CString& text, int& bank, int& preset, bool& presetIsInteger)
+{
+    Strings words;
+    text.split(words, ' ', true, true);
+    if (words.getCount() != 2)
+        return false;
+    if (!presetManagerParseInt(words[0], bank))
+        bank = 0;
+    presetIsInteger = presetManagerParseInt(words[1], preset);
+    if (!presetIsInteger)
+        preset = 0;
+    return true;
+}
+
+long CPresetManager::restoreSelectedBankAndPreset()
+{
+    const CString text = AppDataLocal.getString(CString(SelectionKey), CString());
+    int b = 0;
+    int p = 0;
+    bool pIsInteger = false;
+    if (text.isEmpty() || !parseSelection(text, b, p, pIsInteger))
+        return 0;
+    if (b < 0 || b >= bankList->getItems().getCount() || p < 0)
+        return 0;
+    selectRow(bankList, b, false);
+    pendingPresetRow = p;
+    if (const long error = onPresetUpdate())
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+} // namespace lumo

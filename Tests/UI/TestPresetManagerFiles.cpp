@@ -1,0 +1,358 @@
+// The preset manager's files and application data: saved presets and banks read back, saves
+// that fail leave the user's file as it was, damaged and foreign files change nothing, loads go
+// below the selection, a damaged shared-bank store is set aside and never written back over the
+// banks, and the remembered selection read with bounds.
+#include "TestPresetManagerFixture.h"
+
+#include <thread>
+
+namespace lumo::presetmanagertest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PresetManagerFiles : public PresetManagerTest {
+protected:
+    void SetUp() override
+    {
+        PresetManagerTest::SetUp();
+        folder = prefs.folder / "files";
+        fs::create_directories(folder);
+    }
+
+    long perform(CPresetManager* m, const char* event, const char* fileName, const fs::path& in = {})
+    {
+        const std::string path = (in.empty() ? folder : in).string() + "/";
+        return run(m, event, { { "path", path.c_str() }, { "filename", fileName } });
+    }
+
+    static std::vector<std::string> listing(const fs::path& dir)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static void writeFile(const fs::path& path, const Bytes& bytes)
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    static std::string tagOf(const Bytes& bytes)
+    {
+        return bytes.size() < 4 ? std::string() : std::string(bytes.begin(), bytes.begin() + 4);
+    }
+
+    // A manager showing shared bank "Rock" with one preset of the engine's state, selected.
+    CFixturePresetManager* withStoredPreset()
+    {
+        storeBanks({ makeBank("Rock", {}) });
+        CFixturePresetManager* m = manager("pm");
+        if (m == nullptr)
+            return nullptr;
+        click(m->getBankList(), 2);
+        EXPECT_EQ(firstLine(run(m, "preset-add")), "");
+        settle();
+        click(m->getPresetList(), 0);
+        return m;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(PresetManagerFiles, SavedPresetsAndBanksReadBack)
+{
+    CFixturePresetManager* m = withStoredPreset();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(storedNames(m, 0), Items{ "DRVL:Lead" });
+    const int items = m->getSharedBanks()[0][0].items.getCount();
+    ASSERT_GT(items, 0) << "the engine's state";
+
+    ASSERT_EQ(firstLine(perform(m, "perform-preset-save", "shared.cpf")), "");
+    ASSERT_EQ(firstLine(perform(m, "perform-bank-save", "shared.cbf")), "");
+    EXPECT_EQ(tagOf(fileBytes(folder / "shared.cpf")), "aprs");
+    EXPECT_EQ(tagOf(fileBytes(folder / "shared.cbf")), "abnk");
+    CAudioPreset preset;
+    ASSERT_EQ(firstLine(preset.load(CString((folder / "shared.cpf").c_str()))), "");
+    EXPECT_EQ(str(preset.name), "DRVL:Lead");
+    EXPECT_EQ(preset.items.getCount(), items);
+    CAudioPresetBank bank;
+    ASSERT_EQ(firstLine(bank.load(CString((folder / "shared.cbf").c_str()))), "");
+    EXPECT_EQ(str(bank.name), "Rock");
+    ASSERT_EQ(bank.getItemCount(), 1);
+    EXPECT_EQ(str(bank[0].name), "DRVL:Lead");
+
+    // The engine's rows are written when its answer arrives.
+    click(m->getBankList(), 1);
+    click(m->getPresetList(), 2);
+    ASSERT_EQ(firstLine(perform(m, "perform-preset-save", "factory.cpf")), "");
+    ASSERT_EQ(firstLine(perform(m, "perform-bank-save", "factory.cbf")), "");
+    EXPECT_FALSE(fs::exists(folder / "factory.cpf"));
+    settle();
+    ASSERT_EQ(firstLine(preset.load(CString((folder / "factory.cpf").c_str()))), "");
+    EXPECT_EQ(str(preset.name), "DRVL:Crunch");
+    ASSERT_EQ(firstLine(bank.load(CString((folder / "factory.cbf").c_str()))), "");
+    EXPECT_EQ(bank.getItemCount(), 3);
+    click(m->getBankList(), 0);
+    ASSERT_EQ(firstLine(perform(m, "perform-bank-save", "session.cbf")), "");
+    settle();
+    ASSERT_EQ(firstLine(bank.load(CString((folder / "session.cbf").c_str()))), "");
+    EXPECT_EQ(str(bank.name), "Session Bank");
+    EXPECT_EQ(m->getPendingActions().getCount(), 0);
+
+    // An empty file name does nothing.
+    const auto before = listing(folder);
+    for (const char* event : { "perform-preset-save", "perform-bank-save", "perform-preset-load", "perform-bank-load" })
+        EXPECT_EQ(firstLine(perform(m, event, "")), "") << event;
+    settle();
+    EXPECT_EQ(listing(folder), before);
+    EXPECT_EQ(takeCommand(m), "");
+}
+
+TEST_F(PresetManagerFiles, AFailedSaveLeavesTheFileAsItWas)
+{
+    CFixturePresetManager* m = withStoredPreset();
+    ASSERT_NE(m, nullptr);
+    const Bytes old{ 'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's' };
+    using Step = CFileReplacer::Step;
+    for (const char* event : { "perform-preset-save", "perform-bank-save" }) {
+        const std::string command = std::string(event) == "perform-preset-save" ? "error-preset-save" : "error-bank-save";
+        for (Step step : { Step::Open, Step::Write, Step::Flush, Step::Rename }) {
+            SCOPED_TRACE(std::string(event) + " " + std::to_string(static_cast<int>(step)));
+            writeFile(folder / "mine.bin", old);
+            m->getFileReplacer().setFailingStep(step);
+            EXPECT_EQ(firstLine(perform(m, event, "mine.bin")), "") << "reported through the command only";
+            EXPECT_EQ(takeCommand(m), command);
+            EXPECT_EQ(fileBytes(folder / "mine.bin"), old);
+            EXPECT_EQ(listing(folder), std::vector<std::string>{ "mine.bin" }) << "no temporary file left";
+        }
+        m->getFileReplacer().setFailingStep(Step::None);
+        // A folder that is not there.
+        EXPECT_EQ(firstLine(perform(m, event, "x.bin", folder / "missing")), "");
+        EXPECT_EQ(takeCommand(m), command);
+    }
+    // The engine's answer written into a folder that is not there.
+    click(m->getBankList(), 0);
+    ASSERT_EQ(firstLine(perform(m, "perform-preset-save", "x.cpf", folder / "missing")), "");
+    settle();
+    EXPECT_EQ(takeCommand(m), "error-preset-save");
+}
+
+TEST_F(PresetManagerFiles, DamagedOrForeignFilesChangeNothing)
+{
+    CAudioPreset foreign;
+    foreign.name = CString("OTHER:Fuzz");
+    writeFile(folder / "foreign.cpf", blockOf(foreign, CAudioPreset::FileTag));
+    CAudioPreset own;
+    own.name = CString("DRVL:Own");
+    Bytes damaged = blockOf(own, CAudioPreset::FileTag);
+    damaged.resize(damaged.size() - 3);
+    writeFile(folder / "damaged.cpf", damaged);
+    writeFile(folder / "wrong-tag.cpf", blockOf(own, CAudioPresetBank::FileTag));
+    writeFile(folder / "foreign.cbf",
+              blockOf(makeBank("Mixed", { "DRVL:A", "OTHER:B", "DRVL:C" }), CAudioPresetBank::FileTag));
+    Bytes damagedBank = blockOf(makeBank("Cut", { "DRVL:A" }), CAudioPresetBank::FileTag);
+    damagedBank.resize(8);
+    writeFile(folder / "damaged.cbf", damagedBank);
+
+    storeBanks({ makeBank("Rock", { "DRVL:A" }) });
+    CFixturePresetManager* m = manager("pm");
+    ASSERT_NE(m, nullptr);
+    click(m->getBankList(), 2);
+    struct Case {
+        const char* event;
+        const char* file;
+        const char* command;
+    };
+    for (const Case& c : std::vector<Case>{ { "perform-preset-load", "foreign.cpf", "error-preset-load" },
+                                            { "perform-preset-load", "damaged.cpf", "error-preset-load" },
+                                            { "perform-preset-load", "wrong-tag.cpf", "error-preset-load" },
+                                            { "perform-preset-load", "absent.cpf", "error-preset-load" },
+                                            { "perform-bank-load", "foreign.cbf", "error-bank-load" },
+                                            { "perform-bank-load", "damaged.cbf", "error-bank-load" },
+                                            { "perform-bank-load", "foreign.cpf", "error-bank-load" } }) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(firstLine(perform(m, c.event, c.file)), "");
+        EXPECT_EQ(takeCommand(m), c.command);
+        settle();
+        EXPECT_EQ(m->getSharedBanks().getCount(), 1);
+        EXPECT_EQ(storedNames(m, 0), Items{ "DRVL:A" });
+    }
+
+    // The accepted foreign id takes this registry's.
+    CFixturePresetManager* compat = manager("compat", { { "preset-id-compat", "OTHER" } });
+    ASSERT_NE(compat, nullptr);
+    click(compat->getBankList(), 2);
+    EXPECT_EQ(firstLine(perform(compat, "perform-preset-load", "foreign.cpf")), "");
+    EXPECT_EQ(firstLine(perform(compat, "perform-bank-load", "foreign.cbf")), "");
+    EXPECT_EQ(takeCommand(compat), "");
+    settle();
+    EXPECT_EQ(storedNames(compat, 0), (Items{ "DRVL:A", "DRVL:Fuzz" }));
+    EXPECT_EQ(storedNames(compat, 1), (Items{ "DRVL:A", "DRVL:B", "DRVL:C" }));
+}
+
+TEST_F(PresetManagerFiles, LoadsGoBelowTheSelection)
+{
+    CAudioPreset own;
+    own.name = CString("DRVL:Loaded");
+    writeFile(folder / "own.cpf", blockOf(own, CAudioPreset::FileTag));
+    writeFile(folder / "own.cbf", blockOf(makeBank("Filed", { "DRVL:F" }), CAudioPresetBank::FileTag));
+    writeFile(folder / "empty.cbf", blockOf(makeBank("Empty", {}), CAudioPresetBank::FileTag));
+    storeBanks({ makeBank("Rock", { "DRVL:A", "DRVL:B", "DRVL:C" }), makeBank("Jazz", {}) });
+    CFixturePresetManager* m = manager("pm");
+    ASSERT_NE(m, nullptr);
+
+    click(m->getBankList(), 2);
+    click(m->getPresetList(), 1);
+    ASSERT_EQ(firstLine(perform(m, "perform-preset-load", "own.cpf")), "");
+    settle();
+    EXPECT_EQ(storedNames(m, 0), (Items{ "DRVL:A", "DRVL:B", "DRVL:Loaded", "DRVL:C" }));
+    EXPECT_EQ(m->getSelectedPresetRow(), 2);
+    click(m->getBankList(), 3);
+    ASSERT_EQ(firstLine(perform(m, "perform-preset-load", "own.cpf")), "");
+    settle();
+    EXPECT_EQ(storedNames(m, 1), Items{ "DRVL:Loaded" });
+    EXPECT_EQ(m->getSelectedPresetRow(), 0);
+
+    // Banks: first while an engine row is selected, else below the selected bank.
+    click(m->getBankList(), 1);
+    ASSERT_EQ(firstLine(perform(m, "perform-bank-load", "own.cbf")), "");
+    EXPECT_EQ(m->getSelectedBankRow(), 2);
+    settle();
+    EXPECT_EQ(bankRows(m), (Items{ "Session Bank", "Factory ROM", "Filed", "Rock", "Jazz" }));
+    click(m->getBankList(), 3);
+    ASSERT_EQ(firstLine(perform(m, "perform-bank-load", "empty.cbf")), "");
+    settle();
+    EXPECT_EQ(bankRows(m), (Items{ "Session Bank", "Factory ROM", "Filed", "Rock", "Empty", "Jazz" }));
+    EXPECT_EQ(m->getSelectedBankRow(), 4);
+
+    // Into the current program, or nothing for the factory bank.
+    click(m->getBankList(), 1);
+    ASSERT_EQ(firstLine(perform(m, "perform-preset-load", "own.cpf")), "");
+    settle();
+    EXPECT_EQ(str(registry->getProgramName(0)), "DRVL:Lead");
+    click(m->getBankList(), 0);
+    ASSERT_EQ(firstLine(perform(m, "perform-preset-load", "own.cpf")), "");
+    settle();
+    EXPECT_EQ(str(registry->getProgramName(0)), "DRVL:Loaded");
+    EXPECT_EQ(takeCommand(m), "");
+}
+
+TEST_F(PresetManagerFiles, TheDefaultPresetGoesToItsScope)
+{
+    CFixturePresetManager* m = withStoredPreset();
+    ASSERT_NE(m, nullptr);
+    const auto defaultName = [](CAppData& store) {
+        CAppData::CByteBuffer block;
+        store.getData(CString(CAudioParamRegistry::DefPresetItemName), block, CAudioPreset::FileTag, true);
+        CAudioPreset preset;
+        CMemoryReader reader(block);
+        return block.getCapacity() == 0 || preset.importData(reader) != 0 ? std::string("none") : str(preset.name);
+    };
+    ASSERT_EQ(firstLine(run(m, "preset-set-default")), "");
+    EXPECT_EQ(defaultName(AppDataLocal), "DRVL:Lead");
+    EXPECT_EQ(defaultName(AppDataGlobal), "none");
+    click(m->getBankList(), 1);
+    click(m->getPresetList(), 1);
+    ASSERT_EQ(firstLine(run(m, "preset-set-default")), "");
+    settle();
+    EXPECT_EQ(defaultName(AppDataLocal), "DRVL:Clean");
+
+    CFixturePresetManager* global = manager("global", { { "is-global-data", "true" }, { "test-bank-list", "false" } });
+    ASSERT_NE(global, nullptr);
+    ASSERT_EQ(firstLine(run(global, "preset-add")), "");
+    settle();
+    click(global->getPresetList(), 0);
+    ASSERT_EQ(firstLine(run(global, "preset-set-default")), "");
+    EXPECT_EQ(defaultName(AppDataGlobal), "DRVL:Lead");
+    EXPECT_EQ(defaultName(AppDataLocal), "DRVL:Clean") << "the local one stays";
+}
+
+TEST_F(PresetManagerFiles, ADamagedStoreIsSetAsideAndNeverWrittenBack)
+{
+    storeBanks({ makeBank("Rock", { "DRVL:A" }), makeBank("Jazz", { "DRVL:B" }) });
+    CFixturePresetManager* first = manager("first");
+    CFixturePresetManager* second = manager("second");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    // A store that stops inside its second bank, written by another thread.
+    CAudioPresetBank::CBankList banks;
+    banks.add(makeBank("Only", { "DRVL:X" }));
+    banks.add(makeBank("Cut", { "DRVL:Y" }));
+    CWriteSeqBuffer out(1024);
+    ASSERT_EQ(CAudioPresetBank::exportList(out, banks), 0);
+    CAppData::CByteBuffer whole;
+    out.moveToBuffer(whole);
+    CAppData::CByteBuffer part;
+    testing::fillBuffer(part, Bytes(whole.getPtr(), whole.getPtr() + whole.getCapacity() - 2));
+    std::thread writer([&] { AppDataLocal.setData(CString("shared-banks"), part, nullptr, CAudioPresetBank::ListTag); });
+    writer.join();
+    const fs::path store = fs::path(AppDataLocal.getUserFolder().convertToASCII().getASCIIPtr()) / "shared-banks";
+    const Bytes damagedFile = fileBytes(store);
+    ASSERT_FALSE(damagedFile.empty());
+    console.take();
+    settle();
+
+    for (CFixturePresetManager* m : { first, second }) {
+        EXPECT_EQ(bankRows(m), (Items{ "Session Bank", "Factory ROM", "Rock", "Jazz" }));
+        EXPECT_EQ(storedNames(m, 1), Items{ "DRVL:B" });
+    }
+    const fs::path aside = store.string() + ".damaged";
+    EXPECT_EQ(fileBytes(aside), damagedFile);
+    const std::vector<std::string> told = first->popups.size() + second->popups.size() == 1
+                                              ? (first->popups.empty() ? second->popups : first->popups)
+                                              : std::vector<std::string>{};
+    ASSERT_EQ(told.size(), 1u) << "one manager found the damage and told the user";
+    EXPECT_EQ(told[0], "ui:win-message | Preset banks | The stored preset banks could not be read. A new bank store "
+                       "was started; the damaged store was kept as " + aside.string() + ".");
+    // The fresh store holds the banks shown.
+    CFixturePresetManager* third = manager("third");
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(bankRows(third), (Items{ "Session Bank", "Factory ROM", "Rock", "Jazz" }));
+
+    // A further edit leaves the kept file alone.
+    ASSERT_EQ(firstLine(run(first, "bank-add")), "");
+    settle();
+    EXPECT_EQ(bankRows(second), (Items{ "Session Bank", "Factory ROM", "Rock", "Jazz", "Bank" }));
+    EXPECT_EQ(fileBytes(aside), damagedFile);
+}
+
+TEST_F(PresetManagerFiles, TheRememberedSelectionIsReadWithBounds)
+{
+    struct Case {
+        const char* text;
+        int bankRow;
+        int presetRow;
+    };
+    const std::vector<Case> cases{
+        { "3 1", 3, 1 },       { "3 x", 3, 0 },       { "3 -1", 0, 0 },  { "3", 0, 0 },
+        { "9 0", 0, 0 },       { "  3   1 ", 3, 1 },  { "x 1", 0, 1 },   { "3 1 2", 0, 0 },
+        { "", 0, 0 },          { "-1 1", 0, 0 },      { "99999999999 1", 0, 1 },
+        { "3 99999999999", 3, 0 }, { "3 7", 3, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        storeBanks({ makeBank("Rock", { "DRVL:A" }), makeBank("Jazz", { "DRVL:B", "DRVL:C" }) });
+        AppDataLocal.setString(CString(CPresetManager::SelectionKey), CString(c.text), nullptr);
+        CFixturePresetManager* m = manager("pm");
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->getSelectedBankRow(), c.bankRow);
+        EXPECT_EQ(m->getSelectedPresetRow(), c.presetRow);
+        EXPECT_EQ(m->getPendingPresetRow(), -1);
+        m->release();
+    }
+    // Closing remembers the rows.
+    CFixturePresetManager* m = manager("pm");
+    ASSERT_NE(m, nullptr);
+    click(m->getBankList(), 3);
+    click(m->getPresetList(), 1);
+    m->release();
+    EXPECT_EQ(str(AppDataLocal.getString(CString(CPresetManager::SelectionKey), CString())), "3 1");
+}
+
+} // namespace
+} // namespace lumo::presetmanagertest
