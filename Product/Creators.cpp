@@ -84,6 +84,7 @@
 #include "CPicture.h"
 #include "CPluginControl.h"
 #include "CPluginInfoList.h"
+#include "CRuler.h"
 #include "CSampleRateMonitor.h"
 #include "CSharedAttribute.h"
 #include "CSpotlightBase.h"
@@ -206,6 +207,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:picture", &CPicture::create, &CView::registerHandlers},
     {"ui:plugin-control", &CPluginControl::create, &CPluginControl::registerHandlers},
     {"ui:plugin-infolist", &CPluginInfoList::create, &CPluginInfoList::registerHandlers},
+    {"ui:ruler", &CRuler::create, &CRuler::registerHandlers},
     {"ui:sample-rate-monitor", &CSampleRateMonitor::create, &CSampleRateMonitor::registerHandlers},
     {"ui:shadow", &CFrame::create, &CView::registerHandlers},
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},

@@ -14,6 +14,7 @@
 #include "CObject.h"
 #include "CPicture.h"
 #include "CPluginControl.h"
+#include "CRuler.h"
 #include "CStateSwitch.h"
 #include "CValueListAudio.h"
 
@@ -112,6 +113,9 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
          {"image-set", "image-set-range", "color"}},
         {"ui:plugin-control", [](CObject* o) { return dynamic_cast<CPluginControl*>(o) != nullptr; },
          {"on-ab", "on-copy", "on-reset", "default-preset-update"}, {}},
+        {"ui:ruler", [](CObject* o) { return dynamic_cast<CRuler*>(o) != nullptr; },
+         {"readout-editbox-shown", "readout-editbox-hidden", "titles-update", "update-hint", "update-ruler"},
+         {"label-format", "label-shift", "label-size", "min-max", "ruler-stepping", "color"}},
         {"ui:state-data", [](CObject* o) { return o != nullptr && typeid(*o) == typeid(CObject); }, {}, {}},
         {"ui:state-switch", [](CObject* o) { return dynamic_cast<CStateSwitch*>(o) != nullptr; }, {}, {}},
         {"ui:value-list", [](CObject* o) { return dynamic_cast<CValueListAudio*>(o) != nullptr; },
