@@ -91,6 +91,7 @@ TEST_F(RulerTest, HairlineLengthsNeedExactlyFourPieces)
         {"4 5 6 8 9", false, {}},
         {"", false, {}},
     };
+    ASSERT_NE(openWindow(), nullptr);
     int serial = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -173,6 +174,7 @@ TEST_F(RulerTest, ARefusedLabelFormatIsLoggedAndReplaced)
 
 TEST_F(RulerTest, RulerReadyIsSentAtTheEndOfStartUp)
 {
+    ASSERT_NE(openWindow(), nullptr);
     recorder->listenObject(window->getFullName() + CString(".ruler"), CString("ruler-ready"), CString("can-rename"));
     ASSERT_NE(makeRuler(rulerAttrs("left")), nullptr);
     EXPECT_EQ(takeEvents(), (std::vector<std::string>{"can-rename"}));
@@ -193,6 +195,7 @@ TEST_F(RulerTest, ChannelNamesFillTheHint)
         {"without a place", {"L"}, "Channels.", "Channels."},
         {"a name holding the mark", {"%s"}, "[%s]", "[%s]"},
     };
+    ASSERT_NE(openWindow(), nullptr);
     int serial = 0;
     CValueList* first = nullptr;
     CRuler* firstRuler = nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-// Rulers in the text view tests' window (300 × 200, constant-grey palette, synthetic font): a
+// Rulers in the text view tests' window (300 × 200 unless a test opens it otherwise, constant-grey palette, synthetic font): a
 // range object "range", a ruler docked at one edge of the window and the ruled view taking the
 // rest ("full"), so that the ticks fall inside the ruler's own area as in the editor. Labels are
 // made from "test:ruler-label" (compiled fixture "ruler.xml").
@@ -32,7 +32,6 @@ protected:
                                            static_cast<int>(lumo_test_description_ruler_size));
         const long error = ui->loadXMLData(CString("ruler.xml"), true);
         ASSERT_EQ(error, 0) << ::testing::PrintToString(errorLines(error));
-        ASSERT_NE(openWindow(), nullptr);
     }
 
     void TearDown() override
@@ -44,7 +43,9 @@ protected:
     // The product's attributes of an equalizer ruler, with the placement given.
     static viewtest::Attrs rulerAttrs(const char* placement)
     {
+        const bool sideways = std::string(placement) == "left" || std::string(placement) == "right";
         return {{"placement", placement},
+                {sideways ? "height" : "width", "full"},
                 {"min-max", "^range"},
                 {"ruled-view", "^ruled"},
                 {"label-tag", "test:ruler-label"},
@@ -79,6 +80,8 @@ protected:
     CRuler* makeRuler(const viewtest::Attrs& attrs, const char* min = "-60", const char* max = "6",
                       const char* isLog = "false")
     {
+        if (window == nullptr && openWindow() == nullptr)
+            return nullptr;
         range = dynamic_cast<CMinMax*>(
             makeObject(window, CMinMax::Tag, "range", {{"min", min}, {"max", max}, {"is-log", isLog}, {"scale-power", "1"}}));
         EXPECT_NE(range, nullptr);
