@@ -151,7 +151,9 @@ long CRuler::init()
     for (int i = 0; i < lengths.getCount(); ++i)
         hairlineLengths.add(roundToIntSaturated(applyScale(lengths[i].getDouble(0.0))));
 
-    calc.labelFormat = getStringAttribute(CString("label-format"));
+    // Checked here too: the handler that runs next sees the same text and leaves it.
+    labelFormatGiven = getStringAttribute(CString("label-format"));
+    calc.setLabelFormat(labelFormatGiven, getFullName());
     calc.labelSize = roundToIntSaturated(applyScale(getDoubleAttribute(CString("label-size"))));
     labelShift = getDoubleAttribute(CString("label-shift"));
     labelFontHeight = getDoubleAttribute(CString("label-font-height"));
@@ -201,9 +203,10 @@ void CRuler::requestLayoutUpdate()
 long CRuler::attrLabelFormat(CAttribute& attr)
 {
     const CString text = textOf(attr);
-    if (text == calc.labelFormat)
+    // Compared with the text last given: a refused one is stored as the fallback.
+    if (text == labelFormatGiven)
         return 0;
-    // A refused format is logged and replaced by the calculator's fallback.
+    labelFormatGiven = text;
     calc.setLabelFormat(text, getFullName());
     requestLayoutUpdate();
     return 0;

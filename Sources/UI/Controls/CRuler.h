@@ -137,6 +137,8 @@ private:
     double rulerSize = 0.0;
     int scaleParamSlot = -1;
     int steppingParamSlot = -1;
+    // "label-format" as last set, before the calculator's check.
+    CString labelFormatGiven;
 };
 
 } // namespace lumo

@@ -172,6 +172,18 @@ TEST_F(RulerTest, ARefusedLabelFormatIsLoggedAndReplaced)
     EXPECT_EQ(calcTitles(ruler).front(), "6");
 }
 
+TEST_F(RulerTest, ARefusedLabelFormatInTheDescriptionIsLoggedOnce)
+{
+    CRuler* ruler = makeRuler(with(rulerAttrs("left"), {{"label-format", "%.0f %n"}}));
+    ASSERT_NE(ruler, nullptr);
+    EXPECT_EQ(str(ruler->calc.labelFormat), CRulerCalc::FallbackFormat);
+    int refusals = 0;
+    for (const std::string& line : console.take())
+        refusals += line.find("refused") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(calcTitles(ruler).front(), "6");
+}
+
 TEST_F(RulerTest, RulerReadyIsSentAtTheEndOfStartUp)
 {
     ASSERT_NE(openWindow(), nullptr);
