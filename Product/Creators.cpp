@@ -88,6 +88,7 @@
 #include "CPluginInfoList.h"
 #include "CPresetManager.h"
 #include "CReadOut.h"
+#include "CRuler.h"
 #include "CSampleRateMonitor.h"
 #include "CScrollerBar.h"
 #include "CSharedAttribute.h"
@@ -217,6 +218,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:plugin-infolist", &CPluginInfoList::create, &CPluginInfoList::registerHandlers},
     {"ui:preset-manager", &CPresetManager::create, &CPresetManager::registerHandlers},
     {"ui:readout", &CReadOut::create, &CReadOut::registerHandlers},
+    {"ui:ruler", &CRuler::create, &CRuler::registerHandlers},
     {"ui:sample-rate-monitor", &CSampleRateMonitor::create, &CSampleRateMonitor::registerHandlers},
     {"ui:scroller-bar", &CScrollerBar::create, &CScrollerBar::registerHandlers},
     {"ui:shadow", &CFrame::create, &CView::registerHandlers},

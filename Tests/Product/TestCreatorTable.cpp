@@ -18,6 +18,7 @@
 #include "CPluginControl.h"
 #include "CPresetManager.h"
 #include "CReadOut.h"
+#include "CRuler.h"
 #include "CScrollerBar.h"
 #include "CSimpleSlider.h"
 #include "CStateSwitch.h"
@@ -126,6 +127,9 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
          {}},
         {"ui:readout", [](CObject* o) { return dynamic_cast<CReadOut*>(o) != nullptr; }, {"editbox-text-changed"},
          {"element", "title"}},
+        {"ui:ruler", [](CObject* o) { return dynamic_cast<CRuler*>(o) != nullptr; },
+         {"readout-editbox-shown", "readout-editbox-hidden", "titles-update", "update-hint", "update-ruler"},
+         {"label-format", "label-shift", "label-size", "min-max", "ruler-stepping", "color"}},
         {"ui:scroller-bar", [](CObject* o) { return dynamic_cast<CScrollerBar*>(o) != nullptr; },
          {"change-ratio-by", "scroll-start", "scroll-stop", "scroll-timer", "scrolled-view-changed", "switch-snapshot",
           "update-scroller"},
