@@ -8,6 +8,7 @@
 #include "LogCapture.h"
 #include "SnapshotFolder.h"
 #include "ViewSnapshot.h"
+#include "WindowSystem.h"
 #include "bundle/ProductProbe.h"
 
 #include <cstdint>
@@ -134,6 +135,28 @@ TEST_F(CabinetPanel, TheCabinetSwitchDisablesTheSelectorThroughTheStateSwitch)
     EXPECT_EQ(normalized("CabEnab"), 1.0);
     click(NextButton);
     EXPECT_EQ(shown("CabIndx"), "3");
+}
+
+// The drop-down opens the impulse list below itself, in the file set's name order; a pick of its
+// first row ("Cab 1 - AT4050", id 14) writes that id, and nothing else, and closes the list.
+TEST_F(CabinetPanel, APickInTheDropDownListSelectsThatImpulse)
+{
+    const Box dropdown{Selector.left + 44, Selector.top, 190, 24};
+    const std::string at = std::to_string(dropdown.centreX()) + " " + std::to_string(dropdown.centreY());
+    run({"press L " + at, "release L " + at, "frames 4"});
+    ASSERT_EQ(EditorSession::windowSystem().orderedWindows().size(), 2u);
+    // The list lies just below the drop-down, its first row at the top.
+    const Box firstRow{dropdown.left + 8, dropdown.top + dropdown.height + 4, 120, 12};
+    const std::string row = std::to_string(firstRow.centreX()) + " " + std::to_string(firstRow.centreY());
+    log.clear();
+    run({"press L " + row, "release L " + row, "frames 4", "move 240 560", "frames 2"});
+    EXPECT_EQ(shown("CabIndx"), "14");
+    EXPECT_EQ(normalized("CabIndx"), 14.0 / 256.0);
+    const Lines written = log.linesStartingWith("Parameter.SetNormalizedValue");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].rfind("Parameter.SetNormalizedValue(CabIndx, ", 0), 0u) << written[0];
+    // The list closed with the pick.
+    EXPECT_EQ(EditorSession::windowSystem().orderedWindows().size(), 1u);
 }
 
 // The panel on the bundle that is the product plus read-only entry points, for what the pixels
