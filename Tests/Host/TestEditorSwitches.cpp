@@ -136,45 +136,69 @@ TEST_F(EditorSwitches, EachSwitchFlipsItsParameterInOneGestureAndOneUndoStep)
     }
 }
 
+// The three precisions: stored x, its factor a·r^x (the shift key's 1 / (a·r^x)), the value the
+// described default gives, and a second x to store.
+struct SettingsPrecisionCase {
+    const char* name;
+    double DravelProductSettingsState::*field;
+    double a, r, storedByDefault;
+    bool inverted;
+    double factorByDefault;
+    const char* changedTo;
+};
+
+const SettingsPrecisionCase SettingsPrecisions[] = {
+    {"drag-precision", &DravelProductSettingsState::dragPrecision, 0.05, 0.02, 0.8, false, 0.0021867, "0"},
+    {"mouse-wheel-precision", &DravelProductSettingsState::mouseWheelPrecision, 0.2, 0.025, 0.5, false, 0.0316228, "1"},
+    {"shift-key-precision", &DravelProductSettingsState::shiftKeyPrecision, 1.5, 20.0 / 3.0, 0.5, true, 0.2581989, "0"},
+};
+
+// The five switches and the state each has by default.
+struct SettingsSwitchCase {
+    const char* name;
+    int DravelProductSettingsState::*field;
+    int byDefault;
+};
+
+const SettingsSwitchCase SettingsSwitches[] = {
+    {"is-mouse-wheel-on-lists", &DravelProductSettingsState::isMouseWheelOnLists, 0},
+    {"radial-knob-mode", &DravelProductSettingsState::isRadialKnobMode, 0},
+    {"show-knob-labels", &DravelProductSettingsState::isShowKnobLabels, 1},
+    {"show-virtual-keyboard", &DravelProductSettingsState::isShowVirtualKeyboard, 1},
+    {"tablet-mode", &DravelProductSettingsState::isTabletMode, 0},
+};
+
+double settingsFactor(const SettingsPrecisionCase& c, double x)
+{
+    const double factor = std::exp(std::log(c.a) + x * std::log(c.r));
+    return c.inverted ? 1.0 / factor : factor;
+}
+
 // The settings object follows the nine stored preferences: the defaults give the precisions'
-// factors a·r^x (the shift key's 1 / (a·r^x)) at the stored x, and a change of a stored value
-// reaches it at once.
+// factors at the stored x and the described switches and frame rate, and a change of a stored
+// value reaches it at once.
 TEST_F(EditorSwitches, TheGlobalSettingsFollowTheNineStoredPreferences)
 {
-    const auto factor = [](double a, double r, double x) { return std::exp(std::log(a) + x * std::log(r)); };
     const DravelProductSettingsState defaults = settings();
-    EXPECT_NEAR(defaults.dragPrecision, factor(0.05, 0.02, 0.8), 1e-12);
-    EXPECT_NEAR(defaults.dragPrecision, 0.0021867, 1e-7);
-    EXPECT_NEAR(defaults.mouseWheelPrecision, factor(0.2, 0.025, 0.5), 1e-12);
-    EXPECT_NEAR(defaults.mouseWheelPrecision, 0.0316228, 1e-7);
-    EXPECT_NEAR(defaults.shiftKeyPrecision, 1.0 / factor(1.5, 20.0 / 3.0, 0.5), 1e-12);
-    EXPECT_NEAR(defaults.shiftKeyPrecision, 0.2581989, 1e-7);
+    for (const SettingsPrecisionCase& c : SettingsPrecisions) {
+        EXPECT_NEAR(defaults.*c.field, settingsFactor(c, c.storedByDefault), 1e-12) << c.name;
+        EXPECT_NEAR(defaults.*c.field, c.factorByDefault, 1e-7) << c.name;
+    }
+    for (const SettingsSwitchCase& c : SettingsSwitches)
+        EXPECT_EQ(defaults.*c.field, c.byDefault) << c.name;
     EXPECT_EQ(defaults.framesPerSecond, 40);
-    EXPECT_EQ(defaults.isMouseWheelOnLists, 0);
-    EXPECT_EQ(defaults.isRadialKnobMode, 0);
-    EXPECT_EQ(defaults.isShowKnobLabels, 1);
-    EXPECT_EQ(defaults.isShowVirtualKeyboard, 1);
-    EXPECT_EQ(defaults.isTabletMode, 0);
 
-    setPreference("drag-precision", "0");
-    setPreference("mouse-wheel-precision", "1");
-    setPreference("shift-key-precision", "0");
+    for (const SettingsPrecisionCase& c : SettingsPrecisions)
+        setPreference(c.name, c.changedTo);
+    for (const SettingsSwitchCase& c : SettingsSwitches)
+        setPreference(c.name, c.byDefault != 0 ? "false" : "true");
     setPreference("frames-per-second", "25");
-    setPreference("is-mouse-wheel-on-lists", "true");
-    setPreference("radial-knob-mode", "true");
-    setPreference("show-knob-labels", "false");
-    setPreference("show-virtual-keyboard", "false");
-    setPreference("tablet-mode", "true");
     const DravelProductSettingsState changed = settings();
-    EXPECT_NEAR(changed.dragPrecision, 0.05, 1e-15);
-    EXPECT_NEAR(changed.mouseWheelPrecision, factor(0.2, 0.025, 1.0), 1e-15);
-    EXPECT_NEAR(changed.shiftKeyPrecision, 1.0 / 1.5, 1e-15);
+    for (const SettingsPrecisionCase& c : SettingsPrecisions)
+        EXPECT_NEAR(changed.*c.field, settingsFactor(c, std::stod(c.changedTo)), 1e-15) << c.name;
+    for (const SettingsSwitchCase& c : SettingsSwitches)
+        EXPECT_EQ(changed.*c.field, 1 - c.byDefault) << c.name;
     EXPECT_EQ(changed.framesPerSecond, 25);
-    EXPECT_EQ(changed.isMouseWheelOnLists, 1);
-    EXPECT_EQ(changed.isRadialKnobMode, 1);
-    EXPECT_EQ(changed.isShowKnobLabels, 0);
-    EXPECT_EQ(changed.isShowVirtualKeyboard, 0);
-    EXPECT_EQ(changed.isTabletMode, 1);
 }
 
 // With every switch of the look on, the style derives the described outputs; turning the shadows

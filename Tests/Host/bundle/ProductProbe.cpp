@@ -1,13 +1,10 @@
 // The entry points of ProductProbe.h, compiled into a bundle that is otherwise the product.
 #include "CAudioInterfaceClient.h"
-#include "CAudioWrapperAAXEditor.h"
 #include "CGlobalSettings.h"
-#include "CObject.h"
 #include "CParamBridge.h"
 #include "CUIParam.h"
+#include "EditorTreeAccess.h"
 #include "ProductProbe.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -15,16 +12,8 @@ using namespace lumo;
 
 CObject* productObject(HostEffectGUI* editor, const char* path)
 {
-    auto* wrapper = dynamic_cast<CAudioWrapperAAXEditor*>(editor);
-    CObject* root = wrapper != nullptr ? wrapper->getEditorRoot() : nullptr;
+    CObject* root = bundleprobe::editorRoot(editor);
     return root != nullptr && path != nullptr ? root->findObject(CString(path)) : nullptr;
-}
-
-void copyProductText(char* out, size_t size, const CString& text)
-{
-    CBuffer<unsigned char, 48, CLumoMemAllocator> bytes;
-    text.convertToUTF8(bytes);
-    std::snprintf(out, size, "%s", reinterpret_cast<const char*>(bytes.getPtr()));
 }
 
 } // namespace
@@ -51,7 +40,7 @@ extern "C" __attribute__((visibility("default"))) bool DravelProductParam(lumo::
         state->undoEntries = history.getCount();
         state->undoPosition = client->getUndoHistoryPos();
         if (history.getCount() > 0)
-            copyProductText(state->lastUndo, sizeof state->lastUndo, history[history.getCount() - 1]);
+            bundleprobe::copyText(state->lastUndo, sizeof state->lastUndo, history[history.getCount() - 1]);
     }
     return true;
 }
@@ -63,7 +52,7 @@ extern "C" __attribute__((visibility("default"))) bool DravelProductAttr(lumo::H
     CAttribute* attr = object != nullptr && name != nullptr ? object->findAttribute(CString(name)) : nullptr;
     if (attr == nullptr || text == nullptr || size <= 0)
         return false;
-    copyProductText(text, static_cast<size_t>(size), attr->getString());
+    bundleprobe::copyText(text, static_cast<size_t>(size), attr->getString());
     return true;
 }
 
