@@ -136,6 +136,21 @@ TEST_F(EditorSwitches, EachSwitchFlipsItsParameterInOneGestureAndOneUndoStep)
     }
 }
 
+// The state switch on the cabinet's bridge writes the selector's "is-disabled" from the engine's
+// value each time it changes: off disables it, on enables it again. (A description's "false" is
+// kept only over an existing value, so the enabled state reads as unset, not as "false".)
+TEST_F(EditorSwitches, TheCabinetSwitchDisablesTheSelectorThroughItsStateSwitch)
+{
+    const char* selector = "ui.main-window.cabinet-panel.cab-selector";
+    EXPECT_NE(attr(selector, "is-disabled"), "true");
+    click(SwitchesCabinet);
+    ASSERT_EQ(param(SwitchCases[0].paramPath).bridge, 0.0);
+    EXPECT_EQ(attr(selector, "is-disabled"), "true");
+    click(SwitchesCabinet);
+    ASSERT_EQ(param(SwitchCases[0].paramPath).bridge, 1.0);
+    EXPECT_NE(attr(selector, "is-disabled"), "true");
+}
+
 // The three precisions: stored x, its factor a·r^x (the shift key's 1 / (a·r^x)), the value the
 // described default gives, and a second x to store.
 struct SettingsPrecisionCase {
