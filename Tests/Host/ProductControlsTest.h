@@ -22,7 +22,10 @@ class ProductControlsTest : public ProductEditorTest {
 protected:
     using Lines = std::vector<std::string>;
 
-    explicit ProductControlsTest(const char* prefsName) : ProductEditorTest(prefsName) { }
+    explicit ProductControlsTest(const char* prefsName, const char* bundlePath = DRAVEL_TEST_PRODUCT_BUNDLE)
+        : ProductEditorTest(prefsName, bundlePath)
+    {
+    }
 
     void SetUp() override
     {

@@ -13,9 +13,10 @@ namespace dravelhost::test {
 
 class ProductEditorTest : public EditorSessionTest {
 protected:
-    // prefsPrefix names the temporary preference folders.
-    explicit ProductEditorTest(const char* prefsPrefix)
-        : EditorSessionTest(DRAVEL_TEST_PRODUCT_BUNDLE), prefsPrefix(prefsPrefix)
+    // prefsPrefix names the temporary preference folders; bundlePath is the product or a bundle
+    // built from the same descriptions and creator table.
+    explicit ProductEditorTest(const char* prefsPrefix, const char* bundlePath = DRAVEL_TEST_PRODUCT_BUNDLE)
+        : EditorSessionTest(bundlePath), prefsPrefix(prefsPrefix)
     {
     }
 

@@ -8,8 +8,12 @@
 #include "LogCapture.h"
 #include "SnapshotFolder.h"
 #include "ViewSnapshot.h"
+#include "WindowSystem.h"
+#include "bundle/ProductProbe.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,10 +30,14 @@ constexpr Box Selector{104, 238, 360, 60};
 constexpr Box PrevButton{342, 238, 24, 24};
 constexpr Box NextButton{370, 238, 24, 24};
 constexpr Box StatusView{104, 270, 360, 24};
+constexpr Box FileButton{104, 238, 40, 24};
 
 class CabinetPanel : public ProductControlsTest {
 protected:
-    CabinetPanel() : ProductControlsTest("dravel-cabinet-panel") { }
+    explicit CabinetPanel(const char* bundlePath = DRAVEL_TEST_PRODUCT_BUNDLE)
+        : ProductControlsTest("dravel-cabinet-panel", bundlePath)
+    {
+    }
 
     // The engine's value of a host parameter, as its text.
     std::string shown(const char* id) { return EditorSessionTest::shown(session->instance()->parameters(), id); }
@@ -127,6 +135,148 @@ TEST_F(CabinetPanel, TheCabinetSwitchDisablesTheSelectorThroughTheStateSwitch)
     EXPECT_EQ(normalized("CabEnab"), 1.0);
     click(NextButton);
     EXPECT_EQ(shown("CabIndx"), "3");
+}
+
+// The drop-down opens the impulse list below itself, in the file set's name order; a pick of its
+// first row ("Cab 1 - AT4050", id 14) writes that id, and nothing else, and closes the list.
+TEST_F(CabinetPanel, APickInTheDropDownListSelectsThatImpulse)
+{
+    const Box dropdown{Selector.left + 44, Selector.top, 190, 24};
+    const std::string at = std::to_string(dropdown.centreX()) + " " + std::to_string(dropdown.centreY());
+    run({"press L " + at, "release L " + at, "frames 4"});
+    ASSERT_EQ(EditorSession::windowSystem().orderedWindows().size(), 2u);
+    // The list lies just below the drop-down, its first row at the top.
+    const Box firstRow{dropdown.left + 8, dropdown.top + dropdown.height + 4, 120, 12};
+    const std::string row = std::to_string(firstRow.centreX()) + " " + std::to_string(firstRow.centreY());
+    log.clear();
+    run({"press L " + row, "release L " + row, "frames 4", "move 240 560", "frames 2"});
+    EXPECT_EQ(shown("CabIndx"), "14");
+    EXPECT_EQ(normalized("CabIndx"), 14.0 / 256.0);
+    const Lines written = log.linesStartingWith("Parameter.SetNormalizedValue");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].rfind("Parameter.SetNormalizedValue(CabIndx, ", 0), 0u) << written[0];
+    // The list closed with the pick.
+    EXPECT_EQ(EditorSession::windowSystem().orderedWindows().size(), 1u);
+}
+
+// The panel on the bundle that is the product plus read-only entry points, for what the pixels
+// cannot say: the texts the selector shows, as its views hold them.
+class CabinetPanelProbed : public CabinetPanel {
+protected:
+    CabinetPanelProbed() : CabinetPanel(DRAVEL_TEST_PRODUCT_PROBE_BUNDLE) { }
+
+    void SetUp() override
+    {
+        CabinetPanel::SetUp();
+        folder = std::filesystem::temp_directory_path() /
+                 ("dravel-cabinet-files-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        CabinetPanel::TearDown();
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string text(const char* child, const char* name)
+    {
+        char out[512] = "";
+        auto probe = fixtureEntry<DravelProductAttrProc>(DRAVEL_PRODUCT_ATTR);
+        const std::string path = std::string("ui.main-window.cabinet-panel.cab-selector.") + child;
+        EXPECT_TRUE(probe != nullptr && probe(session->instance()->editor(), path.c_str(), name, out, sizeof out))
+            << path;
+        return out;
+    }
+    std::string status() { return text("status", "title"); }
+    std::string dropdownTitle() { return text("dropdown-button", "title"); }
+
+    // A mono 16-bit PCM wave of `frames` samples: a decaying click.
+    std::string writeWave(const char* name, uint32_t rate, uint32_t frames)
+    {
+        std::vector<unsigned char> bytes;
+        const auto put = [&bytes](uint32_t value, int size) {
+            for (int i = 0; i < size; ++i)
+                bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+        };
+        const uint32_t data = frames * 2;
+        bytes.insert(bytes.end(), {'R', 'I', 'F', 'F'});
+        put(36 + data, 4);
+        bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+        put(16, 4);
+        put(1, 2);        // PCM
+        put(1, 2);        // mono
+        put(rate, 4);
+        put(rate * 2, 4); // bytes per second
+        put(2, 2);        // block
+        put(16, 2);       // bits
+        bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
+        put(data, 4);
+        int32_t sample = 30000;
+        for (uint32_t i = 0; i < frames; ++i, sample = sample * 9 / 10)
+            put(static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(i % 2 == 0 ? sample : -sample))), 2);
+        return writeFile(name, bytes);
+    }
+    std::string writeFile(const char* name, const std::vector<unsigned char>& bytes)
+    {
+        const std::filesystem::path path = folder / name;
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path.string();
+    }
+    // The chooser answers with `path` when the file button asks it.
+    void pickFile(const std::string& path)
+    {
+        run({"choose " + path});
+        click(FileButton);
+        processBlocks();
+    }
+
+    std::filesystem::path folder;
+};
+
+// The editor opens on impulse id 1, and once the engine has loaded it the status view shows the
+// engine's line for it.
+TEST_F(CabinetPanelProbed, TheStatusViewShowsTheEnginesLoadOfTheDefaultImpulse)
+{
+    processBlocks();
+    EXPECT_EQ(status(), "Loaded (44100, 24-bit, 0.464 s)");
+    EXPECT_EQ(dropdownTitle(), "Internal: Cab B - Beta52 Bright");
+}
+
+// A wave chosen through the file button becomes the user's impulse: index 0, its path in the
+// drop-down, and the engine's line for its load in the status view. A damaged file chosen after
+// it leaves the engine's load error and moves nothing else.
+TEST_F(CabinetPanelProbed, AChosenFileBecomesTheImpulseAndADamagedOneReportsALoadError)
+{
+    const std::string good = writeWave("room.wav", 48000, 4800);
+    pickFile(good);
+    EXPECT_EQ(normalized("CabIndx"), 0.0);
+    EXPECT_EQ(dropdownTitle(), good);
+    EXPECT_EQ(status(), "Loaded (48000, 16-bit, 0.100 s)");
+    ASSERT_TRUE(picture().writePng(testsupport::snapshotPath("CabinetPanel", "user-file.png")));
+
+    std::vector<unsigned char> damaged = {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0x7F, 'W', 'A', 'V', 'E',
+                                          'f', 'm', 't', ' ', 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00};
+    const std::string broken = writeFile("broken.wav", damaged);
+    std::vector<double> others;
+    for (const char* id : {"CabEnab", "RevEnab", "Mode", "Drive", "GatEnab", "MasterBypassID"})
+        others.push_back(normalized(id));
+    log.clear();
+    pickFile(broken);
+    EXPECT_EQ(status(), "[B]Load error[/B]");
+    EXPECT_EQ(dropdownTitle(), broken);
+    EXPECT_EQ(normalized("CabIndx"), 0.0);
+    size_t k = 0;
+    for (const char* id : {"CabEnab", "RevEnab", "Mode", "Drive", "GatEnab", "MasterBypassID"})
+        EXPECT_EQ(normalized(id), others[k++]) << id;
+    ASSERT_TRUE(picture().writePng(testsupport::snapshotPath("CabinetPanel", "damaged-file.png")));
+
+    // Cancelling the chooser changes nothing.
+    run({"cancel"});
+    click(FileButton);
+    processBlocks();
+    EXPECT_EQ(dropdownTitle(), broken);
+    EXPECT_EQ(status(), "[B]Load error[/B]");
 }
 
 } // namespace

@@ -11,10 +11,10 @@
 #include "CUIParamUpdateHandler.h"
 #include "CValueList.h"
 #include "CView.h"
+#include "EditorTreeAccess.h"
 #include "GestureProbe.h"
 #include "StaticInitOrder.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -147,11 +147,7 @@ struct CGestureRows {
 
 __attribute__((init_priority(LUMO_ORDER_STARTUP - 1))) CGestureRows GestureRows;
 
-CObject* editorRoot(HostEffectGUI* editor)
-{
-    auto* object = dynamic_cast<CAudioWrapperAAXEditor*>(editor);
-    return object != nullptr ? object->getEditorRoot() : nullptr;
-}
+using bundleprobe::editorRoot;
 
 CGestureKnob* knobOf(CObject* root, const char* name)
 {
@@ -160,12 +156,7 @@ CGestureKnob* knobOf(CObject* root, const char* name)
     return dynamic_cast<CGestureKnob*>(root->findObject(CString("ui.main-window.") + CString(name)));
 }
 
-void copyText(char* out, size_t size, const CString& text)
-{
-    CBuffer<unsigned char, 48, CLumoMemAllocator> bytes;
-    text.convertToUTF8(bytes);
-    std::snprintf(out, size, "%s", reinterpret_cast<const char*>(bytes.getPtr()));
-}
+using bundleprobe::copyText;
 
 } // namespace
 

@@ -1,0 +1,88 @@
+// The entry points of ProductProbe.h, compiled into a bundle that is otherwise the product.
+#include "CAudioInterfaceClient.h"
+#include "CGlobalSettings.h"
+#include "CParamBridge.h"
+#include "CUIParam.h"
+#include "EditorTreeAccess.h"
+#include "ProductProbe.h"
+
+namespace {
+
+using namespace lumo;
+
+CObject* productObject(HostEffectGUI* editor, const char* path)
+{
+    CObject* root = bundleprobe::editorRoot(editor);
+    return root != nullptr && path != nullptr ? root->findObject(CString(path)) : nullptr;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) bool DravelProductParam(lumo::HostEffectGUI* editor, const char* path,
+                                                                        DravelProductParamState* state)
+{
+    if (editor == nullptr || path == nullptr || state == nullptr)
+        return false;
+    *state = DravelProductParamState{};
+    auto* param = dynamic_cast<CUIParam*>(productObject(editor, path));
+    CParamBridge* bridge = param != nullptr ? param->getBridge() : nullptr;
+    if (bridge == nullptr)
+        return true;
+    state->found = 1;
+    state->active = param->isActive() ? 1 : 0;
+    if (param->isActive())
+        state->uiParam = param->getAutomationValue(0, 0)[0];
+    CSubDouble held;
+    bridge->getAutomationValue(0, 0, held);
+    state->bridge = held[0];
+    if (auto* client = dynamic_cast<CAudioInterfaceClient*>(productObject(editor, "ui.interface-client"))) {
+        const auto& history = client->getUndoHistory();
+        state->undoEntries = history.getCount();
+        state->undoPosition = client->getUndoHistoryPos();
+        if (history.getCount() > 0)
+            bundleprobe::copyText(state->lastUndo, sizeof state->lastUndo, history[history.getCount() - 1]);
+    }
+    return true;
+}
+
+extern "C" __attribute__((visibility("default"))) bool DravelProductAttr(lumo::HostEffectGUI* editor, const char* path,
+                                                                       const char* name, char* text, int size)
+{
+    CObject* object = productObject(editor, path);
+    CAttribute* attr = object != nullptr && name != nullptr ? object->findAttribute(CString(name)) : nullptr;
+    if (attr == nullptr || text == nullptr || size <= 0)
+        return false;
+    bundleprobe::copyText(text, static_cast<size_t>(size), attr->getString());
+    return true;
+}
+
+extern "C" __attribute__((visibility("default"))) bool DravelProductSet(lumo::HostEffectGUI* editor, const char* path,
+                                                                      const char* name, const char* value)
+{
+    CObject* object = productObject(editor, path);
+    if (object == nullptr || name == nullptr || value == nullptr)
+        return false;
+    return object->setAttribute(CString(name), CString(value), true) == 0;
+}
+
+extern "C" __attribute__((visibility("default"))) bool DravelProductSettings(lumo::HostEffectGUI* editor,
+                                                                           DravelProductSettingsState* state)
+{
+    if (editor == nullptr || state == nullptr)
+        return false;
+    *state = DravelProductSettingsState{};
+    auto* settings = dynamic_cast<CGlobalSettings*>(productObject(editor, "ui.global-settings"));
+    if (settings == nullptr)
+        return true;
+    state->found = 1;
+    state->dragPrecision = settings->dragPrecision;
+    state->mouseWheelPrecision = settings->mouseWheelPrecision;
+    state->shiftKeyPrecision = settings->shiftKeyPrecision;
+    state->framesPerSecond = settings->framesPerSecond;
+    state->isMouseWheelOnLists = settings->isMouseWheelOnLists ? 1 : 0;
+    state->isRadialKnobMode = settings->isRadialKnobMode ? 1 : 0;
+    state->isShowKnobLabels = settings->isShowKnobLabels ? 1 : 0;
+    state->isShowVirtualKeyboard = settings->isShowVirtualKeyboard ? 1 : 0;
+    state->isTabletMode = settings->isTabletMode ? 1 : 0;
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Entry points of the probed product bundle: the product itself (its descriptions and creator
+// table) with read-only views into its open editor, so that a test driving the editor with
+// injected input sees the editor-side parameter, its bridge and the engine's undo history behind
+// each click. Paths are full names in the editor tree ("ui.main-window...."). Find them with
+// dlsym. Main thread only.
+#include "HostEffectGUI.h"
+
+extern "C" {
+
+struct DravelProductParamState {
+    int found = 0;        // the UI param exists and is bound to its bridge
+    int active = 0;       // the UI param is active
+    double uiParam = -1;  // the UI param's normalised value of element 0 in group 0
+    double bridge = -1;   // its bridge's copy of the engine's value, element 0 of group 0
+    int undoEntries = -1; // the engine's undo history as the editor's client holds it, start included
+    int undoPosition = -1;
+    char lastUndo[64] = {};
+};
+
+struct DravelProductSettingsState {
+    int found = 0;
+    double dragPrecision = -1, mouseWheelPrecision = -1, shiftKeyPrecision = -1;
+    int framesPerSecond = -1;
+    int isMouseWheelOnLists = -1, isRadialKnobMode = -1, isShowKnobLabels = -1, isShowVirtualKeyboard = -1,
+        isTabletMode = -1;
+};
+
+// The UI param at that path; false for null arguments.
+typedef bool (*DravelProductParamProc)(lumo::HostEffectGUI* editor, const char* path, DravelProductParamState* state);
+// The text of an attribute of the object at that path; false when the object or the attribute is
+// missing.
+typedef bool (*DravelProductAttrProc)(lumo::HostEffectGUI* editor, const char* path, const char* name, char* text,
+                                      int size);
+// Sets an attribute of the object at that path as a user's stored preference would reach it;
+// false when the object is missing or the setter fails.
+typedef bool (*DravelProductSetProc)(lumo::HostEffectGUI* editor, const char* path, const char* name,
+                                     const char* value);
+// The fields of "ui.global-settings" that controls read.
+typedef bool (*DravelProductSettingsProc)(lumo::HostEffectGUI* editor, DravelProductSettingsState* state);
+}
+
+#define DRAVEL_PRODUCT_PARAM "DravelProductParam"
+#define DRAVEL_PRODUCT_ATTR "DravelProductAttr"
+#define DRAVEL_PRODUCT_SET "DravelProductSet"
+#define DRAVEL_PRODUCT_SETTINGS "DravelProductSettings"
