@@ -72,7 +72,7 @@ long CTimer::setInterval(double seconds, int line)
         return 0;
     interval = seconds;
     if (const long error = initTimer())
-        return createErrorCode(error, LumoSourceFile, line, getFullName());
+        return createErrorCode(error, LUMO_SOURCE_FILE_NAME, line, getFullName());
     return 0;
 }
 

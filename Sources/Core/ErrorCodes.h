@@ -51,11 +51,24 @@ inline const CString& getFullName()
 } // namespace lumo
 
 // Names this source file in position lines: its path from the checkout without the extension.
+// In a unity build several sources share one translation unit, and the build defines
+// LUMO_UNITY_ID anew for each of them: each name then lives in a namespace of its own source.
+#ifdef LUMO_UNITY_ID
+#define LUMO_SOURCE_FILE(path)                                                                                         \
+    namespace {                                                                                                        \
+    namespace LUMO_UNITY_ID {                                                                                          \
+    [[maybe_unused]] constexpr const char LumoSourceFile[] = path;                                                     \
+    }                                                                                                                  \
+    }
+#define LUMO_SOURCE_FILE_NAME LUMO_UNITY_ID::LumoSourceFile
+#else
 #define LUMO_SOURCE_FILE(path)                                                                                         \
     namespace {                                                                                                        \
     [[maybe_unused]] constexpr const char LumoSourceFile[] = path;                                                     \
     }
+#define LUMO_SOURCE_FILE_NAME LumoSourceFile
+#endif
 // A new chain, or a message added to a chain, at this line: LUMO_ERROR(previous, fullName, message, args...).
-#define LUMO_ERROR(previous, fullName, ...) ::lumo::createErrorCode((previous), LumoSourceFile, __LINE__, (fullName), __VA_ARGS__)
+#define LUMO_ERROR(previous, fullName, ...) ::lumo::createErrorCode((previous), LUMO_SOURCE_FILE_NAME, __LINE__, (fullName), __VA_ARGS__)
 // Passes a chain on with this level's position only.
-#define LUMO_ERROR_PASS(previous, fullName) ::lumo::createErrorCode((previous), LumoSourceFile, __LINE__, (fullName))
+#define LUMO_ERROR_PASS(previous, fullName) ::lumo::createErrorCode((previous), LUMO_SOURCE_FILE_NAME, __LINE__, (fullName))

@@ -185,7 +185,7 @@ protected:
     bool request(const Bytes& bytes)
     {
         CBuffer<unsigned char, 48> message;
-        testing::fillBuffer(message, bytes);
+        streamtest::fillBuffer(message, bytes);
         return connector->sendDataToBase(message);
     }
 

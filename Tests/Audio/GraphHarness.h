@@ -217,7 +217,7 @@ protected:
         EXPECT_NE(definition, nullptr) << path;
         if (definition == nullptr)
             return { "no definition " + path };
-        return testing::allLines(definition->createProcess(keeper, &names.back(), &processEnv, nodeGroup, nodeElement,
+        return streamtest::allLines(definition->createProcess(keeper, &names.back(), &processEnv, nodeGroup, nodeElement,
                                                            context.getBlockManager(0), stackCopy, bandCopy));
     }
 

@@ -19,8 +19,8 @@
 
 namespace lumo::paramtest {
 
-using testing::Bytes;
-using testing::firstLine;
+using streamtest::Bytes;
+using streamtest::firstLine;
 using testsupport::str;
 
 // Builds a byte table field by field, as a format's description lists them.
@@ -28,7 +28,7 @@ class ByteTable {
 public:
     ByteTable& i32(int32_t v)
     {
-        testing::appendLE32(bytes, static_cast<uint32_t>(v));
+        streamtest::appendLE32(bytes, static_cast<uint32_t>(v));
         return *this;
     }
     ByteTable& ints(std::initializer_list<int32_t> values)
@@ -66,7 +66,7 @@ public:
 // object name on any line (records belong to no object).
 inline void expectRefusal(long error, const std::string& message, const char* source, const char* name)
 {
-    const std::vector<std::string> lines = testing::allLines(error);
+    const std::vector<std::string> lines = streamtest::allLines(error);
     ASSERT_FALSE(lines.empty()) << name;
     EXPECT_EQ(lines[0], message) << name;
     EXPECT_EQ(lines.back().rfind(std::string(source) + "( ", 0), 0u) << name << ": " << lines.back();
@@ -78,7 +78,7 @@ inline void expectRefusal(long error, const std::string& message, const char* so
 template <class Write>
 Bytes written(Write write)
 {
-    testing::RecordingStream out;
+    streamtest::RecordingStream out;
     const long error = write(out);
     EXPECT_EQ(firstLine(error), "");
     return out.bytes;

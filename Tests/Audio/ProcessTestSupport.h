@@ -145,7 +145,7 @@ protected:
         EXPECT_EQ(firstLine(mainDef->addChild(made, CString(tag), CString(name), false)), "");
         for (const auto& [key, value] : attrs)
             made->setAttribute(CString(key), CString(value), false);
-        return testing::allLines(made->init());
+        return streamtest::allLines(made->init());
     }
 
     // A node of the tests named fullName, bound as a creator binds it (owned by the fixture).

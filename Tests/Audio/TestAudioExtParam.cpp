@@ -5,6 +5,7 @@
 #include "CAudioExtParamList.h"
 #include "ParamRoadSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -170,10 +171,12 @@ TEST_F(AudioExtParamTest, EngineChangesOfItsElementReachTheHostOnceAfterTheUnloc
     eq->setElements(change(info.storageInfo, 0, 0, v), nullptr, CAudioParamDist());
     EXPECT_TRUE(bridge.calls.empty());
 
-    // A change covering both elements reports both.
+    // A change covering both elements reports both, in whatever order the notifier keeps.
     const std::vector<double> both{ 0, 10 };
     eq->setElements(change(info.storageInfo, 0, 0, both), nullptr, CAudioParamDist());
-    EXPECT_EQ(bridge.calls, (std::vector<RecordingHostBridge::Call>{ { 4, 0.0 }, { 5, 1.0 } }));
+    std::vector<RecordingHostBridge::Call> calls = bridge.calls;
+    std::sort(calls.begin(), calls.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
+    EXPECT_EQ(calls, (std::vector<RecordingHostBridge::Call>{ { 4, 0.0 }, { 5, 1.0 } }));
 }
 
 TEST_F(AudioExtParamTest, TextsGoThroughTheFirstConverter)

@@ -76,7 +76,7 @@ protected:
     void deliver(const Bytes& bytes)
     {
         CParamInterfaceMessageBuffer message;
-        testing::fillBuffer(message, bytes);
+        streamtest::fillBuffer(message, bytes);
         baseConnector->sendDataToClient(client->getClientId(), message);
     }
 
@@ -206,7 +206,7 @@ TEST_F(AudioClientTest, ImportChannelLabelsAsksTheEngineOnce)
         addInitialised(ui, "audio:interface-client", "recorded", { { "client-connector", "^rec" } }));
     recorder->sent.clear();
     CParamInterfaceMessageBuffer message;
-    testing::fillBuffer(message, ByteTable().text("import-channel-labels"));
+    streamtest::fillBuffer(message, ByteTable().text("import-channel-labels"));
     recorder->processBaseData(message);
     loop.pump();
     loop.pump();
@@ -317,7 +317,7 @@ TEST_F(AudioClientTest, ADescriptionWithoutDefaultsNamesTheGroupsByNumber)
     listener.owner = client;
     ExactReader off(Bytes(ByteTable().i32(0)));
     ASSERT_EQ(firstLine(listener.onParamInfoChange(off.reader)), "");
-    ExactReader description(testing::bytesOf(bytes));
+    ExactReader description(streamtest::bytesOf(bytes));
     ASSERT_EQ(firstLine(listener.onParamInfoChange(description.reader)), "");
     expectGroupNames(*client, "no defaults", { { 0, "1" }, { 2, "3" }, { -1, "0" }, { -3, "-2" } });
 }

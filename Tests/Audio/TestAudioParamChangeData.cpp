@@ -11,7 +11,7 @@ namespace lumo {
 namespace {
 
 using namespace paramtest;
-using testing::PlainStream;
+using streamtest::PlainStream;
 
 Bytes stored(const CAudioParamChangeData& record)
 {

@@ -54,7 +54,7 @@ TEST_F(CollectorTest, InitResolvesTheEnvironmentByTypedLookup)
     for (const Case& c : cases) {
         CObject* made = nullptr;
         const long error = makeChild(made, plugin, "audio:param-collector", c.name, { { "env", c.env } });
-        const std::vector<std::string> lines = testing::allLines(error);
+        const std::vector<std::string> lines = streamtest::allLines(error);
         ASSERT_GE(lines.size(), 2u) << c.name;
         EXPECT_EQ(lines[0], c.message) << c.name;
         bool positioned = false;

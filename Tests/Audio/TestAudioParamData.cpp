@@ -7,7 +7,7 @@ namespace lumo {
 namespace {
 
 using namespace paramtest;
-using testing::PlainStream;
+using streamtest::PlainStream;
 
 Bytes bytesOf(const CBuffer<unsigned char, 48>& buffer)
 {
@@ -16,7 +16,7 @@ Bytes bytesOf(const CBuffer<unsigned char, 48>& buffer)
 
 CBuffer<unsigned char, 48>& fill(CBuffer<unsigned char, 48>& buffer, const Bytes& bytes)
 {
-    testing::fillBuffer(buffer, bytes);
+    streamtest::fillBuffer(buffer, bytes);
     return buffer;
 }
 

@@ -9,9 +9,9 @@ namespace lumo {
 namespace {
 
 using namespace paramtest;
-using testing::PlainStream;
+using streamtest::PlainStream;
 
-CAudioParamStorageInfo shape(int elementSize, int dataType)
+CAudioParamStorageInfo storageShape(int elementSize, int dataType)
 {
     CAudioParamStorageInfo s;
     s.elementSize = elementSize;
@@ -73,9 +73,9 @@ TEST(AudioParamDataSet, HandWrittenSetsLoadAndWriteBackByteExact)
         const char* firstValue;
     };
     const Case cases[] = {
-        { "pairs of doubles", shape(2, 0), NumericPairs, "" },
-        { "strings", shape(1, 1), Strings, "Crunch" },
-        { "raw bytes", shape(1, 2), ByteTable().ints({ 1, 1, 2, 1 }).i32(1).ints({ 1, 2, 2 }).raw({ 7, 8 }).i32(1).i32(1),
+        { "pairs of doubles", storageShape(2, 0), NumericPairs, "" },
+        { "strings", storageShape(1, 1), Strings, "Crunch" },
+        { "raw bytes", storageShape(1, 2), ByteTable().ints({ 1, 1, 2, 1 }).i32(1).ints({ 1, 2, 2 }).raw({ 7, 8 }).i32(1).i32(1),
             "" },
     };
     for (const Case& c : cases) {
@@ -95,7 +95,7 @@ TEST(AudioParamDataSet, HandWrittenSetsLoadAndWriteBackByteExact)
 TEST(AudioParamDataSet, StringsAreWrittenUnderKeysOneToN)
 {
     CAudioParamStorage storage;
-    storage.setInfo(shape(1, 1));
+    storage.setInfo(storageShape(1, 1));
     setStrings(storage, 0, { "x", "y", "z" });
     setStrings(storage, 0, { "Clean", "Crunch" });
     setStrings(storage, 1, { "" });
@@ -103,7 +103,7 @@ TEST(AudioParamDataSet, StringsAreWrittenUnderKeysOneToN)
     EXPECT_EQ(stored(storage), Strings);
 
     CAudioParamStorage back;
-    back.setInfo(shape(1, 1));
+    back.setInfo(storageShape(1, 1));
     setStrings(back, 2, { "dropped by the load" });
     ExactReader in(Strings);
     ASSERT_EQ(firstLine(back.load(in.reader)), "");
@@ -116,7 +116,7 @@ TEST(AudioParamDataSet, AnElementFromAnAbsentKeyWritesAnEmptyItemThatReadsBack)
 {
     for (int type : { 1, 2 }) {
         CAudioParamStorage storage;
-        storage.setInfo(shape(1, type));
+        storage.setInfo(storageShape(1, type));
         CAudioParamData empty;
         const double absent = 5;
         CAudioParamChangeData record;
@@ -129,7 +129,7 @@ TEST(AudioParamDataSet, AnElementFromAnAbsentKeyWritesAnEmptyItemThatReadsBack)
         const Bytes item = type == 1 ? ByteTable().ints({ 1, 1, 0 }).bytes : ByteTable().ints({ 1, 2, 0 }).bytes;
         EXPECT_EQ(bytes, ByteTable().ints({ 1, 1, type, 1 }).i32(1).raw(item).ints({ 1, 1 }).bytes);
         CAudioParamStorage back;
-        back.setInfo(shape(1, type));
+        back.setInfo(storageShape(1, type));
         ExactReader in(bytes);
         ASSERT_EQ(firstLine(back.load(in.reader)), "") << type;
         EXPECT_EQ(stored(back), bytes);
@@ -139,7 +139,7 @@ TEST(AudioParamDataSet, AnElementFromAnAbsentKeyWritesAnEmptyItemThatReadsBack)
 TEST(AudioParamDataSet, OneGroupIsWrittenAsASetOfOne)
 {
     CAudioParamStorage storage;
-    storage.setInfo(shape(2, 0));
+    storage.setInfo(storageShape(2, 0));
     const double values[] = { 1, 2, 3, 4, 5, 6 };
     for (int g = 0; g < 3; ++g) {
         CAudioParamChangeData record;
@@ -154,7 +154,7 @@ TEST(AudioParamDataSet, OneGroupIsWrittenAsASetOfOne)
     EXPECT_EQ(stored(storage, 7), ByteTable().ints({ 1, 2, 0, 1, 0 }).bytes) << "a missing group is empty";
 
     CAudioParamStorage other;
-    other.setInfo(shape(2, 0));
+    other.setInfo(storageShape(2, 0));
     ExactReader all(stored(storage));
     ASSERT_EQ(firstLine(other.load(all.reader)), "");
     EXPECT_EQ(other.getGroupCount(), 3);
@@ -168,7 +168,7 @@ TEST(AudioParamDataSet, OneGroupIsWrittenAsASetOfOne)
 TEST(AudioParamDataSet, LoadLeavesDefaultsAndTheDefinedFlagAlone)
 {
     CAudioParamStorage storage;
-    storage.setInfo(shape(2, 0));
+    storage.setInfo(storageShape(2, 0));
     const double defaults[] = { 7, 8 };
     storage.setDefElements(defaults, 2, nullptr);
     ExactReader in(NumericPairs);
@@ -188,28 +188,28 @@ struct DamagedSet {
 TEST(AudioParamDataSet, DamagedSetsAreRefused)
 {
     const DamagedSet cases[] = {
-        { "version 2", shape(1, 0), ByteTable().ints({ 2, 1, 0, 0 }), "Unsupported data set version 2." },
-        { "another element size", shape(1, 0), ByteTable().ints({ 1, 2, 0, 0 }),
+        { "version 2", storageShape(1, 0), ByteTable().ints({ 2, 1, 0, 0 }), "Unsupported data set version 2." },
+        { "another element size", storageShape(1, 0), ByteTable().ints({ 1, 2, 0, 0 }),
             "Unsupported storage format (esize=2, dtype=0; should be: esize=1, dtype=0)." },
-        { "another data type", shape(1, 0), ByteTable().ints({ 1, 1, 1, 0 }),
+        { "another data type", storageShape(1, 0), ByteTable().ints({ 1, 1, 1, 0 }),
             "Unsupported storage format (esize=1, dtype=1; should be: esize=1, dtype=0)." },
-        { "negative group count", shape(1, 0), ByteTable().ints({ 1, 1, 0, -1 }),
+        { "negative group count", storageShape(1, 0), ByteTable().ints({ 1, 1, 0, -1 }),
             "Invalid group count -1 encountered (allowed: 0 to 9999)." },
-        { "group count above the limit", shape(1, 0), ByteTable().ints({ 1, 1, 0, 10000 }),
+        { "group count above the limit", storageShape(1, 0), ByteTable().ints({ 1, 1, 0, 10000 }),
             "Invalid group count 10000 encountered (allowed: 0 to 9999)." },
-        { "groups not there", shape(1, 0), ByteTable().ints({ 1, 1, 0, 1000, 0 }),
+        { "groups not there", storageShape(1, 0), ByteTable().ints({ 1, 1, 0, 1000, 0 }),
             "Invalid group count 1000 encountered (only 4 bytes remain)." },
-        { "negative element count", shape(1, 0), ByteTable().ints({ 1, 1, 0, 1, -2 }),
+        { "negative element count", storageShape(1, 0), ByteTable().ints({ 1, 1, 0, 1, -2 }),
             "Invalid element count -2 encountered (allowed: 0 to 65536)." },
-        { "element count above the limit", shape(1, 0), ByteTable().ints({ 1, 1, 0, 1, 65537 }),
+        { "element count above the limit", storageShape(1, 0), ByteTable().ints({ 1, 1, 0, 1, 65537 }),
             "Invalid element count 65537 encountered (allowed: 0 to 65536)." },
-        { "elements not there", shape(2, 0), ByteTable().ints({ 1, 2, 0, 1, 2 }).f64(1).f64(2).f64(3),
+        { "elements not there", storageShape(2, 0), ByteTable().ints({ 1, 2, 0, 1, 2 }).f64(1).f64(2).f64(3),
             "Invalid element count 2 encountered (only 24 bytes remain)." },
-        { "keys not there", shape(1, 1), ByteTable().ints({ 1, 1, 1, 1, 0, 3, 1 }),
+        { "keys not there", storageShape(1, 1), ByteTable().ints({ 1, 1, 1, 1, 0, 3, 1 }),
             "Invalid element count 3 encountered (only 4 bytes remain)." },
-        { "key naming no item", shape(1, 1), ByteTable().ints({ 1, 1, 1, 1, 1, 1, 1 }).text("a").ints({ 2, 1, 4 }),
+        { "key naming no item", storageShape(1, 1), ByteTable().ints({ 1, 1, 1, 1, 1, 1, 1 }).text("a").ints({ 2, 1, 4 }),
             "Item key 4 names no item of the data set." },
-        { "negative raw byte count", shape(1, 2), ByteTable().ints({ 1, 1, 2, 1, 1, 1, 2, -3, 0 }),
+        { "negative raw byte count", storageShape(1, 2), ByteTable().ints({ 1, 1, 2, 1, 1, 1, 2, -3, 0 }),
             "Invalid raw byte count -3 encountered (allowed: 0 or more)." },
     };
     for (const DamagedSet& c : cases) {
@@ -223,7 +223,7 @@ TEST(AudioParamDataSet, DamagedSetsAreRefused)
 TEST(AudioParamDataSet, AFailedLoadKeepsTheGroupsReadBefore)
 {
     CAudioParamStorage storage;
-    storage.setInfo(shape(1, 0));
+    storage.setInfo(storageShape(1, 0));
     const Bytes cut = ByteTable().ints({ 1, 1, 0, 2, 1 }).f64(0.25).i32(3).f64(1).f64(2);
     PlainStream in(cut);
     EXPECT_NE(firstLine(storage.load(in)), "");
@@ -234,7 +234,7 @@ TEST(AudioParamDataSet, AFailedLoadKeepsTheGroupsReadBefore)
 
     // Strings lose every element before anything is read.
     CAudioParamStorage strings;
-    strings.setInfo(shape(1, 1));
+    strings.setInfo(storageShape(1, 1));
     setStrings(strings, 0, { "a", "b" });
     ExactReader bad(ByteTable().ints({ 7 }));
     EXPECT_NE(firstLine(strings.load(bad.reader)), "");
@@ -246,7 +246,7 @@ TEST(AudioParamDataSet, AFailedLoadKeepsTheGroupsReadBefore)
 TEST(AudioParamDataSet, ForgedCountsOnAStreamWithoutSizeFailAtTheEndOfTheData)
 {
     CAudioParamStorage storage;
-    storage.setInfo(shape(1, 0));
+    storage.setInfo(storageShape(1, 0));
     const Bytes forged = ByteTable().ints({ 1, 1, 0, 9999, 65536 }).f64(1);
     PlainStream in(forged);
     const std::string error = firstLine(storage.load(in));
@@ -258,7 +258,7 @@ TEST(AudioParamDataSet, EveryCutOfAValidSetFails)
     for (const Bytes* valid : { &NumericPairs, &Strings }) {
         for (size_t n = 0; n < valid->size(); ++n) {
             CAudioParamStorage storage;
-            storage.setInfo(valid == &Strings ? shape(1, 1) : shape(2, 0));
+            storage.setInfo(valid == &Strings ? storageShape(1, 1) : storageShape(2, 0));
             ExactReader in(Bytes(valid->begin(), valid->begin() + static_cast<long>(n)));
             EXPECT_NE(firstLine(storage.load(in.reader)), "") << n;
         }

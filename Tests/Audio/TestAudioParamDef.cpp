@@ -2,7 +2,7 @@
 // description, its exact messages, the state-name syntax, and state names read from a shared
 // preset list in application data.
 // Before the parameter-model helpers: its fixture names the global testing namespace, which
-// lumo::testing would hide once declared.
+// lumo::streamtest would hide once declared.
 #include "TestAppDataFolders.h"
 
 #include "CAppDataGlobal.h"
@@ -58,7 +58,7 @@ protected:
         EXPECT_EQ(firstLine(defs->addChild(child, CString("audio:param"), CString(name.c_str()), false)), "");
         for (const auto& [key, value] : attrs)
             child->setAttribute(CString(key), CString(value), false);
-        return testing::allLines(child->init());
+        return streamtest::allLines(child->init());
     }
 
     CObject* defs = nullptr;

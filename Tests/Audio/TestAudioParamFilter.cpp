@@ -28,7 +28,7 @@ std::vector<std::string> names(const CStructArray<CString, 32>& list)
     return out;
 }
 
-std::vector<double> run(const CAudioParamStorage& s, int group)
+std::vector<double> runFilter(const CAudioParamStorage& s, int group)
 {
     const double* v = s.getGroupValues(group);
     return v != nullptr ? std::vector<double>(v, v + s.getElementCount(group) * s.getInfo().elementSize)
@@ -38,7 +38,7 @@ std::vector<double> run(const CAudioParamStorage& s, int group)
 // The mirrored value goes through the automation scale and back, so it is exact only to rounding.
 void expectRun(const CAudioParamStorage& storage, int group, const std::vector<double>& expected)
 {
-    const std::vector<double> actual = run(storage, group);
+    const std::vector<double> actual = runFilter(storage, group);
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < actual.size(); ++i)
         EXPECT_NEAR(actual[i], expected[i], 1e-12) << "element " << i;
@@ -124,7 +124,7 @@ TEST_F(AudioParamFilterTest, DefinitionMessagesCarryTheFullName)
         ASSERT_EQ(firstLine(defs->addChild(child, CString(InvertTag), CString(name.c_str()), false)), "");
         for (const auto& [key, value] : attrs)
             child->setAttribute(CString(key), CString(value), false);
-        const std::vector<std::string> lines = testing::allLines(child->init());
+        const std::vector<std::string> lines = streamtest::allLines(child->init());
         ASSERT_GE(lines.size(), 2u) << name;
         EXPECT_EQ(lines[0], message) << name;
         EXPECT_EQ(lines.back().rfind("Sources/Audio/CAudioParamFilterDef( ", 0), 0u) << lines.back();
@@ -165,7 +165,7 @@ TEST_F(AudioParamFilterTest, InitChecksCountsInOrderWithoutAName)
             EXPECT_EQ(filter.getSrcParams()[8], collector->getParam(CString("s8")));
             continue;
         }
-        const std::vector<std::string> lines = testing::allLines(error);
+        const std::vector<std::string> lines = streamtest::allLines(error);
         ASSERT_GE(lines.size(), 2u) << c.message;
         EXPECT_EQ(lines[0], c.message);
         // The subclass adds its own position line; neither names an object.
@@ -237,7 +237,7 @@ TEST_F(AudioParamFilterTest, ReplacingChangeIsWidenedToTheLongestSourceRun)
     struct Case {
         int offset;
         bool replacing;
-        // What the destination hears: beyond its run, the gap before the offset is filled.
+        // What the destination hears: beyond its runFilter, the gap before the offset is filled.
         int heardOffset, count;
     };
     for (const Case& c : { Case{ 0, true, 0, 5 }, Case{ 2, true, 2, 3 }, Case{ 0, false, 0, 1 }, Case{ 7, true, 5, 3 } }) {
@@ -288,7 +288,7 @@ TEST_F(AudioParamFilterTest, BypassFollowsTheFirstSoloValueOfEveryGroup)
         SCOPED_TRACE(::testing::Message() << c.groups[0] << " " << c.groups[1] << " " << c.groups[2]);
         expectRun(bypass->getStorage(), 0, { c.bypassed });
     }
-    // Only the first element of a run counts.
+    // Only the first element of a runFilter counts.
     set(solo, 0, 0, { 0, 1 }, true);
     set(solo, 1, 0, { 0 }, true);
     set(solo, 2, 0, { 0 }, true);
@@ -339,7 +339,7 @@ TEST_F(AudioParamFilterTest, CycleOfFiltersEnds)
     attach(InvertTag, { { "src", "plugin.a" }, { "dst", "plugin.b" } });
     attach(InvertTag, { { "src", "plugin.b" }, { "dst", "plugin.a" } });
     set(a, 0, 0, { 4 });
-    // a sets b to -4, which mirrors back into a as 4; the first filter is not run again.
+    // a sets b to -4, which mirrors back into a as 4; the first filter is not runFilter again.
     expectRun(b->getStorage(), 0, { -4 });
     expectRun(a->getStorage(), 0, { 4 });
     // A filter onto its own source ends too: the value it set is not filtered again.

@@ -10,7 +10,7 @@ namespace lumo {
 namespace {
 
 using namespace paramtest;
-using testing::allLines;
+using streamtest::allLines;
 
 Bytes stored(const CAudioParamInfo& info)
 {

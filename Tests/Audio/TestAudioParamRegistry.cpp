@@ -83,7 +83,7 @@ protected:
     static Bytes block(const Bytes& payload, int tag)
     {
         CBuffer<unsigned char, 48> blob;
-        testing::fillBuffer(blob, payload);
+        streamtest::fillBuffer(blob, payload);
         return written([&](COutputStream& out) { return out.writeCompressedData(blob, tag); });
     }
 
@@ -540,7 +540,7 @@ TEST_F(AudioParamRegistryTest, ActivationResetsUnseenMembersAndRefusesADamagedPr
     capture(damaged, "gain", gain);
     CAudioPresetItem& broken = damaged.items[CString("gain")];
     broken.data.copy(CBuffer<unsigned char, 48>());
-    testing::fillBuffer(broken.data, Bytes{ 1, 0, 0, 0, 'x', 7 });
+    streamtest::fillBuffer(broken.data, Bytes{ 1, 0, 0, 0, 'x', 7 });
     set(gain, 3);
     ASSERT_EQ(pendingEventLists(), 1);
     EXPECT_NE(firstLine(activate(master, damaged.items)), "");
@@ -782,7 +782,7 @@ TEST_F(AudioParamRegistryPrograms, ChunksCaptureTheCurrentProgramStoredOnesAsSto
               written([&](COutputStream& out) { return (*master->getFactoryBank())[2].exportData(out); }));
 
     for (auto [factory, index] : { std::pair{ true, -1 }, std::pair{ true, 3 }, std::pair{ false, 3 }, std::pair{ false, -2 } }) {
-        testing::RecordingStream out;
+        streamtest::RecordingStream out;
         EXPECT_EQ(firstLine(master->acquirePreset(factory, index, -1, out)),
                   "Invalid preset index " + std::to_string(index) + " specified.")
             << factory << index;
@@ -811,7 +811,7 @@ TEST_F(AudioParamRegistryPrograms, BanksSpreadPersistentValuesOverEveryProgram)
     EXPECT_EQ(value(gain), "4");
 
     CAudioParamRegistry* nested = registry("nested", { { "hierarchy", "plugin.modMain.io-params" } });
-    testing::RecordingStream out;
+    streamtest::RecordingStream out;
     EXPECT_EQ(firstLine(nested->acquireBank(false, out)), "Acquiring bank in a non-master registry is an error.");
 }
 
@@ -1004,7 +1004,7 @@ TEST_F(AudioParamRegistryActivation, RefusedPresetsChangeNothing)
     CAudioPresetItem& cut = damaged.items[CString("gain")];
     const Bytes whole = bytesOf(cut);
     CBuffer<unsigned char, 48> shorter;
-    testing::fillBuffer(shorter, Bytes(whole.begin(), whole.end() - 3));
+    streamtest::fillBuffer(shorter, Bytes(whole.begin(), whole.end() - 3));
     cut.data.copy(shorter);
     const Bytes good = presetBytes(preset("DRVL:Good", 4));
     const struct {
@@ -1082,7 +1082,7 @@ TEST_F(AudioParamRegistryActivation, AFailingItemHandsTheListOverOnce)
     CAudioPreset damaged = preset("DRVL:Damaged", 6);
     damaged.items[CString("fresh2")].data.copy(freshState);
     CBuffer<unsigned char, 48> broken;
-    testing::fillBuffer(broken, Bytes{ 1, 0, 0, 0, 'x', 7 });
+    streamtest::fillBuffer(broken, Bytes{ 1, 0, 0, 0, 'x', 7 });
     damaged.items[CString("gain")].data.copy(broken);
     damaged.items[CString("zzz")].data.copy(freshState);
     set(fresh, 3);
@@ -1108,7 +1108,7 @@ TEST_F(AudioParamRegistryActivation, BanksReplaceTheFirstProgramsOrNothing)
     // Refused whole: another id among the presets taken, or an item that does not read.
     CAudioPreset damaged = b1;
     CBuffer<unsigned char, 48> broken;
-    testing::fillBuffer(broken, Bytes{ 1, 0, 0, 0, 'x', 7 });
+    streamtest::fillBuffer(broken, Bytes{ 1, 0, 0, 0, 'x', 7 });
     damaged.items[CString("drive")].data.copy(broken);
     const struct {
         const char* name;
@@ -1442,7 +1442,7 @@ TEST(AudioParamRegistryFeatures, StoredRoutingUsesFeatures)
             return storage.store(out, -1);
         });
         CAudioPresetItem out;
-        testing::fillBuffer(out.data, stored);
+        streamtest::fillBuffer(out.data, stored);
         return out;
     };
     const struct {
@@ -1470,7 +1470,7 @@ TEST(AudioParamRegistryFeatures, StoredRoutingUsesFeatures)
     const Bytes whole(good.data.getPtr(), good.data.getPtr() + good.data.getCapacity());
     for (size_t cut : { size_t(0), size_t(3), whole.size() - 1 }) {
         CAudioPresetItem damaged;
-        testing::fillBuffer(damaged.data, Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+        streamtest::fillBuffer(damaged.data, Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
         EXPECT_FALSE(CAudioParamRegistry::isPresetFeatureUsed(damaged.data, 0)) << cut;
     }
 
@@ -1523,7 +1523,7 @@ CAudioPresetItem numberItem(const std::vector<std::vector<double>>& groups)
         return error != 0 ? error : storage.store(out, -1);
     });
     CBuffer<unsigned char, 48> blob;
-    testing::fillBuffer(blob, bytes);
+    streamtest::fillBuffer(blob, bytes);
     CAudioPresetItem item;
     item.data.copy(blob);
     return item;

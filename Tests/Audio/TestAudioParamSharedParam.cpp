@@ -2,7 +2,7 @@
 // when the key is empty, writes without echo, another instance's write arriving, texts the
 // converter refuses, raw blocks, undefined parameters, and two instances changing one key on
 // two threads.
-// First: its fixture names the global testing namespace, which lumo::testing would hide.
+// First: its fixture names the global testing namespace, which lumo::streamtest would hide.
 #include "TestAppDataFolders.h"
 
 #include "CAppDataLocal.h"

@@ -50,7 +50,7 @@ protected:
     // The message line, and that the last line comes from the class's file and names the object.
     void expectMessage(long error, const std::string& message, const char* file, const std::string& name)
     {
-        const std::vector<std::string> lines = testing::allLines(error);
+        const std::vector<std::string> lines = streamtest::allLines(error);
         ASSERT_GE(lines.size(), 2u) << name;
         EXPECT_EQ(lines[0], message) << name;
         EXPECT_EQ(lines.back().rfind(std::string("Sources/Audio/") + file + "( ", 0), 0u) << lines.back();

@@ -82,7 +82,7 @@ protected:
 TEST_F(AudioParamStateTest, BlobIsTheFullNameThenTheDataSet)
 {
     for (int group : { -1, 2 }) {
-        testing::RecordingStream dataSet;
+        streamtest::RecordingStream dataSet;
         ASSERT_EQ(firstLine(source->getStorage().store(dataSet, group)), "");
         const Bytes expected = ByteTable().text("plugin.source").raw(dataSet.bytes);
         const Blob blob = exported(source, group);
@@ -475,7 +475,7 @@ TEST_F(AudioParamStateTest, DamagedBlobChangesNothing)
             CAudioEventList events;
             const long error = text->importStorage(*blobOf(damaged[i]), nullptr, way.intoDefaults,
                                                    CAudioParamDist(&undo, &events, false), way.group, way.element, true);
-            const std::vector<std::string> lines = testing::allLines(error);
+            const std::vector<std::string> lines = streamtest::allLines(error);
             ASSERT_FALSE(lines.empty()) << way.name << " " << i;
             EXPECT_NE(lines[0], "") << way.name << " " << i;
             EXPECT_EQ(lines.back().rfind("Sources/Audio/CAudioParam( ", 0), 0u) << lines.back();

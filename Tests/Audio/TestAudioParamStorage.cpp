@@ -374,7 +374,7 @@ TEST_F(AudioParamStorageTest, ParseValuesReadsDefValuesTexts)
             ASSERT_EQ(firstLine(info.parseConverterNames()), "");
         }
         CAudioParamStorage storage;
-        const std::vector<std::string> lines = testing::allLines(storage.parseValues(CString(c.text), info));
+        const std::vector<std::string> lines = streamtest::allLines(storage.parseValues(CString(c.text), info));
         std::string chain;
         for (const std::string& line : lines)
             chain += (chain.empty() ? "" : "\n") + line;

@@ -12,8 +12,8 @@ namespace lumo {
 namespace {
 
 using namespace paramtest;
-using testing::allLines;
-using testing::PlainStream;
+using streamtest::allLines;
+using streamtest::PlainStream;
 
 constexpr int Preset = CAudioPreset::FileTag;
 constexpr int Bank = CAudioPresetBank::FileTag;
@@ -35,7 +35,7 @@ Bytes bytesOf(const CAudioPresetItem& item)
 
 void put(CAudioPreset& preset, const char* key, const Bytes& bytes)
 {
-    testing::fillBuffer(preset.items[CString(key)].data, bytes);
+    streamtest::fillBuffer(preset.items[CString(key)].data, bytes);
 }
 
 // The preset form of two items, keys in character-code order ("B" before "a").
@@ -343,7 +343,7 @@ TEST(AudioPresetBank, SharedListReadThroughASpare)
 Bytes blockOf(const Bytes& payload, int tag)
 {
     CBuffer<unsigned char, 48> blob;
-    testing::fillBuffer(blob, payload);
+    streamtest::fillBuffer(blob, payload);
     return written([&](COutputStream& out) { return out.writeCompressedData(blob, tag); });
 }
 

@@ -272,7 +272,7 @@ TEST_F(ContainerTest, InitFailures)
         node.name = &names.back();
         node.def = graphDef("own");
         node.env = &processEnv;
-        const auto lines = testing::allLines(node.init());
+        const auto lines = streamtest::allLines(node.init());
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0], "Audio process def of invalid class supplied.");
         EXPECT_EQ(testsupport::positionless(lines)[1], "Sources/Audio/CAudioProcess( n ) // g3.notContainer.node");
@@ -282,7 +282,7 @@ TEST_F(ContainerTest, InitFailures)
         ASSERT_TRUE(create(keeper, "twice", "g3dupe").empty());
         auto* node = dynamic_cast<CAudioProcess*>(keeper.get());
         ASSERT_NE(node, nullptr);
-        const auto lines = testing::allLines(node->addProcess(graphDef("own"), CString("a")));
+        const auto lines = streamtest::allLines(node->addProcess(graphDef("own"), CString("a")));
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0], "Duplicate audio process name 'a'.");
         EXPECT_EQ(node->childOrder.getCount(), 1);

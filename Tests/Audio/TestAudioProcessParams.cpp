@@ -198,7 +198,7 @@ TEST_F(NodeParamsTest, FilterThatFailsIsNotKept)
     CObject* made = nullptr;
     ASSERT_EQ(firstLine(makeChild(made, folder, "test:filter", "short", { { "src", "one" }, { "dst", "two" } })), "");
     const std::vector<std::string> lines =
-        testing::allLines(node->createParamFilter(dynamic_cast<CAudioParamFilterDef*>(made), CString()));
+        streamtest::allLines(node->createParamFilter(dynamic_cast<CAudioParamFilterDef*>(made), CString()));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Not enough source parameters 1 defined in the param filter (required 2).");
     EXPECT_EQ(lines.back().rfind("Sources/Audio/CAudioProcessBase( ", 0), 0u) << lines.back();

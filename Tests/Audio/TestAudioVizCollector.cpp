@@ -53,7 +53,7 @@ protected:
         EXPECT_EQ(firstLine(viz->requestVizData(writer, rate)), "");
         CBuffer<unsigned char, 48> bytes;
         writer.moveToBuffer(bytes);
-        return testing::bytesOf(bytes);
+        return streamtest::bytesOf(bytes);
     }
 };
 

@@ -15,9 +15,9 @@
 namespace lumo {
 namespace {
 
-using testing::Bytes;
-using testing::firstLine;
-using testing::operator+;
+using streamtest::Bytes;
+using streamtest::firstLine;
+using streamtest::operator+;
 using testsupport::utf8Of;
 using testsupport::widened;
 using viztest::TestBinStore;
@@ -161,7 +161,7 @@ CPtrKeeper<CAudioVizData*> previousRecord()
 Bytes le32(int32_t v)
 {
     Bytes b;
-    testing::appendLE32(b, static_cast<uint32_t>(v));
+    streamtest::appendLE32(b, static_cast<uint32_t>(v));
     return b;
 }
 
@@ -217,7 +217,7 @@ TEST(AudioVizData, DamagedItemsFailWithTheKeeperUnchangedOrAreSkippedByTheirLeng
             CPtrKeeper<CAudioVizData*> keeper = previousRecord();
             CAudioVizData* before = keeper.get();
             CMemoryReader memory(c.stream.data(), static_cast<int>(c.stream.size()));
-            testing::PlainStream plain(c.stream);
+            streamtest::PlainStream plain(c.stream);
             CInputStream& in = positioned ? static_cast<CInputStream&>(memory) : plain;
             const std::string message = firstLine(CAudioVizData::createAndLoad(in, keeper));
             if (!c.message.empty()) {

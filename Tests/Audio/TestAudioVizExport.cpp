@@ -100,7 +100,7 @@ protected:
         CBuffer<unsigned char, 48> bytes;
         writer.moveToBuffer(bytes);
         Strings items;
-        viztest::forEachReplyRecord(testing::bytesOf(bytes), [&](const std::string& name, CAudioVizData& record) {
+        viztest::forEachReplyRecord(streamtest::bytesOf(bytes), [&](const std::string& name, CAudioVizData& record) {
             const auto* m = dynamic_cast<CAudioVizDataMeter*>(&record);
             items.push_back(name + " " + std::to_string(static_cast<int>(m != nullptr ? m->level : -1)) + " s" +
                             std::to_string(record.exportSlot) + " t" + std::to_string(static_cast<int>(record.time)));
@@ -186,7 +186,7 @@ TEST_F(VizExportTest, SlotNamesAreListedByAscendingSlotAndAReleasedCollectorLeav
                                .text("3: Inst (Grp)|color=123")
                                .i32(47)
                                .text("48: Inst (Grp)|color=0");
-    EXPECT_EQ(testing::bytesOf(bytes), expected);
+    EXPECT_EQ(streamtest::bytesOf(bytes), expected);
 
     // The second never owned slot 47, but its entry there must not outlive it.
     const int serial = manager()->getChangeSerial();

@@ -1,6 +1,5 @@
 // The instance core's checks of the project object, one case per attribute value, and the
 // editor's size from the stored size and the user's scale.
-// Before any header that opens lumo::testing, whose name it would take for ::testing.
 #include "TestAppDataFolders.h"
 
 #include "CAppDataLocal.h"
@@ -19,7 +18,7 @@
 namespace lumo {
 namespace {
 
-using testing::firstLine;
+using streamtest::firstLine;
 
 // The checks are the core's own; a probe reaches them without an instance.
 struct CoreProbe : CAudioWrapper {

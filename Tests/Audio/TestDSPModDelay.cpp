@@ -18,7 +18,7 @@ namespace {
 
 using testsupport::AllocationCounter;
 
-std::vector<double> noise(int n, unsigned seed)
+std::vector<double> delayNoise(int n, unsigned seed)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> d(-1.0, 1.0);
@@ -101,7 +101,7 @@ private:
 class DelayRun {
 public:
     DelayRun(int blockLength, int xfade, int length, unsigned seed, bool prime = false)
-        : x(noise(length, seed)), ref(x, xfade, prime ? x[0] : 0.0), y(static_cast<size_t>(length)), rng(seed + 1)
+        : x(delayNoise(length, seed)), ref(x, xfade, prime ? x[0] : 0.0), y(static_cast<size_t>(length)), rng(seed + 1)
     {
         line.init(&pool, blockLength, xfade, prime, 0);
     }
@@ -330,7 +330,7 @@ TEST(DSPModDelay, ClearForgetsTheSignalAndSettlesAQueuedChange)
         CDSPModDelay line;
         line.init(&pool, 256, 662, prime, 0);
         line.outputTap().setDelayAndFeedback(100, 0.5);
-        const std::vector<double> a = noise(1000, 19);
+        const std::vector<double> a = delayNoise(1000, 19);
         std::vector<double> out(1000);
         line.process(a.data(), out.data(), 1000);
         line.outputTap().setDelayAndFeedback(300, 0.5);
@@ -349,7 +349,7 @@ TEST(DSPModDelay, ClearForgetsTheSignalAndSettlesAQueuedChange)
         for (int i = 0; i < line.getSlotCount(); ++i)
             EXPECT_TRUE(line.getSlot(i).isNull()) << i;
 
-        const std::vector<double> b = noise(1000, 23);
+        const std::vector<double> b = delayNoise(1000, 23);
         line.process(b.data(), out.data(), 1000);
         const double fill = prime ? b[0] : 0.0;
         for (int i = 0; i < 400; ++i)
@@ -366,7 +366,7 @@ TEST(DSPModDelay, InitStartsAfreshAndReleasesEveryBlock)
         CDSPModDelay line;
         line.init(&pool, 512, 64, false, 0);
         line.outputTap().setDelayAndFeedback(2000, 0.5);
-        const std::vector<double> a = noise(3000, 29);
+        const std::vector<double> a = delayNoise(3000, 29);
         std::vector<double> out(3000);
         line.process(a.data(), out.data(), 3000);
         const int slots = line.getSlotCount();
@@ -405,7 +405,7 @@ TEST(DSPModDelay, FeedbackStoresTheInputPlusTheScaledTap)
         line.outputTap().setDelayAndFeedback(c.outputDelay, 0.5);
         EXPECT_TRUE(line.isFeedbackMode());
         const int n = 4000;
-        const std::vector<double> x = noise(n, 31);
+        const std::vector<double> x = delayNoise(n, 31);
         std::vector<double> stored(n), y(n);
         for (int t = 0; t < n; ++t)
             stored[t] = (t >= c.feedbackDelay ? stored[t - c.feedbackDelay] : 0.0) * 0.5 + x[t];
@@ -426,7 +426,7 @@ TEST(DSPModDelay, AFeedbackGainChangeAloneFadesBetweenTheGains)
     CDSPModDelay line;
     line.init(&pool, 1024, xfade, false, 0);
     line.enableFeedback(d);
-    const std::vector<double> x = noise(n, 37);
+    const std::vector<double> x = delayNoise(n, 37);
     std::vector<double> y(n);
     line.process(x.data(), y.data(), change);
     line.feedbackTap().setDelayAndFeedback(d, 0.8);
@@ -473,7 +473,7 @@ TEST(DSPModDelay, BothTapsFadingAtOnceKeepTheirOwnSteps)
     line.init(&pool, 1024, 300, false, 0);
     line.enableFeedback(400);
     line.outputTap().setDelayAndFeedback(50, 0.5);
-    const std::vector<double> x = noise(n, 43);
+    const std::vector<double> x = delayNoise(n, 43);
     std::vector<double> y(n);
     line.process(x.data(), y.data(), 1000);
     line.feedbackTap().setDelayAndFeedback(600, 0.3);
@@ -547,7 +547,7 @@ TEST(DSPModDelay, DerivedFeedbackOperationsStoreChunksWithinOneBlock)
     line.init(&pool, 384, 500, false, 0);
     line.enableFeedback(700);
     const int n = 5000;
-    const std::vector<double> x = noise(n, 71);
+    const std::vector<double> x = delayNoise(n, 71);
     std::vector<double> y(n);
     std::mt19937 rng(73);
     std::uniform_int_distribution<int> len(1, 1000);
@@ -595,7 +595,7 @@ TEST(DSPModDelay, AResizedRingKeepsTheNewestBlocksWhereTheReadersLook)
         CDSPModDelay line;
         line.init(&pool, 64, 32, false, 0);
         line.setBlockCount(c.oldNeeded);
-        const std::vector<double> x = noise(c.processed, 47);
+        const std::vector<double> x = delayNoise(c.processed, 47);
         std::vector<double> y(x.size());
         line.process(x.data(), y.data(), c.processed);
         const int oldCount = line.getSlotCount();
@@ -669,7 +669,7 @@ TEST(DSPModDelay, NoAllocationOrLockPerBlockAfterWarmUp)
     withFeedback.init(&pool, 1024, 662, false, 0);
     withFeedback.enableFeedback(500);
     plain.outputTap().setDelayAndFeedback(300, 0.5);
-    const std::vector<double> x = noise(512, 67);
+    const std::vector<double> x = delayNoise(512, 67);
     std::vector<double> y(512);
     auto block = [&](int i) {
         // Delays alternate within one ring size, so crossfades run but the ring stays.

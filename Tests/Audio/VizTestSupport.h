@@ -15,25 +15,25 @@
 
 namespace lumo::viztest {
 
-using testing::Bytes;
-using testing::operator+;
+using streamtest::Bytes;
+using streamtest::operator+;
 
 // The body record's store writes.
 inline Bytes bodyOf(CAudioVizData& record)
 {
     CWriteSeqBuffer writer(256);
-    EXPECT_EQ(testing::firstLine(record.store(writer)), "");
+    EXPECT_EQ(streamtest::firstLine(record.store(writer)), "");
     CBuffer<unsigned char, 48> bytes;
     writer.moveToBuffer(bytes);
-    return testing::bytesOf(bytes);
+    return streamtest::bytesOf(bytes);
 }
 
 // An item of a reply: type code, body length, body.
 inline Bytes item(int32_t type, const Bytes& body)
 {
     Bytes out;
-    testing::appendLE32(out, static_cast<uint32_t>(type));
-    testing::appendLE32(out, static_cast<uint32_t>(body.size()));
+    streamtest::appendLE32(out, static_cast<uint32_t>(type));
+    streamtest::appendLE32(out, static_cast<uint32_t>(body.size()));
     return out + body;
 }
 
@@ -44,17 +44,17 @@ inline double forEachReplyRecord(const Bytes& bytes,
 {
     CMemoryReader reader(bytes.data(), static_cast<int>(bytes.size()));
     double time = 0.0;
-    EXPECT_EQ(testing::firstLine(reader.readDouble(time)), "");
+    EXPECT_EQ(streamtest::firstLine(reader.readDouble(time)), "");
     for (;;) {
         int count = 0;
-        EXPECT_EQ(testing::firstLine(reader.readInt32(count)), "");
+        EXPECT_EQ(streamtest::firstLine(reader.readInt32(count)), "");
         if (count == 0)
             break;
         CString name;
-        EXPECT_EQ(testing::firstLine(reader.readString(name)), "");
+        EXPECT_EQ(streamtest::firstLine(reader.readString(name)), "");
         for (int i = 0; i < count; ++i) {
             CPtrKeeper<CAudioVizData*> record;
-            EXPECT_EQ(testing::firstLine(CAudioVizData::createAndLoad(reader, record)), "");
+            EXPECT_EQ(streamtest::firstLine(CAudioVizData::createAndLoad(reader, record)), "");
             if (record.isEmpty())
                 return time;
             std::string text;

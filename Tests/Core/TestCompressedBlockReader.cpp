@@ -8,7 +8,7 @@
 namespace lumo {
 namespace {
 
-using namespace lumo::testing;
+using namespace lumo::streamtest;
 
 constexpr int Tag = tagOf("aprs");
 

@@ -9,8 +9,8 @@
 namespace lumo {
 namespace {
 
-using testing::Bytes;
-using testing::firstLine;
+using streamtest::Bytes;
+using streamtest::firstLine;
 
 class MemoryReaderTest : public ::testing::Test {
 protected:
@@ -126,7 +126,7 @@ TEST(MemoryReader, CopiesReadTheSameBytesFromTheSamePlace)
 TEST(MemoryReader, ReadsABlobInPlaceWithItsCapacityAsSize)
 {
     CBuffer<unsigned char, 48> blob;
-    testing::fillBuffer(blob, Bytes(100, 0x5A));
+    streamtest::fillBuffer(blob, Bytes(100, 0x5A));
     CMemoryReader reader(blob);
     long long size = 0;
     reader.getSize(size);

@@ -10,9 +10,9 @@
 namespace lumo {
 namespace {
 
-using testing::allLines;
-using testing::Bytes;
-using testing::RecordingStream;
+using streamtest::allLines;
+using streamtest::Bytes;
+using streamtest::RecordingStream;
 
 Bytes pattern(int n, int seed)
 {
@@ -68,7 +68,7 @@ TEST(WriteSeqBuffer, MoveToBufferOfNothingLeavesNoStorage)
 {
     CWriteSeqBuffer seq(256);
     CBuffer<unsigned char, 48> blob;
-    testing::fillBuffer(blob, Bytes(10, 1));
+    streamtest::fillBuffer(blob, Bytes(10, 1));
     seq.moveToBuffer(blob);
     EXPECT_EQ(blob.getPtr(), nullptr);
     EXPECT_EQ(blob.getCapacity(), 0);
@@ -84,7 +84,7 @@ TEST(WriteSeqBuffer, MoveToBufferHandsASingleBlockOverWithTheWrittenCount)
     seq.moveToBuffer(blob);
     EXPECT_EQ(blob.getPtr(), block);
     EXPECT_EQ(blob.getCapacity(), 30);
-    EXPECT_EQ(testing::bytesOf(blob), data);
+    EXPECT_EQ(streamtest::bytesOf(blob), data);
     EXPECT_EQ(seq.getBlockCount(), 0);
     EXPECT_EQ(seq.getWriteSize(), 0);
 
@@ -106,7 +106,7 @@ TEST(WriteSeqBuffer, MoveToBufferJoinsSeveralBlocks)
     EXPECT_GT(seq.getBlockCount(), 1);
     CBuffer<unsigned char, 48> blob;
     seq.moveToBuffer(blob);
-    EXPECT_EQ(testing::bytesOf(blob), all);
+    EXPECT_EQ(streamtest::bytesOf(blob), all);
     EXPECT_EQ(seq.getBlockCount(), 0);
 }
 
@@ -140,7 +140,7 @@ TEST(WriteSeqBuffer, AWritePastTwoGibibytesIsRefusedAndChangesNothing)
     // Only the count matters: the refusal comes before any byte of the source is read.
     const unsigned char source[1] = { 0 };
     for (const int count : { INT_MAX - 99, INT_MAX })
-        EXPECT_EQ(testing::firstLine(seq.write(source, count)),
+        EXPECT_EQ(streamtest::firstLine(seq.write(source, count)),
                   "Unable to write " + std::to_string(count) + " bytes after 100 bytes: the data would pass 2 GiB.")
             << count;
     EXPECT_EQ(seq.getWriteSize(), 100);
@@ -151,7 +151,7 @@ TEST(WriteSeqBuffer, AWritePastTwoGibibytesIsRefusedAndChangesNothing)
     all.insert(all.end(), more.begin(), more.end());
     CBuffer<unsigned char, 48> blob;
     seq.moveToBuffer(blob);
-    EXPECT_EQ(testing::bytesOf(blob), all);
+    EXPECT_EQ(streamtest::bytesOf(blob), all);
 }
 
 } // namespace

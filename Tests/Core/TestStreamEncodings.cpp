@@ -1,6 +1,7 @@
 // The primitive encodings every stored format is built from: little-endian integers and
 // doubles, counted UTF-8 strings, fixed text fields, ASCII strings, skipping, and 32-bit
 // positions.
+#include "StringCodes.h"
 #include "TestStreamHelpers.h"
 
 #include "CPosStream.h"
@@ -11,20 +12,14 @@
 namespace lumo {
 namespace {
 
-using testing::allLines;
-using testing::Bytes;
-using testing::firstLine;
-using testing::PlainStream;
-using testing::RecordingStream;
+using stringtest::wideText;
+using stringtest::codesOf;
 
-CString wideText(const std::vector<int>& codes)
-{
-    CString s;
-    wchar_t* w = s.setLengthInitWideChar(static_cast<int>(codes.size()));
-    for (size_t i = 0; i < codes.size(); ++i)
-        w[i] = codes[i];
-    return s;
-}
+using streamtest::allLines;
+using streamtest::Bytes;
+using streamtest::firstLine;
+using streamtest::PlainStream;
+using streamtest::RecordingStream;
 
 CString latin1Text(const std::vector<int>& codes)
 {
@@ -33,14 +28,6 @@ CString latin1Text(const std::vector<int>& codes)
     for (size_t i = 0; i < codes.size(); ++i)
         p[i] = static_cast<char>(codes[i]);
     return s;
-}
-
-std::vector<int> codesOf(const CString& s)
-{
-    std::vector<int> codes;
-    for (int i = 0; i < s.getLength(); ++i)
-        codes.push_back(s[i]);
-    return codes;
 }
 
 long long positionOf(CMemoryReader& reader)
@@ -166,7 +153,7 @@ TEST(StreamStrings, ReadStringDecodesCountedUTF8)
 TEST(StreamStrings, ReadStringAcceptsTheLimitAndRefusesOneMore)
 {
     Bytes data;
-    testing::appendLE32(data, 61440);
+    streamtest::appendLE32(data, 61440);
     data.insert(data.end(), 61440, 'x');
     CMemoryReader reader(data.data(), static_cast<int>(data.size()));
     CString text;
@@ -175,7 +162,7 @@ TEST(StreamStrings, ReadStringAcceptsTheLimitAndRefusesOneMore)
     EXPECT_FALSE(text.isWideChar());
 
     Bytes tooLong;
-    testing::appendLE32(tooLong, 61441);
+    streamtest::appendLE32(tooLong, 61441);
     tooLong.insert(tooLong.end(), 61441, 'x');
     CMemoryReader longReader(tooLong.data(), static_cast<int>(tooLong.size()));
     CString refused("kept?");

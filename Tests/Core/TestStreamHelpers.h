@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace lumo::testing {
+namespace lumo::streamtest {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -116,4 +116,4 @@ inline Bytes operator+(Bytes a, const Bytes& b)
     return a;
 }
 
-} // namespace lumo::testing
+} // namespace lumo::streamtest

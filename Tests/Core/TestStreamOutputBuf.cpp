@@ -6,10 +6,10 @@
 namespace lumo {
 namespace {
 
-using testing::allLines;
-using testing::Bytes;
-using testing::firstLine;
-using testing::RecordingStream;
+using streamtest::allLines;
+using streamtest::Bytes;
+using streamtest::firstLine;
+using streamtest::RecordingStream;
 
 TEST(OutputBufStream, SmallWritesGoOutInPiecesOfTheBufferSize)
 {

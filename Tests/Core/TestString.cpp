@@ -1,4 +1,5 @@
 // Storage, assignment, comparison and concatenation of CString.
+#include "StringCodes.h"
 #include "CMemoryBlockPoolAllocator.h"
 #include "CString.h"
 
@@ -10,6 +11,9 @@
 namespace lumo {
 namespace {
 
+using stringtest::wideText;
+using stringtest::codesOf;
+
 // An 8-bit string of n characters 'a', 'b', ... cycling through the alphabet.
 CString asciiText(int n)
 {
@@ -19,30 +23,12 @@ CString asciiText(int n)
     return CString(s.c_str());
 }
 
-// A 32-bit string with the given codes (whatever their values).
-CString wideText(const std::vector<int>& codes)
-{
-    CString s;
-    wchar_t* w = s.setLengthInitWideChar(static_cast<int>(codes.size()));
-    for (size_t i = 0; i < codes.size(); ++i)
-        w[i] = codes[i];
-    return s;
-}
-
 CString wideRun(int n)
 {
     std::vector<int> codes;
     for (int i = 0; i < n; ++i)
         codes.push_back(0x400 + i);
     return wideText(codes);
-}
-
-std::vector<int> codesOf(const CString& s)
-{
-    std::vector<int> codes;
-    for (int i = 0; i < s.getLength(); ++i)
-        codes.push_back(s[i]);
-    return codes;
 }
 
 // The size class the allocator recorded in front of the string's block.

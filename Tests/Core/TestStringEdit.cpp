@@ -1,4 +1,5 @@
 // Searching, editing, placeholders and wildcard patterns of CString, in both widths.
+#include "StringCodes.h"
 #include "CArray.h"
 #include "CString.h"
 #include "CStructArray.h"
@@ -13,20 +14,14 @@
 namespace lumo {
 namespace {
 
+using stringtest::codesOf;
+
 using testsupport::widened;
 
 // The text as an 8-bit and as a 32-bit string: every search and edit must treat both alike.
 std::vector<CString> bothWidths(const char* text)
 {
     return {CString(text), widened(text)};
-}
-
-std::vector<int> codesOf(const CString& s)
-{
-    std::vector<int> codes;
-    for (int i = 0; i < s.getLength(); ++i)
-        codes.push_back(s[i]);
-    return codes;
 }
 
 // ---- Searching ----

@@ -1,4 +1,5 @@
 // UTF-8 decoding into CString (lenient rules) and 8-bit conversion.
+#include "StringCodes.h"
 #include "CBuffer.h"
 #include "CString.h"
 
@@ -11,13 +12,7 @@
 namespace lumo {
 namespace {
 
-std::vector<int> codesOf(const CString& s)
-{
-    std::vector<int> codes;
-    for (int i = 0; i < s.getLength(); ++i)
-        codes.push_back(s[i]);
-    return codes;
-}
+using stringtest::codesOf;
 
 struct DecodeCase {
     const char* name;

@@ -10,7 +10,7 @@
 
 #include <random>
 
-namespace lumo::testing {
+namespace lumo::streamtest {
 
 enum class Form { Zlib, LZF };
 enum class Source { Static, Memory, Plain };
@@ -137,4 +137,4 @@ inline Bytes randomBytes(int n, unsigned seed)
     return out;
 }
 
-} // namespace lumo::testing
+} // namespace lumo::streamtest

@@ -5,7 +5,7 @@
 namespace lumo {
 namespace {
 
-using namespace lumo::testing;
+using namespace lumo::streamtest;
 
 constexpr int Aprs = tagOf("aprs");
 constexpr int Abnk = tagOf("abnk");

@@ -9,7 +9,7 @@
 namespace lumo {
 namespace {
 
-using namespace lumo::testing;
+using namespace lumo::streamtest;
 
 constexpr int Tag = tagOf("adat");
 

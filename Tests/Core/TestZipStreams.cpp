@@ -9,7 +9,7 @@
 namespace lumo {
 namespace {
 
-using namespace lumo::testing;
+using namespace lumo::streamtest;
 
 Bytes deflateThrough(const Bytes& data, const std::vector<int>& pieces, int level, RecordingStream& target)
 {

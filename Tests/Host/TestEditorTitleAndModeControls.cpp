@@ -13,7 +13,7 @@ using Lines = std::vector<std::string>;
 // Where the controls lie in the main window, in units from its top-left corner.
 constexpr Box ABButton{176, 4, 40, 24};
 constexpr Box ABCopy{220, 4, 56, 24};
-constexpr Box ReverbSwitch{16, 270, 80, 24};
+constexpr Box TitleReverbSwitch{16, 270, 80, 24};
 constexpr Box ModeItem{16, 342, 120, 24};
 
 class TitleAndModeControls : public ProductControlsTest {
@@ -36,7 +36,7 @@ TEST_F(TitleAndModeControls, TheABClickSwapsTheEngineStatesAndTheLabels)
     EXPECT_GT(changedPixels(onA, onB, ABButton, scale), 0);
     EXPECT_GT(changedPixels(onA, onB, ABCopy, scale), 0);
 
-    click(ReverbSwitch);
+    click(TitleReverbSwitch);
     ASSERT_EQ(normalized("RevEnab"), 1.0);
 
     click(ABButton);

@@ -21,10 +21,10 @@
 
 namespace lumo::gfxtest {
 
-using lumo::testing::Bytes;
-using lumo::testing::firstLine;
-using lumo::testing::allLines;
-using lumo::testing::operator+;
+using lumo::streamtest::Bytes;
+using lumo::streamtest::firstLine;
+using lumo::streamtest::allLines;
+using lumo::streamtest::operator+;
 using lumo::testsupport::str;
 
 // Keeps the log lines while it lives.
@@ -73,8 +73,8 @@ public:
     Writer& lzf(const Bytes& payload, int tag = 0)
     {
         CBuffer<unsigned char, 48> blob;
-        lumo::testing::fillBuffer(blob, payload);
-        lumo::testing::RecordingStream out;
+        lumo::streamtest::fillBuffer(blob, payload);
+        lumo::streamtest::RecordingStream out;
         EXPECT_EQ(out.writeCompressedDataLZF(blob, tag), 0);
         return raw(out.bytes);
     }
@@ -222,7 +222,7 @@ inline std::string loadVia(CDataSet& set, const Bytes& bytes, Via via)
         CMemoryReader reader(bytes.data(), size);
         return firstLine(set.loadSetFromStream(&reader));
     }
-    lumo::testing::PlainStream stream(bytes);
+    lumo::streamtest::PlainStream stream(bytes);
     return firstLine(set.loadSetFromStream(&stream));
 }
 
@@ -237,7 +237,7 @@ inline Bytes storeOf(CDataSet& set, std::string* error = nullptr)
         EXPECT_EQ(message, "");
     CBuffer<unsigned char, 48> blob;
     out.moveToBuffer(blob);
-    return message.empty() ? lumo::testing::bytesOf(blob) : Bytes();
+    return message.empty() ? lumo::streamtest::bytesOf(blob) : Bytes();
 }
 
 // ---- Pixels ----

@@ -5,7 +5,6 @@
 // bank of three presets. The editor tree has its event bridge "ui" on a main loop bound to the
 // test thread (manual clock), a client connector draining on a "core:timer" and a client. The
 // editor root reaches the engine's root through "BaseConnectorRootPtr".
-// First: it names ::testing before the harness brings lumo::testing in.
 #include "TestAppDataFolders.h"
 
 #include "CAppDataGlobal.h"
@@ -240,7 +239,7 @@ protected:
         factory.presets[0].items[CString("gain")].data.copy(blob);
         const Bytes bank = written([&](COutputStream& out) { return factory.exportData(out); });
         CBuffer<unsigned char, 48> payload;
-        testing::fillBuffer(payload, bank);
+        streamtest::fillBuffer(payload, bank);
         factoryBlock = written([&](COutputStream& out) { return out.writeCompressedData(payload, CAudioPresetBank::FileTag); });
         CResourceReader::addMemoryResource(CString(FactoryFile), factoryBlock.data(), static_cast<int>(factoryBlock.size()));
     }
@@ -286,7 +285,7 @@ protected:
     bool request(const Bytes& bytes, CParamInterfaceClientConnector* through = nullptr)
     {
         CBuffer<unsigned char, 48> message;
-        testing::fillBuffer(message, bytes);
+        streamtest::fillBuffer(message, bytes);
         return (through != nullptr ? through : connector)->sendDataToBase(message);
     }
 

@@ -39,7 +39,7 @@ TEST(DataSetStreams, CountsAreBoundedAndNeverNegative)
         for (bool plain : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (plain ? " / plain" : " / memory"));
             CMemoryReader memory(c.stream.data(), static_cast<int>(c.stream.size()));
-            lumo::testing::PlainStream plainStream(c.stream);
+            lumo::streamtest::PlainStream plainStream(c.stream);
             CInputStream& stream = plain ? static_cast<CInputStream&>(plainStream) : memory;
             int count = 12345;
             const long error = c.wide ? datasetstreams::readCount32(stream, "Item", 4, count)

@@ -438,7 +438,7 @@ TEST_F(RegistryRequestTest, LookupFailuresEndTheRequestBeforeAnythingChanges)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         CBuffer<unsigned char, 48> message;
-        testing::fillBuffer(message, c.request);
+        streamtest::fillBuffer(message, c.request);
         CMemoryReader reader(message);
         EXPECT_EQ(messageOf(baseConnector->processClientData(reader)), c.message);
         EXPECT_EQ(queued(0), std::vector<Bytes>());
@@ -518,7 +518,7 @@ TEST_F(RegistryRequestTest, PresetAndBankAnswers)
             CBuffer<unsigned char, 48> live;
             gain->exportStorage(live, nullptr, -1);
             ASSERT_NE(preset.items.findNode(CString("gain")), nullptr);
-            EXPECT_EQ(testing::bytesOf(preset.items[CString("gain")].data), testing::bytesOf(live));
+            EXPECT_EQ(streamtest::bytesOf(preset.items[CString("gain")].data), streamtest::bytesOf(live));
         } else {
             CAudioPresetBank bank;
             ASSERT_EQ(firstLine(bank.importData(rest.reader)), "");

@@ -22,7 +22,7 @@ public:
     void deliver(const Bytes& bytes)
     {
         CParamInterfaceMessageBuffer message;
-        testing::fillBuffer(message, bytes);
+        streamtest::fillBuffer(message, bytes);
         processBaseData(message);
     }
 

@@ -8,11 +8,11 @@ namespace {
 using testsupport::messageOf;
 using testsupport::positionless;
 
-using testing::bytesOf;
+using streamtest::bytesOf;
 
 CBuffer<unsigned char, 48>& fill(CBuffer<unsigned char, 48>& buffer, const Bytes& bytes)
 {
-    testing::fillBuffer(buffer, bytes);
+    streamtest::fillBuffer(buffer, bytes);
     return buffer;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 using namespace lumo::wavetest;
 
-const Bytes Data4 = chunk("data", le16(0) + le16(1) + le16(2) + le16(3));
+const Bytes FourSampleData = chunk("data", le16(0) + le16(1) + le16(2) + le16(3));
 
 struct RefusalCase {
     const char* name;
@@ -59,40 +59,40 @@ TEST(WaveFileLoad, DamagedOrUnsupportedFilesAreRefusedWithTheirMessage)
         "RF64");
 
     const RefusalCase cases[] = {
-        { "another container", riff(pcm16() + Data4, "WAVE", "RIFX"), "Unrecognized file type '1481001298'." },
-        { "another form type", riff(pcm16() + Data4, "AVI "), "Invalid WAVE header ('541677121')." },
+        { "another container", riff(pcm16() + FourSampleData, "WAVE", "RIFX"), "Unrecognized file type '1481001298'." },
+        { "another form type", riff(pcm16() + FourSampleData, "AVI "), "Invalid WAVE header ('541677121')." },
         { "Wave64 of another form type",
           guidBytes(CWaveFile::W64CHUNKID_RIFF) + le64(40) + guidBytes(CWaveFile::W64CHUNKID_DATA),
           "Invalid WAVE64 header." },
         { "riff without the Wave64 identifier", guidBytes(badRiff) + le64(40) + guidBytes(CWaveFile::W64CHUNKID_WAVE),
           "File lacks recognized PCM sound data." },
         { "no data chunk", riff(pcm16()), "File lacks recognized PCM sound data." },
-        { "no format chunk", riff(Data4), "File lacks recognized PCM sound data." },
-        { "no channels", riff(fmtChunk(1, 0, 44100, 2, 16) + Data4), "Unsupported channel count '0'." },
-        { "257 channels", riff(fmtChunk(1, 257, 44100, 514, 16) + Data4), "Unsupported channel count '257'." },
-        { "format tag 2", riff(fmtChunk(2, 1, 44100, 2, 16) + Data4), "Unsupported format tag '2'." },
-        { "20-bit containers", riff(fmtChunk(1, 2, 44100, 5, 16) + Data4), "Unsupported physical bit depth '20'." },
-        { "more bits than the container", riff(fmtChunk(1, 1, 44100, 3, 32) + Data4),
+        { "no format chunk", riff(FourSampleData), "File lacks recognized PCM sound data." },
+        { "no channels", riff(fmtChunk(1, 0, 44100, 2, 16) + FourSampleData), "Unsupported channel count '0'." },
+        { "257 channels", riff(fmtChunk(1, 257, 44100, 514, 16) + FourSampleData), "Unsupported channel count '257'." },
+        { "format tag 2", riff(fmtChunk(2, 1, 44100, 2, 16) + FourSampleData), "Unsupported format tag '2'." },
+        { "20-bit containers", riff(fmtChunk(1, 2, 44100, 5, 16) + FourSampleData), "Unsupported physical bit depth '20'." },
+        { "more bits than the container", riff(fmtChunk(1, 1, 44100, 3, 32) + FourSampleData),
           "Real bit depth '32' cannot be higher than physical bit depth '24'." },
-        { "no valid bits, integer", riff(chunk("fmt ", extBody(1, 44100, 2, 16, 0, 0, PCM)) + Data4),
+        { "no valid bits, integer", riff(chunk("fmt ", extBody(1, 44100, 2, 16, 0, 0, PCM)) + FourSampleData),
           "Unsupported real bit depth '0'." },
-        { "no valid bits, float", riff(chunk("fmt ", extBody(1, 44100, 4, 32, 0, 0, IEEE)) + Data4),
+        { "no valid bits, float", riff(chunk("fmt ", extBody(1, 44100, 4, 32, 0, 0, IEEE)) + FourSampleData),
           "Unsupported IEEE floating point bit depth '0'." },
-        { "16-bit float", riff(fmtChunk(3, 1, 44100, 2, 16) + Data4), "Unsupported IEEE floating point bit depth '16'." },
-        { "32-bit float in 64-bit frames", riff(fmtChunk(3, 1, 44100, 8, 32) + Data4),
+        { "16-bit float", riff(fmtChunk(3, 1, 44100, 2, 16) + FourSampleData), "Unsupported IEEE floating point bit depth '16'." },
+        { "32-bit float in 64-bit frames", riff(fmtChunk(3, 1, 44100, 8, 32) + FourSampleData),
           "Real bit depth '32' is not equal to physical bit depth '64'." },
-        { "extensible without bits", riff(chunk("fmt ", extBody(1, 44100, 2, 0, 16, 0, PCM)) + Data4),
+        { "extensible without bits", riff(chunk("fmt ", extBody(1, 44100, 2, 0, 16, 0, PCM)) + FourSampleData),
           "Unsupported extensible WAVE format." },
-        { "extensible extension too small", riff(chunk("fmt ", extBody(1, 44100, 2, 16, 16, 0, PCM, 10)) + Data4),
+        { "extensible extension too small", riff(chunk("fmt ", extBody(1, 44100, 2, 16, 16, 0, PCM, 10)) + FourSampleData),
           "Unsupported extensible WAVE format (block size '10')." },
-        { "extensible of another sub-format", riff(chunk("fmt ", extBody(1, 44100, 2, 16, 16, 0, otherSub)) + Data4),
+        { "extensible of another sub-format", riff(chunk("fmt ", extBody(1, 44100, 2, 16, 16, 0, otherSub)) + FourSampleData),
           "Unsupported extensible WAVE format." },
         { "RF64 data before ds64", dataBeforeDs64, "The required 'ds64' chunk not found when loading sample data." },
         { "RF64 data size beyond the signed range", negativeDs64,
           "Data composition error (left 8, required -9223372036854775808)." },
         { "chunk beyond the RIFF payload", riff(pcm16() + chunkSized("data", 100, zeros(4))),
           "Data composition error (left 4, required 100)." },
-        { "format chunk shorter than its fields", riff(chunk("fmt ", zeros(10)) + Data4),
+        { "format chunk shorter than its fields", riff(chunk("fmt ", zeros(10)) + FourSampleData),
           "Data composition error (left 10, required 14)." },
         { "Wave64 chunk smaller than its header",
           w64file(w64Fmt + guidBytes(CWaveFile::W64CHUNKID_DATA) + le64(10) + zeros(16)),
@@ -126,7 +126,7 @@ TEST(WaveFileLoad, DamagedOrUnsupportedFilesAreRefusedWithTheirMessage)
 TEST(WaveFileLoad, ErrorChainsNameTheSourceFile)
 {
     MemoryWave m;
-    m.bytes = riff(fmtChunk(2, 1, 44100, 2, 16) + Data4);
+    m.bytes = riff(fmtChunk(2, 1, 44100, 2, 16) + FourSampleData);
     m.reader = CMemoryReader(m.bytes.data(), static_cast<int>(m.bytes.size()));
     const std::vector<std::string> lines = testsupport::errorLines(m.wave.loadFile(&m.reader));
     ASSERT_GE(lines.size(), 3u);

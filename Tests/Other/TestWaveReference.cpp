@@ -28,13 +28,13 @@ using Channels = std::vector<std::vector<double>>;
 
 constexpr int Frames = 3000;
 
-struct Format {
+struct ReferenceFormat {
     const char* name;
     bool isFloat;
     int bits;
 };
 
-const Format Formats[] = { { "u8", false, 8 },     { "s16", false, 16 },   { "s24", false, 24 },
+const ReferenceFormat Formats[] = { { "u8", false, 8 },     { "s16", false, 16 },   { "s24", false, 24 },
                            { "s32", false, 32 },   { "float", true, 32 },  { "double", true, 64 } };
 
 Channels testSignal(int channels)
@@ -53,7 +53,7 @@ Channels readOurs(const std::string& path, std::string& error)
     return error.empty() ? readAll(wave, 1024) : Channels();
 }
 
-std::string describe(const Format& f, int channels, const char* form)
+std::string describe(const ReferenceFormat& f, int channels, const char* form)
 {
     return std::string(f.name) + " x" + std::to_string(channels) + " " + form;
 }
@@ -107,7 +107,7 @@ bool writeSndfile(const std::string& path, int format, const Channels& input)
     return written == Frames;
 }
 
-int sndfileSubtype(const Format& f)
+int sndfileSubtype(const ReferenceFormat& f)
 {
     switch (f.bits) {
     case 8:
@@ -186,7 +186,7 @@ Channels readSox(const std::string& path, int channels, const std::string& scrat
 TEST(WaveFileReference, SoxReadsOurFloatFilesWithoutAWarning)
 {
     TempFolder dir;
-    for (const Format& f : Formats) {
+    for (const ReferenceFormat& f : Formats) {
         if (!f.isFloat)
             continue;
         const std::string path = dir / "ours.wav";
@@ -206,7 +206,7 @@ TEST(WaveFileReference, SoxReadsOurFloatFilesWithoutAWarning)
     }
 }
 
-bool writeSox(const std::string& path, const std::string& type, const Format& f, const Channels& input,
+bool writeSox(const std::string& path, const std::string& type, const ReferenceFormat& f, const Channels& input,
               const std::string& scratch)
 {
     Bytes raw;
@@ -237,7 +237,7 @@ TEST(WaveFileReference, FilesWeWriteReadTheSameInBothReferences)
     const Form forms[] = { { "plain", 0, CWaveFile::MaxRiffSize },
                            { "extensible", 0x3F, CWaveFile::MaxRiffSize },
                            { "RF64", 0, 1000 } };
-    for (const Format& f : Formats)
+    for (const ReferenceFormat& f : Formats)
         for (int channels = 1; channels <= 6; ++channels)
             for (const Form& form : forms) {
                 const std::string what = describe(f, channels, form.name);
@@ -282,7 +282,7 @@ TEST(WaveFileReference, FilesLibsndfileWritesReadTheSameInOurs)
     } containers[] = { { "RIFF", SF_FORMAT_WAV }, { "extensible", SF_FORMAT_WAVEX }, { "RF64", SF_FORMAT_RF64 },
                        { "Wave64", SF_FORMAT_W64 } };
     for (const auto& container : containers)
-        for (const Format& f : Formats)
+        for (const ReferenceFormat& f : Formats)
             for (int channels = 1; channels <= 6; ++channels) {
                 const std::string what = describe(f, channels, container.name);
                 const std::string path = dir / "sndfile.wav";
@@ -302,7 +302,7 @@ TEST(WaveFileReference, FilesSoxWritesReadTheSameInOurs)
 {
     TempFolder dir;
     for (const char* type : { "wav", "w64" })
-        for (const Format& f : Formats)
+        for (const ReferenceFormat& f : Formats)
             for (int channels = 1; channels <= 6; ++channels) {
                 // sox's Wave64 float path goes through its 32-bit integers unscaled: the file
                 // and its own reading disagree with the signal, whoever reads it.

@@ -51,12 +51,12 @@ Bytes f32(float f)
     return le32(bits);
 }
 
-Bytes cueEntry(uint32_t id, uint32_t position)
+Bytes plainCueEntry(uint32_t id, uint32_t position)
 {
     return le32(id) + le32(position) + "data" + le32(0) + le32(0) + le32(position);
 }
 
-std::vector<int> codes(const CString& s)
+std::vector<int> writtenCodes(const CString& s)
 {
     std::vector<int> out;
     for (int i = 0; i < s.getLength(); ++i)
@@ -365,7 +365,7 @@ TEST(WaveFileWrite, MetadataChunksAfterTheSamples)
     std::memcpy(w.samplerData->data.getPtr(), "xyz", 3);
     ASSERT_EQ(writeFile(w, dir / "m.wav", { { 0.5 } }), "");
 
-    const Bytes cueChunk = "cue " + le32(76) + le32(3) + cueEntry(1, 10) + cueEntry(2, 20) + cueEntry(3, 30);
+    const Bytes cueChunk = "cue " + le32(76) + le32(3) + plainCueEntry(1, 10) + plainCueEntry(2, 20) + plainCueEntry(3, 30);
     const Bytes adtl = "LIST" + le32(80) + "adtl" + "ltxt" + le32(20) + le32(2) + le32(5) + "rgn " + zeros(8) + "labl" +
         le32(5) + le32(1) + zeros(2) + "labl" + le32(9) + le32(2) + Bytes("abcd\0\0", 6) + "labl" + le32(8) + le32(3) +
         Bytes("xyz\0", 4);
@@ -541,7 +541,7 @@ TEST(WaveFileWrite, InheritedRecordsAreConvertedToTheNewRate)
     EXPECT_EQ(target.cuePoints[0].id, 5);
     EXPECT_EQ(target.cuePoints[0].position, 44100);
     EXPECT_EQ(target.cuePoints[0].length, 441);
-    EXPECT_EQ(codes(target.cuePoints[0].label), codes(cue.label));
+    EXPECT_EQ(writtenCodes(target.cuePoints[0].label), writtenCodes(cue.label));
     EXPECT_TRUE(target.cuePoints[0].label.isWideChar());
     EXPECT_EQ(target.samplerData->loops[0].start, 88200);
     EXPECT_EQ(target.samplerData->loops[0].end, 1); // 0.91875 rounds to 1

@@ -3,8 +3,8 @@
 // embedded resources, started as the host binding starts one for a stereo host, with no host
 // behind it. Tests that need the core's own calls (sub-block lengths, the state blob, latency
 // reports) use it where the bundle's host interface does not reach.
-// Before any header that opens lumo::testing, whose name it would take for ::testing.
 #include "TestAppDataFolders.h"
+#include "TestSupport.h"
 
 #include "Application.h"
 #include "CAppDataLocal.h"
@@ -32,13 +32,7 @@
 
 namespace lumo::producttest {
 
-inline std::string str(const CString& text)
-{
-    std::string out;
-    for (int i = 0; i < text.getLength(); ++i)
-        out += static_cast<char>(text[i]);
-    return out;
-}
+using testsupport::str;
 
 class ProductCore : public CAudioWrapper {
 public:

@@ -57,13 +57,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string str(const CString& text)
-{
-    std::string out;
-    for (int i = 0; i < text.getLength(); ++i)
-        out += static_cast<char>(text[i]);
-    return out;
-}
+using testsupport::str;
 
 // The lines of an error chain, which is released; the position lines lose their numbers.
 Lines errorLines(long error)

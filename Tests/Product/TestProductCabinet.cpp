@@ -26,7 +26,7 @@ using producttest::ProductCore;
 using producttest::ProductCoreTest;
 using producttest::str;
 
-constexpr int Channels = ProductCore::Channels;
+constexpr int CabinetChannels = ProductCore::Channels;
 constexpr int BlockLength = ProductCore::BlockLength;
 
 // What a wave file's header announces: the "fmt " fields and the frames of "data".
@@ -118,8 +118,8 @@ protected:
             for (int i = 0; i < BlockLength; ++i)
                 in[static_cast<size_t>(i)] =
                     static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * 240.0 * (t + i) / 48000.0));
-            void* inputs[Channels] = {in.data(), in.data()};
-            void* outputs[Channels] = {left.data(), right.data()};
+            void* inputs[CabinetChannels] = {in.data(), in.data()};
+            void* outputs[CabinetChannels] = {left.data(), right.data()};
             {
                 testsupport::AllocationCounter counter;
                 core->performProcess(inputs, outputs, BlockLength);

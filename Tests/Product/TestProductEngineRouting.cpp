@@ -2,7 +2,6 @@
 // host channels: channel groups keep to their own channels at every grouping, and an equaliser
 // with no band is flat. The instance core is started as the host binding starts one, with the
 // routing parameters set as the editor sets them.
-// Before any header that opens lumo::testing, whose name it would take for ::testing.
 #include "ProductCoreFixture.h"
 
 #include "Application.h"

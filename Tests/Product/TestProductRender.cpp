@@ -26,7 +26,7 @@ namespace {
 using namespace lumo;
 using Channels = std::vector<std::vector<float>>;
 
-constexpr double Rate = 48000.0;
+constexpr double RenderRate = 48000.0;
 
 
 // The guitar DI made at build time, first channel.
@@ -119,7 +119,7 @@ protected:
     static std::vector<float> excerpt(double seconds)
     {
         const std::vector<float>& di = guitarDI();
-        return std::vector<float>(di.begin(), di.begin() + std::min(di.size(), static_cast<size_t>(seconds * Rate)));
+        return std::vector<float>(di.begin(), di.begin() + std::min(di.size(), static_cast<size_t>(seconds * RenderRate)));
     }
 };
 
@@ -168,7 +168,7 @@ TEST_F(ProductBundle, TheHostSeesNineteenParametersInOrderWithTheirDefaultTexts)
         {"Mode", "Mode", 55, "Type 1"},
     };
     const RecordedComponent& component = effect().components[1];
-    HostedInstance instance(log, effect(), component, static_cast<float>(Rate));
+    HostedInstance instance(log, effect(), component, static_cast<float>(RenderRate));
     ASSERT_TRUE(instance.create()) << instance.error();
     HostEffectParameters* parameters = instance.parameters();
     int32_t count = 0;
@@ -192,7 +192,7 @@ TEST_F(ProductBundle, TheHostSeesNineteenParametersInOrderWithTheirDefaultTexts)
 TEST_F(ProductBundle, TheGuitarThroughTheDefaultSettingsStaysInTheLevelWindow)
 {
     const std::vector<float>& di = guitarDI();
-    ASSERT_GT(di.size(), static_cast<size_t>(6 * Rate));
+    ASSERT_GT(di.size(), static_cast<size_t>(6 * RenderRate));
     const Levels in = levelsOf(di);
     for (int channels : {1, 2}) {
         SCOPED_TRACE(channels);

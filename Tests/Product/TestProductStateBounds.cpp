@@ -26,7 +26,7 @@ namespace dravelhost {
 namespace {
 
 using namespace lumo;
-using Chunk = std::vector<unsigned char>;
+using BoundedChunk = std::vector<unsigned char>;
 
 constexpr int PresetTag = 0x73727061; // "aprs"
 
@@ -43,16 +43,16 @@ constexpr bool SanitizedBuild = false;
 constexpr bool SanitizedBuild = false;
 #endif
 
-Chunk compressed(const CBuffer<unsigned char, 48>& plain)
+BoundedChunk compressed(const CBuffer<unsigned char, 48>& plain)
 {
     CWriteSeqBuffer writer(16384);
     EXPECT_EQ(writer.writeCompressedData(plain, PresetTag), 0);
     CBuffer<unsigned char, 48> block;
     writer.moveToBuffer(block);
-    return Chunk(block.getPtr(), block.getPtr() + block.getCapacity());
+    return BoundedChunk(block.getPtr(), block.getPtr() + block.getCapacity());
 }
 
-Chunk chunkOf(const CAudioPreset& preset)
+BoundedChunk boundedChunkOf(const CAudioPreset& preset)
 {
     CWriteSeqBuffer writer(16384);
     EXPECT_EQ(preset.exportData(writer), 0);
@@ -61,7 +61,7 @@ Chunk chunkOf(const CAudioPreset& preset)
     return compressed(plain);
 }
 
-bool presetOf(const Chunk& chunk, CAudioPreset& preset)
+bool boundedPresetOf(const BoundedChunk& chunk, CAudioPreset& preset)
 {
     CMemoryReader reader(chunk.data(), static_cast<int>(chunk.size()));
     CBuffer<unsigned char, 48> plain;
@@ -150,10 +150,10 @@ protected:
 
 TEST_F(ProductStateBounds, EveryStoredNumberLeavesTheOutputFiniteAndAudible)
 {
-    Chunk state;
+    BoundedChunk state;
     ASSERT_TRUE(instance->saveState(state)) << instance->error();
     CAudioPreset defaults;
-    ASSERT_TRUE(presetOf(state, defaults));
+    ASSERT_TRUE(boundedPresetOf(state, defaults));
     const double values[] = { std::numeric_limits<double>::quiet_NaN(), INFINITY, -INFINITY, 1e300, -1e300, 0.0 };
     int tried = 0;
     for (auto it = defaults.items.begin(); it != defaults.items.end(); ++it)
@@ -163,7 +163,7 @@ TEST_F(ProductStateBounds, EveryStoredNumberLeavesTheOutputFiniteAndAudible)
                 break;
             const std::string what = std::string(it.key().getASCIIPtr()) + " = " + std::to_string(value);
             ASSERT_TRUE(instance->loadState(state)) << instance->error();
-            ASSERT_TRUE(instance->loadState(chunkOf(changed))) << what << ": " << instance->error();
+            ASSERT_TRUE(instance->loadState(boundedChunkOf(changed))) << what << ": " << instance->error();
             // A routing clamped to its first or last value may lead nowhere: the user's choice.
             expectSounds(what, std::strncmp(it.key().getASCIIPtr(), "io-params.", 10) != 0);
             ++tried;
@@ -231,10 +231,10 @@ HostRun runHost(const std::vector<std::string>& args)
     return run;
 }
 
-Chunk readAll(const std::filesystem::path& path)
+BoundedChunk readAll(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return Chunk(std::istreambuf_iterator<char>(in), {});
+    return BoundedChunk(std::istreambuf_iterator<char>(in), {});
 }
 
 // A million empty items whose keys name no parameter: none becomes a parameter, and the state
@@ -249,8 +249,8 @@ TEST(ProductHostState, AMillionUnknownItemsLeaveTheDefaultState)
     const std::string host = DRAVEL_TEST_HOST, bundle = std::string("--bundle=") + DRAVEL_TEST_BUNDLE;
     ASSERT_EQ(runHost({ host, bundle, "--process", DRAVEL_TEST_GUITAR_DI, wave, "--save-state=" + defaultState }).status, 0);
     CAudioPreset defaults;
-    const Chunk defaultChunk = readAll(defaultState);
-    ASSERT_TRUE(presetOf(defaultChunk, defaults));
+    const BoundedChunk defaultChunk = readAll(defaultState);
+    ASSERT_TRUE(boundedPresetOf(defaultChunk, defaults));
 
     CWriteSeqBuffer writer(1 << 20);
     writer.writeString(defaults.name);
@@ -264,7 +264,7 @@ TEST(ProductHostState, AMillionUnknownItemsLeaveTheDefaultState)
     }
     CBuffer<unsigned char, 48> plain;
     writer.moveToBuffer(plain);
-    const Chunk chunk = compressed(plain);
+    const BoundedChunk chunk = compressed(plain);
     std::ofstream(unknown, std::ios::binary).write(reinterpret_cast<const char*>(chunk.data()),
                                                    static_cast<std::streamsize>(chunk.size()));
 

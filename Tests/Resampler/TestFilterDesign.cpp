@@ -27,7 +27,7 @@ struct CHeldFilter {
 
 // The zero-phase taps h(0) ... h(halfLen) recovered from the stored spectrum; the inverse
 // transform's n/2 factor cancels the 2/n the design folded in, so they sum to the gain.
-std::vector<double> tapsOf(const CDSPFIRFilter& f)
+std::vector<double> kernelTapsOf(const CDSPFIRFilter& f)
 {
     const int n = 2 << f.kernelBits;
     std::vector<double> a(f.kernelSpectrum.get(), f.kernelSpectrum.get() + n);
@@ -205,7 +205,7 @@ TEST(LPDesign, ResponseOfTheSharpFilter)
 {
     CHeldFilter held(0.5, 2.0, 136.45);
     ASSERT_NE(held.f, nullptr);
-    const std::vector<double> a = tapsOf(*held.f);
+    const std::vector<double> a = kernelTapsOf(*held.f);
     const int h = held.f->latency;
 
     // Zero-phase layout: symmetric around index 0, zeros in between.
@@ -242,7 +242,7 @@ TEST(LPDesign, WideFiltersKeepTheirStopBand)
     for (double tb : {34.0, 45.0}) {
         CHeldFilter held(0.5, tb, 136.45, 2.0);
         ASSERT_NE(held.f, nullptr);
-        const std::vector<double> a = tapsOf(*held.f);
+        const std::vector<double> a = kernelTapsOf(*held.f);
         const int h = held.f->latency;
         double worstStop = -400.0;
         for (int i = 0; i <= 2000; i++) {
@@ -263,7 +263,7 @@ TEST(LPDesign, MeetsOtherRequestsOfItsSpan)
     for (const auto& c : cases) {
         CHeldFilter held(0.5, c.tb, c.att);
         ASSERT_NE(held.f, nullptr);
-        const std::vector<double> a = tapsOf(*held.f);
+        const std::vector<double> a = kernelTapsOf(*held.f);
         double worstStop = -400.0;
         for (int i = 0; i <= 1500; i++) {
             worstStop = std::max(worstStop, responseDb(a, held.f->latency, 0.5 + 0.5 * i / 1500));

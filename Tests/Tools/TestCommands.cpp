@@ -80,16 +80,16 @@ protected:
     std::ostringstream out, err;
 };
 
-constexpr std::string_view Xml = "<d><core:object name=\"p\">text</core:object></d>";
+constexpr std::string_view CommandXml = "<d><core:object name=\"p\">text</core:object></d>";
 
 } // namespace
 
 TEST_F(Commands, CompileThenDumpToFileAndToStandardOutput)
 {
-    write("in.xml", Xml);
+    write("in.xml", CommandXml);
     ASSERT_EQ(run(runCompiler, {"lumo-xmlc", path("in.xml"), path("out.bin")}), 0) << err.str();
     const std::string compiled = contents("out.bin");
-    const Bytes expected = compile(Xml);
+    const Bytes expected = compile(CommandXml);
     EXPECT_EQ(compiled, std::string(expected.begin(), expected.end()));
     struct stat info {};
     ASSERT_EQ(::stat(path("out.bin").c_str(), &info), 0);
@@ -152,7 +152,7 @@ TEST_F(Commands, FailuresLeaveNoOutputBehind)
 
 TEST_F(Commands, AFailedCompileKeepsTheEarlierOutput)
 {
-    write("in.xml", Xml);
+    write("in.xml", CommandXml);
     ASSERT_EQ(run(runCompiler, {"lumo-xmlc", path("in.xml"), path("out.bin")}), 0) << err.str();
     const std::string before = contents("out.bin");
     write("in.xml", "<d>");
@@ -166,14 +166,14 @@ TEST_F(Commands, AFailedCompileKeepsTheEarlierOutput)
 
 TEST_F(Commands, OutputOntoTheInputIsRefusedAndTheSourceKept)
 {
-    write("in.xml", Xml);
+    write("in.xml", CommandXml);
     EXPECT_EQ(run(runCompiler, {"lumo-xmlc", path("in.xml"), path("in.xml")}), 1);
     EXPECT_EQ(err.str(), "lumo-xmlc: " + path("in.xml") + " is the input file; it is not overwritten\n");
-    EXPECT_EQ(contents("in.xml"), Xml);
+    EXPECT_EQ(contents("in.xml"), CommandXml);
     // Another name for the same file is the same file.
     ASSERT_EQ(::link(path("in.xml").c_str(), path("alias.xml").c_str()), 0);
     EXPECT_EQ(run(runCompiler, {"lumo-xmlc", path("in.xml"), path("alias.xml")}), 1);
-    EXPECT_EQ(contents("alias.xml"), Xml);
+    EXPECT_EQ(contents("alias.xml"), CommandXml);
 
     ASSERT_EQ(run(runCompiler, {"lumo-xmlc", path("in.xml"), path("out.bin")}), 0) << err.str();
     const std::string compiled = contents("out.bin");
@@ -224,7 +224,7 @@ protected:
 
 TEST_F(Commands, AWriteErrorOnStandardOutputIsReportedAndFails)
 {
-    write("in.xml", Xml);
+    write("in.xml", CommandXml);
     ASSERT_EQ(run(runCompiler, {"lumo-xmlc", path("in.xml"), path("out.bin")}), 0) << err.str();
     for (const bool stats : {false, true}) {
         FullDevice device;

@@ -10,7 +10,7 @@ namespace {
 
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 
-Record content(const std::string& text)
+Record contentRecord(const std::string& text)
 {
     Record r;
     r.tag = "content";
@@ -40,9 +40,9 @@ TEST(SourceParser, ElementTextBecomesTrimmedContentChildrenInPlace)
     const Record root = parse("<d><p>\n   first  line \r\n <br/>\tsecond<!-- c -->half &amp; &#x20AC;<i/>  \n  </p></d>");
     const Record& p = root.node.children.at(0);
     ASSERT_EQ(p.node.children.size(), 4u); // the blank run after <i/> places nothing
-    EXPECT_EQ(p.node.children[0], content("first  line")); // inner blanks stay
+    EXPECT_EQ(p.node.children[0], contentRecord("first  line")); // inner blanks stay
     EXPECT_EQ(p.node.children[1].tag, "br");
-    EXPECT_EQ(p.node.children[2], content("secondhalf & \xE2\x82\xAC")); // one run across the comment
+    EXPECT_EQ(p.node.children[2], contentRecord("secondhalf & \xE2\x82\xAC")); // one run across the comment
     EXPECT_EQ(p.node.children[3].tag, "i");
 }
 

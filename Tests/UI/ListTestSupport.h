@@ -15,8 +15,8 @@
 namespace lumo::listtest {
 
 using audiomsg::Strings;
-using lumo::testing::allLines;
-using lumo::testing::firstLine;
+using lumo::streamtest::allLines;
+using lumo::streamtest::firstLine;
 using testsupport::str;
 using Items = std::vector<std::string>;
 

@@ -14,7 +14,7 @@
 namespace lumo {
 namespace {
 
-using testing::Bytes;
+using streamtest::Bytes;
 
 struct Shade {
     int index;
@@ -154,7 +154,7 @@ TEST(ColorRamp, ChangeSerialCountsRebuildsOnly)
     ramp.assignLinear(1, 2, 3);
     ramp.assignARGBIntLinear(0x123456);
     EXPECT_EQ(ramp.getChangeSerial(), 3u);
-    testing::RecordingStream out;
+    streamtest::RecordingStream out;
     ASSERT_EQ(ramp.writeToStream(out), 0);
     CMemoryReader in(out.bytes.data(), static_cast<int>(out.bytes.size()));
     ASSERT_EQ(ramp.readFromStream(in), 0);
@@ -186,7 +186,7 @@ TEST(ColorRamp, StreamFormBorrowsInPlaceAndCopiesOtherwise)
             error = ramp.readFromStream(in);
             in.getPosition(position);
         } else {
-            testing::PlainStream in(bytes);
+            streamtest::PlainStream in(bytes);
             error = ramp.readFromStream(in);
             position = in.position();
         }
@@ -199,7 +199,7 @@ TEST(ColorRamp, StreamFormBorrowsInPlaceAndCopiesOtherwise)
         ramp.getRGB(r, g, b, 3);
         EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{(3 * 7 + 3) & 255, ((256 + 3) * 7 + 3) & 255,
                                                                  ((512 + 3) * 7 + 3) & 255}));
-        testing::RecordingStream out;
+        streamtest::RecordingStream out;
         ASSERT_EQ(ramp.writeToStream(out), 0);
         EXPECT_EQ(out.bytes, bytes);
         // A rebuild takes an owned table again.
@@ -218,10 +218,10 @@ TEST(ColorRamp, StreamFailuresAreWrappedWithThePosition)
             std::vector<std::string> lines;
             if (inPlace) {
                 CMemoryReaderStatic in(cut.data(), static_cast<int>(cut.size()));
-                lines = testing::allLines(ramp.readFromStream(in));
+                lines = streamtest::allLines(ramp.readFromStream(in));
             } else {
-                testing::PlainStream in(cut);
-                lines = testing::allLines(ramp.readFromStream(in));
+                streamtest::PlainStream in(cut);
+                lines = streamtest::allLines(ramp.readFromStream(in));
             }
             ASSERT_GE(lines.size(), 2u) << size;
             EXPECT_EQ(lines.back().rfind("Sources/UI/CColor(", 0), 0u) << lines.back();
@@ -231,9 +231,9 @@ TEST(ColorRamp, StreamFailuresAreWrappedWithThePosition)
     }
     CColor ramp;
     ramp.assignLinear(1, 2, 3);
-    testing::RecordingStream out;
+    streamtest::RecordingStream out;
     out.failAfter = 100;
-    const std::vector<std::string> lines = testing::allLines(ramp.writeToStream(out));
+    const std::vector<std::string> lines = streamtest::allLines(ramp.writeToStream(out));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.back().rfind("Sources/UI/CColor(", 0), 0u);
 }
@@ -241,7 +241,7 @@ TEST(ColorRamp, StreamFailuresAreWrappedWithThePosition)
 TEST(ColorRamp, ARampWithoutTableIsWrittenAsWhite)
 {
     CColor empty;
-    testing::RecordingStream out;
+    streamtest::RecordingStream out;
     ASSERT_EQ(empty.writeToStream(out), 0);
     ASSERT_EQ(out.bytes.size(), size_t(CColor::StreamBytes));
     for (int i = 8; i < CColor::StreamBytes; ++i)

@@ -138,7 +138,7 @@ TEST(DynamicColorData, EmptyRecordAnswersNothingAndNeverUpdates)
 
 Bytes recordOf(const CDynamicColorData& data)
 {
-    lumo::testing::RecordingStream out;
+    lumo::streamtest::RecordingStream out;
     EXPECT_EQ(firstLine(data.writeToStream(out)), "");
     return out.bytes;
 }
@@ -196,11 +196,11 @@ TEST(DynamicColorData, DamagedRecordsAreRefused)
     for (size_t cut : {size_t(5), countAt + 2, bytes.size() - 1, countAt + 4 + CColor::StreamBytes * 2}) {
         CDynamicColorData target(1, false);
         const Bytes cutBytes(bytes.begin(), bytes.begin() + cut); // the stream reads it in place
-        lumo::testing::PlainStream stream(cutBytes);
+        lumo::streamtest::PlainStream stream(cutBytes);
         EXPECT_NE(firstLine(target.readFromStream(stream)), "") << cut;
     }
     for (int limit : {0, 30, 40, 1000, static_cast<int>(bytes.size()) - 1}) {
-        lumo::testing::RecordingStream out;
+        lumo::streamtest::RecordingStream out;
         out.failAfter = limit;
         EXPECT_NE(firstLine(source.writeToStream(out)), "") << limit;
     }

@@ -34,7 +34,7 @@ namespace {
 
 using gfxtest::Bytes;
 using gfxtest::Writer;
-using lumo::testing::firstLine;
+using lumo::streamtest::firstLine;
 
 // The fixture's theme parameter, starting with the value the test gives it.
 class ThemeParam : public uitest::CFixtureThemeParam {
@@ -134,7 +134,7 @@ protected:
         EXPECT_EQ(firstLine(write(out)), "");
         CBuffer<unsigned char, 48> blob;
         out.moveToBuffer(blob);
-        return lumo::testing::bytesOf(blob);
+        return lumo::streamtest::bytesOf(blob);
     }
     Bytes themeBytes() const { return written([this](COutputStream& out) { return palette->writeTheme(out); }); }
     Bytes cacheBytes() const { return written([this](COutputStream& out) { return palette->writeCache(out); }); }
@@ -294,7 +294,7 @@ TEST_F(DynamicPalette, CacheRoundTripKeepsUnusedEntries)
     // One more entry no colour uses, last in key order.
     CDynamicColorData unused(1, false);
     unused.update(0, 0.5, 1, 0x010203, -1, -1);
-    lumo::testing::RecordingStream record;
+    lumo::streamtest::RecordingStream record;
     ASSERT_EQ(firstLine(unused.writeToStream(record)), "");
     cache[4] = static_cast<unsigned char>(cache[4] + 1);
     cache = Writer().raw(cache).str("zz").raw(record.bytes).bytes;
@@ -481,7 +481,7 @@ TEST_F(DynamicPalette, ReleaseWritesNothingWhenNoRecordChanged)
     ASSERT_EQ(load(), "");
     ASSERT_FALSE(palette->isCacheDirty());
     CAppData::CByteBuffer marker;
-    lumo::testing::fillBuffer(marker, Bytes{'k', 'e', 'e', 'p'});
+    lumo::streamtest::fillBuffer(marker, Bytes{'k', 'e', 'e', 'p'});
     AppDataLocal.setData(CString(CDynamicPalette::CacheKey), marker, nullptr, CDynamicPalette::CacheTag);
     const std::map<std::string, std::string> before = filesBelow(folder);
     ASSERT_FALSE(before.empty());
@@ -489,7 +489,7 @@ TEST_F(DynamicPalette, ReleaseWritesNothingWhenNoRecordChanged)
     EXPECT_EQ(filesBelow(folder), before) << "no file written, replaced or added";
     CAppData::CByteBuffer after;
     AppDataLocal.getData(CString(CDynamicPalette::CacheKey), after, CDynamicPalette::CacheTag, true);
-    EXPECT_EQ(lumo::testing::bytesOf(after), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(lumo::streamtest::bytesOf(after), (Bytes{'k', 'e', 'e', 'p'}));
 
     // A third one whose colour changes writes its cache at release, over the marker.
     ASSERT_EQ(load(), "");
@@ -497,7 +497,7 @@ TEST_F(DynamicPalette, ReleaseWritesNothingWhenNoRecordChanged)
     const Bytes expected = cacheBytes();
     palette->release();
     AppDataLocal.getData(CString(CDynamicPalette::CacheKey), after, CDynamicPalette::CacheTag, true);
-    expectSameBytes(lumo::testing::bytesOf(after), expected);
+    expectSameBytes(lumo::streamtest::bytesOf(after), expected);
 }
 
 TEST_F(DynamicPalette, AppDataDefaultsBuiltFromAPaletteLoadBack)
@@ -514,8 +514,8 @@ TEST_F(DynamicPalette, AppDataDefaultsBuiltFromAPaletteLoadBack)
 
     // A machine without files: only the embedded defaults answer.
     // Kept by the fixture: the resources refer to the bytes until TearDown removes them.
-    themeResource = lumo::testing::bytesOf(themeBlock);
-    cacheResource = lumo::testing::bytesOf(cacheBlock);
+    themeResource = lumo::streamtest::bytesOf(themeBlock);
+    cacheResource = lumo::streamtest::bytesOf(cacheBlock);
     const CString themeName = CString("AppDataLocal_") + CDynamicPalette::ThemeKey;
     const CString cacheName = CString("AppDataLocal_") + CDynamicPalette::CacheKey;
     CResourceReader::addMemoryResource(themeName, themeResource.data(), static_cast<int>(themeResource.size()));
@@ -528,7 +528,7 @@ TEST_F(DynamicPalette, AppDataDefaultsBuiltFromAPaletteLoadBack)
     // The theme parameter's shared storage reads its default as the engine does.
     CAppData::CByteBuffer stored;
     AppDataLocal.getData(CString(CDynamicPalette::ThemeKey), stored, CDynamicPalette::CacheTag, false);
-    expectSameBytes(lumo::testing::bytesOf(stored), theme);
+    expectSameBytes(lumo::streamtest::bytesOf(stored), theme);
     ThemeParam::initialValue() = theme;
     ASSERT_EQ(load(), "");
     EXPECT_FALSE(palette->isCacheDirty()) << "every record came from the embedded cache and the theme changed none";

@@ -191,7 +191,7 @@ TEST(Palette, StoreFailureIsReported)
     CPalette palette;
     ASSERT_EQ(loadVia(palette, paletteBytes({{"Default", 8}}, {}), Via::Copying), "");
     for (int limit : {0, 6, 20}) {
-        lumo::testing::RecordingStream out;
+        lumo::streamtest::RecordingStream out;
         out.failAfter = limit;
         EXPECT_NE(firstLine(palette.storeSetToStream(&out)), "") << limit;
     }

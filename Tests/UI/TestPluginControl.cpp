@@ -64,7 +64,7 @@ TEST_F(PluginControl, DefaultPresetFollowsTheStoreAndIgnoresDamage)
     CAppData::CByteBuffer whole;
     presetBytes("Broken", whole);
     CAppData::CByteBuffer cut;
-    testing::fillBuffer(cut, testing::Bytes(whole.getPtr(), whole.getPtr() + whole.getCapacity() - 2));
+    streamtest::fillBuffer(cut, streamtest::Bytes(whole.getPtr(), whole.getPtr() + whole.getCapacity() - 2));
     console.take();
     storeDefault(cut);
     loop.pump();

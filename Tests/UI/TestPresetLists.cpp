@@ -167,7 +167,7 @@ TEST_F(PresetLists, DamagedBlocksKeepTheBanksLoadedBefore)
     for (int cut : { 4, whole.getCapacity() - 3 }) {
         SCOPED_TRACE(cut);
         CAppData::CByteBuffer part;
-        testing::fillBuffer(part, testing::Bytes(whole.getPtr(), whole.getPtr() + cut));
+        streamtest::fillBuffer(part, streamtest::Bytes(whole.getPtr(), whole.getPtr() + cut));
         console.take();
         AppDataLocal.setData(CString("banks"), part, nullptr, CAudioPresetBank::ListTag);
         loop.pump();

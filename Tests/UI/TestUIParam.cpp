@@ -108,7 +108,7 @@ TEST_F(UIParamTest, InitErrorsTable)
             map[CString(key)] = CString(value);
         const long error =
             editor->findObject(CString(c.parent))->createChild(made, CString(CUIParam::Tag), CString("p"), false, nullptr, &map);
-        const Strings lines = testing::allLines(error);
+        const Strings lines = streamtest::allLines(error);
         ASSERT_FALSE(lines.empty()) << c.name;
         EXPECT_EQ(lines[0], c.expected) << c.name;
         // The handle's own position line names its source and its full name.

@@ -97,7 +97,7 @@ TEST_F(UIParamConverterTest, TheTargetIsLookedUpAtEveryUpdate)
         SCOPED_TRACE(k.target);
         ASSERT_EQ(c->setAttribute(CString("target"), CString(k.target), true), 0);
         ASSERT_EQ(sink->setAttribute(CString("value"), 99, true), 0);
-        const Strings lines = testing::allLines(c->updateParamState(param, 0, 0));
+        const Strings lines = streamtest::allLines(c->updateParamState(param, 0, 0));
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0], k.message);
         bool positioned = false;

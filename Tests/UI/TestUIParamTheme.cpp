@@ -2,7 +2,6 @@
 // ".ui-param-palette" bound to the engine's raw-data parameter; a theme set on the engine side
 // reaches the palette at the next editor frame, and a colour changed in the editor is stored
 // into the engine as one change. A handle on a shared attribute, through the store.
-// First: it names ::testing before the fixture brings lumo::testing in.
 #include "TestAppDataFolders.h"
 
 #include "ParamBridgeFixture.h"
@@ -85,7 +84,7 @@ protected:
     void engineTheme(const gfxtest::Bytes& bytes)
     {
         CBuffer<unsigned char, 48> blob;
-        testing::fillBuffer(blob, bytes);
+        streamtest::fillBuffer(blob, bytes);
         theme->moveRawDataElement(0, 0, blob, nullptr, nullptr, CAudioParamDist());
     }
 
@@ -151,7 +150,7 @@ TEST_F(ThemeHandleTest, AColourChangedInTheEditorIsStoredAsOneChange)
         CAudioParamSync sync(theme, nullptr);
         int key = 0;
         CAttribute::roundToInt(sync.getStorage().getGroupValues(0)[0], key);
-        stored = testing::bytesOf(sync.getStorage().getData().getRawData(key));
+        stored = streamtest::bytesOf(sync.getStorage().getData().getRawData(key));
     }
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(firstLine(panel->setAttribute(CString("tone"), CString("000000"), true)), "");

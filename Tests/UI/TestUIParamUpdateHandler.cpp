@@ -16,7 +16,7 @@ LUMO_SOURCE_FILE("Tests/UI/TestUIParamUpdateHandler")
 namespace lumo::objtest {
 namespace {
 
-using lumo::testing::firstLine;
+using lumo::streamtest::firstLine;
 
 // A handle whose reachability the test sets.
 class FixtureParam : public CUIParam {
@@ -113,7 +113,7 @@ TEST_F(ParamOwners, DirectModePassesEveryReportOn)
     EXPECT_EQ(owner->seen, (std::vector<std::string>{"activate value", "register value", "update value 2 1", "deactivate value"}));
     EXPECT_EQ(owner->getUIParam(0), nullptr);
     owner->failUpdate = true;
-    const std::vector<std::string> lines = lumo::testing::allLines(owner->performUpdateParamState(p, 0, 0));
+    const std::vector<std::string> lines = lumo::streamtest::allLines(owner->performUpdateParamState(p, 0, 0));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "Owner refused.");
     EXPECT_EQ(lines[2].rfind("Sources/UI/CUIParamUpdateHandler(", 0), 0u) << lines[2];

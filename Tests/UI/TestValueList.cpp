@@ -34,7 +34,7 @@ TEST_F(ValueLists, SetValuesReplacesBothAndAlwaysAnnounces)
     rows.add() = CString("[N/A][B]Base colors[/B]");
     rows.add() = CString("80%;0.8");
     for (int round = 1; round <= 2; ++round) {
-        EXPECT_EQ(lumo::testing::firstLine(list->setValues(rows)), "");
+        EXPECT_EQ(lumo::streamtest::firstLine(list->setValues(rows)), "");
         EXPECT_EQ(picker->calls, round); // the same rows again still announce
     }
     for (bool full : {false, true}) {
@@ -44,7 +44,7 @@ TEST_F(ValueLists, SetValuesReplacesBothAndAlwaysAnnounces)
     }
     rows.clear();
     picker->action = [](CListener*, CObject::CAttributeMap&) { return testError("@x Listener refused."); };
-    const std::vector<std::string> lines = lumo::testing::allLines(list->setValues(rows));
+    const std::vector<std::string> lines = lumo::streamtest::allLines(list->setValues(rows));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Listener refused.");
     EXPECT_EQ(lines.back().rfind("Sources/UI/CValueList(", 0), 0u) << lines.back();

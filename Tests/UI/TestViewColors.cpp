@@ -198,7 +198,7 @@ protected:
             object->setAttribute(CString("slot-index"), CString(index), false);
         if (color != nullptr)
             object->setAttribute(CString("color"), CString(color), false);
-        return lumo::testing::firstLine(initialise(object));
+        return lumo::streamtest::firstLine(initialise(object));
     }
     CObjectHandlers handlers;
 };

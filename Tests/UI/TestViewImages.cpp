@@ -15,7 +15,7 @@ namespace {
 
 using uitest::samePixels;
 
-const char* const Suite = "ViewImages";
+const char* const ViewImagesSuite = "ViewImages";
 
 // The set of these tests: images by index, each telling itself apart by its size.
 void fillImageSet(CImageSet& set)
@@ -84,7 +84,7 @@ protected:
         auto sector = makeSector(column, 0);
         sector->getStateName() = CString(state);
         view->drawImage(*sector, index, useRange, prepared, at, view->getFullAreaIndex(), 1.0, tileX, tileY, false);
-        writeSnapshot(Suite, picture, sector->getDrawingRaster());
+        writeSnapshot(ViewImagesSuite, picture, sector->getDrawingRaster());
         return sector;
     }
 

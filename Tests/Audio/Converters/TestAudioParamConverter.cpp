@@ -226,7 +226,7 @@ TEST_F(AudioParamConverterTest, LogInitReadsPowerAndThreshold)
         ASSERT_EQ(firstLine(folder->addChild(child, CString("test:log"), CString(name.c_str()), false)), "");
         for (const auto& [key, value] : c.attrs)
             child->setAttribute(CString(key), CString(value), false);
-        const std::vector<std::string> lines = testing::allLines(child->init());
+        const std::vector<std::string> lines = streamtest::allLines(child->init());
         auto* log = dynamic_cast<CAudioParamConverterLog*>(child);
         if (c.message.empty()) {
             EXPECT_TRUE(lines.empty()) << name;

@@ -349,7 +349,7 @@ TEST_F(ValueConvertersTest, InitReadsSettingsAndRefusesBadOnes)
         ASSERT_EQ(firstLine(folder->addChild(child, CString(c.tag), CString(name.c_str()), false)), "");
         for (const auto& [key, value] : c.attrs)
             child->setAttribute(CString(key), CString(value), false);
-        const std::vector<std::string> lines = testing::allLines(child->init());
+        const std::vector<std::string> lines = streamtest::allLines(child->init());
         if (c.message.empty()) {
             EXPECT_TRUE(lines.empty()) << name << ": " << (lines.empty() ? "" : lines[0]);
             continue;

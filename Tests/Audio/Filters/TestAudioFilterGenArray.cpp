@@ -12,7 +12,7 @@ extern "C" const size_t lumo_test_description_filters_size;
 namespace lumo::filtertest {
 namespace {
 
-constexpr double Fs = 48000.0;
+constexpr double GenArrayFs = 48000.0;
 
 class GenArrayTest : public FilterTreeTest {
 protected:
@@ -101,7 +101,7 @@ TEST_F(FixtureTest, LoadsWithoutALogLineAndResolvesEveryRow)
         const CAudioFilterGen* gen = drv->getFilterGenerator(i);
         ASSERT_NE(gen, nullptr) << i;
         CAudioFilterStack stack;
-        gen->generate(stack, Fs, v.params, &context);
+        gen->generate(stack, GenArrayFs, v.params, &context);
         EXPECT_EQ(stack.getCount(), sections[i]) << "row " << i;
         for (int s = 0; s < stack.getCount(); ++s)
             EXPECT_NE(stack[s].filterDescr, nullptr);
@@ -116,8 +116,8 @@ TEST_F(FixtureTest, LinkwitzRileyRowsUseTheSquareRootOfTheGainAsQ)
     Values butterworth{{"freq", 1000.0}, {"gain", 0.7071067811865476}, {"bw", 1.0}};
     for (const char* pair : {"lp", "hp"}) {
         CAudioFilterStack cascade, single;
-        generator(("audio.flt." + std::string(pair) + "4_lr_gq").c_str())->generate(cascade, Fs, v.params, nullptr);
-        generator(("audio.flt." + std::string(pair) + "2_rbj_gq").c_str())->generate(single, Fs, butterworth.params, nullptr);
+        generator(("audio.flt." + std::string(pair) + "4_lr_gq").c_str())->generate(cascade, GenArrayFs, v.params, nullptr);
+        generator(("audio.flt." + std::string(pair) + "2_rbj_gq").c_str())->generate(single, GenArrayFs, butterworth.params, nullptr);
         ASSERT_EQ(cascade.getCount(), 2);
         ASSERT_EQ(single.getCount(), 1);
         for (int s = 0; s < 2; ++s) {
@@ -129,11 +129,11 @@ TEST_F(FixtureTest, LinkwitzRileyRowsUseTheSquareRootOfTheGainAsQ)
     }
     // The low-pass and the high-pass of one frequency sum to unit magnitude.
     CAudioFilterStack low, high;
-    generator("audio.flt.lp4_lr_gq")->generate(low, Fs, v.params, nullptr);
-    generator("audio.flt.hp4_lr_gq")->generate(high, Fs, v.params, nullptr);
-    for (double f : logFrequencies(Fs))
-        EXPECT_NEAR(std::abs(response(low, f, Fs) + response(high, f, Fs)), 1.0, 1e-9) << f;
-    EXPECT_NEAR(responseDB(low, 1000.0, Fs), -6.0206, 1e-3);
+    generator("audio.flt.lp4_lr_gq")->generate(low, GenArrayFs, v.params, nullptr);
+    generator("audio.flt.hp4_lr_gq")->generate(high, GenArrayFs, v.params, nullptr);
+    for (double f : logFrequencies(GenArrayFs))
+        EXPECT_NEAR(std::abs(response(low, f, GenArrayFs) + response(high, f, GenArrayFs)), 1.0, 1e-9) << f;
+    EXPECT_NEAR(responseDB(low, 1000.0, GenArrayFs), -6.0206, 1e-3);
 }
 
 TEST_F(FixtureTest, FixedPeakingNarrowsTheBandwidth)
@@ -142,8 +142,8 @@ TEST_F(FixtureTest, FixedPeakingNarrowsTheBandwidth)
     Values narrowed{{"freq", 2000.0}, {"gain", 2.0}, {"bw", 1.2 * 0.924825}};
     for (const char* name : {"peak_magnusB", "bp2_magnusB"}) {
         CAudioFilterStack fixed, direct;
-        generator(("audio.flt." + std::string(name) + "_fixed").c_str())->generate(fixed, Fs, v.params, nullptr);
-        generator(("audio.flt." + std::string(name)).c_str())->generate(direct, Fs, narrowed.params, nullptr);
+        generator(("audio.flt." + std::string(name) + "_fixed").c_str())->generate(fixed, GenArrayFs, v.params, nullptr);
+        generator(("audio.flt." + std::string(name)).c_str())->generate(direct, GenArrayFs, narrowed.params, nullptr);
         ASSERT_EQ(fixed.getCount(), 1);
         ASSERT_EQ(direct.getCount(), 1);
         for (int k = 0; k < 3; ++k)
@@ -155,12 +155,12 @@ TEST_F(FixtureTest, BypassAppendsNothingAfterExistingSections)
 {
     Values v{{"freq", 1000.0}, {"gain", 2.0}, {"bw", 1.0}};
     CAudioFilterStack stack;
-    generator("audio.flt.ls_rbj")->generate(stack, Fs, v.params, nullptr);
+    generator("audio.flt.ls_rbj")->generate(stack, GenArrayFs, v.params, nullptr);
     ASSERT_EQ(stack.getCount(), 1);
     const double first = stack[0].numCoeffs[0];
-    generator("audio.flt.bypass")->generate(stack, Fs, v.params, nullptr);
+    generator("audio.flt.bypass")->generate(stack, GenArrayFs, v.params, nullptr);
     EXPECT_EQ(stack.getCount(), 1);
-    generator("audio.flt.hp1g")->generate(stack, Fs, v.params, nullptr);
+    generator("audio.flt.hp1g")->generate(stack, GenArrayFs, v.params, nullptr);
     ASSERT_EQ(stack.getCount(), 2);
     EXPECT_EQ(stack[0].numCoeffs[0], first);
     EXPECT_EQ(stack[1].numCoeffs.getCount(), 2);
@@ -170,7 +170,7 @@ TEST_F(FixtureTest, BypassAppendsNothingAfterExistingSections)
     const auto* drv = find<CAudioFilterGenArray>("audio.drvfilters");
     for (int i = 0; i < drv->getRowCount(); ++i) {
         CAudioFilterStack none;
-        drv->getFilterGenerator(i)->generate(none, Fs, noFreq.params, nullptr);
+        drv->getFilterGenerator(i)->generate(none, GenArrayFs, noFreq.params, nullptr);
         EXPECT_EQ(none.getCount(), 0) << i;
     }
 }
@@ -312,12 +312,12 @@ TEST_F(GenArrayTest, EveryStageStartsFromTheCallersValues)
     // Seven values, more than the inline room, with extra names the designers ignore.
     Values v{{"freq", 1000.0}, {"gain", 0.8}, {"bw", 1.0}, {"x", 1.0}, {"y", 2.0}, {"z", 3.0}, {"w", 4.0}};
     CAudioFilterStack stack;
-    serial->generate(stack, Fs, v.params, nullptr);
+    serial->generate(stack, GenArrayFs, v.params, nullptr);
     ASSERT_EQ(stack.getCount(), 3);
     auto single = [&](const CAudioFilterGen* gen, double freq, double gain) {
         Values s{{"freq", freq}, {"gain", gain}, {"bw", 1.0}};
         CAudioFilterStack out;
-        gen->generate(out, Fs, s.params, nullptr);
+        gen->generate(out, GenArrayFs, s.params, nullptr);
         return out[0].numCoeffs[0];
     };
     EXPECT_EQ(stack[0].numCoeffs[0], single(lp, 2000.0, 0.8));

@@ -18,6 +18,8 @@ struct CKernelSignal {
     Signal samples;
 };
 
+inline double dbToRatio(double db) { return std::pow(10.0, db / 20.0); }
+
 inline constexpr double KernelRates[] = { 44100.0, 48000.0 };
 inline constexpr int KernelChunks[] = { 1, 37, 512 };
 

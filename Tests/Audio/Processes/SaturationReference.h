@@ -12,7 +12,6 @@ namespace lumo::sattest {
 using namespace testsupport;
 using Slots = std::vector<double>;
 
-inline double dbToRatio(double db) { return std::pow(10.0, db / 20.0); }
 
 // drive, hardness1, hardness2, hardnessN, bias1, lp-freq, x-hp-freq, x-lp-freq, x-gain, x-solo,
 // out-gain-corr

@@ -432,7 +432,7 @@ TEST(DSPModTransComp, BlocksGiveTheBitsOfOneSampleAtATime)
         if (i % 211 == 5)
             x[i] = std::numeric_limits<double>::quiet_NaN();
     }
-    const std::vector<Slots> configs = { productSlots(), fallbackSlots(), compressorSlots(0, 0, 1),
+    const std::vector<Slots> configs = { productSlots(), comptest::fallbackSlots(), compressorSlots(0, 0, 1),
         compressorSlots(0, 1, 1), compressorSlots(1, 0, 1), compressorSlots(2, 1, 0) };
     for (const Slots& v : configs) {
         CDSPModTransComp single = made(v);
@@ -528,7 +528,7 @@ TEST(DSPModTransComp, MatchesThePlainModel)
         Slots slots;
     } configs[] = {
         { "product gate", productSlots() },
-        { "fallbacks", fallbackSlots() },
+        { "fallbacks", comptest::fallbackSlots() },
         { "New", compressorSlots(0, 0, 1) },
         { "New feedback", compressorSlots(0, 1, 1) },
         { "Legacy T1", compressorSlots(1, 0, 1) },

@@ -22,7 +22,7 @@ using namespace sattest;
 
 // ---- The processor -----------------------------------------------------------------------------
 
-CDSPModVizUvez made(const Slots& v, double rate = 48000.0)
+CDSPModVizUvez madeVizUvez(const Slots& v, double rate = 48000.0)
 {
     CDSPModVizUvez s;
     s.applySlots(v.data(), rate);
@@ -39,14 +39,14 @@ Signal runBlocks(CDSPModVizUvez& s, const Signal& x, const Signal* factor, int c
 
 TEST(DSPModVizUvez, Coefficients)
 {
-    Slots v = fallbackSlots();
+    Slots v = sattest::fallbackSlots();
     struct {
         double lpFreq;
         bool bypassed;
     } cases[] = { { 1000, false }, { 21000, false }, { 21000.5, true }, { 22000, true } };
     for (const auto& c : cases) {
         v[5] = c.lpFreq;
-        const CDSPModVizUvez s = made(v, 44100.0);
+        const CDSPModVizUvez s = madeVizUvez(v, 44100.0);
         if (c.bypassed)
             EXPECT_EQ(s.getLowPassCoeff(), 1.0) << c.lpFreq;
         else
@@ -74,10 +74,10 @@ TEST(DSPModVizUvez, StageDriveAndOutputGainCorrection)
     for (const auto& c : cases) {
         Slots v = ampModes()[0].slots;
         v[0] = dbToRatio(c.driveDb);
-        const CDSPModVizUvez plain = made(v);
+        const CDSPModVizUvez plain = madeVizUvez(v);
         EXPECT_NEAR(plain.getStageDrive(), c.stageDrive, c.tolerance) << c.driveDb;
         v[10] = 0.0;
-        const CDSPModVizUvez uncorrected = made(v);
+        const CDSPModVizUvez uncorrected = madeVizUvez(v);
         const double ratio = plain.getMakeupGain() / uncorrected.getMakeupGain();
         if (c.corrected)
             EXPECT_NEAR(ratio, std::pow(plain.getStageDrive(), -0.41899967281898276), 1e-14) << c.driveDb;
@@ -92,7 +92,7 @@ TEST(DSPModVizUvez, MakeupGainIsNegativeAndMatchesTheModel)
         for (double driveDb : { -10.0, 0.0, 24.0, 60.0 }) {
             Slots v = mode.slots;
             v[0] = dbToRatio(driveDb);
-            const CDSPModVizUvez s = made(v);
+            const CDSPModVizUvez s = madeVizUvez(v);
             const long double expected = CRefSat<long double>(v, 48000.0).getMakeup();
             EXPECT_LT(s.getMakeupGain(), 0.0) << mode.name << " " << driveDb;
             EXPECT_NEAR(s.getMakeupGain() / static_cast<double>(expected), 1.0, 1e-13) << mode.name << " " << driveDb;
@@ -104,7 +104,7 @@ TEST(DSPModVizUvez, MakeupGainIsNegativeAndMatchesTheModel)
     // A drive of 0 flattens every probe: the gain is bounded, and silence stays silent.
     Slots v = ampModes()[0].slots;
     v[0] = 0.0;
-    CDSPModVizUvez s = made(v);
+    CDSPModVizUvez s = madeVizUvez(v);
     EXPECT_EQ(s.getMakeupGain(), -CDSPModVizUvez::MaxMakeupGain);
     const Signal y = runBlocks(s, whiteNoise(1000, 3), nullptr, 512);
     for (double value : y)
@@ -115,8 +115,8 @@ TEST(DSPModVizUvez, SilenceAfterUpdateOrClearIsExactlyZero)
 {
     const Signal zeros(3000, 0.0), ones(3000, 1.0);
     std::vector<CAmpMode> cases = ampModes();
-    cases.push_back({ "fallbacks", fallbackSlots() });
-    Slots below = fallbackSlots();
+    cases.push_back({ "fallbacks", sattest::fallbackSlots() });
+    Slots below = sattest::fallbackSlots();
     below[4] = -0.3; // outside the range: the bias end point's negative branch
     cases.push_back({ "negative bias", below });
     for (const CAmpMode& c : cases) {
@@ -126,7 +126,7 @@ TEST(DSPModVizUvez, SilenceAfterUpdateOrClearIsExactlyZero)
                     Slots v = c.slots;
                     v[0] = dbToRatio(driveDb);
                     v[9] = solo;
-                    CDSPModVizUvez s = made(v);
+                    CDSPModVizUvez s = madeVizUvez(v);
                     const std::string where = std::string(c.name) + " " + std::to_string(driveDb) + " dB solo "
                         + std::to_string(solo) + (factor ? " factor" : "");
                     for (double y : runBlocks(s, zeros, factor, 37))
@@ -149,9 +149,9 @@ TEST(DSPModVizUvez, SoloOutputsHalfTheLastEnvelopeAndKeepsTheStagesRunning)
         Slots v = c.slots;
         v[0] = dbToRatio(40);
         v[8] = dbToRatio(36); // the detector driven hard
-        CDSPModVizUvez audio = made(v);
+        CDSPModVizUvez audio = madeVizUvez(v);
         v[9] = 1.0;
-        CDSPModVizUvez solo = made(v);
+        CDSPModVizUvez solo = madeVizUvez(v);
         const Signal y = runBlocks(solo, x, nullptr, 1);
         EXPECT_EQ(y[0], 0.0); // from rest: stage 3 has no output yet for its detector
         double largest = 0.0;
@@ -178,11 +178,11 @@ TEST(DSPModVizUvez, SecondInputMultipliesTheOutputAndWhatTheDetectorsSee)
         gated[i] = 0.0;
     for (const CAmpMode& c : ampModes()) {
         // A factor of 1 throughout changes nothing.
-        CDSPModVizUvez plain = made(c.slots), unity = made(c.slots);
+        CDSPModVizUvez plain = madeVizUvez(c.slots), unity = madeVizUvez(c.slots);
         EXPECT_EQ(runBlocks(plain, x, nullptr, 37), runBlocks(unity, x, &ones, 37)) << c.name;
 
         // A zero silences its sample and is what stage 3's detector source holds for the next one.
-        CDSPModVizUvez s = made(c.slots), reference = made(c.slots);
+        CDSPModVizUvez s = madeVizUvez(c.slots), reference = madeVizUvez(c.slots);
         Signal y(x.size());
         for (size_t i = 0; i < x.size(); ++i) {
             s.process(&x[i], &gated[i], &y[i], 1);
@@ -205,7 +205,7 @@ TEST(DSPModVizUvez, OutputIsInPhaseWithTheInput)
     for (size_t i = 0; i < x.size(); ++i)
         x[i] = 0.01 * std::sin(6.283185307179586 * 200.0 * static_cast<double>(i) / 48000.0);
     for (const CAmpMode& c : ampModes()) {
-        CDSPModVizUvez s = made(c.slots);
+        CDSPModVizUvez s = madeVizUvez(c.slots);
         const Signal y = runBlocks(s, x, nullptr, 512);
         double correlation = 0.0, power = 0.0;
         for (size_t i = 4800; i < x.size(); ++i) {
@@ -218,7 +218,7 @@ TEST(DSPModVizUvez, OutputIsInPhaseWithTheInput)
 
 TEST(DSPModVizUvez, EmptyAndNegativeCountsDoNothing)
 {
-    CDSPModVizUvez s = made(ampModes()[1].slots);
+    CDSPModVizUvez s = madeVizUvez(ampModes()[1].slots);
     runBlocks(s, whiteNoise(100, 1), nullptr, 100);
     const double o = s.getStage(2).o;
     double in = 0.3, out = 12345.0;
@@ -244,7 +244,7 @@ TEST(DSPModVizUvez, MatchesThePlainModel)
                     for (const CKernelSignal& s : signals) {
                         const RefSignal expected = CRefSat<long double>(v, rate).run(s.samples, f);
                         for (int chunk : KernelChunks) {
-                            CDSPModVizUvez sat = made(v, rate);
+                            CDSPModVizUvez sat = madeVizUvez(v, rate);
                             const Signal y = runBlocks(sat, s.samples, f, chunk);
                             const std::string where = std::string(mode.name) + " " + std::to_string(driveDb) + " dB loop "
                                 + std::to_string(loop) + " " + s.name + " at " + std::to_string(rate) + " chunk "
@@ -282,7 +282,7 @@ TEST(DSPModVizUvez, KneeSpanThroughZeroMatchesThePlainModel)
         v[3] = c.hardnessN;
         v[8] = dbToRatio(36);
         const RefSignal expected = CRefSat<long double>(v, 48000.0).run(x, nullptr);
-        CDSPModVizUvez s = made(v);
+        CDSPModVizUvez s = madeVizUvez(v);
         const Signal y = runBlocks(s, x, nullptr, 512);
         ASSERT_TRUE(allFinite(y)) << c.name;
         EXPECT_LE(relativeRmsError(y, expected), 1e-12) << c.name;
@@ -290,7 +290,7 @@ TEST(DSPModVizUvez, KneeSpanThroughZeroMatchesThePlainModel)
         alone.push_back(y);
     }
     // The two in lanes, each as it runs alone.
-    CDSPModVizUvez a = made(slots[0]), b = made(slots[1]);
+    CDSPModVizUvez a = madeVizUvez(slots[0]), b = madeVizUvez(slots[1]);
     Signal ya(x.size()), yb(x.size());
     CDSPModVizUvez::processPair(a, x.data(), nullptr, ya.data(), b, x.data(), nullptr, yb.data(), static_cast<int>(x.size()));
     EXPECT_EQ(ya, alone[0]);
@@ -314,7 +314,7 @@ TEST(DSPModVizUvez, ExtremeLevelsStayFinite)
         const Signal x = whiteNoise(20000, 71, c.input);
         const Signal f = whiteNoise(20000, 72, c.factor);
         const Signal* factor = c.factor > 0.0 ? &f : nullptr;
-        CDSPModVizUvez alone = made(v), a = made(v), b = made(v);
+        CDSPModVizUvez alone = madeVizUvez(v), a = madeVizUvez(v), b = madeVizUvez(v);
         EXPECT_TRUE(allFinite(runBlocks(alone, x, factor, 512))) << c.name;
         Signal ya(x.size()), yb(x.size());
         CDSPModVizUvez::processPair(a, x.data(), factor ? f.data() : nullptr, ya.data(), b, f.data(),
@@ -366,7 +366,7 @@ TEST(DSPModVizUvez, PairedChannelsMatchSingleChannelsBitForBit)
         vb[9] = c.soloB ? 1.0 : 0.0;
         for (const auto& path : PairPaths) {
             for (int chunk : KernelChunks) {
-                CDSPModVizUvez a = made(va), b = made(vb), pa = made(va), pb = made(vb);
+                CDSPModVizUvez a = madeVizUvez(va), b = madeVizUvez(vb), pa = madeVizUvez(va), pb = madeVizUvez(vb);
                 const Signal ya = runBlocks(a, x, c.factorA ? &fa : nullptr, chunk);
                 const Signal yb = runBlocks(b, z, c.factorB ? &fz : nullptr, chunk);
                 Signal pairA(x.size()), pairB = z; // B in place
@@ -400,7 +400,7 @@ TEST(DSPModVizUvez, NonFiniteInputLeavesTheStagesAtTheEndOfItsBlock)
                 Slots v = mode.slots;
                 v[9] = solo ? 1.0 : 0.0;
                 const Signal* f = inFactor ? &factor : nullptr;
-                CDSPModVizUvez reference = made(v), otherAlone = made(v);
+                CDSPModVizUvez reference = madeVizUvez(v), otherAlone = madeVizUvez(v);
                 const Signal expected = runBlocks(reference, clean, f, Block);
                 const Signal otherExpected = runBlocks(otherAlone, other, f, Block);
                 for (double bad : NonFiniteValues)
@@ -410,10 +410,10 @@ TEST(DSPModVizUvez, NonFiniteInputLeavesTheStagesAtTheEndOfItsBlock)
                         const Signal* sf = inFactor ? &spoiltFactor : nullptr;
                         const std::string where = std::string(mode.name) + (solo ? " solo" : "")
                             + (inFactor ? ", factor " : ", input ") + nonFiniteName(bad) + " at " + std::to_string(at);
-                        CDSPModVizUvez s = made(v);
+                        CDSPModVizUvez s = madeVizUvez(v);
                         EXPECT_EQ(healingFault(expected, runBlocks(s, x, sf, Block), at, Block), "") << where;
                         for (const auto& path : PairPaths) {
-                            CDSPModVizUvez a = made(v), b = made(v);
+                            CDSPModVizUvez a = madeVizUvez(v), b = madeVizUvez(v);
                             Signal pairA(x.size()), pairB(other.size());
                             forEachChunk(x.size(), Block, [&](size_t from, int n) {
                                 path.run(a, x.data() + from, sf ? sf->data() + from : nullptr, pairA.data() + from, b,
@@ -433,7 +433,7 @@ TEST(DSPModVizUvez, BlocksAndUpdatesNeitherAllocateNorLock)
     Signal y(512);
     std::vector<CDSPModVizUvez> stages;
     for (const CAmpMode& c : ampModes())
-        stages.push_back(made(c.slots));
+        stages.push_back(madeVizUvez(c.slots));
     for (CDSPModVizUvez& s : stages)
         s.process(x.data(), nullptr, y.data(), 512);
     AllocationCounter counter;

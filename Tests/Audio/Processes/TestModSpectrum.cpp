@@ -30,7 +30,7 @@ namespace {
 
 using namespace moduletest;
 
-constexpr double StartTime = 3.0;
+constexpr double SpectrumStartTime = 3.0;
 
 struct SpectrumRecord {
     bool secondary = false;
@@ -51,7 +51,7 @@ protected:
         ModuleTest::SetUp();
         setUpViz({ { "audio:modSpectrum", &CModSpectrum_create } }, "spectrumdefs.xml",
                  lumo_test_description_spectrumdefs, lumo_test_description_spectrumdefs_size);
-        env->timePosition = StartTime;
+        env->timePosition = SpectrumStartTime;
         // Whatever earlier tests left in the process-wide store goes.
         CAudioVizBinPool::global().refill();
     }
@@ -279,7 +279,7 @@ TEST_F(ModSpectrumTest, RecordsComeAtMostEveryIntervalOver13StampedAtTheFrameCen
         const SpectrumRecord& r = got[j];
         EXPECT_FALSE(r.secondary);
         // Every second frame: the end of frame 2(j + 1), less half a frame.
-        EXPECT_NEAR(r.time, StartTime + (2.0 * (j + 1) * 1024 - 1024) / rate, 1e-9) << j;
+        EXPECT_NEAR(r.time, SpectrumStartTime + (2.0 * (j + 1) * 1024 - 1024) / rate, 1e-9) << j;
         if (j > 0) {
             EXPECT_GE(r.time - got[j - 1].time, 1.0 / 30 / 1.3);
         }
@@ -406,7 +406,7 @@ TEST_F(ModSpectrumTest, EveryKindMatchesANaiveDftOfTheWindowedFrames)
                         const long double largest = *std::max_element(want.begin(), want.end());
                         ASSERT_EQ(mine[j].bins.size(), want.size());
                         EXPECT_EQ(mine[j].kind, kind);
-                        EXPECT_NEAR(mine[j].time, StartTime + (static_cast<double>(hop) * (j + 1) - 0.5 * n) / rate, 1e-9);
+                        EXPECT_NEAR(mine[j].time, SpectrumStartTime + (static_cast<double>(hop) * (j + 1) - 0.5 * n) / rate, 1e-9);
                         double worst = 0.0;
                         for (size_t b = 0; b < want.size(); ++b)
                             worst = std::max(worst, static_cast<double>(std::fabs(mine[j].bins[b] - want[b])));

@@ -13,7 +13,6 @@ namespace lumo::comptest {
 using namespace testsupport;
 using Slots = std::vector<double>;
 
-inline double dbToRatio(double db) { return std::pow(10.0, db / 20.0); }
 inline double ratioToDb(double r) { return 20.0 * std::log10(r); }
 
 // threshold, ratio, knee, attack, release, auto-gain, outgain1, outgain2, feedback, gate, mode

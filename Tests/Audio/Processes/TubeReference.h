@@ -14,7 +14,6 @@ namespace lumo::tubetest {
 using namespace testsupport;
 using Slots = std::vector<double>;
 
-inline double dbToRatio(double db) { return std::pow(10.0, db / 20.0); }
 
 // The slot defaults of the module's parameters, in stored form.
 inline Slots defaultSlots()

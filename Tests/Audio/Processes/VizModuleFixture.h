@@ -68,7 +68,7 @@ protected:
         EXPECT_EQ(firstLine(viz->requestVizData(writer, 30.0)), "");
         CBuffer<unsigned char, 48> bytes;
         writer.moveToBuffer(bytes);
-        viztest::forEachReplyRecord(testing::bytesOf(bytes), visit);
+        viztest::forEachReplyRecord(streamtest::bytesOf(bytes), visit);
     }
 
     CAudioVizCollector* viz = nullptr;

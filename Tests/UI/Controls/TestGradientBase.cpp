@@ -13,7 +13,7 @@ namespace {
 
 using uitest::samePixels;
 
-const char* const Suite = "GradientBase";
+const char* const GradientSuite = "GradientBase";
 
 // The weight of the three points at t, as the gradient runs: top to centre above the middle
 // row, centre to bottom from it.
@@ -92,7 +92,7 @@ protected:
         ASSERT_TRUE(view->getIsPrepareDraw(++frame));
         view->drawAll(*sector);
         EXPECT_TRUE(samePixels(sector->getDrawingRaster(), expected, {.withFourthByte = true}));
-        writeSnapshot(Suite, picture, sector->getDrawingRaster());
+        writeSnapshot(GradientSuite, picture, sector->getDrawingRaster());
     }
 
     CView* root = nullptr;

@@ -15,7 +15,7 @@ namespace {
 
 using uitest::samePixels;
 
-const char* const Suite = "SpotlightBase";
+const char* const SpotlightSuite = "SpotlightBase";
 const unsigned char Light[3] = {250, 230, 180};
 
 // The spot's weight at distance d, in 1.15 fixed point, as the light is specified.
@@ -101,7 +101,7 @@ protected:
         ASSERT_TRUE(view->getIsPrepareDraw(++frame));
         view->drawAll(*sector);
         EXPECT_TRUE(samePixels(sector->getDrawingRaster(), expected, {.withFourthByte = true}));
-        writeSnapshot(Suite, picture, sector->getDrawingRaster());
+        writeSnapshot(SpotlightSuite, picture, sector->getDrawingRaster());
     }
 
     CPalette palette;
