@@ -16,6 +16,9 @@ public:
 
     // Runs on the thread that pumps the loop.
     virtual void run() = 0;
+    // Called instead of run() when the loop is destroyed with the task still queued, so that
+    // a task holding a reference for its post can give it back.
+    virtual void dropped() {}
 
     bool isQueued() const { return queued_.load(std::memory_order_acquire); }
 

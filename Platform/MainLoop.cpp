@@ -79,6 +79,8 @@ MainLoop::~MainLoop()
         task->queued_.store(false, std::memory_order_release);
         if (owned)
             delete task;
+        else
+            task->dropped();
     }
     close(wakeFd_);
 }

@@ -1,7 +1,7 @@
 // The quick preset menu's costs: generating a bank sub-list of 128 presets (a frame is 25 ms),
-// and reloading the shared-bank block ("alst") from the application-data store, 4 banks of 32
-// and 16 banks of 128 presets shaped like the product's (24 stored values each), beside zlib
-// inflating the same bytes.
+// and writing and reloading the shared-bank block ("alst") through the application-data store,
+// 4 banks of 32 and 16 banks of 128 presets shaped like the product's (24 stored values each),
+// beside zlib deflating and inflating the same bytes.
 #include "CAppDataLocal.h"
 #include "CDynListPresets.h"
 #include "CNotifyServer.h"
@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -91,18 +92,60 @@ void BM_SharedBankReload(benchmark::State& state)
 }
 BENCHMARK(BM_SharedBankReload)->Args({4, 32})->Args({16, 128})->Unit(benchmark::kMillisecond);
 
-// The reference: zlib inflating the same payload, compressed at its default level.
-void BM_ZlibInflateSamePayload(benchmark::State& state)
+// To the disk: the banks written as a list, then stored (compressed into the key's file).
+void BM_SharedBankWrite(benchmark::State& state)
 {
-    const int banks = static_cast<int>(state.range(0));
+    const int bankCount = static_cast<int>(state.range(0));
     const int presets = static_cast<int>(state.range(1));
+    const std::string key = "bench-write-" + std::to_string(bankCount) + "x" + std::to_string(presets);
+    Rig rig(key.c_str(), bankCount, presets);
+    CAudioPresetBank::CBankList banks;
+    bench::fillPresetBanks(banks, bankCount, presets);
+    CAppData::CByteBuffer payload;
+    for (auto _ : state) {
+        CWriteSeqBuffer out(1 << 20);
+        if (isError(CAudioPresetBank::exportList(out, banks)))
+            state.SkipWithError("export failed");
+        out.moveToBuffer(payload);
+        AppDataLocal.setData(rig.key, payload, nullptr, CAudioPresetBank::ListTag);
+    }
+    if (payload.getCapacity() != rig.payload.getCapacity() ||
+        std::memcmp(payload.getPtr(), rig.payload.getPtr(), static_cast<size_t>(payload.getCapacity())) != 0)
+        state.SkipWithError("the written list differs");
+    state.counters["bytes"] = payload.getCapacity();
+}
+BENCHMARK(BM_SharedBankWrite)->Args({4, 32})->Args({16, 128})->Unit(benchmark::kMillisecond);
+
+void zlibBenchPayload(const benchmark::State& state, CAppData::CByteBuffer& payload)
+{
     CAudioPresetBank::CBankList list;
-    bench::fillPresetBanks(list, banks, presets);
+    bench::fillPresetBanks(list, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     CWriteSeqBuffer out(1 << 20);
     if (isError(CAudioPresetBank::exportList(out, list)))
         std::abort();
-    CAppData::CByteBuffer payload;
     out.moveToBuffer(payload);
+}
+
+// The references: zlib deflating the same payload at its default level, and inflating it.
+void BM_ZlibDeflateSamePayload(benchmark::State& state)
+{
+    CAppData::CByteBuffer payload;
+    zlibBenchPayload(state, payload);
+    std::vector<Bytef> packed(compressBound(static_cast<uLong>(payload.getCapacity())));
+    for (auto _ : state) {
+        uLongf packedSize = static_cast<uLongf>(packed.size());
+        if (compress(packed.data(), &packedSize, payload.getPtr(), static_cast<uLong>(payload.getCapacity())) != Z_OK)
+            state.SkipWithError("deflate failed");
+        benchmark::DoNotOptimize(packed.data());
+    }
+    state.counters["bytes"] = payload.getCapacity();
+}
+BENCHMARK(BM_ZlibDeflateSamePayload)->Args({4, 32})->Args({16, 128})->Unit(benchmark::kMillisecond);
+
+void BM_ZlibInflateSamePayload(benchmark::State& state)
+{
+    CAppData::CByteBuffer payload;
+    zlibBenchPayload(state, payload);
     uLongf packedSize = compressBound(static_cast<uLong>(payload.getCapacity()));
     std::vector<Bytef> packed(packedSize);
     if (compress(packed.data(), &packedSize, payload.getPtr(), static_cast<uLong>(payload.getCapacity())) != Z_OK)

@@ -48,6 +48,9 @@ public:
         release();
     }
 
+    // The loop ended with this task queued: the post's reference is given back unrun.
+    void dropped() override { release(); }
+
     MainLoop* const loop;
     // Under ParamsSync; null once the bridge is gone.
     CUIEventBridge* bridge;

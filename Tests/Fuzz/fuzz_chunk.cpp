@@ -4,7 +4,8 @@
 //   bit 1  wrap: the rest becomes the content of a well-formed "aprs" block, so that the
 //          registry's preset reader behind the block is reached
 // Properties: SetChunk answers 0 for its chunk ID and changes nothing unless the whole blob
-// read; the controller table keeps every entry empty.
+// read; keys that name no member never make one; no input leaves more than 64 MB held beyond
+// the fixture's; the controller table keeps every entry empty.
 #include "FuzzRegistryTree.h"
 #include "FuzzSupport.h"
 #include "CAppData.h"
@@ -105,6 +106,7 @@ Bytes wrapped(const unsigned char* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Environment env;
+    static fuzz::MemoryBound memory;
     if (size < 1 || size > (1u << 20))
         return 0;
     const uint8_t mode = data[0];
@@ -121,6 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     Instance instance(env);
+    memory.settle();
+    const int members = instance.master->getMemberCount();
     const Bytes before = instance.chunk();
     const Bytes blob = (mode & 2) ? wrapped(data, size) : Bytes(data, data + size);
     HostChunk chunk;
@@ -133,5 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CBuffer<unsigned char, 48> block;
     if (blob.empty() || isError(reader.readCompressedData(block, makeTag("aprs"))))
         check(instance.chunk() == before);
+    check(instance.master->getMemberCount() <= members);
+    memory.check();
     return 0;
 }

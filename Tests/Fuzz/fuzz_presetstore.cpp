@@ -1,7 +1,8 @@
 // Arbitrary bytes stored in the application-data store as the shared-bank list ("alst") and the
 // default preset ("aprs"), then read by the quick preset list and the plug-in control as the
 // editor reads them: a list that does not read leaves the banks loaded before, every list the
-// menu can show generates, and a preset that does not read leaves the held default preset.
+// menu can show generates, and a preset that does not read leaves the held default preset. No
+// input leaves more than 64 MB held beyond the fixture's.
 #include "CAppDataLocal.h"
 #include "CAudioParamRegistry.h"
 #include "CConsole.h"
@@ -87,6 +88,8 @@ std::vector<std::string> bankNames(const CDynListPresets& list)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Environment env;
+    static fuzz::MemoryBound memory;
+    memory.settle();
     if (size > (1u << 16))
         return 0;
     CAppData::CByteBuffer payload;
@@ -120,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             env.list->findSharedPreset(id, i);
     }
 
+    memory.check();
     if (size == 0)
         return 0;
     // The default preset: a known one, then the bytes.
@@ -134,5 +138,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(env.control->isDefaultPresetLoaded());
     if (!presetReads)
         check(env.control->getDefaultPreset()->name == "Default");
+    memory.check();
     return 0;
 }

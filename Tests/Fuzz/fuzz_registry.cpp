@@ -8,7 +8,7 @@
 //   bits 4-5  the group of road 3
 // Properties: an activation that returns an error changes no value, no default and no program;
 // a wrapped item that does not read for a member that takes it is such an error; a preset that
-// does not read changes no default.
+// does not read changes no default; no input leaves more than 64 MB held beyond the fixture's.
 #include "FuzzRegistryTree.h"
 #include "FuzzSupport.h"
 #include "CAudioEnv.h"
@@ -137,6 +137,7 @@ bool itemReads(const CAudioParamInfo& info, const unsigned char* data, int size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Environment env;
+    static fuzz::MemoryBound memory;
     if (size < 1)
         return 0;
     const unsigned mode = data[0];
@@ -146,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int group = road == 3 ? static_cast<int>((mode >> 4) & 3) - 1 : -1;
 
     Instance instance(env);
+    memory.settle();
     const int members = instance.master->getMemberCount();
     Bytes stream(data + 1, data + size);
     // Set when the wrapped item must be refused: a member takes it and it does not read.
@@ -200,6 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!reads || mustFail)
             check(instance.snapshot() == before);
         check(instance.master->getMemberCount() <= members);
+        memory.check();
         return 0;
     }
     }
@@ -210,5 +213,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     isError(error);
     // Keys that name no member never make one, and nothing the input asks for outlives it.
     check(instance.master->getMemberCount() <= members);
+    memory.check();
     return 0;
 }

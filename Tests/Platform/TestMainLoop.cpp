@@ -41,7 +41,9 @@ protected:
 class CountingTask : public LoopTask {
 public:
     void run() override { ++runs; }
+    void dropped() override { ++drops; }
     int runs = 0;
+    int drops = 0;
 };
 
 } // namespace
@@ -118,7 +120,22 @@ TEST(MainLoopLifetime, DestroyingTheLoopHandsBackQueuedCallerTasksAndFreesItsOwn
     }
     EXPECT_FALSE(task.isQueued());
     EXPECT_EQ(task.runs, 0);
+    EXPECT_EQ(task.drops, 1);
     EXPECT_FALSE(ran);
+}
+
+TEST(MainLoopLifetime, TasksThatRanOrWereNeverQueuedAreNotDropped)
+{
+    CountingTask ranTask, idleTask;
+    {
+        MainLoop loop;
+        loop.bindToCurrentThread();
+        loop.post(ranTask);
+        loop.pump();
+    }
+    EXPECT_EQ(ranTask.runs, 1);
+    EXPECT_EQ(ranTask.drops, 0);
+    EXPECT_EQ(idleTask.drops, 0);
 }
 
 // Timers -----------------------------------------------------------------------------------

@@ -288,7 +288,7 @@ TEST_F(PresetManagerFiles, ADamagedStoreIsSetAsideAndNeverWrittenBack)
     CAppData::CByteBuffer whole;
     out.moveToBuffer(whole);
     CAppData::CByteBuffer part;
-    testing::fillBuffer(part, Bytes(whole.getPtr(), whole.getPtr() + whole.getCapacity() - 2));
+    streamtest::fillBuffer(part, Bytes(whole.getPtr(), whole.getPtr() + whole.getCapacity() - 2));
     std::thread writer([&] { AppDataLocal.setData(CString("shared-banks"), part, nullptr, CAudioPresetBank::ListTag); });
     writer.join();
     const fs::path store = fs::path(AppDataLocal.getUserFolder().convertToASCII().getASCIIPtr()) / "shared-banks";

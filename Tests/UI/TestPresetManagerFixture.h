@@ -25,7 +25,7 @@ namespace lumo::presetmanagertest {
 
 using namespace listtest;
 using testsupport::str;
-using Bytes = ::lumo::testing::Bytes;
+using Bytes = ::lumo::streamtest::Bytes;
 
 inline const char* const PresetManagerErrorCommands[] = { "error-bank-load", "error-bank-save", "error-preset-load",
                                                           "error-preset-save", "error-preset-type" };

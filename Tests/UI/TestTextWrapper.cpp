@@ -482,7 +482,7 @@ TEST_F(TextWrapperTest, OnlyQueuedParagraphsAreWrappedAndEqualSettingsCostNothin
 TEST_F(TextWrapperTest, ActiveParagraphQueuesBothAndAsksTheOwnerForALayoutPass)
 {
     CViewArea root(nullptr, nullptr, false, 1.0);
-    root.getSystem()->detachUpdateList();
+    delete root.getSystem()->detachUpdateList();
     RecordingOwner owner;
     owner.area = &root;
     auto wrapper = makeWrapper(1.0, &owner);

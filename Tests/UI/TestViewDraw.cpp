@@ -20,7 +20,7 @@ namespace {
 
 using uitest::samePixels;
 
-const char* const Suite = "ViewDraw";
+const char* const ViewDrawSuite = "ViewDraw";
 
 class ViewDraw : public ViewTest {
 protected:
@@ -111,7 +111,7 @@ TEST_F(ViewDraw, AFilledRectangleKeepsToItsRegionAndTheDirtyArea)
         EXPECT_TRUE(samePixels(sector->getDrawingRaster(), expected));
         CRectangleInt area;
         EXPECT_EQ(view->getSectorDrawArea(*sector, c.clipIndex, area), c.painted.width > 0);
-        writeSnapshot(Suite, std::string("filled-") + c.name, sector->getDrawingRaster());
+        writeSnapshot(ViewDrawSuite, std::string("filled-") + c.name, sector->getDrawingRaster());
     }
     // Only later regions move; the visible and full-area regions follow the layout alone.
     view->changeClipRegion(1, CRectangle(0, 0, 1, 1));
@@ -141,7 +141,7 @@ TEST_F(ViewDraw, TheInvertedRectangleFlipsAllFourBytes)
     });
     view->drawInvertedRect(*sector, view->getFullAreaIndex());
     EXPECT_TRUE(samePixels(raster, expected, {.withFourthByte = true}));
-    writeSnapshot(Suite, "inverted", raster);
+    writeSnapshot(ViewDrawSuite, "inverted", raster);
 }
 
 TEST_F(ViewDraw, SimpleLinesIncludeBothEnds)
@@ -170,7 +170,7 @@ TEST_F(ViewDraw, SimpleLinesIncludeBothEnds)
         fill(expected, c.painted.x, c.painted.y, c.painted.width, c.painted.height, ramp, 180);
         view->drawSimpleLine(*sector, c.from, c.to, 1.0, &ramp, 180);
         EXPECT_TRUE(samePixels(sector->getDrawingRaster(), expected));
-        writeSnapshot(Suite, std::string("line-") + c.name, sector->getDrawingRaster());
+        writeSnapshot(ViewDrawSuite, std::string("line-") + c.name, sector->getDrawingRaster());
     }
     // A weight that rounds to 0 draws nothing; the draw opacity plays no part.
     auto sector = makeSector(0, 0);
@@ -203,7 +203,7 @@ TEST_F(ViewDraw, TranslucencyStartsBelowTheOpaqueThreshold)
         drawFrame(view, *sector);
         EXPECT_TRUE(samePixels(sector->getDrawingRaster(), expected));
         EXPECT_EQ(view->draws.load(), c.drawn ? 1 : 0);
-        writeSnapshot(Suite, std::string("opacity-") + c.opacity, sector->getDrawingRaster());
+        writeSnapshot(ViewDrawSuite, std::string("opacity-") + c.opacity, sector->getDrawingRaster());
         view->release();
     }
     // A view 0.1 pixels wide draws nothing.
@@ -271,7 +271,7 @@ TEST_F(ViewDraw, AMorphBlendsTheTwoLooksByTheBlendFactor)
         EXPECT_EQ(view->draws.load(), c.draws);
         EXPECT_EQ(str(sector->getStateName()), "hovered");
         EXPECT_EQ(sector->getTargetRaster(), &sector->getDrawingRaster());
-        writeSnapshot(Suite, std::string("morph-") + c.name, sector->getDrawingRaster());
+        writeSnapshot(ViewDrawSuite, std::string("morph-") + c.name, sector->getDrawingRaster());
         view->release();
     }
 }
@@ -295,7 +295,7 @@ TEST_F(ViewDraw, TheDebugAreaOfATranslucentViewShowsThroughItsDrawing)
     });
     drawFrame(view, *sector);
     EXPECT_TRUE(samePixels(sector->getDrawingRaster(), expected));
-    writeSnapshot(Suite, "debug-area", sector->getDrawingRaster());
+    writeSnapshot(ViewDrawSuite, "debug-area", sector->getDrawingRaster());
 }
 
 TEST_F(ViewDraw, RegionsAreCutPerSectorAndAnEndOnABoundaryCountsTheNextSector)
@@ -477,7 +477,7 @@ TEST_F(ViewDraw, CurvesOfOnePointPerColumnPassOnOnlyThePointsNearTheSector)
             CLinearBitmap untouched;
             copyRaster(makeSector(1, 0)->getDrawingRaster(), untouched);
             EXPECT_EQ(!samePixels(sector->getDrawingRaster(), untouched), c.drawsSomething);
-            writeSnapshot(Suite, std::string("curve-") + c.name + (fast ? "-fast" : "-brush"), sector->getDrawingRaster());
+            writeSnapshot(ViewDrawSuite, std::string("curve-") + c.name + (fast ? "-fast" : "-brush"), sector->getDrawingRaster());
         }
     }
 }
@@ -515,7 +515,7 @@ TEST_F(ViewDraw, AComposedWindowForPeople)
                                 &picture[(static_cast<size_t>(row * 128 + y) * width + column * 128 + x) * 4]);
         }
     std::string error;
-    EXPECT_TRUE(writePng(testsupport::snapshotPath(Suite, "composed-window.png"), picture.data(), width, height,
+    EXPECT_TRUE(writePng(testsupport::snapshotPath(ViewDrawSuite, "composed-window.png"), picture.data(), width, height,
                          width * 4, PngPixels::Rgbx, &error))
         << error;
     // The header's colour lies where only the header is.

@@ -98,7 +98,9 @@ TEST_F(ViewInput, EnteringAndLeavingRunTheirCommandsThenChangeHover)
     probe->action = nullptr;
     ASSERT_EQ(button->runEvent(CString("mouse-enter")), 0);
     probe->action = [](CListener*, CObject::CAttributeMap&) { return evtest::testError("stay"); };
-    EXPECT_NE(button->runEvent(CString("mouse-exit")), 0);
+    const long exitError = button->runEvent(CString("mouse-exit"));
+    EXPECT_NE(exitError, 0);
+    isError(exitError);
     EXPECT_TRUE(button->getIsStateSet(CString("hover")));
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 using uitest::samePixels;
 
-const char* const Suite = "Waveform";
+const char* const WaveformSuite = "Waveform";
 
 // Span 2 s over 200 pixels (0.01 s a pixel), 50 steps a second (2 pixels a step).
 void configure(CWaveform& wave)
@@ -133,7 +133,7 @@ TEST_F(Waveform, ColumnsMarkersAndTheirPixels)
                  static_cast<int>(std::floor((low + 0.25) * 40.0 + 60.0)), 200);
         }
         EXPECT_TRUE(samePixels(sector->getDrawingRaster(), e));
-        writeSnapshot(Suite, "columns-" + std::to_string(column), sector->getDrawingRaster());
+        writeSnapshot(WaveformSuite, "columns-" + std::to_string(column), sector->getDrawingRaster());
         // Without a brush the service draws nothing.
         auto untouched = makeSector(column, 0);
         CLinearBitmap before;

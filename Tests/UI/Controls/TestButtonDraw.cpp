@@ -11,7 +11,7 @@ namespace {
 
 using uitest::samePixels;
 
-const char* const Suite = "Button";
+const char* const ButtonSuite = "Button";
 
 // Greys of the colours the button may be drawn in.
 constexpr unsigned char Plain = 10, Hover = 40, Active = 60;
@@ -110,7 +110,7 @@ TEST_F(ButtonDraw, EachViewStateDrawsItsImageInItsColour)
         auto sector = makeSector(0, 0);
         ASSERT_TRUE(b->getIsPrepareDraw(++frameNumber));
         b->drawAll(*sector);
-        writeSnapshot(Suite, c.name, sector->getDrawingRaster());
+        writeSnapshot(ButtonSuite, c.name, sector->getDrawingRaster());
         auto expected = makeSector(0, 0);
         paint(expected->getDrawingRaster(), c.x, c.y, c.w, c.h, c.grey);
         EXPECT_TRUE(samePixels(sector->getDrawingRaster(), expected->getDrawingRaster()));

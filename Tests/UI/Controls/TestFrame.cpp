@@ -15,7 +15,7 @@ namespace {
 
 using uitest::samePixels;
 
-const char* const Suite = "Frame";
+const char* const FrameSuite = "Frame";
 
 // A frame set: 8 × 8 corners on slot 1, edges 4 long marking their first pixel across, an
 // opaque 4 × 4 centre; the bottom-right corner's first layer is on slot 0 for the fill.
@@ -115,7 +115,7 @@ TEST_F(Frame, TheFillAndEveryPieceArePaintedWithTheEdgesTiled)
     EXPECT_EQ(view->getFillColor(), root->getViewColors()->findColor(CString("Panel")));
     EXPECT_EQ(view->getFillShade(), 254);
     view->drawAll(*sector);
-    writeSnapshot(Suite, "framed", sector->getDrawingRaster());
+    writeSnapshot(FrameSuite, "framed", sector->getDrawingRaster());
 
     auto expected = makeSector(0, 0);
     CLinearBitmap& e = expected->getDrawingRaster();
@@ -289,7 +289,7 @@ TEST_F(Frame, AFramedPanelUnderAGradientAndTheLight)
             for (int y = 0; y < 128; ++y)
                 std::copy_n(sector->getDrawingRaster().pixelAt(0, y), 128 * 4, window.pixelAt(column * 128, row * 128 + y));
         }
-    writeSnapshot(Suite, "lit-panel", window);
+    writeSnapshot(FrameSuite, "lit-panel", window);
     // The light is brightest near its centre; the gradient darkens the bottom.
     EXPECT_GT(window.pixelAt(77, 51)[0], window.pixelAt(200, 128)[0]);
     EXPECT_LT(window.pixelAt(128, 230)[0], window.pixelAt(128, 128)[0]);

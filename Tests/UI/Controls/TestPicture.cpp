@@ -13,7 +13,7 @@ namespace {
 
 using uitest::samePixels;
 
-const char* const Suite = "Picture";
+const char* const PictureSuite = "Picture";
 
 // The grey of the picture's colour; the sector's background is 40.
 constexpr unsigned char Grey = 10;
@@ -71,7 +71,7 @@ protected:
         auto sector = makeSector(0, 0);
         EXPECT_TRUE(p->getIsPrepareDraw(++frame));
         p->drawAll(*sector);
-        writeSnapshot(Suite, snapshot, sector->getDrawingRaster());
+        writeSnapshot(PictureSuite, snapshot, sector->getDrawingRaster());
         return sector;
     }
 
