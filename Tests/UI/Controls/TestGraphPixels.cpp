@@ -4,6 +4,8 @@
 #include "PixelCompare.h"
 #include "TestGraphFixture.h"
 
+#include <thread>
+
 LUMO_SOURCE_FILE("Tests/UI/Controls/TestGraphPixels")
 
 namespace lumo::graphtest {
@@ -43,7 +45,11 @@ protected:
 
 TEST_F(GraphPixels, TheSummaryLineLiesOnItsRow)
 {
-    setBand(2, 1, 500.0, 2.0, 1.0);
+    // Band 2 set as the editor sets it, through the evaluator's own handles: Peaking, 500 Hz,
+    // +6 dB (a gain factor of 2), bandwidth 1.
+    for (const auto& [param, value] : std::vector<std::pair<CUIParam*, double>>{
+             {typeParam, 1.0}, {freqParam, 500.0}, {gainParam, 2.0}, {bwParam, 1.0}})
+        ASSERT_EQ(firstLine(param->setRealValue(2, CSubDouble(value), -1)), "");
     drain();
     CGraph* graph = makeGraph({{"current-graph", "-1"}});
     ASSERT_NE(graph, nullptr);
@@ -52,6 +58,9 @@ TEST_F(GraphPixels, TheSummaryLineLiesOnItsRow)
     writeSnapshot("Graph", "summary-left", sectors[0]->getDrawingRaster());
     const CGraph::CGraphStruct& summary = graph->getCurves()[0];
     ASSERT_TRUE(summary.isSummary);
+    // The engine took the values: the column of 500 Hz lies 6 dB up.
+    const int centre = static_cast<int>(std::lround(std::log(500.0 / 20.0) / std::log(800.0) * 255.0));
+    EXPECT_NEAR(summary.points[centre].y, 64.0 - 6.0206 / 18.0 * 128.0, 0.3);
     for (int x : {10, 60, 123, 127, 128, 200, 250}) {
         SCOPED_TRACE(x);
         const double row = summary.points[x].y;
@@ -92,6 +101,35 @@ TEST_F(GraphPixels, AFillHasNoSeamAtASectorBorder)
         ++checked;
     }
     EXPECT_GT(checked, 10);
+}
+
+// Sectors drawn at once on two threads equal the same sectors drawn one after the other.
+TEST_F(GraphPixels, TwoThreadsDrawWhatOneDraws)
+{
+    surface->colorized = true;
+    setBand(1, 1, 300.0, 2.5, 2.0);
+    setBand(3, 3, 3000.0, 0.5, 1.0);
+    drain();
+    CGraph* graph = makeGraph({{"is-glued-mode", "true"}});
+    ASSERT_NE(graph, nullptr);
+    advance(0.5);
+    surface->selection = {1};
+    ASSERT_EQ(firstLine(setInt(graph, "current-graph", 3)), "");
+    ASSERT_TRUE(prepare(graph));
+    const auto serial = drawSectors(graph);
+    std::vector<std::unique_ptr<CSector>> parallel;
+    parallel.push_back(makeSector(0, 0, GraphPixelsGround));
+    parallel.push_back(makeSector(1, 0, GraphPixelsGround));
+    std::thread other([&] { graph->drawAll(*parallel[1]); });
+    graph->drawAll(*parallel[0]);
+    other.join();
+    for (size_t i = 0; i < serial.size(); ++i)
+        EXPECT_TRUE(uitest::samePixels(parallel[i]->getDrawingRaster(), serial[i]->getDrawingRaster())) << i;
+    // Something was drawn in both.
+    bool drawn = false;
+    for (int y = 0; y < 128 && !drawn; ++y)
+        drawn = pixelOf(serial, 200, y)[0] != GraphPixelsGround;
+    EXPECT_TRUE(drawn);
 }
 
 // The grid: lines at 100, 1000 and 10000 Hz on the columns of their positions, gain lines every
