@@ -7,6 +7,7 @@
 //
 // Reference: cairo stroking the same polylines at the same widths into one surface of the whole
 // area (BM_GraphCairoStroke), when cairo is installed.
+#include "../../Tests/UI/BrushTestSupport.h"
 #include "CBrush.h"
 #include "CColor.h"
 #include "CFilterResponse.h"
@@ -35,32 +36,6 @@ constexpr int GraphSector = 128;
 constexpr double GraphRate = 48000.0;
 constexpr double GraphLow = 20.0, GraphHigh = 16000.0;
 constexpr double GraphGainLow = -9.0, GraphGainHigh = 9.0;
-
-// An anti-aliased disc brush of the width, stamps sampled 8 × 8 per pixel at 16 × 16 phases.
-std::unique_ptr<CBrush> graphBrush(double width)
-{
-    const int n = static_cast<int>(std::ceil(width)) + 1;
-    auto brush = std::make_unique<CBrush>();
-    brush->width = width;
-    brush->halfWidth = width / 2;
-    brush->stampSize = n;
-    brush->subPixelBits = 4;
-    CBuffer<unsigned char, 48> stamps;
-    stamps.allocinit(n * n * 256);
-    const double r = width / 2;
-    for (int phase = 0; phase < 256; ++phase)
-        for (int p = 0; p < n * n; ++p) {
-            const double cx = r + (phase & 15) / 16.0, cy = r + (phase >> 4) / 16.0;
-            int inside = 0;
-            for (int s = 0; s < 64; ++s) {
-                const double dx = p % n + (s % 8 + 0.5) / 8 - cx, dy = p / n + (s / 8 + 0.5) / 8 - cy;
-                inside += dx * dx + dy * dy <= r * r;
-            }
-            stamps.getPtr()[phase * n * n + p] = static_cast<unsigned char>(inside * 255 / 64);
-        }
-    brush->setStamps(stamps);
-    return brush;
-}
 
 // The graph's curves: band k a peaking section at its place on the axis, ±5 dB by turns.
 struct GraphScene {
@@ -133,7 +108,8 @@ struct GraphScene {
     std::vector<double> power, sum;
     std::vector<std::vector<double>> level;
     std::vector<std::vector<CPoint>> curves;
-    std::unique_ptr<CBrush> thin = graphBrush(1.5), wide = graphBrush(2.25);
+    // The product's brushes of these widths, as the tests make them.
+    std::unique_ptr<CBrush> thin = uitest::makeBrush(1.5, 3), wide = uitest::makeBrush(2.25, 4);
     CLinearBitmap raster;
     CColor ramp;
 };

@@ -202,6 +202,32 @@ protected:
         return graph;
     }
 
+    // The product's grid over the root's full area with the attributes given.
+    CGraphLogLines* makeGrid(std::vector<std::pair<const char*, const char*>> attrs)
+    {
+        CObject::CAttributeMap map;
+        for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+                 {"placement", "overlay"}, {"width", "100%"}, {"height", "100%"}, {"line-color", "/GraphLines"}})
+            map[CString(key)] = CString(value);
+        for (const auto& [key, value] : attrs)
+            map[CString(key)] = CString(value);
+        CObject* made = nullptr;
+        EXPECT_EQ(firstLine(root->createChild(made, CString(CGraphLogLines::Tag), CString("grid"), false, nullptr, &map)), "");
+        layout();
+        return dynamic_cast<CGraphLogLines*>(made);
+    }
+
+    // The product's Nyquist marker over the root's full area, on the equalizer's frequency range.
+    CGraphSampleRate* makeMarker()
+    {
+        auto* marker = dynamic_cast<CGraphSampleRate*>(addInitialised(
+            root, CGraphSampleRate::Tag, "marker",
+            {{"placement", "overlay"}, {"width", "100%"}, {"height", "100%"}, {"sample-rate-color", "/ActionError"},
+             {"sample-rate-monitor", "ui.sample-rate-monitor"}, {"min-max-freq", "ui.eq-freq-range"}}));
+        layout();
+        return marker;
+    }
+
     void layout()
     {
         const long error = root->updateDelayedOperations();

@@ -10,25 +10,12 @@ namespace {
 
 class GraphLines : public GraphTest {
 protected:
-    CGraphLogLines* grid(std::vector<std::pair<const char*, const char*>> attrs)
-    {
-        CObject::CAttributeMap map;
-        for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
-                 {"placement", "overlay"}, {"width", "100%"}, {"height", "100%"}, {"line-color", "/GraphLines"}})
-            map[CString(key)] = CString(value);
-        for (const auto& [key, value] : attrs)
-            map[CString(key)] = CString(value);
-        CObject* made = nullptr;
-        EXPECT_EQ(firstLine(root->createChild(made, CString(CGraphLogLines::Tag), CString("grid"), false, nullptr, &map)), "");
-        layout();
-        return dynamic_cast<CGraphLogLines*>(made);
-    }
     static double logPosition(double f) { return std::log(f / 20.0) / std::log(800.0); }
 };
 
 TEST_F(GraphLines, DecadesOfAFrequencyRange)
 {
-    CGraphLogLines* lines = grid({{"min-max-freq", "ui.eq-freq-range"}});
+    CGraphLogLines* lines = makeGrid({{"min-max-freq", "ui.eq-freq-range"}});
     ASSERT_NE(lines, nullptr);
     ASSERT_TRUE(prepare(lines));
     const auto& p = lines->getVerticalPositions();
@@ -71,7 +58,7 @@ TEST_F(GraphLines, GainStepsAndTheirDegenerateRanges)
         SCOPED_TRACE(c.name);
         ASSERT_EQ(firstLine(gainRange->setAttribute(CString("min"), CString(c.min), true)), "");
         ASSERT_EQ(firstLine(gainRange->setAttribute(CString("max"), CString(c.max), true)), "");
-        CGraphLogLines* lines = grid({{"min-max-gain", "ui.eq-gain-range"}, {"gain-step", c.step}});
+        CGraphLogLines* lines = makeGrid({{"min-max-gain", "ui.eq-gain-range"}, {"gain-step", c.step}});
         ASSERT_NE(lines, nullptr);
         EXPECT_EQ(prepare(lines), !c.positions.empty());
         const auto& p = lines->getHorizontalPositions();
@@ -87,12 +74,12 @@ TEST_F(GraphLines, GainStepsAndTheirDegenerateRanges)
 // A range change moves the lines at the next frame; without any source nothing is drawn.
 TEST_F(GraphLines, LinesFollowTheirRangeAndNeedASource)
 {
-    CGraphLogLines* none = grid({});
+    CGraphLogLines* none = makeGrid({});
     ASSERT_NE(none, nullptr);
     EXPECT_FALSE(prepare(none));
     none->release();
 
-    CGraphLogLines* lines = grid({{"min-max-gain", "ui.eq-gain-range"}, {"gain-step", "3"}});
+    CGraphLogLines* lines = makeGrid({{"min-max-gain", "ui.eq-gain-range"}, {"gain-step", "3"}});
     ASSERT_NE(lines, nullptr);
     ASSERT_TRUE(prepare(lines));
     EXPECT_EQ(lines->getHorizontalPositions().getCount(), 7);
@@ -107,12 +94,8 @@ TEST_F(GraphLines, LinesFollowTheirRangeAndNeedASource)
 TEST_F(GraphLines, NyquistLinesFollowTheMonitor)
 {
     ASSERT_EQ(firstLine(freqRange->setAttribute(CString("max"), CString("48000"), true)), "");
-    auto* marker = dynamic_cast<CGraphSampleRate*>(addInitialised(
-        root, CGraphSampleRate::Tag, "marker",
-        {{"placement", "overlay"}, {"width", "100%"}, {"height", "100%"}, {"sample-rate-color", "/ActionError"},
-         {"sample-rate-monitor", "ui.sample-rate-monitor"}, {"min-max-freq", "ui.eq-freq-range"}}));
+    CGraphSampleRate* marker = makeMarker();
     ASSERT_NE(marker, nullptr);
-    layout();
     const auto regionX = [&](int line) {
         return marker->getClipRegion(marker->getLineRegion(line))->requestedArea;
     };

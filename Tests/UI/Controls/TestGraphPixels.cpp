@@ -137,12 +137,8 @@ TEST_F(GraphPixels, TwoThreadsDrawWhatOneDraws)
 // upper end, nothing for a rate above the range.
 TEST_F(GraphPixels, GridAndNyquistLines)
 {
-    auto* grid = dynamic_cast<CGraphLogLines*>(addInitialised(
-        root, CGraphLogLines::Tag, "grid",
-        {{"placement", "overlay"}, {"width", "100%"}, {"height", "100%"}, {"line-color", "/GraphLines"},
-         {"gain-step", "3"}, {"min-max-freq", "ui.eq-freq-range"}, {"min-max-gain", "ui.eq-gain-range"}}));
+    CGraphLogLines* grid = makeGrid({{"gain-step", "3"}, {"min-max-freq", "ui.eq-freq-range"}, {"min-max-gain", "ui.eq-gain-range"}});
     ASSERT_NE(grid, nullptr);
-    layout();
     ASSERT_TRUE(prepare(grid));
     EXPECT_EQ(grid->getHorizontalPositions().getCount(), 7);
     const auto sectors = drawSectors(grid);
@@ -157,12 +153,8 @@ TEST_F(GraphPixels, GridAndNyquistLines)
     EXPECT_EQ(pixelOf(sectors, 3, 30)[0], GraphPixelsGround);
     grid->release();
 
-    auto* marker = dynamic_cast<CGraphSampleRate*>(addInitialised(
-        root, CGraphSampleRate::Tag, "marker",
-        {{"placement", "overlay"}, {"width", "100%"}, {"height", "100%"}, {"sample-rate-color", "/ActionError"},
-         {"sample-rate-monitor", "ui.sample-rate-monitor"}, {"min-max-freq", "ui.eq-freq-range"}}));
+    CGraphSampleRate* marker = makeMarker();
     ASSERT_NE(marker, nullptr);
-    layout();
     setRate(32000.0);
     ASSERT_TRUE(prepare(marker));
     auto lines = drawSectors(marker);
