@@ -5,6 +5,7 @@
 #include "CViewColors.h"
 #include "ViewHandlers.h"
 
+#include <algorithm>
 #include <cmath>
 
 LUMO_SOURCE_FILE("Sources/UI/Controls/CGraphLogLines")
@@ -113,13 +114,16 @@ void CGraphLogLines::updateArea()
         regions.add(addClipRegion());
     drawn.clear();
     const double w = totalArea.width, h = totalArea.height;
+    // A position far outside the view would overflow the regions' 16-bit coordinates and wrap
+    // back into it: one pixel beyond the edge is just as invisible.
+    const auto place = [](double p, double extent) { return std::clamp(p * (extent - 1.0), -1.0, extent); };
     for (int i = 0; i < vertical.getCount(); ++i) {
-        changeClipRegion(regions[i], CRectangle{vertical[i] * (w - 1.0), 0.0, 1.0, h});
+        changeClipRegion(regions[i], CRectangle{place(vertical[i], w), 0.0, 1.0, h});
         drawn.add(regions[i]);
     }
     for (int j = 0; j < horizontal.getCount(); ++j) {
         const int region = regions[vertical.getCount() + j];
-        changeClipRegion(region, CRectangle{0.0, horizontal[j] * (h - 1.0), w, 1.0});
+        changeClipRegion(region, CRectangle{0.0, place(horizontal[j], h), w, 1.0});
         drawn.add(region);
     }
 }

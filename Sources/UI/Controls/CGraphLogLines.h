@@ -6,6 +6,7 @@
 // clip region of the view filled in the grid colour (slot 0, "line-color").
 //
 // A gain range shorter than half a step has no interval: it draws a single line at position 0.
+// Positions outside 0..1 stay in the lists; their lines are placed one pixel beyond the edge.
 //
 // Positions change on "lines-update" (a ruler's "hairlines-update" or a range's
 // "min-max-update"), rectangles after that or a change of the view's area, both in prepareDraw on

@@ -39,6 +39,30 @@ TEST_F(GraphLines, DecadesOfAFrequencyRange)
     EXPECT_EQ(last->requestedArea.width, 1);
 }
 
+// A range so narrow that 10000 Hz lies 257.5 widths to the right: its line stays outside the
+// view instead of wrapping around the regions' coordinates into the middle of it.
+TEST_F(GraphLines, FarPositionsStayOutsideTheView)
+{
+    ASSERT_EQ(firstLine(freqRange->setAttribute(CString("max"), CString("20.4886"), true)), "");
+    CGraphLogLines* lines = makeGrid({{"min-max-freq", "ui.eq-freq-range"}});
+    ASSERT_NE(lines, nullptr);
+    ASSERT_TRUE(prepare(lines));
+    const auto& p = lines->getVerticalPositions();
+    bool far = false;
+    for (int i = 0; i < p.getCount(); ++i)
+        far = far || p[i] * 255.0 > 65536.0;
+    EXPECT_TRUE(far);
+    const auto& drawn = lines->getDrawnRegions();
+    for (int i = 0; i < drawn.getCount(); ++i) {
+        const CRectangleShort& area = lines->getClipRegion(drawn[i])->requestedArea;
+        SCOPED_TRACE(i);
+        // Only the two edges lie inside the view's columns 0 to 255.
+        if (i >= 2) {
+            EXPECT_TRUE(area.x < 0 || area.x > 255) << area.x;
+        }
+    }
+}
+
 TEST_F(GraphLines, GainStepsAndTheirDegenerateRanges)
 {
     struct Case {
