@@ -338,3 +338,37 @@ TEST_F(GraphCurves, ASurfaceErrorIsLoggedAndTheFrameGoesOn)
 
 } // namespace
 } // namespace lumo::graphtest
+
+namespace lumo::graphtest {
+namespace {
+
+// "group-selector" must name a group selector: empty, missing and of another class each fail
+// init with their own message.
+TEST_F(GraphTest, TheGroupSelectorMustBeOne)
+{
+    struct Case {
+        const char* value;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"", "Object name attribute 'group-selector' cannot be empty."},
+        {"ui.no-such-selector", "Name attribute 'group-selector' refers to a non-existent object 'ui.no-such-selector'"},
+        {"ui.eq-freq-range", "Name attribute 'group-selector' refers to object 'ui.eq-freq-range' ('ui.eq-freq-range') of "
+                             "incompatible type."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        CObject::CAttributeMap map;
+        for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+                 {"placement", "overlay"}, {"width", "100%"}, {"height", "100%"},
+                 {"filter-response", "ui.filter-response"}, {"group-selector", c.value}})
+            map[CString(key)] = CString(value);
+        CObject* made = nullptr;
+        const std::string first = firstLine(root->createChild(made, CString(CGraph::Tag), CString("graph"), false, nullptr, &map));
+        EXPECT_EQ(first.substr(0, c.message.size()), c.message) << first;
+        console.take();
+    }
+}
+
+} // namespace
+} // namespace lumo::graphtest
