@@ -52,6 +52,9 @@
 #include "CFontObject.h"
 #include "CFrame.h"
 #include "CGlobalSettings.h"
+#include "CGraph.h"
+#include "CGraphLogLines.h"
+#include "CGraphSampleRate.h"
 #include "CGradientBase.h"
 #include "CImageSetObject.h"
 #include "CIntervalTimer.h"
@@ -203,6 +206,9 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:frame", &CFrame::create, &CView::registerHandlers},
     {"ui:global-settings", &CGlobalSettings::create, &CGlobalSettings::registerHandlers},
     {"ui:gradient-base", &CGradientBase::create, &CView::registerHandlers},
+    {"ui:graph", &CGraph::create, &CGraph::registerHandlers},
+    {"ui:graph-log-lines", &CGraphLogLines::create, &CGraphLogLines::registerHandlers},
+    {"ui:graph-sample-rate", &CGraphSampleRate::create, &CGraphSampleRate::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:knob", &CKnob::create, &CKnob::registerHandlers},
     {"ui:knob-labels", &CKnobLabels::create, &CKnobLabels::registerHandlers},

@@ -10,6 +10,9 @@
 #include "CDynListValueList.h"
 #include "CDynListWhatsNew.h"
 #include "CFilterResponse.h"
+#include "CGraph.h"
+#include "CGraphLogLines.h"
+#include "CGraphSampleRate.h"
 #include "CKnob.h"
 #include "CKnobLabels.h"
 #include "CMinMax.h"
@@ -114,6 +117,15 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
         {"ui:dynlist-whats-new", [](CObject* o) { return dynamic_cast<CDynListWhatsNew*>(o) != nullptr; }, {}, {}},
         {"ui:filter-response", [](CObject* o) { return dynamic_cast<CFilterResponse*>(o) != nullptr; },
          {"sample-rate-change"}, {}},
+        {"ui:graph", [](CObject* o) { return dynamic_cast<CGraph*>(o) != nullptr; },
+         {"band-mode-changed", "colorized-bands-enable-changed", "fade-timer", "filter-response-change", "group-change",
+          "min-max-freq-update", "min-max-gain-update"},
+         {"current-alt-filter", "current-alt-group", "current-graph", "is-glued-mode", "is-show-all-graphs",
+          "summary-alt-group"}},
+        {"ui:graph-log-lines", [](CObject* o) { return dynamic_cast<CGraphLogLines*>(o) != nullptr; },
+         {"lines-update"}, {}},
+        {"ui:graph-sample-rate", [](CObject* o) { return dynamic_cast<CGraphSampleRate*>(o) != nullptr; },
+         {"min-max-freq-update", "sample-rate-update"}, {}},
         {"ui:min-max", [](CObject* o) { return dynamic_cast<CMinMax*>(o) != nullptr; }, {}, {"min", "max"}},
         {"ui:picture", [](CObject* o) { return dynamic_cast<CPicture*>(o) != nullptr; }, {},
          {"image-set", "image-set-range", "color"}},
