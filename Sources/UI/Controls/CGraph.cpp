@@ -32,21 +32,21 @@ CObject* CGraph::create()
 
 void CGraph::registerHandlers(CObjectHandlers& handlers)
 {
-    using namespace viewhandlers;
+    using Forward = viewhandlers::Forwarders<LumoSourceFile>;
     CView::registerHandlers(handlers);
-    handlers.regAttribute(CString("current-alt-filter"), &attr<CGraph, &CGraph::attrCurrentAltFilter>);
-    handlers.regAttribute(CString("current-alt-group"), &attr<CGraph, &CGraph::attrCurrentAltGroup>);
-    handlers.regAttribute(CString("current-graph"), &attr<CGraph, &CGraph::attrCurrentGraph>);
-    handlers.regAttribute(CString("is-glued-mode"), &attr<CGraph, &CGraph::attrIsGluedMode>);
-    handlers.regAttribute(CString("is-show-all-graphs"), &attr<CGraph, &CGraph::attrIsShowAllGraphs>);
-    handlers.regAttribute(CString("summary-alt-group"), &attr<CGraph, &CGraph::attrSummaryAltGroup>);
-    handlers.regEvent(CString("band-mode-changed"), &params<CGraph, &CGraph::onBandModeChanged>);
-    handlers.regEvent(CString("colorized-bands-enable-changed"), &plain<CGraph, &CGraph::onColorizedBandsEnableChanged>);
-    handlers.regEvent(CString("fade-timer"), &plain<CGraph, &CGraph::onFadeTimer>);
-    handlers.regEvent(CString("filter-response-change"), &plain<CGraph, &CGraph::onFilterResponseChange>);
-    handlers.regEvent(CString("group-change"), &plain<CGraph, &CGraph::onGroupChange>);
-    handlers.regEvent(CString("min-max-freq-update"), &plain<CGraph, &CGraph::onMinMaxFreqUpdate>);
-    handlers.regEvent(CString("min-max-gain-update"), &plain<CGraph, &CGraph::onMinMaxGainUpdate>);
+    handlers.regAttribute(CString("current-alt-filter"), &Forward::attr<CGraph, &CGraph::attrCurrentAltFilter>);
+    handlers.regAttribute(CString("current-alt-group"), &Forward::attr<CGraph, &CGraph::attrCurrentAltGroup>);
+    handlers.regAttribute(CString("current-graph"), &Forward::attr<CGraph, &CGraph::attrCurrentGraph>);
+    handlers.regAttribute(CString("is-glued-mode"), &Forward::attr<CGraph, &CGraph::attrIsGluedMode>);
+    handlers.regAttribute(CString("is-show-all-graphs"), &Forward::attr<CGraph, &CGraph::attrIsShowAllGraphs>);
+    handlers.regAttribute(CString("summary-alt-group"), &Forward::attr<CGraph, &CGraph::attrSummaryAltGroup>);
+    handlers.regEvent(CString("band-mode-changed"), &Forward::params<CGraph, &CGraph::onBandModeChanged>);
+    handlers.regEvent(CString("colorized-bands-enable-changed"), &Forward::plain<CGraph, &CGraph::onColorizedBandsEnableChanged>);
+    handlers.regEvent(CString("fade-timer"), &Forward::plain<CGraph, &CGraph::onFadeTimer>);
+    handlers.regEvent(CString("filter-response-change"), &Forward::plain<CGraph, &CGraph::onFilterResponseChange>);
+    handlers.regEvent(CString("group-change"), &Forward::plain<CGraph, &CGraph::onGroupChange>);
+    handlers.regEvent(CString("min-max-freq-update"), &Forward::plain<CGraph, &CGraph::onMinMaxFreqUpdate>);
+    handlers.regEvent(CString("min-max-gain-update"), &Forward::plain<CGraph, &CGraph::onMinMaxGainUpdate>);
 }
 
 CGraph::CGraph() = default;

@@ -19,8 +19,9 @@ CObject* CGraphLogLines::create()
 
 void CGraphLogLines::registerHandlers(CObjectHandlers& handlers)
 {
+    using Forward = viewhandlers::Forwarders<LumoSourceFile>;
     CView::registerHandlers(handlers);
-    handlers.regEvent(CString("lines-update"), &viewhandlers::plain<CGraphLogLines, &CGraphLogLines::onLinesUpdate>);
+    handlers.regEvent(CString("lines-update"), &Forward::plain<CGraphLogLines, &CGraphLogLines::onLinesUpdate>);
 }
 
 CGraphLogLines::~CGraphLogLines()

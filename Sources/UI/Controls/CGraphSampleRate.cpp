@@ -17,10 +17,10 @@ CObject* CGraphSampleRate::create()
 
 void CGraphSampleRate::registerHandlers(CObjectHandlers& handlers)
 {
-    using namespace viewhandlers;
+    using Forward = viewhandlers::Forwarders<LumoSourceFile>;
     CView::registerHandlers(handlers);
-    handlers.regEvent(CString("min-max-freq-update"), &plain<CGraphSampleRate, &CGraphSampleRate::onMinMaxFreqUpdate>);
-    handlers.regEvent(CString("sample-rate-update"), &plain<CGraphSampleRate, &CGraphSampleRate::onSampleRateUpdate>);
+    handlers.regEvent(CString("min-max-freq-update"), &Forward::plain<CGraphSampleRate, &CGraphSampleRate::onMinMaxFreqUpdate>);
+    handlers.regEvent(CString("sample-rate-update"), &Forward::plain<CGraphSampleRate, &CGraphSampleRate::onSampleRateUpdate>);
 }
 
 CGraphSampleRate::~CGraphSampleRate()
