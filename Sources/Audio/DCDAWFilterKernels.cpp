@@ -231,7 +231,9 @@ void DCDAW_fltbiqi(const CDCDAWSchedule& schedule)
 {
     auto& st = *reinterpret_cast<CDCDAWBiquadState*>(schedule.data[0]);
     storeSet(st.cur, schedule.data[1]);
-    st.w1 = st.w2 = 0.0;
+    // The glide state too: every block's non-finite check reads it, glide or not, and a block
+    // from the pool may hold anything.
+    st.w1 = st.w2 = st.o1 = st.o2 = 0.0;
     st.left = 0;
     st.pending = 0;
     st.length = glideLength(BiquadGlideSeconds, schedule.value);

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,26 @@ TEST(DCDAWFilterKernels, InitialisationStoresNegatedDenominatorAndNoGlide)
     for (double x : in)
         expected.push_back(model.step(x));
     expectNear(b.run(in), expected, 1e-12, "first call");
+}
+
+// A state block comes from the pool as its last user left it: initialisation alone must make
+// it a section at rest, or the end-of-block check finds the old glide state and resets the filter.
+TEST(DCDAWFilterKernels, InitialisationOverAUsedStateBlockLeavesNothingOfIt)
+{
+    CDCDAWBiquadState st;
+    std::memset(static_cast<void*>(&st), 0xFF, sizeof st); // every double a NaN
+    Runner::setup(DCFunc_DCDAW_fltbiqi, &st, Peak.data(), 5, 48000.0);
+    const std::vector<double> in = noise(300);
+    BiquadModel model(Peak, st.length);
+    std::vector<double> expected, got;
+    for (double x : in)
+        expected.push_back(model.step(x));
+    for (size_t from = 0; from < in.size(); from += 100) {
+        std::vector<double> out(100);
+        Runner::process(DCFunc_DCDAW_fltbiqcommon, &st, in.data() + from, out.data(), 100);
+        got.insert(got.end(), out.begin(), out.end());
+    }
+    expectNear(got, expected, 1e-12, "three blocks after a used state");
 }
 
 TEST(DCDAWFilterKernels, GlideMatchesTheModelAcrossBlocksAndEndsMidBlock)
