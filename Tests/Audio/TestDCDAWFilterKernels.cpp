@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -469,6 +470,8 @@ TEST(DCDAWFilterKernels, RunThroughTheContextWithoutAllocating)
     CDSPBlockRef io(pool->allocSamples(512));
     for (int i = 0; i < 5; ++i)
         coeffs.data()[i] = LowPassA[static_cast<size_t>(i)];
+    const std::vector<double> in = noise(512);
+    std::copy(in.begin(), in.end(), io.data());
     context.scheduleFunctionVal1w1r(DCFunc_DCDAW_fltbiqi, 5, 48000.0, state.get(), coeffs.get());
     auto process = [&] {
         CDCDAWSchedule* s = context.takeSchedule(DCFunc_DCDAW_fltbiqlp, 512, 0.0);
