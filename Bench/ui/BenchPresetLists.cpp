@@ -30,12 +30,7 @@ public:
     {
         static bool folderSet = false;
         if (!folderSet) {
-            char folder[] = "/tmp/lumo-bench-presets-XXXXXX";
-            if (mkdtemp(folder) == nullptr)
-                std::abort();
-            setenv("LUMO_PREFS_USER", folder, 1);
-            setenv("LUMO_PREFS_LOCAL", folder, 1);
-            AppDataLocal.reset();
+            bench::useFreshPreferenceFolders("/tmp/lumo-bench-presets-XXXXXX");
             CObject::registerHandlers(CObject::DefHandlers);
             CDynListPresets::registerHandlers(handlers());
             CObject::Creators[CString(CDynListPresets::Tag)] = CObject::CObjectCreator{&CDynListPresets::create, &handlers()};

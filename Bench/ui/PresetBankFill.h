@@ -13,6 +13,19 @@ namespace lumo::bench {
 
 constexpr int PresetBankItemsPerPreset = 24;
 
+// The preference folders of a benchmark process: a fresh temporary one (prefix ends in "XXXXXX"),
+// never the machine's, so that stored banks neither read nor touch the user's.
+inline void useFreshPreferenceFolders(const char* prefix)
+{
+    char folder[128];
+    std::snprintf(folder, sizeof folder, "%s", prefix);
+    if (mkdtemp(folder) == nullptr)
+        std::abort();
+    setenv("LUMO_PREFS_USER", folder, 1);
+    setenv("LUMO_PREFS_LOCAL", folder, 1);
+    AppDataLocal.reset();
+}
+
 inline void fillPresetBanks(CAudioPresetBank::CBankList& banks, int bankCount, int presetCount)
 {
     char text[64];

@@ -68,12 +68,7 @@ public:
     {
         static bool once = false;
         if (!once) {
-            char folder[] = "/tmp/lumo-bench-preset-manager-XXXXXX";
-            if (mkdtemp(folder) == nullptr)
-                std::abort();
-            setenv("LUMO_PREFS_USER", folder, 1);
-            setenv("LUMO_PREFS_LOCAL", folder, 1);
-            AppDataLocal.reset();
+            bench::useFreshPreferenceFolders("/tmp/lumo-bench-preset-manager-XXXXXX");
             CObject::registerHandlers(CObject::DefHandlers);
             CPresetManager::registerHandlers(table(0));
             CTextView::registerHandlers(table(1));
