@@ -13,7 +13,7 @@ LUMO_SOURCE_FILE("Sources/UI/CControlArray")
 
 namespace lumo {
 
-using Forward = viewhandlers::Forwarders<LumoSourceFile>;
+using Forward = viewhandlers::Forwarders<LUMO_SOURCE_FILE_NAME>;
 
 CObject* CControlArray::create()
 {

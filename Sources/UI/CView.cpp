@@ -39,7 +39,7 @@ CObject* CView::create()
 void CView::registerHandlers(CObjectHandlers& handlers)
 {
     CViewBaseCtlEvents::registerHandlers(handlers);
-    using Forward = viewhandlers::Forwarders<LumoSourceFile>;
+    using Forward = viewhandlers::Forwarders<LUMO_SOURCE_FILE_NAME>;
     handlers.regAttribute(CString("brush-set"), &Forward::attr<CView, &CView::attrBrushSet>);
     handlers.regAttribute(CString("color"), &Forward::attr<CView, &CView::attrColor>);
     handlers.regAttribute(CString("image-set"), &Forward::attr<CView, &CView::attrImageSet>);

@@ -16,7 +16,7 @@ void CViewBaseCtlEvents::registerHandlers(CObjectHandlers& handlers)
     CViewBaseState::registerHandlers(handlers);
     using View = CViewBaseCtlEvents;
     using State = CViewBaseState;
-    using Forward = viewhandlers::Forwarders<LumoSourceFile>;
+    using Forward = viewhandlers::Forwarders<LUMO_SOURCE_FILE_NAME>;
     using StateForward = viewhandlers::Forwarders<StateHeader>;
     handlers.regEvent(CString("set-state"), &StateForward::params<State, &State::onSetState>);
     handlers.regEvent(CString("timer"), &StateForward::plain<State, &State::onTimer>);

@@ -56,7 +56,7 @@ void CViewBasePlacement::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
     using P = CViewBasePlacement;
-    using Forward = viewhandlers::Forwarders<LumoSourceFile>;
+    using Forward = viewhandlers::Forwarders<LUMO_SOURCE_FILE_NAME>;
     static const CAttrRow rows[] = {
         {"alignment-h", &Forward::attr<P, &P::attrAlignmentH>},
         {"alignment-v", &Forward::attr<P, &P::attrAlignmentV>},

@@ -32,7 +32,7 @@ CObject* CGraph::create()
 
 void CGraph::registerHandlers(CObjectHandlers& handlers)
 {
-    using Forward = viewhandlers::Forwarders<LumoSourceFile>;
+    using Forward = viewhandlers::Forwarders<LUMO_SOURCE_FILE_NAME>;
     CView::registerHandlers(handlers);
     handlers.regAttribute(CString("current-alt-filter"), &Forward::attr<CGraph, &CGraph::attrCurrentAltFilter>);
     handlers.regAttribute(CString("current-alt-group"), &Forward::attr<CGraph, &CGraph::attrCurrentAltGroup>);

@@ -19,7 +19,7 @@ CObject* CGraphLogLines::create()
 
 void CGraphLogLines::registerHandlers(CObjectHandlers& handlers)
 {
-    using Forward = viewhandlers::Forwarders<LumoSourceFile>;
+    using Forward = viewhandlers::Forwarders<LUMO_SOURCE_FILE_NAME>;
     CView::registerHandlers(handlers);
     handlers.regEvent(CString("lines-update"), &Forward::plain<CGraphLogLines, &CGraphLogLines::onLinesUpdate>);
 }

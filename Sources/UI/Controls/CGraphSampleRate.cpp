@@ -17,7 +17,7 @@ CObject* CGraphSampleRate::create()
 
 void CGraphSampleRate::registerHandlers(CObjectHandlers& handlers)
 {
-    using Forward = viewhandlers::Forwarders<LumoSourceFile>;
+    using Forward = viewhandlers::Forwarders<LUMO_SOURCE_FILE_NAME>;
     CView::registerHandlers(handlers);
     handlers.regEvent(CString("min-max-freq-update"), &Forward::plain<CGraphSampleRate, &CGraphSampleRate::onMinMaxFreqUpdate>);
     handlers.regEvent(CString("sample-rate-update"), &Forward::plain<CGraphSampleRate, &CGraphSampleRate::onSampleRateUpdate>);

@@ -17,7 +17,7 @@ CObject* CReadOut::create()
 void CReadOut::registerHandlers(CObjectHandlers& handlers)
 {
     CTextView::registerHandlers(handlers);
-    using Forward = viewhandlers::Forwarders<LumoSourceFile>;
+    using Forward = viewhandlers::Forwarders<LUMO_SOURCE_FILE_NAME>;
     handlers.regAttribute(CString("element"), &Forward::attr<CReadOut, &CReadOut::attrElement>);
 }
 

@@ -43,7 +43,7 @@ CObject* CScrollerBar::create()
 void CScrollerBar::registerHandlers(CObjectHandlers& handlers)
 {
     CView::registerHandlers(handlers);
-    using Forward = viewhandlers::Forwarders<LumoSourceFile>;
+    using Forward = viewhandlers::Forwarders<LUMO_SOURCE_FILE_NAME>;
     using B = CScrollerBar;
     handlers.regEvent(CString("change-ratio-by"), &Forward::params<B, &B::onChangeRatioBy>);
     handlers.regEvent(CString("scroll-start"), &Forward::params<B, &B::onScrollStart>);

@@ -33,7 +33,7 @@ CObject* CSimpleSlider::create()
 void CSimpleSlider::registerHandlers(CObjectHandlers& handlers)
 {
     CView::registerHandlers(handlers);
-    using Forward = viewhandlers::Forwarders<LumoSourceFile>;
+    using Forward = viewhandlers::Forwarders<LUMO_SOURCE_FILE_NAME>;
     handlers.regAttribute(CString("ui-style-shadow-hidden"),
                           &Forward::attr<CSimpleSlider, &CSimpleSlider::attrUIStyleShadowHidden>);
 }
