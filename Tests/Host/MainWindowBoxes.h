@@ -25,24 +25,24 @@ constexpr Box KnobPanel{8, 416, 464, 206};
 constexpr Box StatusLine{0, 626, 480, 20};
 
 constexpr Box QuickPresets = inside(TitleFrame, 8, 4, 160, 24);
-constexpr Box ABButton = inside(TitleFrame, 176, 4, 40, 24);
-constexpr Box ABCopy = inside(TitleFrame, 220, 4, 56, 24);
-constexpr Box ManagerButton = inside(TitleFrame, 282, 4, 72, 24);
+constexpr Box ABButton = inside(TitleFrame, 172, 4, 40, 24);
+constexpr Box ABCopy = inside(TitleFrame, 216, 4, 56, 24);
+constexpr Box ManagerButton = inside(TitleFrame, 276, 4, 80, 24);
 // The equalizer's curves: the area its rulers measure.
 constexpr Box EqCurves = inside(EqDisplay, 36, 4, 360, 180);
 constexpr Box ModeItem = inside(AmpModePanel, 4, 4, 112, 20);
 constexpr Box GateSwitch = inside(SwitchesPanel, 4, 4, 80, 24);
 constexpr Box BypassSwitch = inside(SwitchesPanel, 92, 4, 80, 24);
 constexpr Box GateSlider = inside(GatePanel, 0, 4, 284, 24);
-constexpr Box CabinetSwitch = inside(CabinetPanel, 8, 4, 80, 24);
-constexpr Box ReverbSwitch = inside(CabinetPanel, 8, 36, 80, 24);
-constexpr Box CabSelector = inside(CabinetPanel, 96, 4, 360, 56);
+constexpr Box CabinetSwitch = inside(CabinetPanel, 4, 4, 80, 24);
+constexpr Box ReverbSwitch = inside(CabinetPanel, 4, 36, 80, 24);
+constexpr Box CabSelector = inside(CabinetPanel, 92, 4, 368, 56);
 constexpr Box CabFileButton = inside(CabSelector, 0, 0, 40, 24);
 constexpr Box CabPrevButton = inside(CabSelector, 238, 0, 24, 24);
 constexpr Box CabNextButton = inside(CabSelector, 266, 0, 24, 24);
-constexpr Box CabStatus = inside(CabSelector, 0, 32, 360, 24);
+constexpr Box CabStatus = inside(CabSelector, 0, 32, 368, 24);
 // The drive knob's group; the knob's centre lies at half its width and 0.45 of its height.
-constexpr Box DriveKnob = inside(KnobPanel, 236, 20, 74, 74);
+constexpr Box DriveKnob = inside(KnobPanel, 233, 28, 74, 74);
 
 // Where the pointer rests between steps: inside the knob panel, below its knobs, over no control.
 constexpr double RestX = 240, RestY = 604;
