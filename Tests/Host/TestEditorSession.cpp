@@ -72,12 +72,7 @@ protected:
         return *session;
     }
 
-    // The editor's pixels, as the host's window shows them now.
-    PixelSurface picture()
-    {
-        EditorSession::windowSystem().displayAll();
-        return composeView(*session->hostView());
-    }
+    PixelSurface picture() { return composeView(*session->hostView()); }
 
     // The front window's own pixels, as it shows them now: a window the editor opened over the
     // host's.
