@@ -80,6 +80,8 @@ public:
     int getRegistryListenerId() const { return registryListenerId; }
     int getPendingActionCount() const { return pendingActions.getCount(); }
     int getLastIndex() const { return lastIndex; }
+    // The title parameter's handle, or null.
+    CUIParam* getTitleParam() const { return getUIParam(titleParamId); }
     // For tests of a failed save: the writer of preset files.
     CFileReplacer& getFileReplacer() { return fileReplacer; }
 
