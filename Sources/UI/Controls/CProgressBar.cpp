@@ -114,8 +114,9 @@ long CProgressBar::setCurrentProgress(double fraction)
     // A report made from inside an event the pump dispatched cannot wait there: the pump would
     // return at once, forever.
     const bool nested = manager != nullptr && manager->getIsPumpingEvents();
-    while (isPaused && !nested) {
-        const bool open = pumpEvents(true);
+    bool wait = isPaused && !nested;
+    for (;;) {
+        const bool open = pumpEvents(wait);
         if (flag->load())
             return 0;
         if (!open) {
@@ -123,15 +124,11 @@ long CProgressBar::setCurrentProgress(double fraction)
             isPaused = false;
             return 0;
         }
+        // Not paused (from the start, or once the pause ended): one pump without waiting.
+        if (!wait)
+            return 0;
+        wait = isPaused;
     }
-    const bool open = pumpEvents(false);
-    if (flag->load())
-        return 0;
-    if (!open) {
-        isCancelled = true;
-        isPaused = false;
-    }
-    return 0;
 }
 
 long CProgressBar::setOverallProgress(double fraction)

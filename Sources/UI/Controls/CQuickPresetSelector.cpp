@@ -344,29 +344,28 @@ long CQuickPresetSelector::handleUIParam(const CUIParamChangeData& change)
 
 // ---- Files ----
 
-long CQuickPresetSelector::onLoadPreset()
+long CQuickPresetSelector::openPresetDialog(bool isSave)
 {
     CFileDialog::CCreateDialogParams request;
-    request.mode = CFileDialog::ModeOpen;
+    request.mode = isSave ? CFileDialog::ModeSave : CFileDialog::ModeOpen;
     request.fileTypes[getStringAttribute(CString("preset-file-ext"))] = getStringAttribute(CString("preset-file-descr"));
     request.folderKey = getStringAttribute(CString("preset-file-defpath"));
-    request.resultEvent = CString("on-load-preset");
+    request.resultEvent = CString(isSave ? "on-save-preset" : "on-load-preset");
+    if (isSave)
+        titleText(request.fileName);
     if (const long error = CFileDialog::createDialog(this, request))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 
+long CQuickPresetSelector::onLoadPreset()
+{
+    return openPresetDialog(false);
+}
+
 long CQuickPresetSelector::onSavePreset()
 {
-    CFileDialog::CCreateDialogParams request;
-    request.mode = CFileDialog::ModeSave;
-    request.fileTypes[getStringAttribute(CString("preset-file-ext"))] = getStringAttribute(CString("preset-file-descr"));
-    request.folderKey = getStringAttribute(CString("preset-file-defpath"));
-    request.resultEvent = CString("on-save-preset");
-    titleText(request.fileName);
-    if (const long error = CFileDialog::createDialog(this, request))
-        return LUMO_ERROR_PASS(error, getFullName());
-    return 0;
+    return openPresetDialog(true);
 }
 
 long CQuickPresetSelector::onPerformLoadPreset(CAttributeMap& params)

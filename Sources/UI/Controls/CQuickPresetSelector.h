@@ -87,6 +87,9 @@ public:
 
 private:
     CAppData& store() const;
+    // The open-file or save-file dialog for one preset file; its result comes back as
+    // "on-load-preset" or "on-save-preset".
+    long openPresetDialog(bool isSave);
     // The title parameter's text; false without an active title parameter.
     bool titleText(CString& out) const;
 
