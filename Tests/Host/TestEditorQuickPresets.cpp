@@ -104,8 +104,7 @@ TEST_F(EditorQuickPresets, APickInTheTubeStageDropDownActivatesThatPreset)
 }
 
 // The extra mouse buttons ("4" back, "5" on) step through the modes and wrap at both ends: back
-// from the first mode
-// to the last, and on from the last to the first.
+// from the first mode to the last, and on from the last to the first.
 TEST_F(EditorQuickPresets, ExtraButtonStepsWrapAroundTheTubeStageModes)
 {
     const std::string x = std::to_string(QuickTubeStage.centreX());
