@@ -1,6 +1,7 @@
 // The product editor's undo history and tube-stage drop-down, driven by injected pointer input
 // only: Undo and Redo in the title bar move the engine's undo position and its values, and a pick
 // in the tube-stage drop-down makes that preset the engine's mode, which the state chunk carries.
+#include "MainWindowBoxes.h"
 #include "ProductControlsTest.h"
 #include "SnapshotFolder.h"
 
@@ -15,9 +16,9 @@ namespace {
 using namespace lumo;
 
 // Where the controls lie in the main window, in units from its top-left corner.
-constexpr Box QuickUndo{360, 4, 24, 24};
-constexpr Box QuickRedo{388, 4, 24, 24};
-constexpr Box QuickReverbSwitch{16, 384, 80, 24};
+constexpr Box QuickUndo = mainwindow::inside(mainwindow::TitleFrame, 360, 4, 24, 24);
+constexpr Box QuickRedo = mainwindow::inside(mainwindow::TitleFrame, 388, 4, 24, 24);
+constexpr Box QuickReverbSwitch = mainwindow::ReverbSwitch;
 constexpr Box QuickTubeStage{246, 280, 110, 28};
 
 class EditorQuickPresets : public ProductControlsTest {
