@@ -76,7 +76,7 @@ void CAudioSpline::average(double* out, int outLength, int n)
 {
     const int c = outLength - 1;
     const int last = c / n;
-    const int h = (n + 1) / 2;
+    const int h = n / 2 + n % 2; // (n + 1) div 2 without overflow at the int limit
     const auto sum = [&](int from, int to) {
         double s = 0.0;
         for (int k = from; k <= to; ++k)

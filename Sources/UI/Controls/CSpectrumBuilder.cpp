@@ -24,6 +24,13 @@ double spectrumLevelOf(double magnitude)
     return 20.0 * std::log10(std::fabs(magnitude) + 1e-20);
 }
 
+// floor(v) held in 0...limit, taken in doubles first: edges of a far-stretched range overflow an int.
+int spectrumFloorIndex(double v, int limit)
+{
+    const double f = std::floor(v);
+    return f <= 0.0 ? 0 : f >= limit ? limit : static_cast<int>(f);
+}
+
 bool spectrumIsMaxType(int type)
 {
     return type == 1 || type == 3;
@@ -231,6 +238,10 @@ long CSpectrumBuilder::buildSpectrum(bool isMaxPerColumn, bool isViewCoordinates
     if (2.0 * minFrequency > sampleRate || minFrequency <= 0.0 || minFrequency >= maxFrequency || pointCount < 2 ||
         binCount < 2)
         return 0;
+    // Column and smoothing positions derive from these ratios; a non-finite one places nothing.
+    if (!std::isfinite(maxFrequency / minFrequency) || !std::isfinite(1000.0 / minFrequency) ||
+        !std::isfinite(sampleRate))
+        return 0;
 
     const double ratio = std::pow(maxFrequency / minFrequency, 1.0 / (pointCount - 1));
     updateLevelCorrection(ratio);
@@ -270,8 +281,8 @@ long CSpectrumBuilder::buildSpectrum(bool isMaxPerColumn, bool isViewCoordinates
         const double span = nextEdge - edge;
         double column = 0.0;
         if (span >= 1.0) {
-            const int lo = std::clamp(static_cast<int>(std::floor(edge)), 0, sourceCount - 1);
-            const int hi = std::min(sourceCount, static_cast<int>(std::floor(nextEdge)));
+            const int lo = spectrumFloorIndex(edge, sourceCount - 1);
+            const int hi = spectrumFloorIndex(nextEdge, sourceCount);
             if (isMaxPerColumn) {
                 column = sourceLevels[lo];
                 for (int k = lo + 1; k < hi; ++k)
@@ -285,8 +296,9 @@ long CSpectrumBuilder::buildSpectrum(bool isMaxPerColumn, bool isViewCoordinates
         }
         double value = column;
         if (span < 4.0) {
-            const int at = static_cast<int>(std::floor(centre));
-            const double v = calcInterp3p4Spec(centre - at, level(at - 1), level(at), level(at + 1), level(at + 2));
+            const int at = spectrumFloorIndex(centre, sourceCount);
+            const double t = std::clamp(centre - at, 0.0, 1.0);
+            const double v = calcInterp3p4Spec(t, level(at - 1), level(at), level(at + 1), level(at + 2));
             if (span >= 1.0) {
                 const double share = (span - 1.0) / 3.0;
                 value = column * share + v * (1.0 - share);

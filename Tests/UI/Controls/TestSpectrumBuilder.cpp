@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <string>
 
 namespace lumo {
 namespace {
@@ -459,6 +461,45 @@ TEST(SpectrumBuilder, RangesThatMakeNoCurveBuildNoPoints)
         EXPECT_EQ(builder.points.getCount() > 0, c.built);
         if (c.minF == 24000.0) {
             EXPECT_EQ(builder.points.getCount(), 1);
+        }
+    }
+}
+
+TEST(SpectrumBuilder, NonFiniteAndFarStretchedRangesStayInsideTheData)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        double minF, maxF, rate;
+        int columns;
+        int points; // -1: some, not all
+    } cases[] = {
+        {"infinite top", 20.0, inf, 48000.0, 100, 0},
+        {"NaN bottom", nan, 20000.0, 48000.0, 100, 0},
+        {"NaN top", 20.0, nan, 48000.0, 100, 0},
+        {"NaN rate", 20.0, 20000.0, nan, 100, 0},
+        {"infinite rate", 20.0, 20000.0, inf, 100, 0},
+        {"subnormal bottom", 5e-324, 20000.0, 48000.0, 100, 0},
+        {"fifteen decades on two columns", 1.0, 1e15, 48000.0, 2, -1},
+        {"a tiny bottom", 1e-300, 20000.0, 48000.0, 50, -1},
+    };
+    for (const auto& c : cases) {
+        for (const int smoothing : {0, 4, 11, 13}) {
+            SCOPED_TRACE(std::string(c.name) + " smoothing " + std::to_string(smoothing));
+            CSpectrumBuilder builder;
+            specBuildChannel(builder, 0, 1025, c.rate, 2, specBuildRipple);
+            specBuildRange(builder, c.minF, c.maxF, c.columns);
+            builder.smoothing = smoothing;
+            ASSERT_EQ(builder.buildSpectrum(true, true), 0);
+            if (c.points >= 0) {
+                EXPECT_EQ(builder.points.getCount(), c.points);
+            } else {
+                EXPECT_GT(builder.points.getCount(), 0);
+                EXPECT_LE(builder.points.getCount(), c.columns);
+            }
+            for (int i = 0; i < builder.points.getCount(); ++i)
+                ASSERT_TRUE(std::isfinite(builder.points[i].y)) << i;
         }
     }
 }
