@@ -28,7 +28,9 @@ STAGE := Tools/stage-time
 # The sanitizer test run and the fuzz targets share one clang build (build-asan): AddressSanitizer
 # and UndefinedBehaviorSanitizer, with the fuzzer's coverage hooks in the libraries.
 CLANG := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-ASAN_CONFIG := $(CMAKE_COMMON) $(CLANG) -DLUMO_SANITIZE=ON
+# The sanitizer trees run the build-time generators of the normal tree (same outputs, built once).
+TOOLS_FROM := -DLUMO_TOOLS_FROM=$(CURDIR)/build
+ASAN_CONFIG := $(CMAKE_COMMON) $(CLANG) -DLUMO_SANITIZE=ON $(TOOLS_FROM)
 # Every sanitizer report stops the run and fails it.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -61,22 +63,22 @@ run: build
 bench: build
 	@for b in build/Bench/*_bench; do [ -x "$$b" ] && "$$b" || true; done
 
-sanitize: deps
+sanitize: build
 	@$(STAGE) "asan configure" cmake -S . -B build-asan $(ASAN_CONFIG) >/dev/null
 	@$(STAGE) "asan build" cmake --build build-asan -j $(JOBS)
 	@LUMO_URL_OPENER=off $(SANITIZER_ENV) $(STAGE) "asan run" \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory sanitize-thread
-	@$(MAKE) --no-print-directory fuzz
+	@$(MAKE) --no-print-directory -o build sanitize-thread
+	@$(MAKE) --no-print-directory -o build fuzz
 
 # Only the executables of TSAN_RUNS are built, each from the sources of its thread tests.
-sanitize-thread: deps
-	@$(STAGE) "tsan configure" cmake -S . -B build-tsan $(CMAKE_COMMON) -DLUMO_TSAN=ON \
+sanitize-thread: build
+	@$(STAGE) "tsan configure" cmake -S . -B build-tsan $(CMAKE_COMMON) -DLUMO_TSAN=ON $(TOOLS_FROM) \
 	  -DLUMO_TSAN_RUNS="$(strip $(TSAN_RUNS))" >/dev/null
 	@$(STAGE) "tsan build" cmake --build build-tsan -j $(JOBS) --target tsan_tests
 	@LUMO_URL_OPENER=off $(STAGE) "tsan run" Tools/run-tsan build-tsan $(JOBS) $(TSAN_RUNS)
 
-fuzz: deps
+fuzz: build
 	@$(STAGE) "fuzz configure" cmake -S . -B build-asan $(ASAN_CONFIG) >/dev/null
 	@$(STAGE) "fuzz build" cmake --build build-asan -j $(JOBS) --target fuzz_targets
 	@$(SANITIZER_ENV) $(STAGE) "fuzz run" Tools/run-fuzzers build-asan/Tests/Fuzz Tests/Fuzz/corpus $(FUZZ_BUDGET) $(JOBS)

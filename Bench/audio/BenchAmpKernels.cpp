@@ -28,12 +28,12 @@ using bench::tubeSlots;
 
 namespace {
 
-constexpr int BlockLength = 512;
-constexpr double Rate = 48000.0;
+constexpr int AmpKernelsBlockLength = 512;
+constexpr double AmpKernelsRate = 48000.0;
 
-void perSample(benchmark::State& state)
+void ampKernelsPerSample(benchmark::State& state)
 {
-    state.counters["time/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength,
+    state.counters["time/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * AmpKernelsBlockLength,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -41,17 +41,17 @@ void BM_TubeKernel(benchmark::State& state, bool feedback, bool monitor)
 {
     CDSPModREZuze k;
     const std::vector<double> slots = tubeSlots(feedback, monitor);
-    k.applySlots(slots.data(), Rate);
+    k.applySlots(slots.data(), AmpKernelsRate);
     const std::vector<double> in = guitarLikeSignal(1.0);
-    std::vector<double> out(BlockLength);
+    std::vector<double> out(AmpKernelsBlockLength);
     size_t at = 0;
     for (auto _ : state) {
-        k.process(in.data() + at, out.data(), BlockLength);
-        at = (at + BlockLength) % in.size();
+        k.process(in.data() + at, out.data(), AmpKernelsBlockLength);
+        at = (at + AmpKernelsBlockLength) % in.size();
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    perSample(state);
+    ampKernelsPerSample(state);
 }
 
 BENCHMARK_CAPTURE(BM_TubeKernel, highpass, false, false);
@@ -63,16 +63,16 @@ BENCHMARK_CAPTURE(BM_TubeKernel, monitor, false, true);
 template <class TRun>
 void pairLoop(benchmark::State& state, TRun run, const std::vector<double>& in = guitarLikeSignal(1.0))
 {
-    std::vector<double> outLeft(BlockLength), outRight(BlockLength);
+    std::vector<double> outLeft(AmpKernelsBlockLength), outRight(AmpKernelsBlockLength);
     size_t at = 0;
     for (auto _ : state) {
-        run(in.data() + at, outLeft.data(), in.data() + (at + 3 * BlockLength) % in.size(), outRight.data());
-        at = (at + BlockLength) % in.size();
+        run(in.data() + at, outLeft.data(), in.data() + (at + 3 * AmpKernelsBlockLength) % in.size(), outRight.data());
+        at = (at + AmpKernelsBlockLength) % in.size();
         benchmark::DoNotOptimize(outLeft.data());
         benchmark::DoNotOptimize(outRight.data());
         benchmark::ClobberMemory();
     }
-    state.counters["time/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength * 2,
+    state.counters["time/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * AmpKernelsBlockLength * 2,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -80,10 +80,10 @@ void BM_TubeKernelPair(benchmark::State& state, bool feedback, bool monitor)
 {
     CDSPModREZuze left, right;
     const std::vector<double> slots = tubeSlots(feedback, monitor);
-    left.applySlots(slots.data(), Rate);
-    right.applySlots(slots.data(), Rate);
+    left.applySlots(slots.data(), AmpKernelsRate);
+    right.applySlots(slots.data(), AmpKernelsRate);
     pairLoop(state, [&](const double* inL, double* outL, const double* inR, double* outR) {
-        CDSPModREZuze::processPair(left, inL, outL, right, inR, outR, BlockLength);
+        CDSPModREZuze::processPair(left, inL, outL, right, inR, outR, AmpKernelsBlockLength);
     });
 }
 
@@ -97,18 +97,18 @@ void BM_SatKernel(benchmark::State& state, bool factor, bool solo)
 {
     const std::vector<double> slots = saturationSlots(solo);
     CDSPModVizUvez s;
-    s.applySlots(slots.data(), Rate);
+    s.applySlots(slots.data(), AmpKernelsRate);
     const std::vector<double> in = guitarLikeSignal(1.0);
-    const std::vector<double> ones(BlockLength, 1.0);
-    std::vector<double> out(BlockLength);
+    const std::vector<double> ones(AmpKernelsBlockLength, 1.0);
+    std::vector<double> out(AmpKernelsBlockLength);
     size_t at = 0;
     for (auto _ : state) {
-        s.process(in.data() + at, factor ? ones.data() : nullptr, out.data(), BlockLength);
-        at = (at + BlockLength) % in.size();
+        s.process(in.data() + at, factor ? ones.data() : nullptr, out.data(), AmpKernelsBlockLength);
+        at = (at + AmpKernelsBlockLength) % in.size();
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    perSample(state);
+    ampKernelsPerSample(state);
 }
 BENCHMARK_CAPTURE(BM_SatKernel, plain, false, false);
 BENCHMARK_CAPTURE(BM_SatKernel, solo, false, true);
@@ -121,13 +121,13 @@ void BM_SatKernelPair(benchmark::State& state, bool factor, bool solo, bool lane
 {
     const std::vector<double> slots = saturationSlots(solo);
     CDSPModVizUvez left, right;
-    left.applySlots(slots.data(), Rate);
-    right.applySlots(slots.data(), Rate);
-    const std::vector<double> ones(BlockLength, 1.0);
+    left.applySlots(slots.data(), AmpKernelsRate);
+    right.applySlots(slots.data(), AmpKernelsRate);
+    const std::vector<double> ones(AmpKernelsBlockLength, 1.0);
     const double* f = factor ? ones.data() : nullptr;
     const auto run = lanes ? &CDSPModVizUvez::processPair : &CDSPModVizUvez::processPairScalar;
     pairLoop(state, [&](const double* inL, double* outL, const double* inR, double* outR) {
-        run(left, inL, f, outL, right, inR, f, outR, BlockLength);
+        run(left, inL, f, outL, right, inR, f, outR, AmpKernelsBlockLength);
     });
 }
 BENCHMARK_CAPTURE(BM_SatKernelPair, plain, false, false, true);
@@ -146,9 +146,9 @@ std::vector<double> gateInput(bool tone)
 {
     if (!tone)
         return guitarLikeSignal(0.5);
-    std::vector<double> v(BlockLength * 16);
+    std::vector<double> v(AmpKernelsBlockLength * 16);
     for (size_t i = 0; i < v.size(); ++i)
-        v[i] = 0.3 * std::sin(0.0131 * static_cast<double>(i % BlockLength + 1));
+        v[i] = 0.3 * std::sin(0.0131 * static_cast<double>(i % AmpKernelsBlockLength + 1));
     return v;
 }
 
@@ -165,24 +165,24 @@ void BM_TransComp(benchmark::State& state, int mode, bool perSampleCalls = false
         slots[10] = mode;
     }
     CDSPModTransComp c;
-    c.applySlots(slots, Rate, true);
+    c.applySlots(slots, AmpKernelsRate, true);
     std::vector<double> in = gateInput(tone);
     for (double& x : in)
         x = std::fabs(x);
-    std::vector<double> out(BlockLength);
+    std::vector<double> out(AmpKernelsBlockLength);
     size_t at = 0;
     for (auto _ : state) {
         if (perSampleCalls) {
-            for (int i = 0; i < BlockLength; ++i)
+            for (int i = 0; i < AmpKernelsBlockLength; ++i)
                 out[i] = c.process(in[at + i]);
         } else {
-            c.processBlock(in.data() + at, out.data(), BlockLength);
+            c.processBlock(in.data() + at, out.data(), AmpKernelsBlockLength);
         }
-        at = (at + BlockLength) % in.size();
+        at = (at + AmpKernelsBlockLength) % in.size();
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    perSample(state);
+    ampKernelsPerSample(state);
 }
 BENCHMARK_CAPTURE(BM_TransComp, product_gate, -1);
 BENCHMARK_CAPTURE(BM_TransComp, product_gate_tone, -1, false, true);
@@ -195,12 +195,12 @@ BENCHMARK_CAPTURE(BM_TransComp, legacy_t3, 2);
 void BM_TransCompPair(benchmark::State& state, bool tone)
 {
     CDSPModTransComp left, right;
-    left.applySlots(ProductGate, Rate, true);
-    right.applySlots(ProductGate, Rate, true);
+    left.applySlots(ProductGate, AmpKernelsRate, true);
+    right.applySlots(ProductGate, AmpKernelsRate, true);
     pairLoop(
         state,
         [&](const double* inL, double* outL, const double* inR, double* outR) {
-            CDSPModTransComp::processPair(left, inL, outL, right, inR, outR, BlockLength);
+            CDSPModTransComp::processPair(left, inL, outL, right, inR, outR, AmpKernelsBlockLength);
         },
         gateInput(tone));
 }
@@ -213,10 +213,10 @@ void BM_TransCompUpdate(benchmark::State& state)
     double slots[CDSPModTransComp::SlotCount];
     std::copy(std::begin(ProductGate), std::end(ProductGate), slots);
     CDSPModTransComp c;
-    c.applySlots(slots, Rate, true);
+    c.applySlots(slots, AmpKernelsRate, true);
     for (auto _ : state) {
         slots[0] = slots[0] == -30 ? -31 : -30;
-        c.applySlots(slots, Rate, false);
+        c.applySlots(slots, AmpKernelsRate, false);
         benchmark::DoNotOptimize(c.getOutTarget());
     }
 }
@@ -227,19 +227,19 @@ void BM_Meter(benchmark::State& state, bool difference, bool compression, bool u
     CDSPModMeter m;
     m.difference = difference;
     m.compression = compression;
-    std::vector<double> ring(static_cast<size_t>(CDSPModMeter::holdLength(Rate, 30, 1.0)));
-    m.setup(Rate, 30, 1.0, 0.05, 0.5, 2.0, useBias, ring.data());
+    std::vector<double> ring(static_cast<size_t>(CDSPModMeter::holdLength(AmpKernelsRate, 30, 1.0)));
+    m.setup(AmpKernelsRate, 30, 1.0, 0.05, 0.5, 2.0, useBias, ring.data());
     const std::vector<double> x = guitarLikeSignal(0.8), y = guitarLikeSignal(0.3);
     size_t at = 0;
     for (auto _ : state) {
-        m.analyse(x.data() + at, y.data() + at, BlockLength);
-        at = (at + BlockLength) % x.size();
+        m.analyse(x.data() + at, y.data() + at, AmpKernelsBlockLength);
+        at = (at + AmpKernelsBlockLength) % x.size();
         double value, peak;
         m.readout(value, peak);
         benchmark::DoNotOptimize(value);
         benchmark::DoNotOptimize(peak);
     }
-    perSample(state);
+    ampKernelsPerSample(state);
 }
 BENCHMARK_CAPTURE(BM_Meter, level, false, false, false);
 BENCHMARK_CAPTURE(BM_Meter, compression, false, true, false);
@@ -257,11 +257,11 @@ template <class TRun>
 void silentTail(benchmark::State& state, TRun run, const std::function<bool()>& stateSubnormal)
 {
     const std::vector<double> burst = guitarLikeSignal(0.5);
-    const std::vector<double> zeros(BlockLength, 0.0);
-    std::vector<double> out(BlockLength);
-    for (size_t at = 0; at < static_cast<size_t>(Rate / 2); at += BlockLength)
+    const std::vector<double> zeros(AmpKernelsBlockLength, 0.0);
+    std::vector<double> out(AmpKernelsBlockLength);
+    for (size_t at = 0; at < static_cast<size_t>(AmpKernelsRate / 2); at += AmpKernelsBlockLength)
         run(burst.data() + at % burst.size(), out.data());
-    for (int i = 0; i < static_cast<int>(30 * Rate) / BlockLength; ++i)
+    for (int i = 0; i < static_cast<int>(30 * AmpKernelsRate) / AmpKernelsBlockLength; ++i)
         run(zeros.data(), out.data());
     for (auto _ : state) {
         run(zeros.data(), out.data());
@@ -272,16 +272,16 @@ void silentTail(benchmark::State& state, TRun run, const std::function<bool()>& 
     for (double v : out)
         subnormal = subnormal || isSubnormal(v);
     state.counters["subnormal"] = subnormal ? 1 : 0;
-    perSample(state);
+    ampKernelsPerSample(state);
 }
 
 void BM_TubeSilentTail(benchmark::State& state)
 {
     CDSPModREZuze k;
     const std::vector<double> slots = tubeSlots(false, false);
-    k.applySlots(slots.data(), Rate);
+    k.applySlots(slots.data(), AmpKernelsRate);
     silentTail(
-        state, [&](const double* in, double* out) { k.process(in, out, BlockLength); },
+        state, [&](const double* in, double* out) { k.process(in, out, AmpKernelsBlockLength); },
         [&] { return isSubnormal(k.getS1()) || isSubnormal(k.getS2()); });
 }
 BENCHMARK(BM_TubeSilentTail);
@@ -290,9 +290,9 @@ void BM_SatSilentTail(benchmark::State& state)
 {
     const std::vector<double> slots = saturationSlots(false);
     CDSPModVizUvez s;
-    s.applySlots(slots.data(), Rate);
+    s.applySlots(slots.data(), AmpKernelsRate);
     silentTail(
-        state, [&](const double* in, double* out) { s.process(in, nullptr, out, BlockLength); },
+        state, [&](const double* in, double* out) { s.process(in, nullptr, out, AmpKernelsBlockLength); },
         [&] {
             bool subnormal = false;
             for (int i = 0; i < 3; ++i) {
@@ -308,9 +308,9 @@ BENCHMARK(BM_SatSilentTail);
 void BM_TransCompSilentTail(benchmark::State& state)
 {
     CDSPModTransComp c;
-    c.applySlots(ProductGate, Rate, true);
+    c.applySlots(ProductGate, AmpKernelsRate, true);
     silentTail(
-        state, [&](const double* in, double* out) { c.processBlock(in, out, BlockLength); },
+        state, [&](const double* in, double* out) { c.processBlock(in, out, AmpKernelsBlockLength); },
         [&] { return isSubnormal(c.getDetectorGain()) || isSubnormal(c.getOnsetAverage()); });
 }
 BENCHMARK(BM_TransCompSilentTail);
@@ -318,10 +318,10 @@ BENCHMARK(BM_TransCompSilentTail);
 void BM_MeterSilentTail(benchmark::State& state)
 {
     CDSPModMeter m;
-    std::vector<double> ring(static_cast<size_t>(CDSPModMeter::holdLength(Rate, 30, 1.0)));
-    m.setup(Rate, 30, 1.0, 0.05, 0.5, 2.0, false, ring.data());
+    std::vector<double> ring(static_cast<size_t>(CDSPModMeter::holdLength(AmpKernelsRate, 30, 1.0)));
+    m.setup(AmpKernelsRate, 30, 1.0, 0.05, 0.5, 2.0, false, ring.data());
     silentTail(
-        state, [&](const double* in, double*) { m.analyse(in, in, BlockLength); },
+        state, [&](const double* in, double*) { m.analyse(in, in, AmpKernelsBlockLength); },
         [&] { return isSubnormal(m.getMeanSquare()) || isSubnormal(m.getEnvelope()); });
 }
 BENCHMARK(BM_MeterSilentTail);

@@ -95,9 +95,9 @@ using namespace lumo;
 
 namespace {
 
-constexpr int BlockLength = 512;
-constexpr int Channels = 2;
-constexpr double Rate = 48000.0;
+constexpr int ChainBlockLength = 512;
+constexpr int ChainChannels = 2;
+constexpr double ChainRate = 48000.0;
 
 // A benchmark has no one to report to: it says why on standard error and stops.
 [[noreturn]] void fail(const char* why)
@@ -116,17 +116,17 @@ double hostSample(int channel, int i)
     return 0.3 * std::sin(0.0131 * (i + 1) * (channel + 1));
 }
 
-void report(benchmark::State& state)
+void chainReport(benchmark::State& state)
 {
-    const double channelSamples = static_cast<double>(state.iterations()) * BlockLength * Channels;
+    const double channelSamples = static_cast<double>(state.iterations()) * ChainBlockLength * ChainChannels;
     state.counters["ns/ch-sample"] =
         benchmark::Counter(channelSamples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ns/frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength * 1e-9,
+    state.counters["ns/frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * ChainBlockLength * 1e-9,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     // Per channel: a channel-sample's share of the work against its 1/48000 s, so that 300 is
     // 69 ns per channel-sample whatever the channel count. "xRT" is the stereo stream's.
-    state.counters["xRT/ch"] = benchmark::Counter(channelSamples / Rate, benchmark::Counter::kIsRate);
-    state.counters["xRT"] = benchmark::Counter(channelSamples / Rate / Channels, benchmark::Counter::kIsRate);
+    state.counters["xRT/ch"] = benchmark::Counter(channelSamples / ChainRate, benchmark::Counter::kIsRate);
+    state.counters["xRT"] = benchmark::Counter(channelSamples / ChainRate / ChainChannels, benchmark::Counter::kIsRate);
 }
 
 // Frames per second of the editor's requests.
@@ -240,16 +240,16 @@ struct Chain : bench::DescribedGraph {
 
     bool check()
     {
-        if (sink.mainInput->channelCount != Channels)
+        if (sink.mainInput->channelCount != ChainChannels)
             return false;
-        const double* out[Channels] = {};
-        for (int j = 0; j < Channels; ++j) {
+        const double* out[ChainChannels] = {};
+        for (int j = 0; j < ChainChannels; ++j) {
             out[j] = sink.mainInput->channelPtrs[j]->data;
             if (out[j] == nullptr)
                 return false;
         }
         bool stereo = false, processed = false;
-        for (int i = 0; i < BlockLength; ++i) {
+        for (int i = 0; i < ChainBlockLength; ++i) {
             if (!std::isfinite(out[0][i]) || !std::isfinite(out[1][i]))
                 return false;
             stereo = stereo || out[0][i] != out[1][i];
@@ -312,7 +312,7 @@ void runChain(benchmark::State& state, bool listened, bool equalised)
         }
     }
     benchmark::DoNotOptimize(chain.last);
-    report(state);
+    chainReport(state);
 }
 
 void BM_Chain(benchmark::State& state)
@@ -364,7 +364,7 @@ void shareOf(benchmark::State& state, Chain& heard, Chain& bare, int run)
     }
     benchmark::DoNotOptimize(heard.last);
     benchmark::DoNotOptimize(bare.last);
-    const double frames = static_cast<double>(state.iterations()) * run * BlockLength;
+    const double frames = static_cast<double>(state.iterations()) * run * ChainBlockLength;
     state.counters["share ns/frame"] = (heardNs - bareNs) / frames;
     state.counters["chain ns/frame"] = heardNs / frames;
     state.counters["bare ns/frame"] = bareNs / frames;
@@ -389,26 +389,26 @@ void BM_ChainAmpShare(benchmark::State& state)
 
 void BM_ChainPlain(benchmark::State& state)
 {
-    double host[Channels][BlockLength] = {};
-    double guarded[Channels][BlockLength] = {};
-    double out[Channels][BlockLength] = {};
-    for (int c = 0; c < Channels; ++c)
-        for (int i = 0; i < BlockLength; ++i)
+    double host[ChainChannels][ChainBlockLength] = {};
+    double guarded[ChainChannels][ChainBlockLength] = {};
+    double out[ChainChannels][ChainBlockLength] = {};
+    for (int c = 0; c < ChainChannels; ++c)
+        for (int i = 0; i < ChainBlockLength; ++i)
             host[c][i] = hostSample(c, i);
-    uint32_t seed[Channels] = { 1, 2 };
+    uint32_t seed[ChainChannels] = { 1, 2 };
     const double reverb = std::pow(10.0, -0.5);
     for (auto _ : state) {
-        for (int c = 0; c < Channels; ++c)
-            DSP_noiseAdd(seed[c], host[c], guarded[c], BlockLength);
-        for (int i = 0; i < BlockLength; ++i) {
+        for (int c = 0; c < ChainChannels; ++c)
+            DSP_noiseAdd(seed[c], host[c], guarded[c], ChainBlockLength);
+        for (int i = 0; i < ChainBlockLength; ++i) {
             const double y = guarded[0][i];
             out[0][i] = y + y * reverb;
         }
-        std::copy_n(out[0], BlockLength, out[1]);
+        std::copy_n(out[0], ChainBlockLength, out[1]);
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(out[1][BlockLength - 1]);
-    report(state);
+    benchmark::DoNotOptimize(out[1][ChainBlockLength - 1]);
+    chainReport(state);
 }
 
 } // namespace

@@ -98,7 +98,7 @@ struct FinalSegments {
     ~FinalSegments() { CDSPConvolverEven::FinalLevelSegments = CDSPConvolverEven::DefaultFinalSegments; }
 };
 
-void perSample(benchmark::State& state, int block)
+void convolverPerSample(benchmark::State& state, int block)
 {
     state.counters["ns/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * block * 1e-9,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -112,7 +112,7 @@ void BM_ConvolverEvenTaps(benchmark::State& state)
     const int taps = static_cast<int>(state.range(0));
     const std::vector<double> kernel = decayingKernel(taps);
     runConvolver(state, kernel.data(), taps, Block);
-    perSample(state, Block);
+    convolverPerSample(state, Block);
 }
 BENCHMARK(BM_ConvolverEvenTaps)->Arg(80)->Arg(336)->Arg(1360)->Arg(5456)->Arg(21840)->Arg(32880)->Arg(87376);
 
@@ -126,7 +126,7 @@ void BM_ConvolverEvenLayout(benchmark::State& state)
     const std::vector<double> kernel = decayingKernel(taps);
     FinalSegments layout(static_cast<int>(state.range(1)));
     runConvolver(state, kernel.data(), taps, Block);
-    perSample(state, Block);
+    convolverPerSample(state, Block);
 }
 BENCHMARK(BM_ConvolverEvenLayout)->ArgsProduct({ { 420, 1700, 6500, 8500, 21841, 26000, 32880, 34128 }, { 8, 14 } });
 

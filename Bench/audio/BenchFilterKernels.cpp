@@ -18,21 +18,21 @@ using namespace lumo;
 
 namespace {
 
-constexpr int BlockLength = 512;
-constexpr double Rate = 48000.0;
+constexpr int FilterKernelsBlockLength = 512;
+constexpr double FilterKernelsRate = 48000.0;
 
-const bench::BiquadCoeffs& SectionA = bench::BiquadSectionA;
-const bench::BiquadCoeffs& SectionB = bench::BiquadSectionB;
+const bench::BiquadCoeffs& FilterKernelsSectionA = bench::BiquadSectionA;
+const bench::BiquadCoeffs& FilterKernelsSectionB = bench::BiquadSectionB;
 
 std::vector<double> signal()
 {
-    return bench::noiseBlock(BlockLength, 1);
+    return bench::noiseBlock(FilterKernelsBlockLength, 1);
 }
 
 void perSampleSection(benchmark::State& state, int sections)
 {
     state.counters["time/sample/section"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * BlockLength * sections,
+        static_cast<double>(state.iterations()) * FilterKernelsBlockLength * sections,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -41,16 +41,16 @@ void BM_BiquadKernel(benchmark::State& state, bool gliding)
     const int sections = static_cast<int>(state.range(0));
     std::vector<CDCDAWBiquadState> states(static_cast<size_t>(sections));
     CDCDAWSchedule setup;
-    setup.value = Rate;
-    setup.data[1] = const_cast<double*>(SectionA.data());
+    setup.value = FilterKernelsRate;
+    setup.data[1] = const_cast<double*>(FilterKernelsSectionA.data());
     for (CDCDAWBiquadState& st : states) {
         setup.data[0] = reinterpret_cast<double*>(&st);
         DCDAW_fltbiqi(setup);
     }
     const std::vector<double> in = signal();
-    std::vector<double> io(BlockLength);
+    std::vector<double> io(FilterKernelsBlockLength);
     CDCDAWSchedule run;
-    run.count = BlockLength;
+    run.count = FilterKernelsBlockLength;
     run.data[0] = io.data();
     bool flip = false;
     for (auto _ : state) {
@@ -58,7 +58,7 @@ void BM_BiquadKernel(benchmark::State& state, bool gliding)
         run.data[2] = const_cast<double*>(in.data());
         if (gliding) {
             flip = !flip;
-            setup.data[1] = const_cast<double*>(flip ? SectionB.data() : SectionA.data());
+            setup.data[1] = const_cast<double*>(flip ? FilterKernelsSectionB.data() : FilterKernelsSectionA.data());
             for (CDCDAWBiquadState& st : states) {
                 setup.data[0] = reinterpret_cast<double*>(&st);
                 DCDAW_fltbiqu(setup);
@@ -83,15 +83,15 @@ void BM_PlainDirectForm2(benchmark::State& state)
         double b0, b1, b2, A1, A2, w1, w2;
     };
     std::vector<Plain> plain(static_cast<size_t>(sections),
-                             Plain{SectionA[0], SectionA[1], SectionA[2], -SectionA[3], -SectionA[4], 0.0, 0.0});
+                             Plain{FilterKernelsSectionA[0], FilterKernelsSectionA[1], FilterKernelsSectionA[2], -FilterKernelsSectionA[3], -FilterKernelsSectionA[4], 0.0, 0.0});
     const std::vector<double> in = signal();
-    std::vector<double> io(BlockLength);
+    std::vector<double> io(FilterKernelsBlockLength);
     for (auto _ : state) {
         const double* src = in.data();
         double* dst = io.data();
         for (Plain& p : plain) {
             double w1 = p.w1, w2 = p.w2;
-            for (int i = 0; i < BlockLength; ++i) {
+            for (int i = 0; i < FilterKernelsBlockLength; ++i) {
                 const double w = src[i] + p.A1 * w1 + p.A2 * w2;
                 dst[i] = p.b0 * w + p.b1 * w1 + p.b2 * w2;
                 w2 = w1;
@@ -114,12 +114,12 @@ BENCHMARK(BM_PlainDirectForm2)->DenseRange(1, 8);
 // ---- Element-wise ----
 
 struct Blocks {
-    std::vector<double> x = std::vector<double>(BlockLength), a = signal(), b = std::vector<double>(BlockLength, 0.25);
+    std::vector<double> x = std::vector<double>(FilterKernelsBlockLength), a = signal(), b = std::vector<double>(FilterKernelsBlockLength, 0.25);
 };
 
-void perSample(benchmark::State& state)
+void filterKernelsPerSample(benchmark::State& state)
 {
-    state.counters["time/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength,
+    state.counters["time/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * FilterKernelsBlockLength,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -127,7 +127,7 @@ void BM_ElementwiseKernel(benchmark::State& state, void (*kernel)(const CDCDAWSc
 {
     Blocks m;
     CDCDAWSchedule s;
-    s.count = BlockLength;
+    s.count = FilterKernelsBlockLength;
     s.value = 0.3;
     s.data[0] = m.x.data();
     s.data[1] = m.a.data();
@@ -137,7 +137,7 @@ void BM_ElementwiseKernel(benchmark::State& state, void (*kernel)(const CDCDAWSc
         benchmark::DoNotOptimize(m.x.data());
         benchmark::ClobberMemory();
     }
-    perSample(state);
+    filterKernelsPerSample(state);
 }
 
 // Plain loops over the same blocks; the pointers are laundered so that the compiler cannot
@@ -154,11 +154,11 @@ void BM_PlainLoop(benchmark::State& state, Op op)
         benchmark::DoNotOptimize(x);
         benchmark::DoNotOptimize(a);
         benchmark::DoNotOptimize(b);
-        for (int i = 0; i < BlockLength; ++i)
+        for (int i = 0; i < FilterKernelsBlockLength; ++i)
             x[i] = op(a[i], b[i], k);
         benchmark::ClobberMemory();
     }
-    perSample(state);
+    filterKernelsPerSample(state);
 }
 
 BENCHMARK_CAPTURE(BM_ElementwiseKernel, add2, &DCDAW_add2);

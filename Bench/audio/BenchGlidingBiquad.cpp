@@ -17,17 +17,17 @@ using namespace lumo;
 
 namespace {
 
-constexpr int BlockLength = 512;
-constexpr double Rate = 48000.0;
+constexpr int GlidingBiquadBlockLength = 512;
+constexpr double GlidingBiquadRate = 48000.0;
 constexpr int CheckBlocks = 100;
 
 using Coeffs = bench::BiquadCoeffs;
-const Coeffs& SectionA = bench::BiquadSectionA;
-const Coeffs& SectionB = bench::BiquadSectionB;
+const Coeffs& GlidingBiquadSectionA = bench::BiquadSectionA;
+const Coeffs& GlidingBiquadSectionB = bench::BiquadSectionB;
 
 std::vector<double> noise()
 {
-    return bench::noiseBlock(BlockLength, 7);
+    return bench::noiseBlock(GlidingBiquadBlockLength, 7);
 }
 
 // The kernel's sections in series, a change to the other coefficient set before every block.
@@ -35,19 +35,19 @@ class KernelCascade {
 public:
     explicit KernelCascade(int sections) : states(static_cast<size_t>(sections))
     {
-        setup.value = Rate;
-        setup.data[1] = const_cast<double*>(SectionA.data());
+        setup.value = GlidingBiquadRate;
+        setup.data[1] = const_cast<double*>(GlidingBiquadSectionA.data());
         for (CDCDAWBiquadState& st : states) {
             setup.data[0] = reinterpret_cast<double*>(&st);
             DCDAW_fltbiqi(setup);
         }
-        run.count = BlockLength;
+        run.count = GlidingBiquadBlockLength;
     }
 
     void block(const double* in, double* out)
     {
         flip = !flip;
-        setup.data[1] = const_cast<double*>(flip ? SectionB.data() : SectionA.data());
+        setup.data[1] = const_cast<double*>(flip ? GlidingBiquadSectionB.data() : GlidingBiquadSectionA.data());
         for (CDCDAWBiquadState& st : states) {
             setup.data[0] = reinterpret_cast<double*>(&st);
             DCDAW_fltbiqu(setup);
@@ -72,9 +72,9 @@ class PlainCascade {
 public:
     explicit PlainCascade(int sections) : sections(static_cast<size_t>(sections))
     {
-        const int n = static_cast<int>(std::lround(BiquadGlideSeconds * Rate));
+        const int n = static_cast<int>(std::lround(BiquadGlideSeconds * GlidingBiquadRate));
         for (Section& s : this->sections) {
-            store(s.cur, SectionA);
+            store(s.cur, GlidingBiquadSectionA);
             s.length = n;
         }
     }
@@ -83,7 +83,7 @@ public:
     {
         flip = !flip;
         for (Section& s : sections)
-            change(s, flip ? SectionB : SectionA);
+            change(s, flip ? GlidingBiquadSectionB : GlidingBiquadSectionA);
         const double* src = in;
         for (Section& s : sections) {
             process(s, src, out);
@@ -135,11 +135,11 @@ private:
     {
         int i = 0;
         double w1 = s.w1, w2 = s.w2;
-        while (s.left > 0 && i < BlockLength) {
+        while (s.left > 0 && i < GlidingBiquadBlockLength) {
             const double b0 = s.cur[0], b1 = s.cur[1], b2 = s.cur[2], A1 = s.cur[3], A2 = s.cur[4];
             const double t0 = s.tgt[0], t1 = s.tgt[1], t2 = s.tgt[2], tA1 = s.tgt[3], tA2 = s.tgt[4];
             double o1 = s.o1, o2 = s.o2, c = s.s, cPrev = s.sPrev;
-            const int steps = s.left < BlockLength - i ? s.left : BlockLength - i;
+            const int steps = s.left < GlidingBiquadBlockLength - i ? s.left : GlidingBiquadBlockLength - i;
             for (int j = 0; j < steps; ++j, ++i) {
                 const double x = in[i];
                 const double cn = 0.5 - c;
@@ -178,7 +178,7 @@ private:
             }
         }
         const double b0 = s.cur[0], b1 = s.cur[1], b2 = s.cur[2], A1 = s.cur[3], A2 = s.cur[4];
-        for (; i < BlockLength; ++i) {
+        for (; i < GlidingBiquadBlockLength; ++i) {
             const double w = in[i] + A1 * w1 + A2 * w2;
             out[i] = b0 * w + b1 * w1 + b2 * w2;
             w2 = w1;
@@ -200,7 +200,7 @@ bool sameOutput(int sections)
     KernelCascade kernel(sections);
     PlainCascade plain(sections);
     const std::vector<double> in = noise();
-    std::vector<double> a(BlockLength), b(BlockLength);
+    std::vector<double> a(GlidingBiquadBlockLength), b(GlidingBiquadBlockLength);
     for (int n = 0; n < CheckBlocks; ++n) {
         kernel.block(in.data(), a.data());
         plain.block(in.data(), b.data());
@@ -220,14 +220,14 @@ void BM_Gliding(benchmark::State& state)
     }
     Cascade cascade(sections);
     const std::vector<double> in = noise();
-    std::vector<double> out(BlockLength);
+    std::vector<double> out(GlidingBiquadBlockLength);
     for (auto _ : state) {
         cascade.block(in.data(), out.data());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     state.counters["time/sample/section"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength * sections,
+        benchmark::Counter(static_cast<double>(state.iterations()) * GlidingBiquadBlockLength * sections,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 

@@ -31,12 +31,12 @@ using namespace lumo;
 
 namespace {
 
-constexpr int BlockLength = 512;
-constexpr double Rate = 48000.0;
+constexpr int GraphBlockLength = 512;
+constexpr double GraphRate = 48000.0;
 constexpr int SubContainers = 10;
 constexpr int NodesPerContainer = 99;
 
-class CPassModule : public CAudioModule {
+class CGraphPassModule : public CAudioModule {
 public:
     void process()
     {
@@ -52,7 +52,7 @@ public:
 class CPassDef : public CAudioProcessDefBase {
 public:
     static CObject* create() { return new CPassDef; }
-    CAudioProcessBase* createProcessObject() const override { return new CAudioProcessTerminal<CPassModule>; }
+    CAudioProcessBase* createProcessObject() const override { return new CAudioProcessTerminal<CGraphPassModule>; }
 };
 
 using CAttrs = std::vector<std::pair<const char*, std::string>>;
@@ -138,7 +138,7 @@ struct Graph : bench::ParamBenchRoot {
         top->updatePortDataObjsList();
         CAudioBlock d;
         d.id = 0;
-        source->initConfig(Rate, &d, 1);
+        source->initConfig(GraphRate, &d, 1);
         sink.blockManager = pool;
         top->attachDownlink(&sink, 0, 0);
         for (int i = 0; i < 4; ++i)
@@ -167,13 +167,13 @@ struct Graph : bench::ParamBenchRoot {
 
     void runBlock()
     {
-        double* block = pool->allocSamples(BlockLength).data();
-        std::fill_n(block, BlockLength, 0.25);
+        double* block = pool->allocSamples(GraphBlockLength).data();
+        std::fill_n(block, GraphBlockLength, 0.25);
         source->channels[0].data = block;
-        source->blockLength = BlockLength;
+        source->blockLength = GraphBlockLength;
         top->process();
         sink.acquireInputData();
-        last = sink.mainInput->channelCount > 0 ? sink.mainInput->channelPtrs[0]->data[BlockLength - 1] : 0.0;
+        last = sink.mainInput->channelCount > 0 ? sink.mainInput->channelPtrs[0]->data[GraphBlockLength - 1] : 0.0;
         sink.closeInputData();
     }
 
@@ -220,7 +220,7 @@ Graph& graph()
     return made;
 }
 
-void report(benchmark::State& state, int nodes)
+void graphReport(benchmark::State& state, int nodes)
 {
     state.counters["time/block"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -237,7 +237,7 @@ void BM_Graph1000Block(benchmark::State& state)
     benchmark::DoNotOptimize(g.last);
     const int nodes = g.countNodes();
     state.counters["nodes"] = nodes;
-    report(state, nodes);
+    graphReport(state, nodes);
 }
 BENCHMARK(BM_Graph1000Block);
 
@@ -255,24 +255,24 @@ void BM_Graph1000BypassToggle(benchmark::State& state)
         g.runBlock();
     }
     benchmark::DoNotOptimize(g.last);
-    report(state, 0);
+    graphReport(state, 0);
 }
 BENCHMARK(BM_Graph1000BypassToggle);
 
 void BM_Plain1000Copies(benchmark::State& state)
 {
-    std::vector<std::vector<double>> buffers(1000, std::vector<double>(BlockLength));
-    std::vector<double> in(BlockLength, 0.25);
+    std::vector<std::vector<double>> buffers(1000, std::vector<double>(GraphBlockLength));
+    std::vector<double> in(GraphBlockLength, 0.25);
     for (auto _ : state) {
         const double* from = in.data();
         for (auto& buffer : buffers) {
-            std::copy_n(from, BlockLength, buffer.data());
+            std::copy_n(from, GraphBlockLength, buffer.data());
             from = buffer.data();
         }
         benchmark::DoNotOptimize(buffers.back().data());
         benchmark::ClobberMemory();
     }
-    report(state, 1000);
+    graphReport(state, 1000);
 }
 BENCHMARK(BM_Plain1000Copies);
 

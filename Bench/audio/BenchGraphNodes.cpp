@@ -22,11 +22,11 @@ using namespace lumo;
 
 namespace {
 
-constexpr int BlockLength = 512;
+constexpr int GraphNodesBlockLength = 512;
 constexpr int SourceCount = 4;
 constexpr int ChainLength = 100;
 
-void report(benchmark::State& state)
+void graphNodesReport(benchmark::State& state)
 {
     state.counters["time/block"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -65,17 +65,17 @@ void BM_AcquireFourSources(benchmark::State& state)
     double sum = 0.0;
     for (auto _ : state) {
         for (CAudioProcessPortData* portData : sources) {
-            double* block = pool.allocSamples(BlockLength).data();
-            std::fill_n(block, BlockLength, 0.25);
+            double* block = pool.allocSamples(GraphNodesBlockLength).data();
+            std::fill_n(block, GraphNodesBlockLength, 0.25);
             portData->channels[0].data = block;
-            portData->blockLength = BlockLength;
+            portData->blockLength = GraphNodesBlockLength;
         }
         node.acquireInputData();
-        sum += node.mainInput->channelPtrs[0]->data[BlockLength - 1];
+        sum += node.mainInput->channelPtrs[0]->data[GraphNodesBlockLength - 1];
         node.closeInputData();
     }
     benchmark::DoNotOptimize(sum);
-    report(state);
+    graphNodesReport(state);
 }
 
 void BM_AcquireFourSourcesPlain(benchmark::State& state)
@@ -85,9 +85,9 @@ void BM_AcquireFourSourcesPlain(benchmark::State& state)
     std::array<std::vector<double>, SourceCount> blocks;
     for (int s = 0; s < SourceCount; ++s) {
         rings[s].assign(RingLength, 0.0);
-        blocks[s].assign(BlockLength, 0.0);
+        blocks[s].assign(GraphNodesBlockLength, 0.0);
     }
-    std::vector<double> out(BlockLength);
+    std::vector<double> out(GraphNodesBlockLength);
     int position = 0;
     double sum = 0.0;
     for (auto _ : state) {
@@ -97,23 +97,23 @@ void BM_AcquireFourSourcesPlain(benchmark::State& state)
         for (int s = 0; s < SourceCount; ++s) {
             double* ring = rings[s].data();
             double* block = blocks[s].data();
-            for (int i = 0; i < BlockLength; ++i) {
+            for (int i = 0; i < GraphNodesBlockLength; ++i) {
                 const int p = (position + i) & (RingLength - 1);
                 ring[p] = block[i];
                 block[i] = ring[(p - delayOf[s]) & (RingLength - 1)];
             }
         }
-        for (int i = 0; i < BlockLength; ++i)
+        for (int i = 0; i < GraphNodesBlockLength; ++i)
             out[i] = blocks[0][i] + blocks[1][i] + blocks[2][i] + blocks[3][i];
-        position = (position + BlockLength) & (RingLength - 1);
-        sum += out[BlockLength - 1];
+        position = (position + GraphNodesBlockLength) & (RingLength - 1);
+        sum += out[GraphNodesBlockLength - 1];
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(sum);
-    report(state);
+    graphNodesReport(state);
 }
 
-class CPassModule : public CAudioModule {
+class CGraphNodesPassModule : public CAudioModule {
 public:
     void process()
     {
@@ -131,7 +131,7 @@ void BM_TerminalChain(benchmark::State& state)
     CBenchDef def;
     std::vector<std::unique_ptr<CAudioProcessBase>> nodes;
     for (int n = 0; n < ChainLength; ++n) {
-        auto node = std::make_unique<CAudioProcessTerminal<CPassModule>>();
+        auto node = std::make_unique<CAudioProcessTerminal<CGraphNodesPassModule>>();
         node->def = &def;
         node->blockManager = &pool;
         node->init();
@@ -149,10 +149,10 @@ void BM_TerminalChain(benchmark::State& state)
     nodes[ChainLength - 1]->attachDownlink(sink.get(), 0, 0);
     double sum = 0.0;
     for (auto _ : state) {
-        double* block = pool.allocSamples(BlockLength).data();
-        std::fill_n(block, BlockLength, 0.5);
+        double* block = pool.allocSamples(GraphNodesBlockLength).data();
+        std::fill_n(block, GraphNodesBlockLength, 0.5);
         input->channels[0].data = block;
-        input->blockLength = BlockLength;
+        input->blockLength = GraphNodesBlockLength;
         for (auto& node : nodes)
             node->process();
         sink->acquireInputData();
@@ -160,12 +160,12 @@ void BM_TerminalChain(benchmark::State& state)
         sink->closeInputData();
     }
     benchmark::DoNotOptimize(sum);
-    report(state);
+    graphNodesReport(state);
 }
 
 void BM_TerminalChainPlain(benchmark::State& state)
 {
-    std::vector<std::vector<double>> buffers(ChainLength + 1, std::vector<double>(BlockLength));
+    std::vector<std::vector<double>> buffers(ChainLength + 1, std::vector<double>(GraphNodesBlockLength));
     double sum = 0.0;
     for (auto _ : state) {
         std::fill(buffers[0].begin(), buffers[0].end(), 0.5);
@@ -175,7 +175,7 @@ void BM_TerminalChainPlain(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(sum);
-    report(state);
+    graphNodesReport(state);
 }
 
 } // namespace

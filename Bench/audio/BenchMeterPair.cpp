@@ -14,13 +14,13 @@ using namespace lumo;
 
 namespace {
 
-constexpr int BlockLength = 512;
-constexpr double Rate = 48000.0;
+constexpr int MeterPairBlockLength = 512;
+constexpr double MeterPairRate = 48000.0;
 
 // Noise under a decaying envelope, repeated: level changes every few thousand samples.
 std::vector<double> signal(double amplitude, unsigned seed)
 {
-    std::vector<double> v(BlockLength * 16);
+    std::vector<double> v(MeterPairBlockLength * 16);
     for (size_t i = 0; i < v.size(); ++i) {
         seed = seed * 1664525u + 1013904223u;
         const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
@@ -37,8 +37,8 @@ struct Meter {
     {
         k.difference = difference;
         k.compression = compression;
-        ring.resize(static_cast<size_t>(CDSPModMeter::holdLength(Rate, 40, 1.0)));
-        k.setup(Rate, 40, 1.0, 0.15, release, 1.0, useBias, ring.data());
+        ring.resize(static_cast<size_t>(CDSPModMeter::holdLength(MeterPairRate, 40, 1.0)));
+        k.setup(MeterPairRate, 40, 1.0, 0.15, release, 1.0, useBias, ring.data());
     }
 };
 
@@ -51,19 +51,19 @@ void BM_MeterChannels(benchmark::State& state, bool difference, bool compression
     for (auto _ : state) {
         if (paired) {
             CDSPModMeter::analysePair(left.k, x0.data() + at, y0.data() + at, right.k, x1.data() + at, y1.data() + at,
-                BlockLength);
+                MeterPairBlockLength);
         } else {
-            left.k.analyse(x0.data() + at, y0.data() + at, BlockLength);
-            right.k.analyse(x1.data() + at, y1.data() + at, BlockLength);
+            left.k.analyse(x0.data() + at, y0.data() + at, MeterPairBlockLength);
+            right.k.analyse(x1.data() + at, y1.data() + at, MeterPairBlockLength);
         }
-        at = (at + BlockLength) % x0.size();
+        at = (at + MeterPairBlockLength) % x0.size();
         double value = 0.0, peak = 0.0;
         left.k.readout(value, peak);
         benchmark::DoNotOptimize(value);
         right.k.readout(value, peak);
         benchmark::DoNotOptimize(peak);
     }
-    state.counters["time/ch-sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength * 2,
+    state.counters["time/ch-sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * MeterPairBlockLength * 2,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 

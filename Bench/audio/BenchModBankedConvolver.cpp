@@ -55,15 +55,15 @@ using namespace lumo;
 
 namespace {
 
-constexpr int BlockLength = 512;
-constexpr int Channels = 2;
-constexpr double Rate = 48000.0;
+constexpr int ModBankedConvolverBlockLength = 512;
+constexpr int ModBankedConvolverChannels = 2;
+constexpr double ModBankedConvolverRate = 48000.0;
 constexpr int ImpulseFrames = 30870;
 
 void perChannelSample(benchmark::State& state)
 {
     state.counters["ns/ch-sample"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength * Channels * 1e-9,
+        benchmark::Counter(static_cast<double>(state.iterations()) * ModBankedConvolverBlockLength * ModBankedConvolverChannels * 1e-9,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -97,7 +97,7 @@ struct ImpulseFiles {
             paths[k] = "/tmp/lumo-bench-cabinet-" + std::to_string(getpid()) + "-" + std::to_string(k) + ".wav";
             const std::vector<double>& samples = k == OneTap ? tap : (k == Long ? left : h);
             CWaveFile wave;
-            wave.sampleRate = k == OneTap ? Rate : (k == Long ? 96000.0 : 44100.0);
+            wave.sampleRate = k == OneTap ? ModBankedConvolverRate : (k == Long ? 96000.0 : 44100.0);
             wave.channelCount = k == Long ? 2 : 1;
             wave.physicalBitDepth = 24;
             wave.realBitDepth = 24;
@@ -174,34 +174,34 @@ void BM_CabinetNode(benchmark::State& state)
 struct ConvolverWork {
     explicit ConvolverWork(int arg)
     {
-        taps = arg == 0 ? static_cast<int>(std::lround(ImpulseFrames * Rate / 44100.0)) : 1;
+        taps = arg == 0 ? static_cast<int>(std::lround(ImpulseFrames * ModBankedConvolverRate / 44100.0)) : 1;
         kernel = impulse();
         kernel.resize(static_cast<size_t>(taps), 0.0);
-        for (int c = 0; c < Channels; ++c) {
-            for (int i = 0; i < BlockLength; ++i)
+        for (int c = 0; c < ModBankedConvolverChannels; ++c) {
+            for (int i = 0; i < ModBankedConvolverBlockLength; ++i)
                 in[c].push_back(0.3 * std::sin(0.0131 * (i + 1) * (c + 1)));
-            out[c].resize(BlockLength);
+            out[c].resize(ModBankedConvolverBlockLength);
         }
     }
     int taps = 0;
     std::vector<double> kernel;
-    std::vector<double> in[Channels];
-    std::vector<double> out[Channels];
+    std::vector<double> in[ModBankedConvolverChannels];
+    std::vector<double> out[ModBankedConvolverChannels];
 };
 
 void runCabinetConvolvers(benchmark::State& state, int arg)
 {
     ConvolverWork work(arg);
     CDSPBlockManager pool;
-    CDSPConvolverEven pair(&pool, Channels);
+    CDSPConvolverEven pair(&pool, ModBankedConvolverChannels);
     if (!pair.setKernel(work.kernel.data(), work.taps, 0.5)) {
         state.SkipWithError("no real-FFT object");
         return;
     }
-    const double* in[Channels] = { work.in[0].data(), work.in[1].data() };
-    double* out[Channels] = { work.out[0].data(), work.out[1].data() };
+    const double* in[ModBankedConvolverChannels] = { work.in[0].data(), work.in[1].data() };
+    double* out[ModBankedConvolverChannels] = { work.out[0].data(), work.out[1].data() };
     for (auto _ : state) {
-        pair.process(in, out, BlockLength);
+        pair.process(in, out, ModBankedConvolverBlockLength);
         benchmark::DoNotOptimize(out[1]);
     }
     perChannelSample(state);
@@ -223,16 +223,16 @@ void BM_CabinetConvolversUnpaired(benchmark::State& state)
 {
     ConvolverWork work(static_cast<int>(state.range(0)));
     CDSPBlockManager pool;
-    CDSPConvolverEven convolvers[Channels] = { CDSPConvolverEven(&pool), CDSPConvolverEven(&pool) };
-    for (int c = 0; c < Channels; ++c) {
+    CDSPConvolverEven convolvers[ModBankedConvolverChannels] = { CDSPConvolverEven(&pool), CDSPConvolverEven(&pool) };
+    for (int c = 0; c < ModBankedConvolverChannels; ++c) {
         if (!convolvers[c].setKernel(work.kernel.data(), work.taps, 0.5)) {
             state.SkipWithError("no real-FFT object");
             return;
         }
     }
     for (auto _ : state) {
-        for (int c = 0; c < Channels; ++c)
-            convolvers[c].process(work.in[c].data(), work.out[c].data(), BlockLength);
+        for (int c = 0; c < ModBankedConvolverChannels; ++c)
+            convolvers[c].process(work.in[c].data(), work.out[c].data(), ModBankedConvolverBlockLength);
         benchmark::DoNotOptimize(work.out[1].data());
     }
     perChannelSample(state);

@@ -19,7 +19,7 @@ using namespace lumo;
 
 namespace {
 
-constexpr int BlockLength = 512;
+constexpr int ModDelayBlockLength = 512;
 constexpr int RingBlockLength = 1024;
 constexpr int Delay = 700;
 constexpr int OtherDelay = 1400;
@@ -29,15 +29,15 @@ std::vector<double> signal()
 {
     std::mt19937 rng(1);
     std::uniform_real_distribution<double> d(-1.0, 1.0);
-    std::vector<double> v(BlockLength);
+    std::vector<double> v(ModDelayBlockLength);
     for (double& x : v)
         x = d(rng);
     return v;
 }
 
-void report(benchmark::State& state)
+void modDelayReport(benchmark::State& state)
 {
-    state.counters["time/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength,
+    state.counters["time/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * ModDelayBlockLength,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -48,18 +48,18 @@ void BM_ModDelay(benchmark::State& state, bool crossfade)
     line.init(&pool, RingBlockLength, CrossfadeLength, false, 0);
     line.outputTap().setDelayAndFeedback(Delay, 0.5);
     const std::vector<double> in = signal();
-    std::vector<double> out(BlockLength);
+    std::vector<double> out(ModDelayBlockLength);
     int target = Delay;
     for (auto _ : state) {
         if (crossfade && !line.outputTap().isCrossfading()) {
             target = target == Delay ? OtherDelay : Delay;
             line.outputTap().setDelayAndFeedback(target, 0.5);
         }
-        line.process(in.data(), out.data(), BlockLength);
+        line.process(in.data(), out.data(), ModDelayBlockLength);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    report(state);
+    modDelayReport(state);
 }
 
 void BM_ModDelayFeedback(benchmark::State& state)
@@ -69,13 +69,13 @@ void BM_ModDelayFeedback(benchmark::State& state)
     line.init(&pool, RingBlockLength, CrossfadeLength, false, 0);
     line.enableFeedback(Delay);
     const std::vector<double> in = signal();
-    std::vector<double> out(BlockLength);
+    std::vector<double> out(ModDelayBlockLength);
     for (auto _ : state) {
-        line.process(in.data(), out.data(), BlockLength);
+        line.process(in.data(), out.data(), ModDelayBlockLength);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    report(state);
+    modDelayReport(state);
 }
 
 // The reference: a 4096-sample ring, written and read one sample at a time.
@@ -143,18 +143,18 @@ void BM_PlainRingDelay(benchmark::State& state, bool crossfade)
     PlainRingDelay line;
     line.setDelay(Delay, false);
     const std::vector<double> in = signal();
-    std::vector<double> out(BlockLength);
+    std::vector<double> out(ModDelayBlockLength);
     int target = Delay;
     for (auto _ : state) {
         if (crossfade && !line.crossfading()) {
             target = target == Delay ? OtherDelay : Delay;
             line.setDelay(target, true);
         }
-        line.process(in.data(), out.data(), BlockLength);
+        line.process(in.data(), out.data(), ModDelayBlockLength);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    report(state);
+    modDelayReport(state);
 }
 
 } // namespace

@@ -22,12 +22,12 @@ using namespace lumo;
 
 namespace {
 
-constexpr int BlockLength = 512;
-constexpr double Rate = 48000.0;
+constexpr int ModOSReverbBlockLength = 512;
+constexpr double ModOSReverbRate = 48000.0;
 
-void report(benchmark::State& state)
+void modOSReverbReport(benchmark::State& state)
 {
-    state.counters["ns/frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength * 1e-9,
+    state.counters["ns/frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * ModOSReverbBlockLength * 1e-9,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -38,7 +38,7 @@ struct CStereoNoise {
         std::mt19937 rng(5);
         std::uniform_real_distribution<double> v(-0.25, 0.25);
         for (auto& channel : samples) {
-            channel.resize(static_cast<size_t>(Rate));
+            channel.resize(static_cast<size_t>(ModOSReverbRate));
             for (double& x : channel)
                 x = v(rng);
         }
@@ -47,7 +47,7 @@ struct CStereoNoise {
     {
         for (int c = 0; c < 2; ++c)
             at[c] = samples[c].data() + offset;
-        offset = (offset + BlockLength) % (static_cast<int>(Rate) - BlockLength);
+        offset = (offset + ModOSReverbBlockLength) % (static_cast<int>(ModOSReverbRate) - ModOSReverbBlockLength);
         return at;
     }
     std::vector<double> samples[2];
@@ -58,7 +58,7 @@ struct CStereoNoise {
 void BM_Reverb(benchmark::State& state)
 {
     CModOSReverbDef def;
-    bench::CNodeChain chain(2, BlockLength, Rate);
+    bench::CNodeChain chain(2, ModOSReverbBlockLength, ModOSReverbRate);
     auto* node = static_cast<CModOSReverb*>(chain.add(&def));
     const auto storages = bench::storagesOf({ 12.0, std::pow(10.0, -4.0 / 20.0), 2.5, 2.0, 100.0, 5500.0, 0.05, 0.07,
         2.0, 0.75, std::pow(10.0, -18.0 / 20.0), 0.0, 1.0 });
@@ -74,7 +74,7 @@ void BM_Reverb(benchmark::State& state)
     for (auto _ : state)
         chain.step(in.next());
     benchmark::DoNotOptimize(chain.checksum);
-    report(state);
+    modOSReverbReport(state);
 }
 BENCHMARK(BM_Reverb);
 
@@ -82,14 +82,14 @@ void BM_ReverbUpstream(benchmark::State& state)
 {
     // The anti-denormal node without slots stands in for a node that only hands its input on.
     CModDenormNoiseDef def;
-    bench::CNodeChain chain(2, BlockLength, Rate);
+    bench::CNodeChain chain(2, ModOSReverbBlockLength, ModOSReverbRate);
     chain.add(&def);
     chain.close();
     CStereoNoise in;
     for (auto _ : state)
         chain.step(in.next());
     benchmark::DoNotOptimize(chain.checksum);
-    report(state);
+    modOSReverbReport(state);
 }
 BENCHMARK(BM_ReverbUpstream);
 
@@ -104,7 +104,7 @@ void BM_SoxReverb(benchmark::State& state)
     sox_effect_t* effect = sox_create_effect(sox_find_effect("reverb"));
     char wet[] = "-w", reverberance[] = "50", damping[] = "50", room[] = "100", depth[] = "100", pre[] = "50";
     char* args[] = { wet, reverberance, damping, room, depth, pre };
-    const sox_signalinfo_t signal = { Rate, 2, 32, 0, nullptr };
+    const sox_signalinfo_t signal = { ModOSReverbRate, 2, 32, 0, nullptr };
     if (effect == nullptr || sox_effect_options(effect, 6, args) != SOX_SUCCESS) {
         state.SkipWithError("no sox reverb");
         return;
@@ -116,24 +116,24 @@ void BM_SoxReverb(benchmark::State& state)
         return;
     }
     CStereoNoise noise;
-    std::vector<sox_sample_t> in(static_cast<size_t>(Rate) * 2), out(2 * BlockLength);
+    std::vector<sox_sample_t> in(static_cast<size_t>(ModOSReverbRate) * 2), out(2 * ModOSReverbBlockLength);
     for (size_t i = 0; i < in.size() / 2; ++i)
         for (int c = 0; c < 2; ++c)
             in[2 * i + static_cast<size_t>(c)] = static_cast<sox_sample_t>(noise.samples[c][i] * 2147483647.0);
     size_t offset = 0;
     double checksum = 0.0;
     const auto run = [&] {
-        size_t inCount = 2 * BlockLength, outCount = 2 * BlockLength;
+        size_t inCount = 2 * ModOSReverbBlockLength, outCount = 2 * ModOSReverbBlockLength;
         effect->handler.flow(effect, in.data() + offset, out.data(), &inCount, &outCount);
-        offset = (offset + 2 * BlockLength) % (in.size() - 2 * BlockLength);
-        checksum += out[2 * BlockLength - 1];
+        offset = (offset + 2 * ModOSReverbBlockLength) % (in.size() - 2 * ModOSReverbBlockLength);
+        checksum += out[2 * ModOSReverbBlockLength - 1];
     };
     for (int i = 0; i < 100; ++i)
         run();
     for (auto _ : state)
         run();
     benchmark::DoNotOptimize(checksum);
-    report(state);
+    modOSReverbReport(state);
     effect->handler.stop(effect);
     effect->handler.kill(effect);
     sox_delete_effect(effect);

@@ -54,13 +54,13 @@ using namespace lumo;
 
 namespace {
 
-constexpr int BlockLength = 512;
-constexpr int Channels = 2;
+constexpr int ModulesBlockLength = 512;
+constexpr int ModulesChannels = 2;
 
-void report(benchmark::State& state, int channels = Channels)
+void modulesReport(benchmark::State& state, int channels = ModulesChannels)
 {
     state.counters["ns/sample"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * BlockLength * channels * 1e-9,
+        static_cast<double>(state.iterations()) * ModulesBlockLength * channels * 1e-9,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -96,8 +96,8 @@ public:
         if (node != nullptr)
             node->attachDownlink(&sink, 0, 0);
         for (int c = 0; c < inputChannels; ++c) {
-            signal[c] = pool.allocSamples(BlockLength);
-            for (int i = 0; i < BlockLength; ++i)
+            signal[c] = pool.allocSamples(ModulesBlockLength);
+            for (int i = 0; i < ModulesBlockLength; ++i)
                 signal[c].data()[i] = graphSignalAt(c, i);
         }
         step();
@@ -116,13 +116,13 @@ public:
                 signal[e].addRef();
                 port->channels[e].data = signal[e].data();
             }
-            port->blockLength = BlockLength;
+            port->blockLength = ModulesBlockLength;
         }
         if (node != nullptr)
             node->process();
         sink.acquireInputData();
         checksum += sink.mainInput->channelPtrs[0] != nullptr && sink.mainInput->channelPtrs[0]->data != nullptr
-                        ? sink.mainInput->channelPtrs[0]->data[BlockLength - 1]
+                        ? sink.mainInput->channelPtrs[0]->data[ModulesBlockLength - 1]
                         : 0.0;
         sink.closeInputData();
     }
@@ -166,17 +166,17 @@ private:
     }
 };
 
-void runGraph(benchmark::State& state, CBenchGraph& g, int channels = Channels)
+void runGraph(benchmark::State& state, CBenchGraph& g, int channels = ModulesChannels)
 {
     for (auto _ : state)
         g.step();
     benchmark::DoNotOptimize(g.checksum);
-    report(state, channels);
+    modulesReport(state, channels);
 }
 
 void BM_Upstream(benchmark::State& state)
 {
-    CBenchGraph g(nullptr, Channels, false);
+    CBenchGraph g(nullptr, ModulesChannels, false);
     runGraph(state, g);
 }
 
@@ -204,30 +204,30 @@ void benchRouter(benchmark::State& state, const std::vector<double>& routingValu
 {
     CModRouterDef def;
     const auto routing = storageOf(routingValues);
-    CBenchGraph g(&def, Channels, false);
+    CBenchGraph g(&def, ModulesChannels, false);
     static_cast<CModRouter*>(g.node.get())->routingStorage = routing.get();
     g.node->update();
     g.step();
     runGraph(state, g);
 }
 
-void BM_GainPass(benchmark::State& s) { benchNode<CModGainDef>(s, Channels, false); }
-void BM_GainCompute(benchmark::State& s) { benchNode<CModGainDef, CModGainModule>(s, Channels, false, { { 0.7 } }); }
-void BM_GainMuted(benchmark::State& s) { benchNode<CModGainDef, CModGainModule>(s, Channels, false, { { 0.7 }, { 1.0 } }); }
-void BM_MixPass(benchmark::State& s) { benchNode<CModMixDef>(s, Channels, true); }
-void BM_MixCompute(benchmark::State& s) { benchNode<CModMixDef, CModMixModule>(s, Channels, true, { { 0.3 } }); }
+void BM_GainPass(benchmark::State& s) { benchNode<CModGainDef>(s, ModulesChannels, false); }
+void BM_GainCompute(benchmark::State& s) { benchNode<CModGainDef, CModGainModule>(s, ModulesChannels, false, { { 0.7 } }); }
+void BM_GainMuted(benchmark::State& s) { benchNode<CModGainDef, CModGainModule>(s, ModulesChannels, false, { { 0.7 }, { 1.0 } }); }
+void BM_MixPass(benchmark::State& s) { benchNode<CModMixDef>(s, ModulesChannels, true); }
+void BM_MixCompute(benchmark::State& s) { benchNode<CModMixDef, CModMixModule>(s, ModulesChannels, true, { { 0.3 } }); }
 void BM_RouterPass(benchmark::State& s) { benchRouter(s, { 1.0, 2.0 }); }
 void BM_RouterAverage(benchmark::State& s) { benchRouter(s, { 1.0, 1.0 }); }
-void BM_ForceMono(benchmark::State& s) { benchNode<CModForceMonoDef>(s, Channels, false); }
+void BM_ForceMono(benchmark::State& s) { benchNode<CModForceMonoDef>(s, ModulesChannels, false); }
 // One input channel leaves as two: counted per output sample like the others.
 void BM_DualMono(benchmark::State& s) { benchNode<CModDualMonoDef>(s, 1, false); }
-void BM_Junction(benchmark::State& s) { benchNode<CModNodeDef>(s, Channels, false); }
-void BM_DenormNoise(benchmark::State& s) { benchNode<CModDenormNoiseDef>(s, Channels, false); }
-void BM_BypassPass(benchmark::State& s) { benchNode<CModBypassDef>(s, Channels, true); }
-void BM_BypassSilence(benchmark::State& s) { benchNode<CModBypassDef, CModBypassModule>(s, Channels, false, { { 1.0 } }); }
-void BM_MultPass(benchmark::State& s) { benchNode<CModMultDef>(s, Channels, false); }
-void BM_MultCompute(benchmark::State& s) { benchNode<CModMultDef>(s, Channels, true); }
-void BM_Abs(benchmark::State& s) { benchNode<CModAbsDef>(s, Channels, false); }
+void BM_Junction(benchmark::State& s) { benchNode<CModNodeDef>(s, ModulesChannels, false); }
+void BM_DenormNoise(benchmark::State& s) { benchNode<CModDenormNoiseDef>(s, ModulesChannels, false); }
+void BM_BypassPass(benchmark::State& s) { benchNode<CModBypassDef>(s, ModulesChannels, true); }
+void BM_BypassSilence(benchmark::State& s) { benchNode<CModBypassDef, CModBypassModule>(s, ModulesChannels, false, { { 1.0 } }); }
+void BM_MultPass(benchmark::State& s) { benchNode<CModMultDef>(s, ModulesChannels, false); }
+void BM_MultCompute(benchmark::State& s) { benchNode<CModMultDef>(s, ModulesChannels, true); }
+void BM_Abs(benchmark::State& s) { benchNode<CModAbsDef>(s, ModulesChannels, false); }
 
 // The amplifier nodes at the product's settings: the tube's default slots with each kernel, the
 // saturation's "Medium" amp mode with each loop, the gate's compressor.
@@ -240,15 +240,15 @@ std::vector<std::vector<double>> slotsOf(const std::vector<double>& values)
 }
 void BM_Tube(benchmark::State& s, bool feedback, bool monitor)
 {
-    benchNode<CModREZuzeDef, CModREZuzeModule>(s, Channels, false, slotsOf(bench::tubeSlots(feedback, monitor)));
+    benchNode<CModREZuzeDef, CModREZuzeModule>(s, ModulesChannels, false, slotsOf(bench::tubeSlots(feedback, monitor)));
 }
 void BM_Saturation(benchmark::State& s, bool factor, bool solo)
 {
-    benchNode<CModVizUvezDef, CModVizUvezModule>(s, Channels, factor, slotsOf(bench::saturationSlots(solo)));
+    benchNode<CModVizUvezDef, CModVizUvezModule>(s, ModulesChannels, factor, slotsOf(bench::saturationSlots(solo)));
 }
 void BM_TransCompGate(benchmark::State& s)
 {
-    benchNode<CModTransCompDef, CModTransCompModule>(s, Channels, false,
+    benchNode<CModTransCompDef, CModTransCompModule>(s, ModulesChannels, false,
         slotsOf({ std::begin(bench::ProductGate), std::end(bench::ProductGate) }));
 }
 
@@ -257,53 +257,53 @@ void BM_TransCompGate(benchmark::State& s)
 struct CPlainBuffers {
     CPlainBuffers()
     {
-        for (int c = 0; c < Channels; ++c)
-            for (int i = 0; i < BlockLength; ++i) {
+        for (int c = 0; c < ModulesChannels; ++c)
+            for (int i = 0; i < ModulesBlockLength; ++i) {
                 a[c][i] = graphSignalAt(c, i);
                 b[c][i] = graphSignalAt(c + 1, i);
             }
     }
-    double a[Channels][BlockLength];
-    double b[Channels][BlockLength];
-    double out[Channels][BlockLength];
+    double a[ModulesChannels][ModulesBlockLength];
+    double b[ModulesChannels][ModulesBlockLength];
+    double out[ModulesChannels][ModulesBlockLength];
 };
 
 void runPlain(benchmark::State& state, const std::function<void(CPlainBuffers&, int)>& perChannel)
 {
     auto buffers = std::make_unique<CPlainBuffers>();
     for (auto _ : state) {
-        for (int c = 0; c < Channels; ++c)
+        for (int c = 0; c < ModulesChannels; ++c)
             perChannel(*buffers, c);
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(buffers->out[0][BlockLength - 1]);
-    report(state);
+    benchmark::DoNotOptimize(buffers->out[0][ModulesBlockLength - 1]);
+    modulesReport(state);
 }
 
 void BM_PlainCopy(benchmark::State& state)
 {
-    runPlain(state, [](CPlainBuffers& p, int c) { std::copy_n(p.a[c], BlockLength, p.out[c]); });
+    runPlain(state, [](CPlainBuffers& p, int c) { std::copy_n(p.a[c], ModulesBlockLength, p.out[c]); });
 }
 
 void BM_PlainGain(benchmark::State& state)
 {
     runPlain(state, [](CPlainBuffers& p, int c) {
-        for (int i = 0; i < BlockLength; ++i)
+        for (int i = 0; i < ModulesBlockLength; ++i)
             p.out[c][i] = p.a[c][i] * 0.7;
     });
 }
 
 void BM_PlainNoise(benchmark::State& state)
 {
-    uint32_t seed[Channels] = { 1, 2 };
-    runPlain(state, [&](CPlainBuffers& p, int c) { DSP_noiseFill(seed[c], p.out[c], BlockLength); });
+    uint32_t seed[ModulesChannels] = { 1, 2 };
+    runPlain(state, [&](CPlainBuffers& p, int c) { DSP_noiseFill(seed[c], p.out[c], ModulesBlockLength); });
 }
 
 void BM_PlainMix(benchmark::State& state)
 {
     const double k = 0.5 - 0.5 * std::cos(3.141592653589793 * 0.3);
     runPlain(state, [k](CPlainBuffers& p, int c) {
-        for (int i = 0; i < BlockLength; ++i)
+        for (int i = 0; i < ModulesBlockLength; ++i)
             p.out[c][i] = (p.b[c][i] - p.a[c][i]) * k + p.a[c][i];
     });
 }
@@ -312,21 +312,21 @@ void BM_PlainAverage(benchmark::State& state)
 {
     runPlain(state, [](CPlainBuffers& p, int c) {
         if (c == 0)
-            for (int i = 0; i < BlockLength; ++i)
+            for (int i = 0; i < ModulesBlockLength; ++i)
                 p.out[0][i] = (p.a[0][i] + p.a[1][i]) * 0.5;
     });
 }
 
 void BM_PlainDenormNoise(benchmark::State& state)
 {
-    uint32_t seed[Channels] = { 1, 2 };
-    runPlain(state, [&](CPlainBuffers& p, int c) { DSP_noiseAdd(seed[c], p.a[c], p.out[c], BlockLength); });
+    uint32_t seed[ModulesChannels] = { 1, 2 };
+    runPlain(state, [&](CPlainBuffers& p, int c) { DSP_noiseAdd(seed[c], p.a[c], p.out[c], ModulesBlockLength); });
 }
 
 void BM_PlainMult(benchmark::State& state)
 {
     runPlain(state, [](CPlainBuffers& p, int c) {
-        for (int i = 0; i < BlockLength; ++i)
+        for (int i = 0; i < ModulesBlockLength; ++i)
             p.out[c][i] = p.a[c][i] * p.b[c][i];
     });
 }
@@ -334,7 +334,7 @@ void BM_PlainMult(benchmark::State& state)
 void BM_PlainAbs(benchmark::State& state)
 {
     runPlain(state, [](CPlainBuffers& p, int c) {
-        for (int i = 0; i < BlockLength; ++i)
+        for (int i = 0; i < ModulesBlockLength; ++i)
             p.out[c][i] = std::fabs(p.a[c][i]);
     });
 }

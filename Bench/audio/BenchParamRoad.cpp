@@ -21,8 +21,8 @@ namespace {
 constexpr int ElementCount = 8;
 
 // One instance's environment and collector with one numeric parameter of eight elements.
-struct Instance : bench::ParamBenchRoot {
-    Instance()
+struct ParamRoadInstance : bench::ParamBenchRoot {
+    ParamRoadInstance()
     {
         info.fullName = CString("plugin.gain");
         info.defaultValues.setInfo(info.storageInfo);
@@ -65,16 +65,16 @@ struct Instance : bench::ParamBenchRoot {
     CAudioParam* param = nullptr;
 };
 
-Instance& instance()
+ParamRoadInstance& paramRoadInstance()
 {
-    static Instance made;
+    static ParamRoadInstance made;
     return made;
 }
 
 // One change on the road while the host processes: lock, values, a queued event, listeners.
 void BM_ParamSetElements(benchmark::State& state)
 {
-    Instance& in = instance();
+    ParamRoadInstance& in = paramRoadInstance();
     in.setProcessing(true);
     double value = 0.0;
     int n = 0;
@@ -95,7 +95,7 @@ BENCHMARK(BM_ParamSetElements);
 // The audio thread's application of 100 waiting events (the list is kept and reused).
 void BM_ParamDistributeEvents100(benchmark::State& state)
 {
-    Instance& in = instance();
+    ParamRoadInstance& in = paramRoadInstance();
     CPtrKeeper<CAudioEventList*> list(new CAudioEventList);
     for (int i = 0; i < 100; ++i) {
         const double value = i;
@@ -112,7 +112,7 @@ BENCHMARK(BM_ParamDistributeEvents100);
 // Per event: addEvent on the control side, then the block's take, distribution and destruction.
 void BM_ParamHandOver(benchmark::State& state)
 {
-    Instance& in = instance();
+    ParamRoadInstance& in = paramRoadInstance();
     in.setProcessing(true);
     const int batch = static_cast<int>(state.range(0));
     double value = 0.0;
@@ -137,7 +137,7 @@ struct QueuedChange {
 
 void BM_BoostQueueHandOver(benchmark::State& state)
 {
-    Instance& in = instance();
+    ParamRoadInstance& in = paramRoadInstance();
     static boost::lockfree::queue<QueuedChange, boost::lockfree::capacity<1024>> queue;
     const int batch = static_cast<int>(state.range(0));
     double value = 0.0;

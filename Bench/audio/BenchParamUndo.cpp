@@ -25,8 +25,8 @@ public:
 };
 
 // One instance's environment and collector with 231 storable numeric parameters.
-struct Instance : bench::ParamBenchRoot {
-    Instance()
+struct ParamUndoInstance : bench::ParamBenchRoot {
+    ParamUndoInstance()
     {
         for (int i = 0; i < ParamCount; ++i) {
             CAudioParamInfo& info = *infos.emplace_back(std::make_unique<CAudioParamInfo>());
@@ -60,9 +60,9 @@ struct Instance : bench::ParamBenchRoot {
     std::vector<CAudioParam*> params;
 };
 
-Instance& instance()
+ParamUndoInstance& paramUndoInstance()
 {
-    static Instance made;
+    static ParamUndoInstance made;
     return made;
 }
 
@@ -77,7 +77,7 @@ CAudioParamUndoData* dragRecord()
 // 1,000 drag steps of one parameter, each recorded and submitted; all merge into one step.
 void BM_UndoDragMerged1000(benchmark::State& state)
 {
-    Instance& in = instance();
+    ParamUndoInstance& in = paramUndoInstance();
     for (auto _ : state) {
         BenchUndo undo(in.collector);
         for (int i = 0; i < DragSteps; ++i) {
@@ -96,7 +96,7 @@ BENCHMARK(BM_UndoDragMerged1000)->Unit(benchmark::kMicrosecond);
 // setUndoHistoryPos across one step of 231 parameters, alternately undone and redone.
 void BM_UndoMoveAcross231(benchmark::State& state)
 {
-    Instance& in = instance();
+    ParamUndoInstance& in = paramUndoInstance();
     BenchUndo undo(in.collector);
     auto* record = new CAudioParamUndoData;
     for (int i = 0; i < ParamCount; ++i)

@@ -28,8 +28,8 @@ constexpr int MemberCount = 231;
 
 // A master registry over "plugin.modMain" with 231 storable numeric members, every third with a
 // second channel group; no undo history, so that repeated restores keep nothing.
-struct Instance : bench::ParamBenchRoot {
-    Instance()
+struct RegistryInstance : bench::ParamBenchRoot {
+    RegistryInstance()
     {
         CObject::Creators[CString("audio:param-registry")] =
             CObject::CObjectCreator{ &CAudioParamRegistry::create, &CObject::DefHandlers };
@@ -84,9 +84,9 @@ struct Instance : bench::ParamBenchRoot {
     CAudioParamRegistry* master = nullptr;
 };
 
-Instance& instance()
+RegistryInstance& registryInstance()
 {
-    static Instance made;
+    static RegistryInstance made;
     return made;
 }
 
@@ -102,7 +102,7 @@ const std::vector<unsigned char>& presetForm()
 {
     static const std::vector<unsigned char> form = [] {
         CWriteSeqBuffer out(4096);
-        if (instance().master->acquirePreset(false, -1, -1, out))
+        if (registryInstance().master->acquirePreset(false, -1, -1, out))
             std::abort();
         return bytesOf(out);
     }();
@@ -127,7 +127,7 @@ const std::vector<unsigned char>& chunk()
 
 void BM_RegistryCaptureCompressed(benchmark::State& state)
 {
-    Instance& in = instance();
+    RegistryInstance& in = registryInstance();
     for (auto _ : state) {
         CWriteSeqBuffer form(4096);
         if (in.master->acquirePreset(false, -1, -1, form))
@@ -159,7 +159,7 @@ void BM_RegistryCaptureZlibCompress(benchmark::State& state)
 
 void BM_RegistryRestoreChunk(benchmark::State& state)
 {
-    Instance& in = instance();
+    RegistryInstance& in = registryInstance();
     const std::vector<unsigned char>& block = chunk();
     for (auto _ : state) {
         CMemoryReader reader(block.data(), static_cast<int>(block.size()));

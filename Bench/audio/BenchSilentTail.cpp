@@ -33,8 +33,8 @@ using namespace lumo;
 
 namespace {
 
-constexpr int BlockLength = 512;
-constexpr double Rate = 48000.0;
+constexpr int SilentTailBlockLength = 512;
+constexpr double SilentTailRate = 48000.0;
 
 // The timed silent sub-blocks of the tail rows: 2000, about 21 s, so that a row measures a
 // fixed stretch of the tail rather than as much as the timer asks for.
@@ -74,7 +74,7 @@ std::vector<double> noise(int length, unsigned seed)
 std::unique_ptr<CRig> makeRig(Kind kind, bool denorm)
 {
     auto rig = std::make_unique<CRig>();
-    rig->chain = std::make_unique<bench::CNodeChain>(2, BlockLength, Rate);
+    rig->chain = std::make_unique<bench::CNodeChain>(2, SilentTailBlockLength, SilentTailRate);
     if (denorm)
         rig->chain->add(&rig->denormDef);
     CAudioProcessBase* node = nullptr;
@@ -103,7 +103,7 @@ std::unique_ptr<CRig> makeRig(Kind kind, bool denorm)
     }
     rig->chain->close();
     // The modules of the terminal nodes exist after the first sub-block.
-    const std::vector<double> zeros(BlockLength, 0.0);
+    const std::vector<double> zeros(SilentTailBlockLength, 0.0);
     const double* silent[2] = { zeros.data(), zeros.data() };
     rig->chain->step(silent);
     if (kind == Kind::Tube)
@@ -120,30 +120,30 @@ void BM_SilentTail(benchmark::State& state, Kind kind, Phase phase)
     QuietLog quiet;
     const auto rig = makeRig(kind, phase == Phase::Burst || phase == Phase::Tail);
     bench::CNodeChain& chain = *rig->chain;
-    const std::vector<double> left = noise(static_cast<int>(Rate), 3), right = noise(static_cast<int>(Rate), 4);
-    const std::vector<double> zeros(BlockLength, 0.0);
+    const std::vector<double> left = noise(static_cast<int>(SilentTailRate), 3), right = noise(static_cast<int>(SilentTailRate), 4);
+    const std::vector<double> zeros(SilentTailBlockLength, 0.0);
     const double* silent[2] = { zeros.data(), zeros.data() };
     int at = 0;
     const auto burst = [&] {
         const double* in[2] = { left.data() + at, right.data() + at };
         chain.step(in);
-        at = (at + BlockLength) % (static_cast<int>(Rate) - BlockLength);
+        at = (at + SilentTailBlockLength) % (static_cast<int>(SilentTailRate) - SilentTailBlockLength);
     };
-    for (int i = 0; i < static_cast<int>(Rate / 2) / BlockLength; ++i)
+    for (int i = 0; i < static_cast<int>(SilentTailRate / 2) / SilentTailBlockLength; ++i)
         burst();
     if (phase == Phase::Burst) {
         for (auto _ : state)
             burst();
     } else {
         const int seconds = phase == Phase::TailRaw330 ? 330 : 30;
-        for (int i = 0; i < static_cast<int>(seconds * Rate) / BlockLength; ++i)
+        for (int i = 0; i < static_cast<int>(seconds * SilentTailRate) / SilentTailBlockLength; ++i)
             chain.step(silent);
         for (auto _ : state)
             chain.step(silent);
     }
     chain.step(silent, true);
     state.counters["subnormal"] = chain.subnormal ? 1 : 0;
-    state.counters["ns/frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * BlockLength * 1e-9,
+    state.counters["ns/frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * SilentTailBlockLength * 1e-9,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     benchmark::DoNotOptimize(chain.checksum);
 }

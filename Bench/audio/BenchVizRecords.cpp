@@ -39,8 +39,8 @@ private:
 };
 
 // An instance with its collector and one listened source.
-struct Instance : bench::ParamBenchRoot {
-    Instance()
+struct VizRecordsInstance : bench::ParamBenchRoot {
+    VizRecordsInstance()
     {
         CObject::Creators[CString("audio:param")] = CObject::CObjectCreator{ &CAudioParamDef::create, &CObject::DefHandlers };
         CObject::Creators[CString("audio:viz-collector")] =
@@ -65,7 +65,7 @@ struct Instance : bench::ParamBenchRoot {
         // One local listener, as applied at a block hand-over.
         source->attachments = 1;
     }
-    ~Instance()
+    ~VizRecordsInstance()
     {
         root.reset();
         CObject::SharedObject = nullptr;
@@ -95,7 +95,7 @@ struct Instance : bench::ParamBenchRoot {
 
 void submit(benchmark::State& state, bool spectrum)
 {
-    Instance instance;
+    VizRecordsInstance instance;
     CWriteSeqBuffer writer(4096);
     for (auto _ : state) {
         state.PauseTiming();
@@ -115,7 +115,7 @@ void submit(benchmark::State& state, bool spectrum)
 
 void deliver(benchmark::State& state, bool spectrum)
 {
-    Instance instance;
+    VizRecordsInstance instance;
     CWriteSeqBuffer writer(4096);
     CBuffer<unsigned char, 48> bytes;
     for (auto _ : state) {

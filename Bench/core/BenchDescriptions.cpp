@@ -23,9 +23,9 @@ namespace {
 
 using namespace lumo;
 
-constexpr int Groups = 50;
+constexpr int DescriptionsGroups = 50;
 constexpr int ItemsPerGroup = 99;
-constexpr int Elements = Groups * (1 + ItemsPerGroup);
+constexpr int Elements = DescriptionsGroups * (1 + ItemsPerGroup);
 
 // The compiled form, texts by first use, as the compiler lays out its records.
 class Generator {
@@ -38,8 +38,8 @@ public:
         u16(nodes, text(""));
         nodes.push_back(0);
         u16(nodes, 0);
-        u16(nodes, Groups);
-        for (int g = 0; g < Groups; ++g) {
+        u16(nodes, DescriptionsGroups);
+        for (int g = 0; g < DescriptionsGroups; ++g) {
             u16(nodes, text("bench:object"));
             u16(nodes, text("group" + std::to_string(g)));
             element(nodes, g, ItemsPerGroup);

@@ -9,7 +9,7 @@ namespace {
 
 using namespace lumo;
 
-constexpr int Groups = 100;
+constexpr int ObjectsGroups = 100;
 constexpr int PerGroup = 99; // with the groups themselves: 10,000 objects
 
 class CBenchNode : public CObject {
@@ -62,7 +62,7 @@ void BM_ObjectTreeCreateInitRelease(benchmark::State& state)
         CObject::CAttributeMap attrs;
         attrs[CString("value")] = 1;
         attrs[CString("label")] = "text";
-        for (int g = 0; g < Groups; ++g) {
+        for (int g = 0; g < ObjectsGroups; ++g) {
             CBenchNode* group = nullptr;
             if (root->createChild(group, tag, groupName, false, nullptr, &attrs) != 0)
                 state.SkipWithError("createChild failed");
@@ -75,9 +75,9 @@ void BM_ObjectTreeCreateInitRelease(benchmark::State& state)
         benchmark::DoNotOptimize(root);
         root->release();
     }
-    state.SetItemsProcessed(state.iterations() * Groups * (PerGroup + 1));
+    state.SetItemsProcessed(state.iterations() * ObjectsGroups * (PerGroup + 1));
     state.counters["objects/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * Groups * (PerGroup + 1), benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(state.iterations()) * ObjectsGroups * (PerGroup + 1), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ObjectTreeCreateInitRelease)->Unit(benchmark::kMillisecond);
 
@@ -91,7 +91,7 @@ void BM_ObjectTreeAddRelease(benchmark::State& state)
     for (auto _ : state) {
         CObject* root = new CObject;
         root->initRoot(new CNotifyServer);
-        for (int g = 0; g < Groups; ++g) {
+        for (int g = 0; g < ObjectsGroups; ++g) {
             CObject* group = nullptr;
             root->addChild(group, tag, groupName, false);
             for (int i = 0; i < PerGroup; ++i) {
@@ -102,7 +102,7 @@ void BM_ObjectTreeAddRelease(benchmark::State& state)
         benchmark::DoNotOptimize(root);
         root->release();
     }
-    state.SetItemsProcessed(state.iterations() * Groups * (PerGroup + 1));
+    state.SetItemsProcessed(state.iterations() * ObjectsGroups * (PerGroup + 1));
 }
 BENCHMARK(BM_ObjectTreeAddRelease)->Unit(benchmark::kMillisecond);
 

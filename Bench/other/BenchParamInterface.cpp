@@ -28,8 +28,8 @@ public:
     static CObject* create() { return new CBenchInterfaceBase; }
 };
 
-struct Instance : bench::ParamBenchRoot {
-    Instance()
+struct ParamInterfaceInstance : bench::ParamBenchRoot {
+    ParamInterfaceInstance()
     {
         CParamInterfaceBase::registerHandlers(baseHandlers);
         CObject::Creators[CString("bench:interface-base")] = CObject::CObjectCreator{ &CBenchInterfaceBase::create, &baseHandlers };
@@ -112,15 +112,15 @@ struct Instance : bench::ParamBenchRoot {
     CAudioParam* refParam = nullptr;
 };
 
-Instance& instance()
+ParamInterfaceInstance& paramInterfaceInstance()
 {
-    static Instance* made = new Instance;
+    static ParamInterfaceInstance* made = new ParamInterfaceInstance;
     return *made;
 }
 
 void BM_ChangeParamRequestToEightClients(benchmark::State& state)
 {
-    Instance& in = instance();
+    ParamInterfaceInstance& in = paramInterfaceInstance();
     // Two requests of other values, so that every one changes the parameter.
     CBuffer<unsigned char, 48> requests[2];
     in.changeRequest(requests[0], 3, 0.25);
@@ -150,7 +150,7 @@ public:
 
 void BM_ReferenceChangeRoadToEightListeners(benchmark::State& state)
 {
-    Instance& in = instance();
+    ParamInterfaceInstance& in = paramInterfaceInstance();
     CountingListener listeners[ClientCount];
     for (CountingListener& l : listeners)
         l.setUpdateNotifier(in.collector, in.refParam);

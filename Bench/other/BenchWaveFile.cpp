@@ -23,9 +23,9 @@ namespace {
 
 using lumo::CWaveFile;
 
-constexpr int Rate = 48000;
-constexpr int Frames = 60 * Rate;
-constexpr int Channels = 2;
+constexpr int WaveFileRate = 48000;
+constexpr int Frames = 60 * WaveFileRate;
+constexpr int WaveFileChannels = 2;
 constexpr int Block = 4096;
 
 std::string benchPath(const char* name)
@@ -37,8 +37,8 @@ std::string benchPath(const char* name)
 const std::vector<std::vector<double>>& planar()
 {
     static const std::vector<std::vector<double>> signal = [] {
-        std::vector<std::vector<double>> s(Channels, std::vector<double>(Frames));
-        for (int c = 0; c < Channels; ++c)
+        std::vector<std::vector<double>> s(WaveFileChannels, std::vector<double>(Frames));
+        for (int c = 0; c < WaveFileChannels; ++c)
             for (int i = 0; i < Frames; ++i)
                 s[c][i] = 0.7 * std::sin(0.0123 * i + c) + 0.2 * std::sin(0.377 * i);
         return s;
@@ -49,11 +49,11 @@ const std::vector<std::vector<double>>& planar()
 void setFormat(CWaveFile& w, bool isFloat)
 {
     w.isFloat = isFloat;
-    w.channelCount = Channels;
+    w.channelCount = WaveFileChannels;
     w.physicalBitDepth = isFloat ? 32 : 24;
     w.realBitDepth = w.physicalBitDepth;
-    w.blockAlign = Channels * w.physicalBitDepth / 8;
-    w.sampleRate = Rate;
+    w.blockAlign = WaveFileChannels * w.physicalBitDepth / 8;
+    w.sampleRate = WaveFileRate;
 }
 
 bool writeOurs(const std::string& path, bool isFloat)
@@ -66,7 +66,7 @@ bool writeOurs(const std::string& path, bool isFloat)
     }
     const auto& s = planar();
     for (int done = 0; done < Frames; done += Block) {
-        const double* ch[Channels] = { s[0].data() + done, s[1].data() + done };
+        const double* ch[WaveFileChannels] = { s[0].data() + done, s[1].data() + done };
         if (long error = w.writeData(ch, std::min(Block, Frames - done))) {
             lumo::isError(error);
             return false;
@@ -85,7 +85,7 @@ void BM_WriteOurs(benchmark::State& state)
         if (!writeOurs(path, isFloat))
             state.SkipWithError("write failed");
     std::remove(path.c_str());
-    state.SetItemsProcessed(state.iterations() * Frames * Channels);
+    state.SetItemsProcessed(state.iterations() * Frames * WaveFileChannels);
 }
 BENCHMARK(BM_WriteOurs)->Arg(0)->Arg(1)->ArgName("float")->Unit(benchmark::kMillisecond);
 
@@ -97,8 +97,8 @@ void BM_ReadOurs(benchmark::State& state)
         state.SkipWithError("write failed");
         return;
     }
-    std::vector<std::vector<double>> out(Channels, std::vector<double>(Block));
-    double* ch[Channels] = { out[0].data(), out[1].data() };
+    std::vector<std::vector<double>> out(WaveFileChannels, std::vector<double>(Block));
+    double* ch[WaveFileChannels] = { out[0].data(), out[1].data() };
     for (auto _ : state) {
         CWaveFile w;
         if (long error = w.loadFile(path.c_str())) {
@@ -114,7 +114,7 @@ void BM_ReadOurs(benchmark::State& state)
         benchmark::DoNotOptimize(out[0][0]);
     }
     std::remove(path.c_str());
-    state.SetItemsProcessed(state.iterations() * Frames * Channels);
+    state.SetItemsProcessed(state.iterations() * Frames * WaveFileChannels);
 }
 BENCHMARK(BM_ReadOurs)->Arg(0)->Arg(1)->ArgName("float")->Unit(benchmark::kMillisecond);
 
@@ -124,9 +124,9 @@ const std::vector<double>& interleaved()
 {
     static const std::vector<double> signal = [] {
         std::vector<double> s;
-        s.reserve(static_cast<size_t>(Frames) * Channels);
+        s.reserve(static_cast<size_t>(Frames) * WaveFileChannels);
         for (int i = 0; i < Frames; ++i)
-            for (int c = 0; c < Channels; ++c)
+            for (int c = 0; c < WaveFileChannels; ++c)
                 s.push_back(planar()[c][i]);
         return s;
     }();
@@ -136,15 +136,15 @@ const std::vector<double>& interleaved()
 bool writeSndfile(const std::string& path, bool isFloat)
 {
     SF_INFO info = {};
-    info.samplerate = Rate;
-    info.channels = Channels;
+    info.samplerate = WaveFileRate;
+    info.channels = WaveFileChannels;
     info.format = SF_FORMAT_WAV | (isFloat ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_24);
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr)
         return false;
     const double* s = interleaved().data();
     for (int done = 0; done < Frames; done += Block)
-        sf_writef_double(file, s + static_cast<size_t>(done) * Channels, std::min(Block, Frames - done));
+        sf_writef_double(file, s + static_cast<size_t>(done) * WaveFileChannels, std::min(Block, Frames - done));
     return sf_close(file) == 0;
 }
 
@@ -157,7 +157,7 @@ void BM_WriteSndfile(benchmark::State& state)
         if (!writeSndfile(path, isFloat))
             state.SkipWithError("write failed");
     std::remove(path.c_str());
-    state.SetItemsProcessed(state.iterations() * Frames * Channels);
+    state.SetItemsProcessed(state.iterations() * Frames * WaveFileChannels);
 }
 BENCHMARK(BM_WriteSndfile)->Arg(0)->Arg(1)->ArgName("float")->Unit(benchmark::kMillisecond);
 
@@ -169,7 +169,7 @@ void BM_ReadSndfile(benchmark::State& state)
         state.SkipWithError("write failed");
         return;
     }
-    std::vector<double> out(static_cast<size_t>(Block) * Channels);
+    std::vector<double> out(static_cast<size_t>(Block) * WaveFileChannels);
     for (auto _ : state) {
         SF_INFO info = {};
         SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
@@ -183,7 +183,7 @@ void BM_ReadSndfile(benchmark::State& state)
         benchmark::DoNotOptimize(out[0]);
     }
     std::remove(path.c_str());
-    state.SetItemsProcessed(state.iterations() * Frames * Channels);
+    state.SetItemsProcessed(state.iterations() * Frames * WaveFileChannels);
 }
 BENCHMARK(BM_ReadSndfile)->Arg(0)->Arg(1)->ArgName("float")->Unit(benchmark::kMillisecond);
 

@@ -22,7 +22,7 @@ using CInterp = q4s::CDSPFracInterpolator<18, 137>;
 
 constexpr double SrcRate = 88200.0;
 constexpr double DstRate = 48000.0;
-constexpr int BlockLen = 3016;
+constexpr int FracInterpolatorBlockLen = 3016;
 
 void fracInterpolator(benchmark::State& state)
 {
@@ -32,19 +32,19 @@ void fracInterpolator(benchmark::State& state)
         state.SkipWithError("the processor lacks this level");
         return;
     }
-    std::vector<double> input(static_cast<size_t>(SrcRate) / BlockLen * BlockLen);
+    std::vector<double> input(static_cast<size_t>(SrcRate) / FracInterpolatorBlockLen * FracInterpolatorBlockLen);
     std::mt19937 rng(9);
     std::uniform_real_distribution<double> dist(-1.0, 1.0);
     for (double& v : input) {
         v = dist(rng);
     }
     CInterp interp(SrcRate, DstRate, 0.25);
-    std::vector<double> out(static_cast<size_t>(interp.getMaxOutLen(BlockLen)));
+    std::vector<double> out(static_cast<size_t>(interp.getMaxOutLen(FracInterpolatorBlockLen)));
     size_t produced = 0;
     for (auto _ : state) {
         produced = 0;
-        for (size_t pos = 0; pos < input.size(); pos += BlockLen) {
-            produced += static_cast<size_t>(interp.take(input.data() + pos, BlockLen, out.data()));
+        for (size_t pos = 0; pos < input.size(); pos += FracInterpolatorBlockLen) {
+            produced += static_cast<size_t>(interp.take(input.data() + pos, FracInterpolatorBlockLen, out.data()));
             interp.closeCall();
         }
         benchmark::DoNotOptimize(out.data());
@@ -54,16 +54,16 @@ void fracInterpolator(benchmark::State& state)
     q4s::setSimdLevel(previous);
 }
 
-double fastest(const std::vector<double>& v)
+double fracInterpolatorFastest(const std::vector<double>& v)
 {
     return *std::min_element(v.begin(), v.end());
 }
 
-const bool Registered = [] {
+const bool FracInterpolatorRegistered = [] {
     for (int level = q4s::simdSse2; level <= q4s::simdAvx512; level++) {
         benchmark::RegisterBenchmark("BM_FracInterpolator", fracInterpolator)
             ->Arg(level)
-            ->ComputeStatistics("min", fastest);
+            ->ComputeStatistics("min", fracInterpolatorFastest);
     }
     return true;
 }();

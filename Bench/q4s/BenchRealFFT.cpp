@@ -56,12 +56,12 @@ void realFFT(benchmark::State& state, int isgn)
 
 // On a shared machine other work only ever adds time: the fastest repetition is the steadiest
 // figure.
-double fastest(const std::vector<double>& v)
+double realFFTFastest(const std::vector<double>& v)
 {
     return *std::min_element(v.begin(), v.end());
 }
 
-const bool Registered = [] {
+const bool RealFFTRegistered = [] {
     for (int isgn : {1, -1}) {
         const char* direction = isgn > 0 ? "forward" : "inverse";
         for (int order : {11, 12, 13}) {
@@ -69,7 +69,7 @@ const bool Registered = [] {
                 benchmark::RegisterBenchmark((std::string("BM_RealFFT_") + direction).c_str(),
                     [isgn](benchmark::State& s) { realFFT(s, isgn); })
                     ->Args({order, level})
-                    ->ComputeStatistics("min", fastest);
+                    ->ComputeStatistics("min", realFFTFastest);
             }
         }
     }

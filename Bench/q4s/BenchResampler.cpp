@@ -51,7 +51,7 @@
 namespace {
 
 constexpr double Seconds = 60.0;
-constexpr int BlockLen = 512;
+constexpr int ResamplerBlockLen = 512;
 
 // A minute of program-like material: a few partials over pink-ish noise.
 std::vector<double> makeSignal(double rate)
@@ -77,7 +77,7 @@ size_t outLenOf(size_t inLen, double src, double dst)
 // Room for one block's output whatever the ratio's rounding and a resampler's buffering.
 size_t blockOutCap(double src, double dst)
 {
-    return static_cast<size_t>(std::ceil(BlockLen * dst / src)) + 64;
+    return static_cast<size_t>(std::ceil(ResamplerBlockLen * dst / src)) + 64;
 }
 
 void setCounters(benchmark::State& state, size_t inLen, size_t outLen)
@@ -106,7 +106,7 @@ void stream(benchmark::State& state, const std::vector<T>& signal, double src, d
         state.ResumeTiming();
         produced = 0;
         const char* error = nullptr;
-        for (size_t pos = 0; error == nullptr && pos + BlockLen <= signal.size(); pos += BlockLen) {
+        for (size_t pos = 0; error == nullptr && pos + ResamplerBlockLen <= signal.size(); pos += ResamplerBlockLen) {
             error = feed(handle, signal.data() + pos, out.data() + produced, std::min(cap, out.size() - produced),
                 produced);
         }
@@ -120,12 +120,12 @@ void stream(benchmark::State& state, const std::vector<T>& signal, double src, d
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    setCounters(state, signal.size() / BlockLen * BlockLen, produced);
+    setCounters(state, signal.size() / ResamplerBlockLen * ResamplerBlockLen, produced);
 }
 
 q4s::CDSPResampler16* makeQ4s(double src, double dst)
 {
-    return new q4s::CDSPResampler16(src, dst, BlockLen, 2.0, 136.45, q4s::fprLinearPhase, true);
+    return new q4s::CDSPResampler16(src, dst, ResamplerBlockLen, 2.0, 136.45, q4s::fprLinearPhase, true);
 }
 
 void q4sOneshot(benchmark::State& state, double src, double dst)
@@ -140,7 +140,7 @@ void q4sOneshot(benchmark::State& state, double src, double dst)
         std::memcpy(work.data(), signal.data(), sizeof(double) * signal.size());
         state.ResumeTiming();
         q4s::CPtrKeeper<q4s::CDSPResampler16*> r(makeQ4s(src, dst));
-        r->oneshot(BlockLen, work.data(), static_cast<int>(work.size()), out.data(), static_cast<int>(outLen));
+        r->oneshot(ResamplerBlockLen, work.data(), static_cast<int>(work.size()), out.data(), static_cast<int>(outLen));
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
@@ -153,10 +153,10 @@ void q4sStream(benchmark::State& state, double src, double dst)
         state, makeSignal(src), src, dst, [src, dst] { return makeQ4s(src, dst); },
         [](q4s::CDSPResampler16* r, const double* in, double* out, size_t, size_t& produced) -> const char* {
             // The input block is work space: the host's samples are copied first.
-            double block[BlockLen];
+            double block[ResamplerBlockLen];
             std::memcpy(block, in, sizeof(block));
             double* op = nullptr;
-            const int w = r->process(block, BlockLen, op);
+            const int w = r->process(block, ResamplerBlockLen, op);
             std::memcpy(out, op, sizeof(double) * static_cast<size_t>(w));
             produced += static_cast<size_t>(w);
             return nullptr;
@@ -264,9 +264,9 @@ void soxrStream(benchmark::State& state, double src, double dst, ESoxrSetting se
             }
             size_t used = 0;
             size_t done = 0;
-            const soxr_error_t err = soxr_process(s, in, BlockLen, &used, out, cap, &done);
+            const soxr_error_t err = soxr_process(s, in, ResamplerBlockLen, &used, out, cap, &done);
             produced += done;
-            if (err == nullptr && used != BlockLen) {
+            if (err == nullptr && used != ResamplerBlockLen) {
                 return "soxr kept part of a block back"; // never seen with room for the whole output
             }
             return err;
@@ -319,10 +319,10 @@ void lsrStream(benchmark::State& state, double src, double dst)
                 return "src_new failed";
             }
             // libsamplerate may keep part of a block back: what it leaves goes in again.
-            long left = BlockLen;
+            long left = ResamplerBlockLen;
             while (left > 0) {
                 SRC_DATA d{};
-                d.data_in = in + (BlockLen - left);
+                d.data_in = in + (ResamplerBlockLen - left);
                 d.input_frames = left;
                 d.data_out = out;
                 d.output_frames = static_cast<long>(cap);
@@ -360,7 +360,7 @@ void add(const std::string& name, Fn fn)
 
 // Applies Q4S_SIMD, records the level in the run's context and registers every case,
 // library by library, one-shot before streaming.
-const bool Registered = [] {
+const bool ResamplerRegistered = [] {
     static const char* const Names[] = {"sse2", "avx2", "avx512"};
     if (const char* wanted = std::getenv("Q4S_SIMD")) {
         for (int level = q4s::simdSse2; level <= q4s::simdAvx512; level++) {

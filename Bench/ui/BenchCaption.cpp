@@ -39,11 +39,11 @@ namespace {
 
 constexpr double Scale = 1.5;
 constexpr int CaptionCount = 260;
-constexpr int Columns = 5;
+constexpr int CaptionColumns = 5;
 constexpr int ColumnWidth = 140; // units
 constexpr int RowHeight = 12;    // units
-constexpr int WidthUnits = Columns * ColumnWidth;
-constexpr int HeightUnits = (CaptionCount + Columns - 1) / Columns * RowHeight;
+constexpr int WidthUnits = CaptionColumns * ColumnWidth;
+constexpr int HeightUnits = (CaptionCount + CaptionColumns - 1) / CaptionColumns * RowHeight;
 constexpr int WidthPixels = static_cast<int>(WidthUnits * Scale);
 constexpr int HeightPixels = static_cast<int>(HeightUnits * Scale);
 
@@ -52,7 +52,7 @@ const char* const Titles[] = {"Drive",       "Tone",          "Output gain",   "
                               "Mix",         "Cab D - SM57 Edge", "Low cut",   "High cut",      "Presence",
                               "Amplifier mode", "A/B",        "Copy",          "Load impulse...", "Internal"};
 
-class QuietConsole : public CConsole {
+class CaptionQuietConsole : public CConsole {
 public:
     void echo(const char*) override {}
 };
@@ -91,8 +91,8 @@ public:
             attrs[CString("placement")] = CString("overlay");
             attrs[CString("width")] = CString("compact");
             attrs[CString("height")] = CString("compact");
-            attrs[CString("outer-border")] = CString(("L" + std::to_string(i % Columns * ColumnWidth) + " T" +
-                                                      std::to_string(i / Columns * RowHeight))
+            attrs[CString("outer-border")] = CString(("L" + std::to_string(i % CaptionColumns * ColumnWidth) + " T" +
+                                                      std::to_string(i / CaptionColumns * RowHeight))
                                                          .c_str());
             attrs[CString("font-name")] = CString("shared::font.base");
             attrs[CString("text-color")] = CString("Default");
@@ -125,7 +125,7 @@ public:
     }
 
 private:
-    QuietConsole console;
+    CaptionQuietConsole console;
     bench::CWindowClasses classes;
     CObjectHandlers captionHandlers;
     CObjectHandlers fontHandlers;

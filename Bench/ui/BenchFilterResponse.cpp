@@ -15,7 +15,7 @@ namespace {
 using namespace lumo;
 
 constexpr int Bands = 32;
-constexpr int Columns = 1000;
+constexpr int FilterResponseColumns = 1000;
 constexpr double Fs = 48000.0;
 constexpr double Low = 20.0, High = 20000.0;
 constexpr double Pi = 3.141592653589793;
@@ -59,7 +59,7 @@ template <class BandLevels>
 void timeRebuilds(benchmark::State& state, BandLevels bandLevels)
 {
     const std::vector<CAudioFilterStackItem*> bands = makeBands();
-    const CFilterResponse::CGrid grid = CFilterResponse::computeGrid(Low, High, Columns, Fs);
+    const CFilterResponse::CGrid grid = CFilterResponse::computeGrid(Low, High, FilterResponseColumns, Fs);
     std::vector<std::vector<double>> level(Bands, std::vector<double>(grid.count));
     std::vector<double> sum(grid.count);
     for (auto _ : state) {
@@ -78,7 +78,7 @@ void BM_FilterResponseRebuild(benchmark::State& state)
 {
     CObjectKeeper<CObject*> keeper(CFilterResponse::create());
     auto* response = static_cast<CFilterResponse*>(keeper.get());
-    const int count = CFilterResponse::computeGrid(Low, High, Columns, Fs).count;
+    const int count = CFilterResponse::computeGrid(Low, High, FilterResponseColumns, Fs).count;
     std::vector<std::vector<double>> power(Bands, std::vector<double>(count));
     timeRebuilds(state, [&](int b, const CAudioFilterStackItem& band, const CFilterResponse::CGrid& grid,
                             std::vector<double>& level) {

@@ -32,7 +32,7 @@ using namespace lumo;
 
 namespace {
 
-class QuietConsole : public CConsole {
+class InputDispatchQuietConsole : public CConsole {
 public:
     void echo(const char*) override {}
 };
@@ -75,7 +75,7 @@ public:
 
     bool ok() const { return manager != nullptr && manager->getWindowNames().getCount() == 3; }
 
-    QuietConsole console;
+    InputDispatchQuietConsole console;
     ManualLoopClock clock;
     MainLoop loop{&clock};
     WindowSystem system;

@@ -142,7 +142,7 @@ private:
     std::vector<std::unique_ptr<Window>> windows;
 };
 
-void report(benchmark::State& state, bool logged)
+void layoutReport(benchmark::State& state, bool logged)
 {
     if (logged)
         state.SkipWithError("the layout logged");
@@ -163,7 +163,7 @@ void BM_LayoutFirstDrain(benchmark::State& state)
         desktop.reset();
         state.ResumeTiming();
     }
-    report(state, logged);
+    layoutReport(state, logged);
 }
 BENCHMARK(BM_LayoutFirstDrain)->Unit(benchmark::kMillisecond);
 
@@ -177,7 +177,7 @@ void BM_LayoutResize(benchmark::State& state)
         desktop.resize(wide ? 1013 : 1000, wide ? 811 : 800);
         desktop.drain(state);
     }
-    report(state, desktop.logged());
+    layoutReport(state, desktop.logged());
 }
 BENCHMARK(BM_LayoutResize)->Unit(benchmark::kMillisecond);
 

@@ -24,10 +24,10 @@ using namespace lumo;
 
 namespace {
 
-constexpr int Width = 1024;
-constexpr int Height = 768;
+constexpr int LightViewsWidth = 1024;
+constexpr int LightViewsHeight = 768;
 
-class QuietConsole : public CConsole {
+class LightViewsQuietConsole : public CConsole {
 public:
     void echo(const char*) override {}
 };
@@ -45,16 +45,16 @@ public:
         CObject::Creators[CString(tag)] = CObject::CObjectCreator{create, &viewHandlers};
         CObject::Creators[CString(CWindowSharedData::Tag)] =
             CObject::CObjectCreator{&CWindowSharedData::create, &plainHandlers};
-        benchTree = std::make_unique<bench::CBenchTree>(Width, Height, plainHandlers);
+        benchTree = std::make_unique<bench::CBenchTree>(LightViewsWidth, LightViewsHeight, plainHandlers);
         auto* root = static_cast<CView*>(benchTree->root);
         CObject::CAttributeMap own = attrs;
         own[CString("placement")] = CString("overlay");
-        own[CString("width")] = Width;
-        own[CString("height")] = Height;
+        own[CString("width")] = LightViewsWidth;
+        own[CString("height")] = LightViewsHeight;
         isError(root->createChild(view, CString(tag), CString("light"), false, nullptr, &own));
         isError(root->updateDelayedOperations());
-        for (int row = 0; row < Height / CSector::SectorSize; ++row)
-            for (int column = 0; column < Width / CSector::SectorSize; ++column) {
+        for (int row = 0; row < LightViewsHeight / CSector::SectorSize; ++row)
+            for (int column = 0; column < LightViewsWidth / CSector::SectorSize; ++column) {
                 CSector* sector = nullptr;
                 isError(CSector::create(sector));
                 sector->getIndex() = CPointInt{column, row};
@@ -86,7 +86,7 @@ public:
     std::vector<std::unique_ptr<CSector>>& getSectors() { return sectors; }
 
 private:
-    QuietConsole console;
+    LightViewsQuietConsole console;
     CObjectHandlers viewHandlers;
     CObjectHandlers plainHandlers;
     std::unique_ptr<bench::CBenchTree> benchTree;
@@ -101,7 +101,7 @@ void run(benchmark::State& state, LitWindow& window)
         window.drawFrame();
         benchmark::DoNotOptimize(window.pixels());
     }
-    state.counters["ns/px"] = benchmark::Counter(static_cast<double>(Width) * Height * 1e-9,
+    state.counters["ns/px"] = benchmark::Counter(static_cast<double>(LightViewsWidth) * LightViewsHeight * 1e-9,
                                                  benchmark::Counter::kIsIterationInvariantRate |
                                                      benchmark::Counter::kInvert);
 }
@@ -183,7 +183,7 @@ void BM_SpotlightFullWindowReference(benchmark::State& state)
         }
         benchmark::DoNotOptimize(window.pixels());
     }
-    state.counters["ns/px"] = benchmark::Counter(static_cast<double>(Width) * Height * 1e-9,
+    state.counters["ns/px"] = benchmark::Counter(static_cast<double>(LightViewsWidth) * LightViewsHeight * 1e-9,
                                                  benchmark::Counter::kIsIterationInvariantRate |
                                                      benchmark::Counter::kInvert);
 }

@@ -24,9 +24,9 @@ namespace {
 using namespace lumo;
 
 // A scratch Preferences folder, a tree with a notify server and one preset list following key.
-class Rig {
+class PresetListsRig {
 public:
-    Rig(const char* key, int bankCount, int presetCount) : key(key)
+    PresetListsRig(const char* key, int bankCount, int presetCount) : key(key)
     {
         static bool folderSet = false;
         if (!folderSet) {
@@ -59,7 +59,7 @@ public:
 
 void BM_BankSubList128(benchmark::State& state)
 {
-    Rig rig("bench-sublist", 1, 128);
+    PresetListsRig rig("bench-sublist", 1, 128);
     CDynList::Strings items;
     for (auto _ : state) {
         rig.list->getListItems(CDynListPresets::FirstBankListId, items, false);
@@ -76,7 +76,7 @@ void BM_SharedBankReload(benchmark::State& state)
     const int banks = static_cast<int>(state.range(0));
     const int presets = static_cast<int>(state.range(1));
     const std::string key = "bench-reload-" + std::to_string(banks) + "x" + std::to_string(presets);
-    Rig rig(key.c_str(), banks, presets);
+    PresetListsRig rig(key.c_str(), banks, presets);
     for (auto _ : state) {
         if (rig.list->loadSharedBanks(rig.key, false, true) != 0)
             state.SkipWithError("reload failed");
@@ -93,7 +93,7 @@ void BM_SharedBankWrite(benchmark::State& state)
     const int bankCount = static_cast<int>(state.range(0));
     const int presets = static_cast<int>(state.range(1));
     const std::string key = "bench-write-" + std::to_string(bankCount) + "x" + std::to_string(presets);
-    Rig rig(key.c_str(), bankCount, presets);
+    PresetListsRig rig(key.c_str(), bankCount, presets);
     CAudioPresetBank::CBankList banks;
     bench::fillPresetBanks(banks, bankCount, presets);
     CAppData::CByteBuffer payload;

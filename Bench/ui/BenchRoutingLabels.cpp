@@ -15,7 +15,7 @@ namespace {
 using namespace lumo;
 using namespace lumo::benchrig;
 
-constexpr int Channels = 16;
+constexpr int RoutingLabelsChannels = 16;
 
 const char* const Modes[] = { "full", "active-channels", "active-channel-names", "active-groups",
                               "active-groups-with-channels", "active-group-per-channel" };
@@ -52,13 +52,13 @@ public:
         }
         child(CObject::SharedObject->findObject(CString("audio.paramcvt")), "audio:cvt-text", "text", {});
         define("in-channel-names", "shared::audio.paramcvt.text", 0.0, CAudioParamInfo::ItemKeyMaximum,
-               numbered("IN", Channels, [](int i) { return i + 1; }), true);
+               numbered("IN", RoutingLabelsChannels, [](int i) { return i + 1; }), true);
         define("group-names", "shared::audio.paramcvt.text", 0.0, CAudioParamInfo::ItemKeyMaximum,
-               numbered("", Channels / 2, [](int i) { return i + 1; }), true);
+               numbered("", RoutingLabelsChannels / 2, [](int i) { return i + 1; }), true);
         define("grouping", "shared::audio.paramcvt.real", 0.0, 7.0,
-               numbered("", Channels, [](int i) { return i / 2; }), false);
-        define("in-routing", "shared::audio.paramcvt.real", 0.0, Channels,
-               numbered("", Channels, [](int i) { return i + 1; }), false);
+               numbered("", RoutingLabelsChannels, [](int i) { return i / 2; }), false);
+        define("in-routing", "shared::audio.paramcvt.real", 0.0, RoutingLabelsChannels,
+               numbered("", RoutingLabelsChannels, [](int i) { return i + 1; }), false);
 
         CObject* root = new CObject;
         root->initRoot(CNotifyServer::createRegistered());
@@ -83,7 +83,7 @@ public:
                         { "group-selector", "ui.groupsel" }, { "routing-label-show-all-groups", "true" } })));
         connector->retrieveAndProcessBaseData();
         // The rig's engine has one input: the client is told of 16, as the engine would tell it.
-        client->inputChannelCount = Channels;
+        client->inputChannelCount = RoutingLabelsChannels;
     }
 
     ~RoutingRig()

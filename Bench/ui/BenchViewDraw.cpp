@@ -31,11 +31,11 @@ using namespace lumo;
 
 namespace {
 
-constexpr int Width = 1024;
-constexpr int Height = 768;
+constexpr int ViewDrawWidth = 1024;
+constexpr int ViewDrawHeight = 768;
 constexpr int ViewCount = 1000;
 
-class QuietConsole : public CConsole {
+class ViewDrawQuietConsole : public CConsole {
 public:
     void echo(const char*) override {}
 };
@@ -64,7 +64,7 @@ std::vector<ViewSpec> makeSpecs()
     for (int i = 0; i < ViewCount; ++i) {
         const int w = 16 + static_cast<int>(random() % 112);
         const int h = 12 + static_cast<int>(random() % 80);
-        specs.push_back({static_cast<int>(random() % (Width - w)), static_cast<int>(random() % (Height - h)), w, h,
+        specs.push_back({static_cast<int>(random() % (ViewDrawWidth - w)), static_cast<int>(random() % (ViewDrawHeight - h)), w, h,
                          i % 5 == 0, i % 20 == 1});
     }
     return specs;
@@ -84,7 +84,7 @@ public:
         CObject::Creators[CString(CViewState::Tag)] = CObject::CObjectCreator{&CViewState::create, &plainHandlers};
         CObject::Creators[CString(CWindowSharedData::Tag)] =
             CObject::CObjectCreator{&CWindowSharedData::create, &plainHandlers};
-        benchTree = std::make_unique<bench::CBenchTree>(Width, Height, plainHandlers);
+        benchTree = std::make_unique<bench::CBenchTree>(ViewDrawWidth, ViewDrawHeight, plainHandlers);
         root = static_cast<CView*>(benchTree->root);
         // A palette, as every window has one; its colours do not matter here.
         root->getViewColors()->setPalette(&palette);
@@ -116,7 +116,7 @@ public:
             }
         }
         isError(root->updateDelayedOperations());
-        frame = std::make_unique<bench::CBenchFrame>(root, Width, Height);
+        frame = std::make_unique<bench::CBenchFrame>(root, ViewDrawWidth, ViewDrawHeight);
     }
 
     ~Window()
@@ -130,7 +130,7 @@ public:
     const CLinearBitmap& raster(int s) const { return frame->raster(s); }
 
 private:
-    QuietConsole console;
+    ViewDrawQuietConsole console;
     CPalette palette;
     CObjectHandlers viewHandlers;
     CObjectHandlers plainHandlers;
@@ -163,8 +163,8 @@ void BM_RasterDrawFullFrameReference(benchmark::State& state)
     for (CLinearBitmap* r : {&target, &translucency, &lookA, &lookB})
         r->resize(128, 128);
     for (auto _ : state) {
-        for (int row = 0; row < Height / 128; ++row)
-            for (int column = 0; column < Width / 128; ++column)
+        for (int row = 0; row < ViewDrawHeight / 128; ++row)
+            for (int column = 0; column < ViewDrawWidth / 128; ++column)
                 for (size_t i = 0; i < specs.size(); ++i) {
                     const ViewSpec& s = specs[i];
                     const int left = std::max(s.x - column * 128, 0), right = std::min(s.x + s.w - column * 128, 128);

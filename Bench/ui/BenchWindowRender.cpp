@@ -41,11 +41,11 @@ using namespace lumo;
 
 namespace {
 
-constexpr int Width = 480;
-constexpr int Height = 646;
-constexpr double Pixels = static_cast<double>(Width) * Height;
+constexpr int WindowRenderWidth = 480;
+constexpr int WindowRenderHeight = 646;
+constexpr double Pixels = static_cast<double>(WindowRenderWidth) * WindowRenderHeight;
 
-class QuietConsole : public CConsole {
+class WindowRenderQuietConsole : public CConsole {
 public:
     void echo(const char*) override {}
 };
@@ -99,7 +99,7 @@ public:
         CAttribute file;
         file = CString("plt/bench");
         isError(static_cast<CPaletteObject*>(holder)->attrFile(file));
-        host = std::make_shared<NativeView>(NativeRect{0.0, 0.0, Width, Height});
+        host = std::make_shared<NativeView>(NativeRect{0.0, 0.0, WindowRenderWidth, WindowRenderHeight});
         tree = new CObject;
         tree->initRoot(CNotifyServer::createRegistered());
         treeKeeper = tree;
@@ -153,7 +153,7 @@ public:
         renderer->getContentView()->display();
     }
 
-    QuietConsole console;
+    WindowRenderQuietConsole console;
     ManualLoopClock clock;
     MainLoop loop{&clock};
     bench::CWindowClasses classes;
@@ -211,7 +211,7 @@ BENCHMARK(BM_SmallDynamicRegion)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // The reference: one copy of the window's raster.
 void BM_MemcpyWindowRaster(benchmark::State& state)
 {
-    std::vector<unsigned char> from(static_cast<size_t>(Width) * Height * 4, 7);
+    std::vector<unsigned char> from(static_cast<size_t>(WindowRenderWidth) * WindowRenderHeight * 4, 7);
     std::vector<unsigned char> to(from.size());
     for (auto _ : state) {
         std::memcpy(to.data(), from.data(), from.size());

@@ -44,10 +44,10 @@ namespace {
 
 constexpr double Scale = 1.5;
 constexpr int KnobCount = 20;
-constexpr int Columns = 5;
+constexpr int KnobColumns = 5;
 constexpr int Pitch = 80; // units
-constexpr int WidthUnits = Columns * Pitch;
-constexpr int HeightUnits = KnobCount / Columns * Pitch;
+constexpr int WidthUnits = KnobColumns * Pitch;
+constexpr int HeightUnits = KnobCount / KnobColumns * Pitch;
 constexpr int WidthPixels = static_cast<int>(WidthUnits * Scale);
 constexpr int HeightPixels = static_cast<int>(HeightUnits * Scale);
 
@@ -92,7 +92,7 @@ CKnob* makeBenchKnob(CObject* parent, const CObject::CAttributeMap& attrs,
 CObject::CAttributeMap knobAttrs(int i, bool drawn = true)
 {
     CObject::CAttributeMap attrs;
-    const std::string border = "L" + std::to_string(i % Columns * Pitch) + " T" + std::to_string(i / Columns * Pitch);
+    const std::string border = "L" + std::to_string(i % KnobColumns * Pitch) + " T" + std::to_string(i / KnobColumns * Pitch);
     attrs[CString("placement")] = CString("overlay");
     attrs[CString("width")] = CString("74");
     attrs[CString("height")] = CString("74");

@@ -23,8 +23,8 @@ using namespace lumo;
 
 namespace {
 
-constexpr int Width = 464;
-constexpr int Height = 232;
+constexpr int RulerWidth = 464;
+constexpr int RulerHeight = 232;
 
 class RulerBenchConsole : public CConsole {
 public:
@@ -45,7 +45,7 @@ public:
         CObject::Creators[CString(CMinMax::Tag)] = CObject::CObjectCreator{&CMinMax::create, &rangeHandlers};
         CObject::Creators[CString(CWindowSharedData::Tag)] =
             CObject::CObjectCreator{&CWindowSharedData::create, &plainHandlers};
-        tree = std::make_unique<bench::CBenchTree>(Width, Height, plainHandlers);
+        tree = std::make_unique<bench::CBenchTree>(RulerWidth, RulerHeight, plainHandlers);
         root = static_cast<CView*>(tree->root);
         root->getViewColors()->setPalette(&palette);
         make(CMinMax::Tag, "min-max-gain", {{"min", "-18"}, {"max", "18"}, {"scale-power", "1"}});
@@ -61,7 +61,7 @@ public:
         make(CView::Tag, "eq-area", {{"placement", "full"}, {"width", "full"}, {"height", "full"}});
         if (gain == nullptr || freq == nullptr || isError(root->updateDelayedOperations()))
             std::abort();
-        frame = std::make_unique<bench::CBenchFrame>(root, Width, Height);
+        frame = std::make_unique<bench::CBenchFrame>(root, RulerWidth, RulerHeight);
     }
 
     ~RulerPanel()

@@ -20,9 +20,9 @@ using namespace lumo;
 
 namespace {
 
-class Rig : public TextViewBenchRig {
+class TextTypingRig : public TextViewBenchRig {
 public:
-    Rig()
+    TextTypingRig()
     {
         if (!opened)
             return;
@@ -64,7 +64,7 @@ void BM_TextTyping(benchmark::State& state)
     double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto rig = std::make_unique<Rig>();
+        auto rig = std::make_unique<TextTypingRig>();
         state.ResumeTiming();
         if (!rig->ok) {
             state.SkipWithError("the text field did not take the focus");

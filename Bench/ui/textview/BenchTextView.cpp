@@ -22,9 +22,9 @@ namespace {
 
 constexpr int Items = 2000;
 
-class Rig : public TextViewBenchRig {
+class TextViewRig : public TextViewBenchRig {
 public:
-    Rig()
+    TextViewRig()
     {
         if (!opened)
             return;
@@ -85,7 +85,7 @@ public:
 
 void BM_TextViewFill(benchmark::State& state)
 {
-    Rig rig;
+    TextViewRig rig;
     if (!rig.ok) {
         state.SkipWithError("the text view rig did not open");
         return;
@@ -101,7 +101,7 @@ BENCHMARK(BM_TextViewFill)->Unit(benchmark::kMillisecond);
 
 void BM_TextViewFrame(benchmark::State& state)
 {
-    Rig rig;
+    TextViewRig rig;
     if (!rig.ok) {
         state.SkipWithError("the text view rig did not open");
         return;
