@@ -94,7 +94,8 @@ long CSelector::rebuildButtons()
         attrs[CString("title")] = i < titles.getCount() ? cutTitle(title, separator) : title;
 
         CView* button = nullptr;
-        if (long error = createChild(button, buttonTag, CString("button") + CString::itos(i), false, nullptr, &attrs))
+        // Creation attributes are set after a template's own, so that they win over its defaults.
+        if (long error = createChild(button, buttonTag, CString("button") + CString::itos(i), false, &attrs, nullptr))
             return LUMO_ERROR_PASS(error, getFullName());
         CObject* holder = nullptr;
         if (long error = button->createChild(holder, paramsTag, CString("run-event-params"), false, nullptr, nullptr))
@@ -103,7 +104,7 @@ long CSelector::rebuildButtons()
         paramAttrs[CString("attr")] = CString("index");
         paramAttrs[CString("value")] = i;
         CObject* param = nullptr;
-        if (long error = holder->createChild(param, paramTag, CString("param"), false, nullptr, &paramAttrs))
+        if (long error = holder->createChild(param, paramTag, CString("param"), false, &paramAttrs, nullptr))
             return LUMO_ERROR_PASS(error, getFullName());
         for (const CButtonCommand& command : ButtonCommands) {
             CAttributeMap commandAttrs;
@@ -115,7 +116,7 @@ long CSelector::rebuildButtons()
                 commandAttrs[CString("run-event-forward-params")] = CString("xbutton");
             CObject* made = nullptr;
             if (long error =
-                    button->createChild(made, commandTag, CString(command.name), false, nullptr, &commandAttrs))
+                    button->createChild(made, commandTag, CString(command.name), false, &commandAttrs, nullptr))
                 return LUMO_ERROR_PASS(error, getFullName());
         }
         buttons.add(button);
