@@ -51,6 +51,7 @@
 #include "CFilterResponse.h"
 #include "CFontObject.h"
 #include "CFrame.h"
+#include "CFrameBand.h"
 #include "CGlobalSettings.h"
 #include "CGraph.h"
 #include "CGraphLogLines.h"
@@ -96,6 +97,8 @@
 #include "CRuler.h"
 #include "CSampleRateMonitor.h"
 #include "CScrollerBar.h"
+#include "CSelectorFPS.h"
+#include "CSelectorScale.h"
 #include "CSharedAttribute.h"
 #include "CSimpleSlider.h"
 #include "CSpotlightBase.h"
@@ -206,6 +209,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:dynlist-whats-new", &CDynListWhatsNew::create, &CDynListWhatsNew::registerHandlers},
     {"ui:filter-response", &CFilterResponse::create, &CFilterResponse::registerHandlers},
     {"ui:frame", &CFrame::create, &CView::registerHandlers},
+    {"ui:frame-band", &CFrameBand::create, &CView::registerHandlers},
     {"ui:global-settings", &CGlobalSettings::create, &CGlobalSettings::registerHandlers},
     {"ui:gradient-base", &CGradientBase::create, &CView::registerHandlers},
     {"ui:graph", &CGraph::create, &CGraph::registerHandlers},
@@ -231,6 +235,8 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:ruler", &CRuler::create, &CRuler::registerHandlers},
     {"ui:sample-rate-monitor", &CSampleRateMonitor::create, &CSampleRateMonitor::registerHandlers},
     {"ui:scroller-bar", &CScrollerBar::create, &CScrollerBar::registerHandlers},
+    {"ui:selector-fps", &CSelectorFPS::create, &CSelectorFPS::registerHandlers},
+    {"ui:selector-scale", &CSelectorScale::create, &CSelectorScale::registerHandlers},
     {"ui:shadow", &CFrame::create, &CView::registerHandlers},
     {"ui:simple-slider", &CSimpleSlider::create, &CSimpleSlider::registerHandlers},
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},

@@ -10,7 +10,9 @@
 #include "LogCapture.h"
 #include "MainWindowBoxes.h"
 #include "ProductEditorTest.h"
+#include "NativeWindow.h"
 #include "ViewSnapshot.h"
+#include "WindowSystem.h"
 
 #include <filesystem>
 #include <memory>
@@ -94,6 +96,19 @@ protected:
     }
 
     lumo::PixelSurface picture() { return composeView(*session->hostView()); }
+
+    size_t windowCount() { return EditorSession::windowSystem().orderedWindows().size(); }
+
+    // The front window's top-left in editor points.
+    void frontOrigin(double& x, double& y)
+    {
+        const lumo::WindowSystem& system = EditorSession::windowSystem();
+        const lumo::NativeRect frame = system.orderedWindows().front()->frame();
+        double ex = 0, ey = 0;
+        session->editorOrigin(ex, ey);
+        x = frame.x - ex;
+        y = system.flipY(frame.y + frame.height) - ey;
+    }
 
     LogCapture complaints;
     double scale = 1.0;

@@ -62,19 +62,6 @@ protected:
         run(lines);
     }
 
-    size_t windowCount() { return EditorSession::windowSystem().orderedWindows().size(); }
-
-    // The front window's top-left in editor points.
-    void frontOrigin(double& x, double& y)
-    {
-        const WindowSystem& system = EditorSession::windowSystem();
-        const NativeRect frame = system.orderedWindows().front()->frame();
-        double ex = 0, ey = 0;
-        session->editorOrigin(ex, ey);
-        x = frame.x - ex;
-        y = system.flipY(frame.y + frame.height) - ey;
-    }
-
     // Answers the open confirmation window: its confirm or its "Cancel" button.
     void answer(bool confirm)
     {

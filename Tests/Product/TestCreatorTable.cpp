@@ -10,6 +10,7 @@
 #include "CDynListValueList.h"
 #include "CDynListWhatsNew.h"
 #include "CFilterResponse.h"
+#include "CFrameBand.h"
 #include "CGraph.h"
 #include "CGraphLogLines.h"
 #include "CGraphSampleRate.h"
@@ -25,6 +26,8 @@
 #include "CReadOut.h"
 #include "CRuler.h"
 #include "CScrollerBar.h"
+#include "CSelectorFPS.h"
+#include "CSelectorScale.h"
 #include "CSimpleSlider.h"
 #include "CStateSwitch.h"
 #include "CValueListAudio.h"
@@ -119,6 +122,7 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
         {"ui:dynlist-whats-new", [](CObject* o) { return dynamic_cast<CDynListWhatsNew*>(o) != nullptr; }, {}, {}},
         {"ui:filter-response", [](CObject* o) { return dynamic_cast<CFilterResponse*>(o) != nullptr; },
          {"sample-rate-change"}, {}},
+        {"ui:frame-band", [](CObject* o) { return dynamic_cast<CFrameBand*>(o) != nullptr; }, {}, {"color"}},
         {"ui:graph", [](CObject* o) { return dynamic_cast<CGraph*>(o) != nullptr; },
          {"band-mode-changed", "colorized-bands-enable-changed", "fade-timer", "filter-response-change", "group-change",
           "min-max-freq-update", "min-max-gain-update"},
@@ -153,6 +157,12 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
          {"change-ratio-by", "scroll-start", "scroll-stop", "scroll-timer", "scrolled-view-changed", "switch-snapshot",
           "update-scroller"},
          {"image-set-range"}},
+        {"ui:selector-fps", [](CObject* o) { return dynamic_cast<CSelectorFPS*>(o) != nullptr; },
+         {"button-cancelled-r", "button-enter", "button-exit", "button-pressed-r", "button-released",
+          "button-released-r", "button-xbutton", "rebuild-buttons"},
+         {"active-button", "value"}},
+        {"ui:selector-scale", [](CObject* o) { return dynamic_cast<CSelectorScale*>(o) != nullptr; }, {"select-scale"},
+         {"scale"}},
         {"ui:simple-slider", [](CObject* o) { return dynamic_cast<CSimpleSlider*>(o) != nullptr; }, {},
          {"ui-style-shadow-hidden", "image-set"}},
         {"ui:state-data", [](CObject* o) { return o != nullptr && typeid(*o) == typeid(CObject); }, {}, {}},

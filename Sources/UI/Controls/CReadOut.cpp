@@ -40,9 +40,10 @@ long CReadOut::init()
     if (!sharedName.isEmpty())
         paramAttrs[CString("shared-attribute-value")] = CString("{*/") + sharedAttribute + " " + sharedName + "}";
     CObject* made = nullptr;
-    // A run-time template of the tag, where there is one, supplies what the read-out does not pass.
-    if (long error = createChild(made, getStringAttribute(CString("ui-param-tag")), CString("ui-param"), false, nullptr,
-                                 &paramAttrs))
+    // A run-time template of the tag, where there is one, supplies what the read-out does not pass;
+    // creation attributes are set after the template's, so the read-out's own win.
+    if (long error = createChild(made, getStringAttribute(CString("ui-param-tag")), CString("ui-param"), false,
+                                 &paramAttrs, nullptr))
         return LUMO_ERROR_PASS(error, getFullName());
     if (!getBoolAttribute(CString("needs-ui-param-controller")))
         return 0;
@@ -53,7 +54,7 @@ long CReadOut::init()
     controllerAttrs[CString("update-fps")] = getDoubleAttribute(CString("update-fps"));
     cptr<CUIParamController*> made2;
     if (long error = createChild(made2, getStringAttribute(CString("ui-param-controller-tag")),
-                                 CString("ui-param-controller"), false, nullptr, &controllerAttrs))
+                                 CString("ui-param-controller"), false, &controllerAttrs, nullptr))
         return LUMO_ERROR_PASS(error, getFullName());
     controller = made2;
     return 0;

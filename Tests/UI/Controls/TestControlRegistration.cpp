@@ -2,12 +2,15 @@
 // and then exactly its own, creation builds the stated starting values, and a failing member
 // reached through a registered name gains exactly one position line, naming the class's header,
 // with no object name and no message.
+#include "CFrameBand.h"
 #include "CHistory.h"
 #include "CPicture.h"
 #include "CProgressBar.h"
 #include "CQuickPresetSelector.h"
 #include "CReadOut.h"
 #include "CScrollerBar.h"
+#include "CSelectorFPS.h"
+#include "CSelectorScale.h"
 #include "CSimpleSlider.h"
 #include "CTextView.h"
 #include "ViewTestSupport.h"
@@ -58,6 +61,28 @@ public:
     long attrElement(CAttribute&) override { return registrationFailure(); }
 };
 
+class CFailingSelectorFPS : public CSelectorFPS {
+public:
+    static CObject* create() { return new CFailingSelectorFPS; }
+    long attrActiveButton(CAttribute&) override { return registrationFailure(); }
+    long attrValue(CAttribute&) override { return registrationFailure(); }
+    long onButtonEnter(CAttributeMap&) override { return registrationFailure(); }
+    long onButtonExit(CAttributeMap&) override { return registrationFailure(); }
+    long onButtonCancelledR(CAttributeMap&) override { return registrationFailure(); }
+    long onButtonPressedR(CAttributeMap&) override { return registrationFailure(); }
+    long onButtonReleased(CAttributeMap&) override { return registrationFailure(); }
+    long onButtonReleasedR(CAttributeMap&) override { return registrationFailure(); }
+    long onButtonXButton(CAttributeMap&) override { return registrationFailure(); }
+    long onRebuildButtons() override { return registrationFailure(); }
+};
+
+class CFailingSelectorScale : public CSelectorScale {
+public:
+    static CObject* create() { return new CFailingSelectorScale; }
+    long attrScale(CAttribute&) override { return registrationFailure(); }
+    long onSelectScale(CAttributeMap&) override { return registrationFailure(); }
+};
+
 class CFailingHistory : public CHistory {
 public:
     static CObject* create() { return new CFailingHistory; }
@@ -102,6 +127,8 @@ struct RegistrationRow {
 const std::vector<RegistrationRow>& registrationRows()
 {
     static const std::vector<RegistrationRow> rows = {
+        // The frame band uses the view's table, as the frame does.
+        {CFrameBand::Tag, &CView::registerHandlers, &CView::registerHandlers, {}, {}, {}, nullptr, ""},
         {CHistory::Tag, &CHistory::registerHandlers, &CView::registerHandlers, {},
          {"history-change", "redo-clicked", "undo-clicked"}, {}, &CFailingHistory::create,
          "Sources/UI/Controls/CHistory"},
@@ -126,6 +153,17 @@ const std::vector<RegistrationRow>& registrationRows()
          {"change-ratio-by", "scroll-start"},
          &CFailingScroller::create,
          "Sources/UI/Controls/CScrollerBar"},
+        {CSelectorFPS::Tag,
+         &CSelectorFPS::registerHandlers,
+         &CView::registerHandlers,
+         {"active-button", "value"},
+         {"rebuild-buttons"},
+         {"button-cancelled-r", "button-enter", "button-exit", "button-pressed-r", "button-released",
+          "button-released-r", "button-xbutton"},
+         &CFailingSelectorFPS::create,
+         "Sources/UI/Controls/CSelectorFPS"},
+        {CSelectorScale::Tag, &CSelectorScale::registerHandlers, &CView::registerHandlers, {"scale"}, {},
+         {"select-scale"}, &CFailingSelectorScale::create, "Sources/UI/Controls/CSelectorScale"},
         {CSimpleSlider::Tag, &CSimpleSlider::registerHandlers, &CView::registerHandlers, {"ui-style-shadow-hidden"},
          {}, {}, &CFailingSlider::create, "Sources/UI/Controls/CSimpleSlider"},
     };
