@@ -61,6 +61,8 @@
 #include "CKnob.h"
 #include "CKnobLabels.h"
 #include "CLastCheckDate.h"
+#include "CLevelMeterBase.h"
+#include "CLevelMeterListener.h"
 #include "CMinMax.h"
 #include "CModAbsDef.h"
 #include "CModBankedConvolverDef.h"
@@ -214,6 +216,8 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:knob-labels", &CKnobLabels::create, &CKnobLabels::registerHandlers},
     {"ui:knob-multichange-item", &CView::create, &CView::registerHandlers},
     {"ui:last-check-date", &CLastCheckDate::create, &CLastCheckDate::registerHandlers},
+    {"ui:level-meter-base", &CLevelMeterBase::create, &CLevelMeterBase::registerHandlers},
+    {"ui:level-meter-listener", &CLevelMeterListener::create, &CLevelMeterListener::registerHandlers},
     {"ui:min-max", &CMinMax::create, &CMinMax::registerHandlers},
     {"ui:param-bridge", &CParamBridge::create, &CParamBridge::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},

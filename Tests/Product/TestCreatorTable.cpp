@@ -15,6 +15,8 @@
 #include "CGraphSampleRate.h"
 #include "CKnob.h"
 #include "CKnobLabels.h"
+#include "CLevelMeterBase.h"
+#include "CLevelMeterListener.h"
 #include "CMinMax.h"
 #include "CObject.h"
 #include "CPicture.h"
@@ -126,6 +128,10 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
          {"lines-update"}, {}},
         {"ui:graph-sample-rate", [](CObject* o) { return dynamic_cast<CGraphSampleRate*>(o) != nullptr; },
          {"min-max-freq-update", "sample-rate-update"}, {}},
+        {"ui:level-meter-base", [](CObject* o) { return dynamic_cast<CLevelMeterBase*>(o) != nullptr; },
+         {"freeze", "group-change"}, {"accept-single-band"}},
+        {"ui:level-meter-listener", [](CObject* o) { return dynamic_cast<CLevelMeterListener*>(o) != nullptr; },
+         {"audio-channels-list-update", "group-per-channel-list-update", "update-timer"}, {}},
         {"ui:min-max", [](CObject* o) { return dynamic_cast<CMinMax*>(o) != nullptr; }, {}, {"min", "max"}},
         {"ui:picture", [](CObject* o) { return dynamic_cast<CPicture*>(o) != nullptr; }, {},
          {"image-set", "image-set-range", "color"}},
