@@ -1,15 +1,14 @@
 #include "CLevelMeterBase.h"
 
-#include "CConsole.h"
 #include "CLevelMeterListener.h"
 #include "CParamBridge.h"
 #include "CParamGroupSelector.h"
 #include "CUIParam.h"
+#include "CValueConverter.h"
 #include "CValueList.h"
 #include "ErrorCodes.h"
 
 #include <cstdio>
-#include <cstring>
 
 LUMO_SOURCE_FILE("Sources/UI/CLevelMeterBase")
 
@@ -73,14 +72,8 @@ long CLevelMeterBase::init()
     isRawData = getBoolAttribute(CString("is-raw-data"));
     isShowAllChannelsDisabled = getBoolAttribute(CString("is-show-all-channels-disabled"));
     hasThreshold = !getStringAttribute(CString("threshold-bridge")).isEmpty();
-    outFormat = getStringAttribute(CString("out-format"));
-    CBuffer<unsigned char, 48, CLumoMemAllocator> bytes;
-    outFormat.convertToUTF8(bytes);
-    if (!isValidOutFormat(reinterpret_cast<const char*>(bytes.getPtr()))) {
-        CConsole::log(getFullName(), "Output format '%s' is not one floating conversion: '%s' is used.",
-                      reinterpret_cast<const char*>(bytes.getPtr()), DefaultFormat);
-        outFormat = CString(DefaultFormat);
-    }
+    // The format comes from data: checked here once, so that printing never meets another.
+    outFormat = CValueConverter::checkTitleFormat(getStringAttribute(CString("out-format")), getFullName());
     outValueList.bindByAttr(this, CString("out-value-list"), CString(), this);
     return 0;
 }
@@ -245,44 +238,13 @@ long CLevelMeterBase::exportValues()
     return 0;
 }
 
-bool CLevelMeterBase::isValidOutFormat(const char* format)
-{
-    if (format == nullptr)
-        return false;
-    int conversions = 0;
-    for (const char* p = format; *p != 0; ++p) {
-        if (*p != '%')
-            continue;
-        ++p;
-        if (*p == '%')
-            continue;
-        while (*p != 0 && std::strchr("-+ #0", *p) != nullptr)
-            ++p;
-        while (*p >= '0' && *p <= '9')
-            ++p;
-        if (*p == '.') {
-            ++p;
-            while (*p >= '0' && *p <= '9')
-                ++p;
-        }
-        if (*p == 0 || std::strchr("fFeEgGaA", *p) == nullptr)
-            return false;
-        ++conversions;
-    }
-    return conversions == 1;
-}
-
 CString CLevelMeterBase::formatValue(double v) const
 {
     if (v < InfLimit)
         return CString("-inf");
-    CBuffer<unsigned char, 48, CLumoMemAllocator> bytes;
-    outFormat.convertToUTF8(bytes);
-    const char* format = reinterpret_cast<const char*>(bytes.getPtr());
-    if (!isValidOutFormat(format))
-        format = DefaultFormat;
+    const CString narrow = outFormat.isWideChar() ? outFormat.convertToASCII() : outFormat;
     char text[FormatBufferSize];
-    std::snprintf(text, sizeof text, format, v);
+    std::snprintf(text, sizeof text, narrow.getASCIIPtr(), v);
     if (text[0] == '-') {
         bool zero = true;
         for (const char* p = text + 1; *p != 0; ++p)

@@ -11,7 +11,8 @@
 // view exports nothing (0), has no rows and reads -400 dB.
 //
 // "out-format" comes from the description: it is used only when it holds exactly one floating
-// conversion (and "%%"); any other format is replaced by "%g" and logged.
+// conversion (and "%%"); any other format is replaced by the value converter's fallback ("%g")
+// and logged.
 //
 // UI thread only.
 #include "CLevelMeterListenerOwner.h"
@@ -32,7 +33,6 @@ public:
     // Values below this print as "-inf".
     static constexpr double InfLimit = -300.0;
     static constexpr int FormatBufferSize = 32;
-    static constexpr const char* DefaultFormat = "%g";
 
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
@@ -62,9 +62,6 @@ public:
     // "-inf" below -300; otherwise printed with the format, at most 31 characters, without the
     // minus of a value that prints as zero.
     CString formatValue(double v) const;
-    // True when format holds exactly one conversion of a double (flags, width and precision as
-    // digits) and otherwise only text and "%%".
-    static bool isValidOutFormat(const char* format);
 
     // The first listener, or null.
     CLevelMeterListener* getFirstListener() const;

@@ -36,9 +36,15 @@ TEST_F(LevelMeterBaseTest, OutputFormatIsChecked)
                           {"", false},      {"level", false}, {"%n", false},        {"%*f", false},
                           {"%.*f", false},  {"%", false},     {"%0.1f%", false},    {"%%", false}};
     for (const Case& c : cases)
-        EXPECT_EQ(CLevelMeterBase::isValidOutFormat(c.format), c.valid) << c.format;
+    {
+        SCOPED_TRACE(c.format);
+        CJournalMeterBase* base = makeBase({{"out-format", c.format}});
+        ASSERT_NE(base, nullptr);
+        EXPECT_EQ(str(base->getOutFormat()), c.valid ? c.format : "%g");
+        base->release();
+    }
 
-    // A format from data that fails the check is replaced by "%g", with a log line.
+    // The refused format is logged; the values print with "%g".
     console.take();
     CJournalMeterBase* base = makeBase({{"out-format", "%s%s%s"}});
     ASSERT_NE(base, nullptr);
