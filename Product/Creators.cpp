@@ -61,6 +61,7 @@
 #include "CKnob.h"
 #include "CKnobLabels.h"
 #include "CLastCheckDate.h"
+#include "CLevelMeter.h"
 #include "CLevelMeterBase.h"
 #include "CLevelMeterListener.h"
 #include "CMinMax.h"
@@ -216,6 +217,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:knob-labels", &CKnobLabels::create, &CKnobLabels::registerHandlers},
     {"ui:knob-multichange-item", &CView::create, &CView::registerHandlers},
     {"ui:last-check-date", &CLastCheckDate::create, &CLastCheckDate::registerHandlers},
+    {"ui:level-meter", &CLevelMeter::create, &CLevelMeter::registerHandlers},
     {"ui:level-meter-base", &CLevelMeterBase::create, &CLevelMeterBase::registerHandlers},
     {"ui:level-meter-listener", &CLevelMeterListener::create, &CLevelMeterListener::registerHandlers},
     {"ui:min-max", &CMinMax::create, &CMinMax::registerHandlers},

@@ -15,6 +15,7 @@
 #include "CGraphSampleRate.h"
 #include "CKnob.h"
 #include "CKnobLabels.h"
+#include "CLevelMeter.h"
 #include "CLevelMeterBase.h"
 #include "CLevelMeterListener.h"
 #include "CMinMax.h"
@@ -128,6 +129,9 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
          {"lines-update"}, {}},
         {"ui:graph-sample-rate", [](CObject* o) { return dynamic_cast<CGraphSampleRate*>(o) != nullptr; },
          {"min-max-freq-update", "sample-rate-update"}, {}},
+        {"ui:level-meter", [](CObject* o) { return dynamic_cast<CLevelMeter*>(o) != nullptr; },
+         {"freeze", "group-change", "min-max-update", "show-ruler-channels"},
+         {"accept-single-band", "is-density-mode", "is-flat"}},
         {"ui:level-meter-base", [](CObject* o) { return dynamic_cast<CLevelMeterBase*>(o) != nullptr; },
          {"freeze", "group-change"}, {"accept-single-band"}},
         {"ui:level-meter-listener", [](CObject* o) { return dynamic_cast<CLevelMeterListener*>(o) != nullptr; },
