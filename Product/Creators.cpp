@@ -63,6 +63,9 @@
 #include "CKnob.h"
 #include "CKnobLabels.h"
 #include "CLastCheckDate.h"
+#include "CLevelMeter.h"
+#include "CLevelMeterBase.h"
+#include "CLevelMeterListener.h"
 #include "CMinMax.h"
 #include "CModAbsDef.h"
 #include "CModBankedConvolverDef.h"
@@ -221,6 +224,9 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:knob-labels", &CKnobLabels::create, &CKnobLabels::registerHandlers},
     {"ui:knob-multichange-item", &CView::create, &CView::registerHandlers},
     {"ui:last-check-date", &CLastCheckDate::create, &CLastCheckDate::registerHandlers},
+    {"ui:level-meter", &CLevelMeter::create, &CLevelMeter::registerHandlers},
+    {"ui:level-meter-base", &CLevelMeterBase::create, &CLevelMeterBase::registerHandlers},
+    {"ui:level-meter-listener", &CLevelMeterListener::create, &CLevelMeterListener::registerHandlers},
     {"ui:min-max", &CMinMax::create, &CMinMax::registerHandlers},
     {"ui:param-bridge", &CParamBridge::create, &CParamBridge::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},

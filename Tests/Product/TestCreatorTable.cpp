@@ -16,6 +16,9 @@
 #include "CGraphSampleRate.h"
 #include "CKnob.h"
 #include "CKnobLabels.h"
+#include "CLevelMeter.h"
+#include "CLevelMeterBase.h"
+#include "CLevelMeterListener.h"
 #include "CMinMax.h"
 #include "CObject.h"
 #include "CHistory.h"
@@ -134,6 +137,13 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
          {"min-max-freq-update", "sample-rate-update"}, {}},
         {"ui:history", [](CObject* o) { return dynamic_cast<CHistory*>(o) != nullptr; },
          {"history-change", "redo-clicked", "undo-clicked"}, {}},
+        {"ui:level-meter", [](CObject* o) { return dynamic_cast<CLevelMeter*>(o) != nullptr; },
+         {"freeze", "group-change", "min-max-update", "show-ruler-channels"},
+         {"accept-single-band", "is-density-mode", "is-flat"}},
+        {"ui:level-meter-base", [](CObject* o) { return dynamic_cast<CLevelMeterBase*>(o) != nullptr; },
+         {"freeze", "group-change"}, {"accept-single-band"}},
+        {"ui:level-meter-listener", [](CObject* o) { return dynamic_cast<CLevelMeterListener*>(o) != nullptr; },
+         {"audio-channels-list-update", "group-per-channel-list-update", "update-timer"}, {}},
         {"ui:min-max", [](CObject* o) { return dynamic_cast<CMinMax*>(o) != nullptr; }, {}, {"min", "max"}},
         {"ui:picture", [](CObject* o) { return dynamic_cast<CPicture*>(o) != nullptr; }, {},
          {"image-set", "image-set-range", "color"}},

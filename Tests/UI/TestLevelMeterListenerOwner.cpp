@@ -70,7 +70,7 @@ protected:
 
     CLevelMeterListener* listener(CObject* parent, const char* name)
     {
-        return dynamic_cast<CLevelMeterListener*>(make(parent, CLevelMeterListener::Tag, name));
+        return dynamic_cast<CLevelMeterListener*>(make(parent, CLevelMeterListener::Tag, name, {{"viz-name", "test.meter"}}));
     }
 };
 
