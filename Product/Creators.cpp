@@ -96,6 +96,8 @@
 #include "CScrollerBar.h"
 #include "CSharedAttribute.h"
 #include "CSimpleSlider.h"
+#include "CSpectrum.h"
+#include "CSpectrumContainer.h"
 #include "CSpotlightBase.h"
 #include "CStateSwitch.h"
 #include "CStatusLineController.h"
@@ -229,6 +231,8 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:scroller-bar", &CScrollerBar::create, &CScrollerBar::registerHandlers},
     {"ui:shadow", &CFrame::create, &CView::registerHandlers},
     {"ui:simple-slider", &CSimpleSlider::create, &CSimpleSlider::registerHandlers},
+    {"ui:spectrum", &CSpectrum::create, &CSpectrum::registerHandlers},
+    {"ui:spectrum-container", &CSpectrumContainer::create, &CSpectrumContainer::registerHandlers},
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:state-switch", &CStateSwitch::create, &CObject::registerHandlers},

@@ -24,6 +24,8 @@
 #include "CRuler.h"
 #include "CScrollerBar.h"
 #include "CSimpleSlider.h"
+#include "CSpectrum.h"
+#include "CSpectrumContainer.h"
 #include "CStateSwitch.h"
 #include "CValueListAudio.h"
 
@@ -148,6 +150,12 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
          {"image-set-range"}},
         {"ui:simple-slider", [](CObject* o) { return dynamic_cast<CSimpleSlider*>(o) != nullptr; }, {},
          {"ui-style-shadow-hidden", "image-set"}},
+        {"ui:spectrum", [](CObject* o) { return dynamic_cast<CSpectrum*>(o) != nullptr; },
+         {"audio-channel-list-update", "audio-channel-names-update", "audio-group-name-update", "freeze", "group-change",
+          "min-max-update", "min-max-freq-update", "update-timer"},
+         {"color-index", "gain-shift"}},
+        {"ui:spectrum-container", [](CObject* o) { return dynamic_cast<CSpectrumContainer*>(o) != nullptr; },
+         {"freeze", "specimport-list-ready", "specstatic-list-ready", "update-slot-names"}, {}},
         {"ui:state-data", [](CObject* o) { return o != nullptr && typeid(*o) == typeid(CObject); }, {}, {}},
         {"ui:state-switch", [](CObject* o) { return dynamic_cast<CStateSwitch*>(o) != nullptr; }, {}, {}},
         {"ui:value-list", [](CObject* o) { return dynamic_cast<CValueListAudio*>(o) != nullptr; },
