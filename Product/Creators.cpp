@@ -56,6 +56,7 @@
 #include "CGraphLogLines.h"
 #include "CGraphSampleRate.h"
 #include "CGradientBase.h"
+#include "CHistory.h"
 #include "CImageSetObject.h"
 #include "CIntervalTimer.h"
 #include "CKnob.h"
@@ -90,6 +91,7 @@
 #include "CPluginControl.h"
 #include "CPluginInfoList.h"
 #include "CPresetManager.h"
+#include "CQuickPresetSelector.h"
 #include "CReadOut.h"
 #include "CRuler.h"
 #include "CSampleRateMonitor.h"
@@ -211,6 +213,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:graph", &CGraph::create, &CGraph::registerHandlers},
     {"ui:graph-log-lines", &CGraphLogLines::create, &CGraphLogLines::registerHandlers},
     {"ui:graph-sample-rate", &CGraphSampleRate::create, &CGraphSampleRate::registerHandlers},
+    {"ui:history", &CHistory::create, &CHistory::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:knob", &CKnob::create, &CKnob::registerHandlers},
     {"ui:knob-labels", &CKnobLabels::create, &CKnobLabels::registerHandlers},
@@ -225,6 +228,7 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:plugin-control", &CPluginControl::create, &CPluginControl::registerHandlers},
     {"ui:plugin-infolist", &CPluginInfoList::create, &CPluginInfoList::registerHandlers},
     {"ui:preset-manager", &CPresetManager::create, &CPresetManager::registerHandlers},
+    {"ui:quick-preset-selector", &CQuickPresetSelector::create, &CQuickPresetSelector::registerHandlers},
     {"ui:readout", &CReadOut::create, &CReadOut::registerHandlers},
     {"ui:ruler", &CRuler::create, &CRuler::registerHandlers},
     {"ui:sample-rate-monitor", &CSampleRateMonitor::create, &CSampleRateMonitor::registerHandlers},

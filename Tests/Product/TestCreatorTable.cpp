@@ -17,9 +17,11 @@
 #include "CKnobLabels.h"
 #include "CMinMax.h"
 #include "CObject.h"
+#include "CHistory.h"
 #include "CPicture.h"
 #include "CPluginControl.h"
 #include "CPresetManager.h"
+#include "CQuickPresetSelector.h"
 #include "CReadOut.h"
 #include "CRuler.h"
 #include "CScrollerBar.h"
@@ -128,6 +130,8 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
          {"lines-update"}, {}},
         {"ui:graph-sample-rate", [](CObject* o) { return dynamic_cast<CGraphSampleRate*>(o) != nullptr; },
          {"min-max-freq-update", "sample-rate-update"}, {}},
+        {"ui:history", [](CObject* o) { return dynamic_cast<CHistory*>(o) != nullptr; },
+         {"history-change", "redo-clicked", "undo-clicked"}, {}},
         {"ui:min-max", [](CObject* o) { return dynamic_cast<CMinMax*>(o) != nullptr; }, {}, {"min", "max"}},
         {"ui:picture", [](CObject* o) { return dynamic_cast<CPicture*>(o) != nullptr; }, {},
          {"image-set", "image-set-range", "color"}},
@@ -139,6 +143,9 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
           "preset-can-rename", "preset-delete", "preset-load", "preset-rename", "preset-replace", "preset-save",
           "preset-set-default", "preset-update", "shared-banks-update", "mouse-press", "popup-toggle"},
          {}},
+        {"ui:quick-preset-selector", [](CObject* o) { return dynamic_cast<CQuickPresetSelector*>(o) != nullptr; },
+         {"load-preset", "perform-load-preset", "perform-save-preset", "save-preset", "shared-banks-update"},
+         {"forced-title", "forced-title-filter"}},
         {"ui:readout", [](CObject* o) { return dynamic_cast<CReadOut*>(o) != nullptr; }, {"editbox-text-changed"},
          {"element", "title"}},
         {"ui:ruler", [](CObject* o) { return dynamic_cast<CRuler*>(o) != nullptr; },

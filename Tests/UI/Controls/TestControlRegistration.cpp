@@ -2,7 +2,10 @@
 // and then exactly its own, creation builds the stated starting values, and a failing member
 // reached through a registered name gains exactly one position line, naming the class's header,
 // with no object name and no message.
+#include "CHistory.h"
 #include "CPicture.h"
+#include "CProgressBar.h"
+#include "CQuickPresetSelector.h"
 #include "CReadOut.h"
 #include "CScrollerBar.h"
 #include "CSimpleSlider.h"
@@ -55,6 +58,33 @@ public:
     long attrElement(CAttribute&) override { return registrationFailure(); }
 };
 
+class CFailingHistory : public CHistory {
+public:
+    static CObject* create() { return new CFailingHistory; }
+    long onHistoryChange() override { return registrationFailure(); }
+    long onRedoClicked() override { return registrationFailure(); }
+    long onUndoClicked() override { return registrationFailure(); }
+};
+
+class CFailingProgressBar : public CProgressBar {
+public:
+    static CObject* create() { return new CFailingProgressBar; }
+    long onCancel() override { return registrationFailure(); }
+    long onPause() override { return registrationFailure(); }
+};
+
+class CFailingQuickPresetSelector : public CQuickPresetSelector {
+public:
+    static CObject* create() { return new CFailingQuickPresetSelector; }
+    long attrForcedTitle(CAttribute&) override { return registrationFailure(); }
+    long attrForcedTitleFilter(CAttribute&) override { return registrationFailure(); }
+    long onLoadPreset() override { return registrationFailure(); }
+    long onPerformLoadPreset(CAttributeMap&) override { return registrationFailure(); }
+    long onPerformSavePreset(CAttributeMap&) override { return registrationFailure(); }
+    long onSavePreset() override { return registrationFailure(); }
+    long onSharedBanksUpdate() override { return registrationFailure(); }
+};
+
 struct RegistrationRow {
     const char* tag;
     void (*registerHandlers)(CObjectHandlers&);
@@ -72,7 +102,20 @@ struct RegistrationRow {
 const std::vector<RegistrationRow>& registrationRows()
 {
     static const std::vector<RegistrationRow> rows = {
+        {CHistory::Tag, &CHistory::registerHandlers, &CView::registerHandlers, {},
+         {"history-change", "redo-clicked", "undo-clicked"}, {}, &CFailingHistory::create,
+         "Sources/UI/Controls/CHistory"},
         {CPicture::Tag, &CPicture::registerHandlers, &CView::registerHandlers, {}, {}, {}, nullptr, ""},
+        {"progress window", &CProgressBar::registerHandlers, &CView::registerHandlers, {},
+         {"progress-cancel", "progress-pause"}, {}, &CFailingProgressBar::create, "Sources/UI/Controls/CProgressBar"},
+        {CQuickPresetSelector::Tag,
+         &CQuickPresetSelector::registerHandlers,
+         &CButton::registerHandlers,
+         {"forced-title", "forced-title-filter"},
+         {"load-preset", "save-preset", "shared-banks-update"},
+         {"perform-load-preset", "perform-save-preset"},
+         &CFailingQuickPresetSelector::create,
+         "Sources/UI/Controls/CQuickPresetSelector"},
         {CReadOut::Tag, &CReadOut::registerHandlers, &CTextView::registerHandlers, {"element"}, {}, {},
          &CFailingReadOut::create, "Sources/UI/Controls/CReadOut"},
         {CScrollerBar::Tag,

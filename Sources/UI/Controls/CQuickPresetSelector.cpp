@@ -1,0 +1,424 @@
+#include "CQuickPresetSelector.h"
+
+#include "CAppDataGlobal.h"
+#include "CAppDataLocal.h"
+#include "CAudioParamRegistry.h"
+#include "CConsole.h"
+#include "CFileDialog.h"
+#include "CMemoryReader.h"
+#include "CParamBridge.h"
+#include "CTextWrapper.h"
+#include "CUIParam.h"
+#include "CWriteSeqBuffer.h"
+#include "ErrorCodes.h"
+#include "EventParams.h"
+#include "ViewHandlers.h"
+
+LUMO_SOURCE_FILE("Sources/UI/Controls/CQuickPresetSelector")
+
+namespace lumo {
+
+namespace {
+
+// A whole decimal integer of at most nine digits after an optional "-"; anything else is -1.
+int quickPresetParseIndex(const CString& text)
+{
+    const CString ascii = text.convertToASCII();
+    const char* p = ascii.getASCIIPtr();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    int digits = 0;
+    int value = 0;
+    for (; *p != 0; ++p, ++digits) {
+        if (*p < '0' || *p > '9' || digits == 9)
+            return -1;
+        value = value * 10 + (*p - '0');
+    }
+    return digits == 0 ? -1 : (negative ? -value : value);
+}
+
+CString quickPresetName(const CString& fullName)
+{
+    CString id;
+    CString name;
+    CAudioParamRegistry::separateIdAndName(fullName, id, name);
+    return name;
+}
+
+} // namespace
+
+CObject* CQuickPresetSelector::create()
+{
+    return new CQuickPresetSelector;
+}
+
+void CQuickPresetSelector::registerHandlers(CObjectHandlers& handlers)
+{
+    CButton::registerHandlers(handlers);
+    using Forward = viewhandlers::Forwarders<LUMO_SOURCE_FILE_NAME>;
+    using C = CQuickPresetSelector;
+    handlers.regAttribute(CString("forced-title"), &Forward::attr<C, &C::attrForcedTitle>);
+    handlers.regAttribute(CString("forced-title-filter"), &Forward::attr<C, &C::attrForcedTitleFilter>);
+    handlers.regEvent(CString("load-preset"), &Forward::plain<C, &C::onLoadPreset>);
+    handlers.regEvent(CString("perform-load-preset"), &Forward::params<C, &C::onPerformLoadPreset>);
+    handlers.regEvent(CString("perform-save-preset"), &Forward::params<C, &C::onPerformSavePreset>);
+    handlers.regEvent(CString("save-preset"), &Forward::plain<C, &C::onSavePreset>);
+    handlers.regEvent(CString("shared-banks-update"), &Forward::plain<C, &C::onSharedBanksUpdate>);
+}
+
+CQuickPresetSelector::CQuickPresetSelector() : mainListListener(this), userListListener(this) {}
+
+CQuickPresetSelector::~CQuickPresetSelector()
+{
+    mainListListener.setUpdateNotifier(nullptr, nullptr);
+    userListListener.setUpdateNotifier(nullptr, nullptr);
+    interfaceClient.reset();
+}
+
+CAppData& CQuickPresetSelector::store() const
+{
+    return globalData ? static_cast<CAppData&>(AppDataGlobal) : static_cast<CAppData&>(AppDataLocal);
+}
+
+long CQuickPresetSelector::init()
+{
+    if (const long error = CButton::init())
+        return LUMO_ERROR_PASS(error, getFullName());
+    interfaceClient.bindRequired(this, CString(), CString(), this, CString("interface-client"));
+    // The title may come later (or never): the button stays usable without it.
+    ignoreAbsent = true;
+    titleParamId = registerUIParam(CString(TitleParam), true);
+    globalData = getBoolAttribute(CString("is-global-data"));
+    listenObject(getFullName(), CString("on-load-preset"), CString("perform-load-preset"));
+    listenObject(getFullName(), CString("on-save-preset"), CString("perform-save-preset"));
+    return 0;
+}
+
+long CQuickPresetSelector::initChilds()
+{
+    if (const long error = CButton::initChilds())
+        return LUMO_ERROR_PASS(error, getFullName());
+    const CString& registry = getStringAttribute(CString("param-registry"));
+    if (!registry.isEmpty())
+        if (CAudioInterfaceClient* client = interfaceClient.get())
+            client->listenRegistry(registry, this, registryListenerId);
+    mainKey = getStringAttribute(CString("store-name"));
+    userKey = getStringAttribute(CString("store-name-user"));
+    if (!mainKey.isEmpty())
+        mainListListener.setUpdateNotifier(&store(), &mainKey);
+    if (!userKey.isEmpty())
+        userListListener.setUpdateNotifier(&store(), &userKey);
+    if (const long error = loadSharedBanks(mainKey, false, true))
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    if (const long error = loadSharedBanks(userKey, true, true))
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    return updateTitle();
+}
+
+void CQuickPresetSelector::releaseListeners()
+{
+    mainListListener.setUpdateNotifier(nullptr, nullptr);
+    userListListener.setUpdateNotifier(nullptr, nullptr);
+    if (registryListenerId != -1) {
+        if (CAudioInterfaceClient* client = interfaceClient.get())
+            client->unlistenRegistry(registryListenerId);
+        registryListenerId = -1;
+    }
+    CButton::releaseListeners();
+}
+
+// ---- The two lists ----
+
+long CQuickPresetSelector::loadSharedBanks(const CString& key, bool isUser, bool forced)
+{
+    if (key.isEmpty())
+        return 0;
+    CAppData::CByteBuffer block;
+    store().getData(key, block, CAudioPresetBank::ListTag, forced);
+    if (block.getCapacity() == 0)
+        return 0;
+    CMemoryReader reader(block);
+    // The list reader replaces the banks only after a complete read.
+    if (const long error = isUser ? CAudioPresetBank::importList(reader, userBanks, userSpare)
+                                  : CAudioPresetBank::importList(reader, mainBanks, mainSpare))
+        return LUMO_ERROR(error, getFullName(),
+                          "@lumostr_CQuickPresetSelector_loadSharedBanks_Damaged Preset list '%1' could not be read; "
+                          "the presets shown before stay.",
+                          key);
+    return updatePresetList(isUser);
+}
+
+long CQuickPresetSelector::updatePresetList(bool isUser)
+{
+    const CAudioPresetBank::CBankList& banks = isUser ? userBanks : mainBanks;
+    Strings& names = isUser ? userNames : mainNames;
+    names.clear();
+    // A list stored without a bank shows nothing rather than names that pick nothing.
+    if (banks.getCount() > 0)
+        for (int i = 0; i < banks[0].getItemCount(); ++i)
+            names.add(quickPresetName(banks[0][i].name));
+    clearListItems();
+    if (const long error = sendEvent(CString("dynamic-list-updated"), false))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+void CQuickPresetSelector::postSharedBanksUpdate()
+{
+    CAttributeMap params;
+    runEventBridged(getFullName(), CString("shared-banks-update"), params);
+}
+
+long CQuickPresetSelector::onSharedBanksUpdate()
+{
+    if (const long error = loadSharedBanks(mainKey, false, false))
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    if (const long error = loadSharedBanks(userKey, true, false))
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    return 0;
+}
+
+void CQuickPresetSelector::generateList(int listId, Strings& items)
+{
+    if (listId != 0)
+        return;
+    for (int i = 0; i < mainNames.getCount(); ++i)
+        items.add(mainNames[i]);
+    if (userNames.getCount() == 0)
+        return;
+    items.add(CTextWrapper::SeparatorLine);
+    for (int i = 0; i < userNames.getCount(); ++i)
+        items.add(userNames[i]);
+}
+
+long CQuickPresetSelector::getListItemAttrs(int listId, int item, CMap<CString, CString>& attrs)
+{
+    attrs.clear();
+    if (listId != 0 || item < 0)
+        return 0;
+    const int mainCount = mainNames.getCount();
+    if (item < mainCount) {
+        attrs[CString("selected-list")] = CString(MainListName);
+        attrs[CString("selected-index")] = CString::itos(item);
+    } else {
+        // The separator line takes one place.
+        attrs[CString("selected-list")] = CString(UserListName);
+        attrs[CString("selected-index")] = CString::itos(item - mainCount - 1);
+    }
+    return 0;
+}
+
+// ---- Choosing ----
+
+bool CQuickPresetSelector::titleText(CString& out) const
+{
+    CUIParam* title = getUIParam(titleParamId);
+    if (title == nullptr)
+        return false;
+    title->getStringValue(0, out, 0, -1, 0);
+    return true;
+}
+
+long CQuickPresetSelector::onPopupResult(CAttributeMap& params)
+{
+    if (const long error = CButton::onPopupResult(params))
+        return LUMO_ERROR_PASS(error, getFullName());
+    CUIParam* title = getUIParam(titleParamId);
+    if (title == nullptr)
+        return LUMO_ERROR(0, getFullName(), "@lumostr_CQuickPresetSelector_onPopupResult_NoParam No 'title' parameter.");
+    const bool isUser = paramString(params, "selected-list") == UserListName;
+    CAudioPresetBank::CBankList& banks = isUser ? userBanks : mainBanks;
+    if (registryListenerId == -1 || banks.getCount() == 0)
+        return 0;
+    const int index = quickPresetParseIndex(paramString(params, "selected-index"));
+    if (index < 0 || index >= banks[0].getItemCount())
+        return 0;
+    CParamBridge* bridge = title->getBridge();
+    const int group = title->isActive() && bridge != nullptr && bridge->isSingleGroup() ? -1 : title->getGroup();
+    if (CAudioInterfaceClient* client = interfaceClient.get())
+        client->activatePreset(registryListenerId, banks[0][index], group);
+    return 0;
+}
+
+long CQuickPresetSelector::selectNextItem(int step, bool combineChanges)
+{
+    const int mainCount = mainNames.getCount();
+    const int count = mainCount + userNames.getCount();
+    CString current;
+    if (!titleText(current))
+        return LUMO_ERROR(0, getFullName(), "@lumostr_CQuickPresetSelector_selectNextItem_NoParam No 'title' parameter.");
+    if (count == 0)
+        return 0;
+    auto entry = [&](int i) -> const CString& { return i < mainCount ? mainNames[i] : userNames[i - mainCount]; };
+    int position = 0;
+    if (lastIndex >= 0 && lastIndex < count && entry(lastIndex) == current) {
+        position = lastIndex;
+    } else {
+        lastIndex = 0;
+        for (int i = 0; i < count; ++i)
+            if (entry(i) == current) {
+                position = i;
+                break;
+            }
+    }
+    int next = position + step;
+    if (next < 0)
+        next = count - 1;
+    else if (next >= count)
+        next = 0;
+    lastIndex = next;
+    CAttributeMap params;
+    params[CString("index")] = next;
+    params[CString("combine-changes")] = combineChanges ? 1 : 0;
+    params[CString("selected-list")] = CString(next < mainCount ? MainListName : UserListName);
+    params[CString("selected-index")] = CString::itos(next < mainCount ? next : next - mainCount);
+    if (const long error = runEvent(CString("popup-result"), params))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+// ---- Title ----
+
+bool CQuickPresetSelector::matchesWildcard(const CString& text, const CString& pattern)
+{
+    const CString t = text.convertToASCII();
+    const CString p = pattern.convertToASCII();
+    const char* s = t.getASCIIPtr();
+    const char* w = p.getASCIIPtr();
+    // Greedy with one back-track point: the last "*" seen.
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*s != 0) {
+        if (*w == '*') {
+            star = w++;
+            resume = s;
+        } else if (*w != 0 && (*w == '?' || *w == *s)) {
+            ++w;
+            ++s;
+        } else if (star != nullptr) {
+            w = star + 1;
+            s = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*w == '*')
+        ++w;
+    return *w == 0;
+}
+
+long CQuickPresetSelector::updateTitle()
+{
+    const CString& forced = getStringAttribute(CString("forced-title"));
+    CString text;
+    CString shown = forced;
+    if (titleText(text)) {
+        if (forced.isEmpty() || !matchesWildcard(text, getStringAttribute(CString("forced-title-filter"))))
+            shown = text;
+    }
+    if (const long error = setAttribute(CString("title"), shown, true))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CQuickPresetSelector::attrForcedTitle(CAttribute&)
+{
+    return updateTitle();
+}
+
+long CQuickPresetSelector::attrForcedTitleFilter(CAttribute&)
+{
+    return updateTitle();
+}
+
+long CQuickPresetSelector::handleUIParam(const CUIParamChangeData& change)
+{
+    if (const long error = CButton::handleUIParam(change))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (change.slot == titleParamId)
+        if (const long error = updateTitle())
+            return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+// ---- Files ----
+
+long CQuickPresetSelector::onLoadPreset()
+{
+    CFileDialog::CCreateDialogParams request;
+    request.mode = CFileDialog::ModeOpen;
+    request.fileTypes[getStringAttribute(CString("preset-file-ext"))] = getStringAttribute(CString("preset-file-descr"));
+    request.folderKey = getStringAttribute(CString("preset-file-defpath"));
+    request.resultEvent = CString("on-load-preset");
+    if (const long error = CFileDialog::createDialog(this, request))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CQuickPresetSelector::onSavePreset()
+{
+    CFileDialog::CCreateDialogParams request;
+    request.mode = CFileDialog::ModeSave;
+    request.fileTypes[getStringAttribute(CString("preset-file-ext"))] = getStringAttribute(CString("preset-file-descr"));
+    request.folderKey = getStringAttribute(CString("preset-file-defpath"));
+    request.resultEvent = CString("on-save-preset");
+    titleText(request.fileName);
+    if (const long error = CFileDialog::createDialog(this, request))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CQuickPresetSelector::onPerformLoadPreset(CAttributeMap& params)
+{
+    const CString fileName = paramString(params, "filename");
+    if (fileName.isEmpty())
+        return 0;
+    CAudioPreset preset;
+    if (const long error = preset.load(paramString(params, "path") + fileName))
+        return LUMO_ERROR_PASS(error, getFullName());
+    CAudioInterfaceClient* client = interfaceClient.get();
+    if (client != nullptr && !client->activatePreset(registryListenerId, preset, -1))
+        CConsole::log(getFullName(), "Error loading preset");
+    return 0;
+}
+
+long CQuickPresetSelector::onPerformSavePreset(CAttributeMap& params)
+{
+    const CString fileName = paramString(params, "filename");
+    if (fileName.isEmpty())
+        return 0;
+    const int32_t id = nextRequestId++;
+    CAction& action = pendingActions[id];
+    action.isWriteToFile = true;
+    action.fileName = paramString(params, "path") + fileName;
+    if (CAudioInterfaceClient* client = interfaceClient.get())
+        client->requestPreset(registryListenerId, id, false, -1, -1);
+    return 0;
+}
+
+long CQuickPresetSelector::onRegistryPresetData(int requestId, const CAudioPreset& preset)
+{
+    auto* node = pendingActions.findNode(requestId);
+    if (node == nullptr)
+        return 0;
+    const CAction action = node->value;
+    // Answered either way: a failed write is reported, not retried by a later answer.
+    pendingActions.erase(requestId);
+    if (!action.isWriteToFile)
+        return 0;
+    CWriteSeqBuffer stream(1024);
+    if (const long error = preset.exportData(stream))
+        return LUMO_ERROR_PASS(error, getFullName());
+    CBuffer<unsigned char, 48> data;
+    stream.moveToBuffer(data);
+    // The old file keeps its bytes unless the new one reached the disk whole.
+    if (const long error = fileReplacer.replace(
+            action.fileName, [&](COutputStream& out) { return out.writeCompressedData(data, CAudioPreset::FileTag); }))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+void CQuickPresetSelector::onRegistryAttach() {}
+
+} // namespace lumo

@@ -1,0 +1,112 @@
+#pragma once
+// The quick preset drop-down ("ui:quick-preset-selector"): a button titled with the current
+// preset of one engine registry, whose drop-down lists the presets of two stored bank lists,
+// the main list ("store-name") and the user list ("store-name-user"), and activates the one
+// picked. The extra mouse buttons and wheel steps move to the next or previous preset,
+// wrapping; "load-preset" and "save-preset" read a preset file and activate it, or write the
+// registry's current preset to one.
+//
+// The lists are the first bank of each stored "alst" block (global store with
+// "is-global-data", else local). A block that does not read keeps the lists shown before; a
+// list stored with no bank empties its names. Other writers' changes reach the selector through
+// its list listeners, which only post "shared-banks-update", so reading happens on the UI
+// thread. A saved preset file replaces the old one only once the new one is complete.
+#include "CAudioInterfaceClient.h"
+#include "CAudioPresetBank.h"
+#include "CButton.h"
+#include "CDynList.h"
+#include "CFileReplacer.h"
+#include "CParamInterfaceRegistryListener.h"
+#include "CQuickPresetSelectorListListener.h"
+#include "CTarget.h"
+
+namespace lumo {
+
+class CQuickPresetSelector : public CButton, public CDynList, public CParamInterfaceRegistryListener {
+public:
+    static constexpr const char* Tag = "ui:quick-preset-selector";
+    static constexpr const char* TitleParam = ".ui-param-title";
+    static constexpr const char* MainListName = "preset-list";
+    static constexpr const char* UserListName = "preset-list-user";
+
+    // A save waiting for the engine's answer.
+    struct CAction {
+        bool isWriteToFile = false;
+        CString fileName;
+    };
+
+    static CObject* create();
+    static void registerHandlers(CObjectHandlers& handlers);
+
+    CQuickPresetSelector();
+    ~CQuickPresetSelector() override;
+
+    long init() override;
+    long initChilds() override;
+    void releaseListeners() override;
+
+    // The drop-down's items: the main names, then the separator line and the user names when
+    // there are any.
+    void generateList(int listId, Strings& items) override;
+    long getListItemAttrs(int listId, int item, CMap<CString, CString>& attrs) override;
+
+    void onRegistryAttach() override;
+    long onRegistryPresetData(int requestId, const CAudioPreset& preset) override;
+
+    long onPopupResult(CAttributeMap& params) override;
+    long handleUIParam(const CUIParamChangeData& change) override;
+    long selectNextItem(int step, bool combineChanges) override;
+
+    virtual long attrForcedTitle(CAttribute& attr);
+    virtual long attrForcedTitleFilter(CAttribute& attr);
+    virtual long onLoadPreset();
+    virtual long onPerformLoadPreset(CAttributeMap& params);
+    virtual long onPerformSavePreset(CAttributeMap& params);
+    virtual long onSavePreset();
+    virtual long onSharedBanksUpdate();
+
+    // Reads one stored list; nothing stored keeps the list as it is.
+    long loadSharedBanks(const CString& key, bool isUser, bool forced);
+    // Rebuilds the names of one list from its first bank and announces them.
+    long updatePresetList(bool isUser);
+    long updateTitle();
+    void postSharedBanksUpdate();
+
+    // Whether text matches pattern, where "*" stands for any run of characters and "?" for one.
+    static bool matchesWildcard(const CString& text, const CString& pattern);
+
+    const Strings& getMainNames() const { return mainNames; }
+    const Strings& getUserNames() const { return userNames; }
+    int getRegistryListenerId() const { return registryListenerId; }
+    int getPendingActionCount() const { return pendingActions.getCount(); }
+    int getLastIndex() const { return lastIndex; }
+    // For tests of a failed save: the writer of preset files.
+    CFileReplacer& getFileReplacer() { return fileReplacer; }
+
+private:
+    CAppData& store() const;
+    // The title parameter's text; false without an active title parameter.
+    bool titleText(CString& out) const;
+
+    CMap<int, CAction> pendingActions;
+    int32_t registryListenerId = -1;
+    CTarget<CAudioInterfaceClient*> interfaceClient;
+    bool globalData = false;
+    int32_t nextRequestId = 1;
+    Strings mainNames;
+    Strings userNames;
+    CAudioPresetBank::CBankList mainBanks;
+    CAudioPresetBank::CBankList userBanks;
+    // The lists replaced at the last reload, read over at the next one.
+    CAudioPresetBank::CBankList mainSpare;
+    CAudioPresetBank::CBankList userSpare;
+    CQuickPresetSelectorListListener mainListListener;
+    CQuickPresetSelectorListListener userListListener;
+    CString mainKey;
+    CString userKey;
+    int titleParamId = -1;
+    int lastIndex = -1;
+    CFileReplacer fileReplacer;
+};
+
+} // namespace lumo
