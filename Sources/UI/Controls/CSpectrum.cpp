@@ -143,11 +143,11 @@ long CSpectrum::initChilds()
 
 void CSpectrum::performRelease()
 {
-    if (freezeButton != nullptr) {
-        if (long error = freezeButton->setAttributePlain(CString("is-active"), 0, true))
+    if (CButton* button = dynamic_cast<CButton*>(findObject(freezeButtonName))) {
+        if (long error = button->setAttributePlain(CString("is-active"), 0, true))
             echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
-        freezeButton = nullptr;
     }
+    freezeButtonName = CString();
     if (isListening) {
         if (CVizExchange* exchange = vizExchange.get())
             exchange->unregisterVizListener(this, vizName);
@@ -465,7 +465,7 @@ long CSpectrum::onFreeze(CAttributeMap& params)
         return LUMO_ERROR_PASS(error, getFullName());
     if (button.get() == nullptr)
         return LUMO_ERROR(0, getFullName(), "@lumostr_CSpectrum_onFreeze_NoButton Freeze source is not a button.");
-    freezeButton = button.get();
+    freezeButtonName = button->getFullName();
     CAttribute* stateAttr = valueOf(params, CString("state"));
     const bool state = stateAttr != nullptr && stateAttr->getBool(false);
     isFrozen = !state;
@@ -478,9 +478,9 @@ long CSpectrum::onFreeze(CAttributeMap& params)
 
 long CSpectrum::onGroupChange()
 {
-    if (freezeButton != nullptr) {
-        if (long error = freezeButton->setAttributePlain(CString("is-active"), 0, true))
-            return LUMO_ERROR_PASS(LUMO_ERROR_PASS(error, freezeButton->getFullName()), getFullName());
+    if (CButton* button = dynamic_cast<CButton*>(findObject(freezeButtonName))) {
+        if (long error = button->setAttributePlain(CString("is-active"), 0, true))
+            return LUMO_ERROR_PASS(LUMO_ERROR_PASS(error, button->getFullName()), getFullName());
     }
     isFrozen = false;
     onClear();
@@ -586,19 +586,27 @@ bool CSpectrum::prepareDraw()
         }
     }
     CSpectrumBuilder* builder = getBuilder();
-    return builder != nullptr && builder->points.getCapacity() > 0;
+    const int count = builder != nullptr ? builder->points.getCount() : 0;
+    if (drawPoints.getCapacity() != count) {
+        drawPoints.freeData();
+        if (count > 0)
+            drawPoints.allocinit(count);
+    }
+    for (int i = 0; i < count; ++i)
+        drawPoints.getPtr()[i] = builder->points[i];
+    return count > 0;
 }
 
 void CSpectrum::draw(const CSector& sector) const
 {
-    CSpectrumBuilder* builder = getBuilder();
-    if (builder == nullptr || curveColor == nullptr || builder->points.getCapacity() == 0)
+    // Without a colour there is nothing to paint with.
+    if (curveColor == nullptr || drawPoints.getCapacity() == 0)
         return;
     const bool filled = isStatic ? isStaticFilledDisplay : isFilledDisplay;
     if (filled)
-        drawPolyLineFast(sector, builder->points, FillOpacity, curveColor, 255, true, true, GradientTop, GradientBottom,
+        drawPolyLineFast(sector, drawPoints, FillOpacity, curveColor, 255, true, true, GradientTop, GradientBottom,
                          false, FillDepth);
-    drawPolyLineFast(sector, builder->points, LineOpacity, curveColor, 255, true, false, GradientTop, GradientBottom,
+    drawPolyLineFast(sector, drawPoints, LineOpacity, curveColor, 255, true, false, GradientTop, GradientBottom,
                      false, FillDepth);
 }
 

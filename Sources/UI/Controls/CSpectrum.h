@@ -165,7 +165,8 @@ private:
     double inactiveTimeout = 0.0;
     int exportSlot = -1;
     int exportGroup = -1;
-    CButton* freezeButton = nullptr;
+    // The button that froze the view, by full name: it may go before this view does.
+    CString freezeButtonName;
     const CColor* curveColor = nullptr;
     CString groupName;
     bool isClearPending = false;
@@ -188,6 +189,8 @@ private:
     CTarget<CVizExchange*> vizExchange;
     CString vizName;
     bool isListening = false;
+    // The first builder's points in the form the drawing takes, copied once per build.
+    CBuffer<CPoint, 48> drawPoints;
 };
 
 } // namespace lumo

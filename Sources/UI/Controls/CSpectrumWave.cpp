@@ -7,7 +7,7 @@
 #include "CSpectrumData.h"
 #include "CUIParam.h"
 #include "CWaveFile.h"
-#include "DSPSpectrumStub.h"
+#include "DSPSpecAccum.h"
 
 #include <cmath>
 
@@ -98,6 +98,8 @@ long CSpectrum::analyseWave(CWaveFile& wave, CProgressBar* progress, int& mode, 
     bins.allocinit(binCount);
     std::fill(bins.getPtr(), bins.getPtr() + binCount, 0.0);
 
+    // Held before the first report: the window may be gone by the time a report returns.
+    const CProgressBar::CReleasedFlag released = progress != nullptr ? progress->getReleasedFlag() : nullptr;
     const long long frames = wave.frameCount;
     const long long step = frames / WaveProgressSteps;
     long long read = 0;
@@ -160,7 +162,7 @@ long CSpectrum::analyseWave(CWaveFile& wave, CProgressBar* progress, int& mode, 
         if (read < reported + step)
             continue;
         cancel.lock();
-        if (cancel.value() || (progress != nullptr && progress->isCancelled())) {
+        if (cancel.value() || (progress != nullptr && progress->getIsCancelled())) {
             cancel.unlock();
             cancelled = true;
             return 0;
@@ -174,7 +176,7 @@ long CSpectrum::analyseWave(CWaveFile& wave, CProgressBar* progress, int& mode, 
             }
             // The report runs the editor's events, which may have closed the window: it is not
             // touched again once gone.
-            if (progress->isReleased()) {
+            if ((released != nullptr && released->load()) || progress->getIsCancelled()) {
                 cancel.unlock();
                 cancelled = true;
                 return 0;
