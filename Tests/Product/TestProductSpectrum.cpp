@@ -14,6 +14,7 @@
 #include "CValueList.h"
 #include "CVizExchange.h"
 #include "ProductEditorTree.h"
+#include "SpectrumRawParam.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,24 +26,6 @@ namespace lumo::producttest {
 namespace {
 
 constexpr const char* SpectrumContainerPath = "ui.main-window.eq-display.main-container.cs-container.switched-view";
-
-// A parameter handle whose elements hold raw data in the test's hands.
-class CSpectrumRawParam : public CUIParam {
-public:
-    const CBuffer<unsigned char, 48>* getRawDataValue(int element, int) override
-    {
-        auto it = items.find(element);
-        return it != items.end() ? &it->second : nullptr;
-    }
-    long moveRawDataValue(int element, int, CBuffer<unsigned char, 48>& data) override
-    {
-        items[element].moveFrom(data);
-        ++moves;
-        return 0;
-    }
-    std::map<int, CBuffer<unsigned char, 48>> items;
-    int moves = 0;
-};
 
 CString spectrumAttrText(CObject* object, const char* name)
 {

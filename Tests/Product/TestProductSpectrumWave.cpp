@@ -5,6 +5,7 @@
 #include "CSpectrumData.h"
 #include "CUIParam.h"
 #include "CWaveFile.h"
+#include "SpectrumRawParam.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -91,21 +92,6 @@ std::vector<double> waveReferenceBins(const WaveChannels& signal, int n, int hop
         out.push_back(static_cast<double>(isMax ? v : v / added));
     return out;
 }
-
-class CSpectrumWaveParam : public CUIParam {
-public:
-    const CBuffer<unsigned char, 48>* getRawDataValue(int element, int) override
-    {
-        auto it = items.find(element);
-        return it != items.end() ? &it->second : nullptr;
-    }
-    long moveRawDataValue(int element, int, CBuffer<unsigned char, 48>& data) override
-    {
-        items[element].moveFrom(data);
-        return 0;
-    }
-    std::map<int, CBuffer<unsigned char, 48>> items;
-};
 
 class SpectrumWave : public ::testing::Test {
 protected:
@@ -197,7 +183,7 @@ TEST_F(SpectrumWave, WhatIsStoredNamesTheChannelsAndTheMode)
         CWaveFile wave;
         ASSERT_TRUE(open(wave, waveTestWrite(dir / "names.wav", waveTestSignal(c.channels, 3000))));
         CSpectrum view;
-        CSpectrumWaveParam param;
+        producttest::CSpectrumRawParam param;
         CSpectrum::EWaveResult result = CSpectrum::EWaveResult::Cancelled;
         ASSERT_EQ(testsupport::errorLines(view.readFromWaveFile(wave, nullptr, c.mode, 512, 0.5, 0.0, &param, 3,
                                                                 CRefCountVariable<bool>(false), &result)),
@@ -222,7 +208,7 @@ TEST_F(SpectrumWave, ACancelStoresNothing)
     CWaveFile wave;
     ASSERT_TRUE(open(wave, waveTestWrite(dir / "long.wav", waveTestSignal(1, 40000))));
     CSpectrum view;
-    CSpectrumWaveParam param;
+    producttest::CSpectrumRawParam param;
     CSpectrum::EWaveResult result = CSpectrum::EWaveResult::Stored;
     ASSERT_EQ(view.readFromWaveFile(wave, nullptr, 0, 1024, 0.5, 0.0, &param, 0, CRefCountVariable<bool>(true), &result), 0);
     EXPECT_EQ(result, CSpectrum::EWaveResult::Cancelled);
