@@ -104,6 +104,8 @@
 #include "CSelectorScale.h"
 #include "CSharedAttribute.h"
 #include "CSimpleSlider.h"
+#include "CSpectrum.h"
+#include "CSpectrumContainer.h"
 #include "CSpotlightBase.h"
 #include "CStateSwitch.h"
 #include "CStatusLineController.h"
@@ -245,6 +247,8 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:selector-scale", &CSelectorScale::create, &CSelectorScale::registerHandlers},
     {"ui:shadow", &CFrame::create, &CView::registerHandlers},
     {"ui:simple-slider", &CSimpleSlider::create, &CSimpleSlider::registerHandlers},
+    {"ui:spectrum", &CSpectrum::create, &CSpectrum::registerHandlers},
+    {"ui:spectrum-container", &CSpectrumContainer::create, &CSpectrumContainer::registerHandlers},
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:state-switch", &CStateSwitch::create, &CObject::registerHandlers},

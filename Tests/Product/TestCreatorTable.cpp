@@ -32,6 +32,8 @@
 #include "CSelectorFPS.h"
 #include "CSelectorScale.h"
 #include "CSimpleSlider.h"
+#include "CSpectrum.h"
+#include "CSpectrumContainer.h"
 #include "CStateSwitch.h"
 #include "CValueListAudio.h"
 
@@ -175,6 +177,12 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
          {"scale"}},
         {"ui:simple-slider", [](CObject* o) { return dynamic_cast<CSimpleSlider*>(o) != nullptr; }, {},
          {"ui-style-shadow-hidden", "image-set"}},
+        {"ui:spectrum", [](CObject* o) { return dynamic_cast<CSpectrum*>(o) != nullptr; },
+         {"audio-channel-list-update", "audio-channel-names-update", "audio-group-name-update", "freeze", "group-change",
+          "min-max-update", "min-max-freq-update", "update-timer"},
+         {"color-index", "gain-shift"}},
+        {"ui:spectrum-container", [](CObject* o) { return dynamic_cast<CSpectrumContainer*>(o) != nullptr; },
+         {"freeze", "specimport-list-ready", "specstatic-list-ready", "update-slot-names"}, {}},
         {"ui:state-data", [](CObject* o) { return o != nullptr && typeid(*o) == typeid(CObject); }, {}, {}},
         {"ui:state-switch", [](CObject* o) { return dynamic_cast<CStateSwitch*>(o) != nullptr; }, {}, {}},
         {"ui:value-list", [](CObject* o) { return dynamic_cast<CValueListAudio*>(o) != nullptr; },
