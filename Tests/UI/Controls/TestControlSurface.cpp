@@ -173,7 +173,7 @@ TEST_F(ControlSurfaceTest, ProductLayerRegistersItsParamsByExactName)
     CSurfaceUnderTest* s = makeSurface({}, [&](CObject* surfaceObject) {
         CObject* layer = plainChild(surfaceObject, CControlSurfaceLayer::Tag, "group1", productLayerAttrs());
         productParams(layer);
-        plainChild(layer, CUIParam::Tag, "UI-PARAM-X", {{"bridge", "ui.eq-gain-bridge"}, {"group-selector", "ui.groupsel"}});
+        plainChild(layer, CUIParam::Tag, "UI-PARAM-X", {{"bridge", "ui.eq-gain-bridge"}});
     });
     ASSERT_NE(s, nullptr);
     const auto& layer = layer0();

@@ -265,7 +265,8 @@ protected:
         return attrs;
     }
 
-    // The layer's nine UI params of the product.
+    // The layer's UI params of the product. The fixture's engine has no group selection
+    // parameter: the handles stay in channel group 0 without the product's selector.
     static void productParams(CObject* layer)
     {
         const std::vector<std::pair<const char*, const char*>> params = {
@@ -275,7 +276,7 @@ protected:
             {"ui-param-sel", "ui.eq-band-sel-bridge"},    {"ui-param-hover", "ui.eq-band-hover-bridge"}};
         for (const auto& [name, bridgePath] : params)
             plainChild(layer, CUIParam::Tag, name,
-                       {{"bridge", bridgePath}, {"element", "0"}, {"group-selector", "ui.groupsel"}});
+                       {{"bridge", bridgePath}, {"element", "0"}});
     }
 
     // The surface over the root's full area with the product's attributes (those given replace
@@ -297,7 +298,7 @@ protected:
         });
         EXPECT_EQ(firstLine(error), "");
         made = dynamic_cast<CSurfaceUnderTest*>(object);
-        layout();
+        layoutError = firstLine(root->updateDelayedOperations());
         return made;
     }
 
@@ -313,6 +314,29 @@ protected:
     }
 
     static std::string str(const CString& s) { return CSurfaceUnderTest::str(s); }
+
+    // A band's values written as another control of the editor writes them (through the bridges,
+    // to the engine and back to every handle), then settled.
+    void writeBand(int band, double mode, double freq, double gain)
+    {
+        modeBridge->setRealValue(0, band, CSubDouble(mode));
+        freqBridge->setRealValue(0, band, CSubDouble(freq));
+        gainBridge->setRealValue(0, band, CSubDouble(gain));
+        settle();
+    }
+    void writeBandCount(double count)
+    {
+        countBridge->setRealValue(0, 0, CSubDouble(count));
+        settle();
+    }
+
+    // Engine records delivered and the layout that follows done.
+    void settle()
+    {
+        drain();
+        pumpEvents();
+        layout();
+    }
 
     const CControlSurfaceStructs::CCSLayerStruct& layer0() { return *made->getLayer(0); }
 
@@ -332,6 +356,7 @@ protected:
     CSurfaceEventLog* events = nullptr;
     CGraphUnderTest* graph = nullptr;
     CSurfaceUnderTest* made = nullptr;
+    std::string layoutError;
 };
 
 } // namespace lumo::cstest
