@@ -300,7 +300,7 @@ long CControlSurfaceBase::togglePointFilterType(const CCSPointIndex& point, bool
     CUIParam* previous = layer->paramPrevFilterMode;
     const int m = roundToIntSaturated(mode->getRealValue(point.point, -1));
     const int p = roundToIntSaturated(previous->getRealValue(point.point, -1));
-    groupUndo.registerParamChange(mode);
+    getGroupUndo().registerParamChange(mode);
     if (m == 0) {
         CSubDouble type = p != 0 ? previous->getRealValue(point.point, -1) : CSubDouble(0.0);
         if (p == 0) {

@@ -115,7 +115,8 @@ public:
     void sendLayerUpdatesSinglePoint(int layer, int point, CValueMap& values, CMap<int, bool>& changedLayers);
     void calcWeakUpdates();
     void addLinkedChange(const CCSLinkedChangeStruct& change) { linkedChanges.add(change); }
-    CUIParamGroupUndo& getGroupUndo() { return groupUndo; }
+    // The gesture's undo record; it takes the interface client as soon as that resolves.
+    CUIParamGroupUndo& getGroupUndo();
     bool hasUnholdTimer() { return unholdTimer.get() != nullptr; }
 
     // ---- Hit testing ----

@@ -1,6 +1,7 @@
 // Held updates and sending the records' values to the layers' params in runs.
 #include "CControlSurfaceBase.h"
 
+#include "CAudioInterfaceClient.h"
 #include "CUIParam.h"
 #include "DoubleEpsilon.h"
 
@@ -10,6 +11,15 @@
 LUMO_SOURCE_FILE("Sources/UI/Controls/CControlSurfaceBase")
 
 namespace lumo {
+
+CUIParamGroupUndo& CControlSurfaceBase::getGroupUndo()
+{
+    // The client may be made after the surface; the record opens once it is there.
+    if (groupUndo.getUndoId() == -1)
+        if (CAudioInterfaceClient* client = interfaceClient.get())
+            groupUndo.setInterfaceClient(client);
+    return groupUndo;
+}
 
 void CControlSurfaceBase::holdEditableLayers()
 {
@@ -126,7 +136,7 @@ long CControlSurfaceBase::sendLayerUpdates()
                 ++element;
                 ++next;
             }
-            groupUndo.registerParamChange(param);
+            getGroupUndo().registerParamChange(param);
             if (long error = param->setAutomationValues(first, run.getCount(), run.getItems(), false, -1))
                 return LUMO_ERROR_PASS(error, getFullName());
         }
