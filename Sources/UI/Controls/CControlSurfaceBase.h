@@ -191,6 +191,9 @@ protected:
     // One selection per context; carries the shared layers' marks from the former one.
     long switchSelection(CControlSurfaceSelection* former);
     void layerValueParams(const CCSLayerStruct& layer, CUIParam* (&out)[7]) const;
+    // Runs apply on every present value param of the editable layers; the first error ends it.
+    template <class F>
+    long forEachEditableValueParam(F&& apply);
 
     CCSPointIndex activePointBeforeSweep;
     CCSPointIndex activePoint;

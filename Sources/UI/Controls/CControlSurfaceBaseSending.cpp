@@ -21,18 +21,29 @@ CUIParamGroupUndo& CControlSurfaceBase::getGroupUndo()
     return groupUndo;
 }
 
-void CControlSurfaceBase::holdEditableLayers()
+template <class F>
+long CControlSurfaceBase::forEachEditableValueParam(F&& apply)
 {
     for (int l = 0; l < layers.getCount(); ++l) {
-        const CCSLayerStruct& layer = layers[l];
-        if (!layer.isEditable)
+        if (!layers[l].isEditable)
             continue;
         CUIParam* params[7];
-        layerValueParams(layer, params);
+        layerValueParams(layers[l], params);
         for (CUIParam* param : params)
-            if (param != nullptr && !param->areUpdatesHeld())
-                param->holdUpdates();
+            if (param != nullptr)
+                if (long error = apply(param))
+                    return error;
     }
+    return 0;
+}
+
+void CControlSurfaceBase::holdEditableLayers()
+{
+    forEachEditableValueParam([](CUIParam* param) {
+        if (!param->areUpdatesHeld())
+            param->holdUpdates();
+        return 0L;
+    });
 }
 
 long CControlSurfaceBase::unholdEditableLayers()
@@ -57,17 +68,8 @@ long CControlSurfaceBase::doUnholdEditableLayers()
         unholdTimer.reset();
         timer->release();
     }
-    for (int l = 0; l < layers.getCount(); ++l) {
-        const CCSLayerStruct& layer = layers[l];
-        if (!layer.isEditable)
-            continue;
-        CUIParam* params[7];
-        layerValueParams(layer, params);
-        for (CUIParam* param : params)
-            if (param != nullptr)
-                if (long error = param->unholdUpdates())
-                    return LUMO_ERROR_PASS(error, getFullName());
-    }
+    if (long error = forEachEditableValueParam([](CUIParam* param) { return param->unholdUpdates(); }))
+        return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 
