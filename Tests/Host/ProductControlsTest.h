@@ -8,6 +8,7 @@
 
 #include "EditorPictureBox.h"
 #include "LogCapture.h"
+#include "MainWindowBoxes.h"
 #include "ProductEditorTest.h"
 #include "ViewSnapshot.h"
 
@@ -61,11 +62,17 @@ protected:
         return false;
     }
 
+    // Where the pointer rests between steps, as script coordinates.
+    static std::string restPoint()
+    {
+        return std::to_string(mainwindow::RestX) + " " + std::to_string(mainwindow::RestY);
+    }
+
     // A left click in the middle of the box; the pointer then leaves, so no hover look stays.
     void click(const Box& box)
     {
         const std::string at = std::to_string(box.centreX()) + " " + std::to_string(box.centreY());
-        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 4", "move 240 560", "frames 2"});
+        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 4", "move " + restPoint(), "frames 2"});
     }
 
     // The engine's value of a host parameter, normalised.

@@ -6,6 +6,7 @@
 
 #include "EditorPictureBox.h"
 #include "LogCapture.h"
+#include "MainWindowBoxes.h"
 #include "SnapshotFolder.h"
 #include "ViewSnapshot.h"
 #include "WindowSystem.h"
@@ -23,14 +24,14 @@ namespace {
 using namespace lumo;
 using Lines = std::vector<std::string>;
 
-// Where the panel's controls lie in the main window, in units from its top-left corner.
-constexpr Box CabinetSwitch{16, 238, 80, 24};
-constexpr Box ReverbSwitch{16, 270, 80, 24};
-constexpr Box Selector{104, 238, 360, 60};
-constexpr Box PrevButton{342, 238, 24, 24};
-constexpr Box NextButton{370, 238, 24, 24};
-constexpr Box StatusView{104, 270, 360, 24};
-constexpr Box FileButton{104, 238, 40, 24};
+// Where the panel's controls lie in the main window.
+constexpr Box CabinetSwitch = mainwindow::CabinetSwitch;
+constexpr Box ReverbSwitch = mainwindow::ReverbSwitch;
+constexpr Box Selector = mainwindow::CabSelector;
+constexpr Box PrevButton = mainwindow::CabPrevButton;
+constexpr Box NextButton = mainwindow::CabNextButton;
+constexpr Box StatusView = mainwindow::CabStatus;
+constexpr Box FileButton = mainwindow::CabFileButton;
 
 class CabinetPanel : public ProductControlsTest {
 protected:
@@ -149,7 +150,7 @@ TEST_F(CabinetPanel, APickInTheDropDownListSelectsThatImpulse)
     const Box firstRow{dropdown.left + 8, dropdown.top + dropdown.height + 4, 120, 12};
     const std::string row = std::to_string(firstRow.centreX()) + " " + std::to_string(firstRow.centreY());
     log.clear();
-    run({"press L " + row, "release L " + row, "frames 4", "move 240 560", "frames 2"});
+    run({"press L " + row, "release L " + row, "frames 4", "move " + restPoint(), "frames 2"});
     EXPECT_EQ(shown("CabIndx"), "14");
     EXPECT_EQ(normalized("CabIndx"), 14.0 / 256.0);
     const Lines written = log.linesStartingWith("Parameter.SetNormalizedValue");

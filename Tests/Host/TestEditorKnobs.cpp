@@ -4,6 +4,7 @@
 // host's recorded gesture calls.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProductControlsTest.h"
+#include "MainWindowBoxes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,10 +17,10 @@ namespace {
 using namespace lumo;
 using Lines = std::vector<std::string>;
 
-// The drive knob's centre in the main window, in units: the knob panel at (8, 380), the group at
-// (236, 20) in it, the centre at half the width and 0.45 of the height of 74.
-constexpr double DriveX = 8 + 236 + 37;
-constexpr double DriveY = 380 + 20 + 74 * 0.45;
+// The drive knob's centre in the main window, in units: half the group's width and 0.45 of its
+// height.
+constexpr double DriveX = mainwindow::DriveKnob.left + mainwindow::DriveKnob.width * 0.5;
+constexpr double DriveY = mainwindow::DriveKnob.top + mainwindow::DriveKnob.height * 0.45;
 // The drag factor per pixel at the shared default drag precision.
 const double DragFactor = 0.05 * std::pow(0.02, 0.8);
 
@@ -40,7 +41,7 @@ protected:
     {
         run({"press L " + at(DriveX, DriveY) + words,
              "move " + at(DriveX, DriveY + dy) + words, "release L " + at(DriveX, DriveY + dy) + words, "frames 2",
-             "move 240 560", "frames 2"});
+             "move " + restPoint(), "frames 2"});
     }
 
     // Drive at the normalised value in the engine, and the editor told.
@@ -134,7 +135,7 @@ TEST_F(EditorKnobs, AWheelStepMovesDrive)
     const double up = normalized("Drive");
     EXPECT_GT(up, 0.5);
     expectOneDriveGesture();
-    run({"wheel -1 " + at(DriveX, DriveY), "frames 2", "move 240 560", "frames 2"});
+    run({"wheel -1 " + at(DriveX, DriveY), "frames 2", "move " + restPoint(), "frames 2"});
     EXPECT_NEAR(normalized("Drive"), 0.5, 1e-9);
 }
 
@@ -144,7 +145,7 @@ TEST_F(EditorKnobs, ADoubleClickResetsDrive)
     ASSERT_NO_FATAL_FAILURE(setDrive(0.8));
     run({"move " + at(DriveX, DriveY), "frames 1", "press L " + at(DriveX, DriveY),
          "release L " + at(DriveX, DriveY), "press L " + at(DriveX, DriveY) + " 2",
-         "release L " + at(DriveX, DriveY), "frames 2", "move 240 560", "frames 2"});
+         "release L " + at(DriveX, DriveY), "frames 2", "move " + restPoint(), "frames 2"});
     EXPECT_NEAR(normalized("Drive"), 10.0 / 70.0, 1e-6);
     const std::string text = EditorSessionTest::shown(session->instance()->parameters(), "Drive");
     EXPECT_EQ(text.rfind("0", 0), 0u) << text;

@@ -8,6 +8,7 @@
 #include "ErrorCodes.h"
 #include "NativeWindow.h"
 #include "ProductControlsTest.h"
+#include "MainWindowBoxes.h"
 #include "WindowSystem.h"
 
 namespace dravelhost::test {
@@ -17,7 +18,7 @@ using namespace lumo;
 
 // The main window's button, and the manager's parts in points from the editor's top-left while
 // the manager stands where it opens (below the title bar).
-constexpr Box ManagerButton{282, 4, 72, 24};
+constexpr Box ManagerButton = mainwindow::ManagerButton;
 constexpr Box BankAdd{4, 478, 28, 24};
 constexpr Box BankSave{116, 478, 44, 24};
 constexpr Box PresetAdd{260, 478, 28, 24};

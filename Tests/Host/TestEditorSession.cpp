@@ -6,6 +6,7 @@
 
 #include "EditorPictureBox.h"
 #include "LogCapture.h"
+#include "MainWindowBoxes.h"
 #include "NativeModifiers.h"
 #include "NativeView.h"
 #include "NativeWindow.h"
@@ -29,6 +30,16 @@ namespace dravelhost::test {
 namespace {
 
 using namespace lumo;
+
+// The views these tests hover and press, in units from the main window's top-left corner: the
+// gate switch carries a hint, the status line shows it.
+constexpr Box Hinted = mainwindow::GateSwitch;
+constexpr Box StatusLine = mainwindow::StatusLine;
+constexpr Box QuickPresets = mainwindow::QuickPresets;
+const std::string RestMove = "move " + std::to_string(mainwindow::RestX) + " " + std::to_string(mainwindow::RestY);
+const std::string HintedMove = "move " + std::to_string(Hinted.centreX()) + " " + std::to_string(Hinted.centreY());
+const std::string QuickPresetsAt = std::to_string(QuickPresets.centreX()) + " " + std::to_string(QuickPresets.centreY());
+const std::string RestAt = std::to_string(mainwindow::RestX) + " " + std::to_string(mainwindow::RestY);
 
 class ProductEditor : public ProductEditorTest {
 protected:
@@ -63,25 +74,38 @@ protected:
 
     PixelSurface picture() { return composeView(*session->hostView()); }
 
+    // The front window's own pixels, as it shows them now: a window the editor opened over the
+    // host's.
+    static PixelSurface frontPicture()
+    {
+        EditorSession::windowSystem().displayAll();
+        return composeView(*EditorSession::windowSystem().orderedWindows().front()->contentView());
+    }
+
+    // Opens the preset manager from the title bar and adds a bank, whose name editor then holds
+    // the key focus in the manager's window.
+    void openBankNameEditor()
+    {
+        const std::string button = at(mainwindow::ManagerButton.centreX(), mainwindow::ManagerButton.centreY());
+        run({"move " + button, "frames 1", "press L " + button, "release L " + button, "wait 300"});
+        ASSERT_EQ(EditorSession::windowSystem().orderedWindows().size(), 2u) << "the manager over the main window";
+        // The bank list's "+", in points from the editor's top-left while the manager stands
+        // where it opens.
+        run({"move 17 487", "frames 1", "press L 17 487", "release L 17 487", "frames 4", RestMove, "frames 2"});
+    }
+
+    // The front window's picture in the snapshot folder, for people.
+    static bool writeFrontPng(const char* name)
+    {
+        return frontPicture().writePng(testsupport::snapshotPath("EditorSession", name));
+    }
+
+    static std::string at(double x, double y) { return std::to_string(x) + " " + std::to_string(y); }
+
     char* printedText = nullptr;
     size_t printedSize = 0;
 };
 
-// Where the first screen's views lie in the main window, in units from its top-left corner.
-constexpr Box Hinted{40, 100, 200, 48};
-constexpr Box StatusLine{0, 622, 480, 24};
-constexpr Box TextField{260, 108, 200, 32};
-
-// The columns inside a box in which some pixel differs between two pictures of one size.
-int changedColumns(const PixelSurface& before, const PixelSurface& after, const Box& box, double scale)
-{
-    std::set<int> columns;
-    for (int y = 0; y < after.height(); ++y)
-        for (int x = 0; x < after.width(); ++x)
-            if (box.holds(x, y, scale) && std::memcmp(before.pixelAt(x, y), after.pixelAt(x, y), 3) != 0)
-                columns.insert(x);
-    return static_cast<int>(columns.size());
-}
 
 // The distinct colours inside a box.
 size_t coloursIn(const PixelSurface& picture, const Box& box, double scale)
@@ -118,7 +142,7 @@ TEST(EditorRenderPeriod, IsTheUpdateTimersRoundedPeriod)
         EXPECT_EQ(EditorSession::renderPeriodMs(c.fps), c.ms) << c.fps;
 }
 
-TEST_F(ProductEditor, TheFirstScreenEmbedsDrawsTakesInputAndClosesWithoutATrace)
+TEST_F(ProductEditor, TheMainWindowEmbedsDrawsTakesInputAndClosesWithoutATrace)
 {
     const size_t idleTimers = loop.timerCount();
     EditorSession& editor = open();
@@ -140,7 +164,7 @@ TEST_F(ProductEditor, TheFirstScreenEmbedsDrawsTakesInputAndClosesWithoutATrace)
 
     // The PNG holds what the editor rendered.
     editor.advanceFrames(2);
-    const std::string path = testsupport::snapshotPath("EditorSession", "first-screen.png");
+    const std::string path = testsupport::snapshotPath("EditorSession", "main-window.png");
     ASSERT_TRUE(editor.writeEditorPng(path)) << editor.error();
     const PixelSurface shown = picture();
     PngImage image;
@@ -170,13 +194,13 @@ TEST_F(ProductEditor, TheFirstScreenEmbedsDrawsTakesInputAndClosesWithoutATrace)
     EXPECT_NE(output().find("Key passed to the host: code 0 \"a\"\n"), std::string::npos) << output();
     EXPECT_NE(output().find("Key passed to the host: code 36 \"\\u000D\" shift\n"), std::string::npos) << output();
 
-    // Hovering the hinted view writes its hint into the status object without an error and
-    // changes no pixel outside that view and the status line.
-    run({"move 300 400", "frames 2"});
+    // Hovering the gate switch writes its hint into the status object without an error and
+    // changes no pixel outside that switch and the status line.
+    run({RestMove, "frames 2"});
     const PixelSurface away = picture();
     LogCapture hoverLog;
     ASSERT_TRUE(hoverLog.start());
-    run({"move 140 124", "frames 2"});
+    run({HintedMove, "frames 2"});
     EXPECT_EQ(hoverLog.finish(), std::vector<std::string>());
     const PixelSurface over = picture();
     ASSERT_TRUE(editor.writeEditorPng(testsupport::snapshotPath("EditorSession", "hinted-hover.png")));
@@ -211,15 +235,15 @@ TEST_F(ProductEditor, TheFirstScreenEmbedsDrawsTakesInputAndClosesWithoutATrace)
     EXPECT_EQ(loop.timerCount(), idleTimers);
 }
 
-// The popup toggle opens the small popup list as a window of its own, in front of the host's,
-// which the screen picture shows; a press outside it closes it again.
-TEST_F(ProductEditor, ThePopupToggleOpensAListWindowThatAPressOutsideCloses)
+// The quick preset button opens its list as a window of its own, in front of the host's, which
+// the screen picture shows; a press outside it closes it again.
+TEST_F(ProductEditor, TheQuickPresetButtonOpensAListWindowThatAPressOutsideCloses)
 {
     EditorSession& editor = open();
     editor.advanceFrames(2);
     WindowSystem& system = EditorSession::windowSystem();
     ASSERT_EQ(system.orderedWindows().size(), 1u);
-    run({"press L 100 196", "release L 100 196", "wait 300"});
+    run({"press L " + QuickPresetsAt, "release L " + QuickPresetsAt, "wait 300"});
     ASSERT_EQ(system.orderedWindows().size(), 2u);
     NativeWindow* popup = system.orderedWindows().front();
     EXPECT_NE(popup, editor.instance()->view().window().get());
@@ -247,91 +271,44 @@ TEST_F(ProductEditor, ThePopupToggleOpensAListWindowThatAPressOutsideCloses)
 
     LogCapture closing;
     ASSERT_TRUE(closing.start());
-    run({"press L 400 500", "release L 400 500", "frames 4"});
+    run({"press L " + RestAt, "release L " + RestAt, "frames 4"});
     EXPECT_EQ(closing.finish(), std::vector<std::string>());
     EXPECT_EQ(system.orderedWindows().size(), 1u);
 }
 
-// A press on the text field gives it the key focus: typed keys edit the field and no longer reach
-// the host.
-TEST_F(ProductEditor, ThePressedTextFieldTakesTheKeysFromTheHost)
+// The preset manager's bank name editor takes the key focus: the keys that reached the host
+// before it opened edit the name now, and none reaches the host until Return ends the edit.
+TEST_F(ProductEditor, TheBankNameEditorTakesTheKeysFromTheHost)
 {
-    EditorSession& editor = open();
-    HostPoint size;
-    ASSERT_EQ(editor.instance()->editor()->GetViewSize(&size), HostResults::Ok);
-    const double scale = size.horizontal / 480.0;
-    run({"move 360 124", "frames 2"});
-    const PixelSurface unfocused = picture();
-    run({"press L 360 124", "release L 360 124", "frames 2"});
-    const PixelSurface focused = picture();
-    // The focus shows only as the caret; the columns it covers are what a caret move can change.
-    const int caretColumns = changedColumns(unfocused, focused, TextField, scale);
-    EXPECT_GT(caretColumns, 0);
+    open();
+    const std::vector<NativeKeyEvent>& passed = EditorSession::windowSystem().keysPassedToHost();
+    const size_t unfocused = passed.size();
+    run({"key R", "frames 2"});
+    ASSERT_EQ(passed.size(), unfocused + 1);
 
-    const size_t passedBefore = EditorSession::windowSystem().keysPassedToHost().size();
+    openBankNameEditor();
+    const size_t before = passed.size();
     LogCapture typing;
     ASSERT_TRUE(typing.start());
-    run({"key a", "key b", "key c", "frames 2"});
+    run({"key R", "key o", "key c", "key k", "key return", "frames 4"});
     EXPECT_EQ(typing.finish(), std::vector<std::string>());
-    EXPECT_EQ(EditorSession::windowSystem().keysPassedToHost().size(), passedBefore);
-    EXPECT_EQ(output().find("Key passed to the host"), std::string::npos) << output();
-
-    const PixelSurface typed = picture();
-    ASSERT_TRUE(editor.writeEditorPng(testsupport::snapshotPath("EditorSession", "text-field-typed.png")));
-    // The glyphs show: more columns change than the caret's old and new place could cover.
-    EXPECT_GT(changedColumns(focused, typed, TextField, scale), 2 * caretColumns);
+    EXPECT_EQ(passed.size(), before);
+    EXPECT_EQ(output().find("Key passed to the host: code 0 \"o\""), std::string::npos) << output();
+    ASSERT_TRUE(writeFrontPng("bank-named.png"));
 }
 
-// The focused field's caret blinks on the main window's cursor timer: within a period or two it
-// goes and comes back, covering no more than its own columns inside the field and changing
-// nothing outside it. The pair of pictures (build/snapshots/EditorSession, caret-on.png and
-// caret-off.png) shows the blink to people.
-TEST_F(ProductEditor, TheFocusedFieldsCaretBlinks)
-{
-    EditorSession& editor = open();
-    HostPoint size;
-    ASSERT_EQ(editor.instance()->editor()->GetViewSize(&size), HostResults::Ok);
-    const double scale = size.horizontal / 480.0;
-    const Box whole{0, 0, 480, 646};
-    run({"move 360 124", "frames 2"});
-    const PixelSurface unfocused = picture();
-    run({"press L 360 124", "release L 360 124", "frames 1"});
-    const PixelSurface on = picture();
-    ASSERT_GT(changedPixels(unfocused, on, TextField, scale), 0);
-
-    // The state flips once per 0.3 s, 12 frames; the first tick after the focus only ends the hold.
-    const auto nextChange = [&](const PixelSurface& from) {
-        PixelSurface now = from;
-        for (int frame = 0; frame < 40 && changedPixels(from, now, whole, scale) == 0; ++frame) {
-            run({"frames 1"});
-            now = picture();
-        }
-        return now;
-    };
-    const PixelSurface off = nextChange(on);
-    ASSERT_TRUE(on.writePng(testsupport::snapshotPath("EditorSession", "caret-on.png")));
-    ASSERT_TRUE(off.writePng(testsupport::snapshotPath("EditorSession", "caret-off.png")));
-    const int inside = changedPixels(on, off, TextField, scale);
-    EXPECT_GT(inside, 0);
-    EXPECT_EQ(changedPixels(on, off, whole, scale), inside);
-    // The caret is two units wide: at most three columns once scaled and placed on the grid.
-    EXPECT_LE(changedColumns(on, off, TextField, scale), static_cast<int>(std::ceil(2 * scale)) + 1);
-    // And it comes back as it was.
-    const PixelSurface back = nextChange(off);
-    EXPECT_EQ(changedPixels(on, back, whole, scale), 0);
-}
-
-// Every colour the first screen names is in the product's palette, and every frame's image set
+// Every colour the main window names is in the product's palette, and every frame's image set
 // finds the colour slots it draws with: nothing is reported while the editor opens, is hovered,
-// pressed and typed into, and its popup opens and closes.
-TEST_F(ProductEditor, TheFirstScreenFindsEveryColourItNames)
+// its quick preset list opens and closes, and the preset manager's name editor is typed into.
+TEST_F(ProductEditor, TheMainWindowFindsEveryColourItNames)
 {
     LogCapture log;
     ASSERT_TRUE(log.start());
     open();
-    run({"frames 2", "move 140 124", "frames 2", "move 100 196", "frames 2", "move 360 124", "press L 360 124",
-         "release L 360 124", "key a", "key b", "key c", "frames 2", "press L 100 196", "release L 100 196",
-         "wait 300", "press L 400 500", "release L 400 500", "frames 2"});
+    run({"frames 2", HintedMove, "frames 2", "move " + QuickPresetsAt, "frames 2", "press L " + QuickPresetsAt,
+         "release L " + QuickPresetsAt, "wait 300", "press L " + RestAt, "release L " + RestAt, "frames 2"});
+    openBankNameEditor();
+    run({"key a", "key b", "key c", "key return", "frames 2"});
     session->close();
     const std::vector<std::string> lines = log.finish();
     EXPECT_EQ(colourComplaints(lines), std::vector<std::string>());

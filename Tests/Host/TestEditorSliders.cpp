@@ -3,6 +3,7 @@
 // Release, and the pointer is put back on the spot of the handle where it was grabbed.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProductControlsTest.h"
+#include "MainWindowBoxes.h"
 
 #include "EditorSession.h"
 #include "WindowSystem.h"
@@ -16,13 +17,13 @@ namespace {
 
 using namespace lumo;
 
-// The gate panel's slider in the main window, in units from its top-left corner: 296 wide, its
-// handle 8 units long, so the handle travels 288 units.
-constexpr double SliderLeft = 176.0;
-constexpr double SliderTop = 342.0;
-constexpr double SliderHeight = 24.0;
+// The gate panel's slider in the main window, in units from its top-left corner; its handle is 8
+// units long and travels the rest of the slider's width.
+constexpr double SliderLeft = mainwindow::GateSlider.left;
+constexpr double SliderTop = mainwindow::GateSlider.top;
+constexpr double SliderHeight = mainwindow::GateSlider.height;
 constexpr double HandleLength = 8.0;
-constexpr double SliderTravel = 296.0 - HandleLength;
+constexpr double SliderTravel = mainwindow::GateSlider.width - HandleLength;
 
 class EditorSliders : public ProductControlsTest {
 protected:
@@ -38,7 +39,7 @@ protected:
     static std::string at(double x, double y) { return std::to_string(x) + " " + std::to_string(y); }
 };
 
-// A drag of 44 units moves the threshold by 44 / 288 of its range, as one gesture on "GatThrs";
+// A drag of 44 units moves the threshold by 44 units of its travel, as one gesture on "GatThrs";
 // after the release the last warp puts the pointer back where it let go, which is the grabbed
 // spot of the handle.
 TEST_F(EditorSliders, TheGateSliderFollowsThePointerAndReturnsItToTheGrabSpot)
@@ -74,7 +75,7 @@ TEST_F(EditorSliders, TheGateSliderFollowsThePointerAndReturnsItToTheGrabSpot)
     // A press beside the handle does not jump.
     log.clear();
     run({"move " + at(SliderLeft + 2.0, y), "press L " + at(SliderLeft + 2.0, y), "move " + at(SliderLeft + 40.0, y),
-         "release L " + at(SliderLeft + 40.0, y), "frames 2", "move 240 560", "frames 2"});
+         "release L " + at(SliderLeft + 40.0, y), "frames 2", "move " + restPoint(), "frames 2"});
     EXPECT_NEAR(normalized("GatThrs"), before + 44.0 / SliderTravel, 1e-6);
     EXPECT_TRUE(log.linesStartingWith("Parameter.Touch").empty());
 }

@@ -5,6 +5,7 @@
 // editor's client hears it and the host's recorded gesture calls.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProductControlsTest.h"
+#include "MainWindowBoxes.h"
 #include "SnapshotFolder.h"
 #include "bundle/ProductProbe.h"
 
@@ -19,11 +20,11 @@ using namespace lumo;
 using Lines = std::vector<std::string>;
 
 // Where the controls lie in the main window, in units from its top-left corner.
-constexpr Box SwitchesCabinet{16, 238, 80, 24};
-constexpr Box SwitchesReverb{16, 270, 80, 24};
-constexpr Box SwitchesGate{188, 176, 80, 24};
-constexpr Box SwitchesBypass{276, 176, 80, 24};
-constexpr Box SwitchesModeItem{16, 342, 120, 24};
+constexpr Box SwitchesCabinet = mainwindow::CabinetSwitch;
+constexpr Box SwitchesReverb = mainwindow::ReverbSwitch;
+constexpr Box SwitchesGate = mainwindow::GateSwitch;
+constexpr Box SwitchesBypass = mainwindow::BypassSwitch;
+constexpr Box SwitchesModeItem = mainwindow::ModeItem;
 
 constexpr const char* SwitchesModeParam = "ui.main-window.amp-mode-panel.mode-array.ui-param-values";
 
@@ -292,7 +293,7 @@ TEST_F(EditorSwitches, ARightClickOnTheModeElementTogglesItsDefault)
     const PixelSurface type2 = picture();
 
     log.clear();
-    run({"press R " + at, "release R " + at, "move 240 560", "frames 4"});
+    run({"press R " + at, "release R " + at, "move " + restPoint(), "frames 4"});
     EXPECT_EQ(normalized("Mode"), 0.0);
     EXPECT_EQ(log.linesStartingWith("Parameter.SetNormalizedValue"), Lines{"Parameter.SetNormalizedValue(Mode, 0)"});
     DravelProductParamState state = param(SwitchesModeParam);
@@ -300,7 +301,7 @@ TEST_F(EditorSwitches, ARightClickOnTheModeElementTogglesItsDefault)
     EXPECT_EQ(state.bridge, 0.0);
     EXPECT_GT(changedPixels(type2, picture(), SwitchesModeItem, scale), 0);
 
-    run({"press L " + at + " 1 ctrl", "release L " + at + " ctrl", "move 240 560", "frames 4"});
+    run({"press L " + at + " 1 ctrl", "release L " + at + " ctrl", "move " + restPoint(), "frames 4"});
     EXPECT_EQ(normalized("Mode"), 1.0);
     state = param(SwitchesModeParam);
     EXPECT_EQ(state.uiParam, 1.0);

@@ -2,6 +2,7 @@
 // each click is checked through the engine's values as the host reads them, the host's recorded
 // gesture calls and the pixels the editor draws.
 #include "ProductControlsTest.h"
+#include "MainWindowBoxes.h"
 #include "SnapshotFolder.h"
 
 namespace dravelhost::test {
@@ -11,10 +12,10 @@ using namespace lumo;
 using Lines = std::vector<std::string>;
 
 // Where the controls lie in the main window, in units from its top-left corner.
-constexpr Box ABButton{176, 4, 40, 24};
-constexpr Box ABCopy{220, 4, 56, 24};
-constexpr Box TitleReverbSwitch{16, 270, 80, 24};
-constexpr Box ModeItem{16, 342, 120, 24};
+constexpr Box ABButton = mainwindow::ABButton;
+constexpr Box ABCopy = mainwindow::ABCopy;
+constexpr Box TitleReverbSwitch = mainwindow::ReverbSwitch;
+constexpr Box ModeItem = mainwindow::ModeItem;
 
 class TitleAndModeControls : public ProductControlsTest {
 protected:

@@ -3,6 +3,7 @@
 // same through the dravel-host program.
 #include "HostFixture.h"
 #include "ProcessRun.h"
+#include "TestAppDataFolders.h"
 #include "TestFileHelpers.h"
 
 #include "CWaveFile.h"
@@ -612,12 +613,17 @@ TEST(DravelHostProgram, ASignalLeavesNoTemporaryFile)
     }
 }
 
-// The editor run: the fixture script over the product's first screen, the pictures it writes,
+// The editor run: the fixture script over the product's main window, the pictures it writes,
 // what it prints, and the faults that stop it with the line they name.
 TEST(DravelHostProgram, Editor)
 {
     TempFolder folder;
     ASSERT_TRUE(folder.ok());
+    // The script adds a bank in the preset manager: the program stores it in the folder's
+    // preferences, never the machine's.
+    lumo::apptest::SavedEnv savedUser{"LUMO_PREFS_USER"}, savedLocal{"LUMO_PREFS_LOCAL"};
+    setenv("LUMO_PREFS_USER", (folder / "prefs-user").c_str(), 1);
+    setenv("LUMO_PREFS_LOCAL", (folder / "prefs-local").c_str(), 1);
     const std::string editorPng = folder / "editor.png";
     const std::string screenPng = folder / "screen.png";
     const ProgramResult run = runHost("--editor --frames 2 --events '" DRAVEL_TEST_EDITOR_EVENTS "' --event 'key b' "

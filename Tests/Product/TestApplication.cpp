@@ -494,16 +494,16 @@ TEST_F(ApplicationTest, ProductEditorDescriptionConnectsToTheEngineAndDrainsAtTh
         // window needs a window system beside the host's view.
         WindowSystem windows;
         windows.makeCurrent();
-        auto* hinted = dynamic_cast<CView*>(editor->findObject(CString("ui.main-window.hinted")));
-        ASSERT_NE(hinted, nullptr);
+        auto* selector = dynamic_cast<CView*>(editor->findObject(CString("ui.main-window.cabinet-panel.cab-selector")));
+        ASSERT_NE(selector, nullptr);
         console.lines.clear();
-        hinted->showError(CString("Disk full."), CString("Saving"), false);
+        selector->showError(CString("Disk full."), CString("Saving"), false);
         // No error chain was logged.
         for (const std::string& line : console.lines)
             EXPECT_EQ(line.find("Sources/"), std::string::npos) << line;
         CWinErrorMessage* shown = nullptr;
-        for (int i = 0; i < hinted->getChilds().getCount() && shown == nullptr; ++i)
-            shown = dynamic_cast<CWinErrorMessage*>(hinted->getChilds()[i].get());
+        for (int i = 0; i < selector->getChilds().getCount() && shown == nullptr; ++i)
+            shown = dynamic_cast<CWinErrorMessage*>(selector->getChilds()[i].get());
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(str(shown->getStringAttribute(CString("title"))), "Saving");
         auto* messageView = dynamic_cast<CTextView*>(shown->findObject(CString(".content.message")));

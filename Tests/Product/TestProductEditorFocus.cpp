@@ -1,5 +1,7 @@
 // Two editors of the product in one process share the one keyboard hook while each keeps its
-// own focus: an editor closing never takes the keys from the other's text field.
+// own focus: an editor closing never takes the keys from the other's text field. The main window
+// has no text field of its own yet, so the status line's text view, made editable here as a
+// read-out is, stands in for one (it is never disabled, unlike views that follow the engine).
 #include "ProductEditorTree.h"
 
 #include "CEditorContentView.h"
@@ -23,11 +25,25 @@ protected:
         return dynamic_cast<CWindowRenderer*>(root->findObject(CString("ui.main-window.window-renderer")));
     }
 
+    // The main window's text view that the tests type into, editable and focusable.
+    static CTextView* editableField(CObject* root)
+    {
+        auto* field = dynamic_cast<CTextView*>(
+            root->findObject(CString("ui.main-window.window-status.frame.hint")));
+        if (field == nullptr || !expectNoError(field->setAttribute(CString("is-read-only"), CString("false"), true)) ||
+            !expectNoError(field->setAttribute(CString("is-focusable"), CString("true"), true)) ||
+            field->getEditor() == nullptr)
+            return nullptr;
+        // The view takes its read-only state into its editor when it is made.
+        field->getEditor()->isReadOnly = false;
+        return field;
+    }
+
     // Gives the main window's text field the focus, as a press on it does.
     static void focusTextField(CObject* root)
     {
         auto* manager = dynamic_cast<CWindowSharedData*>(root->findObject(CString("ui.window-shared-data")));
-        auto* field = dynamic_cast<CTextView*>(root->findObject(CString("ui.main-window.text-field.text")));
+        CTextView* field = editableField(root);
         ASSERT_TRUE(manager != nullptr && field != nullptr);
         ASSERT_TRUE(expectNoError(manager->setFocusedView(mainRenderer(root), field, false)));
         EXPECT_TRUE(field->getIsFocused());
@@ -89,8 +105,10 @@ TEST_F(ProductEditorFocus, TheCaretOfTheFocusedFieldBlinks)
     ASSERT_TRUE(openEditor());
     frame(2);
     focusTextField(editor);
-    auto* field = dynamic_cast<CTextView*>(editor->findObject(CString("ui.main-window.text-field.text")));
+    CTextView* field = editableField(editor);
     ASSERT_NE(field, nullptr);
+    const CRectangle box = field->getLayoutRect();
+    ASSERT_GT(box.width * box.height, 0.0);
     CTextEditor* text = field->getEditor();
     ASSERT_NE(text, nullptr);
     const auto pictureWithCaret = [&](bool shown) {
@@ -110,12 +128,12 @@ TEST_F(ProductEditorFocus, TheCaretOfTheFocusedFieldBlinks)
     ASSERT_TRUE(off.writePng(testsupport::snapshotPath("ProductEditor", "caret-off.png")));
     ASSERT_EQ(on.width(), off.width());
     ASSERT_EQ(on.height(), off.height());
-    // The field lies at 260, 108, 200 x 32 units (the scale is 1 here).
+    // The field's box in the window is in pixels too: the scale is 1 here.
     int inside = 0, outside = 0;
     for (int y = 0; y < on.height(); ++y)
         for (int x = 0; x < on.width(); ++x)
             if (std::memcmp(on.pixelAt(x, y), off.pixelAt(x, y), 3) != 0)
-                ++(x >= 260 && x < 460 && y >= 108 && y < 140 ? inside : outside);
+                ++(x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height ? inside : outside);
     EXPECT_EQ(outside, 0);
     RecordProperty("caret-pixels", inside);
 }

@@ -53,19 +53,23 @@ protected:
         AppDataGlobal.setString(CString("frames-per-second"), CString(text), nullptr);
     }
 
-    // Opens the error window under the hinted view and the popup list beside the toggle, so that
-    // every window of the description is open.
+    // Opens the error window under the cabinet selector, as a failed impulse load does, and the
+    // quick preset button's list as a press on the button does, so that every window of the
+    // description is open.
     void openEveryWindow()
     {
-        auto* hinted = find<CView>("ui.main-window.hinted");
-        ASSERT_NE(hinted, nullptr);
-        hinted->showError(CString("Disk full."), CString("Saving"), false);
-        auto* toggle = find<CView>("ui.main-window.popup-toggle");
-        ASSERT_NE(toggle, nullptr);
+        auto* selector = find<CView>("ui.main-window.cabinet-panel.cab-selector");
+        ASSERT_NE(selector, nullptr);
+        selector->showError(CString("Disk full."), CString("Saving"), false);
+        auto* button = find<CView>("ui.main-window.title-frame.button-popup-presets-quick");
+        ASSERT_NE(button, nullptr);
         CObject::CAttributeMap params;
-        params[CString("popup-tag")] = CString("ui:popup-list");
-        ASSERT_TRUE(expectNoError(toggle->runEvent(CString("popup-toggle"), params)));
+        params[CString("popup-tag")] = CString("ui:window-app-popup-list");
+        params[CString("popup-text-source")] = button->getStringAttribute(CString("presets-list"));
+        ASSERT_TRUE(expectNoError(button->runEvent(CString("popup-toggle"), params)));
         frame(2);
+        // The main window is embedded in the host's view: only the two popups are windows.
+        ASSERT_EQ(windows.orderedWindows().size(), 2u) << "the error window and the preset list";
     }
 
     // The interval timers of the tree by full name, with their interval and last tick.

@@ -1,0 +1,83 @@
+// Where the product's panels and the controls that tests press lie in the main window, in units
+// from its top-left corner. Host tests reach the editor only through input and pixels, so they
+// take the places from here; the product's layout test checks every entry of `Placed` against the
+// view the description lays out, so a panel that moves fails there first.
+#pragma once
+
+#include "EditorPictureBox.h"
+
+namespace dravelhost::test::mainwindow {
+
+// A box at (left, top) inside another.
+constexpr Box inside(const Box& outer, double left, double top, double width, double height)
+{
+    return Box{outer.left + left, outer.top + top, width, height};
+}
+
+constexpr Box Window{0, 0, 480, 646};
+constexpr Box TitleFrame{0, 0, 480, 32};
+constexpr Box EqDisplay{8, 36, 400, 208};
+constexpr Box AmpModePanel{8, 280, 120, 28};
+constexpr Box SwitchesPanel{8, 312, 176, 32};
+constexpr Box GatePanel{188, 312, 284, 32};
+constexpr Box CabinetPanel{8, 348, 464, 64};
+constexpr Box KnobPanel{8, 416, 464, 206};
+constexpr Box StatusLine{0, 626, 480, 20};
+
+constexpr Box QuickPresets = inside(TitleFrame, 8, 4, 160, 24);
+constexpr Box ABButton = inside(TitleFrame, 172, 4, 40, 24);
+constexpr Box ABCopy = inside(TitleFrame, 216, 4, 56, 24);
+constexpr Box ManagerButton = inside(TitleFrame, 276, 4, 80, 24);
+// The equalizer's curves: the area its rulers measure.
+constexpr Box EqCurves = inside(EqDisplay, 36, 4, 360, 180);
+constexpr Box ModeItem = inside(AmpModePanel, 4, 4, 112, 20);
+constexpr Box GateSwitch = inside(SwitchesPanel, 4, 4, 80, 24);
+constexpr Box BypassSwitch = inside(SwitchesPanel, 92, 4, 80, 24);
+constexpr Box GateSlider = inside(GatePanel, 0, 4, 284, 24);
+constexpr Box CabinetSwitch = inside(CabinetPanel, 4, 4, 80, 24);
+constexpr Box ReverbSwitch = inside(CabinetPanel, 4, 36, 80, 24);
+constexpr Box CabSelector = inside(CabinetPanel, 92, 4, 368, 56);
+constexpr Box CabFileButton = inside(CabSelector, 0, 0, 40, 24);
+constexpr Box CabPrevButton = inside(CabSelector, 238, 0, 24, 24);
+constexpr Box CabNextButton = inside(CabSelector, 266, 0, 24, 24);
+constexpr Box CabStatus = inside(CabSelector, 0, 32, 368, 24);
+// The drive knob's group; the knob's centre lies at half its width and 0.45 of its height.
+constexpr Box DriveKnob = inside(KnobPanel, 233, 28, 74, 74);
+
+// Where the pointer rests between steps: inside the knob panel, below its knobs, over no control.
+constexpr double RestX = 240, RestY = 604;
+
+struct PlacedView {
+    const char* path; // below "ui.main-window."
+    Box box;
+};
+
+constexpr PlacedView Placed[] = {
+    {"title-frame", TitleFrame},
+    {"eq-display", EqDisplay},
+    {"eq-display.main-container", EqCurves},
+    {"amp-mode-panel", AmpModePanel},
+    {"switches-panel", SwitchesPanel},
+    {"gate-panel", GatePanel},
+    {"cabinet-panel", CabinetPanel},
+    {"knob-panel", KnobPanel},
+    {"window-status", StatusLine},
+    {"title-frame.button-popup-presets-quick", QuickPresets},
+    {"title-frame.button-ab", ABButton},
+    {"title-frame.ab-copy", ABCopy},
+    {"title-frame.preset-manager-button", ManagerButton},
+    {"amp-mode-panel.mode-array", ModeItem},
+    {"switches-panel.gate-enable", GateSwitch},
+    {"switches-panel.bypass-enable", BypassSwitch},
+    {"gate-panel.gate-threshold", GateSlider},
+    {"cabinet-panel.cab-enable", CabinetSwitch},
+    {"cabinet-panel.reverb-enable", ReverbSwitch},
+    {"cabinet-panel.cab-selector", CabSelector},
+    {"cabinet-panel.cab-selector.file-button", CabFileButton},
+    {"cabinet-panel.cab-selector.prev-button", CabPrevButton},
+    {"cabinet-panel.cab-selector.next-button", CabNextButton},
+    {"cabinet-panel.cab-selector.status", CabStatus},
+    {"knob-panel.drive", DriveKnob},
+};
+
+} // namespace dravelhost::test::mainwindow
