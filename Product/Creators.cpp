@@ -42,6 +42,8 @@
 #include "CCaption.h"
 #include "CColorSwatch.h"
 #include "CControlArray.h"
+#include "CControlSurface.h"
+#include "CControlSurfaceLayer.h"
 #include "CDynListPresets.h"
 #include "CDynListValueList.h"
 #include "CDynListWhatsNew.h"
@@ -207,6 +209,8 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:caption", &CCaption::create, &CCaption::registerHandlers},
     {"ui:color-swatch", &CColorSwatch::create, &CObject::registerHandlers},
     {"ui:control-array", &CControlArray::create, &CControlArray::registerHandlers},
+    {"ui:control-surface", &CControlSurface::create, &CControlSurfaceEvents::registerHandlers},
+    {"ui:control-surface-layer", &CControlSurfaceLayer::create, &CControlSurfaceLayer::registerHandlers},
     {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", &CDynamicPalette::create, &CDynamicPalette::registerHandlers},
     {"ui:dynlist-presets", &CDynListPresets::create, &CDynListPresets::registerHandlers},

@@ -30,6 +30,7 @@ public:
     void setColor(int index, const CString& name);
     void setSlotColor(int slot, const CString& name);
     void setBaseColorName(const CString& name);
+    const CString& getBaseColorName() const { return baseColorName; }
     // Known states switch for free; a new one is added and the table becomes dirty.
     void setColorState(const CString& state);
     void setDisabledColorNames(const CString& name);

@@ -6,6 +6,8 @@
 #include "CCaption.h"
 #include "CColorSwatch.h"
 #include "CControlArray.h"
+#include "CControlSurface.h"
+#include "CControlSurfaceLayer.h"
 #include "CDynListPresets.h"
 #include "CDynListValueList.h"
 #include "CDynListWhatsNew.h"
@@ -120,6 +122,14 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
          {"object-title-list-update", "object-value-list-update", "set-object-value-by-string", "toggle-default-value",
           "popup-result"},
          {"element", "selected-object", "is-disabled"}},
+        {"ui:control-surface", [](CObject* o) { return dynamic_cast<CControlSurface*>(o) != nullptr; },
+         {"auto-scroll-timer", "min-max-update", "perform-csv-load", "perform-csv-save", "unhold-timer", "popup-result"},
+         {"colorized-bands-enable", "is-band-hiding-enabled", "is-crosshair-shown", "is-glued-mode", "is-slider-mode",
+          "ui-style-shadow-hidden", "update-fps", "placement"}},
+        {"ui:control-surface-layer", [](CObject* o) { return dynamic_cast<CControlSurfaceLayer*>(o) != nullptr; }, {},
+         {"base-point-num", "color", "color-swatch", "freeform-drawing-distance-threshold", "freeform-drawing-point-count",
+          "is-balanced", "is-drag-segments", "is-editable", "is-fixed-x", "is-fixed-y", "is-hidden", "is-sorted",
+          "is-vertical", "kind", "linked-layer", "min-distance", "min-max-x", "min-max-y", "min-max-y-alt"}},
         {"ui:dynlist-presets", [](CObject* o) { return dynamic_cast<CDynListPresets*>(o) != nullptr; },
          {"activate-preset", "shared-banks-update"}, {}},
         {"ui:dynlist-value-list", [](CObject* o) { return dynamic_cast<CDynListValueList*>(o) != nullptr; },
