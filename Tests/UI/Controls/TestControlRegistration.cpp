@@ -2,6 +2,8 @@
 // and then exactly its own, creation builds the stated starting values, and a failing member
 // reached through a registered name gains exactly one position line, naming the class's header,
 // with no object name and no message.
+#include "CColorFill.h"
+#include "CColorPicker.h"
 #include "CPicture.h"
 #include "CReadOut.h"
 #include "CScrollerBar.h"
@@ -55,6 +57,17 @@ public:
     long attrElement(CAttribute&) override { return registrationFailure(); }
 };
 
+class CFailingColorPicker : public CColorPicker {
+public:
+    static CObject* create() { return new CFailingColorPicker; }
+    long onColorReadOutChanged() override { return registrationFailure(); }
+    long onColorIndexUpdate() override { return registrationFailure(); }
+    long onContrastUpdate() override { return registrationFailure(); }
+    long onOpacityUpdate() override { return registrationFailure(); }
+    long onPaletteUpdatedFromParam() override { return registrationFailure(); }
+    long onUpdateTimer() override { return registrationFailure(); }
+};
+
 struct RegistrationRow {
     const char* tag;
     void (*registerHandlers)(CObjectHandlers&);
@@ -72,6 +85,16 @@ struct RegistrationRow {
 const std::vector<RegistrationRow>& registrationRows()
 {
     static const std::vector<RegistrationRow> rows = {
+        {CColorFill::Tag, &CColorFill::registerHandlers, &CView::registerHandlers, {}, {}, {}, nullptr, ""},
+        {CColorPicker::Tag,
+         &CColorPicker::registerHandlers,
+         &CView::registerHandlers,
+         {},
+         {"color-index-update", "color-readout-changed", "contrast-update", "opacity-update",
+          "palette-updated-from-param", "update-timer"},
+         {},
+         &CFailingColorPicker::create,
+         "Sources/UI/Controls/CColorPicker"},
         {CPicture::Tag, &CPicture::registerHandlers, &CView::registerHandlers, {}, {}, {}, nullptr, ""},
         {CReadOut::Tag, &CReadOut::registerHandlers, &CTextView::registerHandlers, {"element"}, {}, {},
          &CFailingReadOut::create, "Sources/UI/Controls/CReadOut"},
@@ -135,8 +158,9 @@ TEST_F(ControlRegistration, EachTableAddsExactlyItsOwnNames)
             EXPECT_TRUE(handler->takesParams) << name;
         }
     }
-    // The picture has no registration of its own: its tag uses the view's.
+    // The picture and the fill have no registration of their own: their tags use the view's.
     EXPECT_EQ(&CPicture::registerHandlers, &CView::registerHandlers);
+    EXPECT_EQ(&CColorFill::registerHandlers, &CView::registerHandlers);
 }
 
 // A failing member reached through each registered name gains one position line, naming the
@@ -220,6 +244,20 @@ TEST_F(ControlRegistration, CreationStartsFromTheStatedValues)
     EXPECT_EQ(slider->getController(), nullptr);
     EXPECT_EQ(slider->getDragScale(), 0.0);
     EXPECT_EQ(slider->getValue(), 0.0);
+
+    // The picker: all three kinds of work pending, nothing bound, white (saturation 0,
+    // brightness 1).
+    std::unique_ptr<CObject> pickerObject(CColorPicker::create());
+    auto* picker = dynamic_cast<CColorPicker*>(pickerObject.get());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->getIsColorChanged());
+    EXPECT_TRUE(picker->getIsContrastChanged());
+    EXPECT_TRUE(picker->getIsOpacityChanged());
+    EXPECT_FALSE(picker->getIsDraggingField());
+    EXPECT_FALSE(picker->getIsDraggingStrip());
+    EXPECT_EQ(picker->getEditedColor(), nullptr);
+    EXPECT_EQ(picker->getSaturation(), 0.0);
+    EXPECT_EQ(picker->getBrightness(), 1.0);
 
     std::unique_ptr<CObject> readoutObject(CReadOut::create());
     auto* readout = dynamic_cast<CReadOut*>(readoutObject.get());
