@@ -260,7 +260,11 @@ long CColorPicker::onColorReadOutChanged()
     CDynamicColor* color = nullptr;
     if (!present(editedColor, color))
         return 0;
-    if (long error = color->setAttribute(CString("tone"), box->getStringAttribute(CString("title")), true))
+    // A text that is no hexadecimal number, or reads -1, would leave the colour without a tone.
+    const CString& typed = box->getStringAttribute(CString("title"));
+    if (CColor::convertHexToColor(typed) == -1)
+        return 0;
+    if (long error = color->setAttribute(CString("tone"), typed, true))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }

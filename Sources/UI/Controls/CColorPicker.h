@@ -15,7 +15,8 @@
 //
 // Selecting a list row, or a palette change from its parameter, imports the row's colour: the
 // read-out shows its tone and the markers and sliders follow. Typing in the read-out writes the
-// tone at once; a text that is not a hexadecimal number, or reads -1, moves nothing. A picker
+// tone at once; a text that is not a hexadecimal number, or reads -1, is neither written nor
+// read back into the markers. A picker
 // whose fill, list, list view or read-out is missing skips the step that needs it: it logs the
 // missing part and changes nothing, rather than write through a null reference.
 //
