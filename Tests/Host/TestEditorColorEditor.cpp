@@ -4,12 +4,7 @@
 // picker's timer, not before; a typed tone is written at once; a tone that reads -1 is ignored;
 // a wheel step on the contrast slider sets the colour's contrast to the slider's complement.
 // First: it names ::testing before the host's headers bring their own namespaces in.
-#include "ProductControlsTest.h"
-#include "bundle/ProductProbe.h"
-
-#include "EditorSession.h"
-#include "NativeWindow.h"
-#include "WindowSystem.h"
+#include "ProbedPopupTest.h"
 
 #include <cstdlib>
 #include <string>
@@ -29,61 +24,27 @@ constexpr double ColorEditorReadoutMiddle = 24 + 268 + 10;
 constexpr double ColorEditorContrastX = 196 + 64 + 65;
 constexpr double ColorEditorContrastY = 24 + 268 + 22 + 10;
 
-class EditorColorEditor : public ProductControlsTest {
+class EditorColorEditor : public ProbedPopupTest {
 protected:
-    EditorColorEditor() : ProductControlsTest("dravel-color-editor", DRAVEL_TEST_PRODUCT_PROBE_BUNDLE) { }
+    EditorColorEditor() : ProbedPopupTest("dravel-color-editor") { }
 
     std::string attr(const std::string& path, const char* name)
     {
-        char text[256] = "";
-        auto probe = fixtureEntry<DravelProductAttrProc>(DRAVEL_PRODUCT_ATTR);
-        EXPECT_TRUE(probe != nullptr && probe(session->instance()->editor(), path.c_str(), name, text, sizeof text))
-            << path << " " << name;
-        return text;
+        std::string value;
+        EXPECT_TRUE(probeAttr(path, name, value)) << path << " " << name;
+        return value;
     }
 
-    bool exists(const std::string& path, const char* name)
-    {
-        char text[256] = "";
-        auto probe = fixtureEntry<DravelProductAttrProc>(DRAVEL_PRODUCT_ATTR);
-        return probe != nullptr && probe(session->instance()->editor(), path.c_str(), name, text, sizeof text);
-    }
-
-    // Opens the editor as a button of the product would, and finds its window and the picker.
     void open()
     {
-        auto toggle = fixtureEntry<DravelProductRunEventProc>(DRAVEL_PRODUCT_RUN_EVENT);
-        ASSERT_NE(toggle, nullptr);
-        const WindowSystem& system = EditorSession::windowSystem();
-        const size_t before = system.orderedWindows().size();
-        ASSERT_TRUE(toggle(session->instance()->editor(), "ui.main-window", "popup-toggle",
-                           "popup-tag=ui:uicolor-editor"));
-        session->advanceFrames(4);
-        ASSERT_EQ(system.orderedWindows().size(), before + 1);
-        for (int serial = 1; serial < 20 && picker.empty(); ++serial) {
-            const std::string path = "ui.main-window.popup-" + std::to_string(serial) + ".picker";
-            if (exists(path, "color-fill"))
-                picker = path;
-        }
-        ASSERT_FALSE(picker.empty());
-        // The front window is the editor's; its top-left relative to the main editor's.
-        const NativeWindow* window = system.orderedWindows().front();
-        double editorLeft = 0.0, editorTop = 0.0;
-        session->editorOrigin(editorLeft, editorTop);
-        left = window->frame().x - editorLeft;
-        top = system.flipY(window->frame().y + window->frame().height) - editorTop;
-    }
-
-    // A point of the colour editor, in the script's coordinates.
-    std::string at(double x, double y) const
-    {
-        return std::to_string(left + x * scale) + " " + std::to_string(top + y * scale);
+        std::string popup;
+        ASSERT_NO_FATAL_FAILURE(openPopup("ui:uicolor-editor", "", ".picker", "color-fill", popup));
+        picker = popup + ".picker";
     }
 
     std::string tone() { return attr("ui.palette.Panel", "tone"); }
 
     std::string picker;
-    double left = 0.0, top = 0.0;
 };
 
 TEST_F(EditorColorEditor, FieldDragTypedToneAndContrastReachThePalette)

@@ -3,12 +3,7 @@
 // scroller's bar; the window draws with the palette's colours alone, without a missing colour or
 // a wrong colour slot in the log.
 // First: it names ::testing before the host's headers bring their own namespaces in.
-#include "ProductControlsTest.h"
-#include "bundle/ProductProbe.h"
-
-#include "EditorSession.h"
-#include "NativeWindow.h"
-#include "WindowSystem.h"
+#include "ProbedPopupTest.h"
 
 #include <cstdlib>
 #include <string>
@@ -19,18 +14,9 @@ namespace {
 
 using namespace lumo;
 
-class EditorErrorWindow : public ProductControlsTest {
+class EditorErrorWindow : public ProbedPopupTest {
 protected:
-    EditorErrorWindow() : ProductControlsTest("dravel-error-window", DRAVEL_TEST_PRODUCT_PROBE_BUNDLE) { }
-
-    bool probeAttr(const std::string& path, const char* name, std::string& value)
-    {
-        char text[256] = "";
-        auto probe = fixtureEntry<DravelProductAttrProc>(DRAVEL_PRODUCT_ATTR);
-        const bool found = probe != nullptr && probe(session->instance()->editor(), path.c_str(), name, text, sizeof text);
-        value = text;
-        return found;
-    }
+    EditorErrorWindow() : ProbedPopupTest("dravel-error-window") { }
 
     // The message's scroll offset; 0 until a scroller first writes it.
     double offset()
@@ -42,36 +28,13 @@ protected:
 
     void open(const std::string& text)
     {
-        auto toggle = fixtureEntry<DravelProductRunEventProc>(DRAVEL_PRODUCT_RUN_EVENT);
-        ASSERT_NE(toggle, nullptr);
-        const WindowSystem& system = EditorSession::windowSystem();
-        const size_t before = system.orderedWindows().size();
-        const std::string params =
-            "popup-tag=ui:win-error-message;is-popup-toggle-always-create=1;title-message=" + text;
-        ASSERT_TRUE(toggle(session->instance()->editor(), "ui.main-window", "popup-toggle", params.c_str()));
-        session->advanceFrames(4);
-        ASSERT_EQ(system.orderedWindows().size(), before + 1);
-        std::string value;
-        for (int serial = 1; serial < 20 && message.empty(); ++serial) {
-            const std::string path = "ui.main-window.popup-" + std::to_string(serial) + ".content.message";
-            if (probeAttr(path, "title", value))
-                message = path;
-        }
-        ASSERT_FALSE(message.empty());
-        const NativeWindow* window = system.orderedWindows().front();
-        double editorLeft = 0.0, editorTop = 0.0;
-        session->editorOrigin(editorLeft, editorTop);
-        left = window->frame().x - editorLeft;
-        top = system.flipY(window->frame().y + window->frame().height) - editorTop;
-    }
-
-    std::string at(double x, double y) const
-    {
-        return std::to_string(left + x * scale) + " " + std::to_string(top + y * scale);
+        std::string popup;
+        ASSERT_NO_FATAL_FAILURE(openPopup("ui:win-error-message", "is-popup-toggle-always-create=1;title-message=" + text,
+                                          ".content.message", "title", popup));
+        message = popup + ".content.message";
     }
 
     std::string message;
-    double left = 0.0, top = 0.0;
 };
 
 TEST_F(EditorErrorWindow, ALongMessageScrollsThroughItsScroller)

@@ -304,6 +304,28 @@ long CColorPicker::writeTone()
     return 0;
 }
 
+long CColorPicker::applySlider(bool& changed, CTarget<CUIParam*>& param, const char* attribute, bool complement,
+                               bool& ended)
+{
+    ended = false;
+    if (!changed)
+        return 0;
+    changed = false;
+    CDynamicColor* color = editedColor.get();
+    if (color == nullptr) {
+        logTargetNull();
+        ended = true;
+        return 0;
+    }
+    CUIParam* slider = nullptr;
+    if (!present(param, slider))
+        return 0;
+    const double value = slider->getDoubleAttribute(CString("shared-attribute-value"));
+    if (long error = color->setAttribute(CString(attribute), complement ? 1.0 - value : value, true))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
 long CColorPicker::onUpdateTimer()
 {
     if (isColorChanged) {
@@ -316,34 +338,13 @@ long CColorPicker::onUpdateTimer()
         if (long error = writeTone())
             return LUMO_ERROR_PASS(error, getFullName());
     }
-    if (isContrastChanged) {
-        isContrastChanged = false;
-        CDynamicColor* color = editedColor.get();
-        if (color == nullptr) {
-            logTargetNull();
-            return 0;
-        }
-        CUIParam* contrast = nullptr;
-        if (!present(contrastParam, contrast))
-            return 0;
-        if (long error = color->setAttribute(
-                CString("contrast"), 1.0 - contrast->getDoubleAttribute(CString("shared-attribute-value")), true))
-            return LUMO_ERROR_PASS(error, getFullName());
-    }
-    if (isOpacityChanged) {
-        isOpacityChanged = false;
-        CDynamicColor* color = editedColor.get();
-        if (color == nullptr) {
-            logTargetNull();
-            return 0;
-        }
-        CUIParam* opacity = nullptr;
-        if (!present(opacityParam, opacity))
-            return 0;
-        if (long error = color->setAttribute(CString("opacity"),
-                                             opacity->getDoubleAttribute(CString("shared-attribute-value")), true))
-            return LUMO_ERROR_PASS(error, getFullName());
-    }
+    bool ended = false;
+    if (long error = applySlider(isContrastChanged, contrastParam, "contrast", true, ended))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (ended)
+        return 0;
+    if (long error = applySlider(isOpacityChanged, opacityParam, "opacity", false, ended))
+        return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 

@@ -92,6 +92,9 @@ private:
     // Logs "target null" (with the picker's name when it has one).
     void logTargetNull() const;
     long writeTone();
+    // A pending slider value into the edited colour's attribute (its complement when asked);
+    // ended when the colour is missing and the tick ends.
+    long applySlider(bool& changed, CTarget<CUIParam*>& param, const char* attribute, bool complement, bool& ended);
 
     CTarget<CColorFill*> colorFill;
     CTarget<CValueList*> colorList;

@@ -10,7 +10,7 @@ namespace {
 
 using namespace lumo;
 
-// "name=value;name=value" as an attribute map; pieces without exactly one "=" are skipped.
+// "name=value;name=value" as event parameters; pieces without exactly one "=" are skipped.
 CObject::CAttributeMap probeAttributes(const char* text)
 {
     CObject::CAttributeMap map;
@@ -89,23 +89,6 @@ extern "C" __attribute__((visibility("default"))) bool DravelProductRunEvent(lum
         return false;
     CObject::CAttributeMap map = probeAttributes(params);
     const long error = object->runEvent(CString(event), map);
-    if (error != 0) {
-        echoErrorChain(error);
-        return false;
-    }
-    return true;
-}
-
-extern "C" __attribute__((visibility("default"))) bool DravelProductCreate(lumo::HostEffectGUI* editor,
-                                                                         const char* parentPath, const char* tag,
-                                                                         const char* name, const char* attrs)
-{
-    CObject* parent = productObject(editor, parentPath);
-    if (parent == nullptr || tag == nullptr || name == nullptr || attrs == nullptr)
-        return false;
-    const CObject::CAttributeMap map = probeAttributes(attrs);
-    CObject* made = nullptr;
-    const long error = parent->createChild(made, CString(tag), CString(name), false, nullptr, &map);
     if (error != 0) {
         echoErrorChain(error);
         return false;

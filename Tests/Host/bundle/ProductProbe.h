@@ -41,11 +41,6 @@ typedef bool (*DravelProductSetProc)(lumo::HostEffectGUI* editor, const char* pa
 // event fails.
 typedef bool (*DravelProductRunEventProc)(lumo::HostEffectGUI* editor, const char* path, const char* event,
                                           const char* params);
-// Makes a child of the object at that path from a tag, with attributes given as for
-// DravelProductRunEvent (a fixture control placed in the product's own tree); false when the
-// parent is missing or the creation fails.
-typedef bool (*DravelProductCreateProc)(lumo::HostEffectGUI* editor, const char* parentPath, const char* tag,
-                                        const char* name, const char* attrs);
 // The fields of "ui.global-settings" that controls read.
 typedef bool (*DravelProductSettingsProc)(lumo::HostEffectGUI* editor, DravelProductSettingsState* state);
 }
@@ -55,4 +50,3 @@ typedef bool (*DravelProductSettingsProc)(lumo::HostEffectGUI* editor, DravelPro
 #define DRAVEL_PRODUCT_SET "DravelProductSet"
 #define DRAVEL_PRODUCT_SETTINGS "DravelProductSettings"
 #define DRAVEL_PRODUCT_RUN_EVENT "DravelProductRunEvent"
-#define DRAVEL_PRODUCT_CREATE "DravelProductCreate"
