@@ -40,6 +40,8 @@
 #include "CButtonAB.h"
 #include "CCabSelector.h"
 #include "CCaption.h"
+#include "CColorFill.h"
+#include "CColorPicker.h"
 #include "CColorSwatch.h"
 #include "CControlArray.h"
 #include "CControlSurface.h"
@@ -207,6 +209,8 @@ const CApplication::CCreatorInfo CApplication::Creators[] = {
     {"ui:button-base", &CButton::create, &CButton::registerHandlers},
     {"ui:cab-selector", &CCabSelector::create, &CCabSelector::registerHandlers},
     {"ui:caption", &CCaption::create, &CCaption::registerHandlers},
+    {"ui:color-fill", &CColorFill::create, &CView::registerHandlers},
+    {"ui:color-picker", &CColorPicker::create, &CColorPicker::registerHandlers},
     {"ui:color-swatch", &CColorSwatch::create, &CObject::registerHandlers},
     {"ui:control-array", &CControlArray::create, &CControlArray::registerHandlers},
     {"ui:control-surface", &CControlSurface::create, &CControlSurfaceEvents::registerHandlers},

@@ -4,6 +4,8 @@
 #include "CButtonAB.h"
 #include "CCabSelector.h"
 #include "CCaption.h"
+#include "CColorFill.h"
+#include "CColorPicker.h"
 #include "CColorSwatch.h"
 #include "CControlArray.h"
 #include "CControlSurface.h"
@@ -117,6 +119,11 @@ TEST(CreatorTable, ListSourcesAndThePluginControl)
          {"load-impulse", "next-impulse", "perform-load-impulse", "prev-impulse", "select-impulse"}, {}},
         {"ui:caption", [](CObject* o) { return dynamic_cast<CCaption*>(o) != nullptr; }, {},
          {"font-name", "text-alignment", "text-alignment-v", "text-color", "title", "placement"}},
+        {"ui:color-fill", [](CObject* o) { return dynamic_cast<CColorFill*>(o) != nullptr; }, {}, {"placement"}},
+        {"ui:color-picker", [](CObject* o) { return dynamic_cast<CColorPicker*>(o) != nullptr; },
+         {"color-index-update", "color-readout-changed", "contrast-update", "opacity-update",
+          "palette-updated-from-param", "update-timer", "mouse-press"},
+         {"placement"}},
         {"ui:color-swatch", [](CObject* o) { return dynamic_cast<CColorSwatch*>(o) != nullptr; }, {}, {}},
         {"ui:control-array", [](CObject* o) { return dynamic_cast<CControlArray*>(o) != nullptr; },
          {"object-title-list-update", "object-value-list-update", "set-object-value-by-string", "toggle-default-value",

@@ -10,6 +10,21 @@ namespace {
 
 using namespace lumo;
 
+// "name=value;name=value" as event parameters; pieces without exactly one "=" are skipped.
+CObject::CAttributeMap probeAttributes(const char* text)
+{
+    CObject::CAttributeMap map;
+    CStructArray<CString, 32> pairs;
+    CString(text).split(pairs, ';', true, true);
+    for (int i = 0; i < pairs.getCount(); ++i) {
+        CStructArray<CString, 32> parts;
+        pairs[i].split(parts, '=', false, true);
+        if (parts.getCount() == 2)
+            map[parts[0]] = parts[1];
+    }
+    return map;
+}
+
 CObject* productObject(HostEffectGUI* editor, const char* path)
 {
     CObject* root = bundleprobe::editorRoot(editor);
@@ -63,6 +78,22 @@ extern "C" __attribute__((visibility("default"))) bool DravelProductSet(lumo::Ho
     if (object == nullptr || name == nullptr || value == nullptr)
         return false;
     return object->setAttribute(CString(name), CString(value), true) == 0;
+}
+
+extern "C" __attribute__((visibility("default"))) bool DravelProductRunEvent(lumo::HostEffectGUI* editor,
+                                                                           const char* path, const char* event,
+                                                                           const char* params)
+{
+    CObject* object = productObject(editor, path);
+    if (object == nullptr || event == nullptr || params == nullptr)
+        return false;
+    CObject::CAttributeMap map = probeAttributes(params);
+    const long error = object->runEvent(CString(event), map);
+    if (error != 0) {
+        echoErrorChain(error);
+        return false;
+    }
+    return true;
 }
 
 extern "C" __attribute__((visibility("default"))) bool DravelProductSettings(lumo::HostEffectGUI* editor,

@@ -36,6 +36,11 @@ typedef bool (*DravelProductAttrProc)(lumo::HostEffectGUI* editor, const char* p
 // false when the object is missing or the setter fails.
 typedef bool (*DravelProductSetProc)(lumo::HostEffectGUI* editor, const char* path, const char* name,
                                      const char* value);
+// Runs an event on the object at that path with parameters "name=value" separated by ";" (a test's
+// stand-in for a button the product has elsewhere); false when the object is missing or the
+// event fails.
+typedef bool (*DravelProductRunEventProc)(lumo::HostEffectGUI* editor, const char* path, const char* event,
+                                          const char* params);
 // The fields of "ui.global-settings" that controls read.
 typedef bool (*DravelProductSettingsProc)(lumo::HostEffectGUI* editor, DravelProductSettingsState* state);
 }
@@ -44,3 +49,4 @@ typedef bool (*DravelProductSettingsProc)(lumo::HostEffectGUI* editor, DravelPro
 #define DRAVEL_PRODUCT_ATTR "DravelProductAttr"
 #define DRAVEL_PRODUCT_SET "DravelProductSet"
 #define DRAVEL_PRODUCT_SETTINGS "DravelProductSettings"
+#define DRAVEL_PRODUCT_RUN_EVENT "DravelProductRunEvent"

@@ -4,6 +4,8 @@
 // with no object name and no message.
 #include "CFrameBand.h"
 #include "CHistory.h"
+#include "CColorFill.h"
+#include "CColorPicker.h"
 #include "CPicture.h"
 #include "CProgressBar.h"
 #include "CQuickPresetSelector.h"
@@ -110,6 +112,17 @@ public:
     long onSharedBanksUpdate() override { return registrationFailure(); }
 };
 
+class CFailingColorPicker : public CColorPicker {
+public:
+    static CObject* create() { return new CFailingColorPicker; }
+    long onColorReadOutChanged() override { return registrationFailure(); }
+    long onColorIndexUpdate() override { return registrationFailure(); }
+    long onContrastUpdate() override { return registrationFailure(); }
+    long onOpacityUpdate() override { return registrationFailure(); }
+    long onPaletteUpdatedFromParam() override { return registrationFailure(); }
+    long onUpdateTimer() override { return registrationFailure(); }
+};
+
 struct RegistrationRow {
     const char* tag;
     void (*registerHandlers)(CObjectHandlers&);
@@ -132,6 +145,16 @@ const std::vector<RegistrationRow>& registrationRows()
         {CHistory::Tag, &CHistory::registerHandlers, &CView::registerHandlers, {},
          {"history-change", "redo-clicked", "undo-clicked"}, {}, &CFailingHistory::create,
          "Sources/UI/Controls/CHistory"},
+        {CColorFill::Tag, &CColorFill::registerHandlers, &CView::registerHandlers, {}, {}, {}, nullptr, ""},
+        {CColorPicker::Tag,
+         &CColorPicker::registerHandlers,
+         &CView::registerHandlers,
+         {},
+         {"color-index-update", "color-readout-changed", "contrast-update", "opacity-update",
+          "palette-updated-from-param", "update-timer"},
+         {},
+         &CFailingColorPicker::create,
+         "Sources/UI/Controls/CColorPicker"},
         {CPicture::Tag, &CPicture::registerHandlers, &CView::registerHandlers, {}, {}, {}, nullptr, ""},
         {"progress window", &CProgressBar::registerHandlers, &CView::registerHandlers, {},
          {"progress-cancel", "progress-pause"}, {}, &CFailingProgressBar::create, "Sources/UI/Controls/CProgressBar"},
@@ -216,8 +239,9 @@ TEST_F(ControlRegistration, EachTableAddsExactlyItsOwnNames)
             EXPECT_TRUE(handler->takesParams) << name;
         }
     }
-    // The picture has no registration of its own: its tag uses the view's.
+    // The picture and the fill have no registration of their own: their tags use the view's.
     EXPECT_EQ(&CPicture::registerHandlers, &CView::registerHandlers);
+    EXPECT_EQ(&CColorFill::registerHandlers, &CView::registerHandlers);
 }
 
 // A failing member reached through each registered name gains one position line, naming the
@@ -301,6 +325,20 @@ TEST_F(ControlRegistration, CreationStartsFromTheStatedValues)
     EXPECT_EQ(slider->getController(), nullptr);
     EXPECT_EQ(slider->getDragScale(), 0.0);
     EXPECT_EQ(slider->getValue(), 0.0);
+
+    // The picker: all three kinds of work pending, nothing bound, white (saturation 0,
+    // brightness 1).
+    std::unique_ptr<CObject> pickerObject(CColorPicker::create());
+    auto* picker = dynamic_cast<CColorPicker*>(pickerObject.get());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->getIsColorChanged());
+    EXPECT_TRUE(picker->getIsContrastChanged());
+    EXPECT_TRUE(picker->getIsOpacityChanged());
+    EXPECT_FALSE(picker->getIsDraggingField());
+    EXPECT_FALSE(picker->getIsDraggingStrip());
+    EXPECT_EQ(picker->getEditedColor(), nullptr);
+    EXPECT_EQ(picker->getSaturation(), 0.0);
+    EXPECT_EQ(picker->getBrightness(), 1.0);
 
     std::unique_ptr<CObject> readoutObject(CReadOut::create());
     auto* readout = dynamic_cast<CReadOut*>(readoutObject.get());

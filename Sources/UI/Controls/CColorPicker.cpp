@@ -1,0 +1,418 @@
+#include "CColorPicker.h"
+
+#include "CColorFill.h"
+#include "CConsole.h"
+#include "CDynamicColor.h"
+#include "CPicture.h"
+#include "CReadOut.h"
+#include "CTextView.h"
+#include "CUIParam.h"
+#include "CUpdateTimer.h"
+#include "CValueList.h"
+#include "CViewArea.h"
+#include "EventParams.h"
+#include "ViewHandlers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+LUMO_SOURCE_FILE("Sources/UI/Controls/CColorPicker")
+
+namespace lumo {
+
+namespace {
+
+double clampUnit(double v)
+{
+    return std::max(0.0, std::min(1.0, v));
+}
+
+// The division by the field's 256 units, as a multiplication.
+constexpr double PerUnit = 0.00390625;
+
+// The contrast and opacity of the fill's ramp: with these, shade 255 is the colour itself.
+constexpr double FillContrast = 0.5;
+constexpr double FillOpacity = 1.0;
+constexpr double FillBrightness = 0.0;
+
+// The target, or false after logging its null use: a step whose part is missing is skipped, so
+// that a window with a part left out still opens and the rest of the picker works.
+template <class T>
+bool present(CTarget<T*>& target, T*& out)
+{
+    out = target.operator->();
+    return out != nullptr;
+}
+
+} // namespace
+
+CObject* CColorPicker::create()
+{
+    return new CColorPicker;
+}
+
+void CColorPicker::registerHandlers(CObjectHandlers& handlers)
+{
+    CView::registerHandlers(handlers);
+    using Forward = viewhandlers::Forwarders<LUMO_SOURCE_FILE_NAME>;
+    using P = CColorPicker;
+    handlers.regEvent(CString("color-index-update"), &Forward::plain<P, &P::onColorIndexUpdate>);
+    handlers.regEvent(CString("color-readout-changed"), &Forward::plain<P, &P::onColorReadOutChanged>);
+    handlers.regEvent(CString("contrast-update"), &Forward::plain<P, &P::onContrastUpdate>);
+    handlers.regEvent(CString("opacity-update"), &Forward::plain<P, &P::onOpacityUpdate>);
+    handlers.regEvent(CString("palette-updated-from-param"), &Forward::plain<P, &P::onPaletteUpdatedFromParam>);
+    handlers.regEvent(CString("update-timer"), &Forward::plain<P, &P::onUpdateTimer>);
+}
+
+double CColorPicker::getScale() const
+{
+    const CViewArea* area = getViewArea();
+    return area != nullptr && area->getUIScale() > 0.0 ? area->getUIScale() : 1.0;
+}
+
+long CColorPicker::initChilds()
+{
+    if (long error = CView::initChilds())
+        return LUMO_ERROR_PASS(error, getFullName());
+    isToneWriteGuard = false;
+    isDraggingGrad = false;
+    isDraggingSpec = false;
+    isColorChanged = true;
+    isContrastChanged = true;
+    isOpacityChanged = true;
+
+    colorFill.bindRequired(this, CString(), CString(), nullptr, CString("color-fill"));
+    colorList.bindRequired(this, CString(), CString(), nullptr, CString("color-list"));
+    listView.bindRequired(this, CString(), CString(), nullptr, CString("color-list-object"));
+    readOut.bindRequired(this, CString(), CString(), nullptr, CString("color-readout"));
+    contrastParam.bindRequired(this, CString(), CString(), nullptr, CString("contrast-param"));
+    gradPicture.bindRequired(this, CString(), CString(), nullptr, CString("grad"));
+    gradSelector.bindRequired(this, CString(), CString(), nullptr, CString("grad-selector"));
+    opacityParam.bindRequired(this, CString(), CString(), nullptr, CString("opacity-param"));
+    specPicture.bindRequired(this, CString(), CString(), nullptr, CString("spec"));
+    specSelector.bindRequired(this, CString(), CString(), nullptr, CString("spec-selector"));
+    updateTimer.bindRequired(this, CString(), CString(), nullptr, CString("update-timer"));
+
+    if (long error = setGradientPos(CPoint(0.0, 0.0)))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (long error = setSpectrumPos(CPoint(0.0, 0.0)))
+        return LUMO_ERROR_PASS(error, getFullName());
+
+    listView.listen(CString("selected-paragraph-changed"), CString("color-index-update"));
+    readOut.listen(CString("text-changed"), CString("color-readout-changed"));
+    contrastParam.listen(CString("value-changed"), CString("contrast-update"));
+    opacityParam.listen(CString("value-changed"), CString("opacity-update"));
+    updateTimer.listen(CString("tick"), CString("update-timer"));
+
+    if (long error = onColorIndexUpdate())
+        return LUMO_ERROR_PASS(error, getFullName());
+    listenObject(CString("ui.palette"), CString("palette-updated-from-param"), CString("palette-updated-from-param"));
+    return 0;
+}
+
+// ---- Positions ----
+
+long CColorPicker::setSpectrumPos(const CPoint& p)
+{
+    const double scale = getScale();
+    const double hue = 1.0 - clampUnit(p.y / scale * PerUnit);
+    CColor::getSpectrumColor(hue, hueColor);
+    CColorFill* fill = nullptr;
+    if (present(colorFill, fill)) {
+        CColor::CColorRGBInt rgb;
+        hueColor.convertToRGBInt(rgb);
+        fill->getColor().assign(rgb.R, rgb.G, rgb.B, FillContrast, FillOpacity, FillBrightness);
+        fill->redrawAll();
+    }
+    if (CPicture* marker = specSelector.get())
+        if (CViewArea* area = marker->getViewArea())
+            area->setOuterBorderTop(-FieldUnits * hue * scale);
+    return 0;
+}
+
+long CColorPicker::setGradientPos(const CPoint& p)
+{
+    const double scale = getScale();
+    saturation = clampUnit(p.x / scale * PerUnit);
+    brightness = 1.0 - clampUnit(p.y / scale * PerUnit);
+    if (CPicture* marker = gradSelector.get()) {
+        if (CViewArea* area = marker->getViewArea()) {
+            area->setOuterBorderLeft((FieldUnits * saturation - FieldMarkerHalf) * scale);
+            area->setOuterBorderTop((FieldUnits * (1.0 - brightness) - FieldMarkerHalf) * scale);
+        }
+    }
+    return 0;
+}
+
+// ---- Read-out ----
+
+CString CColorPicker::formatTone(const CColor::CColorRGB& hue, double s, double v)
+{
+    int channels[3];
+    const double components[3] = {hue.R, hue.G, hue.B};
+    for (int i = 0; i < 3; ++i) {
+        const double c = components[i];
+        channels[i] = static_cast<int>(std::round(clampUnit(c + (1.0 - c) * (1.0 - s)) * v * ChannelMax));
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%02x%02x%02x", channels[0], channels[1], channels[2]);
+    return CString(text);
+}
+
+long CColorPicker::updateReadoutFromGradSpec()
+{
+    CReadOut* box = nullptr;
+    if (!present(readOut, box))
+        return 0;
+    if (long error = box->setAttribute(CString("title"), formatTone(hueColor, saturation, brightness), true))
+        return LUMO_ERROR_PASS(error, getFullName());
+    isColorChanged = false;
+    return 0;
+}
+
+long CColorPicker::updateGradSpecFromReadout()
+{
+    if (isToneWriteGuard)
+        return 0;
+    CReadOut* box = nullptr;
+    if (!present(readOut, box))
+        return 0;
+    const int tone = CColor::convertHexToColor(box->getStringAttribute(CString("title")));
+    if (tone == -1)
+        return 0;
+    CColor::CColorRGB rgb;
+    rgb.R = ((tone >> 16) & 0xFF) / double(ChannelMax);
+    rgb.G = ((tone >> 8) & 0xFF) / double(ChannelMax);
+    rgb.B = (tone & 0xFF) / double(ChannelMax);
+    CColor::CColorHSV hsv;
+    rgb.convertToHSV(hsv);
+    const double scale = getScale();
+    if (long error = setSpectrumPos(CPoint(0.0, (1.0 - hsv.H) * FieldUnits * scale)))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (long error = setGradientPos(CPoint(hsv.S * FieldUnits * scale, (1.0 - hsv.V) * FieldUnits * scale)))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+// ---- Import ----
+
+long CColorPicker::importValuesFromSelectedColor()
+{
+    CValueList* list = nullptr;
+    if (!present(colorList, list))
+        return 0;
+    CTextView* view = nullptr;
+    if (!present(listView, view))
+        return 0;
+    const int position = view->getSelectedParagraph();
+    const CValueList::Strings& entries = list->getValues(true);
+    const CString text = position >= 0 && position < entries.getCount() ? entries[position] : CString();
+    CStructArray<CString, 32> pieces;
+    text.split(pieces, ';', false, true);
+    if (pieces.getCount() != 2)
+        return 0;
+
+    editedColor.bindRequired(this, CString("ui.palette.") + pieces[1], CString(), nullptr, CString());
+    CDynamicColor* color = nullptr;
+    if (!present(editedColor, color))
+        return 0;
+    CReadOut* box = nullptr;
+    if (!present(readOut, box))
+        return 0;
+    if (long error = box->setAttribute(CString("title"), color->getStringAttribute(CString("tone")), true))
+        return LUMO_ERROR_PASS(error, getFullName());
+    CUIParam* contrast = nullptr;
+    if (!present(contrastParam, contrast))
+        return 0;
+    if (long error = contrast->setAttribute(CString("shared-attribute-value"),
+                                            1.0 - color->getDoubleAttribute(CString("contrast")), true))
+        return LUMO_ERROR_PASS(error, getFullName());
+    CUIParam* opacity = nullptr;
+    if (!present(opacityParam, opacity))
+        return 0;
+    if (long error = opacity->setAttribute(CString("shared-attribute-value"),
+                                           color->getDoubleAttribute(CString("opacity")), true))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (long error = updateGradSpecFromReadout())
+        return LUMO_ERROR_PASS(error, getFullName());
+    isColorChanged = false;
+    isContrastChanged = false;
+    isOpacityChanged = false;
+    return 0;
+}
+
+long CColorPicker::onColorIndexUpdate()
+{
+    return importValuesFromSelectedColor();
+}
+
+long CColorPicker::onPaletteUpdatedFromParam()
+{
+    return importValuesFromSelectedColor();
+}
+
+long CColorPicker::onColorReadOutChanged()
+{
+    CReadOut* box = nullptr;
+    if (!present(readOut, box))
+        return 0;
+    CDynamicColor* color = nullptr;
+    if (!present(editedColor, color))
+        return 0;
+    // A text that is no hexadecimal number, or reads -1, would leave the colour without a tone.
+    const CString& typed = box->getStringAttribute(CString("title"));
+    if (CColor::convertHexToColor(typed) == -1)
+        return 0;
+    if (long error = color->setAttribute(CString("tone"), typed, true))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CColorPicker::onContrastUpdate()
+{
+    isContrastChanged = true;
+    return 0;
+}
+
+long CColorPicker::onOpacityUpdate()
+{
+    isOpacityChanged = true;
+    return 0;
+}
+
+// ---- Timer ----
+
+void CColorPicker::logTargetNull() const
+{
+    CConsole::logText(getFullName(), "target null");
+}
+
+long CColorPicker::writeTone()
+{
+    CReadOut* box = nullptr;
+    if (!present(readOut, box))
+        return 0;
+    CDynamicColor* color = nullptr;
+    if (!present(editedColor, color))
+        return 0;
+    isToneWriteGuard = true;
+    const long error = color->setAttribute(CString("tone"), box->getStringAttribute(CString("title")), true);
+    isToneWriteGuard = false;
+    if (error != 0)
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CColorPicker::applySlider(bool& changed, CTarget<CUIParam*>& param, const char* attribute, bool complement,
+                               bool& ended)
+{
+    ended = false;
+    if (!changed)
+        return 0;
+    changed = false;
+    CDynamicColor* color = editedColor.get();
+    if (color == nullptr) {
+        logTargetNull();
+        ended = true;
+        return 0;
+    }
+    CUIParam* slider = nullptr;
+    if (!present(param, slider))
+        return 0;
+    const double value = slider->getDoubleAttribute(CString("shared-attribute-value"));
+    if (long error = color->setAttribute(CString(attribute), complement ? 1.0 - value : value, true))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CColorPicker::onUpdateTimer()
+{
+    if (isColorChanged) {
+        if (long error = updateReadoutFromGradSpec())
+            return LUMO_ERROR_PASS(error, getFullName());
+        if (editedColor.get() == nullptr) {
+            logTargetNull();
+            return 0;
+        }
+        if (long error = writeTone())
+            return LUMO_ERROR_PASS(error, getFullName());
+    }
+    bool ended = false;
+    if (long error = applySlider(isContrastChanged, contrastParam, "contrast", true, ended))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (ended)
+        return 0;
+    if (long error = applySlider(isOpacityChanged, opacityParam, "opacity", false, ended))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+// ---- Mouse ----
+
+bool CColorPicker::pointInPicture(CPicture* picture, double x, double y, CPoint& relative)
+{
+    if (picture == nullptr)
+        return false;
+    const CRectangle& own = getLayoutRect();
+    const CRectangle& area = picture->getLayoutRect();
+    relative = CPoint(x + own.x - area.x, y + own.y - area.y);
+    return relative.x >= 0.0 && relative.y >= 0.0 && relative.x < area.width && relative.y < area.height;
+}
+
+long CColorPicker::onMousePress(CAttributeMap& params)
+{
+    const double x = paramDouble(params, "x"), y = paramDouble(params, "y");
+    CPoint relative;
+    if (pointInPicture(gradPicture.get(), x, y, relative)) {
+        isDraggingGrad = true;
+        if (long error = setGradientPos(relative))
+            return LUMO_ERROR_PASS(error, getFullName());
+        isColorChanged = true;
+        return 0;
+    }
+    if (pointInPicture(specPicture.get(), x, y, relative)) {
+        isDraggingSpec = true;
+        if (long error = setSpectrumPos(relative))
+            return LUMO_ERROR_PASS(error, getFullName());
+        isColorChanged = true;
+        return 0;
+    }
+    if (long error = CView::onMousePress(params))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CColorPicker::onMouseMove(CAttributeMap& params)
+{
+    const double x = paramDouble(params, "x"), y = paramDouble(params, "y");
+    CPoint relative;
+    if (isDraggingGrad) {
+        pointInPicture(gradPicture.get(), x, y, relative);
+        if (long error = setGradientPos(relative))
+            return LUMO_ERROR_PASS(error, getFullName());
+        isColorChanged = true;
+        return 0;
+    }
+    if (isDraggingSpec) {
+        pointInPicture(specPicture.get(), x, y, relative);
+        if (long error = setSpectrumPos(relative))
+            return LUMO_ERROR_PASS(error, getFullName());
+        isColorChanged = true;
+        return 0;
+    }
+    if (long error = CView::onMouseMove(params))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CColorPicker::onMouseRelease(CAttributeMap& params)
+{
+    isDraggingGrad = false;
+    isDraggingSpec = false;
+    if (long error = CView::onMouseRelease(params))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+} // namespace lumo

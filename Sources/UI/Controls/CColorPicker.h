@@ -1,0 +1,122 @@
+#pragma once
+// The colour picker ("ui:color-picker"): edits one colour of the editor's dynamic palette in the
+// HSV model. The hue comes from a vertical strip (hue 1 at its top, 0 at its bottom), saturation
+// and brightness from a square field (saturation 0 to 1 left to right, brightness 1 to 0 top to
+// bottom); the result is written as six lower-case hexadecimal digits into the read-out and, at
+// the next tick of the update timer, into the edited colour's "tone". Two sliders edit the
+// colour's contrast (shown as its complement) and opacity, also applied at the next tick.
+//
+// The parts are named by attributes read in initChilds: "color-fill", "color-list",
+// "color-list-object" (the text view listing the palette's editable colours), "color-readout",
+// "contrast-param", "grad" (field), "grad-selector" (its marker), "opacity-param", "spec"
+// (strip), "spec-selector" (its marker) and "update-timer". Field and strip measure 256 units
+// times the layout's UI scale; pointer positions are taken relative to the picture pressed and
+// clamped to it.
+//
+// Selecting a list row, or a palette change from its parameter, imports the row's colour: the
+// read-out shows its tone and the markers and sliders follow. Typing in the read-out writes the
+// tone at once; a text that is not a hexadecimal number, or reads -1, is neither written nor
+// read back into the markers. A picker
+// whose fill, list, list view or read-out is missing skips the step that needs it: it logs the
+// missing part and changes nothing, rather than write through a null reference.
+//
+// Editor thread only.
+#include "CColor.h"
+#include "CColorFill.h"
+#include "CDynamicColor.h"
+#include "CPicture.h"
+#include "CPoint.h"
+#include "CReadOut.h"
+#include "CTarget.h"
+#include "CTextView.h"
+#include "CUIParam.h"
+#include "CUpdateTimer.h"
+#include "CValueList.h"
+#include "CView.h"
+
+namespace lumo {
+
+class CColorPicker : public CView {
+public:
+    static constexpr const char* Tag = "ui:color-picker";
+    // Field side and strip height in units, before the UI scale.
+    static constexpr double FieldUnits = 256.0;
+    // The field marker is centred on the point: its top-left corner sits this far before it.
+    static constexpr double FieldMarkerHalf = 15.0;
+    static constexpr int ChannelMax = 255;
+
+    static CObject* create();
+    static void registerHandlers(CObjectHandlers& handlers);
+
+    long initChilds() override;
+    long onMouseMove(CAttributeMap& params) override;
+    long onMousePress(CAttributeMap& params) override;
+    long onMouseRelease(CAttributeMap& params) override;
+
+    virtual long onColorReadOutChanged();
+    virtual long onColorIndexUpdate();
+    virtual long onContrastUpdate();
+    virtual long onOpacityUpdate();
+    virtual long onPaletteUpdatedFromParam();
+    virtual long onUpdateTimer();
+
+    // p relative to the field: saturation and brightness, and the field marker.
+    long setGradientPos(const CPoint& p);
+    // p relative to the strip (only y counts): the hue colour, the fill and the strip marker.
+    long setSpectrumPos(const CPoint& p);
+    // The read-out's "title" from hue, saturation and brightness.
+    long updateReadoutFromGradSpec();
+    // Hue, saturation, brightness and markers from the read-out's "title".
+    long updateGradSpecFromReadout();
+    long importValuesFromSelectedColor();
+
+    // ---- State, read by tests ----
+    double getSaturation() const { return saturation; }
+    double getBrightness() const { return brightness; }
+    const CColor::CColorRGB& getHueColor() const { return hueColor; }
+    bool getIsColorChanged() const { return isColorChanged; }
+    bool getIsContrastChanged() const { return isContrastChanged; }
+    bool getIsOpacityChanged() const { return isOpacityChanged; }
+    bool getIsDraggingField() const { return isDraggingGrad; }
+    bool getIsDraggingStrip() const { return isDraggingSpec; }
+    CDynamicColor* getEditedColor() { return editedColor.get(); }
+    // The UI scale of the picker's layout area (1 without one).
+    double getScale() const;
+
+    // "%02x%02x%02x" of the colour that hue colour, saturation and brightness make.
+    static CString formatTone(const CColor::CColorRGB& hue, double saturation, double brightness);
+
+private:
+    // p relative to the picture, in the picker's coordinates p; false when outside it.
+    bool pointInPicture(CPicture* picture, double x, double y, CPoint& relative);
+    // Logs "target null" (with the picker's name when it has one).
+    void logTargetNull() const;
+    long writeTone();
+    // A pending slider value into the edited colour's attribute (its complement when asked);
+    // ended when the colour is missing and the tick ends.
+    long applySlider(bool& changed, CTarget<CUIParam*>& param, const char* attribute, bool complement, bool& ended);
+
+    CTarget<CColorFill*> colorFill;
+    CTarget<CValueList*> colorList;
+    CTarget<CTextView*> listView;
+    CTarget<CReadOut*> readOut;
+    CTarget<CUIParam*> contrastParam;
+    CTarget<CPicture*> gradPicture;
+    CTarget<CPicture*> gradSelector;
+    double saturation = 0.0;
+    double brightness = 1.0;
+    bool isToneWriteGuard = false;
+    bool isDraggingGrad = false;
+    bool isDraggingSpec = false;
+    CTarget<CUIParam*> opacityParam;
+    bool isColorChanged = true;
+    bool isContrastChanged = true;
+    bool isOpacityChanged = true;
+    CTarget<CPicture*> specPicture;
+    CColor::CColorRGB hueColor;
+    CTarget<CPicture*> specSelector;
+    CTarget<CDynamicColor*> editedColor;
+    CTarget<CUpdateTimer*> updateTimer;
+};
+
+} // namespace lumo

@@ -1,0 +1,71 @@
+// The product's error window in the host, opened as a view's error report opens it, then driven
+// by injected input only: a message longer than the text box scrolls through its vertical
+// scroller's bar; the window draws with the palette's colours alone, without a missing colour or
+// a wrong colour slot in the log.
+// First: it names ::testing before the host's headers bring their own namespaces in.
+#include "ProbedPopupTest.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace dravelhost::test {
+namespace {
+
+using namespace lumo;
+
+class EditorErrorWindow : public ProbedPopupTest {
+protected:
+    EditorErrorWindow() : ProbedPopupTest("dravel-error-window") { }
+
+    // The message's scroll offset; 0 until a scroller first writes it.
+    double offset()
+    {
+        std::string value;
+        probeAttr(message, "offset-y", value);
+        return std::atof(value.c_str());
+    }
+
+    void open(const std::string& text)
+    {
+        std::string popup;
+        ASSERT_NO_FATAL_FAILURE(openPopup("ui:win-error-message", "is-popup-toggle-always-create=1;title-message=" + text,
+                                          ".content.message", "title", popup));
+        message = popup + ".content.message";
+    }
+
+    std::string message;
+};
+
+TEST_F(EditorErrorWindow, ALongMessageScrollsThroughItsScroller)
+{
+    std::string text;
+    for (int i = 1; i <= 60; ++i)
+        text += "Line " + std::to_string(i) + " of the report.\n";
+    ASSERT_NO_FATAL_FAILURE(open(text));
+    std::string value;
+    ASSERT_TRUE(probeAttr(message + ".scroller-v.bar", "is-vertical", value));
+    EXPECT_EQ(offset(), 0.0);
+
+    // A wheel step over the message moves it through its vertical scroller's bar by a tenth, a
+    // share of the text the bar shows as its ratio.
+    run({"move " + at(100, 60), "wheel -1 " + at(100, 60), "frames 2"});
+    EXPECT_NEAR(offset(), 0.1, 1e-4);
+    ASSERT_TRUE(probeAttr(message, "ratio-y", value));
+    EXPECT_GT(std::atof(value.c_str()), 0.0);
+    EXPECT_LT(std::atof(value.c_str()), 1.0);
+    run({"wheel -1 " + at(100, 60), "frames 2"});
+    EXPECT_NEAR(offset(), 0.2, 1e-4);
+
+    // The window drew with the palette's colours and slots only.
+    run({"frames 4"});
+    std::vector<std::string> faults;
+    for (const std::string& line : complaints.finish())
+        if (line.find("Color not found") != std::string::npos || line.find("WRONG SLOT INDEX") != std::string::npos)
+            faults.push_back(line);
+    ASSERT_TRUE(complaints.start());
+    EXPECT_EQ(faults, std::vector<std::string>());
+}
+
+} // namespace
+} // namespace dravelhost::test
