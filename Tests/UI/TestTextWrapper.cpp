@@ -62,7 +62,7 @@ struct LayoutCase {
     std::function<Lines(const Metrics&)> expected;
 };
 
-const char* const Separator = "[IMG=is.button#HR:Action]";
+const char* const WrapperSeparatorLine = "[IMG=is.button#HR:Action]";
 
 const LayoutCase LayoutCases[] = {
     {"style tags are switches", {"a[B]b[B]c[/B]d"}, nullptr, {},
@@ -118,7 +118,7 @@ const LayoutCase LayoutCases[] = {
          return Lines{line(0, "ab", "33", 0, 0, 0, 2 * m.regular, m.lineHeight()),
                       line(1, ">cd", "000", 0, 0, m.lineHeight(), 3 * m.bold, m.lineHeight())};
      }},
-    {"the separator is one rule line as tall as the rule, at x 0", {Separator},
+    {"the separator is one rule line as tall as the rule, at x 0", {WrapperSeparatorLine},
      [](CTextWrapper& w, const Metrics&) {
          w.setLineHeightModifier(1);
          w.setTextAlignment(CTextWrapper::AlignCenter);
@@ -279,7 +279,7 @@ TEST_F(TextWrapperTest, ItemsCarryColourSlotsColourNamesBaselinesAndRuleFlags)
         const Metrics m(scale);
         auto wrapper = makeWrapper(scale);
         wrapper->addParagraph(CString("[C1]a[C2]b[/C2]c[/C1][SUP]d[/SUP][IMG=is.icons#tall:Red][IMG=is.icons#dot]"));
-        wrapper->addParagraph(CString(Separator) + "x");
+        wrapper->addParagraph(CString(WrapperSeparatorLine) + "x");
         const CParagraph* first = wrapper->getParagraph(0);
         ASSERT_EQ(first->lines.getCount(), 1);
         const CLine& line = first->lines[0];
