@@ -29,7 +29,7 @@ constexpr Box ABButton = inside(TitleFrame, 172, 4, 40, 24);
 constexpr Box ABCopy = inside(TitleFrame, 216, 4, 56, 24);
 constexpr Box ManagerButton = inside(TitleFrame, 276, 4, 80, 24);
 // The equalizer's curves: the area its rulers measure.
-constexpr Box EqCurves = inside(EqDisplay, 36, 4, 360, 180);
+constexpr Box EqCurves = inside(EqDisplay, 36, 4, 324, 180);
 constexpr Box ModeItem = inside(AmpModePanel, 4, 4, 112, 20);
 constexpr Box GateSwitch = inside(SwitchesPanel, 4, 4, 80, 24);
 constexpr Box BypassSwitch = inside(SwitchesPanel, 92, 4, 80, 24);
