@@ -38,7 +38,7 @@ protected:
     {
         auto toggle = fixtureEntry<DravelProductRunEventProc>(DRAVEL_PRODUCT_RUN_EVENT);
         ASSERT_NE(toggle, nullptr);
-        const WindowSystem& system = EditorSession::windowSystem();
+        const lumo::WindowSystem& system = EditorSession::windowSystem();
         const size_t before = system.orderedWindows().size();
         const std::string all = "popup-tag=" + tag + (params.empty() ? "" : ";" + params);
         ASSERT_TRUE(toggle(session->instance()->editor(), "ui.main-window", "popup-toggle", all.c_str()));
@@ -51,7 +51,7 @@ protected:
                 popup = path;
         }
         ASSERT_FALSE(popup.empty()) << tag;
-        const NativeWindow* window = system.orderedWindows().front();
+        const lumo::NativeWindow* window = system.orderedWindows().front();
         double editorLeft = 0.0, editorTop = 0.0;
         session->editorOrigin(editorLeft, editorTop);
         popupLeft = window->frame().x - editorLeft;

@@ -65,7 +65,7 @@ TEST_F(EditorSpectrum, ASineDrawsItsPeakAtItsColumnAndGoesWhenTheRecordsStop)
     const lumo::PixelSurface silent = picture();
     play(40, std::pow(10.0, -12.0 / 20.0));
     const lumo::PixelSurface playing = picture();
-    ASSERT_TRUE(playing.writePng(testsupport::snapshotPath("Spectrum", "sine-1k.png")));
+    ASSERT_TRUE(playing.writePng(lumo::testsupport::snapshotPath("Spectrum", "sine-1k.png")));
     EXPECT_GT(changedPixels(silent, playing, SpectrumArea, scale), 0);
     // 1 kHz lies at ln(1000/20) / ln(16000/20) of the logarithmic axis.
     const double expected = (SpectrumArea.left + SpectrumArea.width * std::log(50.0) / std::log(800.0)) * scale;
@@ -76,7 +76,7 @@ TEST_F(EditorSpectrum, ASineDrawsItsPeakAtItsColumnAndGoesWhenTheRecordsStop)
     // No records: the curve goes at the first tick after 0.6 s of silence, within 1.2 s.
     session->advanceFrames(48);
     const lumo::PixelSurface after = picture();
-    ASSERT_TRUE(after.writePng(testsupport::snapshotPath("Spectrum", "after-stop.png")));
+    ASSERT_TRUE(after.writePng(lumo::testsupport::snapshotPath("Spectrum", "after-stop.png")));
     EXPECT_EQ(changedPixels(silent, after, SpectrumArea, scale), 0);
 }
 

@@ -215,7 +215,7 @@ protected:
     CStructArray<CCSDrawPoint, 32> drawPoints;
     CInitArray<CCSDrawPointLast, 32> lastDrawPoints;
     CTarget<CDynamicPalette*> palette;
-    const CCSPointIndex noPoint;
+    const CCSPointIndex noPoint{};
     double freehandRightButtonDelta = 0.0;
     CTarget<CGlobalSettings*> globalSettings;
     CTarget<CObject*> graph;

@@ -3,6 +3,7 @@
 // into the ruler, the lit areas the draw queue holds (at most five clipped strip blits a row,
 // never a lamp on its own), the peak marker, the borrowed slot of a silent channel, density mode
 // (decay and gain per value, one blit per run) and a meter without a listener or range.
+#include "CAudioVizData.h"
 #include "CLevelMeter.h"
 #include "CLevelMeterListener.h"
 #include "TestRulerFixture.h"
