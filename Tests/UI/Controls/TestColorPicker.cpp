@@ -53,11 +53,13 @@ protected:
         graphics->addPalette("picker", paletteBytes({{"Default", 5}, {"Panel", 7}, {"Marker", ColorPickerMarkerGrey}}));
     }
 
+    // In the reverse order of SetUp: the font's objects live in the shared tree the view test
+    // releases.
     void TearDown() override
     {
-        ViewTest::TearDown();
         graphics.reset();
         font.reset();
+        ViewTest::TearDown();
     }
 
     // The window, its box of parts and the picker last (its references are read in initChilds);
