@@ -13,6 +13,7 @@
 #include "CArray.h"
 #include "CControlSurfaceSelection.h"
 #include "CControlSurfaceStructs.h"
+#include "CControlSurfaceSweep.h"
 #include "CDragInfo.h"
 #include "CMap.h"
 #include "CPoint.h"
@@ -136,10 +137,29 @@ public:
     long togglePointFilterType(const CCSPointIndex& point, bool onlySwitchOn, bool submitUndo, bool& gluedRestore);
     long showPopupForPointAt(double x, double y);
 
-    // ---- Read-outs and other operations of the editing gestures, answered here ----
-    long updateExportedReadouts() { return 0; }
-    long updateCurrentGraphPointAttr(bool) { return 0; }
-    bool isSweepTempPoint(const CCSPointIndex&) const { return false; }
+    // ---- Adding, removing and resetting points ----
+    // x, y are view pixels; group -1 is each parameter's own channel group.
+    long insertPointAt(int layer, double x, double y, bool isTemporary, int group);
+    long deletePoint(const CCSPointIndex& point, bool isTemporary, int group);
+    void resetLayerPoint(const CCSPointIndex& point);
+    long restoreDefValue(const CCSPointIndex& point);
+    void resetSliderAt(double x, double y, bool alsoLinked);
+    // extra: an automation (x, y) to add before sorting, or null.
+    long sortSimpleXYPoints(int layer, bool apply, int group, const CPoint* extra);
+    double getSnapBandwidth(int layer, double normX, double fallback);
+    const CCSPointIndex& getLastInsertedPoint() const { return lastInsertedPoint; }
+
+    // ---- Freeform drawing ----
+    long setFreeformDrawingMode(int layer, bool on);
+
+    // ---- Read-outs ----
+    long updateExportedReadouts();
+    long updateExportedDBDelta();
+    long updateCurrentGraphPointAttr(bool force);
+
+    // ---- Sweeping ----
+    CControlSurfaceSweep& getSweep() { return sweep; }
+    bool isSweepTempPoint(const CCSPointIndex& point) const;
 
     // ---- State the drawing, the gestures and the tests read ----
     const CStructArray<CCSDrawPoint, 32>& getDrawPoints() const { return drawPoints; }
@@ -291,6 +311,7 @@ protected:
     CTarget<CObject*> unholdTimer;
     CTarget<CObject*> updateTimer;
     CTarget<CTextView*> zoomInLabel;
+    CControlSurfaceSweep sweep;
 };
 
 } // namespace lumo

@@ -15,7 +15,15 @@ public:
     CControlSurfaceEvents();
     ~CControlSurfaceEvents() override;
 
-    long scrollToPointStart() override { return 0; }
+    long scrollToPointStart() override;
+
+    // ---- Zoom and scrolling ----
+    // end: the rectangle's end corner as fractions of the drawing area, y from the top.
+    long zoomIn(const CPoint& end);
+    long zoomOut();
+    long zoomPan(double dx, double dy);
+    void scrollToPoint(double x, double y, bool fromCurrent);
+    long scrollToPointAdvance();
 
     // ---- Attributes ----
     virtual long attrColorizedBandsEnable(CAttribute& attr);
