@@ -105,19 +105,30 @@ NativeView* EditorSession::hostView() const
     return hosted ? hosted->view().hostView() : nullptr;
 }
 
-bool EditorSession::open()
+bool EditorSession::open(const std::vector<unsigned char>* initialState)
 {
     if (hosted)
         return true;
-    if (effect.components.empty())
-        return fail("the effect has no component");
-    // The stereo component when there is one, as a host's usual insert.
-    const RecordedComponent& component = effect.components[effect.components.size() > 1 ? 1 : 0];
-    hosted = std::make_unique<HostedInstance>(log, effect, component, 48000.0f);
-    if (!hosted->create()) {
+    if (borrowed != nullptr) {
+        hosted = borrowed;
+    } else {
+        if (effect.components.empty())
+            return fail("the effect has no component");
+        // The stereo component when there is one, as a host's usual insert.
+        const RecordedComponent& component = effect.components[effect.components.size() > 1 ? 1 : 0];
+        owned = std::make_unique<HostedInstance>(log, effect, component, 48000.0f);
+        if (!owned->create()) {
+            const std::string reason = owned->error();
+            owned.reset();
+            return fail("no instance could be made: " + reason);
+        }
+        hosted = owned.get();
+    }
+    if (initialState != nullptr && !hosted->loadState(*initialState)) {
         const std::string reason = hosted->error();
-        hosted.reset();
-        return fail("no instance could be made: " + reason);
+        hosted = nullptr;
+        owned.reset();
+        return fail("the state was refused: " + reason);
     }
     WindowSystem& system = windowSystem();
     terminationBase = system.terminationRequests();
@@ -154,7 +165,8 @@ void EditorSession::close()
     input.moveTo(at.x, at.y);
     system.setHostKeySink(nullptr);
     system.setDisplayLoop(nullptr);
-    hosted.reset();
+    hosted = nullptr;
+    owned.reset();
 }
 
 void EditorSession::settle()
@@ -170,6 +182,9 @@ void EditorSession::advanceMs(std::int64_t ms)
             settle();
             return;
         }
+        // Real time: the audio of the whole wait comes first, at once.
+        if (timeFeed)
+            timeFeed(ms);
         MainLoop::TimerId id = 0;
         loop.installTimer(static_cast<double>(ms) / 1000.0, 0.0, [this] { loop.stop(); }, id);
         loop.run();
@@ -180,6 +195,8 @@ void EditorSession::advanceMs(std::int64_t ms)
         const std::int64_t step = std::min<std::int64_t>(ms, periodMs);
         clock->advanceMs(static_cast<std::uint64_t>(std::max<std::int64_t>(step, 0)));
         ms -= step;
+        if (timeFeed && step > 0)
+            timeFeed(step);
         settle();
     } while (ms > 0);
 }

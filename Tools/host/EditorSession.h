@@ -13,8 +13,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace lumo {
 class MainLoop;
@@ -44,9 +46,17 @@ public:
     void setFramesPerSecond(double framesPerSecond) { periodMs = renderPeriodMs(framesPerSecond); }
     int renderPeriod() const { return periodMs; }
 
-    // Makes the instance and opens its editor in a host window of the size GetViewSize gives,
-    // then lets the first frame be drawn. False with error() set when the editor shows nothing.
-    bool open();
+    // Makes the instance (with the state bytes restored first, when given) and opens its editor
+    // in a host window of the size GetViewSize gives, then lets the first frame be drawn. False
+    // with error() set when the state is refused or the editor shows nothing.
+    bool open(const std::vector<unsigned char>* initialState = nullptr);
+    // Before open(): the editor opens on this instance instead of one of its own; it must outlive
+    // the session's close().
+    void useInstance(HostedInstance& instance) { borrowed = &instance; }
+    // Called with each piece of time the session lets pass, after the clock moved and before the
+    // loop runs what became due, so that audio fed there reaches the editor's next frame. Null
+    // to stop.
+    void setTimeFeed(std::function<void(std::int64_t ms)> feed) { timeFeed = std::move(feed); }
     // Closes the editor (DeleteViewContainer) and lets one period pass, so that what the closing
     // posted runs; then the instance goes.
     void close();
@@ -65,7 +75,7 @@ public:
     bool terminationRequested() const;
 
     const std::string& error() const { return lastError; }
-    HostedInstance* instance() const { return hosted.get(); }
+    HostedInstance* instance() const { return hosted; }
     // The host's view (the editor's parent), or null before open().
     lumo::NativeView* hostView() const;
     // The editor's top-left corner on the main display, top-down.
@@ -83,7 +93,10 @@ private:
     std::FILE* out;
     int periodMs;
     int terminationBase = 0;
-    std::unique_ptr<HostedInstance> hosted;
+    std::unique_ptr<HostedInstance> owned;
+    HostedInstance* borrowed = nullptr;
+    HostedInstance* hosted = nullptr;
+    std::function<void(std::int64_t)> timeFeed;
     std::string lastError;
 };
 

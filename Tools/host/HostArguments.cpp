@@ -76,7 +76,7 @@ HostArguments::HostArguments(int argc, const char* const* argv)
               "properties and components.");
     addOption("params", "", ArgTypeBool,
               "--params: prints each parameter of a new instance: identifier, name, steps, taper, default and its "
-              "text.");
+              "text; with --load-state, also the value the state holds and its text.");
     addOption("process", "", ArgTypeBool,
               "--process IN.wav OUT.wav: runs IN.wav through an instance of the component whose input channel "
               "count is the file's and writes OUT.wav as 32-bit float; prints the reported latency and the output "
@@ -98,12 +98,18 @@ HostArguments::HostArguments(int argc, const char* const* argv)
               "--tail SECONDS: with --process, runs silence after the input for that long and keeps it, for the "
               "cabinet's and the reverb's tails (0 to 3600, default 0).")
         .valueText = "0";
-    addOption("load-state", "", ArgTypeFileName, "--load-state FILE: restores the instance's state chunk first.");
-    addOption("save-state", "", ArgTypeFileName, "--save-state FILE: saves the instance's state chunk at the end.");
+    addOption("load-state", "", ArgTypeFileName,
+              "--load-state FILE: restores the instance's state chunk first (with --process, --editor or --params; "
+              "with --editor, before it opens).");
+    addOption("save-state", "", ArgTypeFileName,
+              "--save-state FILE: saves the instance's state chunk at the end (with --process or --editor; with "
+              "--editor, after its script).");
     addOption("editor", "", ArgTypeBool,
               "--editor: opens an instance's editor in a host window on the main display and runs its input "
               "script; prints every key the editor passes to the host and the windows open at the end. Time is a "
-              "manual clock that moves only as the script lets it.");
+              "manual clock that moves only as the script lets it. With --process, the editor opens on the instance "
+              "that runs the file, which is fed as the editor's time passes (each frame's audio before the frame), "
+              "the rest after the script.");
     addOption("frames", "", ArgTypeInt,
               "--frames N: with --editor, first lets N render periods pass (1000 / frame rate milliseconds each).")
         .valueText = "0";
@@ -207,6 +213,10 @@ int HostArguments::check()
         if (editorOnly && !editor()) {
             std::fprintf(stderr, "dravel-host: --frames, --events, --event, --png, --screen-png and --realtime need "
                                  "--editor.\n");
+            return 2;
+        }
+        if (!saveStatePath().empty() && !process() && !editor()) {
+            std::fprintf(stderr, "dravel-host: --save-state needs --process or --editor.\n");
             return 2;
         }
         return -1;

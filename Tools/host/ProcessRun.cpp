@@ -115,22 +115,70 @@ bool writeFileBytes(const std::string& path, const std::vector<unsigned char>& b
     return true;
 }
 
+struct ProcessRun::Pending {
+    CWaveFile in;
+    CWaveFile out;
+    ReplacedFile target;
+    bool outputOpen = false;
+    int channels = 0;
+    int outputs = 0;
+    std::vector<std::vector<double>> wideIn, wideOut;
+    std::vector<std::vector<float>> floatIn, floatOut;
+    std::vector<double*> wideInPtr, wideOutPtr;
+    std::vector<float*> floatInPtr, floatOutPtr;
+    std::vector<double> peaks, squares;
+    std::vector<long long> faults;
+};
+
+ProcessRun::ProcessRun(CallLog& log, const RecordedDescription& description) : log(log), description(description) { }
+
+ProcessRun::~ProcessRun()
+{
+    release();
+}
+
+void ProcessRun::release()
+{
+    if (pending && pending->outputOpen) {
+        if (const long error = pending->out.finalize())
+            isError(error);
+        pending->target.abandon();
+    }
+    pending.reset();
+}
+
 bool ProcessRun::fail(const std::string& message)
 {
     lastError = message;
+    release();
     return false;
+}
+
+bool ProcessRun::abandon(const std::string& message)
+{
+    const std::string named = pending && pending->outputOpen ? pending->target.namingTarget(message) : message;
+    return fail(named);
 }
 
 bool ProcessRun::run(const ProcessSettings& settings)
 {
+    return begin(settings) && finish();
+}
+
+bool ProcessRun::begin(const ProcessSettings& settings)
+{
+    release();
+    hosted.reset();
     unreadableText = false;
+    current = settings;
     if (settings.blockSize < 1 || settings.blockSize > MaxBlockSize)
         return fail("the block size must be from 1 to " + std::to_string(MaxBlockSize));
-    CWaveFile in;
+    pending = std::make_unique<Pending>();
+    CWaveFile& in = pending->in;
     if (const long error = in.loadFile(pathText(settings.inputPath)))
         return fail("cannot read " + settings.inputPath + ":\n" + errorText(error));
     const int channels = in.channelCount;
-    const double rate = in.sampleRate;
+    rate = in.sampleRate;
     if (!(rate > 0.0) || !std::isfinite(rate))
         return fail(settings.inputPath + " has no usable sample rate");
     if (!(rate > MinRate && rate < MaxRate))
@@ -153,148 +201,169 @@ bool ProcessRun::run(const ProcessSettings& settings)
     chosen = effect->effectId + ": " + std::to_string(component->inputChannels()) + " in, " +
              std::to_string(component->outputChannels()) + " out";
 
-    HostedInstance instance(log, *effect, *component, static_cast<float>(rate));
-    if (!instance.create())
-        return fail(instance.error());
+    hosted = std::make_unique<HostedInstance>(log, *effect, *component, static_cast<float>(rate));
+    if (!hosted->create())
+        return fail(hosted->error());
     if (!settings.loadStatePath.empty()) {
         std::vector<unsigned char> state;
         std::string problem;
         if (!readFileBytes(settings.loadStatePath, MaxStateBytes, state, problem))
             return fail(problem);
-        if (!instance.loadState(state))
-            return fail("the state of " + settings.loadStatePath + " was refused: " + instance.error());
+        if (!hosted->loadState(state))
+            return fail("the state of " + settings.loadStatePath + " was refused: " + hosted->error());
     }
-    HostEffectParameters* parameters = instance.parameters();
+    HostEffectParameters* parameters = hosted->parameters();
     // Every change is checked before anything is rendered: texts are read once, up front.
-    std::vector<AutomationEvent> events = settings.events;
-    for (AutomationEvent& event : events) {
-        double current = 0.0;
-        if (parameters->GetParameterNormalizedValue(event.identifier.c_str(), &current) != 0)
+    for (AutomationEvent& event : current.events) {
+        double value = 0.0;
+        if (parameters->GetParameterNormalizedValue(event.identifier.c_str(), &value) != 0)
             return fail("the instance has no parameter \"" + event.identifier + "\"");
         if (event.isText &&
             parameters->GetParameterValueFromString(event.identifier.c_str(), &event.value, event.text.c_str()) != 0) {
+            const std::string text = event.text;
+            fail("\"" + text + "\" is no value of " + event.identifier);
             unreadableText = true;
-            return fail("\"" + event.text + "\" is no value of " + event.identifier);
+            return false;
         }
     }
 
     const int outputs = component->outputChannels();
-    CWaveFile out;
+    CWaveFile& out = pending->out;
     out.isFloat = true;
     out.sampleRate = rate;
     out.channelCount = outputs;
     out.physicalBitDepth = 32;
     out.realBitDepth = 32;
     out.blockAlign = outputs * 4;
-    ReplacedFile target;
-    if (!target.prepare(settings.outputPath))
-        return fail(target.error());
-    if (const long error = out.saveFile(pathText(target.temporaryPath())))
-        return fail("cannot write " + settings.outputPath + ":\n" + target.namingTarget(errorText(error)));
+    if (!pending->target.prepare(settings.outputPath))
+        return fail(pending->target.error());
+    if (const long error = out.saveFile(pathText(pending->target.temporaryPath())))
+        return fail("cannot write " + settings.outputPath + ":\n" + pending->target.namingTarget(errorText(error)));
     // From here on every failure removes the partial output.
-    auto abandon = [&](const std::string& message) {
-        if (const long error = out.finalize())
-            isError(error);
-        const std::string named = target.namingTarget(message);
-        target.abandon();
-        return fail(named);
-    };
+    pending->outputOpen = true;
 
+    Pending& p = *pending;
+    p.channels = channels;
+    p.outputs = outputs;
     const size_t block = static_cast<size_t>(settings.blockSize);
-    std::vector<std::vector<double>> wideIn(static_cast<size_t>(channels), std::vector<double>(block));
-    std::vector<std::vector<float>> floatIn(static_cast<size_t>(channels), std::vector<float>(block));
-    std::vector<std::vector<float>> floatOut(static_cast<size_t>(outputs), std::vector<float>(block));
-    std::vector<std::vector<double>> wideOut(static_cast<size_t>(outputs), std::vector<double>(block));
-    std::vector<double*> wideInPtr, wideOutPtr;
-    std::vector<float*> floatInPtr, floatOutPtr;
-    for (auto& b : wideIn)
-        wideInPtr.push_back(b.data());
-    for (auto& b : floatIn)
-        floatInPtr.push_back(b.data());
-    for (auto& b : floatOut)
-        floatOutPtr.push_back(b.data());
-    for (auto& b : wideOut)
-        wideOutPtr.push_back(b.data());
-
-    std::vector<double> peaks(static_cast<size_t>(outputs), 0.0), squares(static_cast<size_t>(outputs), 0.0);
-    std::vector<long long> faults(static_cast<size_t>(outputs), 0);
+    p.wideIn.assign(static_cast<size_t>(channels), std::vector<double>(block));
+    p.floatIn.assign(static_cast<size_t>(channels), std::vector<float>(block));
+    p.floatOut.assign(static_cast<size_t>(outputs), std::vector<float>(block));
+    p.wideOut.assign(static_cast<size_t>(outputs), std::vector<double>(block));
+    for (auto& b : p.wideIn)
+        p.wideInPtr.push_back(b.data());
+    for (auto& b : p.floatIn)
+        p.floatInPtr.push_back(b.data());
+    for (auto& b : p.floatOut)
+        p.floatOutPtr.push_back(b.data());
+    for (auto& b : p.wideOut)
+        p.wideOutPtr.push_back(b.data());
+    p.peaks.assign(static_cast<size_t>(outputs), 0.0);
+    p.squares.assign(static_cast<size_t>(outputs), 0.0);
+    p.faults.assign(static_cast<size_t>(outputs), 0);
     inputFaults = 0;
-    size_t next = 0;
+    nextEvent = 0;
     applied = 0;
     framesDone = 0;
     // Silence after the input, kept in the output.
-    long long tailLeft = static_cast<long long>(std::llround(settings.tailSeconds * rate));
-    bool inputEnded = false;
-    for (;;) {
+    tailLeft = static_cast<long long>(std::llround(settings.tailSeconds * rate));
+    inputEnded = false;
+    return true;
+}
+
+bool ProcessRun::step(long long maxFrames)
+{
+    if (!pending)
+        return fail(lastError.empty() ? "no run has begun" : lastError);
+    Pending& p = *pending;
+    HostEffectParameters* parameters = hosted->parameters();
+    const std::vector<AutomationEvent>& events = current.events;
+    while (maxFrames > 0 && !ended()) {
+        const int want = static_cast<int>(std::min<long long>(maxFrames, current.blockSize));
         int delivered = 0;
         if (!inputEnded) {
-            if (const long error = in.readData(wideInPtr.data(), settings.blockSize, delivered))
-                return abandon("cannot read " + settings.inputPath + ":\n" + errorText(error));
+            if (const long error = p.in.readData(p.wideInPtr.data(), want, delivered))
+                return abandon("cannot read " + current.inputPath + ":\n" + errorText(error));
             inputEnded = delivered <= 0;
         }
         if (inputEnded) {
             if (tailLeft <= 0)
                 break;
-            delivered = static_cast<int>(std::min<long long>(tailLeft, settings.blockSize));
+            delivered = static_cast<int>(std::min<long long>(tailLeft, want));
             tailLeft -= delivered;
-            for (auto& b : wideIn)
+            for (auto& b : p.wideIn)
                 std::fill(b.begin(), b.end(), 0.0);
         }
         // Changes due at or before this boundary.
-        while (next < events.size() && std::ceil(events[next].seconds * rate) <= static_cast<double>(framesDone)) {
-            const AutomationEvent& event = events[next++];
+        while (nextEvent < events.size() &&
+               std::ceil(events[nextEvent].seconds * rate) <= static_cast<double>(framesDone)) {
+            const AutomationEvent& event = events[nextEvent++];
             parameters->UpdateParameterNormalizedValue(event.identifier.c_str(), event.value, UpdateSourceAutomation);
             ++applied;
         }
         const size_t frames = static_cast<size_t>(delivered);
-        for (size_t c = 0; c < floatIn.size(); ++c)
+        for (size_t c = 0; c < p.floatIn.size(); ++c)
             for (size_t i = 0; i < frames; ++i) {
-                floatIn[c][i] = static_cast<float>(wideIn[c][i]);
-                if (!std::isfinite(floatIn[c][i]))
+                p.floatIn[c][i] = static_cast<float>(p.wideIn[c][i]);
+                if (!std::isfinite(p.floatIn[c][i]))
                     ++inputFaults;
             }
-        for (auto& b : floatOut)
+        for (auto& b : p.floatOut)
             std::fill(b.begin(), b.end(), 0.0f);
-        instance.process(floatInPtr.data(), floatOutPtr.data(), delivered);
-        for (size_t c = 0; c < floatOut.size(); ++c)
+        hosted->process(p.floatInPtr.data(), p.floatOutPtr.data(), delivered);
+        for (size_t c = 0; c < p.floatOut.size(); ++c)
             for (size_t i = 0; i < frames; ++i) {
-                const double v = floatOut[c][i];
-                wideOut[c][i] = v;
+                const double v = p.floatOut[c][i];
+                p.wideOut[c][i] = v;
                 // A non-finite sample is counted apart: the levels would hide it.
                 if (!std::isfinite(v)) {
-                    ++faults[c];
+                    ++p.faults[c];
                     continue;
                 }
-                peaks[c] = std::max(peaks[c], std::fabs(v));
-                squares[c] += v * v;
+                p.peaks[c] = std::max(p.peaks[c], std::fabs(v));
+                p.squares[c] += v * v;
             }
-        if (const long error = out.writeData(wideOutPtr.data(), delivered))
-            return abandon("cannot write " + settings.outputPath + ":\n" + errorText(error));
+        if (const long error = p.out.writeData(p.wideOutPtr.data(), delivered))
+            return abandon("cannot write " + current.outputPath + ":\n" + errorText(error));
         framesDone += delivered;
+        maxFrames -= delivered;
     }
-    if (const long error = out.finalize()) {
-        const std::string message = target.namingTarget(errorText(error));
-        target.abandon();
-        return fail("cannot write " + settings.outputPath + ":\n" + message);
-    }
-    if (!target.commit())
-        return fail(target.error());
-    outputLevels.assign(static_cast<size_t>(outputs), ChannelLevel());
-    for (size_t c = 0; c < outputLevels.size(); ++c) {
-        outputLevels[c].peak = peaks[c];
-        outputLevels[c].rms = framesDone > 0 ? std::sqrt(squares[c] / static_cast<double>(framesDone)) : 0.0;
-        outputLevels[c].nonFinite = faults[c];
-    }
-    reportedLatency = instance.latency();
+    return true;
+}
 
-    if (!settings.saveStatePath.empty()) {
+bool ProcessRun::finish()
+{
+    if (!pending)
+        return fail(lastError.empty() ? "no run has begun" : lastError);
+    while (!ended())
+        if (!step(current.blockSize))
+            return false;
+    Pending& p = *pending;
+    p.outputOpen = false;
+    if (const long error = p.out.finalize()) {
+        const std::string message = p.target.namingTarget(errorText(error));
+        p.target.abandon();
+        return fail("cannot write " + current.outputPath + ":\n" + message);
+    }
+    if (!p.target.commit())
+        return fail(p.target.error());
+    outputLevels.assign(static_cast<size_t>(p.outputs), ChannelLevel());
+    for (size_t c = 0; c < outputLevels.size(); ++c) {
+        outputLevels[c].peak = p.peaks[c];
+        outputLevels[c].rms = framesDone > 0 ? std::sqrt(p.squares[c] / static_cast<double>(framesDone)) : 0.0;
+        outputLevels[c].nonFinite = p.faults[c];
+    }
+    reportedLatency = hosted->latency();
+
+    if (!current.saveStatePath.empty()) {
         std::vector<unsigned char> state;
         std::string problem;
-        if (!instance.saveState(state))
-            return fail("the state could not be saved: " + instance.error());
-        if (!writeFileBytes(settings.saveStatePath, state, problem))
+        if (!hosted->saveState(state))
+            return fail("the state could not be saved: " + hosted->error());
+        if (!writeFileBytes(current.saveStatePath, state, problem))
             return fail(problem);
     }
+    release();
     return true;
 }
 

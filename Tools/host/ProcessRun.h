@@ -6,11 +6,15 @@
 // with the project's wave writer, and optionally restores the state before and saves it after.
 // Output and state files are written beside their targets and renamed over them only when
 // complete.
+//
+// A run may also go in pieces (begin, step, finish), so that an editor opened on its instance
+// shows the signal while the file runs through it.
 #include "AutomationScript.h"
 #include "CallLog.h"
 #include "RecordedDescription.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,8 @@ struct ChannelLevel {
     long long nonFinite = 0;  // NaN and infinite samples, left out of the levels
 };
 
+class HostedInstance;
+
 class ProcessRun {
 public:
     static constexpr int MaxBlockSize = 65536;
@@ -39,10 +45,27 @@ public:
     static constexpr double MinRate = 1000.0;
     static constexpr double MaxRate = 1e8;
 
-    ProcessRun(CallLog& log, const RecordedDescription& description) : log(log), description(description) { }
+    ProcessRun(CallLog& log, const RecordedDescription& description);
+    ~ProcessRun();
+    ProcessRun(const ProcessRun&) = delete;
+    ProcessRun& operator=(const ProcessRun&) = delete;
 
     // False with error() set; the output file is then left as it was.
     bool run(const ProcessSettings& settings);
+
+    // The same in pieces: begin() reads the input, makes the instance and restores the state;
+    // step() runs at most the given number of frames (a piece ends at the input's end, or the
+    // tail's); finish() runs what is left, writes the output and saves the state. After a
+    // failure of any of them the run is over and the output file is left as it was.
+    bool begin(const ProcessSettings& settings);
+    bool step(long long maxFrames);
+    bool finish();
+    // After begin(): whether every frame, tail included, has run.
+    bool ended() const { return inputEnded && tailLeft <= 0; }
+    double sampleRate() const { return rate; }
+    // The instance that begin() made, kept until the next begin() or the run goes (an editor
+    // may be open on it); null before begin() or when it failed before making one.
+    HostedInstance* instance() const { return hosted.get(); }
     const std::string& error() const { return lastError; }
     // After a failure: whether it was a parameter text that no converter reads (a usage fault).
     bool textRefused() const { return unreadableText; }
@@ -62,6 +85,12 @@ public:
 
 private:
     bool fail(const std::string& message);
+    // Fails, removing the partial output.
+    bool abandon(const std::string& message);
+    void release();
+
+    // The files and buffers of the run in progress.
+    struct Pending;
 
     CallLog& log;
     const RecordedDescription& description;
@@ -73,6 +102,15 @@ private:
     long long inputFaults = 0;
     bool unreadableText = false;
     std::vector<ChannelLevel> outputLevels;
+
+    // The run in progress, between begin() and finish().
+    ProcessSettings current;
+    std::unique_ptr<HostedInstance> hosted;
+    std::unique_ptr<Pending> pending;
+    double rate = 0.0;
+    size_t nextEvent = 0;
+    long long tailLeft = 0;
+    bool inputEnded = false;
 };
 
 // Reads a whole file of at most maxBytes; false with error set.

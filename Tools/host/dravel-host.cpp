@@ -12,6 +12,7 @@
 #include "ManualLoopClock.h"
 #include "ScreenInfo.h"
 #include "WindowSystem.h"
+#include "ProcessFeed.h"
 #include "ProcessRun.h"
 #include "RecordingCollection.h"
 
@@ -131,6 +132,9 @@ bool report(const LoadedBundle& bundle)
 
 using namespace dravelhost;
 
+// A state chunk larger than this is no state of the product.
+constexpr size_t MaxStateFileBytes = 256u << 20;
+
 std::string fourCharText(uint32_t code)
 {
     std::string text;
@@ -179,13 +183,19 @@ void printDescription(const RecordedDescription& description)
     }
 }
 
-void printParameters(HostedInstance& instance)
+// Each parameter's identifier, name, steps, taper, default and its text; with withValues, also
+// the value the instance holds and its text, beside the default.
+void printParameters(HostedInstance& instance, bool withValues)
 {
     lumo::HostEffectParameters* parameters = instance.parameters();
     int32_t count = 0;
     parameters->GetNumberOfParameters(&count);
-    std::printf("%-4s %-20s %-24s %6s  %-18s %-9s %s\n", "#", "Identifier", "Name", "Steps", "Taper", "Default",
-                "Default text");
+    if (withValues)
+        std::printf("%-4s %-20s %-24s %6s  %-18s %-9s %-16s %-10s %s\n", "#", "Identifier", "Name", "Steps", "Taper",
+                    "Default", "Default text", "Value", "Value text");
+    else
+        std::printf("%-4s %-20s %-24s %6s  %-18s %-9s %s\n", "#", "Identifier", "Name", "Steps", "Taper", "Default",
+                    "Default text");
     for (int32_t i = 0; i < count; ++i) {
         const lumo::HostParameterInfo* info = parameters->GetParameterInfo(i);
         if (info == nullptr)
@@ -193,10 +203,48 @@ void printParameters(HostedInstance& instance)
         char shown[256] = "";
         parameters->GetParameterValueString(info->Identifier(), info->GetNormalizedDefaultValue(), 0, shown,
                                             static_cast<int32_t>(sizeof shown));
-        std::printf("%-4d %-20s %-24s %6d  %-18s %-9.6g %s\n", static_cast<int>(i), info->Identifier(), info->Name(),
-                    static_cast<int>(info->GetNumberOfSteps()), info->TaperName(), info->GetNormalizedDefaultValue(),
-                    shown);
+        std::printf("%-4d %-20s %-24s %6d  %-18s %-9.6g ", static_cast<int>(i), info->Identifier(), info->Name(),
+                    static_cast<int>(info->GetNumberOfSteps()), info->TaperName(), info->GetNormalizedDefaultValue());
+        if (!withValues) {
+            std::printf("%s\n", shown);
+            continue;
+        }
+        double value = 0.0;
+        char valueText[256] = "";
+        if (parameters->GetParameterNormalizedValue(info->Identifier(), &value) != 0) {
+            std::printf("%-16s (unknown)\n", shown);
+            continue;
+        }
+        parameters->GetParameterValueString(info->Identifier(), value, 0, valueText,
+                                            static_cast<int32_t>(sizeof valueText));
+        std::printf("%-16s %-10.6g %s\n", shown, value, valueText);
     }
+}
+
+// Reads a state file for an instance; false after printing the fault.
+bool readStateFile(const std::string& path, std::vector<unsigned char>& bytes)
+{
+    std::string problem;
+    if (readFileBytes(path, MaxStateFileBytes, bytes, problem))
+        return true;
+    std::printf("The state was not read: %s\n", problem.c_str());
+    return false;
+}
+
+// Saves the instance's state; false after printing the fault.
+bool saveStateFile(HostedInstance& instance, const std::string& path)
+{
+    std::vector<unsigned char> bytes;
+    std::string problem;
+    if (!instance.saveState(bytes)) {
+        std::printf("The state was not saved: %s\n", instance.error().c_str());
+        return false;
+    }
+    if (!writeFileBytes(path, bytes, problem)) {
+        std::printf("The state was not saved: %s\n", problem.c_str());
+        return false;
+    }
+    return true;
 }
 
 // The events of the command line and the automation file, or false after printing the fault.
@@ -262,17 +310,66 @@ bool collectEditorScripts(const HostArguments& args, std::vector<ScriptPart>& pa
     return true;
 }
 
-// --editor: the exit status.
-int runEditor(const HostArguments& args, const RecordedEffect& effect, lumo::MainLoop& loop,
-              lumo::ManualLoopClock* clock, CallLog& log)
+ProcessSettings processSettings(const HostArguments& args, std::vector<AutomationEvent> events)
+{
+    ProcessSettings settings;
+    settings.inputPath = args.inputPath();
+    settings.outputPath = args.outputPath();
+    settings.blockSize = args.blockSize();
+    settings.tailSeconds = args.tailSeconds();
+    settings.events = std::move(events);
+    settings.loadStatePath = args.loadStatePath();
+    settings.saveStatePath = args.saveStatePath();
+    return settings;
+}
+
+// The report of a finished run; the exit status.
+int reportRun(const ProcessRun& run)
+{
+    run.printReport(stdout);
+    if (const long long faults = run.nonFiniteOutput(); faults > 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "dravel-host: the render holds %lld non-finite sample%s\n", faults,
+                     faults == 1 ? "" : "s");
+        return 1;
+    }
+    return 0;
+}
+
+int processFailed(const ProcessRun& run)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "Processing failed: %s\n", run.error().c_str());
+    return run.textRefused() ? 2 : 1;
+}
+
+// --editor, with --process when given: the editor then opens on the instance that runs the
+// file, which is fed as the editor's time passes; what is left of the file runs after the
+// script. The exit status.
+int runEditor(const HostArguments& args, const RecordedDescription& description, std::vector<AutomationEvent> events,
+              lumo::MainLoop& loop, lumo::ManualLoopClock* clock, CallLog& log)
 {
     std::vector<ScriptPart> parts;
     if (!collectEditorScripts(args, parts))
         return 2;
     const double width = args.screenWidth(), height = args.screenHeight();
     EditorSession::windowSystem().setScreens({lumo::ScreenInfo{{0.0, 0.0, width, height}, {0.0, 0.0, width, height}}});
-    EditorSession session(log, effect, loop, clock, stdout);
-    if (!session.open()) {
+    // Declared before the session: the session closes the editor before the run's instance goes.
+    ProcessRun run(log, description);
+    ProcessFeed feed(run);
+    std::vector<unsigned char> state;
+    if (args.process()) {
+        if (!run.begin(processSettings(args, std::move(events))))
+            return processFailed(run);
+    } else if (!args.loadStatePath().empty() && !readStateFile(args.loadStatePath(), state)) {
+        return 1;
+    }
+    EditorSession session(log, description.effects.front(), loop, clock, stdout);
+    if (args.process()) {
+        session.useInstance(*run.instance());
+        session.setTimeFeed([&feed](std::int64_t ms) { feed.advance(ms); });
+    }
+    if (!session.open(args.process() || args.loadStatePath().empty() ? nullptr : &state)) {
         std::printf("The editor did not open: %s\n", session.error().c_str());
         return 1;
     }
@@ -280,6 +377,8 @@ int runEditor(const HostArguments& args, const RecordedEffect& effect, lumo::Mai
     session.instance()->editor()->GetViewSize(&size);
     std::printf("The editor is open at %g x %g in the host's window.\n", static_cast<double>(size.horizontal),
                 static_cast<double>(size.vertical));
+    if (args.process())
+        std::printf("The editor's instance runs %s as its time passes.\n", args.inputPath().c_str());
     std::fflush(stdout);
     int status = 0;
     session.advanceFrames(args.frames());
@@ -308,10 +407,21 @@ int runEditor(const HostArguments& args, const RecordedEffect& effect, lumo::Mai
         std::printf("The screen's picture was not written: %s\n", session.error().c_str());
         status = 1;
     }
+    // The state as the script left it; a run saves it after the rest of its file.
+    if (!args.process() && !args.saveStatePath().empty() && !saveStateFile(*session.instance(), args.saveStatePath()))
+        status = 1;
     session.printWindows();
+    session.setTimeFeed(nullptr);
     session.close();
     std::printf("The editor was closed.\n");
-    return status;
+    if (!args.process())
+        return status;
+    if (feed.failed() || !run.finish()) {
+        const int failed = processFailed(run);
+        return status != 0 ? status : failed;
+    }
+    const int reported = reportRun(run);
+    return status != 0 ? status : reported;
 }
 
 // The commands, on a loaded bundle; the exit status.
@@ -344,33 +454,27 @@ int runCommands(const HostArguments& args, const LoadedBundle& bundle, lumo::Mai
             std::printf("No instance could be made: %s\n", instance.error().c_str());
             return 1;
         }
-        printParameters(instance);
-    }
-    if (args.process()) {
-        ProcessSettings settings;
-        settings.inputPath = args.inputPath();
-        settings.outputPath = args.outputPath();
-        settings.blockSize = args.blockSize();
-        settings.tailSeconds = args.tailSeconds();
-        settings.events = std::move(events);
-        settings.loadStatePath = args.loadStatePath();
-        settings.saveStatePath = args.saveStatePath();
-        ProcessRun run(log, description);
-        if (!run.run(settings)) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "Processing failed: %s\n", run.error().c_str());
-            return run.textRefused() ? 2 : 1;
+        const std::string statePath = args.loadStatePath();
+        if (!statePath.empty()) {
+            std::vector<unsigned char> state;
+            if (!readStateFile(statePath, state))
+                return 1;
+            if (!instance.loadState(state)) {
+                std::printf("The state of %s was refused: %s\n", statePath.c_str(), instance.error().c_str());
+                return 1;
+            }
+            std::printf("Values from the state in %s:\n", statePath.c_str());
         }
-        run.printReport(stdout);
-        if (const long long faults = run.nonFiniteOutput(); faults > 0) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "dravel-host: the render holds %lld non-finite sample%s\n", faults,
-                         faults == 1 ? "" : "s");
-            return 1;
-        }
+        printParameters(instance, !statePath.empty());
     }
     if (args.editor())
-        return runEditor(args, description.effects.front(), loop, clock, log);
+        return runEditor(args, description, std::move(events), loop, clock, log);
+    if (args.process()) {
+        ProcessRun run(log, description);
+        if (!run.run(processSettings(args, std::move(events))))
+            return processFailed(run);
+        return reportRun(run);
+    }
     return 0;
 }
 

@@ -1,0 +1,31 @@
+#include "ProcessFeed.h"
+
+#include "ProcessRun.h"
+
+#include <cmath>
+
+namespace dravelhost {
+
+long long ProcessFeed::framesDue(std::int64_t ms, double rate)
+{
+    if (ms <= 0 || !(rate > 0.0))
+        return 0;
+    return std::llround(static_cast<double>(ms) * rate / 1000.0);
+}
+
+void ProcessFeed::advance(std::int64_t ms)
+{
+    if (hasFailed || ms <= 0)
+        return;
+    elapsed += ms;
+    const long long due = framesDue(elapsed, run.sampleRate());
+    if (due > fed && !run.ended()) {
+        if (!run.step(due - fed)) {
+            hasFailed = true;
+            return;
+        }
+    }
+    fed = due;
+}
+
+} // namespace dravelhost
