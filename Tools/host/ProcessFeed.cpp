@@ -18,14 +18,12 @@ void ProcessFeed::advance(std::int64_t ms)
     if (hasFailed || ms <= 0)
         return;
     elapsed += ms;
-    const long long due = framesDue(elapsed, run.sampleRate());
-    if (due > fed && !run.ended()) {
-        if (!run.step(due - fed)) {
-            hasFailed = true;
-            return;
-        }
-    }
-    fed = due;
+    const long long block = run.blockSize();
+    const long long owed = framesDue(elapsed, run.sampleRate()) - run.frames();
+    if (block <= 0 || owed < block || run.ended())
+        return;
+    if (!run.step(owed / block * block))
+        hasFailed = true;
 }
 
 } // namespace dravelhost

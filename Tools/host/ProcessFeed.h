@@ -1,7 +1,9 @@
 #pragma once
 // Feeds a process run with the time an editor session lets pass: after t milliseconds in all,
-// round(t * rate / 1000) frames have run, so that the pieces add up to the time whatever their
-// sizes. The first failure of the run is kept and ends the feeding.
+// the whole blocks within round(t * rate / 1000) frames have run, so that the pieces add up to
+// the time whatever their sizes, and the blocks are those of a run without an editor (the same
+// render, the same boundaries for parameter changes). The first failure of the run is kept and
+// ends the feeding.
 #include <cstdint>
 #include <string>
 
@@ -24,7 +26,6 @@ public:
 private:
     ProcessRun& run;
     std::int64_t elapsed = 0;
-    long long fed = 0;
     bool hasFailed = false;
 };
 

@@ -327,6 +327,10 @@ bool ProcessRun::step(long long maxFrames)
             return abandon("cannot write " + current.outputPath + ":\n" + errorText(error));
         framesDone += delivered;
         maxFrames -= delivered;
+        // A short block ends the piece: the next one starts on a whole block, as a run in one
+        // piece would.
+        if (delivered < want)
+            break;
     }
     return true;
 }

@@ -63,6 +63,7 @@ public:
     // After begin(): whether every frame, tail included, has run.
     bool ended() const { return inputEnded && tailLeft <= 0; }
     double sampleRate() const { return rate; }
+    int blockSize() const { return current.blockSize; }
     // The instance that begin() made, kept until the next begin() or the run goes (an editor
     // may be open on it); null before begin() or when it failed before making one.
     HostedInstance* instance() const { return hosted.get(); }

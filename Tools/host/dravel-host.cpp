@@ -345,7 +345,7 @@ int processFailed(const ProcessRun& run)
 
 // --editor, with --process when given: the editor then opens on the instance that runs the
 // file, which is fed as the editor's time passes; what is left of the file runs after the
-// script. The exit status.
+// script and the pictures, before the editor closes. The exit status.
 int runEditor(const HostArguments& args, const RecordedDescription& description, std::vector<AutomationEvent> events,
               lumo::MainLoop& loop, lumo::ManualLoopClock* clock, CallLog& log)
 {
@@ -412,11 +412,14 @@ int runEditor(const HostArguments& args, const RecordedDescription& description,
         status = 1;
     session.printWindows();
     session.setTimeFeed(nullptr);
+    // The rest of the file runs while the editor is still open, as a host goes on playing: the
+    // render is then the one a run without the editor makes.
+    const bool processed = !args.process() || (!feed.failed() && run.finish());
     session.close();
     std::printf("The editor was closed.\n");
     if (!args.process())
         return status;
-    if (feed.failed() || !run.finish()) {
+    if (!processed) {
         const int failed = processFailed(run);
         return status != 0 ? status : failed;
     }
