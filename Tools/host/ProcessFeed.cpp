@@ -15,7 +15,7 @@ long long ProcessFeed::framesDue(std::int64_t ms, double rate)
 
 void ProcessFeed::advance(std::int64_t ms)
 {
-    if (hasFailed || ms <= 0)
+    if (hasFailed || ms <= 0 || !run.inProgress())
         return;
     elapsed += ms;
     const long long block = run.blockSize();

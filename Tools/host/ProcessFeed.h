@@ -15,7 +15,8 @@ class ProcessFeed {
 public:
     explicit ProcessFeed(ProcessRun& run) : run(run) { }
 
-    // Lets ms more milliseconds of audio run (negative counts as none).
+    // Lets ms more milliseconds of audio run (negative counts as none); nothing while the run is
+    // not in progress.
     void advance(std::int64_t ms);
     // The frames due after ms milliseconds in all at a rate.
     static long long framesDue(std::int64_t ms, double rate);

@@ -60,6 +60,8 @@ public:
     bool begin(const ProcessSettings& settings);
     bool step(long long maxFrames);
     bool finish();
+    // Between a successful begin() and the end of finish() or a failure.
+    bool inProgress() const { return pending != nullptr; }
     // After begin(): whether every frame, tail included, has run.
     bool ended() const { return inputEnded && tailLeft <= 0; }
     double sampleRate() const { return rate; }
