@@ -1,6 +1,42 @@
 // The product's creator table as every later class adds its row: ascending bytewise order, no
 // tag twice, complete rows, and the closing row.
 #include "CApplication.h"
+#include "CAttrDoubler.h"
+#include "CAudioCCTable.h"
+#include "CAudioEnv.h"
+#include "CAudioExtParam.h"
+#include "CAudioExtParamList.h"
+#include "CAudioFilterBypassGen.h"
+#include "CAudioFilterGenArray.h"
+#include "CAudioFilterLPHP1Gen.h"
+#include "CAudioFilterMagnusGen.h"
+#include "CAudioFilterRBJGen.h"
+#include "CAudioFilterSerialGen.h"
+#include "CAudioInterfaceBase.h"
+#include "CAudioInterfaceClient.h"
+#include "CAudioParamAllocDef.h"
+#include "CAudioParamCollector.h"
+#include "CAudioParamConverterBW.h"
+#include "CAudioParamConverterEnum.h"
+#include "CAudioParamConverterFreq.h"
+#include "CAudioParamConverterGain.h"
+#include "CAudioParamConverterPercent.h"
+#include "CAudioParamConverterRatio.h"
+#include "CAudioParamConverterReal.h"
+#include "CAudioParamConverterText.h"
+#include "CAudioParamConverterTime.h"
+#include "CAudioParamDef.h"
+#include "CAudioParamFilterBypassGroupSoloDef.h"
+#include "CAudioParamFilterInvertDef.h"
+#include "CAudioParamRegistry.h"
+#include "CAudioParamRemapDef.h"
+#include "CAudioParamSharedStorage.h"
+#include "CAudioProcessBypassStateDef.h"
+#include "CAudioProcessDef.h"
+#include "CAudioProcessLinkDef.h"
+#include "CAudioVizCollector.h"
+#include "CBrushSetObject.h"
+#include "CButton.h"
 #include "CButtonAB.h"
 #include "CCabSelector.h"
 #include "CCaption.h"
@@ -9,40 +45,102 @@
 #include "CColorSwatch.h"
 #include "CControlArray.h"
 #include "CControlSurface.h"
+#include "CControlSurfaceEvents.h"
 #include "CControlSurfaceLayer.h"
 #include "CDynListPresets.h"
 #include "CDynListValueList.h"
 #include "CDynListWhatsNew.h"
+#include "CDynamicColor.h"
+#include "CDynamicPalette.h"
+#include "CFileSetObject.h"
 #include "CFilterResponse.h"
+#include "CFontObject.h"
+#include "CFrame.h"
 #include "CFrameBand.h"
+#include "CGlobalSettings.h"
+#include "CGradientBase.h"
 #include "CGraph.h"
 #include "CGraphLogLines.h"
 #include "CGraphSampleRate.h"
+#include "CHistory.h"
+#include "CImageSetObject.h"
+#include "CIntervalTimer.h"
 #include "CKnob.h"
 #include "CKnobLabels.h"
+#include "CLastCheckDate.h"
 #include "CLevelMeter.h"
 #include "CLevelMeterBase.h"
 #include "CLevelMeterListener.h"
 #include "CMinMax.h"
+#include "CModAbsDef.h"
+#include "CModBankedConvolverDef.h"
+#include "CModBypassDef.h"
+#include "CModDenormNoiseDef.h"
+#include "CModDualMonoDef.h"
+#include "CModFilterIIRDef.h"
+#include "CModForceMonoDef.h"
+#include "CModGainDef.h"
+#include "CModMeterDef.h"
+#include "CModMixDef.h"
+#include "CModMultDef.h"
+#include "CModNodeDef.h"
+#include "CModOSReverbDef.h"
+#include "CModOutputDef.h"
+#include "CModREZuzeDef.h"
+#include "CModRouterDef.h"
+#include "CModSpectrumDef.h"
+#include "CModTransCompDef.h"
+#include "CModVizUvezDef.h"
 #include "CObject.h"
-#include "CHistory.h"
+#include "CParamBridge.h"
+#include "CParamGroupController.h"
+#include "CParamGroupSelector.h"
+#include "CParamInterfaceUni.h"
 #include "CPicture.h"
 #include "CPluginControl.h"
+#include "CPluginInfoList.h"
 #include "CPresetManager.h"
 #include "CQuickPresetSelector.h"
 #include "CReadOut.h"
 #include "CRuler.h"
+#include "CSampleRateMonitor.h"
 #include "CScrollerBar.h"
 #include "CSelectorFPS.h"
 #include "CSelectorScale.h"
+#include "CSharedAttribute.h"
 #include "CSimpleSlider.h"
 #include "CSpectrum.h"
 #include "CSpectrumContainer.h"
+#include "CSpotlightBase.h"
 #include "CStateSwitch.h"
+#include "CStatusLineController.h"
+#include "CStdEventBridge.h"
+#include "CStyle.h"
+#include "CTextView.h"
+#include "CTimer.h"
+#include "CUIParam.h"
+#include "CUIParamController.h"
+#include "CUIParamConverter.h"
+#include "CURLOpener.h"
+#include "CUpdateTimer.h"
+#include "CUpdateTimerGroup.h"
+#include "CValueList.h"
 #include "CValueListAudio.h"
+#include "CView.h"
+#include "CViewColorSlot.h"
+#include "CViewCommand.h"
+#include "CViewState.h"
+#include "CVizExchange.h"
+#include "CWinDrag.h"
+#include "CWinErrorMessage.h"
+#include "CWindowCloser.h"
+#include "CWindowOpener.h"
+#include "CWindowRenderer.h"
+#include "CWindowSharedData.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <typeinfo>
@@ -103,6 +201,245 @@ TEST(CreatorTable, RowsAreSortedUniqueAndComplete)
     EXPECT_GT(rows, 0);
     EXPECT_STREQ(row->tag, "");
     EXPECT_EQ(row->registerHandlers, nullptr);
+}
+
+// The product's table as the application's start-up describes it: each tag, the class its create
+// function makes (exactly, not a class derived from it) and the function that fills its handler
+// table. A row whose class is not written yet waits in RowsAwaitingTheirClass instead.
+template <class T>
+bool isExactly(CObject* object)
+{
+    return object != nullptr && typeid(*object) == typeid(T);
+}
+
+struct ExpectedCreatorRow {
+    const char* tag;
+    const char* className;
+    CObject* (*create)();
+    bool (*isClass)(CObject*);
+    void (*registerHandlers)(CObjectHandlers&);
+};
+
+// A class's own create, and the handler function of the class named.
+#define CREATOR_ROW(tag, Class, Handlers) {tag, #Class, &Class::create, &isExactly<Class>, &Handlers::registerHandlers}
+// A node type's definition, made and registered by the free functions named after the module.
+#define CREATOR_MODULE_ROW(tag, Module)                                                                    \
+    {tag, #Module "Def", &Module##_create, &isExactly<Module##Def>, &Module##_registerHandlers}
+
+const ExpectedCreatorRow ExpectedCreatorRows[] = {
+    CREATOR_ROW("audio:audio-env", CAudioEnv, CObject),
+    CREATOR_ROW("audio:cctable", CAudioCCTable, CObject),
+    CREATOR_ROW("audio:cvt-bw", CAudioParamConverterBW, CObject),
+    CREATOR_ROW("audio:cvt-enum", CAudioParamConverterEnum, CAudioParamConverterEnum),
+    CREATOR_ROW("audio:cvt-freq", CAudioParamConverterFreq, CObject),
+    CREATOR_ROW("audio:cvt-gain", CAudioParamConverterGain, CObject),
+    CREATOR_ROW("audio:cvt-percent", CAudioParamConverterPercent, CObject),
+    CREATOR_ROW("audio:cvt-ratio", CAudioParamConverterRatio, CObject),
+    CREATOR_ROW("audio:cvt-real", CAudioParamConverterReal, CObject),
+    CREATOR_ROW("audio:cvt-text", CAudioParamConverterText, CObject),
+    CREATOR_ROW("audio:cvt-time", CAudioParamConverterTime, CObject),
+    CREATOR_ROW("audio:ext-param", CAudioExtParam, CObject),
+    CREATOR_ROW("audio:ext-param-list", CAudioExtParamList, CObject),
+    CREATOR_ROW("audio:fltgen-array", CAudioFilterGenArray, CObject),
+    CREATOR_ROW("audio:fltgen-array-item", CAudioFilterGenArrayItem, CObject),
+    CREATOR_ROW("audio:fltgen-bypass", CAudioFilterBypassGen, CObject),
+    CREATOR_ROW("audio:fltgen-lphp1", CAudioFilterLPHP1Gen, CObject),
+    CREATOR_ROW("audio:fltgen-magnus", CAudioFilterMagnusGen, CObject),
+    CREATOR_ROW("audio:fltgen-rbj", CAudioFilterRBJGen, CObject),
+    CREATOR_ROW("audio:fltgen-serial", CAudioFilterSerialGen, CObject),
+    CREATOR_ROW("audio:fltgen-serial-item", CAudioFilterSerialGenItem, CObject),
+    CREATOR_ROW("audio:interface-base", CAudioInterfaceBase, CAudioInterfaceBase),
+    CREATOR_ROW("audio:interface-client", CAudioInterfaceClient, CAudioInterfaceClient),
+    CREATOR_MODULE_ROW("audio:modAbs", CModAbs),
+    CREATOR_MODULE_ROW("audio:modBankedConvolver", CModBankedConvolver),
+    CREATOR_MODULE_ROW("audio:modBypass", CModBypass),
+    CREATOR_MODULE_ROW("audio:modDenormNoise", CModDenormNoise),
+    CREATOR_MODULE_ROW("audio:modDualMono", CModDualMono),
+    CREATOR_MODULE_ROW("audio:modFilterIIR", CModFilterIIR),
+    CREATOR_MODULE_ROW("audio:modForceMono", CModForceMono),
+    CREATOR_MODULE_ROW("audio:modGain", CModGain),
+    CREATOR_MODULE_ROW("audio:modMeter", CModMeter),
+    CREATOR_MODULE_ROW("audio:modMix", CModMix),
+    CREATOR_MODULE_ROW("audio:modMult", CModMult),
+    CREATOR_MODULE_ROW("audio:modNode", CModNode),
+    CREATOR_MODULE_ROW("audio:modOSReverb", CModOSReverb),
+    CREATOR_MODULE_ROW("audio:modOutput", CModOutput),
+    CREATOR_MODULE_ROW("audio:modRouter", CModRouter),
+    CREATOR_MODULE_ROW("audio:modVizUvez", CModVizUvez),
+    CREATOR_MODULE_ROW("audio:modSpectrum", CModSpectrum),
+    CREATOR_MODULE_ROW("audio:modTransComp", CModTransComp),
+    CREATOR_MODULE_ROW("audio:modREZuze", CModREZuze),
+    CREATOR_ROW("audio:param", CAudioParamDef, CObject),
+    CREATOR_ROW("audio:param-alloc", CAudioParamAllocDef, CObject),
+    CREATOR_ROW("audio:param-collector", CAudioParamCollector, CObject),
+    CREATOR_ROW("audio:param-filter-bypass-group-solo", CAudioParamFilterBypassGroupSoloDef, CObject),
+    CREATOR_ROW("audio:param-filter-invert", CAudioParamFilterInvertDef, CObject),
+    CREATOR_ROW("audio:param-registry", CAudioParamRegistry, CObject),
+    CREATOR_ROW("audio:param-remap", CAudioParamRemapDef, CObject),
+    CREATOR_ROW("audio:param-shared-storage", CAudioParamSharedStorage, CObject),
+    CREATOR_ROW("audio:process-bypass-state", CAudioProcessBypassStateDef, CObject),
+    CREATOR_ROW("audio:process-def", CAudioProcessDef, CObject),
+    CREATOR_ROW("audio:process-link", CAudioProcessLinkDef, CObject),
+    CREATOR_ROW("audio:viz-collector", CAudioVizCollector, CObject),
+    CREATOR_ROW("brushset", CBrushSetObject, CBrushSetObject),
+    CREATOR_ROW("core:attr-doubler", CAttrDoubler, CAttrDoubler),
+    CREATOR_ROW("core:object", CObject, CObject),
+    CREATOR_ROW("core:shared-attribute", CSharedAttribute, CSharedAttribute),
+    CREATOR_ROW("core:timer", CTimer, CTimer),
+    CREATOR_ROW("fileset", CFileSetObject, CFileSetObject),
+    CREATOR_ROW("font", CFontObject, CObject),
+    CREATOR_ROW("imageset", CImageSetObject, CImageSetObject),
+    CREATOR_ROW("other:param-interface-base-connector-uni", CParamInterfaceBaseConnectorUni, CObject),
+    CREATOR_ROW("other:param-interface-client-connector-uni", CParamInterfaceClientConnectorUni, CParamInterfaceClientConnectorUni),
+    CREATOR_ROW("ui:button-ab", CButtonAB, CButtonAB),
+    CREATOR_ROW("ui:button-base", CButton, CButton),
+    CREATOR_ROW("ui:cab-selector", CCabSelector, CCabSelector),
+    CREATOR_ROW("ui:caption", CCaption, CCaption),
+    CREATOR_ROW("ui:color-fill", CColorFill, CView),
+    CREATOR_ROW("ui:color-picker", CColorPicker, CColorPicker),
+    CREATOR_ROW("ui:color-swatch", CColorSwatch, CObject),
+    CREATOR_ROW("ui:control-array", CControlArray, CControlArray),
+    CREATOR_ROW("ui:control-surface", CControlSurface, CControlSurfaceEvents),
+    CREATOR_ROW("ui:control-surface-layer", CControlSurfaceLayer, CControlSurfaceLayer),
+    CREATOR_ROW("ui:dynamic-color", CDynamicColor, CDynamicColor),
+    CREATOR_ROW("ui:dynamic-palette", CDynamicPalette, CDynamicPalette),
+    CREATOR_ROW("ui:dynlist-presets", CDynListPresets, CDynListPresets),
+    CREATOR_ROW("ui:dynlist-value-list", CDynListValueList, CDynListValueList),
+    CREATOR_ROW("ui:dynlist-whats-new", CDynListWhatsNew, CObject),
+    CREATOR_ROW("ui:filter-response", CFilterResponse, CFilterResponse),
+    CREATOR_ROW("ui:frame", CFrame, CView),
+    CREATOR_ROW("ui:frame-band", CFrameBand, CView),
+    CREATOR_ROW("ui:global-settings", CGlobalSettings, CGlobalSettings),
+    CREATOR_ROW("ui:gradient-base", CGradientBase, CView),
+    CREATOR_ROW("ui:graph", CGraph, CGraph),
+    CREATOR_ROW("ui:graph-log-lines", CGraphLogLines, CGraphLogLines),
+    CREATOR_ROW("ui:graph-sample-rate", CGraphSampleRate, CGraphSampleRate),
+    CREATOR_ROW("ui:history", CHistory, CHistory),
+    CREATOR_ROW("ui:interval-timer", CIntervalTimer, CIntervalTimer),
+    CREATOR_ROW("ui:knob", CKnob, CKnob),
+    CREATOR_ROW("ui:knob-labels", CKnobLabels, CKnobLabels),
+    CREATOR_ROW("ui:knob-multichange-item", CView, CView),
+    CREATOR_ROW("ui:last-check-date", CLastCheckDate, CLastCheckDate),
+    CREATOR_ROW("ui:level-meter", CLevelMeter, CLevelMeter),
+    CREATOR_ROW("ui:level-meter-base", CLevelMeterBase, CLevelMeterBase),
+    CREATOR_ROW("ui:level-meter-listener", CLevelMeterListener, CLevelMeterListener),
+    CREATOR_ROW("ui:min-max", CMinMax, CMinMax),
+    CREATOR_ROW("ui:param-bridge", CParamBridge, CParamBridge),
+    CREATOR_ROW("ui:param-data", CObject, CObject),
+    CREATOR_ROW("ui:param-group-controller", CParamGroupController, CParamGroupController),
+    CREATOR_ROW("ui:param-group-selector", CParamGroupSelector, CParamGroupSelector),
+    CREATOR_ROW("ui:picture", CPicture, CView),
+    CREATOR_ROW("ui:plugin-control", CPluginControl, CPluginControl),
+    CREATOR_ROW("ui:plugin-infolist", CPluginInfoList, CPluginInfoList),
+    CREATOR_ROW("ui:preset-manager", CPresetManager, CPresetManager),
+    CREATOR_ROW("ui:quick-preset-selector", CQuickPresetSelector, CQuickPresetSelector),
+    CREATOR_ROW("ui:readout", CReadOut, CReadOut),
+    CREATOR_ROW("ui:ruler", CRuler, CRuler),
+    CREATOR_ROW("ui:sample-rate-monitor", CSampleRateMonitor, CSampleRateMonitor),
+    CREATOR_ROW("ui:scroller-bar", CScrollerBar, CScrollerBar),
+    CREATOR_ROW("ui:selector-fps", CSelectorFPS, CSelectorFPS),
+    CREATOR_ROW("ui:selector-scale", CSelectorScale, CSelectorScale),
+    CREATOR_ROW("ui:shadow", CFrame, CView),
+    CREATOR_ROW("ui:simple-slider", CSimpleSlider, CSimpleSlider),
+    CREATOR_ROW("ui:spectrum", CSpectrum, CSpectrum),
+    CREATOR_ROW("ui:spectrum-container", CSpectrumContainer, CSpectrumContainer),
+    CREATOR_ROW("ui:spotlight-base", CSpotlightBase, CView),
+    CREATOR_ROW("ui:state-data", CObject, CObject),
+    CREATOR_ROW("ui:state-switch", CStateSwitch, CObject),
+    CREATOR_ROW("ui:status-line-controller", CStatusLineController, CView),
+    CREATOR_ROW("ui:style", CStyle, CStyle),
+    CREATOR_ROW("ui:textview", CTextView, CTextView),
+    CREATOR_ROW("ui:textview-p", CObject, CObject),
+    CREATOR_ROW("ui:ui-event-bridge", CStdEventBridge, CObject),
+    CREATOR_ROW("ui:ui-param", CUIParam, CUIParam),
+    CREATOR_ROW("ui:ui-param-controller", CUIParamController, CUIParamController),
+    CREATOR_ROW("ui:ui-param-converter", CUIParamConverter, CObject),
+    CREATOR_ROW("ui:update-timer", CUpdateTimer, CUpdateTimer),
+    CREATOR_ROW("ui:update-timer-group", CUpdateTimerGroup, CUpdateTimerGroup),
+    CREATOR_ROW("ui:url-opener", CURLOpener, CURLOpener),
+    CREATOR_ROW("ui:value-list", CValueListAudio, CValueListAudio),
+    CREATOR_ROW("ui:value-list-manual", CValueList, CValueList),
+    CREATOR_ROW("ui:view", CView, CView),
+    CREATOR_ROW("ui:view-color-slot", CViewColorSlot, CObject),
+    CREATOR_ROW("ui:view-command", CViewCommand, CObject),
+    CREATOR_ROW("ui:view-state", CViewState, CObject),
+    CREATOR_ROW("ui:viz-exchange", CVizExchange, CVizExchange),
+    CREATOR_ROW("ui:win-error-message", CWinErrorMessage, CWinErrorMessage),
+    CREATOR_ROW("ui:window-closer", CWindowCloser, CWindowCloser),
+    CREATOR_ROW("ui:window-drag", CWinDrag, CView),
+    CREATOR_ROW("ui:window-opener", CWindowOpener, CWindowOpener),
+    CREATOR_ROW("ui:window-renderer", CWindowRenderer, CWindowRenderer),
+    CREATOR_ROW("ui:window-shared-data", CWindowSharedData, CObject),
+};
+
+#undef CREATOR_ROW
+#undef CREATOR_MODULE_ROW
+
+// Rows of the table whose class does not exist yet: {tag, class, whether its header is found}.
+// An entry's third field is written as
+//   #if __has_include("CFoo.h") ... true ... #else ... false ... #endif
+// so that the class's arrival without its row fails below. Empty while every class exists.
+struct AwaitedCreatorRow {
+    const char* tag;
+    const char* className;
+    bool classLanded;
+};
+const std::vector<AwaitedCreatorRow> RowsAwaitingTheirClass = {};
+
+constexpr int CreatorTableRowCount = 143;
+
+// Every row of the description is expected or awaited, once, and the table holds exactly the
+// expected ones.
+TEST(CreatorTable, HoldsTheDescribedRowsAndNoOthers)
+{
+    std::vector<std::string> described;
+    for (const ExpectedCreatorRow& row : ExpectedCreatorRows)
+        described.push_back(row.tag);
+    for (const AwaitedCreatorRow& row : RowsAwaitingTheirClass)
+        described.push_back(row.tag);
+    std::sort(described.begin(), described.end());
+    EXPECT_EQ(described.size(), static_cast<size_t>(CreatorTableRowCount));
+    EXPECT_EQ(std::adjacent_find(described.begin(), described.end()), described.end());
+
+    // The table is in bytewise order; the description's list is not everywhere.
+    std::vector<std::string> expectedTags;
+    for (const ExpectedCreatorRow& expected : ExpectedCreatorRows)
+        expectedTags.push_back(expected.tag);
+    std::sort(expectedTags.begin(), expectedTags.end());
+    const CApplication::CCreatorInfo* row = CApplication::Creators;
+    for (const std::string& tag : expectedTags) {
+        ASSERT_NE(row->create, nullptr) << "the table ends before " << tag;
+        EXPECT_EQ(row->tag, tag);
+        ++row;
+    }
+    EXPECT_EQ(row->create, nullptr) << "a row the description lacks: " << row->tag;
+}
+
+// Each expected row makes exactly its class with the described create function and fills its
+// table with the described handler function.
+TEST(CreatorTable, EachRowMakesItsClassAndNamesItsHandlers)
+{
+    for (const ExpectedCreatorRow& expected : ExpectedCreatorRows) {
+        SCOPED_TRACE(std::string(expected.tag) + " " + expected.className);
+        const CApplication::CCreatorInfo* row = rowOf(expected.tag);
+        ASSERT_NE(row->create, nullptr) << "no row";
+        EXPECT_EQ(row->create, expected.create);
+        EXPECT_EQ(row->registerHandlers, expected.registerHandlers);
+        CObject* object = row->create();
+        EXPECT_TRUE(expected.isClass(object)) << (object != nullptr ? typeid(*object).name() : "null");
+        delete object;
+    }
+}
+
+// An awaited row has no row yet and its class has not landed: when either changes, the entry
+// moves into ExpectedCreatorRows.
+TEST(CreatorTable, AwaitedRowsWaitForTheirClass)
+{
+    for (const AwaitedCreatorRow& awaited : RowsAwaitingTheirClass) {
+        SCOPED_TRACE(std::string(awaited.tag) + " " + awaited.className);
+        EXPECT_EQ(rowOf(awaited.tag)->create, nullptr) << "the row landed: expect it";
+        EXPECT_FALSE(awaited.classLanded) << "the class landed without its row";
+    }
 }
 
 // The list sources and the plug-in control: each tag makes its class and registers the events
