@@ -203,7 +203,7 @@ TEST(CreatorTable, RowsAreSortedUniqueAndComplete)
     EXPECT_EQ(row->registerHandlers, nullptr);
 }
 
-// The product's table as the application's start-up describes it: each tag, the class its create
+// The product's creator table as it must be, all 143 rows: each tag, the class its create
 // function makes (exactly, not a class derived from it) and the function that fills its handler
 // table. A row whose class is not written yet waits in RowsAwaitingTheirClass instead.
 template <class T>
@@ -388,20 +388,19 @@ const std::vector<AwaitedCreatorRow> RowsAwaitingTheirClass = {};
 
 constexpr int CreatorTableRowCount = 143;
 
-// Every row of the description is expected or awaited, once, and the table holds exactly the
-// expected ones.
-TEST(CreatorTable, HoldsTheDescribedRowsAndNoOthers)
+// Every row is expected or awaited, once, and the table holds exactly the expected ones.
+TEST(CreatorTable, HoldsTheExpectedRowsAndNoOthers)
 {
-    std::vector<std::string> described;
+    std::vector<std::string> allTags;
     for (const ExpectedCreatorRow& row : ExpectedCreatorRows)
-        described.push_back(row.tag);
+        allTags.push_back(row.tag);
     for (const AwaitedCreatorRow& row : RowsAwaitingTheirClass)
-        described.push_back(row.tag);
-    std::sort(described.begin(), described.end());
-    EXPECT_EQ(described.size(), static_cast<size_t>(CreatorTableRowCount));
-    EXPECT_EQ(std::adjacent_find(described.begin(), described.end()), described.end());
+        allTags.push_back(row.tag);
+    std::sort(allTags.begin(), allTags.end());
+    EXPECT_EQ(allTags.size(), static_cast<size_t>(CreatorTableRowCount));
+    EXPECT_EQ(std::adjacent_find(allTags.begin(), allTags.end()), allTags.end());
 
-    // The table is in bytewise order; the description's list is not everywhere.
+    // The table is in bytewise order; the list above keeps the node types in their own order.
     std::vector<std::string> expectedTags;
     for (const ExpectedCreatorRow& expected : ExpectedCreatorRows)
         expectedTags.push_back(expected.tag);
@@ -412,11 +411,11 @@ TEST(CreatorTable, HoldsTheDescribedRowsAndNoOthers)
         EXPECT_EQ(row->tag, tag);
         ++row;
     }
-    EXPECT_EQ(row->create, nullptr) << "a row the description lacks: " << row->tag;
+    EXPECT_EQ(row->create, nullptr) << "a row no one expects: " << row->tag;
 }
 
-// Each expected row makes exactly its class with the described create function and fills its
-// table with the described handler function.
+// Each expected row makes exactly its class with the expected create function and fills its
+// table with the expected handler function.
 TEST(CreatorTable, EachRowMakesItsClassAndNamesItsHandlers)
 {
     for (const ExpectedCreatorRow& expected : ExpectedCreatorRows) {
