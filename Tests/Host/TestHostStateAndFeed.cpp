@@ -273,6 +273,8 @@ TEST_F(HostStatePrefs, ParamsBesideAState)
          "The state was not read: cannot open " + (folder / "none.state") + "\n"},
         {"saved by nothing", fixture + "--params --save-state " + quoted("never.state"), 2,
          "dravel-host: --save-state needs --process or --editor.\n"},
+        {"restored for nothing", fixture + "--load-state " + quoted("gain.state"), 2,
+         "dravel-host: --load-state needs --process, --editor or --params.\n"},
     };
     for (const auto& c : failures) {
         SCOPED_TRACE(c.name);

@@ -215,6 +215,10 @@ int HostArguments::check()
                                  "--editor.\n");
             return 2;
         }
+        if (!loadStatePath().empty() && !process() && !editor() && !listParameters()) {
+            std::fprintf(stderr, "dravel-host: --load-state needs --process, --editor or --params.\n");
+            return 2;
+        }
         if (!saveStatePath().empty() && !process() && !editor()) {
             std::fprintf(stderr, "dravel-host: --save-state needs --process or --editor.\n");
             return 2;
