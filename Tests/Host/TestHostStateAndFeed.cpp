@@ -341,6 +341,12 @@ TEST_F(HostStatePrefs, TheEditorRunsTheFileOnItsOwnInstance)
     ASSERT_EQ(expected.size(), 1u);
     EXPECT_EQ(readFeedOutput(folder / "live.wav"), expected);
 
+    // On the monotonic clock the same: a wait's audio runs at its start.
+    const HostRun realtime = runStateHost("--editor --realtime --frames 1 --process " + quoted("in.wav") + " " +
+                                          quoted("realtime.wav") + changes);
+    ASSERT_EQ(realtime.status, 0) << realtime.output;
+    EXPECT_EQ(readFeedOutput(folder / "realtime.wav"), expected);
+
     const HostRun listed = runStateHost("--load-state " + quoted("live.state") + " --params");
     EXPECT_NE(parameterLine(listed.output, "15", "OGain").find(" 0.5       0.0              0.3        "),
               std::string::npos)
