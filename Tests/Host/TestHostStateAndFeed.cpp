@@ -176,14 +176,14 @@ TEST_F(FixtureBundle, APieceStopsAtTheEndAndAFailedRunTakesNone)
     EXPECT_FALSE(std::filesystem::exists(settings.outputPath));
 }
 
-struct HostRun {
+struct StateHostRun {
     int status = -1;
     std::string output;
 };
 
-HostRun runStateHost(const std::string& arguments)
+StateHostRun runStateHost(const std::string& arguments)
 {
-    HostRun result;
+    StateHostRun result;
     const std::string command = std::string("'") + DRAVEL_TEST_HOST_PROGRAM + "' " + arguments + " 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -233,11 +233,11 @@ protected:
 TEST_F(HostStatePrefs, ParamsBesideAState)
 {
     const std::string fixture = std::string("--bundle '") + DRAVEL_TEST_FIXTURE_BUNDLE + "' ";
-    const HostRun saved = runStateHost(fixture + "--process " + quoted("in.wav") + " " + quoted("out.wav") +
+    const StateHostRun saved = runStateHost(fixture + "--process " + quoted("in.wav") + " " + quoted("out.wav") +
                                        " --set Gain=0.25 --save-state " + quoted("gain.state"));
     ASSERT_EQ(saved.status, 0) << saved.output;
 
-    const HostRun plain = runStateHost(fixture + "--params");
+    const StateHostRun plain = runStateHost(fixture + "--params");
     ASSERT_EQ(plain.status, 0) << plain.output;
     EXPECT_TRUE(holdsLine(plain.output, "#    Identifier           Name                      Steps  Taper              "
                                         "Default   Default text\n"))
@@ -246,7 +246,7 @@ TEST_F(HostStatePrefs, ParamsBesideAState)
               "0    Gain                 Gain                        201  linear 0 to 2      0.5       0.00 dB");
     EXPECT_FALSE(holdsLine(plain.output, "Value")) << plain.output;
 
-    const HostRun withState = runStateHost(fixture + "--load-state " + quoted("gain.state") + " --params");
+    const StateHostRun withState = runStateHost(fixture + "--load-state " + quoted("gain.state") + " --params");
     ASSERT_EQ(withState.status, 0) << withState.output;
     EXPECT_TRUE(holdsLine(withState.output, "Values from the state in " + (folder / "gain.state") + ":\n"))
         << withState.output;
@@ -278,7 +278,7 @@ TEST_F(HostStatePrefs, ParamsBesideAState)
     };
     for (const auto& c : failures) {
         SCOPED_TRACE(c.name);
-        const HostRun run = runStateHost(c.arguments);
+        const StateHostRun run = runStateHost(c.arguments);
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_TRUE(holdsLine(run.output, c.message)) << run.output;
         EXPECT_FALSE(holdsLine(run.output, "Identifier")) << run.output;
@@ -291,28 +291,28 @@ TEST_F(HostStatePrefs, ParamsBesideAState)
 // editor closed and writes nothing.
 TEST_F(HostStatePrefs, TheEditorRestoresAndSavesTheState)
 {
-    const HostRun saved = runStateHost("--process " + quoted("in.wav") + " " + quoted("out.wav") +
+    const StateHostRun saved = runStateHost("--process " + quoted("in.wav") + " " + quoted("out.wav") +
                                        " --set OGain=0.8 --save-state " + quoted("first.state"));
     ASSERT_EQ(saved.status, 0) << saved.output;
-    const HostRun edited = runStateHost("--editor --frames 2 --load-state " + quoted("first.state") +
+    const StateHostRun edited = runStateHost("--editor --frames 2 --load-state " + quoted("first.state") +
                                         " --save-state " + quoted("second.state"));
     ASSERT_EQ(edited.status, 0) << edited.output;
     EXPECT_TRUE(holdsLine(edited.output, "The editor was closed.\n")) << edited.output;
-    const HostRun listed = runStateHost("--load-state " + quoted("second.state") + " --params");
+    const StateHostRun listed = runStateHost("--load-state " + quoted("second.state") + " --params");
     ASSERT_EQ(listed.status, 0) << listed.output;
     const std::string line = parameterLine(listed.output, "15", "OGain");
     EXPECT_NE(line.find(" 0.5       0.0              0.8        "), std::string::npos) << listed.output;
 
     // Without --load-state the editor saves the defaults.
-    const HostRun fresh = runStateHost("--editor --save-state " + quoted("fresh.state"));
+    const StateHostRun fresh = runStateHost("--editor --save-state " + quoted("fresh.state"));
     ASSERT_EQ(fresh.status, 0) << fresh.output;
-    const HostRun freshList = runStateHost("--load-state " + quoted("fresh.state") + " --params");
+    const StateHostRun freshList = runStateHost("--load-state " + quoted("fresh.state") + " --params");
     EXPECT_NE(parameterLine(freshList.output, "15", "OGain").find(" 0.5       0.0              0.5        "),
               std::string::npos)
         << freshList.output;
 
     testfiles::writeWholeFile(folder / "bad.state", std::string(64, 'x'));
-    const HostRun refused = runStateHost("--editor --load-state " + quoted("bad.state") + " --save-state " +
+    const StateHostRun refused = runStateHost("--editor --load-state " + quoted("bad.state") + " --save-state " +
                                          quoted("never.state") + " --png " + quoted("never.png"));
     EXPECT_EQ(refused.status, 1) << refused.output;
     EXPECT_TRUE(holdsLine(refused.output, "The editor did not open: the state was refused: ")) << refused.output;
@@ -327,9 +327,9 @@ TEST_F(HostStatePrefs, TheEditorRestoresAndSavesTheState)
 TEST_F(HostStatePrefs, TheEditorRunsTheFileOnItsOwnInstance)
 {
     const std::string changes = " --block 256 --set OGain=0.3@0.02 --text Mode=\"Type 2\"@0.05";
-    const HostRun alone = runStateHost("--process " + quoted("in.wav") + " " + quoted("alone.wav") + changes);
+    const StateHostRun alone = runStateHost("--process " + quoted("in.wav") + " " + quoted("alone.wav") + changes);
     ASSERT_EQ(alone.status, 0) << alone.output;
-    const HostRun live = runStateHost("--editor --frames 1 --event 'wait 40' --process " + quoted("in.wav") + " " +
+    const StateHostRun live = runStateHost("--editor --frames 1 --event 'wait 40' --process " + quoted("in.wav") + " " +
                                       quoted("live.wav") + changes + " --save-state " + quoted("live.state"));
     ASSERT_EQ(live.status, 0) << live.output;
     EXPECT_TRUE(holdsLine(live.output, "The editor's instance runs " + (folder / "in.wav") + " as its time passes.\n"))
@@ -342,17 +342,17 @@ TEST_F(HostStatePrefs, TheEditorRunsTheFileOnItsOwnInstance)
     EXPECT_EQ(readFeedOutput(folder / "live.wav"), expected);
 
     // On the monotonic clock the same: a wait's audio runs at its start.
-    const HostRun realtime = runStateHost("--editor --realtime --frames 1 --process " + quoted("in.wav") + " " +
+    const StateHostRun realtime = runStateHost("--editor --realtime --frames 1 --process " + quoted("in.wav") + " " +
                                           quoted("realtime.wav") + changes);
     ASSERT_EQ(realtime.status, 0) << realtime.output;
     EXPECT_EQ(readFeedOutput(folder / "realtime.wav"), expected);
 
-    const HostRun listed = runStateHost("--load-state " + quoted("live.state") + " --params");
+    const StateHostRun listed = runStateHost("--load-state " + quoted("live.state") + " --params");
     EXPECT_NE(parameterLine(listed.output, "15", "OGain").find(" 0.5       0.0              0.3        "),
               std::string::npos)
         << listed.output;
 
-    const HostRun refused = runStateHost("--editor --process " + quoted("in.wav") + " " + quoted("never.wav") +
+    const StateHostRun refused = runStateHost("--editor --process " + quoted("in.wav") + " " + quoted("never.wav") +
                                          " --text OGain=loud");
     EXPECT_EQ(refused.status, 2) << refused.output;
     EXPECT_TRUE(holdsLine(refused.output, "Processing failed: \"loud\" is no value of OGain\n")) << refused.output;
