@@ -22,8 +22,6 @@ using namespace lumo;
 
 namespace {
 
-constexpr size_t MaxStateBytes = 256u << 20;
-
 CString pathText(const std::string& path)
 {
     CString text;

@@ -41,6 +41,8 @@ class HostedInstance;
 class ProcessRun {
 public:
     static constexpr int MaxBlockSize = 65536;
+    // A state chunk larger than this is no state of the product.
+    static constexpr size_t MaxStateBytes = 256u << 20;
     // The host rates the engine runs, both ends excluded.
     static constexpr double MinRate = 1000.0;
     static constexpr double MaxRate = 1e8;

@@ -132,9 +132,6 @@ bool report(const LoadedBundle& bundle)
 
 using namespace dravelhost;
 
-// A state chunk larger than this is no state of the product.
-constexpr size_t MaxStateFileBytes = 256u << 20;
-
 std::string fourCharText(uint32_t code)
 {
     std::string text;
@@ -225,7 +222,7 @@ void printParameters(HostedInstance& instance, bool withValues)
 bool readStateFile(const std::string& path, std::vector<unsigned char>& bytes)
 {
     std::string problem;
-    if (readFileBytes(path, MaxStateFileBytes, bytes, problem))
+    if (readFileBytes(path, ProcessRun::MaxStateBytes, bytes, problem))
         return true;
     std::printf("The state was not read: %s\n", problem.c_str());
     return false;
