@@ -9,6 +9,7 @@
 
 #include "CWaveFile.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>
@@ -181,10 +182,12 @@ struct StateHostRun {
     std::string output;
 };
 
-StateHostRun runStateHost(const std::string& arguments)
+// The program run with the arguments (in the folder, when given), its output and exit status.
+StateHostRun runStateHost(const std::string& arguments, const std::string& folder = std::string())
 {
     StateHostRun result;
-    const std::string command = std::string("'") + DRAVEL_TEST_HOST_PROGRAM + "' " + arguments + " 2>&1";
+    const std::string command = (folder.empty() ? std::string() : "cd '" + folder + "' && ") + "'" +
+                                DRAVEL_TEST_HOST_PROGRAM + "' " + arguments + " 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return result;
@@ -318,6 +321,56 @@ TEST_F(HostStatePrefs, TheEditorRestoresAndSavesTheState)
     EXPECT_TRUE(holdsLine(refused.output, "The editor did not open: the state was refused: ")) << refused.output;
     EXPECT_FALSE(std::filesystem::exists(folder / "never.state"));
     EXPECT_FALSE(std::filesystem::exists(folder / "never.png"));
+}
+
+// The number a section of the factory bank gives a key ("key = text"), NaN when it gives none.
+double bankNumber(const std::string& bank, const std::string& section, const std::string& key)
+{
+    const size_t start = bank.find("\n[" + section + "]\n");
+    if (start == std::string::npos)
+        return std::nan("");
+    const size_t end = std::min(bank.find("\n[", start + 1), bank.size());
+    const std::string line = "\n" + key + " = ";
+    const size_t at = bank.find(line, start);
+    if (at == std::string::npos || at > end)
+        return std::nan("");
+    return std::strtod(bank.c_str() + at + line.size(), nullptr);
+}
+
+// The value text of one parameter's line in --params output with a state: its last column.
+double stateValueNumber(const std::string& output, const std::string& index, const std::string& identifier)
+{
+    const std::string line = parameterLine(output, index, identifier);
+    const size_t space = line.find_last_of(' ');
+    return space == std::string::npos ? std::nan("") : std::strtod(line.c_str() + space + 1, nullptr);
+}
+
+// The quick preset menu's pick of "Factory ROM" -> "Clean Edge" in the editor, saved with
+// --save-state, holds what the factory bank gives that preset.
+TEST_F(HostStatePrefs, AQuickPresetPickIsSavedAsTheBankGivesIt)
+{
+    const StateHostRun picked = runStateHost("--editor --frames 2 --events '" DRAVEL_TEST_QUICK_PRESET_EVENTS
+                                             "' --save-state " + quoted("picked.state"),
+                                             folder.path());
+    ASSERT_EQ(picked.status, 0) << picked.output;
+    const StateHostRun listed = runStateHost("--load-state " + quoted("picked.state") + " --params");
+    ASSERT_EQ(listed.status, 0) << listed.output;
+    const std::string bank = testfiles::readWholeFile(DRAVEL_TEST_FACTORY_BANK);
+    const struct {
+        const char* index;
+        const char* identifier;
+        const char* bankKey;
+    } values[] = {
+        {"5", "SDryMix", "modDravel.sat-drymix"},
+        {"8", "CabIndx", "modDravel.cab-index"},
+        {"15", "OGain", "modOutGain.gain"},
+    };
+    for (const auto& value : values) {
+        SCOPED_TRACE(value.identifier);
+        const double expected = bankNumber(bank, "Clean Edge", value.bankKey);
+        ASSERT_FALSE(std::isnan(expected));
+        EXPECT_DOUBLE_EQ(stateValueNumber(listed.output, value.index, value.identifier), expected) << listed.output;
+    }
 }
 
 // With --process the editor opens on the instance that runs the file: the render is the one a
