@@ -67,8 +67,16 @@ void CControlSurfaceSweep::updateAudioGroups()
 long CControlSurfaceSweep::insertFor(int group, double x, double y, bool& inserted)
 {
     inserted = false;
-    if (long error = surface->insertPointAt(surface->getEditLayer(), x, y, true, group))
+    const int layer = surface->getEditLayer();
+    const CControlSurfaceStructs::CCSLayerStruct* record = surface->getLayer(layer);
+    CUIParam* count = record != nullptr ? record->paramCount : nullptr;
+    const int before = count != nullptr ? roundToIntSaturated(count->getRealValue(0, group)) : -1;
+    if (long error = surface->insertPointAt(layer, x, y, true, group)) {
+        // The band may be written before the insert fails: it is the sweep's to remove then.
+        if (count != nullptr && roundToIntSaturated(count->getRealValue(0, group)) == before + 1)
+            tempPoints[group] = CCSPointIndex(layer, before);
         return LUMO_ERROR_PASS(error, sweepOwnerName(surface));
+    }
     if (surface->getLastInsertedPoint().isDefined()) {
         tempPoints[group] = surface->getLastInsertedPoint();
         inserted = true;

@@ -15,11 +15,14 @@ protected:
         ControlSurfaceTest::SetUp();
         if (HasFatalFailure())
             return;
+        surfaceUndoStorable({{&bandCountInfo, "Band count"}, {&modeInfo5, "Band type"}, {&freqInfo, "Band frequency"},
+                             {&gainInfo5, "Band gain"}, {&bwInfo, "Band width"}, {&prevModeInfo, "Band previous type"}});
         swatchColors({{0, "CSPointOff"}, {1, "CSPoint"}});
         CObject::SharedObject.detach();
         CObject::SharedObject = engineShared;
         describe(freeformXYInfo, 2, 0, 0.0, 1.0, "0 0.5,0.5 0.9,1 0.5");
         describe(freeformFlagInfo, 1, 0, 0.0, 1.0, "0");
+        surfaceUndoStorable({{&freeformXYInfo, "Curve"}, {&freeformFlagInfo, "Freeform"}});
         defined(FreeformXY, freeformXYInfo);
         defined(FreeformFlag, freeformFlagInfo);
         xyBridge = bridge("eq-curve-bridge", FreeformXY);
@@ -94,7 +97,8 @@ TEST_F(ControlSurfaceFreeformTest, SwitchingOnResamplesToEvenlySpacedPoints)
     EXPECT_TRUE(layer0().isFreeformDrawing);
     EXPECT_DOUBLE_EQ(layer0().paramFreeformDrawing->getRealValue(0, -1), 1.0);
     Strings expected = before;
-    expected.push_back("Freeform drawing mode toggle");
+    // The step names the channel group it changed.
+    expected.push_back("Freeform drawing mode toggle (Main)");
     EXPECT_EQ(surfaceUndoHistory(s), expected);
 
     // Asking again changes nothing and adds no step.

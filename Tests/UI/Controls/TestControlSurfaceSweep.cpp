@@ -35,6 +35,8 @@ protected:
         ControlSurfaceTest::SetUp();
         if (HasFatalFailure())
             return;
+        surfaceUndoStorable({{&bandCountInfo, "Band count"}, {&modeInfo5, "Band type"}, {&freqInfo, "Band frequency"},
+                             {&gainInfo5, "Band gain"}, {&bwInfo, "Band width"}, {&prevModeInfo, "Band previous type"}});
         swatchColors({{0, "CSPointOff"}, {1, "CSPoint"}});
         CObject::Creators[CString(CControlSurface::Tag)] = CObject::CObjectCreator{&CSweepSurface::create,
                                                                                  &surfaceHandlers(0)};

@@ -3,12 +3,23 @@
 // out: the equalizer's parameters live in the filter fixture's own engine, so the client is the
 // one place that sees their steps.
 #include "CAudioInterfaceClient.h"
+#include "CAudioParamInfo.h"
 #include "CObject.h"
 
 #include <string>
 #include <vector>
 
 namespace lumo::cstest {
+
+// The engine keeps undo data of stored parameters only, and names a step after the parameters it
+// changed: the fixture's equalizer descriptions are made so, as the product's are.
+inline void surfaceUndoStorable(const std::vector<std::pair<CAudioParamInfo*, const char*>>& infos)
+{
+    for (const auto& [info, name] : infos) {
+        info->isStorable = true;
+        info->visualName = CString(name);
+    }
+}
 
 inline std::vector<std::string> surfaceUndoHistory(CObject* from)
 {
