@@ -194,7 +194,9 @@ long CControlSurfaceBase::deletePoint(const CCSPointIndex& point, bool isTempora
         if (long error = sendLayerUpdates())
             return LUMO_ERROR_PASS(error, getFullName());
     }
-    const bool shifting = isSimpleXYParamMode && point.layer != sweep.getTempLayer();
+    // The sweep's layer keeps its count parameter, but only the sweep's own deletes are temporary:
+    // the layer index alone (0 when no layer is named) would take every curve of layer 0 for it.
+    const bool shifting = isSimpleXYParamMode && !isTemporary;
     int n = 0;
     if (shifting) {
         if (point.point == 0 || point.point == record->pointCount - 1)

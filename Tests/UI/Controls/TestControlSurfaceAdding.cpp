@@ -1,6 +1,5 @@
 // Adding, removing and resetting bands of the equalizer surface, on the product's band layer.
-#include "TestControlSurfaceFixture.h"
-#include "TestControlSurfaceUndoHistory.h"
+#include "TestControlSurfaceCurveFixture.h"
 
 #include <cmath>
 
@@ -214,6 +213,95 @@ TEST_F(ControlSurfaceAddingTest, ResetPutsEveryValueOfOneBandBack)
     s->resetLayerPoint(AddingIndex(0, 7));
     settle();
     EXPECT_NEAR(real(freqBridge, 1), 222.0, 1e-9);
+}
+
+// ---- Simple x-y layers: the points stay in ascending x ----
+
+class ControlSurfaceAddingCurveTest : public ControlSurfaceCurveTest {
+protected:
+    double pixelX(double x) { return s->getActualArea().x + s->getActualArea().width * x; }
+    double pixelY(double y) { return s->getActualArea().y + s->getActualArea().height * (1.0 - y); }
+    void frame()
+    {
+        settle();
+        s->prepareDraw();
+    }
+};
+
+TEST_F(ControlSurfaceAddingCurveTest, InsertKeepsThePointsSortedAndNamesTheNewOne)
+{
+    make();
+    frame();
+    ASSERT_EQ(firstLine(s->insertPointAt(0, pixelX(0.25), pixelY(0.3), false, -1)), "");
+    settle();
+    const auto after = points();
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_NEAR(after[1].first, 0.25, 1e-9);
+    EXPECT_NEAR(after[1].second, 0.3, 1e-9);
+    EXPECT_NEAR(after[2].first, 0.5, 1e-12);
+    EXPECT_TRUE(s->getLastInsertedPoint() == AddingIndex(0, 1));
+    for (size_t i = 1; i < after.size(); ++i)
+        EXPECT_LT(after[i - 1].first, after[i].first) << i;
+}
+
+TEST_F(ControlSurfaceAddingCurveTest, InsertNearAnEndAddsNothing)
+{
+    make();
+    frame();
+    const auto before = points();
+    for (double x : {0.0005, 0.9995, -0.2, 1.3}) {
+        ASSERT_EQ(firstLine(s->insertPointAt(0, pixelX(x), pixelY(0.3), false, -1)), "");
+        settle();
+        EXPECT_EQ(points(), before) << x;
+        EXPECT_FALSE(s->getLastInsertedPoint().isDefined()) << x;
+    }
+}
+
+TEST_F(ControlSurfaceAddingCurveTest, EqualXKeepTheirOrderAndAnAddedOneGoesLast)
+{
+    make();
+    setPoints({{0.0, 0.5}, {0.5, 0.2}, {0.5, 0.8}, {1.0, 0.5}});
+    ASSERT_EQ(firstLine(s->sortSimpleXYPoints(0, true, -1, nullptr)), "");
+    settle();
+    EXPECT_EQ(points(), (std::vector<std::pair<double, double>>{{0.0, 0.5}, {0.5, 0.2}, {0.5, 0.8}, {1.0, 0.5}}));
+    const CPoint extra(0.5, 0.1);
+    ASSERT_EQ(firstLine(s->sortSimpleXYPoints(0, true, -1, &extra)), "");
+    settle();
+    EXPECT_EQ(points(),
+              (std::vector<std::pair<double, double>>{{0.0, 0.5}, {0.5, 0.2}, {0.5, 0.8}, {0.5, 0.1}, {1.0, 0.5}}));
+    // Out of order: sorted by x.
+    setPoints({{0.0, 0.5}, {0.7, 0.2}, {0.3, 0.8}, {1.0, 0.5}});
+    ASSERT_EQ(firstLine(s->sortSimpleXYPoints(0, true, -1, nullptr)), "");
+    settle();
+    EXPECT_EQ(points(), (std::vector<std::pair<double, double>>{{0.0, 0.5}, {0.3, 0.8}, {0.7, 0.2}, {1.0, 0.5}}));
+}
+
+TEST_F(ControlSurfaceAddingCurveTest, DeletingAnEndOnlyPutsItsLevelBack)
+{
+    make();
+    setPoints({{0.0, 0.7}, {0.4, 0.2}, {0.6, 0.8}, {1.0, 0.1}});
+    frame();
+    struct Case {
+        int point;
+        std::vector<std::pair<double, double>> after;
+    };
+    // The defaults' levels: 0.5 for the first and (the third default) 0.5 for the last.
+    const std::vector<Case> cases = {
+        {0, {{0.0, 0.5}, {0.4, 0.2}, {0.6, 0.8}, {1.0, 0.1}}},
+        {1, {{0.0, 0.5}, {0.6, 0.8}, {1.0, 0.1}}},
+        {2, {{0.0, 0.5}, {0.6, 0.8}, {1.0, 0.5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point);
+        ASSERT_EQ(firstLine(s->deletePoint(AddingIndex(0, c.point), false, -1)), "");
+        frame();
+        const auto now = points();
+        ASSERT_EQ(now.size(), c.after.size());
+        for (size_t i = 0; i < now.size(); ++i) {
+            EXPECT_NEAR(now[i].first, c.after[i].first, 1e-9) << i;
+            EXPECT_NEAR(now[i].second, c.after[i].second, 1e-9) << i;
+        }
+    }
 }
 
 } // namespace
