@@ -96,7 +96,7 @@ TEST_F(ControlSurfaceReadoutsTest, GainIsEmptyWhenNotShown)
     hover(1);
     EXPECT_EQ(text("curpos-y"), "");
     EXPECT_DOUBLE_EQ(real("curpos-y-opacity"), 0.0);
-    // The spectrum level is written all the same.
+    // The frequency is published all the same.
     EXPECT_EQ(text("curpos-x").empty(), false);
 }
 

@@ -1,7 +1,6 @@
 // The surface's temporary sweep band: one per active channel group, the own group's last and
 // alone selected, the unit labels retitled, and everything put back at the stop.
-#include "TestControlSurfaceFixture.h"
-#include "TestControlSurfaceUndoHistory.h"
+#include "TestControlSurfaceCurveFixture.h"
 
 namespace lumo::cstest {
 namespace {
@@ -220,6 +219,57 @@ TEST_F(ControlSurfaceSweepTest, WithoutALayerNameTheSweepUsesTheFirstLayer)
     make({{"temp-point-layer-name", "no-such-layer"}});
     EXPECT_EQ(s->getSweep().getTempLayer(), 0);
     EXPECT_EQ(s->getSweep().getTempFilterMode(), 10);
+}
+
+// A curve surface sweeps on a layer of its own: the edit layer moves there for the sweep only.
+class ControlSurfaceSweepCurveTest : public ControlSurfaceCurveTest {
+protected:
+    void SetUp() override
+    {
+        ControlSurfaceCurveTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        groups = dynamic_cast<CValueList*>(addInitialised(ui, CValueList::Tag, "curve-sweep-groups", {}));
+        ASSERT_NE(groups, nullptr);
+        addInitialised(ui, "core:object", "curve-units-x", {});
+        addInitialised(ui, "core:object", "curve-units-y", {});
+    }
+
+    CValueList* groups = nullptr;
+};
+
+TEST_F(ControlSurfaceSweepCurveTest, EditLayerIsTheSweepLayerWhileItRuns)
+{
+    s = makeSurface({{"is-simple-xy-param-mode", "true"}, {"temp-point-filter-mode", "10"},
+                     {"temp-point-audio-groups", "ui.curve-sweep-groups"}, {"temp-point-layer-name", "sweep"},
+                     {"label-units-x", "ui.curve-units-x"}, {"label-units-y", "ui.curve-units-y"}},
+                    [&](CObject* surface) {
+                        CObject* curve = plainChild(surface, CControlSurfaceLayer::Tag, "curve", productLayerAttrs());
+                        plainChild(curve, CUIParam::Tag, "ui-param-xy", {{"bridge", "ui.eq-curve-bridge"}, {"element", "0"}});
+                        CObject* bands = plainChild(surface, CControlSurfaceLayer::Tag, "sweep", productLayerAttrs());
+                        productParams(bands);
+                    });
+    ASSERT_NE(s, nullptr);
+    settle();
+    s->prepareDraw();
+    ASSERT_EQ(s->getSweep().getTempLayer(), 1);
+    ASSERT_EQ(s->getEditLayer(), 0);
+    const auto curveBefore = points();
+    CValueList::Strings list;
+    list.add(CString("Main;1"));
+    ASSERT_EQ(groups->setValues(list), 0);
+
+    const double x = s->getActualArea().x + s->getActualArea().width * 0.5;
+    const double y = s->getActualArea().y + s->getActualArea().height * 0.5;
+    ASSERT_EQ(firstLine(s->getSweep().startSweepingMode(x, y)), "");
+    EXPECT_EQ(s->getEditLayer(), 1);
+    EXPECT_TRUE(s->getSweep().getTempPoint() == SweepIndex(1, 5));
+    EXPECT_DOUBLE_EQ(s->getLayer(1)->paramCount->getRealValue(0, -1), 6.0);
+    ASSERT_EQ(firstLine(s->getSweep().stopSweepingMode()), "");
+    settle();
+    EXPECT_EQ(s->getEditLayer(), 0);
+    EXPECT_DOUBLE_EQ(s->getLayer(1)->paramCount->getRealValue(0, -1), 5.0);
+    EXPECT_EQ(points(), curveBefore);
 }
 
 } // namespace
