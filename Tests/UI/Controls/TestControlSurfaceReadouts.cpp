@@ -1,6 +1,7 @@
 // The surface's cursor read-outs: what the hovered band publishes as attributes, where the
 // read-out box sits, and the band the graph highlights.
 #include "CColor.h"
+#include "CHIDInfo.h"
 #include "TestControlSurfaceFixture.h"
 
 #include <cmath>
@@ -98,6 +99,14 @@ TEST_F(ControlSurfaceReadoutsTest, GainIsEmptyWhenNotShown)
     EXPECT_DOUBLE_EQ(real("curpos-y-opacity"), 0.0);
     // The frequency is published all the same.
     EXPECT_EQ(text("curpos-x").empty(), false);
+    // Ctrl held shows the gain.
+    CHIDInfo* input = s->getHIDInfo();
+    ASSERT_NE(input, nullptr);
+    input->isCtrl = true;
+    ASSERT_EQ(firstLine(s->updateExportedReadouts()), "");
+    input->isCtrl = false;
+    EXPECT_FALSE(text("curpos-y").empty());
+    EXPECT_DOUBLE_EQ(real("curpos-y-opacity"), 1.0);
 }
 
 TEST_F(ControlSurfaceReadoutsTest, NothingHoveredLeavesTheBandTextsEmpty)
