@@ -137,6 +137,8 @@ long CControlSurfaceBase::initChilds()
 {
     if (long error = CView::initChilds())
         return LUMO_ERROR_PASS(error, getFullName());
+    if (long error = sweep.setControlSurface(this))
+        return LUMO_ERROR_PASS(error, getFullName());
     if (long error = updateExportedReadouts())
         return LUMO_ERROR_PASS(error, getFullName());
     if (isZoomingEnabled) {

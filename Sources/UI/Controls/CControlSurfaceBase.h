@@ -148,6 +148,20 @@ public:
     long sortSimpleXYPoints(int layer, bool apply, int group, const CPoint* extra);
     double getSnapBandwidth(int layer, double normX, double fallback);
     const CCSPointIndex& getLastInsertedPoint() const { return lastInsertedPoint; }
+    void clearLastInsertedPoint() { lastInsertedPoint = CCSPointIndex(); }
+    // One entry of the map that renumbers a simple x-y layer: the point's index before sorting
+    // (-1 for the point being added) and its automation x and y.
+    struct CPointSortMapItem {
+        int index = -1;
+        double x = 0.0;
+        double y = 0.0;
+    };
+    // View pixels to normalised positions over the drawing area, y growing upwards.
+    CPoint normaliseViewPos(double x, double y) const;
+    // The mouse gestures answer these; the surface alone drags nothing and selects no area.
+    virtual bool getIsPointDragStarted() const { return false; }
+    virtual bool getIsAreaSelecting() const { return false; }
+    bool getIsDragSegmentReversed() const { return isDragSegmentReversed; }
 
     // ---- Freeform drawing ----
     long setFreeformDrawingMode(int layer, bool on);
@@ -156,6 +170,9 @@ public:
     long updateExportedReadouts();
     long updateExportedDBDelta();
     long updateCurrentGraphPointAttr(bool force);
+    long setReadoutAttr(const char* name, const CString& value);
+    long setReadoutAttr(const char* name, double value);
+    long setReadoutAttr(const char* name, int value);
 
     // ---- Sweeping ----
     CControlSurfaceSweep& getSweep() { return sweep; }
@@ -277,6 +294,7 @@ protected:
     bool isDrawingSelectionArea = false;
 
     CCSPointIndex lastInsertedPoint;
+    bool isDragSegmentReversed = false;
     CStructArray<CCSLayerStruct, 32> layers;
     CInitArray<CCSLinkedChangeStruct, 32> linkedChanges;
     CTarget<CColorSwatch*> colorSwatch;

@@ -53,6 +53,20 @@ public:
     void validateSelectedPoints();
     // The copy of the selection that clearSelectedSegment brings back.
     void rememberSelectionBeforePress() { selectionBeforePress = selectedPoints; }
+    // Renumbering after a simple x-y layer was re-sorted: the same entries under their new indices.
+    void replaceIndices(const CIndexList& selected, const CIndexList& segmentEnds)
+    {
+        CIndexList marked = markedPoints;
+        for (int m = 0; m < markedPoints.getCount(); ++m)
+            for (int i = 0; i < selectedPoints.getCount() && i < selected.getCount(); ++i)
+                if (markedPoints[m] == selectedPoints[i]) {
+                    marked[m] = selected[i];
+                    break;
+                }
+        markedPoints = marked;
+        selectedPoints = selected;
+        segmentEndPoints = segmentEnds;
+    }
 
     const CIndexList& getSelectedPoints() const { return selectedPoints; }
     const CIndexList& getMarkedPoints() const { return markedPoints; }

@@ -2,23 +2,40 @@
 // The surface's temporary sweep band: which layer and filter type it uses, the channel groups
 // that get one and the bands it inserted, and the unit labels it retitles while it runs.
 //
+// A sweep inserts one temporary band per active channel group (the other groups' first, the
+// surface's own last, which alone ends up selected) and removes them all at the stop, leaving
+// the equalizer as it was. A start that fails halfway undoes what it did before it reports.
+//
 // Editor thread only.
+#include "CArray.h"
 #include "CControlSurfaceStructs.h"
 #include "CMap.h"
 #include "CString.h"
+#include "CTarget.h"
 
 namespace lumo {
 
 class CControlSurfaceBase;
+class CValueList;
 
 class CControlSurfaceSweep {
 public:
     using CCSPointIndex = CControlSurfaceStructs::CCSPointIndex;
 
+    // The bandwidth (real value) of the first sweep's band.
+    static constexpr double DefaultBandwidth = 0.5;
+
+    CControlSurfaceSweep() = default;
+    CControlSurfaceSweep(const CControlSurfaceSweep&) = delete;
+    CControlSurfaceSweep& operator=(const CControlSurfaceSweep&) = delete;
+
+    // Reads the surface's "temp-point-*" attributes; call once the layers exist.
     long setControlSurface(CControlSurfaceBase* owner);
     // x, y: the press, in view pixels.
     long startSweepingMode(double x, double y);
     long stopSweepingMode();
+    // The channel groups the value list names (the number after its last ";", less one), then
+    // the edit layer's own, each once.
     void updateAudioGroups();
 
     bool isRunning() const { return tempPoints.getCount() > 0; }
@@ -27,13 +44,25 @@ public:
     int getTempLayer() const { return tempLayer; }
     const CCSPointIndex& getTempPoint() const { return tempPoint; }
     const CMap<int, CCSPointIndex>& getTempPoints() const { return tempPoints; }
+    const CArray<int, 32>& getAudioGroups() const { return audioGroups; }
 
 private:
-    double tempBandwidth = 0.5;
+    long insertFor(int group, double x, double y, bool& inserted);
+    long findUnitLabels(CObject*& labelX, CObject*& labelY) const;
+    // Deletes the temporary bands and puts the labels and the edit layer back.
+    long restore();
+
+    double tempBandwidth = DefaultBandwidth;
     int tempFilterMode = -1;
     int tempLayer = 0;
     CMap<int, CCSPointIndex> tempPoints;
     CCSPointIndex tempPoint;
+    CArray<int, 32> audioGroups;
+    CTarget<CValueList*> audioGroupsList;
+    int savedEditLayer = -1;
+    CString savedUnitsXTitle;
+    CString savedUnitsYTitle;
+    bool unitsRetitled = false;
     CControlSurfaceBase* surface = nullptr;
 };
 

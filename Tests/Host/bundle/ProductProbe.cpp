@@ -80,6 +80,22 @@ extern "C" __attribute__((visibility("default"))) bool DravelProductSet(lumo::Ho
     return object->setAttribute(CString(name), CString(value), true) == 0;
 }
 
+// ---- Equalizer surface ----
+extern "C" __attribute__((visibility("default"))) bool DravelProductSetParamReal(lumo::HostEffectGUI* editor,
+                                                                               const char* path, double value)
+{
+    auto* param = dynamic_cast<CUIParam*>(productObject(editor, path));
+    if (param == nullptr)
+        return false;
+    const long error = param->setRealValue(0, CSubDouble(value), -1);
+    if (error != 0) {
+        echoErrorChain(error);
+        return false;
+    }
+    return true;
+}
+// ---- end ----
+
 extern "C" __attribute__((visibility("default"))) bool DravelProductRunEvent(lumo::HostEffectGUI* editor,
                                                                            const char* path, const char* event,
                                                                            const char* params)

@@ -41,6 +41,11 @@ typedef bool (*DravelProductSetProc)(lumo::HostEffectGUI* editor, const char* pa
 // event fails.
 typedef bool (*DravelProductRunEventProc)(lumo::HostEffectGUI* editor, const char* path, const char* event,
                                           const char* params);
+// ---- Equalizer surface ----
+// Writes the real value of element 0 of the UI param at that path, as another control of the
+// editor would; false when the object is not a UI param or the write fails.
+typedef bool (*DravelProductSetParamRealProc)(lumo::HostEffectGUI* editor, const char* path, double value);
+// ---- end ----
 // The fields of "ui.global-settings" that controls read.
 typedef bool (*DravelProductSettingsProc)(lumo::HostEffectGUI* editor, DravelProductSettingsState* state);
 }
@@ -50,3 +55,4 @@ typedef bool (*DravelProductSettingsProc)(lumo::HostEffectGUI* editor, DravelPro
 #define DRAVEL_PRODUCT_SET "DravelProductSet"
 #define DRAVEL_PRODUCT_SETTINGS "DravelProductSettings"
 #define DRAVEL_PRODUCT_RUN_EVENT "DravelProductRunEvent"
+#define DRAVEL_PRODUCT_SET_PARAM_REAL "DravelProductSetParamReal"
