@@ -268,6 +268,13 @@ long CControlSurfaceEvents::onCopyGroup(CAttributeMap& params)
     return 0;
 }
 
+CString CControlSurfaceEvents::getResetUndoTitle(const CString& title, const CString& groupName)
+{
+    if (title.isEmpty())
+        return CString("Control surface reset");
+    return title + " (" + groupName + ") reset";
+}
+
 long CControlSurfaceEvents::onReset(CAttributeMap& params)
 {
     CAudioInterfaceClient* client = interfaceClient.get();
@@ -277,11 +284,7 @@ long CControlSurfaceEvents::onReset(CAttributeMap& params)
     CAttribute* groupAttr = valueOf(params, CString("group"));
     const CString title = titleAttr != nullptr ? titleAttr->getString() : CString();
     const int group = groupAttr != nullptr ? groupAttr->getInt(0) : 0;
-    CString undoTitle;
-    if (title.isEmpty())
-        undoTitle = CString("Control surface reset");
-    else
-        undoTitle = title + " (" + client->getGroupName(group) + ") reset";
+    const CString undoTitle = getResetUndoTitle(title, title.isEmpty() ? CString() : client->getGroupName(group));
     const int undoId = client->createUndoData(undoTitle, false, -1);
     const bool ownUndo = undoId == -1;
     long error = 0;

@@ -71,13 +71,19 @@ public:
     virtual long onToggleFreeformDrawing(CAttributeMap& params);
     virtual long onUpdateTimer();
 
-    // The CSV rows of a file's table as points of the edit layer; false for a form other than
-    // curve (1) or band (2). Rows are sorted in place.
-    bool collectCSVPoints(CCSVTable& table, int form, CStructArray<CPointData, 32>& out);
+    // The rows of a CSV file's table as points: curve (form 1) or bands (form 2), sorted by
+    // frequency; dyn is given to bands whose row has no dyn cell. False for another form. The
+    // table's rows are sorted in place (a curve's two end rows are added when missing).
+    static bool collectCSVPoints(CCSVTable& table, int form, double defaultDyn, CStructArray<CPointData, 32>& out);
+    // The dyn a band row without one gets: the default of the edit layer's dyn parameter, or 0.
+    double getCSVDefaultDyn();
     // The edit layer's points as a table; false when the form or the layer does not allow it.
     bool buildCSVTable(int form, CCSVTable& table);
     long writeCSVFile(const CString& file, const CCSVTable& table);
     CFileReplacer& getCSVFileReplacer() { return csvFileReplacer; }
+
+    // The undo step of a reset: "Control surface reset", or title and the channel group's name.
+    static CString getResetUndoTitle(const CString& title, const CString& groupName);
 
     bool getIsZoomSelecting() const { return isZoomSelecting; }
     void setIsZoomSelecting(bool on) { isZoomSelecting = on; }

@@ -74,7 +74,8 @@ long CControlSurfaceEvents::onCSVSave()
     return 0;
 }
 
-bool CControlSurfaceEvents::collectCSVPoints(CCSVTable& table, int form, CStructArray<CPointData, 32>& out)
+bool CControlSurfaceEvents::collectCSVPoints(CCSVTable& table, int form, double defaultDyn,
+                                             CStructArray<CPointData, 32>& out)
 {
     out.clear();
     if (form != CurveForm && form != BandForm)
@@ -103,11 +104,6 @@ bool CControlSurfaceEvents::collectCSVPoints(CCSVTable& table, int form, CStruct
     }
     table.sortBy(0, true);
 
-    double defaultDyn = 0.0;
-    if (const CCSLayerStruct* layer = getLayer(editLayer))
-        if (layer->paramDyn != nullptr)
-            readCSVNumber(layer->paramDyn->getDefStringValue(0, 0, 3), defaultDyn);
-
     for (int r = 0; r < table.getRowCount(); ++r) {
         const int cells = table.getColumnCount(r);
         double v = 0.0;
@@ -133,6 +129,15 @@ bool CControlSurfaceEvents::collectCSVPoints(CCSVTable& table, int form, CStruct
         out.add(item);
     }
     return true;
+}
+
+double CControlSurfaceEvents::getCSVDefaultDyn()
+{
+    double dyn = 0.0;
+    if (const CCSLayerStruct* layer = getLayer(editLayer))
+        if (layer->paramDyn != nullptr)
+            readCSVNumber(layer->paramDyn->getDefStringValue(0, 0, 3), dyn);
+    return dyn;
 }
 
 long CControlSurfaceEvents::applyCSVPoints(const CStructArray<CPointData, 32>& items, int form)
@@ -235,7 +240,7 @@ long CControlSurfaceEvents::onPerformCSVLoad(CAttributeMap& params)
         return 0;
     }
     CStructArray<CPointData, 32> items;
-    collectCSVPoints(table, form, items);
+    collectCSVPoints(table, form, getCSVDefaultDyn(), items);
     if (long error = applyCSVPoints(items, form))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
