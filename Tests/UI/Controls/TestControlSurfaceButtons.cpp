@@ -1,4 +1,5 @@
 // The wheel and the side buttons on the equalizer surface.
+#include "CClipboard.h"
 #include "TestControlSurfaceEventsFixture.h"
 
 namespace lumo::cstest {
@@ -148,6 +149,96 @@ TEST_F(ControlSurfaceButtonsTest, WheelWithTheButtonHeldChangesEverySelectedBand
     EXPECT_EQ(undoRecord(), record);
     EXPECT_EQ(bwBridge->getUndoDataId(), record);
     s->isButtonDown = false;
+}
+
+TEST_F(ControlSurfaceButtonsTest, RightClickOnABandOffersItsTypesAndTheAnswerSetsIt)
+{
+    nameFilterTypes({"Off", "Peaking", "Low-shelf", "Hi-shelf", "Low-pass"});
+    CObject::CAttributeMap press = params({{"x", std::to_string(band(2).x)}, {"y", std::to_string(band(2).y)}});
+    ASSERT_EQ(firstLine(s->onMousePressR(press)), "");
+    ASSERT_EQ(s->popups.size(), 1u);
+    EXPECT_EQ(s->popups[0]["selected-item"], "1");
+    ASSERT_EQ(s->getSelection()->getSelectedPoints().getCount(), 1);
+    EXPECT_TRUE(s->getSelection()->getSelectedPoints()[0] == ButtonsIndex(0, 2));
+    // The release on the band keeps the selection to it.
+    ASSERT_EQ(firstLine(s->onMouseReleaseR(press)), "");
+    EXPECT_EQ(s->getSelection()->getSelectedPoints().getCount(), 1);
+    // "Hi-shelf", the fourth entry of the list.
+    CObject::CAttributeMap answer = params({{"index", "3"}});
+    ASSERT_EQ(firstLine(s->runEvent(CString("popup-result"), answer)), "");
+    settle();
+    EXPECT_DOUBLE_EQ(mode(2), 3.0);
+    EXPECT_DOUBLE_EQ(mode(3), 1.0);
+}
+
+TEST_F(ControlSurfaceButtonsTest, RightReleaseOnEmptySpaceSelectsTheEditLayersPointsOutsideSliderMode)
+{
+    for (bool slider : {false, true}) {
+        SCOPED_TRACE(slider ? "slider mode" : "bands");
+        s->getSelection()->clearSelectedPoints(true);
+        s->setIsSliderMode(slider);
+        frame();
+        CObject::CAttributeMap release = params({{"x", "1"}, {"y", "1"}});
+        ASSERT_EQ(firstLine(s->onMouseReleaseR(release)), "");
+        EXPECT_EQ(s->getSelection()->getSelectedPoints().getCount(), slider ? 0 : s->getDrawPoints().getCount());
+    }
+}
+
+TEST_F(ControlSurfaceButtonsTest, CopyingTheFrequencyShowsANoticeUntilItsTimerTicks)
+{
+    s->release();
+    makeEventsSurface({{"copy-freq-to-clipboard", "true"}, {"freq-notify-parent", "^"},
+                       {"freq-notify-tag", "ui:freq-notify"}});
+    s->getSelection()->clearSelectedPoints(true);
+    CClipboard::setText(CString("before"));
+    CObject::CAttributeMap press = params({{"x", std::to_string(band(2).x)}, {"y", std::to_string(band(2).y)}});
+    ASSERT_EQ(firstLine(s->onMousePressR(press)), "");
+    // The frequency with two decimals.
+    CString text;
+    CClipboard::getText(text);
+    const std::string copied = str(text);
+    const size_t dot = copied.find('.');
+    ASSERT_NE(dot, std::string::npos) << copied;
+    EXPECT_EQ(copied.size() - dot, 3u) << copied;
+    CObject* notice = s->getFreqNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(str(notice->getName()), "freq-notify");
+    EXPECT_EQ(notice->getParent(), s->getParent());
+    // Nothing else happens on the press or the release: no popup, no selection.
+    ASSERT_EQ(firstLine(s->onMouseReleaseR(press)), "");
+    EXPECT_TRUE(s->popups.empty());
+    EXPECT_EQ(s->getSelection()->getSelectedPoints().getCount(), 0);
+    // A second click replaces the notice.
+    ASSERT_EQ(firstLine(s->onMousePressR(press)), "");
+    ASSERT_NE(s->getFreqNotice(), nullptr);
+    pumpEvents();
+    // The former one has gone; the new one took a name of its own while the former was there.
+    std::vector<std::string> notices;
+    for (int i = 0; i < s->getParent()->getChilds().getCount(); ++i)
+        if (str(s->getParent()->getChilds()[i]->getName()).rfind("freq-notify", 0) == 0)
+            notices.push_back(str(s->getParent()->getChilds()[i]->getName()));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], str(s->getFreqNotice()->getName()));
+    // The timer's tick takes it away.
+    ASSERT_EQ(firstLine(s->runEvent(CString("freq-notify-timer"))), "");
+    EXPECT_EQ(s->getFreqNotice(), nullptr);
+    pumpEvents();
+    for (int i = 0; i < s->getParent()->getChilds().getCount(); ++i)
+        EXPECT_NE(str(s->getParent()->getChilds()[i]->getName()).rfind("freq-notify", 0), 0u);
+}
+
+TEST_F(ControlSurfaceButtonsTest, ANoticeWithoutItsParentIsReportedAfterTheCopy)
+{
+    s->release();
+    makeEventsSurface({{"copy-freq-to-clipboard", "true"}, {"freq-notify-parent", ""},
+                       {"freq-notify-tag", "ui:freq-notify"}});
+    CClipboard::setText(CString("before"));
+    CObject::CAttributeMap press = params({{"x", "10"}, {"y", "10"}});
+    EXPECT_NE(firstLine(s->onMousePressR(press)), "");
+    CString text;
+    CClipboard::getText(text);
+    EXPECT_NE(str(text), "before");
+    EXPECT_EQ(s->getFreqNotice(), nullptr);
 }
 
 } // namespace

@@ -77,6 +77,28 @@ TEST_F(ControlSurfaceEventsTest, SwitchesStoreTheirValue)
     EXPECT_FALSE(s->getIsCrosshairShown()); // not a bool: false
 }
 
+TEST_F(ControlSurfaceEventsTest, UpdateRateMakesRetunesAndReleasesTheUpdateTimer)
+{
+    makeEventsSurface({{"timer-tag", "ui:update-timer"}});
+    ASSERT_EQ(firstLine(s->setAttribute(CString("update-fps"), 40, true)), "");
+    CObject* timer = s->getUpdateTimer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(str(timer->getFullName()), str(s->getFullName()) + ".update-timer");
+    EXPECT_EQ(timer->getIntAttribute(CString("fps")), 40);
+    // Another rate retunes the same timer.
+    ASSERT_EQ(firstLine(s->setAttribute(CString("update-fps"), 25, true)), "");
+    EXPECT_EQ(s->getUpdateTimer(), timer);
+    EXPECT_EQ(timer->getIntAttribute(CString("fps")), 25);
+    int timers = 0;
+    for (int i = 0; i < s->getChilds().getCount(); ++i)
+        timers += s->getChilds()[i]->getName() == CString("update-timer") ? 1 : 0;
+    EXPECT_EQ(timers, 1);
+    // 0 releases it.
+    ASSERT_EQ(firstLine(s->setAttribute(CString("update-fps"), 0, true)), "");
+    EXPECT_EQ(s->getUpdateTimer(), nullptr);
+    EXPECT_EQ(s->findObject(CString(".update-timer")), nullptr);
+}
+
 TEST_F(ControlSurfaceEventsTest, UpdateRateWithoutTheTimerTemplateFailsAndMakesNothing)
 {
     makeEventsSurface({{"timer-tag", "ui:no-such-timer"}});

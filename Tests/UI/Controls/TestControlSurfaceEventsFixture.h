@@ -3,7 +3,13 @@
 // files need besides: global settings with known precisions, the filter types named in the
 // layer's value list, and a surface the loader has finished (scrolling starts only then).
 #include "CGlobalSettings.h"
+#include "CResourceReader.h"
+#include "CTimer.h"
+#include "CUpdateTimerGroup.h"
 #include "TestControlSurfaceFixture.h"
+
+extern "C" const unsigned char lumo_test_description_surfacetimers[];
+extern "C" const size_t lumo_test_description_surfacetimers_size;
 
 namespace lumo::cstest {
 
@@ -14,12 +20,19 @@ public:
     void markBuilt() { initState = 4; }
 };
 
+// The shared group of update timers, ticking through plain timers as the product's does.
+class CSurfaceTimerGroup : public CUpdateTimerGroup {
+public:
+    static CObject* create() { return new CSurfaceTimerGroup; }
+    CSurfaceTimerGroup() { attributes[CString("timer-tag")] = CString("core:timer"); }
+};
+
 class ControlSurfaceEventsTest : public ControlSurfaceTest {
 protected:
-    static CObjectHandlers& eventsHandlers()
+    static CObjectHandlers& eventsHandlers(int which = 0)
     {
-        static CObjectHandlers table;
-        return table;
+        static CObjectHandlers tables[3];
+        return tables[which];
     }
 
     void SetUp() override
@@ -34,11 +47,26 @@ protected:
             CGlobalSettings::registerHandlers(settingsTable);
         creator(CGlobalSettings::Tag, &CGlobalSettings::create, &settingsTable);
         tags.push_back(CGlobalSettings::Tag);
+        CObjectHandlers& timerTable = eventsHandlers(1);
+        if (timerTable.attrHandlers.isEmpty())
+            CTimer::registerHandlers(timerTable);
+        creator("core:timer", &CTimer::create, &timerTable);
+        tags.push_back("core:timer");
+        CObjectHandlers& groupTable = eventsHandlers(2);
+        if (groupTable.attrHandlers.isEmpty())
+            CUpdateTimerGroup::registerHandlers(groupTable);
+        creator(CUpdateTimerGroup::Tag, &CSurfaceTimerGroup::create, &groupTable);
+        tags.push_back(CUpdateTimerGroup::Tag);
         settings = dynamic_cast<CGlobalSettings*>(addInitialised(ui, CGlobalSettings::Tag, "global-settings", {}));
         ASSERT_NE(settings, nullptr);
         settings->mouseWheelPrecision = WheelPrecision;
         settings->shiftKeyPrecision = ShiftPrecision;
         swatchColors({{0, "CSPointOff"}, {1, "CSPoint"}});
+        // The timers' and the notice's templates, found by the surface through its ancestors.
+        CResourceReader::addMemoryResource(CString("surfacetimers.xml"), lumo_test_description_surfacetimers,
+                                           static_cast<int>(lumo_test_description_surfacetimers_size));
+        ASSERT_EQ(firstLine(ui->loadXMLData(CString("surfacetimers.xml"), true)), "");
+        console.take();
     }
 
     // The product surface; more replaces its attributes, extra adds children of the surface.

@@ -3,6 +3,8 @@
 #include "CViewArea.h"
 #include "TestControlSurfaceEventsFixture.h"
 
+#include <algorithm>
+
 namespace lumo::cstest {
 namespace {
 
@@ -181,6 +183,40 @@ TEST_F(ControlSurfaceZoomTest, NothingScrollsBeforeTheSurfaceIsBuiltOrOnATinyVie
     ASSERT_EQ(firstLine(s->scrollToPointStart()), "");
     s->scrollToPoint(0.9, 0.5, true);
     EXPECT_EQ(s->getScrollTarget().x, 0.0);
+}
+
+TEST_F(ControlSurfaceZoomTest, TheTimerBringsTheSelectedBandIntoView)
+{
+    makeZoomViews({{"ratio-x", "0.25"}}, {{"ratio-y", "1"}});
+    s->markBuilt();
+    writeBand(2, 1.0, 12000.0, 1.0);
+    frame();
+    s->getSelection()->clearSelectedPoints(true);
+    s->getSelection()->selectPoint(CControlSurfaceStructs::CCSPointIndex(0, 2), true);
+    const double x = layer0().points[2].x;
+    ASSERT_GT(x * 200.0, 50.0);
+
+    // In slider mode the timer leaves the views alone.
+    s->setIsSliderMode(true);
+    ASSERT_EQ(firstLine(s->scrollToPointStart()), "");
+    ASSERT_EQ(firstLine(s->runEvent(CString("auto-scroll-timer"))), "");
+    EXPECT_EQ(attr(zoomX, "offset-x"), -1.0);
+    s->setIsSliderMode(false);
+
+    double previous = 0.0;
+    int ticks = 0;
+    for (; ticks < 1000 && s->getIsAutoScrolling(); ++ticks) {
+        ASSERT_EQ(firstLine(s->runEvent(CString("auto-scroll-timer"))), "");
+        const double now = std::max(0.0, attr(zoomX, "offset-x"));
+        EXPECT_GE(now, previous);
+        previous = now;
+    }
+    EXPECT_FALSE(s->getIsAutoScrolling());
+    EXPECT_GT(ticks, 3);
+    // The band ends up inside the visible quarter, 20 pixels from its right edge or more.
+    const double start = offsetOf(zoomX, true) * 200.0;
+    EXPECT_GT(x * 200.0, start);
+    EXPECT_LT(x * 200.0, start + 50.0 - 19.0);
 }
 
 } // namespace
