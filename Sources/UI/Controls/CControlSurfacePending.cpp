@@ -4,12 +4,5 @@
 
 namespace lumo {
 
-// ---- Zoom and scrolling ----
-long CControlSurfaceEvents::scrollToPointStart() { return 0; }
-long CControlSurfaceEvents::zoomIn(const CPoint&) { return 0; }
-long CControlSurfaceEvents::zoomOut() { return 0; }
-long CControlSurfaceEvents::zoomPan(double, double) { return 0; }
-void CControlSurfaceEvents::scrollToPoint(double, double, bool) {}
-long CControlSurfaceEvents::scrollToPointAdvance() { return 0; }
 
 } // namespace lumo
