@@ -29,6 +29,8 @@ public:
     }
     void setIsScaleMultiplePoints(bool on) { isScaleMultiplePoints = on; }
     void setIsDblclickAddPoint(bool on) { isDblclickAddPoint = on; }
+    void setIsSelectionAreaEnabled(bool on) { isSelectionAreaEnabled = on; }
+    void setIsSweepingEnabled(bool on) { isSweepingEnabled = on; }
 };
 
 // The window manager's timer group on the core timer, as the product's template gives it.
@@ -97,12 +99,20 @@ protected:
         return out;
     }
 
-    // Bands 1..3 switched on (Peaking), at known places: visual y is the automation value.
-    void placeBands()
+    // Five bands spread over the width, all on: x fractions 0.061, 0.249, 0.5, 0.75, 0.937.
+    void spreadBands()
     {
-        writeBand(1, 1.0, 200.0, 1.0);
-        writeBand(2, 1.0, 500.0, 1.0);
-        writeBand(3, 1.0, 2000.0, 1.0);
+        const double freqs[5] = {1000.0, 4000.0, 8000.0, 12000.0, 15000.0};
+        for (int i = 0; i < 5; ++i)
+            writeBand(i, 1.0, freqs[i], 1.0);
+        frame();
+    }
+    double w() { return s->getActualArea().width; }
+    double h() { return s->getActualArea().height; }
+    // The hold the release leaves lifts.
+    void liftHold()
+    {
+        ASSERT_EQ(firstLine(s->doUnholdEditableLayers()), "");
         frame();
     }
 

@@ -9,25 +9,7 @@ namespace {
 
 using DragIndex = GestureIndex;
 
-class ControlSurfaceDragTest : public SurfaceGestureTest {
-protected:
-    // Five bands spread over the width, all on: x fractions 0.061, 0.249, 0.5, 0.75, 0.937.
-    void spreadBands()
-    {
-        const double freqs[5] = {1000.0, 4000.0, 8000.0, 12000.0, 15000.0};
-        for (int i = 0; i < 5; ++i)
-            writeBand(i, 1.0, freqs[i], 1.0);
-        frame();
-    }
-    double w() { return s->getActualArea().width; }
-    double h() { return s->getActualArea().height; }
-    // The hold the release leaves lifts.
-    void liftHold()
-    {
-        ASSERT_EQ(firstLine(s->doUnholdEditableLayers()), "");
-        frame();
-    }
-};
+using ControlSurfaceDragTest = SurfaceGestureTest;
 
 TEST_F(ControlSurfaceDragTest, TheFirstMoveNeedsOnePixelAndSwitchesTheSelectedBandOn)
 {
