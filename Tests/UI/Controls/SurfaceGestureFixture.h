@@ -2,6 +2,7 @@
 // The product's equalizer surface driven by the left button: events carry what the window layer
 // puts in them, and the pointer of the window manager moves with each one, so the drags measure
 // from it as they do in the editor. The probe surface opens the freehand stroke to the tests.
+#include "CGlobalSettings.h"
 #include "CResourceReader.h"
 #include "CUpdateTimerGroup.h"
 #include "TestControlSurfaceFixture.h"
@@ -57,6 +58,13 @@ protected:
             CUpdateTimerGroup::registerHandlers(groupHandlers);
         CObject::Creators[CString(CUpdateTimerGroup::Tag)] =
             CObject::CObjectCreator{&CSurfaceGestureTimerGroup::create, &groupHandlers};
+        // The editor's shared settings, at their defaults, as drags read them.
+        static CObjectHandlers settingsHandlers;
+        if (settingsHandlers.attrHandlers.isEmpty() && settingsHandlers.eventHandlers.isEmpty())
+            CGlobalSettings::registerHandlers(settingsHandlers);
+        CObject::Creators[CString(CGlobalSettings::Tag)] =
+            CObject::CObjectCreator{&CGlobalSettings::create, &settingsHandlers};
+        ASSERT_NE(addInitialised(ui, CGlobalSettings::Tag, "global-settings", {}), nullptr);
         swatchColors({{0, "CSPointOff"}, {1, "CSPoint"}});
         CResourceReader::addMemoryResource(CString("surfacegestures.xml"), lumo_test_description_surfacegestures,
                                            static_cast<int>(lumo_test_description_surfacegestures_size));

@@ -288,3 +288,46 @@ TEST_F(ControlSurfaceDragTest, TheBandwidthDragStopsAtTheEndAndTurnsBackAtOnce)
 
 } // namespace
 } // namespace lumo::cstest
+
+namespace lumo::cstest {
+namespace {
+
+// After the first moves a drag move allocates nothing, with one band or all 32 selected.
+TEST_F(ControlSurfaceDragTest, ADragMoveAllocatesNothing)
+{
+    LUMO_REQUIRE_ALLOCATION_COUNTER();
+    ASSERT_NO_FATAL_FAILURE(makeGestureSurface());
+    writeBandCount(32.0);
+    frame();
+    ASSERT_EQ(s->getDrawPoints().getCount(), 32);
+    for (int selectedCount : {1, 32}) {
+        SCOPED_TRACE(selectedCount);
+        CControlSurfaceSelection* sel = s->getSelection();
+        sel->clearSelectedPoints(true);
+        for (int i = 0; i < selectedCount; ++i)
+            sel->selectPoint(DragIndex(0, i), true);
+        const double x = band(0).x, y = band(0).y;
+        ASSERT_EQ(firstLine(press(x, y, {{"is-shift", selectedCount > 1 ? 1 : 0}})), "");
+        std::vector<CObject::CAttributeMap> moves;
+        for (int step = 0; step < 12; ++step) {
+            moves.push_back(mouseEvent(x + 3.0 * step, y - 2.0 * step, {{"button", 'L'}, {"is-button-l", 1}}));
+        }
+        for (int step = 0; step < 4; ++step) {
+            pointerAt(x + 3.0 * step, y - 2.0 * step);
+            ASSERT_EQ(firstLine(s->onMouseMove(moves[static_cast<size_t>(step)])), "");
+        }
+        EXPECT_TRUE(s->getIsPointDragStarted());
+        testsupport::AllocationCounter counter;
+        for (int step = 4; step < 12; ++step) {
+            pointerAt(x + 3.0 * step, y - 2.0 * step);
+            s->onMouseMove(moves[static_cast<size_t>(step)]);
+        }
+        EXPECT_EQ(counter.allocations(), 0) << counter.describe();
+        EXPECT_EQ(counter.frees(), 0) << counter.describe();
+        ASSERT_EQ(firstLine(release(x + 33.0, y - 22.0)), "");
+        liftHold();
+    }
+}
+
+} // namespace
+} // namespace lumo::cstest
