@@ -32,6 +32,8 @@ public:
     void setIsDblclickAddPoint(bool on) { isDblclickAddPoint = on; }
     void setIsSelectionAreaEnabled(bool on) { isSelectionAreaEnabled = on; }
     void setIsSweepingEnabled(bool on) { isSweepingEnabled = on; }
+    void setIsZoomingEnabled(bool on) { isZoomingEnabled = on; }
+    bool getIsZoomSelecting() const { return isZoomSelecting; }
 };
 
 // The window manager's timer group on the core timer, as the product's template gives it.

@@ -34,23 +34,28 @@ TEST_F(ControlSurfaceMouseTest, APressStartsTheGestureItsPlaceAndKeysAsk)
         bool onBand;
         Flags flags;
         std::vector<int> before;
-        bool selectionArea, sweeping;
+        bool selectionArea, sweeping, zooming;
         std::vector<int> after;
-        bool areaSelecting, dragging;
+        bool areaSelecting, dragging, zoomRectangle;
     } cases[] = {
-        {"on a band", true, {}, {}, true, true, {2}, false, true},
-        {"on a band, another selected", true, {}, {1}, true, true, {2}, false, true},
-        {"shift on a band adds it", true, {{"is-shift", 1}}, {1}, true, true, {1, 2}, false, true},
-        {"on empty space", false, {}, {1}, true, true, {}, true, true},
-        {"on empty space, no selection area", false, {}, {}, false, true, {}, false, false},
-        {"shift on empty space keeps the selection", false, {{"is-shift", 1}}, {1, 3}, true, true, {1, 3}, true, true},
-        {"ctrl on empty space sweeps", false, {{"is-ctrl", 1}}, {}, true, true, {}, false, true},
-        {"ctrl on empty space, no sweeping", false, {{"is-ctrl", 1}}, {}, true, false, {}, true, true},
+        {"on a band", true, {}, {}, true, true, false, {2}, false, true, false},
+        {"on a band, another selected", true, {}, {1}, true, true, false, {2}, false, true, false},
+        {"shift on a band adds it", true, {{"is-shift", 1}}, {1}, true, true, false, {1, 2}, false, true, false},
+        {"on empty space", false, {}, {1}, true, true, false, {}, true, true, false},
+        {"on empty space, no selection area", false, {}, {}, false, true, false, {}, false, false, false},
+        {"alt on empty space, no selection area, zooming", false, {{"is-alt", 1}}, {}, false, true, true, {}, true,
+         true, true},
+        {"alt on empty space, no zooming", false, {{"is-alt", 1}}, {}, true, true, false, {}, true, true, false},
+        {"shift on empty space keeps the selection", false, {{"is-shift", 1}}, {1, 3}, true, true, false, {1, 3},
+         true, true, false},
+        {"ctrl on empty space sweeps", false, {{"is-ctrl", 1}}, {}, true, true, false, {}, false, true, false},
+        {"ctrl on empty space, no sweeping", false, {{"is-ctrl", 1}}, {}, true, false, false, {}, true, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         s->setIsSelectionAreaEnabled(c.selectionArea);
         s->setIsSweepingEnabled(c.sweeping);
+        s->setIsZoomingEnabled(c.zooming);
         CControlSurfaceSelection* sel = s->getSelection();
         sel->clearSelectedPoints(true);
         for (int i : c.before)
@@ -64,11 +69,13 @@ TEST_F(ControlSurfaceMouseTest, APressStartsTheGestureItsPlaceAndKeysAsk)
         EXPECT_TRUE(s->getIsButtonDown());
         EXPECT_EQ(s->getIsAreaSelecting(), c.areaSelecting);
         EXPECT_EQ(s->getDragInfo().getIsStarted(), c.dragging);
+        EXPECT_EQ(s->getIsZoomSelecting(), c.zoomRectangle);
         EXPECT_TRUE(layer0().paramX->areUpdatesHeld());
         ASSERT_EQ(firstLine(release(at.x, at.y)), "");
         EXPECT_FALSE(s->getIsButtonDown());
         EXPECT_FALSE(s->getIsAreaSelecting());
         EXPECT_FALSE(s->getDragInfo().getIsStarted());
+        EXPECT_FALSE(s->getIsZoomSelecting());
         liftHold();
     }
 }
