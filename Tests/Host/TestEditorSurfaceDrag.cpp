@@ -20,8 +20,9 @@ protected:
     DravelSurfaceBandState band(int index)
     {
         DravelSurfaceBandState state;
-        if (auto probe = fixtureEntry<DravelSurfaceBandProc>(DRAVEL_SURFACE_BAND))
+        if (auto probe = fixtureEntry<DravelSurfaceBandProc>(DRAVEL_SURFACE_BAND)) {
             EXPECT_TRUE(probe(session->instance()->editor(), index, &state));
+        }
         return state;
     }
     bool write(const char* what, int index, double value)
