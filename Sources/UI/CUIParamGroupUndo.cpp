@@ -105,7 +105,9 @@ CString CUIParamGroupUndo::getRealUndoName(const CString& name) const
     auto first = changesByGroup.begin();
     if (first != changesByGroup.end()) {
         const Names& names = first.value();
-        if (names.getCount() > 0 && (name.isEmpty() || names.getCount() == 1)) {
+        // Parameters without a visual name would leave " change": the gesture's own name says more.
+        const bool unnamedOnly = names.getCount() == 1 && names[0].isEmpty() && !name.isEmpty();
+        if (names.getCount() > 0 && (name.isEmpty() || names.getCount() == 1) && !unnamedOnly) {
             result = names[0];
             result += " change";
         }

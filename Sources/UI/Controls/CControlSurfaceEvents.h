@@ -7,6 +7,7 @@
 #include "CControlSurfaceBase.h"
 #include "CCSVTable.h"
 #include "CFileReplacer.h"
+#include "CPointInt.h"
 
 namespace lumo {
 
@@ -18,6 +19,47 @@ public:
     ~CControlSurfaceEvents() override;
 
     long scrollToPointStart() override;
+
+    // ---- Mouse input ----
+    long onMouseEnter() override;
+    long onMouseExit() override;
+    long onMousePress(CAttributeMap& params) override;
+    long onMouseMove(CAttributeMap& params) override;
+    long onMouseRelease(CAttributeMap& params) override;
+
+    // ---- Dragging points, areas and freehand strokes ----
+    // x, y: the cursor; ox, oy: where the drag is taken to start (view pixels). pressed: the
+    // anchor, else the point or segment under (x, y).
+    long startDragSelectedPoints(double x, double y, double ox, double oy, const CCSPointIndex* pressed);
+    void updateDragOrigins(bool useGrabOffset);
+    long handlePointDrag(double x, double y, bool recordLinked, bool fine, bool unused);
+    void stopDragSelectedPoints();
+    long handleSelectArea(double x, double y);
+    long handleFreeHandMode(double x, double y, bool resetToDefault);
+    long startBandwidthMode();
+    long handleBandwidthMode(double x, double y, bool fine);
+    void stopBandwidthMode();
+    long startDynMode();
+    long handleDynMode(double x, double y, bool fine);
+    void stopDynMode();
+
+    // Gesture state the other input handlers, the drawing and the tests read.
+    const CPoint& getPressPoint() const { return pressPoint; }
+    bool getIsButtonDown() const { return isButtonDown; }
+    bool getIsAreaSelecting() const override { return isAreaSelecting; }
+    bool getIsFreehandDrawing() const { return isFreehandDrawing; }
+    bool getIsSnapInsertPending() const { return isSnapInsertPending; }
+    bool getIsResetPending() const { return isResetPending; }
+    bool getIsPointDragStarted() const override { return isPointDragStarted; }
+    bool getIsBandwidthMode() const { return isBandwidthMode; }
+    bool getIsDynMode() const { return isDynMode; }
+    const CCSPointIndex& getDragPoint() const { return dragPoint; }
+    const CCSPointIndex& getScaleAnchorPoint() const { return scaleAnchorPoint; }
+    double getScaleSign() const { return scaleSign; }
+    const CInitArray<CPoint, 32>& getDragOrigins() const { return dragOrigins; }
+    const CArray<CUIParam*, 32>& getChangedParams() const { return changedParams; }
+    const CRectangle& getSelectionArea() const { return selectionArea; }
+    void setIsDragSegmentReversed(bool reversed) { isDragSegmentReversed = reversed; }
 
     // ---- Zoom and scrolling ----
     // end: the rectangle's end corner as fractions of the drawing area, y from the top.
@@ -38,6 +80,71 @@ public:
     // ---- Events ----
     virtual long onUnholdTimer();
 
+protected:
+    // ---- Mouse input and dragging: state ----
+    // The bandwidth and "dyn" drags share their steps; the family tells which field and drag.
+    struct CValueDragFamily {
+        bool* mode;
+        CDragInfo* drag;
+        CInitArray<double, 32>* startValues;
+        double CCSPointStruct::*field;
+    };
+    CValueDragFamily bandwidthFamily();
+    CValueDragFamily dynFamily();
+    long startValueDrag(const CValueDragFamily& family);
+    long handleValueDrag(const CValueDragFamily& family, bool fine);
+    void stopValueDrag(const CValueDragFamily& family);
+    // The update timer's "tick" reaches "update-timer" while a gesture runs.
+    void listenUpdateTimer(bool on);
+    // True when the press wants nothing more (the double-click gestures).
+    long handleDoubleClickPress(double x, double y, bool ctrl, bool& done);
+    long selectAtPress(double x, double y, bool shift);
+    long releaseSelection(double x, double y, bool alt);
+    // Clamps v into [lo, hi] given as the automation ends 0 and 1 of the axis.
+    double clampToAutomationEnds(double v, bool isY, int layer);
+    void keepMinDistance(const CCSLayerStruct& layer, int point, bool isY, double& v) const;
+
+    CPoint pressPoint;
+    bool isLastPressDoubleClick = false;
+    bool isButtonDown = false;
+    bool isShiftAtPress = false;
+    bool hadSelectionAtPress = false;
+    bool isAreaSelecting = false;
+    bool isSnapInsertPending = false;
+    bool isResetPending = false;
+    bool isFreehandDrawing = false;
+    bool isListeningUpdateTimer = false;
+
+    CPoint dragGrabOffset;
+    CInitArray<CPoint, 32> dragOrigins;
+    bool isPointDragStarted = false;
+    bool isDraggingPoints = false;
+    CCSPointIndex scaleAnchorPoint;
+    double scaleSign = 1.0;
+    CArray<CUIParam*, 32> changedParams;
+    bool isBandwidthMode = false;
+    bool isDynMode = false;
+    CDragInfo bandwidthDrag;
+    CDragInfo dynDrag;
+    CInitArray<double, 32> bandwidthStartValues;
+    CInitArray<double, 32> dynStartValues;
+    CPoint freehandLastPos;
+    double freehandDistance = 0.0;
+    CPoint selectionAreaStart;
+    CPoint selectionAreaEnd;
+    // The selection frame's corner images: 50 and 60 at the top-left and bottom-right.
+    CPointInt selectionFrameTopLeft50;
+    CPointInt selectionFrameTopLeft60;
+    CPointInt selectionFrameBottomRight50;
+    CPointInt selectionFrameBottomRight60;
+    // The freehand candidates of one stroke step; kept to reuse their storage.
+    struct CFreehandCandidate {
+        double c = 0.0;
+        int drawIndex = 0;
+    };
+    CInitArray<CFreehandCandidate, 32> freehandCandidates;
+
+public:
     // ---- Timers, right button, wheel, zoom, CSV ----
     // One imported CSV row.
     struct CPointData {
@@ -93,20 +200,6 @@ public:
     const CPoint& getScrollTarget() const { return scrollTarget; }
     CObject* getFreqNotice() const { return freqNotice; }
     CObject* getUpdateTimer() { return updateTimer.get(); }
-
-    // State and steps of the mouse gestures that the right button, the wheel and the auto-scroll
-    // timer read; the mouse input declares them too and one declaration stays.
-    bool isButtonDown = false;
-    bool isAreaSelecting = false;
-    bool isFreehandDrawing = false;
-    bool isBandwidthMode = false;
-    bool isDynMode = false;
-    CPoint freehandLastPos;
-    double freehandDistance = 0.0;
-    CArray<CUIParam*, 32> changedParams;
-    long handleSelectArea(double x, double y);
-    long handleFreeHandMode(double x, double y, bool isCtrl);
-    void stopBandwidthMode();
 
 private:
     // The frequency under the cursor as text with two decimals, to the clipboard, and the notice.

@@ -119,6 +119,9 @@ long CControlSurfaceLayer::init()
         return LUMO_ERROR_PASS(error, getFullName());
     surface = parent.get();
     layerIndex = surface->addLayer(getName());
+    // Shown unless "is-hidden" says otherwise: the compiled description may carry no such
+    // attribute, and then its handler never runs.
+    surface->setLayerIsVisible(layerIndex, !getBoolAttribute(CString("is-hidden")));
     const CString& listPath = getStringAttribute(CString("filter-mode-value-list"));
     if (!listPath.isEmpty())
         record()->filterModeValueListName = buildObjectName(listPath);

@@ -4,7 +4,7 @@
 # switches.
 if(TARGET ui_tests AND TARGET lumo-xmlc)
   foreach(name palette views windows gesture knobs textviews opener editorhelpers buttons controls
-               stateswitch ruler surfacetimers)
+               stateswitch ruler surfacetimers surfacegestures)
     set(compiled ${CMAKE_CURRENT_BINARY_DIR}/lumo_test_description_${name}.bin)
     lumo_compile_description(ui_tests ${CMAKE_CURRENT_LIST_DIR}/${name}.xml ${compiled})
     lumo_embed_resource(ui_tests ${compiled} lumo_test_description_${name})
