@@ -119,6 +119,9 @@ long CControlSurfaceLayer::init()
         return LUMO_ERROR_PASS(error, getFullName());
     surface = parent.get();
     layerIndex = surface->addLayer(getName());
+    // A description's "false" never reaches the handler (the loader drops it), so the record
+    // starts from what the attribute says now: absent or "false" both mean shown.
+    record()->isVisible = !getBoolAttribute(CString("is-hidden"));
     const CString& listPath = getStringAttribute(CString("filter-mode-value-list"));
     if (!listPath.isEmpty())
         record()->filterModeValueListName = buildObjectName(listPath);
