@@ -27,8 +27,11 @@ TEST(ImageSetCentred, ACentredBoxStartsHalfItsSizeBeforeThePosition)
         ASSERT_EQ(spec.blocks.size(), 2u);
         EXPECT_TRUE(spec.blocks[0].centred);
         EXPECT_FALSE(spec.blocks[1].centred);
+        CImageSet drawn;
+        ASSERT_EQ(firstLine(gfx::renderImageSet(spec, "centred.txt", drawn)), "");
+        // Read back as the bundle reads it: the layers as stored.
         CImageSet set;
-        ASSERT_EQ(firstLine(gfx::renderImageSet(spec, "centred.txt", set)), "");
+        ASSERT_EQ(loadVia(set, storeOf(drawn), Via::Copying), "");
         const CImageLayerData& centred = set.getImage(0)->getLayer(0).primary;
         const CImageLayerData& plain = set.getImage(1)->getLayer(0).primary;
         EXPECT_EQ(centred.offsetX, plain.offsetX - 15);
