@@ -54,8 +54,9 @@ long CControlSurfaceBase::unholdEditableLayers()
     CAttributeMap attrs;
     attrs[CString("interval")] = getDoubleAttribute(CString("unhold-time"));
     CObject* timer = nullptr;
+    // As creation attributes: applied after the template's own "interval", which would win otherwise.
     if (long error = createChild(timer, getStringAttribute(CString("interval-timer-tag")), CString("unhold-timer"), true,
-                                 nullptr, &attrs))
+                                 &attrs, nullptr))
         return LUMO_ERROR_PASS(error, getFullName());
     unholdTimer.bindRequired(this, timer->getFullName(), CString(), nullptr, CString());
     unholdTimer.listen(CString("tick"), CString("unhold-timer"));
