@@ -59,8 +59,9 @@ TEST_P(BuiltSet, EveryImageHasItsDescribedBoxAndLiesOnItsPage)
                 EXPECT_EQ(r.bytesPerPixel, spec.bytesPerPixel);
                 EXPECT_EQ(r.width + r.extraWidth, w * 1.5) << "layer " << i;
                 EXPECT_EQ(r.height + r.extraHeight, h * 1.5) << "layer " << i;
-                EXPECT_GE(r.offsetX, 0);
-                EXPECT_GE(r.offsetY, 0);
+                // A centred box starts half its size before the drawing position.
+                EXPECT_GE(r.offsetX, block.centred ? -static_cast<int>(w * 1.5) / 2 : 0);
+                EXPECT_GE(r.offsetY, block.centred ? -static_cast<int>(h * 1.5) / 2 : 0);
                 EXPECT_EQ(placementFault(set, r), "") << "layer " << i;
             }
         }

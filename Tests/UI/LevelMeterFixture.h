@@ -10,6 +10,7 @@
 #include "CResourceReader.h"
 #include "CWindowSharedData.h"
 #include "ParamLayerObjectsFixture.h"
+#include "ThemedLayerTest.h"
 #include "ViewTestSupport.h"
 
 #include <cmath>
@@ -171,7 +172,7 @@ public:
     Strings exports;
 };
 
-class LevelMeterBaseTest : public LevelMeterListenerTest {
+class LevelMeterBaseTest : public ThemedRoot<LevelMeterListenerTest> {
 protected:
     static CObjectHandlers& baseTables(int which)
     {
@@ -190,19 +191,7 @@ protected:
         creator(CWindowSharedData::Tag, &CWindowSharedData::create, &baseTables(2));
         creator("test:palette-object", &viewtest::CTestPaletteObject::create, &baseTables(2));
         // The root view on the palette "test-theme", as the themed control tests make it.
-        CResourceReader::addMemoryResource(CString("plt/test-theme"), viewtest::testThemeBytes().data(),
-                                           static_cast<int>(viewtest::testThemeBytes().size()));
-        CObject* palettes = addInitialised(CObject::SharedObject, "test:folder", "pal", {});
-        CObject* themeObject = nullptr;
-        ASSERT_EQ(palettes->addChild(themeObject, CString("test:palette-object"), CString("test-theme"), false), 0);
-        CAttribute file;
-        file = CString("plt/test-theme");
-        ASSERT_EQ(firstLine(dynamic_cast<viewtest::CTestPaletteObject*>(themeObject)->attrFile(file)), "");
-        addInitialised(ui, CWindowSharedData::Tag, "window-shared-data", {});
-        rootView = addInitialised(ui, CView::Tag, "main",
-                                  {{"is-root-view", "true"}, {"palette", "test-theme"}, {"width", "100"},
-                                   {"height", "100"}});
-        ASSERT_NE(rootView, nullptr);
+        addThemedRoot("100", "100");
     }
 
     void TearDown() override
@@ -267,7 +256,6 @@ protected:
     }
 
     CValueList* values = nullptr;
-    CObject* rootView = nullptr;
 };
 
 } // namespace lumo::bridgetest

@@ -9,7 +9,10 @@
 
 namespace lumo::bridgetest {
 
-class ThemedLayerTest : public ParamLayerTest {
+// The themed root over any parameter-layer fixture; the meter tests put it over their listener
+// fixture, the controls' tests over the plain layer.
+template <class LayerTest>
+class ThemedRoot : public LayerTest {
 protected:
     // The creators of "test:palette-object", the window manager and views must be registered;
     // the caller erases the resource "plt/test-theme" when it is done.
@@ -17,20 +20,22 @@ protected:
     {
         CResourceReader::addMemoryResource(CString("plt/test-theme"), viewtest::testThemeBytes().data(),
                                            static_cast<int>(viewtest::testThemeBytes().size()));
-        CObject* palettes = addInitialised(CObject::SharedObject, "test:folder", "pal", {});
+        CObject* palettes = this->addInitialised(CObject::SharedObject, "test:folder", "pal", {});
         CObject* themeObject = nullptr;
         ASSERT_EQ(palettes->addChild(themeObject, CString("test:palette-object"), CString("test-theme"), false), 0);
         CAttribute file;
         file = CString("plt/test-theme");
         ASSERT_EQ(firstLine(dynamic_cast<viewtest::CTestPaletteObject*>(themeObject)->attrFile(file)), "");
-        addInitialised(ui, CWindowSharedData::Tag, "window-shared-data", {});
-        rootView = addInitialised(ui, CView::Tag, "main",
-                                  { { "is-root-view", "true" }, { "palette", "test-theme" }, { "width", width },
-                                    { "height", height } });
+        this->addInitialised(this->ui, CWindowSharedData::Tag, "window-shared-data", {});
+        rootView = this->addInitialised(this->ui, CView::Tag, "main",
+                                        { { "is-root-view", "true" }, { "palette", "test-theme" }, { "width", width },
+                                          { "height", height } });
         ASSERT_NE(rootView, nullptr);
     }
 
     CObject* rootView = nullptr;
 };
+
+class ThemedLayerTest : public ThemedRoot<ParamLayerTest> { };
 
 } // namespace lumo::bridgetest

@@ -249,8 +249,11 @@ Rendered cut(const Rendered& r, int x, int y, int w, int h)
     return piece;
 }
 
-long addLayer(CImage& image, int colorSlot, const Rendered& r, int bytesPerPixel, bool crop)
+long addLayer(CImage& image, int colorSlot, const Rendered& r, int bytesPerPixel, bool crop, bool centred = false)
 {
+    // A centred box starts half its size before the drawing position.
+    const int originX = centred ? -(r.width / 2) : 0;
+    const int originY = centred ? -(r.height / 2) : 0;
     int left = 0, top = 0, right = r.width, bottom = r.height;
     if (crop) {
         // Cut to the pixels that are not clear (coverage above 5).
@@ -267,11 +270,11 @@ long addLayer(CImage& image, int colorSlot, const Rendered& r, int bytesPerPixel
     CImageLayer& layer = image.addLayer();
     long error;
     if (right <= left || bottom <= top)
-        error = layer.compile(colorSlot, nullptr, 0, 0, 32, 0, 0, r.width, r.height, 0, bytesPerPixel, LayerScale,
-                              true, 0);
+        error = layer.compile(colorSlot, nullptr, 0, 0, 32, originX, originY, r.width, r.height, 0, bytesPerPixel,
+                              LayerScale, true, 0);
     else {
         const Rendered part = cut(r, left, top, right - left, bottom - top);
-        error = layer.compile(colorSlot, part.pixels.data(), part.width, part.height, 32, left, top,
+        error = layer.compile(colorSlot, part.pixels.data(), part.width, part.height, 32, originX + left, originY + top,
                               r.width - part.width, r.height - part.height, 0, bytesPerPixel, LayerScale, true, 0);
     }
     return error != 0 ? LUMO_ERROR_PASS(error, getFullName()) : 0;
@@ -309,7 +312,8 @@ long parseImageSet(const std::vector<DescriptionLine>& lines, const std::string&
             block.line = line.number;
             bool ok;
             if (word == "image") {
-                ok = t.size() == 4 && parseInt(t[1], block.first) && parseDouble(t[2], block.width) &&
+                block.centred = t.size() == 5 && t[4] == "centred";
+                ok = (t.size() == 4 || block.centred) && parseInt(t[1], block.first) && parseDouble(t[2], block.width) &&
                      parseDouble(t[3], block.height);
                 block.last = block.first;
             } else if (word == "frames") {
@@ -328,7 +332,7 @@ long parseImageSet(const std::vector<DescriptionLine>& lines, const std::string&
                 !layerPixels(block.height, pixels) ||
                 (block.kind == BlockKind::NinePiece && (!layerPixels(block.corner, pixels) || !layerPixels(block.edge, pixels))))
                 return descriptionError(source, line,
-                                        "image INDEX W H, frames FIRST LAST W H or ninepiece FIRST CORNER EDGE, "
+                                        "image INDEX W H [centred], frames FIRST LAST W H or ninepiece FIRST CORNER EDGE, "
                                         "each size a whole number of layer pixels");
             for (int i = block.first; i <= block.last; ++i)
                 if (!used.insert(i).second)
@@ -416,7 +420,8 @@ long renderImageSet(const ImageSetSpec& spec, const std::string& source, CImageS
             if (block.kind != BlockKind::NinePiece) {
                 CImage* image = set.createImage(index);
                 for (size_t i = 0; i < layers.size(); ++i)
-                    if (const long error = addLayer(*image, block.layers[i].colorSlot, layers[i], spec.bytesPerPixel, spec.crop))
+                    if (const long error = addLayer(*image, block.layers[i].colorSlot, layers[i], spec.bytesPerPixel,
+                                                    spec.crop, block.centred))
                         return LUMO_ERROR_PASS(error, getFullName());
                 continue;
             }

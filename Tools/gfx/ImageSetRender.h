@@ -39,6 +39,7 @@ struct ImageBlock {
     double height = 0;
     double corner = 0; // nine pieces: corner side and edge length in view units
     double edge = 0;
+    bool centred = false; // the box's centre, not its top-left corner, lies at the drawing position
     std::vector<LayerSpec> layers;
 };
 
