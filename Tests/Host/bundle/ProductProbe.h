@@ -41,6 +41,10 @@ typedef bool (*DravelProductSetProc)(lumo::HostEffectGUI* editor, const char* pa
 // event fails.
 typedef bool (*DravelProductRunEventProc)(lumo::HostEffectGUI* editor, const char* path, const char* event,
                                           const char* params);
+// Every parameter bridge of the editor tree without its engine parameter and every editor-side
+// parameter whose bridge or shared attribute is not found, one "kind full-name -> target" line
+// each (empty when all resolve), cut to size; false without an editor.
+typedef bool (*DravelProductUnresolvedProc)(lumo::HostEffectGUI* editor, char* text, int size);
 // The fields of "ui.global-settings" that controls read.
 typedef bool (*DravelProductSettingsProc)(lumo::HostEffectGUI* editor, DravelProductSettingsState* state);
 }
@@ -50,3 +54,4 @@ typedef bool (*DravelProductSettingsProc)(lumo::HostEffectGUI* editor, DravelPro
 #define DRAVEL_PRODUCT_SET "DravelProductSet"
 #define DRAVEL_PRODUCT_SETTINGS "DravelProductSettings"
 #define DRAVEL_PRODUCT_RUN_EVENT "DravelProductRunEvent"
+#define DRAVEL_PRODUCT_UNRESOLVED "DravelProductUnresolved"

@@ -1,0 +1,218 @@
+// The product's main window and every window template on a real instance in the host: each
+// window opens as a product button opens it, with its renderer's timers, a valid alignment, the
+// blocker of a dialog, the deactivation timer of a popup, the hint object it names, and passed
+// values shown over the template's; no name the description lacks reaches the log, every bridge
+// finds its engine parameter and every editor-side parameter its bridge or shared attribute.
+// Then the colour schemes: the settings window's drop-down holds the ten, and a pick recolours
+// the palette.
+// First: it names ::testing before the host's headers bring their own namespaces in.
+#include "ProbedPopupTest.h"
+
+#include "FileChooser.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace dravelhost::test {
+namespace {
+
+using namespace lumo;
+
+struct WindowTemplateCase {
+    const char* tag;
+    const char* params;
+    bool isPopup;  // a popup list or label window: closes itself when it loses the focus
+    bool isDialog; // a window that a modal child may block
+    // An attribute the passed parameters set: path below the window, name, value ("" for none).
+    const char* shownPath;
+    const char* shownName;
+    const char* shownValue;
+};
+
+const WindowTemplateCase WindowTemplateCases[] = {
+    {"ui:win-error-message", "is-popup-toggle-always-create=1;title=Cabinet;title-message=No impulse here.", false, true,
+     ".content.message", "title", "No impulse here."},
+    {"ui:win-message", "title=Loading CSV file;title-message=File open error.", false, true, ".content.message",
+     "title", "File open error."},
+    {"ui:win-confirm", "title=Delete bank?;title-message=Are you sure?", false, true, "", "title", "Delete bank?"},
+    {"ui:win-whatsnew", "", false, true, "", "", ""},
+    {"ui:win-global-settings", "", false, true, "", "", ""},
+    {"ui:uicolor-editor",
+     "store-name=uicolor-presets;store-name-user=uicolor-presets-user;param-registry=plugin.param-registry-uicolor",
+     false, true, "", "store-name", "uicolor-presets"},
+    {"ui:win-preset-manager", "", false, true, "", "", ""},
+    {"ui:spectrum-editor", "", false, true, "", "", ""},
+    {"ui:window-app-popup-list", "popup-text-source=ui.palette.color-list;popup-text-sep=;", true, false, ".list",
+     "text-source", "ui.palette.color-list"},
+    {"ui:label-copy-paste", "", true, false, "", "", ""},
+    {"ui:virtual-keyboard", "", false, false, "", "", ""},
+    {"ui:virtual-keyboard-digital", "", false, false, "", "", ""},
+    {"ui:virtual-keyboard-freq", "", false, false, "", "", ""},
+};
+
+class WindowTemplates : public ProbedPopupTest {
+protected:
+    WindowTemplates() : ProbedPopupTest("dravel-window-templates") { }
+
+    // What DravelProductUnresolved lists: one line per name that does not resolve.
+    std::string unresolved()
+    {
+        auto probe = fixtureEntry<DravelProductUnresolvedProc>(DRAVEL_PRODUCT_UNRESOLVED);
+        static char text[16384];
+        text[0] = 0;
+        EXPECT_NE(probe, nullptr);
+        if (probe == nullptr || !probe(session->instance()->editor(), text, sizeof text))
+            return "<no probe>";
+        return text;
+    }
+
+    // The log lines since the capture began that name something missing or a wrong colour slot
+    // or alignment; the capture starts again.
+    Lines windowFaults()
+    {
+        Lines faults;
+        for (const std::string& line : complaints.finish())
+            for (const char* fault : {"Color not found", "WRONG SLOT INDEX", "Target object not found",
+                                      "Creating CObject", "Invalid window alignment", "Unable to find window status"})
+                if (line.find(fault) != std::string::npos)
+                    faults.push_back(line);
+        EXPECT_TRUE(complaints.start());
+        return faults;
+    }
+
+    std::string attr(const std::string& path, const char* name)
+    {
+        std::string value;
+        if (!probeAttr(path, name, value))
+            return "<missing>";
+        return value;
+    }
+
+    bool runOn(const std::string& path, const char* event, const std::string& params)
+    {
+        auto run = fixtureEntry<DravelProductRunEventProc>(DRAVEL_PRODUCT_RUN_EVENT);
+        return run != nullptr && run(session->instance()->editor(), path.c_str(), event, params.c_str());
+    }
+};
+
+TEST_F(WindowTemplates, TheMainWindowsBridgesAndParametersAllResolve)
+{
+    session->advanceFrames(8);
+    EXPECT_EQ(unresolved(), "");
+    EXPECT_EQ(windowFaults(), Lines());
+    // The probe does see a bridge: the output gain's is bound to its engine parameter.
+    std::string value;
+    EXPECT_TRUE(probeAttr("ui.outgain-bridge", "param", value));
+}
+
+TEST_F(WindowTemplates, EveryWindowOpensWithItsPartsAndShowsWhatItWasPassed)
+{
+    const std::set<std::string> alignments{"bottom", "bottom-center", "bottom-local-center", "center",
+                                           "center-overlay", "left", "right", "cursor"};
+    for (const WindowTemplateCase& entry : WindowTemplateCases) {
+        SCOPED_TRACE(entry.tag);
+        std::string popup;
+        ASSERT_NO_FATAL_FAILURE(
+            openPopup(entry.tag, entry.params, ".window-renderer.render-timer", "order-asc", popup));
+        EXPECT_EQ(attr(popup + ".window-renderer.render-timer", "order-asc"), "1000");
+        EXPECT_NE(attr(popup + ".window-renderer.update-actual-pos-timer", "interval"), "<missing>");
+        EXPECT_EQ(alignments.count(attr(popup, "window-alignment")), 1u) << attr(popup, "window-alignment");
+        EXPECT_EQ(attr(popup + ".window-renderer.deactivate-timer", "fps") != "<missing>", entry.isPopup);
+        if (entry.isDialog) {
+            EXPECT_EQ(attr(popup + ".window-blocker", "color"), "WindowBlocker");
+            const std::string status = attr(popup, "window-status-path");
+            EXPECT_EQ(attr(popup + "." + status, "placement"), "overlay") << status;
+        }
+        if (*entry.shownName != 0) {
+            EXPECT_EQ(attr(popup + entry.shownPath, entry.shownName), entry.shownValue);
+        }
+
+        // The pointer crosses the window, so its views set and clear their hints.
+        for (double y : {10.0, 40.0, 80.0})
+            run({"move " + at(30, y), "frames 2"});
+        session->advanceFrames(4);
+        EXPECT_EQ(unresolved(), "");
+        EXPECT_EQ(windowFaults(), Lines());
+        EXPECT_TRUE(runOn(popup, "close-window", ""));
+        session->advanceFrames(4);
+        run({"move " + restPoint(), "frames 2"});
+    }
+}
+
+// The settings window's colour-scheme drop-down holds the ten schemes; each pick makes that
+// scheme the engine's and recolours the editor's palette; an eleventh row does not exist.
+TEST_F(WindowTemplates, TheColourSchemeDropDownHoldsTheTenSchemes)
+{
+    std::string popup;
+    ASSERT_NO_FATAL_FAILURE(openPopup("ui:win-global-settings", "", ".c.color-scheme.selector", "title", popup));
+    const std::string selector = popup + ".c.color-scheme.selector";
+    EXPECT_EQ(attr("ui.palette.Panel", "tone"), "454545");
+
+    const char* const names[] = {"Gray", "Blue",  "Beige", "Red",       "Green",
+                                 "Brown", "White", "Cyan",  "Gray Soft", "Beige Soft"};
+    std::map<std::string, std::string> panelTones;
+    for (int i = 9; i >= 0; --i) {
+        SCOPED_TRACE(names[i]);
+        ASSERT_TRUE(runOn(selector, "popup-result", "selected-list=preset-list;selected-index=" + std::to_string(i)));
+        session->advanceFrames(6);
+        EXPECT_EQ(attr(selector, "title"), names[i]);
+        panelTones[names[i]] = attr("ui.palette.Panel", "tone");
+    }
+    // "Gray" is the embedded theme; the tinted and the light schemes differ from it and from
+    // each other; the soft one keeps Gray's tones and lowers the contrast.
+    EXPECT_EQ(panelTones["Gray"], "454545");
+    EXPECT_EQ(panelTones["Gray Soft"], "454545");
+    std::set<std::string> distinct;
+    for (const char* name : {"Gray", "Blue", "Beige", "Red", "Green", "Brown", "White", "Cyan"})
+        distinct.insert(panelTones[name]);
+    EXPECT_EQ(distinct.size(), 8u);
+
+    ASSERT_TRUE(runOn(selector, "popup-result", "selected-list=preset-list;selected-index=8"));
+    session->advanceFrames(6);
+    EXPECT_EQ(std::atof(attr("ui.palette.Panel", "contrast").c_str()), 0.35);
+    ASSERT_TRUE(runOn(selector, "popup-result", "selected-list=preset-list;selected-index=10"));
+    session->advanceFrames(6);
+    EXPECT_EQ(attr(selector, "title"), "Gray Soft");
+    EXPECT_EQ(windowFaults(), Lines());
+}
+
+// The colour-scheme row's Save and Load through the scripted file chooser: a scheme saved to a
+// file comes back from it after another scheme was picked.
+TEST_F(WindowTemplates, AColourSchemeSavedToAFileLoadsBack)
+{
+    std::string popup;
+    ASSERT_NO_FATAL_FAILURE(openPopup("ui:win-global-settings", "", ".c.color-scheme.selector", "title", popup));
+    const std::string selector = popup + ".c.color-scheme.selector";
+    ASSERT_TRUE(runOn(selector, "popup-result", "selected-list=preset-list;selected-index=1"));
+    session->advanceFrames(6);
+    const std::string blue = attr("ui.palette.Panel", "tone");
+    ASSERT_NE(blue, "454545");
+
+    const std::string file = (prefs / "Blue scheme.ccf").string();
+    FileChooser& chooser = EditorSession::windowSystem().fileChooser();
+    chooser.queueChoice(file);
+    ASSERT_TRUE(runOn(selector, "save-preset", ""));
+    session->advanceFrames(8);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_GT(std::filesystem::file_size(file), 16u);
+    ASSERT_FALSE(chooser.requests().empty());
+    EXPECT_EQ(chooser.requests().back().mode, FileChooserMode::Save);
+    EXPECT_EQ(chooser.requests().back().allowedExtensions, std::vector<std::string>{"ccf"});
+
+    ASSERT_TRUE(runOn(selector, "popup-result", "selected-list=preset-list;selected-index=3"));
+    session->advanceFrames(6);
+    ASSERT_NE(attr("ui.palette.Panel", "tone"), blue);
+    chooser.queueChoice(file);
+    ASSERT_TRUE(runOn(selector, "load-preset", ""));
+    session->advanceFrames(8);
+    EXPECT_EQ(attr("ui.palette.Panel", "tone"), blue);
+    EXPECT_EQ(attr(selector, "title"), "Blue");
+    EXPECT_EQ(windowFaults(), Lines());
+}
+
+} // namespace
+} // namespace dravelhost::test
