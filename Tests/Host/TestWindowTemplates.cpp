@@ -214,5 +214,43 @@ TEST_F(WindowTemplates, AColourSchemeSavedToAFileLoadsBack)
     EXPECT_EQ(windowFaults(), Lines());
 }
 
+// A virtual keyboard opened by a text field, as the field opens it: its keys reach the field that
+// opened it, which switches the keyboard's caps key on and off.
+TEST_F(WindowTemplates, AVirtualKeyboardsCapsKeyReachesTheFieldThatOpenedIt)
+{
+    const std::string field = "ui.main-window.band-frame.freq";
+    const lumo::WindowSystem& system = EditorSession::windowSystem();
+    for (const char* tag : {"ui:virtual-keyboard", "ui:virtual-keyboard-digital", "ui:virtual-keyboard-freq"}) {
+        SCOPED_TRACE(tag);
+        const size_t before = system.orderedWindows().size();
+        ASSERT_TRUE(runOn(field, "popup-toggle",
+                          std::string("popup-tag=") + tag +
+                              ";is-popup-toggle-always-create=1;window-alignment=bottom-local-center"));
+        session->advanceFrames(4);
+        ASSERT_EQ(system.orderedWindows().size(), before + 1);
+        std::string keyboard, value;
+        for (int serial = 1; serial < 20 && keyboard.empty(); ++serial)
+            if (probeAttr(field + ".popup-" + std::to_string(serial) + ".keys-5.CAPS", "title", value))
+                keyboard = field + ".popup-" + std::to_string(serial);
+        ASSERT_FALSE(keyboard.empty());
+        const std::string caps = keyboard + ".keys-5.CAPS";
+        // An authored "false" is not stored on a button that did not have the attribute.
+        EXPECT_NE(attr(caps, "is-active"), "true");
+
+        // The caps key is the first of the last row, below four rows of keys 24 units high.
+        double left = 0, top = 0;
+        frontOrigin(left, top);
+        const std::string at = std::to_string(left + (4 + 24) * scale) + " " + std::to_string(top + (4 + 4 * 24 + 11) * scale);
+        for (const char* expected : {"true", "false"}) {
+            run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 4"});
+            EXPECT_EQ(attr(caps, "is-active"), expected);
+        }
+        EXPECT_TRUE(runOn(keyboard, "close-window", ""));
+        session->advanceFrames(4);
+        EXPECT_EQ(system.orderedWindows().size(), before);
+    }
+    EXPECT_EQ(windowFaults(), Lines());
+}
+
 } // namespace
 } // namespace dravelhost::test
