@@ -8,9 +8,13 @@
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProbedPopupTest.h"
 
+#include "CAppDataLocal.h"
+#include "CAppDataGlobal.h"
+#include "CAudioParamCollectorSharedParam.h"
 #include "FileChooser.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -250,6 +254,56 @@ TEST_F(WindowTemplates, AVirtualKeyboardsCapsKeyReachesTheFieldThatOpenedIt)
         EXPECT_EQ(system.orderedWindows().size(), before);
     }
     EXPECT_EQ(windowFaults(), Lines());
+}
+
+// A damaged stored theme (the user's colours, cut inside its second record) opens the editor in
+// the authored colours: the record read before the damage is not applied either, and the
+// damage is reported.
+class WindowTemplatesDamagedTheme : public WindowTemplates {
+protected:
+    // As ProductControlsTest::SetUp, with the damaged theme stored once the preference folders
+    // are the test's own and before the editor opens.
+    void SetUp() override
+    {
+        AppDataGlobal.reset();
+        AppDataLocal.reset();
+        ProductEditorTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Version 1, a whole "Panel" record in red, then "Text" cut after its brightness.
+        std::string form("\x01\x00\x00\x00\x05\x00\x00\x00Panel", 13);
+        const double numbers[] = {0.0, 0.5, 1.0};
+        form.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+        const int tones[] = {0xFF0000, -1, -1};
+        form.append(reinterpret_cast<const char*>(tones), sizeof tones);
+        form.append(std::string("\x04\x00\x00\x00Text", 8));
+        form.append(reinterpret_cast<const char*>(numbers), sizeof(double));
+        CAppData::CByteBuffer bytes;
+        bytes.allocinit(static_cast<int>(form.size()));
+        std::memcpy(bytes.getPtr(), form.data(), form.size());
+        AppDataLocal.setData(CString("uicolor-palette"), bytes, nullptr, CAudioParamCollector::CSharedParam::RawDataTag);
+        ASSERT_TRUE(complaints.start());
+        ASSERT_TRUE(openSession()) << session->error();
+        session->advanceFrames(4);
+    }
+    void TearDown() override
+    {
+        WindowTemplates::TearDown();
+        AppDataGlobal.reset();
+        AppDataLocal.reset();
+    }
+};
+
+TEST_F(WindowTemplatesDamagedTheme, OpensInTheAuthoredColours)
+{
+    session->advanceFrames(4);
+    EXPECT_EQ(attr("ui.palette.Panel", "tone"), "454545");
+    EXPECT_EQ(attr("ui.palette.Text", "tone"), "E6E6E6");
+    bool reported = false;
+    for (const std::string& line : complaints.finish())
+        reported = reported || line.find("ui.palette") != std::string::npos;
+    EXPECT_TRUE(complaints.start());
+    EXPECT_TRUE(reported);
 }
 
 } // namespace
