@@ -40,6 +40,8 @@ struct WindowTemplateCase {
 const WindowTemplateCase WindowTemplateCases[] = {
     {"ui:win-error-message", "is-popup-toggle-always-create=1;title=Cabinet;title-message=No impulse here.", false, true,
      ".content.message", "title", "No impulse here."},
+    {"ui:win-error-message", "is-popup-toggle-always-create=1;title=Cabinet;title-message=No impulse here.", false, true,
+     "", "title", "Cabinet"},
     {"ui:win-message", "title=Loading CSV file;title-message=File open error.", false, true, ".content.message",
      "title", "File open error."},
     {"ui:win-confirm", "title=Delete bank?;title-message=Are you sure?", false, true, "", "title", "Delete bank?"},
