@@ -51,6 +51,10 @@ const WindowTemplateCase WindowTemplateCases[] = {
      "store-name=uicolor-presets;store-name-user=uicolor-presets-user;param-registry=plugin.param-registry-uicolor",
      false, true, "", "store-name", "uicolor-presets"},
     {"ui:win-preset-manager", "", false, true, "", "", ""},
+    {"ui:presets",
+     "title=UI Color Presets;store-name=uicolor-presets;store-name-user=uicolor-presets-user;"
+     "param-registry=plugin.param-registry-uicolor",
+     false, true, "", "title", "UI Color Presets"},
     {"ui:spectrum-editor", "", false, true, "", "", ""},
     {"ui:window-app-popup-list", "popup-text-source=ui.palette.color-list;popup-text-sep=;", true, false, ".list",
      "text-source", "ui.palette.color-list"},
