@@ -262,6 +262,32 @@ TEST_F(WindowTemplates, AVirtualKeyboardsCapsKeyReachesTheFieldThatOpenedIt)
     EXPECT_EQ(windowFaults(), Lines());
 }
 
+// The label copy window opened by a text field: its Copy and Paste buttons run on the field that
+// opened it and close the window.
+TEST_F(WindowTemplates, TheLabelCopyWindowsButtonsRunOnItsOpenerAndCloseIt)
+{
+    const std::string field = "ui.main-window.band-frame.freq";
+    const lumo::WindowSystem& system = EditorSession::windowSystem();
+    const struct {
+        const char* button;
+        double top; // of the button's middle, in units below the window's top
+    } buttons[] = {{"copy", 4 + 11}, {"paste", 4 + 24 + 11}};
+    for (const auto& entry : buttons) {
+        SCOPED_TRACE(entry.button);
+        const size_t before = system.orderedWindows().size();
+        ASSERT_TRUE(runOn(field, "popup-toggle", "popup-tag=ui:label-copy-paste;is-popup-toggle-always-create=1"));
+        session->advanceFrames(4);
+        ASSERT_EQ(system.orderedWindows().size(), before + 1);
+        double left = 0, top = 0;
+        frontOrigin(left, top);
+        const std::string at = std::to_string(left + 44 * scale) + " " + std::to_string(top + entry.top * scale);
+        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 4"});
+        EXPECT_EQ(system.orderedWindows().size(), before);
+        run({"move " + restPoint(), "frames 2"});
+    }
+    EXPECT_EQ(windowFaults(), Lines());
+}
+
 // A damaged stored theme (the user's colours, cut inside its second record) opens the editor in
 // the authored colours: the record read before the damage is not applied either, and the
 // damage is reported.
