@@ -87,7 +87,8 @@ protected:
         Lines faults;
         for (const std::string& line : complaints.finish())
             for (const char* fault : {"Color not found", "WRONG SLOT INDEX", "Target object not found",
-                                      "Creating CObject", "Invalid window alignment", "Unable to find window status"})
+                                      "Creating CObject", "Invalid window alignment", "Unable to find window status",
+                                      "Errors in caption"})
                 if (line.find(fault) != std::string::npos)
                     faults.push_back(line);
         EXPECT_TRUE(complaints.start());
