@@ -289,6 +289,49 @@ TEST_F(WindowTemplates, TheLabelCopyWindowsButtonsRunOnItsOpenerAndCloseIt)
     EXPECT_EQ(windowFaults(), Lines());
 }
 
+// The spectrum editor's four arrays set the analyser's parameters through their bridges: a pick in
+// an array's drop-down reaches the engine and comes back to the bridge.
+TEST_F(WindowTemplates, TheSpectrumEditorsArraysSetTheAnalysersParameters)
+{
+    std::string popup;
+    ASSERT_NO_FATAL_FAILURE(openPopup("ui:spectrum-editor", "", ".content.type-array", "object-tag", popup));
+    auto param = fixtureEntry<DravelProductParamProc>(DRAVEL_PRODUCT_PARAM);
+    ASSERT_NE(param, nullptr);
+    const struct {
+        const char* array;
+        int pick; // the row picked in the drop-down
+        double before; // normalised defaults: "RT Avg" of 5, "RT Max" of 5, "2048" of 11, "Off" of 14
+        double after;
+    } cases[] = {
+        {"type-array", 2, 0.0, 2.0 / 4.0},                // "Avg"
+        {"sectype-array", 4, 3.0 / 4.0, 1.0},             // "RT Sigma"
+        {"block-size-array", 7, 5.0 / 10.0, 7.0 / 10.0},  // "8192"
+        {"smoothing-array", 4, 0.0, 4.0 / 13.0},          // "1/3 oct"
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.array);
+        const std::string array = popup + ".content." + entry.array;
+        DravelProductParamState state;
+        ASSERT_TRUE(param(session->instance()->editor(), (array + ".ui-param-values").c_str(), &state));
+        ASSERT_EQ(state.found, 1);
+        EXPECT_NEAR(state.bridge, entry.before, 1e-9);
+        ASSERT_TRUE(runOn(array, "popup-result", "index=" + std::to_string(entry.pick)));
+        session->advanceFrames(6);
+        ASSERT_TRUE(param(session->instance()->editor(), (array + ".ui-param-values").c_str(), &state));
+        EXPECT_NEAR(state.bridge, entry.after, 1e-9);
+    }
+
+    // The mode drop-down: "High Res" analyses blocks of 16384, and its name becomes the title.
+    const std::string selector = popup + ".content.spectrum-mode.selector";
+    ASSERT_TRUE(runOn(selector, "popup-result", "selected-list=preset-list;selected-index=3"));
+    session->advanceFrames(6);
+    EXPECT_EQ(attr(selector, "title"), "High Res");
+    DravelProductParamState state;
+    ASSERT_TRUE(param(session->instance()->editor(), (popup + ".content.block-size-array.ui-param-values").c_str(), &state));
+    EXPECT_NEAR(state.bridge, 8.0 / 10.0, 1e-9);
+    EXPECT_EQ(windowFaults(), Lines());
+}
+
 // A damaged stored theme (the user's colours, cut inside its second record) opens the editor in
 // the authored colours: the record read before the damage is not applied either, and the
 // damage is reported.
