@@ -31,6 +31,7 @@ extern const size_t DRAVEL_RESOURCE_SIZE(Impulses);
     X(AppDataGlobal_routing_presets_sys, "AppDataGlobal_routing-presets-sys")                      \
     X(AppDataGlobal_spectrum_presets, "AppDataGlobal_spectrum-presets")                            \
     X(AppDataLocal_uicolor_name, "AppDataLocal_uicolor-name")                                      \
+    X(AppDataGlobal_uicolor_presets, "AppDataGlobal_uicolor-presets")                              \
     X(AppDataLocal_uicolor_palette, "AppDataLocal_uicolor-palette")                                \
     X(AppDataLocal_ui_palette_cache, "AppDataLocal_ui-palette-cache")
 DRAVEL_PRESET_RESOURCES(DRAVEL_DECLARE_RESOURCE)

@@ -15,6 +15,8 @@
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
 
+#include <vector>
+
 LUMO_SOURCE_FILE("Sources/UI/CDynamicPalette")
 
 namespace lumo {
@@ -273,35 +275,48 @@ long CDynamicPalette::storeToCache()
 
 long CDynamicPalette::applyTheme(CInputStream& stream)
 {
+    // The whole form is read before any colour changes: a theme cut or damaged part-way leaves
+    // the colours as they were instead of some from the theme and the rest from before.
+    struct Record {
+        CString name;
+        double brightness = 0, contrast = 0, opacity = 0;
+        int tone = -1, tone2 = -1, tone3 = -1;
+    };
+    std::vector<Record> records;
+    int version = 0;
+    long error = stream.readInt32(version);
+    while (error == 0 && version == 1) {
+        Record record;
+        if ((error = stream.readString(record.name)) != 0 || record.name.isEmpty())
+            break;
+        if ((error = stream.readDouble(record.brightness)) == 0 && (error = stream.readDouble(record.contrast)) == 0
+            && (error = stream.readDouble(record.opacity)) == 0 && (error = stream.readInt32(record.tone)) == 0
+            && (error = stream.readInt32(record.tone2)) == 0)
+            error = stream.readInt32(record.tone3);
+        if (error != 0)
+            break;
+        records.push_back(std::move(record));
+    }
+    if (error != 0)
+        return LUMO_ERROR_PASS(error, getFullName());
+
     CThemeLoadGuard guard(loadingTheme, colorMap);
     for (auto it = colorMap.begin(); it != colorMap.end(); ++it) {
         it.value()->isReady = false;
         it.value()->isInThemeData = false;
     }
-    int version = 0;
-    long error = stream.readInt32(version);
-    while (error == 0 && version == 1) {
-        CString name;
-        if ((error = stream.readString(name)) != 0 || name.isEmpty())
-            break;
-        double brightness = 0, contrast = 0, opacity = 0;
-        int tone = -1, tone2 = -1, tone3 = -1;
-        if ((error = stream.readDouble(brightness)) == 0 && (error = stream.readDouble(contrast)) == 0
-            && (error = stream.readDouble(opacity)) == 0 && (error = stream.readInt32(tone)) == 0
-            && (error = stream.readInt32(tone2)) == 0)
-            error = stream.readInt32(tone3);
-        if (error != 0)
-            break;
-        const auto* node = colorMap.findNode(name);
+    for (const Record& record : records) {
+        const auto* node = colorMap.findNode(record.name);
         if (node == nullptr)
             continue;
         CDynamicColor& color = *node->value;
         color.isInThemeData = true;
-        if (color.getBoolAttribute(CString("is-editable")))
-            error = setColorAttributes(color, tone, tone2, tone3, brightness, contrast, opacity);
+        if (!color.getBoolAttribute(CString("is-editable")))
+            continue;
+        if ((error = setColorAttributes(color, record.tone, record.tone2, record.tone3, record.brightness,
+                                        record.contrast, record.opacity)) != 0)
+            return LUMO_ERROR_PASS(error, getFullName());
     }
-    if (error != 0)
-        return LUMO_ERROR_PASS(error, getFullName());
     if (const long next = finishThemeLoad())
         return LUMO_ERROR_PASS(next, getFullName());
     return 0;

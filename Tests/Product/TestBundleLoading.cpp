@@ -62,9 +62,9 @@ TEST(BundleLoading, LoadsAndUnloadsTwiceInOneProcess)
         EXPECT_EQ(info.hasSharedTree, 1);
         EXPECT_GT(info.creatorCount, 0);
         EXPECT_EQ(info.handlerTableCount, info.creatorCount);
-        // The brush set, 7 fonts, 24 image sets, 7 application-data defaults, the factory
+        // The brush set, 7 fonts, 24 image sets, 8 application-data defaults, the factory
         // bank, the impulse set, the shared and the editor description.
-        EXPECT_EQ(info.resourceCount, 43);
+        EXPECT_EQ(info.resourceCount, 44);
 
         ASSERT_TRUE(bundle.unload()) << bundle.error();
         EXPECT_EQ(bundle.shutdownLog(), Lines{"Finalizing application..."});

@@ -2,9 +2,13 @@
 #include "CAudioInterfaceClient.h"
 #include "CGlobalSettings.h"
 #include "CParamBridge.h"
+#include "CSharedAttribute.h"
 #include "CUIParam.h"
 #include "EditorTreeAccess.h"
 #include "ProductProbe.h"
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -131,5 +135,44 @@ extern "C" __attribute__((visibility("default"))) bool DravelProductSettings(lum
     state->isShowKnobLabels = settings->isShowKnobLabels ? 1 : 0;
     state->isShowVirtualKeyboard = settings->isShowVirtualKeyboard ? 1 : 0;
     state->isTabletMode = settings->isTabletMode ? 1 : 0;
+    return true;
+}
+
+// ---- Unresolved names: bridges without their engine parameter, editor-side parameters without
+// their bridge or shared attribute ----
+namespace {
+
+void collectUnresolved(lumo::CObject* root, lumo::CObject* object, std::string& out)
+{
+    using namespace lumo;
+    auto name = [](CObject* o) { return std::string(o->getFullName().convertToASCII().getASCIIPtr()); };
+    if (auto* bridge = dynamic_cast<CParamBridge*>(object); bridge != nullptr && !bridge->hasParamInfo())
+        out += "bridge " + name(object) + " -> " +
+               object->getStringAttribute(CString("param")).convertToASCII().getASCIIPtr() + "\n";
+    if (auto* param = dynamic_cast<CUIParam*>(object)) {
+        if (param->getMode() == CUIParam::BridgeMode && param->getBridge() == nullptr)
+            out += "ui-param " + name(object) + " -> " +
+                   object->getStringAttribute(CString("bridge")).convertToASCII().getASCIIPtr() + "\n";
+        const CString shared = object->getStringAttribute(CString("shared-attribute"));
+        if (param->getMode() == CUIParam::SharedAttributeMode &&
+            dynamic_cast<CSharedAttribute*>(root->findObject(shared)) == nullptr)
+            out += "ui-param " + name(object) + " -> " + shared.convertToASCII().getASCIIPtr() + "\n";
+    }
+    const CObject::CChildArray& childs = object->getChilds();
+    for (int i = 0; i < childs.getCount(); ++i)
+        collectUnresolved(root, childs[i].get(), out);
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) bool DravelProductUnresolved(lumo::HostEffectGUI* editor, char* text,
+                                                                             int size)
+{
+    lumo::CObject* root = lumo::bundleprobe::editorRoot(editor);
+    if (root == nullptr || text == nullptr || size <= 0)
+        return false;
+    std::string out;
+    collectUnresolved(root, root, out);
+    std::snprintf(text, static_cast<size_t>(size), "%s", out.c_str());
     return true;
 }

@@ -46,6 +46,10 @@ typedef bool (*DravelProductRunEventProc)(lumo::HostEffectGUI* editor, const cha
 // editor would; false when the object is not a UI param or the write fails.
 typedef bool (*DravelProductSetParamRealProc)(lumo::HostEffectGUI* editor, const char* path, double value);
 // ---- end ----
+// Every parameter bridge of the editor tree without its engine parameter and every editor-side
+// parameter whose bridge or shared attribute is not found, one "kind full-name -> target" line
+// each (empty when all resolve), cut to size; false without an editor.
+typedef bool (*DravelProductUnresolvedProc)(lumo::HostEffectGUI* editor, char* text, int size);
 // The fields of "ui.global-settings" that controls read.
 typedef bool (*DravelProductSettingsProc)(lumo::HostEffectGUI* editor, DravelProductSettingsState* state);
 }
@@ -56,3 +60,4 @@ typedef bool (*DravelProductSettingsProc)(lumo::HostEffectGUI* editor, DravelPro
 #define DRAVEL_PRODUCT_SETTINGS "DravelProductSettings"
 #define DRAVEL_PRODUCT_RUN_EVENT "DravelProductRunEvent"
 #define DRAVEL_PRODUCT_SET_PARAM_REAL "DravelProductSetParamReal"
+#define DRAVEL_PRODUCT_UNRESOLVED "DravelProductUnresolved"

@@ -79,15 +79,17 @@ inline PresetList vizuvezPresets()
 
 // Designed here: block size, overlap, averaging time, the two curve types, the second curve and
 // "disable", in display texts.
+// The block sizes are stored indices (8 = 16384, 7 = 8192): the enumeration's converter reads a
+// text of digits as the index itself, so "8192" would clamp to the last size.
 inline PresetList spectrumPresets()
 {
     return {
         {"Off", {{"disable", 0, "On"}, {"mode-name", 0, "User"}}, {}},
         {"Default", {{"mode-name", 0, "Default"}}, {}},
         {"Slower", {{"avgtime", 0, "1500"}, {"overlap", 0, "75"}, {"mode-name", 0, "User"}}, {}},
-        {"High Res", {{"block-size", 0, "16384"}, {"overlap", 0, "87.5"}, {"mode-name", 0, "User"}}, {}},
-        {"96 kHz", {{"block-size", 0, "8192"}, {"overlap", 0, "75"}, {"mode-name", 0, "User"}}, {}},
-        {"Master", {{"block-size", 0, "8192"}, {"avgtime", 0, "3000"}, {"type", 0, "Avg"}, {"secenable", 0, "On"}, {"sectype", 0, "Max"}, {"mode-name", 0, "User"}}, {}},
+        {"High Res", {{"block-size", 8}, {"overlap", 0, "87.5"}, {"mode-name", 0, "User"}}, {}},
+        {"96 kHz", {{"block-size", 7}, {"overlap", 0, "75"}, {"mode-name", 0, "User"}}, {}},
+        {"Master", {{"block-size", 7}, {"avgtime", 0, "3000"}, {"type", 0, "Avg"}, {"secenable", 0, "On"}, {"sectype", 0, "Max"}, {"mode-name", 0, "User"}}, {}},
         {"Average", {{"type", 0, "Avg"}, {"avgtime", 0, "2000"}, {"mode-name", 0, "User"}}, {}},
         {"Avg+Max", {{"type", 0, "Avg"}, {"secenable", 0, "On"}, {"sectype", 0, "Max"}, {"mode-name", 0, "User"}}, {}},
     };

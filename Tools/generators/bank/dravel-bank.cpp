@@ -1,4 +1,4 @@
-// dravel-bank SHARED.lxd IMPULSES.fs SOURCE.txt OUT_FOLDER
+// dravel-bank SHARED.lxd IMPULSES.fs SOURCE.txt OUT_FOLDER [SCHEMES]
 //
 // Makes the product's preset data from the compiled shared description: it starts the
 // framework with that description, makes an instance, sets each preset's values and captures it
@@ -9,7 +9,9 @@
 //   AppDataLocal_vizuvez-presets       the saturation stage's modes;
 //   AppDataGlobal_spectrum-presets     the analyser's modes;
 //   AppDataGlobal_routing-presets-sys  an empty routing list;
-//   AppDataLocal_uicolor-name          the colour scheme's name ("dstr").
+//   AppDataLocal_uicolor-name          the colour scheme's name ("dstr");
+//   AppDataGlobal_uicolor-presets      the colour schemes of SCHEMES (dravel-palette's
+//                                      "uicolor-schemes"), when it is given.
 // Equal inputs give equal bytes.
 //
 // SOURCE.txt holds one section per preset: a line "[name]", then lines "key = text" whose keys
@@ -28,12 +30,14 @@
 #include "CAudioParamSync.h"
 #include "CAudioPresetBank.h"
 #include "CAudioWrapper.h"
+#include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
 #include "GfxResources.h"
 #include "CErrorCodeInfo.h"
 #include "ProductPresetLists.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -103,6 +107,8 @@ bool fail(const std::string& message)
 class Maker {
 public:
     explicit Maker(BankWrapper& instance) : instance(instance), collector(*instance.getParamCollector()) { }
+
+    CAudioParam* param(const char* name) { return collector.getParam(CString(name)); }
 
     // Sets element 0 of group 0 to a stored value.
     bool setStored(const std::string& name, double value)
@@ -249,7 +255,62 @@ bool makeList(Maker& maker, const char* registryPath, const char* prefix, const 
                       [&](CWriteSeqBuffer& w) { return CAudioPresetBank::exportList(w, banks) == 0; });
 }
 
-bool makeAll(const std::string& folder, const std::vector<Section>& sections)
+// ---- The colour schemes (dravel-palette makes their themes from the editor's palette) ----
+// Reads SCHEMES: int32 count, then per scheme a name and its theme form, each an int32 length
+// and its bytes; false for a damaged file.
+bool readSchemes(const std::vector<unsigned char>& bytes, std::vector<std::pair<CString, std::vector<unsigned char>>>& out)
+{
+    CMemoryReader reader(bytes.data(), static_cast<int>(bytes.size()));
+    int count = 0;
+    if (reader.readInt32(count) != 0 || count < 0)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        CString name;
+        int size = 0;
+        if (reader.readString(name) != 0 || reader.readInt32(size) != 0 || size < 0
+            || static_cast<size_t>(size) > bytes.size())
+            return false;
+        std::vector<unsigned char> theme(static_cast<size_t>(size));
+        if (size > 0 && reader.read(theme.data(), size) != 0)
+            return false;
+        out.emplace_back(name, std::move(theme));
+    }
+    return true;
+}
+
+// The colour-scheme list: one bank with an empty name, each scheme its name and its theme as the
+// registry captures them.
+bool makeColorSchemeList(Maker& maker, const std::vector<unsigned char>& source, CBuffer<unsigned char, 48>& out)
+{
+    std::vector<std::pair<CString, std::vector<unsigned char>>> schemes;
+    if (!readSchemes(source, schemes) || schemes.empty())
+        return fail("the colour schemes are damaged or empty");
+    CAudioParamRegistry* registry = maker.registry("plugin.param-registry-uicolor");
+    CAudioParam* palette = maker.param("plugin.modMain.uicolor-params.palette");
+    if (registry == nullptr || palette == nullptr)
+        return fail("no colour-scheme registry or palette parameter");
+    CAudioPresetBank::CBankList banks;
+    CAudioPresetBank& bank = banks.add();
+    for (const auto& [name, form] : schemes) {
+        CBuffer<unsigned char, 48> theme;
+        theme.allocinit(static_cast<int>(form.size()));
+        if (!form.empty())
+            std::memcpy(theme.getPtr(), form.data(), form.size());
+        if (!maker.setText("plugin.modMain.uicolor-params.mode-name", name.convertToASCII().getASCIIPtr()))
+            return false;
+        CAudioParamSync sync(palette, nullptr);
+        palette->moveRawDataElement(0, 0, theme, nullptr, &sync, CAudioParamDist(nullptr, nullptr, false));
+        CAudioPreset& preset = bank.presets.add();
+        registry->acquirePreset(preset, 0);
+        preset.name = registry->getId() + ":" + name;
+    }
+    return compressed(CAudioPresetBank::ListTag, out,
+                      [&](CWriteSeqBuffer& w) { return CAudioPresetBank::exportList(w, banks) == 0; });
+}
+// ---- end of the colour schemes ----
+
+bool makeAll(const std::string& folder, const std::vector<Section>& sections,
+             const std::vector<unsigned char>* schemes)
 {
     BankWrapper instance;
     if (long error = instance.init()) {
@@ -285,8 +346,10 @@ bool makeAll(const std::string& folder, const std::vector<Section>& sections)
          compressed(CAppData::StringTag, bytes, [](CWriteSeqBuffer& w) { return w.writeString(CString("Gray")) == 0; }) &&
              writeFile(folder + "/AppDataLocal_uicolor-name", bytes)},
     };
+    const bool schemesMade = schemes == nullptr || (makeColorSchemeList(maker, *schemes, bytes) &&
+                                                    writeFile(folder + "/AppDataGlobal_uicolor-presets", bytes));
     instance.releaseEngine();
-    bool ok = true;
+    bool ok = schemesMade || fail("could not make AppDataGlobal_uicolor-presets");
     for (const Output& output : outputs)
         if (!output.made)
             ok = fail(std::string("could not make ") + output.file);
@@ -297,13 +360,18 @@ bool makeAll(const std::string& folder, const std::vector<Section>& sections)
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: dravel-bank SHARED.lxd IMPULSES.fs SOURCE.txt OUT_FOLDER\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: dravel-bank SHARED.lxd IMPULSES.fs SOURCE.txt OUT_FOLDER [SCHEMES]\n");
         return 2;
     }
     std::vector<unsigned char> shared, impulses;
     if (!readFile(argv[1], shared) || !readFile(argv[2], impulses)) {
         fail("cannot read the description or the impulse set");
+        return 1;
+    }
+    std::vector<unsigned char> schemes;
+    if (argc == 6 && !readFile(argv[5], schemes)) {
+        fail("cannot read the colour schemes");
         return 1;
     }
     std::vector<Section> sections;
@@ -322,7 +390,7 @@ int main(int argc, char** argv)
         fail("the framework did not start");
         return 1;
     }
-    const bool ok = makeAll(argv[4], sections);
+    const bool ok = makeAll(argv[4], sections, argc == 6 ? &schemes : nullptr);
     AppDeinit();
     return ok ? 0 : 1;
 }

@@ -102,6 +102,12 @@ bool build(CDynamicPalette& palette, PaletteDefaults& out, std::string& error)
     }
     CBuffer<unsigned char, 48> theme;
     themeForm.moveToBuffer(theme);
+    std::vector<ThemeRecord> records;
+    if (!readThemeForm(bytesOf(theme), records)) {
+        error = "the palette wrote a theme it cannot read back";
+        return false;
+    }
+    out.schemes = makeColorSchemes(records);
     CMemoryReader reader(theme);
     if (const long failed = palette.applyTheme(reader)) {
         error = chainText(failed);

@@ -4,7 +4,10 @@
 // the ramp cache ("ui-palette-cache": every colour record built from that theme), each as the
 // compressed "adat" block the application-data store reads in place of a missing file. An editor
 // that opens with both builds no ramp and shows the authored colours at once.
+#include "ColorSchemes.h"
+
 #include <string>
+#include <vector>
 
 namespace lumo::generators {
 
@@ -12,6 +15,8 @@ struct PaletteDefaults {
     std::string theme;
     std::string cache;
     int colorRecords = 0; // cache entries
+    // The colour schemes made from the theme, "Gray" being the theme itself.
+    std::vector<ColorScheme> schemes;
 };
 
 // Takes the object "ui.palette" out of the description source (the XML text of

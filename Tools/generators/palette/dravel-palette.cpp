@@ -3,7 +3,9 @@
 // Writes the embedded defaults of the editor's colours into OUT_FOLDER, from the palette that
 // the editor description authors:
 //   AppDataLocal_uicolor-palette   the theme: every editable colour at its authored values;
-//   AppDataLocal_ui-palette-cache  the ramps of every colour record, built from that theme.
+//   AppDataLocal_ui-palette-cache  the ramps of every colour record, built from that theme;
+//   uicolor-schemes                the ten colour schemes, which dravel-bank captures as the
+//                                  colour-scheme selector's preset list.
 // Equal inputs give equal bytes.
 #include "FileIO.h"
 #include "PaletteDefaults.h"
@@ -33,7 +35,9 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[2];
     if (generators::replaceOutput(program, folder + "/AppDataLocal_uicolor-palette", defaults.theme, std::cerr) != 0
-        || generators::replaceOutput(program, folder + "/AppDataLocal_ui-palette-cache", defaults.cache, std::cerr) != 0)
+        || generators::replaceOutput(program, folder + "/AppDataLocal_ui-palette-cache", defaults.cache, std::cerr) != 0
+        || generators::replaceOutput(program, folder + "/uicolor-schemes", generators::writeSchemeFile(defaults.schemes),
+                                     std::cerr) != 0)
         return 1;
     return 0;
 }
