@@ -201,7 +201,7 @@ public:
     CObject* getFreqNotice() const { return freqNotice; }
     CObject* getUpdateTimer() { return updateTimer.get(); }
 
-private:
+protected:
     // The frequency under the cursor as text with two decimals, to the clipboard, and the notice.
     long showFreqNotice();
     // One axis of the scroll-to-point movement; target is that axis of scrollTarget.

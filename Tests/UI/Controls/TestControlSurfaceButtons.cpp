@@ -140,7 +140,7 @@ TEST_F(ControlSurfaceButtonsTest, WheelWithTheButtonHeldChangesEverySelectedBand
     const double before2 = bw(2);
     const double before3 = bw(3);
     const int record = undoRecord();
-    s->isButtonDown = true;
+    s->setIsButtonDown(true);
     ASSERT_EQ(firstLine(wheel(1.0, false)), "");
     settle();
     EXPECT_NEAR(bw(2), before2 + WheelPrecision, 1e-9);
@@ -148,7 +148,7 @@ TEST_F(ControlSurfaceButtonsTest, WheelWithTheButtonHeldChangesEverySelectedBand
     // The changes joined the gesture's open step, which its release submits.
     EXPECT_EQ(undoRecord(), record);
     EXPECT_EQ(bwBridge->getUndoDataId(), record);
-    s->isButtonDown = false;
+    s->setIsButtonDown(false);
 }
 
 TEST_F(ControlSurfaceButtonsTest, RightClickOnABandOffersItsTypesAndTheAnswerSetsIt)

@@ -18,6 +18,8 @@ public:
     static CObject* create() { return new CBuiltSurfaceUnderTest; }
     // What the description loader does last to a surface it made.
     void markBuilt() { initState = 4; }
+    // A left button held by a gesture that the test does not run.
+    void setIsButtonDown(bool down) { isButtonDown = down; }
 };
 
 // The shared group of update timers, ticking through plain timers as the product's does.
