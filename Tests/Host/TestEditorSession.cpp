@@ -406,6 +406,20 @@ TEST_F(ProductEditor, AFailedCommandNamesItsLine)
     EXPECT_EQ(editor.error().rfind("line 3: /nonexistent-folder/editor.png: ", 0), 0u) << editor.error();
 }
 
+// A session without output (as tests run it) still passes keys on to the host, unreported.
+TEST_F(ProductEditor, KeysReachTheHostFromASessionThatPrintsNothing)
+{
+    std::fclose(printed);
+    printed = nullptr;
+    EditorSession& editor = open();
+    const size_t passedBefore = EditorSession::windowSystem().keysPassedToHost().size();
+    run({"key a", "key escape"});
+    const std::vector<NativeKeyEvent>& passed = EditorSession::windowSystem().keysPassedToHost();
+    ASSERT_EQ(passed.size(), passedBefore + 2);
+    EXPECT_EQ(passed[passedBefore].characters, u"a");
+    editor.printWindows();
+}
+
 // The file chooser's answers are queued in script order.
 TEST_F(ProductEditor, ChooseAndCancelQueueTheChoosersAnswers)
 {

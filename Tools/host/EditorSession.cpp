@@ -134,6 +134,9 @@ bool EditorSession::open(const std::vector<unsigned char>* initialState)
     terminationBase = system.terminationRequests();
     system.setDisplayLoop(&loop);
     system.setHostKeySink([this](const NativeKeyEvent& event) {
+        // A session without output (the tests') lets the keys go unreported.
+        if (out == nullptr)
+            return;
         std::fprintf(out, "Key passed to the host: code %u \"%s\"%s\n", static_cast<unsigned>(event.keyCode),
                      printable(event.characters).c_str(), modifierNames(event.modifierFlags).c_str());
     });
@@ -306,6 +309,8 @@ void EditorSession::printWindows()
 {
     const WindowSystem& system = windowSystem();
     const std::vector<NativeWindow*>& windows = system.orderedWindows();
+    if (out == nullptr)
+        return;
     std::fprintf(out, "Open windows, front to back (%zu):\n", windows.size());
     const NativeWindow* host = hosted ? hosted->view().window().get() : nullptr;
     for (const NativeWindow* window : windows) {
