@@ -67,5 +67,41 @@ TEST_F(EditorErrorWindow, ALongMessageScrollsThroughItsScroller)
     EXPECT_EQ(faults, std::vector<std::string>());
 }
 
+
+// A press on the vertical scroller's track below the thumb pages the message by 0.9 of what it
+// shows at once; held, it pages again after the hold time, until the thumb covers the pointer.
+TEST_F(EditorErrorWindow, APressOnTheTrackPagesTowardsThePointer)
+{
+    std::string text;
+    for (int i = 1; i <= 60; ++i)
+        text += "Line " + std::to_string(i) + " of the report.\n";
+    ASSERT_NO_FATAL_FAILURE(open(text));
+    std::string value;
+    ASSERT_TRUE(probeAttr(message, "ratio-y", value));
+    const double ratio = std::atof(value.c_str());
+    ASSERT_GT(ratio, 0.0);
+    ASSERT_LT(ratio, 0.3);
+
+    // The bar spans the message's visible 100 units; the pointer stands 86 units down it.
+    run({"move " + at(355, 110), "press L " + at(355, 110), "frames 1"});
+    const double page = 0.9 * ratio;
+    EXPECT_NEAR(offset(), page, 1e-4) << "one page at once";
+    run({"frames 6"});
+    EXPECT_NEAR(offset(), page, 1e-4) << "held for less than the hold time";
+
+    // Held on, it pages until the window covers the pointer, and stays there.
+    double expected = page;
+    while (expected + ratio < 0.86)
+        expected += page;
+    run({"frames 80"});
+    EXPECT_NEAR(offset(), expected, 1e-4);
+    run({"release L " + at(355, 110), "frames 2"});
+    EXPECT_NEAR(offset(), expected, 1e-4);
+
+    // A press above the thumb pages back.
+    run({"press L " + at(355, 30), "release L " + at(355, 30), "frames 2"});
+    EXPECT_NEAR(offset(), expected - page, 1e-4);
+}
+
 } // namespace
 } // namespace dravelhost::test
