@@ -103,5 +103,52 @@ TEST_F(EditorErrorWindow, APressOnTheTrackPagesTowardsThePointer)
     EXPECT_NEAR(offset(), expected - page, 1e-4);
 }
 
+// A click on the settings window's "50" retunes the running update timers: the scroll timer of an
+// arrow-style scroll ("scroll-start") then ticks every 20 ms of the manual clock, each tick a step
+// of 20 ms at four windows per second (0.08 of the window) instead of 25 ms and 0.1. The offsets
+// come back as the attribute's text, so the steps are compared as shares of a window with room
+// for its rounding.
+TEST_F(EditorErrorWindow, AFrameRateClickRetunesTheScrollTimer)
+{
+    std::string text;
+    for (int i = 1; i <= 30; ++i)
+        text += "Line " + std::to_string(i) + ".\n";
+    const auto stepsOf = [&](int waitMs) {
+        std::vector<double> steps;
+        std::string value;
+        EXPECT_TRUE(probeAttr(message, "ratio-y", value));
+        const double ratio = std::atof(value.c_str());
+        auto start = fixtureEntry<DravelProductRunEventProc>(DRAVEL_PRODUCT_RUN_EVENT);
+        EXPECT_TRUE(start(session->instance()->editor(), (message + ".scroller-v.bar").c_str(), "scroll-start", "delta=1"));
+        EXPECT_NEAR(offset() / ratio, 0.1, 0.01) << "the first step at once";
+        run({"wait 200"}); // the hold time
+        for (int i = 0; i < 4; ++i) {
+            const double before = offset();
+            run({"wait " + std::to_string(waitMs)});
+            steps.push_back((offset() - before) / ratio);
+        }
+        EXPECT_TRUE(start(session->instance()->editor(), (message + ".scroller-v.bar").c_str(), "scroll-stop", ""));
+        return steps;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(open(text));
+    for (double step : stepsOf(25))
+        EXPECT_NEAR(step, 0.1, 0.005) << "40 per second";
+    run({"move " + at(305, 160), "press L " + at(305, 160), "release L " + at(305, 160), "frames 4"});
+    ASSERT_EQ(windowCount(), 1u) << "closed by its Close button";
+
+    // The settings window from the title bar; its rate row's fourth button is "50".
+    click(Box{416, 4, 56, 24});
+    double x = 0, y = 0;
+    frontOrigin(x, y);
+    click(Box{x + 116 + 40 * 3, y + 258, 40, 24});
+    std::string popup;
+    ASSERT_NO_FATAL_FAILURE(openPopup("ui:win-error-message", "is-popup-toggle-always-create=1;title-message=" + text,
+                                      ".content.message", "title", popup));
+    message = popup + ".content.message";
+    for (double step : stepsOf(20))
+        EXPECT_NEAR(step, 0.08, 0.005) << "50 per second";
+}
+
 } // namespace
 } // namespace dravelhost::test
