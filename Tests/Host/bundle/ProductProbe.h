@@ -41,6 +41,11 @@ typedef bool (*DravelProductSetProc)(lumo::HostEffectGUI* editor, const char* pa
 // event fails.
 typedef bool (*DravelProductRunEventProc)(lumo::HostEffectGUI* editor, const char* path, const char* event,
                                           const char* params);
+// Creates a child of the tag and name under the object at that path, with the attributes
+// "name=value" separated by ";" (a test's fixture view in the product's tree); false when the
+// parent is missing or the creation fails.
+typedef bool (*DravelProductCreateProc)(lumo::HostEffectGUI* editor, const char* path, const char* tag,
+                                        const char* name, const char* attrs);
 // The fields of "ui.global-settings" that controls read.
 typedef bool (*DravelProductSettingsProc)(lumo::HostEffectGUI* editor, DravelProductSettingsState* state);
 }
@@ -50,3 +55,4 @@ typedef bool (*DravelProductSettingsProc)(lumo::HostEffectGUI* editor, DravelPro
 #define DRAVEL_PRODUCT_SET "DravelProductSet"
 #define DRAVEL_PRODUCT_SETTINGS "DravelProductSettings"
 #define DRAVEL_PRODUCT_RUN_EVENT "DravelProductRunEvent"
+#define DRAVEL_PRODUCT_CREATE "DravelProductCreate"
