@@ -12,6 +12,8 @@
 #include "MainWindowBoxes.h"
 #include "WindowSystem.h"
 
+#include <cstdlib>
+
 namespace dravelhost::test {
 namespace {
 
@@ -199,6 +201,40 @@ TEST_F(EditorPresetManager, ClosingRightAfterADragLeavesNoTracker)
     frontOrigin(x3, y3);
     EXPECT_EQ(x3 - x2, 20.0);
     EXPECT_EQ(y3 - y2, 10.0);
+}
+
+// More banks than the list shows: after the adds the list shows the newest at its end; three
+// wheel steps over it scroll it through its scroller by 0.3 of its 32 rows towards the start, so
+// the row at the top is a bank about ten rows earlier.
+TEST_F(EditorPresetManager, WheelStepsScrollALongBankList)
+{
+    click(ManagerButton);
+    ASSERT_EQ(windowCount(), 2u);
+    for (int i = 1; i <= 30; ++i) {
+        click(BankAdd);
+        type("k" + std::to_string(i));
+    }
+    // The row of a bank in the list: the two fixed banks, then k1 ... k30.
+    const auto row = [](const std::string& name) {
+        return name == "Session Bank" ? 0 : name == "Factory ROM" ? 1 : 1 + std::atoi(name.c_str() + 1);
+    };
+    const auto savedTopRow = [&](const char* file) {
+        click(Box{90, RowTop, 20, RowHeight});
+        run({"choose " + savedPath(file)});
+        click(BankSave);
+        CAudioPresetBank bank;
+        EXPECT_EQ(presetManagerChain(bank.load(CString(savedPath(file).c_str()))), "");
+        return std::string(bank.name.convertToASCII().getASCIIPtr());
+    };
+    const std::string before = savedTopRow("before.cbf");
+    ASSERT_EQ(before.rfind("k", 0), 0u) << before;
+    ASSERT_GE(row(before), 12) << before;
+
+    const std::string top = at(100, RowTop + 0.5 * RowHeight);
+    run({"move " + top, "wheel 1 " + top, "wheel 1 " + top, "wheel 1 " + top, "frames 2"});
+    const std::string after = savedTopRow("after.cbf");
+    EXPECT_GE(row(before) - row(after), 9) << before << " then " << after;
+    EXPECT_LE(row(before) - row(after), 11) << before << " then " << after;
 }
 
 } // namespace
