@@ -11,38 +11,13 @@
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
+#include "WholeNumberText.h"
 
 #include <algorithm>
 
 LUMO_SOURCE_FILE("Sources/UI/CPresetManager")
 
 namespace lumo {
-
-namespace {
-
-// A whole decimal integer of at most nine digits after an optional "-": anything longer or
-// holding another character is no integer, so no text can overflow the result.
-bool presetManagerParseInt(const CString& word, int& value)
-{
-    const CString ascii = word.convertToASCII();
-    const char* p = ascii.getASCIIPtr();
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    int digits = 0;
-    int result = 0;
-    for (; *p != 0; ++p, ++digits) {
-        if (*p < '0' || *p > '9' || digits == 9)
-            return false;
-        result = result * 10 + (*p - '0');
-    }
-    if (digits == 0 || digits + (negative ? 1 : 0) != ascii.getLength())
-        return false;
-    value = negative ? -result : result;
-    return true;
-}
-
-} // namespace
 
 CString CPresetManager::fullPath(CParams& params)
 {
@@ -336,9 +311,9 @@ bool CPresetManager::parseSelection(const CString& text, int& bank, int& preset,
     text.split(words, ' ', true, true);
     if (words.getCount() != 2)
         return false;
-    if (!presetManagerParseInt(words[0], bank))
+    if (!parseWholeNumber(words[0], bank))
         bank = 0;
-    presetIsInteger = presetManagerParseInt(words[1], preset);
+    presetIsInteger = parseWholeNumber(words[1], preset);
     if (!presetIsInteger)
         preset = 0;
     return true;

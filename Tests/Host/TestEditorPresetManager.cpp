@@ -1,7 +1,8 @@
 // The product's preset manager in the host, driven by injected pointer and key input only: the
 // title bar's button opens it; "+" adds and a right click inserts, each new row named with typed
 // keys; the files saved through the chooser read back; a deletion waits for its confirmation,
-// which a click gives or withholds; a double click activates a program in the engine.
+// which a click gives or withholds; a double click activates a program in the engine, with the
+// program's own undo history; the title frame drags the window, which closes cleanly right after.
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
 #include "CPresetManager.h"
@@ -10,6 +11,8 @@
 #include "ProductControlsTest.h"
 #include "MainWindowBoxes.h"
 #include "WindowSystem.h"
+
+#include <cstdlib>
 
 namespace dravelhost::test {
 namespace {
@@ -24,6 +27,8 @@ constexpr Box BankSave{116, 478, 44, 24};
 constexpr Box PresetAdd{260, 478, 28, 24};
 constexpr Box PresetDelete{292, 478, 28, 24};
 constexpr Box PresetSave{432, 478, 44, 24};
+constexpr Box ManagerUndo = mainwindow::inside(mainwindow::TitleFrame, 360, 4, 24, 24);
+constexpr Box ManagerRedo = mainwindow::inside(mainwindow::TitleFrame, 388, 4, 24, 24);
 constexpr double RowTop = 189;
 constexpr double RowHeight = 17;
 
@@ -133,13 +138,103 @@ TEST_F(EditorPresetManager, AddInsertRenameSaveAndConfirmedDelete)
 
 TEST_F(EditorPresetManager, ADoubleClickActivatesAProgram)
 {
+    // A change in the first program, one step of its undo history.
+    click(mainwindow::ReverbSwitch);
+    ASSERT_EQ(normalized("RevEnab"), 1.0);
     click(ManagerButton);
     ASSERT_EQ(windowCount(), 2u);
     const std::vector<double> before = engineValues();
-    const std::string row = at(300, RowTop + 2.5 * RowHeight);
-    run({"move " + row, "frames 1", "press L " + row, "release L " + row, "press L " + row + " 2", "release L " + row,
-         "frames 4"});
-    EXPECT_NE(engineValues(), before) << "program 2's values";
+    const auto activate = [&](int row) {
+        const std::string at = EditorPresetManager::at(300, RowTop + (row + 0.5) * RowHeight);
+        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "press L " + at + " 2", "release L " + at,
+             "frames 4"});
+    };
+    activate(2);
+    const std::vector<double> activated = engineValues();
+    EXPECT_NE(activated, before) << "program 2's values";
+
+    // A program switch is no undo step: program 2 has a history of its own, empty, so Undo in the
+    // title bar changes nothing.
+    click(ManagerUndo);
+    EXPECT_EQ(engineValues(), activated);
+
+    // Back in the first program its values and its history return: Undo takes the change back.
+    activate(0);
+    EXPECT_EQ(engineValues(), before);
+    click(ManagerUndo);
+    EXPECT_EQ(normalized("RevEnab"), 0.0);
+    click(ManagerRedo);
+    EXPECT_EQ(engineValues(), before);
+}
+
+// The title frame drags the window; a click on its close button right after the release closes
+// it, and the pointer moving on over where it stood reaches no tracker of the closed window.
+TEST_F(EditorPresetManager, ClosingRightAfterADragLeavesNoTracker)
+{
+    click(ManagerButton);
+    ASSERT_EQ(windowCount(), 2u);
+    double x0 = 0, y0 = 0;
+    frontOrigin(x0, y0);
+    const std::string grab = at(x0 + 300, y0 + 12), drop = at(x0 + 330, y0 + 52);
+    run({"move " + grab, "frames 1", "press L " + grab, "move " + at(x0 + 315, y0 + 32), "move " + drop,
+         "frames 1", "release L " + drop, "frames 1"});
+    double x1 = 0, y1 = 0;
+    frontOrigin(x1, y1);
+    EXPECT_EQ(x1 - x0, 30.0) << "the window followed the drag";
+    EXPECT_EQ(y1 - y0, 40.0);
+
+    const std::string close = at(x1 + 626, y1 + 12);
+    run({"move " + close, "press L " + close, "release L " + close, "frames 2"});
+    ASSERT_EQ(windowCount(), 1u) << "closed";
+    run({"move " + drop, "move " + grab, "press L " + grab, "move " + drop, "release L " + drop, "frames 4",
+         "move " + restPoint(), "frames 2"});
+    EXPECT_EQ(windowCount(), 1u);
+
+    // Opened again, it still drags.
+    click(ManagerButton);
+    ASSERT_EQ(windowCount(), 2u);
+    double x2 = 0, y2 = 0;
+    frontOrigin(x2, y2);
+    const std::string grab2 = at(x2 + 300, y2 + 12), drop2 = at(x2 + 320, y2 + 22);
+    run({"move " + grab2, "frames 1", "press L " + grab2, "move " + drop2, "frames 1", "release L " + drop2, "frames 1"});
+    double x3 = 0, y3 = 0;
+    frontOrigin(x3, y3);
+    EXPECT_EQ(x3 - x2, 20.0);
+    EXPECT_EQ(y3 - y2, 10.0);
+}
+
+// More banks than the list shows: after the adds the list shows the newest at its end; three
+// wheel steps over it scroll it through its scroller by 0.3 of its 32 rows towards the start, so
+// the row at the top is a bank about ten rows earlier.
+TEST_F(EditorPresetManager, WheelStepsScrollALongBankList)
+{
+    click(ManagerButton);
+    ASSERT_EQ(windowCount(), 2u);
+    for (int i = 1; i <= 30; ++i) {
+        click(BankAdd);
+        type("k" + std::to_string(i));
+    }
+    // The row of a bank in the list: the two fixed banks, then k1 ... k30.
+    const auto row = [](const std::string& name) {
+        return name == "Session Bank" ? 0 : name == "Factory ROM" ? 1 : 1 + std::atoi(name.c_str() + 1);
+    };
+    const auto savedTopRow = [&](const char* file) {
+        click(Box{90, RowTop, 20, RowHeight});
+        run({"choose " + savedPath(file)});
+        click(BankSave);
+        CAudioPresetBank bank;
+        EXPECT_EQ(presetManagerChain(bank.load(CString(savedPath(file).c_str()))), "");
+        return std::string(bank.name.convertToASCII().getASCIIPtr());
+    };
+    const std::string before = savedTopRow("before.cbf");
+    ASSERT_EQ(before.rfind("k", 0), 0u) << before;
+    ASSERT_GE(row(before), 12) << before;
+
+    const std::string top = at(100, RowTop + 0.5 * RowHeight);
+    run({"move " + top, "wheel 1 " + top, "wheel 1 " + top, "wheel 1 " + top, "frames 2"});
+    const std::string after = savedTopRow("after.cbf");
+    EXPECT_GE(row(before) - row(after), 9) << before << " then " << after;
+    EXPECT_LE(row(before) - row(after), 11) << before << " then " << after;
 }
 
 } // namespace

@@ -360,23 +360,25 @@ bool CColorPicker::pointInPicture(CPicture* picture, double x, double y, CPoint&
     return relative.x >= 0.0 && relative.y >= 0.0 && relative.x < area.width && relative.y < area.height;
 }
 
+long CColorPicker::pickAt(bool inField, const CPoint& relative)
+{
+    if (long error = inField ? setGradientPos(relative) : setSpectrumPos(relative))
+        return LUMO_ERROR_PASS(error, getFullName());
+    isColorChanged = true;
+    return 0;
+}
+
 long CColorPicker::onMousePress(CAttributeMap& params)
 {
     const double x = paramDouble(params, "x"), y = paramDouble(params, "y");
     CPoint relative;
     if (pointInPicture(gradPicture.get(), x, y, relative)) {
         isDraggingGrad = true;
-        if (long error = setGradientPos(relative))
-            return LUMO_ERROR_PASS(error, getFullName());
-        isColorChanged = true;
-        return 0;
+        return pickAt(true, relative);
     }
     if (pointInPicture(specPicture.get(), x, y, relative)) {
         isDraggingSpec = true;
-        if (long error = setSpectrumPos(relative))
-            return LUMO_ERROR_PASS(error, getFullName());
-        isColorChanged = true;
-        return 0;
+        return pickAt(false, relative);
     }
     if (long error = CView::onMousePress(params))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -385,21 +387,12 @@ long CColorPicker::onMousePress(CAttributeMap& params)
 
 long CColorPicker::onMouseMove(CAttributeMap& params)
 {
-    const double x = paramDouble(params, "x"), y = paramDouble(params, "y");
-    CPoint relative;
-    if (isDraggingGrad) {
-        pointInPicture(gradPicture.get(), x, y, relative);
-        if (long error = setGradientPos(relative))
-            return LUMO_ERROR_PASS(error, getFullName());
-        isColorChanged = true;
-        return 0;
-    }
-    if (isDraggingSpec) {
-        pointInPicture(specPicture.get(), x, y, relative);
-        if (long error = setSpectrumPos(relative))
-            return LUMO_ERROR_PASS(error, getFullName());
-        isColorChanged = true;
-        return 0;
+    if (isDraggingGrad || isDraggingSpec) {
+        // Beyond its picture the drag keeps the marker at the nearest edge.
+        CPoint relative;
+        pointInPicture(isDraggingGrad ? gradPicture.get() : specPicture.get(), paramDouble(params, "x"),
+                       paramDouble(params, "y"), relative);
+        return pickAt(isDraggingGrad, relative);
     }
     if (long error = CView::onMouseMove(params))
         return LUMO_ERROR_PASS(error, getFullName());

@@ -89,6 +89,9 @@ public:
 private:
     // p relative to the picture, in the picker's coordinates p; false when outside it.
     bool pointInPicture(CPicture* picture, double x, double y, CPoint& relative);
+    // Moves the field's (or the strip's) marker to a pointed position; the colour follows at the
+    // next tick.
+    long pickAt(bool inField, const CPoint& relative);
     // Logs "target null" (with the picker's name when it has one).
     void logTargetNull() const;
     long writeTone();

@@ -13,30 +13,13 @@
 #include "ErrorCodes.h"
 #include "EventParams.h"
 #include "ViewHandlers.h"
+#include "WholeNumberText.h"
 
 LUMO_SOURCE_FILE("Sources/UI/Controls/CQuickPresetSelector")
 
 namespace lumo {
 
 namespace {
-
-// A whole decimal integer of at most nine digits after an optional "-"; anything else is -1.
-int quickPresetParseIndex(const CString& text)
-{
-    const CString ascii = text.convertToASCII();
-    const char* p = ascii.getASCIIPtr();
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    int digits = 0;
-    int value = 0;
-    for (; *p != 0; ++p, ++digits) {
-        if (*p < '0' || *p > '9' || digits == 9)
-            return -1;
-        value = value * 10 + (*p - '0');
-    }
-    return digits == 0 ? -1 : (negative ? -value : value);
-}
 
 CString quickPresetName(const CString& fullName)
 {
@@ -231,8 +214,8 @@ long CQuickPresetSelector::onPopupResult(CAttributeMap& params)
     CAudioPresetBank::CBankList& banks = isUser ? userBanks : mainBanks;
     if (registryListenerId == -1 || banks.getCount() == 0)
         return 0;
-    const int index = quickPresetParseIndex(paramString(params, "selected-index"));
-    if (index < 0 || index >= banks[0].getItemCount())
+    int index = -1;
+    if (!parseWholeNumber(paramString(params, "selected-index"), index) || index < 0 || index >= banks[0].getItemCount())
         return 0;
     CParamBridge* bridge = title->getBridge();
     const int group = title->isActive() && bridge != nullptr && bridge->isSingleGroup() ? -1 : title->getGroup();

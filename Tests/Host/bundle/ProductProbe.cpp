@@ -116,6 +116,23 @@ extern "C" __attribute__((visibility("default"))) bool DravelProductRunEvent(lum
     return true;
 }
 
+extern "C" __attribute__((visibility("default"))) bool DravelProductCreate(lumo::HostEffectGUI* editor,
+                                                                         const char* path, const char* tag,
+                                                                         const char* name, const char* attrs)
+{
+    CObject* parent = productObject(editor, path);
+    if (parent == nullptr || tag == nullptr || name == nullptr || attrs == nullptr)
+        return false;
+    CObject::CAttributeMap map = probeAttributes(attrs);
+    CObject* made = nullptr;
+    const long error = parent->createChild(made, CString(tag), CString(name), false, nullptr, &map);
+    if (error != 0) {
+        echoErrorChain(error);
+        return false;
+    }
+    return made != nullptr;
+}
+
 extern "C" __attribute__((visibility("default"))) bool DravelProductSettings(lumo::HostEffectGUI* editor,
                                                                            DravelProductSettingsState* state)
 {

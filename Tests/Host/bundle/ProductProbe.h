@@ -50,6 +50,11 @@ typedef bool (*DravelProductSetParamRealProc)(lumo::HostEffectGUI* editor, const
 // parameter whose bridge or shared attribute is not found, one "kind full-name -> target" line
 // each (empty when all resolve), cut to size; false without an editor.
 typedef bool (*DravelProductUnresolvedProc)(lumo::HostEffectGUI* editor, char* text, int size);
+// Creates a child of the tag and name under the object at that path, with the attributes
+// "name=value" separated by ";" (a test's fixture view in the product's tree); false when the
+// parent is missing or the creation fails.
+typedef bool (*DravelProductCreateProc)(lumo::HostEffectGUI* editor, const char* path, const char* tag,
+                                        const char* name, const char* attrs);
 // The fields of "ui.global-settings" that controls read.
 typedef bool (*DravelProductSettingsProc)(lumo::HostEffectGUI* editor, DravelProductSettingsState* state);
 }
@@ -61,3 +66,4 @@ typedef bool (*DravelProductSettingsProc)(lumo::HostEffectGUI* editor, DravelPro
 #define DRAVEL_PRODUCT_RUN_EVENT "DravelProductRunEvent"
 #define DRAVEL_PRODUCT_SET_PARAM_REAL "DravelProductSetParamReal"
 #define DRAVEL_PRODUCT_UNRESOLVED "DravelProductUnresolved"
+#define DRAVEL_PRODUCT_CREATE "DravelProductCreate"
