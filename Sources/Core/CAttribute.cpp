@@ -98,6 +98,13 @@ const CString& CAttribute::getString()
     return *stringValue;
 }
 
+CString CAttribute::getText() const
+{
+    CString text;
+    getStringConst(text, CString());
+    return text;
+}
+
 void CAttribute::getStringConst(CString& out, const CString& def) const
 {
     if ((flags & FlagString) != 0) {

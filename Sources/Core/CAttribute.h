@@ -51,6 +51,8 @@ public:
     const CString& getString();
     // The text form written into out without touching the attribute; def when not defined.
     void getStringConst(CString& out, const CString& def) const;
+    // The text form as a copy; empty when not defined.
+    CString getText() const;
 
     EType getType() const { return static_cast<EType>(type); }
     unsigned char getFlags() const { return flags; }

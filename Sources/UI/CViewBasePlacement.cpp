@@ -462,14 +462,6 @@ const CViewBasePlacement::CAxisSetters* axisY()
     return &axis;
 }
 
-// The text of an attribute as set.
-CString textOf(const CAttribute& attr)
-{
-    CString text;
-    attr.getStringConst(text, CString());
-    return text;
-}
-
 } // namespace
 
 long CViewBasePlacement::setSize(const CAttribute& attr, const CAxisSetters& axis)
@@ -477,7 +469,7 @@ long CViewBasePlacement::setSize(const CAttribute& attr, const CAxisSetters& axi
     CViewArea* area = viewArea.get();
     if (area == nullptr || area->getPlacement() == CViewArea::PlacementMatch)
         return 0;
-    const CString text = textOf(attr);
+    const CString text = attr.getText();
     if (text == "full")
         (area->*axis.percent)(1.0);
     else if (text == "balanced")
@@ -501,7 +493,7 @@ long CViewBasePlacement::setMinSize(const CAttribute& attr, const CAxisSetters& 
     CViewArea* area = viewArea.get();
     if (area == nullptr)
         return 0;
-    const CString text = textOf(attr);
+    const CString text = attr.getText();
     if (text == "balanced")
         (area->*axis.minBalanced)();
     else if (text == "compact")
@@ -518,7 +510,7 @@ long CViewBasePlacement::setMaxSize(const CAttribute& attr, const CAxisSetters& 
     CViewArea* area = viewArea.get();
     if (area == nullptr)
         return 0;
-    const CString text = textOf(attr);
+    const CString text = attr.getText();
     if (isPercentage(text))
         (area->*axis.maxPercent)(convertStringToPercents(text));
     else
@@ -529,7 +521,7 @@ long CViewBasePlacement::setMaxSize(const CAttribute& attr, const CAxisSetters& 
 long CViewBasePlacement::setAlignment(const CAttribute& attr, void (CViewArea::*set)(int), bool vertical,
                                       const char* message)
 {
-    const CString text = textOf(attr);
+    const CString text = attr.getText();
     int value;
     if (text == (vertical ? "top" : "left"))
         value = -1;
@@ -570,7 +562,7 @@ long CViewBasePlacement::attrInlineAlignmentV(CAttribute& attr)
 
 long CViewBasePlacement::attrCompactWidth(CAttribute& attr)
 {
-    const CString text = textOf(attr);
+    const CString text = attr.getText();
     if (text != "auto" && viewArea)
         viewArea->setCompactSizeX(applyScale(readNumber(text, 0.0)));
     return 0;
@@ -578,7 +570,7 @@ long CViewBasePlacement::attrCompactWidth(CAttribute& attr)
 
 long CViewBasePlacement::attrCompactHeight(CAttribute& attr)
 {
-    const CString text = textOf(attr);
+    const CString text = attr.getText();
     if (text != "auto" && viewArea)
         viewArea->setCompactSizeY(applyScale(readNumber(text, 0.0)));
     return 0;
@@ -586,13 +578,13 @@ long CViewBasePlacement::attrCompactHeight(CAttribute& attr)
 
 long CViewBasePlacement::attrDrawOpacity(CAttribute& attr)
 {
-    setDrawOpacity(std::clamp(readNumber(textOf(attr), 1.0), 0.0, 1.0));
+    setDrawOpacity(std::clamp(readNumber(attr.getText(), 1.0), 0.0, 1.0));
     return 0;
 }
 
 long CViewBasePlacement::attrOpacity(CAttribute& attr)
 {
-    const CString text = textOf(attr);
+    const CString text = attr.getText();
     const double value = isPercentage(text) ? convertStringToPercents(text) : readNumber(text, 0.0);
     setOpacity(std::clamp(value, 0.0, 1.0));
     return 0;
@@ -604,7 +596,7 @@ long CViewBasePlacement::attrInnerBorder(CAttribute& attr)
     if (area == nullptr)
         return 0;
     double l, t, r, b;
-    convertStringToBorders(textOf(attr), l, t, r, b, true, true);
+    convertStringToBorders(attr.getText(), l, t, r, b, true, true);
     // Setting the sides in this order keeps left within right while both move.
     if (r > area->getValue(CViewArea::InnerBorderRight) || std::fabs(r - area->getValue(CViewArea::InnerBorderRight)) <= DoubleEpsilon) {
         area->setInnerBorderLeft(l);
@@ -629,7 +621,7 @@ long CViewBasePlacement::attrOuterBorder(CAttribute& attr)
     if (area == nullptr)
         return 0;
     double l, t, r, b;
-    convertStringToBorders(textOf(attr), l, t, r, b, true, true);
+    convertStringToBorders(attr.getText(), l, t, r, b, true, true);
     area->setOuterBorderRight(r);
     area->setOuterBorderBottom(b);
     area->setOuterBorderLeft(l);
@@ -643,7 +635,7 @@ long CViewBasePlacement::attrSpread(CAttribute& attr)
     if (area == nullptr)
         return 0;
     double l, t, r, b;
-    convertStringToBorders(textOf(attr), l, t, r, b, false, true);
+    convertStringToBorders(attr.getText(), l, t, r, b, false, true);
     area->setSpreadLeft(l);
     area->setSpreadRight(r);
     area->setSpreadTop(t);
@@ -758,14 +750,14 @@ long CViewBasePlacement::attrOffsetY(CAttribute& attr)
 long CViewBasePlacement::attrRatioX(CAttribute& attr)
 {
     if (viewArea)
-        viewArea->setVirtualRatioX(readNumber(textOf(attr), 1.0));
+        viewArea->setVirtualRatioX(readNumber(attr.getText(), 1.0));
     return 0;
 }
 
 long CViewBasePlacement::attrRatioY(CAttribute& attr)
 {
     if (viewArea)
-        viewArea->setVirtualRatioY(readNumber(textOf(attr), 1.0));
+        viewArea->setVirtualRatioY(readNumber(attr.getText(), 1.0));
     return 0;
 }
 
@@ -789,7 +781,7 @@ long CViewBasePlacement::attrPlacement(CAttribute& attr)
         return 0;
     static const char* const names[] = {"inline",         "full",    "top",   "bottom",     "left",       "right",
                                         "overlay", "window-overlay", "match", "scroller-h", "scroller-v", "scroller-p"};
-    const CString text = textOf(attr);
+    const CString text = attr.getText();
     int code = 0;
     for (int i = 0; i < 12; ++i)
         if (text == names[i])

@@ -17,14 +17,6 @@ const CString& emptyText()
     return empty;
 }
 
-// The text of an attribute of a map entry.
-CString textOf(const CAttribute& attr)
-{
-    CString text;
-    attr.getStringConst(text, CString());
-    return text;
-}
-
 bool isReservedName(const CString& name)
 {
     return name == "full-name" || name == "state-attrs" || name == "state-name" || name == "duration" ||
@@ -84,7 +76,7 @@ double CViewBaseState::getTime()
 long CViewBaseState::onSetState(CAttributeMap& params)
 {
     CAttribute* state = valueOf(params, CString("state"));
-    if (long error = setState(state != nullptr ? textOf(*state) : CString(), false))
+    if (long error = setState(state != nullptr ? state->getText() : CString(), false))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
@@ -92,7 +84,7 @@ long CViewBaseState::onSetState(CAttributeMap& params)
 long CViewBaseState::onUnsetState(CAttributeMap& params)
 {
     CAttribute* state = valueOf(params, CString("state"));
-    if (long error = unsetState(state != nullptr ? textOf(*state) : CString(), false))
+    if (long error = unsetState(state != nullptr ? state->getText() : CString(), false))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
@@ -261,12 +253,12 @@ long CViewBaseState::parseState(bool immediate)
             else if (name == "morph-duration")
                 morphDuration = a.value().getDouble(0.0);
             else if (name == "color-state") {
-                const CString value = textOf(a.value());
+                const CString value = a.value().getText();
                 CAttribute& target = working[name];
                 if (!value.isEmpty() && value[0] == '/')
                     target.assignOptimal(value.substr(1));
                 else
-                    target.assignOptimal(textOf(target) + value);
+                    target.assignOptimal(target.getText() + value);
             } else
                 working[name] = a.value();
         }
@@ -279,16 +271,16 @@ long CViewBaseState::parseState(bool immediate)
     for (auto it = working.begin(); it != working.end(); ++it) {
         const CString& name = it.key();
         if (name == "color-state") {
-            target.colorState = textOf(it.value());
+            target.colorState = it.value().getText();
             morphNeeded = true;
         } else if (name == "image-set-range") {
-            target.imageSetRange = textOf(it.value());
+            target.imageSetRange = it.value().getText();
             morphNeeded = true;
         } else if (name == "opacity" || name == "width" || name == "height") {
             CSimpleTransitions& records = data.simpleTransitions;
             CSimpleTransition& record =
                 name == "opacity" ? records.opacity : (name == "width" ? records.width : records.height);
-            if (long error = startSimpleTransition(record, name, textOf(it.value()), simpleDuration))
+            if (long error = startSimpleTransition(record, name, it.value().getText(), simpleDuration))
                 return LUMO_ERROR_PASS(error, getFullName());
         } else if (name == "duration" || name == "morph-duration") {
             // Timings of the evaluation, not looks: writing the base entry back could only

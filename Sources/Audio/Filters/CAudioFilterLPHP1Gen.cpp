@@ -2,6 +2,7 @@
 
 #include "DCDAWFilterKernels.h"
 #include "ErrorCodes.h"
+#include "MathConstants.h"
 
 #include <cmath>
 
@@ -11,10 +12,9 @@ namespace lumo {
 
 namespace {
 
-constexpr double TwoPi = 6.283185307179586;
 constexpr int32_t FirstOrderStateBytes = static_cast<int32_t>(sizeof(CDCDAWFirstOrderState));
 
-const CAudioFilterGen::CKernelSet& kernelsOf(int type)
+const CAudioFilterGen::CKernelSet& firstOrderKernelsOf(int type)
 {
     static const int FltIds[3] = {9, 10, 16};
     static const CAudioFilterGen::CKernelSet Sets[3] = {
@@ -69,7 +69,7 @@ void CAudioFilterLPHP1Gen::generate(CAudioFilterStack& stack, double sampleRate,
         num[1] = k * h;
     }
     const double den[1] = {k};
-    appendSection(stack, context, kernelsOf(type), num, 2, den, 1);
+    appendSection(stack, context, firstOrderKernelsOf(type), num, 2, den, 1);
 }
 
 } // namespace lumo

@@ -2,6 +2,7 @@
 
 #include "DCDAWFilterKernels.h"
 #include "ErrorCodes.h"
+#include "MathConstants.h"
 
 #include <cmath>
 
@@ -11,11 +12,10 @@ namespace lumo {
 
 namespace {
 
-constexpr double TwoPi = 6.283185307179586;
 constexpr int BiquadStateBytes = static_cast<int>(sizeof(CDCDAWBiquadState));
 
 // Filter kind and processing kernel by shape.
-const CAudioFilterGen::CKernelSet* kernelsOf(int shape)
+const CAudioFilterGen::CKernelSet* biquadKernelsOf(int shape)
 {
     static const int FltIds[5] = {11, 12, 13, 14, 15};
     static const CAudioFilterGen::CKernelSet Sets[5] = {
@@ -90,7 +90,7 @@ void CAudioFilterRBJGen::generate(CAudioFilterStack& stack, double sampleRate, c
         r.shelfTerm = 2.0 * std::sqrt(r.gainA) * S * r.sinW0;
     }
     FltGenFuncs[type](r);
-    const CKernelSet* kernels = kernelsOf(r.shape);
+    const CKernelSet* kernels = biquadKernelsOf(r.shape);
     if (kernels == nullptr)
         return;
     const double num[3] = {r.b0 / r.a0, r.b1 / r.a0, r.b2 / r.a0};

@@ -1,5 +1,7 @@
 #include "CDCDAWBiquadMagnus.h"
 
+#include "MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,7 +10,6 @@ namespace lumo {
 namespace {
 
 constexpr double Pi = 3.141592653589793;
-constexpr double TwoPi = 6.283185307179586;
 constexpr double Pi2 = 9.869604401089358;
 constexpr double TwoPi2 = 19.739208802178716;
 constexpr double Pi4 = 97.40909103400243;

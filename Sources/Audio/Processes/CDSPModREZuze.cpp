@@ -2,6 +2,7 @@
 
 #include "CDoublePair.h"
 #include "DSPOnePole.h"
+#include "MathConstants.h"
 
 #include <cmath>
 
@@ -9,9 +10,6 @@ namespace lumo {
 
 namespace {
 
-constexpr double TwoPi = 6.283185307179586;
-// 20 / ln 10: a natural logarithm times this is decibels.
-constexpr double DbPerNeper = 8.685889638065037;
 // The input low-pass's gain at its frequency, e^-0.05 (about -0.434 dB).
 constexpr double LowPassTarget = 0.951229424500714;
 // ln 2 / 2, for the bandwidth in octaves.

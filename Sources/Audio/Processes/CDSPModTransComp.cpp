@@ -3,6 +3,7 @@
 #include "CDoublePair.h"
 #include "DSPOnePole.h"
 #include "DSPSoftClip.h"
+#include "MathConstants.h"
 #include "NumericHelpers.h"
 
 #include <cmath>
@@ -12,10 +13,8 @@ namespace lumo {
 
 namespace {
 
-constexpr double TwoPi = 6.283185307179586;
 constexpr double Pi = 3.141592653589793;
-// 20 / ln 10 and its inverse: natural logarithms to decibels and back.
-constexpr double DbPerNeper = 8.685889638065037;
+// ln 10 / 20: decibels to natural logarithms.
 constexpr double NeperPerDb = 0.11512925464970228;
 // 6 dB as an amplitude ratio, 10^(6/20).
 constexpr double OnsetRise = 1.9952623149688795;

@@ -4,6 +4,7 @@
 #include "DSPOnePole.h"
 #include "DSPSaturationCurve.h"
 #include "DSPSaturationSteps.h"
+#include "MathConstants.h"
 
 #include <cmath>
 
@@ -13,7 +14,6 @@ using namespace vizuvez;
 
 namespace {
 
-constexpr double TwoPi = 6.283185307179586;
 constexpr int ControlPoints = 6;
 constexpr int ProbeAmplitudes = 6;
 

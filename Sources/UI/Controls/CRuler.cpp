@@ -33,13 +33,6 @@ long forwardEvent(CObject* object)
     return 0;
 }
 
-CString textOf(const CAttribute& attr)
-{
-    CString text;
-    attr.getStringConst(text, CString());
-    return text;
-}
-
 } // namespace
 
 CObject* CRuler::create()
@@ -202,7 +195,7 @@ void CRuler::requestLayoutUpdate()
 
 long CRuler::attrLabelFormat(CAttribute& attr)
 {
-    const CString text = textOf(attr);
+    const CString text = attr.getText();
     // Compared with the text last given: a refused one is stored as the fallback.
     if (text == labelFormatGiven)
         return 0;
@@ -214,7 +207,7 @@ long CRuler::attrLabelFormat(CAttribute& attr)
 
 long CRuler::attrLabelShift(CAttribute& attr)
 {
-    const double value = textOf(attr).getDouble(0.0);
+    const double value = attr.getText().getDouble(0.0);
     if (std::fabs(value - labelShift) <= CRulerCalc::Epsilon)
         return 0;
     labelShift = value;
@@ -224,7 +217,7 @@ long CRuler::attrLabelShift(CAttribute& attr)
 
 long CRuler::attrLabelSize(CAttribute& attr)
 {
-    const double value = roundToIntSaturated(applyScale(textOf(attr).getDouble(0.0)));
+    const double value = roundToIntSaturated(applyScale(attr.getText().getDouble(0.0)));
     if (std::fabs(value - calc.labelSize) <= CRulerCalc::Epsilon)
         return 0;
     calc.labelSize = value;
@@ -240,7 +233,7 @@ long CRuler::attrMinMax(CAttribute&)
 
 long CRuler::attrRulerStepping(CAttribute& attr)
 {
-    if (!parseRulerStepping(textOf(attr), calc.stepping))
+    if (!parseRulerStepping(attr.getText(), calc.stepping))
         return badSteppingError();
     requestLayoutUpdate();
     return 0;

@@ -18,10 +18,11 @@ if(TARGET ui_tests AND TARGET lumo-xmlc)
   lumo_embed_resource(ui_tests ${compiled} lumo_test_description_eqfilters)
 endif()
 # The audio tests' process, module and filter stage definitions, for the tests that play the
-# equalizer's bands through the filter stage: the sources the audio tests embed them in (the same
+# equalizer's bands through the filter stage: the descriptions the audio tests compile (the same
 # directory's outputs, so both executables share one rule).
 if(TARGET ui_tests AND TARGET audio_tests AND TARGET lumo-xmlc)
   foreach(name processdefs moduledefs filterdefs)
-    target_sources(ui_tests PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/lumo_embedded/lumo_test_description_${name}.c)
+    lumo_embed_resource(ui_tests ${CMAKE_CURRENT_BINARY_DIR}/lumo_test_description_${name}.bin
+                        lumo_test_description_${name})
   endforeach()
 endif()
