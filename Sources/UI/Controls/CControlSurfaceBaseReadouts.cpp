@@ -302,9 +302,14 @@ long CControlSurfaceBase::updateExportedReadouts()
             break;
         }
     }
-    if (layer != nullptr && layer->paramHover != nullptr)
-        if (long error = layer->paramHover->setRealValue(0, CSubDouble(read.isDefined() ? read.point + 1.0 : 0.0), -1))
-            return LUMO_ERROR_PASS(error, getFullName());
+    // Written only when the hovered band changes: every write is an engine change, and the
+    // read-outs follow each mouse move.
+    if (layer != nullptr && layer->paramHover != nullptr) {
+        const double hover = read.isDefined() ? read.point + 1.0 : 0.0;
+        if (layer->paramHover->getRealValue(0, -1)[0] != hover)
+            if (long error = layer->paramHover->setRealValue(0, CSubDouble(hover), -1))
+                return LUMO_ERROR_PASS(error, getFullName());
+    }
     changeClipRegion(crosshairRegionX, across);
     changeClipRegion(crosshairRegionY, down);
     return 0;

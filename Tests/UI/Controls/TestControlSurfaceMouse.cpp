@@ -14,7 +14,11 @@ protected:
         SurfaceGestureTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_NO_FATAL_FAILURE(makeGestureSurface());
+        // A sweep retitles the unit labels, so the surface names two.
+        addInitialised(ui, "core:object", "mouse-units-x", {});
+        addInitialised(ui, "core:object", "mouse-units-y", {});
+        ASSERT_NO_FATAL_FAILURE(
+            makeGestureSurface({{"label-units-x", "ui.mouse-units-x"}, {"label-units-y", "ui.mouse-units-y"}}));
         spreadBands();
     }
     // A place no band's box and no segment reaches: between bands 2 and 3, near the top.
