@@ -30,7 +30,8 @@ STAGE := Tools/stage-time
 CLANG := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 # The sanitizer trees run the build-time generators of the normal tree (same outputs, built once).
 TOOLS_FROM := -DLUMO_TOOLS_FROM=$(CURDIR)/build
-ASAN_CONFIG := $(CMAKE_COMMON) $(CLANG) -DLUMO_SANITIZE=ON $(TOOLS_FROM)
+# Pool requests go to the system allocator there, so a leaked block is one the leak sanitizer sees.
+ASAN_CONFIG := $(CMAKE_COMMON) $(CLANG) -DLUMO_SANITIZE=ON -DLUMO_POOL_SYSTEM_ALLOC=ON $(TOOLS_FROM)
 # Every sanitizer report stops the run and fails it.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -3,6 +3,7 @@
 // folder as it was; a block that reads is a folder that, written back and read again, is the
 // same text, stored in the same bytes as the block's own (up to a zero byte, which ends a name).
 #include "CFileDialog.h"
+#include "ErrorCodes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         std::memcpy(block.getPtr(), data, size);
     }
     CString folder(".");
-    if (CFileDialog::readRememberedFolder(block, folder) != 0) {
+    // A refusal's chain is released here, as a caller that handles it would.
+    if (isError(CFileDialog::readRememberedFolder(block, folder))) {
         if (folder != ".")
             __builtin_trap();
         return 0;
@@ -34,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     if (!CFileDialog::writeRememberedFolder(folder, written))
         __builtin_trap();
     CString again("<unread>");
-    if (CFileDialog::readRememberedFolder(written, again) != 0)
+    if (isError(CFileDialog::readRememberedFolder(written, again)))
         __builtin_trap();
     if (again != folder)
         __builtin_trap();

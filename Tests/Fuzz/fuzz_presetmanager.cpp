@@ -3,27 +3,18 @@
 // read (or names another registry) adds nothing, a store that does not read leaves the banks held
 // before and is set aside, and any selection text leaves the selected rows inside the lists.
 #include "CAppDataLocal.h"
-#include "CConsole.h"
-#include "CNotifyServer.h"
-#include "CObjectKeeper.h"
-#include "CStdEventBridge.h"
-#include "MainLoop.h"
-#include "ManualLoopClock.h"
-#include "CPaletteObject.h"
-#include "CResourceReader.h"
-#include "CColor.h"
 #include "CPresetManager.h"
 #include "CTextView.h"
 #include "CValueList.h"
 #include "CViewCommand.h"
-#include "CWindowSharedData.h"
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
-#include "FuzzSupport.h"
+#include "FuzzEditorWindow.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace lumo;
@@ -32,12 +23,6 @@ using fuzz::check;
 namespace {
 
 constexpr const char* StoreKey = "fuzz-preset-manager-banks";
-
-// A palette object the fuzz tree can make (the class has no creator of its own).
-class FuzzPalette : public CPaletteObject {
-public:
-    static CObject* create() { return new FuzzPalette; }
-};
 
 // The manager with the lists and error commands the product's window gives it.
 class FuzzManager : public CPresetManager {
@@ -78,87 +63,25 @@ void presetManagerCheck(int line, bool condition)
     check(condition);
 }
 
-// A set-up step that must succeed; its error is printed before the run ends.
-void presetManagerMust(long error)
-{
-    if (error != 0)
-        std::fputs(echoErrorChain(error).convertToASCII().getASCIIPtr(), stderr);
-    check(error == 0);
-}
-
+// The product's window with the manager under it, following no registry.
 class Environment {
 public:
     Environment()
     {
-        CConsole::setLogFileName("/dev/null");
-        char scratch[] = "/tmp/lumo-fuzz-presetmanager-XXXXXX";
-        check(mkdtemp(scratch) != nullptr);
-        folder = scratch;
-        setenv("LUMO_PREFS_USER", scratch, 1);
-        setenv("LUMO_PREFS_LOCAL", scratch, 1);
-        AppDataLocal.reset();
-        CObject::registerHandlers(CObject::DefHandlers);
         CPresetManager::registerHandlers(managerHandlers);
         CTextView::registerHandlers(textHandlers);
         CValueList::registerHandlers(listHandlers);
-        CView::registerHandlers(viewHandlers);
-        creator(CPresetManager::Tag, &FuzzManager::create, &managerHandlers);
-        creator(CTextView::Tag, &CTextView::create, &textHandlers);
-        creator("ui:value-list-manual", &CValueList::create, &listHandlers);
-        creator(CView::Tag, &CView::create, &viewHandlers);
-        creator(CWindowSharedData::Tag, &CWindowSharedData::create, &CObject::DefHandlers);
-        creator("core:object", &CObject::create, &CObject::DefHandlers);
-        creator("fuzz:palette", &FuzzPalette::create, &CObject::DefHandlers);
-        CStdEventBridge::registerHandlers(bridgeHandlers);
-        creator(CStdEventBridge::Tag, &CStdEventBridge::create, &bridgeHandlers);
-        // The editor's events travel through its event bridge on the UI thread's loop.
-        loop.bindToCurrentThread();
-        loop.makeMain();
-        // With a shared tree in place, initialised objects keep taking children.
-        auto* sharedTree = new CObject;
-        sharedTree->initRoot(nullptr);
-        CObject::SharedObject = sharedTree;
-        CObject* root = new CObject;
-        root->initRoot(CNotifyServer::createRegistered());
-        keeper = root;
-        CObject* ui = nullptr;
-        presetManagerMust(root->createChild(ui, CString(CStdEventBridge::Tag), CString("ui"), false, nullptr, nullptr));
-        CObject* shared = nullptr;
-        presetManagerMust(ui->createChild(shared, CString(CWindowSharedData::Tag), CString("window-shared-data"), false,
-                                          nullptr, nullptr));
-        // The root view's palette: one grey ramp, "Default".
-        CWriteSeqBuffer paletteOut(1024);
-        check(paletteOut.writeInt32(1) == 0 && paletteOut.writeInt32(1) == 0 &&
-              paletteOut.writeString(CString("Default")) == 0 && paletteOut.writeDouble(1.0) == 0);
-        const std::vector<unsigned char> greys(CColor::TableBytes, 9);
-        check(paletteOut.write(greys.data(), CColor::TableBytes) == 0 && paletteOut.writeInt32(0) == 0);
-        paletteOut.moveToBuffer(paletteBytes);
-        CResourceReader::addMemoryResource(CString("plt/fuzz"), paletteBytes.getPtr(), paletteBytes.getCapacity());
-        CObject* palettes = nullptr;
-        presetManagerMust(sharedTree->createChild(palettes, CString("core:object"), CString("pal"), false, nullptr, nullptr));
-        CObject* palette = nullptr;
-        presetManagerMust(palettes->addChild(palette, CString("fuzz:palette"), CString("fuzz"), false));
-        CAttribute file;
-        file = CString("plt/fuzz");
-        presetManagerMust(static_cast<FuzzPalette*>(palette)->attrFile(file));
-        CObject::CAttributeMap viewAttrs;
-        viewAttrs[CString("palette")] = CString("fuzz");
-        viewAttrs[CString("is-root-view")] = CString("true");
-        viewAttrs[CString("width")] = CString("400");
-        viewAttrs[CString("height")] = CString("300");
-        presetManagerMust(ui->createChild(window, CString(CView::Tag), CString("main"), false, nullptr, &viewAttrs));
+        fuzz::EditorWindow::creator(CPresetManager::Tag, &FuzzManager::create, &managerHandlers);
+        fuzz::EditorWindow::creator(CTextView::Tag, &CTextView::create, &textHandlers);
+        fuzz::EditorWindow::creator("ui:value-list-manual", &CValueList::create, &listHandlers);
         storeBanks();
         CObject::CAttributeMap attrs;
         for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
                  { "store-name", StoreKey }, { "bank-list-path", "banks" }, { "preset-list-path", "presets" },
                  { "preset-id-compat", "OTHER" } })
             attrs[CString(key)] = CString(value);
-        presetManagerMust(window->createChild(manager, CString(CPresetManager::Tag), CString("pm"), false, nullptr, &attrs));
-    }
-
-    static void creator(const char* tag, CObject* (*create)(), CObjectHandlers* handlers)
-    {
-        CObject::Creators[CString(tag)] = CObject::CObjectCreator{ create, handlers };
+        fuzz::must(editor.window->createChild(manager, CString(CPresetManager::Tag), CString("pm"), false, nullptr,
+                                              &attrs));
     }
 
     // Two known banks; the manager follows no registry, so its id is empty and only presets
@@ -176,13 +99,9 @@ public:
         AppDataLocal.setData(CString(StoreKey), bytes, nullptr, CAudioPresetBank::ListTag);
     }
 
-    std::string folder;
-    ManualLoopClock clock;
-    MainLoop loop{ &clock };
-    CObjectHandlers managerHandlers, textHandlers, listHandlers, viewHandlers, bridgeHandlers;
-    CObjectKeeper<CObject*> keeper;
-    CAppData::CByteBuffer paletteBytes;
-    CObject* window = nullptr;
+    // The handler tables outlive the tree, which the window releases.
+    CObjectHandlers managerHandlers, textHandlers, listHandlers;
+    fuzz::EditorWindow editor{ "lumo-fuzz-presetmanager" };
     FuzzManager* manager = nullptr;
 };
 
@@ -199,34 +118,27 @@ std::vector<std::string> shape(const CPresetManager& m)
     return out;
 }
 
-bool writeFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool whole = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && whole;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Environment env;
+    static fuzz::MemoryBound memory;
+    memory.settle();
     if (size > (1u << 16))
         return 0;
     FuzzManager& m = *env.manager;
     // The reloads the store's writes posted run first, as the editor's loop would run them.
-    env.loop.pump();
+    env.editor.loop.pump();
     Environment::storeBanks();
     presetManagerCheck(__LINE__, m.loadSharedBanks(true) == 0);
     const std::vector<std::string> known = shape(m);
 
     // The bytes as a preset file and as a bank file, loaded with shared bank 0 selected.
-    const std::string path = env.folder + "/input";
-    presetManagerCheck(__LINE__, writeFile(path, data, size));
+    const std::string path = env.editor.folder + "/input";
+    presetManagerCheck(__LINE__, fuzz::writeFile(path, data, size));
     CObject::CAttributeMap params;
-    params[CString("path")] = CString((env.folder + "/").c_str());
+    params[CString("path")] = CString((env.editor.folder + "/").c_str());
     params[CString("filename")] = CString("input");
     m.getBankList()->getEditor()->selectParagraph(2);
     presetManagerCheck(__LINE__, m.runEvent(CString("perform-preset-load"), params) == 0);
@@ -265,5 +177,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int bankRows = m.getBankList()->getItems().getCount();
     presetManagerCheck(__LINE__, m.getSelectedBankRow() >= -1 && m.getSelectedBankRow() < bankRows);
     presetManagerCheck(__LINE__, m.getPendingPresetRow() >= -1);
+    memory.check();
     return 0;
 }

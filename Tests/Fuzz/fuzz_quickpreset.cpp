@@ -3,23 +3,13 @@
 // does not read keeps the names shown before and announces nothing, a list that reads shows its
 // first bank's names, and a file that does not load returns its error.
 #include "CAppDataLocal.h"
-#include "CColor.h"
-#include "CConsole.h"
-#include "CNotifyServer.h"
-#include "CObjectKeeper.h"
-#include "CPaletteObject.h"
 #include "CQuickPresetSelector.h"
-#include "CResourceReader.h"
-#include "CStdEventBridge.h"
-#include "CWindowSharedData.h"
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
-#include "FuzzSupport.h"
-#include "MainLoop.h"
-#include "ManualLoopClock.h"
+#include "FuzzEditorWindow.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,11 +20,6 @@ namespace {
 
 constexpr const char* MainKey = "fuzz-quick-preset-main";
 constexpr const char* UserKey = "fuzz-quick-preset-user";
-
-class QuickPresetFuzzPalette : public CPaletteObject {
-public:
-    static CObject* create() { return new QuickPresetFuzzPalette; }
-};
 
 // The selector, counting the announcements of its lists.
 class QuickPresetFuzzSelector : public CQuickPresetSelector {
@@ -60,13 +45,6 @@ void quickPresetCheck(int line, bool condition)
     check(condition);
 }
 
-void quickPresetMust(long error)
-{
-    if (error != 0)
-        std::fputs(echoErrorChain(error).convertToASCII().getASCIIPtr(), stderr);
-    check(error == 0);
-}
-
 void quickPresetStore(const char* key, std::initializer_list<const char*> names)
 {
     CAudioPresetBank::CBankList banks;
@@ -80,82 +58,26 @@ void quickPresetStore(const char* key, std::initializer_list<const char*> names)
     AppDataLocal.setData(CString(key), bytes, nullptr, CAudioPresetBank::ListTag);
 }
 
+// The product's window with the selector under it, over two stored lists.
 class QuickPresetEnvironment {
 public:
     QuickPresetEnvironment()
     {
-        CConsole::setLogFileName("/dev/null");
-        char scratch[] = "/tmp/lumo-fuzz-quickpreset-XXXXXX";
-        check(mkdtemp(scratch) != nullptr);
-        folder = scratch;
-        setenv("LUMO_PREFS_USER", scratch, 1);
-        setenv("LUMO_PREFS_LOCAL", scratch, 1);
-        AppDataLocal.reset();
-        CObject::registerHandlers(CObject::DefHandlers);
         QuickPresetFuzzSelector::registerHandlers(selectorHandlers);
-        CView::registerHandlers(viewHandlers);
-        creator(CQuickPresetSelector::Tag, &QuickPresetFuzzSelector::create, &selectorHandlers);
-        creator(CView::Tag, &CView::create, &viewHandlers);
-        creator(CWindowSharedData::Tag, &CWindowSharedData::create, &CObject::DefHandlers);
-        creator("core:object", &CObject::create, &CObject::DefHandlers);
-        creator("fuzz:palette", &QuickPresetFuzzPalette::create, &CObject::DefHandlers);
-        CStdEventBridge::registerHandlers(bridgeHandlers);
-        creator(CStdEventBridge::Tag, &CStdEventBridge::create, &bridgeHandlers);
-        loop.bindToCurrentThread();
-        loop.makeMain();
-        auto* sharedTree = new CObject;
-        sharedTree->initRoot(nullptr);
-        CObject::SharedObject = sharedTree;
-        CObject* root = new CObject;
-        root->initRoot(CNotifyServer::createRegistered());
-        keeper = root;
-        CObject* ui = nullptr;
-        quickPresetMust(root->createChild(ui, CString(CStdEventBridge::Tag), CString("ui"), false, nullptr, nullptr));
-        CObject* shared = nullptr;
-        quickPresetMust(ui->createChild(shared, CString(CWindowSharedData::Tag), CString("window-shared-data"), false,
-                                        nullptr, nullptr));
-        CWriteSeqBuffer paletteOut(1024);
-        check(paletteOut.writeInt32(1) == 0 && paletteOut.writeInt32(1) == 0 &&
-              paletteOut.writeString(CString("Default")) == 0 && paletteOut.writeDouble(1.0) == 0);
-        const std::vector<unsigned char> greys(CColor::TableBytes, 9);
-        check(paletteOut.write(greys.data(), CColor::TableBytes) == 0 && paletteOut.writeInt32(0) == 0);
-        paletteOut.moveToBuffer(paletteBytes);
-        CResourceReader::addMemoryResource(CString("plt/fuzz"), paletteBytes.getPtr(), paletteBytes.getCapacity());
-        CObject* palettes = nullptr;
-        quickPresetMust(sharedTree->createChild(palettes, CString("core:object"), CString("pal"), false, nullptr, nullptr));
-        CObject* palette = nullptr;
-        quickPresetMust(palettes->addChild(palette, CString("fuzz:palette"), CString("fuzz"), false));
-        CAttribute file;
-        file = CString("plt/fuzz");
-        quickPresetMust(static_cast<QuickPresetFuzzPalette*>(palette)->attrFile(file));
-        CObject::CAttributeMap viewAttrs;
-        viewAttrs[CString("palette")] = CString("fuzz");
-        viewAttrs[CString("is-root-view")] = CString("true");
-        viewAttrs[CString("width")] = CString("400");
-        viewAttrs[CString("height")] = CString("300");
-        CObject* window = nullptr;
-        quickPresetMust(ui->createChild(window, CString(CView::Tag), CString("main"), false, nullptr, &viewAttrs));
+        fuzz::EditorWindow::creator(CQuickPresetSelector::Tag, &QuickPresetFuzzSelector::create, &selectorHandlers);
         quickPresetStore(MainKey, {"ID:Known", "Plain"});
         quickPresetStore(UserKey, {"ID:Mine"});
         CObject::CAttributeMap attrs;
         attrs[CString("store-name")] = CString(MainKey);
         attrs[CString("store-name-user")] = CString(UserKey);
-        quickPresetMust(
-            window->createChild(selector, CString(CQuickPresetSelector::Tag), CString("selector"), false, nullptr, &attrs));
+        fuzz::must(editor.window->createChild(selector, CString(CQuickPresetSelector::Tag), CString("selector"), false,
+                                              nullptr, &attrs));
         selector->listenObject(selector->getFullName(), CString("dynamic-list-updated"), CString("fuzz-list-updated"));
     }
 
-    static void creator(const char* tag, CObject* (*create)(), CObjectHandlers* handlers)
-    {
-        CObject::Creators[CString(tag)] = CObject::CObjectCreator{create, handlers};
-    }
-
-    std::string folder;
-    ManualLoopClock clock;
-    MainLoop loop{&clock};
-    CObjectHandlers selectorHandlers, viewHandlers, bridgeHandlers;
-    CObjectKeeper<CObject*> keeper;
-    CAppData::CByteBuffer paletteBytes;
+    // The handler table outlives the tree, which the window releases.
+    CObjectHandlers selectorHandlers;
+    fuzz::EditorWindow editor{"lumo-fuzz-quickpreset"};
     QuickPresetFuzzSelector* selector = nullptr;
 };
 
@@ -169,15 +91,6 @@ std::vector<std::string> quickPresetItems(CQuickPresetSelector& s)
     return out;
 }
 
-bool quickPresetWriteFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool whole = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && whole;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -188,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 16))
         return 0;
     QuickPresetFuzzSelector& s = *env.selector;
-    env.loop.pump();
+    env.editor.loop.pump();
 
     // The bytes as the stored main list, reloaded as another writer's change makes it.
     quickPresetStore(MainKey, {"ID:Known", "Plain"});
@@ -220,12 +133,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     memory.check();
 
     // The bytes as a preset file: an error exactly when the file does not load.
-    const std::string path = env.folder + "/input.ccf";
-    quickPresetCheck(__LINE__, quickPresetWriteFile(path, data, size));
+    const std::string path = env.editor.folder + "/input.ccf";
+    quickPresetCheck(__LINE__, fuzz::writeFile(path, data, size));
     CAudioPreset preset;
     const bool loads = !isError(preset.load(CString(path.c_str())));
     CObject::CAttributeMap params;
-    params[CString("path")] = CString((env.folder + "/").c_str());
+    params[CString("path")] = CString((env.editor.folder + "/").c_str());
     params[CString("filename")] = CString("input.ccf");
     const long error = s.runEvent(CString("perform-load-preset"), params);
     quickPresetCheck(__LINE__, (error == 0) == loads);
