@@ -46,10 +46,9 @@ bool feedsNothing(const CAudioProcessDef& containerDef, const CAudioProcessDefBa
     return true;
 }
 
-// Whether switching the bypass state can change what reaches the container's output: it cuts
-// a child or a link into a child that feeds something. A state that only starts and stops the
-// analysers must leave the signal alone, so that opening an editor never alters the sound.
-bool cutsSignalPath(const CAudioProcessDef& containerDef, int stateId)
+} // namespace
+
+bool bypassStateCutsSignalPath(const CAudioProcessDef& containerDef, int stateId)
 {
     for (int i = 0; i < containerDef.childDefs.getCount(); ++i) {
         const CAudioProcessDefBase* childDef = containerDef.childDefs[i];
@@ -75,8 +74,6 @@ bool cutsSignalPath(const CAudioProcessDef& containerDef, int stateId)
     }
     return false;
 }
-
-} // namespace
 
 CAudioProcess::CAudioProcess()
 {
@@ -167,7 +164,7 @@ void CAudioProcess::addBypassState(const CAudioProcessBypassStateDef* stateDef)
         attachParamByName(def->expandParamName(stateDef->andParamName, nameOf(name)), state->andStorage,
                           &state->andUpdateFlag, false, false);
     const auto* containerDef = dynamic_cast<const CAudioProcessDef*>(def);
-    state->cutsSignalPath = containerDef == nullptr || cutsSignalPath(*containerDef, stateDef->id);
+    state->cutsSignalPath = containerDef == nullptr || bypassStateCutsSignalPath(*containerDef, stateDef->id);
     bypassStateById[stateDef->id] = state;
     bypassStates.add(state);
     linksDirty = true;
