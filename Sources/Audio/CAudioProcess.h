@@ -113,7 +113,8 @@ public:
     // Sequence entries; the array keeps its capacity, so that a relink without new children
     // reuses it.
     int sequenceCount = 0;
-    // Relinks that states ask for once the container is wired wait behind a fade of its outputs.
+    // Relinks that states on the signal path ask for once the container is wired wait behind a
+    // fade of its outputs; analyser states relink at once.
     CAudioProcessRelinkFade relinkFade;
     bool isLinked = false;
 
