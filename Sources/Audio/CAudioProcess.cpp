@@ -24,7 +24,56 @@ const CString& nameOf(const CString* name)
     return name != nullptr ? *name : CString::EmptyString;
 }
 
+// A child's name within its container, as its record is keyed.
+CString childNameOf(const CAudioProcessDefBase* childDef)
+{
+    const CString& fullName = childDef->getStringAttribute("full-name");
+    const int dot = fullName.rfindChar('.');
+    return dot >= 0 ? fullName.substr(dot + 1) : fullName;
+}
+
+// Whether nothing the child outputs can reach the container's output: it stands outside the
+// automatic chain and no link leaves it (an analyser or a meter).
+bool feedsNothing(const CAudioProcessDef& containerDef, const CAudioProcessDefBase* childDef)
+{
+    if (containerDef.isAutoLinks && !childDef->isOutOfOrder)
+        return false;
+    const CString childName = childNameOf(childDef);
+    for (auto group = containerDef.linkDefs.begin(); group != containerDef.linkDefs.end(); ++group)
+        for (int i = 0; i < group.value().getCount(); ++i)
+            if (group.value()[i]->srcName == childName)
+                return false;
+    return true;
+}
+
 } // namespace
+
+bool bypassStateCutsSignalPath(const CAudioProcessDef& containerDef, int stateId)
+{
+    for (int i = 0; i < containerDef.childDefs.getCount(); ++i) {
+        const CAudioProcessDefBase* childDef = containerDef.childDefs[i];
+        if (childDef->bypassStateId == stateId && !feedsNothing(containerDef, childDef))
+            return true;
+    }
+    for (auto group = containerDef.linkDefs.begin(); group != containerDef.linkDefs.end(); ++group) {
+        for (int i = 0; i < group.value().getCount(); ++i) {
+            const CAudioProcessLinkDef* linkDef = group.value()[i];
+            bool cut = false;
+            for (int k = 0; k < linkDef->bypassStateIds.getCount(); ++k)
+                cut = cut || linkDef->bypassStateIds[k] == stateId;
+            if (!cut)
+                continue;
+            const CAudioProcessDefBase* dst = nullptr;
+            for (int c = 0; c < containerDef.childDefs.getCount() && dst == nullptr; ++c)
+                if (childNameOf(containerDef.childDefs[c]) == linkDef->dstName)
+                    dst = containerDef.childDefs[c];
+            // A link to the output cuts the path; one to a child that does not exist is never made.
+            if (linkDef->dstName == "*" || (dst != nullptr && !feedsNothing(containerDef, dst)))
+                return true;
+        }
+    }
+    return false;
+}
 
 CAudioProcess::CAudioProcess()
 {
@@ -60,9 +109,7 @@ long CAudioProcess::init()
         const CAudioProcessDefBase* childDef = containerDef->childDefs[i];
         if (childDef->isPrototype)
             continue;
-        const CString& fullName = childDef->getStringAttribute("full-name");
-        const int dot = fullName.rfindChar('.');
-        if (long error = addProcess(childDef, dot >= 0 ? fullName.substr(dot + 1) : fullName))
+        if (long error = addProcess(childDef, childNameOf(childDef)))
             return LUMO_ERROR_PASS(error, nameOf(name));
     }
     for (int i = 0; i < containerDef->linkStateDefs.getCount(); ++i)
@@ -116,6 +163,8 @@ void CAudioProcess::addBypassState(const CAudioProcessBypassStateDef* stateDef)
     if (!stateDef->andParamName.isEmpty())
         attachParamByName(def->expandParamName(stateDef->andParamName, nameOf(name)), state->andStorage,
                           &state->andUpdateFlag, false, false);
+    const auto* containerDef = dynamic_cast<const CAudioProcessDef*>(def);
+    state->cutsSignalPath = containerDef == nullptr || bypassStateCutsSignalPath(*containerDef, stateDef->id);
     bypassStateById[stateDef->id] = state;
     bypassStates.add(state);
     linksDirty = true;
@@ -126,17 +175,25 @@ void CAudioProcess::addBypassState(const CAudioProcessBypassStateDef* stateDef)
 void CAudioProcess::update()
 {
     bool stateChanged = false;
+    bool pathChanged = false;
     for (int i = 0; i < linkStates.getCount(); ++i)
         if (linkStates[i]->isUpdated())
-            stateChanged = true;
+            stateChanged = pathChanged = true;
     for (int i = 0; i < bypassStates.getCount(); ++i)
-        if (bypassStates[i]->updateFlag != 0 || bypassStates[i]->andUpdateFlag != 0)
+        if (bypassStates[i]->updateFlag != 0 || bypassStates[i]->andUpdateFlag != 0) {
             stateChanged = true;
+            pathChanged = pathChanged || bypassStates[i]->cutsSignalPath;
+        }
     // A switch while audio runs would step the output: the relink waits for the outputs to
-    // fade out (process runs it), unless other changes need it now.
+    // fade out (process runs it), unless other changes need it now. A switch of analysers
+    // alone relinks at once and unfaded, except behind a fade under way, whose relink takes it.
     if (stateChanged && isLinked && !linksDirty && relinkFade.isNeeded(sampleRate)) {
-        relinkFade.requestRelink(sampleRate);
-        return;
+        if (pathChanged) {
+            relinkFade.requestRelink(sampleRate);
+            return;
+        }
+        if (relinkFade.isRelinkPending())
+            return;
     }
     if (!stateChanged && !linksDirty)
         return;

@@ -28,6 +28,7 @@ namespace lumo {
 
 class CAudioProcessBypassState;
 class CAudioProcessBypassStateDef;
+class CAudioProcessDef;
 class CAudioProcessLinkDef;
 class CAudioProcessLinkState;
 class CAudioProcessLinkStateDef;
@@ -112,7 +113,8 @@ public:
     // Sequence entries; the array keeps its capacity, so that a relink without new children
     // reuses it.
     int sequenceCount = 0;
-    // Relinks that states ask for once the container is wired wait behind a fade of its outputs.
+    // Relinks that states on the signal path ask for once the container is wired wait behind a
+    // fade of its outputs; analyser states relink at once.
     CAudioProcessRelinkFade relinkFade;
     bool isLinked = false;
 
@@ -124,5 +126,12 @@ private:
     int maxJunctionDepth() const { return children.getCount() + 1; }
     void createNodeLinks(CProcessDef* junction, CProcessDef* dst, int dstPort, int depth);
 };
+
+// Whether switching the container's bypass state can change what reaches its output: the state
+// cuts a child, or a link into a child, that feeds something. A child feeds nothing when it
+// stands outside the automatic chain and no link leaves it (an analyser, a meter). A state that
+// only starts and stops such children must leave the signal alone, so that an editor that
+// listens to them never alters the sound; the container switches it without a fade.
+bool bypassStateCutsSignalPath(const CAudioProcessDef& containerDef, int stateId);
 
 } // namespace lumo

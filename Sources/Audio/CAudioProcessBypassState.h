@@ -26,6 +26,9 @@ public:
     // Null and 0 without "and-param".
     const CAudioParamStorage* andStorage = nullptr;
     int32_t andUpdateFlag = 0;
+    // Set by the container: whether switching the state can change what reaches its output
+    // (false when it only cuts analysers, which may switch without a fade).
+    bool cutsSignalPath = true;
 
 private:
     // The value the state reads from storage at its group and element.

@@ -35,6 +35,8 @@ public:
     // sub-block.
     bool takeRelink();
     bool isActive() const { return phase != Phase::None; }
+    // Whether a requested relink still waits for the outputs to fall silent.
+    bool isRelinkPending() const { return relinkWanted; }
     // Fades this sub-block's blocks of every child output with output of its own.
     void apply(CAudioProcessBase& container, int blockLength);
 

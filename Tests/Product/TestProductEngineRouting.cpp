@@ -37,7 +37,7 @@ using Channels = std::vector<std::vector<float>>;
 using ::producttest::sine;
 
 constexpr double Rate = 48000.0;
-constexpr int BlockLength = 512;
+constexpr int RoutingBlockLength = 512;
 constexpr double Pi = 3.141592653589793;
 
 // An instance core with no host behind it, started as the host binding starts one for a host of
@@ -83,17 +83,17 @@ public:
     Channels render(const Channels& in, size_t at = SIZE_MAX, Change change = [] {})
     {
         Channels out(static_cast<size_t>(channels), std::vector<float>(in[0].size()));
-        std::vector<std::vector<float>> inBlock(static_cast<size_t>(channels), std::vector<float>(BlockLength));
-        std::vector<std::vector<float>> outBlock(static_cast<size_t>(channels), std::vector<float>(BlockLength));
+        std::vector<std::vector<float>> inBlock(static_cast<size_t>(channels), std::vector<float>(RoutingBlockLength));
+        std::vector<std::vector<float>> outBlock(static_cast<size_t>(channels), std::vector<float>(RoutingBlockLength));
         std::vector<void*> inputs, outputs;
         for (int c = 0; c < channels; ++c) {
             inputs.push_back(inBlock[static_cast<size_t>(c)].data());
             outputs.push_back(outBlock[static_cast<size_t>(c)].data());
         }
-        for (size_t pos = 0; pos < in[0].size(); pos += BlockLength) {
+        for (size_t pos = 0; pos < in[0].size(); pos += RoutingBlockLength) {
             if (pos == at)
                 change();
-            const int n = static_cast<int>(std::min<size_t>(BlockLength, in[0].size() - pos));
+            const int n = static_cast<int>(std::min<size_t>(RoutingBlockLength, in[0].size() - pos));
             for (size_t c = 0; c < inBlock.size(); ++c)
                 std::copy_n(in[c].begin() + static_cast<long>(pos), n, inBlock[c].begin());
             performProcess(inputs.data(), outputs.data(), n);
@@ -227,12 +227,12 @@ TEST_F(ProductRouting, BandCountZeroIsAFlatEqualiser)
     const Channels flat = none.render(in);
 
     RoutedCore& dropping = makeCore(2);
-    const Channels dropped = dropping.render(in, 8 * BlockLength, [&] {
+    const Channels dropped = dropping.render(in, 8 * RoutingBlockLength, [&] {
         dropping.set("plugin.modMain.modDravel.eq-params.band-count", {0.0});
     });
     RoutedCore& returning = makeCore(2);
     returning.set("plugin.modMain.modDravel.eq-params.band-count", {0.0});
-    const Channels returned = returning.render(in, 8 * BlockLength, [&] {
+    const Channels returned = returning.render(in, 8 * RoutingBlockLength, [&] {
         returning.set("plugin.modMain.modDravel.eq-params.band-count", {3.0});
     });
     // The renders differ only by each instance's anti-denormal noise (about 1e-11).
