@@ -37,10 +37,10 @@ bool spectrumFileWrite(const uint8_t* data, size_t size, bool wrap)
     for (size_t i = 0; i < size; ++i)
         block[static_cast<int>(i)] = data[i];
     lumo::CFileWriter writer;
-    if (writer.open(lumo::CString(spectrumFilePath().c_str()), false) != 0)
+    if (lumo::isError(writer.open(lumo::CString(spectrumFilePath().c_str()), false)))
         return false;
-    const long error = writer.writeCompressedData(block, lumo::CSpectrum::SpectrumFileTag);
-    return writer.close() == 0 && error == 0;
+    const bool written = !lumo::isError(writer.writeCompressedData(block, lumo::CSpectrum::SpectrumFileTag));
+    return !lumo::isError(writer.close()) && written;
 }
 
 // What a view can show: the same rules the reader promises, written out here.
@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t i = 1; i < size; ++i)
             block[static_cast<int>(i - 1)] = data[i];
         lumo::CSpectrumData set;
-        const bool loads = set.loadSet(block) == 0;
+        // isError releases the refusal, which would otherwise leak.
+        const bool loads = !lumo::isError(set.loadSet(block));
         lumo::fuzz::check(accepted == (loads && spectrumFileShowable(set)));
     }
     return 0;
