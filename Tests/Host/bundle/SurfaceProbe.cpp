@@ -3,9 +3,11 @@
 #include "CControlSurface.h"
 #include "CControlSurfaceSelection.h"
 #include "CUIParam.h"
+#include "CView.h"
 #include "EditorTreeAccess.h"
 #include "SurfaceProbe.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -94,3 +96,59 @@ extern "C" __attribute__((visibility("default"))) bool DravelSurfaceWrite(lumo::
                                                        : nullptr;
     return param != nullptr && param->setRealValue(band, CSubDouble(value), -1) == 0;
 }
+
+// ---- Gestures: bandwidth, band count per channel group, the sweep, a view's rectangle ----
+extern "C" __attribute__((visibility("default"))) bool DravelSurfaceGroup(lumo::HostEffectGUI* editor, int band, int group,
+                                                                        DravelSurfaceGroupState* state)
+{
+    if (editor == nullptr || state == nullptr)
+        return false;
+    *state = DravelSurfaceGroupState{};
+    CControlSurface* surface = findSurface(bundleprobe::editorRoot(editor));
+    const CControlSurfaceStructs::CCSLayerStruct* layer = surface != nullptr ? surface->getLayer(0) : nullptr;
+    if (layer == nullptr || layer->paramCount == nullptr)
+        return true;
+    state->found = 1;
+    state->count = static_cast<int>(std::lround(layer->paramCount->getRealValue(0, group)[0]));
+    state->typeTen = 0;
+    for (int i = 0; i < state->count && layer->paramFilterMode != nullptr; ++i)
+        if (std::lround(layer->paramFilterMode->getRealValue(i, group)[0]) == 10)
+            ++state->typeTen;
+    auto value = [&](CUIParam* param) { return param != nullptr ? param->getRealValue(band, group)[0] : -1.0; };
+    state->bw = value(layer->paramBW);
+    state->mode = value(layer->paramFilterMode);
+    state->prevMode = value(layer->paramPrevFilterMode);
+    state->freq = value(layer->paramX);
+    state->hovered = surface->getHoveredPoint().layer == 0 ? surface->getHoveredPoint().point : -1;
+    state->sweeping = surface->getSweep().isRunning() ? 1 : 0;
+    state->sweepGroups = surface->getSweep().getAudioGroups().getCount();
+    return true;
+}
+
+extern "C" __attribute__((visibility("default"))) int DravelSurfaceSweepGroups(lumo::HostEffectGUI* editor, int* groups,
+                                                                             int size)
+{
+    CControlSurface* surface = editor != nullptr ? findSurface(bundleprobe::editorRoot(editor)) : nullptr;
+    if (surface == nullptr)
+        return -1;
+    const auto& found = surface->getSweep().getAudioGroups();
+    for (int i = 0; i < found.getCount() && i < size && groups != nullptr; ++i)
+        groups[i] = found[i];
+    return found.getCount();
+}
+
+extern "C" __attribute__((visibility("default"))) bool DravelSurfaceViewRect(lumo::HostEffectGUI* editor, const char* path,
+                                                                           double* rect)
+{
+    CObject* root = editor != nullptr && path != nullptr ? bundleprobe::editorRoot(editor) : nullptr;
+    auto* view = root != nullptr ? dynamic_cast<CView*>(root->findObject(CString(path))) : nullptr;
+    if (view == nullptr || rect == nullptr)
+        return false;
+    const CRectangle& r = view->getLayoutRect();
+    rect[0] = r.x;
+    rect[1] = r.y;
+    rect[2] = r.width;
+    rect[3] = r.height;
+    return true;
+}
+// ---- end of gestures ----

@@ -26,7 +26,28 @@ typedef bool (*DravelSurfaceBandProc)(lumo::HostEffectGUI* editor, int band, Dra
 // Writes a real value of the band's "mode", "freq" or "gain" through the surface's layer, as
 // another control of the editor writes it; false when it fails.
 typedef bool (*DravelSurfaceWriteProc)(lumo::HostEffectGUI* editor, const char* what, int band, double value);
+
+// ---- Gestures: bandwidth, band count per channel group, the sweep, a view's rectangle ----
+struct DravelSurfaceGroupState {
+    int found = 0;                 // the surface, its band layer and the group's count exist
+    int count = -1;                // the group's band count as the layer's count parameter holds it
+    int typeTen = -1;              // bands of the group (of those counted) whose mode is 10
+    double bw = -1, mode = -1, prevMode = -1, freq = -1; // real values of the asked band in the group
+    int hovered = -1;              // the hovered band of the band layer, -1 for none
+    int sweeping = 0;              // a sweep runs
+    int sweepGroups = 0;           // the channel groups the sweep puts a band into
+};
+// The state of band (0-based) in channel group (0-based) of the editor's equalizer surface.
+typedef bool (*DravelSurfaceGroupProc)(lumo::HostEffectGUI* editor, int band, int group, DravelSurfaceGroupState* state);
+// The sweep's channel groups, at most `size`, into groups; their number, -1 without a surface.
+typedef int (*DravelSurfaceSweepGroupsProc)(lumo::HostEffectGUI* editor, int* groups, int size);
+// The layout rectangle (x, y, width, height, in its window's pixels) of the view at that path.
+typedef bool (*DravelSurfaceViewRectProc)(lumo::HostEffectGUI* editor, const char* path, double* rect);
+// ---- end of gestures ----
 }
 
 #define DRAVEL_SURFACE_BAND "DravelSurfaceBand"
 #define DRAVEL_SURFACE_WRITE "DravelSurfaceWrite"
+#define DRAVEL_SURFACE_GROUP "DravelSurfaceGroup"
+#define DRAVEL_SURFACE_SWEEP_GROUPS "DravelSurfaceSweepGroups"
+#define DRAVEL_SURFACE_VIEW_RECT "DravelSurfaceViewRect"
