@@ -93,7 +93,9 @@ extern "C" __attribute__((visibility("default"))) bool DravelSurfaceWrite(lumo::
     CUIParam* param = std::strcmp(what, "mode") == 0   ? layer->paramFilterMode
                       : std::strcmp(what, "freq") == 0 ? layer->paramX
                       : std::strcmp(what, "gain") == 0 ? layer->paramY
-                                                       : nullptr;
+                      // ---- the band count (index 0), for the surface drag benchmarks ----
+                      : std::strcmp(what, "count") == 0 ? layer->paramCount
+                                                        : nullptr;
     return param != nullptr && param->setRealValue(band, CSubDouble(value), -1) == 0;
 }
 

@@ -23,7 +23,7 @@ struct DravelSurfaceBandState {
 
 // The state of band (0-based) of the editor's equalizer surface; false for null arguments.
 typedef bool (*DravelSurfaceBandProc)(lumo::HostEffectGUI* editor, int band, DravelSurfaceBandState* state);
-// Writes a real value of the band's "mode", "freq" or "gain" through the surface's layer, as
+// Writes a real value of the band's "mode", "freq", "gain" or the band "count" (band 0) through the surface's layer, as
 // another control of the editor writes it; false when it fails.
 typedef bool (*DravelSurfaceWriteProc)(lumo::HostEffectGUI* editor, const char* what, int band, double value);
 
