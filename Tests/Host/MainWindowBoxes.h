@@ -30,6 +30,8 @@ constexpr Box ABCopy = inside(TitleFrame, 216, 4, 56, 24);
 constexpr Box ManagerButton = inside(TitleFrame, 276, 4, 80, 24);
 // The equalizer's curves: the area its rulers measure.
 constexpr Box EqCurves = inside(EqDisplay, 36, 4, 324, 180);
+// The button opening the spectrum settings, in the curves' top-right corner.
+constexpr Box SpectrumSettingsButton = inside(EqDisplay, 284, 8, 72, 18);
 constexpr Box ModeItem = inside(AmpModePanel, 4, 4, 112, 20);
 constexpr Box GateSwitch = inside(SwitchesPanel, 4, 4, 80, 24);
 constexpr Box BypassSwitch = inside(SwitchesPanel, 92, 4, 80, 24);
@@ -56,6 +58,7 @@ constexpr PlacedView Placed[] = {
     {"title-frame", TitleFrame},
     {"eq-display", EqDisplay},
     {"eq-display.main-container", EqCurves},
+    {"eq-display.spectrum-settings-button", SpectrumSettingsButton},
     {"amp-mode-panel", AmpModePanel},
     {"switches-panel", SwitchesPanel},
     {"gate-panel", GatePanel},
