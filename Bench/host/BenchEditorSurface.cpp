@@ -286,26 +286,41 @@ void surfaceDragEnd(SurfaceBenchEditor& editor, double x, double y)
     editor.session->advanceFrames(20);
 }
 
+// A held drag on band 2 with `state.range(0)` bands selected, and two small moves to either side
+// of the press that keep it going without walking off; false (the benchmark skipped) when the
+// editor or the drag cannot be set up.
+struct SurfaceHeldDrag {
+    double x = 0.0;
+    double y = 0.0;
+    EditorCommand moves[2];
+};
+
+bool surfaceHoldDrag(benchmark::State& state, SurfaceBenchEditor& editor, SurfaceHeldDrag& drag)
+{
+    if (!editor.ready) {
+        state.SkipWithError("the product editor did not open");
+        return false;
+    }
+    std::string why;
+    if (!surfaceDragBegin(editor, static_cast<int>(state.range(0)), drag.x, drag.y, why)) {
+        state.SkipWithError(why.c_str());
+        return false;
+    }
+    drag.moves[0] = surfaceDragCommand(EditorCommand::Kind::Move, drag.x + 2.0, drag.y - 1.0);
+    drag.moves[1] = surfaceDragCommand(EditorCommand::Kind::Move, drag.x + 4.0, drag.y + 1.0);
+    return true;
+}
+
 void BM_SurfaceDragMove(benchmark::State& state)
 {
     SurfaceBenchEditor& editor = surfaceBenchEditor();
-    if (!editor.ready) {
-        state.SkipWithError("the product editor did not open");
+    SurfaceHeldDrag drag;
+    if (!surfaceHoldDrag(state, editor, drag))
         return;
-    }
-    double x = 0, y = 0;
-    std::string why;
-    if (!surfaceDragBegin(editor, static_cast<int>(state.range(0)), x, y, why)) {
-        state.SkipWithError(why.c_str());
-        return;
-    }
-    // Small steps to either side of the press keep the drag going without walking off.
-    const EditorCommand moves[] = {surfaceDragCommand(EditorCommand::Kind::Move, x + 2.0, y - 1.0),
-                                   surfaceDragCommand(EditorCommand::Kind::Move, x + 4.0, y + 1.0)};
     int k = 0;
     long long frames = 0;
     for (auto _ : state) {
-        editor.session->run(moves[k]);
+        editor.session->run(drag.moves[k]);
         k ^= 1;
         // The clock stays still while timing; a frame now and then keeps the weak updates flowing.
         if ((++frames & 255) == 0) {
@@ -314,33 +329,24 @@ void BM_SurfaceDragMove(benchmark::State& state)
             state.ResumeTiming();
         }
     }
-    surfaceDragEnd(editor, x + 2.0, y);
+    surfaceDragEnd(editor, drag.x + 2.0, drag.y);
 }
 BENCHMARK(BM_SurfaceDragMove)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 void BM_SurfaceDragFrame(benchmark::State& state)
 {
     SurfaceBenchEditor& editor = surfaceBenchEditor();
-    if (!editor.ready) {
-        state.SkipWithError("the product editor did not open");
+    SurfaceHeldDrag drag;
+    if (!surfaceHoldDrag(state, editor, drag))
         return;
-    }
-    double x = 0, y = 0;
-    std::string why;
-    if (!surfaceDragBegin(editor, static_cast<int>(state.range(0)), x, y, why)) {
-        state.SkipWithError(why.c_str());
-        return;
-    }
-    const EditorCommand moves[] = {surfaceDragCommand(EditorCommand::Kind::Move, x + 2.0, y - 1.0),
-                                   surfaceDragCommand(EditorCommand::Kind::Move, x + 4.0, y + 1.0)};
     int k = 0;
     // The move is timed with its frame: what it invalidates may be painted by either.
     for (auto _ : state) {
-        editor.session->run(moves[k]);
+        editor.session->run(drag.moves[k]);
         k ^= 1;
         editor.session->advanceFrames(1);
     }
-    surfaceDragEnd(editor, x + 2.0, y);
+    surfaceDragEnd(editor, drag.x + 2.0, drag.y);
 }
 BENCHMARK(BM_SurfaceDragFrame)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
 // ---- end of dragging ----
