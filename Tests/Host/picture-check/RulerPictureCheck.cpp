@@ -9,7 +9,7 @@
 //   - labels nearer that colour than the area's beside each scale, clear of the ticks.
 // Usage: dravel-ruler-picture-check PNG AREA_X AREA_Y AREA_W AREA_H
 // Prints what it found and exits 0 when everything holds, 1 otherwise.
-#include "PngWriter.h"
+#include "PictureCheck.h"
 
 #include <cmath>
 #include <cstdio>
@@ -18,39 +18,13 @@
 
 namespace {
 
-struct Picture {
-    lumo::PngImage image;
-    int channels = 3;
-
-    unsigned pixel(int x, int y) const
-    {
-        if (x < 0 || y < 0 || x >= image.width || y >= image.height)
-            return 0xFFFFFFFFu;
-        const std::uint8_t* p = &image.pixels[static_cast<size_t>((y * image.width + x) * channels)];
-        return (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2];
-    }
-};
-
-int failures = 0;
-
-void check(bool ok, const std::string& what)
-{
-    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
-    if (!ok)
-        ++failures;
-}
+using picturecheck::channelDistance;
+using picturecheck::Picture;
+picturecheck::Checks check;
 
 int snap(double x)
 {
     return static_cast<int>(std::round(std::round(x * 10.0) * 0.1));
-}
-
-int channelDistance(unsigned a, unsigned b)
-{
-    int d = 0;
-    for (int shift : {0, 8, 16})
-        d += std::abs(static_cast<int>((a >> shift) & 255u) - static_cast<int>((b >> shift) & 255u));
-    return d;
 }
 
 // Pixels in the rectangle (right and bottom exclusive) nearer the colour than the background:
@@ -75,12 +49,8 @@ int main(int argc, char** argv)
         return 2;
     }
     Picture picture;
-    std::string error;
-    if (!lumo::readPng(argv[1], picture.image, &error)) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
+    if (!picture.read(argv[1]))
         return 2;
-    }
-    picture.channels = picture.image.format == lumo::PngPixels::Rgba ? 4 : 3;
     const int ax = std::atoi(argv[2]);
     const int ay = std::atoi(argv[3]);
     const int aw = std::atoi(argv[4]);
@@ -117,5 +87,5 @@ int main(int argc, char** argv)
     check(leftGlyphs >= 10, "gain labels drawn (" + std::to_string(leftGlyphs) + " pixels)");
     const int bottomGlyphs = countNear(picture, tick, background, ax, below + 8, ax + aw, picture.image.height);
     check(bottomGlyphs >= 10, "frequency labels drawn (" + std::to_string(bottomGlyphs) + " pixels)");
-    return failures == 0 ? 0 : 1;
+    return check.exitStatus();
 }

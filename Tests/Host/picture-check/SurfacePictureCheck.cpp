@@ -8,7 +8,7 @@
 //   - half-way between two bands there is no marker.
 // Usage: dravel-surface-picture-check PNG AREA_X AREA_Y AREA_W AREA_H
 // Prints what it found and exits 0 when everything holds, 1 otherwise.
-#include "PngWriter.h"
+#include "PictureCheck.h"
 
 #include <cmath>
 #include <cstdio>
@@ -18,35 +18,9 @@
 
 namespace {
 
-struct SurfacePicture {
-    lumo::PngImage image;
-    int channels = 3;
-
-    unsigned pixel(int x, int y) const
-    {
-        if (x < 0 || y < 0 || x >= image.width || y >= image.height)
-            return 0xFFFFFFFFu;
-        const std::uint8_t* p = &image.pixels[static_cast<size_t>((y * image.width + x) * channels)];
-        return (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2];
-    }
-};
-
-int surfaceFailures = 0;
-
-void surfaceCheck(bool ok, const std::string& what)
-{
-    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
-    if (!ok)
-        ++surfaceFailures;
-}
-
-int surfaceDistance(unsigned a, unsigned b)
-{
-    int d = 0;
-    for (int shift : {0, 8, 16})
-        d += std::abs(static_cast<int>((a >> shift) & 255u) - static_cast<int>((b >> shift) & 255u));
-    return d;
-}
+using picturecheck::channelDistance;
+using picturecheck::Picture;
+picturecheck::Checks surfaceCheck;
 
 bool isGrey(unsigned c)
 {
@@ -69,13 +43,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: dravel-surface-picture-check PNG AREA_X AREA_Y AREA_W AREA_H\n");
         return 2;
     }
-    SurfacePicture picture;
-    std::string error;
-    if (!lumo::readPng(argv[1], picture.image, &error)) {
-        std::fprintf(stderr, "cannot read %s: %s\n", argv[1], error.c_str());
+    Picture picture;
+    if (!picture.read(argv[1]))
         return 2;
-    }
-    picture.channels = picture.image.format == lumo::PngPixels::Rgba ? 4 : 3;
     const double left = std::atof(argv[2]), top = std::atof(argv[3]);
     const double width = std::atof(argv[4]), height = std::atof(argv[5]);
 
@@ -94,17 +64,17 @@ int main(int argc, char** argv)
         bool inside = true;
         for (const auto& [dx, dy] : {std::pair{-3, -3}, std::pair{2, -3}, std::pair{-1, -4}, std::pair{0, 3},
                                      std::pair{-4, 1}, std::pair{3, 1}})
-            inside = inside && surfaceDistance(picture.pixel(x + dx, row + dy), marker) <= 12;
+            inside = inside && channelDistance(picture.pixel(x + dx, row + dy), marker) <= 12;
         surfaceCheck(inside, "the marker of " + at + " covers its point");
         bool outside = true;
         for (const auto& [dx, dy] : {std::pair{-8, -3}, std::pair{7, -3}, std::pair{0, -8}, std::pair{-1, 7}})
-            outside = outside && surfaceDistance(picture.pixel(x + dx, row + dy), marker) > 24;
+            outside = outside && channelDistance(picture.pixel(x + dx, row + dy), marker) > 24;
         surfaceCheck(outside, "the marker of " + at + " ends within 6 pixels of it");
     }
     for (int i = 0; i + 1 < 5; ++i) {
         const int x = (column(bands[i]) + column(bands[i + 1])) / 2;
-        surfaceCheck(surfaceDistance(picture.pixel(x, row - 3), marker) > 24,
+        surfaceCheck(channelDistance(picture.pixel(x, row - 3), marker) > 24,
                      "no marker half-way between bands " + std::to_string(i + 1) + " and " + std::to_string(i + 2));
     }
-    return surfaceFailures == 0 ? 0 : 1;
+    return surfaceCheck.exitStatus();
 }
