@@ -2,6 +2,7 @@
 // dravel-host's commands: --params beside a state, the editor restoring and saving it, and an
 // editor opened on the instance that runs a file.
 #include "HostFixture.h"
+#include "HostProgramRun.h"
 #include "ProcessFeed.h"
 #include "ProcessRun.h"
 #include "TestAppDataFolders.h"
@@ -177,28 +178,6 @@ TEST_F(FixtureBundle, APieceStopsAtTheEndAndAFailedRunTakesNone)
     EXPECT_FALSE(std::filesystem::exists(settings.outputPath));
 }
 
-struct StateHostRun {
-    int status = -1;
-    std::string output;
-};
-
-// The program run with the arguments (in the folder, when given), its output and exit status.
-StateHostRun runStateHost(const std::string& arguments, const std::string& folder = std::string())
-{
-    StateHostRun result;
-    const std::string command = (folder.empty() ? std::string() : "cd '" + folder + "' && ") + "'" +
-                                DRAVEL_TEST_HOST_PROGRAM + "' " + arguments + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, got);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 bool holdsLine(const std::string& text, const std::string& line)
 {
@@ -236,11 +215,11 @@ protected:
 TEST_F(HostStatePrefs, ParamsBesideAState)
 {
     const std::string fixture = std::string("--bundle '") + DRAVEL_TEST_FIXTURE_BUNDLE + "' ";
-    const StateHostRun saved = runStateHost(fixture + "--process " + quoted("in.wav") + " " + quoted("out.wav") +
+    const HostProgramRun saved = runHostProgram(fixture + "--process " + quoted("in.wav") + " " + quoted("out.wav") +
                                        " --set Gain=0.25 --save-state " + quoted("gain.state"));
     ASSERT_EQ(saved.status, 0) << saved.output;
 
-    const StateHostRun plain = runStateHost(fixture + "--params");
+    const HostProgramRun plain = runHostProgram(fixture + "--params");
     ASSERT_EQ(plain.status, 0) << plain.output;
     EXPECT_TRUE(holdsLine(plain.output, "#    Identifier           Name                      Steps  Taper              "
                                         "Default   Default text\n"))
@@ -249,7 +228,7 @@ TEST_F(HostStatePrefs, ParamsBesideAState)
               "0    Gain                 Gain                        201  linear 0 to 2      0.5       0.00 dB");
     EXPECT_FALSE(holdsLine(plain.output, "Value")) << plain.output;
 
-    const StateHostRun withState = runStateHost(fixture + "--load-state " + quoted("gain.state") + " --params");
+    const HostProgramRun withState = runHostProgram(fixture + "--load-state " + quoted("gain.state") + " --params");
     ASSERT_EQ(withState.status, 0) << withState.output;
     EXPECT_TRUE(holdsLine(withState.output, "Values from the state in " + (folder / "gain.state") + ":\n"))
         << withState.output;
@@ -281,7 +260,7 @@ TEST_F(HostStatePrefs, ParamsBesideAState)
     };
     for (const auto& c : failures) {
         SCOPED_TRACE(c.name);
-        const StateHostRun run = runStateHost(c.arguments);
+        const HostProgramRun run = runHostProgram(c.arguments);
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_TRUE(holdsLine(run.output, c.message)) << run.output;
         EXPECT_FALSE(holdsLine(run.output, "Identifier")) << run.output;
@@ -294,28 +273,28 @@ TEST_F(HostStatePrefs, ParamsBesideAState)
 // editor closed and writes nothing.
 TEST_F(HostStatePrefs, TheEditorRestoresAndSavesTheState)
 {
-    const StateHostRun saved = runStateHost("--process " + quoted("in.wav") + " " + quoted("out.wav") +
+    const HostProgramRun saved = runHostProgram("--process " + quoted("in.wav") + " " + quoted("out.wav") +
                                        " --set OGain=0.8 --save-state " + quoted("first.state"));
     ASSERT_EQ(saved.status, 0) << saved.output;
-    const StateHostRun edited = runStateHost("--editor --frames 2 --load-state " + quoted("first.state") +
+    const HostProgramRun edited = runHostProgram("--editor --frames 2 --load-state " + quoted("first.state") +
                                         " --save-state " + quoted("second.state"));
     ASSERT_EQ(edited.status, 0) << edited.output;
     EXPECT_TRUE(holdsLine(edited.output, "The editor was closed.\n")) << edited.output;
-    const StateHostRun listed = runStateHost("--load-state " + quoted("second.state") + " --params");
+    const HostProgramRun listed = runHostProgram("--load-state " + quoted("second.state") + " --params");
     ASSERT_EQ(listed.status, 0) << listed.output;
     const std::string line = parameterLine(listed.output, "15", "OGain");
     EXPECT_NE(line.find(" 0.5       0.0              0.8        "), std::string::npos) << listed.output;
 
     // Without --load-state the editor saves the defaults.
-    const StateHostRun fresh = runStateHost("--editor --save-state " + quoted("fresh.state"));
+    const HostProgramRun fresh = runHostProgram("--editor --save-state " + quoted("fresh.state"));
     ASSERT_EQ(fresh.status, 0) << fresh.output;
-    const StateHostRun freshList = runStateHost("--load-state " + quoted("fresh.state") + " --params");
+    const HostProgramRun freshList = runHostProgram("--load-state " + quoted("fresh.state") + " --params");
     EXPECT_NE(parameterLine(freshList.output, "15", "OGain").find(" 0.5       0.0              0.5        "),
               std::string::npos)
         << freshList.output;
 
     testfiles::writeWholeFile(folder / "bad.state", std::string(64, 'x'));
-    const StateHostRun refused = runStateHost("--editor --load-state " + quoted("bad.state") + " --save-state " +
+    const HostProgramRun refused = runHostProgram("--editor --load-state " + quoted("bad.state") + " --save-state " +
                                          quoted("never.state") + " --png " + quoted("never.png"));
     EXPECT_EQ(refused.status, 1) << refused.output;
     EXPECT_TRUE(holdsLine(refused.output, "The editor did not open: the state was refused: ")) << refused.output;
@@ -349,11 +328,11 @@ double stateValueNumber(const std::string& output, const std::string& index, con
 // --save-state, holds what the factory bank gives that preset.
 TEST_F(HostStatePrefs, AQuickPresetPickIsSavedAsTheBankGivesIt)
 {
-    const StateHostRun picked = runStateHost("--editor --frames 2 --events '" DRAVEL_TEST_QUICK_PRESET_EVENTS
+    const HostProgramRun picked = runHostProgram("--editor --frames 2 --events '" DRAVEL_TEST_QUICK_PRESET_EVENTS
                                              "' --save-state " + quoted("picked.state"),
                                              folder.path());
     ASSERT_EQ(picked.status, 0) << picked.output;
-    const StateHostRun listed = runStateHost("--load-state " + quoted("picked.state") + " --params");
+    const HostProgramRun listed = runHostProgram("--load-state " + quoted("picked.state") + " --params");
     ASSERT_EQ(listed.status, 0) << listed.output;
     const std::string bank = testfiles::readWholeFile(DRAVEL_TEST_FACTORY_BANK);
     const struct {
@@ -380,9 +359,9 @@ TEST_F(HostStatePrefs, AQuickPresetPickIsSavedAsTheBankGivesIt)
 TEST_F(HostStatePrefs, TheEditorRunsTheFileOnItsOwnInstance)
 {
     const std::string changes = " --block 256 --set OGain=0.3@0.02 --text Mode=\"Type 2\"@0.05";
-    const StateHostRun alone = runStateHost("--process " + quoted("in.wav") + " " + quoted("alone.wav") + changes);
+    const HostProgramRun alone = runHostProgram("--process " + quoted("in.wav") + " " + quoted("alone.wav") + changes);
     ASSERT_EQ(alone.status, 0) << alone.output;
-    const StateHostRun live = runStateHost("--editor --frames 1 --event 'wait 40' --process " + quoted("in.wav") + " " +
+    const HostProgramRun live = runHostProgram("--editor --frames 1 --event 'wait 40' --process " + quoted("in.wav") + " " +
                                       quoted("live.wav") + changes + " --save-state " + quoted("live.state"));
     ASSERT_EQ(live.status, 0) << live.output;
     EXPECT_TRUE(holdsLine(live.output, "The editor's instance runs " + (folder / "in.wav") + " as its time passes.\n"))
@@ -395,17 +374,17 @@ TEST_F(HostStatePrefs, TheEditorRunsTheFileOnItsOwnInstance)
     EXPECT_EQ(readFeedOutput(folder / "live.wav"), expected);
 
     // On the monotonic clock the same: a wait's audio runs at its start.
-    const StateHostRun realtime = runStateHost("--editor --realtime --frames 1 --process " + quoted("in.wav") + " " +
+    const HostProgramRun realtime = runHostProgram("--editor --realtime --frames 1 --process " + quoted("in.wav") + " " +
                                           quoted("realtime.wav") + changes);
     ASSERT_EQ(realtime.status, 0) << realtime.output;
     EXPECT_EQ(readFeedOutput(folder / "realtime.wav"), expected);
 
-    const StateHostRun listed = runStateHost("--load-state " + quoted("live.state") + " --params");
+    const HostProgramRun listed = runHostProgram("--load-state " + quoted("live.state") + " --params");
     EXPECT_NE(parameterLine(listed.output, "15", "OGain").find(" 0.5       0.0              0.3        "),
               std::string::npos)
         << listed.output;
 
-    const StateHostRun refused = runStateHost("--editor --process " + quoted("in.wav") + " " + quoted("never.wav") +
+    const HostProgramRun refused = runHostProgram("--editor --process " + quoted("in.wav") + " " + quoted("never.wav") +
                                          " --text OGain=loud");
     EXPECT_EQ(refused.status, 2) << refused.output;
     EXPECT_TRUE(holdsLine(refused.output, "Processing failed: \"loud\" is no value of OGain\n")) << refused.output;

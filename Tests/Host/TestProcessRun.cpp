@@ -2,6 +2,7 @@
 // one run and restored by the next, and failures that leave the output file alone; then the
 // same through the dravel-host program.
 #include "HostFixture.h"
+#include "HostProgramRun.h"
 #include "ProcessRun.h"
 #include "TestAppDataFolders.h"
 #include "TestFileHelpers.h"
@@ -404,26 +405,6 @@ TEST_F(FixtureBundle, TheTailIsRunAndKept)
     EXPECT_EQ(run.error(), "the tail must be 0 seconds or more");
 }
 
-struct ProgramResult {
-    int status = -1;
-    std::string output;
-};
-
-ProgramResult runHost(const std::string& arguments)
-{
-    ProgramResult result;
-    const std::string command = std::string("'") + DRAVEL_TEST_HOST_PROGRAM + "' " + arguments + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, got);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 bool contains(const std::string& text, const std::string& part)
 {
@@ -444,7 +425,7 @@ void expectFailures(const std::vector<FailingRun>& runs)
 {
     for (const FailingRun& c : runs) {
         SCOPED_TRACE(c.name);
-        const ProgramResult result = runHost(c.arguments);
+        const HostProgramRun result = runHostProgram(c.arguments);
         EXPECT_EQ(result.status, c.status) << result.output;
         if (c.anywhere)
             EXPECT_TRUE(contains(result.output, c.message)) << result.output;
@@ -466,20 +447,20 @@ TEST(DravelHostProgram, Commands)
     const std::string bundle = std::string("--bundle '") + DRAVEL_TEST_FIXTURE_BUNDLE + "' ";
     const std::string files = "--process '" + (folder / "in.wav") + "' '" + (folder / "out.wav") + "' ";
 
-    const ProgramResult described = runHost(bundle + "--describe");
+    const HostProgramRun described = runHostProgram(bundle + "--describe");
     EXPECT_EQ(described.status, 0) << described.output;
     EXPECT_TRUE(contains(described.output, "Effect com.quenlor.dravel.fixture-gain\n  name: Fixture Gain\n"))
         << described.output;
     EXPECT_TRUE(contains(described.output, "  component 2: 2 in, 2 out\n")) << described.output;
 
-    const ProgramResult listed = runHost(bundle + "--params");
+    const HostProgramRun listed = runHostProgram(bundle + "--params");
     EXPECT_EQ(listed.status, 0) << listed.output;
     EXPECT_TRUE(contains(listed.output, "Gain                 Gain                        201  linear 0 to 2      0.5 "
                                         "      0.00 dB\n"))
         << listed.output;
     EXPECT_TRUE(contains(listed.output, "MasterBypassID       Master Bypass                 2  binary")) << listed.output;
 
-    const ProgramResult processed = runHost(bundle + files + "--block 100 --set MasterBypassID=1@0.039 --automation '" +
+    const HostProgramRun processed = runHostProgram(bundle + files + "--block 100 --set MasterBypassID=1@0.039 --automation '" +
                                             (folder / "moves.txt") + "' --save-state '" + (folder / "s.bin") + "'");
     EXPECT_EQ(processed.status, 0) << processed.output;
     EXPECT_TRUE(contains(processed.output, "Component: com.quenlor.dravel.fixture-gain: 1 in, 1 out\n"))
@@ -528,7 +509,7 @@ TEST(DravelHostProgram, ReportsWhatWentWrong)
     const std::string out = folder / "out.wav";
     auto process = [&](const std::string& input) { return "--process '" + (folder / input) + "' '" + out + "' "; };
 
-    const ProgramResult faults = runHost(fixture + process("faults.wav"));
+    const HostProgramRun faults = runHostProgram(fixture + process("faults.wav"));
     EXPECT_EQ(faults.status, 1) << faults.output;
     EXPECT_TRUE(contains(faults.output, "Non-finite input samples: 2\n")) << faults.output;
     EXPECT_TRUE(contains(faults.output, "RMS -6.02 dBFS, 2 non-finite samples\n")) << faults.output;
@@ -561,8 +542,8 @@ TEST(DravelHostProgram, ReportsWhatWentWrong)
     EXPECT_TRUE(std::filesystem::is_fifo(folder / "pipe"));
 
     // --tail runs silence after the input: the product's cabinet rings on into it.
-    const ProgramResult tail =
-        runHost(product + process("in.wav") + "--tail 0.5 --text CabEnab=On --text OGain=0");
+    const HostProgramRun tail =
+        runHostProgram(product + process("in.wav") + "--tail 0.5 --text CabEnab=On --text OGain=0");
     ASSERT_EQ(tail.status, 0) << tail.output;
     EXPECT_TRUE(contains(tail.output, "Frames: " + std::to_string(Frames + 24000) + "\n")) << tail.output;
     CWaveFile rendered;
@@ -626,7 +607,7 @@ TEST(DravelHostProgram, Editor)
     setenv("LUMO_PREFS_LOCAL", (folder / "prefs-local").c_str(), 1);
     const std::string editorPng = folder / "editor.png";
     const std::string screenPng = folder / "screen.png";
-    const ProgramResult run = runHost("--editor --frames 2 --events '" DRAVEL_TEST_EDITOR_EVENTS "' --event 'key b' "
+    const HostProgramRun run = runHostProgram("--editor --frames 2 --events '" DRAVEL_TEST_EDITOR_EVENTS "' --event 'key b' "
                                       "--event 'png " + (folder / "last.png") + "' --png '" + editorPng +
                                       "' --screen-png '" + screenPng + "' --screen 1280x800");
     ASSERT_EQ(run.status, 0) << run.output;
@@ -650,7 +631,7 @@ TEST(DravelHostProgram, Editor)
     }
 
     // On the monotonic clock the same commands run; only what they do is checked, not how long.
-    const ProgramResult realtime = runHost("--editor --realtime --frames 1 --event 'wait 30' --event 'key q'");
+    const HostProgramRun realtime = runHostProgram("--editor --realtime --frames 1 --event 'wait 30' --event 'key q'");
     EXPECT_EQ(realtime.status, 0) << realtime.output;
     EXPECT_TRUE(contains(realtime.output, "Key passed to the host: code 0 \"q\"\n")) << realtime.output;
 

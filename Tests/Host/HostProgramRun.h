@@ -1,0 +1,34 @@
+// Runs the dravel-host program the tests were built with and collects what it prints.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace dravelhost::test {
+
+struct HostProgramRun {
+    int status = -1; // the exit status; -1 when it did not start or did not exit
+    std::string output; // standard output and error together
+};
+
+// The program run with the arguments (a shell word list), in the folder when one is given.
+inline HostProgramRun runHostProgram(const std::string& arguments, const std::string& folder = std::string())
+{
+    HostProgramRun result;
+    const std::string command = (folder.empty() ? std::string() : "cd '" + folder + "' && ") + "'" +
+                                DRAVEL_TEST_HOST_PROGRAM + "' " + arguments + " 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, got);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+} // namespace dravelhost::test
