@@ -59,6 +59,7 @@ TEST_F(AnalyserSwitchTest, AnAnalyserSwitchRelinksAtOnceAndKeepsEverySample)
 {
     int t = tapPlayIn();
     ASSERT_EQ(tapNode(), nullptr);
+    graphSystemCalls.clear();
     for (const double listen : { 1.0, 0.0, 1.0 }) {
         SCOPED_TRACE(listen);
         setParam("g3tap.listen", { listen });
@@ -73,6 +74,10 @@ TEST_F(AnalyserSwitchTest, AnAnalyserSwitchRelinksAtOnceAndKeepsEverySample)
         if (tapNode() != nullptr) {
             ASSERT_EQ(tapNode()->mainInput->channelCount, 1);
         }
+    }
+    // Wiring the analyser in and out at once reaches the system's allocator no more than a fade.
+    if (testsupport::AllocationCounter::isActive()) {
+        EXPECT_EQ(graphSystemCalls, "");
     }
 }
 
