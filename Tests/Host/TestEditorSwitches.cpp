@@ -9,6 +9,9 @@
 #include "SnapshotFolder.h"
 #include "bundle/ProductProbe.h"
 
+#include "EditorSession.h"
+#include "WindowSystem.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -307,6 +310,37 @@ TEST_F(EditorSwitches, ARightClickOnTheModeElementTogglesItsDefault)
     EXPECT_EQ(state.uiParam, 1.0);
     EXPECT_EQ(state.bridge, 1.0);
     EXPECT_EQ(changedPixels(type2, picture(), SwitchesModeItem, scale), 0);
+}
+
+// The mode list has two items, so the element is a click-through toggle and a press opens no
+// pop-up. A pop-up's answer still picks: "popup-result" on the element, as the list window sends
+// it, reaches the array through the element's "popup-result-target" and writes the mode as one
+// gesture and one undo step; picking the mode already set writes nothing to the host.
+TEST_F(EditorSwitches, TheModeElementOpensNoPopupAndAPopupAnswerPicksTheMode)
+{
+    const lumo::WindowSystem& system = EditorSession::windowSystem();
+    const size_t windows = system.orderedWindows().size();
+    const std::string at = std::to_string(SwitchesModeItem.centreX()) + " " + std::to_string(SwitchesModeItem.centreY());
+    run({"press L " + at, "frames 4"});
+    EXPECT_EQ(system.orderedWindows().size(), windows);
+    run({"release L " + at, "move " + restPoint(), "frames 4"});
+    EXPECT_EQ(system.orderedWindows().size(), windows);
+    ASSERT_EQ(normalized("Mode"), 1.0);
+    const DravelProductParamState start = param(SwitchesModeParam);
+
+    auto answer = fixtureEntry<DravelProductRunEventProc>(DRAVEL_PRODUCT_RUN_EVENT);
+    ASSERT_NE(answer, nullptr);
+    const char* element = "ui.main-window.amp-mode-panel.mode-array.object0.button";
+    log.clear();
+    ASSERT_TRUE(answer(session->instance()->editor(), element, "popup-result", "index=0"));
+    session->advanceFrames(4);
+    expectStep("Mode", SwitchesModeParam, 0.0, start.undoEntries + 1);
+
+    log.clear();
+    ASSERT_TRUE(answer(session->instance()->editor(), element, "popup-result", "index=0"));
+    session->advanceFrames(4);
+    EXPECT_EQ(normalized("Mode"), 0.0);
+    EXPECT_EQ(log.linesStartingWith("Parameter.SetNormalizedValue"), Lines());
 }
 
 } // namespace
