@@ -22,12 +22,16 @@ constexpr Box SwitchesPanel{8, 312, 176, 32};
 constexpr Box GatePanel{188, 312, 284, 32};
 constexpr Box CabinetPanel{8, 348, 464, 64};
 constexpr Box KnobPanel{8, 416, 464, 206};
-constexpr Box StatusLine{0, 626, 480, 20};
+constexpr Box StatusLine{0, 626, 380, 20};
 
 constexpr Box QuickPresets = inside(TitleFrame, 8, 4, 160, 24);
 constexpr Box ABButton = inside(TitleFrame, 172, 4, 40, 24);
 constexpr Box ABCopy = inside(TitleFrame, 216, 4, 56, 24);
-constexpr Box ManagerButton = inside(TitleFrame, 276, 4, 80, 24);
+constexpr Box ManagerButton = inside(TitleFrame, 276, 4, 76, 24);
+constexpr Box HistoryButtons = inside(TitleFrame, 356, 4, 52, 24);
+constexpr Box SettingsButton = inside(TitleFrame, 412, 4, 64, 24);
+// Beside the status line: opens the version history.
+constexpr Box WhatsNewButton{382, 626, 96, 20};
 // The equalizer's curves: the area its rulers measure.
 constexpr Box EqCurves = inside(EqDisplay, 36, 4, 324, 180);
 // The button opening the spectrum settings, in the curves' top-right corner.
@@ -45,6 +49,32 @@ constexpr Box CabNextButton = inside(CabSelector, 266, 0, 24, 24);
 constexpr Box CabStatus = inside(CabSelector, 0, 32, 368, 24);
 // The drive knob's group; the knob's centre lies at half its width and 0.45 of its height.
 constexpr Box DriveKnob = inside(KnobPanel, 233, 28, 74, 74);
+// The meters: gate input and output.
+constexpr Box MeterColumn{412, 36, 60, 208};
+constexpr Box GateMeter = inside(MeterColumn, 0, 0, 8, 192);
+constexpr Box OutputMeter = inside(MeterColumn, 36, 0, 22, 192);
+// The selected band's read-outs in the frame band; a right-click on one opens the copy window.
+constexpr Box BandFrame{8, 248, 460, 28};
+constexpr Box BandFreq = inside(BandFrame, 0, 0, 56, 20);
+constexpr Box BandGain = inside(BandFrame, 96, 0, 48, 20);
+constexpr Box BandWidth = inside(BandFrame, 184, 0, 48, 20);
+// The two amplifier panels' mode drop-downs.
+constexpr Box SatbetaMode{132, 280, 110, 28};
+constexpr Box RezuzeMode{246, 280, 110, 28};
+
+// Every knob group of the knob panel, two rows of six.
+struct NamedBox {
+    const char* name; // below "knob-panel."
+    Box box;
+};
+constexpr NamedBox Knobs[] = {
+    {"pre-eq-low", inside(KnobPanel, 5, 28, 74, 74)},       {"pre-eq-mid", inside(KnobPanel, 81, 28, 74, 74)},
+    {"pre-eq-high", inside(KnobPanel, 157, 28, 74, 74)},    {"drive", inside(KnobPanel, 233, 28, 74, 74)},
+    {"sat-drymix", inside(KnobPanel, 309, 28, 74, 74)},     {"cab-drymix", inside(KnobPanel, 385, 28, 74, 74)},
+    {"reverb-predelay", inside(KnobPanel, 5, 104, 74, 74)}, {"reverb-space", inside(KnobPanel, 81, 104, 74, 74)},
+    {"reverb-time", inside(KnobPanel, 157, 104, 74, 74)},   {"reverb-width", inside(KnobPanel, 233, 104, 74, 74)},
+    {"reverb-gain", inside(KnobPanel, 309, 104, 74, 74)},   {"outgain", inside(KnobPanel, 385, 104, 74, 74)},
+};
 
 // Where the pointer rests between steps: inside the knob panel, below its knobs, over no control.
 constexpr double RestX = 240, RestY = 604;
@@ -69,6 +99,16 @@ constexpr PlacedView Placed[] = {
     {"title-frame.button-ab", ABButton},
     {"title-frame.ab-copy", ABCopy},
     {"title-frame.preset-manager-button", ManagerButton},
+    {"title-frame.history", HistoryButtons},
+    {"title-frame.settings-button", SettingsButton},
+    {"whats-new-button", WhatsNewButton},
+    {"meter-column", MeterColumn},
+    {"band-frame", BandFrame},
+    {"band-frame.freq", BandFreq},
+    {"band-frame.gain", BandGain},
+    {"band-frame.bw", BandWidth},
+    {"satbeta-mode", SatbetaMode},
+    {"rezuze-mode", RezuzeMode},
     {"amp-mode-panel.mode-array", ModeItem},
     {"switches-panel.gate-enable", GateSwitch},
     {"switches-panel.bypass-enable", BypassSwitch},

@@ -109,6 +109,16 @@ TEST_F(MainWindowLayout, TheHostTestsBoxesAreTheViewsPlaces)
         EXPECT_EQ(area.width, placed.box.width);
         EXPECT_EQ(area.height, placed.box.height);
     }
+    for (const auto& knob : dravelhost::test::mainwindow::Knobs) {
+        SCOPED_TRACE(knob.name);
+        auto* view = find<CView>(("ui.main-window.knob-panel." + std::string(knob.name)).c_str());
+        ASSERT_NE(view, nullptr);
+        const CRectangle& area = view->getLayoutRect();
+        EXPECT_EQ(area.x, knob.box.left);
+        EXPECT_EQ(area.y, knob.box.top);
+        EXPECT_EQ(area.width, knob.box.width);
+        EXPECT_EQ(area.height, knob.box.height);
+    }
 }
 
 // Opening and drawing the window names nothing the description lacks: no colour, no target and

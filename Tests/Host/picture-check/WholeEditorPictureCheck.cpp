@@ -1,0 +1,99 @@
+// Checks dravel-host's picture of the whole main window: the window at its size, every control
+// drawn (its box differs from the bare panel), and the meters and the spectrum moved by the audio
+// between a picture taken before the audio and one taken while it runs.
+// Usage: dravel-whole-editor-picture-check BEFORE.png LIVE.png
+#include "../MainWindowBoxes.h"
+#include "PictureCheck.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using dravelhost::test::Box;
+namespace mw = dravelhost::test::mainwindow;
+
+// A pixel this far from the bare panel's colour (summed over the channels) is part of a control.
+constexpr int WholeEditorInkDistance = 48;
+// A drawn control inks at least this share of its box.
+constexpr double WholeEditorInkShare = 0.03;
+
+int wholeEditorCount(const picturecheck::Picture& picture, const Box& box, unsigned bare)
+{
+    int inked = 0;
+    for (int y = static_cast<int>(box.top); y < static_cast<int>(box.top + box.height); ++y)
+        for (int x = static_cast<int>(box.left); x < static_cast<int>(box.left + box.width); ++x)
+            if (picturecheck::channelDistance(picture.pixel(x, y), bare) > WholeEditorInkDistance)
+                ++inked;
+    return inked;
+}
+
+int wholeEditorChanged(const picturecheck::Picture& a, const picturecheck::Picture& b, const Box& box)
+{
+    int changed = 0;
+    for (int y = static_cast<int>(box.top); y < static_cast<int>(box.top + box.height); ++y)
+        for (int x = static_cast<int>(box.left); x < static_cast<int>(box.left + box.width); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                ++changed;
+    return changed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s BEFORE.png LIVE.png\n", argv[0]);
+        return 2;
+    }
+    picturecheck::Picture before, live;
+    if (!before.read(argv[1]) || !live.read(argv[2]))
+        return 2;
+    picturecheck::Checks check;
+    check(live.image.width == 480 && live.image.height == 646,
+          "the window is 480 x 646 (" + std::to_string(live.image.width) + " x " + std::to_string(live.image.height) + ")");
+    check(before.image.width == live.image.width && before.image.height == live.image.height, "both pictures one size");
+
+    // The knob panel's colour where the description puts nothing.
+    const unsigned bare = live.pixel(static_cast<int>(mw::RestX), static_cast<int>(mw::RestY));
+    struct Control {
+        std::string name;
+        Box box;
+    };
+    std::vector<Control> controls = {
+        {"quick presets", mw::QuickPresets},
+        {"A/B", mw::ABButton},
+        {"A/B copy", mw::ABCopy},
+        {"preset manager button", mw::ManagerButton},
+        {"undo and redo", mw::HistoryButtons},
+        {"settings button", mw::SettingsButton},
+        {"equalizer surface", mw::EqCurves},
+        {"spectrum settings button", mw::SpectrumSettingsButton},
+        {"gate meter", mw::GateMeter},
+        {"output meter", mw::OutputMeter},
+        {"amplifier mode", mw::ModeItem},
+        {"tube stage mode", mw::SatbetaMode},
+        {"saturation mode", mw::RezuzeMode},
+        {"gate switch", mw::GateSwitch},
+        {"bypass switch", mw::BypassSwitch},
+        {"gate threshold", mw::GateSlider},
+        {"cabinet switch", mw::CabinetSwitch},
+        {"reverb switch", mw::ReverbSwitch},
+        {"impulse selector", mw::CabSelector},
+        {"what's new button", mw::WhatsNewButton},
+    };
+    for (const auto& knob : mw::Knobs)
+        controls.push_back({std::string("knob ") + knob.name, knob.box});
+    for (const Control& control : controls) {
+        const int inked = wholeEditorCount(live, control.box, bare);
+        const int needed = static_cast<int>(std::ceil(control.box.width * control.box.height * WholeEditorInkShare));
+        check(inked >= needed, control.name + " drawn: " + std::to_string(inked) + " pixels off the bare panel, " +
+                                   std::to_string(needed) + " needed");
+    }
+    // The audio moves the output meter and draws the spectrum behind the curves.
+    for (const Control& moved : {Control{"output meter", mw::OutputMeter}, Control{"spectrum", mw::EqCurves}}) {
+        const int changed = wholeEditorChanged(before, live, moved.box);
+        check(changed > 0, moved.name + " moved by the audio: " + std::to_string(changed) + " pixels");
+    }
+    return check.exitStatus();
+}
