@@ -298,9 +298,16 @@ extern "C" __attribute__((visibility("default"))) int DravelSurfaceRuns(lumo::Ho
     return count;
 }
 
-extern "C" __attribute__((visibility("default"))) long DravelSurfaceHoverAt(lumo::HostEffectGUI* editor, double x, double y)
+extern "C" __attribute__((visibility("default"))) long DravelSurfaceHoverAt(lumo::HostEffectGUI* editor, double x0,
+                                                                           double x1, double y, int times)
 {
     CControlSurface* surface = editor != nullptr ? findSurface(bundleprobe::editorRoot(editor)) : nullptr;
-    return surface != nullptr ? surface->hoverAt(x, y) : -1;
+    if (surface == nullptr)
+        return -1;
+    long first = 0;
+    for (int i = 0; i < times; ++i)
+        if (const long error = surface->hoverAt(i % 2 == 0 ? x0 : x1, y); error != 0 && first == 0)
+            first = error;
+    return first;
 }
 // ---- end of sending without the mouse ----

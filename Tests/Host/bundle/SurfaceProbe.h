@@ -75,8 +75,9 @@ typedef bool (*DravelSurfaceSendProc)(lumo::HostEffectGUI* editor, int band, dou
 typedef bool (*DravelSurfaceSendStateProc)(lumo::HostEffectGUI* editor, int band, DravelSurfaceSendState* state);
 // The recorded echoes, at most `size`, into runs; their number, -1 when not recording.
 typedef int (*DravelSurfaceRunsProc)(lumo::HostEffectGUI* editor, DravelSurfaceRun* runs, int size);
-// The surface's hoverAt at surface pixels; its error code (-1 without a surface).
-typedef long (*DravelSurfaceHoverAtProc)(lumo::HostEffectGUI* editor, double x, double y);
+// The surface's hoverAt at surface pixels, `times` times, at x0 and x1 by turns (the surface
+// found once, so that a benchmark times hoverAt itself); the first error code, -1 without a surface.
+typedef long (*DravelSurfaceHoverAtProc)(lumo::HostEffectGUI* editor, double x0, double x1, double y, int times);
 }
 #define DRAVEL_SURFACE_SEND_STEP "DravelSurfaceSendStep"
 #define DRAVEL_SURFACE_SEND "DravelSurfaceSend"
