@@ -7,6 +7,7 @@
 #include "RasterMath.h"
 #include "SegmentClip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -68,6 +69,10 @@ void CLineDrawer::drawPolyLine(const CPoint* pts, int n, double xoff, double yof
 {
     for (int r = 0; r < rowCount; ++r)
         writeInt(rowAt(r), -1);
+    visibleLeft = clip.x + Margin;
+    visibleTop = clip.y + Margin;
+    visibleRight = clip.x + clip.width + Margin;
+    visibleBottom = clip.y + clip.height + Margin;
     brush = brushValue;
     if (brush == nullptr || brush->getStampBytes() == 0 || brush->getStamps() == nullptr || pts == nullptr)
         return;
@@ -94,16 +99,25 @@ void CLineDrawer::drawPolyLine(const CPoint* pts, int n, double xoff, double yof
         lastAccepted = raster::clipSegment(x0, y0, x1, y1, box);
         if (!lastAccepted)
             continue;
+        endX = x1;
+        endY = y1;
+        // The box reaches past the clip so that clipped segments keep their stamp phase; a
+        // segment whose stamps all fall in that reach would only be cut away again.
+        if (!reachesVisible(std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1)))
+            continue;
         const double length = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
         const double steps = std::floor(length / stepLength);
         const int count = steps >= 1 && steps <= 2147483647.0 ? static_cast<int>(steps) : 1;
         const int64_t sx = fixedFloor(x0);
         const int64_t sy = fixedFloor(y0);
-        const int64_t dx = raster::roundHalfAway64((x1 - x0) / count * static_cast<double>(One));
-        const int64_t dy = raster::roundHalfAway64((y1 - y0) / count * static_cast<double>(One));
+        // Curves of one point per column give one, two or four steps mostly: dividing by a power
+        // of two is exactly multiplying by its inverse, and much cheaper.
+        const double inverse = count == 1 ? 1.0 : count == 2 ? 0.5 : count == 4 ? 0.25 : 0.0;
+        const double stepX = inverse != 0.0 ? (x1 - x0) * inverse : (x1 - x0) / count;
+        const double stepY = inverse != 0.0 ? (y1 - y0) * inverse : (y1 - y0) / count;
+        const int64_t dx = raster::roundHalfAway64(stepX * static_cast<double>(One));
+        const int64_t dy = raster::roundHalfAway64(stepY * static_cast<double>(One));
         drawLine(sx, sy, dx, dy, count);
-        endX = x1;
-        endY = y1;
     }
     if (lastAccepted)
         drawLine(fixedFloor(endX), fixedFloor(endY), 0, 0, 1);
@@ -121,9 +135,60 @@ void CLineDrawer::drawLine(int64_t x, int64_t y, int64_t dx, int64_t dy, int cou
         const int64_t row = y >> FractionBits;
         if (column < 0 || row < 0 || column > lastColumn || row > lastRow)
             continue;
+        // Coverage outside the clip is never blended, so a stamp that covers none of it is skipped.
+        if (column + N <= visibleLeft || column >= visibleRight || row + N <= visibleTop || row >= visibleBottom)
+            continue;
         const int px = static_cast<int>((x >> phaseShift) & phaseMask);
         const int py = static_cast<int>((y >> phaseShift) & phaseMask);
-        stamp(static_cast<int>(column), static_cast<int>(row), brush->getStamp(px, py));
+        const unsigned char* bytes = brush->getStamp(px, py);
+        switch (N) {
+        case 2: stampOf<2>(static_cast<int>(column), static_cast<int>(row), bytes); break;
+        case 3: stampOf<3>(static_cast<int>(column), static_cast<int>(row), bytes); break;
+        case 4: stampOf<4>(static_cast<int>(column), static_cast<int>(row), bytes); break;
+        case 5: stampOf<5>(static_cast<int>(column), static_cast<int>(row), bytes); break;
+        case 6: stampOf<6>(static_cast<int>(column), static_cast<int>(row), bytes); break;
+        default: stamp(static_cast<int>(column), static_cast<int>(row), bytes); break;
+        }
+    }
+}
+
+bool CLineDrawer::reachesVisible(double left, double right, double top, double bottom) const
+{
+    // Stamps start at the floor of points on the segment; one pixel of slack covers the
+    // fixed-point steps overshooting the end.
+    const int N = stampSize;
+    return std::floor(right) + 1 + N > visibleLeft && std::floor(left) - 1 < visibleRight &&
+           std::floor(bottom) + 1 + N > visibleTop && std::floor(top) - 1 < visibleBottom;
+}
+
+// The common brush sizes with the stamp's width known, so that the span and maximum loops unroll.
+template <int N>
+void CLineDrawer::stampOf(int column, int row, const unsigned char* bytes)
+{
+    for (int r = 0; r < N; ++r, bytes += N) {
+        unsigned char* line = rowAt(row + r);
+        unsigned char* cells = line + 8;
+        int start = readInt(line);
+        if (start < 0) {
+            std::memcpy(cells + column, bytes, static_cast<size_t>(N));
+            writeInt(line, column);
+            writeInt(line + 4, column + N);
+            continue;
+        }
+        int end = readInt(line + 4);
+        if (column < start) {
+            for (int k = column; k < start; ++k)
+                cells[k] = 0;
+            writeInt(line, column);
+        }
+        if (column + N > end) {
+            for (int k = end; k < column + N; ++k)
+                cells[k] = 0;
+            writeInt(line + 4, column + N);
+        }
+        unsigned char* c = cells + column;
+        for (int k = 0; k < N; ++k)
+            c[k] = bytes[k] > c[k] ? bytes[k] : c[k];
     }
 }
 

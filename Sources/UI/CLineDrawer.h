@@ -44,7 +44,8 @@ public:
     void drawPolyLine(const CPoint* pts, int n, double xoff, double yoff, const CBrush* brush,
                       const CRectangleInt& clip);
     // Stamps the brush of the last drawPolyLine count times from (x, y), stepping by (dx, dy),
-    // all in 22-bit fixed point. Stamps that would leave the buffer are dropped.
+    // all in 22-bit fixed point. Stamps that would leave the buffer or cover nothing of that
+    // polyline's clip are dropped.
     void drawLine(int64_t x, int64_t y, int64_t dx, int64_t dy, int count);
     // Blends the covered spans of the clip's rows into the raster: the ramp's shade with weight
     // 32768 × ramp opacity × opacity.
@@ -58,6 +59,10 @@ public:
 
 private:
     void stamp(int column, int row, const unsigned char* bytes);
+    template <int N>
+    void stampOf(int column, int row, const unsigned char* bytes);
+    // Whether stamps along a segment spanning these buffer coordinates can cover the clip.
+    bool reachesVisible(double left, double right, double top, double bottom) const;
     unsigned char* rowAt(int row) const { return buffer + static_cast<long>(row) * pitch; }
 
     int widthBits;
@@ -73,6 +78,11 @@ private:
     int phaseMask = 0;
     int phaseShift = 0;
     double stepLength = 0;
+    // The clip of the current polyline in buffer columns and rows (right and bottom excluded).
+    int visibleLeft = 0;
+    int visibleTop = 0;
+    int visibleRight = 0;
+    int visibleBottom = 0;
 };
 
 } // namespace lumo

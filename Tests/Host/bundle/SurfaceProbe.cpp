@@ -1,5 +1,8 @@
 // The entry points of SurfaceProbe.h, compiled into the probed product bundle.
 #include "CAudioInterfaceClient.h"
+#include "CAudioParamChangeData.h"
+#include "CAudioParamInfo.h"
+#include "CInputStream.h"
 #include "CControlSurface.h"
 #include "CControlSurfaceSelection.h"
 #include "CUIParam.h"
@@ -9,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -154,3 +158,156 @@ extern "C" __attribute__((visibility("default"))) bool DravelSurfaceViewRect(lum
     return true;
 }
 // ---- end of gestures ----
+
+// ---- Sending without the mouse; hovering (the equalizer display benchmarks) ----
+namespace {
+
+// Listens to one band parameter beside its bridge and keeps the runs the engine echoes.
+class SurfaceRunRecorder : public lumo::CParamInterfaceParamListener {
+public:
+    long onParamInfoChange(lumo::CInputStream& stream) override
+    {
+        int flag = 0;
+        if (const long error = stream.readInt32(flag))
+            return error;
+        lumo::CPtrKeeper<lumo::CAudioParamInfo*> info;
+        return flag != 0 ? lumo::CAudioParamInfo::createAndLoad(info, stream) : 0;
+    }
+    void onParamChange(const lumo::CAudioParamChangeData& change) override
+    {
+        if (runs != nullptr && runs->size() < 256)
+            runs->push_back(DravelSurfaceRun{param, change.group, change.elementOffset, change.elementCount});
+    }
+    int param = -1;
+    int listenerId = -1;
+    std::vector<DravelSurfaceRun>* runs = nullptr;
+};
+
+// One recording at a time, for the probed editor's main thread only.
+struct SurfaceRunRecording {
+    lumo::CAudioInterfaceClient* client = nullptr;
+    SurfaceRunRecorder recorders[3];
+    std::vector<DravelSurfaceRun> runs;
+    bool on = false;
+};
+
+SurfaceRunRecording& surfaceRunRecording()
+{
+    static SurfaceRunRecording recording;
+    return recording;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) bool DravelSurfaceSendStep(lumo::HostEffectGUI* editor, const char* step)
+{
+    CObject* root = editor != nullptr && step != nullptr ? bundleprobe::editorRoot(editor) : nullptr;
+    CControlSurface* surface = findSurface(root);
+    if (surface == nullptr)
+        return false;
+    SurfaceRunRecording& recording = surfaceRunRecording();
+    if (std::strcmp(step, "listen") == 0) {
+        auto* client = dynamic_cast<CAudioInterfaceClient*>(root->findObject(CString("ui.interface-client")));
+        if (client == nullptr || recording.on)
+            return false;
+        static const char* const paths[] = {"plugin.modMain.modDravel.eq-params.freq",
+                                            "plugin.modMain.modDravel.eq-params.gain",
+                                            "plugin.modMain.modDravel.eq-params.bw"};
+        recording.client = client;
+        recording.on = true;
+        for (int i = 0; i < 3; ++i) {
+            SurfaceRunRecorder& recorder = recording.recorders[i];
+            recorder.param = i;
+            recorder.runs = nullptr;
+            recorder.listenerId = client->listenParam(CString(paths[i]), &recorder);
+            if (recorder.listenerId < 0)
+                return false;
+        }
+        for (SurfaceRunRecorder& recorder : recording.recorders)
+            recorder.runs = &recording.runs;
+        recording.runs.clear();
+        return true;
+    }
+    if (std::strcmp(step, "clear") == 0) {
+        recording.runs.clear();
+        return recording.on;
+    }
+    if (std::strcmp(step, "unlisten") == 0) {
+        if (!recording.on)
+            return false;
+        for (SurfaceRunRecorder& recorder : recording.recorders) {
+            recording.client->unlistenParam(recorder.listenerId);
+            recorder.runs = nullptr;
+        }
+        recording.on = false;
+        return true;
+    }
+    if (std::strcmp(step, "hold") == 0) {
+        surface->holdEditableLayers();
+        return true;
+    }
+    if (std::strcmp(step, "unhold") == 0)
+        return surface->unholdEditableLayers() == 0;
+    if (std::strcmp(step, "submit") == 0) {
+        surface->getGroupUndo().submit(CString("Control point position change"));
+        return true;
+    }
+    return false;
+}
+
+extern "C" __attribute__((visibility("default"))) bool DravelSurfaceSend(lumo::HostEffectGUI* editor, int band, double x,
+                                                                       double y, double bandwidth)
+{
+    CControlSurface* surface = editor != nullptr ? findSurface(bundleprobe::editorRoot(editor)) : nullptr;
+    CControlSurfaceStructs::CCSLayerStruct* layer = surface != nullptr ? surface->getLayer(0) : nullptr;
+    if (layer == nullptr || band < 0 || band >= layer->pointCount)
+        return false;
+    CControlSurfaceStructs::CCSPointStruct& point = layer->getPoint(band);
+    point.x = x;
+    point.y = y;
+    point.bandwidth = bandwidth;
+    surface->updateLayerPoint(CControlSurfaceStructs::CCSPointIndex(0, band));
+    const long error = surface->sendLayerUpdates();
+    if (error != 0)
+        echoErrorChain(error);
+    return error == 0;
+}
+
+extern "C" __attribute__((visibility("default"))) bool DravelSurfaceSendState(lumo::HostEffectGUI* editor, int band,
+                                                                            DravelSurfaceSendState* state)
+{
+    CControlSurface* surface = editor != nullptr ? findSurface(bundleprobe::editorRoot(editor)) : nullptr;
+    CControlSurfaceStructs::CCSLayerStruct* layer = surface != nullptr ? surface->getLayer(0) : nullptr;
+    if (layer == nullptr || state == nullptr || band < 0 || band >= layer->pointCount)
+        return false;
+    state->unholdArmed = surface->hasUnholdTimer() ? 1 : 0;
+    state->undoParams = surface->getGroupUndo().getParamCount();
+    state->bandwidth = layer->getPoint(band).bandwidth;
+    return true;
+}
+
+extern "C" __attribute__((visibility("default"))) int DravelSurfaceRuns(lumo::HostEffectGUI*, DravelSurfaceRun* runs,
+                                                                      int size)
+{
+    const SurfaceRunRecording& recording = surfaceRunRecording();
+    if (!recording.on)
+        return -1;
+    const int count = static_cast<int>(recording.runs.size());
+    for (int i = 0; i < count && i < size && runs != nullptr; ++i)
+        runs[i] = recording.runs[static_cast<size_t>(i)];
+    return count;
+}
+
+extern "C" __attribute__((visibility("default"))) long DravelSurfaceHoverAt(lumo::HostEffectGUI* editor, double x0,
+                                                                           double x1, double y, int times)
+{
+    CControlSurface* surface = editor != nullptr ? findSurface(bundleprobe::editorRoot(editor)) : nullptr;
+    if (surface == nullptr)
+        return -1;
+    long first = 0;
+    for (int i = 0; i < times; ++i)
+        if (const long error = surface->hoverAt(i % 2 == 0 ? x0 : x1, y); error != 0 && first == 0)
+            first = error;
+    return first;
+}
+// ---- end of sending without the mouse ----

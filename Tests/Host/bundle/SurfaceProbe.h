@@ -51,3 +51,37 @@ typedef bool (*DravelSurfaceViewRectProc)(lumo::HostEffectGUI* editor, const cha
 #define DRAVEL_SURFACE_GROUP "DravelSurfaceGroup"
 #define DRAVEL_SURFACE_SWEEP_GROUPS "DravelSurfaceSweepGroups"
 #define DRAVEL_SURFACE_VIEW_RECT "DravelSurfaceViewRect"
+
+// ---- Sending without the mouse; hovering (the equalizer display benchmarks) ----
+extern "C" {
+// One change of a band parameter as the engine echoed it to the editor.
+struct DravelSurfaceRun {
+    int param = -1; // 0 frequency, 1 gain, 2 bandwidth
+    int group = -1, offset = -1, count = -1;
+};
+struct DravelSurfaceSendState {
+    int unholdArmed = -1;  // the surface's unhold timer exists
+    int undoParams = -1;   // parameters that wrote into the gesture's undo record
+    double bandwidth = -1; // the band's record: its bandwidth (automation value)
+};
+// "listen" starts recording the engine's echoes of the band frequency, gain and bandwidth, "clear"
+// forgets those recorded (the engine answers listening with the whole parameter, a frame later),
+// "unlisten" stops; "hold" holds the editable layers,
+// "unhold" arms their unhold, "submit" submits the gesture's undo record; false on failure.
+typedef bool (*DravelSurfaceSendStepProc)(lumo::HostEffectGUI* editor, const char* step);
+// Moves the record of band (0-based) to the visual position (x, y in 0 ... 1) and bandwidth,
+// then runs the surface's send path; false when the band or the send fails.
+typedef bool (*DravelSurfaceSendProc)(lumo::HostEffectGUI* editor, int band, double x, double y, double bandwidth);
+typedef bool (*DravelSurfaceSendStateProc)(lumo::HostEffectGUI* editor, int band, DravelSurfaceSendState* state);
+// The recorded echoes, at most `size`, into runs; their number, -1 when not recording.
+typedef int (*DravelSurfaceRunsProc)(lumo::HostEffectGUI* editor, DravelSurfaceRun* runs, int size);
+// The surface's hoverAt at surface pixels, `times` times, at x0 and x1 by turns (the surface
+// found once, so that a benchmark times hoverAt itself); the first error code, -1 without a surface.
+typedef long (*DravelSurfaceHoverAtProc)(lumo::HostEffectGUI* editor, double x0, double x1, double y, int times);
+}
+#define DRAVEL_SURFACE_SEND_STEP "DravelSurfaceSendStep"
+#define DRAVEL_SURFACE_SEND "DravelSurfaceSend"
+#define DRAVEL_SURFACE_SEND_STATE "DravelSurfaceSendState"
+#define DRAVEL_SURFACE_RUNS "DravelSurfaceRuns"
+#define DRAVEL_SURFACE_HOVER_AT "DravelSurfaceHoverAt"
+// ---- end of sending without the mouse ----
