@@ -261,7 +261,12 @@ TEST_F(EditorListSources, ADefaultPresetWrittenByAnotherInstanceReachesThisEngin
     session->advanceFrames(2);
     ASSERT_EQ(shownOf(ids), productDefaults);
 
+    // Until the UI thread pumps, the engine keeps the default it had: the control reads the
+    // block on its own thread, not on the writer's.
+    setText(*session->instance(), "OGain", "2.0");
     storeOnAnotherThread("default-preset", "aprs", storedBytes);
+    runEvent(ListSourcesControl, "on-reset");
+    EXPECT_EQ(shownOf(ids), productDefaults);
     session->advanceFrames(2);
     EXPECT_EQ(shownOf(ids), productDefaults) << "a new default changes no current value";
     runEvent(ListSourcesControl, "on-reset");

@@ -1,14 +1,15 @@
 #pragma once
 // An object of the editor tree that counts the events it is made to listen to, per sender and
 // event name, and notes the main loop and the thread of the last call. Lives in the probed
-// bundle only; the tree releases it with the editor.
+// bundle only; the tree releases it with the editor. No std::map here: its operator[] names
+// std::piecewise_construct, a unique symbol that keeps the bundle from unloading, so that every
+// later test of the process would run on this test's statics.
 #include "CObject.h"
 #include "MainLoop.h"
 
-#include <map>
 #include <string>
 #include <thread>
-#include <utility>
+#include <vector>
 
 namespace lumo::bundleprobe {
 
@@ -30,13 +31,15 @@ public:
         handlers.regEvent(CString("on-heard"), &_onHeard);
     }
 
-    // Null when nothing of that sender and event was heard.
+    // Null when that sender and event are not watched.
     const Heard* heard(const std::string& sender, const std::string& event) const
     {
-        const auto found = journal.find({sender, event});
-        return found != journal.end() ? &found->second : nullptr;
+        for (const Entry& entry : journal)
+            if (entry.sender == sender && entry.event == event)
+                return &entry.heard;
+        return nullptr;
     }
-    void expect(const std::string& sender, const std::string& event) { journal[{sender, event}]; }
+    void expect(const std::string& sender, const std::string& event) { entryOf(sender, event); }
 
 private:
     static std::string paramText(CAttributeMap& params, const char* key)
@@ -46,15 +49,28 @@ private:
     }
     static long _onHeard(CObject* object, CAttributeMap& params)
     {
-        Heard& entry = static_cast<ListProbeWatcher*>(object)->journal[{paramText(params, "sender"),
-                                                                        paramText(params, "event-name")}];
+        Heard& entry =
+            static_cast<ListProbeWatcher*>(object)->entryOf(paramText(params, "sender"), paramText(params, "event-name"));
         ++entry.count;
         entry.loop = MainLoop::current();
         entry.thread = std::this_thread::get_id();
         return 0;
     }
 
-    std::map<std::pair<std::string, std::string>, Heard> journal;
+    struct Entry {
+        std::string sender, event;
+        Heard heard;
+    };
+    Heard& entryOf(const std::string& sender, const std::string& event)
+    {
+        for (Entry& entry : journal)
+            if (entry.sender == sender && entry.event == event)
+                return entry.heard;
+        journal.push_back(Entry{sender, event, Heard{}});
+        return journal.back().heard;
+    }
+
+    std::vector<Entry> journal;
 };
 
 } // namespace lumo::bundleprobe
