@@ -119,7 +119,7 @@ protected:
 
 // ---- Routing labels ----
 
-struct RoutingListCase {
+struct ListSourcesRoutingCase {
     const char* name;
     const char* mode;
     const char* showAll;
@@ -128,7 +128,7 @@ struct RoutingListCase {
     ListSourceLines afterRouting;   // then input L onto channel D beside R
 };
 
-const RoutingListCase RoutingListCases[] = {
+const ListSourcesRoutingCase ListSourcesRoutingCases[] = {
     {"routing-full", "full", "false", {"L[SUP]C[/SUP]", "R[SUP]D[/SUP]"}, {"R[SUP]D[/SUP]"}, {"(L+R)[SUP]D[/SUP]"}},
     {"routing-full-all", "full", "true", {"L[SUP]C[/SUP]", "R[SUP]D[/SUP]"}, {"L[SUP]C[/SUP]", "R[SUP]D[/SUP]"},
      {"(L+R)[SUP]D[/SUP]"}},
@@ -140,7 +140,7 @@ const RoutingListCase RoutingListCases[] = {
     {"routing-group-per-channel", "active-group-per-channel", "false", {"0", "0"}, {"-1", "0"}, {"-1", "0"}},
 };
 
-std::string routingListAttrs(const char* mode, const char* showAll)
+std::string listSourcesRoutingAttrs(const char* mode, const char* showAll)
 {
     return std::string("mode=audio-routing-labels;add-empty-value=false;is-add-manual-items=false;max-capacity=0;"
                        "separator-char=;is-hide-reserve=true;ui-param-tag=ui:ui-param;bridge=;"
@@ -156,29 +156,29 @@ std::string routingListAttrs(const char* mode, const char* showAll)
 // "values-changed" per list; a change that leaves a list's items as they were sends it nothing.
 TEST_F(EditorListSources, RoutingChangesRebuildEachRoutingListWithOneValuesChanged)
 {
-    for (const RoutingListCase& c : RoutingListCases)
-        create("ui", "ui:value-list", c.name, routingListAttrs(c.mode, c.showAll));
-    create("ui", "ui:value-list", "routing-writer", routingListAttrs("full", "true"));
+    for (const ListSourcesRoutingCase& c : ListSourcesRoutingCases)
+        create("ui", "ui:value-list", c.name, listSourcesRoutingAttrs(c.mode, c.showAll));
+    create("ui", "ui:value-list", "routing-writer", listSourcesRoutingAttrs("full", "true"));
     session->advanceFrames(4);
-    for (const RoutingListCase& c : RoutingListCases) {
+    for (const ListSourcesRoutingCase& c : ListSourcesRoutingCases) {
         EXPECT_EQ(items(std::string("ui.") + c.name), c.defaults) << c.name;
         watch(std::string("ui.") + c.name, "values-changed");
     }
 
     setReal("ui.routing-writer.ui-param-grouping", 4.0);
     session->advanceFrames(4);
-    for (const RoutingListCase& c : RoutingListCases) {
+    for (const ListSourcesRoutingCase& c : ListSourcesRoutingCases) {
         const std::string path = std::string("ui.") + c.name;
         EXPECT_EQ(items(path), c.afterGrouping) << c.name;
         EXPECT_EQ(heard(path, "values-changed").count, c.afterGrouping == c.defaults ? 0 : 1) << c.name;
     }
 
     std::map<std::string, int> before;
-    for (const RoutingListCase& c : RoutingListCases)
+    for (const ListSourcesRoutingCase& c : ListSourcesRoutingCases)
         before[c.name] = heard(std::string("ui.") + c.name, "values-changed").count;
     setReal("ui.routing-writer.ui-param-in-routing", 2.0);
     session->advanceFrames(4);
-    for (const RoutingListCase& c : RoutingListCases) {
+    for (const ListSourcesRoutingCase& c : ListSourcesRoutingCases) {
         const std::string path = std::string("ui.") + c.name;
         EXPECT_EQ(items(path), c.afterRouting) << c.name;
         EXPECT_EQ(heard(path, "values-changed").count - before[c.name], c.afterRouting == c.afterGrouping ? 0 : 1)
