@@ -7,6 +7,7 @@
 
 #include "MainWindowBoxes.h"
 #include "SnapshotFolder.h"
+#include "bundle/ProductProbe.h"
 #include "bundle/SurfaceProbe.h"
 
 #include <cmath>
@@ -170,6 +171,81 @@ TEST_F(EditorSurfaceFollow, AFallingBandCountHidesTheMarkersBeyondIt)
         else
             expectNoSurfaceMarker(shot, surfaceColumn(SurfaceBands[i]), row, marker);
     }
+}
+
+// How the surface answers the pointer, in the product's pixels: a hovered band is drawn in its
+// hover look, a selected one gets a ring of radius 8 units around its marker, and with the
+// "cs-crosshair" preference on, lines through the pointer cross the surface.
+class EditorSurfaceLooks : public EditorSurface {
+protected:
+    EditorSurfaceLooks() : EditorSurface("dravel-editor-surface-looks", DRAVEL_TEST_PRODUCT_PROBE_BUNDLE) { }
+
+    // A pixel position as the script's unit coordinates.
+    std::string surfaceUnits(int x, int y) const { return std::to_string(x / scale) + " " + std::to_string(y / scale); }
+
+    int surfaceChange(const lumo::PixelSurface& a, const lumo::PixelSurface& b, int x, int y) const
+    {
+        return surfaceDistance(b, x, y, a.pixelAt(x, y));
+    }
+};
+
+TEST_F(EditorSurfaceLooks, AHoveredBandChangesItsLookAndASelectedOneGetsItsRing)
+{
+    const int x = surfaceColumn(500.0), y = surfaceRow();
+    const lumo::PixelSurface plain = picture();
+    ASSERT_GT(plain.width(), 0);
+
+    run({"move " + surfaceUnits(x, y), "frames 2"});
+    const lumo::PixelSurface hovered = picture();
+    ASSERT_TRUE(hovered.writePng(lumo::testsupport::snapshotPath("EqSurface", "band-hovered.png")));
+    int changed = 0;
+    for (const auto& d : SurfaceInside) {
+        const auto [px, py] = surfaceAt(x, y, d);
+        changed += surfaceChange(plain, hovered, px, py) > 24 ? 1 : 0;
+    }
+    EXPECT_GT(changed, 0) << "the hovered marker looks as before";
+    // The neighbours keep their look.
+    for (double f : {125.0, 2000.0}) {
+        const auto [px, py] = surfaceAt(surfaceColumn(f), y, SurfaceInside[0]);
+        EXPECT_LE(surfaceChange(plain, hovered, px, py), 12) << f << " Hz";
+    }
+
+    run({"press L " + surfaceUnits(x, y), "release L " + surfaceUnits(x, y), "frames 2", "move " + restPoint(), "frames 4"});
+    const lumo::PixelSurface selected = picture();
+    ASSERT_TRUE(selected.writePng(lumo::testsupport::snapshotPath("EqSurface", "band-selected.png")));
+    // On the ring, above and below the point (clear of the summary line on the row), and on its
+    // diagonals: off the bare surface before, drawn now. Beyond the ring nothing changes.
+    const double r = 8.0, diagonal = r / std::sqrt(2.0);
+    for (const auto& d : {std::pair{0.0, -r}, std::pair{0.0, r}, std::pair{diagonal, -diagonal}, std::pair{-diagonal, diagonal}}) {
+        const auto [px, py] = surfaceAt(x, y, d);
+        EXPECT_GT(surfaceChange(plain, selected, px, py), 24) << "ring at " << d.first << ", " << d.second;
+    }
+    for (const auto& d : {std::pair{0.0, -12.0}, std::pair{0.0, 12.0}}) {
+        const auto [px, py] = surfaceAt(x, y, d);
+        EXPECT_LE(surfaceChange(plain, selected, px, py), 12) << "beyond the ring at " << d.second;
+    }
+}
+
+TEST_F(EditorSurfaceLooks, TheCrosshairCrossesThePointerOnlyWithThePreferenceOn)
+{
+    // An empty spot of the surface, away from every band and from the 0 dB line.
+    const int x = static_cast<int>(std::lround((SurfaceArea.left + 0.62 * SurfaceArea.width) * scale));
+    const int y = static_cast<int>(std::lround((SurfaceArea.top + 0.25 * SurfaceArea.height) * scale));
+    run({"move " + surfaceUnits(x, y), "frames 2"});
+    const lumo::PixelSurface off = picture();
+
+    auto set = fixtureEntry<DravelProductSetProc>(DRAVEL_PRODUCT_SET);
+    ASSERT_NE(set, nullptr);
+    ASSERT_TRUE(set(session->instance()->editor(), "ui.global-data.cs-crosshair", "cs-crosshair", "true"));
+    run({"frames 2", "move " + surfaceUnits(x + 1, y), "move " + surfaceUnits(x, y), "frames 2"});
+    const lumo::PixelSurface on = picture();
+    ASSERT_TRUE(on.writePng(lumo::testsupport::snapshotPath("EqSurface", "crosshair.png")));
+
+    const int away = static_cast<int>(std::lround(30 * scale));
+    for (const auto& [px, py] : {std::pair{x, y - away}, std::pair{x, y + away}, std::pair{x - away, y}, std::pair{x + away, y}})
+        EXPECT_GT(surfaceChange(off, on, px, py), 24) << "on the lines at " << px << ", " << py;
+    for (const auto& [px, py] : {std::pair{x - away, y - away}, std::pair{x + away, y + away}})
+        EXPECT_LE(surfaceChange(off, on, px, py), 12) << "off the lines at " << px << ", " << py;
 }
 
 } // namespace
