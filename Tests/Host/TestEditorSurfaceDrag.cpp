@@ -4,6 +4,7 @@
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProductControlsTest.h"
 
+#include "bundle/ProductProbe.h"
 #include "bundle/SurfaceProbe.h"
 
 #include <cmath>
@@ -29,6 +30,26 @@ protected:
     {
         auto probe = fixtureEntry<DravelSurfaceWriteProc>(DRAVEL_SURFACE_WRITE);
         return probe != nullptr && probe(session->instance()->editor(), what, index, value);
+    }
+    // Band `index`'s value of "eq-params.<what>" as the engine stores it (channel group 0), after
+    // a short block of silence has taken in what the editor sent.
+    double engine(const char* what, int index)
+    {
+        float in[2][64] = {}, out[2][64] = {};
+        float* inputs[] = {in[0], in[1]};
+        float* outputs[] = {out[0], out[1]};
+        session->instance()->process(inputs, outputs, 64);
+        double value = -1.0;
+        auto probe = fixtureEntry<DravelSurfaceEngineValueProc>(DRAVEL_SURFACE_ENGINE_VALUE);
+        EXPECT_TRUE(probe != nullptr && probe(session->instance()->parameters(), what, index, 0, &value)) << what;
+        return value;
+    }
+    int framesPerSecond()
+    {
+        DravelProductSettingsState settings;
+        auto probe = fixtureEntry<DravelProductSettingsProc>(DRAVEL_PRODUCT_SETTINGS);
+        EXPECT_TRUE(probe != nullptr && probe(session->instance()->editor(), &settings));
+        return settings.framesPerSecond;
     }
     static std::string surfaceAt(double x, double y)
     {
@@ -89,6 +110,65 @@ TEST_F(EditorSurfaceDrag, ADraggedBandLandsUnderThePointerInOneUndoStep)
     session->advanceFrames(2);
     EXPECT_NEAR(band(2).freq, after.freq, 1e-6);
     EXPECT_NEAR(band(2).gain, after.gain, 1e-6);
+}
+
+// While the button is held the moves reach the engine on the surface's update timer, at the
+// settings' frame rate: a move changes nothing there at once, the next tick sends the band where
+// the pointer is, and a burst of moves between two ticks is one write.
+TEST_F(EditorSurfaceDrag, WhileHeldTheEngineFollowsAtTheUpdateRate)
+{
+    ASSERT_TRUE(write("mode", 2, 1.0));
+    session->advanceFrames(4);
+    const int fps = framesPerSecond();
+    ASSERT_GT(fps, 0);
+    const int periodMs = 1000 / fps;
+    const DravelSurfaceBandState before = band(2);
+    ASSERT_EQ(before.found, 1);
+    ASSERT_NEAR(engine("freq", 2), 500.0, 1e-9);
+    ASSERT_NEAR(engine("mode", 2), 1.0, 1e-9);
+
+    const double x = (before.surfaceX + before.markerX) / scale;
+    const double y = (before.surfaceY + before.markerY) / scale;
+    run({"move " + surfaceAt(x, y), "press L " + surfaceAt(x, y)});
+    session->advanceMs(periodMs + 1);
+    ASSERT_EQ(band(2).isButtonDown, 1);
+
+    // Each step moves the pointer right, then waits a millisecond at a time until the engine's
+    // frequency changes: within one period of the timer, never at the move itself.
+    double last = engine("freq", 2);
+    for (int step = 1; step <= 4; ++step) {
+        SCOPED_TRACE(step);
+        run({"move " + surfaceAt(x + 8.0 * step, y)});
+        EXPECT_EQ(engine("freq", 2), last) << "written at the move, not on the timer";
+        int waited = 0;
+        while (engine("freq", 2) == last && waited <= periodMs) {
+            session->advanceMs(1);
+            ++waited;
+        }
+        EXPECT_GT(engine("freq", 2), last);
+        EXPECT_LE(waited, periodMs);
+        last = engine("freq", 2);
+        // The tick sent the band as the surface holds it.
+        EXPECT_NEAR(band(2).freq, last, 1e-6 * last);
+    }
+
+    // A move every millisecond for four periods: the engine's frequency changes about once a
+    // period, not at every move.
+    int changes = 0;
+    for (int ms = 1; ms <= 4 * periodMs; ++ms) {
+        run({"move " + surfaceAt(x + 32.0 + 0.25 * ms, y)});
+        session->advanceMs(1);
+        const double now = engine("freq", 2);
+        if (now != last)
+            ++changes;
+        last = now;
+    }
+    EXPECT_GE(changes, 3);
+    EXPECT_LE(changes, 5);
+
+    run({"release L " + surfaceAt(x + 32.0 + 0.25 * 4 * periodMs, y), "frames 2"});
+    EXPECT_NEAR(engine("freq", 2), band(2).freq, 1e-6 * last);
+    EXPECT_GT(engine("freq", 2), 500.0);
 }
 
 } // namespace

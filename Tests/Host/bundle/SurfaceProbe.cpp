@@ -1,5 +1,8 @@
 // The entry points of SurfaceProbe.h, compiled into the probed product bundle.
 #include "CAudioInterfaceClient.h"
+#include "CAudioParam.h"
+#include "CAudioParamCollector.h"
+#include "CAudioWrapperAAX.h"
 #include "CControlSurface.h"
 #include "CControlSurfaceSelection.h"
 #include "CUIParam.h"
@@ -154,3 +157,22 @@ extern "C" __attribute__((visibility("default"))) bool DravelSurfaceViewRect(lum
     return true;
 }
 // ---- end of gestures ----
+
+// ---- Engine side of the bands (helper hF) ----
+extern "C" __attribute__((visibility("default"))) bool DravelSurfaceEngineValue(lumo::HostEffectParameters* instance,
+                                                                              const char* what, int band, int group,
+                                                                              double* value)
+{
+    auto* wrapper = dynamic_cast<lumo::CAudioWrapperAAX*>(instance);
+    CAudioParamCollector* params = wrapper != nullptr ? wrapper->getParamCollector() : nullptr;
+    if (params == nullptr || what == nullptr || value == nullptr)
+        return false;
+    CString name("plugin.modMain.modDravel.eq-params.");
+    name += CString(what);
+    CAudioParam* param = params->getParam(name);
+    if (param == nullptr)
+        return false;
+    *value = param->getAudioStorage().getElementValue(group, band, -1.0);
+    return true;
+}
+// ---- end of engine side ----

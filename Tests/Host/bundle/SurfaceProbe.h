@@ -44,6 +44,18 @@ typedef int (*DravelSurfaceSweepGroupsProc)(lumo::HostEffectGUI* editor, int* gr
 // The layout rectangle (x, y, width, height, in its window's pixels) of the view at that path.
 typedef bool (*DravelSurfaceViewRectProc)(lumo::HostEffectGUI* editor, const char* path, double* rect);
 // ---- end of gestures ----
+// ---- Engine side of the bands (helper hF) ----
+}
+namespace lumo {
+class HostEffectParameters;
+}
+extern "C" {
+// The engine's stored value of element `band` in channel group `group` of the equalizer parameter
+// "eq-params.<what>" ("mode", "freq", "gain", "bw", "band-count"), as the audio side holds it, not
+// the editor's copy; false when the instance or the parameter is missing.
+typedef bool (*DravelSurfaceEngineValueProc)(lumo::HostEffectParameters* instance, const char* what, int band, int group,
+                                             double* value);
+// ---- end of engine side ----
 }
 
 #define DRAVEL_SURFACE_BAND "DravelSurfaceBand"
@@ -51,3 +63,4 @@ typedef bool (*DravelSurfaceViewRectProc)(lumo::HostEffectGUI* editor, const cha
 #define DRAVEL_SURFACE_GROUP "DravelSurfaceGroup"
 #define DRAVEL_SURFACE_SWEEP_GROUPS "DravelSurfaceSweepGroups"
 #define DRAVEL_SURFACE_VIEW_RECT "DravelSurfaceViewRect"
+#define DRAVEL_SURFACE_ENGINE_VALUE "DravelSurfaceEngineValue"
