@@ -7,6 +7,10 @@
 #include "bundle/ProductProbe.h"
 #include "bundle/SurfaceProbe.h"
 
+#ifdef DRAVEL_TEST_STAGE_HARNESS
+#include "Processes/ModFilterIIRHarness.h"
+#endif
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -170,6 +174,67 @@ TEST_F(EditorSurfaceDrag, WhileHeldTheEngineFollowsAtTheUpdateRate)
     EXPECT_NEAR(engine("freq", 2), band(2).freq, 1e-6 * last);
     EXPECT_GT(engine("freq", 2), 500.0);
 }
+
+#ifdef DRAVEL_TEST_STAGE_HARNESS
+// The filter stage alone in the graph harness of the audio tests, driven from a host test: its
+// set-up is run by hand, inside the test that needs it.
+class SurfaceDragStage : public lumo::moduletest::ModFilterIIRTest {
+public:
+    void TestBody() override { }
+    void start() { SetUp(); }
+    void finish() { TearDown(); }
+    // 20 log10 of the gain the stage gives a steady sine of frequency f (Hz), the band's values
+    // as the engine holds them; half a second, read from its second quarter on.
+    double gainDb(double mode, double freq, double gain, double bw, double rate, double f)
+    {
+        const int length = static_cast<int>(rate / 2);
+        lumo::moduletest::CModuleGraph& g = build("drv", mode, freq, gain, bw, rate);
+        g.run({lumo::moduletest::sine(length, f, rate)}, 512);
+        const double w = 2.0 * M_PI * f / rate;
+        return 20.0 * std::log10(lumo::moduletest::fittedAmplitude(g.captured().signal(0), length / 2, w));
+    }
+};
+
+// After the drag the band is where the display draws it: the stage alone, fed a sine at the
+// band's new frequency with the band's values from the engine, gives the gain the display's
+// curve shows there.
+TEST_F(EditorSurfaceDrag, TheStageAloneSoundsAsTheCurveShowsAfterTheDrag)
+{
+    ASSERT_TRUE(write("mode", 2, 1.0));
+    session->advanceFrames(4);
+    const DravelSurfaceBandState before = band(2);
+    ASSERT_EQ(before.found, 1);
+    const double x = (before.surfaceX + before.markerX) / scale;
+    const double y = (before.surfaceY + before.markerY) / scale;
+    run({"move " + surfaceAt(x, y), "frames 1", "press L " + surfaceAt(x, y), "frames 1"});
+    for (int step = 1; step <= 4; ++step)
+        run({"move " + surfaceAt(x + 10.0 * step, y - 5.0 * step), "frames 1"});
+    run({"release L " + surfaceAt(x + 40.0, y - 20.0), "frames 4"});
+
+    const double mode = engine("mode", 2), freq = engine("freq", 2), gain = engine("gain", 2), bw = engine("bw", 2);
+    ASSERT_EQ(mode, 1.0);
+    ASSERT_GT(freq, 900.0);
+    ASSERT_GT(gain, 1.1) << "above 0 dB";
+    EXPECT_NEAR(freq, band(2).freq, 1e-6 * freq);
+
+    // The curve over the logarithmic 20 to 16000 Hz axis, its height over the linear -9 to 9 dB.
+    double height = -1.0;
+    auto graph = fixtureEntry<DravelSurfaceGraphValueProc>(DRAVEL_SURFACE_GRAPH_VALUE);
+    ASSERT_TRUE(graph != nullptr &&
+                graph(session->instance()->editor(), std::log(freq / 20.0) / std::log(800.0), &height));
+    const double shown = -9.0 + 18.0 * height;
+    EXPECT_NEAR(shown, 20.0 * std::log10(gain), 0.05) << "a peaking band's top is its gain";
+
+    float rate = 48000.0f;
+    session->instance()->GetSampleRate(&rate);
+    SurfaceDragStage stage;
+    stage.start();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const double heard = stage.gainDb(mode, freq, gain, bw, rate, freq);
+    stage.finish();
+    EXPECT_NEAR(heard, shown, 0.01) << freq << " Hz, gain " << gain << ", " << bw << " octaves";
+}
+#endif
 
 } // namespace
 } // namespace dravelhost::test

@@ -5,6 +5,7 @@
 #include "CAudioWrapperAAX.h"
 #include "CControlSurface.h"
 #include "CControlSurfaceSelection.h"
+#include "CGraph.h"
 #include "CUIParam.h"
 #include "CView.h"
 #include "EditorTreeAccess.h"
@@ -174,5 +175,32 @@ extern "C" __attribute__((visibility("default"))) bool DravelSurfaceEngineValue(
         return false;
     *value = param->getAudioStorage().getElementValue(group, band, -1.0);
     return true;
+}
+
+namespace {
+
+lumo::CGraph* findSurfaceGraph(lumo::CObject* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (auto* graph = dynamic_cast<lumo::CGraph*>(object))
+        return graph;
+    for (int i = 0; i < object->getChilds().getCount(); ++i)
+        if (lumo::CGraph* found = findSurfaceGraph(object->getChilds()[i].get()))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) bool DravelSurfaceGraphValue(lumo::HostEffectGUI* editor, double x,
+                                                                             double* value)
+{
+    lumo::CGraph* graph = editor != nullptr ? findSurfaceGraph(bundleprobe::editorRoot(editor)) : nullptr;
+    if (graph == nullptr || value == nullptr)
+        return false;
+    bool found = false;
+    *value = graph->getValueAtPosition(x, -1.0, -1, &found);
+    return found;
 }
 // ---- end of engine side ----

@@ -55,6 +55,9 @@ extern "C" {
 // the editor's copy; false when the instance or the parameter is missing.
 typedef bool (*DravelSurfaceEngineValueProc)(lumo::HostEffectParameters* instance, const char* what, int band, int group,
                                              double* value);
+// The height of the equalizer display's summary curve at x (0..1 across the curves' area, left to
+// right) as a fraction of the area's height from its bottom; false without a graph or a curve.
+typedef bool (*DravelSurfaceGraphValueProc)(lumo::HostEffectGUI* editor, double x, double* value);
 // ---- end of engine side ----
 }
 
@@ -64,3 +67,4 @@ typedef bool (*DravelSurfaceEngineValueProc)(lumo::HostEffectParameters* instanc
 #define DRAVEL_SURFACE_SWEEP_GROUPS "DravelSurfaceSweepGroups"
 #define DRAVEL_SURFACE_VIEW_RECT "DravelSurfaceViewRect"
 #define DRAVEL_SURFACE_ENGINE_VALUE "DravelSurfaceEngineValue"
+#define DRAVEL_SURFACE_GRAPH_VALUE "DravelSurfaceGraphValue"
