@@ -5,6 +5,7 @@
 #include "CMinMax.h"
 #include "CUIParam.h"
 #include "CValueList.h"
+#include "NumericHelpers.h"
 #include "ViewHandlers.h"
 
 LUMO_SOURCE_FILE("Sources/UI/Controls/CControlSurfaceEvents")
