@@ -1,6 +1,7 @@
 // A band of the product's equalizer dragged with injected pointer input on an instance the host
-// made: the band lands where the pointer let it go, the drag is one undo step, and the hold on
-// the band's parameters lifts after the unhold time.
+// made: the band lands where the pointer let it go, the drag is one undo step, the hold on the
+// band's parameters lifts after the unhold time, the engine follows the held drag at the update
+// rate, and the filter stage alone sounds as the display's curve shows.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProductControlsTest.h"
 
