@@ -103,6 +103,8 @@ TEST_F(EditorSurfaceGestures, TheWheelStepsTheHoveredBandsBandwidth)
     const double up = group(2).bw;
     EXPECT_GT(std::fabs(up - start), 1e-3) << start;
     EXPECT_EQ(band(2).undoEntries, undoStart + 1);
+    // Named for what the wheel changed, with the channel group it changed in.
+    EXPECT_STREQ(band(2).lastUndo, "Bandwidth change (STEREO)");
     run({"wheel 3 " + at, "frames 2"});
     const double upTwice = group(2).bw;
     EXPECT_GT((upTwice - up) * (up - start), 0.0) << start << " " << up << " " << upTwice;
@@ -210,6 +212,30 @@ TEST_F(EditorSurfaceGestures, ACtrlSweepLeavesNothingBehind)
         EXPECT_EQ(after.count, 5);
     }
     EXPECT_EQ(band(0).undoEntries, undoStart) << band(0).lastUndo;
+}
+
+// The side buttons step the hovered band's type (5 forward, 4 back) and wrap; a run of clicks is
+// one undo step, named for what they change.
+TEST_F(EditorSurfaceGestures, TheSideButtonsStepTheHoveredBandsType)
+{
+    switchOn(2);
+    const std::string at = marker(2);
+    run({"move " + at, "frames 2"});
+    ASSERT_EQ(group(2).hovered, 2);
+    const int undoStart = band(2).undoEntries;
+    const struct {
+        const char* button;
+        double mode;
+    } clicks[] = {{"5", 2.0}, {"4", 1.0}, {"4", 0.0}, {"4", 10.0}, {"5", 0.0}};
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(::testing::Message() << "button " << click.button << " to " << click.mode);
+        run({std::string("press ") + click.button + " " + at, std::string("release ") + click.button + " " + at,
+             "frames 2"});
+        EXPECT_EQ(band(2).mode, click.mode);
+        EXPECT_EQ(band(2).undoEntries, undoStart + 1);
+        EXPECT_STREQ(band(2).lastUndo, "Filter type change (STEREO)");
+    }
+    EXPECT_EQ(band(1).mode, 0.0) << "only the hovered band";
 }
 
 TEST_F(EditorSurfaceGestures, TypingAFrequencyMovesTheSelectedBand)

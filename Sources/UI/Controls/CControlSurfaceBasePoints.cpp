@@ -443,9 +443,13 @@ void CControlSurfaceBase::setLayerIsVertical(int layer, bool value)
 
 long CControlSurfaceBase::updateGluedY()
 {
+    // Asked once per dragged point: outside glued mode it returns before resolving the graph,
+    // a lookup by name.
+    if (!isGluedMode || isSimpleXYParamMode)
+        return 0;
     CCSLayerStruct* layer = getLayer(editLayer);
     auto* curves = dynamic_cast<CGraph*>(graph.get());
-    if (!isGluedMode || isSimpleXYParamMode || layer == nullptr || curves == nullptr)
+    if (layer == nullptr || curves == nullptr)
         return 0;
     const CRectangle& area = getLayoutRect();
     // Before the first layout the view has no extent: the slope would divide by zero and the

@@ -49,23 +49,38 @@ double readoutOpacity(const CString& text)
 
 } // namespace
 
+// Every pointer move sets the read-outs again, and each set runs the labels that follow them:
+// a value the attribute holds already, in the same stored form, is left alone.
 long CControlSurfaceBase::setReadoutAttr(const char* name, const CString& value)
 {
-    if (long error = setAttribute(CString(name), value, true))
+    const CString key(name);
+    if (CAttribute* held = findAttribute(key))
+        if (const CString* text = held->getType() == CAttribute::String ? held->getOwnedString() : nullptr)
+            if (*text == value)
+                return 0;
+    if (long error = setAttribute(key, value, true))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 
 long CControlSurfaceBase::setReadoutAttr(const char* name, double value)
 {
-    if (long error = setAttribute(CString(name), value, true))
+    const CString key(name);
+    if (CAttribute* held = findAttribute(key))
+        if (held->getType() == CAttribute::Double && held->getDouble(0.0) == value)
+            return 0;
+    if (long error = setAttribute(key, value, true))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 
 long CControlSurfaceBase::setReadoutAttr(const char* name, int value)
 {
-    if (long error = setAttribute(CString(name), value, true))
+    const CString key(name);
+    if (CAttribute* held = findAttribute(key))
+        if (held->getType() == CAttribute::Int && held->getInt(0) == value)
+            return 0;
+    if (long error = setAttribute(key, value, true))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "CMinMax.h"
 #include "CUIParam.h"
 #include "CValueList.h"
+#include "NumericHelpers.h"
 #include "ViewHandlers.h"
 
 LUMO_SOURCE_FILE("Sources/UI/Controls/CControlSurfaceEvents")
@@ -114,7 +115,9 @@ long CControlSurfaceEvents::attrUIStyleShadowHidden(CAttribute& attr)
 
 long CControlSurfaceEvents::attrUpdateFPS(CAttribute& attr)
 {
-    const int fps = attr.getInt(0);
+    // The product links the rate to the settings' frame rate, which arrives as a decimal text
+    // ("40.0000"): read as a whole number it gave 0 and no timer, so nothing was sent while held.
+    const int fps = roundToIntSaturated(attr.getDouble(0.0));
     const CString fpsName("fps");
     if (fps > 0) {
         if (CObject* timer = updateTimer.get()) {

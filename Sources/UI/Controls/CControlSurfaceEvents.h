@@ -9,6 +9,8 @@
 #include "CFileReplacer.h"
 #include "CPointInt.h"
 
+#include <algorithm>
+
 namespace lumo {
 
 class CControlSurfaceEvents : public CControlSurfaceBase {
@@ -100,8 +102,14 @@ protected:
     long handleDoubleClickPress(double x, double y, bool ctrl, bool& done);
     long selectAtPress(double x, double y, bool shift);
     long releaseSelection(double x, double y, bool alt);
-    // Clamps v into [lo, hi] given as the automation ends 0 and 1 of the axis.
-    double clampToAutomationEnds(double v, bool isY, int layer);
+    // The automation ends 0 and 1 of a layer's axes in visual units. Finding the ranges is a
+    // lookup by name, so a drag resolves them once per layer and move, not once per point.
+    struct CAutomationEnds {
+        int layer = -1;
+        double loX = 0.0, hiX = 1.0, loY = 0.0, hiY = 1.0;
+    };
+    void updateAutomationEnds(CAutomationEnds& ends, int layer);
+    static double clampToAutomationEnds(double v, double lo, double hi) { return lo > v ? lo : std::min(hi, v); }
     void keepMinDistance(const CCSLayerStruct& layer, int point, bool isY, double& v) const;
 
     CPoint pressPoint;

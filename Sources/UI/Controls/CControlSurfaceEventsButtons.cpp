@@ -18,6 +18,14 @@ namespace lumo {
 
 namespace {
 
+// The wheel and the side buttons name their steps as the surface's other gestures do. Left
+// unnamed, the step took the name of the first parameter in it, and a band's gesture rewrites
+// its frequency and gain with the value it changed: a bandwidth turn came out as " change" (the
+// product's band parameters have no names of their own) or as a frequency change.
+constexpr const char* WheelBandwidthTitle = "Bandwidth change";
+constexpr const char* WheelPositionTitle = "Control point position change";
+constexpr const char* SideButtonTypeTitle = "Filter type change";
+
 bool readBoolParam(CObject::CAttributeMap& params, const char* name)
 {
     CAttribute* attr = CObject::valueOf(params, CString(name));
@@ -190,7 +198,7 @@ long CControlSurfaceEvents::onMouseWheel(CAttributeMap& params)
                 }
             }
             if (!isButtonDown)
-                undo.submit(CString());
+                undo.submit(CString(WheelBandwidthTitle));
         }
     } else if (!(isSimpleXYParamMode && isButtonDown)) {
         CCSPointIndex index;
@@ -218,7 +226,7 @@ long CControlSurfaceEvents::onMouseWheel(CAttributeMap& params)
                 return LUMO_ERROR_PASS(error, getFullName());
             calcWeakUpdates();
             if (!isButtonDown)
-                undo.submit(CString());
+                undo.submit(CString(WheelPositionTitle));
         }
     }
     if (hoveredPoint.isDefined())
@@ -257,7 +265,7 @@ long CControlSurfaceEvents::onMouseXButtonRelease(CAttributeMap& params)
     undo.startCombining();
     undo.registerParamChange(mode);
     const long error = mode->setRealValue(hoveredPoint.point, CSubDouble(v), -1);
-    undo.submit(CString());
+    undo.submit(CString(SideButtonTypeTitle));
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;

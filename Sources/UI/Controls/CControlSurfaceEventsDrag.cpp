@@ -152,11 +152,15 @@ void CControlSurfaceEvents::updateDragOrigins(bool useGrabOffset)
     dragInfo.setMinMaxFromRect(outer, inner);
 }
 
-double CControlSurfaceEvents::clampToAutomationEnds(double v, bool isY, int layer)
+void CControlSurfaceEvents::updateAutomationEnds(CAutomationEnds& ends, int layer)
 {
-    const double lo = convertAutomationToNormVisualPos(0.0, isY, layer);
-    const double hi = convertAutomationToNormVisualPos(1.0, isY, layer);
-    return lo > v ? lo : std::min(hi, v);
+    if (ends.layer == layer)
+        return;
+    ends.layer = layer;
+    ends.loX = convertAutomationToNormVisualPos(0.0, false, layer);
+    ends.hiX = convertAutomationToNormVisualPos(1.0, false, layer);
+    ends.loY = convertAutomationToNormVisualPos(0.0, true, layer);
+    ends.hiY = convertAutomationToNormVisualPos(1.0, true, layer);
 }
 
 void CControlSurfaceEvents::keepMinDistance(const CCSLayerStruct& layer, int point, bool isY, double& v) const
@@ -243,6 +247,7 @@ long CControlSurfaceEvents::handlePointDrag(double x, double y, bool recordLinke
     }
 
     bool segmentLayerDragged = false;
+    CAutomationEnds ends;
     for (int i = 0; i < selected.getCount(); ++i) {
         const CCSPointIndex index = selected[i];
         CCSPointStruct* p = getPointStruct(index);
@@ -268,7 +273,8 @@ long CControlSurfaceEvents::handlePointDrag(double x, double y, bool recordLinke
             }
             if (!layer.isVertical)
                 keepMinDistance(layer, index.point, false, p->x);
-            p->x = clampToAutomationEnds(std::clamp(p->x, 0.0, 1.0), false, index.layer);
+            updateAutomationEnds(ends, index.layer);
+            p->x = clampToAutomationEnds(std::clamp(p->x, 0.0, 1.0), ends.loX, ends.hiX);
             p->visualX = p->x;
             if (long error = updateGluedY())
                 return LUMO_ERROR_PASS(error, getFullName());
@@ -279,8 +285,10 @@ long CControlSurfaceEvents::handlePointDrag(double x, double y, bool recordLinke
                 p->y = scaling ? (dragOrigins[i].y - 0.5) * ratio + 0.5 : dragOrigins[i].y - dy;
             if (layer.isVertical)
                 keepMinDistance(layer, index.point, true, p->y);
-            if (!isGluedYValid)
-                p->y = clampToAutomationEnds(clampVisualPosY(p->y), true, index.layer);
+            if (!isGluedYValid) {
+                updateAutomationEnds(ends, index.layer);
+                p->y = clampToAutomationEnds(clampVisualPosY(p->y), ends.loY, ends.hiY);
+            }
             p->visualY = p->y;
             updateLayerPoint(index);
         }

@@ -1,10 +1,14 @@
 // The entry points of SurfaceProbe.h, compiled into the probed product bundle.
 #include "CAudioInterfaceClient.h"
+#include "CAudioParam.h"
 #include "CAudioParamChangeData.h"
+#include "CAudioParamCollector.h"
 #include "CAudioParamInfo.h"
-#include "CInputStream.h"
+#include "CAudioWrapperAAX.h"
 #include "CControlSurface.h"
 #include "CControlSurfaceSelection.h"
+#include "CGraph.h"
+#include "CInputStream.h"
 #include "CUIParam.h"
 #include "CView.h"
 #include "EditorTreeAccess.h"
@@ -311,3 +315,49 @@ extern "C" __attribute__((visibility("default"))) long DravelSurfaceHoverAt(lumo
     return first;
 }
 // ---- end of sending without the mouse ----
+
+// ---- Engine side of the bands (helper hF) ----
+extern "C" __attribute__((visibility("default"))) bool DravelSurfaceEngineValue(lumo::HostEffectParameters* instance,
+                                                                              const char* what, int band, int group,
+                                                                              double* value)
+{
+    auto* wrapper = dynamic_cast<lumo::CAudioWrapperAAX*>(instance);
+    CAudioParamCollector* params = wrapper != nullptr ? wrapper->getParamCollector() : nullptr;
+    if (params == nullptr || what == nullptr || value == nullptr)
+        return false;
+    CString name("plugin.modMain.modDravel.eq-params.");
+    name += CString(what);
+    CAudioParam* param = params->getParam(name);
+    if (param == nullptr)
+        return false;
+    *value = param->getAudioStorage().getElementValue(group, band, -1.0);
+    return true;
+}
+
+namespace {
+
+lumo::CGraph* findSurfaceGraph(lumo::CObject* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (auto* graph = dynamic_cast<lumo::CGraph*>(object))
+        return graph;
+    for (int i = 0; i < object->getChilds().getCount(); ++i)
+        if (lumo::CGraph* found = findSurfaceGraph(object->getChilds()[i].get()))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) bool DravelSurfaceGraphValue(lumo::HostEffectGUI* editor, double x,
+                                                                             double* value)
+{
+    lumo::CGraph* graph = editor != nullptr ? findSurfaceGraph(bundleprobe::editorRoot(editor)) : nullptr;
+    if (graph == nullptr || value == nullptr)
+        return false;
+    bool found = false;
+    *value = graph->getValueAtPosition(x, -1.0, -1, &found);
+    return found;
+}
+// ---- end of engine side ----

@@ -44,6 +44,21 @@ typedef int (*DravelSurfaceSweepGroupsProc)(lumo::HostEffectGUI* editor, int* gr
 // The layout rectangle (x, y, width, height, in its window's pixels) of the view at that path.
 typedef bool (*DravelSurfaceViewRectProc)(lumo::HostEffectGUI* editor, const char* path, double* rect);
 // ---- end of gestures ----
+// ---- Engine side of the bands (helper hF) ----
+}
+namespace lumo {
+class HostEffectParameters;
+}
+extern "C" {
+// The engine's stored value of element `band` in channel group `group` of the equalizer parameter
+// "eq-params.<what>" ("mode", "freq", "gain", "bw", "band-count"), as the audio side holds it, not
+// the editor's copy; false when the instance or the parameter is missing.
+typedef bool (*DravelSurfaceEngineValueProc)(lumo::HostEffectParameters* instance, const char* what, int band, int group,
+                                             double* value);
+// The height of the equalizer display's summary curve at x (0..1 across the curves' area, left to
+// right) as a fraction of the area's height from its bottom; false without a graph or a curve.
+typedef bool (*DravelSurfaceGraphValueProc)(lumo::HostEffectGUI* editor, double x, double* value);
+// ---- end of engine side ----
 }
 
 #define DRAVEL_SURFACE_BAND "DravelSurfaceBand"
@@ -85,3 +100,5 @@ typedef long (*DravelSurfaceHoverAtProc)(lumo::HostEffectGUI* editor, double x0,
 #define DRAVEL_SURFACE_RUNS "DravelSurfaceRuns"
 #define DRAVEL_SURFACE_HOVER_AT "DravelSurfaceHoverAt"
 // ---- end of sending without the mouse ----
+#define DRAVEL_SURFACE_ENGINE_VALUE "DravelSurfaceEngineValue"
+#define DRAVEL_SURFACE_GRAPH_VALUE "DravelSurfaceGraphValue"

@@ -99,6 +99,28 @@ TEST_F(ControlSurfaceEventsTest, UpdateRateMakesRetunesAndReleasesTheUpdateTimer
     EXPECT_EQ(s->findObject(CString(".update-timer")), nullptr);
 }
 
+// The product links the rate to the settings' frame rate, whose text is a decimal: it must give
+// the timer that rate, not read as no rate at all.
+TEST_F(ControlSurfaceEventsTest, UpdateRateGivenAsADecimalTextMakesTheTimer)
+{
+    makeEventsSurface({{"timer-tag", "ui:update-timer"}});
+    const struct {
+        const char* text;
+        int fps; // 0: no timer
+    } cases[] = {{"40.0000", 40}, {"24.6", 25}, {"25", 25}, {"0.0000", 0}, {"0.4", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(firstLine(s->setAttribute(CString("update-fps"), CString(c.text), true)), "");
+        CObject* timer = s->getUpdateTimer();
+        if (c.fps == 0) {
+            EXPECT_EQ(timer, nullptr);
+            continue;
+        }
+        ASSERT_NE(timer, nullptr);
+        EXPECT_EQ(timer->getIntAttribute(CString("fps")), c.fps);
+    }
+}
+
 TEST_F(ControlSurfaceEventsTest, UpdateRateWithoutTheTimerTemplateFailsAndMakesNothing)
 {
     makeEventsSurface({{"timer-tag", "ui:no-such-timer"}});
