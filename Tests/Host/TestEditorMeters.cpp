@@ -2,14 +2,18 @@
 // thread, one editor frame (25 ms) advanced and pumped per frame's worth of blocks, read back
 // from the editor's picture lamp by lamp. The lit lamps follow the level the instance puts out,
 // as the meter's own scale places it; silence clears them; the peak mark holds for the peak time
-// and then falls.
+// and then falls. The hidden difference meter's level follows the engine's output level minus
+// its input level.
 #include "ProductControlsTest.h"
 
 #include "EditorPictureBox.h"
+#include "Processes/MeterReference.h"
 #include "SnapshotFolder.h"
+#include "bundle/MeterProbe.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,7 +45,7 @@ struct MetersLamp {
 
 class EditorMeters : public ProductControlsTest {
 protected:
-    EditorMeters() : ProductControlsTest("dravel-editor-meters") {}
+    EditorMeters() : ProductControlsTest("dravel-editor-meters", DRAVEL_TEST_PRODUCT_PROBE_BUNDLE) {}
 
     void SetUp() override
     {
@@ -55,8 +59,10 @@ protected:
     // frames editor frames of a sine of the given amplitude (0: silence) on both inputs, each
     // frame's samples processed in blocks of at most 512 before the frame is advanced. Keeps the
     // output's peak and mean square over the last frame.
-    void play(int frames, double amplitude)
+    void play(int frames, double amplitude, double rightAmplitude = -1.0)
     {
+        if (rightAmplitude < 0.0)
+            rightAmplitude = amplitude;
         const int perFrame = static_cast<int>(std::lround(rate * 0.025));
         std::vector<float> left(512), right(512), outLeft(512), outRight(512);
         float* inputs[] = {left.data(), right.data()};
@@ -65,12 +71,17 @@ protected:
             double peak = 0.0, squares = 0.0;
             for (int done = 0; done < perFrame;) {
                 const int n = std::min(512, perFrame - done);
-                for (int i = 0; i < n; ++i, ++phase)
-                    left[i] = right[i] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * 1000.0 * phase / rate));
+                for (int i = 0; i < n; ++i, ++phase) {
+                    const double s = std::sin(2.0 * M_PI * 1000.0 * phase / rate);
+                    left[i] = static_cast<float>(amplitude * s);
+                    right[i] = static_cast<float>(rightAmplitude * s);
+                }
                 ASSERT_TRUE(session->instance()->process(inputs, outputs, n));
                 for (int i = 0; i < n; ++i) {
                     peak = std::max(peak, static_cast<double>(std::fabs(outLeft[i])));
                     squares += static_cast<double>(outLeft[i]) * outLeft[i];
+                    if (difference)
+                        difference->sample(outLeft[i], left[i]);
                 }
                 done += n;
             }
@@ -154,8 +165,24 @@ protected:
         }
     }
 
+    // The meter named so in the editor tree, through the probe.
+    DravelMeterState meter(const char* name)
+    {
+        DravelMeterState state;
+        auto probe = fixtureEntry<DravelMeterProc>(DRAVEL_METER);
+        EXPECT_NE(probe, nullptr);
+        if (probe != nullptr) {
+            EXPECT_TRUE(probe(session->instance()->editor(), name, &state));
+        }
+        EXPECT_EQ(state.found, 1) << name;
+        return state;
+    }
+
     float rate = 0.0f;
     long long phase = 0;
+    // Output level minus input level of the left channel, as the engine's difference meter
+    // integrates them (3 s, both from 1), when a test sets it.
+    std::unique_ptr<lumo::meterref::CRefMeter> difference;
     double lastPeak = 0.0, lastRms = 0.0;
 };
 
@@ -219,6 +246,40 @@ TEST_F(EditorMeters, ThePeakMarkHoldsForThePeakTimeThenFalls)
     play(8, 0.0);
     const auto lower = lamps();
     EXPECT_LT(peakLamp(lower), fallenMark) << describe(lower);
+}
+
+// The hidden difference meter's "sum-value" is the engine's output level minus its input level,
+// within 0.1 dB, as they settle from the meter's start and then in the steady state; its caption
+// text is that value with one decimal.
+TEST_F(EditorMeters, TheDifferenceMeterShowsOutputMinusInput)
+{
+    lumo::meterref::CTimes times;
+    times.integration = 3.0;
+    times.release = 0.5;
+    times.bias = 2.0;
+    difference = std::make_unique<lumo::meterref::CRefMeter>(lumo::meterref::Kinds[3], rate, times);
+    for (int second : {1, 4, 12, 30}) {
+        const int frames = second * 40 - static_cast<int>(phase / std::lround(rate * 0.025));
+        play(frames, std::pow(10.0, -12.0 / 20.0));
+        lumo::meterref::LD value = 0, peak = 0;
+        difference->readout(1.0L, 1.0L, value, peak);
+        const double expected = 20.0 * std::log10(static_cast<double>(value));
+        const DravelMeterState state = meter("level-meter");
+        SCOPED_TRACE("after " + std::to_string(second) + " s");
+        EXPECT_EQ(state.activeChannels, 2);
+        EXPECT_NEAR(state.sumValue, expected, 0.1);
+        // Past the first second, away from 0 dB, so that the meter's start at equal levels does
+        // not pass for a match.
+        if (second > 1) {
+            EXPECT_LT(state.sumValue, -3.0);
+        }
+        char text[32];
+        std::snprintf(text, sizeof text, "%0.1f", state.sumValue);
+        EXPECT_STREQ(state.sumValueText, text);
+    }
+    // Settled: the difference is that of the output's and the input's RMS over the last frame.
+    EXPECT_NEAR(meter("level-meter").sumValue, metersDb(lastRms) - metersDb(std::pow(10.0, -12.0 / 20.0) / std::sqrt(2.0)),
+                0.1);
 }
 
 } // namespace dravelhost::test
