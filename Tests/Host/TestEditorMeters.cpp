@@ -10,6 +10,7 @@
 #include "Processes/MeterReference.h"
 #include "SnapshotFolder.h"
 #include "bundle/MeterProbe.h"
+#include "bundle/ProductProbe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,8 @@ namespace {
 // The output meter's lamps in the main window (units): the meter column at (412, 36), its output
 // panel 10 in, the lamps 26 past the scale ruler; 22 wide, 192 high.
 constexpr Box MetersOutputLamps{448, 36, 22, 192};
+// The gate meter: the first 8 units of the meter column.
+constexpr Box MetersGateLamps{412, 36, 8, 192};
 // Its range and lamp size as the product describes them.
 constexpr double MetersRangeMin = -60.0, MetersRangeMax = 6.0;
 constexpr double MetersLampSize = 4.0;
@@ -280,6 +283,80 @@ TEST_F(EditorMeters, TheDifferenceMeterShowsOutputMinusInput)
     // Settled: the difference is that of the output's and the input's RMS over the last frame.
     EXPECT_NEAR(meter("level-meter").sumValue, metersDb(lastRms) - metersDb(std::pow(10.0, -12.0 / 20.0) / std::sqrt(2.0)),
                 0.1);
+}
+
+// Density mode through the local setting "is-meter-density-mode", as a stored preference reaches
+// it: both lamp meters take it; a held level lights the lamps around it and leaves the lamps far
+// below it dark, where normal mode lights them all. Pictures for people: normal and density
+// mode, and the gate meter's reduction drawn from the top.
+TEST_F(EditorMeters, DensityModeShowsWhereTheLevelStood)
+{
+    const double amplitude = std::pow(10.0, -6.0 / 20.0);
+    play(40, amplitude);
+    const auto normal = lamps();
+    ASSERT_TRUE(picture().writePng(lumo::testsupport::snapshotPath("LevelMeter", "normal.png")));
+    const int lit = litCount(normal);
+    ASSERT_GT(lit, 12) << describe(normal);
+    EXPECT_EQ(meter("output-meter").densityMode, 0);
+
+    auto set = fixtureEntry<DravelProductSetProc>(DRAVEL_PRODUCT_SET);
+    ASSERT_NE(set, nullptr);
+    ASSERT_TRUE(set(session->instance()->editor(), "ui.local-data.is-meter-density-mode", "is-meter-density-mode",
+                    "true"));
+    session->advanceFrames(1);
+    for (const char* name : {"output-meter", "gate-meter"}) {
+        const DravelMeterState state = meter(name);
+        EXPECT_EQ(state.densityMode, 1) << name;
+    }
+    play(40, amplitude);
+    const DravelMeterState state = meter("output-meter");
+    EXPECT_GT(state.densitySum, 0.5);
+    const auto dense = lamps();
+    ASSERT_TRUE(picture().writePng(lumo::testsupport::snapshotPath("LevelMeter", "density.png")));
+    // The lamps at the level shine; the lowest ones, lit in normal mode, stay at the unlit tenth.
+    int shining = 0;
+    for (int j = lit - 3; j <= lit + 1 && j < static_cast<int>(dense.size()); ++j)
+        shining += dense[static_cast<size_t>(j)].brightness() >= MetersLitBrightness ? 1 : 0;
+    EXPECT_GE(shining, 1) << describe(dense);
+    for (int j = 0; j < 4; ++j) {
+        EXPECT_GE(normal[static_cast<size_t>(j)].brightness(), MetersLitBrightness) << j << ": " << describe(normal);
+        EXPECT_LT(dense[static_cast<size_t>(j)].brightness(), 70) << j << ": " << describe(dense);
+    }
+
+    // Back to normal mode: the bar again.
+    ASSERT_TRUE(set(session->instance()->editor(), "ui.local-data.is-meter-density-mode", "is-meter-density-mode",
+                    "false"));
+    play(8, amplitude);
+    EXPECT_EQ(meter("output-meter").densityMode, 0);
+    EXPECT_GE(litCount(lamps()), lit - 1);
+}
+
+// The gate meter hangs from the top: a quiet signal below the gate's threshold closes the gate,
+// and its reduction lights lamps from the top of the meter, the bottom ones staying dark.
+TEST_F(EditorMeters, TheGateMeterShowsReductionFromTheTop)
+{
+    ASSERT_EQ(session->instance()->parameters()->UpdateParameterNormalizedValue("GatEnab", 1.0,
+                                                                                lumo::UpdateSourceAutomation),
+              lumo::HostResults::Ok);
+    // Past the gate's first closing, which reduces by more than the meter's 9 dB, to its held
+    // reduction of a few dB.
+    play(120, std::pow(10.0, -45.0 / 20.0));
+    const lumo::PixelSurface shot = picture();
+    ASSERT_TRUE(shot.writePng(lumo::testsupport::snapshotPath("LevelMeter", "gate-inverted.png")));
+    const DravelMeterState gate = meter("gate-meter");
+    ASSERT_LT(gate.sumValue, -0.3);
+    ASSERT_GT(gate.sumValue, -4.0);
+    auto brightness = [&](double unitsFromTop) {
+        const unsigned char* p = shot.pixelAt(static_cast<int>(std::floor(MetersGateLamps.centreX() * scale)),
+                                              static_cast<int>(std::floor((MetersGateLamps.top + unitsFromTop) * scale)));
+        return std::max({static_cast<int>(p[0]), static_cast<int>(p[1]), static_cast<int>(p[2])});
+    };
+    // Lit from the top down to the reduction's place on the -9..0 dB scale, dark below it.
+    const double reach = MetersGateLamps.height * -gate.sumValue / 9.0;
+    EXPECT_GE(brightness(2.0), MetersLitBrightness);
+    EXPECT_GE(brightness(reach - 6.0), MetersLitBrightness);
+    EXPECT_LT(brightness(reach + 8.0), 70);
+    EXPECT_LT(brightness(MetersGateLamps.height - 6.0), 70);
 }
 
 } // namespace dravelhost::test

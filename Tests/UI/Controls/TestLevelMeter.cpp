@@ -8,9 +8,11 @@
 #include "CKnob.h"
 #include "CLevelMeter.h"
 #include "CLevelMeterListener.h"
+#include "PixelCompare.h"
 #include "TestRulerFixture.h"
 
 #include <cmath>
+#include <thread>
 
 namespace lumo::rulertest {
 namespace {
@@ -271,6 +273,43 @@ TEST_F(LevelMeterTest, ABadLampSizeIsReported)
     // 0.1 at scale 1 rounds to no pixel.
     ASSERT_EQ(meterView->setAttribute(CString("lamp-size"), CString("0.1"), false), 0);
     EXPECT_EQ(errorLines(meterView->updateVisuals()).front(), "Invalid lamp height.");
+}
+
+// ---- Sectors on several renderer threads ----
+
+// A meter across the boundary of two sector rows, painted on two threads at once, gives the
+// pixels it gives painted one sector after the other, in normal and in density mode, with a lit
+// area, partial lamps and the peak marker in both sectors.
+TEST_F(LevelMeterTest, TwoThreadsPaintWhatOnePaints)
+{
+    for (const char* density : {"false", "true"}) {
+        SCOPED_TRACE(std::string("density ") + density);
+        ASSERT_NE(makeMeter({{"outer-border", "T80"}, {"is-density-mode", density}}), nullptr);
+        ASSERT_LT(meterView->getLayoutRect().y, CSector::SectorSize);
+        ASSERT_GT(meterView->getLayoutRect().y + meterView->getLayoutRect().height, CSector::SectorSize);
+        for (int k = 0; k < 8; ++k)
+            feed(0, k < 4 ? 0.25 : 0.6, 0.9, 1.0 + 0.025 * k);
+        layout();
+        ASSERT_TRUE(meterView->prepareDraw());
+        ASSERT_GT(meterView->getDrawQueue().getCount(), 2);
+        std::vector<std::unique_ptr<CSector>> serial, parallel;
+        for (int row : {0, 1}) {
+            serial.push_back(viewtest::makeSector(0, row));
+            meterView->drawAll(*serial.back());
+            parallel.push_back(viewtest::makeSector(0, row));
+        }
+        std::thread other([&] { meterView->drawAll(*parallel[1]); });
+        meterView->drawAll(*parallel[0]);
+        other.join();
+        for (size_t i = 0; i < serial.size(); ++i) {
+            EXPECT_TRUE(uitest::samePixels(parallel[i]->getDrawingRaster(), serial[i]->getDrawingRaster())) << i;
+            // The meter painted something into each sector.
+            const auto blank = viewtest::makeSector(0, static_cast<int>(i));
+            EXPECT_FALSE(uitest::samePixels(serial[i]->getDrawingRaster(), blank->getDrawingRaster())) << i;
+        }
+        window->release();
+        window = nullptr;
+    }
 }
 
 // ---- The threshold knob ----
