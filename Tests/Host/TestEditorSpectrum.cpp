@@ -152,4 +152,36 @@ TEST_F(EditorSpectrum, TheLevelAtOneKilohertzIsTheAnalysersPlusTheCorrection)
     EXPECT_GT(column(0, 1000.0).slope, 0.0);
 }
 
+// The secondary view draws a curve of its own over the live primary one, inside the graph only
+// (its records handed over as its source would: the product's engine sends none until the
+// second spectrum is switched on). A picture for people: snapshots/Spectrum/secondary.png.
+TEST_F(EditorSpectrum, TheSecondaryViewDrawsItsOwnCurve)
+{
+    play(40, std::pow(10.0, -12.0 / 20.0));
+    const lumo::PixelSurface primaryOnly = picture();
+    auto feed = fixtureEntry<DravelSpectrumFeedProc>(DRAVEL_SPECTRUM_FEED);
+    ASSERT_NE(feed, nullptr);
+    // Falling 3 dB per octave from -20 dB, 2049 bins.
+    std::vector<double> bins(2049);
+    for (size_t b = 0; b < bins.size(); ++b)
+        bins[b] = 0.1 * std::sqrt(8.0 / static_cast<double>(std::max<size_t>(b, 8)));
+    for (int f = 0; f < 4; ++f) {
+        ASSERT_TRUE(feed(session->instance()->editor(), 1, bins.data(), static_cast<int>(bins.size())));
+        play(1, std::pow(10.0, -12.0 / 20.0));
+    }
+    const lumo::PixelSurface both = picture();
+    ASSERT_TRUE(both.writePng(lumo::testsupport::snapshotPath("Spectrum", "secondary.png")));
+    EXPECT_GT(changedPixels(primaryOnly, both, SpectrumArea, scale), 200);
+    // Nothing outside the graph changed: the window left of the meter column (whose lamps move
+    // with the sine) less the area is the same.
+    const Box window{0, 0, 405, 646};
+    EXPECT_EQ(changedPixels(primaryOnly, both, window, scale) - changedPixels(primaryOnly, both, SpectrumArea, scale), 0);
+    // The secondary's level at 1 kHz is its record's there plus the correction (block 4096: +3 dB).
+    const DravelSpectrumColumnState s = column(1, 1000.0);
+    ASSERT_EQ(s.found, 1);
+    EXPECT_EQ(s.blockLength, 4096);
+    EXPECT_NEAR(s.correction, s.slope / std::log(2.0) * std::log(s.columnFrequency / 1000.0) + 10.0 * std::log10(2.0),
+                1e-9);
+}
+
 } // namespace dravelhost::test

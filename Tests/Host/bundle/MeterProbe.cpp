@@ -1,6 +1,7 @@
 // The entry points of MeterProbe.h, compiled into a bundle that is otherwise the product.
 #include "CLevelMeter.h"
 #include "CLevelMeterBase.h"
+#include "CParamGroupSelector.h"
 #include "CSpectrum.h"
 #include "CSpectrumContainer.h"
 #include "EditorTreeAccess.h"
@@ -119,5 +120,33 @@ extern "C" __attribute__((visibility("default"))) bool DravelSpectrumColumn(lumo
         if (b >= 0 && b < record->getValueCount())
             state->binLevels[k] = 20.0 * std::log10(std::fabs(record->values.getPtr()[b]) + 1e-20);
     }
+    return true;
+}
+
+extern "C" __attribute__((visibility("default"))) bool DravelSpectrumFeed(lumo::HostEffectGUI* editor, int secondary,
+                                                                        const double* magnitudes, int count)
+{
+    if (editor == nullptr || magnitudes == nullptr || count < 2 || count > CAudioVizDataSpectrum::MaxValueCount)
+        return false;
+    CObject* root = bundleprobe::editorRoot(editor);
+    auto* container = meterProbeFirst<CSpectrumContainer>(root);
+    CSpectrum* view = container == nullptr ? nullptr
+                      : secondary != 0     ? container->mainRecord.secondarySpectrum
+                                           : container->mainRecord.spectrum;
+    auto* selector = dynamic_cast<CParamGroupSelector*>(root->findObject(CString("ui.groupsel")));
+    if (view == nullptr || selector == nullptr)
+        return false;
+    CAudioVizDataSpectrum record;
+    record.type = CAudioVizData::TypeSpectrum;
+    record.channel = 0;
+    record.group = selector->getGroupIndex();
+    record.sampleRate = 48000.0;
+    record.blockSize = (count - 1) * 2;
+    record.mode = 0;
+    record.timeSpan = 1.0;
+    record.sizeValues(count);
+    for (int i = 0; i < count; ++i)
+        record.values[i] = magnitudes[i];
+    view->onData(view->getStringAttribute(CString("viz-name")), &record);
     return true;
 }

@@ -43,7 +43,13 @@ struct DravelSpectrumColumnState {
 // column nearest frequency; false for null arguments.
 typedef bool (*DravelSpectrumColumnProc)(lumo::HostEffectGUI* editor, int secondary, double frequency,
                                          DravelSpectrumColumnState* state);
+// Hands the primary (0) or secondary (1) view a record of its own source for channel 0 of the
+// current group: count bins of a 48 kHz analysis, bin b holding magnitudes[b], as the view's
+// exchange would; false when the view is missing or the arguments are not usable.
+typedef bool (*DravelSpectrumFeedProc)(lumo::HostEffectGUI* editor, int secondary, const double* magnitudes,
+                                       int count);
 }
 
 #define DRAVEL_METER "DravelMeter"
+#define DRAVEL_SPECTRUM_FEED "DravelSpectrumFeed"
 #define DRAVEL_SPECTRUM_COLUMN "DravelSpectrumColumn"
