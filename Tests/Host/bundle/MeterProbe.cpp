@@ -3,12 +3,15 @@
 #include "CLevelMeterBase.h"
 #include "CParamGroupSelector.h"
 #include "CSpectrum.h"
+#include "CSector.h"
 #include "CSpectrumContainer.h"
 #include "EditorTreeAccess.h"
 #include "MeterProbe.h"
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -149,4 +152,46 @@ extern "C" __attribute__((visibility("default"))) bool DravelSpectrumFeed(lumo::
         record.values[i] = magnitudes[i];
     view->onData(view->getStringAttribute(CString("viz-name")), &record);
     return true;
+}
+
+extern "C" __attribute__((visibility("default"))) int DravelSpectrumFrame(lumo::HostEffectGUI* editor,
+                                                                        const double* magnitudes, int count,
+                                                                        int smoothing)
+{
+    auto* container = meterProbeFirst<CSpectrumContainer>(bundleprobe::editorRoot(editor));
+    if (container == nullptr)
+        return -1;
+    CSpectrum* views[] = {container->mainRecord.spectrum, container->mainRecord.secondarySpectrum};
+    // Sectors over the views' area, made once per process: the bench calls this in a loop.
+    static std::vector<std::unique_ptr<CSector>> sectors;
+    static int frame = 1 << 20;
+    if (sectors.empty() && views[0] != nullptr) {
+        const CRectangle& r = views[0]->getLayoutRect();
+        const int size = CSector::SectorSize;
+        for (int row = static_cast<int>(r.y) / size; row * size < r.y + r.height; ++row)
+            for (int column = static_cast<int>(r.x) / size; column * size < r.x + r.width; ++column) {
+                CSector* made = nullptr;
+                if (isError(CSector::create(made)))
+                    return -1;
+                made->getIndex() = CPointInt{column, row};
+                made->getArea() = CRectangleInt{column * size, row * size, size, size};
+                made->getLocalDirtyArea() = CRectangleInt{0, 0, size, size};
+                made->setTargetRaster(&made->getDrawingRaster());
+                sectors.emplace_back(made);
+            }
+    }
+    ++frame;
+    int points = 0;
+    for (int i = 0; i < 2; ++i) {
+        if (views[i] == nullptr || !DravelSpectrumFeed(editor, i, magnitudes, count))
+            return -1;
+        if (smoothing >= 0 && views[i]->getBuilder() != nullptr)
+            views[i]->getBuilder()->smoothing = smoothing;
+        for (const auto& sector : sectors)
+            if (views[i]->getIsPrepareDraw(frame))
+                views[i]->drawAll(*sector);
+        if (views[i]->getBuilder() != nullptr)
+            points += views[i]->getBuilder()->points.getCount();
+    }
+    return points;
 }

@@ -48,8 +48,14 @@ typedef bool (*DravelSpectrumColumnProc)(lumo::HostEffectGUI* editor, int second
 // exchange would; false when the view is missing or the arguments are not usable.
 typedef bool (*DravelSpectrumFeedProc)(lumo::HostEffectGUI* editor, int secondary, const double* magnitudes,
                                        int count);
+// One frame of the equalizer's spectrum container with both views live, for benchmarks: each view
+// gets a record as above (smoothing set on its builder when smoothing >= 0), rebuilds and paints
+// itself into the 128-pixel sectors over its area; the curve points built, -1 without a view.
+typedef int (*DravelSpectrumFrameProc)(lumo::HostEffectGUI* editor, const double* magnitudes, int count,
+                                       int smoothing);
 }
 
 #define DRAVEL_METER "DravelMeter"
+#define DRAVEL_SPECTRUM_FRAME "DravelSpectrumFrame"
 #define DRAVEL_SPECTRUM_FEED "DravelSpectrumFeed"
 #define DRAVEL_SPECTRUM_COLUMN "DravelSpectrumColumn"
