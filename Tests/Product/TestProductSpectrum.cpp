@@ -442,6 +442,48 @@ TEST_F(ProductSpectrum, SpectrumFilesAreCheckedBeforeTheyReachAParameter)
     EXPECT_EQ(std::filesystem::file_size(dir / "good.spc"), before);
 }
 
+// A replacement that fails at any step (the new file not made, not written, not forced out or not
+// renamed) leaves the stored spectrum's file with its bytes and no temporary file beside it, and
+// the error comes back; the next store succeeds.
+TEST_F(ProductSpectrum, AFailedStoreLeavesTheOldFile)
+{
+    const std::filesystem::path dir = prefs / "spectra-failing";
+    std::filesystem::create_directories(dir);
+    const CString path((dir / "kept.spc").string().c_str());
+    ASSERT_NE(twoChannels(), nullptr);
+    feed(primary, 0, currentGroup(), 0.5);
+    ASSERT_EQ(firstLine(primary->storeToFile(path)), "");
+    auto bytesOf = [](const std::filesystem::path& file) {
+        std::FILE* f = std::fopen(file.string().c_str(), "rb");
+        std::string out;
+        if (f == nullptr)
+            return out;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            out.append(buffer, n);
+        std::fclose(f);
+        return out;
+    };
+    const std::string before = bytesOf(dir / "kept.spc");
+    ASSERT_FALSE(before.empty());
+    // Other content, so that a replacement that went through would show.
+    feed(primary, 0, currentGroup(), 0.125);
+    using Step = CFileReplacer::Step;
+    for (Step step : {Step::Open, Step::Write, Step::Flush, Step::Rename}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        primary->getFileReplacer().setFailingStep(step);
+        EXPECT_NE(firstLine(primary->storeToFile(path)), "");
+        EXPECT_EQ(bytesOf(dir / "kept.spc"), before);
+        int files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir))
+            ++files;
+        EXPECT_EQ(files, 1);
+    }
+    primary->getFileReplacer().setFailingStep(Step::None);
+    ASSERT_EQ(firstLine(primary->storeToFile(path)), "");
+    EXPECT_NE(bytesOf(dir / "kept.spc"), before);
+}
+
 // Reference curves: the levels at bins 1, 93 and 2048 of each type, to three decimals.
 TEST(SpectrumReference, LevelsAtThreeBins)
 {

@@ -139,6 +139,8 @@ TEST_F(SpectrumWave, TheAnalysisMatchesAPlainDFTOfTheSameBlocks)
         int mode;
     } cases[] = {
         {2, 10000, 256, 0.5, 0}, {1, 100, 256, 0.5, 2}, {3, 9216, 128, 0.25, 3}, {2, 20000, 512, 0.0, 1},
+        // Ending on a chunk: the read after the last chunk delivers no frame.
+        {1, 8192, 128, 0.5, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.frames) + " frames, N " +
@@ -200,6 +202,27 @@ TEST_F(SpectrumWave, WhatIsStoredNamesTheChannelsAndTheMode)
         EXPECT_DOUBLE_EQ(data.averagingTime, 3000.0 / 48000.0);
         wave.closeInFile();
     }
+}
+
+// A file without frames: the first read delivers nothing, which ends the file; the one block that
+// completes in the padding is silent, so every bin is 0 and the analysis is a store, not a
+// cancel or a loop without end.
+TEST_F(SpectrumWave, AFileWithoutFramesEndsAtTheFirstRead)
+{
+    CWaveFile wave;
+    ASSERT_TRUE(open(wave, waveTestWrite(dir / "empty.wav", WaveChannels(2))));
+    ASSERT_EQ(wave.frameCount, 0);
+    int mode = 0;
+    CRefCountVariable<bool> cancel(false);
+    CBuffer<double, 48> bins;
+    bool cancelled = true;
+    ASSERT_EQ(testsupport::errorLines(CSpectrum::analyseWave(wave, nullptr, mode, 256, 0.5, cancel, bins, cancelled)),
+              std::vector<std::string>());
+    EXPECT_FALSE(cancelled);
+    ASSERT_EQ(bins.getCapacity(), 129);
+    for (int b = 0; b < 129; ++b)
+        ASSERT_EQ(bins.getPtr()[b], 0.0) << b;
+    wave.closeInFile();
 }
 
 // A cancel through the shared flag is told apart from a store, and stores nothing.

@@ -1,5 +1,7 @@
 #include "CLevelMeter.h"
 
+#include "CHIDInfo.h"
+#include "CKnob.h"
 #include "CLevelMeterListener.h"
 #include "CLinearBitmap.h"
 #include "CMinMax.h"
@@ -9,6 +11,7 @@
 #include "CValueList.h"
 #include "CViewArea.h"
 #include "CViewColors.h"
+#include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 #include "ErrorCodes.h"
 
@@ -808,10 +811,11 @@ void CLevelMeter::drawPeak(int row, double p)
 void CLevelMeter::drawThreshold(int row)
 {
     const double* threshold = valueOf(thresholds, row);
-    CRuler* ruler = rulerScale.get();
-    if (threshold == nullptr || ruler == nullptr)
+    if (threshold == nullptr)
         return;
-    const double c = ruler->calc.convertValueToCoord(*threshold, false, true);
+    double c = 0.0;
+    if (!getThresholdCoord(*threshold, c))
+        return;
     const CPointInt p = getLampCoords(row, 0, true);
     const CRectangle& view = getLayoutRect();
     const double s = getWindowManager() != nullptr ? getWindowManager()->getVisualScale() : 1.0;
@@ -844,6 +848,115 @@ void CLevelMeter::draw(const CSector& sector) const
         else
             drawFilledRect(sector, clip, e.color, 255);
     }
+}
+
+bool CLevelMeter::getThresholdCoord(double value, double& coord)
+{
+    CRuler* ruler = rulerScale.get();
+    if (ruler == nullptr)
+        return false;
+    coord = ruler->calc.convertValueToCoord(value, false, true);
+    return true;
+}
+
+// ---- The threshold knob ----
+
+CKnob* CLevelMeter::getTargetKnob() const
+{
+    if (thresholds.getCount() == 0)
+        return nullptr;
+    const CString path = getStringAttribute(CString("target-knob"));
+    if (path.isEmpty())
+        return nullptr;
+    return dynamic_cast<CKnob*>(findObject(path + CString(".knob-base")));
+}
+
+long CLevelMeter::onMouseMove(CAttributeMap& params)
+{
+    long error = 0;
+    if (CKnob* knob = getTargetKnob()) {
+        params[CString("is-from-level-meter-and-inverse")] = isThresholdInverse ? 1 : 0;
+        error = knob->onMouseMove(params);
+    } else {
+        error = CLevelMeterBase::onMouseMove(params);
+    }
+    isMovedLeft = isMovedRight = true;
+    return error != 0 ? LUMO_ERROR_PASS(error, getFullName()) : 0;
+}
+
+long CLevelMeter::onMousePress(CAttributeMap& params)
+{
+    long error = 0;
+    if (CKnob* knob = getTargetKnob()) {
+        params[CString("is-from-level-meter")] = 1;
+        error = knob->onMousePress(params);
+    } else {
+        error = CLevelMeterBase::onMousePress(params);
+    }
+    isMovedLeft = false;
+    return error != 0 ? LUMO_ERROR_PASS(error, getFullName()) : 0;
+}
+
+long CLevelMeter::onMousePressR(CAttributeMap& params)
+{
+    long error = 0;
+    if (CKnob* knob = getTargetKnob()) {
+        params[CString("is-from-level-meter")] = 1;
+        error = knob->onMousePressR(params);
+    } else {
+        error = CLevelMeterBase::onMousePressR(params);
+    }
+    isMovedRight = false;
+    return error != 0 ? LUMO_ERROR_PASS(error, getFullName()) : 0;
+}
+
+long CLevelMeter::onMouseRelease(CAttributeMap& params)
+{
+    CKnob* knob = getTargetKnob();
+    if (knob == nullptr) {
+        const long error = CLevelMeterBase::onMouseRelease(params);
+        return error != 0 ? LUMO_ERROR_PASS(error, getFullName()) : 0;
+    }
+    if (const long error = knob->onMouseRelease(params))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (isMovedLeft)
+        moveCursorToThreshold();
+    return 0;
+}
+
+long CLevelMeter::onMouseReleaseR(CAttributeMap& params)
+{
+    CKnob* knob = getTargetKnob();
+    if (knob == nullptr) {
+        const long error = CLevelMeterBase::onMouseReleaseR(params);
+        return error != 0 ? LUMO_ERROR_PASS(error, getFullName()) : 0;
+    }
+    if (const long error = knob->onMouseReleaseR(params))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (isMovedRight)
+        moveCursorToThreshold();
+    return 0;
+}
+
+void CLevelMeter::moveCursorToThreshold()
+{
+    const double* threshold = valueOf(thresholds, currentThresholdIndex);
+    double c = 0.0;
+    if (threshold == nullptr || !getThresholdCoord(*threshold, c))
+        return;
+    CWindowRenderer* renderer = getWindowRenderer();
+    const CHIDInfo* hid = getHIDInfo();
+    if (renderer == nullptr || hid == nullptr || !renderer->getIsWindowCreated())
+        return;
+    if (const long error = renderer->updateWindowOrigin(true))
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    // The same coordinate as the drawn line, so the pointer lands on it whatever the span's start.
+    CPoint to(hid->x, hid->y);
+    if (isVertical)
+        to.y = renderer->getActualY() + totalArea.y + c;
+    else
+        to.x = renderer->getActualX() + totalArea.x + c;
+    moveCursor(to);
 }
 
 } // namespace lumo

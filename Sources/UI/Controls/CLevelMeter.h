@@ -11,6 +11,10 @@
 // The value range comes from "min-max" and the pixel scale from the ruler "ruler-scale", whose
 // span the meter sets; without either, or without a listener, nothing is laid out or drawn.
 //
+// With thresholds and a "target-knob", the mouse drags that knob (its ".knob-base") in the
+// meter's sense, and after a drag the pointer is put on the threshold line the knob moved.
+// Without them the meter leaves the mouse to the view.
+//
 // UI thread, except draw, which renderer threads may run at once on different sectors: it only
 // reads what prepareDraw built.
 #include "CArray.h"
@@ -25,6 +29,7 @@
 
 namespace lumo {
 
+class CKnob;
 class CMinMax;
 class CRuler;
 
@@ -64,6 +69,11 @@ public:
     long handleViewAreaUpdate(const CRectangle& total, const CRectangle& clip) override;
     bool prepareDraw() override;
     void draw(const CSector& sector) const override;
+    long onMouseMove(CAttributeMap& params) override;
+    long onMousePress(CAttributeMap& params) override;
+    long onMousePressR(CAttributeMap& params) override;
+    long onMouseRelease(CAttributeMap& params) override;
+    long onMouseReleaseR(CAttributeMap& params) override;
 
     virtual long attrIsDensityMode(CAttribute& attr);
     virtual long attrIsFlat(CAttribute& attr);
@@ -81,6 +91,13 @@ public:
     long updateVisuals();
     // Lamps between two values (lamp coordinates on the scale ruler).
     levelmeter::LampRange getLampRange(double a, double b);
+    // The knob the mouse drags: none without thresholds or "target-knob".
+    CKnob* getTargetKnob() const;
+    // Puts the pointer on the current threshold's line, along the meter's axis only.
+    void moveCursorToThreshold();
+    // Where a threshold's line starts along the axis, from the view's start (span start
+    // included); the line and the pointer warp share it. False without the scale ruler.
+    bool getThresholdCoord(double value, double& coord);
 
     int getLampCount() const { return lampCount; }
     int getPartialLampSize() const { return partialLampSize; }
@@ -134,6 +151,8 @@ private:
     bool isUpdateRulerScale = false;
     bool isVertical = false;
     bool isLaidOut = false;
+    bool isMovedLeft = false;
+    bool isMovedRight = false;
     int lampOffset = 0;
     CImageLayer lampImages[2];
     CArray<int, 32> rowWidthExtra;

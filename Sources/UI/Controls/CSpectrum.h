@@ -14,6 +14,7 @@
 // UI thread only, except draw, which renderer threads may run for several sectors at once.
 #include "CAudioVizData.h"
 #include "CColorSwatch.h"
+#include "CFileReplacer.h"
 #include "CInitArray.h"
 #include "CMinMax.h"
 #include "CParamGroupSelector.h"
@@ -133,6 +134,8 @@ public:
     // The first channel into the file, one compressed block; the file is replaced only once the
     // new content is complete. Fails without a channel.
     long storeToFile(const CString& path);
+    // What storeToFile replaces files with (tests make its steps fail).
+    CFileReplacer& getFileReplacer() { return fileReplacer; }
     // The file's block into the element, after checking that it holds a usable spectrum.
     long readFromFile(const CString& path, CUIParam* param, int element);
     // The whole file analysed with a windowed FFT of blockLength, blocks overlapping by the
@@ -189,6 +192,7 @@ private:
     CTarget<CVizExchange*> vizExchange;
     CString vizName;
     bool isListening = false;
+    CFileReplacer fileReplacer;
     // The first builder's points in the form the drawing takes, copied once per build.
     CBuffer<CPoint, 48> drawPoints;
 };

@@ -67,8 +67,7 @@ long CSpectrum::storeToFile(const CString& path)
     CBuffer<unsigned char, 48> bytes;
     if (long error = data.storeSet(bytes))
         return LUMO_ERROR_PASS(error, getFullName());
-    CFileReplacer replacer;
-    const long error = replacer.replace(
+    const long error = fileReplacer.replace(
         path, [&bytes](COutputStream& stream) { return stream.writeCompressedData(bytes, SpectrumFileTag); });
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());

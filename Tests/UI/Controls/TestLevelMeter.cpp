@@ -2,13 +2,17 @@
 // the range -60..6 dB, its scale ruler and a listener: the lamp layout and the span it writes
 // into the ruler, the lit areas the draw queue holds (at most five clipped strip blits a row,
 // never a lamp on its own), the peak marker, the borrowed slot of a silent channel, density mode
-// (decay and gain per value, one blit per run) and a meter without a listener or range.
+// (decay and gain per value, one blit per run), a meter without a listener or range, and the
+// threshold knob the mouse drags through the meter.
 #include "CAudioVizData.h"
+#include "CKnob.h"
 #include "CLevelMeter.h"
 #include "CLevelMeterListener.h"
+#include "PixelCompare.h"
 #include "TestRulerFixture.h"
 
 #include <cmath>
+#include <thread>
 
 namespace lumo::rulertest {
 namespace {
@@ -19,6 +23,45 @@ std::string levelMeterFirstLine(long error)
     return lines.empty() ? std::string() : lines.front();
 }
 
+// A meter whose thresholds a test sets, as the threshold parameter would per channel group.
+class CLevelMeterWithThresholds : public CLevelMeter {
+public:
+    static CObject* create() { return new CLevelMeterWithThresholds; }
+    void setThreshold(int index, double value, bool current)
+    {
+        thresholds[index] = value;
+        if (current)
+            currentThresholdIndex = index;
+    }
+};
+
+// The threshold knob as the meter reaches it: it journals each event with the meter's flags and
+// answers with a set error.
+class CLevelMeterJournalKnob : public CKnob {
+public:
+    static CObject* create() { return new CLevelMeterJournalKnob; }
+    long init() override { return CView::init(); }
+    long initChilds() override { return CView::initChilds(); }
+    long onMouseMove(CAttributeMap& p) override { return note("move", p); }
+    long onMousePress(CAttributeMap& p) override { return note("press", p); }
+    long onMousePressR(CAttributeMap& p) override { return note("press-r", p); }
+    long onMouseRelease(CAttributeMap& p) override { return note("release", p); }
+    long onMouseReleaseR(CAttributeMap& p) override { return note("release-r", p); }
+
+    long note(const char* what, CAttributeMap& p)
+    {
+        std::string line = what;
+        for (const char* flag : {"is-from-level-meter", "is-from-level-meter-and-inverse"})
+            if (CAttribute* a = valueOf(p, CString(flag)))
+                line += std::string(" ") + flag + "=" + std::to_string(a->getInt(0));
+        journal.push_back(line);
+        return failWith;
+    }
+
+    std::vector<std::string> journal;
+    long failWith = 0;
+};
+
 class LevelMeterTest : public RulerTest {
 protected:
     void SetUp() override
@@ -28,10 +71,13 @@ protected:
             return;
         registerCreator(CLevelMeter::Tag, &CLevelMeter::create, &CLevelMeter::registerHandlers);
         registerCreator(CLevelMeterListener::Tag, &CLevelMeterListener::create, &CLevelMeterListener::registerHandlers);
+        registerCreator("test:threshold-meter", &CLevelMeterWithThresholds::create, &CLevelMeter::registerHandlers);
+        registerCreator("test:journal-knob", &CLevelMeterJournalKnob::create, &CView::registerHandlers);
     }
 
     // The output meter as the product describes it, in a column of 10 × 100 at the window's left.
-    CLevelMeter* makeMeter(const viewtest::Attrs& changes = {}, bool withListener = true)
+    CLevelMeter* makeMeter(const viewtest::Attrs& changes = {}, bool withListener = true,
+                           const char* tag = CLevelMeter::Tag)
     {
         CRuler* scale = makeRuler(rulerAttrs("right"));
         if (scale == nullptr)
@@ -47,7 +93,7 @@ protected:
                                  {"color", "Text"}};
         attrs = with(attrs, changes);
         CObject* object = nullptr;
-        EXPECT_EQ(window->addChild(object, CString(CLevelMeter::Tag), CString("meter"), false), 0);
+        EXPECT_EQ(window->addChild(object, CString(tag), CString("meter"), false), 0);
         for (const auto& [k, v] : attrs)
             EXPECT_EQ(object->setAttribute(CString(k), CString(v), false), 0);
         EXPECT_EQ(levelMeterFirstLine(object->init()), "");
@@ -227,6 +273,205 @@ TEST_F(LevelMeterTest, ABadLampSizeIsReported)
     // 0.1 at scale 1 rounds to no pixel.
     ASSERT_EQ(meterView->setAttribute(CString("lamp-size"), CString("0.1"), false), 0);
     EXPECT_EQ(errorLines(meterView->updateVisuals()).front(), "Invalid lamp height.");
+}
+
+// ---- Sectors on several renderer threads ----
+
+// A meter across the boundary of two sector rows, painted on two threads at once, gives the
+// pixels it gives painted one sector after the other, in normal and in density mode, with a lit
+// area, partial lamps and the peak marker in both sectors.
+TEST_F(LevelMeterTest, TwoThreadsPaintWhatOnePaints)
+{
+    for (const char* density : {"false", "true"}) {
+        SCOPED_TRACE(std::string("density ") + density);
+        ASSERT_NE(makeMeter({{"outer-border", "T80"}, {"is-density-mode", density}}), nullptr);
+        ASSERT_LT(meterView->getLayoutRect().y, CSector::SectorSize);
+        ASSERT_GT(meterView->getLayoutRect().y + meterView->getLayoutRect().height, CSector::SectorSize);
+        for (int k = 0; k < 8; ++k)
+            feed(0, k < 4 ? 0.25 : 0.6, 0.9, 1.0 + 0.025 * k);
+        layout();
+        ASSERT_TRUE(meterView->prepareDraw());
+        ASSERT_GT(meterView->getDrawQueue().getCount(), 2);
+        std::vector<std::unique_ptr<CSector>> serial, parallel;
+        for (int row : {0, 1}) {
+            serial.push_back(viewtest::makeSector(0, row));
+            meterView->drawAll(*serial.back());
+            parallel.push_back(viewtest::makeSector(0, row));
+        }
+        std::thread other([&] { meterView->drawAll(*parallel[1]); });
+        meterView->drawAll(*parallel[0]);
+        other.join();
+        for (size_t i = 0; i < serial.size(); ++i) {
+            EXPECT_TRUE(uitest::samePixels(parallel[i]->getDrawingRaster(), serial[i]->getDrawingRaster())) << i;
+            // The meter painted something into each sector.
+            const auto blank = viewtest::makeSector(0, static_cast<int>(i));
+            EXPECT_FALSE(uitest::samePixels(serial[i]->getDrawingRaster(), blank->getDrawingRaster())) << i;
+        }
+        window->release();
+        window = nullptr;
+    }
+}
+
+// ---- The threshold knob ----
+
+class LevelMeterKnobTest : public LevelMeterTest {
+protected:
+    // The meter with a threshold at -12 dB (index 0, current) and its knob group "gate-knob".
+    void makeKnobMeter(const viewtest::Attrs& changes = {}, bool withThreshold = true)
+    {
+        viewtest::Attrs attrs = {{"target-knob", "^gate-knob"}, {"threshold-bridge", "ui.threshold-bridge"}};
+        for (const auto& c : changes)
+            attrs.push_back(c);
+        auto* group = dynamic_cast<CView*>(makeObject(window != nullptr ? window : openWindow(), CView::Tag,
+                                                      "gate-knob", {{"width", "10"}, {"height", "10"}}));
+        ASSERT_NE(group, nullptr);
+        knob = dynamic_cast<CLevelMeterJournalKnob*>(makeObject(group, "test:journal-knob", "knob-base", {}));
+        ASSERT_NE(knob, nullptr);
+        meter = dynamic_cast<CLevelMeterWithThresholds*>(makeMeter(attrs, true, "test:threshold-meter"));
+        ASSERT_NE(meter, nullptr);
+        feed(0, 0.25, 0.5, 1.0);
+        if (withThreshold)
+            meter->setThreshold(0, -12.0, true);
+        layout();
+        // The pointer as the last mouse event left it.
+        ASSERT_NE(meter->getHIDInfo(), nullptr);
+        meter->getHIDInfo()->x = 3.0;
+        meter->getHIDInfo()->y = 7.0;
+        system.pointer().clearCalls();
+        takeEvents();
+    }
+
+    static CObject::CAttributeMap at(double x, double y)
+    {
+        CObject::CAttributeMap p;
+        p[CString("x")] = x;
+        p[CString("y")] = y;
+        return p;
+    }
+
+    std::vector<NativePoint> warps() const
+    {
+        std::vector<NativePoint> out;
+        for (const PointerCall& call : system.pointer().calls())
+            if (call.kind == PointerCall::Warp)
+                out.push_back(call.location);
+        return out;
+    }
+
+    // Where the meter draws the threshold line, in window pixels along its axis.
+    double drawnLineY()
+    {
+        EXPECT_TRUE(meter->prepareDraw());
+        const auto& queue = meter->getDrawQueue();
+        for (int i = 0; i < queue.getCount(); ++i)
+            if (queue[i].imageLayer == nullptr)
+                return meter->getLayoutRect().y + queue[i].rect.y;
+        ADD_FAILURE() << "no threshold line";
+        return -1.0;
+    }
+
+    CLevelMeterWithThresholds* meter = nullptr;
+    CLevelMeterJournalKnob* knob = nullptr;
+};
+
+// Press, move and release reach the knob with the meter's flags; after the drag the pointer is
+// warped onto the drawn line, along the axis only. The left and right buttons keep their own
+// moved flags.
+TEST_F(LevelMeterKnobTest, ADragGoesToTheKnobAndTheReleaseWarpsOntoTheLine)
+{
+    struct Case {
+        const char* name;
+        bool right;
+        const char* inverse;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"left", false, "false", {"press is-from-level-meter=1", "move is-from-level-meter-and-inverse=0", "release"}},
+        {"right, inverse", true, "true",
+         {"press-r is-from-level-meter=1", "move is-from-level-meter-and-inverse=1", "release-r"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeKnobMeter({{"is-threshold-inverse", c.inverse}});
+        if (HasFatalFailure())
+            return;
+        auto press = at(5, 50), move = at(5, 40), release = at(5, 40);
+        EXPECT_EQ(levelMeterFirstLine(c.right ? meter->onMousePressR(press) : meter->onMousePress(press)), "");
+        EXPECT_EQ(levelMeterFirstLine(meter->onMouseMove(move)), "");
+        EXPECT_TRUE(warps().empty());
+        EXPECT_EQ(levelMeterFirstLine(c.right ? meter->onMouseReleaseR(release) : meter->onMouseRelease(release)), "");
+        EXPECT_EQ(knob->journal, c.expected);
+        const std::vector<NativePoint> moved = warps();
+        ASSERT_EQ(moved.size(), 1u);
+        auto* renderer = meter->getWindowRenderer();
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_DOUBLE_EQ(moved[0].x, 3.0);
+        EXPECT_DOUBLE_EQ(moved[0].y, renderer->getActualY() + drawnLineY());
+        window->release();
+        window = nullptr;
+    }
+}
+
+// The line and the warp share one coordinate, the ruler span's start included: a meter whose
+// span does not start at 0 still puts the pointer on its line.
+TEST_F(LevelMeterKnobTest, TheWarpFollowsTheLineWhereverTheSpanStarts)
+{
+    // A scale ruler the meter does not span: its own ends, 10 pixels in from the top.
+    makeKnobMeter({{"is-update-ruler-scale", "false"}});
+    if (HasFatalFailure())
+        return;
+    auto* ruler = dynamic_cast<CRuler*>(window->findObject(CString(".ruler")));
+    ASSERT_NE(ruler, nullptr);
+    ruler->calc.coordMin = 90.0;
+    ruler->calc.coordMax = 10.0;
+    ruler->isEndsSetByOwner = true;
+    const double spanStart = 10.0;
+    // -12 dB at 48/66 of the span, measured from its start at the bottom.
+    const double expected = spanStart + (1.0 - 48.0 / 66.0) * std::fabs(ruler->calc.coordMin - ruler->calc.coordMax);
+    EXPECT_NEAR(drawnLineY() - meter->getLayoutRect().y, expected, 1e-9);
+    auto p = at(5, 50);
+    ASSERT_EQ(levelMeterFirstLine(meter->onMousePress(p)), "");
+    ASSERT_EQ(levelMeterFirstLine(meter->onMouseMove(p)), "");
+    ASSERT_EQ(levelMeterFirstLine(meter->onMouseRelease(p)), "");
+    const std::vector<NativePoint> moved = warps();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_DOUBLE_EQ(moved[0].y, meter->getWindowRenderer()->getActualY() + drawnLineY());
+}
+
+// No warp for a click without a move, for a release the knob refused, or without a threshold
+// (the knob is then not reached at all); the knob's error comes back with the meter's name.
+TEST_F(LevelMeterKnobTest, NoWarpWithoutAMoveAFailedReleaseOrAThreshold)
+{
+    makeKnobMeter();
+    if (HasFatalFailure())
+        return;
+    auto p = at(5, 50);
+    ASSERT_EQ(levelMeterFirstLine(meter->onMousePress(p)), "");
+    ASSERT_EQ(levelMeterFirstLine(meter->onMouseRelease(p)), "");
+    EXPECT_TRUE(warps().empty());
+    // Moved, but the knob refuses the release.
+    ASSERT_EQ(levelMeterFirstLine(meter->onMousePress(p)), "");
+    ASSERT_EQ(levelMeterFirstLine(meter->onMouseMove(p)), "");
+    knob->failWith = createErrorCode(0, CString("Tests/UI/Controls/TestLevelMeter"), 1, knob->getFullName(),
+                                     CString("knob refused"));
+    const long error = meter->onMouseRelease(p);
+    EXPECT_NE(error, 0);
+    EXPECT_NE(::testing::PrintToString(errorLines(error)).find("meter"), std::string::npos);
+    EXPECT_TRUE(warps().empty());
+    knob->failWith = 0;
+    knob->journal.clear();
+    window->release();
+    window = nullptr;
+
+    makeKnobMeter({}, false);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(meter->getTargetKnob(), nullptr);
+    ASSERT_EQ(levelMeterFirstLine(meter->onMousePress(p)), "");
+    ASSERT_EQ(levelMeterFirstLine(meter->onMouseMove(p)), "");
+    ASSERT_EQ(levelMeterFirstLine(meter->onMouseRelease(p)), "");
+    EXPECT_TRUE(knob->journal.empty());
+    EXPECT_TRUE(warps().empty());
 }
 
 } // namespace
