@@ -3,8 +3,14 @@
 // into the picker; a drag on the field changes the palette colour at the next tick of the
 // picker's timer, not before; a typed tone is written at once; a tone that reads -1 is ignored;
 // a wheel step on the contrast slider sets the colour's contrast to the slider's complement.
+// Opened as the settings window's colour button opens it, its scheme drop-down lists the ten
+// factory schemes and a pick applies one; its "Presets" button opens "UI Color Presets" on the
+// user's list, and a scheme added there joins the drop-down after the factory ones.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProbedPopupTest.h"
+
+#include "SnapshotFolder.h"
+#include "ViewSnapshot.h"
 
 #include <cstdlib>
 #include <string>
@@ -23,6 +29,20 @@ constexpr double ColorEditorReadoutRight = 196 + 14 + 78;
 constexpr double ColorEditorReadoutMiddle = 24 + 268 + 10;
 constexpr double ColorEditorContrastX = 196 + 64 + 65;
 constexpr double ColorEditorContrastY = 24 + 268 + 22 + 10;
+// The scheme row at the editor's lower right: the drop-down above the "Presets" button.
+constexpr double ColorEditorSchemesX = 396 + 58;
+constexpr double ColorEditorSchemesTop = 292;
+constexpr double ColorEditorSchemeMenuY = ColorEditorSchemesTop + 12;
+constexpr double ColorEditorPresetsY = ColorEditorSchemesTop + 28 + 12;
+// The settings window's colour button (the colour-scheme row at L96 T298 below its title bar).
+constexpr double ColorEditorSettingsEditX = 96 + 232 + 14;
+constexpr double ColorEditorSettingsEditY = 24 + 298 + 12;
+// The drop-down's rows, 17 units apart, the first centred 8 units below the list's top.
+constexpr double ColorEditorMenuRowStep = 17;
+constexpr double ColorEditorMenuFirstRow = 8;
+// The preset window's "+" button: 28 × 24 at L4 T4 of the 32-unit row along its bottom.
+constexpr double ColorEditorAddX = 4 + 14;
+constexpr double ColorEditorAddFromBottom = 32 - 4 - 12;
 
 class EditorColorEditor : public ProbedPopupTest {
 protected:
@@ -43,6 +63,74 @@ protected:
     }
 
     std::string tone() { return attr("ui.palette.Panel", "tone"); }
+
+    // The window the view at owner opened last: its "popup-N" child holding the attribute probe
+    // on the part, or "" when there is none.
+    std::string openedBy(const std::string& owner, const std::string& part, const char* probe)
+    {
+        std::string found, value;
+        for (int serial = 1; serial < 40; ++serial) {
+            const std::string path = owner + ".popup-" + std::to_string(serial);
+            if (probeAttr(path + part, probe, value))
+                found = path;
+        }
+        return found;
+    }
+
+    // A click at the point of the front window, in units from its top-left corner.
+    void clickFront(double x, double y)
+    {
+        double left = 0, top = 0;
+        frontOrigin(left, top);
+        const std::string point = std::to_string(left + x * scale) + " " + std::to_string(top + y * scale);
+        run({"move " + point, "frames 1", "press L " + point, "release L " + point, "frames 4"});
+    }
+
+    // The colour editor opened as the product opens it: by a click on the settings window's
+    // colour button. Leaves the editor's window in front and its path in editor.
+    void openFromSettings()
+    {
+        std::string settings;
+        ASSERT_NO_FATAL_FAILURE(openPopup("ui:win-global-settings", "", ".c.color-scheme.selector", "title", settings));
+        const size_t before = windowCount();
+        clickFront(ColorEditorSettingsEditX, ColorEditorSettingsEditY);
+        session->advanceFrames(4);
+        ASSERT_EQ(windowCount(), before + 1);
+        editor = openedBy(settings + ".c.color-scheme.edit", ".picker", "color-fill");
+        ASSERT_FALSE(editor.empty());
+        settingsSelector = settings + ".c.color-scheme.selector";
+    }
+
+    // Opens the editor's scheme drop-down and clicks its row (0 the first); the editor's window
+    // is in front before and after.
+    void pickScheme(int row)
+    {
+        double left = 0, top = 0;
+        frontOrigin(left, top);
+        const std::string x = std::to_string(left + ColorEditorSchemesX * scale);
+        const std::string menu = std::to_string(top + ColorEditorSchemeMenuY * scale);
+        const size_t before = windowCount();
+        run({"move " + x + " " + menu, "frames 1", "press L " + x + " " + menu, "release L " + x + " " + menu,
+             "wait 300"});
+        ASSERT_EQ(windowCount(), before + 1);
+        // The list opens above or below the selector, wherever it has room: its rows are found
+        // from its own window.
+        double listLeft = 0, listTop = 0;
+        frontOrigin(listLeft, listTop);
+        const std::string rowY =
+            std::to_string(listTop + (ColorEditorMenuFirstRow + row * ColorEditorMenuRowStep) * scale);
+        run({"move " + x + " " + rowY, "frames 2", "press L " + x + " " + rowY, "release L " + x + " " + rowY,
+             "frames 6"});
+        EXPECT_EQ(windowCount(), before);
+    }
+
+    bool runOnEditor(const std::string& path, const char* event)
+    {
+        auto run = fixtureEntry<DravelProductRunEventProc>(DRAVEL_PRODUCT_RUN_EVENT);
+        return run != nullptr && run(session->instance()->editor(), path.c_str(), event, "");
+    }
+
+    std::string editor, settingsSelector;
 
     std::string picker;
 };
@@ -96,6 +184,73 @@ TEST_F(EditorColorEditor, FieldDragTypedToneAndContrastReachThePalette)
         std::atof(attr(picker + ".color-frame.contrast-slider.ui-param", "shared-attribute-value").c_str());
     EXPECT_NE(slider, 0.5);
     EXPECT_NEAR(std::atof(attr("ui.palette.Panel", "contrast").c_str()), 1.0 - slider, 1e-4);
+}
+
+TEST_F(EditorColorEditor, TheSchemeDropDownListsTheTenSchemesAndAPickAppliesOne)
+{
+    ASSERT_NO_FATAL_FAILURE(openFromSettings());
+    const std::string selector = editor + ".schemes.selector";
+    // The stores and the registry the settings window passed reach the drop-down.
+    EXPECT_EQ(attr(selector, "store-name"), "uicolor-presets");
+    EXPECT_EQ(attr(selector, "store-name-user"), "uicolor-presets-user");
+    EXPECT_EQ(attr(selector, "param-registry"), "plugin.param-registry-uicolor");
+    ASSERT_EQ(tone(), "454545");
+
+    // Rows in the factory order: the fourth is "Red", the last "Beige Soft"; each pick recolours
+    // the palette, the picker imports the new tone, and the settings window's drop-down follows.
+    ASSERT_NO_FATAL_FAILURE(pickScheme(3));
+    EXPECT_EQ(attr(selector, "title"), "Red");
+    EXPECT_EQ(attr(settingsSelector, "title"), "Red");
+    const std::string red = tone();
+    EXPECT_NE(red, "454545");
+    EXPECT_EQ(attr(editor + ".picker.color-frame.editbox.readout", "title"), red);
+    ASSERT_TRUE(writeViewSnapshot(*EditorSession::windowSystem().orderedWindows().front()->contentView(),
+                                  testsupport::snapshotPath("ColorEditor", "red-scheme.png")));
+
+    ASSERT_NO_FATAL_FAILURE(pickScheme(9));
+    EXPECT_EQ(attr(selector, "title"), "Beige Soft");
+    EXPECT_NE(tone(), red);
+    ASSERT_NO_FATAL_FAILURE(pickScheme(0));
+    EXPECT_EQ(attr(selector, "title"), "Gray");
+    EXPECT_EQ(tone(), "454545");
+}
+
+TEST_F(EditorColorEditor, PresetsOpensTheUserListWhoseSchemesJoinTheDropDown)
+{
+    ASSERT_NO_FATAL_FAILURE(openFromSettings());
+    ASSERT_NO_FATAL_FAILURE(pickScheme(1));
+    ASSERT_EQ(attr(editor + ".schemes.selector", "title"), "Blue");
+    const std::string blue = tone();
+
+    const size_t before = windowCount();
+    clickFront(ColorEditorSchemesX, ColorEditorPresetsY);
+    session->advanceFrames(4);
+    ASSERT_EQ(windowCount(), before + 1);
+    const std::string presets = openedBy(editor + ".schemes.presets", ".c.presets", "placement");
+    ASSERT_FALSE(presets.empty());
+    EXPECT_EQ(attr(presets, "title"), "UI Color Presets");
+    EXPECT_EQ(attr(presets, "store-name"), "uicolor-presets-user");
+    EXPECT_EQ(attr(presets, "param-registry"), "plugin.param-registry-uicolor");
+    EXPECT_EQ(attr(presets, "is-global-data"), "true");
+
+    // "+" stores the current scheme (Blue) as the user's first preset.
+    double left = 0, top = 0;
+    frontOrigin(left, top);
+    const lumo::NativeRect frame = EditorSession::windowSystem().orderedWindows().front()->frame();
+    clickFront(ColorEditorAddX, frame.height / scale - ColorEditorAddFromBottom);
+    session->advanceFrames(6);
+    ASSERT_TRUE(writeViewSnapshot(*EditorSession::windowSystem().orderedWindows().front()->contentView(),
+                                  testsupport::snapshotPath("ColorEditor", "ui-color-presets.png")));
+    EXPECT_TRUE(runOnEditor(presets, "close-window"));
+    session->advanceFrames(4);
+
+    // Back in the editor: Gray, then the user's row after the ten (the separator between them is
+    // a thin line, not a row) gives Blue again.
+    ASSERT_NO_FATAL_FAILURE(pickScheme(0));
+    ASSERT_EQ(tone(), "454545");
+    ASSERT_NO_FATAL_FAILURE(pickScheme(10));
+    EXPECT_EQ(tone(), blue);
+    EXPECT_EQ(attr(editor + ".schemes.selector", "title"), "Blue");
 }
 
 } // namespace
