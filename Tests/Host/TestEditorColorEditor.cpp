@@ -5,7 +5,8 @@
 // a wheel step on the contrast slider sets the colour's contrast to the slider's complement.
 // Opened as the settings window's colour button opens it, its scheme drop-down lists the ten
 // factory schemes and a pick applies one; its "Presets" button opens "UI Color Presets" on the
-// user's list, and a scheme added there joins the drop-down after the factory ones.
+// user's list, and a scheme added there joins the drop-down after the factory ones. The colour
+// list, longer than its box, pages by a press on its scroller's track.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProbedPopupTest.h"
 
@@ -34,6 +35,11 @@ constexpr double ColorEditorSchemesX = 396 + 58;
 constexpr double ColorEditorSchemesTop = 292;
 constexpr double ColorEditorSchemeMenuY = ColorEditorSchemesTop + 12;
 constexpr double ColorEditorPresetsY = ColorEditorSchemesTop + 28 + 12;
+// The colour list: 180 × 320 at L8 T8 of the picker, its scroller the rightmost 10 units.
+constexpr double ColorEditorListLeft = 8;
+constexpr double ColorEditorListTop = 24 + 8;
+constexpr double ColorEditorListHeight = 320;
+constexpr double ColorEditorListTrackX = 8 + 180 - 5;
 // The settings window's colour button (the colour-scheme row at L96 T298 below its title bar).
 constexpr double ColorEditorSettingsEditX = 96 + 232 + 14;
 constexpr double ColorEditorSettingsEditY = 24 + 298 + 12;
@@ -251,6 +257,43 @@ TEST_F(EditorColorEditor, PresetsOpensTheUserListWhoseSchemesJoinTheDropDown)
     ASSERT_NO_FATAL_FAILURE(pickScheme(10));
     EXPECT_EQ(tone(), blue);
     EXPECT_EQ(attr(editor + ".schemes.selector", "title"), "Blue");
+}
+
+TEST_F(EditorColorEditor, TheColourListPagesByAPressOnItsScrollerTrack)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const std::string list = picker + ".color-selector.list";
+    const auto number = [&](const char* name) { return std::atof(attr(list, name).c_str()); };
+    // The rows overflow the box: the bar shows part of them, from the top.
+    const double ratio = number("ratio-y");
+    ASSERT_GT(ratio, 0.2);
+    ASSERT_LT(ratio, 0.9);
+    EXPECT_EQ(number("offset-y"), 0.0);
+    EXPECT_EQ(attr(list + ".scroller-v.bar", "is-vertical"), "true");
+
+    // A press on the track near the bottom pages by 0.9 of what the box shows.
+    const std::string track = at(ColorEditorListTrackX, ColorEditorListTop + ColorEditorListHeight - 10);
+    run({"move " + track, "press L " + track, "release L " + track, "frames 2"});
+    EXPECT_NEAR(number("offset-y"), 0.9 * ratio, 1e-4);
+
+    // The top row is now "Action (alternate)", which was below the box: a click on it makes the
+    // picker edit that colour, whose tone the read-out then shows and a typed tone changes.
+    ASSERT_TRUE(writeViewSnapshot(*EditorSession::windowSystem().orderedWindows().front()->contentView(),
+                                  testsupport::snapshotPath("ColorEditor", "colour-list-paged.png")));
+    const std::string topRow = at(ColorEditorListLeft + 60, ColorEditorListTop + 6);
+    run({"move " + topRow, "frames 1", "press L " + topRow, "release L " + topRow, "frames 2"});
+    const std::string readout = picker + ".color-frame.editbox.readout";
+    EXPECT_EQ(attr(readout, "title"), attr("ui.palette.ActionAlt", "tone"));
+    EXPECT_NE(attr(readout, "title"), tone());
+    const std::string field = at(ColorEditorReadoutRight, ColorEditorReadoutMiddle);
+    Lines typing = {"move " + field, "press L " + field, "release L " + field, "frames 2"};
+    for (int i = 0; i < 8; ++i)
+        typing.push_back("key backspace");
+    for (const char* key : {"key 1", "key 2", "key 3", "key 4", "key 5", "key 6", "key return", "frames 2"})
+        typing.push_back(key);
+    run(typing);
+    EXPECT_EQ(attr("ui.palette.ActionAlt", "tone"), "123456");
+    EXPECT_EQ(tone(), "454545");
 }
 
 } // namespace
