@@ -259,6 +259,63 @@ TEST_F(EditorColorEditor, PresetsOpensTheUserListWhoseSchemesJoinTheDropDown)
     EXPECT_EQ(attr(editor + ".schemes.selector", "title"), "Blue");
 }
 
+// More schemes than the drop-down shows at once (13 rows): the ten, the separator and eight of
+// the user's. The list scrolls by the wheel to its end, where the user's last scheme is picked.
+TEST_F(EditorColorEditor, ALongSchemeDropDownScrollsToItsLastRow)
+{
+    ASSERT_NO_FATAL_FAILURE(openFromSettings());
+    const auto storeCurrent = [&](int times) {
+        const size_t before = windowCount();
+        clickFront(ColorEditorSchemesX, ColorEditorPresetsY);
+        session->advanceFrames(4);
+        ASSERT_EQ(windowCount(), before + 1);
+        const std::string presets = openedBy(editor + ".schemes.presets", ".c.presets", "placement");
+        ASSERT_FALSE(presets.empty());
+        const lumo::NativeRect frame = EditorSession::windowSystem().orderedWindows().front()->frame();
+        for (int i = 0; i < times; ++i) {
+            clickFront(ColorEditorAddX, frame.height / scale - ColorEditorAddFromBottom);
+            session->advanceFrames(4);
+        }
+        EXPECT_TRUE(runOnEditor(presets, "close-window"));
+        session->advanceFrames(4);
+        ASSERT_EQ(windowCount(), before);
+    };
+    ASSERT_NO_FATAL_FAILURE(storeCurrent(7));
+    ASSERT_NO_FATAL_FAILURE(pickScheme(3));
+    const std::string red = tone();
+    ASSERT_NE(red, "454545");
+    ASSERT_NO_FATAL_FAILURE(storeCurrent(1));
+    ASSERT_NO_FATAL_FAILURE(pickScheme(0));
+    ASSERT_EQ(tone(), "454545");
+
+    // Open the drop-down; wheel steps over it bring its end into view; the last row is Red.
+    double left = 0, top = 0;
+    frontOrigin(left, top);
+    const std::string x = std::to_string(left + ColorEditorSchemesX * scale);
+    const std::string menu = std::to_string(top + ColorEditorSchemeMenuY * scale);
+    const size_t before = windowCount();
+    run({"move " + x + " " + menu, "frames 1", "press L " + x + " " + menu, "release L " + x + " " + menu,
+         "wait 300"});
+    ASSERT_EQ(windowCount(), before + 1);
+    double listLeft = 0, listTop = 0;
+    frontOrigin(listLeft, listTop);
+    const lumo::NativeRect frame = EditorSession::windowSystem().orderedWindows().front()->frame();
+    EXPECT_LT(frame.height / scale, 16 * ColorEditorMenuRowStep) << "the list shows fewer rows than it holds";
+    const std::string middle = std::to_string(listTop + frame.height / scale / 2 * scale);
+    Lines wheel = {"move " + x + " " + middle, "frames 1"};
+    for (int i = 0; i < 10; ++i)
+        wheel.push_back("wheel -1 " + x + " " + middle);
+    wheel.push_back("frames 2");
+    run(wheel);
+    ASSERT_TRUE(writeDisplaySnapshot(EditorSession::windowSystem(),
+                                     testsupport::snapshotPath("ColorEditor", "long-scheme-list.png")));
+    const std::string last = std::to_string(listTop + (frame.height / scale - 9) * scale);
+    run({"move " + x + " " + last, "frames 2", "press L " + x + " " + last, "release L " + x + " " + last,
+         "frames 6"});
+    EXPECT_EQ(windowCount(), before);
+    EXPECT_EQ(tone(), red);
+}
+
 TEST_F(EditorColorEditor, TheColourListPagesByAPressOnItsScrollerTrack)
 {
     ASSERT_NO_FATAL_FAILURE(open());
