@@ -1,8 +1,13 @@
 // Arbitrary bytes given to the quick preset selector as its stored main list ("alst") through
-// its reload, and as a preset file through "perform-load-preset": nothing crashes, a list that
-// does not read keeps the names shown before and announces nothing, a list that reads shows its
-// first bank's names, and a file that does not load returns its error.
+// its reload, and as a preset file through "perform-load-preset": nothing crashes; a list that
+// does not read keeps the names shown before and announces nothing (neither list changed); a
+// list that reads shows its first bank's names and announces itself exactly when they changed;
+// a file that does not load returns its error and asks the engine for nothing, one that loads
+// asks it once to activate the preset.
 #include "CAppDataLocal.h"
+#include "CAudioInterfaceClient.h"
+#include "CMemoryReader.h"
+#include "CParamInterface.h"
 #include "CQuickPresetSelector.h"
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
@@ -38,6 +43,22 @@ public:
     int updates = 0;
 };
 
+// The interface client's connector without an engine behind it: it counts the preset
+// activations the selector asks for (a message starts with its request's name).
+class QuickPresetFuzzConnector : public CParamInterfaceClientConnector {
+public:
+    static CObject* create() { return new QuickPresetFuzzConnector; }
+    bool sendDataToBase(CParamInterfaceMessageBuffer& message) override
+    {
+        CMemoryReader reader(message);
+        CString name;
+        if (!isError(reader.readString(name)) && name == "activate-preset")
+            ++activations;
+        return true;
+    }
+    int activations = 0;
+};
+
 void quickPresetCheck(int line, bool condition)
 {
     if (!condition)
@@ -65,20 +86,36 @@ public:
     {
         QuickPresetFuzzSelector::registerHandlers(selectorHandlers);
         fuzz::EditorWindow::creator(CQuickPresetSelector::Tag, &QuickPresetFuzzSelector::create, &selectorHandlers);
+        CAudioInterfaceClient::registerHandlers(clientHandlers);
+        CParamInterfaceClientConnector::registerHandlers(connectorHandlers);
+        fuzz::EditorWindow::creator("audio:interface-client", &CAudioInterfaceClient::create, &clientHandlers);
+        fuzz::EditorWindow::creator("fuzz:client-connector", &QuickPresetFuzzConnector::create, &connectorHandlers);
+        // The editor's interface client over the counting connector, as "ui.interface-client".
+        CObject* ui = editor.window->getParent();
+        fuzz::must(ui->createChild(connector, CString("fuzz:client-connector"), CString("interface-client-connector"),
+                                   false, nullptr, nullptr));
+        CObject::CAttributeMap clientAttrs;
+        clientAttrs[CString("client-connector")] = CString("^interface-client-connector");
+        CObject* client = nullptr;
+        fuzz::must(ui->createChild(client, CString("audio:interface-client"), CString("interface-client"), false,
+                                   nullptr, &clientAttrs));
         quickPresetStore(MainKey, {"ID:Known", "Plain"});
         quickPresetStore(UserKey, {"ID:Mine"});
         CObject::CAttributeMap attrs;
         attrs[CString("store-name")] = CString(MainKey);
         attrs[CString("store-name-user")] = CString(UserKey);
+        attrs[CString("interface-client")] = CString("ui.interface-client");
+        attrs[CString("param-registry")] = CString("plugin.param-registry-fuzz");
         fuzz::must(editor.window->createChild(selector, CString(CQuickPresetSelector::Tag), CString("selector"), false,
                                               nullptr, &attrs));
         selector->listenObject(selector->getFullName(), CString("dynamic-list-updated"), CString("fuzz-list-updated"));
     }
 
-    // The handler table outlives the tree, which the window releases.
-    CObjectHandlers selectorHandlers;
+    // The handler tables outlive the tree, which the window releases.
+    CObjectHandlers selectorHandlers, clientHandlers, connectorHandlers;
     fuzz::EditorWindow editor{"lumo-fuzz-quickpreset"};
     QuickPresetFuzzSelector* selector = nullptr;
+    QuickPresetFuzzConnector* connector = nullptr;
 };
 
 std::vector<std::string> quickPresetItems(CQuickPresetSelector& s)
@@ -120,11 +157,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     quickPresetCheck(__LINE__, s.runEvent(CString("shared-banks-update")) == 0);
     if (size == 0 || !reads) {
         quickPresetCheck(__LINE__, quickPresetItems(s) == known);
-        // Only the user list, which did not change, may announce itself.
-        quickPresetCheck(__LINE__, s.updates - updatesBefore <= 1);
+        quickPresetCheck(__LINE__, s.updates == updatesBefore);
     } else {
         const int count = direct.getCount() > 0 ? direct[0].getItemCount() : 0;
         quickPresetCheck(__LINE__, s.getMainNames().getCount() == count);
+        // The user list did not change: one announcement at most, the main list's, exactly
+        // when its names differ from those shown before.
+        const std::vector<std::string> now = quickPresetItems(s);
+        quickPresetCheck(__LINE__, s.updates - updatesBefore == (now != known ? 1 : 0));
     }
     CMap<CString, CString> attrs;
     const int items = static_cast<int>(quickPresetItems(s).size());
@@ -140,9 +180,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CObject::CAttributeMap params;
     params[CString("path")] = CString((env.editor.folder + "/").c_str());
     params[CString("filename")] = CString("input.ccf");
+    const int activationsBefore = env.connector->activations;
+    const int announcementsBefore = s.updates;
     const long error = s.runEvent(CString("perform-load-preset"), params);
     quickPresetCheck(__LINE__, (error == 0) == loads);
     isError(error);
+    quickPresetCheck(__LINE__, env.connector->activations - activationsBefore == (loads ? 1 : 0));
+    quickPresetCheck(__LINE__, s.updates == announcementsBefore);
     quickPresetCheck(__LINE__, s.getPendingActionCount() == 0);
     memory.check();
     return 0;

@@ -146,9 +146,15 @@ TEST_F(CabinetPanel, APickInTheDropDownListSelectsThatImpulse)
     const std::string at = std::to_string(dropdown.centreX()) + " " + std::to_string(dropdown.centreY());
     run({"press L " + at, "release L " + at, "frames 4"});
     ASSERT_EQ(EditorSession::windowSystem().orderedWindows().size(), 2u);
-    // The list lies just below the drop-down, its first row at the top.
+    // The list lies just below the drop-down. It opens scrolled to the current impulse: wheel
+    // steps up bring its first row to the top.
     const Box firstRow{dropdown.left + 8, dropdown.top + dropdown.height + 4, 120, 12};
     const std::string row = std::to_string(firstRow.centreX()) + " " + std::to_string(firstRow.centreY());
+    Lines up = {"move " + row, "frames 1"};
+    for (int i = 0; i < 20; ++i)
+        up.push_back("wheel 1 " + row);
+    up.push_back("frames 2");
+    run(up);
     log.clear();
     run({"press L " + row, "release L " + row, "frames 4", "move " + restPoint(), "frames 2"});
     EXPECT_EQ(shown("CabIndx"), "14");

@@ -3,8 +3,15 @@
 // into the picker; a drag on the field changes the palette colour at the next tick of the
 // picker's timer, not before; a typed tone is written at once; a tone that reads -1 is ignored;
 // a wheel step on the contrast slider sets the colour's contrast to the slider's complement.
+// Opened as the settings window's colour button opens it, its scheme drop-down lists the ten
+// factory schemes and a pick applies one; its "Presets" button opens "UI Color Presets" on the
+// user's list, and a scheme added there joins the drop-down after the factory ones. The colour
+// list, longer than its box, pages by a press on its scroller's track.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProbedPopupTest.h"
+
+#include "SnapshotFolder.h"
+#include "ViewSnapshot.h"
 
 #include <cstdlib>
 #include <string>
@@ -23,6 +30,25 @@ constexpr double ColorEditorReadoutRight = 196 + 14 + 78;
 constexpr double ColorEditorReadoutMiddle = 24 + 268 + 10;
 constexpr double ColorEditorContrastX = 196 + 64 + 65;
 constexpr double ColorEditorContrastY = 24 + 268 + 22 + 10;
+// The scheme row at the editor's lower right: the drop-down above the "Presets" button.
+constexpr double ColorEditorSchemesX = 396 + 58;
+constexpr double ColorEditorSchemesTop = 292;
+constexpr double ColorEditorSchemeMenuY = ColorEditorSchemesTop + 12;
+constexpr double ColorEditorPresetsY = ColorEditorSchemesTop + 28 + 12;
+// The colour list: 180 × 320 at L8 T8 of the picker, its scroller the rightmost 10 units.
+constexpr double ColorEditorListLeft = 8;
+constexpr double ColorEditorListTop = 24 + 8;
+constexpr double ColorEditorListHeight = 320;
+constexpr double ColorEditorListTrackX = 8 + 180 - 5;
+// The settings window's colour button (the colour-scheme row at L96 T298 below its title bar).
+constexpr double ColorEditorSettingsEditX = 96 + 232 + 14;
+constexpr double ColorEditorSettingsEditY = 24 + 298 + 12;
+// The drop-down's rows, 17 units apart, the first centred 8 units below the list's top.
+constexpr double ColorEditorMenuRowStep = 17;
+constexpr double ColorEditorMenuFirstRow = 8;
+// The preset window's "+" button: 28 × 24 at L4 T4 of the 32-unit row along its bottom.
+constexpr double ColorEditorAddX = 4 + 14;
+constexpr double ColorEditorAddFromBottom = 32 - 4 - 12;
 
 class EditorColorEditor : public ProbedPopupTest {
 protected:
@@ -43,6 +69,74 @@ protected:
     }
 
     std::string tone() { return attr("ui.palette.Panel", "tone"); }
+
+    // The window the view at owner opened last: its "popup-N" child holding the attribute probe
+    // on the part, or "" when there is none.
+    std::string openedBy(const std::string& owner, const std::string& part, const char* probe)
+    {
+        std::string found, value;
+        for (int serial = 1; serial < 40; ++serial) {
+            const std::string path = owner + ".popup-" + std::to_string(serial);
+            if (probeAttr(path + part, probe, value))
+                found = path;
+        }
+        return found;
+    }
+
+    // A click at the point of the front window, in units from its top-left corner.
+    void clickFront(double x, double y)
+    {
+        double left = 0, top = 0;
+        frontOrigin(left, top);
+        const std::string point = std::to_string(left + x * scale) + " " + std::to_string(top + y * scale);
+        run({"move " + point, "frames 1", "press L " + point, "release L " + point, "frames 4"});
+    }
+
+    // The colour editor opened as the product opens it: by a click on the settings window's
+    // colour button. Leaves the editor's window in front and its path in editor.
+    void openFromSettings()
+    {
+        std::string settings;
+        ASSERT_NO_FATAL_FAILURE(openPopup("ui:win-global-settings", "", ".c.color-scheme.selector", "title", settings));
+        const size_t before = windowCount();
+        clickFront(ColorEditorSettingsEditX, ColorEditorSettingsEditY);
+        session->advanceFrames(4);
+        ASSERT_EQ(windowCount(), before + 1);
+        editor = openedBy(settings + ".c.color-scheme.edit", ".picker", "color-fill");
+        ASSERT_FALSE(editor.empty());
+        settingsSelector = settings + ".c.color-scheme.selector";
+    }
+
+    // Opens the editor's scheme drop-down and clicks its row (0 the first); the editor's window
+    // is in front before and after.
+    void pickScheme(int row)
+    {
+        double left = 0, top = 0;
+        frontOrigin(left, top);
+        const std::string x = std::to_string(left + ColorEditorSchemesX * scale);
+        const std::string menu = std::to_string(top + ColorEditorSchemeMenuY * scale);
+        const size_t before = windowCount();
+        run({"move " + x + " " + menu, "frames 1", "press L " + x + " " + menu, "release L " + x + " " + menu,
+             "wait 300"});
+        ASSERT_EQ(windowCount(), before + 1);
+        // The list opens above or below the selector, wherever it has room: its rows are found
+        // from its own window.
+        double listLeft = 0, listTop = 0;
+        frontOrigin(listLeft, listTop);
+        const std::string rowY =
+            std::to_string(listTop + (ColorEditorMenuFirstRow + row * ColorEditorMenuRowStep) * scale);
+        run({"move " + x + " " + rowY, "frames 2", "press L " + x + " " + rowY, "release L " + x + " " + rowY,
+             "frames 6"});
+        EXPECT_EQ(windowCount(), before);
+    }
+
+    bool runOnEditor(const std::string& path, const char* event)
+    {
+        auto run = fixtureEntry<DravelProductRunEventProc>(DRAVEL_PRODUCT_RUN_EVENT);
+        return run != nullptr && run(session->instance()->editor(), path.c_str(), event, "");
+    }
+
+    std::string editor, settingsSelector;
 
     std::string picker;
 };
@@ -96,6 +190,167 @@ TEST_F(EditorColorEditor, FieldDragTypedToneAndContrastReachThePalette)
         std::atof(attr(picker + ".color-frame.contrast-slider.ui-param", "shared-attribute-value").c_str());
     EXPECT_NE(slider, 0.5);
     EXPECT_NEAR(std::atof(attr("ui.palette.Panel", "contrast").c_str()), 1.0 - slider, 1e-4);
+}
+
+TEST_F(EditorColorEditor, TheSchemeDropDownListsTheTenSchemesAndAPickAppliesOne)
+{
+    ASSERT_NO_FATAL_FAILURE(openFromSettings());
+    const std::string selector = editor + ".schemes.selector";
+    // The stores and the registry the settings window passed reach the drop-down.
+    EXPECT_EQ(attr(selector, "store-name"), "uicolor-presets");
+    EXPECT_EQ(attr(selector, "store-name-user"), "uicolor-presets-user");
+    EXPECT_EQ(attr(selector, "param-registry"), "plugin.param-registry-uicolor");
+    ASSERT_EQ(tone(), "454545");
+
+    // Rows in the factory order: the fourth is "Red", the last "Beige Soft"; each pick recolours
+    // the palette, the picker imports the new tone, and the settings window's drop-down follows.
+    ASSERT_NO_FATAL_FAILURE(pickScheme(3));
+    EXPECT_EQ(attr(selector, "title"), "Red");
+    EXPECT_EQ(attr(settingsSelector, "title"), "Red");
+    const std::string red = tone();
+    EXPECT_NE(red, "454545");
+    EXPECT_EQ(attr(editor + ".picker.color-frame.editbox.readout", "title"), red);
+    ASSERT_TRUE(writeViewSnapshot(*EditorSession::windowSystem().orderedWindows().front()->contentView(),
+                                  testsupport::snapshotPath("ColorEditor", "red-scheme.png")));
+
+    ASSERT_NO_FATAL_FAILURE(pickScheme(9));
+    EXPECT_EQ(attr(selector, "title"), "Beige Soft");
+    EXPECT_NE(tone(), red);
+    ASSERT_NO_FATAL_FAILURE(pickScheme(0));
+    EXPECT_EQ(attr(selector, "title"), "Gray");
+    EXPECT_EQ(tone(), "454545");
+}
+
+TEST_F(EditorColorEditor, PresetsOpensTheUserListWhoseSchemesJoinTheDropDown)
+{
+    ASSERT_NO_FATAL_FAILURE(openFromSettings());
+    ASSERT_NO_FATAL_FAILURE(pickScheme(1));
+    ASSERT_EQ(attr(editor + ".schemes.selector", "title"), "Blue");
+    const std::string blue = tone();
+
+    const size_t before = windowCount();
+    clickFront(ColorEditorSchemesX, ColorEditorPresetsY);
+    session->advanceFrames(4);
+    ASSERT_EQ(windowCount(), before + 1);
+    const std::string presets = openedBy(editor + ".schemes.presets", ".c.presets", "placement");
+    ASSERT_FALSE(presets.empty());
+    EXPECT_EQ(attr(presets, "title"), "UI Color Presets");
+    EXPECT_EQ(attr(presets, "store-name"), "uicolor-presets-user");
+    EXPECT_EQ(attr(presets, "param-registry"), "plugin.param-registry-uicolor");
+    EXPECT_EQ(attr(presets, "is-global-data"), "true");
+
+    // "+" stores the current scheme (Blue) as the user's first preset.
+    double left = 0, top = 0;
+    frontOrigin(left, top);
+    const lumo::NativeRect frame = EditorSession::windowSystem().orderedWindows().front()->frame();
+    clickFront(ColorEditorAddX, frame.height / scale - ColorEditorAddFromBottom);
+    session->advanceFrames(6);
+    ASSERT_TRUE(writeViewSnapshot(*EditorSession::windowSystem().orderedWindows().front()->contentView(),
+                                  testsupport::snapshotPath("ColorEditor", "ui-color-presets.png")));
+    EXPECT_TRUE(runOnEditor(presets, "close-window"));
+    session->advanceFrames(4);
+
+    // Back in the editor: Gray, then the user's row after the ten (the separator between them is
+    // a thin line, not a row) gives Blue again.
+    ASSERT_NO_FATAL_FAILURE(pickScheme(0));
+    ASSERT_EQ(tone(), "454545");
+    ASSERT_NO_FATAL_FAILURE(pickScheme(10));
+    EXPECT_EQ(tone(), blue);
+    EXPECT_EQ(attr(editor + ".schemes.selector", "title"), "Blue");
+}
+
+// More schemes than the drop-down shows at once (13 rows): the ten, the separator and eight of
+// the user's. The list scrolls by the wheel to its end, where the user's last scheme is picked.
+TEST_F(EditorColorEditor, ALongSchemeDropDownScrollsToItsLastRow)
+{
+    ASSERT_NO_FATAL_FAILURE(openFromSettings());
+    const auto storeCurrent = [&](int times) {
+        const size_t before = windowCount();
+        clickFront(ColorEditorSchemesX, ColorEditorPresetsY);
+        session->advanceFrames(4);
+        ASSERT_EQ(windowCount(), before + 1);
+        const std::string presets = openedBy(editor + ".schemes.presets", ".c.presets", "placement");
+        ASSERT_FALSE(presets.empty());
+        const lumo::NativeRect frame = EditorSession::windowSystem().orderedWindows().front()->frame();
+        for (int i = 0; i < times; ++i) {
+            clickFront(ColorEditorAddX, frame.height / scale - ColorEditorAddFromBottom);
+            session->advanceFrames(4);
+        }
+        EXPECT_TRUE(runOnEditor(presets, "close-window"));
+        session->advanceFrames(4);
+        ASSERT_EQ(windowCount(), before);
+    };
+    ASSERT_NO_FATAL_FAILURE(storeCurrent(7));
+    ASSERT_NO_FATAL_FAILURE(pickScheme(3));
+    const std::string red = tone();
+    ASSERT_NE(red, "454545");
+    ASSERT_NO_FATAL_FAILURE(storeCurrent(1));
+    ASSERT_NO_FATAL_FAILURE(pickScheme(0));
+    ASSERT_EQ(tone(), "454545");
+
+    // Open the drop-down; wheel steps over it bring its end into view; the last row is Red.
+    double left = 0, top = 0;
+    frontOrigin(left, top);
+    const std::string x = std::to_string(left + ColorEditorSchemesX * scale);
+    const std::string menu = std::to_string(top + ColorEditorSchemeMenuY * scale);
+    const size_t before = windowCount();
+    run({"move " + x + " " + menu, "frames 1", "press L " + x + " " + menu, "release L " + x + " " + menu,
+         "wait 300"});
+    ASSERT_EQ(windowCount(), before + 1);
+    double listLeft = 0, listTop = 0;
+    frontOrigin(listLeft, listTop);
+    const lumo::NativeRect frame = EditorSession::windowSystem().orderedWindows().front()->frame();
+    EXPECT_LT(frame.height / scale, 16 * ColorEditorMenuRowStep) << "the list shows fewer rows than it holds";
+    const std::string middle = std::to_string(listTop + frame.height / scale / 2 * scale);
+    Lines wheel = {"move " + x + " " + middle, "frames 1"};
+    for (int i = 0; i < 10; ++i)
+        wheel.push_back("wheel -1 " + x + " " + middle);
+    wheel.push_back("frames 2");
+    run(wheel);
+    ASSERT_TRUE(writeDisplaySnapshot(EditorSession::windowSystem(),
+                                     testsupport::snapshotPath("ColorEditor", "long-scheme-list.png")));
+    const std::string last = std::to_string(listTop + (frame.height / scale - 9) * scale);
+    run({"move " + x + " " + last, "frames 2", "press L " + x + " " + last, "release L " + x + " " + last,
+         "frames 6"});
+    EXPECT_EQ(windowCount(), before);
+    EXPECT_EQ(tone(), red);
+}
+
+TEST_F(EditorColorEditor, TheColourListPagesByAPressOnItsScrollerTrack)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const std::string list = picker + ".color-selector.list";
+    const auto number = [&](const char* name) { return std::atof(attr(list, name).c_str()); };
+    // The rows overflow the box: the bar shows part of them, from the top.
+    const double ratio = number("ratio-y");
+    ASSERT_GT(ratio, 0.2);
+    ASSERT_LT(ratio, 0.9);
+    EXPECT_EQ(number("offset-y"), 0.0);
+    EXPECT_EQ(attr(list + ".scroller-v.bar", "is-vertical"), "true");
+
+    // A press on the track near the bottom pages by 0.9 of what the box shows.
+    const std::string track = at(ColorEditorListTrackX, ColorEditorListTop + ColorEditorListHeight - 10);
+    run({"move " + track, "press L " + track, "release L " + track, "frames 2"});
+    EXPECT_NEAR(number("offset-y"), 0.9 * ratio, 1e-4);
+
+    // The top row is now "Action (alternate)", which was below the box: a click on it makes the
+    // picker edit that colour, whose tone the read-out then shows and a typed tone changes.
+    ASSERT_TRUE(writeViewSnapshot(*EditorSession::windowSystem().orderedWindows().front()->contentView(),
+                                  testsupport::snapshotPath("ColorEditor", "colour-list-paged.png")));
+    const std::string topRow = at(ColorEditorListLeft + 60, ColorEditorListTop + 6);
+    run({"move " + topRow, "frames 1", "press L " + topRow, "release L " + topRow, "frames 2"});
+    const std::string readout = picker + ".color-frame.editbox.readout";
+    EXPECT_EQ(attr(readout, "title"), attr("ui.palette.ActionAlt", "tone"));
+    EXPECT_NE(attr(readout, "title"), tone());
+    const std::string field = at(ColorEditorReadoutRight, ColorEditorReadoutMiddle);
+    Lines typing = {"move " + field, "press L " + field, "release L " + field, "frames 2"};
+    for (int i = 0; i < 8; ++i)
+        typing.push_back("key backspace");
+    for (const char* key : {"key 1", "key 2", "key 3", "key 4", "key 5", "key 6", "key return", "frames 2"})
+        typing.push_back(key);
+    run(typing);
+    EXPECT_EQ(attr("ui.palette.ActionAlt", "tone"), "123456");
+    EXPECT_EQ(tone(), "454545");
 }
 
 } // namespace

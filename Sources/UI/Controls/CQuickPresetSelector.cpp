@@ -136,11 +136,20 @@ long CQuickPresetSelector::updatePresetList(bool isUser)
 {
     const CAudioPresetBank::CBankList& banks = isUser ? userBanks : mainBanks;
     Strings& names = isUser ? userNames : mainNames;
-    names.clear();
+    Strings fresh;
     // A list stored without a bank shows nothing rather than names that pick nothing.
     if (banks.getCount() > 0)
         for (int i = 0; i < banks[0].getItemCount(); ++i)
-            names.add(quickPresetName(banks[0][i].name));
+            fresh.add(quickPresetName(banks[0][i].name));
+    // Every change of either stored list reloads both: the list whose names stay as they were
+    // announces nothing, so an open drop-down is not rebuilt for another list's write or for a
+    // write that failed to read. A pick reads the bank itself, never these names.
+    bool same = fresh.getCount() == names.getCount();
+    for (int i = 0; same && i < fresh.getCount(); ++i)
+        same = fresh[i] == names[i];
+    if (same)
+        return 0;
+    names = fresh;
     clearListItems();
     if (const long error = sendEvent(CString("dynamic-list-updated"), false))
         return LUMO_ERROR_PASS(error, getFullName());

@@ -8,6 +8,8 @@
 #include "CTextWrapper.h"
 #include "TestPresetManagerFixture.h"
 
+#include <functional>
+
 namespace lumo::presetmanagertest {
 namespace {
 
@@ -277,6 +279,52 @@ TEST_F(QuickPresetTest, StoredListsFollowOtherWritersAndSurviveDamage)
     EXPECT_EQ(names(s->getUserNames()), Items{});
     EXPECT_EQ(listOf(*s, 0), (Items{"A", "B"}));
     EXPECT_GE(updates, 1);
+}
+
+// Every write of either stored list reloads both lists; only a list whose names changed tells
+// the drop-down, so a damaged write or a write of the other list rebuilds nothing.
+TEST_F(QuickPresetTest, OnlyAListWhoseNamesChangedAnnouncesItself)
+{
+    CQuickPresetSelector* s = selector("selector");
+    ASSERT_NE(s, nullptr);
+    evtest::CListener* heard = dynamic_cast<evtest::CListener*>(addInitialised(ui, "test:listener", "qp-count", {}));
+    ASSERT_NE(heard, nullptr);
+    int updates = 0;
+    heard->action = [&](evtest::CListener*, CObject::CAttributeMap&) {
+        ++updates;
+        return 0L;
+    };
+    heard->listenObject(s->getFullName(), CString("dynamic-list-updated"), CString("on-event"));
+
+    const struct {
+        const char* what;
+        std::function<void()> write;
+        int announced;
+        Items shown;
+    } steps[] = {
+        {"the user list grows", [&] { storeBanks({makeBank("User", {"QPS:P3", "QPS:P4"})}, "qp-user"); }, 1,
+         {"P1", "P2", str(CTextWrapper::SeparatorLine), "P3", "P4"}},
+        {"the same names again, other data", [&] { storeBanks({makeBank("Other", {"QPS:P1", "P2"})}, "qp-main"); },
+         0, {"P1", "P2", str(CTextWrapper::SeparatorLine), "P3", "P4"}},
+        {"a damaged main list",
+         [&] {
+             CAppData::CByteBuffer bytes;
+             streamtest::fillBuffer(bytes, streamtest::Bytes{3, 0, 0, 0, 9, 9});
+             AppDataLocal.setData(CString("qp-main"), bytes, nullptr, CAudioPresetBank::ListTag);
+         },
+         0, {"P1", "P2", str(CTextWrapper::SeparatorLine), "P3", "P4"}},
+        {"the main list renamed", [&] { storeBanks({makeBank("Main", {"QPS:Q1"})}, "qp-main"); }, 1,
+         {"Q1", str(CTextWrapper::SeparatorLine), "P3", "P4"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = updates;
+        step.write();
+        settle();
+        EXPECT_EQ(updates - before, step.announced);
+        EXPECT_EQ(listOf(*s, 0), step.shown);
+    }
+    console.take();
 }
 
 TEST_F(QuickPresetTest, PresetFilesLoadAndSaveAndADamagedOneSendsNothing)
