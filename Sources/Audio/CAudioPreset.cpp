@@ -6,7 +6,6 @@
 #include "CResourceReader.h"
 #include "ErrorCodes.h"
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -267,7 +266,8 @@ int CAudioPreset::importPlainRun(CMemoryReader& stream, CAudioPreset* const* pre
     }
     for (int s = 0; s < taken; ++s)
         overwriters[s]->dropRest();
-    stream.skip(at);
+    // Within the bytes checked above: the skip cannot fail.
+    (void)stream.skip(at);
     return taken;
 }
 
