@@ -223,5 +223,57 @@ TEST(AudioPresetInPlace, ADamagedSharedListLeavesTheBanks)
     }
 }
 
+// Lists changed at random (a byte changed, a field set to a small or a huge count, a cut):
+// read in memory over earlier banks, each gives the refusal or the banks any stream gives, and
+// a refused one leaves the earlier banks as they were.
+TEST(AudioPresetInPlace, ChangedListsReadInMemoryAsThroughAnyStream)
+{
+    const Bytes good = inPlaceList(2, 19, 3, [](int b, int p) { return b == 1 && p == 7; });
+    const Bytes earlier = inPlaceList(2, 17, 4, [](int, int) { return false; });
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    int refused = 0;
+    for (int round = 0; round < 1500; ++round) {
+        Bytes bytes = good;
+        const size_t at = next(static_cast<uint32_t>(bytes.size()));
+        switch (next(4)) {
+        case 0:
+            bytes[at] = static_cast<unsigned char>(next(256));
+            break;
+        case 1:
+        case 2: {
+            const int32_t values[] = { -1, 0, 1, 2, 7, 40, 1000, 0x7FFFFFFF, static_cast<int32_t>(0x80000000u) };
+            const int32_t value = values[next(static_cast<uint32_t>(std::size(values)))];
+            for (size_t i = 0; i < 4 && at + i < bytes.size(); ++i)
+                bytes[at + i] = static_cast<unsigned char>(static_cast<uint32_t>(value) >> (8 * i));
+            break;
+        }
+        default:
+            bytes.resize(at);
+            break;
+        }
+        SCOPED_TRACE(::testing::Message() << "round " << round << ", at " << at);
+        CAudioPresetBank::CBankList viaStream;
+        CAudioPresetBank::CBankList viaStreamSpare;
+        InPlaceOtherStream other(bytes);
+        const std::vector<std::string> expected = allLines(CAudioPresetBank::importList(other, viaStream, viaStreamSpare));
+
+        CAudioPresetBank::CBankList banks;
+        CAudioPresetBank::CBankList spare;
+        ExactReader before(earlier);
+        ASSERT_EQ(allLines(CAudioPresetBank::importList(before.reader, banks, spare)), std::vector<std::string>());
+        ExactReader memory(bytes);
+        ASSERT_EQ(allLines(CAudioPresetBank::importList(memory.reader, banks, spare)), expected);
+        EXPECT_EQ(inPlaceExported(banks), expected.empty() ? inPlaceExported(viaStream) : earlier);
+        refused += expected.empty() ? 0 : 1;
+    }
+    // Both kinds of outcome occurred.
+    EXPECT_GT(refused, 100);
+    EXPECT_LT(refused, 1400);
+}
+
 } // namespace
 } // namespace lumo
