@@ -8,17 +8,27 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace lumo::bench {
 
 constexpr int PresetBankItemsPerPreset = 24;
 
 // The preference folders of a benchmark process: a fresh temporary one (prefix ends in "XXXXXX"),
-// never the machine's, so that stored banks neither read nor touch the user's.
-inline void useFreshPreferenceFolders(const char* prefix)
+// never the machine's, so that stored banks neither read nor touch the user's. inMemory puts it
+// on the memory file system when there is one: the store's writes then cost what they cost the
+// program, without the wait for a device to take the data (a flush there returns at once).
+inline void useFreshPreferenceFolders(const char* prefix, bool inMemory = false)
 {
     char folder[128];
-    std::snprintf(folder, sizeof folder, "%s", prefix);
+    struct stat shm;
+    const bool memoryFolder = inMemory && stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode);
+    const char* name = std::strrchr(prefix, '/');
+    if (memoryFolder && name != nullptr)
+        std::snprintf(folder, sizeof folder, "/dev/shm%s", name);
+    else
+        std::snprintf(folder, sizeof folder, "%s", prefix);
     if (mkdtemp(folder) == nullptr)
         std::abort();
     setenv("LUMO_PREFS_USER", folder, 1);

@@ -68,7 +68,7 @@ public:
     {
         static bool once = false;
         if (!once) {
-            bench::useFreshPreferenceFolders("/tmp/lumo-bench-preset-manager-XXXXXX");
+            bench::useFreshPreferenceFolders("/tmp/lumo-bench-preset-manager-XXXXXX", true);
             CObject::registerHandlers(CObject::DefHandlers);
             CPresetManager::registerHandlers(table(0));
             CTextView::registerHandlers(table(1));

@@ -1,8 +1,13 @@
 #include "CAudioPreset.h"
 
 #include "CAudioParamReader.h"
+#include "CMemoryReader.h"
+#include "PresetPlainForm.h"
 #include "CResourceReader.h"
 #include "ErrorCodes.h"
+
+#include <cstring>
+#include <optional>
 
 LUMO_SOURCE_FILE("Sources/Audio/CAudioPreset")
 
@@ -10,8 +15,104 @@ namespace lumo {
 
 namespace {
 
-// An item in the stream: an empty key and a length of 0.
-constexpr int MinItemBytes = 8;
+using namespace presetform;
+
+// The longest run of items walked in place before the next run: their bytes stay in the
+// nearest cache between the check and the copy.
+constexpr int ItemRunBytes = 16384;
+
+// The presets one plain run reads side by side: each walks its own entries, so their cache
+// misses overlap instead of following one another.
+constexpr int PresetRunWidth = 16;
+
+void assignPlainString(CString& out, const unsigned char* data)
+{
+    const int length = loadInt32(data);
+    char* text = out.setLengthInitASCII(length);
+    if (length > 0)
+        std::memcpy(text, data + 4, static_cast<size_t>(length));
+}
+
+bool isSameKey(const CString& key, const unsigned char* text, int length)
+{
+    return !key.isWideChar() && key.getLength() == length &&
+           std::memcmp(key.getASCIIPtr(), text, static_cast<size_t>(length)) == 0;
+}
+
+// What readBytes leaves: exactly the bytes, inline up to the buffer's own area. Storage of the
+// same length is written over, not given back and taken again.
+void assignItemBytes(CBuffer<unsigned char, 48, CLumoMemAllocator>& out, const unsigned char* bytes, int length)
+{
+    if (out.getPtr() == nullptr || out.getCapacity() != length)
+        out.allocinit(length);
+    if (length > 0)
+        std::memcpy(out.getPtr(), bytes, static_cast<size_t>(length));
+}
+
+// Reading over the entries already there: they are overwritten in order while the keys read
+// match theirs, as they do when a list is read again over its last reading, so no entry is
+// freed and made anew. From the first key that differs on, the rest go and the items are
+// entered as usual.
+class PresetItemOverwriter {
+public:
+    explicit PresetItemOverwriter(CMap<CString, CAudioPresetItem>& items) : items(items), reuse(items.begin()) {}
+
+    // The entry whose bytes the item with that key gets.
+    CAudioPresetItem& entry(const CString& key)
+    {
+        settle();
+        if (reuse != items.end() && mapkey::compare(key, reuse.key()) == 0)
+            return taken();
+        dropRest();
+        return items.insertNodeLast(key)->value;
+    }
+    // entry() for a key of plain ASCII in place, made into a string only when it is new.
+    CAudioPresetItem& entry(const unsigned char* text, int length)
+    {
+        settle();
+        if (reuse != items.end() && isSameKey(reuse.key(), text, length))
+            return taken();
+        CString key;
+        if (length > 0)
+            std::memcpy(key.setLengthInitASCII(length), text, static_cast<size_t>(length));
+        return entry(key);
+    }
+    // Steps past the entry last given out. entry() does it on its own; readers walking several
+    // presets call it for all of them in a row, so that the steps' cache misses overlap.
+    void settle()
+    {
+        if (!isTaken)
+            return;
+        isTaken = false;
+        ++reuse;
+        if (reuse != items.end()) {
+            const auto* node = reinterpret_cast<const char*>(reuse.getNode());
+            __builtin_prefetch(node + 64);
+            __builtin_prefetch(node + 128);
+        }
+    }
+    // What was not read over goes.
+    void dropRest()
+    {
+        settle();
+        while (reuse != items.end()) {
+            auto gone = reuse;
+            ++reuse;
+            items.erase(gone);
+        }
+    }
+
+private:
+    CAudioPresetItem& taken()
+    {
+        isTaken = true;
+        return reuse.value();
+    }
+
+    CMap<CString, CAudioPresetItem>& items;
+    CMap<CString, CAudioPresetItem>::iterator reuse;
+    bool isTaken = false;
+};
 
 } // namespace
 
@@ -36,10 +137,15 @@ long CAudioPreset::exportData(COutputStream& stream) const
 long CAudioPreset::importData(CInputStream& stream)
 {
     int dropped = 0;
-    return importData(stream, [](const CString&) { return true; }, dropped);
+    return importItems(stream, nullptr, dropped);
 }
 
 long CAudioPreset::importData(CInputStream& stream, const std::function<bool(const CString&)>& keep, int& dropped)
+{
+    return importItems(stream, &keep, dropped);
+}
+
+long CAudioPreset::importItems(CInputStream& stream, const std::function<bool(const CString&)>* keep, int& dropped)
 {
     dropped = 0;
     CAudioParamReader reader(stream);
@@ -48,21 +154,46 @@ long CAudioPreset::importData(CInputStream& stream, const std::function<bool(con
     if (error == 0)
         error = stream.readInt32(count);
     if (error == 0)
-        error = reader.checkBytes(count, "item count", MinItemBytes);
-    // The entries already here are overwritten in order while the keys read match theirs, as
-    // they do when a list is read again over its last reading: no entry is freed and made anew.
-    // From the first key that differs on, the rest go and the items are entered as usual.
-    auto reuse = items.begin();
-    const auto dropRest = [&] {
-        while (reuse != items.end()) {
-            auto gone = reuse;
-            ++reuse;
-            items.erase(gone);
+        error = reader.checkBytes(count, "item count", MinRecordBytes);
+    PresetItemOverwriter overwriter(items);
+    int done = 0;
+    // Bytes in memory are walked in place, a run of plain items at a time: no call per field,
+    // and a key that matches its entry is never made into a string. The first item not plain
+    // goes to the stream's reading below, which refuses it with its exact message.
+    if (auto* memory = dynamic_cast<CMemoryReader*>(&stream); memory != nullptr && error == 0) {
+        while (done < count) {
+            int available = 0;
+            const unsigned char* data = memory->peek(available);
+            int used = 0;
+            const int run = countPlainItems(data, available, used, count - done, ItemRunBytes);
+            if (run == 0)
+                break;
+            for (int i = 0; i < run; ++i) {
+                const int keyLength = loadInt32(data);
+                const unsigned char* key = data + 4;
+                const int length = loadInt32(key + keyLength);
+                const unsigned char* bytes = key + keyLength + 4;
+                data = bytes + length;
+                if (keep != nullptr) {
+                    CString text;
+                    if (keyLength > 0)
+                        std::memcpy(text.setLengthInitASCII(keyLength), key, static_cast<size_t>(keyLength));
+                    if (!(*keep)(text)) {
+                        ++dropped;
+                        continue;
+                    }
+                }
+                assignItemBytes(overwriter.entry(key, keyLength).data, bytes, length);
+            }
+            done += run;
+            error = memory->skip(used);
+            if (error != 0)
+                break;
         }
-    };
+    }
     CString key;
     CBuffer<unsigned char, 48> bytes;
-    for (int i = 0; error == 0 && i < count; ++i) {
+    for (int i = done; error == 0 && i < count; ++i) {
         int length = 0;
         error = stream.readString(key);
         if (error == 0)
@@ -72,23 +203,72 @@ long CAudioPreset::importData(CInputStream& stream, const std::function<bool(con
         // An item cut off inside its bytes is not entered. The stored form is in key order.
         if (error != 0)
             break;
-        if (!keep(key)) {
+        if (keep != nullptr && !(*keep)(key)) {
             ++dropped;
             continue;
         }
-        if (reuse != items.end() && mapkey::compare(key, reuse.key()) == 0) {
-            reuse.value().data.moveFrom(bytes);
-            ++reuse;
-            continue;
-        }
-        dropRest();
-        items.insertNodeLast(key)->value.data.moveFrom(bytes);
+        overwriter.entry(key).data.moveFrom(bytes);
     }
-    // As if the preset had been cleared first: what was not read over goes.
-    dropRest();
+    // As if the preset had been cleared first.
+    overwriter.dropRest();
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
+}
+
+int CAudioPreset::importPlainRun(CMemoryReader& stream, CAudioPreset* const* presets, int count)
+{
+    struct Slot {
+        const unsigned char* name;
+        const unsigned char* item;
+        int left;
+    };
+    Slot slots[PresetRunWidth];
+    int available = 0;
+    const unsigned char* data = stream.peek(available);
+    int at = 0;
+    int taken = 0;
+    for (; taken < count && taken < PresetRunWidth; ++taken) {
+        int head = at;
+        int items = 0;
+        if (!isPlainString(data, available, head) || !isPlainCount(data, available, head, items))
+            break;
+        int end = head;
+        if (countPlainItems(data, available, end, items, INT32_MAX) != items)
+            break;
+        slots[taken] = Slot{ data + at, data + head, items };
+        at = end;
+    }
+    if (taken == 0)
+        return 0;
+    // Every byte of the run has been checked: nothing below can fail.
+    std::optional<PresetItemOverwriter> overwriters[PresetRunWidth];
+    for (int s = 0; s < taken; ++s) {
+        assignPlainString(presets[s]->name, slots[s].name);
+        overwriters[s].emplace(presets[s]->items);
+    }
+    for (bool more = true; more;) {
+        more = false;
+        for (int s = 0; s < taken; ++s) {
+            Slot& slot = slots[s];
+            if (slot.left == 0)
+                continue;
+            const int keyLength = loadInt32(slot.item);
+            const unsigned char* key = slot.item + 4;
+            const int length = loadInt32(key + keyLength);
+            const unsigned char* bytes = key + keyLength + 4;
+            slot.item = bytes + length;
+            assignItemBytes(overwriters[s]->entry(key, keyLength).data, bytes, length);
+            more = --slot.left > 0 || more;
+        }
+        for (int s = 0; s < taken; ++s)
+            overwriters[s]->settle();
+    }
+    for (int s = 0; s < taken; ++s)
+        overwriters[s]->dropRest();
+    // Within the bytes checked above: the skip cannot fail.
+    (void)stream.skip(at);
+    return taken;
 }
 
 long CAudioPreset::readFileBlock(const CString& name, int tag, CBuffer<unsigned char, 48>& out)

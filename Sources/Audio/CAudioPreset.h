@@ -57,6 +57,11 @@ public:
     // importData entering only the items whose key keep accepts (the others are read past
     // and counted into dropped), so that items nothing takes cost no memory.
     long importData(CInputStream& stream, const std::function<bool(const CString&)>& keep, int& dropped);
+    // Reads presets from memory the way importData would, up to count of them side by side, as
+    // long as each has the plain form (names and keys of ASCII, every count and length within
+    // the data). How many were read; the stream stands behind them, at the first preset not
+    // taken, which importData then reads (or refuses) on its own.
+    static int importPlainRun(CMemoryReader& stream, CAudioPreset* const* presets, int count);
     // Reads the embedded resource of that name, else the file of that path: one compressed
     // block tagged "aprs" holding the preset form.
     long load(const CString& name);
@@ -77,6 +82,10 @@ public:
 
     CString name;
     CMap<CString, CAudioPresetItem> items;
+
+private:
+    // Both importData forms; keep null enters every item.
+    long importItems(CInputStream& stream, const std::function<bool(const CString&)>* keep, int& dropped);
 };
 
 } // namespace lumo

@@ -2,6 +2,9 @@
 
 #include "CAudioParamReader.h"
 #include "ErrorCodes.h"
+#include "PresetPlainForm.h"
+
+#include <algorithm>
 
 LUMO_SOURCE_FILE("Sources/Audio/CAudioPresetBank")
 
@@ -9,14 +12,17 @@ namespace lumo {
 
 namespace {
 
-// A preset or a bank in the stream: an empty name and a count of 0.
-constexpr int MinRecordBytes = 8;
+using presetform::MinRecordBytes;
+// Most records handed to one run.
+constexpr int RunRecords = 16;
 
 // Reads count records of a list in turn. The list is sized to count up front only when the
 // stream has vouched for the bytes; otherwise it keeps at most its present records and grows as
-// records arrive, so a forged count allocates nothing ahead of the data.
-template <class T, class Read>
-long readRecords(CInputStream& stream, CStructArray<T, 32>& list, int count, const char* field, Read read)
+// records arrive, so a forged count allocates nothing ahead of the data. readRun(records, n)
+// may take up to n records at once and says how many it read (0: read the next one alone).
+template <class T, class Read, class ReadRun>
+long readRecords(CInputStream& stream, CStructArray<T, 32>& list, int count, const char* field, Read read,
+                 ReadRun readRun)
 {
     count = count > 0 ? count : 0;
     const CAudioParamReader reader(stream);
@@ -24,11 +30,20 @@ long readRecords(CInputStream& stream, CStructArray<T, 32>& list, int count, con
         return error;
     const bool vouched = reader.remainingBytes() >= 0;
     list.setItemCount(vouched || count < list.getCount() ? count : list.getCount());
-    for (int i = 0; i < count; ++i) {
+    T* run[RunRecords];
+    for (int i = 0; i < count;) {
         if (i == list.getCount())
             list.add();
+        const int most = std::min({ RunRecords, count - i, list.getCount() - i });
+        for (int k = 0; k < most; ++k)
+            run[k] = &list[i + k];
+        if (const int taken = readRun(run, most); taken > 0) {
+            i += taken;
+            continue;
+        }
         if (long error = read(list[i]))
             return error;
+        ++i;
     }
     return 0;
 }
@@ -64,9 +79,14 @@ long CAudioPresetBank::importData(CInputStream& stream)
     long error = stream.readString(name);
     if (error == 0)
         error = stream.readInt32(count);
+    // Presets in memory are read several at a time while they have the plain form.
+    auto* memory = dynamic_cast<CMemoryReader*>(&stream);
     if (error == 0)
-        error = readRecords(stream, presets, count, "preset count",
-                            [&](CAudioPreset& preset) { return preset.importData(stream); });
+        error = readRecords(
+            stream, presets, count, "preset count", [&](CAudioPreset& preset) { return preset.importData(stream); },
+            [&](CAudioPreset* const* run, int n) {
+                return memory != nullptr ? CAudioPreset::importPlainRun(*memory, run, n) : 0;
+            });
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
@@ -98,16 +118,33 @@ long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks)
 
 long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks, CBankList& spare)
 {
+    // A list in memory whose every byte has been checked cannot fail halfway: it is read over
+    // the banks themselves, whose entries it mostly matches, and one list stays in the cache
+    // instead of two.
+    if (auto* memory = dynamic_cast<CMemoryReader*>(&stream)) {
+        int available = 0;
+        const unsigned char* data = memory->peek(available);
+        if (presetform::isPlainList(data, available))
+            return readList(stream, banks);
+    }
     // Read aside: a damaged block must leave the caller's banks whole, not half replaced.
+    if (const long error = readList(stream, spare))
+        return error;
+    // Handing the read banks over by swap: a copy would cost as much again as the read itself.
+    banks.swap(spare);
+    return 0;
+}
+
+long CAudioPresetBank::readList(CInputStream& stream, CBankList& banks)
+{
     int count = 0;
     long error = stream.readInt32(count);
     if (error == 0)
-        error = readRecords(stream, spare, count, "bank count",
-                            [&](CAudioPresetBank& bank) { return bank.importData(stream); });
+        error = readRecords(
+            stream, banks, count, "bank count", [&](CAudioPresetBank& bank) { return bank.importData(stream); },
+            [](CAudioPresetBank* const*, int) { return 0; });
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
-    // Handing the read banks over by swap: a copy would cost as much again as the read itself.
-    banks.swap(spare);
     return 0;
 }
 

@@ -46,14 +46,21 @@ public:
     // replaced only after the whole list has been read; on failure it stays as it was.
     static long exportList(COutputStream& stream, const CBankList& banks);
     static long importList(CInputStream& stream, CBankList& banks);
-    // importList reading into spare first, whose banks, presets and entries are overwritten in
-    // place where the new list matches them (the list's previous reading, kept as the spare, is
-    // read again without freeing and allocating every entry), then swapping the two: on success
-    // spare holds the banks replaced, on failure banks is unchanged and spare holds a part read.
+    // importList with a list to read aside into. Banks, presets and entries are overwritten in
+    // place where the new list matches them, so a list read again over its previous reading
+    // frees and allocates next to nothing. A list in memory that has been checked whole before
+    // (names and keys of ASCII, every count and length within the data: what the store writes)
+    // is read over banks directly and spare is left alone. Any other is read into spare, which
+    // is swapped with banks after a complete read: on success spare holds the banks replaced,
+    // on failure banks is unchanged and spare holds a part read.
     static long importList(CInputStream& stream, CBankList& banks, CBankList& spare);
 
     CString name;
     CStructArray<CAudioPreset, 32> presets;
+
+private:
+    // The list form read into banks as it comes: a failure leaves them half read.
+    static long readList(CInputStream& stream, CBankList& banks);
 };
 
 } // namespace lumo

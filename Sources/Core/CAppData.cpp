@@ -18,6 +18,7 @@
 #include "PreferencesFolders.h"
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -37,8 +38,13 @@ LUMO_STATIC_ORDER(LUMO_ORDER_APP_DATA) CAppDataLocal AppDataLocal(CSystem::AppVe
 
 namespace {
 
+// Storage of the same length is written over rather than given back and taken again.
 void copyInto(CAppData::CByteBuffer& out, const CAppData::CByteBuffer& data)
 {
+    if (out.getPtr() != nullptr && out.getCapacity() == data.getCapacity() && data.getCapacity() > 0) {
+        std::memcpy(out.getPtr(), data.getPtr(), static_cast<size_t>(data.getCapacity()));
+        return;
+    }
     out.freeData();
     if (data.getCapacity() > 0)
         out.copy(data);
@@ -156,6 +162,10 @@ void CAppData::getData(const CString& key, CByteBuffer& out, int tag, bool force
         return;
     }
 
+    // A key read again mostly holds what it held: its length is the room the block is inflated
+    // into, so that it neither grows by steps nor is copied on the way.
+    if (cached != nullptr && cached->value.id == tag && cached->value.data.getCapacity() > 0)
+        out.allocinit(cached->value.data.getCapacity());
     if (readFromSources(key, out, tag) <= 0) {
         // Nothing readable on disk: what the cache holds for this tag, if anything.
         out.freeData();

@@ -222,9 +222,15 @@ long CInputStream::readCompressedData(CBuffer<unsigned char, 48>& buffer, int ta
     if (long error = readCompressedHead(tag, maxLength, n))
         return error;
     // Room grows as the data actually inflates: even within the ratio a known size allows, a
-    // forged length costs no more memory than the data behind it.
-    buffer.freeData();
-    buffer.allocinit(std::min(n, FirstUnboundedRoom));
+    // forged length costs no more memory than the data behind it. Room the caller already holds
+    // costs nothing new and is written over (a block read again into the buffer of its last
+    // reading is neither grown nor copied).
+    if (buffer.getPtr() != nullptr && buffer.getCapacity() >= n) {
+        buffer.setCapacity(n);
+    } else {
+        buffer.freeData();
+        buffer.allocinit(std::min(n, FirstUnboundedRoom));
+    }
     CInputZipStream zip;
     long error = zip.open(this);
     int done = 0;

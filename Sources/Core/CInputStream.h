@@ -42,7 +42,9 @@ public:
     // bytes from a user (a preset, a state chunk) must not claim the host's memory.
     static constexpr int MaxBlockLength = 256 << 20;
 
-    // One compressed block with the expected tag; the buffer receives exactly its bytes. A zlib
+    // One compressed block with the expected tag; the buffer receives exactly its bytes (in the
+    // storage it holds when that has room for them, else in storage that grows as they come;
+    // empty after a failure). A zlib
     // block may consume bytes after its end, so it is the last item of its stream; an LZF block
     // ends exactly. A stated length above maxLength is refused.
     long readCompressedData(CBuffer<unsigned char, 48>& buffer, int tag, int maxLength = MaxBlockLength);

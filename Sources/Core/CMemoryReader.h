@@ -23,6 +23,14 @@ public:
     long setPosition(long long position) override;
     long getSize(long long& size) override;
 
+    // The bytes from the position to the end, for a parser that walks them in place and then
+    // skips what it took; available receives their count. Valid while the data lives.
+    const unsigned char* peek(int& available) const
+    {
+        available = size - position;
+        return data + position;
+    }
+
 protected:
     // Whether count more bytes lie within the data; false for a negative count.
     bool fits(int count) const { return count >= 0 && count <= size - position; }

@@ -299,9 +299,10 @@ TEST(AudioPresetBank, SharedListIsACountAndBanks)
         "Invalid bank count 3 encountered (only 9 bytes remain).");
 }
 
-// Reading through a spare list: the new banks end up in banks and the replaced ones in the
-// spare, which the next reading reuses whatever it holds (a part read after a failure too); a
-// failure leaves banks as they were.
+// Reading through a spare list: from a stream, the new banks end up in banks and the replaced
+// ones in the spare, which the next reading reuses whatever it holds (a part read after a
+// failure too); a checked list in memory is read over banks and leaves the spare alone. A
+// failure leaves banks as they were either way.
 TEST(AudioPresetBank, SharedListReadThroughASpare)
 {
     const auto listBytes = [](const std::vector<CAudioPresetBank>& banks) {
@@ -320,22 +321,30 @@ TEST(AudioPresetBank, SharedListReadThroughASpare)
         listBytes({}),
         listBytes({ bankOf({ "m:A", "m:B" }), bankOf({ "m:C" }) }),
     };
-    CAudioPresetBank::CBankList banks;
-    CAudioPresetBank::CBankList spare;
-    Bytes previous = bytesOfList(banks);
-    for (size_t i = 0; i < std::size(lists); ++i) {
-        SCOPED_TRACE(i);
-        ExactReader in(lists[i]);
-        ASSERT_EQ(firstLine(CAudioPresetBank::importList(in.reader, banks, spare)), "");
-        EXPECT_EQ(bytesOfList(banks), lists[i]);
-        EXPECT_EQ(bytesOfList(spare), previous);
-        previous = lists[i];
+    for (const bool inMemory : { false, true }) {
+        SCOPED_TRACE(inMemory ? "in memory" : "from a stream");
+        CAudioPresetBank::CBankList banks;
+        CAudioPresetBank::CBankList spare;
+        Bytes previous = bytesOfList(banks);
+        for (size_t i = 0; i < std::size(lists); ++i) {
+            SCOPED_TRACE(i);
+            ExactReader memory(lists[i]);
+            PlainStream stream(lists[i]);
+            CInputStream& in = inMemory ? static_cast<CInputStream&>(memory.reader) : stream;
+            const Bytes spareBefore = bytesOfList(spare);
+            ASSERT_EQ(firstLine(CAudioPresetBank::importList(in, banks, spare)), "");
+            EXPECT_EQ(bytesOfList(banks), lists[i]);
+            EXPECT_EQ(bytesOfList(spare), inMemory ? spareBefore : previous);
+            previous = lists[i];
 
-        Bytes cut = lists[(i + 2) % std::size(lists)];
-        cut.resize(cut.size() - 1);
-        ExactReader damaged(cut);
-        EXPECT_NE(firstLine(CAudioPresetBank::importList(damaged.reader, banks, spare)), "");
-        EXPECT_EQ(bytesOfList(banks), lists[i]);
+            Bytes cut = lists[(i + 2) % std::size(lists)];
+            cut.resize(cut.size() - 1);
+            ExactReader damagedMemory(cut);
+            PlainStream damagedStream(cut);
+            CInputStream& damaged = inMemory ? static_cast<CInputStream&>(damagedMemory.reader) : damagedStream;
+            EXPECT_NE(firstLine(CAudioPresetBank::importList(damaged, banks, spare)), "");
+            EXPECT_EQ(bytesOfList(banks), lists[i]);
+        }
     }
 }
 

@@ -245,6 +245,32 @@ TEST_F(AppData, CachedKeyIsServedFromMemoryAndOnlyUnderItsTag)
     EXPECT_EQ(bytesOf(out), "");
 }
 
+// A forced reload inflates into the room of the key's last reading: whatever the new length,
+// shorter, equal or longer (also beyond the first room a block gets), the caller and the cache
+// receive exactly the file's bytes, and a damaged file still falls back to the last good ones.
+TEST_F(AppData, ForcedReloadsOfEveryLengthGiveExactlyTheFileBytes)
+{
+    auto store = makeStore(Scope::Local);
+    const auto file = user / "Quenlor/Audio Plug-Ins/Dravel/reloaded";
+    const std::string contents[] = {
+        std::string(100, 'a'), std::string(100, 'b'), std::string(5000, 'c'), std::string(10, 'd'),
+        std::string(70000, 'e'), std::string(70000, 'f') + "g", std::string(70001, 'h'), std::string(1, 'i'),
+    };
+    CAppData::CByteBuffer out;
+    for (const std::string& content : contents) {
+        SCOPED_TRACE(content.size());
+        writeFile(file, blockOf(content, DataTag));
+        // The caller's buffer too may hold room of another length.
+        store->getData(CString("reloaded"), out, DataTag, true);
+        EXPECT_EQ(bytesOf(out), content);
+        EXPECT_EQ(read(*store, "reloaded", DataTag), content) << "the cache";
+    }
+    std::string cut = blockOf(std::string(5000, 'x'), DataTag);
+    cut.resize(cut.size() - 2);
+    writeFile(file, cut);
+    EXPECT_EQ(read(*store, "reloaded", DataTag, true), contents[std::size(contents) - 1]);
+}
+
 TEST_F(AppData, WrittenValueReachesTheFileOfTheUserFolderOnly)
 {
     auto store = makeStore(Scope::Group);

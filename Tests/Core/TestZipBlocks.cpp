@@ -179,6 +179,37 @@ TEST(CompressedBlocks, ChangedLengthFailsTheHeaderChecksumBeforeAnyData)
         }
 }
 
+// A zlib block read into a buffer that already holds room: room enough is written over in
+// place, less is replaced by room that grows; either way the buffer ends exactly the block's
+// bytes long, and a damaged block leaves it empty.
+TEST(CompressedBlocks, ZlibBlocksReadIntoTheRoomAlreadyHeld)
+{
+    const int held[] = { 0, 10, 48, 4000, 4096, 70000, 200000 };
+    const int sizes[] = { 0, 5, 48, 49, 4096, 65537, 131073 };
+    for (int room : held)
+        for (int size : sizes)
+            for (Source source : AllSources) {
+                SCOPED_TRACE(::testing::Message() << nameOf(source) << ", room " << room << ", size " << size);
+                const Bytes payload = presetLike(size, size + room);
+                CBuffer<unsigned char, 48> out;
+                fillBuffer(out, Bytes(static_cast<size_t>(room), 0xEE));
+                const unsigned char* before = out.getPtr();
+                ASSERT_EQ(readBlock(Form::Zlib, source, writeBlock(Form::Zlib, payload, Aprs), Aprs, out).error, "");
+                ASSERT_EQ(out.getCapacity(), size);
+                EXPECT_TRUE(bytesOf(out) == payload);
+                if (room >= size && room > 0) {
+                    EXPECT_EQ(out.getPtr(), before) << "written over in place";
+                }
+
+                fillBuffer(out, Bytes(static_cast<size_t>(room), 0xEE));
+                Bytes cut = writeBlock(Form::Zlib, payload, Aprs);
+                cut.resize(cut.size() - 1);
+                EXPECT_NE(readBlock(Form::Zlib, source, cut, Aprs, out).error, "");
+                EXPECT_EQ(out.getPtr(), nullptr);
+                EXPECT_EQ(out.getCapacity(), 0);
+            }
+}
+
 TEST(CompressedBlocks, SourceEndingInsideTheZlibDataIsAPrematureEnd)
 {
     const Bytes payload = presetLike(3000, 1);
