@@ -7,6 +7,7 @@
 #include "CImageTexture.h"
 #include "CImageTextureProvider.h"
 #include "CMemoryBlockPoolAllocator.h"
+#include "RasterLayerRows.h"
 #include "RasterMath.h"
 
 #include <cmath>
@@ -116,6 +117,9 @@ void drawPageRows(const CLinearBitmap& raster, const Placement& p, const CLinear
     const unsigned char* pagePixels = page.pixels.getPtr();
     const int lastRow = page.height - 2;
     const int destX = p.X + p.skipX;
+    // Columns clamped at the page's edge (damaged placements) repeat a page pixel; otherwise a
+    // one-to-one row reads consecutive page pixels and goes through the row kernels.
+    const bool contiguous = xs[p.columns - 1].upper - xs[0].upper == (p.columns - 1) * Bpp;
     for (int i = 0; i < p.rows; ++i) {
         const double sy = sy0 + i * p.step;
         // The integer part; clamped so that damaged placements never read outside the page.
@@ -127,6 +131,17 @@ void drawPageRows(const CLinearBitmap& raster, const Placement& p, const CLinear
         if constexpr (OneToOne) {
             constexpr int Cov = Bpp - 1;
             const int cover = xs[0].coverLeft; // no column has a fraction: the same for all
+            if (contiguous) {
+                const unsigned char* source = rowBase + xs[0].upper;
+                if constexpr (Bpp == 1)
+                    raster::blendLayerRowGrey(d, source, p.columns, shades.r(255), shades.g(255), shades.b(255),
+                                              cover / 514);
+                else if constexpr (Bpp == 2)
+                    raster::blendLayerRowShaded(d, source, p.columns, shades.table, cover / 514);
+                else
+                    raster::blendLayerRowColour(d, source, p.columns, cover / 514);
+                continue;
+            }
             const int r = shades.r(255), gr = shades.g(255), b = shades.b(255);
             for (int j = 0; j < p.columns; ++j, d += 4) {
                 const unsigned char* a = rowBase + xs[j].upper;
