@@ -117,9 +117,6 @@ void drawPageRows(const CLinearBitmap& raster, const Placement& p, const CLinear
     const unsigned char* pagePixels = page.pixels.getPtr();
     const int lastRow = page.height - 2;
     const int destX = p.X + p.skipX;
-    // Columns clamped at the page's edge (damaged placements) repeat a page pixel; otherwise a
-    // one-to-one row reads consecutive page pixels and goes through the row kernels.
-    const bool contiguous = xs[p.columns - 1].upper - xs[0].upper == (p.columns - 1) * Bpp;
     for (int i = 0; i < p.rows; ++i) {
         const double sy = sy0 + i * p.step;
         // The integer part; clamped so that damaged placements never read outside the page.
@@ -131,17 +128,6 @@ void drawPageRows(const CLinearBitmap& raster, const Placement& p, const CLinear
         if constexpr (OneToOne) {
             constexpr int Cov = Bpp - 1;
             const int cover = xs[0].coverLeft; // no column has a fraction: the same for all
-            if (contiguous) {
-                const unsigned char* source = rowBase + xs[0].upper;
-                if constexpr (Bpp == 1)
-                    raster::blendLayerRowGrey(d, source, p.columns, shades.r(255), shades.g(255), shades.b(255),
-                                              cover / 514);
-                else if constexpr (Bpp == 2)
-                    raster::blendLayerRowShaded(d, source, p.columns, shades.table, cover / 514);
-                else
-                    raster::blendLayerRowColour(d, source, p.columns, cover / 514);
-                continue;
-            }
             const int r = shades.r(255), gr = shades.g(255), b = shades.b(255);
             for (int j = 0; j < p.columns; ++j, d += 4) {
                 const unsigned char* a = rowBase + xs[j].upper;
@@ -188,6 +174,29 @@ void drawPageRows(const CLinearBitmap& raster, const Placement& p, const CLinear
     }
 }
 
+// One to one with every column inside the page: each row is a run of consecutive page pixels
+// from column ix0, which the row kernels blend; rows are clamped as the filtered path clamps.
+void drawWholeRows(const CLinearBitmap& raster, const Placement& p, const CImageTexture& page, int bpp, int ix0,
+                   double sy0, const Shades& shades, int R)
+{
+    const int rowBytes = page.width * bpp;
+    const int lastRow = page.height - 2;
+    const unsigned char* firstColumn = page.pixels.getPtr() + static_cast<long>(ix0) * bpp;
+    const int destX = p.X + p.skipX;
+    for (int i = 0; i < p.rows; ++i) {
+        const double sy = sy0 + i;
+        const int iy = sy >= 0 ? (sy < lastRow ? static_cast<int>(sy) : lastRow) : 0;
+        const unsigned char* source = firstColumn + static_cast<long>(iy) * rowBytes;
+        unsigned char* d = raster.pixelAt(destX, p.Y + p.skipY + i);
+        if (bpp == 1)
+            raster::blendLayerRowGrey(d, source, p.columns, shades.r(255), shades.g(255), shades.b(255), R);
+        else if (bpp == 2)
+            raster::blendLayerRowShaded(d, source, p.columns, shades.table, R);
+        else
+            raster::blendLayerRowColour(d, source, p.columns, R);
+    }
+}
+
 void drawFromPage(const CLinearBitmap& raster, const CImageLayerData& d, const CImageTexture& page,
                   const Placement& p, const Shades& shades, int R)
 {
@@ -197,13 +206,21 @@ void drawFromPage(const CLinearBitmap& raster, const CImageLayerData& d, const C
     if (page.channels != bpp || page.width < 2 || page.height < 2
         || page.pixels.getCapacity() < static_cast<long long>(page.width) * page.height * bpp)
         return;
+    const double sx0 = d.pageX + p.fx0 + p.half + p.skipX * p.step;
+    const double sy0 = d.pageY + p.fy0 + p.half + p.skipY * p.step;
+    const int lastColumn = page.width - 2;
+    // Drawn at its own scale on whole pixels, every sample position is whole: no fractions,
+    // so no neighbours to weigh. Bounded so that adding a column or row index stays exact.
+    const bool oneToOne = p.step == 1 && isWhole(sx0) && isWhole(sy0);
+    if (oneToOne && sx0 >= 0 && sx0 + (p.columns - 1) <= lastColumn) {
+        drawWholeRows(raster, p, page, bpp, static_cast<int>(sx0), sy0, shades, R);
+        return;
+    }
     CLinearBitmap::CXPos stackColumns[CLinearBitmap::StackColumns];
     CLinearBitmap::CXPos* xs = stackColumns;
     if (p.columns > CLinearBitmap::StackColumns)
         xs = static_cast<CLinearBitmap::CXPos*>(
             CMemoryBlockPoolAllocator::allocmem(sizeof(CLinearBitmap::CXPos) * static_cast<unsigned long>(p.columns)));
-    const double sx0 = d.pageX + p.fx0 + p.half + p.skipX * p.step;
-    const int lastColumn = page.width - 2;
     const int rowBytes = page.width * bpp;
     for (int j = 0; j < p.columns; ++j) {
         const double sx = sx0 + j * p.step;
@@ -218,10 +235,7 @@ void drawFromPage(const CLinearBitmap& raster, const CImageLayerData& d, const C
         c.coverRight = R * static_cast<int>(514 * f);
         c.coverLeft = 514 * R - c.coverRight;
     }
-    const double sy0 = d.pageY + p.fy0 + p.half + p.skipY * p.step;
-    // Drawn at its own scale on whole pixels, every sample position is whole: no fractions,
-    // so no neighbours to weigh. Bounded so that adding a column or row index stays exact.
-    const bool oneToOne = p.step == 1 && isWhole(sx0) && isWhole(sy0);
+    // One to one across the page's edge: the clamped columns repeat a page pixel.
     if (oneToOne) {
         if (bpp == 1)
             drawPageRows<1, true>(raster, p, xs, page, sy0, shades);

@@ -86,23 +86,62 @@ inline __m128i blendHalf(__m128i d, __m128i c, __m128i a, __m128i strength)
     }
 }
 
-// Four pixels at dst: colours as [r g b -] and coverages as [a a a 0] per pixel.
+// Four pixels: destination d, colours as [r g b -] and coverages as [a a a 0] per pixel.
 template <bool Full>
-inline void blendFour(unsigned char* dst, __m128i colour, __m128i cover, __m128i strength)
+inline __m128i blendFour(__m128i d, __m128i colour, __m128i cover, __m128i strength)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
     const __m128i lo = blendHalf<Full>(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(colour, zero),
                                        _mm_unpacklo_epi8(cover, zero), strength);
     const __m128i hi = blendHalf<Full>(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(colour, zero),
                                        _mm_unpackhi_epi8(cover, zero), strength);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(lo, hi));
+    return _mm_packus_epi16(lo, hi);
+}
+
+inline uint32_t load32(const unsigned char* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store32(unsigned char* p, uint32_t v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The first n (1 to 4) pixels at p in the low lanes, the others zero: the end of a row is read
+// and written without touching the bytes past it.
+inline __m128i loadPixels(const unsigned char* p, int n)
+{
+    if (n == 4)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i x = n >= 2 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))
+                       : _mm_cvtsi32_si128(static_cast<int>(load32(p)));
+    if (n == 3)
+        x = _mm_unpacklo_epi64(x, _mm_cvtsi32_si128(static_cast<int>(load32(p + 8))));
+    return x;
+}
+
+inline void storePixels(unsigned char* p, __m128i x, int n)
+{
+    if (n == 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x);
+        return;
+    }
+    if (n >= 2)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), x);
+    else
+        store32(p, static_cast<uint32_t>(_mm_cvtsi128_si32(x)));
+    if (n == 3)
+        store32(p + 8, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x, 8))));
 }
 
 // Four coverage bytes (the low 32 bits) spread to [a a a 0] per pixel.
-inline __m128i spreadCover(__m128i four)
+inline __m128i spreadCover(uint32_t four)
 {
-    const __m128i twice = _mm_unpacklo_epi8(four, four);
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(four));
+    const __m128i twice = _mm_unpacklo_epi8(bytes, bytes);
     return _mm_and_si128(_mm_unpacklo_epi16(twice, twice), _mm_set1_epi32(0x00FFFFFF));
 }
 
@@ -113,58 +152,70 @@ inline __m128i colourOf(int r, int g, int b)
 }
 
 template <bool Full>
-int greyFours(unsigned char* dst, const unsigned char* cover, int count, int r, int g, int b, __m128i strength)
+void greyRow(unsigned char* dst, const unsigned char* cover, int count, int r, int g, int b, __m128i strength)
 {
     const __m128i colour = colourOf(r, g, b);
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        uint32_t four;
-        std::memcpy(&four, cover + i, sizeof four);
+    for (int i = 0; i < count; i += 4) {
+        const int n = count - i < 4 ? count - i : 4;
+        uint32_t four = 0;
+        if (n == 4)
+            four = load32(cover + i);
+        else
+            for (int k = 0; k < n; ++k)
+                four |= static_cast<uint32_t>(cover[i + k]) << 8 * k;
         // Glyphs and rings leave most stretches clear.
         if (four == 0)
             continue;
-        blendFour<Full>(dst + 4 * i, colour, spreadCover(_mm_cvtsi32_si128(static_cast<int>(four))), strength);
+        unsigned char* d = dst + 4 * i;
+        storePixels(d, blendFour<Full>(loadPixels(d, n), colour, spreadCover(four), strength), n);
     }
-    return i;
 }
 
 template <bool Full>
-int shadedFours(unsigned char* dst, const unsigned char* pairs, int count, const unsigned char* table,
-                __m128i strength)
+void shadedRow(unsigned char* dst, const unsigned char* pairs, int count, const unsigned char* table,
+               __m128i strength)
 {
     const __m128i white = colourOf(255, 255, 255);
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        uint64_t eight;
-        std::memcpy(&eight, pairs + 2 * i, sizeof eight);
-        if ((eight & 0xFF00FF00FF00FF00ull) == 0)
+    for (int i = 0; i < count; i += 4) {
+        const int n = count - i < 4 ? count - i : 4;
+        const unsigned char* q = pairs + 2 * i;
+        uint32_t four = 0;
+        if (n == 4) {
+            const __m128i words = _mm_srli_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), 8);
+            four = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+        } else {
+            for (int k = 0; k < n; ++k)
+                four |= static_cast<uint32_t>(q[2 * k + 1]) << 8 * k;
+        }
+        if (four == 0)
             continue;
-        const __m128i coverWords = _mm_srli_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs + 2 * i)), 8);
-        const __m128i cover = spreadCover(_mm_packus_epi16(coverWords, coverWords));
         __m128i colour = white;
         if (table != nullptr) {
             // Built in registers: four scalar stores read back as one vector would stall.
-            auto entry = [&](int k) {
-                const int s = pairs[2 * (i + k)];
+            auto entry = [&](int s) {
                 return static_cast<int>(static_cast<uint32_t>(table[s]) | static_cast<uint32_t>(table[256 + s]) << 8
                                         | static_cast<uint32_t>(table[512 + s]) << 16);
             };
-            colour = _mm_set_epi32(entry(3), entry(2), entry(1), entry(0));
+            if (n == 4)
+                colour = _mm_set_epi32(entry(q[6]), entry(q[4]), entry(q[2]), entry(q[0]));
+            else // lanes past the row have no coverage: any colour will do
+                colour = _mm_set_epi32(0, n > 2 ? entry(q[4]) : 0, n > 1 ? entry(q[2]) : 0, entry(q[0]));
         }
-        blendFour<Full>(dst + 4 * i, colour, cover, strength);
+        unsigned char* d = dst + 4 * i;
+        storePixels(d, blendFour<Full>(loadPixels(d, n), colour, spreadCover(four), strength), n);
     }
-    return i;
 }
 
 template <bool Full>
-int colourFours(unsigned char* dst, const unsigned char* bgra, int count, __m128i strength)
+void colourRow(unsigned char* dst, const unsigned char* bgra, int count, __m128i strength)
 {
     const __m128i low = _mm_set1_epi32(0xFF);
     const __m128i middle = _mm_set1_epi32(0xFF00);
     const __m128i zero = _mm_setzero_si128();
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra + 4 * i));
+    for (int i = 0; i < count; i += 4) {
+        const int n = count - i < 4 ? count - i : 4;
+        // Lanes past the row read zero coverage.
+        const __m128i x = loadPixels(bgra + 4 * i, n);
         const __m128i alpha = _mm_srli_epi32(x, 24);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF)
             continue;
@@ -174,9 +225,9 @@ int colourFours(unsigned char* dst, const unsigned char* bgra, int count, __m128
                                             _mm_slli_epi32(_mm_and_si128(x, low), 16));
         const __m128i two = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 8));
         const __m128i cover = _mm_or_si128(two, _mm_slli_epi32(alpha, 16));
-        blendFour<Full>(dst + 4 * i, colour, cover, strength);
+        unsigned char* d = dst + 4 * i;
+        storePixels(d, blendFour<Full>(loadPixels(d, n), colour, cover, strength), n);
     }
-    return i;
 }
 
 } // namespace
@@ -184,26 +235,29 @@ int colourFours(unsigned char* dst, const unsigned char* bgra, int count, __m128
 void blendLayerRowGrey(unsigned char* dst, const unsigned char* cover, int count, int r, int g, int b, int R)
 {
     const __m128i strength = _mm_set1_epi16(static_cast<short>(R));
-    const int done = R == 64 ? greyFours<true>(dst, cover, count, r, g, b, strength)
-                             : greyFours<false>(dst, cover, count, r, g, b, strength);
-    scalar::blendLayerRowGrey(dst + 4 * done, cover + done, count - done, r, g, b, R);
+    if (R == 64)
+        greyRow<true>(dst, cover, count, r, g, b, strength);
+    else
+        greyRow<false>(dst, cover, count, r, g, b, strength);
 }
 
 void blendLayerRowShaded(unsigned char* dst, const unsigned char* pairs, int count, const unsigned char* table,
                          int R)
 {
     const __m128i strength = _mm_set1_epi16(static_cast<short>(R));
-    const int done = R == 64 ? shadedFours<true>(dst, pairs, count, table, strength)
-                             : shadedFours<false>(dst, pairs, count, table, strength);
-    scalar::blendLayerRowShaded(dst + 4 * done, pairs + 2 * done, count - done, table, R);
+    if (R == 64)
+        shadedRow<true>(dst, pairs, count, table, strength);
+    else
+        shadedRow<false>(dst, pairs, count, table, strength);
 }
 
 void blendLayerRowColour(unsigned char* dst, const unsigned char* bgra, int count, int R)
 {
     const __m128i strength = _mm_set1_epi16(static_cast<short>(R));
-    const int done = R == 64 ? colourFours<true>(dst, bgra, count, strength)
-                             : colourFours<false>(dst, bgra, count, strength);
-    scalar::blendLayerRowColour(dst + 4 * done, bgra + 4 * done, count - done, R);
+    if (R == 64)
+        colourRow<true>(dst, bgra, count, strength);
+    else
+        colourRow<false>(dst, bgra, count, strength);
 }
 
 #else
