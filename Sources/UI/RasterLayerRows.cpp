@@ -5,6 +5,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace lumo::raster {
 
@@ -196,7 +199,10 @@ void shadedRow(unsigned char* dst, const unsigned char* pairs, int count, const 
                 return static_cast<int>(static_cast<uint32_t>(table[s]) | static_cast<uint32_t>(table[256 + s]) << 8
                                         | static_cast<uint32_t>(table[512 + s]) << 16);
             };
-            if (n == 4)
+            uint64_t eight;
+            if (n == 4 && (std::memcpy(&eight, q, sizeof eight), (eight & 0x00FF00FF00FF00FFull) == q[0] * 0x0001000100010001ull))
+                colour = _mm_set1_epi32(entry(q[0])); // flat stretches: one look-up
+            else if (n == 4)
                 colour = _mm_set_epi32(entry(q[6]), entry(q[4]), entry(q[2]), entry(q[0]));
             else // lanes past the row have no coverage: any colour will do
                 colour = _mm_set_epi32(0, n > 2 ? entry(q[4]) : 0, n > 1 ? entry(q[2]) : 0, entry(q[0]));
@@ -230,10 +236,140 @@ void colourRow(unsigned char* dst, const unsigned char* bgra, int count, __m128i
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels a step on AVX2, the same arithmetic as the SSE2 steps; unpacks and packs work
+// within each 128-bit half, so the bytes come back in order. Rows shorter than eight, and the
+// ends of rows, take the SSE2 steps.
+#define LUMO_LAYER_ROWS_HAVE_AVX2 1
+
+template <bool Full>
+__attribute__((target("avx2"))) inline __m256i blendHalf8(__m256i d, __m256i c, __m256i a, __m256i strength)
+{
+    if constexpr (Full) {
+        const __m256i m = _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a)),
+                                           _mm256_mullo_epi16(c, a));
+        return _mm256_srli_epi16(_mm256_add_epi16(m, _mm256_srli_epi16(_mm256_add_epi16(m, d), 8)), 8);
+    } else {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i v = _mm256_mullo_epi16(a, strength);
+        const __m256i nv = _mm256_sub_epi16(_mm256_set1_epi16(16320), v);
+        const __m256i h0 = _mm256_madd_epi16(_mm256_unpacklo_epi16(d, c), _mm256_unpacklo_epi16(nv, v));
+        const __m256i h1 = _mm256_madd_epi16(_mm256_unpackhi_epi16(d, c), _mm256_unpackhi_epi16(nv, v));
+        const __m256i d0 = _mm256_slli_epi32(_mm256_unpacklo_epi16(d, zero), 6);
+        const __m256i d1 = _mm256_slli_epi32(_mm256_unpackhi_epi16(d, zero), 6);
+        const __m256i r0 = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(h0, 8), h0), d0), 22);
+        const __m256i r1 = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(h1, 8), h1), d1), 22);
+        return _mm256_packs_epi32(r0, r1);
+    }
+}
+
+template <bool Full>
+__attribute__((target("avx2"))) inline void blendEight(unsigned char* dst, __m256i colour, __m256i cover,
+                                                       __m256i strength)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+    const __m256i lo = blendHalf8<Full>(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(colour, zero),
+                                        _mm256_unpacklo_epi8(cover, zero), strength);
+    const __m256i hi = blendHalf8<Full>(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(colour, zero),
+                                        _mm256_unpackhi_epi8(cover, zero), strength);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_packus_epi16(lo, hi));
+}
+
+// A coverage in each 32-bit lane spread to [a a a 0].
+__attribute__((target("avx2"))) inline __m256i spreadCover8(__m256i lanes)
+{
+    return _mm256_or_si256(_mm256_or_si256(lanes, _mm256_slli_epi32(lanes, 8)), _mm256_slli_epi32(lanes, 16));
+}
+
+template <bool Full>
+__attribute__((target("avx2"))) int greyEights(unsigned char* dst, const unsigned char* cover, int count, int r,
+                                               int g, int b, int R)
+{
+    const __m256i colour = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8
+                                                              | static_cast<uint32_t>(b) << 16));
+    const __m256i strength = _mm256_set1_epi16(static_cast<short>(R));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cover + i));
+        if (_mm_cvtsi128_si64(eight) == 0)
+            continue;
+        blendEight<Full>(dst + 4 * i, colour, spreadCover8(_mm256_cvtepu8_epi32(eight)), strength);
+    }
+    return i;
+}
+
+template <bool Full>
+__attribute__((target("avx2"))) int shadedEights(unsigned char* dst, const unsigned char* pairs, int count,
+                                                 const unsigned char* table, int R)
+{
+    const __m256i white = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i strength = _mm256_set1_epi16(static_cast<short>(R));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const unsigned char* q = pairs + 2 * i;
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i covers = _mm_srli_epi16(x, 8);
+        if (_mm_testz_si128(covers, covers))
+            continue;
+        __m256i colour = white;
+        if (table != nullptr) {
+            auto entry = [&](int s) {
+                return static_cast<int>(static_cast<uint32_t>(table[s]) | static_cast<uint32_t>(table[256 + s]) << 8
+                                        | static_cast<uint32_t>(table[512 + s]) << 16);
+            };
+            const __m128i shades = _mm_and_si128(x, _mm_set1_epi16(0xFF));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(shades, _mm_set1_epi16(q[0]))) == 0xFFFF)
+                colour = _mm256_set1_epi32(entry(q[0])); // flat stretches: one look-up
+            else
+                colour = _mm256_setr_epi32(entry(q[0]), entry(q[2]), entry(q[4]), entry(q[6]), entry(q[8]),
+                                           entry(q[10]), entry(q[12]), entry(q[14]));
+        }
+        blendEight<Full>(dst + 4 * i, colour, spreadCover8(_mm256_cvtepu16_epi32(covers)), strength);
+    }
+    return i;
+}
+
+template <bool Full>
+__attribute__((target("avx2"))) int colourEights(unsigned char* dst, const unsigned char* bgra, int count, int R)
+{
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    const __m256i middle = _mm256_set1_epi32(0xFF00);
+    const __m256i strength = _mm256_set1_epi16(static_cast<short>(R));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgra + 4 * i));
+        const __m256i alpha = _mm256_srli_epi32(x, 24);
+        if (_mm256_testz_si256(alpha, alpha))
+            continue;
+        const __m256i colour = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(x, 16), low), _mm256_and_si256(x, middle)),
+            _mm256_slli_epi32(_mm256_and_si256(x, low), 16));
+        blendEight<Full>(dst + 4 * i, colour, spreadCover8(alpha), strength);
+    }
+    return i;
+}
+
+// Whether a row of count pixels takes the AVX2 steps.
+inline bool useEights(int count)
+{
+    // The feature test is one load of the runtime's CPU record.
+    return count >= 8 && __builtin_cpu_supports("avx2");
+}
+#endif
+
 } // namespace
 
 void blendLayerRowGrey(unsigned char* dst, const unsigned char* cover, int count, int r, int g, int b, int R)
 {
+    int done = 0;
+#ifdef LUMO_LAYER_ROWS_HAVE_AVX2
+    if (useEights(count))
+        done = R == 64 ? greyEights<true>(dst, cover, count, r, g, b, R) : greyEights<false>(dst, cover, count, r, g, b, R);
+#endif
+    dst += 4 * done;
+    cover += done;
+    count -= done;
     const __m128i strength = _mm_set1_epi16(static_cast<short>(R));
     if (R == 64)
         greyRow<true>(dst, cover, count, r, g, b, strength);
@@ -244,6 +380,14 @@ void blendLayerRowGrey(unsigned char* dst, const unsigned char* cover, int count
 void blendLayerRowShaded(unsigned char* dst, const unsigned char* pairs, int count, const unsigned char* table,
                          int R)
 {
+    int done = 0;
+#ifdef LUMO_LAYER_ROWS_HAVE_AVX2
+    if (useEights(count))
+        done = R == 64 ? shadedEights<true>(dst, pairs, count, table, R) : shadedEights<false>(dst, pairs, count, table, R);
+#endif
+    dst += 4 * done;
+    pairs += 2 * done;
+    count -= done;
     const __m128i strength = _mm_set1_epi16(static_cast<short>(R));
     if (R == 64)
         shadedRow<true>(dst, pairs, count, table, strength);
@@ -253,6 +397,14 @@ void blendLayerRowShaded(unsigned char* dst, const unsigned char* pairs, int cou
 
 void blendLayerRowColour(unsigned char* dst, const unsigned char* bgra, int count, int R)
 {
+    int done = 0;
+#ifdef LUMO_LAYER_ROWS_HAVE_AVX2
+    if (useEights(count))
+        done = R == 64 ? colourEights<true>(dst, bgra, count, R) : colourEights<false>(dst, bgra, count, R);
+#endif
+    dst += 4 * done;
+    bgra += 4 * done;
+    count -= done;
     const __m128i strength = _mm_set1_epi16(static_cast<short>(R));
     if (R == 64)
         colourRow<true>(dst, bgra, count, strength);
