@@ -175,25 +175,32 @@ void drawPageRows(const CLinearBitmap& raster, const Placement& p, const CLinear
 }
 
 // One to one with every column inside the page: each row is a run of consecutive page pixels
-// from column ix0, which the row kernels blend; rows are clamped as the filtered path clamps.
+// from column ix0, which the block kernels blend. Rows are clamped as the filtered path clamps;
+// inside the page (always, but for damaged placements) they follow each other at the page's
+// stride and go as one block.
 void drawWholeRows(const CLinearBitmap& raster, const Placement& p, const CImageTexture& page, int bpp, int ix0,
                    double sy0, const Shades& shades, int R)
 {
-    const int rowBytes = page.width * bpp;
+    const long rowBytes = static_cast<long>(page.width) * bpp;
     const int lastRow = page.height - 2;
     const unsigned char* firstColumn = page.pixels.getPtr() + static_cast<long>(ix0) * bpp;
     const int destX = p.X + p.skipX;
-    for (int i = 0; i < p.rows; ++i) {
+    const bool inside = sy0 >= 0 && sy0 + (p.rows - 1) <= lastRow;
+    const int blocks = inside ? 1 : p.rows;
+    const int rowsPerBlock = inside ? p.rows : 1;
+    for (int i = 0; i < blocks; ++i) {
         const double sy = sy0 + i;
         const int iy = sy >= 0 ? (sy < lastRow ? static_cast<int>(sy) : lastRow) : 0;
-        const unsigned char* source = firstColumn + static_cast<long>(iy) * rowBytes;
+        const unsigned char* source = firstColumn + iy * rowBytes;
         unsigned char* d = raster.pixelAt(destX, p.Y + p.skipY + i);
+        const long stride = raster.getStride();
         if (bpp == 1)
-            raster::blendLayerRowGrey(d, source, p.columns, shades.r(255), shades.g(255), shades.b(255), R);
+            raster::blendLayerBlockGrey(d, stride, source, rowBytes, p.columns, rowsPerBlock, shades.r(255),
+                                        shades.g(255), shades.b(255), R);
         else if (bpp == 2)
-            raster::blendLayerRowShaded(d, source, p.columns, shades.table, R);
+            raster::blendLayerBlockShaded(d, stride, source, rowBytes, p.columns, rowsPerBlock, shades.table, R);
         else
-            raster::blendLayerRowColour(d, source, p.columns, R);
+            raster::blendLayerBlockColour(d, stride, source, rowBytes, p.columns, rowsPerBlock, R);
     }
 }
 

@@ -236,6 +236,16 @@ void colourRow(unsigned char* dst, const unsigned char* bgra, int count, __m128i
     }
 }
 
+// Rows of a block: each row's first pixel, and its source's.
+struct Rows {
+    unsigned char* dst;
+    long dstStride;
+    const unsigned char* src;
+    long srcStride;
+    int count;
+    int rows;
+};
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // Eight pixels a step on AVX2, the same arithmetic as the SSE2 steps; unpacks and packs work
 // within each 128-bit half, so the bytes come back in order. Rows shorter than eight, and the
@@ -283,7 +293,7 @@ __attribute__((target("avx2"))) inline __m256i spreadCover8(__m256i lanes)
 }
 
 template <bool Full>
-__attribute__((target("avx2"))) int greyEights(unsigned char* dst, const unsigned char* cover, int count, int r,
+__attribute__((target("avx2"))) inline int greyEights(unsigned char* dst, const unsigned char* cover, int count, int r,
                                                int g, int b, int R)
 {
     const __m256i colour = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8
@@ -300,7 +310,7 @@ __attribute__((target("avx2"))) int greyEights(unsigned char* dst, const unsigne
 }
 
 template <bool Full>
-__attribute__((target("avx2"))) int shadedEights(unsigned char* dst, const unsigned char* pairs, int count,
+__attribute__((target("avx2"))) inline int shadedEights(unsigned char* dst, const unsigned char* pairs, int count,
                                                  const unsigned char* table, int R)
 {
     const __m256i white = _mm256_set1_epi32(0x00FFFFFF);
@@ -331,7 +341,7 @@ __attribute__((target("avx2"))) int shadedEights(unsigned char* dst, const unsig
 }
 
 template <bool Full>
-__attribute__((target("avx2"))) int colourEights(unsigned char* dst, const unsigned char* bgra, int count, int R)
+__attribute__((target("avx2"))) inline int colourEights(unsigned char* dst, const unsigned char* bgra, int count, int R)
 {
     const __m256i low = _mm256_set1_epi32(0xFF);
     const __m256i middle = _mm256_set1_epi32(0xFF00);
@@ -350,84 +360,140 @@ __attribute__((target("avx2"))) int colourEights(unsigned char* dst, const unsig
     return i;
 }
 
-// Whether a row of count pixels takes the AVX2 steps.
-inline bool useEights(int count)
+// Whether a block's rows take the AVX2 steps. The feature test is one load of the runtime's CPU
+// record. The AVX2 blocks end by clearing the registers' upper halves: left dirty, they slow
+// down the SSE code that runs after them (pixman's, libc's) severalfold.
+inline bool useEights(const Rows& b)
 {
-    // The feature test is one load of the runtime's CPU record.
-    return count >= 8 && __builtin_cpu_supports("avx2");
+    return b.count >= 8 && __builtin_cpu_supports("avx2");
+}
+
+template <bool Full>
+__attribute__((target("avx2"))) void greyBlockAvx2(const Rows& b, int r, int g, int bl, int R)
+{
+    const __m128i strength = _mm_set1_epi16(static_cast<short>(R));
+    for (int y = 0; y < b.rows; ++y) {
+        unsigned char* d = b.dst + y * b.dstStride;
+        const unsigned char* c = b.src + y * b.srcStride;
+        const int done = greyEights<Full>(d, c, b.count, r, g, bl, R);
+        greyRow<Full>(d + 4 * done, c + done, b.count - done, r, g, bl, strength);
+    }
+    _mm256_zeroupper();
+}
+
+template <bool Full>
+__attribute__((target("avx2"))) void shadedBlockAvx2(const Rows& b, const unsigned char* table, int R)
+{
+    const __m128i strength = _mm_set1_epi16(static_cast<short>(R));
+    for (int y = 0; y < b.rows; ++y) {
+        unsigned char* d = b.dst + y * b.dstStride;
+        const unsigned char* q = b.src + y * b.srcStride;
+        const int done = shadedEights<Full>(d, q, b.count, table, R);
+        shadedRow<Full>(d + 4 * done, q + 2 * done, b.count - done, table, strength);
+    }
+    _mm256_zeroupper();
+}
+
+template <bool Full>
+__attribute__((target("avx2"))) void colourBlockAvx2(const Rows& b, int R)
+{
+    const __m128i strength = _mm_set1_epi16(static_cast<short>(R));
+    for (int y = 0; y < b.rows; ++y) {
+        unsigned char* d = b.dst + y * b.dstStride;
+        const unsigned char* q = b.src + y * b.srcStride;
+        const int done = colourEights<Full>(d, q, b.count, R);
+        colourRow<Full>(d + 4 * done, q + 4 * done, b.count - done, strength);
+    }
+    _mm256_zeroupper();
 }
 #endif
+
+template <bool Full>
+void greyBlock(const Rows& b, int r, int g, int bl, int R)
+{
+    const __m128i strength = _mm_set1_epi16(static_cast<short>(R));
+    for (int y = 0; y < b.rows; ++y)
+        greyRow<Full>(b.dst + y * b.dstStride, b.src + y * b.srcStride, b.count, r, g, bl, strength);
+}
+
+template <bool Full>
+void shadedBlock(const Rows& b, const unsigned char* table, int R)
+{
+    const __m128i strength = _mm_set1_epi16(static_cast<short>(R));
+    for (int y = 0; y < b.rows; ++y)
+        shadedRow<Full>(b.dst + y * b.dstStride, b.src + y * b.srcStride, b.count, table, strength);
+}
+
+template <bool Full>
+void colourBlock(const Rows& b, int R)
+{
+    const __m128i strength = _mm_set1_epi16(static_cast<short>(R));
+    for (int y = 0; y < b.rows; ++y)
+        colourRow<Full>(b.dst + y * b.dstStride, b.src + y * b.srcStride, b.count, strength);
+}
 
 } // namespace
 
-void blendLayerRowGrey(unsigned char* dst, const unsigned char* cover, int count, int r, int g, int b, int R)
+void blendLayerBlockGrey(unsigned char* dst, long dstStride, const unsigned char* cover, long coverStride, int count,
+                         int rows, int r, int g, int b, int R)
 {
-    int done = 0;
+    const Rows block{dst, dstStride, cover, coverStride, count, rows};
 #ifdef LUMO_LAYER_ROWS_HAVE_AVX2
-    if (useEights(count))
-        done = R == 64 ? greyEights<true>(dst, cover, count, r, g, b, R) : greyEights<false>(dst, cover, count, r, g, b, R);
+    if (useEights(block)) {
+        R == 64 ? greyBlockAvx2<true>(block, r, g, b, R) : greyBlockAvx2<false>(block, r, g, b, R);
+        return;
+    }
 #endif
-    dst += 4 * done;
-    cover += done;
-    count -= done;
-    const __m128i strength = _mm_set1_epi16(static_cast<short>(R));
-    if (R == 64)
-        greyRow<true>(dst, cover, count, r, g, b, strength);
-    else
-        greyRow<false>(dst, cover, count, r, g, b, strength);
+    R == 64 ? greyBlock<true>(block, r, g, b, R) : greyBlock<false>(block, r, g, b, R);
 }
 
-void blendLayerRowShaded(unsigned char* dst, const unsigned char* pairs, int count, const unsigned char* table,
-                         int R)
+void blendLayerBlockShaded(unsigned char* dst, long dstStride, const unsigned char* pairs, long pairsStride,
+                           int count, int rows, const unsigned char* table, int R)
 {
-    int done = 0;
+    const Rows block{dst, dstStride, pairs, pairsStride, count, rows};
 #ifdef LUMO_LAYER_ROWS_HAVE_AVX2
-    if (useEights(count))
-        done = R == 64 ? shadedEights<true>(dst, pairs, count, table, R) : shadedEights<false>(dst, pairs, count, table, R);
+    if (useEights(block)) {
+        R == 64 ? shadedBlockAvx2<true>(block, table, R) : shadedBlockAvx2<false>(block, table, R);
+        return;
+    }
 #endif
-    dst += 4 * done;
-    pairs += 2 * done;
-    count -= done;
-    const __m128i strength = _mm_set1_epi16(static_cast<short>(R));
-    if (R == 64)
-        shadedRow<true>(dst, pairs, count, table, strength);
-    else
-        shadedRow<false>(dst, pairs, count, table, strength);
+    R == 64 ? shadedBlock<true>(block, table, R) : shadedBlock<false>(block, table, R);
 }
 
-void blendLayerRowColour(unsigned char* dst, const unsigned char* bgra, int count, int R)
+void blendLayerBlockColour(unsigned char* dst, long dstStride, const unsigned char* bgra, long bgraStride, int count,
+                           int rows, int R)
 {
-    int done = 0;
+    const Rows block{dst, dstStride, bgra, bgraStride, count, rows};
 #ifdef LUMO_LAYER_ROWS_HAVE_AVX2
-    if (useEights(count))
-        done = R == 64 ? colourEights<true>(dst, bgra, count, R) : colourEights<false>(dst, bgra, count, R);
+    if (useEights(block)) {
+        R == 64 ? colourBlockAvx2<true>(block, R) : colourBlockAvx2<false>(block, R);
+        return;
+    }
 #endif
-    dst += 4 * done;
-    bgra += 4 * done;
-    count -= done;
-    const __m128i strength = _mm_set1_epi16(static_cast<short>(R));
-    if (R == 64)
-        colourRow<true>(dst, bgra, count, strength);
-    else
-        colourRow<false>(dst, bgra, count, strength);
+    R == 64 ? colourBlock<true>(block, R) : colourBlock<false>(block, R);
 }
 
 #else
 
-void blendLayerRowGrey(unsigned char* dst, const unsigned char* cover, int count, int r, int g, int b, int R)
+void blendLayerBlockGrey(unsigned char* dst, long dstStride, const unsigned char* cover, long coverStride, int count,
+                         int rows, int r, int g, int b, int R)
 {
-    scalar::blendLayerRowGrey(dst, cover, count, r, g, b, R);
+    for (int y = 0; y < rows; ++y)
+        scalar::blendLayerRowGrey(dst + y * dstStride, cover + y * coverStride, count, r, g, b, R);
 }
 
-void blendLayerRowShaded(unsigned char* dst, const unsigned char* pairs, int count, const unsigned char* table,
-                         int R)
+void blendLayerBlockShaded(unsigned char* dst, long dstStride, const unsigned char* pairs, long pairsStride,
+                           int count, int rows, const unsigned char* table, int R)
 {
-    scalar::blendLayerRowShaded(dst, pairs, count, table, R);
+    for (int y = 0; y < rows; ++y)
+        scalar::blendLayerRowShaded(dst + y * dstStride, pairs + y * pairsStride, count, table, R);
 }
 
-void blendLayerRowColour(unsigned char* dst, const unsigned char* bgra, int count, int R)
+void blendLayerBlockColour(unsigned char* dst, long dstStride, const unsigned char* bgra, long bgraStride, int count,
+                           int rows, int R)
 {
-    scalar::blendLayerRowColour(dst, bgra, count, R);
+    for (int y = 0; y < rows; ++y)
+        scalar::blendLayerRowColour(dst + y * dstStride, bgra + y * bgraStride, count, R);
 }
 
 #endif

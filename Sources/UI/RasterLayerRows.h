@@ -5,22 +5,27 @@
 //
 //   d + (((c - d) w) >> 23)
 //
-// with c the layer's colour for that pixel; the fourth byte is left alone. The plain functions
-// walk four pixels at a time on SSE2 and give exactly the bytes of the per-pixel forms in
-// `scalar`, which stay for checking them.
+// with c the layer's colour for that pixel; the fourth byte is left alone. The block functions
+// walk eight pixels at a time on AVX2 (where the processor has it) or four on SSE2, and give
+// exactly the bytes of the per-pixel forms in `scalar`, which stay for checking them.
 #include <cstdint>
 
 namespace lumo::raster {
 
+// Each takes a block of rows, count pixels wide: row y starts at dst + y × dstStride and reads
+// its source from src + y × srcStride.
 // Coverage only (one byte a pixel): every pixel takes the colour r, g, b.
-void blendLayerRowGrey(unsigned char* dst, const unsigned char* cover, int count, int r, int g, int b, int R);
+void blendLayerBlockGrey(unsigned char* dst, long dstStride, const unsigned char* cover, long coverStride, int count,
+                         int rows, int r, int g, int b, int R);
 // Shade and coverage (two bytes a pixel): the colour is the ramp table's entry for the shade
 // (red at s, green at 256 + s, blue at 512 + s), or white without a table.
-void blendLayerRowShaded(unsigned char* dst, const unsigned char* pairs, int count, const unsigned char* table,
-                         int R);
+void blendLayerBlockShaded(unsigned char* dst, long dstStride, const unsigned char* pairs, long pairsStride,
+                           int count, int rows, const unsigned char* table, int R);
 // Blue, green, red, coverage (four bytes a pixel).
-void blendLayerRowColour(unsigned char* dst, const unsigned char* bgra, int count, int R);
+void blendLayerBlockColour(unsigned char* dst, long dstStride, const unsigned char* bgra, long bgraStride, int count,
+                           int rows, int R);
 
+// One row at a time, pixel by pixel.
 namespace scalar {
 void blendLayerRowGrey(unsigned char* dst, const unsigned char* cover, int count, int r, int g, int b, int R);
 void blendLayerRowShaded(unsigned char* dst, const unsigned char* pairs, int count, const unsigned char* table,

@@ -1,6 +1,7 @@
 // The row kernels of one-to-one layer drawing against their per-pixel forms: every destination
 // byte with every coverage at a spread of layer strengths, and rows of every length from 0 to 37 at
-// odd addresses with clear, opaque and partial stretches, with and without a ramp table.
+// odd addresses with clear, opaque and partial stretches, with and without a ramp table, and
+// blocks of rows at their strides.
 #include "RasterLayerRows.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ TEST(RasterLayerRows, GreyRowEqualsThePerPixelFormForEveryByteCoverageAndStrengt
     for (const int R : {0, 1, 2, 17, 32, 33, 63, 64})
         for (const auto& c : colours) {
             std::vector<uint8_t> fast = start, plain = start;
-            raster::blendLayerRowGrey(fast.data(), cover.data(), Count, c[0], c[1], c[2], R);
+            raster::blendLayerBlockGrey(fast.data(), 0, cover.data(), 0, Count, 1, c[0], c[1], c[2], R);
             raster::scalar::blendLayerRowGrey(plain.data(), cover.data(), Count, c[0], c[1], c[2], R);
             ASSERT_EQ(fast, plain) << "strength " << R << ", colour " << c[0] << " " << c[1] << " " << c[2];
         }
@@ -86,14 +87,14 @@ TEST(RasterLayerRows, EveryKindEqualsThePerPixelFormOnOddLengthsAndAddresses)
                     uint8_t* p = plain.data() + (misalign == 1 ? 4 : 0);
                     const uint8_t* s = source.data() + misalign;
                     if (kind.bytesPerPixel == 1) {
-                        raster::blendLayerRowGrey(f, s, count, 200, 17, 90, R);
+                        raster::blendLayerBlockGrey(f, 0, s, 0, count, 1, 200, 17, 90, R);
                         raster::scalar::blendLayerRowGrey(p, s, count, 200, 17, 90, R);
                     } else if (kind.bytesPerPixel == 2) {
                         const uint8_t* t = kind.withTable ? table.data() : nullptr;
-                        raster::blendLayerRowShaded(f, s, count, t, R);
+                        raster::blendLayerBlockShaded(f, 0, s, 0, count, 1, t, R);
                         raster::scalar::blendLayerRowShaded(p, s, count, t, R);
                     } else {
-                        raster::blendLayerRowColour(f, s, count, R);
+                        raster::blendLayerBlockColour(f, 0, s, 0, count, 1, R);
                         raster::scalar::blendLayerRowColour(p, s, count, R);
                     }
                     ASSERT_EQ(fast, plain) << kind.name << ", strength " << R << ", " << count << " pixels, offset "
@@ -106,15 +107,54 @@ TEST(RasterLayerRows, EveryKindEqualsThePerPixelFormOnOddLengthsAndAddresses)
                 }
 }
 
+TEST(RasterLayerRows, BlocksEqualTheirRowsOneByOneAndKeepTheBytesBetweenRows)
+{
+    std::mt19937 random(74);
+    const std::vector<uint8_t> table = layerRowsRandomBytes(768, random);
+    constexpr int Rows = 7;
+    constexpr long DstStride = 4 * 29; // wider than any block: bytes between rows must stay
+    for (const int bpp : {1, 2, 4})
+        for (const int R : {40, 64})
+            for (const int count : {1, 3, 8, 13, 24}) {
+                const long srcStride = static_cast<long>(bpp) * count + 5;
+                std::vector<uint8_t> source(static_cast<size_t>(srcStride * Rows));
+                for (size_t i = 0; i < source.size(); ++i)
+                    source[i] = static_cast<int>(i % srcStride) % bpp == bpp - 1 ? layerRowsCoverByte(random)
+                                                                                  : static_cast<uint8_t>(random());
+                const std::vector<uint8_t> start = layerRowsRandomBytes(static_cast<size_t>(DstStride * Rows), random);
+                std::vector<uint8_t> fast = start, plain = start;
+                if (bpp == 1)
+                    raster::blendLayerBlockGrey(fast.data(), DstStride, source.data(), srcStride, count, Rows, 9, 250,
+                                                128, R);
+                else if (bpp == 2)
+                    raster::blendLayerBlockShaded(fast.data(), DstStride, source.data(), srcStride, count, Rows,
+                                                  table.data(), R);
+                else
+                    raster::blendLayerBlockColour(fast.data(), DstStride, source.data(), srcStride, count, Rows, R);
+                for (int y = 0; y < Rows; ++y) {
+                    uint8_t* d = plain.data() + y * DstStride;
+                    const uint8_t* q = source.data() + y * srcStride;
+                    if (bpp == 1)
+                        raster::scalar::blendLayerRowGrey(d, q, count, 9, 250, 128, R);
+                    else if (bpp == 2)
+                        raster::scalar::blendLayerRowShaded(d, q, count, table.data(), R);
+                    else
+                        raster::scalar::blendLayerRowColour(d, q, count, R);
+                }
+                ASSERT_EQ(fast, plain) << bpp << " bytes a pixel, strength " << R << ", " << count << " pixels";
+                EXPECT_NE(fast, start) << bpp << " bytes a pixel, " << count << " pixels: nothing drawn";
+            }
+}
+
 TEST(RasterLayerRows, ClearCoverageLeavesTheRowAndFullCoverageTakesTheColour)
 {
     std::mt19937 random(73);
     const std::vector<uint8_t> start = layerRowsRandomBytes(4 * 19, random);
     const std::vector<uint8_t> clear(19 * 4, 0);
     std::vector<uint8_t> row = start;
-    raster::blendLayerRowGrey(row.data(), clear.data(), 19, 255, 0, 0, 64);
-    raster::blendLayerRowColour(row.data(), clear.data(), 19, 64);
-    raster::blendLayerRowShaded(row.data(), clear.data(), 19, nullptr, 64);
+    raster::blendLayerBlockGrey(row.data(), 0, clear.data(), 0, 19, 1, 255, 0, 0, 64);
+    raster::blendLayerBlockColour(row.data(), 0, clear.data(), 0, 19, 1, 64);
+    raster::blendLayerBlockShaded(row.data(), 0, clear.data(), 0, 19, 1, nullptr, 64);
     EXPECT_EQ(row, start);
 
     // Opaque colour pixels over a row that already holds that colour keep it.
@@ -126,7 +166,7 @@ TEST(RasterLayerRows, ClearCoverageLeavesTheRowAndFullCoverageTakesTheColour)
         bgra[4 * k + 2] = same[4 * k];
         bgra[4 * k + 3] = 255;
     }
-    raster::blendLayerRowColour(same.data(), bgra.data(), 19, 64);
+    raster::blendLayerBlockColour(same.data(), 0, bgra.data(), 0, 19, 1, 64);
     EXPECT_EQ(same, start);
 }
 
