@@ -248,8 +248,8 @@ struct Rows {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // Eight pixels a step on AVX2, the same arithmetic as the SSE2 steps; unpacks and packs work
-// within each 128-bit half, so the bytes come back in order. Rows shorter than eight, and the
-// ends of rows, take the SSE2 steps.
+// within each 128-bit half, so the bytes come back in order. Row ends go through masked loads
+// and stores; rows shorter than eight take the SSE2 steps.
 #define LUMO_LAYER_ROWS_HAVE_AVX2 1
 
 template <bool Full>
@@ -274,16 +274,39 @@ __attribute__((target("avx2"))) inline __m256i blendHalf8(__m256i d, __m256i c, 
 }
 
 template <bool Full>
-__attribute__((target("avx2"))) inline void blendEight(unsigned char* dst, __m256i colour, __m256i cover,
-                                                       __m256i strength)
+__attribute__((target("avx2"))) inline __m256i blendEightValues(__m256i d, __m256i colour, __m256i cover,
+                                                                __m256i strength)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
     const __m256i lo = blendHalf8<Full>(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(colour, zero),
                                         _mm256_unpacklo_epi8(cover, zero), strength);
     const __m256i hi = blendHalf8<Full>(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(colour, zero),
                                         _mm256_unpackhi_epi8(cover, zero), strength);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_packus_epi16(lo, hi));
+    return _mm256_packus_epi16(lo, hi);
+}
+
+template <bool Full>
+__attribute__((target("avx2"))) inline void blendEight(unsigned char* dst, __m256i colour, __m256i cover,
+                                                       __m256i strength)
+{
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), blendEightValues<Full>(d, colour, cover, strength));
+}
+
+// The last n (1 to 7) pixels of a row: masked loads and stores never touch the bytes past it.
+template <bool Full>
+__attribute__((target("avx2"))) inline void blendEightMasked(unsigned char* dst, __m256i colour, __m256i cover,
+                                                             __m256i strength, __m256i lanes)
+{
+    int* p = reinterpret_cast<int*>(dst);
+    const __m256i d = _mm256_maskload_epi32(p, lanes);
+    _mm256_maskstore_epi32(p, lanes, blendEightValues<Full>(d, colour, cover, strength));
+}
+
+// Lanes below n set.
+__attribute__((target("avx2"))) inline __m256i firstLanes(int n)
+{
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
 // A coverage in each 32-bit lane spread to [a a a 0].
@@ -293,7 +316,7 @@ __attribute__((target("avx2"))) inline __m256i spreadCover8(__m256i lanes)
 }
 
 template <bool Full>
-__attribute__((target("avx2"))) inline int greyEights(unsigned char* dst, const unsigned char* cover, int count, int r,
+__attribute__((target("avx2"))) inline void greyEights(unsigned char* dst, const unsigned char* cover, int count, int r,
                                                int g, int b, int R)
 {
     const __m256i colour = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8
@@ -306,12 +329,34 @@ __attribute__((target("avx2"))) inline int greyEights(unsigned char* dst, const 
             continue;
         blendEight<Full>(dst + 4 * i, colour, spreadCover8(_mm256_cvtepu8_epi32(eight)), strength);
     }
-    return i;
+    if (const int n = count - i) {
+        uint64_t bytes = 0;
+        for (int k = 0; k < n; ++k)
+            bytes |= static_cast<uint64_t>(cover[i + k]) << 8 * k;
+        if (bytes != 0)
+            blendEightMasked<Full>(dst + 4 * i, colour,
+                                   spreadCover8(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(bytes)))),
+                                   strength, firstLanes(n));
+    }
 }
 
+// The ramp table as one 32-bit colour per shade, for gathering eight at once.
+__attribute__((target("avx2"))) inline void packRamp(const unsigned char* table, uint32_t* packed)
+{
+    for (int s = 0; s < 256; s += 8) {
+        const __m256i red = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + s)));
+        const __m256i green = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + 256 + s)));
+        const __m256i blue = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + 512 + s)));
+        const __m256i colour = _mm256_or_si256(_mm256_or_si256(red, _mm256_slli_epi32(green, 8)),
+                                               _mm256_slli_epi32(blue, 16));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(packed + s), colour);
+    }
+}
+
+// packed: the ramp packed by packRamp, or null to look the table up byte by byte.
 template <bool Full>
-__attribute__((target("avx2"))) inline int shadedEights(unsigned char* dst, const unsigned char* pairs, int count,
-                                                 const unsigned char* table, int R)
+__attribute__((target("avx2"))) inline void shadedEights(unsigned char* dst, const unsigned char* pairs, int count,
+                                                 const unsigned char* table, const uint32_t* packed, int R)
 {
     const __m256i white = _mm256_set1_epi32(0x00FFFFFF);
     const __m256i strength = _mm256_set1_epi16(static_cast<short>(R));
@@ -331,17 +376,42 @@ __attribute__((target("avx2"))) inline int shadedEights(unsigned char* dst, cons
             const __m128i shades = _mm_and_si128(x, _mm_set1_epi16(0xFF));
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(shades, _mm_set1_epi16(q[0]))) == 0xFFFF)
                 colour = _mm256_set1_epi32(entry(q[0])); // flat stretches: one look-up
+            else if (packed != nullptr)
+                colour = _mm256_i32gather_epi32(reinterpret_cast<const int*>(packed), _mm256_cvtepu16_epi32(shades), 4);
             else
                 colour = _mm256_setr_epi32(entry(q[0]), entry(q[2]), entry(q[4]), entry(q[6]), entry(q[8]),
                                            entry(q[10]), entry(q[12]), entry(q[14]));
         }
         blendEight<Full>(dst + 4 * i, colour, spreadCover8(_mm256_cvtepu16_epi32(covers)), strength);
     }
-    return i;
+    if (const int n = count - i) {
+        const unsigned char* q = pairs + 2 * i;
+        uint64_t half[2] = {0, 0};
+        for (int k = 0; k < n; ++k)
+            half[k >> 2] |= static_cast<uint64_t>(q[2 * k + 1]) << (16 * (k & 3));
+        const __m128i covers = _mm_set_epi64x(static_cast<long long>(half[1]), static_cast<long long>(half[0]));
+        if (!_mm_testz_si128(covers, covers)) {
+            __m256i colour = white;
+            if (table != nullptr) {
+                // Lanes past the row have no coverage: any colour will do.
+                auto entry = [&](int k) {
+                    if (k >= n)
+                        return 0;
+                    const int s = q[2 * k];
+                    return static_cast<int>(static_cast<uint32_t>(table[s]) | static_cast<uint32_t>(table[256 + s]) << 8
+                                            | static_cast<uint32_t>(table[512 + s]) << 16);
+                };
+                colour = _mm256_setr_epi32(entry(0), entry(1), entry(2), entry(3), entry(4), entry(5), entry(6),
+                                           entry(7));
+            }
+            blendEightMasked<Full>(dst + 4 * i, colour, spreadCover8(_mm256_cvtepu16_epi32(covers)), strength,
+                                   firstLanes(n));
+        }
+    }
 }
 
 template <bool Full>
-__attribute__((target("avx2"))) inline int colourEights(unsigned char* dst, const unsigned char* bgra, int count, int R)
+__attribute__((target("avx2"))) inline void colourEights(unsigned char* dst, const unsigned char* bgra, int count, int R)
 {
     const __m256i low = _mm256_set1_epi32(0xFF);
     const __m256i middle = _mm256_set1_epi32(0xFF00);
@@ -357,7 +427,18 @@ __attribute__((target("avx2"))) inline int colourEights(unsigned char* dst, cons
             _mm256_slli_epi32(_mm256_and_si256(x, low), 16));
         blendEight<Full>(dst + 4 * i, colour, spreadCover8(alpha), strength);
     }
-    return i;
+    if (const int n = count - i) {
+        const __m256i lanes = firstLanes(n);
+        // Lanes past the row read zero coverage.
+        const __m256i x = _mm256_maskload_epi32(reinterpret_cast<const int*>(bgra + 4 * i), lanes);
+        const __m256i alpha = _mm256_srli_epi32(x, 24);
+        if (!_mm256_testz_si256(alpha, alpha)) {
+            const __m256i colour = _mm256_or_si256(
+                _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(x, 16), low), _mm256_and_si256(x, middle)),
+                _mm256_slli_epi32(_mm256_and_si256(x, low), 16));
+            blendEightMasked<Full>(dst + 4 * i, colour, spreadCover8(alpha), strength, lanes);
+        }
+    }
 }
 
 // Whether a block's rows take the AVX2 steps. The feature test is one load of the runtime's CPU
@@ -371,39 +452,31 @@ inline bool useEights(const Rows& b)
 template <bool Full>
 __attribute__((target("avx2"))) void greyBlockAvx2(const Rows& b, int r, int g, int bl, int R)
 {
-    const __m128i strength = _mm_set1_epi16(static_cast<short>(R));
-    for (int y = 0; y < b.rows; ++y) {
-        unsigned char* d = b.dst + y * b.dstStride;
-        const unsigned char* c = b.src + y * b.srcStride;
-        const int done = greyEights<Full>(d, c, b.count, r, g, bl, R);
-        greyRow<Full>(d + 4 * done, c + done, b.count - done, r, g, bl, strength);
-    }
+    for (int y = 0; y < b.rows; ++y)
+        greyEights<Full>(b.dst + y * b.dstStride, b.src + y * b.srcStride, b.count, r, g, bl, R);
     _mm256_zeroupper();
 }
 
 template <bool Full>
 __attribute__((target("avx2"))) void shadedBlockAvx2(const Rows& b, const unsigned char* table, int R)
 {
-    const __m128i strength = _mm_set1_epi16(static_cast<short>(R));
-    for (int y = 0; y < b.rows; ++y) {
-        unsigned char* d = b.dst + y * b.dstStride;
-        const unsigned char* q = b.src + y * b.srcStride;
-        const int done = shadedEights<Full>(d, q, b.count, table, R);
-        shadedRow<Full>(d + 4 * done, q + 2 * done, b.count - done, table, strength);
+    // Packing the ramp pays once a block has a few hundred pixels.
+    alignas(32) uint32_t packedRamp[256];
+    const uint32_t* packed = nullptr;
+    if (table != nullptr && static_cast<long>(b.rows) * b.count >= 512) {
+        packRamp(table, packedRamp);
+        packed = packedRamp;
     }
+    for (int y = 0; y < b.rows; ++y)
+        shadedEights<Full>(b.dst + y * b.dstStride, b.src + y * b.srcStride, b.count, table, packed, R);
     _mm256_zeroupper();
 }
 
 template <bool Full>
 __attribute__((target("avx2"))) void colourBlockAvx2(const Rows& b, int R)
 {
-    const __m128i strength = _mm_set1_epi16(static_cast<short>(R));
-    for (int y = 0; y < b.rows; ++y) {
-        unsigned char* d = b.dst + y * b.dstStride;
-        const unsigned char* q = b.src + y * b.srcStride;
-        const int done = colourEights<Full>(d, q, b.count, R);
-        colourRow<Full>(d + 4 * done, q + 4 * done, b.count - done, strength);
-    }
+    for (int y = 0; y < b.rows; ++y)
+        colourEights<Full>(b.dst + y * b.dstStride, b.src + y * b.srcStride, b.count, R);
     _mm256_zeroupper();
 }
 #endif

@@ -112,10 +112,10 @@ TEST(RasterLayerRows, BlocksEqualTheirRowsOneByOneAndKeepTheBytesBetweenRows)
     std::mt19937 random(74);
     const std::vector<uint8_t> table = layerRowsRandomBytes(768, random);
     constexpr int Rows = 7;
-    constexpr long DstStride = 4 * 29; // wider than any block: bytes between rows must stay
+    constexpr long DstStride = 4 * 107; // wider than any block: bytes between rows must stay
     for (const int bpp : {1, 2, 4})
         for (const int R : {40, 64})
-            for (const int count : {1, 3, 8, 13, 24}) {
+            for (const int count : {1, 3, 8, 13, 24, 101}) { // 101 × 7 packs the ramp
                 const long srcStride = static_cast<long>(bpp) * count + 5;
                 std::vector<uint8_t> source(static_cast<size_t>(srcStride * Rows));
                 for (size_t i = 0; i < source.size(); ++i)
