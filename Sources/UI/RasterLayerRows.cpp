@@ -199,8 +199,10 @@ void shadedRow(unsigned char* dst, const unsigned char* pairs, int count, const 
                 return static_cast<int>(static_cast<uint32_t>(table[s]) | static_cast<uint32_t>(table[256 + s]) << 8
                                         | static_cast<uint32_t>(table[512 + s]) << 16);
             };
-            uint64_t eight;
-            if (n == 4 && (std::memcpy(&eight, q, sizeof eight), (eight & 0x00FF00FF00FF00FFull) == q[0] * 0x0001000100010001ull))
+            uint64_t eight = 0;
+            if (n == 4)
+                std::memcpy(&eight, q, sizeof eight);
+            if (n == 4 && (eight & 0x00FF00FF00FF00FFull) == q[0] * 0x0001000100010001ull)
                 colour = _mm_set1_epi32(entry(q[0])); // flat stretches: one look-up
             else if (n == 4)
                 colour = _mm_set_epi32(entry(q[6]), entry(q[4]), entry(q[2]), entry(q[0]));
@@ -411,7 +413,8 @@ __attribute__((target("avx2"))) inline void shadedEights(unsigned char* dst, con
 }
 
 template <bool Full>
-__attribute__((target("avx2"))) inline void colourEights(unsigned char* dst, const unsigned char* bgra, int count, int R)
+__attribute__((target("avx2"))) inline void colourEights(unsigned char* dst, const unsigned char* bgra, int count,
+                                                         int R)
 {
     const __m256i low = _mm256_set1_epi32(0xFF);
     const __m256i middle = _mm256_set1_epi32(0xFF00);
@@ -508,11 +511,11 @@ void colourBlock(const Rows& b, int R)
 } // namespace
 
 void blendLayerBlockGrey(unsigned char* dst, long dstStride, const unsigned char* cover, long coverStride, int count,
-                         int rows, int r, int g, int b, int R)
+                         int rows, int r, int g, int b, int R, [[maybe_unused]] LayerSteps steps)
 {
     const Rows block{dst, dstStride, cover, coverStride, count, rows};
 #ifdef LUMO_LAYER_ROWS_HAVE_AVX2
-    if (useEights(block)) {
+    if (steps == LayerSteps::Widest && useEights(block)) {
         R == 64 ? greyBlockAvx2<true>(block, r, g, b, R) : greyBlockAvx2<false>(block, r, g, b, R);
         return;
     }
@@ -521,11 +524,11 @@ void blendLayerBlockGrey(unsigned char* dst, long dstStride, const unsigned char
 }
 
 void blendLayerBlockShaded(unsigned char* dst, long dstStride, const unsigned char* pairs, long pairsStride,
-                           int count, int rows, const unsigned char* table, int R)
+                           int count, int rows, const unsigned char* table, int R, [[maybe_unused]] LayerSteps steps)
 {
     const Rows block{dst, dstStride, pairs, pairsStride, count, rows};
 #ifdef LUMO_LAYER_ROWS_HAVE_AVX2
-    if (useEights(block)) {
+    if (steps == LayerSteps::Widest && useEights(block)) {
         R == 64 ? shadedBlockAvx2<true>(block, table, R) : shadedBlockAvx2<false>(block, table, R);
         return;
     }
@@ -534,11 +537,11 @@ void blendLayerBlockShaded(unsigned char* dst, long dstStride, const unsigned ch
 }
 
 void blendLayerBlockColour(unsigned char* dst, long dstStride, const unsigned char* bgra, long bgraStride, int count,
-                           int rows, int R)
+                           int rows, int R, [[maybe_unused]] LayerSteps steps)
 {
     const Rows block{dst, dstStride, bgra, bgraStride, count, rows};
 #ifdef LUMO_LAYER_ROWS_HAVE_AVX2
-    if (useEights(block)) {
+    if (steps == LayerSteps::Widest && useEights(block)) {
         R == 64 ? colourBlockAvx2<true>(block, R) : colourBlockAvx2<false>(block, R);
         return;
     }
@@ -549,21 +552,21 @@ void blendLayerBlockColour(unsigned char* dst, long dstStride, const unsigned ch
 #else
 
 void blendLayerBlockGrey(unsigned char* dst, long dstStride, const unsigned char* cover, long coverStride, int count,
-                         int rows, int r, int g, int b, int R)
+                         int rows, int r, int g, int b, int R, LayerSteps)
 {
     for (int y = 0; y < rows; ++y)
         scalar::blendLayerRowGrey(dst + y * dstStride, cover + y * coverStride, count, r, g, b, R);
 }
 
 void blendLayerBlockShaded(unsigned char* dst, long dstStride, const unsigned char* pairs, long pairsStride,
-                           int count, int rows, const unsigned char* table, int R)
+                           int count, int rows, const unsigned char* table, int R, LayerSteps)
 {
     for (int y = 0; y < rows; ++y)
         scalar::blendLayerRowShaded(dst + y * dstStride, pairs + y * pairsStride, count, table, R);
 }
 
 void blendLayerBlockColour(unsigned char* dst, long dstStride, const unsigned char* bgra, long bgraStride, int count,
-                           int rows, int R)
+                           int rows, int R, LayerSteps)
 {
     for (int y = 0; y < rows; ++y)
         scalar::blendLayerRowColour(dst + y * dstStride, bgra + y * bgraStride, count, R);

@@ -12,18 +12,23 @@
 
 namespace lumo::raster {
 
+// Which steps a block takes: the widest the processor has, or the baseline (SSE2) ones, which
+// tests check on every processor.
+enum class LayerSteps { Widest, Baseline };
+
 // Each takes a block of rows, count pixels wide: row y starts at dst + y × dstStride and reads
 // its source from src + y × srcStride.
 // Coverage only (one byte a pixel): every pixel takes the colour r, g, b.
 void blendLayerBlockGrey(unsigned char* dst, long dstStride, const unsigned char* cover, long coverStride, int count,
-                         int rows, int r, int g, int b, int R);
+                         int rows, int r, int g, int b, int R, LayerSteps steps = LayerSteps::Widest);
 // Shade and coverage (two bytes a pixel): the colour is the ramp table's entry for the shade
 // (red at s, green at 256 + s, blue at 512 + s), or white without a table.
 void blendLayerBlockShaded(unsigned char* dst, long dstStride, const unsigned char* pairs, long pairsStride,
-                           int count, int rows, const unsigned char* table, int R);
+                           int count, int rows, const unsigned char* table, int R,
+                           LayerSteps steps = LayerSteps::Widest);
 // Blue, green, red, coverage (four bytes a pixel).
 void blendLayerBlockColour(unsigned char* dst, long dstStride, const unsigned char* bgra, long bgraStride, int count,
-                           int rows, int R);
+                           int rows, int R, LayerSteps steps = LayerSteps::Widest);
 
 // One row at a time, pixel by pixel.
 namespace scalar {

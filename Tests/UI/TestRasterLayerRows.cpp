@@ -20,6 +20,14 @@ uint8_t layerRowsCoverByte(std::mt19937& random)
     return static_cast<uint8_t>(v < 90 ? 0 : (v > 190 ? 255 : v));
 }
 
+// The widest steps this processor has, and the baseline ones every x86-64 processor has.
+constexpr raster::LayerSteps LayerRowsSteps[] = {raster::LayerSteps::Widest, raster::LayerSteps::Baseline};
+
+const char* layerRowsStepsName(raster::LayerSteps steps)
+{
+    return steps == raster::LayerSteps::Widest ? "widest steps" : "baseline steps";
+}
+
 std::vector<uint8_t> layerRowsRandomBytes(size_t n, std::mt19937& random)
 {
     std::vector<uint8_t> bytes(n);
@@ -43,13 +51,15 @@ TEST(RasterLayerRows, GreyRowEqualsThePerPixelFormForEveryByteCoverageAndStrengt
     }
     const int colours[][3] = {{0, 0, 0}, {255, 255, 255}, {1, 128, 254}, {127, 0, 255}, {230, 230, 230}};
     // Full strength has a path of its own; the others share one, so a spread of them suffices.
-    for (const int R : {0, 1, 2, 17, 32, 33, 63, 64})
-        for (const auto& c : colours) {
-            std::vector<uint8_t> fast = start, plain = start;
-            raster::blendLayerBlockGrey(fast.data(), 0, cover.data(), 0, Count, 1, c[0], c[1], c[2], R);
-            raster::scalar::blendLayerRowGrey(plain.data(), cover.data(), Count, c[0], c[1], c[2], R);
-            ASSERT_EQ(fast, plain) << "strength " << R << ", colour " << c[0] << " " << c[1] << " " << c[2];
-        }
+    for (const raster::LayerSteps steps : LayerRowsSteps)
+        for (const int R : {0, 1, 2, 17, 32, 33, 63, 64})
+            for (const auto& c : colours) {
+                std::vector<uint8_t> fast = start, plain = start;
+                raster::blendLayerBlockGrey(fast.data(), 0, cover.data(), 0, Count, 1, c[0], c[1], c[2], R, steps);
+                raster::scalar::blendLayerRowGrey(plain.data(), cover.data(), Count, c[0], c[1], c[2], R);
+                ASSERT_EQ(fast, plain) << layerRowsStepsName(steps) << ", strength " << R << ", colour " << c[0] << " "
+                                       << c[1] << " " << c[2];
+            }
     // The per-pixel form itself: opaque coverage at full strength lands one short of the colour
     // from below and on it from above, as the 23-bit weight 255 · 32896 < 2^23 gives.
     uint8_t below[4] = {0, 0, 0, 9}, above[4] = {255, 255, 255, 9};
@@ -68,43 +78,48 @@ TEST(RasterLayerRows, EveryKindEqualsThePerPixelFormOnOddLengthsAndAddresses)
         const char* name;
         int bytesPerPixel;
         bool withTable;
-    } kinds[] = {{"grey", 1, false}, {"shaded with a table", 2, true}, {"shaded white", 2, false}, {"colour", 4, false}};
-    for (const Kind& kind : kinds)
-        for (const int R : {0, 1, 31, 63, 64})
-            for (int count = 0; count <= 37; ++count)
-                for (int misalign = 0; misalign < 3; ++misalign) {
-                    // One spare pixel and byte before the row put it at odd addresses.
-                    std::vector<uint8_t> source(static_cast<size_t>(count * kind.bytesPerPixel + 3));
-                    for (size_t i = 0; i < source.size(); ++i)
-                        source[i] = (static_cast<int>(i) + kind.bytesPerPixel - misalign) % kind.bytesPerPixel
-                                            == kind.bytesPerPixel - 1
-                                        ? layerRowsCoverByte(random)
-                                        : static_cast<uint8_t>(random());
-                    const std::vector<uint8_t> start = layerRowsRandomBytes(static_cast<size_t>(4 * count + 4), random);
-                    std::vector<uint8_t> fast = start, plain = start;
-                    // Offset 1 also moves the destination by a pixel, which stays untouched.
-                    uint8_t* f = fast.data() + (misalign == 1 ? 4 : 0);
-                    uint8_t* p = plain.data() + (misalign == 1 ? 4 : 0);
-                    const uint8_t* s = source.data() + misalign;
-                    if (kind.bytesPerPixel == 1) {
-                        raster::blendLayerBlockGrey(f, 0, s, 0, count, 1, 200, 17, 90, R);
-                        raster::scalar::blendLayerRowGrey(p, s, count, 200, 17, 90, R);
-                    } else if (kind.bytesPerPixel == 2) {
-                        const uint8_t* t = kind.withTable ? table.data() : nullptr;
-                        raster::blendLayerBlockShaded(f, 0, s, 0, count, 1, t, R);
-                        raster::scalar::blendLayerRowShaded(p, s, count, t, R);
-                    } else {
-                        raster::blendLayerBlockColour(f, 0, s, 0, count, 1, R);
-                        raster::scalar::blendLayerRowColour(p, s, count, R);
+    } kinds[] = {
+        {"grey", 1, false}, {"shaded with a table", 2, true}, {"shaded white", 2, false}, {"colour", 4, false}};
+    for (const raster::LayerSteps steps : LayerRowsSteps)
+        for (const Kind& kind : kinds)
+            for (const int R : {0, 1, 31, 63, 64})
+                for (int count = 0; count <= 37; ++count)
+                    for (int misalign = 0; misalign < 3; ++misalign) {
+                        // One spare pixel and byte before the row put it at odd addresses.
+                        std::vector<uint8_t> source(static_cast<size_t>(count * kind.bytesPerPixel + 3));
+                        for (size_t i = 0; i < source.size(); ++i)
+                            source[i] = (static_cast<int>(i) + kind.bytesPerPixel - misalign) % kind.bytesPerPixel
+                                                == kind.bytesPerPixel - 1
+                                            ? layerRowsCoverByte(random)
+                                            : static_cast<uint8_t>(random());
+                        const std::vector<uint8_t> start =
+                            layerRowsRandomBytes(static_cast<size_t>(4 * count + 4), random);
+                        std::vector<uint8_t> fast = start, plain = start;
+                        // Offset 1 also moves the destination by a pixel, which stays untouched.
+                        uint8_t* f = fast.data() + (misalign == 1 ? 4 : 0);
+                        uint8_t* p = plain.data() + (misalign == 1 ? 4 : 0);
+                        const uint8_t* s = source.data() + misalign;
+                        if (kind.bytesPerPixel == 1) {
+                            raster::blendLayerBlockGrey(f, 0, s, 0, count, 1, 200, 17, 90, R, steps);
+                            raster::scalar::blendLayerRowGrey(p, s, count, 200, 17, 90, R);
+                        } else if (kind.bytesPerPixel == 2) {
+                            const uint8_t* t = kind.withTable ? table.data() : nullptr;
+                            raster::blendLayerBlockShaded(f, 0, s, 0, count, 1, t, R, steps);
+                            raster::scalar::blendLayerRowShaded(p, s, count, t, R);
+                        } else {
+                            raster::blendLayerBlockColour(f, 0, s, 0, count, 1, R, steps);
+                            raster::scalar::blendLayerRowColour(p, s, count, R);
+                        }
+                        ASSERT_EQ(fast, plain) << layerRowsStepsName(steps) << ", " << kind.name << ", strength " << R
+                                               << ", " << count << " pixels, offset "
+                                               << misalign;
+                        // Bytes past the row and every fourth byte are left alone.
+                        for (int k = 0; k < count; ++k)
+                            ASSERT_EQ(f[4 * k + 3], start[static_cast<size_t>(f - fast.data()) + 4 * k + 3])
+                                << kind.name;
+                        for (size_t b = static_cast<size_t>(f - fast.data()) + 4 * count; b < fast.size(); ++b)
+                            ASSERT_EQ(fast[b], start[b]) << kind.name << ": byte past the row";
                     }
-                    ASSERT_EQ(fast, plain) << kind.name << ", strength " << R << ", " << count << " pixels, offset "
-                                           << misalign;
-                    // Bytes past the row and every fourth byte are left alone.
-                    for (int k = 0; k < count; ++k)
-                        ASSERT_EQ(f[4 * k + 3], start[static_cast<size_t>(f - fast.data()) + 4 * k + 3]) << kind.name;
-                    for (size_t b = static_cast<size_t>(f - fast.data()) + 4 * count; b < fast.size(); ++b)
-                        ASSERT_EQ(fast[b], start[b]) << kind.name << ": byte past the row";
-                }
 }
 
 TEST(RasterLayerRows, BlocksEqualTheirRowsOneByOneAndKeepTheBytesBetweenRows)
@@ -113,37 +128,41 @@ TEST(RasterLayerRows, BlocksEqualTheirRowsOneByOneAndKeepTheBytesBetweenRows)
     const std::vector<uint8_t> table = layerRowsRandomBytes(768, random);
     constexpr int Rows = 7;
     constexpr long DstStride = 4 * 107; // wider than any block: bytes between rows must stay
-    for (const int bpp : {1, 2, 4})
-        for (const int R : {40, 64})
-            for (const int count : {1, 3, 8, 13, 24, 101}) { // 101 × 7 packs the ramp
-                const long srcStride = static_cast<long>(bpp) * count + 5;
-                std::vector<uint8_t> source(static_cast<size_t>(srcStride * Rows));
-                for (size_t i = 0; i < source.size(); ++i)
-                    source[i] = static_cast<int>(i % srcStride) % bpp == bpp - 1 ? layerRowsCoverByte(random)
-                                                                                  : static_cast<uint8_t>(random());
-                const std::vector<uint8_t> start = layerRowsRandomBytes(static_cast<size_t>(DstStride * Rows), random);
-                std::vector<uint8_t> fast = start, plain = start;
-                if (bpp == 1)
-                    raster::blendLayerBlockGrey(fast.data(), DstStride, source.data(), srcStride, count, Rows, 9, 250,
-                                                128, R);
-                else if (bpp == 2)
-                    raster::blendLayerBlockShaded(fast.data(), DstStride, source.data(), srcStride, count, Rows,
-                                                  table.data(), R);
-                else
-                    raster::blendLayerBlockColour(fast.data(), DstStride, source.data(), srcStride, count, Rows, R);
-                for (int y = 0; y < Rows; ++y) {
-                    uint8_t* d = plain.data() + y * DstStride;
-                    const uint8_t* q = source.data() + y * srcStride;
+    for (const raster::LayerSteps steps : LayerRowsSteps)
+        for (const int bpp : {1, 2, 4})
+            for (const int R : {40, 64})
+                for (const int count : {1, 3, 8, 13, 24, 101}) { // 101 × 7 packs the ramp
+                    const long srcStride = static_cast<long>(bpp) * count + 5;
+                    std::vector<uint8_t> source(static_cast<size_t>(srcStride * Rows));
+                    for (size_t i = 0; i < source.size(); ++i)
+                        source[i] = static_cast<int>(i % srcStride) % bpp == bpp - 1 ? layerRowsCoverByte(random)
+                                                                                      : static_cast<uint8_t>(random());
+                    const std::vector<uint8_t> start =
+                        layerRowsRandomBytes(static_cast<size_t>(DstStride * Rows), random);
+                    std::vector<uint8_t> fast = start, plain = start;
                     if (bpp == 1)
-                        raster::scalar::blendLayerRowGrey(d, q, count, 9, 250, 128, R);
+                        raster::blendLayerBlockGrey(fast.data(), DstStride, source.data(), srcStride, count, Rows, 9,
+                                                    250, 128, R, steps);
                     else if (bpp == 2)
-                        raster::scalar::blendLayerRowShaded(d, q, count, table.data(), R);
+                        raster::blendLayerBlockShaded(fast.data(), DstStride, source.data(), srcStride, count, Rows,
+                                                      table.data(), R, steps);
                     else
-                        raster::scalar::blendLayerRowColour(d, q, count, R);
+                        raster::blendLayerBlockColour(fast.data(), DstStride, source.data(), srcStride, count, Rows, R,
+                                                      steps);
+                    for (int y = 0; y < Rows; ++y) {
+                        uint8_t* d = plain.data() + y * DstStride;
+                        const uint8_t* q = source.data() + y * srcStride;
+                        if (bpp == 1)
+                            raster::scalar::blendLayerRowGrey(d, q, count, 9, 250, 128, R);
+                        else if (bpp == 2)
+                            raster::scalar::blendLayerRowShaded(d, q, count, table.data(), R);
+                        else
+                            raster::scalar::blendLayerRowColour(d, q, count, R);
+                    }
+                    ASSERT_EQ(fast, plain) << layerRowsStepsName(steps) << ", " << bpp << " bytes a pixel, strength "
+                                           << R << ", " << count << " pixels";
+                    EXPECT_NE(fast, start) << bpp << " bytes a pixel, " << count << " pixels: nothing drawn";
                 }
-                ASSERT_EQ(fast, plain) << bpp << " bytes a pixel, strength " << R << ", " << count << " pixels";
-                EXPECT_NE(fast, start) << bpp << " bytes a pixel, " << count << " pixels: nothing drawn";
-            }
 }
 
 TEST(RasterLayerRows, ClearCoverageLeavesTheRowAndFullCoverageTakesTheColour)
