@@ -4,10 +4,11 @@
 // frame in ms (budget: 2.5 ms, a tenth of a 25 ms frame).
 //
 // Reference: pixman compositing the same glyph masks (each glyph as the caption draws it,
-// extracted once as an A8 mask) with a solid colour OVER at the same points of a window-sized
-// image, so the ratio is the cost of the caption and the view layer over the blending it asks
-// for (ours/reference, below 1 is faster). Compiled when the build's fonts are there; the
-// reference when pixman is installed.
+// extracted once as an A8 mask) in the captions' colour OVER at the same points of a
+// window-sized image, each cut to its caption's area as the caption's clip cuts it: the same
+// pixels as our frame to rounding (the run reports the largest difference). The ratio is the
+// cost of the caption and the view layer over the blending it asks for (ours/reference, below 1
+// is faster). Compiled when the build's fonts are there; the reference when pixman is installed.
 #include "BenchWindowSupport.h"
 #include "CCaption.h"
 #include "CConsole.h"
@@ -16,12 +17,15 @@
 #include "CImage.h"
 #include "CLinearBitmap.h"
 #include "CViewArea.h"
+#include "CRectangleShort.h"
 #include "CViewColors.h"
 #include "ErrorCodes.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -119,6 +123,10 @@ public:
 
     const CLinearBitmap& raster(int s) const { return frame->raster(s); }
     const std::vector<CCaption*>& getCaptions() const { return captions; }
+    const CColor* defaultRamp() const
+    {
+        return root->getViewColors() != nullptr ? root->getViewColors()->getPaletteDefaultColor() : nullptr;
+    }
     CFont* getFont() const
     {
         return captions.empty() ? nullptr : captions.front()->getFontObject()->getFont(CFontObject::Regular);
@@ -181,15 +189,19 @@ void BM_PixmanCaptionGlyphsReference(benchmark::State& state)
     // Every glyph's point as the caption puts it: left and top aligned, pen advancing by the
     // rounded advance, baseline centred in the line.
     std::map<int, GlyphMask> masks;
+    // Each glyph cut to its caption's area, as the caption's clip region cuts it.
     struct Placed {
         const GlyphMask* mask;
-        int x;
-        int y;
+        int x, y;                  // where the cut box lands
+        int maskX, maskY;          // and where it lies in the mask
+        int width, height;
     };
     std::vector<Placed> glyphs;
     const double ascent = std::round(font->ascent * Scale);
     for (CCaption* caption : window.getCaptions()) {
         const CRectangle& area = caption->getLayoutRect();
+        CRectangleShort clip;
+        clip.importRound(area);
         const double compactHeight = caption->getViewArea()->getValue(CViewArea::CompactSizeY);
         const double descent = std::round(font->descent * Scale);
         const int baseline = captionSnap(area.y + ascent + (compactHeight - ascent - descent) * 0.5);
@@ -203,20 +215,52 @@ void BM_PixmanCaptionGlyphsReference(benchmark::State& state)
             GlyphMask& mask = masks[title[i]];
             if (mask.image == nullptr && mask.width == 0)
                 extractMask(layer, mask);
-            if (mask.image != nullptr)
-                glyphs.push_back({&mask, captionSnap(pen) + mask.dx, baseline + mask.dy});
+            if (mask.image != nullptr) {
+                const int x = captionSnap(pen) + mask.dx, y = baseline + mask.dy;
+                const int left = std::max(x, int{clip.x}), top = std::max(y, int{clip.y});
+                const int right = std::min(x + mask.width, clip.x + clip.width);
+                const int bottom = std::min(y + mask.height, clip.y + clip.height);
+                if (right > left && bottom > top)
+                    glyphs.push_back({&mask, left, top, left - x, top - y, right - left, bottom - top});
+            }
             pen += captionGlyphAdvance(layer.primary, Scale);
         }
     }
     std::vector<uint32_t> bits(static_cast<size_t>(WidthPixels * HeightPixels), 0);
     pixman_image_t* target =
         pixman_image_create_bits(PIXMAN_x8b8g8r8, WidthPixels, HeightPixels, bits.data(), WidthPixels * 4);
-    const pixman_color_t colour{0xE6E6, 0xE6E6, 0xE6E6, 0xFFFF};
+    // The captions' text colour: not in the bench palette, so the palette's default ramp.
+    int red = 0, green = 0, blue = 0;
+    if (const CColor* ramp = window.defaultRamp())
+        ramp->getRGB(red, green, blue, 255);
+    const pixman_color_t colour{static_cast<uint16_t>(red * 257), static_cast<uint16_t>(green * 257),
+                                static_cast<uint16_t>(blue * 257), 0xFFFF};
     pixman_image_t* solid = pixman_image_create_solid_fill(&colour);
-    for (auto _ : state) {
+    auto compositeAll = [&] {
         for (const Placed& g : glyphs)
-            pixman_image_composite32(PIXMAN_OP_OVER, solid, g.mask->image, target, 0, 0, 0, 0, g.x, g.y,
-                                     g.mask->width, g.mask->height);
+            pixman_image_composite32(PIXMAN_OP_OVER, solid, g.mask->image, target, 0, 0, g.maskX, g.maskY, g.x,
+                                     g.y, g.width, g.height);
+    };
+    // Like work: one frame of each on a black window gives the same pixels to rounding.
+    constexpr int SectorColumns = (WidthPixels + 127) / 128;
+    for (int s = 0; s < SectorColumns * ((HeightPixels + 127) / 128); ++s) {
+        const CLinearBitmap& sector = window.raster(s);
+        std::memset(sector.getPixels(), 0, static_cast<size_t>(sector.getStride()) * sector.getHeight());
+    }
+    window.drawFrame();
+    compositeAll();
+    int largest = 0;
+    for (int y = 0; y < HeightPixels; ++y)
+        for (int x = 0; x < WidthPixels; ++x) {
+            const unsigned char* ours = window.raster(y / 128 * SectorColumns + x / 128).pixelAt(x % 128, y % 128);
+            const uint32_t theirs = bits[static_cast<size_t>(y) * WidthPixels + x];
+            for (int ch = 0; ch < 3; ++ch)
+                largest = std::max(largest, std::abs(ours[ch] - static_cast<int>(theirs >> (8 * ch) & 0xFF)));
+        }
+    state.counters["largest-difference"] = largest;
+    std::fill(bits.begin(), bits.end(), 0u);
+    for (auto _ : state) {
+        compositeAll();
         benchmark::DoNotOptimize(bits.data());
         benchmark::ClobberMemory();
     }

@@ -6,9 +6,10 @@
 //                         frame).
 //   BM_PixmanKnobLayersReference
 //                         pixman compositing the same three layers of every knob (each layer as
-//                         the knob draws it, extracted once as an A8 mask) with a solid colour
-//                         OVER at the same points: BM_KnobsFrame / this is the view layer's cost
-//                         over the blending it asks for (below 2 is the target).
+//                         the knob draws it, in its ramp's colours, extracted once as a
+//                         premultiplied a8b8g8r8 image) OVER at the same points: the same pixels
+//                         as the knobs' frame, to rounding. BM_KnobsFrame / this is the view
+//                         layer's cost over the blending it asks for (below 2 is the target).
 //   BM_KnobDragMove       one move of a relative drag through the knob, its controller, the
 //                         handle and the bridge into the engine's parameter; budget 50 us.
 // Compiled when the build's image sets are there; the reference when pixman is installed.
@@ -22,12 +23,15 @@
 #include "CLinearBitmap.h"
 #include "CUIParam.h"
 #include "CUIParamController.h"
+#include "CViewColors.h"
 #include "EditorRigSupport.h"
 #include "ErrorCodes.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -232,32 +236,58 @@ void BM_PixmanKnobLayersReference(benchmark::State& state)
     CImageSet* set = first->getImageSet();
     CImage* frameImage = set->getImage(first->getRangeFirst() + CKnob::framePosition(0.25, 85));
     CImage* baseImage = set->getImage(first->getRangeFirst());
+    // The layers hold shades (the body under its pointer, the track under the rim), so each is
+    // composited in the colours the knob draws: the ramp of its colour slot, or the palette's
+    // default where the slot is unresolved; a slot without a colour is not drawn.
+    CViewColors* colours = first->getViewColors();
+    if (colours == nullptr) {
+        state.SkipWithError("the knob has no colours");
+        return;
+    }
+    CImageLayer* layers[3] = {&frameImage->getLayer(0), &frameImage->getLayer(1), &baseImage->getLayer(2)};
     bench::PixmanLayerMask masks[3];
-    bench::extractPixmanLayerMask(frameImage->getLayer(0), Scale, 192, 32, masks[0]);
-    bench::extractPixmanLayerMask(frameImage->getLayer(1), Scale, 192, 32, masks[1]);
-    bench::extractPixmanLayerMask(baseImage->getLayer(2), Scale, 192, 32, masks[2]);
+    for (int k = 0; k < 3; ++k) {
+        const int slot = layers[k]->colorSlot;
+        const CColor* ramp = colours->isSlotResolved(slot) ? colours->getSlotColor(slot)
+                                                           : colours->getPaletteDefaultColor();
+        if (ramp != nullptr)
+            bench::extractPixmanLayerMask(*layers[k], Scale, 192, 32, masks[k], ramp);
+    }
     std::vector<uint32_t> bits(static_cast<size_t>(WidthPixels) * HeightPixels, 0x282828);
     pixman_image_t* target =
         pixman_image_create_bits(PIXMAN_x8b8g8r8, WidthPixels, HeightPixels, bits.data(), WidthPixels * 4);
-    const pixman_color_t colours[3] = {{0x6A6A, 0x6A6A, 0x6A6A, 0xFFFF},
-                                       {0xD2D2, 0xA0A0, 0x3C3C, 0xFFFF},
-                                       {0x8C8C, 0xC8C8, 0x4B4B, 0xFFFF}};
-    pixman_image_t* solids[3];
-    for (int k = 0; k < 3; ++k)
-        solids[k] = pixman_image_create_solid_fill(&colours[k]);
-    for (auto _ : state) {
+    auto compositeAll = [&] {
         for (CKnob* knob : window.getKnobs())
             for (int k = 0; k < 3; ++k)
                 if (masks[k].image != nullptr)
-                    pixman_image_composite32(PIXMAN_OP_OVER, solids[k], masks[k].image, target, 0, 0, 0, 0,
+                    pixman_image_composite32(PIXMAN_OP_OVER, masks[k].image, nullptr, target, 0, 0, 0, 0,
                                              knob->getImagePosition().x + masks[k].dx,
                                              knob->getImagePosition().y + masks[k].dy,
                                              masks[k].width, masks[k].height);
+    };
+    // Like work: one frame of each on the same background gives the same pixels to rounding.
+    constexpr int SectorColumns = (WidthPixels + 127) / 128;
+    for (int s = 0; s < SectorColumns * ((HeightPixels + 127) / 128); ++s) {
+        const CLinearBitmap& sector = window.raster(s);
+        std::memset(sector.getPixels(), 0x28, static_cast<size_t>(sector.getStride()) * sector.getHeight());
+    }
+    window.drawFrame();
+    compositeAll();
+    int largest = 0;
+    for (int y = 0; y < HeightPixels; ++y)
+        for (int x = 0; x < WidthPixels; ++x) {
+            const unsigned char* ours = window.raster(y / 128 * SectorColumns + x / 128).pixelAt(x % 128, y % 128);
+            const uint32_t theirs = bits[static_cast<size_t>(y) * WidthPixels + x];
+            for (int ch = 0; ch < 3; ++ch)
+                largest = std::max(largest, std::abs(ours[ch] - static_cast<int>(theirs >> (8 * ch) & 0xFF)));
+        }
+    state.counters["largest-difference"] = largest;
+    std::fill(bits.begin(), bits.end(), 0x282828u);
+    for (auto _ : state) {
+        compositeAll();
         benchmark::DoNotOptimize(bits.data());
         benchmark::ClobberMemory();
     }
-    for (pixman_image_t* solid : solids)
-        pixman_image_unref(solid);
     pixman_image_unref(target);
     for (bench::PixmanLayerMask& mask : masks)
         if (mask.image != nullptr)

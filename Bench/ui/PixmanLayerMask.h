@@ -1,7 +1,9 @@
 #pragma once
 // What the pixman references share: an image layer as a view draws it (white on black at the
 // benchmark's visual scale), kept as an A8 mask of the box it covered, so that pixman composites
-// exactly the coverage the view layer blends.
+// exactly the coverage the view layer blends. Layers with shades take their ramp: then the
+// image is premultiplied colour with that coverage (a8b8g8r8, the raster's byte order), drawn
+// through the same ramp on black, so that pixman composites the same coloured pixels.
 #include "CColor.h"
 #include "CImage.h"
 #include "CLinearBitmap.h"
@@ -18,6 +20,7 @@ namespace lumo::bench {
 struct PixmanLayerMask {
     pixman_image_t* image = nullptr;
     std::vector<uint8_t> bits;
+    std::vector<uint32_t> colourBits; // with a ramp
     int dx = 0; // where the box lies from the layer's drawing point
     int dy = 0;
     int width = 0;
@@ -25,15 +28,22 @@ struct PixmanLayerMask {
 };
 
 // Draws the layer once at (origin, origin) of a side × side raster; an empty layer leaves the
-// mask without image.
-inline void extractPixmanLayerMask(CImageLayer& layer, double scale, int side, int origin, PixmanLayerMask& mask)
+// mask without image. With a ramp the image is the premultiplied colour, else an A8 mask.
+inline void extractPixmanLayerMask(CImageLayer& layer, double scale, int side, int origin, PixmanLayerMask& mask,
+                                   const CColor* ramp = nullptr)
 {
     CLinearBitmap raster;
     raster.resize(side, side);
     std::memset(raster.getPixels(), 0, static_cast<size_t>(raster.getStride()) * side);
     CColor white;
     white.assignLinear(255, 255, 255);
-    raster.drawImageLayer(&layer, origin, origin, CRectangleInt{0, 0, side, side}, &white, 1.0, false, scale);
+    // With a ramp, the plain coverage at the ramp's strength (no table: every shade is white),
+    // as the coloured draw weighs it.
+    if (ramp != nullptr)
+        raster.drawImageLayer(&layer, origin, origin, CRectangleInt{0, 0, side, side}, nullptr, ramp->getOpacity(),
+                              false, scale);
+    else
+        raster.drawImageLayer(&layer, origin, origin, CRectangleInt{0, 0, side, side}, &white, 1.0, false, scale);
     int left = side, top = side, right = -1, bottom = -1;
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
@@ -54,6 +64,23 @@ inline void extractPixmanLayerMask(CImageLayer& layer, double scale, int side, i
     for (int y = 0; y < mask.height; ++y)
         for (int x = 0; x < mask.width; ++x)
             mask.bits[static_cast<size_t>(y * stride + x)] = raster.pixelAt(left + x, top + y)[0];
+    if (ramp != nullptr) {
+        CLinearBitmap coloured;
+        coloured.resize(side, side);
+        std::memset(coloured.getPixels(), 0, static_cast<size_t>(coloured.getStride()) * side);
+        coloured.drawImageLayer(&layer, origin, origin, CRectangleInt{0, 0, side, side}, ramp, 1.0, false, scale);
+        mask.colourBits.assign(static_cast<size_t>(mask.width * mask.height), 0);
+        for (int y = 0; y < mask.height; ++y)
+            for (int x = 0; x < mask.width; ++x) {
+                const unsigned char* c = coloured.pixelAt(left + x, top + y);
+                const uint32_t a = raster.pixelAt(left + x, top + y)[0];
+                mask.colourBits[static_cast<size_t>(y * mask.width + x)] =
+                    a << 24 | uint32_t(c[2]) << 16 | uint32_t(c[1]) << 8 | c[0];
+            }
+        mask.image = pixman_image_create_bits(PIXMAN_a8b8g8r8, mask.width, mask.height, mask.colourBits.data(),
+                                              mask.width * 4);
+        return;
+    }
     mask.image = pixman_image_create_bits(PIXMAN_a8, mask.width, mask.height,
                                           reinterpret_cast<uint32_t*>(mask.bits.data()), stride);
 }

@@ -7,6 +7,7 @@
 #include "CImageTexture.h"
 #include "CImageTextureProvider.h"
 #include "CMemoryBlockPoolAllocator.h"
+#include "RasterLayerRows.h"
 #include "RasterMath.h"
 
 #include <cmath>
@@ -173,6 +174,36 @@ void drawPageRows(const CLinearBitmap& raster, const Placement& p, const CLinear
     }
 }
 
+// One to one with every column inside the page: each row is a run of consecutive page pixels
+// from column ix0, which the block kernels blend. Rows are clamped as the filtered path clamps;
+// inside the page (always, but for damaged placements) they follow each other at the page's
+// stride and go as one block.
+void drawWholeRows(const CLinearBitmap& raster, const Placement& p, const CImageTexture& page, int bpp, int ix0,
+                   double sy0, const Shades& shades, int R)
+{
+    const long rowBytes = static_cast<long>(page.width) * bpp;
+    const int lastRow = page.height - 2;
+    const unsigned char* firstColumn = page.pixels.getPtr() + static_cast<long>(ix0) * bpp;
+    const int destX = p.X + p.skipX;
+    const bool inside = sy0 >= 0 && sy0 + (p.rows - 1) <= lastRow;
+    const int blocks = inside ? 1 : p.rows;
+    const int rowsPerBlock = inside ? p.rows : 1;
+    for (int i = 0; i < blocks; ++i) {
+        const double sy = sy0 + i;
+        const int iy = sy >= 0 ? (sy < lastRow ? static_cast<int>(sy) : lastRow) : 0;
+        const unsigned char* source = firstColumn + iy * rowBytes;
+        unsigned char* d = raster.pixelAt(destX, p.Y + p.skipY + i);
+        const long stride = raster.getStride();
+        if (bpp == 1)
+            raster::blendLayerBlockGrey(d, stride, source, rowBytes, p.columns, rowsPerBlock, shades.r(255),
+                                        shades.g(255), shades.b(255), R);
+        else if (bpp == 2)
+            raster::blendLayerBlockShaded(d, stride, source, rowBytes, p.columns, rowsPerBlock, shades.table, R);
+        else
+            raster::blendLayerBlockColour(d, stride, source, rowBytes, p.columns, rowsPerBlock, R);
+    }
+}
+
 void drawFromPage(const CLinearBitmap& raster, const CImageLayerData& d, const CImageTexture& page,
                   const Placement& p, const Shades& shades, int R)
 {
@@ -182,13 +213,21 @@ void drawFromPage(const CLinearBitmap& raster, const CImageLayerData& d, const C
     if (page.channels != bpp || page.width < 2 || page.height < 2
         || page.pixels.getCapacity() < static_cast<long long>(page.width) * page.height * bpp)
         return;
+    const double sx0 = d.pageX + p.fx0 + p.half + p.skipX * p.step;
+    const double sy0 = d.pageY + p.fy0 + p.half + p.skipY * p.step;
+    const int lastColumn = page.width - 2;
+    // Drawn at its own scale on whole pixels, every sample position is whole: no fractions,
+    // so no neighbours to weigh. Bounded so that adding a column or row index stays exact.
+    const bool oneToOne = p.step == 1 && isWhole(sx0) && isWhole(sy0);
+    if (oneToOne && sx0 >= 0 && sx0 + (p.columns - 1) <= lastColumn) {
+        drawWholeRows(raster, p, page, bpp, static_cast<int>(sx0), sy0, shades, R);
+        return;
+    }
     CLinearBitmap::CXPos stackColumns[CLinearBitmap::StackColumns];
     CLinearBitmap::CXPos* xs = stackColumns;
     if (p.columns > CLinearBitmap::StackColumns)
         xs = static_cast<CLinearBitmap::CXPos*>(
             CMemoryBlockPoolAllocator::allocmem(sizeof(CLinearBitmap::CXPos) * static_cast<unsigned long>(p.columns)));
-    const double sx0 = d.pageX + p.fx0 + p.half + p.skipX * p.step;
-    const int lastColumn = page.width - 2;
     const int rowBytes = page.width * bpp;
     for (int j = 0; j < p.columns; ++j) {
         const double sx = sx0 + j * p.step;
@@ -203,10 +242,7 @@ void drawFromPage(const CLinearBitmap& raster, const CImageLayerData& d, const C
         c.coverRight = R * static_cast<int>(514 * f);
         c.coverLeft = 514 * R - c.coverRight;
     }
-    const double sy0 = d.pageY + p.fy0 + p.half + p.skipY * p.step;
-    // Drawn at its own scale on whole pixels, every sample position is whole: no fractions,
-    // so no neighbours to weigh. Bounded so that adding a column or row index stays exact.
-    const bool oneToOne = p.step == 1 && isWhole(sx0) && isWhole(sy0);
+    // One to one across the page's edge: the clamped columns repeat a page pixel.
     if (oneToOne) {
         if (bpp == 1)
             drawPageRows<1, true>(raster, p, xs, page, sy0, shades);
