@@ -9,6 +9,7 @@
 #include "MainWindowBoxes.h"
 #include "SnapshotFolder.h"
 #include "bundle/EqProbe.h"
+#include "bundle/ProductProbe.h"
 
 #include <algorithm>
 #include <cmath>
