@@ -12,7 +12,7 @@
 
 #include <cmath>
 #include <complex>
-#include <string>
+#include <cstdio>
 
 namespace {
 
@@ -121,7 +121,11 @@ extern "C" __attribute__((visibility("default"))) bool DravelEqRedraw(lumo::Host
     CView* root = renderer != nullptr ? renderer->getRootViewTyped() : nullptr;
     if (map == nullptr || root == nullptr)
         return false;
-    if (renderer->setAttribute(CString("num-threads"), CString(std::to_string(threads).c_str()), true) != 0)
+    // snprintf, not std::to_string: the latter's digit table is a unique symbol, which would keep
+    // the bundle mapped after it is closed.
+    char count[16];
+    std::snprintf(count, sizeof count, "%d", threads);
+    if (renderer->setAttribute(CString("num-threads"), CString(count), true) != 0)
         return false;
     map->updateSectors(CRectangle{0.0, 0.0, map->getColumnCount() * double(CSector::SectorSize),
                                   map->getRowCount() * double(CSector::SectorSize)}, root);
