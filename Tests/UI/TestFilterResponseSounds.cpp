@@ -46,19 +46,26 @@ protected:
 
 TEST_F(FilterResponseSounds, SteadySinesThroughTheStageMatchTheCurves)
 {
-    // Gains are the designers' factors, as the product's gain converter hands them on.
+    // Every type of the array, at the three rates; gains are the designers' factors, as the
+    // product's gain converter hands them on.
     const struct {
         const char* name;
         int type;
         double freq, gain, bw;
     } bands[] = {
+        { "Off", 0, 1000.0, 2.0, 1.0 },
         { "Peaking +6 dB", 1, 1000.0, 2.0, 1.0 },
         { "Low shelf -6 dB", 2, 250.0, 0.5, 1.0 },
         { "High shelf +3 dB", 3, 4000.0, 1.4125, 2.0 },
+        { "Lo-pass 6", 4, 1000.0, 1.0, 1.0 },
+        { "Hi-pass 6", 5, 500.0, 1.0, 1.0 },
+        { "Lo-pass 12", 6, 3000.0, 1.0, 1.0 },
         { "High-pass 12", 7, 300.0, 1.0, 1.0 },
         { "Lo-pass 24", 8, 2000.0, 1.0, 1.0 },
+        { "Hi-pass 24", 9, 200.0, 1.0, 1.0 },
+        { "Bandpass", 10, 1000.0, 1.0, 1.0 },
     };
-    for (const double rate : { 44100.0, 96000.0 }) {
+    for (const double rate : { 44100.0, 48000.0, 96000.0 }) {
         const CFilterResponse::CGrid grid = CFilterResponse::computeGrid(40.0, 16000.0, 24, rate);
         ASSERT_EQ(grid.count, 24) << rate;
         // Half a second, read from its second quarter on: the glide and the transients are over.
@@ -66,7 +73,9 @@ TEST_F(FilterResponseSounds, SteadySinesThroughTheStageMatchTheCurves)
         for (const auto& band : bands) {
             int sections = 0;
             const std::vector<double> level = curve(band.type, band.freq, band.gain, band.bw, rate, grid, sections);
-            ASSERT_GT(sections, 0) << band.name;
+            // "Off" designs nothing: its curve and the sound stay as they are.
+            const bool off = band.type == 0;
+            ASSERT_EQ(sections > 0, !off) << band.name;
             double lowest = level[0], highest = level[0];
             for (int i = 0; i < grid.count; ++i) {
                 const double w = grid.firstAngle * std::pow(grid.ratio, i);
@@ -80,8 +89,14 @@ TEST_F(FilterResponseSounds, SteadySinesThroughTheStageMatchTheCurves)
                 lowest = std::min(lowest, level[i]);
                 highest = std::max(highest, level[i]);
             }
-            // The curve is no flat line that a stage passing everything would match too.
-            EXPECT_GT(highest - lowest, 2.5) << band.name << " at " << rate;
+            // The curve is no flat line that a stage passing everything would match too; "Off" is
+            // that line, at 0 dB.
+            if (off) {
+                EXPECT_EQ(highest, 0.0) << rate;
+                EXPECT_EQ(lowest, 0.0) << rate;
+            } else {
+                EXPECT_GT(highest - lowest, 2.5) << band.name << " at " << rate;
+            }
         }
     }
 }
