@@ -9,7 +9,13 @@
 //   Budget 5 ms.
 // - BM_MainWindowOpenToFirstPaint: the editor opened until its first frame is painted. Reported,
 //   no budget.
-// No reference does like work: results are read against their budgets.
+// - BM_MainWindowBlits / BM_MainWindowBlitsPixman: the image layer draws (blits) one full redraw
+//   makes, recorded and replayed onto a cleared window raster: ours through the raster's layer
+//   drawing, pixman compositing each blit's pixels (resampled and coloured beforehand, as the
+//   caption and knob references take their masks) with OVER. Target: ours no slower than 2×
+//   pixman. "maxdiff" is the largest channel difference between the two rasters, "differing"
+//   the share of pixels differing by more than 2: the check that both do like work.
+// The other figures have no reference doing like work: they are read against their budgets.
 #include "EditorScript.h"
 #include "EditorSession.h"
 #include "LoadedBundle.h"
@@ -24,8 +30,14 @@
 
 #include <benchmark/benchmark.h>
 
+#ifdef LUMO_BENCH_HAVE_PIXMAN
+#include <pixman.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -290,6 +302,122 @@ BENCHMARK(BM_MainWindowOpenToFirstPaint)
     ->Arg(1)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
+
+// ---- Recorded blits ----
+// A recording of one full redraw's blits at a scale, released before its editor closes.
+struct MainWindowBlitRecording {
+    MainWindowBenchEditor& editor;
+    DravelBenchBlits* blits = nullptr;
+    int count = 0, width = 0, height = 0;
+    DravelBenchReplayBlitsProc replay = nullptr;
+
+    MainWindowBlitRecording(MainWindowBenchEditor& owner, const char* scale) : editor(owner)
+    {
+        auto record = editor.entry<DravelBenchRecordBlitsProc>(DRAVEL_BENCH_RECORD_BLITS);
+        replay = editor.entry<DravelBenchReplayBlitsProc>(DRAVEL_BENCH_REPLAY_BLITS);
+        if (record != nullptr && replay != nullptr && editor.at(scale))
+            blits = record(editor.gui(), &count, &width, &height);
+    }
+    ~MainWindowBlitRecording()
+    {
+        if (auto release = editor.entry<DravelBenchReleaseBlitsProc>(DRAVEL_BENCH_RELEASE_BLITS))
+            release(blits);
+    }
+    MainWindowBlitRecording(const MainWindowBlitRecording&) = delete;
+    MainWindowBlitRecording& operator=(const MainWindowBlitRecording&) = delete;
+    bool ready() const { return blits != nullptr && count > 0; }
+};
+
+void BM_MainWindowBlits(benchmark::State& state)
+{
+    MainWindowBlitRecording recording(mainWindowBenchEditor(), MainWindowScales[state.range(0)]);
+    if (!recording.ready()) {
+        state.SkipWithError("no blits were recorded");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(recording.replay(recording.blits, 1));
+    state.counters["blits"] = recording.count;
+}
+BENCHMARK(BM_MainWindowBlits)->ArgName("scale15")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+#ifdef LUMO_BENCH_HAVE_PIXMAN
+// Each recorded blit as a premultiplied pixman image at its place in the window.
+struct MainWindowPixmanBlit {
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<std::uint32_t> bits;
+    pixman_image_t* image = nullptr;
+};
+
+void BM_MainWindowBlitsPixman(benchmark::State& state)
+{
+    MainWindowBlitRecording recording(mainWindowBenchEditor(), MainWindowScales[state.range(0)]);
+    auto picture = recording.editor.entry<DravelBenchBlitImageProc>(DRAVEL_BENCH_BLIT_IMAGE);
+    if (!recording.ready() || picture == nullptr) {
+        state.SkipWithError("no blits were recorded");
+        return;
+    }
+    std::vector<MainWindowPixmanBlit> blits(static_cast<size_t>(recording.count));
+    for (int i = 0; i < recording.count; ++i) {
+        MainWindowPixmanBlit& b = blits[static_cast<size_t>(i)];
+        DravelBenchBlitPixels pixels;
+        if (!picture(recording.blits, i, &pixels)) {
+            state.SkipWithError("a blit has no pixels");
+            return;
+        }
+        b.x = pixels.x;
+        b.y = pixels.y;
+        b.width = pixels.width;
+        b.height = pixels.height;
+        if (b.width == 0 || b.height == 0)
+            continue;
+        b.bits.resize(static_cast<size_t>(b.width) * b.height);
+        pixels.pixels = reinterpret_cast<unsigned char*>(b.bits.data());
+        picture(recording.blits, i, &pixels);
+        // R, G, B, A bytes in memory: pixman's a8b8g8r8 on a little-endian machine.
+        b.image = pixman_image_create_bits(PIXMAN_a8b8g8r8, b.width, b.height, b.bits.data(), b.width * 4);
+    }
+    const int w = recording.width, h = recording.height;
+    std::vector<std::uint32_t> target(static_cast<size_t>(w) * h);
+    pixman_image_t* window = pixman_image_create_bits(PIXMAN_x8b8g8r8, w, h, target.data(), w * 4);
+    auto frame = [&] {
+        std::memset(target.data(), 0, target.size() * 4);
+        for (const MainWindowPixmanBlit& b : blits)
+            if (b.image != nullptr)
+                pixman_image_composite32(PIXMAN_OP_OVER, b.image, nullptr, window, 0, 0, 0, 0, b.x, b.y, b.width,
+                                         b.height);
+    };
+    // Like work: both rasters after one pass.
+    frame();
+    const unsigned char* ours = recording.replay(recording.blits, 1);
+    int maxDiff = 0;
+    long long differing = 0;
+    const auto* theirs = reinterpret_cast<const unsigned char*>(target.data());
+    for (size_t p = 0; p < target.size(); ++p) {
+        int worst = 0;
+        for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(ours[p * 4 + c] - theirs[p * 4 + c]));
+        maxDiff = std::max(maxDiff, worst);
+        differing += worst > 2 ? 1 : 0;
+    }
+    for (auto _ : state) {
+        frame();
+        benchmark::ClobberMemory();
+    }
+    state.counters["blits"] = recording.count;
+    // Blits that change no pixel (clipped away by their sector): pixman is spared them.
+    state.counters["empty"] = static_cast<double>(
+        std::count_if(blits.begin(), blits.end(), [](const MainWindowPixmanBlit& b) { return b.image == nullptr; }));
+    state.counters["maxdiff"] = maxDiff;
+    state.counters["differing"] = static_cast<double>(differing) / static_cast<double>(target.size());
+    pixman_image_unref(window);
+    for (MainWindowPixmanBlit& b : blits)
+        if (b.image != nullptr)
+            pixman_image_unref(b.image);
+}
+BENCHMARK(BM_MainWindowBlitsPixman)->ArgName("scale15")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+#endif
+// ---- end of recorded blits ----
 
 } // namespace
 #endif

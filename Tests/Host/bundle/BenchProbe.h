@@ -32,3 +32,37 @@ typedef bool (*DravelBenchWindowProc)(lumo::HostEffectGUI* editor, DravelBenchWi
 #define DRAVEL_BENCH_THREADS "DravelBenchThreads"
 #define DRAVEL_BENCH_FULL_REDRAW "DravelBenchFullRedraw"
 #define DRAVEL_BENCH_WINDOW "DravelBenchWindow"
+
+// ---- Recorded blits ----
+// The image layer draws (blits) of one full redraw of the main window on one thread, kept for
+// replaying them on other rasters. Release a recording before its editor closes.
+extern "C" {
+
+struct DravelBenchBlits;
+
+// One blit as pixman may composite it: what the blit puts over the raster, a premultiplied
+// R, G, B, A image (4 bytes a pixel, tightly packed) of width × height to go at (x, y) of the
+// window raster with the OVER operator. Null pixels with a size ask for the size alone.
+struct DravelBenchBlitPixels {
+    int x = 0, y = 0, width = 0, height = 0;
+    unsigned char* pixels = nullptr;
+};
+
+// Records the blits of one full redraw; null without the window. count gets their number.
+typedef DravelBenchBlits* (*DravelBenchRecordBlitsProc)(lumo::HostEffectGUI* editor, int* count, int* width,
+                                                        int* height);
+typedef void (*DravelBenchReleaseBlitsProc)(DravelBenchBlits* blits);
+// Draws every recorded blit, in order, onto a window-sized raster as the views drew them,
+// `times` times over (the raster cleared to black before the first); the raster's pixels (R, G,
+// B, x; stride width × 4) are returned, valid until the next call or the release.
+typedef const unsigned char* (*DravelBenchReplayBlitsProc)(DravelBenchBlits* blits, int times);
+// Blit i as an image for pixman: the box of pixels it changes over black or white; false for
+// an index out of range.
+typedef bool (*DravelBenchBlitImageProc)(DravelBenchBlits* blits, int i, DravelBenchBlitPixels* image);
+}
+
+#define DRAVEL_BENCH_RECORD_BLITS "DravelBenchRecordBlits"
+#define DRAVEL_BENCH_RELEASE_BLITS "DravelBenchReleaseBlits"
+#define DRAVEL_BENCH_REPLAY_BLITS "DravelBenchReplayBlits"
+#define DRAVEL_BENCH_BLIT_IMAGE "DravelBenchBlitImage"
+// ---- end of recorded blits ----
