@@ -68,7 +68,7 @@ public:
     CString& getStateName() { return stateName; }
     CRectangleInt& getLocalDirtyArea() { return localDirtyArea; }
     CPointInt& getIndex() { return index; }
-    // ---- Blit observer (benchmarks only; none in the product) ----
+    // ---- Blit observer (benchmarks and tests only; none in the product) ----
     CSectorBlitObserver* getBlitObserver() const { return blitObserver; }
     void setBlitObserver(CSectorBlitObserver* observer) { blitObserver = observer; }
     // ---- end of blit observer ----

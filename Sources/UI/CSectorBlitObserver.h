@@ -1,8 +1,8 @@
 #pragma once
 // Sees the image layer draws (blits) of the sectors it is set on, as they reach the sector's
 // raster: position and clip in that raster's pixels. Benchmarks record a frame's blits through
-// it to replay them elsewhere; the product sets none. Called on whichever thread draws the
-// sector.
+// it to replay them elsewhere, tests count them; the product sets none. Called on whichever
+// thread draws the sector.
 #include "CRectangleInt.h"
 
 namespace lumo {
