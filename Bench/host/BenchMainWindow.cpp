@@ -7,8 +7,8 @@
 // - BM_MainWindowLiveFrame: one frame (timers, meters, both spectra, the graph, rendering and
 //   painting) after a frame's worth of moving audio is processed and a band's gain changed.
 //   Budget 5 ms.
-// - BM_MainWindowOpenToFirstPaint: the editor opened until its first frame is painted. Reported,
-//   no budget.
+// - BM_MainWindowOpenToFirstPaint: the editor opened on a running instance until its first frame
+//   is painted. Reported, no budget.
 // - BM_MainWindowBlits / BM_MainWindowBlitsPixman: the image layer draws (blits) one full redraw
 //   makes, recorded and replayed onto a cleared window raster: ours through the raster's layer
 //   drawing, pixman compositing each blit's pixels (resampled and coloured beforehand, as the
@@ -18,6 +18,7 @@
 // The other figures have no reference doing like work: they are read against their budgets.
 #include "EditorScript.h"
 #include "EditorSession.h"
+#include "HostedInstance.h"
 #include "LoadedBundle.h"
 #include "MainLoop.h"
 #include "ManualLoopClock.h"
@@ -63,6 +64,8 @@ struct MainWindowBenchEditor {
     CallLog log;
     LoadedBundle bundle;
     std::unique_ptr<RecordingCollection> collection;
+    // The instance every editor opens on, made once: opening an editor does not make one.
+    std::unique_ptr<HostedInstance> instance;
     std::unique_ptr<EditorSession> session;
     std::string openScale;
     bool loaded = false;
@@ -81,11 +84,20 @@ struct MainWindowBenchEditor {
             return;
         }
         collection = std::make_unique<RecordingCollection>(log);
-        loaded = bundle.entries().getEffectDescriptions(collection.get()) == 0;
+        if (bundle.entries().getEffectDescriptions(collection.get()) != 0)
+            return;
+        const RecordedEffect& effect = collection->description().effects.at(0);
+        if (effect.components.empty())
+            return;
+        // The stereo component when there is one, as the editor session takes it.
+        const RecordedComponent& component = effect.components[effect.components.size() > 1 ? 1 : 0];
+        instance = std::make_unique<HostedInstance>(log, effect, component, 48000.0f);
+        loaded = instance->create();
     }
     ~MainWindowBenchEditor()
     {
         close();
+        instance.reset();
         collection.reset();
         std::filesystem::remove_all(prefs);
     }
@@ -109,6 +121,7 @@ struct MainWindowBenchEditor {
         loop.bindToCurrentThread();
         loop.makeMain();
         session = std::make_unique<EditorSession>(log, collection->description().effects.at(0), loop, &clock, nullptr);
+        session->useInstance(*instance);
         if (!session->open()) {
             session.reset();
             return false;
