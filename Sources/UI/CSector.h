@@ -16,6 +16,7 @@
 
 namespace lumo {
 
+class CSectorBlitObserver;
 class CViewInterface;
 
 class CSector : public CCheckedObject {
@@ -67,6 +68,10 @@ public:
     CString& getStateName() { return stateName; }
     CRectangleInt& getLocalDirtyArea() { return localDirtyArea; }
     CPointInt& getIndex() { return index; }
+    // ---- Blit observer (benchmarks and tests only; none in the product) ----
+    CSectorBlitObserver* getBlitObserver() const { return blitObserver; }
+    void setBlitObserver(CSectorBlitObserver* observer) { blitObserver = observer; }
+    // ---- end of blit observer ----
 
 private:
     CLinearBitmapDC drawingRaster;
@@ -81,6 +86,7 @@ private:
     CRectangleInt localDirtyArea;
     CPointInt index;
     CLinearBitmap tempRasters[TempRasterCount];
+    CSectorBlitObserver* blitObserver = nullptr;
 };
 
 } // namespace lumo

@@ -4,6 +4,7 @@
 #include "CBrushSet.h"
 #include "CLinearBitmap.h"
 #include "CSector.h"
+#include "CSectorBlitObserver.h"
 #include "CViewColors.h"
 #include "CWaveform.h"
 #include "CWindowSharedData.h"
@@ -229,6 +230,11 @@ void CView::drawImageLayer(const CSector& sector, CImageLayer* layer, const CPoi
     auto& s = const_cast<CSector&>(sector);
     color = disabledOr(color, textColor);
     const double scale = windowManager != nullptr ? windowManager->getVisualScale() : 1.0;
+    // ---- Blit observer ----
+    if (CSectorBlitObserver* observer = sector.getBlitObserver())
+        observer->onImageLayer(sector, layer, position.x - s.getArea().x, position.y - s.getArea().y, area, color,
+                               opacity * cumulativeDrawOpacity, fullStrength, scale);
+    // ---- end of blit observer ----
     sector.getTargetRaster()->drawImageLayer(layer, position.x - s.getArea().x, position.y - s.getArea().y, area,
                                              color, opacity * cumulativeDrawOpacity, fullStrength, scale);
 }

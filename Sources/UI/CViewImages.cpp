@@ -13,6 +13,33 @@ LUMO_SOURCE_FILE("Sources/UI/CViewImages")
 
 namespace lumo {
 
+namespace {
+
+// The pixels a layer drawn at position 0 may touch along one axis, [lo, hi), with a pixel of
+// margin either side for rounding; false when the scale gives no span (nothing is narrowed).
+bool layerSpan(int offset, int size, double layerScale, double scale, int& lo, int& hi)
+{
+    const double k = scale / layerScale;
+    if (!(std::isfinite(k) && k > 0) || std::fabs(offset * k) > 1e8 || std::fabs(size * k) > 1e8)
+        return false;
+    const double first = std::floor(offset * k);
+    lo = static_cast<int>(first) - 1;
+    hi = static_cast<int>(first + std::ceil((size - (first / k - offset)) * k)) + 1;
+    return true;
+}
+
+// Narrows tiles [begin, end) at first + i × pitch to those whose span can reach [start, stop):
+// the rest are clipped away whole and need not be drawn.
+void narrowTiles(int first, int pitch, int lo, int hi, int start, int stop, int& begin, int& end)
+{
+    while (begin < end && first + begin * pitch + hi <= start)
+        ++begin;
+    while (end > begin && first + (end - 1) * pitch + lo >= stop)
+        --end;
+}
+
+} // namespace
+
 // ---- Images ----
 
 CImage* CView::getImageNoContext(int index, bool useRange) const
@@ -107,8 +134,19 @@ void CView::drawImage(const CSector& sector, int index, bool useRange, const CPr
     for (int k = 0; k < image->getLayerCount(); ++k) {
         if (prepared[k] == nullptr)
             continue;
-        for (int row = 0; row < ys.count; ++row)
-            for (int column = 0; column < xs.count; ++column)
+        // A piece narrower than the sector (a frame's edge) keeps only the tiles that reach
+        // its draw area: the grid spans the whole sector.
+        const CImageLayerData& d = image->getLayer(k).primary;
+        int columnBegin = 0, columnEnd = xs.count, rowBegin = 0, rowEnd = ys.count;
+        int lo = 0, hi = 0;
+        if (tileX && layerSpan(d.offsetX, d.width, d.scale, scale, lo, hi))
+            narrowTiles(xs.first, pitchX, lo, hi, s.getArea().x + area.x, s.getArea().x + area.x + area.width,
+                        columnBegin, columnEnd);
+        if (tileY && layerSpan(d.offsetY, d.height, d.scale, scale, lo, hi))
+            narrowTiles(ys.first, pitchY, lo, hi, s.getArea().y + area.y, s.getArea().y + area.y + area.height,
+                        rowBegin, rowEnd);
+        for (int row = rowBegin; row < rowEnd; ++row)
+            for (int column = columnBegin; column < columnEnd; ++column)
                 drawImageLayer(sector, &image->getLayer(k),
                                CPointInt{xs.first + column * pitchX, ys.first + row * pitchY}, clipIndex, prepared[k],
                                opacity, false, fullStrength);
