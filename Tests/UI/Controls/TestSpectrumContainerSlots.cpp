@@ -326,5 +326,21 @@ TEST_F(SpectrumContainerSlotsTest, ColoursFromSlotNamesIgnoreTheColourParam)
     EXPECT_EQ(container->mainRecord.spectrum->getIntAttribute(CString("color-index")), 4);
 }
 
+// New slot names without a slot param change nothing and succeed.
+TEST_F(SpectrumContainerSlotsTest, NewSlotNamesNeedASlotParam)
+{
+    ASSERT_EQ(makeContainer({"ui-param-import-color", "ui-param-show-import-spectrums"}), "");
+    drain();
+    const int views = slotsViewCount(container);
+    ASSERT_EQ(slotNames({{0, "Bass|color=5"}}), "");
+    drain();
+    CObject::CAttributeMap none;
+    EXPECT_EQ(firstLine(container->runEvent(CString("update-slot-names"), none)), "");
+    EXPECT_EQ(slotsViewCount(container), views);
+    EXPECT_EQ(labelsOf(importList), std::vector<std::string>());
+    for (int i = 0; i < container->importRecords.getCount(); ++i)
+        EXPECT_FALSE(container->importRecords[i].isEnabled) << i;
+}
+
 } // namespace
 } // namespace lumo::bridgetest
