@@ -86,7 +86,9 @@ bool CSpectrumContainer::isReadyToTakeSnapshot(bool useSecondary)
 long CSpectrumContainer::takeSnapshot(int slot, bool useSecondary)
 {
     CSpectrum* source = useSecondary ? mainRecord.secondarySpectrum : mainRecord.spectrum;
-    if (source == nullptr || staticDataParam == nullptr)
+    // A view with nothing summed stores nothing: switching the slot on would show the curve it
+    // held before as if it were the new snapshot.
+    if (source == nullptr || staticDataParam == nullptr || !source->isSpectrumSumAvailable())
         return 0;
     if (long error = source->storeToUIParam(staticDataParam, slot))
         return LUMO_ERROR_PASS(error, getFullName());

@@ -1,0 +1,292 @@
+#pragma once
+// The spectrum container with its stored and imported spectra driven by real UI params: the
+// engine side holds fixture parameters with per-element values, texts and raw data, bridges to
+// them sit under "ui", and the container "switched-view" carries the product's attributes with
+// the eight handles as XML children, made between the container's init and initChilds as the
+// loader makes them. Around it: the product's spectrum colour swatch ("CustomSpec1".."16"), the
+// visualisation exchange "ui.viz-exchange" (slot names are handed to it as the client would),
+// and the two title lists. The views are made from a class that starts with the values the
+// product's "ui:spectrum" template gives, so creation attributes land over them as they do over
+// the template's.
+//
+// Parameters (plugin.modMain.spec-*), four static slots, three import slots:
+//   static-enable  0..1,  "0,0,0,0"          static-color  0..15, "0,1,2,3"
+//   static-shift   texts, "0,0,0,0"          static-name   texts, "A,B,C,D"
+//   static-data    raw data, four empty elements
+//   import-slots   0..33, "0,0,0"            import-color  0..15, "0,0,0,0,0"
+//   show-import    0..1,  "0"
+#include "CColorSwatch.h"
+#include "CIntervalTimer.h"
+#include "CSpectrum.h"
+#include "CSpectrumContainer.h"
+#include "CVizExchange.h"
+#include "ThemedLayerTest.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lumo::bridgetest {
+
+// A spectrum view with the product template's values preset.
+class CSpectrumSlotsView : public CSpectrum {
+public:
+    static CObject* create() { return new CSpectrumSlotsView; }
+    CSpectrumSlotsView()
+    {
+        const std::pair<const char*, const char*> preset[] = {
+            {"placement", "overlay"},        {"width", "100%"},
+            {"height", "100%"},              {"is-static", "false"},
+            {"viz-name", "plugin.modMain.modSpectrum"},
+            {"export-slot", "-1"},           {"export-group", "-1"},
+            {"inactive-timeout", "0.6"},     {"interval-timer-tag", "ui:interval-timer"},
+            {"ui-param-tag", "ui:ui-param"}, {"color-swatch", "ui.color-swatch-spectrum"},
+            {"color-index", "0"},            {"gain-shift", "0"}};
+        for (const auto& [key, value] : preset)
+            attributes[CString(key)] = CString(value);
+    }
+};
+
+class SpectrumSlotsTest : public ThemedLayerTest {
+protected:
+    using AttrPairs = std::vector<std::pair<std::string, std::string>>;
+
+    static CObjectHandlers& slotsHandlers(int which)
+    {
+        static CObjectHandlers tables[7];
+        return tables[which];
+    }
+
+    void slotsCreator(int which, const char* tag, CObject* (*create)(), void (*registerFn)(CObjectHandlers&))
+    {
+        CObjectHandlers& table = slotsHandlers(which);
+        if (table.attrHandlers.isEmpty() && table.eventHandlers.isEmpty())
+            registerFn(table);
+        creator(tag, create, &table);
+        slotsTags.push_back(tag);
+    }
+
+    void SetUp() override
+    {
+        ThemedLayerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        slotsCreator(0, CSpectrumContainer::Tag, &CSpectrumContainer::create, &CSpectrumContainer::registerHandlers);
+        slotsCreator(1, CSpectrum::Tag, &CSpectrumSlotsView::create, &CSpectrum::registerHandlers);
+        slotsCreator(2, CColorSwatch::Tag, &CColorSwatch::create, &CObject::registerHandlers);
+        slotsCreator(3, CVizExchange::Tag, &CVizExchange::create, &CVizExchange::registerHandlers);
+        slotsCreator(4, CIntervalTimer::Tag, &CIntervalTimer::create, &CIntervalTimer::registerHandlers);
+        slotsCreator(5, CView::Tag, &CView::create, &CView::registerHandlers);
+        slotsCreator(6, CWindowSharedData::Tag, &CWindowSharedData::create, &CObject::registerHandlers);
+        creator("test:palette-object", &viewtest::CTestPaletteObject::create, &slotsHandlers(6));
+        slotsTags.push_back("test:palette-object");
+        addThemedRoot("400", "300");
+        ASSERT_NE(rootView, nullptr);
+        // The label template of the product is a caption; a view takes the same two attributes.
+        creator("ui:spectrum-container-readout", &CView::create, &slotsHandlers(5));
+        slotsTags.push_back("ui:spectrum-container-readout");
+
+        describe(enableInfo, 1, 0, 0.0, 1.0, "0,0,0,0");
+        describe(colorInfo, 1, 0, 0.0, 15.0, "0,1,2,3");
+        textDescription(shiftInfo, CAudioParamStorageInfo::DataTypeString, "0,0,0,0");
+        textDescription(nameInfo, CAudioParamStorageInfo::DataTypeString, "A,B,C,D");
+        textDescription(dataInfo, CAudioParamStorageInfo::DataTypeRaw, "none,none,none,none");
+        describe(slotsInfo, 1, 0, 0.0, 33.0, "0,0,0");
+        describe(importColorInfo, 1, 0, 0.0, 15.0, "0,0,0,0,0");
+        describe(showInfo, 1, 0, 0.0, 1.0, "0");
+        for (auto& [name, info] : paramTable())
+            defined(name, *info);
+        for (auto& [name, info] : paramTable())
+            bridge((std::string(name).substr(std::string("plugin.modMain.").size()) + "-bridge").c_str(), name);
+
+        swatch = addInitialised(ui, CColorSwatch::Tag, "color-swatch-spectrum", {});
+        for (int i = 0; i < 16; ++i) {
+            const std::string index = std::to_string(i);
+            const std::string color = "CustomSpec" + std::to_string(i + 1);
+            CObject* entry = nullptr;
+            ASSERT_EQ(swatch->addChild(entry, CString("core:object"), CString(("color" + index).c_str()), false), 0);
+            CObject::CAttributeMap map;
+            map[CString("is-color")] = CString("true");
+            map[CString("index")] = CString(index.c_str());
+            map[CString("color")] = CString(color.c_str());
+            ASSERT_EQ(entry->setAttributes(map, false), 0);
+        }
+        ASSERT_EQ(firstLine(swatch->initChilds()), "");
+        exchange = dynamic_cast<CVizExchange*>(addInitialised(
+            ui, CVizExchange::Tag, "viz-exchange",
+            {{"interface-client", "^interface-client"}, {"fps", "40"}, {"timer-tag", "core:timer"}}));
+        ASSERT_NE(exchange, nullptr);
+        CObject* names = addInitialised(rootView, CView::Tag, "spectrum-names", {});
+        ASSERT_NE(names, nullptr);
+        importList = addInitialised(names, CView::Tag, "import-spectrums", {});
+        staticList = addInitialised(names, CView::Tag, "static-spectrums", {});
+        drain();
+        console.take();
+    }
+
+    void TearDown() override
+    {
+        container = nullptr;
+        ThemedLayerTest::TearDown();
+        CResourceReader::MemoryResList.erase(CString("plt/test-theme"));
+        for (const std::string& tag : slotsTags)
+            CObject::Creators.erase(CString(tag.c_str()));
+    }
+
+    std::vector<std::pair<const char*, CAudioParamInfo*>> paramTable()
+    {
+        return {{StaticEnable, &enableInfo}, {StaticColor, &colorInfo},         {StaticShift, &shiftInfo},
+                {StaticName, &nameInfo},     {StaticData, &dataInfo},           {ImportSlots, &slotsInfo},
+                {ImportColor, &importColorInfo}, {ShowImport, &showInfo}};
+    }
+
+    // The product's container attributes, with the lists at the fixture's places.
+    static AttrPairs productContainerAttrs()
+    {
+        return {{"placement", "overlay"},
+                {"width", "100%"},
+                {"height", "100%"},
+                {"color-swatch", "ui.color-swatch-spectrum"},
+                {"import-slot-count", "-1"},
+                {"is-extract-import-color-from-slot-name", "false"},
+                {"is-always-show-import-spectrums", "false"},
+                {"use-underlay", "false"},
+                {"viz-name-extra", "plugin.modMain.modSpectrum-sec"},
+                {"group-selector-extra", ""},
+                {"static-spectrum-count-max", "4"},
+                {"export-specimport-list", "ui.main.spectrum-names.import-spectrums"},
+                {"export-specstatic-list", "ui.main.spectrum-names.static-spectrums"},
+                {"spectrum-tag", "ui:spectrum"},
+                {"export-label-tag", "ui:spectrum-container-readout"},
+                {"viz-name", "plugin.modMain.modSpectrum"}};
+    }
+
+    // The container with the named handles as XML children ("ui-param-static-enable" bridged to
+    // "ui.static-enable-bridge", …), each phase run as the loader runs it; the first error line.
+    std::string makeContainer(const std::vector<const char*>& handles, const AttrPairs& more = {})
+    {
+        CObject* made = nullptr;
+        if (long error = rootView->addChild(made, CString(CSpectrumContainer::Tag), CString("switched-view"), false))
+            return firstLine(error);
+        AttrPairs attrs = productContainerAttrs();
+        for (const auto& [key, value] : more) {
+            bool replaced = false;
+            for (auto& [k, v] : attrs)
+                if (k == key) {
+                    v = value;
+                    replaced = true;
+                }
+            if (!replaced)
+                attrs.emplace_back(key, value);
+        }
+        CObject::CAttributeMap map;
+        for (const auto& [key, value] : attrs)
+            map[CString(key.c_str())] = CString(value.c_str());
+        if (long error = made->setAttributes(map, false))
+            return firstLine(error);
+        container = dynamic_cast<CSpectrumContainer*>(made);
+        if (long error = made->init())
+            return firstLine(error);
+        if (long error = made->initAttrs())
+            return firstLine(error);
+        for (const char* handle : handles) {
+            const std::string param = handle;
+            const std::string bridgePath = "ui." + param.substr(std::string("ui-param-").size()) + "-bridge";
+            CObject* child = nullptr;
+            CObject::CAttributeMap handleAttrs;
+            handleAttrs[CString("bridge")] = CString(bridgePath.c_str());
+            if (long error = made->createChild(child, CString(CUIParam::Tag), CString(handle), false, nullptr, &handleAttrs))
+                return firstLine(error);
+        }
+        return firstLine(made->initChilds());
+    }
+
+    // All five static handles.
+    static std::vector<const char*> staticHandles()
+    {
+        return {"ui-param-static-enable", "ui-param-static-color", "ui-param-static-shift", "ui-param-static-name",
+                "ui-param-static-data"};
+    }
+    static std::vector<const char*> importHandles()
+    {
+        return {"ui-param-import-slots", "ui-param-import-color", "ui-param-show-import-spectrums"};
+    }
+
+    CUIParam* handleOf(const char* name)
+    {
+        return container != nullptr ? dynamic_cast<CUIParam*>(container->findObject(CString((std::string(".") + name).c_str())))
+                                    : nullptr;
+    }
+
+    // Writes through the handle as an editor control does, then lets the engine's answer come
+    // back (which reaches the container as a change of the param).
+    std::string writeReal(const char* name, int element, double value)
+    {
+        CUIParam* p = handleOf(name);
+        if (p == nullptr)
+            return "no handle";
+        p->startChange(true, element, nullptr);
+        const long error = p->setRealValue(element, value, -1);
+        p->finishChange();
+        drain();
+        return firstLine(error);
+    }
+    std::string writeText(const char* name, int element, const char* text)
+    {
+        CUIParam* p = handleOf(name);
+        if (p == nullptr)
+            return "no handle";
+        p->startChange(true, element, nullptr);
+        const long error = p->setStringValue(element, CString(text), 0);
+        p->finishChange();
+        drain();
+        return firstLine(error);
+    }
+
+    // The titles and colours of a list's labels, in order.
+    static std::vector<std::string> labelsOf(CObject* list)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < list->getChilds().getCount(); ++i) {
+            CObject* label = list->getChilds()[i].get();
+            CString title, color;
+            if (CAttribute* a = label->findAttribute(CString("title")))
+                a->getStringConst(title, CString());
+            if (CAttribute* a = label->findAttribute(CString("color")))
+                a->getStringConst(color, CString());
+            out.push_back(str(title) + "/" + str(color));
+        }
+        return out;
+    }
+
+    // Hands the exchange a list of export slot names as the client would.
+    std::string slotNames(const std::vector<std::pair<int, const char*>>& names)
+    {
+        ByteTable t;
+        t.i32(static_cast<int>(names.size()));
+        for (const auto& [slot, name] : names)
+            t.i32(slot).text(name);
+        const Bytes bytes = t;
+        CMemoryReader reader(bytes.data(), static_cast<int>(bytes.size()));
+        return firstLine(exchange->onExportSlotNames(reader));
+    }
+
+    static constexpr const char* StaticEnable = "plugin.modMain.static-enable";
+    static constexpr const char* StaticColor = "plugin.modMain.static-color";
+    static constexpr const char* StaticShift = "plugin.modMain.static-shift";
+    static constexpr const char* StaticName = "plugin.modMain.static-name";
+    static constexpr const char* StaticData = "plugin.modMain.static-data";
+    static constexpr const char* ImportSlots = "plugin.modMain.import-slots";
+    static constexpr const char* ImportColor = "plugin.modMain.import-color";
+    static constexpr const char* ShowImport = "plugin.modMain.show-import-spectrums";
+
+    CAudioParamInfo enableInfo, colorInfo, shiftInfo, nameInfo, dataInfo, slotsInfo, importColorInfo, showInfo;
+    std::vector<std::string> slotsTags;
+    CObject* swatch = nullptr;
+    CVizExchange* exchange = nullptr;
+    CObject* importList = nullptr;
+    CObject* staticList = nullptr;
+    CSpectrumContainer* container = nullptr;
+};
+
+} // namespace lumo::bridgetest
