@@ -119,6 +119,10 @@ public:
     virtual long handleTextChange();
     // Measures the text and writes "compact-width" (unwrapped views only) and "compact-height".
     long updateCompactSize() override;
+    // Whether a row of the dynamic list opens a sub-list, and the room its arrow takes at the
+    // row's right end, in the text's pixels.
+    bool hasSubListRows();
+    double subListArrowRoom() const;
 
     // ---- Paragraphs and sources ----
     // Appends a paragraph and returns its index; with updateSize the compact size follows (an

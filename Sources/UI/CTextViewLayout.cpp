@@ -141,6 +141,10 @@ long CTextView::updateCompactSize()
     if (!isTextWrapped) {
         if (!e.isReadOnly)
             w += CursorRoom;
+        // The sub-list arrow sits at the right end of its row: a list sized to its text alone
+        // would draw it over the longest row's last letters.
+        if (hasSubListRows())
+            w += subListArrowRoom();
         if (const long error = setAttribute(CString("compact-width"), w / scale(), true))
             return LUMO_ERROR_PASS(error, getFullName());
     }
@@ -153,6 +157,27 @@ long CTextView::updateCompactSize()
         if (const long error = doScrollToParagraph(1.0))
             return LUMO_ERROR_PASS(error, getFullName());
     return 0;
+}
+
+bool CTextView::hasSubListRows()
+{
+    CDynList* list = dynamicList.get();
+    if (list == nullptr || subListArrow == nullptr || !editor)
+        return false;
+    for (int p = 0; p < editor->getParagraphCount(); ++p)
+        if (list->getSubListId(listId, p) != -1)
+            return true;
+    return false;
+}
+
+double CTextView::subListArrowRoom() const
+{
+    const double visual = windowManager != nullptr && windowManager->getVisualScale() > 0
+                              ? windowManager->getVisualScale()
+                              : 1.0;
+    // The arrow's width at the drawing scale, in the text's pixels, and a gap as wide again
+    // up to the text.
+    return 2.0 * subListArrow->primary.getDrawWidth(visual) * scale() / visual;
 }
 
 long CTextView::updateRatio()

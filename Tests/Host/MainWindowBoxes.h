@@ -48,7 +48,7 @@ constexpr Box CabPrevButton = inside(CabSelector, 238, 0, 24, 24);
 constexpr Box CabNextButton = inside(CabSelector, 266, 0, 24, 24);
 constexpr Box CabStatus = inside(CabSelector, 0, 32, 368, 24);
 // The drive knob's group; the knob's centre lies at half its width and 0.45 of its height.
-constexpr Box DriveKnob = inside(KnobPanel, 233, 28, 74, 74);
+constexpr Box DriveKnob = inside(KnobPanel, 233, 8, 74, 74);
 // The meters: gate input and output.
 constexpr Box MeterColumn{412, 36, 60, 208};
 constexpr Box GateMeter = inside(MeterColumn, 0, 0, 8, 192);
@@ -62,15 +62,16 @@ constexpr Box BandWidth = inside(BandFrame, 184, 0, 48, 20);
 constexpr Box SatbetaMode{132, 280, 110, 28};
 constexpr Box RezuzeMode{246, 280, 110, 28};
 
-// Every knob group of the knob panel, two rows of six.
+// Every knob group of the knob panel, two rows of six; each has its name in a caption 14 high
+// right under it.
 struct NamedBox {
     const char* name; // below "knob-panel."
     Box box;
 };
 constexpr NamedBox Knobs[] = {
-    {"pre-eq-low", inside(KnobPanel, 5, 28, 74, 74)},       {"pre-eq-mid", inside(KnobPanel, 81, 28, 74, 74)},
-    {"pre-eq-high", inside(KnobPanel, 157, 28, 74, 74)},    {"drive", inside(KnobPanel, 233, 28, 74, 74)},
-    {"sat-drymix", inside(KnobPanel, 309, 28, 74, 74)},     {"cab-drymix", inside(KnobPanel, 385, 28, 74, 74)},
+    {"pre-eq-low", inside(KnobPanel, 5, 8, 74, 74)},       {"pre-eq-mid", inside(KnobPanel, 81, 8, 74, 74)},
+    {"pre-eq-high", inside(KnobPanel, 157, 8, 74, 74)},    {"drive", inside(KnobPanel, 233, 8, 74, 74)},
+    {"sat-drymix", inside(KnobPanel, 309, 8, 74, 74)},     {"cab-drymix", inside(KnobPanel, 385, 8, 74, 74)},
     {"reverb-predelay", inside(KnobPanel, 5, 104, 74, 74)}, {"reverb-space", inside(KnobPanel, 81, 104, 74, 74)},
     {"reverb-time", inside(KnobPanel, 157, 104, 74, 74)},   {"reverb-width", inside(KnobPanel, 233, 104, 74, 74)},
     {"reverb-gain", inside(KnobPanel, 309, 104, 74, 74)},   {"outgain", inside(KnobPanel, 385, 104, 74, 74)},

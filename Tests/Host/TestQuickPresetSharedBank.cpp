@@ -112,8 +112,8 @@ TEST_F(QuickPresetSharedBank, APickOfList3Item4ActivatesThatSharedPreset)
     // The rows: "Session Bank", "Factory ROM", "Stage"; the bank's presets open level with its
     // row, one row apart.
     run({"move 88 16", "press L 88 16", "release L 88 16", "wait 300", "move 40 71", "frames 2",
-               "press L 40 71", "release L 40 71", "wait 300", "move 150 143", "frames 2", "press L 150 143",
-               "release L 150 143", "frames 4"});
+               "press L 40 71", "release L 40 71", "wait 300", "move 200 143", "frames 2", "press L 200 143",
+               "release L 200 143", "frames 4"});
     std::vector<std::string> after;
     for (const char* id : ids)
         after.push_back(shown(parameters, id));

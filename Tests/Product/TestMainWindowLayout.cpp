@@ -4,7 +4,13 @@
 #include "ProductEditorTree.h"
 
 #include "../Host/MainWindowBoxes.h"
+#include "CTextEditor.h"
+#include "CTextView.h"
 #include "CView.h"
+#include "CViewArea.h"
+#include "CValueList.h"
+#include "Controls/CCabSelector.h"
+#include "Controls/CCaption.h"
 
 #include <algorithm>
 #include <string>
@@ -30,6 +36,62 @@ std::string layoutText(const CRectangle& r)
 bool layoutOverlaps(const CRectangle& a, const CRectangle& b)
 {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// A text that needs more room than its view gives it: the view's name, its text and both widths.
+struct LayoutCutText {
+    std::string path;
+    std::string text;
+    double needed;
+    double room;
+};
+
+// The one-line captions and read-only text views below view that are shown and whose text is
+// wider than the room between their inner borders (half a unit of rounding allowed). Views
+// that scroll or wrap their text, and edit fields, show a part of a longer text by design.
+void layoutCollectCutTexts(CObject* object, std::vector<LayoutCutText>& out)
+{
+    auto* view = dynamic_cast<CView*>(object);
+    if (view != nullptr) {
+        const CViewArea* area = view->getViewArea();
+        if (area != nullptr && !area->isVisible())
+            return;
+        if (view->getDoubleAttribute(CString("opacity")) <= 0.0 &&
+            !view->getStringAttribute(CString("opacity")).isEmpty())
+            return;
+        std::string text;
+        bool checked = false;
+        if (auto* caption = dynamic_cast<CCaption*>(view)) {
+            text = str(caption->getTitle());
+            checked = true;
+        } else if (auto* textView = dynamic_cast<CTextView*>(view)) {
+            const CTextEditor* editor = textView->getEditor();
+            checked = editor != nullptr && editor->isReadOnly && !textView->getBoolAttribute(CString("is-text-wrapped")) &&
+                      textView->getStringAttribute(CString("text-source")).isEmpty();
+            text = str(textView->getStringAttribute(CString("title")));
+        }
+        if (checked && !text.empty() && area != nullptr) {
+            double left = 0, top = 0, right = 0, bottom = 0;
+            area->getInnerBorder(left, top, right, bottom);
+            const double room = view->getLayoutRect().width - left - right;
+            const double needed = view->getDoubleAttribute(CString("compact-width"));
+            if (needed > room + 0.5)
+                out.push_back({str(view->getFullName()), text, needed, room});
+        }
+    }
+    for (int i = 0; i < object->getChilds().getCount(); ++i)
+        layoutCollectCutTexts(object->getChilds()[i].get(), out);
+}
+
+std::vector<std::string> layoutCutTextLines(CObject* root)
+{
+    std::vector<LayoutCutText> cut;
+    layoutCollectCutTexts(root, cut);
+    std::vector<std::string> lines;
+    for (const LayoutCutText& c : cut)
+        lines.push_back(c.path + " \"" + c.text + "\" needs " + std::to_string(c.needed) + " in " +
+                        std::to_string(c.room));
+    return lines;
 }
 
 class MainWindowLayout : public ProductEditorTree {
@@ -134,6 +196,85 @@ TEST_F(MainWindowLayout, OpeningNamesNothingMissing)
     EXPECT_EQ(complaints, std::vector<std::string>());
     // The capture saw the editor's log.
     EXPECT_FALSE(console.lines.empty());
+}
+
+// Every caption and read-out of the main window shows its whole text: the knobs' names, the
+// buttons' captions, the impulse drop-down's "Internal: <name>".
+TEST_F(MainWindowLayout, NoShownTextIsCutByItsView)
+{
+    frame(4);
+    EXPECT_EQ(layoutCutTextLines(root), std::vector<std::string>());
+}
+
+// Each knob group has its name in a caption right under it, as wide as the group.
+TEST_F(MainWindowLayout, EveryKnobHasItsNameUnderIt)
+{
+    for (const auto& knob : dravelhost::test::mainwindow::Knobs) {
+        SCOPED_TRACE(knob.name);
+        auto* name = find<CCaption>(("ui.main-window.knob-panel." + std::string(knob.name) + "-name").c_str());
+        ASSERT_NE(name, nullptr);
+        EXPECT_FALSE(name->getTitle().isEmpty());
+        const CRectangle& area = name->getLayoutRect();
+        EXPECT_EQ(area.x, knob.box.left);
+        EXPECT_EQ(area.y, knob.box.top + knob.box.height);
+        EXPECT_EQ(area.width, knob.box.width);
+        EXPECT_EQ(area.height, 14.0);
+    }
+}
+
+// The impulse drop-down shows "Internal: " and the impulse's name whole, for every impulse of
+// the product's set: centred text wider than the button loses both ends.
+TEST_F(MainWindowLayout, TheImpulseDropDownShowsEveryImpulsesWholeName)
+{
+    auto* selector = find<CCabSelector>("ui.main-window.cabinet-panel.cab-selector");
+    auto* button = find<CView>("ui.main-window.cabinet-panel.cab-selector.dropdown-button");
+    ASSERT_NE(selector, nullptr);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(expectNoError(selector->updateImpulseList()));
+    auto* list = find<CValueList>("ui.main-window.cabinet-panel.cab-selector.impulse-list");
+    ASSERT_NE(list, nullptr);
+    const int count = list->getValues(true).getCount();
+    ASSERT_GT(count, 0);
+    for (int i = 0; i < count; ++i) {
+        std::string name = str(list->getValues(true)[i]);
+        name = name.substr(0, name.find(';'));
+        ASSERT_TRUE(expectNoError(button->setAttribute(CString("title"), CString(("Internal: " + name).c_str()), true)));
+        frame(1);
+        EXPECT_EQ(layoutCutTextLines(button), std::vector<std::string>()) << name;
+    }
+}
+
+// The windows the title bar opens show their captions whole: the settings' slider and switch
+// labels, the preset manager's buttons ("Set as Default").
+TEST_F(MainWindowLayout, TheSettingsAndPresetManagerShowTheirTextsWhole)
+{
+    for (const char* tag : {"ui:win-global-settings", "ui:win-preset-manager"}) {
+        SCOPED_TRACE(tag);
+        const int before = root->getChilds().getCount();
+        CObject::CAttributeMap params;
+        params[CString("popup-tag")] = CString(tag);
+        params[CString("is-popup-toggle-always-create")] = 1;
+        ASSERT_TRUE(expectNoError(root->runEvent(CString("popup-toggle"), params)));
+        frame(4);
+        ASSERT_EQ(root->getChilds().getCount(), before + 1);
+        CObject* window = root->getChilds()[before].get();
+        EXPECT_EQ(layoutCutTextLines(window), std::vector<std::string>());
+        // Each precision slider lies over a track a third of its height, along its length.
+        for (const char* slider : {"mouse-wheel-precision", "shift-key-precision", "drag-precision"}) {
+            auto* bar = dynamic_cast<CView*>(window->findObject(CString(".c.") + CString(slider)));
+            auto* track = dynamic_cast<CView*>(window->findObject(CString(".c.") + CString(slider) + CString("-track")));
+            if (std::string(tag) != "ui:win-global-settings")
+                continue;
+            ASSERT_NE(bar, nullptr) << slider;
+            ASSERT_NE(track, nullptr) << slider;
+            const CRectangle& b = bar->getLayoutRect();
+            const CRectangle& t = track->getLayoutRect();
+            EXPECT_TRUE(t.x >= b.x && t.x + t.width <= b.x + b.width && t.width >= b.width - 8) << slider;
+            EXPECT_NEAR(t.y + t.height / 2, b.y + b.height / 2, 1.0) << slider;
+        }
+        expectNoError(window->runEvent(CString("close-window")));
+        frame(2);
+    }
 }
 
 } // namespace

@@ -1,0 +1,112 @@
+// The general on-screen keyboard ("ui:virtual-keyboard"), opened by the name editor a list shows
+// over a row: the preset manager's "+" below the banks opens the editor and, with the setting
+// on (the default), the keyboard below it. Typing still reaches the editor, Return commits the
+// name and the keyboard closes with it, so adding bank after bank leaves no keyboard behind.
+// First: it names ::testing before the host's headers bring their own namespaces in.
+#include "ProbedPopupTest.h"
+
+#include "CAudioPresetBank.h"
+#include "ErrorCodes.h"
+
+#include <string>
+#include <vector>
+
+namespace dravelhost::test {
+namespace {
+
+using namespace lumo;
+
+// The banks' "+" below their list and their "Save", with the preset manager over the main window.
+constexpr Box NameKeyboardBankAdd{4, 478, 28, 24};
+constexpr Box NameKeyboardBankSave{116, 478, 44, 24};
+// Where the name editor of the banks' list lives, and the keyboard it opens as its popup.
+constexpr const char* NameKeyboardEditor =
+    "ui.main-window.title-frame.preset-manager-button.popup-1.c.banks.frame.list.temp-editbox.readout";
+
+class EditorNameKeyboard : public ProbedPopupTest {
+protected:
+    EditorNameKeyboard() : ProbedPopupTest("dravel-editor-name-keyboard") { }
+
+    // The editor's open keyboard: the popup holding the letter keys' row, "" for none.
+    std::string openKeyboard()
+    {
+        std::string value;
+        for (int serial = 1; serial < 40; ++serial) {
+            const std::string path = std::string(NameKeyboardEditor) + ".popup-" + std::to_string(serial);
+            if (probeAttr(path + ".keys-5.CAPS", "title", value))
+                return path;
+        }
+        return "";
+    }
+
+    void typeKeys(const std::string& text, bool withReturn)
+    {
+        Lines lines;
+        for (char c : text)
+            lines.push_back(std::string("key ") + c);
+        if (withReturn)
+            lines.push_back("key return");
+        lines.push_back("frames 4");
+        run(lines);
+    }
+
+    std::string savedBankName(const char* file)
+    {
+        const std::string path = (prefs / file).string();
+        run({"choose " + path});
+        click(NameKeyboardBankSave);
+        CAudioPresetBank bank;
+        CString text;
+        if (isError(bank.load(CString(path.c_str())), text, true))
+            return "<" + std::string(text.convertToASCII().getASCIIPtr()) + ">";
+        return bank.name.convertToASCII().getASCIIPtr();
+    }
+};
+
+TEST_F(EditorNameKeyboard, TheNameEditorOpensTheKeyboardAndReturnClosesItWithTheName)
+{
+    click(mainwindow::ManagerButton);
+    ASSERT_EQ(windowCount(), 2u) << "the manager over the main window";
+
+    click(NameKeyboardBankAdd);
+    EXPECT_EQ(windowCount(), 3u) << "the keyboard over the manager";
+    const std::string keyboard = openKeyboard();
+    ASSERT_NE(keyboard, "");
+    std::string title;
+    ASSERT_TRUE(probeAttr(keyboard, "title", title));
+    EXPECT_EQ(title, "Keyboard");
+
+    typeKeys("Rock", true);
+    EXPECT_EQ(windowCount(), 2u) << "Return took the keyboard away";
+    EXPECT_EQ(openKeyboard(), "");
+    EXPECT_EQ(savedBankName("rock.cbf"), "Rock");
+}
+
+TEST_F(EditorNameKeyboard, BankAfterBankLeavesNoKeyboardBehind)
+{
+    click(mainwindow::ManagerButton);
+    ASSERT_EQ(windowCount(), 2u);
+    for (const char* name : {"k1", "k2", "k3"}) {
+        SCOPED_TRACE(name);
+        click(NameKeyboardBankAdd);
+        EXPECT_EQ(windowCount(), 3u);
+        typeKeys(name, true);
+        EXPECT_EQ(windowCount(), 2u);
+    }
+    EXPECT_EQ(savedBankName("k3.cbf"), "k3");
+}
+
+// Escape cancels the name editor: the keyboard closes too and the bank keeps its given name.
+TEST_F(EditorNameKeyboard, EscapeClosesTheKeyboardWithTheEditor)
+{
+    click(mainwindow::ManagerButton);
+    ASSERT_EQ(windowCount(), 2u);
+    click(NameKeyboardBankAdd);
+    ASSERT_EQ(windowCount(), 3u);
+    run({"key x", "key escape", "frames 4"});
+    EXPECT_EQ(windowCount(), 2u);
+    EXPECT_EQ(openKeyboard(), "");
+}
+
+} // namespace
+} // namespace dravelhost::test
