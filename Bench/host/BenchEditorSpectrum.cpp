@@ -7,11 +7,7 @@
 //   BM_SpectrumContainerFrame   per frame, both views
 // Budget: 1 ms per frame (4 % of a 25 ms frame at 40 fps). No library does this job: no
 // reference runs beside it.
-#include "EditorSession.h"
-#include "LoadedBundle.h"
-#include "MainLoop.h"
-#include "ManualLoopClock.h"
-#include "RecordingCollection.h"
+#include "ProductBenchEditor.h"
 
 #ifdef DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE
 #include "bundle/MeterProbe.h"
@@ -20,14 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #ifdef DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE
 namespace {
@@ -37,48 +27,13 @@ using namespace dravelhost;
 // The smoothing index of 1/3 octave.
 constexpr int SpectrumFrameThirdOctave = 4;
 
-struct SpectrumFrameBenchEditor {
-    std::filesystem::path prefs;
-    lumo::ManualLoopClock clock;
-    lumo::MainLoop loop{&clock};
-    CallLog log;
-    LoadedBundle bundle;
-    std::unique_ptr<RecordingCollection> collection;
-    std::unique_ptr<EditorSession> session;
+struct SpectrumFrameBenchEditor : bench::ProductBenchEditor {
     DravelSpectrumFrameProc frame = nullptr;
-    bool ready = false;
 
-    SpectrumFrameBenchEditor()
+    SpectrumFrameBenchEditor() : ProductBenchEditor("spectrum", DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE)
     {
-        prefs = std::filesystem::temp_directory_path() / ("dravel-spectrum-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(prefs / "user");
-        std::filesystem::create_directories(prefs / "local");
-        ::setenv("LUMO_PREFS_USER", (prefs / "user").c_str(), 1);
-        ::setenv("LUMO_PREFS_LOCAL", (prefs / "local").c_str(), 1);
-        loop.bindToCurrentThread();
-        loop.makeMain();
-        if (!bundle.load(DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE)) {
-            std::fprintf(stderr, "%s\n", bundle.error().c_str());
-            return;
-        }
-        frame = reinterpret_cast<DravelSpectrumFrameProc>(bundle.symbol(DRAVEL_SPECTRUM_FRAME));
-        collection = std::make_unique<RecordingCollection>(log);
-        if (frame == nullptr || bundle.entries().getEffectDescriptions(collection.get()) != 0)
-            return;
-        session = std::make_unique<EditorSession>(log, collection->description().effects.at(0), loop, &clock, nullptr);
-        ready = session->open();
-        if (!ready)
-            std::fprintf(stderr, "editor did not open: %s\n", session->error().c_str());
-        else
-            session->advanceFrames(4);
-    }
-    ~SpectrumFrameBenchEditor()
-    {
-        if (session != nullptr)
-            session->close();
-        session.reset();
-        collection.reset();
-        std::filesystem::remove_all(prefs);
+        frame = entry<DravelSpectrumFrameProc>(DRAVEL_SPECTRUM_FRAME);
+        ready = ready && frame != nullptr;
     }
 };
 

@@ -11,11 +11,7 @@
 // Times are per frame; the whole equalizer display with the surface is to stay within 12 % of
 // the frame (3 ms).
 #include "EditorScript.h"
-#include "EditorSession.h"
-#include "LoadedBundle.h"
-#include "MainLoop.h"
-#include "ManualLoopClock.h"
-#include "RecordingCollection.h"
+#include "ProductBenchEditor.h"
 
 #ifdef DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE
 #include "bundle/SurfaceProbe.h"
@@ -25,13 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #ifdef DRAVEL_BENCH_PRODUCT_BUNDLE
 namespace {
@@ -39,53 +29,13 @@ namespace {
 using namespace dravelhost;
 
 // The product editor opened once for the whole run, on preference folders of its own.
-struct SurfaceBenchEditor {
-    std::filesystem::path prefs;
-    lumo::ManualLoopClock clock;
-    lumo::MainLoop loop{&clock};
-    CallLog log;
-    LoadedBundle bundle;
-    std::unique_ptr<RecordingCollection> collection;
-    std::unique_ptr<EditorSession> session;
-    bool ready = false;
-
-    SurfaceBenchEditor()
-    {
-        prefs = std::filesystem::temp_directory_path() / ("dravel-surface-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(prefs / "user");
-        std::filesystem::create_directories(prefs / "local");
-        ::setenv("LUMO_PREFS_USER", (prefs / "user").c_str(), 1);
-        ::setenv("LUMO_PREFS_LOCAL", (prefs / "local").c_str(), 1);
-        loop.bindToCurrentThread();
-        loop.makeMain();
+struct SurfaceBenchEditor : bench::ProductBenchEditor {
 #ifdef DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE
-        // The product with entry points into its editor: the drags switch bands on through them.
-        const char* path = DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE;
+    // The product with entry points into its editor: the drags switch bands on through them.
+    SurfaceBenchEditor() : ProductBenchEditor("surface", DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE) { }
 #else
-        const char* path = DRAVEL_BENCH_PRODUCT_BUNDLE;
+    SurfaceBenchEditor() : ProductBenchEditor("surface", DRAVEL_BENCH_PRODUCT_BUNDLE) { }
 #endif
-        if (!bundle.load(path)) {
-            std::fprintf(stderr, "%s\n", bundle.error().c_str());
-            return;
-        }
-        collection = std::make_unique<RecordingCollection>(log);
-        if (bundle.entries().getEffectDescriptions(collection.get()) != 0)
-            return;
-        session = std::make_unique<EditorSession>(log, collection->description().effects.at(0), loop, &clock, nullptr);
-        ready = session->open();
-        if (!ready)
-            std::fprintf(stderr, "editor did not open: %s\n", session->error().c_str());
-        else
-            session->advanceFrames(4);
-    }
-    ~SurfaceBenchEditor()
-    {
-        if (session != nullptr)
-            session->close();
-        session.reset();
-        collection.reset();
-        std::filesystem::remove_all(prefs);
-    }
 
     // 25 ms of a 1 kHz sine at -12 dBFS on both channels, in blocks of at most 512.
     void playFrame()

@@ -4,11 +4,7 @@
 // the curves are rebuilt and the display and surface are painted again. Budget: 3 ms (12 % of
 // the 25 ms frame). Also hoverAt over 32 bands (budget 5 us). No reference does like work.
 #include "EditorScript.h"
-#include "EditorSession.h"
-#include "LoadedBundle.h"
-#include "MainLoop.h"
-#include "ManualLoopClock.h"
-#include "RecordingCollection.h"
+#include "ProductBenchEditor.h"
 
 #ifdef DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE
 #include "bundle/ProductProbe.h"
@@ -18,13 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #ifdef DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE
 namespace {
@@ -34,46 +24,8 @@ using namespace dravelhost;
 constexpr const char* EqFrameSurfacePath = "ui.main-window.eq-display.main-container.cs-container.control-surface";
 
 // The probed product's editor, opened once for the run on preference folders of its own.
-struct EqFrameEditor {
-    std::filesystem::path prefs;
-    lumo::ManualLoopClock clock;
-    lumo::MainLoop loop{&clock};
-    CallLog log;
-    LoadedBundle bundle;
-    std::unique_ptr<RecordingCollection> collection;
-    std::unique_ptr<EditorSession> session;
-    bool ready = false;
-
-    EqFrameEditor()
-    {
-        prefs = std::filesystem::temp_directory_path() / ("dravel-eq-frame-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(prefs / "user");
-        std::filesystem::create_directories(prefs / "local");
-        ::setenv("LUMO_PREFS_USER", (prefs / "user").c_str(), 1);
-        ::setenv("LUMO_PREFS_LOCAL", (prefs / "local").c_str(), 1);
-        loop.bindToCurrentThread();
-        loop.makeMain();
-        if (!bundle.load(DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE)) {
-            std::fprintf(stderr, "%s\n", bundle.error().c_str());
-            return;
-        }
-        collection = std::make_unique<RecordingCollection>(log);
-        if (bundle.entries().getEffectDescriptions(collection.get()) != 0)
-            return;
-        session = std::make_unique<EditorSession>(log, collection->description().effects.at(0), loop, &clock, nullptr);
-        ready = session->open();
-        if (ready)
-            session->advanceFrames(4);
-    }
-    ~EqFrameEditor()
-    {
-        if (session != nullptr)
-            session->close();
-        session.reset();
-        collection.reset();
-        std::filesystem::remove_all(prefs);
-    }
-    lumo::HostEffectGUI* gui() { return session->instance()->editor(); }
+struct EqFrameEditor : bench::ProductBenchEditor {
+    EqFrameEditor() : ProductBenchEditor("eq-frame", DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE) { }
 };
 
 EqFrameEditor& eqFrameEditor()
