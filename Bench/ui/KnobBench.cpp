@@ -266,22 +266,10 @@ void BM_PixmanKnobLayersReference(benchmark::State& state)
                                              masks[k].width, masks[k].height);
     };
     // Like work: one frame of each on the same background gives the same pixels to rounding.
-    constexpr int SectorColumns = (WidthPixels + 127) / 128;
-    for (int s = 0; s < SectorColumns * ((HeightPixels + 127) / 128); ++s) {
-        const CLinearBitmap& sector = window.raster(s);
-        std::memset(sector.getPixels(), 0x28, static_cast<size_t>(sector.getStride()) * sector.getHeight());
-    }
+    bench::fillWindowSectors(window, WidthPixels, HeightPixels, 0x28);
     window.drawFrame();
     compositeAll();
-    int largest = 0;
-    for (int y = 0; y < HeightPixels; ++y)
-        for (int x = 0; x < WidthPixels; ++x) {
-            const unsigned char* ours = window.raster(y / 128 * SectorColumns + x / 128).pixelAt(x % 128, y % 128);
-            const uint32_t theirs = bits[static_cast<size_t>(y) * WidthPixels + x];
-            for (int ch = 0; ch < 3; ++ch)
-                largest = std::max(largest, std::abs(ours[ch] - static_cast<int>(theirs >> (8 * ch) & 0xFF)));
-        }
-    state.counters["largest-difference"] = largest;
+    state.counters["largest-difference"] = bench::largestWindowDifference(window, bits, WidthPixels, HeightPixels);
     std::fill(bits.begin(), bits.end(), 0x282828u);
     for (auto _ : state) {
         compositeAll();

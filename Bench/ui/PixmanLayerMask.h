@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -83,6 +84,33 @@ inline void extractPixmanLayerMask(CImageLayer& layer, double scale, int side, i
     }
     mask.image = pixman_image_create_bits(PIXMAN_a8, mask.width, mask.height,
                                           reinterpret_cast<uint32_t*>(mask.bits.data()), stride);
+}
+
+// The sectors of a bench window (128-pixel squares, row by row) filled with one byte value.
+template <class Window> void fillWindowSectors(Window& window, int widthPixels, int heightPixels, unsigned char value)
+{
+    const int sectors = ((widthPixels + 127) / 128) * ((heightPixels + 127) / 128);
+    for (int s = 0; s < sectors; ++s) {
+        const CLinearBitmap& sector = window.raster(s);
+        std::memset(sector.getPixels(), value, static_cast<size_t>(sector.getStride()) * sector.getHeight());
+    }
+}
+
+// The largest channel difference between a bench window's sectors and pixman's x8r8g8b8 bits of
+// the same size: how far "like work" is from the same pixels.
+template <class Window>
+int largestWindowDifference(const Window& window, const std::vector<uint32_t>& bits, int widthPixels, int heightPixels)
+{
+    const int sectorColumns = (widthPixels + 127) / 128;
+    int largest = 0;
+    for (int y = 0; y < heightPixels; ++y)
+        for (int x = 0; x < widthPixels; ++x) {
+            const unsigned char* ours = window.raster(y / 128 * sectorColumns + x / 128).pixelAt(x % 128, y % 128);
+            const uint32_t theirs = bits[static_cast<size_t>(y) * widthPixels + x];
+            for (int ch = 0; ch < 3; ++ch)
+                largest = std::max(largest, std::abs(ours[ch] - static_cast<int>(theirs >> (8 * ch) & 0xFF)));
+        }
+    return largest;
 }
 
 } // namespace lumo::bench
