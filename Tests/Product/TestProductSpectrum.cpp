@@ -344,7 +344,7 @@ TEST_F(ProductSpectrum, TheBuilderTakesTheViewsRangesAndColumns)
 TEST_F(ProductSpectrum, SnapshotsGoThroughAParameterElement)
 {
     ASSERT_NE(twoChannels(), nullptr);
-    CSpectrumRawParam param;
+    testsupport::CSpectrumRawParam param;
     ASSERT_EQ(firstLine(primary->storeToUIParam(&param, 1)), "");
     EXPECT_EQ(param.moves, 0); // no summed spectrum yet
     feed(primary, 0, currentGroup(), 0.25);
@@ -395,7 +395,7 @@ TEST_F(ProductSpectrum, SpectrumFilesAreCheckedBeforeTheyReachAParameter)
         std::fclose(f);
         EXPECT_EQ(std::string(head, 4), "aspc");
     }
-    CSpectrumRawParam param;
+    testsupport::CSpectrumRawParam param;
     ASSERT_EQ(firstLine(primary->readFromFile(good, &param, 0)), "");
     ASSERT_EQ(param.moves, 1);
     CSpectrumData data;

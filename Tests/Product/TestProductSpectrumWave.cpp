@@ -185,7 +185,7 @@ TEST_F(SpectrumWave, WhatIsStoredNamesTheChannelsAndTheMode)
         CWaveFile wave;
         ASSERT_TRUE(open(wave, waveTestWrite(dir / "names.wav", waveTestSignal(c.channels, 3000))));
         CSpectrum view;
-        producttest::CSpectrumRawParam param;
+        testsupport::CSpectrumRawParam param;
         CSpectrum::EWaveResult result = CSpectrum::EWaveResult::Cancelled;
         ASSERT_EQ(testsupport::errorLines(view.readFromWaveFile(wave, nullptr, c.mode, 512, 0.5, 0.0, &param, 3,
                                                                 CRefCountVariable<bool>(false), &result)),
@@ -231,7 +231,7 @@ TEST_F(SpectrumWave, ACancelStoresNothing)
     CWaveFile wave;
     ASSERT_TRUE(open(wave, waveTestWrite(dir / "long.wav", waveTestSignal(1, 40000))));
     CSpectrum view;
-    producttest::CSpectrumRawParam param;
+    testsupport::CSpectrumRawParam param;
     CSpectrum::EWaveResult result = CSpectrum::EWaveResult::Stored;
     ASSERT_EQ(view.readFromWaveFile(wave, nullptr, 0, 1024, 0.5, 0.0, &param, 0, CRefCountVariable<bool>(true), &result), 0);
     EXPECT_EQ(result, CSpectrum::EWaveResult::Cancelled);

@@ -5,13 +5,12 @@
 #include "CProgressBar.h"
 #include "CSpectrum.h"
 #include "CSpectrumData.h"
-#include "CUIParam.h"
 #include "CWaveFile.h"
 #include "EditorHelpersFixture.h"
+#include "SpectrumRawParam.h"
 
 #include <cmath>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -19,22 +18,6 @@
 
 namespace lumo::helperstest {
 namespace {
-
-// Element data in the test's hands, as a spectrum's parameter holds it.
-class CWaveProgressRawParam : public CUIParam {
-public:
-    const CBuffer<unsigned char, 48>* getRawDataValue(int element, int) override
-    {
-        auto it = items.find(element);
-        return it != items.end() ? &it->second : nullptr;
-    }
-    long moveRawDataValue(int element, int, CBuffer<unsigned char, 48>& data) override
-    {
-        items[element].moveFrom(data);
-        return 0;
-    }
-    std::map<int, CBuffer<unsigned char, 48>> items;
-};
 
 class SpectrumWaveProgressTest : public EditorHelpersTest {
 protected:
@@ -101,7 +84,7 @@ TEST_F(SpectrumWaveProgressTest, AWindowReleasedDuringAReportCancelsTheAnalysis)
     CWaveFile wave;
     ASSERT_EQ(wave.loadFile(CString(file.c_str())), 0);
     CSpectrum view;
-    CWaveProgressRawParam param;
+    testsupport::CSpectrumRawParam param;
     CSpectrum::EWaveResult result = CSpectrum::EWaveResult::Stored;
     ASSERT_EQ(errorLines(view.readFromWaveFile(wave, bar, 0, 1024, 0.5, 0.0, &param, 0, CRefCountVariable<bool>(false),
                                                &result)),
@@ -121,7 +104,7 @@ TEST_F(SpectrumWaveProgressTest, AnOpenWindowFollowsTheAnalysisToTheEnd)
     CWaveFile wave;
     ASSERT_EQ(wave.loadFile(CString(file.c_str())), 0);
     CSpectrum view;
-    CWaveProgressRawParam param;
+    testsupport::CSpectrumRawParam param;
     CSpectrum::EWaveResult result = CSpectrum::EWaveResult::Cancelled;
     ASSERT_EQ(errorLines(view.readFromWaveFile(wave, bar, 0, 1024, 0.5, 0.0, &param, 0, CRefCountVariable<bool>(false),
                                                &result)),

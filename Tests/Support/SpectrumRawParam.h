@@ -5,7 +5,7 @@
 
 #include <map>
 
-namespace lumo::producttest {
+namespace lumo::testsupport {
 
 class CSpectrumRawParam : public CUIParam {
 public:
@@ -24,4 +24,4 @@ public:
     int moves = 0;
 };
 
-} // namespace lumo::producttest
+} // namespace lumo::testsupport
