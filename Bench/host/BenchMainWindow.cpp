@@ -18,7 +18,11 @@
 //   with a transform of the same step and offset, PIXMAN_FILTER_BILINEAR and the blit's
 //   strength as a solid mask, so that pixman resamples as ours does. Target: ours no slower than
 //   2× pixman. "maxdiff" is the largest channel difference between the two rasters, "differing"
-//   the share of pixels differing by more than 2: the check that both do like work.
+//   the share of pixels differing by more than 2: the check that both do like work. Resampled,
+//   the two part at anti-aliased edges (about 4.5 % of the window's pixels, up to 32): ours
+//   interpolates a layer's colour with weights that leave its coverage out, so a clear page
+//   pixel's colour reaches the edge, where pixman's premultiplied pixels carry none. With the
+//   colour weighted by coverage ours comes within 3 of pixman (7-bit weights against 8).
 // The other figures have no reference doing like work: they are read against their budgets.
 #include "EditorScript.h"
 #include "EditorSession.h"
