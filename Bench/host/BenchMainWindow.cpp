@@ -11,10 +11,18 @@
 //   is painted. Reported, no budget.
 // - BM_MainWindowBlits / BM_MainWindowBlitsPixman: the image layer draws (blits) one full redraw
 //   makes, recorded and replayed onto a cleared window raster: ours through the raster's layer
-//   drawing, pixman compositing each blit's pixels (resampled and coloured beforehand, as the
-//   caption and knob references take their masks) with OVER. Target: ours no slower than 2×
-//   pixman. "maxdiff" is the largest channel difference between the two rasters, "differing"
-//   the share of pixels differing by more than 2: the check that both do like work.
+//   drawing, pixman compositing each blit with OVER in the same clip. A blit ours draws one to
+//   one goes to pixman as its pixels (coloured beforehand, as the caption and knob references
+//   take their masks); one ours resamples (every page layer at UI scale 1: the layers are made
+//   at 1.5) goes as the layer's page pixels, premultiplied and coloured through the same ramp,
+//   with a transform of the same step and offset, PIXMAN_FILTER_BILINEAR and the blit's
+//   strength as a solid mask, so that pixman resamples as ours does. Target: ours no slower than
+//   2× pixman. "maxdiff" is the largest channel difference between the two rasters, "differing"
+//   the share of pixels differing by more than 2: the check that both do like work. Resampled,
+//   the two part at anti-aliased edges (about 4.5 % of the window's pixels, up to 32): ours
+//   interpolates a layer's colour with weights that leave its coverage out, so a clear page
+//   pixel's colour reaches the edge, where pixman's premultiplied pixels carry none. With the
+//   colour weighted by coverage ours comes within 3 of pixman (7-bit weights against 8).
 // The other figures have no reference doing like work: they are read against their budgets.
 #include "EditorScript.h"
 #include "EditorSession.h"
@@ -355,24 +363,66 @@ void BM_MainWindowBlits(benchmark::State& state)
 BENCHMARK(BM_MainWindowBlits)->ArgName("scale15")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 #ifdef LUMO_BENCH_HAVE_PIXMAN
-// Each recorded blit as a premultiplied pixman image at its place in the window.
+// Each recorded blit as a premultiplied pixman image, composited into the box at (x, y); a
+// resampled one with its transform and filter set and, below full strength, a solid mask.
 struct MainWindowPixmanBlit {
     int x = 0, y = 0, width = 0, height = 0;
     std::vector<std::uint32_t> bits;
     pixman_image_t* image = nullptr;
+    pixman_image_t* mask = nullptr;
+    bool resampled = false;
 };
+
+// The blit's layer pixels with the raster's sampling, when the raster resamples it. False when
+// the blit is drawn one to one (or has no source entry point).
+bool mainWindowPixmanSource(MainWindowPixmanBlit& b, DravelBenchBlitSourceProc read, DravelBenchBlits* blits, int i)
+{
+    DravelBenchLayerSource source;
+    if (read == nullptr || !read(blits, i, &source) || source.filtered == 0)
+        return false;
+    b.resampled = true;
+    b.x = source.x;
+    b.y = source.y;
+    b.width = source.width;
+    b.height = source.height;
+    b.bits.resize(static_cast<size_t>(source.sourceWidth) * source.sourceHeight);
+    source.pixels = reinterpret_cast<unsigned char*>(b.bits.data());
+    read(blits, i, &source);
+    b.image = pixman_image_create_bits(PIXMAN_a8b8g8r8, source.sourceWidth, source.sourceHeight, b.bits.data(),
+                                       source.sourceWidth * 4);
+    // Destination and source coordinates are both window pixels (src_x = dest_x), so the
+    // transform maps a window pixel's centre straight onto the raster's sample position.
+    pixman_transform_t transform;
+    pixman_transform_init_identity(&transform);
+    transform.matrix[0][0] = pixman_double_to_fixed(source.step);
+    transform.matrix[1][1] = pixman_double_to_fixed(source.step);
+    transform.matrix[0][2] = pixman_double_to_fixed(source.tx);
+    transform.matrix[1][2] = pixman_double_to_fixed(source.ty);
+    pixman_image_set_transform(b.image, &transform);
+    pixman_image_set_filter(b.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    // The page's margins repeat the layer's edge pixels; padding does the same past them.
+    pixman_image_set_repeat(b.image, PIXMAN_REPEAT_PAD);
+    if (source.strength < 64) {
+        const pixman_color_t alpha{0, 0, 0, static_cast<std::uint16_t>(source.strength * 65535 / 64)};
+        b.mask = pixman_image_create_solid_fill(&alpha);
+    }
+    return true;
+}
 
 void BM_MainWindowBlitsPixman(benchmark::State& state)
 {
     MainWindowBlitRecording recording(mainWindowBenchEditor(), MainWindowScales[state.range(0)]);
     auto picture = recording.editor.entry<DravelBenchBlitImageProc>(DRAVEL_BENCH_BLIT_IMAGE);
-    if (!recording.ready() || picture == nullptr) {
+    auto source = recording.editor.entry<DravelBenchBlitSourceProc>(DRAVEL_BENCH_BLIT_SOURCE);
+    if (!recording.ready() || picture == nullptr || source == nullptr) {
         state.SkipWithError("no blits were recorded");
         return;
     }
     std::vector<MainWindowPixmanBlit> blits(static_cast<size_t>(recording.count));
     for (int i = 0; i < recording.count; ++i) {
         MainWindowPixmanBlit& b = blits[static_cast<size_t>(i)];
+        if (mainWindowPixmanSource(b, source, recording.blits, i))
+            continue;
         DravelBenchBlitPixels pixels;
         if (!picture(recording.blits, i, &pixels)) {
             state.SkipWithError("a blit has no pixels");
@@ -397,8 +447,8 @@ void BM_MainWindowBlitsPixman(benchmark::State& state)
         std::memset(target.data(), 0, target.size() * 4);
         for (const MainWindowPixmanBlit& b : blits)
             if (b.image != nullptr)
-                pixman_image_composite32(PIXMAN_OP_OVER, b.image, nullptr, window, 0, 0, 0, 0, b.x, b.y, b.width,
-                                         b.height);
+                pixman_image_composite32(PIXMAN_OP_OVER, b.image, b.mask, window, b.resampled ? b.x : 0,
+                                         b.resampled ? b.y : 0, 0, 0, b.x, b.y, b.width, b.height);
     };
     // Like work: both rasters after one pass.
     frame();
@@ -421,12 +471,17 @@ void BM_MainWindowBlitsPixman(benchmark::State& state)
     // Blits that change no pixel (clipped away by their sector): pixman is spared them.
     state.counters["empty"] = static_cast<double>(
         std::count_if(blits.begin(), blits.end(), [](const MainWindowPixmanBlit& b) { return b.image == nullptr; }));
+    state.counters["resampled"] = static_cast<double>(
+        std::count_if(blits.begin(), blits.end(), [](const MainWindowPixmanBlit& b) { return b.resampled; }));
     state.counters["maxdiff"] = maxDiff;
     state.counters["differing"] = static_cast<double>(differing) / static_cast<double>(target.size());
     pixman_image_unref(window);
-    for (MainWindowPixmanBlit& b : blits)
+    for (MainWindowPixmanBlit& b : blits) {
         if (b.image != nullptr)
             pixman_image_unref(b.image);
+        if (b.mask != nullptr)
+            pixman_image_unref(b.mask);
+    }
 }
 BENCHMARK(BM_MainWindowBlitsPixman)->ArgName("scale15")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 #endif

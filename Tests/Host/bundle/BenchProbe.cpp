@@ -2,6 +2,10 @@
 #include "BenchProbe.h"
 
 #include "CAppDataLocal.h"
+#include "CColor.h"
+#include "CImageLayer.h"
+#include "CImageTexture.h"
+#include "CImageTextureProvider.h"
 #include "CLinearBitmap.h"
 #include "CSector.h"
 #include "CSectorBlitObserver.h"
@@ -9,8 +13,10 @@
 #include "CView.h"
 #include "CWindowRenderer.h"
 #include "EditorTreeAccess.h"
+#include "RasterMath.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -243,6 +249,76 @@ extern "C" __attribute__((visibility("default"))) bool DravelBenchBlitImage(Drav
             for (int c = 0; c < 3; ++c)
                 out[c] = static_cast<unsigned char>(std::min<int>(k[c], alpha));
             out[3] = static_cast<unsigned char>(alpha);
+        }
+    return true;
+}
+
+extern "C" __attribute__((visibility("default"))) bool DravelBenchBlitSource(DravelBenchBlits* blits, int i,
+                                                                           DravelBenchLayerSource* source)
+{
+    if (blits == nullptr || source == nullptr || i < 0 || i >= static_cast<int>(blits->blits.size()))
+        return false;
+    const DravelBenchBlits::Blit& b = blits->blits[static_cast<size_t>(i)];
+    unsigned char* const out = source->pixels;
+    *source = DravelBenchLayerSource{};
+    source->pixels = out;
+    const lumo::CImageLayerData& d = b.layer->primary;
+    const lumo::CImageTexture* page =
+        b.layer->textureProvider != nullptr ? b.layer->textureProvider->getTexture(d.page) : nullptr;
+    const int bpp = d.bytesPerPixel;
+    if (d.page < 0 || page == nullptr || page->channels != bpp || d.width <= 0 || d.height <= 0)
+        return true;
+    // Where the raster puts the layer and where it samples it, worked out afresh: a reference
+    // that shared the raster's own placement would not check it.
+    const double k = b.scale / d.scale, step = d.scale / b.scale;
+    if (!(std::isfinite(k) && k > 0))
+        return true;
+    const double ax = std::floor(d.offsetX * k), ay = std::floor(d.offsetY * k);
+    const double fx0 = ax / k - d.offsetX, fy0 = ay / k - d.offsetY;
+    const double half = step >= 1 ? (step - 1) / 2 : step / 2;
+    const double sx0 = d.pageX + fx0 + half, sy0 = d.pageY + fy0 + half;
+    if (step == 1 && sx0 == std::floor(sx0) && sy0 == std::floor(sy0))
+        return true;
+    const int X = b.x + static_cast<int>(ax), Y = b.y + static_cast<int>(ay);
+    const int dw = static_cast<int>(std::ceil((d.width - fx0) * k));
+    const int dh = static_cast<int>(std::ceil((d.height - fy0) * k));
+    const int left = std::max({X, b.clip.x, 0}), top = std::max({Y, b.clip.y, 0});
+    const int right = std::min({X + dw, b.clip.x + b.clip.width, blits->width});
+    const int bottom = std::min({Y + dh, b.clip.y + b.clip.height, blits->height});
+    if (right <= left || bottom <= top)
+        return true;
+    const int ox = std::max(d.pageX - lumo::CImageTexture::MarginBefore, 0);
+    const int oy = std::max(d.pageY - lumo::CImageTexture::MarginBefore, 0);
+    const int ox1 = std::min(d.pageX + d.width + lumo::CImageTexture::MarginAfter, page->width);
+    const int oy1 = std::min(d.pageY + d.height + lumo::CImageTexture::MarginAfter, page->height);
+    source->filtered = 1;
+    source->x = left;
+    source->y = top;
+    source->width = right - left;
+    source->height = bottom - top;
+    source->sourceWidth = ox1 - ox;
+    source->sourceHeight = oy1 - oy;
+    source->step = step;
+    source->tx = sx0 - X * step - ox - 0.5 * step + 0.5;
+    source->ty = sy0 - Y * step - oy - 0.5 * step + 0.5;
+    const double rampOpacity = b.ramp != nullptr ? b.ramp->getOpacity() : 1.0;
+    source->strength = b.fullStrength ? 64 : lumo::raster::weightFrom(64 * rampOpacity * b.opacity, 64);
+    if (out == nullptr)
+        return true;
+    const unsigned char* table = b.ramp != nullptr ? b.ramp->getTable() : nullptr;
+    auto shade = [table](int channel, int s) { return table != nullptr ? table[256 * channel + s] : 255; };
+    for (int y = 0; y < source->sourceHeight; ++y)
+        for (int x = 0; x < source->sourceWidth; ++x) {
+            const unsigned char* px =
+                page->pixels.getPtr() + (static_cast<long>(oy + y) * page->width + ox + x) * bpp;
+            const int a = px[bpp - 1];
+            int rgb[3];
+            for (int c = 0; c < 3; ++c)
+                rgb[c] = bpp == 4 ? px[2 - c] : shade(c, bpp == 2 ? px[0] : 255);
+            unsigned char* o = out + (static_cast<size_t>(y) * source->sourceWidth + x) * 4;
+            for (int c = 0; c < 3; ++c)
+                o[c] = static_cast<unsigned char>((rgb[c] * a + 127) / 255);
+            o[3] = static_cast<unsigned char>(a);
         }
     return true;
 }

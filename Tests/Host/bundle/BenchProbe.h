@@ -61,8 +61,30 @@ typedef const unsigned char* (*DravelBenchReplayBlitsProc)(DravelBenchBlits* bli
 typedef bool (*DravelBenchBlitImageProc)(DravelBenchBlits* blits, int i, DravelBenchBlitPixels* image);
 }
 
+extern "C" {
+
+// Blit i as a resampling reference does it, when the raster resamples the layer (a layer on an
+// atlas page drawn off its own scale or off whole pixels): the layer's page pixels with their
+// replicated margins, premultiplied and coloured through the blit's ramp (R, G, B, A, tightly
+// packed), and the mapping of the raster's sampling. A window pixel (u, v) inside the box at
+// (x, y) of width × height samples the source bilinearly at (step × (u + ½) + tx − ½,
+// step × (v + ½) + ty − ½) in source pixels; strength (0 to 64) scales the whole blit.
+// "filtered" is 0 for a blit the raster draws one to one (then nothing else is filled). Null
+// pixels ask for the sizes alone.
+struct DravelBenchLayerSource {
+    int filtered = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    int sourceWidth = 0, sourceHeight = 0;
+    double step = 1, tx = 0, ty = 0;
+    int strength = 64;
+    unsigned char* pixels = nullptr;
+};
+typedef bool (*DravelBenchBlitSourceProc)(DravelBenchBlits* blits, int i, DravelBenchLayerSource* source);
+}
+
 #define DRAVEL_BENCH_RECORD_BLITS "DravelBenchRecordBlits"
 #define DRAVEL_BENCH_RELEASE_BLITS "DravelBenchReleaseBlits"
 #define DRAVEL_BENCH_REPLAY_BLITS "DravelBenchReplayBlits"
 #define DRAVEL_BENCH_BLIT_IMAGE "DravelBenchBlitImage"
+#define DRAVEL_BENCH_BLIT_SOURCE "DravelBenchBlitSource"
 // ---- end of recorded blits ----
