@@ -25,12 +25,8 @@
 //   colour weighted by coverage ours comes within 3 of pixman (7-bit weights against 8).
 // The other figures have no reference doing like work: they are read against their budgets.
 #include "EditorScript.h"
-#include "EditorSession.h"
 #include "HostedInstance.h"
-#include "LoadedBundle.h"
-#include "MainLoop.h"
-#include "ManualLoopClock.h"
-#include "RecordingCollection.h"
+#include "ProductBenchEditor.h"
 
 #ifdef DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE
 #include "bundle/BenchProbe.h"
@@ -47,14 +43,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #ifdef DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE
 namespace {
@@ -65,56 +58,29 @@ constexpr const char* MainWindowScales[] = {"1.0", "1.5"};
 
 // The probed product loaded once for the run, on preference folders of its own, with at most
 // one editor open at a time at the scale last asked for.
-struct MainWindowBenchEditor {
-    std::filesystem::path prefs;
-    lumo::ManualLoopClock clock;
-    lumo::MainLoop loop{&clock};
-    CallLog log;
-    LoadedBundle bundle;
-    std::unique_ptr<RecordingCollection> collection;
+struct MainWindowBenchEditor : bench::ProductBenchBundle {
     // The instance every editor opens on, made once: opening an editor does not make one.
     std::unique_ptr<HostedInstance> instance;
     std::unique_ptr<EditorSession> session;
     std::string openScale;
-    bool loaded = false;
 
-    MainWindowBenchEditor()
+    MainWindowBenchEditor() : ProductBenchBundle("main-window", DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE)
     {
-        prefs = std::filesystem::temp_directory_path() / ("dravel-main-window-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(prefs / "user");
-        std::filesystem::create_directories(prefs / "local");
-        ::setenv("LUMO_PREFS_USER", (prefs / "user").c_str(), 1);
-        ::setenv("LUMO_PREFS_LOCAL", (prefs / "local").c_str(), 1);
-        loop.bindToCurrentThread();
-        loop.makeMain();
-        if (!bundle.load(DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE)) {
-            std::fprintf(stderr, "%s\n", bundle.error().c_str());
+        if (!loaded || effect().components.empty()) {
+            loaded = false;
             return;
         }
-        collection = std::make_unique<RecordingCollection>(log);
-        if (bundle.entries().getEffectDescriptions(collection.get()) != 0)
-            return;
-        const RecordedEffect& effect = collection->description().effects.at(0);
-        if (effect.components.empty())
-            return;
         // The stereo component when there is one, as the editor session takes it.
-        const RecordedComponent& component = effect.components[effect.components.size() > 1 ? 1 : 0];
-        instance = std::make_unique<HostedInstance>(log, effect, component, 48000.0f);
+        const RecordedComponent& component = effect().components[effect().components.size() > 1 ? 1 : 0];
+        instance = std::make_unique<HostedInstance>(log, effect(), component, 48000.0f);
         loaded = instance->create();
     }
     ~MainWindowBenchEditor()
     {
         close();
         instance.reset();
-        collection.reset();
-        std::filesystem::remove_all(prefs);
     }
 
-    template <typename Proc>
-    Proc entry(const char* name)
-    {
-        return reinterpret_cast<Proc>(bundle.symbol(name));
-    }
 
     // A new editor at the stored scale; the old one, if any, is closed first. False when the
     // bundle has no entry point or the editor does not open.
@@ -128,7 +94,7 @@ struct MainWindowBenchEditor {
         // another benchmark's editor may have taken it over.
         loop.bindToCurrentThread();
         loop.makeMain();
-        session = std::make_unique<EditorSession>(log, collection->description().effects.at(0), loop, &clock, nullptr);
+        session = std::make_unique<EditorSession>(log, effect(), loop, &clock, nullptr);
         session->useInstance(*instance);
         if (!session->open()) {
             session.reset();

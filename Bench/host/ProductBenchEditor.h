@@ -1,7 +1,6 @@
-// The product's editor opened once for a benchmark run, through the host library: a manual
-// clock, the headless window system and preference folders of its own, removed at the end. A
-// benchmark file derives its own editor from it (one static instance per file) to add what its
-// frames need.
+// The product opened for a benchmark run through the host library: a manual clock, the headless
+// window system and preference folders of its own, removed at the end. A benchmark file derives
+// its own editor from these (one static instance per file) to add what its frames need.
 #pragma once
 
 #include "EditorSession.h"
@@ -20,19 +19,19 @@
 
 namespace dravelhost::bench {
 
-struct ProductBenchEditor {
+// The product's bundle loaded and described once for a run, on preference folders of its own.
+struct ProductBenchBundle {
     std::filesystem::path prefs;
     lumo::ManualLoopClock clock;
     lumo::MainLoop loop{&clock};
     CallLog log;
     LoadedBundle bundle;
     std::unique_ptr<RecordingCollection> collection;
-    std::unique_ptr<EditorSession> session;
-    bool ready = false;
+    bool loaded = false;
 
-    // `tag` names the preference folder; the editor of the bundle at `bundlePath` opens and
-    // runs four frames. `ready` tells whether it did; why not is on stderr.
-    ProductBenchEditor(const char* tag, const char* bundlePath)
+    // `tag` names the preference folder. `loaded` tells whether the bundle at `bundlePath` loaded
+    // and described its effects; why not is on stderr.
+    ProductBenchBundle(const char* tag, const char* bundlePath)
     {
         prefs = std::filesystem::temp_directory_path()
                 / ("dravel-" + std::string(tag) + "-bench-" + std::to_string(::getpid()));
@@ -47,9 +46,32 @@ struct ProductBenchEditor {
             return;
         }
         collection = std::make_unique<RecordingCollection>(log);
-        if (bundle.entries().getEffectDescriptions(collection.get()) != 0)
+        loaded = bundle.entries().getEffectDescriptions(collection.get()) == 0
+                 && !collection->description().effects.empty();
+    }
+    ~ProductBenchBundle()
+    {
+        collection.reset();
+        std::filesystem::remove_all(prefs);
+    }
+    ProductBenchBundle(const ProductBenchBundle&) = delete;
+    ProductBenchBundle& operator=(const ProductBenchBundle&) = delete;
+
+    // An entry point of the bundle as its function type; null when it has none.
+    template <class Proc> Proc entry(const char* name) { return reinterpret_cast<Proc>(bundle.symbol(name)); }
+    const RecordedEffect& effect() const { return collection->description().effects.at(0); }
+};
+
+// Its editor opened once, four frames run. `ready` tells whether it opened.
+struct ProductBenchEditor : ProductBenchBundle {
+    std::unique_ptr<EditorSession> session;
+    bool ready = false;
+
+    ProductBenchEditor(const char* tag, const char* bundlePath) : ProductBenchBundle(tag, bundlePath)
+    {
+        if (!loaded)
             return;
-        session = std::make_unique<EditorSession>(log, collection->description().effects.at(0), loop, &clock, nullptr);
+        session = std::make_unique<EditorSession>(log, effect(), loop, &clock, nullptr);
         ready = session->open();
         if (!ready)
             std::fprintf(stderr, "editor did not open: %s\n", session->error().c_str());
@@ -61,14 +83,8 @@ struct ProductBenchEditor {
         if (session != nullptr)
             session->close();
         session.reset();
-        collection.reset();
-        std::filesystem::remove_all(prefs);
     }
-    ProductBenchEditor(const ProductBenchEditor&) = delete;
-    ProductBenchEditor& operator=(const ProductBenchEditor&) = delete;
 
-    // An entry point of the bundle as its function type; null when it has none.
-    template <class Proc> Proc entry(const char* name) { return reinterpret_cast<Proc>(bundle.symbol(name)); }
     lumo::HostEffectGUI* gui() { return session->instance()->editor(); }
 };
 
