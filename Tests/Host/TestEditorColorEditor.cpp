@@ -71,6 +71,7 @@ protected:
     {
         std::string popup;
         ASSERT_NO_FATAL_FAILURE(openPopup("ui:uicolor-editor", "", ".picker", "color-fill", popup));
+        colorEditor = popup;
         picker = popup + ".picker";
     }
 
@@ -200,7 +201,7 @@ protected:
 
     std::string editor, settingsSelector;
 
-    std::string picker;
+    std::string picker, colorEditor;
 };
 
 TEST_F(EditorColorEditor, FieldDragTypedToneAndContrastReachThePalette)
@@ -321,6 +322,22 @@ TEST_F(EditorColorEditor, ClosingTheEditorMidDragStoresTheColour)
     EXPECT_NE(storedThemeStamp(), before) << "the close stored the theme";
     ASSERT_TRUE(openSession()) << session->error();
     session->advanceFrames(4);
+    EXPECT_EQ(tone(), tones.back());
+}
+
+// The colour editor's window closed in the middle of a drag, the editor left open: the picker
+// stores the tone as it goes, and the palette keeps it.
+TEST_F(EditorColorEditor, ClosingTheColourEditorMidDragStoresTheColour)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const std::string before = storedThemeStamp();
+    const std::vector<std::string> tones = dragWithoutRelease(dragPoints());
+    ASSERT_NE(tones.back(), "454545");
+    EXPECT_EQ(storedThemeStamp(), before);
+
+    ASSERT_TRUE(runOnEditor(colorEditor, "close-window"));
+    session->advanceFrames(4);
+    EXPECT_NE(storedThemeStamp(), before) << "the window's close stored the theme";
     EXPECT_EQ(tone(), tones.back());
 }
 
