@@ -285,6 +285,31 @@ TEST_F(EditorColorEditor, AFieldDragStoresTheThemeOnceAtItsEnd)
     EXPECT_EQ(tone(), tones.back());
 }
 
+// Steps on the contrast slider, each applied at the next tick, are stored together at the first
+// tick that finds nothing to apply.
+TEST_F(EditorColorEditor, ContrastStepsAreStoredAtTheFirstIdleTick)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const std::string before = storedThemeStamp();
+    const std::string slider = at(ColorEditorContrastX, ColorEditorContrastY);
+    run({"move " + slider, "frames 2"});
+    std::string contrast = attr("ui.palette.Panel", "contrast");
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        run({"wheel 1 " + slider, "frames 1"});
+        const std::string now = attr("ui.palette.Panel", "contrast");
+        EXPECT_NE(now, contrast) << "the tick applied the step";
+        contrast = now;
+        EXPECT_EQ(storedThemeStamp(), before) << "stored while the steps came";
+    }
+    run({"frames 2"});
+    const std::string written = storedThemeStamp();
+    EXPECT_NE(written, before);
+    run({"frames 4"});
+    EXPECT_EQ(storedThemeStamp(), written);
+    EXPECT_EQ(attr("ui.palette.Panel", "contrast"), contrast);
+}
+
 // A second instance follows the stored theme: during the drag it keeps the colour it had, and
 // after the drag it shows the drag's final colour.
 TEST_F(EditorColorEditor, AnotherInstanceSeesTheColourAtTheDragsEnd)
