@@ -1,12 +1,15 @@
 // The colour editor's picker in the product's editor through the host library (manual clock,
 // headless window system, temporary preference folders):
-//   BM_ColorPickerTick  one tick of the picker's update timer after a press on its field: the
-//                       pending position becomes a tone, written into the edited palette colour
-//                       ("Panel"), which re-colours every view that uses it. Budget 1 ms.
-// The press is outside the timed part. The written colour reaches the engine's palette parameter,
-// which local application data keeps: each tick also replaces that file (with its flush), so
-// the wall time holds the disk's share and the CPU time does not. No library does this job, so
-// there is no side-by-side reference: the figure is ours against the budget.
+//   BM_ColorPickerTick     one tick of the picker's update timer during a drag on its field: the
+//                          pending position becomes a tone, written into the edited palette
+//                          colour ("Panel"), which re-colours every view that uses it. Budget 1 ms.
+//   BM_ColorPickerDragEnd  the drag's end: the release and the next tick, which store the theme
+//                          once (the engine's palette parameter, kept by local application data
+//                          in a replaced and flushed file). Once per gesture, so no tick budget.
+// Moves, presses and checks are outside the timed part. The ticks of a drag keep the theme in
+// memory, so their wall time holds no disk share; the drag's end does, so its wall time may be
+// well above its CPU time. No library does this job, so there is no side-by-side reference: the
+// figures are ours against the budget.
 #include "EditorSession.h"
 #include "LoadedBundle.h"
 #include "MainLoop.h"
@@ -25,6 +28,7 @@
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE
@@ -103,24 +107,45 @@ struct ColorPickerBenchEditor {
     }
 };
 
-void BM_ColorPickerTick(benchmark::State& state)
+// Two points of the field (256 × 256 at L196 T8 of the picker) whose tones differ.
+const char* const ColorPickerBenchPoints[] = {"x=260;y=72", "x=388;y=136"};
+
+// Inode and modification time of the stored theme, "" while there is none: a new stamp is a
+// new write.
+std::string colorPickerBenchThemeStamp(const std::filesystem::path& prefs)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(prefs)) {
+        struct stat info {};
+        if (entry.path().filename() == "uicolor-palette" && ::stat(entry.path().c_str(), &info) == 0)
+            return std::to_string(info.st_ino) + ":" + std::to_string(info.st_mtim.tv_sec) + "."
+                + std::to_string(info.st_mtim.tv_nsec);
+    }
+    return {};
+}
+
+ColorPickerBenchEditor& colorPickerBenchEditor()
 {
     static ColorPickerBenchEditor editor;
+    return editor;
+}
+
+void BM_ColorPickerTick(benchmark::State& state)
+{
+    ColorPickerBenchEditor& editor = colorPickerBenchEditor();
     if (editor.picker.empty()) {
         state.SkipWithError("the colour editor did not open");
         return;
     }
-    // Two points of the field (256 × 256 at L196 T8 of the picker) whose tones differ, pressed in
-    // turn so that every tick writes a new tone.
-    const char* const presses[] = {"x=260;y=72", "x=388;y=136"};
+    // One drag for the run: pressed once, then moved between the two points, a tick after each.
     static int turn = 0; // kept across runs, so that the first tick of a run writes too
+    editor.run(editor.picker, "mouse-press", ColorPickerBenchPoints[turn]);
+    const std::string storedBefore = colorPickerBenchThemeStamp(editor.prefs);
     long long written = 0;
     std::string last = editor.read("ui.palette.Panel", "tone");
     for (auto _ : state) {
         state.PauseTiming();
-        editor.run(editor.picker, "mouse-press", presses[turn]);
-        editor.run(editor.picker, "mouse-release", "");
         turn = 1 - turn;
+        editor.run(editor.picker, "mouse-move", ColorPickerBenchPoints[turn]);
         state.ResumeTiming();
         editor.run(editor.picker, "update-timer", "");
         state.PauseTiming();
@@ -129,10 +154,43 @@ void BM_ColorPickerTick(benchmark::State& state)
         last = tone;
         state.ResumeTiming();
     }
-    // Every tick wrote a new tone: equal to the iterations.
+    const bool storedDuringDrag = colorPickerBenchThemeStamp(editor.prefs) != storedBefore;
+    editor.run(editor.picker, "mouse-release", "");
+    editor.run(editor.picker, "update-timer", "");
+    // Every tick wrote a new tone (equal to the iterations); none stored the theme (0).
     state.counters["written"] = static_cast<double>(written);
+    state.counters["stored_during_drag"] = storedDuringDrag ? 1.0 : 0.0;
 }
 BENCHMARK(BM_ColorPickerTick)->Unit(benchmark::kMicrosecond);
+
+void BM_ColorPickerDragEnd(benchmark::State& state)
+{
+    ColorPickerBenchEditor& editor = colorPickerBenchEditor();
+    if (editor.picker.empty()) {
+        state.SkipWithError("the colour editor did not open");
+        return;
+    }
+    static int turn = 0;
+    long long stored = 0;
+    std::string stamp = colorPickerBenchThemeStamp(editor.prefs);
+    for (auto _ : state) {
+        state.PauseTiming();
+        turn = 1 - turn;
+        editor.run(editor.picker, "mouse-press", ColorPickerBenchPoints[turn]);
+        editor.run(editor.picker, "update-timer", "");
+        state.ResumeTiming();
+        editor.run(editor.picker, "mouse-release", "");
+        editor.run(editor.picker, "update-timer", "");
+        state.PauseTiming();
+        const std::string now = colorPickerBenchThemeStamp(editor.prefs);
+        stored += now != stamp ? 1 : 0;
+        stamp = now;
+        state.ResumeTiming();
+    }
+    // Every drag's end stored the theme once: equal to the iterations.
+    state.counters["stored"] = static_cast<double>(stored);
+}
+BENCHMARK(BM_ColorPickerDragEnd)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 #endif

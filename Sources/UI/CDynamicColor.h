@@ -44,6 +44,7 @@ public:
     const CString& getHoverName() const { return hoverName; }
     bool isCopyingParent() const { return isCopyParentColor; }
     CDynamicColorData* getColorData() const { return colorData; }
+    CDynamicPalette* getPalette() const { return palette; }
 
     // The theme load of the palette sets these.
     bool isReady = false;

@@ -81,6 +81,8 @@ long CDynamicPalette::init()
         return LUMO_ERROR_PASS(error, getFullName());
     cacheDirty = false;
     loadingTheme = false;
+    themeStoreHeld = false;
+    themeStorePending = false;
     // A damaged cache only costs start-up time: the theme load builds the ramps it would have held.
     if (const long error = loadFromCache()) {
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
@@ -111,6 +113,14 @@ long CDynamicPalette::initChilds()
     CConsole::log(getFullName(), "Dynamic palette init time 2: %.4f s @ %.4f s", CSystem::getClockDiffSec(start),
         CSystem::getClockDiffSec(CSystem::AppInitClock));
     return 0;
+}
+
+void CDynamicPalette::releaseListeners()
+{
+    // Children go before performRelease: a change still held must be written now or be lost.
+    if (const long error = releaseThemeStore())
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    CObject::releaseListeners();
 }
 
 void CDynamicPalette::performRelease()
@@ -186,9 +196,22 @@ long CDynamicPalette::updateColorData()
     cacheDirty = true;
     if (loadingTheme || getInitState() != 4)
         return 0;
-    if (const long error = storeToUIParam())
+    if (themeStoreHeld)
+        themeStorePending = true;
+    else if (const long error = storeToUIParam())
         return LUMO_ERROR_PASS(error, getFullName());
     if (const long error = sendEvent(CString("dynamic-palette-updated"), false))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CDynamicPalette::releaseThemeStore()
+{
+    themeStoreHeld = false;
+    if (!themeStorePending || getInitState() != 4)
+        return 0;
+    themeStorePending = false;
+    if (const long error = storeToUIParam())
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
@@ -397,6 +420,8 @@ long CDynamicPalette::loadFromUIParam()
     CMemoryReader reader(*value);
     if (const long error = applyTheme(reader))
         return LUMO_ERROR_PASS(error, getFullName());
+    // The colours are the parameter's now: a held change it replaced has nothing left to store.
+    themeStorePending = false;
     return 0;
 }
 

@@ -5,6 +5,11 @@
 // built ramps in application data ("ui-palette-cache") so that the editor opens without
 // rebuilding them, and announces every theme change with "dynamic-palette-updated".
 //
+// The theme parameter is kept in a file by the engine, so a gesture (a picker drag) holds the
+// theme store: colours change and are announced at once, and the theme reaches the parameter
+// once, when the hold is released (by the gesture's end, else at the latest when the editor
+// goes). Other instances follow the parameter and so see the colour at the gesture's end.
+//
 // Cache bytes: int32 version 1; int32 count; per entry name and colour record (CDynamicColorData).
 // Theme bytes: int32 version 1; per editable colour name (key order) float64 brightness, contrast,
 // opacity and int32 tone, tone2, tone3; the empty string ends them.
@@ -43,6 +48,8 @@ public:
     long initChilds() override;
     void performRelease() override;
     long handleUIParam(const CUIParamChangeData& change) override;
+    // Stores a held theme change while the colours and the parameter are still there.
+    void releaseListeners() override;
 
     // The ramp of a colour name, else of a hover name, else the default ramp (logged). Never null.
     const CColor* findColor(const CString& name, double position);
@@ -72,6 +79,13 @@ public:
     long storeToUIParam();
     long updateValueList();
 
+    // Until released, theme changes wait in memory instead of reaching the UI parameter.
+    void holdThemeStore() { themeStoreHeld = true; }
+    // Ends the hold and stores a theme change that waited.
+    long releaseThemeStore();
+    bool isThemeStoreHeld() const { return themeStoreHeld; }
+    bool isThemeStorePending() const { return themeStorePending; }
+
     bool isCacheDirty() const { return cacheDirty; }
     bool isLoadingTheme() const { return loadingTheme; }
     int getUIParamId() const { return uiParamId; }
@@ -96,6 +110,8 @@ private:
     CColor defaultColor;
     bool cacheDirty = false;
     bool loadingTheme = false;
+    bool themeStoreHeld = false;
+    bool themeStorePending = false;
     int uiParamId = -1;
 };
 

@@ -6,7 +6,9 @@
 // Opened as the settings window's colour button opens it, its scheme drop-down lists the ten
 // factory schemes and a pick applies one; its "Presets" button opens "UI Color Presets" on the
 // user's list, and a scheme added there joins the drop-down after the factory ones. The colour
-// list, longer than its box, pages by a press on its scroller's track.
+// list, longer than its box, pages by a press on its scroller's track. A drag on the field
+// writes the stored theme ("uicolor-palette") once, at its end, not per tick; another instance
+// follows with the drag's final colour; an editor closed in the middle of a drag stores it.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProbedPopupTest.h"
 
@@ -14,8 +16,12 @@
 #include "ViewSnapshot.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace dravelhost::test {
 namespace {
@@ -65,6 +71,7 @@ protected:
     {
         std::string popup;
         ASSERT_NO_FATAL_FAILURE(openPopup("ui:uicolor-editor", "", ".picker", "color-fill", popup));
+        colorEditor = popup;
         picker = popup + ".picker";
     }
 
@@ -136,9 +143,65 @@ protected:
         return run != nullptr && run(session->instance()->editor(), path.c_str(), event, "");
     }
 
+    // The file the theme is stored in, "" while there is none (the embedded default is used).
+    std::filesystem::path storedThemeFile()
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(prefs))
+            if (entry.path().filename() == "uicolor-palette")
+                return entry.path();
+        return {};
+    }
+
+    // Inode and modification time of the stored theme: the store replaces the file on every
+    // write, so a new stamp is a new write. Empty while there is no file.
+    std::string storedThemeStamp()
+    {
+        const std::filesystem::path file = storedThemeFile();
+        struct stat info {};
+        if (file.empty() || ::stat(file.c_str(), &info) != 0)
+            return {};
+        return std::to_string(info.st_ino) + ":" + std::to_string(info.st_mtim.tv_sec) + "."
+            + std::to_string(info.st_mtim.tv_nsec);
+    }
+
+    // The field points of a drag, in units from the editor window's top-left corner; each makes
+    // a different tone.
+    std::vector<std::string> dragPoints() const
+    {
+        std::vector<std::string> points;
+        for (int i = 0; i < 5; ++i)
+            points.push_back(at(ColorEditorFieldLeft + 20 + 40 * i, ColorEditorFieldTop + 30 + 30 * i));
+        return points;
+    }
+
+    // Presses on the first point and moves through the rest with a tick after each, the button
+    // kept down; the tones the ticks wrote, in order.
+    std::vector<std::string> dragWithoutRelease(const std::vector<std::string>& points)
+    {
+        std::vector<std::string> tones;
+        run({"move " + points[0], "press L " + points[0], "frames 2"});
+        tones.push_back(tone());
+        for (size_t i = 1; i < points.size(); ++i) {
+            run({"move " + points[i], "frames 2"});
+            tones.push_back(tone());
+        }
+        return tones;
+    }
+
+    // The Panel tone in another editor.
+    std::string toneIn(EditorSession& other)
+    {
+        char text[256] = "";
+        auto probe = fixtureEntry<DravelProductAttrProc>(DRAVEL_PRODUCT_ATTR);
+        EXPECT_NE(probe, nullptr);
+        if (probe == nullptr || !probe(other.instance()->editor(), "ui.palette.Panel", "tone", text, sizeof text))
+            return "<missing>";
+        return text;
+    }
+
     std::string editor, settingsSelector;
 
-    std::string picker;
+    std::string picker, colorEditor;
 };
 
 TEST_F(EditorColorEditor, FieldDragTypedToneAndContrastReachThePalette)
@@ -190,6 +253,117 @@ TEST_F(EditorColorEditor, FieldDragTypedToneAndContrastReachThePalette)
         std::atof(attr(picker + ".color-frame.contrast-slider.ui-param", "shared-attribute-value").c_str());
     EXPECT_NE(slider, 0.5);
     EXPECT_NEAR(std::atof(attr("ui.palette.Panel", "contrast").c_str()), 1.0 - slider, 1e-4);
+}
+
+// Every tick of a drag shows its colour at once, but the stored theme is written only when the
+// drag ends, once; idle ticks after it write nothing more.
+TEST_F(EditorColorEditor, AFieldDragStoresTheThemeOnceAtItsEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_EQ(tone(), "454545");
+    const std::string before = storedThemeStamp();
+    const std::vector<std::string> points = dragPoints();
+    const std::vector<std::string> tones = dragWithoutRelease(points);
+    for (size_t i = 0; i < tones.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(tones[i], i == 0 ? std::string("454545") : tones[i - 1]) << "each tick shows its tone";
+    }
+    EXPECT_EQ(storedThemeStamp(), before) << "written during the drag";
+
+    run({"release L " + points.back(), "frames 2"});
+    const std::string written = storedThemeStamp();
+    ASSERT_FALSE(written.empty()) << "the drag's end stored the theme";
+    EXPECT_NE(written, before);
+    run({"frames 8"});
+    EXPECT_EQ(storedThemeStamp(), written) << "written again after the drag";
+    EXPECT_EQ(tone(), tones.back());
+
+    // An editor opened afterwards reads the drag's colour from the store.
+    session->close();
+    ASSERT_TRUE(openSession()) << session->error();
+    session->advanceFrames(4);
+    EXPECT_EQ(tone(), tones.back());
+}
+
+// Steps on the contrast slider, each applied at the next tick, are stored together at the first
+// tick that finds nothing to apply.
+TEST_F(EditorColorEditor, ContrastStepsAreStoredAtTheFirstIdleTick)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const std::string before = storedThemeStamp();
+    const std::string slider = at(ColorEditorContrastX, ColorEditorContrastY);
+    run({"move " + slider, "frames 2"});
+    std::string contrast = attr("ui.palette.Panel", "contrast");
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        run({"wheel 1 " + slider, "frames 1"});
+        const std::string now = attr("ui.palette.Panel", "contrast");
+        EXPECT_NE(now, contrast) << "the tick applied the step";
+        contrast = now;
+        EXPECT_EQ(storedThemeStamp(), before) << "stored while the steps came";
+    }
+    run({"frames 2"});
+    const std::string written = storedThemeStamp();
+    EXPECT_NE(written, before);
+    run({"frames 4"});
+    EXPECT_EQ(storedThemeStamp(), written);
+    EXPECT_EQ(attr("ui.palette.Panel", "contrast"), contrast);
+}
+
+// A second instance follows the stored theme: during the drag it keeps the colour it had, and
+// after the drag it shows the drag's final colour.
+TEST_F(EditorColorEditor, AnotherInstanceSeesTheColourAtTheDragsEnd)
+{
+    auto other = std::make_unique<EditorSession>(log, effect(), loop, &clock, nullptr);
+    ASSERT_TRUE(other->open()) << other->error();
+    other->advanceFrames(4);
+    ASSERT_EQ(toneIn(*other), "454545");
+    ASSERT_NO_FATAL_FAILURE(open());
+
+    const std::vector<std::string> points = dragPoints();
+    const std::vector<std::string> tones = dragWithoutRelease(points);
+    ASSERT_NE(tones.back(), "454545");
+    other->advanceFrames(2);
+    EXPECT_EQ(toneIn(*other), "454545") << "the other instance followed a tick of the drag";
+
+    run({"release L " + points.back(), "frames 2"});
+    other->advanceFrames(4);
+    EXPECT_EQ(toneIn(*other), tones.back());
+    EXPECT_EQ(tone(), tones.back());
+    other->close();
+}
+
+// The editor closed while the button is still down, right after a tick wrote a tone: the tone is
+// stored on the way out, and the next editor opens with it.
+TEST_F(EditorColorEditor, ClosingTheEditorMidDragStoresTheColour)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const std::string before = storedThemeStamp();
+    const std::vector<std::string> tones = dragWithoutRelease(dragPoints());
+    ASSERT_NE(tones.back(), "454545");
+    EXPECT_EQ(storedThemeStamp(), before);
+
+    session->close();
+    EXPECT_NE(storedThemeStamp(), before) << "the close stored the theme";
+    ASSERT_TRUE(openSession()) << session->error();
+    session->advanceFrames(4);
+    EXPECT_EQ(tone(), tones.back());
+}
+
+// The colour editor's window closed in the middle of a drag, the editor left open: the picker
+// stores the tone as it goes, and the palette keeps it.
+TEST_F(EditorColorEditor, ClosingTheColourEditorMidDragStoresTheColour)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const std::string before = storedThemeStamp();
+    const std::vector<std::string> tones = dragWithoutRelease(dragPoints());
+    ASSERT_NE(tones.back(), "454545");
+    EXPECT_EQ(storedThemeStamp(), before);
+
+    ASSERT_TRUE(runOnEditor(colorEditor, "close-window"));
+    session->advanceFrames(4);
+    EXPECT_NE(storedThemeStamp(), before) << "the window's close stored the theme";
+    EXPECT_EQ(tone(), tones.back());
 }
 
 TEST_F(EditorColorEditor, TheSchemeDropDownListsTheTenSchemesAndAPickAppliesOne)

@@ -45,11 +45,22 @@ public:
         static Bytes value;
         return value;
     }
+    // The last value written into any fixture parameter: it outlives the tree's release.
+    static Bytes& lastStored()
+    {
+        static Bytes value;
+        return value;
+    }
     ThemeParam()
     {
         const Bytes& start = initialValue();
         if (!start.empty())
             setValue(start.data(), start.size());
+    }
+    long moveRawDataValue(int group, int element, CBuffer<unsigned char, 48>& data) override
+    {
+        lastStored() = lumo::streamtest::bytesOf(data);
+        return CFixtureThemeParam::moveRawDataValue(group, element, data);
     }
 };
 
@@ -101,6 +112,7 @@ protected:
     void TearDown() override
     {
         ThemeParam::initialValue().clear();
+        ThemeParam::lastStored().clear();
         EventTest::TearDown();
         CObject::SharedObject = nullptr;
         for (const auto& [tag, creator] : tags)
@@ -272,6 +284,72 @@ TEST_F(DynamicPalette, ColourChangeAfterLoadingStoresTheThemeAndAnnounces)
     CMemoryReader reader(param->value);
     EXPECT_EQ(firstLine(palette->applyTheme(reader)), "");
     EXPECT_EQ(attr("Panel", "tone"), "123456");
+}
+
+// A held theme store: each change still rebuilds and announces at once, but the parameter is
+// written once, at the release, with the last values; a second release writes nothing.
+TEST_F(DynamicPalette, HeldThemeStoreWritesTheParameterOnceAtTheRelease)
+{
+    ThemeParam::initialValue() = Writer().i32(1).str("").bytes;
+    ASSERT_EQ(load(), "");
+    const int announced = updates->calls;
+    const int moves = param->moves;
+    palette->holdThemeStore();
+    for (const char* tone : {"101010", "202020", "303030"}) {
+        ASSERT_EQ(color("Panel")->setAttribute(CString("tone"), CString(tone), true), 0);
+        EXPECT_EQ(color("Panel")->getColorData()->getTone(0), CColor::convertHexToColor(CString(tone)));
+    }
+    EXPECT_EQ(updates->calls, announced + 3);
+    EXPECT_EQ(param->moves, moves) << "written while held";
+    EXPECT_TRUE(palette->isThemeStorePending());
+
+    ASSERT_EQ(firstLine(palette->releaseThemeStore()), "");
+    EXPECT_EQ(param->moves, moves + 1);
+    EXPECT_EQ(param->getChangeDepth(), 0);
+    EXPECT_FALSE(palette->isThemeStoreHeld());
+    EXPECT_FALSE(palette->isThemeStorePending());
+    expectSameBytes(lumo::streamtest::bytesOf(param->value), themeBytes());
+    ASSERT_EQ(firstLine(palette->releaseThemeStore()), "");
+    EXPECT_EQ(param->moves, moves + 1);
+
+    // Released, a change is stored at once again.
+    ASSERT_EQ(color("Panel")->setAttribute(CString("tone"), CString("404040"), true), 0);
+    EXPECT_EQ(param->moves, moves + 2);
+}
+
+// A theme that arrives from the parameter during a hold replaces the held change: the release
+// then has nothing to write over it.
+TEST_F(DynamicPalette, ThemeFromTheParameterReplacesAHeldChange)
+{
+    ThemeParam::initialValue() = Writer().i32(1).str("").bytes;
+    ASSERT_EQ(load(), "");
+    palette->holdThemeStore();
+    ASSERT_EQ(color("Panel")->setAttribute(CString("tone"), CString("101010"), true), 0);
+    const Bytes incoming = Writer().i32(1).raw(themeRecord("Panel", 0, 0.5, 1.0, 0x777777, -1, -1)).str("").bytes;
+    param->setValue(incoming.data(), incoming.size());
+    ASSERT_EQ(firstLine(palette->loadFromUIParam()), "");
+    EXPECT_EQ(attr("Panel", "tone"), "777777");
+    EXPECT_FALSE(palette->isThemeStorePending());
+    const int moves = param->moves;
+    ASSERT_EQ(firstLine(palette->releaseThemeStore()), "");
+    EXPECT_EQ(param->moves, moves);
+    expectSameBytes(lumo::streamtest::bytesOf(param->value), incoming);
+}
+
+// An editor that closes while a change is held stores it on the way out, while its colours and
+// its parameter are still there.
+TEST_F(DynamicPalette, ReleaseStoresAHeldChange)
+{
+    ThemeParam::initialValue() = Writer().i32(1).str("").bytes;
+    ASSERT_EQ(load(), "");
+    palette->holdThemeStore();
+    ASSERT_EQ(color("Panel")->setAttribute(CString("tone"), CString("123456"), true), 0);
+    const Bytes expected = themeBytes();
+    ThemeParam::lastStored().clear();
+    palette->release();
+    palette = nullptr;
+    param = nullptr;
+    expectSameBytes(ThemeParam::lastStored(), expected);
 }
 
 TEST_F(DynamicPalette, DamagedThemeStillOpensWithDefaults)

@@ -81,6 +81,7 @@ long CColorPicker::initChilds()
     isColorChanged = true;
     isContrastChanged = true;
     isOpacityChanged = true;
+    isHoldingThemeStore = false;
 
     colorFill.bindRequired(this, CString(), CString(), nullptr, CString("color-fill"));
     colorList.bindRequired(this, CString(), CString(), nullptr, CString("color-list"));
@@ -326,8 +327,37 @@ long CColorPicker::applySlider(bool& changed, CTarget<CUIParam*>& param, const c
     return 0;
 }
 
+CDynamicPalette* CColorPicker::editedPalette()
+{
+    CDynamicColor* color = editedColor.get();
+    return color != nullptr ? color->getPalette() : nullptr;
+}
+
+long CColorPicker::releaseThemeStore()
+{
+    if (!isHoldingThemeStore)
+        return 0;
+    isHoldingThemeStore = false;
+    if (CDynamicPalette* palette = editedPalette())
+        if (long error = palette->releaseThemeStore())
+            return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
 long CColorPicker::onUpdateTimer()
 {
+    if (!hasPendingWork()) {
+        // Changes have stopped: the gesture's result is stored once.
+        if (isDraggingGrad || isDraggingSpec)
+            return 0;
+        if (long error = releaseThemeStore())
+            return LUMO_ERROR_PASS(error, getFullName());
+        return 0;
+    }
+    if (CDynamicPalette* palette = editedPalette()) {
+        palette->holdThemeStore();
+        isHoldingThemeStore = true;
+    }
     if (isColorChanged) {
         if (long error = updateReadoutFromGradSpec())
             return LUMO_ERROR_PASS(error, getFullName());
@@ -401,11 +431,24 @@ long CColorPicker::onMouseMove(CAttributeMap& params)
 
 long CColorPicker::onMouseRelease(CAttributeMap& params)
 {
+    const bool wasDragging = isDraggingGrad || isDraggingSpec;
     isDraggingGrad = false;
     isDraggingSpec = false;
+    // With the last position already written, the drag's colour is stored now; else the tick
+    // that writes it is followed by an idle one that stores it.
+    if (wasDragging && !hasPendingWork())
+        if (long error = releaseThemeStore())
+            return LUMO_ERROR_PASS(error, getFullName());
     if (long error = CView::onMouseRelease(params))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
+}
+
+void CColorPicker::releaseListeners()
+{
+    if (long error = releaseThemeStore())
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    CView::releaseListeners();
 }
 
 } // namespace lumo

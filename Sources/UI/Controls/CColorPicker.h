@@ -20,10 +20,16 @@
 // whose fill, list, list view or read-out is missing skips the step that needs it: it logs the
 // missing part and changes nothing, rather than write through a null reference.
 //
+// A tick with work holds the palette's theme store, so that a drag does not write the stored
+// theme (a flushed file) on every tick: the hold is released, and the theme stored once, when
+// the drag ends with nothing pending, at the first tick without work outside a drag, or when
+// the picker goes.
+//
 // Editor thread only.
 #include "CColor.h"
 #include "CColorFill.h"
 #include "CDynamicColor.h"
+#include "CDynamicPalette.h"
 #include "CPicture.h"
 #include "CPoint.h"
 #include "CReadOut.h"
@@ -52,6 +58,8 @@ public:
     long onMouseMove(CAttributeMap& params) override;
     long onMousePress(CAttributeMap& params) override;
     long onMouseRelease(CAttributeMap& params) override;
+    // Stores a theme change the picker still holds before the window's parts go.
+    void releaseListeners() override;
 
     virtual long onColorReadOutChanged();
     virtual long onColorIndexUpdate();
@@ -95,6 +103,11 @@ private:
     // Logs "target null" (with the picker's name when it has one).
     void logTargetNull() const;
     long writeTone();
+    bool hasPendingWork() const { return isColorChanged || isContrastChanged || isOpacityChanged; }
+    // The palette of the edited colour, null without one.
+    CDynamicPalette* editedPalette();
+    // Stores what this picker's ticks held back; holdingPalette is cleared.
+    long releaseThemeStore();
     // A pending slider value into the edited colour's attribute (its complement when asked);
     // ended when the colour is missing and the tick ends.
     long applySlider(bool& changed, CTarget<CUIParam*>& param, const char* attribute, bool complement, bool& ended);
@@ -120,6 +133,8 @@ private:
     CTarget<CPicture*> specSelector;
     CTarget<CDynamicColor*> editedColor;
     CTarget<CUpdateTimer*> updateTimer;
+    // Set while this picker holds its palette's theme store.
+    bool isHoldingThemeStore = false;
 };
 
 } // namespace lumo
