@@ -10,11 +10,7 @@
 // memory, so their wall time holds no disk share; the drag's end does, so its wall time may be
 // well above its CPU time. No library does this job, so there is no side-by-side reference: the
 // figures are ours against the budget.
-#include "EditorSession.h"
-#include "LoadedBundle.h"
-#include "MainLoop.h"
-#include "ManualLoopClock.h"
-#include "RecordingCollection.h"
+#include "ProductBenchEditor.h"
 
 #ifdef DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE
 #include "bundle/ProductProbe.h"
@@ -22,14 +18,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #ifdef DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE
 namespace {
@@ -37,42 +29,17 @@ namespace {
 using namespace dravelhost;
 
 // The probed product's editor with the colour editor open, once for the whole run.
-struct ColorPickerBenchEditor {
-    std::filesystem::path prefs;
-    lumo::ManualLoopClock clock;
-    lumo::MainLoop loop{&clock};
-    CallLog log;
-    LoadedBundle bundle;
-    std::unique_ptr<RecordingCollection> collection;
-    std::unique_ptr<EditorSession> session;
+struct ColorPickerBenchEditor : bench::ProductBenchEditor {
     DravelProductRunEventProc runEvent = nullptr;
     DravelProductAttrProc attr = nullptr;
     std::string picker;
 
-    ColorPickerBenchEditor()
+    ColorPickerBenchEditor() : ProductBenchEditor("picker", DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE)
     {
-        prefs = std::filesystem::temp_directory_path() / ("dravel-picker-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(prefs / "user");
-        std::filesystem::create_directories(prefs / "local");
-        ::setenv("LUMO_PREFS_USER", (prefs / "user").c_str(), 1);
-        ::setenv("LUMO_PREFS_LOCAL", (prefs / "local").c_str(), 1);
-        loop.bindToCurrentThread();
-        loop.makeMain();
-        if (!bundle.load(DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE)) {
-            std::fprintf(stderr, "%s\n", bundle.error().c_str());
+        runEvent = entry<DravelProductRunEventProc>(DRAVEL_PRODUCT_RUN_EVENT);
+        attr = entry<DravelProductAttrProc>(DRAVEL_PRODUCT_ATTR);
+        if (!ready || runEvent == nullptr || attr == nullptr)
             return;
-        }
-        runEvent = reinterpret_cast<DravelProductRunEventProc>(bundle.symbol(DRAVEL_PRODUCT_RUN_EVENT));
-        attr = reinterpret_cast<DravelProductAttrProc>(bundle.symbol(DRAVEL_PRODUCT_ATTR));
-        collection = std::make_unique<RecordingCollection>(log);
-        if (runEvent == nullptr || attr == nullptr || bundle.entries().getEffectDescriptions(collection.get()) != 0)
-            return;
-        session = std::make_unique<EditorSession>(log, collection->description().effects.at(0), loop, &clock, nullptr);
-        if (!session->open()) {
-            std::fprintf(stderr, "editor did not open: %s\n", session->error().c_str());
-            return;
-        }
-        session->advanceFrames(4);
         if (!run("ui.main-window", "popup-toggle", "popup-tag=ui:uicolor-editor"))
             return;
         session->advanceFrames(4);
@@ -81,14 +48,6 @@ struct ColorPickerBenchEditor {
             if (!read(path, "color-fill").empty())
                 picker = path;
         }
-    }
-    ~ColorPickerBenchEditor()
-    {
-        if (session != nullptr)
-            session->close();
-        session.reset();
-        collection.reset();
-        std::filesystem::remove_all(prefs);
     }
     ColorPickerBenchEditor(const ColorPickerBenchEditor&) = delete;
     ColorPickerBenchEditor& operator=(const ColorPickerBenchEditor&) = delete;
