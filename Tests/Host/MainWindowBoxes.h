@@ -61,6 +61,8 @@ constexpr Box BandWidth = inside(BandFrame, 184, 0, 48, 20);
 // The two amplifier panels' mode drop-downs.
 constexpr Box SatbetaMode{132, 280, 110, 28};
 constexpr Box RezuzeMode{246, 280, 110, 28};
+// The maker's logo, at its image's size, right of the amplifier row.
+constexpr Box Logo{376, 278, 96, 32};
 
 // Every knob group of the knob panel, two rows of six; each has its name in a caption 14 high
 // right under it.
@@ -110,6 +112,7 @@ constexpr PlacedView Placed[] = {
     {"band-frame.bw", BandWidth},
     {"satbeta-mode", SatbetaMode},
     {"rezuze-mode", RezuzeMode},
+    {"logo", Logo},
     {"amp-mode-panel.mode-array", ModeItem},
     {"switches-panel.gate-enable", GateSwitch},
     {"switches-panel.bypass-enable", BypassSwitch},

@@ -4,6 +4,8 @@
 #include "ProductEditorTree.h"
 
 #include "../Host/MainWindowBoxes.h"
+#include "CImage.h"
+#include "CImageLayer.h"
 #include "CTextEditor.h"
 #include "CTextView.h"
 #include "CView.h"
@@ -220,6 +222,22 @@ TEST_F(MainWindowLayout, EveryKnobHasItsNameUnderIt)
         EXPECT_EQ(area.width, knob.box.width);
         EXPECT_EQ(area.height, 14.0);
     }
+}
+
+// The maker's logo is a picture of its own image set, its view exactly the image's size in units,
+// so that the picture is neither cut nor left floating in a larger box.
+TEST_F(MainWindowLayout, TheMakersLogoShowsWhole)
+{
+    auto* logo = find<CView>("ui.main-window.logo");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(str(logo->getStringAttribute(CString("image-set"))), "shared::is.quenlor");
+    const CImage* image = logo->getImageNoContext(0, true);
+    ASSERT_NE(image, nullptr);
+    const CImageLayer* layer = image->getFirstLayer();
+    ASSERT_NE(layer, nullptr);
+    const CRectangle& area = logo->getLayoutRect();
+    EXPECT_EQ(area.width, static_cast<double>(layer->primary.getDrawWidth(1.0)));
+    EXPECT_EQ(area.height, static_cast<double>(layer->primary.getDrawHeight(1.0)));
 }
 
 // The impulse drop-down shows "Internal: " and the impulse's name whole, for every impulse of

@@ -17,6 +17,10 @@ namespace mw = dravelhost::test::mainwindow;
 constexpr int WholeEditorInkDistance = 48;
 // A drawn control inks at least this share of its box.
 constexpr double WholeEditorInkShare = 0.03;
+// The maker's logo's ring and dot, and how many of their pixels show that colour: the ring of
+// radius 13, 3 wide, and the dot of radius 5 cover about 300 of the 32 x 32 square.
+constexpr unsigned WholeEditorLogoColour = 0xE08030;
+constexpr int WholeEditorLogoPixels = 150;
 
 int wholeEditorCount(const picturecheck::Picture& picture, const Box& box, unsigned bare)
 {
@@ -81,6 +85,7 @@ int main(int argc, char** argv)
         {"reverb switch", mw::ReverbSwitch},
         {"impulse selector", mw::CabSelector},
         {"what's new button", mw::WhatsNewButton},
+        {"maker's logo", mw::Logo},
     };
     for (const auto& knob : mw::Knobs)
         controls.push_back({std::string("knob ") + knob.name, knob.box});
@@ -89,6 +94,18 @@ int main(int argc, char** argv)
         const int needed = static_cast<int>(std::ceil(control.box.width * control.box.height * WholeEditorInkShare));
         check(inked >= needed, control.name + " drawn: " + std::to_string(inked) + " pixels off the bare panel, " +
                                    std::to_string(needed) + " needed");
+    }
+    // The logo draws in its own colour, whatever the palette: its ring and dot fill a good part of
+    // the image's left third.
+    {
+        const Box ring{mw::Logo.left, mw::Logo.top, 32, 32};
+        int orange = 0;
+        for (int y = static_cast<int>(ring.top); y < static_cast<int>(ring.top + ring.height); ++y)
+            for (int x = static_cast<int>(ring.left); x < static_cast<int>(ring.left + ring.width); ++x)
+                if (picturecheck::channelDistance(live.pixel(x, y), WholeEditorLogoColour) <= WholeEditorInkDistance)
+                    ++orange;
+        check(orange >= WholeEditorLogoPixels, "the logo in its colour: " + std::to_string(orange) + " pixels, " +
+                                                   std::to_string(WholeEditorLogoPixels) + " needed");
     }
     // The audio moves the output meter and draws the spectrum behind the curves.
     for (const Control& moved : {Control{"output meter", mw::OutputMeter}, Control{"spectrum", mw::EqCurves}}) {
