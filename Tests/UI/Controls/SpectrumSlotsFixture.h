@@ -15,7 +15,7 @@
 //   static-shift   texts, "0,0,0,0"          static-name   texts, "A,B,C,D"
 //   static-data    raw data, four empty elements
 //   import-slots   0..33, "0,0,0"            import-color  0..15, "0,0,0,0,0"
-//   show-import    0..1,  "0"
+//   show-import    0..1,  "0"            spec-underlay-group  0..3, "0" (a channel group + 1)
 #include "CColorSwatch.h"
 #include "CIntervalTimer.h"
 #include "CMinMax.h"
@@ -25,6 +25,7 @@
 #include "CVizExchange.h"
 #include "ThemedLayerTest.h"
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,6 +112,7 @@ protected:
         describe(slotsInfo, 1, 0, 0.0, 33.0, "0,0,0");
         describe(importColorInfo, 1, 0, 0.0, 15.0, "0,0,0,0,0");
         describe(showInfo, 1, 0, 0.0, 1.0, "0");
+        describe(underlayInfo, 1, 0, 0.0, 3.0, "0");
         for (auto& [name, info] : paramTable())
             defined(name, *info);
         for (auto& [name, info] : paramTable())
@@ -161,7 +163,7 @@ protected:
     {
         return {{StaticEnable, &enableInfo}, {StaticColor, &colorInfo},         {StaticShift, &shiftInfo},
                 {StaticName, &nameInfo},     {StaticData, &dataInfo},           {ImportSlots, &slotsInfo},
-                {ImportColor, &importColorInfo}, {ShowImport, &showInfo}};
+                {ImportColor, &importColorInfo}, {ShowImport, &showInfo}, {UnderlayGroup, &underlayInfo}};
     }
 
     // The product's container attributes, with the lists at the fixture's places.
@@ -187,7 +189,9 @@ protected:
 
     // The container with the named handles as XML children ("ui-param-static-enable" bridged to
     // "ui.static-enable-bridge", …), each phase run as the loader runs it; the first error line.
-    std::string makeContainer(const std::vector<const char*>& handles, const AttrPairs& more = {})
+    // handleMore: further attributes of single handles, by handle name.
+    std::string makeContainer(const std::vector<const char*>& handles, const AttrPairs& more = {},
+                              const std::map<std::string, AttrPairs>& handleMore = {})
     {
         CObject* made = nullptr;
         if (long error = rootView->addChild(made, CString(CSpectrumContainer::Tag), CString("switched-view"), false))
@@ -219,6 +223,9 @@ protected:
             CObject* child = nullptr;
             CObject::CAttributeMap handleAttrs;
             handleAttrs[CString("bridge")] = CString(bridgePath.c_str());
+            if (auto found = handleMore.find(param); found != handleMore.end())
+                for (const auto& [key, value] : found->second)
+                    handleAttrs[CString(key.c_str())] = CString(value.c_str());
             if (long error = made->createChild(child, CString(CUIParam::Tag), CString(handle), false, nullptr, &handleAttrs))
                 return firstLine(error);
         }
@@ -246,11 +253,16 @@ protected:
     // back (which reaches the container as a change of the param).
     std::string writeReal(const char* name, int element, double value)
     {
+        return writeRealIn(name, element, value, -1);
+    }
+    // The same in a channel group of the param's (-1: the current one).
+    std::string writeRealIn(const char* name, int element, double value, int group)
+    {
         CUIParam* p = handleOf(name);
         if (p == nullptr)
             return "no handle";
         p->startChange(true, element, nullptr);
-        const long error = p->setRealValue(element, value, -1);
+        const long error = p->setRealValue(element, value, group);
         p->finishChange();
         drain();
         return firstLine(error);
@@ -352,8 +364,10 @@ protected:
     static constexpr const char* ImportSlots = "plugin.modMain.import-slots";
     static constexpr const char* ImportColor = "plugin.modMain.import-color";
     static constexpr const char* ShowImport = "plugin.modMain.show-import-spectrums";
+    static constexpr const char* UnderlayGroup = "plugin.modMain.spec-underlay-group";
 
-    CAudioParamInfo enableInfo, colorInfo, shiftInfo, nameInfo, dataInfo, slotsInfo, importColorInfo, showInfo;
+    CAudioParamInfo enableInfo, colorInfo, shiftInfo, nameInfo, dataInfo, slotsInfo, importColorInfo, showInfo,
+        underlayInfo;
     std::vector<std::string> slotsTags;
     CObject* swatch = nullptr;
     CVizExchange* exchange = nullptr;
