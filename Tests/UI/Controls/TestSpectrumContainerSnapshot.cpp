@@ -5,7 +5,9 @@
 #include "CSpectrumData.h"
 #include "SpectrumSlotsFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace lumo::bridgetest {
 namespace {

@@ -3,6 +3,8 @@
 // without the attribute, the param's element 1; with it but no underlay param, a refusal.
 #include "SpectrumSlotsFixture.h"
 
+#include <cmath>
+
 namespace lumo::bridgetest {
 namespace {
 
