@@ -74,6 +74,30 @@ TEST_F(SpectrumContainerUnderlayTest, WithoutTheAttributeTheExtraRecordTakesElem
     }
 }
 
+// A description may list the colour handle before the underlay handle: each handle reports as it
+// is made, so the colour's first report comes before the underlay param is registered. The
+// container loads all the same and takes the underlay's colour once its handles are made.
+TEST_F(SpectrumContainerUnderlayTest, TheHandlesMayComeInAnyOrder)
+{
+    ASSERT_EQ(makeContainer(underlayHandles(), {{"use-underlay", "true"}}), "");
+    drain();
+    ASSERT_NO_FATAL_FAILURE(colourGroups());
+    ASSERT_EQ(writeReal("ui-param-spec-underlay-group", 0, 3.0), "");
+    ASSERT_EQ(container->extraRecord.colorIndex, 9);
+    container->release();
+    container = nullptr;
+    drain();
+
+    const std::vector<const char*> colourFirst = {"ui-param-import-color", "ui-param-import-slots",
+                                                  "ui-param-spec-underlay-group"};
+    ASSERT_EQ(makeContainer(colourFirst, {{"use-underlay", "true"}}), "");
+    drain();
+    EXPECT_EQ(container->extraRecord.colorIndex, 9);
+    EXPECT_EQ(container->mainRecord.colorIndex, 4);
+    ASSERT_EQ(writeReal("ui-param-spec-underlay-group", 0, 2.0), "");
+    EXPECT_EQ(container->extraRecord.colorIndex, 6);
+}
+
 // Recolouring refuses before it touches the import records or rebuilds anything: already when the
 // colour handle first reports, and at every later recolouring.
 TEST_F(SpectrumContainerUnderlayTest, UseUnderlayWithoutItsParamIsRefused)
