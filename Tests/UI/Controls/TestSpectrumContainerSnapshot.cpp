@@ -176,6 +176,26 @@ TEST_F(SpectrumContainerSnapshotTest, TheStoredLevelsDoNotDependOnTheSmoothingDr
     }
 }
 
+// A slot beyond the params' elements goes to the parameter layer as it is, which stores nothing
+// there: no slot changes, and the container goes on.
+TEST_F(SpectrumContainerSnapshotTest, ASlotOutsideTheElementsChangesNoSlot)
+{
+    ASSERT_NO_FATAL_FAILURE(makeLive());
+    for (int slot : {4, -1, 1000}) {
+        SCOPED_TRACE(slot);
+        ASSERT_EQ(firstLine(container->takeSnapshot(slot, false)), "");
+        drain();
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FALSE(holdsCurve(i)) << i;
+            EXPECT_EQ(handleOf("ui-param-static-enable")->getRealValue(i, -1)[0], 0.0) << i;
+        }
+        EXPECT_EQ(labelsOf(staticList), std::vector<std::string>());
+    }
+    ASSERT_EQ(firstLine(container->takeSnapshot(3, false)), "");
+    drain();
+    EXPECT_TRUE(holdsCurve(3));
+}
+
 // Max-type records (mode 1) store the larger channel per bin, not the mean.
 TEST_F(SpectrumContainerSnapshotTest, AMaxTypeSumStoresTheLargerChannel)
 {
