@@ -78,6 +78,12 @@ long CSpectrumContainer::initChilds()
     // The view's own step first: it marks the container initialised and announces it.
     if (long error = CView::initChilds())
         return LUMO_ERROR_PASS(error, getFullName());
+    // The extra record's colour waited for the underlay handle while the handles were made.
+    if (useUnderlay && importColorParam != nullptr) {
+        if (long error = recolour())
+            return LUMO_ERROR_PASS(error, getFullName());
+        return 0;
+    }
     if (long error = rebuildSpectrums())
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
@@ -148,6 +154,10 @@ long CSpectrumContainer::recolour()
                 extraRecord.colorIndex = roundedElement(param, 1);
                 continue;
             }
+            // The handles are made in description order: while loading, the underlay's may still
+            // come after the colour's, so the check waits for initChilds.
+            if (underlayGroupParam == nullptr && getInitState() < 3)
+                continue;
             if (underlayGroupParam == nullptr)
                 return LUMO_ERROR(0, getFullName(),
                                   "@lumostr_CSpectrumContainer_updateParamState_NoUnderlayGroup Unable to find underlay "

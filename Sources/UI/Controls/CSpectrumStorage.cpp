@@ -15,12 +15,16 @@ namespace lumo {
 long CSpectrum::storeToUIParam(CUIParam* param, int element)
 {
     CSpectrumBuilder* builder = getBuilder();
-    const CAudioVizDataSpectrum* sum = builder != nullptr ? builder->sumSpectrum.get() : nullptr;
-    if (sum == nullptr || sum->blockSize == 0 || param == nullptr)
+    if (builder == nullptr || param == nullptr)
+        return 0;
+    // A curve drawn without smoothing leaves levels in the builder's sum, and the smoothing may
+    // have changed since the last drawing: summed afresh from the channels, it holds magnitudes.
+    builder->updateSpectrumSum();
+    const CAudioVizDataSpectrum* sum = builder->sumSpectrum.get();
+    if (sum == nullptr || sum->blockSize == 0 || sum->getValueCount() == 0)
         return 0;
     CSpectrumData data;
-    // Without smoothing the builder leaves levels in its sum, with smoothing magnitudes.
-    data.set(*sum, groupName, channelNamesText, builder->smoothing > 0);
+    data.set(*sum, groupName, channelNamesText, true);
     CBuffer<unsigned char, 48> bytes;
     if (long error = data.storeSet(bytes))
         return LUMO_ERROR_PASS(error, getFullName());

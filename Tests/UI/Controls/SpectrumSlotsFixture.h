@@ -7,21 +7,25 @@
 // visualisation exchange "ui.viz-exchange" (slot names are handed to it as the client would),
 // and the two title lists. The views are made from a class that starts with the values the
 // product's "ui:spectrum" template gives, so creation attributes land over them as they do over
-// the template's.
+// the template's. The views read the product's two ranges (20..16000 Hz logarithmic, -36..36 dB)
+// from "ui.main"; a live view gets its routing lists from liveChannels and records from liveFeed.
 //
 // Parameters (plugin.modMain.spec-*), four static slots, three import slots:
 //   static-enable  0..1,  "0,0,0,0"          static-color  0..15, "0,1,2,3"
 //   static-shift   texts, "0,0,0,0"          static-name   texts, "A,B,C,D"
 //   static-data    raw data, four empty elements
 //   import-slots   0..33, "0,0,0"            import-color  0..15, "0,0,0,0,0"
-//   show-import    0..1,  "0"
+//   show-import    0..1,  "0"            spec-underlay-group  0..3, "0" (a channel group + 1)
 #include "CColorSwatch.h"
 #include "CIntervalTimer.h"
+#include "CMinMax.h"
 #include "CSpectrum.h"
 #include "CSpectrumContainer.h"
+#include "CValueList.h"
 #include "CVizExchange.h"
 #include "ThemedLayerTest.h"
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,15 +39,27 @@ public:
     CSpectrumSlotsView()
     {
         const std::pair<const char*, const char*> preset[] = {
-            {"placement", "overlay"},        {"width", "100%"},
-            {"height", "100%"},              {"is-static", "false"},
+            {"is-static", "false"},
             {"viz-name", "plugin.modMain.modSpectrum"},
             {"export-slot", "-1"},           {"export-group", "-1"},
             {"inactive-timeout", "0.6"},     {"interval-timer-tag", "ui:interval-timer"},
             {"ui-param-tag", "ui:ui-param"}, {"color-swatch", "ui.color-swatch-spectrum"},
-            {"color-index", "0"},            {"gain-shift", "0"}};
+            {"color-index", "0"},            {"gain-shift", "0"},
+            {"min-max", "ui.main.spectrum-levels"}, {"min-max-freq", "ui.main.spectrum-freq"}};
         for (const auto& [key, value] : preset)
             attributes[CString(key)] = CString(value);
+    }
+
+    // The placement goes through its handlers, or the view is never laid out and draws nothing.
+    long init() override
+    {
+        if (long error = CSpectrum::init())
+            return error;
+        for (const auto& [key, value] : {std::pair<const char*, const char*>{"placement", "overlay"},
+                                         {"width", "100%"}, {"height", "100%"}})
+            if (long error = setAttribute(CString(key), CString(value), true))
+                return error;
+        return 0;
     }
 };
 
@@ -53,7 +69,7 @@ protected:
 
     static CObjectHandlers& slotsHandlers(int which)
     {
-        static CObjectHandlers tables[7];
+        static CObjectHandlers tables[9];
         return tables[which];
     }
 
@@ -78,6 +94,8 @@ protected:
         slotsCreator(4, CIntervalTimer::Tag, &CIntervalTimer::create, &CIntervalTimer::registerHandlers);
         slotsCreator(5, CView::Tag, &CView::create, &CView::registerHandlers);
         slotsCreator(6, CWindowSharedData::Tag, &CWindowSharedData::create, &CObject::registerHandlers);
+        slotsCreator(7, CMinMax::Tag, &CMinMax::create, &CMinMax::registerHandlers);
+        slotsCreator(8, CValueList::Tag, &CValueList::create, &CValueList::registerHandlers);
         creator("test:palette-object", &viewtest::CTestPaletteObject::create, &slotsHandlers(6));
         slotsTags.push_back("test:palette-object");
         addThemedRoot("400", "300");
@@ -94,6 +112,7 @@ protected:
         describe(slotsInfo, 1, 0, 0.0, 33.0, "0,0,0");
         describe(importColorInfo, 1, 0, 0.0, 15.0, "0,0,0,0,0");
         describe(showInfo, 1, 0, 0.0, 1.0, "0");
+        describe(underlayInfo, 1, 0, 0.0, 3.0, "0");
         for (auto& [name, info] : paramTable())
             defined(name, *info);
         for (auto& [name, info] : paramTable())
@@ -120,6 +139,13 @@ protected:
         ASSERT_NE(names, nullptr);
         importList = addInitialised(names, CView::Tag, "import-spectrums", {});
         staticList = addInitialised(names, CView::Tag, "static-spectrums", {});
+        // The product's ranges: the equalizer's frequency axis and the spectrum's level range.
+        ASSERT_NE(addInitialised(rootView, CMinMax::Tag, "spectrum-freq",
+                                 {{"min", "20"}, {"max", "16000"}, {"is-log", "true"}, {"scale-power", "1.0"}}),
+                  nullptr);
+        ASSERT_NE(addInitialised(rootView, CMinMax::Tag, "spectrum-levels",
+                                 {{"min", "-36"}, {"max", "36"}, {"is-log", "false"}, {"scale-power", "1.0"}}),
+                  nullptr);
         drain();
         console.take();
     }
@@ -137,7 +163,7 @@ protected:
     {
         return {{StaticEnable, &enableInfo}, {StaticColor, &colorInfo},         {StaticShift, &shiftInfo},
                 {StaticName, &nameInfo},     {StaticData, &dataInfo},           {ImportSlots, &slotsInfo},
-                {ImportColor, &importColorInfo}, {ShowImport, &showInfo}};
+                {ImportColor, &importColorInfo}, {ShowImport, &showInfo}, {UnderlayGroup, &underlayInfo}};
     }
 
     // The product's container attributes, with the lists at the fixture's places.
@@ -163,7 +189,9 @@ protected:
 
     // The container with the named handles as XML children ("ui-param-static-enable" bridged to
     // "ui.static-enable-bridge", …), each phase run as the loader runs it; the first error line.
-    std::string makeContainer(const std::vector<const char*>& handles, const AttrPairs& more = {})
+    // handleMore: further attributes of single handles, by handle name.
+    std::string makeContainer(const std::vector<const char*>& handles, const AttrPairs& more = {},
+                              const std::map<std::string, AttrPairs>& handleMore = {})
     {
         CObject* made = nullptr;
         if (long error = rootView->addChild(made, CString(CSpectrumContainer::Tag), CString("switched-view"), false))
@@ -195,6 +223,9 @@ protected:
             CObject* child = nullptr;
             CObject::CAttributeMap handleAttrs;
             handleAttrs[CString("bridge")] = CString(bridgePath.c_str());
+            if (auto found = handleMore.find(param); found != handleMore.end())
+                for (const auto& [key, value] : found->second)
+                    handleAttrs[CString(key.c_str())] = CString(value.c_str());
             if (long error = made->createChild(child, CString(CUIParam::Tag), CString(handle), false, nullptr, &handleAttrs))
                 return firstLine(error);
         }
@@ -222,11 +253,16 @@ protected:
     // back (which reaches the container as a change of the param).
     std::string writeReal(const char* name, int element, double value)
     {
+        return writeRealIn(name, element, value, -1);
+    }
+    // The same in a channel group of the param's (-1: the current one).
+    std::string writeRealIn(const char* name, int element, double value, int group)
+    {
         CUIParam* p = handleOf(name);
         if (p == nullptr)
             return "no handle";
         p->startChange(true, element, nullptr);
-        const long error = p->setRealValue(element, value, -1);
+        const long error = p->setRealValue(element, value, group);
         p->finishChange();
         drain();
         return firstLine(error);
@@ -271,6 +307,55 @@ protected:
         return firstLine(exchange->onExportSlotNames(reader));
     }
 
+    // ---- Live records ----
+    // A live view's three routing lists as the product's template gives them, filled as the
+    // routing labels fill them for a group of the given channels: the curve indexes
+    // ("C", "D", …), the channels' names and the group's name.
+    std::string liveChannels(CSpectrum* view, const std::vector<const char*>& names, const char* group)
+    {
+        CValueList::Strings indexes, channelNames, groupName;
+        for (size_t i = 0; i < names.size(); ++i) {
+            indexes.add(CString(std::string(1, static_cast<char>('C' + i)).c_str()));
+            channelNames.add(CString(names[i]));
+        }
+        groupName.add(CString(group));
+        const std::pair<const char*, const CValueList::Strings*> lists[] = {
+            {"audio-channel-list", &indexes}, {"audio-channel-names", &channelNames}, {"audio-group-name", &groupName}};
+        for (const auto& [name, values] : lists) {
+            auto* list = dynamic_cast<CValueList*>(view->findObject(CString((std::string(".") + name).c_str())));
+            if (list == nullptr)
+                list = dynamic_cast<CValueList*>(addInitialised(view, CValueList::Tag, name, {}));
+            if (list == nullptr)
+                return std::string("no list ") + name;
+            if (long error = list->setValues(*values))
+                return firstLine(error);
+        }
+        drain();
+        return "";
+    }
+
+    // Hands the view a record of its own source for channel of group 0 (the fixture has no group
+    // selector): 48 kHz, the given block length, bin b holding magnitude(b).
+    template <class Magnitude>
+    static void liveFeed(CSpectrum* view, int channel, int blockLength, Magnitude magnitude, int mode = 0)
+    {
+        CAudioVizDataSpectrum record;
+        record.type = CAudioVizData::TypeSpectrum;
+        record.channel = channel;
+        record.group = 0;
+        record.sampleRate = 48000.0;
+        record.blockSize = blockLength;
+        record.mode = mode;
+        record.timeSpan = 1.0;
+        record.sizeValues(blockLength / 2 + 1);
+        for (int b = 0; b <= blockLength / 2; ++b)
+            record.values[b] = magnitude(b);
+        CString source;
+        if (CAttribute* attr = view->findAttribute(CString("viz-name")))
+            attr->getStringConst(source, CString());
+        view->onData(source, &record);
+    }
+
     static constexpr const char* StaticEnable = "plugin.modMain.static-enable";
     static constexpr const char* StaticColor = "plugin.modMain.static-color";
     static constexpr const char* StaticShift = "plugin.modMain.static-shift";
@@ -279,8 +364,10 @@ protected:
     static constexpr const char* ImportSlots = "plugin.modMain.import-slots";
     static constexpr const char* ImportColor = "plugin.modMain.import-color";
     static constexpr const char* ShowImport = "plugin.modMain.show-import-spectrums";
+    static constexpr const char* UnderlayGroup = "plugin.modMain.spec-underlay-group";
 
-    CAudioParamInfo enableInfo, colorInfo, shiftInfo, nameInfo, dataInfo, slotsInfo, importColorInfo, showInfo;
+    CAudioParamInfo enableInfo, colorInfo, shiftInfo, nameInfo, dataInfo, slotsInfo, importColorInfo, showInfo,
+        underlayInfo;
     std::vector<std::string> slotsTags;
     CObject* swatch = nullptr;
     CVizExchange* exchange = nullptr;
