@@ -355,7 +355,7 @@ TEST_F(ProductSpectrum, SnapshotsGoThroughAParameterElement)
     ASSERT_EQ(stored.loadSet(param.items[1]), 0);
     EXPECT_EQ(stored.blockLength, 2048);
     EXPECT_EQ(stored.valueCount, 1025);
-    // Without smoothing the builder's sum holds levels, stored as they are: 0.25 is -12.04 dB.
+    // The stored codes are the channels' summed level whatever the smoothing: 0.25 is -12.04 dB.
     EXPECT_EQ(stored.getCode(10), CSpectrumData::codeFromDecibels(20.0 * std::log10(0.25)));
 
     cptr<CSpectrum*> view;
