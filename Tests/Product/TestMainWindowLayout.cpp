@@ -10,7 +10,11 @@
 #include "CViewArea.h"
 #include "CValueList.h"
 #include "Controls/CCabSelector.h"
+#include "CUIParam.h"
 #include "Controls/CCaption.h"
+#include "Controls/CKnob.h"
+#include "Controls/CKnobLabels.h"
+#include "Controls/CReadOut.h"
 
 #include <algorithm>
 #include <string>
@@ -219,6 +223,33 @@ TEST_F(MainWindowLayout, EveryKnobHasItsNameUnderIt)
         EXPECT_EQ(area.y, knob.box.top + knob.box.height);
         EXPECT_EQ(area.width, knob.box.width);
         EXPECT_EQ(area.height, 14.0);
+    }
+}
+
+// Each knob has a value read-out in the dark box at the bottom of its ring (the labels'
+// picture, 52 x 18, centred at their bottom), bound to the knob's own element: without it a
+// hovered knob shows an empty box.
+TEST_F(MainWindowLayout, EveryKnobHasAValueReadOutInTheBoxUnderItsRing)
+{
+    for (const auto& knob : dravelhost::test::mainwindow::Knobs) {
+        SCOPED_TRACE(knob.name);
+        const std::string base = "ui.main-window.knob-panel." + std::string(knob.name) + ".knob-base";
+        auto* control = find<CKnob>(base.c_str());
+        auto* labels = find<CKnobLabels>((base + ".knob-labels").c_str());
+        auto* readout = find<CReadOut>((base + ".knob-labels.readout").c_str());
+        ASSERT_NE(control, nullptr);
+        ASSERT_NE(labels, nullptr);
+        ASSERT_NE(readout, nullptr);
+        EXPECT_EQ(readout->getElement(), control->getElement());
+        EXPECT_EQ(str(readout->getStringAttribute(CString("bridge"))),
+                  str(control->getParam()->getStringAttribute(CString("bridge"))));
+        EXPECT_TRUE(readout->getEditor() != nullptr && readout->getEditor()->isReadOnly);
+        const CRectangle& box = labels->getLayoutRect();
+        const CRectangle& area = readout->getLayoutRect();
+        EXPECT_EQ(area.width, 52.0);
+        EXPECT_EQ(area.height, 18.0);
+        EXPECT_EQ(area.x, box.x + (box.width - 52.0) / 2.0);
+        EXPECT_EQ(area.y + area.height, box.y + box.height);
     }
 }
 
