@@ -253,6 +253,38 @@ TEST_F(MainWindowLayout, EveryKnobHasAValueReadOutInTheBoxUnderItsRing)
     }
 }
 
+// The output meter's scale shows every label whole, the top "6" and the bottom "-60" too, and
+// none of them runs into the caption of the output/input difference below the meters.
+TEST_F(MainWindowLayout, TheMeterScaleShowsEveryLabelWholeAndClearOfTheDifference)
+{
+    frame(4);
+    auto* ruler = find<CView>("ui.main-window.meter-column.meters.output-panel.ruler-scale");
+    auto* difference = find<CCaption>("ui.main-window.meter-column.meters.difference");
+    ASSERT_NE(ruler, nullptr);
+    ASSERT_NE(difference, nullptr);
+    const CRectangle& caption = difference->getLayoutRect();
+    std::vector<std::string> titles;
+    for (int i = 0; i < ruler->getChilds().getCount(); ++i) {
+        auto* label = dynamic_cast<CCaption*>(ruler->getChilds()[i].get());
+        if (label == nullptr || label->getOpacity() <= 0.0)
+            continue;
+        const std::string title = str(label->getTitle());
+        titles.push_back(title);
+        const CViewArea* area = label->getViewArea();
+        ASSERT_NE(area, nullptr);
+        // Along the scale: the labels stand right-aligned left of the ticks, so the unused left
+        // end of a label's box may lie outside the panel.
+        EXPECT_EQ(area->getClipRect().y, area->getTotalRect().y) << "\"" << title << "\" is cut";
+        EXPECT_EQ(area->getClipRect().height, area->getTotalRect().height) << "\"" << title << "\" is cut";
+        EXPECT_FALSE(layoutOverlaps(label->getLayoutRect(), caption))
+            << "\"" << title << "\" " << layoutText(label->getLayoutRect()) << " meets the difference "
+            << layoutText(caption);
+    }
+    ASSERT_FALSE(titles.empty());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "6"), titles.end());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "-60"), titles.end());
+}
+
 // The impulse drop-down shows "Internal: " and the impulse's name whole, for every impulse of
 // the product's set: centred text wider than the button loses both ends.
 TEST_F(MainWindowLayout, TheImpulseDropDownShowsEveryImpulsesWholeName)
