@@ -285,6 +285,40 @@ TEST_F(MainWindowLayout, TheMeterScaleShowsEveryLabelWholeAndClearOfTheDifferenc
     EXPECT_NE(std::find(titles.begin(), titles.end(), "-60"), titles.end());
 }
 
+// A list's name editor (the preset manager's bank and preset names, "UI Color Presets") covers
+// the row it edits and shows its field: a box that sizes itself to nothing clips its field away
+// and leaves the row blank while the name is typed.
+TEST_F(MainWindowLayout, AListRowsNameEditorShowsOverTheRow)
+{
+    CObject::CAttributeMap params;
+    params[CString("popup-tag")] = CString("ui:win-preset-manager");
+    params[CString("is-popup-toggle-always-create")] = 1;
+    ASSERT_TRUE(expectNoError(root->runEvent(CString("popup-toggle"), params)));
+    frame(4);
+    CObject* window = root->getChilds()[root->getChilds().getCount() - 1].get();
+    auto* list = dynamic_cast<CTextView*>(window->findObject(CString(".c.banks.frame.list")));
+    ASSERT_NE(list, nullptr);
+    list->getEditor()->selectParagraph(1);
+    ASSERT_TRUE(expectNoError(list->showEditBox(-1, false)));
+    frame(4);
+    auto* box = dynamic_cast<CView*>(list->findObject(CString(".temp-editbox")));
+    ASSERT_NE(box, nullptr);
+    auto* field = dynamic_cast<CTextView*>(box->findObject(CString(".readout")));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(str(field->getStringAttribute(CString("title"))), "Factory ROM");
+    const CRectangle& row = list->getLayoutRect();
+    const CRectangle& area = box->getLayoutRect();
+    EXPECT_GT(area.width, 0.0);
+    EXPECT_GT(area.height, 0.0);
+    EXPECT_GE(area.y, row.y);
+    EXPECT_LE(area.x + area.width, row.x + row.width);
+    // The field shows whole inside the box.
+    EXPECT_EQ(layoutText(field->getViewArea()->getClipRect()), layoutText(field->getLayoutRect()));
+    EXPECT_GT(field->getLayoutRect().height, 0.0);
+    expectNoError(window->runEvent(CString("close-window")));
+    frame(2);
+}
+
 // The impulse drop-down shows "Internal: " and the impulse's name whole, for every impulse of
 // the product's set: centred text wider than the button loses both ends.
 TEST_F(MainWindowLayout, TheImpulseDropDownShowsEveryImpulsesWholeName)
