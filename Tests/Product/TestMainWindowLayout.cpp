@@ -12,7 +12,11 @@
 #include "CViewArea.h"
 #include "CValueList.h"
 #include "Controls/CCabSelector.h"
+#include "CUIParam.h"
 #include "Controls/CCaption.h"
+#include "Controls/CKnob.h"
+#include "Controls/CKnobLabels.h"
+#include "Controls/CReadOut.h"
 
 #include <algorithm>
 #include <string>
@@ -238,6 +242,99 @@ TEST_F(MainWindowLayout, TheMakersLogoShowsWhole)
     const CRectangle& area = logo->getLayoutRect();
     EXPECT_EQ(area.width, static_cast<double>(layer->primary.getDrawWidth(1.0)));
     EXPECT_EQ(area.height, static_cast<double>(layer->primary.getDrawHeight(1.0)));
+}
+
+// Each knob has a value read-out in the dark box at the bottom of its ring (the labels'
+// picture, 52 x 18, centred at their bottom), bound to the knob's own element: without it a
+// hovered knob shows an empty box.
+TEST_F(MainWindowLayout, EveryKnobHasAValueReadOutInTheBoxUnderItsRing)
+{
+    for (const auto& knob : dravelhost::test::mainwindow::Knobs) {
+        SCOPED_TRACE(knob.name);
+        const std::string base = "ui.main-window.knob-panel." + std::string(knob.name) + ".knob-base";
+        auto* control = find<CKnob>(base.c_str());
+        auto* labels = find<CKnobLabels>((base + ".knob-labels").c_str());
+        auto* readout = find<CReadOut>((base + ".knob-labels.readout").c_str());
+        ASSERT_NE(control, nullptr);
+        ASSERT_NE(labels, nullptr);
+        ASSERT_NE(readout, nullptr);
+        EXPECT_EQ(readout->getElement(), control->getElement());
+        EXPECT_EQ(str(readout->getStringAttribute(CString("bridge"))),
+                  str(control->getParam()->getStringAttribute(CString("bridge"))));
+        EXPECT_TRUE(readout->getEditor() != nullptr && readout->getEditor()->isReadOnly);
+        const CRectangle& box = labels->getLayoutRect();
+        const CRectangle& area = readout->getLayoutRect();
+        EXPECT_EQ(area.width, 52.0);
+        EXPECT_EQ(area.height, 18.0);
+        EXPECT_EQ(area.x, box.x + (box.width - 52.0) / 2.0);
+        EXPECT_EQ(area.y + area.height, box.y + box.height);
+    }
+}
+
+// The output meter's scale shows every label whole, the top "6" and the bottom "-60" too, and
+// none of them runs into the caption of the output/input difference below the meters.
+TEST_F(MainWindowLayout, TheMeterScaleShowsEveryLabelWholeAndClearOfTheDifference)
+{
+    frame(4);
+    auto* ruler = find<CView>("ui.main-window.meter-column.meters.output-panel.ruler-scale");
+    auto* difference = find<CCaption>("ui.main-window.meter-column.meters.difference");
+    ASSERT_NE(ruler, nullptr);
+    ASSERT_NE(difference, nullptr);
+    const CRectangle& caption = difference->getLayoutRect();
+    std::vector<std::string> titles;
+    for (int i = 0; i < ruler->getChilds().getCount(); ++i) {
+        auto* label = dynamic_cast<CCaption*>(ruler->getChilds()[i].get());
+        if (label == nullptr || label->getOpacity() <= 0.0)
+            continue;
+        const std::string title = str(label->getTitle());
+        titles.push_back(title);
+        const CViewArea* area = label->getViewArea();
+        ASSERT_NE(area, nullptr);
+        // Along the scale: the labels stand right-aligned left of the ticks, so the unused left
+        // end of a label's box may lie outside the panel.
+        EXPECT_EQ(area->getClipRect().y, area->getTotalRect().y) << "\"" << title << "\" is cut";
+        EXPECT_EQ(area->getClipRect().height, area->getTotalRect().height) << "\"" << title << "\" is cut";
+        EXPECT_FALSE(layoutOverlaps(label->getLayoutRect(), caption))
+            << "\"" << title << "\" " << layoutText(label->getLayoutRect()) << " meets the difference "
+            << layoutText(caption);
+    }
+    ASSERT_FALSE(titles.empty());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "6"), titles.end());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "-60"), titles.end());
+}
+
+// A list's name editor (the preset manager's bank and preset names, "UI Color Presets") covers
+// the row it edits and shows its field: a box that sizes itself to nothing clips its field away
+// and leaves the row blank while the name is typed.
+TEST_F(MainWindowLayout, AListRowsNameEditorShowsOverTheRow)
+{
+    CObject::CAttributeMap params;
+    params[CString("popup-tag")] = CString("ui:win-preset-manager");
+    params[CString("is-popup-toggle-always-create")] = 1;
+    ASSERT_TRUE(expectNoError(root->runEvent(CString("popup-toggle"), params)));
+    frame(4);
+    CObject* window = root->getChilds()[root->getChilds().getCount() - 1].get();
+    auto* list = dynamic_cast<CTextView*>(window->findObject(CString(".c.banks.frame.list")));
+    ASSERT_NE(list, nullptr);
+    list->getEditor()->selectParagraph(1);
+    ASSERT_TRUE(expectNoError(list->showEditBox(-1, false)));
+    frame(4);
+    auto* box = dynamic_cast<CView*>(list->findObject(CString(".temp-editbox")));
+    ASSERT_NE(box, nullptr);
+    auto* field = dynamic_cast<CTextView*>(box->findObject(CString(".readout")));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(str(field->getStringAttribute(CString("title"))), "Factory ROM");
+    const CRectangle& row = list->getLayoutRect();
+    const CRectangle& area = box->getLayoutRect();
+    EXPECT_GT(area.width, 0.0);
+    EXPECT_GT(area.height, 0.0);
+    EXPECT_GE(area.y, row.y);
+    EXPECT_LE(area.x + area.width, row.x + row.width);
+    // The field shows whole inside the box.
+    EXPECT_EQ(layoutText(field->getViewArea()->getClipRect()), layoutText(field->getLayoutRect()));
+    EXPECT_GT(field->getLayoutRect().height, 0.0);
+    expectNoError(window->runEvent(CString("close-window")));
+    frame(2);
 }
 
 // The impulse drop-down shows "Internal: " and the impulse's name whole, for every impulse of

@@ -110,6 +110,7 @@ private:
     long growLabelViews(int count);
     // Places label i, or hides it when its coordinate lies outside the visible part.
     long placeLabel(int i, const CRectangle& r, const CRectangle& v, bool& minShown, bool& maxShown);
+    const CRectangle* labelClip() const;
 
     CTarget<CValueList*> routingLabels;
     const CColor* hairlineColor = nullptr;

@@ -44,6 +44,21 @@ void setSizeIfChanged(CViewArea* area, int variable, double value, void (CViewAr
         (area->*set)(value);
 }
 
+// Moves a label that would be cut by the area it may show in (start to start + size along the
+// ruler) just inside it, so that the end labels of a ruler flush with its panel stay readable.
+int keepInside(int start, int size, double areaStart, double areaSize)
+{
+    const int first = roundToIntSaturated(std::ceil(areaStart));
+    const int last = roundToIntSaturated(std::floor(areaStart + areaSize));
+    if (last - first < size)
+        return start;
+    if (start < first)
+        return first;
+    if (start + size > last)
+        return last - size;
+    return start;
+}
+
 } // namespace
 
 long CRuler::handleViewAreaUpdate(const CRectangle& total, const CRectangle& clip)
@@ -144,6 +159,20 @@ long CRuler::handleViewAreaUpdate(const CRectangle& total, const CRectangle& cli
     return 0;
 }
 
+// The area the labels may show in: the clip of the view their unclip level reaches (the ruler
+// itself at 0, its parent at 1...). Null for labels clipped by a scrolling view or the root only.
+const CRectangle* CRuler::labelClip() const
+{
+    const int level = getIntAttribute(CString("label-unclip-level"));
+    if (level < 0 || getStringAttribute(CString("label-unclip-level")).isEmpty())
+        return nullptr;
+    const CView* view = this;
+    for (int k = 0; k < level && view != nullptr; ++k)
+        view = view->getParentViewTyped();
+    const CViewArea* area = view != nullptr ? view->getViewArea() : nullptr;
+    return area != nullptr ? &area->getClipRect() : nullptr;
+}
+
 long CRuler::growLabelViews(int count)
 {
     while (labelViews.getCount() < count) {
@@ -210,13 +239,19 @@ long CRuler::placeLabel(int i, const CRectangle& r, const CRectangle& v, bool& m
         left = snap(r.x);
         top = snap(r.y);
     }
+    const double width = std::round(isVertical ? applyScale(rulerSize) : calc.labelSize);
+    const double height = std::round(isVertical ? calc.labelSize : applyScale(rulerSize));
+    if (const CRectangle* shown = labelClip()) {
+        if (isSideways(placement))
+            top = keepInside(top, roundToIntSaturated(height), shown->y, shown->height);
+        else if (isAlong(placement))
+            left = keepInside(left, roundToIntSaturated(width), shown->x, shown->width);
+    }
     if (title != labelTitles[i]) {
         labelTitles[i] = title;
         if (const long error = view->setAttribute(CString("title"), title, true))
             return LUMO_ERROR_PASS(error, getFullName());
     }
-    const double width = std::round(isVertical ? applyScale(rulerSize) : calc.labelSize);
-    const double height = std::round(isVertical ? calc.labelSize : applyScale(rulerSize));
     const double outerLeft = left - getDrawOriginX();
     const double outerTop = top - getDrawOriginY();
     if (CViewArea* area = view->getViewArea()) {
