@@ -114,27 +114,46 @@ protected:
         settingsSelector = settings + ".c.color-scheme.selector";
     }
 
-    // Opens the editor's scheme drop-down and clicks its row (0 the first); the editor's window
-    // is in front before and after.
-    void pickScheme(int row)
+    // Opens the editor's scheme drop-down from the editor's window in front: the column of its
+    // rows (script coordinates) and the list window's top-left. The list opens above or below the
+    // selector, wherever it has room, so its rows are found from its own window.
+    void openSchemeMenu(std::string& x, double& listLeft, double& listTop)
     {
         double left = 0, top = 0;
         frontOrigin(left, top);
-        const std::string x = std::to_string(left + ColorEditorSchemesX * scale);
+        x = std::to_string(left + ColorEditorSchemesX * scale);
         const std::string menu = std::to_string(top + ColorEditorSchemeMenuY * scale);
         const size_t before = windowCount();
         run({"move " + x + " " + menu, "frames 1", "press L " + x + " " + menu, "release L " + x + " " + menu,
              "wait 300"});
         ASSERT_EQ(windowCount(), before + 1);
-        // The list opens above or below the selector, wherever it has room: its rows are found
-        // from its own window.
-        double listLeft = 0, listTop = 0;
         frontOrigin(listLeft, listTop);
+    }
+
+    // Opens the editor's scheme drop-down and clicks its row (0 the first); the editor's window
+    // is in front before and after.
+    void pickScheme(int row)
+    {
+        const size_t before = windowCount();
+        std::string x;
+        double listLeft = 0, listTop = 0;
+        ASSERT_NO_FATAL_FAILURE(openSchemeMenu(x, listLeft, listTop));
         const std::string rowY =
             std::to_string(listTop + (ColorEditorMenuFirstRow + row * ColorEditorMenuRowStep) * scale);
         run({"move " + x + " " + rowY, "frames 2", "press L " + x + " " + rowY, "release L " + x + " " + rowY,
              "frames 6"});
         EXPECT_EQ(windowCount(), before);
+    }
+
+    // Clicks the editor's "Presets" button: the path of the window it opens.
+    void openPresets(std::string& presets)
+    {
+        const size_t before = windowCount();
+        clickFront(ColorEditorSchemesX, ColorEditorPresetsY);
+        session->advanceFrames(4);
+        ASSERT_EQ(windowCount(), before + 1);
+        presets = openedBy(editor + ".schemes.presets", ".c.presets", "placement");
+        ASSERT_FALSE(presets.empty());
     }
 
     bool runOnEditor(const std::string& path, const char* event)
@@ -402,12 +421,8 @@ TEST_F(EditorColorEditor, PresetsOpensTheUserListWhoseSchemesJoinTheDropDown)
     ASSERT_EQ(attr(editor + ".schemes.selector", "title"), "Blue");
     const std::string blue = tone();
 
-    const size_t before = windowCount();
-    clickFront(ColorEditorSchemesX, ColorEditorPresetsY);
-    session->advanceFrames(4);
-    ASSERT_EQ(windowCount(), before + 1);
-    const std::string presets = openedBy(editor + ".schemes.presets", ".c.presets", "placement");
-    ASSERT_FALSE(presets.empty());
+    std::string presets;
+    ASSERT_NO_FATAL_FAILURE(openPresets(presets));
     EXPECT_EQ(attr(presets, "title"), "UI Color Presets");
     EXPECT_EQ(attr(presets, "store-name"), "uicolor-presets-user");
     EXPECT_EQ(attr(presets, "param-registry"), "plugin.param-registry-uicolor");
@@ -440,11 +455,8 @@ TEST_F(EditorColorEditor, ALongSchemeDropDownScrollsToItsLastRow)
     ASSERT_NO_FATAL_FAILURE(openFromSettings());
     const auto storeCurrent = [&](int times) {
         const size_t before = windowCount();
-        clickFront(ColorEditorSchemesX, ColorEditorPresetsY);
-        session->advanceFrames(4);
-        ASSERT_EQ(windowCount(), before + 1);
-        const std::string presets = openedBy(editor + ".schemes.presets", ".c.presets", "placement");
-        ASSERT_FALSE(presets.empty());
+        std::string presets;
+        ASSERT_NO_FATAL_FAILURE(openPresets(presets));
         const lumo::NativeRect frame = EditorSession::windowSystem().orderedWindows().front()->frame();
         for (int i = 0; i < times; ++i) {
             clickFront(ColorEditorAddX, frame.height / scale - ColorEditorAddFromBottom);
@@ -463,16 +475,10 @@ TEST_F(EditorColorEditor, ALongSchemeDropDownScrollsToItsLastRow)
     ASSERT_EQ(tone(), "454545");
 
     // Open the drop-down; wheel steps over it bring its end into view; the last row is Red.
-    double left = 0, top = 0;
-    frontOrigin(left, top);
-    const std::string x = std::to_string(left + ColorEditorSchemesX * scale);
-    const std::string menu = std::to_string(top + ColorEditorSchemeMenuY * scale);
     const size_t before = windowCount();
-    run({"move " + x + " " + menu, "frames 1", "press L " + x + " " + menu, "release L " + x + " " + menu,
-         "wait 300"});
-    ASSERT_EQ(windowCount(), before + 1);
+    std::string x;
     double listLeft = 0, listTop = 0;
-    frontOrigin(listLeft, listTop);
+    ASSERT_NO_FATAL_FAILURE(openSchemeMenu(x, listLeft, listTop));
     const lumo::NativeRect frame = EditorSession::windowSystem().orderedWindows().front()->frame();
     EXPECT_LT(frame.height / scale, 16 * ColorEditorMenuRowStep) << "the list shows fewer rows than it holds";
     const std::string middle = std::to_string(listTop + frame.height / scale / 2 * scale);
