@@ -337,6 +337,36 @@ TEST_F(MainWindowLayout, AListRowsNameEditorShowsOverTheRow)
     frame(2);
 }
 
+// Lists mark rows the user cannot pick ("(n/a) " presets of another routing, headings) as
+// disabled and draw them dimmed: a list without "disabled-paragraph-opacity" draws them at
+// opacity 0, as blank rows. Every list of the preset manager and the pop-up list has it.
+TEST_F(MainWindowLayout, ListsDrawTheirDisabledRowsDimmedNotBlank)
+{
+    CObject::CAttributeMap params;
+    params[CString("popup-tag")] = CString("ui:win-preset-manager");
+    params[CString("is-popup-toggle-always-create")] = 1;
+    ASSERT_TRUE(expectNoError(root->runEvent(CString("popup-toggle"), params)));
+    frame(4);
+    CObject* window = root->getChilds()[root->getChilds().getCount() - 1].get();
+    for (const char* path : {".c.banks.frame.list", ".c.presets.frame.list"}) {
+        auto* list = dynamic_cast<CTextView*>(window->findObject(CString(path)));
+        ASSERT_NE(list, nullptr) << path;
+        EXPECT_DOUBLE_EQ(list->getDoubleAttribute(CString("disabled-paragraph-opacity")), 0.33) << path;
+    }
+    expectNoError(window->runEvent(CString("close-window")));
+    frame(2);
+
+    CObject::CAttributeMap popup;
+    popup[CString("popup-tag")] = CString("ui:window-app-popup-list");
+    popup[CString("popup-text-source")] = CString("ui.main-window.amp-mode-panel.mode-array.values");
+    popup[CString("is-popup-toggle-always-create")] = 1;
+    ASSERT_TRUE(expectNoError(root->runEvent(CString("popup-toggle"), popup)));
+    frame(4);
+    CObject* list = root->getChilds()[root->getChilds().getCount() - 1].get()->findObject(CString(".list"));
+    ASSERT_NE(dynamic_cast<CTextView*>(list), nullptr);
+    EXPECT_DOUBLE_EQ(list->getDoubleAttribute(CString("disabled-paragraph-opacity")), 0.33);
+}
+
 // The impulse drop-down shows "Internal: " and the impulse's name whole, for every impulse of
 // the product's set: centred text wider than the button loses both ends.
 TEST_F(MainWindowLayout, TheImpulseDropDownShowsEveryImpulsesWholeName)
