@@ -264,6 +264,8 @@ TEST_F(EditorSurfaceGestures, TypingAFrequencyMovesTheSelectedBand)
     run(lines);
     EXPECT_NEAR(band(2).freq, 1000.0, 1e-6);
     EXPECT_EQ(band(2).undoEntries, undoStart + 1);
+    // The step is named after the band parameter the read-out wrote.
+    EXPECT_STREQ(band(2).lastUndo, "EQ frequency change (STEREO)");
     EXPECT_EQ(attr(GesturesFreqReadout, "title"), "1.00k");
     EXPECT_NEAR(band(1).freq, 125.0, 1e-9) << "only the selected band";
 }
