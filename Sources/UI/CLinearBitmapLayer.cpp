@@ -106,69 +106,79 @@ inline void blendPixel23(unsigned char* p, int r, int g, int b, int w)
     p[2] = static_cast<unsigned char>(p[2] + (((b - p[2]) * w) >> 23));
 }
 
-// OneToOne: every sample lands on a whole page pixel, so the filter weights are (1, 0, 0, 0)
-// and each destination pixel takes its upper-left source pixel unchanged. The arithmetic below
-// is the filtered one with those weights folded in, so both give the same bytes.
-template <int Bpp, bool OneToOne>
-void drawPageRows(const CLinearBitmap& raster, const Placement& p, const CLinearBitmap::CXPos* xs,
-                  const CImageTexture& page, double sy0, const Shades& shades)
+// Every sample lands on a whole page pixel, so the filter weights are (1, 0, 0, 0) and each
+// destination pixel takes its upper-left source pixel unchanged. This is the filtered
+// arithmetic with those weights folded in, so both give the same bytes.
+template <int Bpp>
+void drawWholePixelRows(const CLinearBitmap& raster, const Placement& p, const CLinearBitmap::CXPos* xs,
+                        const CImageTexture& page, double sy0, const Shades& shades)
 {
     const int rowBytes = page.width * Bpp;
     const unsigned char* pagePixels = page.pixels.getPtr();
     const int lastRow = page.height - 2;
     const int destX = p.X + p.skipX;
+    constexpr int Cov = Bpp - 1;
+    const int cover = xs[0].coverLeft; // no column has a fraction: the same for all
+    const int r = shades.r(255), gr = shades.g(255), b = shades.b(255);
+    for (int i = 0; i < p.rows; ++i) {
+        const double sy = sy0 + i * p.step;
+        // The integer part; clamped so that damaged placements never read outside the page.
+        const int iy = sy >= 0 ? (sy < lastRow ? static_cast<int>(sy) : lastRow) : 0;
+        const unsigned char* rowBase = pagePixels + static_cast<long>(iy) * rowBytes;
+        unsigned char* d = raster.pixelAt(destX, p.Y + p.skipY + i);
+        for (int j = 0; j < p.columns; ++j, d += 4) {
+            const unsigned char* a = rowBase + xs[j].upper;
+            const int w = a[Cov] * cover;
+            if (w == 0)
+                continue;
+            if constexpr (Bpp == 1)
+                blendPixel23(d, r, gr, b, w);
+            else if constexpr (Bpp == 2)
+                blendPixel23(d, shades.r(a[0]), shades.g(a[0]), shades.b(a[0]), w);
+            else
+                blendPixel23(d, a[2], a[1], a[0], w);
+        }
+    }
+}
+
+// Bilinear: a pixel's value is (Lu (256 - g) + Ll g) wL + (Ru (256 - g) + Rl g) wR over its
+// left and right columns in the upper and lower row. Each row pair is mixed once into `mix`
+// (byte k of the page row at `first` + k), and the columns weigh neighbouring entries of it:
+// the same integers, with half the products per pixel.
+template <int Bpp>
+void drawFilteredRows(const CLinearBitmap& raster, const Placement& p, const CLinearBitmap::CXPos* xs,
+                      const CImageTexture& page, double sy0, const Shades& shades, uint16_t* mix, int first,
+                      int span)
+{
+    const int rowBytes = page.width * Bpp;
+    const unsigned char* pagePixels = page.pixels.getPtr() + first;
+    const int lastRow = page.height - 2;
+    const int destX = p.X + p.skipX;
+    constexpr int Cov = Bpp - 1;
+    const int r = shades.r(255), gr = shades.g(255), b = shades.b(255);
     for (int i = 0; i < p.rows; ++i) {
         const double sy = sy0 + i * p.step;
         // The integer part; clamped so that damaged placements never read outside the page.
         const int iy = sy >= 0 ? (sy < lastRow ? static_cast<int>(sy) : lastRow) : 0;
         const int g = sy >= 0 ? static_cast<int>(256 * fractionOf(sy)) : 0;
-        const int ng = 256 - g;
         const unsigned char* rowBase = pagePixels + static_cast<long>(iy) * rowBytes;
+        raster::mixPageRows(mix, rowBase, rowBase + rowBytes, span, g);
         unsigned char* d = raster.pixelAt(destX, p.Y + p.skipY + i);
-        if constexpr (OneToOne) {
-            constexpr int Cov = Bpp - 1;
-            const int cover = xs[0].coverLeft; // no column has a fraction: the same for all
-            const int r = shades.r(255), gr = shades.g(255), b = shades.b(255);
-            for (int j = 0; j < p.columns; ++j, d += 4) {
-                const unsigned char* a = rowBase + xs[j].upper;
-                const int w = a[Cov] * cover;
-                if (w == 0)
-                    continue;
-                if constexpr (Bpp == 1)
-                    blendPixel23(d, r, gr, b, w);
-                else if constexpr (Bpp == 2)
-                    blendPixel23(d, shades.r(a[0]), shades.g(a[0]), shades.b(a[0]), w);
-                else
-                    blendPixel23(d, a[2], a[1], a[0], w);
-            }
-            continue;
-        }
         for (int j = 0; j < p.columns; ++j, d += 4) {
             const CLinearBitmap::CXPos& c = xs[j];
-            const unsigned char* a = rowBase + c.upper;
-            const unsigned char* l = rowBase + c.lower;
-            constexpr int Cov = Bpp - 1;
-            const int w = ((a[Cov] * c.coverLeft + a[Cov + Bpp] * c.coverRight) * ng
-                           + (l[Cov] * c.coverLeft + l[Cov + Bpp] * c.coverRight) * g)
-                          >> 8;
+            const uint16_t* m = mix + (c.upper - first);
+            const int w = (m[Cov] * c.coverLeft + m[Cov + Bpp] * c.coverRight) >> 8;
             if (w == 0)
                 continue;
             if constexpr (Bpp == 1) {
-                blendPixel23(d, shades.r(255), shades.g(255), shades.b(255), w);
+                blendPixel23(d, r, gr, b, w);
             } else if constexpr (Bpp == 2) {
-                const int s = ((a[0] * c.shadeLeft + a[2] * c.shadeRight) * ng
-                               + (l[0] * c.shadeLeft + l[2] * c.shadeRight) * g)
-                              >> 16;
+                const int s = (m[0] * c.shadeLeft + m[2] * c.shadeRight) >> 16;
                 blendPixel23(d, shades.r(s), shades.g(s), shades.b(s), w);
             } else {
-                int rgb[3];
-                for (int ch = 0; ch < 3; ++ch) {
-                    const int src = 2 - ch; // red is the third byte, blue the first
-                    rgb[ch] = ((a[src] * c.shadeLeft + a[src + 4] * c.shadeRight) * ng
-                               + (l[src] * c.shadeLeft + l[src + 4] * c.shadeRight) * g)
-                              >> 16;
-                }
-                blendPixel23(d, rgb[0], rgb[1], rgb[2], w);
+                blendPixel23(d, (m[2] * c.shadeLeft + m[6] * c.shadeRight) >> 16,
+                             (m[1] * c.shadeLeft + m[5] * c.shadeRight) >> 16,
+                             (m[0] * c.shadeLeft + m[4] * c.shadeRight) >> 16, w);
             }
         }
     }
@@ -203,6 +213,9 @@ void drawWholeRows(const CLinearBitmap& raster, const Placement& p, const CImage
             raster::blendLayerBlockColour(d, stride, source, rowBytes, p.columns, rowsPerBlock, R);
     }
 }
+
+// Mixed row bytes a draw keeps on the stack; wider spans take one pool block.
+constexpr int StackMixEntries = 2048;
 
 void drawFromPage(const CLinearBitmap& raster, const CImageLayerData& d, const CImageTexture& page,
                   const Placement& p, const Shades& shades, int R)
@@ -245,17 +258,32 @@ void drawFromPage(const CLinearBitmap& raster, const CImageLayerData& d, const C
     // One to one across the page's edge: the clamped columns repeat a page pixel.
     if (oneToOne) {
         if (bpp == 1)
-            drawPageRows<1, true>(raster, p, xs, page, sy0, shades);
+            drawWholePixelRows<1>(raster, p, xs, page, sy0, shades);
         else if (bpp == 2)
-            drawPageRows<2, true>(raster, p, xs, page, sy0, shades);
+            drawWholePixelRows<2>(raster, p, xs, page, sy0, shades);
         else if (bpp == 4)
-            drawPageRows<4, true>(raster, p, xs, page, sy0, shades);
-    } else if (bpp == 1) {
-        drawPageRows<1, false>(raster, p, xs, page, sy0, shades);
-    } else if (bpp == 2) {
-        drawPageRows<2, false>(raster, p, xs, page, sy0, shades);
-    } else if (bpp == 4) {
-        drawPageRows<4, false>(raster, p, xs, page, sy0, shades);
+            drawWholePixelRows<4>(raster, p, xs, page, sy0, shades);
+    } else {
+        // Columns only move right, but a damaged placement is not trusted to keep that order.
+        int first = xs[0].upper, last = xs[0].upper;
+        for (int j = 1; j < p.columns; ++j) {
+            first = xs[j].upper < first ? xs[j].upper : first;
+            last = xs[j].upper > last ? xs[j].upper : last;
+        }
+        const int span = last - first + 2 * bpp; // both neighbours of the last column
+        uint16_t stackMix[StackMixEntries];
+        uint16_t* mix = stackMix;
+        if (span > StackMixEntries)
+            mix = static_cast<uint16_t*>(
+                CMemoryBlockPoolAllocator::allocmem(sizeof(uint16_t) * static_cast<unsigned long>(span)));
+        if (bpp == 1)
+            drawFilteredRows<1>(raster, p, xs, page, sy0, shades, mix, first, span);
+        else if (bpp == 2)
+            drawFilteredRows<2>(raster, p, xs, page, sy0, shades, mix, first, span);
+        else if (bpp == 4)
+            drawFilteredRows<4>(raster, p, xs, page, sy0, shades, mix, first, span);
+        if (mix != stackMix)
+            CMemoryBlockPoolAllocator::freemem_inner(mix);
     }
     if (xs != stackColumns)
         CMemoryBlockPoolAllocator::freemem_inner(xs);

@@ -56,7 +56,37 @@ void blendLayerRowColour(unsigned char* dst, const unsigned char* bgra, int coun
             blendLayerPixel(dst, bgra[2], bgra[1], bgra[0], w);
 }
 
+void mixPageRows(uint16_t* out, const unsigned char* upper, const unsigned char* lower, int count, int g)
+{
+    const int ng = 256 - g;
+    for (int k = 0; k < count; ++k)
+        out[k] = static_cast<uint16_t>(upper[k] * ng + lower[k] * g);
+}
+
 } // namespace scalar
+
+void mixPageRows(uint16_t* out, const unsigned char* upper, const unsigned char* lower, int count, int g,
+                 [[maybe_unused]] LayerSteps steps)
+{
+    int k = 0;
+#ifdef __SSE2__
+    // Products and sum stay below 65536, so the low sixteen bits are the whole value.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wu = _mm_set1_epi16(static_cast<short>(256 - g));
+    const __m128i wl = _mm_set1_epi16(static_cast<short>(g));
+    for (; k + 16 <= count; k += 16) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + k));
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + k));
+        const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), wu),
+                                         _mm_mullo_epi16(_mm_unpacklo_epi8(l, zero), wl));
+        const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(u, zero), wu),
+                                         _mm_mullo_epi16(_mm_unpackhi_epi8(l, zero), wl));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), hi);
+    }
+#endif
+    scalar::mixPageRows(out + k, upper + k, lower + k, count - k, g);
+}
 
 #ifdef __SSE2__
 

@@ -30,8 +30,18 @@ void blendLayerBlockShaded(unsigned char* dst, long dstStride, const unsigned ch
 void blendLayerBlockColour(unsigned char* dst, long dstStride, const unsigned char* bgra, long bgraStride, int count,
                            int rows, int R, LayerSteps steps = LayerSteps::Widest);
 
+// Two page rows weighed by a row fraction g (0 to 256), byte by byte:
+//
+//   out[k] = upper[k] (256 - g) + lower[k] g
+//
+// at most 255 × 256, so sixteen bits hold it. A resampled draw mixes its two rows once and
+// then weighs neighbouring columns of the mix; the sums are the same integers.
+void mixPageRows(uint16_t* out, const unsigned char* upper, const unsigned char* lower, int count, int g,
+                 LayerSteps steps = LayerSteps::Widest);
+
 // One row at a time, pixel by pixel.
 namespace scalar {
+void mixPageRows(uint16_t* out, const unsigned char* upper, const unsigned char* lower, int count, int g);
 void blendLayerRowGrey(unsigned char* dst, const unsigned char* cover, int count, int r, int g, int b, int R);
 void blendLayerRowShaded(unsigned char* dst, const unsigned char* pairs, int count, const unsigned char* table,
                          int R);
