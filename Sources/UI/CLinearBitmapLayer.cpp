@@ -156,6 +156,10 @@ void drawFilteredRows(const CLinearBitmap& raster, const Placement& p, const CLi
     const int destX = p.X + p.skipX;
     constexpr int Cov = Bpp - 1;
     const int r = shades.r(255), gr = shades.g(255), b = shades.b(255);
+    // Held in locals: the pixel stores could otherwise alias them, and they would be read
+    // again for every pixel.
+    const int columns = p.columns;
+    const Shades ramp = shades;
     for (int i = 0; i < p.rows; ++i) {
         const double sy = sy0 + i * p.step;
         // The integer part; clamped so that damaged placements never read outside the page.
@@ -164,7 +168,7 @@ void drawFilteredRows(const CLinearBitmap& raster, const Placement& p, const CLi
         const unsigned char* rowBase = pagePixels + static_cast<long>(iy) * rowBytes;
         raster::mixPageRows(mix, rowBase, rowBase + rowBytes, span, g);
         unsigned char* d = raster.pixelAt(destX, p.Y + p.skipY + i);
-        for (int j = 0; j < p.columns; ++j, d += 4) {
+        for (int j = 0; j < columns; ++j, d += 4) {
             const CLinearBitmap::CXPos& c = xs[j];
             const uint16_t* m = mix + (c.upper - first);
             const int w = (m[Cov] * c.coverLeft + m[Cov + Bpp] * c.coverRight) >> 8;
@@ -174,7 +178,7 @@ void drawFilteredRows(const CLinearBitmap& raster, const Placement& p, const CLi
                 blendPixel23(d, r, gr, b, w);
             } else if constexpr (Bpp == 2) {
                 const int s = (m[0] * c.shadeLeft + m[2] * c.shadeRight) >> 16;
-                blendPixel23(d, shades.r(s), shades.g(s), shades.b(s), w);
+                blendPixel23(d, ramp.r(s), ramp.g(s), ramp.b(s), w);
             } else {
                 blendPixel23(d, (m[2] * c.shadeLeft + m[6] * c.shadeRight) >> 16,
                              (m[1] * c.shadeLeft + m[5] * c.shadeRight) >> 16,
