@@ -144,8 +144,8 @@ void drawWholePixelRows(const CLinearBitmap& raster, const Placement& p, const C
 // Bilinear: a pixel's value is (Lu (256 - g) + Ll g) wL + (Ru (256 - g) + Rl g) wR over its
 // left and right columns in the upper and lower row. Each row pair is mixed once into `mix`
 // (byte k of the page row at `first` + k), and the columns weigh neighbouring entries of it:
-// the same integers, with half the products per pixel.
-template <int Bpp>
+// the same integers, with half the products per pixel. Column offsets count from `first`.
+template <int Bpp, bool Table>
 void drawFilteredRows(const CLinearBitmap& raster, const Placement& p, const CLinearBitmap::CXPos* xs,
                       const CImageTexture& page, double sy0, const Shades& shades, uint16_t* mix, int first,
                       int span)
@@ -159,7 +159,7 @@ void drawFilteredRows(const CLinearBitmap& raster, const Placement& p, const CLi
     // Held in locals: the pixel stores could otherwise alias them, and they would be read
     // again for every pixel.
     const int columns = p.columns;
-    const Shades ramp = shades;
+    [[maybe_unused]] const unsigned char* const table = shades.table;
     for (int i = 0; i < p.rows; ++i) {
         const double sy = sy0 + i * p.step;
         // The integer part; clamped so that damaged placements never read outside the page.
@@ -170,7 +170,7 @@ void drawFilteredRows(const CLinearBitmap& raster, const Placement& p, const CLi
         unsigned char* d = raster.pixelAt(destX, p.Y + p.skipY + i);
         for (int j = 0; j < columns; ++j, d += 4) {
             const CLinearBitmap::CXPos& c = xs[j];
-            const uint16_t* m = mix + (c.upper - first);
+            const uint16_t* m = mix + c.upper;
             const int w = (m[Cov] * c.coverLeft + m[Cov + Bpp] * c.coverRight) >> 8;
             if (w == 0)
                 continue;
@@ -178,7 +178,10 @@ void drawFilteredRows(const CLinearBitmap& raster, const Placement& p, const CLi
                 blendPixel23(d, r, gr, b, w);
             } else if constexpr (Bpp == 2) {
                 const int s = (m[0] * c.shadeLeft + m[2] * c.shadeRight) >> 16;
-                blendPixel23(d, ramp.r(s), ramp.g(s), ramp.b(s), w);
+                if constexpr (Table)
+                    blendPixel23(d, table[s], table[256 + s], table[512 + s], w);
+                else
+                    blendPixel23(d, 255, 255, 255, w);
             } else {
                 blendPixel23(d, (m[2] * c.shadeLeft + m[6] * c.shadeRight) >> 16,
                              (m[1] * c.shadeLeft + m[5] * c.shadeRight) >> 16,
@@ -275,17 +278,20 @@ void drawFromPage(const CLinearBitmap& raster, const CImageLayerData& d, const C
             last = xs[j].upper > last ? xs[j].upper : last;
         }
         const int span = last - first + 2 * bpp; // both neighbours of the last column
+        for (int j = 0; j < p.columns; ++j)
+            xs[j].upper -= first;
         uint16_t stackMix[StackMixEntries];
         uint16_t* mix = stackMix;
         if (span > StackMixEntries)
             mix = static_cast<uint16_t*>(
                 CMemoryBlockPoolAllocator::allocmem(sizeof(uint16_t) * static_cast<unsigned long>(span)));
         if (bpp == 1)
-            drawFilteredRows<1>(raster, p, xs, page, sy0, shades, mix, first, span);
+            drawFilteredRows<1, false>(raster, p, xs, page, sy0, shades, mix, first, span);
         else if (bpp == 2)
-            drawFilteredRows<2>(raster, p, xs, page, sy0, shades, mix, first, span);
+            shades.table != nullptr ? drawFilteredRows<2, true>(raster, p, xs, page, sy0, shades, mix, first, span)
+                                    : drawFilteredRows<2, false>(raster, p, xs, page, sy0, shades, mix, first, span);
         else if (bpp == 4)
-            drawFilteredRows<4>(raster, p, xs, page, sy0, shades, mix, first, span);
+            drawFilteredRows<4, false>(raster, p, xs, page, sy0, shades, mix, first, span);
         if (mix != stackMix)
             CMemoryBlockPoolAllocator::freemem_inner(mix);
     }
