@@ -68,24 +68,44 @@ void mixPageRows(uint16_t* out, const unsigned char* upper, const unsigned char*
 void mixPageRows(uint16_t* out, const unsigned char* upper, const unsigned char* lower, int count, int g,
                  [[maybe_unused]] LayerSteps steps)
 {
-    int k = 0;
 #ifdef __SSE2__
-    // Products and sum stay below 65536, so the low sixteen bits are the whole value.
+    // Products and sum stay below 65536, so the low sixteen bits are the whole value. Layers
+    // are mostly small: a short row's last block overlaps the one before rather than going
+    // byte by byte (the output never overlaps the rows, so an entry written twice is equal).
     const __m128i zero = _mm_setzero_si128();
     const __m128i wu = _mm_set1_epi16(static_cast<short>(256 - g));
     const __m128i wl = _mm_set1_epi16(static_cast<short>(g));
-    for (; k + 16 <= count; k += 16) {
+    auto mix = [&](__m128i u, __m128i l) {
+        return _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), wu),
+                             _mm_mullo_epi16(_mm_unpacklo_epi8(l, zero), wl));
+    };
+    auto sixteen = [&](int k) {
         const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + k));
         const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + k));
-        const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), wu),
-                                         _mm_mullo_epi16(_mm_unpacklo_epi8(l, zero), wl));
-        const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(u, zero), wu),
-                                         _mm_mullo_epi16(_mm_unpackhi_epi8(l, zero), wl));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), mix(u, l));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8),
+                         mix(_mm_unpackhi_epi64(u, u), _mm_unpackhi_epi64(l, l)));
+    };
+    auto eight = [&](int k) {
+        const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + k));
+        const __m128i l = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), mix(u, l));
+    };
+    if (count >= 16) {
+        int k = 0;
+        for (; k + 16 <= count; k += 16)
+            sixteen(k);
+        if (k < count)
+            sixteen(count - 16);
+        return;
+    }
+    if (count >= 8) {
+        eight(0);
+        eight(count - 8);
+        return;
     }
 #endif
-    scalar::mixPageRows(out + k, upper + k, lower + k, count - k, g);
+    scalar::mixPageRows(out, upper, lower, count, g);
 }
 
 #ifdef __SSE2__
