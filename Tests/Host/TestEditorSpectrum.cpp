@@ -25,9 +25,9 @@ class EditorSpectrum : public ProductControlsTest {
 protected:
     EditorSpectrum() : ProductControlsTest("dravel-editor-spectrum", DRAVEL_TEST_PRODUCT_PROBE_BUNDLE) {}
 
-    // frames editor frames of a sine of the given amplitude (0: silence), each frame's samples
+    // frames editor frames of the signal sample(phase, rate) on both inputs, each frame's samples
     // processed in blocks of at most 512 before the frame is advanced.
-    void play(int frames, double amplitude)
+    template <class Sample> void playFrames(int frames, const Sample& sample)
     {
         float rate = 0.0f;
         ASSERT_EQ(session->instance()->GetSampleRate(&rate), lumo::HostResults::Ok);
@@ -40,7 +40,7 @@ protected:
             for (int done = 0; done < perFrame;) {
                 const int n = std::min(512, perFrame - done);
                 for (int i = 0; i < n; ++i, ++phase)
-                    left[i] = right[i] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * 1000.0 * phase / rate));
+                    left[i] = right[i] = static_cast<float>(sample(phase, rate));
                 ASSERT_TRUE(session->instance()->process(inputs, outputs, n));
                 done += n;
             }
@@ -48,26 +48,17 @@ protected:
         }
     }
 
-    // frames editor frames of an impulse every period samples on both inputs: a spectrum that
-    // is flat at the analyser's input, and smooth behind the chain once the cabinet is off.
+    // A 1 kHz sine of the given amplitude (0: silence).
+    void play(int frames, double amplitude)
+    {
+        playFrames(frames, [amplitude](long long n, float rate) { return amplitude * std::sin(2.0 * M_PI * 1000.0 * n / rate); });
+    }
+
+    // An impulse every period samples: a spectrum that is flat at the analyser's input, and
+    // smooth behind the chain once the cabinet is off.
     void playImpulses(int frames, int period, double amplitude)
     {
-        float rate = 0.0f;
-        ASSERT_EQ(session->instance()->GetSampleRate(&rate), lumo::HostResults::Ok);
-        const int perFrame = static_cast<int>(std::lround(rate * 0.025));
-        std::vector<float> left(512), right(512), outLeft(512), outRight(512);
-        float* inputs[] = {left.data(), right.data()};
-        float* outputs[] = {outLeft.data(), outRight.data()};
-        for (int f = 0; f < frames; ++f) {
-            for (int done = 0; done < perFrame;) {
-                const int n = std::min(512, perFrame - done);
-                for (int i = 0; i < n; ++i, ++phase)
-                    left[i] = right[i] = phase % period == 0 ? static_cast<float>(amplitude) : 0.0f;
-                ASSERT_TRUE(session->instance()->process(inputs, outputs, n));
-                done += n;
-            }
-            session->advanceFrames(1);
-        }
+        playFrames(frames, [period, amplitude](long long n, float) { return n % period == 0 ? amplitude : 0.0; });
     }
 
     DravelSpectrumColumnState column(int secondary, double frequency)

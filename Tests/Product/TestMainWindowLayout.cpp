@@ -167,26 +167,20 @@ TEST_F(MainWindowLayout, TheRootLaysOutAtItsSizeWithPanelsInsideAndApart)
 // The places the host tests press and measure are where the description lays those views out.
 TEST_F(MainWindowLayout, TheHostTestsBoxesAreTheViewsPlaces)
 {
-    for (const auto& placed : dravelhost::test::mainwindow::Placed) {
-        SCOPED_TRACE(placed.path);
-        auto* view = find<CView>(("ui.main-window." + std::string(placed.path)).c_str());
+    const auto expectPlaced = [this](const std::string& path, const dravelhost::test::Box& box) {
+        SCOPED_TRACE(path);
+        auto* view = find<CView>(path.c_str());
         ASSERT_NE(view, nullptr);
         const CRectangle& area = view->getLayoutRect();
-        EXPECT_EQ(area.x, placed.box.left);
-        EXPECT_EQ(area.y, placed.box.top);
-        EXPECT_EQ(area.width, placed.box.width);
-        EXPECT_EQ(area.height, placed.box.height);
-    }
-    for (const auto& knob : dravelhost::test::mainwindow::Knobs) {
-        SCOPED_TRACE(knob.name);
-        auto* view = find<CView>(("ui.main-window.knob-panel." + std::string(knob.name)).c_str());
-        ASSERT_NE(view, nullptr);
-        const CRectangle& area = view->getLayoutRect();
-        EXPECT_EQ(area.x, knob.box.left);
-        EXPECT_EQ(area.y, knob.box.top);
-        EXPECT_EQ(area.width, knob.box.width);
-        EXPECT_EQ(area.height, knob.box.height);
-    }
+        EXPECT_EQ(area.x, box.left);
+        EXPECT_EQ(area.y, box.top);
+        EXPECT_EQ(area.width, box.width);
+        EXPECT_EQ(area.height, box.height);
+    };
+    for (const auto& placed : dravelhost::test::mainwindow::Placed)
+        expectPlaced("ui.main-window." + std::string(placed.path), placed.box);
+    for (const auto& knob : dravelhost::test::mainwindow::Knobs)
+        expectPlaced("ui.main-window.knob-panel." + std::string(knob.name), knob.box);
 }
 
 // Opening and drawing the window names nothing the description lacks: no colour, no target and
