@@ -54,6 +54,34 @@ inline std::filesystem::path makePrefsFolders(const char* prefix,
     return root;
 }
 
+// A file's bytes, empty when it cannot be read; and a file written whole, its folders made.
+inline std::string fileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeFileBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// One compressed block, as a key file or an embedded default holds it.
+inline std::string compressedBlock(const std::string& payload, int tag)
+{
+    CAppData::CByteBuffer blob;
+    if (!payload.empty()) {
+        blob.allocinit(static_cast<int>(payload.size()));
+        std::memcpy(blob.getPtr(), payload.data(), payload.size());
+    }
+    CWriteSeqBuffer out(256);
+    EXPECT_EQ(out.writeCompressedData(blob, tag), 0);
+    CAppData::CByteBuffer block;
+    out.moveToBuffer(block);
+    return std::string(reinterpret_cast<const char*>(block.getPtr()), static_cast<size_t>(block.getCapacity()));
+}
+
 // The ways a key's file fails to read as a block: a file of one compressed block (tag, length,
 // the length's checksum, a zlib stream) damaged so.
 enum class BlockDamage { FlippedByte, Truncated, SizeFieldOff, ZeroLength, BadHeader };
@@ -147,16 +175,7 @@ protected:
     }
 
     // One compressed block, as a key file or an embedded default holds it.
-    static std::string blockOf(const std::string& payload, int tag)
-    {
-        CWriteSeqBuffer out(256);
-        CAppData::CByteBuffer blob;
-        fillBlob(blob, payload);
-        EXPECT_EQ(out.writeCompressedData(blob, tag), 0);
-        CAppData::CByteBuffer block;
-        out.moveToBuffer(block);
-        return bytesOf(block);
-    }
+    static std::string blockOf(const std::string& payload, int tag) { return compressedBlock(payload, tag); }
 
     // The block of a stored string ("dstr").
     static std::string stringBlockOf(const char* text)
