@@ -70,6 +70,8 @@ void CAppData::reset()
     isFolderTested = false;
     isFolderUsable = false;
     items.clear();
+    setAsideNotices.clear();
+    damagedInPlace.clear();
 }
 
 bool CAppData::isKeyAllowed(const CString& key)
@@ -119,7 +121,7 @@ void CAppData::assignBaseOnce()
     }
 }
 
-int CAppData::readFromSources(const CString& key, CByteBuffer& out, int tag)
+int CAppData::readFromSources(const CString& key, CByteBuffer& out, int tag, CString& path)
 {
     CFileReader file;
     CResourceReader resource;
@@ -129,53 +131,129 @@ int CAppData::readFromSources(const CString& key, CByteBuffer& out, int tag)
     for (const CString* folder : folders) {
         if (folder->isEmpty())
             continue;
-        if (isError(file.open(*folder + key, false)))
+        path = *folder + key;
+        if (isError(file.open(path, false)))
             continue;
         source = &file;
         break;
     }
-    if (source == nullptr && !CSystem::AppModulePath.isEmpty() &&
-        !isError(file.open(CSystem::AppModulePath + moduleSubFolder + key, false)))
-        source = &file;
-    if (source == nullptr && !isError(resource.open(resourcePrefix + key)))
-        source = &resource;
+    if (source == nullptr && !CSystem::AppModulePath.isEmpty()) {
+        path = CSystem::AppModulePath + moduleSubFolder + key;
+        if (!isError(file.open(path, false)))
+            source = &file;
+    }
+    if (source == nullptr) {
+        path = CString();
+        if (!isError(resource.open(resourcePrefix + key)))
+            source = &resource;
+    }
     if (source == nullptr)
         return 0;
     return isError(source->readCompressedData(out, tag)) ? -1 : 1;
 }
 
-void CAppData::getData(const CString& key, CByteBuffer& out, int tag, bool forceReload)
+CString CAppData::setAsideLocked(const CString& key, long id)
+{
+    const CString from = userFolder + key;
+    CString to = from + DamagedSuffix;
+    bool moved = false;
+    for (int copy = 2; !moved; ++copy) {
+        moved = CSystem::renameFileNoReplace(from, to);
+        // Any other failure than a name taken would fail for every name.
+        if (moved || copy > MaxDamagedCopies || !CSystem::isFileNameExists(to) || !CSystem::isFileNameExists(from))
+            break;
+        to = from + DamagedSuffix + "-" + CString::itos(copy);
+    }
+    if (!moved)
+        return CString();
+    damagedInPlace.erase(id);
+    setAsideNotices[id] = to;
+    CConsole::log(getFullName(), "Application data '%s' could not be read; it was kept as '%s'.",
+                  key.convertToASCII().getASCIIPtr(), to.convertToASCII().getASCIIPtr());
+    return to;
+}
+
+CString CAppData::keepDamaged(const CString& key, long id, const CString& path)
+{
+    const bool isUserFile = !path.isEmpty() && path.compare(userFolder + key) == 0;
+    if (isUserFile) {
+        const CString kept = setAsideLocked(key, id);
+        if (!kept.isEmpty())
+            return kept;
+    }
+    // Logged once per file: a key read again finds the same damage.
+    auto* known = damagedInPlace.findNode(id);
+    if (known != nullptr && known->value.compare(path) == 0)
+        return CString();
+    damagedInPlace[id] = path;
+    const CString where = path.isEmpty() ? resourcePrefix + key : path;
+    if (isUserFile)
+        CConsole::log(getFullName(),
+                      "Application data '%s' could not be read and '%s' could not be set aside; it is not written "
+                      "until it can be.",
+                      key.convertToASCII().getASCIIPtr(), where.convertToASCII().getASCIIPtr());
+    else
+        CConsole::log(getFullName(), "Application data '%s' could not be read from '%s'; that file is left as it is.",
+                      key.convertToASCII().getASCIIPtr(), where.convertToASCII().getASCIIPtr());
+    return CString();
+}
+
+bool CAppData::isHeldBack(const CString& key, long id)
+{
+    auto* known = damagedInPlace.findNode(id);
+    const CString userFile = userFolder + key;
+    if (known == nullptr || known->value.compare(userFile) != 0)
+        return false;
+    if (!CSystem::isFileNameExists(userFile)) {
+        damagedInPlace.erase(id);
+        return false;
+    }
+    return setAsideLocked(key, id).isEmpty();
+}
+
+CAppData::EDataState CAppData::getData(const CString& key, CByteBuffer& out, int tag, bool forceReload)
 {
     out.freeData();
     if (!isKeyAllowed(key))
-        return;
+        return EDataState::Absent;
     CSyncKeeper keeper(sync);
     assignBaseOnce();
     if (isFolderTested && !isFolderUsable)
-        return;
+        return EDataState::Absent;
 
     const long id = getFilterNoSync(key);
     auto* cached = items.findNode(id);
     if (cached != nullptr && !forceReload) {
-        if (cached->value.id == tag)
-            copyInto(out, cached->value.data);
-        return;
+        if (cached->value.id != tag)
+            return EDataState::Absent;
+        copyInto(out, cached->value.data);
+        return EDataState::Read;
     }
 
     // A key read again mostly holds what it held: its length is the room the block is inflated
     // into, so that it neither grows by steps nor is copied on the way.
     if (cached != nullptr && cached->value.id == tag && cached->value.data.getCapacity() > 0)
         out.allocinit(cached->value.data.getCapacity());
-    if (readFromSources(key, out, tag) <= 0) {
+    CString path;
+    const int found = readFromSources(key, out, tag, path);
+    if (found <= 0) {
         // Nothing readable on disk: what the cache holds for this tag, if anything.
         out.freeData();
-        if (cached != nullptr && cached->value.id == tag)
+        const bool hasCached = cached != nullptr && cached->value.id == tag;
+        if (hasCached)
             copyInto(out, cached->value.data);
-        return;
+        if (found == 0) {
+            damagedInPlace.erase(id);
+            return hasCached ? EDataState::Read : EDataState::Absent;
+        }
+        keepDamaged(key, id, path);
+        return EDataState::Damaged;
     }
+    damagedInPlace.erase(id);
     CItemData& item = items[id];
     item.id = tag;
     copyInto(item.data, out);
+    return EDataState::Read;
 }
 
 bool CAppData::writeUserFile(const CString& key, const CByteBuffer& data, int tag)
@@ -208,7 +286,7 @@ void CAppData::setData(const CString& key, const CByteBuffer& data, const void* 
         CItemData& item = items[id];
         item.id = tag;
         copyInto(item.data, data);
-        if (!writeUserFile(key, data, tag))
+        if (isHeldBack(key, id) || !writeUserFile(key, data, tag))
             return;
     }
     CUpdateData update;
@@ -225,14 +303,30 @@ CString CAppData::moveAside(const CString& key)
     assignBaseOnce();
     if (userFolder.isEmpty())
         return CString();
+    const long id = getFilterNoSync(key);
     // What was read from the file is what is being set aside: it must not come back from the
-    // cache.
-    items.erase(getFilterNoSync(key));
-    const CString from = userFolder + key;
-    const CString to = from + DamagedSuffix;
-    if (!CSystem::renameFile(from, to))
+    // cache, whatever becomes of the file.
+    items.erase(id);
+    if (!CSystem::isFileNameExists(userFolder + key))
         return CString();
-    return to;
+    const CString kept = keepDamaged(key, id, userFolder + key);
+    // The caller names this copy to the user itself.
+    setAsideNotices.erase(id);
+    return kept;
+}
+
+CString CAppData::takeSetAsideNotice(const CString& key)
+{
+    if (!isKeyAllowed(key))
+        return CString();
+    CSyncKeeper keeper(sync);
+    const long id = getFilterNoSync(key);
+    auto* notice = setAsideNotices.findNode(id);
+    if (notice == nullptr)
+        return CString();
+    const CString kept = notice->value;
+    setAsideNotices.erase(id);
+    return kept;
 }
 
 CString CAppData::getString(const CString& key, const CString& defaultValue)

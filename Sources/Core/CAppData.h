@@ -9,6 +9,13 @@
 //
 // Keys become file names: a key that is empty or holds "/", "\" or ".." is refused (it reads
 // as empty and is never written).
+//
+// A key whose file does not read (a bad header, a bad compressed stream, a wrong size or tag, an
+// empty or cut file) is damage, never "nothing stored": the user's file is set aside under the
+// first free name of "key.damaged", "key.damaged-2", ... (an earlier copy is never replaced), one
+// log line names the copy, and the read answers Damaged. A damaged file outside the user's folder
+// is left where it is (nothing here writes there) and logged once. A user file that could not be
+// set aside is never written over: writes of its key are refused until it reads or moves.
 #include "CBuffer.h"
 #include "CFileReplacer.h"
 #include "CMap.h"
@@ -41,8 +48,13 @@ public:
     };
 
     static constexpr int StringTag = makeTag("dstr");
-    // Appended to the name of a key's file set aside as damaged.
+    // Appended to the name of a key's file set aside as damaged; later copies of the same key
+    // add "-2", "-3", ... up to MaxDamagedCopies.
     static constexpr const char* DamagedSuffix = ".damaged";
+    static constexpr int MaxDamagedCopies = 999;
+
+    // What a read found: nothing stored, the block, or damage (see above).
+    enum class EDataState { Absent, Read, Damaged };
 
     // Folders below a Preferences folder end in "/"; moduleSubFolder is empty or ends in "/";
     // altSubFolder is empty when there is no alternative folder. Nothing touches the disk yet.
@@ -56,16 +68,24 @@ public:
     long getFilterNoSync(const CString& key);
 
     // The key's block with that tag, or an empty buffer. forceReload reads the disk again.
-    void getData(const CString& key, CByteBuffer& out, int tag, bool forceReload);
+    // Damaged: the file was set aside (or left, see above) and out holds what the cache held for
+    // the tag, if anything. Absent also for a refused key or a store without folders.
+    EDataState getData(const CString& key, CByteBuffer& out, int tag, bool forceReload);
     // Caches the block, writes it to the user's folder and, when that succeeded, tells the
-    // key's listeners with the sender.
+    // key's listeners with the sender. Nothing is written over a damaged file that could not be
+    // set aside (the cache still takes the block).
     void setData(const CString& key, const CByteBuffer& data, const void* sender, int tag);
 
-    // Renames the key's file in the user's folder to its name followed by DamagedSuffix (an
-    // earlier one of that name is replaced) and forgets the cached block, so that the next
-    // read finds the key's other sources or nothing. The new file's full name, or empty when the
-    // key is refused or there was no such file to move. Listeners hear nothing.
+    // Sets the key's file in the user's folder aside as damaged (first free numbered name, one
+    // log line naming it) and forgets the cached block, so that the next read finds the key's
+    // other sources or nothing. For damage found inside a block that read; the caller tells the
+    // user (no notice is left for takeSetAsideNotice). The copy's full name, or empty when the
+    // key is refused or the file could not be moved. Listeners hear nothing.
     CString moveAside(const CString& key);
+    // The copy of the key's file set aside since the last call, then forgotten; empty when none.
+    // A reader that tells the user in a window takes it, so that one window names each copy even
+    // when another reader met the damage first.
+    CString takeSetAsideNotice(const CString& key);
 
     // A string stored under the tag "dstr"; defaultValue when there is none, empty when the
     // stored block holds no readable string.
@@ -103,11 +123,26 @@ protected:
     CMap<CString, long> filters;
     CMap<long, CItemData> items;
     CFileReplacer replacer;
+    // Per filter id: copies set aside that no window has named yet.
+    CMap<long, CString> setAsideNotices;
+    // Per filter id: the damaged file left in place and logged (the user's own file when it could
+    // not be set aside, which holds back every write of the key).
+    CMap<long, CString> damagedInPlace;
 
 private:
     void assignBaseOnce();
-    // Reads the block from the first source that opens: 1 read, 0 no source, -1 damaged.
-    int readFromSources(const CString& key, CByteBuffer& out, int tag);
+    // Reads the block from the first source that opens: 1 read, 0 no source, -1 damaged. path is
+    // the file read, empty for an embedded default.
+    int readFromSources(const CString& key, CByteBuffer& out, int tag, CString& path);
+    // Under the lock: the damaged file read for the key set aside (the copy's name returned) or,
+    // where it cannot be, logged once (empty returned).
+    CString keepDamaged(const CString& key, long id, const CString& path);
+    // Under the lock: the user's file renamed to the first free copy name and logged; empty when
+    // it could not be.
+    CString setAsideLocked(const CString& key, long id);
+    // Under the lock: a write would replace a damaged user file that is still in place; one more
+    // try to set it aside first.
+    bool isHeldBack(const CString& key, long id);
     // Replaces the key's file whole (never a part written); false on failure, logged.
     bool writeUserFile(const CString& key, const CByteBuffer& data, int tag);
 };

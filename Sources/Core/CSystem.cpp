@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -233,6 +235,25 @@ bool CSystem::renameFile(const CString& oldName, const CString& newName)
     Utf8Buffer from;
     Utf8Buffer to;
     return rename(utf8Path(oldName, from), utf8Path(newName, to)) == 0;
+}
+
+bool CSystem::renameFileNoReplace(const CString& oldName, const CString& newName)
+{
+    Utf8Buffer from;
+    Utf8Buffer to;
+    const char* fromText = utf8Path(oldName, from);
+    const char* toText = utf8Path(newName, to);
+    if (renameat2(AT_FDCWD, fromText, AT_FDCWD, toText, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link fails on an existing name just the same.
+    if (link(fromText, toText) != 0)
+        return false;
+    if (unlink(fromText) == 0)
+        return true;
+    unlink(toText);
+    return false;
 }
 
 long CSystem::collectFiles(const CString& folder, bool recursive, bool addFolders, CFolderElements& out,

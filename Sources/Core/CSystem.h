@@ -90,6 +90,9 @@ public:
     static bool deleteFolder(const CString& name);
     static bool deleteFile(const CString& name);
     static bool renameFile(const CString& oldName, const CString& newName);
+    // As renameFile, but false (nothing moved) when newName exists: a file kept aside is never
+    // replaced, not even by another process setting its own aside at the same moment.
+    static bool renameFileNoReplace(const CString& oldName, const CString& newName);
 
     // Appends the files of the folder (names not starting with "."), filtered by the masks,
     // in the order the system lists them; with recursive also the content of sub-folders,

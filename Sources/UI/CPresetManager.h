@@ -14,8 +14,9 @@
 // the bank records), common to every instance of the process: each change is written at once,
 // and every manager following the key, this one included, reloads on the posted
 // "shared-banks-update". A store that does not read whole is never used: the banks held stay,
-// the damaged file is set aside under its name + ".damaged", a fresh store is written and the
-// user is told in a "ui:win-message" window.
+// the damaged file is set aside under its name + ".damaged" (numbered when copies exist), a fresh
+// store is written and the user is told in a "ui:win-message" window naming the copy. Damage of
+// the block itself is set aside by the application-data store, whichever reader met it first.
 //
 // Files are written only once their content is complete (a temporary file renamed over the
 // target); an export or write failure leaves the target as it was and runs the matching
@@ -149,8 +150,8 @@ public:
     // Always 0. An export failure writes nothing and is logged.
     long storeSharedBanks();
     // Nothing stored keeps the banks. A store that does not read whole keeps them too, is set
-    // aside and replaced by a fresh one (see the class comment); the read error is returned
-    // after the lists are rebuilt.
+    // aside and replaced by a fresh one (see the class comment); the read error of damaged
+    // records is returned after the lists are rebuilt (damage of the block the store logged).
     long loadSharedBanks(bool forceReload);
     void storeSelectedBankAndPreset();
     long restoreSelectedBankAndPreset();
@@ -205,6 +206,8 @@ private:
     bool acceptLoadedPreset(CAudioPreset& preset) const;
     // The damaged store set aside, a fresh one written and the user told.
     void replaceDamagedStore(const CString& storeName);
+    // A fresh store written and the user told which copy (if any) holds the damaged one.
+    void reportDamagedStore(const CString& kept);
     long openFileDialog(bool isBank, bool isSave);
     static CString fullPath(CParams& params);
     void selectRow(CTextView* list, int row, bool scroll);

@@ -256,18 +256,29 @@ long CPresetManager::loadSharedBanks(bool forceReload)
     if (storeName.isEmpty())
         return 0;
     CAppData::CByteBuffer block;
-    bankStore().getData(storeName, block, CAudioPresetBank::ListTag, forceReload);
-    if (block.getCapacity() == 0)
+    const CAppData::EDataState state = bankStore().getData(storeName, block, CAudioPresetBank::ListTag, forceReload);
+    // A store that did not read was set aside by the store, which logged it; another reader may
+    // have met it first, so the copy to name comes from the store either way. What the block still
+    // holds then came from memory and is good.
+    const CString keptByStore = bankStore().takeSetAsideNotice(storeName);
+    const bool isBlockDamaged = state == CAppData::EDataState::Damaged || !keptByStore.isEmpty();
+    if (block.getCapacity() == 0 && !isBlockDamaged)
         return 0;
-    CMemoryReader reader(block);
-    long readError = CAudioPresetBank::importList(reader, sharedBanks);
+    long readError = 0;
+    if (block.getCapacity() > 0) {
+        CMemoryReader reader(block);
+        readError = CAudioPresetBank::importList(reader, sharedBanks);
+    }
     if (readError != 0) {
         readError = LUMO_ERROR(readError, getFullName(),
                                "@lumostr_CPresetManager_loadSharedBanks_Damaged Shared banks '%1' could not be read; "
                                "the banks held before stay.",
                                storeName);
-        replaceDamagedStore(storeName);
+        if (!isBlockDamaged)
+            replaceDamagedStore(storeName);
     }
+    if (isBlockDamaged)
+        reportDamagedStore(keptByStore);
     if (const long error = onPresetUpdate()) {
         isError(readError);
         return LUMO_ERROR_PASS(error, getFullName());
@@ -277,11 +288,13 @@ long CPresetManager::loadSharedBanks(bool forceReload)
 
 void CPresetManager::replaceDamagedStore(const CString& name)
 {
-    const CString kept = bankStore().moveAside(name);
-    CConsole::log(getFullName(), "Shared banks '%s' set aside as '%s'.", name.convertToASCII().getASCIIPtr(),
-                  kept.convertToASCII().getASCIIPtr());
+    reportDamagedStore(bankStore().moveAside(name));
+}
+
+void CPresetManager::reportDamagedStore(const CString& kept)
+{
     // The fresh store holds the banks this manager shows, so that the reload it causes everywhere
-    // changes nothing.
+    // changes nothing. The store never writes it over a damaged file still in place.
     storeSharedBanks();
     CString text("The stored preset banks could not be read. A new bank store was started");
     text += kept.isEmpty() ? CString(".") : CString("; the damaged store was kept as ") + kept + ".";

@@ -105,6 +105,15 @@ protected:
     {
         return std::string(store.getString(CString(key), CString("<default>")).getASCIIPtr());
     }
+    // The block of a stored string, uncompressed.
+    static std::string stringPayload(const char* text)
+    {
+        CWriteSeqBuffer out(256);
+        EXPECT_EQ(out.writeString(CString(text)), 0);
+        CAppData::CByteBuffer payload;
+        out.moveToBuffer(payload);
+        return bytesOf(payload);
+    }
     void store(CAppData& store, const char* key, const std::string& bytes, int tag, const void* sender = nullptr)
     {
         CAppData::CByteBuffer blob;
@@ -215,12 +224,18 @@ TEST_F(AppData, DamagedUserFileReadsAsEmptyWhateverFollowsIt)
     EXPECT_EQ(readString(*makeStore(Scope::Local), "damaged"), "<default>");
 }
 
+// A block of another tag is not what the key holds: one flipped bit of its header gives the same.
+// It reads as empty and, like any block that does not read, is kept aside rather than taken for
+// nothing stored.
 TEST_F(AppData, BlockWithAnotherTagReadsAsEmpty)
 {
-    writeFile(user / "Quenlor/Audio Plug-Ins/Dravel/tagged", blockOf("data", DataTag));
+    const std::filesystem::path folder = user / "Quenlor/Audio Plug-Ins/Dravel";
+    const std::string bytes = blockOf("data", DataTag);
+    writeFile(folder / "tagged", bytes);
     auto store = makeStore(Scope::Local);
     EXPECT_EQ(read(*store, "tagged", CAppData::StringTag), "");
-    EXPECT_EQ(read(*store, "tagged", DataTag), "data");
+    EXPECT_EQ(readFile(folder / "tagged.damaged"), bytes);
+    EXPECT_EQ(read(*store, "tagged", DataTag), "");
 }
 
 TEST_F(AppData, CachedKeyIsServedFromMemoryAndOnlyUnderItsTag)
@@ -393,6 +408,134 @@ TEST_F(AppData, AKeysFileIsMovedAsideAsDamaged)
     EXPECT_TRUE(store->moveAside(CString("absent")).isEmpty());
     EXPECT_TRUE(store->moveAside(CString("../banks")).isEmpty());
     EXPECT_EQ(filesBelowRoot().size(), 2u);
+}
+
+// Every way a key's file can fail to read as a block: the read answers Damaged with nothing in
+// it, the file is set aside with its bytes, one log line names the copy, and a window can name it
+// once. Reads after it find nothing stored and say nothing more; the next write makes a fresh
+// file beside the copy. A second damage is kept as a second copy, the first one untouched.
+TEST_F(AppData, ABlockThatDoesNotReadIsSetAsideOnceAndNeverWrittenOver)
+{
+    const std::filesystem::path folder = user / "Quenlor/Audio Plug-Ins/Dravel";
+    int index = 0;
+    for (const BlockDamageCase& entry : BlockDamages) {
+        SCOPED_TRACE(entry.name);
+        const std::string name = "settings-" + std::to_string(index++);
+        const CString key(name.c_str());
+        const std::filesystem::path file = folder / name;
+        const std::string first = damagedBlock(stringBlockOf("the user's value"), entry.damage);
+        writeFile(file, first);
+        auto store = makeStore(Scope::Local);
+        Listener listener(nullptr);
+        listener.setUpdateNotifier(store.get(), &key);
+        LogLines log;
+
+        CAppData::CByteBuffer out;
+        EXPECT_EQ(store->getData(key, out, CAppData::StringTag, false), CAppData::EDataState::Damaged);
+        EXPECT_EQ(out.getCapacity(), 0);
+        const std::filesystem::path kept = file.string() + ".damaged";
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_EQ(readFile(kept), first);
+        EXPECT_EQ(log.lines, std::vector<std::string>{"Application data '" + name +
+                                                      "' could not be read; it was kept as '" + kept.string() + "'."});
+        EXPECT_EQ(std::string(store->takeSetAsideNotice(key).getASCIIPtr()), kept.string());
+        EXPECT_TRUE(store->takeSetAsideNotice(key).isEmpty()) << "named once";
+
+        EXPECT_EQ(store->getData(key, out, CAppData::StringTag, true), CAppData::EDataState::Absent);
+        EXPECT_EQ(readString(*store, name.c_str()), "<default>");
+        EXPECT_EQ(log.lines.size(), 1u);
+
+        store->setString(key, CString("fresh"), nullptr);
+        EXPECT_EQ(listener.calls, 1);
+        EXPECT_EQ(readString(*makeStore(Scope::Local), name.c_str()), "fresh");
+        EXPECT_EQ(readFile(kept), first);
+
+        // Damaged again, by a cut this time: a second copy, the first one as it was.
+        std::string second = stringBlockOf("later value");
+        second.resize(second.size() - 3);
+        writeFile(file, second);
+        EXPECT_EQ(store->getData(key, out, CAppData::StringTag, true), CAppData::EDataState::Damaged);
+        EXPECT_EQ(bytesOf(out), stringPayload("fresh")) << "what the cache held";
+        const std::filesystem::path kept2 = file.string() + ".damaged-2";
+        EXPECT_EQ(readFile(kept), first);
+        EXPECT_EQ(readFile(kept2), second);
+        ASSERT_EQ(log.lines.size(), 2u);
+        EXPECT_EQ(log.lines[1], "Application data '" + name + "' could not be read; it was kept as '" +
+                                    kept2.string() + "'.");
+        EXPECT_EQ(std::string(store->takeSetAsideNotice(key).getASCIIPtr()), kept2.string());
+    }
+}
+
+// The cache keeps serving what it read when the file is damaged afterwards; the read still says
+// Damaged, so that a reader can tell the user.
+TEST_F(AppData, DamageFoundOnAReloadKeepsTheCachedBlock)
+{
+    const std::filesystem::path file = user / "Quenlor/Audio Plug-Ins/Dravel/banks";
+    auto store = makeStore(Scope::Local);
+    store->setString(CString("banks"), CString("good"), nullptr);
+    writeFile(file, damagedBlock(stringBlockOf("newer"), BlockDamage::FlippedByte));
+    LogLines log;
+    CAppData::CByteBuffer out;
+    EXPECT_EQ(store->getData(CString("banks"), out, CAppData::StringTag, true), CAppData::EDataState::Damaged);
+    EXPECT_EQ(bytesOf(out), stringPayload("good"));
+    EXPECT_EQ(readString(*store, "banks"), "good");
+    EXPECT_TRUE(std::filesystem::exists(file.string() + ".damaged"));
+    EXPECT_EQ(log.lines.size(), 1u);
+}
+
+// A damaged file outside the user's folder is nobody's to move: it stays, is logged once however
+// often it is read, and a write goes to the user's folder without touching it.
+TEST_F(AppData, DamageOutsideTheUserFolderIsLeftInPlaceAndLoggedOnce)
+{
+    const std::filesystem::path file = local / "Quenlor/Audio Plug-Ins/Dravel/shared";
+    const std::string bytes = damagedBlock(stringBlockOf("for everyone"), BlockDamage::Truncated);
+    writeFile(file, bytes);
+    auto store = makeStore(Scope::Local);
+    LogLines log;
+    CAppData::CByteBuffer out;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(store->getData(CString("shared"), out, CAppData::StringTag, true), CAppData::EDataState::Damaged);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"Application data 'shared' could not be read from '" + file.string() +
+                                                  "'; that file is left as it is."});
+    EXPECT_TRUE(store->takeSetAsideNotice(CString("shared")).isEmpty());
+    store->setString(CString("shared"), CString("mine"), nullptr);
+    EXPECT_EQ(readFile(file), bytes);
+    EXPECT_EQ(readString(*makeStore(Scope::Local), "shared"), "mine");
+}
+
+// When the user's damaged file cannot be set aside (here its copy's name would be too long for
+// the file system), no write replaces it: the new value stays in memory only and nobody is told
+// of a write. Once the file is gone, writes reach the disk again.
+TEST_F(AppData, AUserFileThatCannotBeSetAsideIsNeverWrittenOver)
+{
+    // The longest name whose temporary file (7 more characters) the file system still takes.
+    const std::string name(248, 'k');
+    const CString key(name.c_str());
+    const std::filesystem::path file = user / "Quenlor/Audio Plug-Ins/Dravel" / name;
+    const std::string bytes = damagedBlock(stringBlockOf("kept"), BlockDamage::SizeFieldOff);
+    writeFile(file, bytes);
+    auto store = makeStore(Scope::Local);
+    Listener listener(nullptr);
+    listener.setUpdateNotifier(store.get(), &key);
+    LogLines log;
+    CAppData::CByteBuffer out;
+    EXPECT_EQ(store->getData(key, out, CAppData::StringTag, false), CAppData::EDataState::Damaged);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"Application data '" + name + "' could not be read and '" +
+                                                  file.string() + "' could not be set aside; it is not written "
+                                                                  "until it can be."});
+    store->setString(key, CString("edit"), nullptr);
+    store->setString(key, CString("another edit"), nullptr);
+    EXPECT_EQ(readFile(file), bytes);
+    EXPECT_EQ(listener.calls, 0);
+    EXPECT_EQ(readString(*store, name.c_str()), "another edit");
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(store->moveAside(key).isEmpty());
+    EXPECT_EQ(readFile(file), bytes);
+
+    std::filesystem::remove(file);
+    store->setString(key, CString("stored"), nullptr);
+    EXPECT_EQ(listener.calls, 1);
+    EXPECT_EQ(readString(*makeStore(Scope::Local), name.c_str()), "stored");
 }
 
 TEST_F(AppData, KeysThatAreNoPlainFileNamesAreRefused)

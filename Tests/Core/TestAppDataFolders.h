@@ -7,6 +7,7 @@
 #include "CWriteSeqBuffer.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,88 @@ inline std::filesystem::path makePrefsFolders(const char* prefix,
     return root;
 }
 
+// A file's bytes, empty when it cannot be read; and a file written whole, its folders made.
+inline std::string fileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeFileBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// One compressed block, as a key file or an embedded default holds it.
+inline std::string compressedBlock(const std::string& payload, int tag)
+{
+    CAppData::CByteBuffer blob;
+    if (!payload.empty()) {
+        blob.allocinit(static_cast<int>(payload.size()));
+        std::memcpy(blob.getPtr(), payload.data(), payload.size());
+    }
+    CWriteSeqBuffer out(256);
+    EXPECT_EQ(out.writeCompressedData(blob, tag), 0);
+    CAppData::CByteBuffer block;
+    out.moveToBuffer(block);
+    return std::string(reinterpret_cast<const char*>(block.getPtr()), static_cast<size_t>(block.getCapacity()));
+}
+
+// The ways a key's file fails to read as a block: a file of one compressed block (tag, length,
+// the length's checksum, a zlib stream) damaged so.
+enum class BlockDamage { FlippedByte, Truncated, SizeFieldOff, ZeroLength, BadHeader };
+
+struct BlockDamageCase {
+    const char* name;
+    BlockDamage damage;
+};
+
+inline constexpr BlockDamageCase BlockDamages[] = {
+    {"flipped byte in the stream", BlockDamage::FlippedByte},
+    {"truncated", BlockDamage::Truncated},
+    {"size field off by one", BlockDamage::SizeFieldOff},
+    {"zero length", BlockDamage::ZeroLength},
+    {"bad header", BlockDamage::BadHeader},
+};
+
+inline std::string damagedBlock(const std::string& block, BlockDamage damage)
+{
+    constexpr size_t head = 12;
+    std::string bytes = block;
+    if (bytes.size() <= head + 2) {
+        ADD_FAILURE() << "no stream to damage";
+        return bytes;
+    }
+    const size_t middle = head + (bytes.size() - head) / 2;
+    switch (damage) {
+    case BlockDamage::FlippedByte:
+        bytes[middle] = static_cast<char>(bytes[middle] ^ 0x5a);
+        break;
+    case BlockDamage::Truncated:
+        bytes.resize(middle);
+        break;
+    case BlockDamage::SizeFieldOff: {
+        // One more than the stream holds, under a checksum that matches it: intact data behind a
+        // header that disagrees with it.
+        uint32_t n = 0;
+        std::memcpy(&n, bytes.data() + 4, 4);
+        ++n;
+        std::memcpy(bytes.data() + 4, &n, 4);
+        const uint32_t sum = static_cast<uint32_t>(adler32(1, reinterpret_cast<const Bytef*>(bytes.data() + 4), 4));
+        std::memcpy(bytes.data() + 8, &sum, 4);
+        break;
+    }
+    case BlockDamage::ZeroLength:
+        bytes.clear();
+        break;
+    case BlockDamage::BadHeader:
+        bytes[1] = static_cast<char>(bytes[1] ^ 0x20);
+        break;
+    }
+    return bytes;
+}
+
 class AppDataFolders : public testing::Test {
 protected:
     void SetUp() override
@@ -92,16 +175,7 @@ protected:
     }
 
     // One compressed block, as a key file or an embedded default holds it.
-    static std::string blockOf(const std::string& payload, int tag)
-    {
-        CWriteSeqBuffer out(256);
-        CAppData::CByteBuffer blob;
-        fillBlob(blob, payload);
-        EXPECT_EQ(out.writeCompressedData(blob, tag), 0);
-        CAppData::CByteBuffer block;
-        out.moveToBuffer(block);
-        return bytesOf(block);
-    }
+    static std::string blockOf(const std::string& payload, int tag) { return compressedBlock(payload, tag); }
 
     // The block of a stored string ("dstr").
     static std::string stringBlockOf(const char* text)

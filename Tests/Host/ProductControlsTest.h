@@ -35,6 +35,9 @@ protected:
         ProductEditorTest::SetUp();
         if (HasFatalFailure())
             return;
+        beforeOpening();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(complaints.start());
         ASSERT_TRUE(openSession()) << session->error();
         lumo::HostPoint size;
@@ -42,6 +45,10 @@ protected:
         scale = size.horizontal / 480.0;
         session->advanceFrames(4);
     }
+    // Runs once the preference folders exist, before the editor opens: what a test stores there
+    // is what the product finds.
+    virtual void beforeOpening() { }
+
     void TearDown() override
     {
         if (session != nullptr) {

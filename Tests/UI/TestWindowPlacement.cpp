@@ -6,6 +6,7 @@
 #include "CAppDataLocal.h"
 #include "InputTestSupport.h"
 #include "TempPrefsFolders.h"
+#include "TestAppDataFolders.h"
 
 #include <cmath>
 #include <limits>
@@ -360,6 +361,42 @@ TEST_F(WindowPositions, StoredWhenTheWindowGoes)
     ASSERT_EQ(rendererOf(stored)->setAttribute(CString("x"), 530, true), 0);
     stored->release();
     EXPECT_EQ(str(AppDataGlobal.getString(CString("winpos-input-pos"), CString())), "30 -280");
+}
+
+// A stored position whose file does not read is no position: the window opens where its
+// description puts it, the file is kept aside with one line naming the copy, and the position
+// stored when the window goes is written beside it. Damaged again, it is kept as a second copy.
+TEST_F(WindowPositions, ADamagedPositionIsKeptAsideAndTheNextOneStoredBesideIt)
+{
+    const std::filesystem::path file = prefs.folder / "user/Quenlor/Audio Plug-Ins/Dravel/winpos-input-pos";
+    for (const apptest::BlockDamageCase& entry : apptest::BlockDamages) {
+        SCOPED_TRACE(entry.name);
+        AppDataLocal.reset();
+        std::filesystem::remove_all(file.parent_path());
+        AppDataLocal.setString(CString("winpos-input-pos"), CString("120 80"), nullptr);
+        const std::string damaged = apptest::damagedBlock(apptest::fileBytes(file), entry.damage);
+        std::vector<std::string> kept;
+        for (const char* copy : {".damaged", ".damaged-2"}) {
+            AppDataLocal.reset();
+            apptest::writeFileBytes(file, damaged);
+            console.take();
+            CView* stored = openStored("stored");
+            ASSERT_NE(stored, nullptr) << ::testing::PrintToString(lastError);
+            EXPECT_EQ(placed(stored).x, 10.0);
+            EXPECT_EQ(placed(stored).y, 20.0);
+            kept.push_back(file.string() + copy);
+            EXPECT_EQ(countLines(console.take(), "Application data 'winpos-input-pos' could not be read; it was kept as '" +
+                                                     kept.back() + "'."),
+                      1);
+            ASSERT_EQ(rendererOf(stored)->setAttribute(CString("x"), 700, false), 0);
+            ASSERT_EQ(rendererOf(stored)->setAttribute(CString("y"), 450, true), 0);
+            stored->release();
+            for (const std::string& copyFile : kept)
+                EXPECT_EQ(apptest::fileBytes(copyFile), damaged) << copyFile;
+            AppDataLocal.reset();
+            EXPECT_EQ(str(AppDataLocal.getString(CString("winpos-input-pos"), CString())), "200 150");
+        }
+    }
 }
 
 TEST_F(WindowPositions, AMissingIdFailsAndAnEmptyParentIdIsLogged)
