@@ -48,10 +48,12 @@ TEST(ImageSetCentred, ACentredBoxStartsHalfItsSizeBeforeThePosition)
             EXPECT_EQ(centred.extraWidth, plain.extraWidth);
             // The disc's middle (10, 6 units = 15, 9 layer pixels) lands on the drawing position
             // along each centred axis.
-            if (c.alongX)
+            if (c.alongX) {
                 EXPECT_EQ(2 * centred.offsetX + centred.width, 0);
-            if (c.alongY)
+            }
+            if (c.alongY) {
                 EXPECT_EQ(2 * centred.offsetY + centred.height, 0);
+            }
         }
 }
 
