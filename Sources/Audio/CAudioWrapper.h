@@ -20,6 +20,7 @@
 #include "CAudioProcessEnv.h"
 #include "CAudioRoutingInfoProvider.h"
 #include "CBuffer.h"
+#include "CLocalSettings.h"
 #include "CMap.h"
 #include "COwnedUpdateListener.h"
 #include "CPtrKeeper.h"
@@ -59,8 +60,8 @@ public:
     // Routing rows the group names parameter holds.
     static constexpr int GroupNameCount = 8;
     // Bounds of the editor's visual scale; other software may write "ui-scale".
-    static constexpr double MinVisualScale = 0.25;
-    static constexpr double MaxVisualScale = 4.0;
+    static constexpr double MinVisualScale = CLocalSettings::MinScale;
+    static constexpr double MaxVisualScale = CLocalSettings::MaxScale;
 
     // One timed external event of the current host block. Nothing in this build queues them;
     // the queue is kept so that a host binding that delivers sample-accurate events can.
@@ -156,7 +157,9 @@ public:
     long loadPresetData(const void* data, int size, bool preset, bool header);
     long storePresetData(COutputStream& stream);
     long loadPresetData(CInputStream& stream);
-    void updateVisualScale();
+    // The stored scale the editor opens at; with a room (the visible part of the screen, in
+    // points) a scale at which the editor would not fit is lowered until it does.
+    void updateVisualScale(double roomWidth = 0.0, double roomHeight = 0.0);
     int updateWindowSize();
     bool getMinWindowSize(int& width, int& height) const;
     void setWindowSizeParam(int width, int height);

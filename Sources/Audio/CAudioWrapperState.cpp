@@ -2,6 +2,7 @@
 #include "CAudioWrapper.h"
 
 #include "CAppData.h"
+#include "CAppDataLocal.h"
 #include "CAttribute.h"
 #include "CAudioInterfaceBase.h"
 #include "CAudioParam.h"
@@ -13,6 +14,7 @@
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
 
+#include <algorithm>
 #include <cmath>
 
 LUMO_SOURCE_FILE("Sources/Audio/CAudioWrapperState")
@@ -104,19 +106,23 @@ long CAudioWrapper::loadPresetData(CInputStream& stream)
     return 0;
 }
 
-void CAudioWrapper::updateVisualScale()
+void CAudioWrapper::updateVisualScale(double roomWidth, double roomHeight)
 {
     // Other software may write the setting: a scale that is no number or not above 0 is 1, the
     // others are kept within what an editor can show.
-    double scale = CLocalSettings().getScale();
-    if (!std::isfinite(scale) || scale <= 0.0)
-        scale = 1.0;
-    visualScale = scale < MinVisualScale ? MinVisualScale : (scale > MaxVisualScale ? MaxVisualScale : scale);
+    visualScale = CLocalSettings::usableScale(CLocalSettings::getScaleTextFrom(AppDataLocal));
     if (mainWindowSizeParam == nullptr)
         return;
     CAudioParamSync sync(mainWindowSizeParam, nullptr);
     double width = 0.0, height = 0.0;
     storedSize(sync, width, height);
+    // A window larger than the screen cannot be kept on it: the scale shrinks until the editor
+    // fits, but not below the smallest an editor is drawn at.
+    if (roomWidth > 0.0 && roomHeight > 0.0 && width > 0.0 && height > 0.0) {
+        const double fits = std::min(roomWidth / width, roomHeight / height);
+        if (visualScale > fits)
+            visualScale = std::max(MinVisualScale, fits);
+    }
     editorWidth = roundHalfAway(width * visualScale);
     editorHeight = roundHalfAway(height * visualScale);
 }

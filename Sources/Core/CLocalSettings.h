@@ -3,14 +3,25 @@
 namespace lumo {
 
 class CAppData;
+class CString;
 
 class CLocalSettings {
 public:
+    // Bounds of the scale an editor opens at; other software may write "ui-scale".
+    static constexpr double MinScale = 0.25;
+    static constexpr double MaxScale = 4.0;
+
     // The editor's scale factor: the number stored as text under "ui-scale", 1.0 when there is
     // none or it is no number. Not clamped.
     double getScale() const;
     // The same, read from the given store.
     static double getScaleFrom(CAppData& store);
+    // The stored text itself ("1.0" when none is stored).
+    static CString getScaleTextFrom(CAppData& store);
+    // The scale an editor opens at for a stored text: its number kept within MinScale..MaxScale,
+    // or 1.0 for a text that is no finite number above 0. asStored (optional) tells whether that
+    // is the stored number unchanged.
+    static double usableScale(const CString& text, bool* asStored = nullptr);
 };
 
 } // namespace lumo

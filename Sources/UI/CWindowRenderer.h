@@ -175,6 +175,9 @@ public:
     // when it is larger).
     static CRectangle clampIntoDesktop(const CPoint& point, const CRectangle& desktop, double width, double height);
     static bool desktopRectAt(const WindowSystem* system, const CPoint& point, CRectangle& desktop);
+    // The visible frame of the main screen, where a host opens the window it sizes for the
+    // editor before it gives the editor its view; false without a window system.
+    static bool mainDesktopRect(CRectangle& desktop);
     // Where a stored entry puts a window of the size: read at the scale, moved by the parent
     // window's origin when there is a parent, clamped into the desktop of the screen holding
     // the parent's origin (or the point itself), in whole points. False when the entry reads as

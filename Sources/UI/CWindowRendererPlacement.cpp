@@ -87,6 +87,15 @@ bool CWindowRenderer::desktopRectAt(const WindowSystem* system, const CPoint& po
     return true;
 }
 
+bool CWindowRenderer::mainDesktopRect(CRectangle& desktop)
+{
+    const WindowSystem* system = WindowSystem::current();
+    if (system == nullptr)
+        return false;
+    desktop = topDown(*system, system->mainScreen().visibleFrame);
+    return true;
+}
+
 void CWindowRenderer::getPrimaryDesktopRect(CRectangle& desktop) const
 {
     const WindowSystem* system = getWindowSystem();

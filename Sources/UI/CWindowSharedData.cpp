@@ -1,5 +1,6 @@
 #include "CWindowSharedData.h"
 
+#include "CAppDataLocal.h"
 #include "CAudioWrapper.h"
 #include "CConsole.h"
 #include "CKeyboardHook.h"
@@ -30,11 +31,22 @@ long CWindowSharedData::init()
 {
     if (const long error = CObject::init())
         return LUMO_ERROR_PASS(error, getFullName());
+    // Other software may write the stored scale: one the editor cannot use is said once, with
+    // the scale it opens at instead.
+    const CString stored = CLocalSettings::getScaleTextFrom(AppDataLocal);
+    bool asStored = true;
+    const double usable = CLocalSettings::usableScale(stored, &asStored);
+    if (!asStored)
+        CConsole::log(getFullName(), "Stored editor scale '%s' cannot be used: the editor opens at %g %%",
+                      stored.convertToASCII().getASCIIPtr(), usable * 100.0);
+    // The host's editor gives the scale it sized the host's view for.
     double scale = 0.0;
     if (const CObject* treeRoot = getRoot())
         scale = treeRoot->getDoubleAttribute(CString("VisualScale"));
-    if (scale == 0.0)
-        scale = CLocalSettings().getScale();
+    if (scale == 0.0) {
+        visualScale = usable;
+        return 0;
+    }
     // Views divide and multiply by it: a scale that is no positive number would spread NaN or
     // infinities through every layout, and one beyond the host view's bounds would ask for
     // windows no memory holds.

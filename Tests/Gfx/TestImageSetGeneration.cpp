@@ -60,8 +60,8 @@ TEST_P(BuiltSet, EveryImageHasItsDescribedBoxAndLiesOnItsPage)
                 EXPECT_EQ(r.width + r.extraWidth, w * 1.5) << "layer " << i;
                 EXPECT_EQ(r.height + r.extraHeight, h * 1.5) << "layer " << i;
                 // A centred box starts half its size before the drawing position.
-                EXPECT_GE(r.offsetX, block.centred ? -static_cast<int>(w * 1.5) / 2 : 0);
-                EXPECT_GE(r.offsetY, block.centred ? -static_cast<int>(h * 1.5) / 2 : 0);
+                EXPECT_GE(r.offsetX, block.centredX ? -static_cast<int>(w * 1.5) / 2 : 0);
+                EXPECT_GE(r.offsetY, block.centredY ? -static_cast<int>(h * 1.5) / 2 : 0);
                 EXPECT_EQ(placementFault(set, r), "") << "layer " << i;
             }
         }

@@ -41,11 +41,12 @@ constexpr double ColorEditorSchemesX = 396 + 58;
 constexpr double ColorEditorSchemesTop = 292;
 constexpr double ColorEditorSchemeMenuY = ColorEditorSchemesTop + 12;
 constexpr double ColorEditorPresetsY = ColorEditorSchemesTop + 28 + 12;
-// The colour list: 180 × 320 at L8 T8 of the picker, its scroller the rightmost 10 units.
+// The colour list: 180 × 320 at L8 T8 of the picker, its scroller the rightmost 22 units, with an
+// arrow button 22 units high at each end of its track.
 constexpr double ColorEditorListLeft = 8;
 constexpr double ColorEditorListTop = 24 + 8;
 constexpr double ColorEditorListHeight = 320;
-constexpr double ColorEditorListTrackX = 8 + 180 - 5;
+constexpr double ColorEditorListTrackX = 8 + 180 - 11;
 // The settings window's colour button (the colour-scheme row at L96 T298 below its title bar).
 constexpr double ColorEditorSettingsEditX = 96 + 232 + 14;
 constexpr double ColorEditorSettingsEditY = 24 + 298 + 12;
@@ -508,8 +509,9 @@ TEST_F(EditorColorEditor, TheColourListPagesByAPressOnItsScrollerTrack)
     EXPECT_EQ(number("offset-y"), 0.0);
     EXPECT_EQ(attr(list + ".scroller-v.bar", "is-vertical"), "true");
 
-    // A press on the track near the bottom pages by 0.9 of what the box shows.
-    const std::string track = at(ColorEditorListTrackX, ColorEditorListTop + ColorEditorListHeight - 10);
+    // A press on the track near the bottom, above the arrow button, pages by 0.9 of what the box
+    // shows.
+    const std::string track = at(ColorEditorListTrackX, ColorEditorListTop + ColorEditorListHeight - 30);
     run({"move " + track, "press L " + track, "release L " + track, "frames 2"});
     EXPECT_NEAR(number("offset-y"), 0.9 * ratio, 1e-4);
 

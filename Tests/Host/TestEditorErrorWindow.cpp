@@ -82,8 +82,11 @@ TEST_F(EditorErrorWindow, APressOnTheTrackPagesTowardsThePointer)
     ASSERT_GT(ratio, 0.0);
     ASSERT_LT(ratio, 0.3);
 
-    // The bar spans the message's visible 100 units; the pointer stands 86 units down it.
-    run({"move " + at(355, 110), "press L " + at(355, 110), "frames 1"});
+    // The track spans the message's visible 100 units less an arrow button of 22 at each end; the
+    // pointer stands 48 units down it.
+    constexpr double trackX = 360 - 11, trackTop = 24 + 22, trackLength = 100 - 44, pointerY = trackTop + 48;
+    const double target = (pointerY - trackTop) / trackLength;
+    run({"move " + at(trackX, pointerY), "press L " + at(trackX, pointerY), "frames 1"});
     const double page = 0.9 * ratio;
     EXPECT_NEAR(offset(), page, 1e-4) << "one page at once";
     run({"frames 6"});
@@ -91,15 +94,15 @@ TEST_F(EditorErrorWindow, APressOnTheTrackPagesTowardsThePointer)
 
     // Held on, it pages until the window covers the pointer, and stays there.
     double expected = page;
-    while (expected + ratio < 0.86)
+    while (expected + ratio < target)
         expected += page;
     run({"frames 80"});
     EXPECT_NEAR(offset(), expected, 1e-4);
-    run({"release L " + at(355, 110), "frames 2"});
+    run({"release L " + at(trackX, pointerY), "frames 2"});
     EXPECT_NEAR(offset(), expected, 1e-4);
 
     // A press above the thumb pages back.
-    run({"press L " + at(355, 30), "release L " + at(355, 30), "frames 2"});
+    run({"press L " + at(trackX, trackTop + 2), "release L " + at(trackX, trackTop + 2), "frames 2"});
     EXPECT_NEAR(offset(), expected - page, 1e-4);
 }
 

@@ -17,12 +17,12 @@ namespace {
 
 using namespace lumo;
 
-// The gate panel's slider in the main window, in units from its top-left corner; its handle is 8
+// The gate panel's slider in the main window, in units from its top-left corner; its handle is 16
 // units long and travels the rest of the slider's width.
 constexpr double SliderLeft = mainwindow::GateSlider.left;
 constexpr double SliderTop = mainwindow::GateSlider.top;
 constexpr double SliderHeight = mainwindow::GateSlider.height;
-constexpr double HandleLength = 8.0;
+constexpr double HandleLength = 16.0;
 constexpr double SliderTravel = mainwindow::GateSlider.width - HandleLength;
 
 class EditorSliders : public ProductControlsTest {

@@ -14,11 +14,12 @@ namespace {
 using namespace lumo;
 
 // The history fills the 360 × 300 window below its 24-unit title bar, inside a frame of 6 units
-// left and right and 4 top and bottom; its scroller is the rightmost 10 units.
+// left and right and 4 top and bottom; its scroller is the rightmost 22 units, its track between
+// two arrow buttons 22 units high.
 constexpr double WhatsNewTextX = 120;
 constexpr double WhatsNewTextY = 100;
-constexpr double WhatsNewTrackX = 360 - 6 - 5;
-constexpr double WhatsNewTrackTop = 24 + 4;
+constexpr double WhatsNewTrackX = 360 - 6 - 11;
+constexpr double WhatsNewTrackTop = 24 + 4 + 22;
 
 class EditorWhatsNew : public ProbedPopupTest {
 protected:

@@ -249,11 +249,12 @@ Rendered cut(const Rendered& r, int x, int y, int w, int h)
     return piece;
 }
 
-long addLayer(CImage& image, int colorSlot, const Rendered& r, int bytesPerPixel, bool crop, bool centred = false)
+long addLayer(CImage& image, int colorSlot, const Rendered& r, int bytesPerPixel, bool crop, bool centredX = false,
+              bool centredY = false)
 {
     // A centred box starts half its size before the drawing position.
-    const int originX = centred ? -(r.width / 2) : 0;
-    const int originY = centred ? -(r.height / 2) : 0;
+    const int originX = centredX ? -(r.width / 2) : 0;
+    const int originY = centredY ? -(r.height / 2) : 0;
     int left = 0, top = 0, right = r.width, bottom = r.height;
     if (crop) {
         // Cut to the pixels that are not clear (coverage above 5).
@@ -312,8 +313,12 @@ long parseImageSet(const std::vector<DescriptionLine>& lines, const std::string&
             block.line = line.number;
             bool ok;
             if (word == "image") {
-                block.centred = t.size() == 5 && t[4] == "centred";
-                ok = (t.size() == 4 || block.centred) && parseInt(t[1], block.first) && parseDouble(t[2], block.width) &&
+                if (t.size() == 5) {
+                    block.centredX = t[4] == "centred" || t[4] == "centred-x";
+                    block.centredY = t[4] == "centred" || t[4] == "centred-y";
+                }
+                ok = (t.size() == 4 || block.centredX || block.centredY) && parseInt(t[1], block.first) &&
+                     parseDouble(t[2], block.width) &&
                      parseDouble(t[3], block.height);
                 block.last = block.first;
             } else if (word == "frames") {
@@ -332,8 +337,8 @@ long parseImageSet(const std::vector<DescriptionLine>& lines, const std::string&
                 !layerPixels(block.height, pixels) ||
                 (block.kind == BlockKind::NinePiece && (!layerPixels(block.corner, pixels) || !layerPixels(block.edge, pixels))))
                 return descriptionError(source, line,
-                                        "image INDEX W H [centred], frames FIRST LAST W H or ninepiece FIRST CORNER EDGE, "
-                                        "each size a whole number of layer pixels");
+                                        "image INDEX W H [centred|centred-x|centred-y], frames FIRST LAST W H or "
+                                        "ninepiece FIRST CORNER EDGE, each size a whole number of layer pixels");
             for (int i = block.first; i <= block.last; ++i)
                 if (!used.insert(i).second)
                     return descriptionError(source, line, "image " + std::to_string(i) + " is described twice");
@@ -421,7 +426,7 @@ long renderImageSet(const ImageSetSpec& spec, const std::string& source, CImageS
                 CImage* image = set.createImage(index);
                 for (size_t i = 0; i < layers.size(); ++i)
                     if (const long error = addLayer(*image, block.layers[i].colorSlot, layers[i], spec.bytesPerPixel,
-                                                    spec.crop, block.centred))
+                                                    spec.crop, block.centredX, block.centredY))
                         return LUMO_ERROR_PASS(error, getFullName());
                 continue;
             }

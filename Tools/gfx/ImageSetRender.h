@@ -39,7 +39,10 @@ struct ImageBlock {
     double height = 0;
     double corner = 0; // nine pieces: corner side and edge length in view units
     double edge = 0;
-    bool centred = false; // the box's centre, not its top-left corner, lies at the drawing position
+    // The box's centre, not its top-left corner, lies at the drawing position along x, y or both
+    // (a bar piece that runs on from its position and sits centred across its bar: one axis).
+    bool centredX = false;
+    bool centredY = false;
     std::vector<LayerSpec> layers;
 };
 

@@ -1,7 +1,10 @@
 #include "CAudioWrapperAAXEditor.h"
 
+#include "CAppDataLocal.h"
 #include "CApplication.h"
 #include "CAudioWrapperAAX.h"
+#include "CConsole.h"
+#include "CLocalSettings.h"
 #include "CObject.h"
 #include "CParamInterfaceUni.h"
 #include "CWindowRenderer.h"
@@ -56,6 +59,12 @@ void CAudioWrapperAAXEditor::CreateViewContainer()
     for (long error : errors)
         if (error != 0)
             echoErrorChain(error);
+    // The editor draws at the scale the host's view was sized for, kept on the view's screen.
+    if (instance != nullptr) {
+        fitVisualScale(*instance, true);
+        if (long error = root->setAttribute(CString("VisualScale"), instance->getVisualScale(), true))
+            echoErrorChain(error);
+    }
 
     if (long error = root->loadXMLData(CString("UserInterface.xml"), false)) {
         echoErrorChain(error);
@@ -73,6 +82,20 @@ void CAudioWrapperAAXEditor::DeleteViewContainer()
     releaseEditorRoot();
 }
 
+void CAudioWrapperAAXEditor::fitVisualScale(CAudioWrapperAAX& instance, bool report)
+{
+    CRectangle desktop;
+    if (!CWindowRenderer::mainDesktopRect(desktop)) {
+        instance.updateVisualScale();
+        return;
+    }
+    instance.updateVisualScale(desktop.width, desktop.height);
+    const double stored = CLocalSettings::usableScale(CLocalSettings::getScaleTextFrom(AppDataLocal));
+    if (report && instance.getVisualScale() < stored)
+        CConsole::log(CString(), "Editor scale %g does not fit on the screen's %g x %g: using %g", stored,
+                      desktop.width, desktop.height, instance.getVisualScale());
+}
+
 HostResult CAudioWrapperAAXEditor::GetViewSize(HostPoint* size) const
 {
     if (size == nullptr)
@@ -80,7 +103,7 @@ HostResult CAudioWrapperAAXEditor::GetViewSize(HostPoint* size) const
     auto* instance = dynamic_cast<CAudioWrapperAAX*>(GetEffectParameters());
     if (instance == nullptr)
         return PlugInEffectGUI::GetViewSize(size);
-    instance->updateVisualScale();
+    fitVisualScale(*instance, false);
     size->horizontal = static_cast<float>(instance->getEditorWidth());
     size->vertical = static_cast<float>(instance->getEditorHeight());
     return HostResults::Ok;

@@ -8,6 +8,7 @@
 
 namespace lumo {
 
+class CAudioWrapperAAX;
 class CObject;
 class CWindowRenderer;
 
@@ -36,6 +37,9 @@ protected:
 
 private:
     void releaseEditorRoot();
+    // The instance's scale as stored, lowered until the editor fits the visible part of the
+    // main screen; report logs a lowered scale once, when the editor opens.
+    static void fitVisualScale(CAudioWrapperAAX& instance, bool report);
 
     CObject* engineRoot = nullptr;
     CObject* editorRoot = nullptr;

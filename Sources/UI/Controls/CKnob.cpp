@@ -405,6 +405,13 @@ long CKnob::release()
     if (getIsDisabled())
         return 0;
     stopDrag();
+    if (isLabelsHeldByDrag) {
+        isLabelsHeldByDrag = false;
+        if (!isPointerOver)
+            if (CKnobLabels* labels = knobLabels.get())
+                if (const long error = labels->unsetState(CString("show"), false))
+                    return LUMO_ERROR_PASS(error, getFullName());
+    }
     if (const long error = updateMultiChangeVisibility(false))
         return LUMO_ERROR_PASS(error, getFullName());
     long linkedError = 0;
@@ -455,6 +462,7 @@ long CKnob::onMouseEnter()
 {
     if (getIsDisabled())
         return 0;
+    isPointerOver = true;
     updateLinkedKnob();
     CKnobLabels* labels = knobLabels.get();
     CGlobalSettings* settings = globalSettings.get();
@@ -468,7 +476,13 @@ long CKnob::onMouseExit()
 {
     if (getIsDisabled())
         return 0;
+    isPointerOver = false;
     updateLinkedKnob();
+    // A drag that leaves the knob (a long vertical one does) keeps showing the value it sets.
+    if (dragMode != DragNone) {
+        isLabelsHeldByDrag = true;
+        return 0;
+    }
     if (CKnobLabels* labels = knobLabels.get())
         if (const long error = labels->unsetState(CString("show"), false))
             return LUMO_ERROR_PASS(error, getFullName());

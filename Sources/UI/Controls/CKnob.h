@@ -152,6 +152,10 @@ private:
     bool isMultiChangeShown = false;
     bool isCurrentInversion = false;
     bool isLinkedDragActive = false;
+    // The pointer is over the knob (between its enter and its exit).
+    bool isPointerOver = false;
+    // The pointer left during a drag: the read-out stays until the drag ends.
+    bool isLabelsHeldByDrag = false;
     CTarget<CKnobLabels*> knobLabels;
     CTarget<CView*> multiChange;
     // Owned; each resolves lazily and may not resolve at all.

@@ -57,7 +57,8 @@ long CSelectorFPS::attrValue(CAttribute&)
 
 long CSelectorFPS::setActiveButtonFromFPS()
 {
-    const int rate = getIntAttribute(CString("value"));
+    // Read as a number, as the timers read it: a stored "40.0" runs at 40 and lights "40".
+    const double rate = getStringAttribute(CString("value")).getDouble(0.0);
     int found = -1;
     for (int i = 0; i < buttons.getCount() && found < 0; ++i) {
         // A title that is no number counts as 0.

@@ -1,6 +1,7 @@
 #include "CSelectorScale.h"
 
 #include "CButton.h"
+#include "CLocalSettings.h"
 #include "CSharedAttribute.h"
 #include "NumericHelpers.h"
 #include "ViewHandlers.h"
@@ -45,14 +46,15 @@ long CSelectorScale::initChilds()
         return LUMO_ERROR_PASS(error, getFullName());
     dropdownButton.bindByAttr(this, CString("dropdown-button-path"), CString(), nullptr);
     sharedAttribute.bindByAttr(this, CString("shared-attribute"), CString(), nullptr);
-    if (long error = handleScale(getDoubleAttribute(CString("scale"))))
+    if (long error = handleScale(CLocalSettings::usableScale(getStringAttribute(CString("scale")))))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 
 long CSelectorScale::attrScale(CAttribute& attr)
 {
-    return handleScale(attr.getDouble(0.0));
+    // The button reads the scale the editor opens at, also for a stored text it cannot use.
+    return handleScale(CLocalSettings::usableScale(attr.getString()));
 }
 
 long CSelectorScale::handleScale(double scale)

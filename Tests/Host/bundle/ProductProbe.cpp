@@ -4,6 +4,8 @@
 #include "CParamBridge.h"
 #include "CSharedAttribute.h"
 #include "CUIParam.h"
+#include "CWindowRenderer.h"
+#include "CWindowSharedData.h"
 #include "EditorTreeAccess.h"
 #include "ProductProbe.h"
 
@@ -191,5 +193,22 @@ extern "C" __attribute__((visibility("default"))) bool DravelProductUnresolved(l
     std::string out;
     collectUnresolved(root, root, out);
     std::snprintf(text, static_cast<size_t>(size), "%s", out.c_str());
+    return true;
+}
+
+// ---- Windows ----
+extern "C" __attribute__((visibility("default"))) bool DravelProductLastWindow(lumo::HostEffectGUI* editor, char* text,
+                                                                             int size)
+{
+    auto* manager = dynamic_cast<lumo::CWindowSharedData*>(productObject(editor, "ui.window-shared-data"));
+    if (manager == nullptr || text == nullptr || size <= 0 || manager->getWindowNames().getCount() == 0)
+        return false;
+    const lumo::CStructArray<lumo::CString, 8>& names = manager->getWindowNames();
+    auto* renderer = dynamic_cast<lumo::CWindowRenderer*>(
+        lumo::bundleprobe::editorRoot(editor)->findObject(names[names.getCount() - 1]));
+    lumo::CObject* root = renderer != nullptr ? renderer->getRootViewObject() : nullptr;
+    if (root == nullptr)
+        return false;
+    lumo::bundleprobe::copyText(text, static_cast<size_t>(size), root->getFullName());
     return true;
 }

@@ -57,6 +57,9 @@ typedef bool (*DravelProductCreateProc)(lumo::HostEffectGUI* editor, const char*
                                         const char* name, const char* attrs);
 // The fields of "ui.global-settings" that controls read.
 typedef bool (*DravelProductSettingsProc)(lumo::HostEffectGUI* editor, DravelProductSettingsState* state);
+// The full name of the root view of the window the editor registered last (the newest open
+// window); false when there is none.
+typedef bool (*DravelProductLastWindowProc)(lumo::HostEffectGUI* editor, char* text, int size);
 }
 
 #define DRAVEL_PRODUCT_PARAM "DravelProductParam"
@@ -67,3 +70,4 @@ typedef bool (*DravelProductSettingsProc)(lumo::HostEffectGUI* editor, DravelPro
 #define DRAVEL_PRODUCT_SET_PARAM_REAL "DravelProductSetParamReal"
 #define DRAVEL_PRODUCT_UNRESOLVED "DravelProductUnresolved"
 #define DRAVEL_PRODUCT_CREATE "DravelProductCreate"
+#define DRAVEL_PRODUCT_LAST_WINDOW "DravelProductLastWindow"

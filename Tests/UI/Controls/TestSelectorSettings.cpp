@@ -125,8 +125,8 @@ protected:
     CView* window = nullptr;
 };
 
-// The stored rate picks its button: the default 40 the third; a rate not in the list, none; a
-// title that is no number stands for 0.
+// The stored rate picks its button: the default 40 the third, also written "40.0"; a rate not in
+// the list, none; a title that is no number stands for 0.
 TEST_F(SettingsSelectorTest, TheStoredRateChoosesItsButton)
 {
     const struct {
@@ -138,6 +138,8 @@ TEST_F(SettingsSelectorTest, TheStoredRateChoosesItsButton)
         {"the default", nullptr, {"20", "30", "40", "50", "60"}, 2},
         {"not in the list", "45", {"20", "30", "40", "50", "60"}, -1},
         {"damaged", "abc", {"20", "30", "40", "50", "60"}, -1},
+        {"a whole rate written with decimals", "40.0", {"20", "30", "40", "50", "60"}, 2},
+        {"a rate between two buttons", "30.5", {"20", "30", "40", "50", "60"}, -1},
         {"a title that is no number", "0", {"fast", "30"}, 0},
     };
     for (const auto& c : cases) {
@@ -240,7 +242,8 @@ TEST(ScaleSelectorText, TitlesAndStoredTextsRoundTheScale)
 }
 
 // The drop-down button follows the stored scale; a pick of "<text>;<scale>" stores the scale
-// with four decimals and the button follows; other entries are ignored.
+// with four decimals and the button follows, reading a scale the editor cannot open at as the
+// 100 % it opens at instead; other entries are ignored.
 TEST_F(SettingsSelectorTest, AScalePickIsStoredAndRetitlesTheButton)
 {
     CCountingSharedAttribute* scale = store("ui-scale", "local", "scale", "1.0");
@@ -264,7 +267,7 @@ TEST_F(SettingsSelectorTest, AScalePickIsStoredAndRetitlesTheButton)
         const char* stored;
         const char* title;
     } picks[] = {
-        {"110%;1.1", "1.1000", "110%"}, {"x;abc", "0.0000", "0%"},   {"150%;1.5", "1.5000", "150%"},
+        {"110%;1.1", "1.1000", "110%"}, {"x;abc", "0.0000", "100%"}, {"150%;1.5", "1.5000", "150%"},
         {"a;1;2", "1.5000", "150%"},    {"150%;1.5;", "1.5000", "150%"}, {"1.25", "1.5000", "150%"},
         {"125%;1.25", "1.2500", "125%"},
     };

@@ -1,0 +1,124 @@
+// Settings other software stored, read by the product's editor: a scale it cannot use opens the
+// editor at 100 %, says so once in the log and titles the settings window's scale button with the
+// 100 % it uses; a scale too large for the screen opens an editor that fits on it; a frame rate
+// written with decimals lights its button. Each opens a session on its own stored value.
+// First: it names ::testing before the host's headers bring their own namespaces in.
+#include "TestAppDataFolders.h"
+
+#include "CAppDataGlobal.h"
+#include "CAppDataLocal.h"
+#include "DrawnControlFinder.h"
+#include "WindowSystem.h"
+
+#include <string>
+#include <vector>
+
+namespace dravelhost::test {
+namespace {
+
+using namespace lumo;
+
+// The settings window's scale button and rate row, in units from the window's top-left corner.
+constexpr double StoredRateLeft = 116, StoredRateTop = 258, StoredRateWidth = 40;
+
+class EditorStoredSettings : public DrawnControlTest {
+protected:
+    EditorStoredSettings() : DrawnControlTest("dravel-stored-settings") { }
+
+    // The store holds the values before the session opens: ProductControlsTest::SetUp opens it.
+    void SetUp() override { }
+    void TearDown() override
+    {
+        DrawnControlTest::TearDown();
+        AppDataGlobal.reset();
+        AppDataLocal.reset();
+    }
+
+    // Stores the value, opens the editor on it and returns the log lines of the opening.
+    Lines openWith(CAppData& store, const char* key, const char* value)
+    {
+        AppDataGlobal.reset();
+        AppDataLocal.reset();
+        ProductEditorTest::SetUp();
+        store.setString(CString(key), CString(value), nullptr);
+        EXPECT_TRUE(complaints.start());
+        EXPECT_TRUE(openSession()) << session->error();
+        scale = editorSize().horizontal / 480.0;
+        session->advanceFrames(4);
+        Lines lines = complaints.finish();
+        EXPECT_TRUE(complaints.start());
+        return lines;
+    }
+
+    HostPoint editorSize()
+    {
+        HostPoint size;
+        EXPECT_EQ(session->instance()->editor()->GetViewSize(&size), HostResults::Ok);
+        return size;
+    }
+
+    static int count(const Lines& lines, const char* text)
+    {
+        int n = 0;
+        for (const std::string& line : lines)
+            n += line.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+};
+
+class EditorStoredScale : public EditorStoredSettings, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EditorStoredScale, AScaleTheEditorCannotUseOpensItAt100PercentAndSaysSo)
+{
+    const Lines lines = openWith(AppDataLocal, "ui-scale", GetParam());
+    EXPECT_EQ(editorSize().horizontal, 480);
+    EXPECT_EQ(editorSize().vertical, 646);
+    EXPECT_EQ(count(lines, "cannot be used: the editor opens at 100 %"), 1) << ::testing::PrintToString(lines);
+    std::string settings, title;
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    ASSERT_TRUE(probeAttr(settings + ".c.ui-scale-selector2.button", "title", title));
+    EXPECT_EQ(title, "100%");
+}
+
+INSTANTIATE_TEST_SUITE_P(Product, EditorStoredScale, ::testing::Values("abc", "0", "-1", "nan", "inf"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "Text" : info.index == 1 ? "Zero"
+                                                                       : info.index == 2 ? "Negative"
+                                                                       : info.index == 3 ? "NaN"
+                                                                                         : "Infinite");
+                         });
+
+// At the largest scale the editor would be 1920 x 2584 on a 1920 x 1080 screen: it opens as large
+// as fits the screen's visible part, the host's window and the editor at one size, and says so.
+TEST_F(EditorStoredSettings, AScaleTooLargeForTheScreenOpensAnEditorThatFits)
+{
+    const Lines lines = openWith(AppDataLocal, "ui-scale", "4");
+    const ScreenInfo screen = EditorSession::windowSystem().mainScreen();
+    const HostPoint size = editorSize();
+    EXPECT_LE(size.horizontal, screen.visibleFrame.width);
+    EXPECT_LE(size.vertical, screen.visibleFrame.height);
+    EXPECT_GT(size.vertical, screen.visibleFrame.height - 2) << "as large as fits";
+    EXPECT_EQ(picture().height(), static_cast<int>(size.vertical)) << "the editor draws at the host window's size";
+    EXPECT_EQ(count(lines, "does not fit on the screen"), 1) << ::testing::PrintToString(lines);
+}
+
+// A stored "40.0" runs at 40 frames a second and lights the "40" button, as "40" does.
+TEST_F(EditorStoredSettings, ARateWrittenWithDecimalsLightsItsButton)
+{
+    openWith(AppDataGlobal, "frames-per-second", "40.0");
+    std::string settings;
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    const PixelSurface shot = frontPicture();
+    std::vector<std::vector<int>> faces;
+    for (int i = 0; i < 5; ++i) {
+        const std::uint8_t* p = shot.pixelAt(static_cast<int>((StoredRateLeft + StoredRateWidth * i + 5) * scale),
+                                             static_cast<int>((StoredRateTop + 12) * scale));
+        faces.push_back({p[0], p[1], p[2]});
+    }
+    EXPECT_NE(faces[2], faces[0]) << "40 is not lit";
+    for (int i : {1, 3, 4})
+        EXPECT_EQ(faces[i], faces[0]) << "button " << i;
+}
+
+} // namespace
+} // namespace dravelhost::test
