@@ -153,6 +153,10 @@ long CAudioPreset::importItems(CInputStream& stream, const std::function<bool(co
     long error = stream.readString(name);
     if (error == 0)
         error = stream.readInt32(count);
+    // A count below zero is damage, never "no items": such a preset would wipe the registry's
+    // stored state when it is activated.
+    if (error == 0)
+        error = reader.checkRange(count, "item count", 0, MaxItemCount);
     if (error == 0)
         error = reader.checkBytes(count, "item count", MinRecordBytes);
     PresetItemOverwriter overwriter(items);
@@ -231,7 +235,7 @@ int CAudioPreset::importPlainRun(CMemoryReader& stream, CAudioPreset* const* pre
     for (; taken < count && taken < PresetRunWidth; ++taken) {
         int head = at;
         int items = 0;
-        if (!isPlainString(data, available, head) || !isPlainCount(data, available, head, items))
+        if (!isPlainString(data, available, head) || !isPlainCount(data, available, head, items, MaxItemCount))
             break;
         int end = head;
         if (countPlainItems(data, available, end, items, INT32_MAX) != items)
@@ -271,13 +275,20 @@ int CAudioPreset::importPlainRun(CMemoryReader& stream, CAudioPreset* const* pre
     return taken;
 }
 
-long CAudioPreset::readFileBlock(const CString& name, int tag, CBuffer<unsigned char, 48>& out)
+long CAudioPreset::readFileBlock(const CString& name, int tag, CBuffer<unsigned char, 48>& out, int maxLength)
 {
     CResourceReader reader;
     long error = reader.open(name);
     if (error == 0)
-        error = reader.readCompressedData(out, tag);
+        error = reader.readCompressedData(out, tag, maxLength);
     if (error != 0)
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CAudioPreset::checkEnd(CInputStream& stream, const char* field)
+{
+    if (long error = CAudioParamReader(stream).checkEnd(field))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
@@ -285,7 +296,18 @@ long CAudioPreset::readFileBlock(const CString& name, int tag, CBuffer<unsigned 
 long CAudioPreset::load(const CString& name)
 {
     const auto import = [this](CInputStream& stream) { return importData(stream); };
-    if (long error = CAudioPreset::readFile(name, FileTag, import))
+    if (long error = CAudioPreset::readFile(name, FileTag, MaxFormBytes, import))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CAudioPreset::importBlock(const CBuffer<unsigned char, 48>& block)
+{
+    CMemoryReader reader(block);
+    long error = importData(reader);
+    if (error == 0)
+        error = checkEnd(reader, "preset");
+    if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }

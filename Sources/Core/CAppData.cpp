@@ -119,7 +119,7 @@ void CAppData::assignBaseOnce()
     }
 }
 
-int CAppData::readFromSources(const CString& key, CByteBuffer& out, int tag)
+int CAppData::readFromSources(const CString& key, CByteBuffer& out, int tag, int maxLength)
 {
     CFileReader file;
     CResourceReader resource;
@@ -141,10 +141,10 @@ int CAppData::readFromSources(const CString& key, CByteBuffer& out, int tag)
         source = &resource;
     if (source == nullptr)
         return 0;
-    return isError(source->readCompressedData(out, tag)) ? -1 : 1;
+    return isError(source->readCompressedData(out, tag, maxLength)) ? -1 : 1;
 }
 
-void CAppData::getData(const CString& key, CByteBuffer& out, int tag, bool forceReload)
+void CAppData::getData(const CString& key, CByteBuffer& out, int tag, bool forceReload, int maxLength)
 {
     out.freeData();
     if (!isKeyAllowed(key))
@@ -156,20 +156,22 @@ void CAppData::getData(const CString& key, CByteBuffer& out, int tag, bool force
 
     const long id = getFilterNoSync(key);
     auto* cached = items.findNode(id);
+    // What the cache holds came within another reader's bound, perhaps a wider one.
+    const bool cachedFits = cached != nullptr && cached->value.id == tag && cached->value.data.getCapacity() <= maxLength;
     if (cached != nullptr && !forceReload) {
-        if (cached->value.id == tag)
+        if (cachedFits)
             copyInto(out, cached->value.data);
         return;
     }
 
     // A key read again mostly holds what it held: its length is the room the block is inflated
     // into, so that it neither grows by steps nor is copied on the way.
-    if (cached != nullptr && cached->value.id == tag && cached->value.data.getCapacity() > 0)
+    if (cachedFits && cached->value.data.getCapacity() > 0)
         out.allocinit(cached->value.data.getCapacity());
-    if (readFromSources(key, out, tag) <= 0) {
+    if (readFromSources(key, out, tag, maxLength) <= 0) {
         // Nothing readable on disk: what the cache holds for this tag, if anything.
         out.freeData();
-        if (cached != nullptr && cached->value.id == tag)
+        if (cachedFits)
             copyInto(out, cached->value.data);
         return;
     }

@@ -11,6 +11,7 @@
 // as empty and is never written).
 #include "CBuffer.h"
 #include "CFileReplacer.h"
+#include "CInputStream.h"
 #include "CMap.h"
 #include "CString.h"
 #include "CSyncObject.h"
@@ -55,8 +56,10 @@ public:
     // The key's id, given out on first sight: 1, 2, ... per store, never reused.
     long getFilterNoSync(const CString& key);
 
-    // The key's block with that tag, or an empty buffer. forceReload reads the disk again.
-    void getData(const CString& key, CByteBuffer& out, int tag, bool forceReload);
+    // The key's block with that tag, or an empty buffer. forceReload reads the disk again. A
+    // block stating more than maxLength bytes (the bound of what its kind holds) is not read.
+    void getData(const CString& key, CByteBuffer& out, int tag, bool forceReload,
+                 int maxLength = CInputStream::MaxBlockLength);
     // Caches the block, writes it to the user's folder and, when that succeeded, tells the
     // key's listeners with the sender.
     void setData(const CString& key, const CByteBuffer& data, const void* sender, int tag);
@@ -107,7 +110,7 @@ protected:
 private:
     void assignBaseOnce();
     // Reads the block from the first source that opens: 1 read, 0 no source, -1 damaged.
-    int readFromSources(const CString& key, CByteBuffer& out, int tag);
+    int readFromSources(const CString& key, CByteBuffer& out, int tag, int maxLength);
     // Replaces the key's file whole (never a part written); false on failure, logged.
     bool writeUserFile(const CString& key, const CByteBuffer& data, int tag);
 };
