@@ -1,6 +1,7 @@
 #include "CAudioPreset.h"
 
 #include "CAudioParamReader.h"
+#include "CCompressedBlockReader.h"
 #include "CMemoryReader.h"
 #include "PresetPlainForm.h"
 #include "CResourceReader.h"
@@ -275,14 +276,60 @@ int CAudioPreset::importPlainRun(CMemoryReader& stream, CAudioPreset* const* pre
     return taken;
 }
 
-long CAudioPreset::readFileBlock(const CString& name, int tag, CBuffer<unsigned char, 48>& out, int maxLength)
+long CAudioPreset::readFileBlock(const CString& name, int tag, CBuffer<unsigned char, 48>& out, int maxLength,
+                                 const CFormHead* head)
 {
     CResourceReader reader;
     long error = reader.open(name);
     if (error == 0)
-        error = reader.readCompressedData(out, tag, maxLength);
+        error = head != nullptr ? readHeadFirst(reader, tag, maxLength, *head, out)
+                                : reader.readCompressedData(out, tag, maxLength);
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CAudioPreset::readHeadFirst(CInputStream& source, int tag, int maxLength, const CFormHead& head,
+                                 CBuffer<unsigned char, 48>& out)
+{
+    out.freeData();
+    CCompressedBlockReader block;
+    long long size = 0;
+    long error = block.open(source, tag, maxLength);
+    if (error == 0)
+        error = block.getSize(size);
+    const int length = static_cast<int>(size);
+    // The name's length, the name and the count; a head of another shape is left to the form's
+    // reader, which refuses it with its own message.
+    CBuffer<unsigned char, 48> first;
+    int done = 0;
+    if (error == 0 && length >= 8) {
+        unsigned char bytes[4];
+        error = block.read(bytes, 4);
+        const int nameLength = static_cast<int32_t>(loadLE32(bytes));
+        const bool shaped = nameLength >= 0 && nameLength <= CInputStream::MaxStringBytes && nameLength <= length - 8;
+        first.allocinit(shaped ? nameLength + 8 : 4);
+        std::memcpy(first.getPtr(), bytes, 4);
+        done = 4;
+        if (error == 0 && shaped) {
+            error = block.read(first.getPtr() + 4, nameLength + 4);
+            done = nameLength + 8;
+            if (error == 0)
+                error = CAudioParamReader::checkRange(loadInt32(first.getPtr() + nameLength + 4), head.field, 0, head.most);
+        }
+    }
+    if (error == 0) {
+        out.allocinit(length);
+        if (done > 0)
+            std::memcpy(out.getPtr(), first.getPtr(), static_cast<size_t>(done));
+        error = block.read(out.getPtr() + done, length - done);
+    }
+    if (error == 0)
+        error = block.finish();
+    if (error != 0) {
+        out.freeData();
+        return LUMO_ERROR_PASS(error, getFullName());
+    }
     return 0;
 }
 
@@ -296,7 +343,8 @@ long CAudioPreset::checkEnd(CInputStream& stream, const char* field)
 long CAudioPreset::load(const CString& name)
 {
     const auto import = [this](CInputStream& stream) { return importData(stream); };
-    if (long error = CAudioPreset::readFile(name, FileTag, MaxFormBytes, import))
+    const CFormHead head{ "item count", MaxItemCount };
+    if (long error = CAudioPreset::readFile(name, FileTag, MaxFormBytes, &head, import))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }

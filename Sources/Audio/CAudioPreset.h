@@ -77,18 +77,26 @@ public:
     // bytes after the record are refused as damage.
     long importBlock(const CBuffer<unsigned char, 48>& block);
 
+    // The first fields of a preset or bank form: its name, then the count (named field) of at most
+    // most records.
+    struct CFormHead {
+        const char* field;
+        int most;
+    };
+
     // The bytes of one compressed block of the tag, read from the embedded resource of that name
     // or else the file of that path (the first step of every preset and bank load). A block that
-    // states more than maxLength bytes is refused before anything is inflated.
+    // states more than maxLength bytes is refused before anything is inflated; with a head, a
+    // count past its most is refused once the name and count have come out, before the rest.
     static long readFileBlock(const CString& name, int tag, CBuffer<unsigned char, 48>& out,
-                              int maxLength = CInputStream::MaxBlockLength);
+                              int maxLength = CInputStream::MaxBlockLength, const CFormHead* head = nullptr);
     // readFileBlock, then import(stream) over the bytes, which the record must fill exactly; the
     // first error is returned as it is.
     template <class Import>
-    static long readFile(const CString& name, int tag, int maxLength, Import import)
+    static long readFile(const CString& name, int tag, int maxLength, const CFormHead* head, Import import)
     {
         CBuffer<unsigned char, 48> bytes;
-        if (long error = readFileBlock(name, tag, bytes, maxLength))
+        if (long error = readFileBlock(name, tag, bytes, maxLength, head))
             return error;
         CMemoryReader reader(bytes);
         if (long error = import(reader))
@@ -98,7 +106,7 @@ public:
     template <class Import>
     static long readFile(const CString& name, int tag, Import import)
     {
-        return readFile(name, tag, CInputStream::MaxBlockLength, import);
+        return readFile(name, tag, CInputStream::MaxBlockLength, nullptr, import);
     }
     // Refuses bytes the stream still holds after the whole content was read.
     static long checkEnd(CInputStream& stream, const char* field);
@@ -107,6 +115,9 @@ public:
     CMap<CString, CAudioPresetItem> items;
 
 private:
+    // readFileBlock's reading with a head: the head's count is checked before the rest inflates.
+    static long readHeadFirst(CInputStream& source, int tag, int maxLength, const CFormHead& head,
+                              CBuffer<unsigned char, 48>& out);
     // Both importData forms; keep null enters every item.
     long importItems(CInputStream& stream, const std::function<bool(const CString&)>* keep, int& dropped);
 };

@@ -106,7 +106,8 @@ long CAudioPresetBank::readBank(CInputStream& stream, int mostPresets)
 long CAudioPresetBank::load(const CString& name)
 {
     const auto import = [this](CInputStream& stream) { return importData(stream); };
-    if (long error = CAudioPreset::readFile(name, FileTag, MaxFormBytes, import))
+    const CAudioPreset::CFormHead head{ "preset count", MaxPresetCount };
+    if (long error = CAudioPreset::readFile(name, FileTag, MaxFormBytes, &head, import))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }

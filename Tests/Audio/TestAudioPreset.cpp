@@ -541,14 +541,19 @@ struct HostileFile {
 };
 
 // Files that cost far more than they hold: a length past what the kind holds is refused at the
-// head (before anything is inflated), a stream that inflates past its stated length is stopped
-// there, and bytes after the record (a block of zeros reads as an empty record followed by them)
-// are damage.
+// head (before anything is inflated), a count past what the record may bring as soon as it has
+// come out (before the rest is inflated), a stream that inflates past its stated length is
+// stopped there, and bytes after the record (a block of zeros reads as an empty record followed
+// by them) are damage.
 TEST_F(PresetFiles, HostileFilesAreRefusedAsDamage)
 {
     const CAudioPresetBank bank = bankOf({ "m:Default" });
     const Bytes preset = exported(bank[0]);
     const Bytes zeros = blockOf(Bytes(1 << 22, 0), Preset);
+    // A million empty presets whose stream's check value is broken: only a reader that inflated
+    // the whole block would meet it.
+    Bytes million = blockOf(ByteTable().text("Huge").i32(1000000).raw(Bytes(8000000, 0)).bytes, Bank);
+    million.back() ^= 0xFF;
     const HostileFile cases[] = {
         { "a preset longer than a preset holds", false, blockOf(Bytes(CAudioPreset::MaxFormBytes + 1, 0), Preset),
           "Length 4194305 encountered when reading compressed data is above the limit of 4194304 bytes." },
@@ -561,6 +566,8 @@ TEST_F(PresetFiles, HostileFilesAreRefusedAsDamage)
           "Invalid item count -1 encountered (allowed: 0 to 4096)." },
         { "a bank of preset count -1", true, blockOf(ByteTable().text("B").i32(-1).bytes, Bank),
           "Invalid preset count -1 encountered (allowed: 0 to 1024)." },
+        { "a bank of a million presets", true, million,
+          "Invalid preset count 1000000 encountered (allowed: 0 to 1024)." },
         { "bytes after a good preset", false, blockOf(ByteTable().raw(preset).raw({ 1, 2, 3, 4, 5 }).bytes, Preset),
           "Invalid data after the record encountered (5 bytes remain)." },
         { "a bank of zeros", true, blockOf(Bytes(1 << 20, 0), Bank),
