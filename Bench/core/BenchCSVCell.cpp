@@ -1,5 +1,5 @@
 // One CSV line holding a single quoted cell of 0.25, 0.5 and 1 MB, loaded from memory: the time
-// per byte ("ns/byte") stays the same as the cell grows, so reading a cell is linear in its size.
+// per byte ("per byte") stays the same as the cell grows, so reading a cell is linear in its size.
 #include "CCSVTable.h"
 #include "CMemoryReader.h"
 
@@ -28,8 +28,8 @@ void BM_CSVCell(benchmark::State& state)
         benchmark::DoNotOptimize(table);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
-    // Bytes counted in billions and inverted: nanoseconds per byte.
-    state.counters["ns/byte"] = benchmark::Counter(static_cast<double>(text.size()) * 1e-9,
+    // Bytes per second inverted: the time per byte.
+    state.counters["per byte"] = benchmark::Counter(static_cast<double>(text.size()),
                                                    benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
 }
