@@ -105,7 +105,7 @@ long CAudioParamDef::readStateList(const CString& text)
     const bool global = text.getLength() > 1 && text[1] == '/';
     CAppData& store = global ? static_cast<CAppData&>(AppDataGlobal) : static_cast<CAppData&>(AppDataLocal);
     CAppData::CByteBuffer data;
-    store.getData(text.substr(global ? 2 : 1), data, CAudioPresetBank::ListTag, false);
+    store.getData(text.substr(global ? 2 : 1), data, CAudioPresetBank::ListTag, false, CAudioPresetBank::MaxListFormBytes);
     if (data.getCapacity() <= 0)
         return LUMO_ERROR(0, getFullName(),
             "@lumostr_CAudioParamInfo_parseStateNames_NoData No state names data available in '%1'.", text);

@@ -65,6 +65,16 @@ long CAudioParamReader::readCount(int& count, const char* field, long long lo, l
     return checkBytes(count, field, bytesEach);
 }
 
+long CAudioParamReader::checkEnd(const char* field) const
+{
+    const long long remaining = remainingBytes();
+    if (remaining <= 0)
+        return 0;
+    return LUMO_ERROR(0, getFullName(),
+        "@lumostr_CAudioParamReader_checkEnd_Invalid Invalid data after the %1 encountered (%2 bytes remain).",
+        CString(field), CString::itos(remaining));
+}
+
 long CAudioParamReader::readBytes(CBuffer<unsigned char, 48>& out, int count)
 {
     out.freeData();

@@ -50,6 +50,9 @@ public:
     // An int32 count checked against lo ... hi (no upper bound for INT32_MAX) and against the
     // bytes that remain.
     long readCount(int& count, const char* field, long long lo, long long hi, long long bytesEach);
+    // Refuses bytes left after what was the whole content (a record that fills a block): data
+    // behind it is damage, not padding. A stream that cannot tell passes.
+    long checkEnd(const char* field) const;
 
     // count (at most MaxValueCount) little-endian values of T (double, int32_t or a byte). room(n)
     // must return storage for at least n values, keeping the ones already there; it is asked for

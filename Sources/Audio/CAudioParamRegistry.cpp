@@ -159,12 +159,11 @@ void CAudioParamRegistry::loadMasterBanks()
     programUndoStates.setItemCount(programBank->getItemCount());
 
     CAppData::CByteBuffer block;
-    AppDataLocal.getData(CString(DefPresetItemName), block, CAudioPreset::FileTag, false);
+    AppDataLocal.getData(CString(DefPresetItemName), block, CAudioPreset::FileTag, false, CAudioPreset::MaxFormBytes);
     if (block.getCapacity() == 0)
         return;
     CAudioPreset preset;
-    CMemoryReader reader(block);
-    if (isError(preset.importData(reader)))
+    if (isError(preset.importBlock(block)))
         return;
     (*programBank)[0] = preset;
     userDefaultLoaded = true;
@@ -175,7 +174,8 @@ long CAudioParamRegistry::loadEnumBank(const CString& storeName)
     const bool global = storeName.isBeginningEqual("/");
     CAppData& store = global ? static_cast<CAppData&>(AppDataGlobal) : static_cast<CAppData&>(AppDataLocal);
     CAppData::CByteBuffer block;
-    store.getData(global ? storeName.substr(1) : storeName, block, CAudioPresetBank::ListTag, false);
+    store.getData(global ? storeName.substr(1) : storeName, block, CAudioPresetBank::ListTag, false,
+                  CAudioPresetBank::MaxListFormBytes);
     if (block.getCapacity() == 0)
         return 0;
     CMemoryReader reader(block);
@@ -470,9 +470,12 @@ long CAudioParamRegistry::activatePresetBlock(CInputStream& source, int tag, boo
     CCompressedBlockReader block;
     CAudioPreset preset;
     int dropped = 0;
-    long error = block.open(source, tag);
+    long error = block.open(source, tag, CAudioPreset::MaxFormBytes);
     if (error == 0)
         error = readPreset(block, preset, dropped);
+    // The preset is the block's whole content: bytes behind it are damage, not padding.
+    if (error == 0)
+        error = CAudioPreset::checkEnd(block, "preset");
     if (error == 0)
         error = block.finish();
     if (error != 0)

@@ -1,6 +1,7 @@
 #include "CAudioPreset.h"
 
 #include "CAudioParamReader.h"
+#include "CCompressedBlockReader.h"
 #include "CMemoryReader.h"
 #include "PresetPlainForm.h"
 #include "CResourceReader.h"
@@ -153,6 +154,10 @@ long CAudioPreset::importItems(CInputStream& stream, const std::function<bool(co
     long error = stream.readString(name);
     if (error == 0)
         error = stream.readInt32(count);
+    // A count below zero is damage, never "no items": such a preset would wipe the registry's
+    // stored state when it is activated.
+    if (error == 0)
+        error = reader.checkRange(count, "item count", 0, MaxItemCount);
     if (error == 0)
         error = reader.checkBytes(count, "item count", MinRecordBytes);
     PresetItemOverwriter overwriter(items);
@@ -231,7 +236,7 @@ int CAudioPreset::importPlainRun(CMemoryReader& stream, CAudioPreset* const* pre
     for (; taken < count && taken < PresetRunWidth; ++taken) {
         int head = at;
         int items = 0;
-        if (!isPlainString(data, available, head) || !isPlainCount(data, available, head, items))
+        if (!isPlainString(data, available, head) || !isPlainCount(data, available, head, items, MaxItemCount))
             break;
         int end = head;
         if (countPlainItems(data, available, end, items, INT32_MAX) != items)
@@ -271,13 +276,66 @@ int CAudioPreset::importPlainRun(CMemoryReader& stream, CAudioPreset* const* pre
     return taken;
 }
 
-long CAudioPreset::readFileBlock(const CString& name, int tag, CBuffer<unsigned char, 48>& out)
+long CAudioPreset::readFileBlock(const CString& name, int tag, CBuffer<unsigned char, 48>& out, int maxLength,
+                                 const CFormHead* head)
 {
     CResourceReader reader;
     long error = reader.open(name);
     if (error == 0)
-        error = reader.readCompressedData(out, tag);
+        error = head != nullptr ? readHeadFirst(reader, tag, maxLength, *head, out)
+                                : reader.readCompressedData(out, tag, maxLength);
     if (error != 0)
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CAudioPreset::readHeadFirst(CInputStream& source, int tag, int maxLength, const CFormHead& head,
+                                 CBuffer<unsigned char, 48>& out)
+{
+    out.freeData();
+    CCompressedBlockReader block;
+    long long size = 0;
+    long error = block.open(source, tag, maxLength);
+    if (error == 0)
+        error = block.getSize(size);
+    const int length = static_cast<int>(size);
+    // The name's length, the name and the count; a head of another shape is left to the form's
+    // reader, which refuses it with its own message.
+    CBuffer<unsigned char, 48> first;
+    int done = 0;
+    if (error == 0 && length >= 8) {
+        unsigned char bytes[4];
+        error = block.read(bytes, 4);
+        const int nameLength = static_cast<int32_t>(loadLE32(bytes));
+        const bool shaped = nameLength >= 0 && nameLength <= CInputStream::MaxStringBytes && nameLength <= length - 8;
+        first.allocinit(shaped ? nameLength + 8 : 4);
+        std::memcpy(first.getPtr(), bytes, 4);
+        done = 4;
+        if (error == 0 && shaped) {
+            error = block.read(first.getPtr() + 4, nameLength + 4);
+            done = nameLength + 8;
+            if (error == 0)
+                error = CAudioParamReader::checkRange(loadInt32(first.getPtr() + nameLength + 4), head.field, 0, head.most);
+        }
+    }
+    if (error == 0) {
+        out.allocinit(length);
+        if (done > 0)
+            std::memcpy(out.getPtr(), first.getPtr(), static_cast<size_t>(done));
+        error = block.read(out.getPtr() + done, length - done);
+    }
+    if (error == 0)
+        error = block.finish();
+    if (error != 0) {
+        out.freeData();
+        return LUMO_ERROR_PASS(error, getFullName());
+    }
+    return 0;
+}
+
+long CAudioPreset::checkEnd(CInputStream& stream, const char* field)
+{
+    if (long error = CAudioParamReader(stream).checkEnd(field))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
@@ -285,7 +343,19 @@ long CAudioPreset::readFileBlock(const CString& name, int tag, CBuffer<unsigned 
 long CAudioPreset::load(const CString& name)
 {
     const auto import = [this](CInputStream& stream) { return importData(stream); };
-    if (long error = CAudioPreset::readFile(name, FileTag, import))
+    const CFormHead head{ "item count", MaxItemCount };
+    if (long error = CAudioPreset::readFile(name, FileTag, MaxFormBytes, &head, import))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CAudioPreset::importBlock(const CBuffer<unsigned char, 48>& block)
+{
+    CMemoryReader reader(block);
+    long error = importData(reader);
+    if (error == 0)
+        error = checkEnd(reader, "preset");
+    if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }

@@ -38,6 +38,14 @@ class CAudioPreset : public CCheckedObject {
 public:
     // "aprs" as stored: the first four bytes of a preset file.
     static constexpr int FileTag = 0x73727061;
+    // Most items a preset may bring: one per stored parameter of its registry (the product's
+    // master registry stores under a hundred of its few hundred parameters).
+    static constexpr int MaxItemCount = 4096;
+    // Most bytes the stream form of one preset may take, the bound of every block that holds one
+    // (preset files, the state chunk, the default preset). The product's presets take about 10 KB,
+    // numbers of a few channel groups and short texts; this leaves room for every text a user
+    // may name at its longest, and keeps what a file can claim to a few MB.
+    static constexpr int MaxFormBytes = 4 << 20;
 
     CAudioPreset() = default;
     CAudioPreset(const CAudioPreset& other) = default;
@@ -49,8 +57,8 @@ public:
 
     long exportData(COutputStream& stream) const;
     // Reads the form in place of the items, as if the preset had been cleared first (entries
-    // whose keys come again in their order are kept and overwritten, not made anew). An item
-    // count of 0 or less gives no items; a key read twice keeps the later bytes. Refused: a
+    // whose keys come again in their order are kept and overwritten, not made anew). A key read
+    // twice keeps the later bytes. Refused: an item count below 0 or above MaxItemCount, a
     // negative item length and counts whose bytes are not there. The items read before a
     // failure stay.
     long importData(CInputStream& stream);
@@ -63,27 +71,53 @@ public:
     // taken, which importData then reads (or refuses) on its own.
     static int importPlainRun(CMemoryReader& stream, CAudioPreset* const* presets, int count);
     // Reads the embedded resource of that name, else the file of that path: one compressed
-    // block tagged "aprs" holding the preset form.
+    // block tagged "aprs" holding the preset form and nothing after it.
     long load(const CString& name);
+    // The preset form as the whole content of a block (the default preset in application data):
+    // bytes after the record are refused as damage.
+    long importBlock(const CBuffer<unsigned char, 48>& block);
+
+    // The first fields of a preset or bank form: its name, then the count (named field) of at most
+    // most records.
+    struct CFormHead {
+        const char* field;
+        int most;
+    };
 
     // The bytes of one compressed block of the tag, read from the embedded resource of that name
-    // or else the file of that path (the first step of every preset and bank load).
-    static long readFileBlock(const CString& name, int tag, CBuffer<unsigned char, 48>& out);
-    // readFileBlock, then import(stream) over the bytes; the first error is returned as it is.
+    // or else the file of that path (the first step of every preset and bank load). A block that
+    // states more than maxLength bytes is refused before anything is inflated; with a head, a
+    // count past its most is refused once the name and count have come out, before the rest.
+    static long readFileBlock(const CString& name, int tag, CBuffer<unsigned char, 48>& out,
+                              int maxLength = CInputStream::MaxBlockLength, const CFormHead* head = nullptr);
+    // readFileBlock, then import(stream) over the bytes, which the record must fill exactly; the
+    // first error is returned as it is.
+    template <class Import>
+    static long readFile(const CString& name, int tag, int maxLength, const CFormHead* head, Import import)
+    {
+        CBuffer<unsigned char, 48> bytes;
+        if (long error = readFileBlock(name, tag, bytes, maxLength, head))
+            return error;
+        CMemoryReader reader(bytes);
+        if (long error = import(reader))
+            return error;
+        return checkEnd(reader, "record");
+    }
     template <class Import>
     static long readFile(const CString& name, int tag, Import import)
     {
-        CBuffer<unsigned char, 48> bytes;
-        if (long error = readFileBlock(name, tag, bytes))
-            return error;
-        CMemoryReader reader(bytes);
-        return import(reader);
+        return readFile(name, tag, CInputStream::MaxBlockLength, nullptr, import);
     }
+    // Refuses bytes the stream still holds after the whole content was read.
+    static long checkEnd(CInputStream& stream, const char* field);
 
     CString name;
     CMap<CString, CAudioPresetItem> items;
 
 private:
+    // readFileBlock's reading with a head: the head's count is checked before the rest inflates.
+    static long readHeadFirst(CInputStream& source, int tag, int maxLength, const CFormHead& head,
+                              CBuffer<unsigned char, 48>& out);
     // Both importData forms; keep null enters every item.
     long importItems(CInputStream& stream, const std::function<bool(const CString&)>* keep, int& dropped);
 };

@@ -16,16 +16,21 @@ using presetform::MinRecordBytes;
 // Most records handed to one run.
 constexpr int RunRecords = 16;
 
-// Reads count records of a list in turn. The list is sized to count up front only when the
-// stream has vouched for the bytes; otherwise it keeps at most its present records and grows as
-// records arrive, so a forged count allocates nothing ahead of the data. readRun(records, n)
-// may take up to n records at once and says how many it read (0: read the next one alone).
+constexpr presetform::Limits RecordLimits{ CAudioPreset::MaxItemCount, CAudioPresetBank::MaxPresetCount,
+                                           CAudioPresetBank::MaxListBankCount, CAudioPresetBank::MaxListPresetCount };
+
+// Reads count records of a list in turn; a count outside 0 ... most is refused before anything
+// is read. The list is sized to count up front only when the stream has vouched for the bytes;
+// otherwise it keeps at most its present records and grows as records arrive, so a forged count
+// allocates nothing ahead of the data. readRun(records, n) may take up to n records at once and
+// says how many it read (0: read the next one alone).
 template <class T, class Read, class ReadRun>
-long readRecords(CInputStream& stream, CStructArray<T, 32>& list, int count, const char* field, Read read,
+long readRecords(CInputStream& stream, CStructArray<T, 32>& list, int count, int most, const char* field, Read read,
                  ReadRun readRun)
 {
-    count = count > 0 ? count : 0;
     const CAudioParamReader reader(stream);
+    if (long error = reader.checkRange(count, field, 0, most))
+        return error;
     if (long error = reader.checkBytes(count, field, MinRecordBytes))
         return error;
     const bool vouched = reader.remainingBytes() >= 0;
@@ -75,6 +80,11 @@ long CAudioPresetBank::exportData(COutputStream& stream) const
 
 long CAudioPresetBank::importData(CInputStream& stream)
 {
+    return readBank(stream, MaxPresetCount);
+}
+
+long CAudioPresetBank::readBank(CInputStream& stream, int mostPresets)
+{
     int count = 0;
     long error = stream.readString(name);
     if (error == 0)
@@ -83,7 +93,8 @@ long CAudioPresetBank::importData(CInputStream& stream)
     auto* memory = dynamic_cast<CMemoryReader*>(&stream);
     if (error == 0)
         error = readRecords(
-            stream, presets, count, "preset count", [&](CAudioPreset& preset) { return preset.importData(stream); },
+            stream, presets, count, mostPresets, "preset count",
+            [&](CAudioPreset& preset) { return preset.importData(stream); },
             [&](CAudioPreset* const* run, int n) {
                 return memory != nullptr ? CAudioPreset::importPlainRun(*memory, run, n) : 0;
             });
@@ -95,7 +106,8 @@ long CAudioPresetBank::importData(CInputStream& stream)
 long CAudioPresetBank::load(const CString& name)
 {
     const auto import = [this](CInputStream& stream) { return importData(stream); };
-    if (long error = CAudioPreset::readFile(name, FileTag, import))
+    const CAudioPreset::CFormHead head{ "preset count", MaxPresetCount };
+    if (long error = CAudioPreset::readFile(name, FileTag, MaxFormBytes, &head, import))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
@@ -124,12 +136,14 @@ long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks, CBankL
     if (auto* memory = dynamic_cast<CMemoryReader*>(&stream)) {
         int available = 0;
         const unsigned char* data = memory->peek(available);
-        if (presetform::isPlainList(data, available))
+        if (presetform::isPlainList(data, available, RecordLimits))
             return readList(stream, banks);
     }
     // Read aside: a damaged block must leave the caller's banks whole, not half replaced.
     if (const long error = readList(stream, spare))
         return error;
+    if (const long error = CAudioPreset::checkEnd(stream, "bank list"))
+        return LUMO_ERROR_PASS(error, getFullName());
     // Handing the read banks over by swap: a copy would cost as much again as the read itself.
     banks.swap(spare);
     return 0;
@@ -139,9 +153,16 @@ long CAudioPresetBank::readList(CInputStream& stream, CBankList& banks)
 {
     int count = 0;
     long error = stream.readInt32(count);
+    // The presets of all banks share one bound: each bank may bring what the earlier ones left.
+    int left = MaxListPresetCount;
     if (error == 0)
         error = readRecords(
-            stream, banks, count, "bank count", [&](CAudioPresetBank& bank) { return bank.importData(stream); },
+            stream, banks, count, MaxListBankCount, "bank count",
+            [&](CAudioPresetBank& bank) {
+                const long failed = bank.readBank(stream, std::min(left, MaxPresetCount));
+                left -= bank.getItemCount();
+                return failed;
+            },
             [](CAudioPresetBank* const*, int) { return 0; });
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());

@@ -19,6 +19,19 @@ public:
     // "alst": the block of a shared preset list.
     static constexpr int ListTag = 0x74736C61;
 
+    // Most presets one bank may bring: far more than anyone browses in a list (the product's
+    // factory bank holds 21), far fewer than would stall the editor that shows them.
+    static constexpr int MaxPresetCount = 1024;
+    // Most bytes the stream form of one bank may take, the bound of its block (bank files, the
+    // factory bank, the host's bank chunk): MaxPresetCount presets of the product's size (about
+    // 10 KB each) three times over.
+    static constexpr int MaxFormBytes = 32 << 20;
+    // Most banks a shared preset list may hold, most presets in all of them together, and most
+    // bytes of its block: what every editor of the process reads at its opening.
+    static constexpr int MaxListBankCount = 256;
+    static constexpr int MaxListPresetCount = 4096;
+    static constexpr int MaxListFormBytes = 64 << 20;
+
     using CBankList = CStructArray<CAudioPresetBank, 32>;
 
     CAudioPresetBank() = default;
@@ -34,16 +47,19 @@ public:
 
     long exportData(COutputStream& stream) const;
     // Reads the name and the count and resizes the list to it (surplus presets destroyed, new
-    // ones empty; a count of 0 or less leaves none), then reads every preset. A count whose
-    // bytes are not there is refused. After a failure the presets not yet read stay as they
+    // ones empty), then reads every preset. A count below 0 or above MaxPresetCount, or whose
+    // bytes are not there, is refused. After a failure the presets not yet read stay as they
     // were after resizing; on a stream that cannot tell its size the list grows only as presets
     // arrive.
     long importData(CInputStream& stream);
-    // One compressed block tagged "abnk" from the resource, else the file, of that name.
+    // One compressed block tagged "abnk" from the resource, else the file, of that name, holding
+    // the bank form and nothing after it.
     long load(const CString& name);
 
-    // The shared preset list: an int32 bank count (0 or less: none), then the banks. banks is
-    // replaced only after the whole list has been read; on failure it stays as it was.
+    // The shared preset list: an int32 bank count, then the banks; it is the whole content of
+    // its stream. A bank count below 0 or above MaxListBankCount, more than MaxListPresetCount
+    // presets in all, and bytes after the last bank (when the stream can tell) are refused.
+    // banks is replaced only after the whole list has been read; on failure it stays as it was.
     static long exportList(COutputStream& stream, const CBankList& banks);
     static long importList(CInputStream& stream, CBankList& banks);
     // importList with a list to read aside into. Banks, presets and entries are overwritten in
@@ -59,6 +75,8 @@ public:
     CStructArray<CAudioPreset, 32> presets;
 
 private:
+    // importData with at most mostPresets presets.
+    long readBank(CInputStream& stream, int mostPresets);
     // The list form read into banks as it comes: a failure leaves them half read.
     static long readList(CInputStream& stream, CBankList& banks);
 };

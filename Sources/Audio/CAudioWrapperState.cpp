@@ -80,7 +80,7 @@ long CAudioWrapper::loadPresetData(const void* data, int size, bool preset, bool
     if (preset)
         return loadPresetData(reader);
     CBuffer<unsigned char, 48> block;
-    if (long error = reader.readCompressedData(block, BankTag))
+    if (long error = reader.readCompressedData(block, BankTag, CAudioPresetBank::MaxFormBytes))
         return LUMO_ERROR_PASS(error, CString::EmptyString);
     CMemoryReader content(block);
     if (long error = masterRegistry->activateBank(content, true))

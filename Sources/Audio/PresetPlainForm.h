@@ -1,7 +1,7 @@
 #pragma once
 // The plain form of stored presets, banks and preset lists: every string (names, keys) plain
 // ASCII without a zero, which readString copies unchanged, and every count and length within the
-// bytes that remain. Bytes in memory that have it can be read in place without a failure to
+// bytes that remain and the records' limits. Bytes in memory that have it can be read in place without a failure to
 // expect; anything else goes to the stream readers, which know the exact refusal. Pure
 // functions over the bytes; at is the offset read from and stands behind what was checked.
 #include "CInputStream.h"
@@ -36,17 +36,21 @@ inline bool isPlainString(const unsigned char* data, int available, int& at)
     return outside == 0;
 }
 
-// The int32 count of a record's entries, each at least MinRecordBytes long: at most what the
-// remaining bytes can hold (a count of 0 or less stands for none). at must leave room for it.
-inline bool isPlainCount(const unsigned char* data, int available, int& at, int& count)
+// The most entries each record may bring (the readers refuse more, with their message).
+struct Limits {
+    int items;       // of a preset
+    int presets;     // of a bank
+    int banks;       // of a list
+    int listPresets; // of all the banks of a list
+};
+
+// The int32 count of a record's entries, each at least MinRecordBytes long: 0 to most, and at
+// most what the remaining bytes can hold. at must leave room for it.
+inline bool isPlainCount(const unsigned char* data, int available, int& at, int& count, int most)
 {
     count = loadInt32(data + at);
     at += 4;
-    if (count <= 0) {
-        count = 0;
-        return true;
-    }
-    return count <= (available - at) / MinRecordBytes;
+    return count >= 0 && count <= most && count <= (available - at) / MinRecordBytes;
 }
 
 // How many of count items from at are plain (a plain key, an int32 length, that many bytes);
@@ -70,37 +74,41 @@ inline int countPlainItems(const unsigned char* data, int available, int& at, in
 }
 
 // A whole preset (name, item count, items) in the plain form.
-inline bool isPlainPreset(const unsigned char* data, int available, int& at)
+inline bool isPlainPreset(const unsigned char* data, int available, int& at, const Limits& limits)
 {
     int count = 0;
-    if (!isPlainString(data, available, at) || !isPlainCount(data, available, at, count))
+    if (!isPlainString(data, available, at) || !isPlainCount(data, available, at, count, limits.items))
         return false;
     return countPlainItems(data, available, at, count, INT32_MAX) == count;
 }
 
-// A whole bank (name, preset count, presets) in the plain form.
-inline bool isPlainBank(const unsigned char* data, int available, int& at)
+// A whole bank (name, preset count, presets) in the plain form, of at most mostPresets presets.
+inline bool isPlainBank(const unsigned char* data, int available, int& at, const Limits& limits, int mostPresets,
+                        int& presets)
 {
-    int count = 0;
-    if (!isPlainString(data, available, at) || !isPlainCount(data, available, at, count))
+    if (!isPlainString(data, available, at) || !isPlainCount(data, available, at, presets, mostPresets))
         return false;
-    for (int i = 0; i < count; ++i)
-        if (!isPlainPreset(data, available, at))
+    for (int i = 0; i < presets; ++i)
+        if (!isPlainPreset(data, available, at, limits))
             return false;
     return true;
 }
 
-// A whole preset list (bank count, banks) in the plain form.
-inline bool isPlainList(const unsigned char* data, int available)
+// A whole preset list (bank count, banks) in the plain form that fills the bytes exactly.
+inline bool isPlainList(const unsigned char* data, int available, const Limits& limits)
 {
     int at = 0;
     int count = 0;
-    if (available < 4 || !isPlainCount(data, available, at, count))
+    if (available < 4 || !isPlainCount(data, available, at, count, limits.banks))
         return false;
-    for (int i = 0; i < count; ++i)
-        if (!isPlainBank(data, available, at))
+    int left = limits.listPresets;
+    for (int i = 0; i < count; ++i) {
+        int presets = 0;
+        if (!isPlainBank(data, available, at, limits, left < limits.presets ? left : limits.presets, presets))
             return false;
-    return true;
+        left -= presets;
+    }
+    return at == available;
 }
 
 } // namespace lumo::presetform

@@ -121,7 +121,7 @@ void CAppData::assignBaseOnce()
     }
 }
 
-int CAppData::readFromSources(const CString& key, CByteBuffer& out, int tag, CString& path)
+int CAppData::readFromSources(const CString& key, CByteBuffer& out, int tag, int maxLength, CString& path)
 {
     CFileReader file;
     CResourceReader resource;
@@ -149,7 +149,7 @@ int CAppData::readFromSources(const CString& key, CByteBuffer& out, int tag, CSt
     }
     if (source == nullptr)
         return 0;
-    return isError(source->readCompressedData(out, tag)) ? -1 : 1;
+    return isError(source->readCompressedData(out, tag, maxLength)) ? -1 : 1;
 }
 
 CString CAppData::setAsideLocked(const CString& key, long id)
@@ -211,7 +211,8 @@ bool CAppData::isHeldBack(const CString& key, long id)
     return setAsideLocked(key, id).isEmpty();
 }
 
-CAppData::EDataState CAppData::getData(const CString& key, CByteBuffer& out, int tag, bool forceReload)
+CAppData::EDataState CAppData::getData(const CString& key, CByteBuffer& out, int tag, bool forceReload,
+                                       int maxLength)
 {
     out.freeData();
     if (!isKeyAllowed(key))
@@ -223,8 +224,10 @@ CAppData::EDataState CAppData::getData(const CString& key, CByteBuffer& out, int
 
     const long id = getFilterNoSync(key);
     auto* cached = items.findNode(id);
+    // What the cache holds came within another reader's bound, perhaps a wider one.
+    const bool cachedFits = cached != nullptr && cached->value.id == tag && cached->value.data.getCapacity() <= maxLength;
     if (cached != nullptr && !forceReload) {
-        if (cached->value.id != tag)
+        if (!cachedFits)
             return EDataState::Absent;
         copyInto(out, cached->value.data);
         return EDataState::Read;
@@ -232,14 +235,14 @@ CAppData::EDataState CAppData::getData(const CString& key, CByteBuffer& out, int
 
     // A key read again mostly holds what it held: its length is the room the block is inflated
     // into, so that it neither grows by steps nor is copied on the way.
-    if (cached != nullptr && cached->value.id == tag && cached->value.data.getCapacity() > 0)
+    if (cachedFits && cached->value.data.getCapacity() > 0)
         out.allocinit(cached->value.data.getCapacity());
     CString path;
-    const int found = readFromSources(key, out, tag, path);
+    const int found = readFromSources(key, out, tag, maxLength, path);
     if (found <= 0) {
         // Nothing readable on disk: what the cache holds for this tag, if anything.
         out.freeData();
-        const bool hasCached = cached != nullptr && cached->value.id == tag;
+        const bool hasCached = cachedFits;
         if (hasCached)
             copyInto(out, cached->value.data);
         if (found == 0) {

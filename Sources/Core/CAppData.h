@@ -18,6 +18,7 @@
 // set aside is never written over: writes of its key are refused until it reads or moves.
 #include "CBuffer.h"
 #include "CFileReplacer.h"
+#include "CInputStream.h"
 #include "CMap.h"
 #include "CString.h"
 #include "CSyncObject.h"
@@ -67,10 +68,12 @@ public:
     // The key's id, given out on first sight: 1, 2, ... per store, never reused.
     long getFilterNoSync(const CString& key);
 
-    // The key's block with that tag, or an empty buffer. forceReload reads the disk again.
+    // The key's block with that tag, or an empty buffer. forceReload reads the disk again. A
+    // block stating more than maxLength bytes (the bound of what its kind holds) does not read.
     // Damaged: the file was set aside (or left, see above) and out holds what the cache held for
     // the tag, if anything. Absent also for a refused key or a store without folders.
-    EDataState getData(const CString& key, CByteBuffer& out, int tag, bool forceReload);
+    EDataState getData(const CString& key, CByteBuffer& out, int tag, bool forceReload,
+                       int maxLength = CInputStream::MaxBlockLength);
     // Caches the block, writes it to the user's folder and, when that succeeded, tells the
     // key's listeners with the sender. Nothing is written over a damaged file that could not be
     // set aside (the cache still takes the block).
@@ -131,9 +134,9 @@ protected:
 
 private:
     void assignBaseOnce();
-    // Reads the block from the first source that opens: 1 read, 0 no source, -1 damaged. path is
-    // the file read, empty for an embedded default.
-    int readFromSources(const CString& key, CByteBuffer& out, int tag, CString& path);
+    // Reads the block from the first source that opens: 1 read, 0 no source, -1 damaged (or past
+    // maxLength). path is the file read, empty for an embedded default.
+    int readFromSources(const CString& key, CByteBuffer& out, int tag, int maxLength, CString& path);
     // Under the lock: the damaged file read for the key set aside (the copy's name returned) or,
     // where it cannot be, logged once (empty returned).
     CString keepDamaged(const CString& key, long id, const CString& path);

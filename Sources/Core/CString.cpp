@@ -3,6 +3,7 @@
 
 #include "Fatal.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cwchar>
@@ -24,6 +25,11 @@ unsigned long bytesNeeded(int n, bool wide, int spare)
         fatalError("a string longer than its capacity can record");
     return bytes;
 }
+
+// A block of at least this many bytes that a kept text outgrows grows by half, not by the few
+// spare characters: appending a character or a piece at a time to a long text would otherwise
+// copy the whole text at every step.
+constexpr unsigned long ProportionalGrowthBytes = 256;
 
 } // namespace
 
@@ -152,7 +158,13 @@ void LUMO_STRING::setLength(int n, bool keep)
             capacity = static_cast<int>(size);
         }
     } else if (needed > static_cast<unsigned long>(capacity)) {
-        const unsigned long size = bytesNeeded(n, wide, spare);
+        unsigned long size = bytesNeeded(n, wide, spare);
+        // Building a long text costs amortised constant time per character.
+        if (keep && static_cast<unsigned long>(capacity) >= ProportionalGrowthBytes) {
+            const unsigned long grown = static_cast<unsigned long>(capacity) + static_cast<unsigned long>(capacity) / 2;
+            const unsigned long most = static_cast<unsigned long>(INT_MAX);
+            size = std::max(size, std::min(grown, most));
+        }
         if (keep) {
             data = static_cast<char*>(Allocator::reallocmem(data, size));
         } else {

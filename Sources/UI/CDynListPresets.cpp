@@ -240,7 +240,7 @@ long CDynListPresets::loadSharedBanks(const CString& name, bool isUser, bool for
     if (name.isEmpty())
         return 0;
     CAppData::CByteBuffer block;
-    store().getData(name, block, CAudioPresetBank::ListTag, forceReload);
+    store().getData(name, block, CAudioPresetBank::ListTag, forceReload, CAudioPresetBank::MaxListFormBytes);
     if (block.getCapacity() == 0)
         return 0;
     CMemoryReader reader(block);

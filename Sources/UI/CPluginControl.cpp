@@ -137,13 +137,12 @@ long CPluginControl::onDefaultPresetUpdate()
 bool CPluginControl::loadDefaultPreset()
 {
     CAppData::CByteBuffer block;
-    AppDataLocal.getData(storeKey, block, CAudioPreset::FileTag, false);
+    AppDataLocal.getData(storeKey, block, CAudioPreset::FileTag, false, CAudioPreset::MaxFormBytes);
     if (block.getCapacity() == 0)
         return false;
     CPtrKeeper<CAudioPreset*> read(new CAudioPreset);
-    CMemoryReader reader(block);
     // A damaged block is someone else's write gone wrong: the engine keeps the default it has.
-    if (isError(read->importData(reader)))
+    if (isError(read->importBlock(block)))
         return false;
     defaultPreset = read.detach();
     defaultPresetLoaded = true;

@@ -19,6 +19,25 @@ LUMO_SOURCE_FILE("Sources/UI/CPresetManager")
 
 namespace lumo {
 
+namespace {
+
+// Whether the shared-bank store can take extraBanks more banks and extraPresets more presets and
+// still read back: a store written past the reader's bounds would be lost at the next opening.
+bool storeTakes(const CAudioPresetBank::CBankList& banks, int extraBanks, int extraPresets)
+{
+    if (banks.getCount() + extraBanks > CAudioPresetBank::MaxListBankCount)
+        return false;
+    int presets = extraPresets;
+    for (int i = 0; i < banks.getCount(); ++i) {
+        if (banks[i].getItemCount() > CAudioPresetBank::MaxPresetCount)
+            return false;
+        presets += banks[i].getItemCount();
+    }
+    return presets <= CAudioPresetBank::MaxListPresetCount;
+}
+
+} // namespace
+
 CString CPresetManager::fullPath(CParams& params)
 {
     const CString fileName = paramString(params, "filename");
@@ -116,7 +135,7 @@ long CPresetManager::onPerformBankLoad(CParams& params)
     if (path.isEmpty())
         return 0;
     CAudioPresetBank loaded;
-    if (isError(loaded.load(path)))
+    if (isError(loaded.load(path)) || !storeTakes(sharedBanks, 1, loaded.getItemCount()))
         return runErrorCommand("error-bank-load");
     for (int i = 0; i < loaded.getItemCount(); ++i)
         if (!acceptLoadedPreset(loaded[i]))
@@ -164,6 +183,8 @@ long CPresetManager::onPerformPresetLoad(CParams& params)
     if (l < -1 || getPresetRowCount() == 0)
         l = -1;
     if (hasSharedBank(k) && l < sharedBanks[k].getItemCount()) {
+        if (sharedBanks[k].getItemCount() >= CAudioPresetBank::MaxPresetCount || !storeTakes(sharedBanks, 0, 1))
+            return runErrorCommand("error-preset-load");
         sharedBanks[k].presets.insert(l + 1) = loaded;
         storeSharedBanks();
         selectRow(presetList, l + 1, true);
@@ -247,6 +268,12 @@ long CPresetManager::storeSharedBanks()
     }
     CAppData::CByteBuffer block;
     stream.moveToBuffer(block);
+    // What the store's readers would refuse is never written over what they can read.
+    if (block.getCapacity() > CAudioPresetBank::MaxListFormBytes || !storeTakes(sharedBanks, 0, 0)) {
+        CConsole::log(getFullName(), "Shared banks '%s' are past what the store holds and were not stored.",
+                      storeName.convertToASCII().getASCIIPtr());
+        return 0;
+    }
     bankStore().setData(storeName, block, this, CAudioPresetBank::ListTag);
     return 0;
 }
@@ -256,7 +283,8 @@ long CPresetManager::loadSharedBanks(bool forceReload)
     if (storeName.isEmpty())
         return 0;
     CAppData::CByteBuffer block;
-    const CAppData::EDataState state = bankStore().getData(storeName, block, CAudioPresetBank::ListTag, forceReload);
+    const CAppData::EDataState state = bankStore().getData(storeName, block, CAudioPresetBank::ListTag, forceReload,
+                                                           CAudioPresetBank::MaxListFormBytes);
     // A store that did not read was set aside by the store, which logged it; another reader may
     // have met it first, so the copy to name comes from the store either way. What the block still
     // holds then came from memory and is good.

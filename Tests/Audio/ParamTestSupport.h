@@ -84,6 +84,19 @@ Bytes written(Write write)
     return out.bytes;
 }
 
+// The head of a zlib block stating length unpacked bytes, its checksum right, and nothing after
+// it: a reader that inflated before checking the length would fail on the missing stream instead.
+inline Bytes blockHeadStating(int tag, int length)
+{
+    Bytes head = ByteTable().i32(tag).i32(length).bytes;
+    uint32_t a = 1, b = 0;
+    for (size_t i = 4; i < 8; ++i) {
+        a = (a + head[i]) % 65521;
+        b = (b + a) % 65521;
+    }
+    return ByteTable().raw(head).i32(static_cast<int32_t>(b << 16 | a)).bytes;
+}
+
 // A reader over an exact heap copy, so that the sanitizers see any read past the bytes.
 struct ExactReader {
     explicit ExactReader(const Bytes& bytes) : copy(bytes), reader(copy.data(), static_cast<int>(copy.size())) { }

@@ -384,13 +384,13 @@ TEST_F(AudioParamDefListTest, EmptyOrDamagedListsAreNoStatesOrTheReadersError)
 
     // A bank whose preset count has no bytes behind it, and a count cut short.
     ByteTable damaged;
-    damaged.i32(1).text("User").i32(1000000);
+    damaged.i32(1).text("User").i32(1000);
     store(AppDataLocal, "Damaged", damaged);
     ByteTable cut;
     cut.raw({ 1, 0 });
     store(AppDataLocal, "Cut", cut);
     const std::pair<const char*, const char*> refusals[] = {
-        { "@Damaged", "Invalid preset count 1000000 encountered (only 0 bytes remain)." },
+        { "@Damaged", "Invalid preset count 1000 encountered (only 0 bytes remain)." },
         { "@Cut", "Premature end of memory resource while reading (pos 0, count 4, size 2)." },
     };
     for (const auto& [key, message] : refusals) {

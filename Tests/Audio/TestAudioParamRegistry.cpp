@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <filesystem>
+#include <fstream>
 #include <list>
 #include <thread>
 #include <vector>
@@ -313,6 +314,46 @@ TEST_F(AudioParamRegistryTest, FactoryBankFromAResourceAndUserDefaultReplacingPr
         collector->enableRegistries();
         EXPECT_EQ(value(gain), "4");
         EXPECT_EQ(value(instanceName), "Mine");
+    }
+}
+
+// A stored default preset longer than a preset holds, with an item count of -1 or with bytes
+// after its record is damage, not a default: program 0 stays the first factory preset.
+TEST_F(AudioParamRegistryTest, ADamagedUserDefaultLeavesProgramZero)
+{
+    CAudioPresetBank factory;
+    factory.setName(CString("Bank"));
+    factory.presets.add().name = CString("DRVL:Lead");
+    embed("/nonexistent-lumo-folder/FactoryROM.cbf", block(exported(factory), CAudioPresetBank::FileTag));
+    const Attrs attrs = { { "hierarchy", "plugin.modMain" }, { "is-master", "true" }, { "id", "DRVL" },
+                          { "file", "/nonexistent-lumo-folder/FactoryROM.cbf" } };
+    CAudioPreset user;
+    user.name = CString("DRVL:My default");
+    const Bytes form = written([&](COutputStream& out) { return user.exportData(out); });
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool loaded;
+    };
+    const Case cases[] = {
+        { "a sound default", block(form, CAudioPreset::FileTag), true },
+        { "longer than a preset holds", block(Bytes(CAudioPreset::MaxFormBytes + 1, 0), CAudioPreset::FileTag), false },
+        { "an item count of -1", block(ByteTable().text("DRVL:My default").i32(-1).bytes, CAudioPreset::FileTag), false },
+        { "bytes after the record", block(ByteTable().raw(form).raw({ 0, 0, 0, 0 }).bytes, CAudioPreset::FileTag), false },
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(AppDataLocal.assignBaseFolder());
+        const std::filesystem::path file = str(AppDataLocal.getUserFolder()) + CAudioParamRegistry::DefPresetItemName;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(c.file.data()),
+                                                    static_cast<std::streamsize>(c.file.size()));
+        AppDataLocal.reset();
+        CAudioParamRegistry* master = registry(("param-registry-" + std::to_string(serial++)).c_str(), attrs);
+        ASSERT_NE(master, nullptr);
+        EXPECT_EQ(master->isUserDefaultLoaded(), c.loaded);
+        EXPECT_EQ(str((*master->getProgramBank())[0].name), c.loaded ? "DRVL:My default" : "DRVL:Lead");
     }
 }
 
@@ -1034,6 +1075,41 @@ TEST_F(AudioParamRegistryActivation, RefusedPresetsChangeNothing)
     }
     EXPECT_TRUE(updates.senders.empty());
     EXPECT_TRUE(provider->calls.empty());
+}
+
+// The state chunk's block holds one preset and nothing more: a block longer than a preset holds
+// is refused at its head, and bytes after the preset are damage; neither changes anything.
+TEST_F(AudioParamRegistryActivation, ChunkBlocksPastThePresetAreRefused)
+{
+    set(gain, 9);
+    const Bytes good = presetBytes(preset("DRVL:Good", 4));
+    const struct {
+        const char* name;
+        Bytes payload;
+        std::string message;
+    } cases[] = {
+        { "bytes after the preset", ByteTable().raw(good).raw({ 1, 2, 3 }).bytes,
+          "Invalid data after the preset encountered (3 bytes remain)." },
+        { "longer than a preset holds", ByteTable().raw(good).raw(Bytes(CAudioPreset::MaxFormBytes, 0)).bytes,
+          "Length " + std::to_string(good.size() + CAudioPreset::MaxFormBytes) +
+              " encountered when reading compressed data is above the limit of 4194304 bytes." },
+    };
+    const std::vector<std::string> before = history();
+    for (const auto& c : cases) {
+        CBuffer<unsigned char, 48> payload;
+        streamtest::fillBuffer(payload, c.payload);
+        const Bytes chunk = written([&](COutputStream& out) { return out.writeCompressedData(payload, CAudioPreset::FileTag); });
+        ExactReader in(chunk);
+        EXPECT_EQ(firstLine(master->activatePresetBlock(in.reader, CAudioPreset::FileTag, true, -1)), c.message) << c.name;
+        EXPECT_EQ(value(gain), "9") << c.name;
+        EXPECT_EQ(history(), before) << c.name;
+    }
+    CBuffer<unsigned char, 48> payload;
+    streamtest::fillBuffer(payload, good);
+    const Bytes chunk = written([&](COutputStream& out) { return out.writeCompressedData(payload, CAudioPreset::FileTag); });
+    ExactReader in(chunk);
+    EXPECT_EQ(firstLine(master->activatePresetBlock(in.reader, CAudioPreset::FileTag, true, -1)), "");
+    EXPECT_EQ(value(gain), "4");
 }
 
 TEST_F(AudioParamRegistryActivation, AFailingItemHandsTheListOverOnce)

@@ -38,6 +38,16 @@ void put(CAudioPreset& preset, const char* key, const Bytes& bytes)
     streamtest::fillBuffer(preset.items[CString(key)].data, bytes);
 }
 
+// A bank named "Bank" of presets of these names, without items.
+CAudioPresetBank bankOfNames(const std::vector<const char*>& names)
+{
+    CAudioPresetBank bank;
+    bank.setName(CString("Bank"));
+    for (const char* name : names)
+        bank.presets.add().name = CString(name);
+    return bank;
+}
+
 // The preset form of two items, keys in character-code order ("B" before "a").
 const Bytes TwoItems = ByteTable().text("main:Lead").i32(2).text("B").i32(2).raw({ 1, 2 }).text("a.gain").i32(0);
 
@@ -80,20 +90,101 @@ TEST(AudioPreset, ItemsAreWrittenInKeyOrderWhateverTheirInsertion)
     EXPECT_EQ(exported(back), bytes);
 }
 
-TEST(AudioPreset, EmptyPresetsAndNonPositiveCounts)
+TEST(AudioPreset, EmptyPresetsReadBack)
 {
     CAudioPreset empty;
     empty.name = CString("main:Empty");
     const Bytes bytes = exported(empty);
     EXPECT_EQ(bytes, ByteTable().text("main:Empty").i32(0).bytes);
-    for (const Bytes& form : { bytes, ByteTable().text("main:Empty").i32(-3).bytes }) {
-        ExactReader in(form);
-        CAudioPreset preset;
-        put(preset, "old", { 1 });
-        ASSERT_EQ(firstLine(preset.importData(in.reader)), "");
-        EXPECT_EQ(preset.items.getCount(), 0);
-        EXPECT_EQ(exported(preset), bytes);
-    }
+    ExactReader in(bytes);
+    CAudioPreset preset;
+    put(preset, "old", { 1 });
+    ASSERT_EQ(firstLine(preset.importData(in.reader)), "");
+    EXPECT_EQ(preset.items.getCount(), 0);
+    EXPECT_EQ(exported(preset), bytes);
+}
+
+// A count below zero or above what the record may bring is damage, never an empty record: a
+// preset that reads as empty wipes the state it is activated over. Refused before anything is
+// read, from memory (the in-place reading) and from a stream alike.
+struct CountOutOfBounds {
+    const char* name;
+    Bytes bytes;
+    std::string message;
+};
+
+TEST(AudioPresetRecords, CountsOutsideTheirBoundsAreRefused)
+{
+    const auto emptyPresets = [](ByteTable table, int count) {
+        for (int i = 0; i < count; ++i)
+            table.text("p").i32(0);
+        return table;
+    };
+    const CountOutOfBounds presetCases[] = {
+        { "item count -1", ByteTable().text("m:P").i32(-1).bytes, "Invalid item count -1 encountered (allowed: 0 to 4096)." },
+        { "item count past the bound", ByteTable().text("m:P").i32(CAudioPreset::MaxItemCount + 1).raw(Bytes(40000, 0)).bytes,
+          "Invalid item count 4097 encountered (allowed: 0 to 4096)." },
+    };
+    for (const CountOutOfBounds& c : presetCases)
+        for (const bool inMemory : { true, false }) {
+            ExactReader memory(c.bytes);
+            PlainStream stream(c.bytes);
+            CAudioPreset preset;
+            put(preset, "old", { 1 });
+            expectRefusal(preset.importData(inMemory ? static_cast<CInputStream&>(memory.reader) : stream), c.message,
+                          "Sources/Audio/CAudioPreset", c.name);
+            EXPECT_EQ(preset.items.getCount(), 0) << c.name;
+        }
+
+    const CountOutOfBounds bankCases[] = {
+        { "preset count -1", ByteTable().text("B").i32(-1).bytes, "Invalid preset count -1 encountered (allowed: 0 to 1024)." },
+        { "preset count past the bound", emptyPresets(ByteTable().text("B").i32(1025), 1025).bytes,
+          "Invalid preset count 1025 encountered (allowed: 0 to 1024)." },
+    };
+    for (const CountOutOfBounds& c : bankCases)
+        for (const bool inMemory : { true, false }) {
+            ExactReader memory(c.bytes);
+            PlainStream stream(c.bytes);
+            CAudioPresetBank bank = bankOfNames({ "m:Kept" });
+            expectRefusal(bank.importData(inMemory ? static_cast<CInputStream&>(memory.reader) : stream), c.message,
+                          "Sources/Audio/CAudioPresetBank", c.name);
+            ASSERT_EQ(bank.getItemCount(), 1) << c.name << ": refused before the list was resized";
+            EXPECT_EQ(str(bank[0].name), "m:Kept") << c.name;
+        }
+
+    // Four full banks hold every preset a list may; one more preset in a fifth is one too many.
+    ByteTable full;
+    full.i32(5);
+    for (int b = 0; b < 4; ++b)
+        full = emptyPresets(full.text("B").i32(CAudioPresetBank::MaxPresetCount), CAudioPresetBank::MaxPresetCount);
+    const Bytes fourFull = ByteTable().i32(4).raw(Bytes(full.bytes.begin() + 4, full.bytes.end())).bytes;
+    const CountOutOfBounds listCases[] = {
+        { "bank count -1", ByteTable().i32(-1).bytes, "Invalid bank count -1 encountered (allowed: 0 to 256)." },
+        { "bank count past the bound", emptyPresets(ByteTable().i32(257), 257).bytes,
+          "Invalid bank count 257 encountered (allowed: 0 to 256)." },
+        { "presets past the list's bound", emptyPresets(full.text("B").i32(1), 1).bytes,
+          "Invalid preset count 1 encountered (allowed: 0 to 0)." },
+        { "bytes after the last bank", ByteTable().i32(1).text("B").i32(0).raw({ 0, 0, 0 }).bytes,
+          "Invalid data after the bank list encountered (3 bytes remain)." },
+    };
+    for (const CountOutOfBounds& c : listCases)
+        for (const bool inMemory : { true, false }) {
+            // A stream that cannot tell its size cannot tell what follows the list either.
+            if (!inMemory && std::string(c.name) == "bytes after the last bank")
+                continue;
+            ExactReader memory(c.bytes);
+            PlainStream stream(c.bytes);
+            CAudioPresetBank::CBankList banks;
+            banks.add(bankOfNames({ "m:Kept" }));
+            expectRefusal(CAudioPresetBank::importList(inMemory ? static_cast<CInputStream&>(memory.reader) : stream, banks),
+                          c.message, "Sources/Audio/CAudioPresetBank", c.name);
+            ASSERT_EQ(banks.getCount(), 1) << c.name << ": the banks held before stay";
+            EXPECT_EQ(str(banks[0][0].name), "m:Kept") << c.name;
+        }
+    CAudioPresetBank::CBankList banks;
+    ExactReader memory(fourFull);
+    ASSERT_EQ(firstLine(CAudioPresetBank::importList(memory.reader, banks)), "") << "exactly the list's bound";
+    EXPECT_EQ(banks.getCount(), 4);
 }
 
 TEST(AudioPreset, ARepeatedKeyKeepsTheLaterBytes)
@@ -234,13 +325,11 @@ TEST(AudioPresetBank, BankFormReadsOverLargerAndSmallerBanks)
         EXPECT_EQ(bank.getItemCount(), 3) << before;
         EXPECT_EQ(exported(bank), bytes) << before;
     }
-    for (int count : { 0, -1 }) {
-        CAudioPresetBank bank = bankOf({ "old:x" });
-        ExactReader in(ByteTable().text("Empty").i32(count));
-        ASSERT_EQ(firstLine(bank.importData(in.reader)), "") << count;
-        EXPECT_EQ(bank.getItemCount(), 0) << count;
-        EXPECT_EQ(str(bank.name), "Empty");
-    }
+    CAudioPresetBank emptied = bankOf({ "old:x" });
+    ExactReader empty(ByteTable().text("Empty").i32(0));
+    ASSERT_EQ(firstLine(emptied.importData(empty.reader)), "");
+    EXPECT_EQ(emptied.getItemCount(), 0);
+    EXPECT_EQ(str(emptied.name), "Empty");
 }
 
 TEST(AudioPresetBank, CopiesCopyEveryPreset)
@@ -289,11 +378,9 @@ TEST(AudioPresetBank, SharedListIsACountAndBanks)
     ASSERT_EQ(back.getCount(), 2);
     EXPECT_EQ(written([&](COutputStream& out) { return CAudioPresetBank::exportList(out, back); }), bytes);
 
-    for (int count : { 0, -4 }) {
-        ExactReader none(ByteTable().i32(count));
-        ASSERT_EQ(firstLine(CAudioPresetBank::importList(none.reader, back)), "");
-        EXPECT_EQ(back.getCount(), 0);
-    }
+    ExactReader none(ByteTable().i32(0));
+    ASSERT_EQ(firstLine(CAudioPresetBank::importList(none.reader, back)), "");
+    EXPECT_EQ(back.getCount(), 0);
     ExactReader forged(ByteTable().i32(3).text("x").i32(0));
     EXPECT_EQ(firstLine(CAudioPresetBank::importList(forged.reader, back)),
         "Invalid bank count 3 encountered (only 9 bytes remain).");
@@ -444,6 +531,56 @@ TEST_F(PresetFiles, ABlockOfTheOtherKindIsRefusedAndNothingImported)
     const std::vector<std::string> lines = allLines(preset.load(CString("garbage")));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Invalid item count 1 encountered (only 0 bytes remain).");
+}
+
+struct HostileFile {
+    const char* name;
+    bool bank;
+    Bytes bytes;
+    std::string message;
+};
+
+// Files that cost far more than they hold: a length past what the kind holds is refused at the
+// head (before anything is inflated), a count past what the record may bring as soon as it has
+// come out (before the rest is inflated), a stream that inflates past its stated length is
+// stopped there, and bytes after the record (a block of zeros reads as an empty record followed
+// by them) are damage.
+TEST_F(PresetFiles, HostileFilesAreRefusedAsDamage)
+{
+    const CAudioPresetBank bank = bankOf({ "m:Default" });
+    const Bytes preset = exported(bank[0]);
+    const Bytes zeros = blockOf(Bytes(1 << 22, 0), Preset);
+    // A million empty presets whose stream's check value is broken: only a reader that inflated
+    // the whole block would meet it.
+    Bytes million = blockOf(ByteTable().text("Huge").i32(1000000).raw(Bytes(8000000, 0)).bytes, Bank);
+    million.back() ^= 0xFF;
+    const HostileFile cases[] = {
+        { "a preset longer than a preset holds", false, blockOf(Bytes(CAudioPreset::MaxFormBytes + 1, 0), Preset),
+          "Length 4194305 encountered when reading compressed data is above the limit of 4194304 bytes." },
+        { "a bank longer than a bank holds", true, blockOf(Bytes(CAudioPresetBank::MaxFormBytes + 1, 0), Bank),
+          "Length 33554433 encountered when reading compressed data is above the limit of 33554432 bytes." },
+        { "a preset whose stream inflates past its length", false,
+          ByteTable().raw(blockHeadStating(Preset, 16)).raw(Bytes(zeros.begin() + 12, zeros.end())).bytes,
+          "Compressed data longer than stated." },
+        { "a preset of item count -1", false, blockOf(ByteTable().text("m:P").i32(-1).bytes, Preset),
+          "Invalid item count -1 encountered (allowed: 0 to 4096)." },
+        { "a bank of preset count -1", true, blockOf(ByteTable().text("B").i32(-1).bytes, Bank),
+          "Invalid preset count -1 encountered (allowed: 0 to 1024)." },
+        { "a bank of a million presets", true, million,
+          "Invalid preset count 1000000 encountered (allowed: 0 to 1024)." },
+        { "bytes after a good preset", false, blockOf(ByteTable().raw(preset).raw({ 1, 2, 3, 4, 5 }).bytes, Preset),
+          "Invalid data after the record encountered (5 bytes remain)." },
+        { "a bank of zeros", true, blockOf(Bytes(1 << 20, 0), Bank),
+          "Invalid data after the record encountered (1048568 bytes remain)." },
+    };
+    for (const HostileFile& c : cases) {
+        const std::string name = std::string("hostile ") + c.name;
+        embed(name, c.bytes);
+        CAudioPreset loadedPreset;
+        CAudioPresetBank loadedBank;
+        const long error = c.bank ? loadedBank.load(CString(name.c_str())) : loadedPreset.load(CString(name.c_str()));
+        expectRefusal(error, c.message, c.bank ? "Sources/Audio/CAudioPresetBank" : "Sources/Audio/CAudioPreset", c.name);
+    }
 }
 
 } // namespace

@@ -122,6 +122,43 @@ TEST(StringStorageRules, GrowingKeepsContentAndSpareBytes)
     EXPECT_EQ(std::string(s.getASCIIPtr(), 3), "abc");
 }
 
+// A long text built a character or a piece at a time (a CSV cell, a quoted string, a clipboard
+// text) moves to a new block only a few dozen times, not once every few characters: each move
+// copies the whole text, so the number of moves is what makes building it linear or quadratic
+// (with 8 spare bytes, 200,000 characters would move 25,000 times).
+TEST(StringStorageRules, ALongTextBuiltByAppendsMovesRarely)
+{
+    struct Case {
+        const char* name;
+        int pieceLength;
+        bool wide;
+    };
+    for (const Case& c : { Case{ "characters", 1, false }, Case{ "pieces", 7, false }, Case{ "wide characters", 1, true } }) {
+        CString s;
+        if (c.wide)
+            s += 0x20AC;
+        const std::string piece(static_cast<size_t>(c.pieceLength), 'q');
+        int moves = 0;
+        const char* block = s.getASCIIPtr();
+        while (s.getLength() < 200000) {
+            if (c.pieceLength == 1)
+                s += 'q';
+            else
+                s += piece.c_str();
+            if (s.getASCIIPtr() != block) {
+                ++moves;
+                block = s.getASCIIPtr();
+            }
+        }
+        EXPECT_LE(moves, 64) << c.name;
+        EXPECT_EQ(s[s.getLength() - 1], 'q') << c.name;
+        EXPECT_EQ(s[1], 'q') << c.name;
+        EXPECT_EQ(s.isWideChar(), c.wide) << c.name;
+        // The room kept stays in proportion to the text.
+        EXPECT_LE(s.getCapacity(), (s.getLength() + 1) * (c.wide ? 4 : 1) * 2) << c.name;
+    }
+}
+
 TEST(StringStorageRules, ABlockIsNeverGivenBackNorShrunk)
 {
     CString s = asciiText(100);

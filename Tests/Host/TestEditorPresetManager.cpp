@@ -3,16 +3,24 @@
 // keys; the files saved through the chooser read back; a deletion waits for its confirmation,
 // which a click gives or withholds; a double click activates a program in the engine, with the
 // program's own undo history; the title frame drags the window, which closes cleanly right after.
+// Files past what a bank or a preset holds are refused with the file-load message and leave the
+// stored banks as they were.
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
 #include "CPresetManager.h"
 #include "ErrorCodes.h"
 #include "NativeWindow.h"
+#include "ProbedPopupTest.h"
 #include "ProductControlsTest.h"
 #include "MainWindowBoxes.h"
 #include "WindowSystem.h"
+#include "CWriteSeqBuffer.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace dravelhost::test {
 namespace {
@@ -23,9 +31,11 @@ using namespace lumo;
 // the manager stands where it opens (below the title bar).
 constexpr Box ManagerButton = mainwindow::ManagerButton;
 constexpr Box BankAdd{4, 478, 28, 24};
+constexpr Box BankLoad{68, 478, 44, 24};
 constexpr Box BankSave{116, 478, 44, 24};
 constexpr Box PresetAdd{260, 478, 28, 24};
 constexpr Box PresetDelete{292, 478, 28, 24};
+constexpr Box PresetLoad{384, 478, 44, 24};
 constexpr Box PresetSave{432, 478, 44, 24};
 constexpr Box ManagerUndo = mainwindow::inside(mainwindow::TitleFrame, 360, 4, 24, 24);
 constexpr Box ManagerRedo = mainwindow::inside(mainwindow::TitleFrame, 388, 4, 24, 24);
@@ -235,6 +245,109 @@ TEST_F(EditorPresetManager, WheelStepsScrollALongBankList)
     const std::string after = savedTopRow("after.cbf");
     EXPECT_GE(row(before) - row(after), 9) << before << " then " << after;
     EXPECT_LE(row(before) - row(after), 11) << before << " then " << after;
+}
+
+// The manager's file loads in the probed product, which can read the message a refusal shows.
+class EditorPresetManagerFiles : public ProbedPopupTest {
+protected:
+    EditorPresetManagerFiles() : ProbedPopupTest("dravel-preset-manager-files") { }
+
+    void SetUp() override
+    {
+        ProbedPopupTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // A shared bank, so that the store holds something an import could overwrite.
+        click(ManagerButton);
+        ASSERT_EQ(windowCount(), 2u);
+        click(BankAdd);
+        run({"key R", "key o", "key c", "key k", "key return", "frames 4"});
+        storeBefore = storeBytes();
+        ASSERT_FALSE(storeBefore.empty()) << "the bank added was stored";
+    }
+
+    // The bytes of the "shared-banks" store in the session's preference folders.
+    std::string storeBytes()
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(prefs))
+            if (entry.path().filename() == "shared-banks") {
+                std::ifstream in(entry.path(), std::ios::binary);
+                return std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        return {};
+    }
+
+    // The texts of the message windows the manager opened (windows are made under the view that
+    // asked for them: the manager under its button, a message under the manager).
+    std::vector<std::string> messages()
+    {
+        std::vector<std::string> texts;
+        std::string value;
+        for (int serial = 1; serial < 12; ++serial)
+            for (int inner = serial + 1; inner < 12; ++inner) {
+                const std::string path = "ui.main-window.title-frame.preset-manager-button.popup-" +
+                                         std::to_string(serial) + ".popup-" + std::to_string(inner);
+                if (probeAttr(path, "title-message", value) && !value.empty())
+                    texts.push_back(value);
+            }
+        return texts;
+    }
+
+    // Writes the file, chooses it in the dialog the button opens, and expects the refusal.
+    void expectRefused(const Box& button, const std::string& name, const std::vector<unsigned char>& bytes)
+    {
+        const std::string path = (prefs / name).string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        run({"choose " + path});
+        click(button);
+        EXPECT_EQ(windowCount(), 3u) << "the message over the manager";
+        const std::vector<std::string> texts = messages();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Unsupported file or file read error."), texts.end());
+        EXPECT_EQ(storeBytes(), storeBefore) << "nothing stored changed";
+    }
+
+    static std::vector<unsigned char> compressed(const std::vector<unsigned char>& plain, int tag)
+    {
+        CBuffer<unsigned char, 48> bytes;
+        bytes.allocinit(static_cast<int>(plain.size()));
+        std::memcpy(bytes.getPtr(), plain.data(), plain.size());
+        CWriteSeqBuffer out(1 << 16);
+        EXPECT_EQ(out.writeCompressedData(bytes, tag), 0);
+        CBuffer<unsigned char, 48> block;
+        out.moveToBuffer(block);
+        return std::vector<unsigned char>(block.getPtr(), block.getPtr() + block.getCapacity());
+    }
+
+    std::string storeBefore;
+};
+
+// A bank file of a million empty presets is refused at its preset count, before a single preset
+// is made.
+TEST_F(EditorPresetManagerFiles, AMillionPresetBankIsRefused)
+{
+    std::vector<unsigned char> plain;
+    const auto i32 = [&](int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            plain.push_back(static_cast<unsigned char>(static_cast<uint32_t>(v) >> (8 * i)));
+    };
+    const auto text = [&](const std::string& s) {
+        i32(static_cast<int32_t>(s.size()));
+        plain.insert(plain.end(), s.begin(), s.end());
+    };
+    constexpr int Presets = 1000000;
+    text("Huge");
+    i32(Presets);
+    // Each preset an empty name and no items.
+    plain.resize(plain.size() + static_cast<size_t>(Presets) * 8, 0);
+    expectRefused(BankLoad, "huge.cbf", compressed(plain, CAudioPresetBank::FileTag));
+}
+
+// A preset file longer than a preset holds is refused at its head.
+TEST_F(EditorPresetManagerFiles, APresetLongerThanAPresetHoldsIsRefused)
+{
+    expectRefused(PresetLoad, "long.cpf",
+                  compressed(std::vector<unsigned char>(CAudioPreset::MaxFormBytes + 1, 0), CAudioPreset::FileTag));
 }
 
 } // namespace

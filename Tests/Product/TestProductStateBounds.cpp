@@ -237,9 +237,10 @@ BoundedChunk readAll(const std::filesystem::path& path)
     return BoundedChunk(std::istreambuf_iterator<char>(in), {});
 }
 
-// A million empty items whose keys name no parameter: none becomes a parameter, and the state
-// saved afterwards is the default one.
-TEST(ProductHostState, AMillionUnknownItemsLeaveTheDefaultState)
+// A million empty items whose keys name no parameter: far more items, and far more bytes, than a
+// preset of the product can hold, so the chunk is refused whole; the host never holds more than
+// the bound on the way.
+TEST(ProductHostState, AMillionUnknownItemsAreRefusedWithinTheBound)
 {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
         ("dravel-state-bounds-" + std::to_string(::getpid()));
@@ -270,8 +271,8 @@ TEST(ProductHostState, AMillionUnknownItemsLeaveTheDefaultState)
 
     const HostRun run = runHost({ host, bundle, "--process", DRAVEL_TEST_GUITAR_DI, wave, "--load-state=" + unknown,
                               "--save-state=" + saved });
-    ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(readAll(saved), defaultChunk);
+    EXPECT_NE(run.status, 0) << "the state is refused";
+    EXPECT_FALSE(std::filesystem::exists(saved));
     // The chunk unpacks to 17 MB: read whole, or kept item by item, it would pass the bound.
     if (run.traced) {
         ASSERT_GE(run.peakResidentKB, 0) << "the host's resident peak could not be read";

@@ -1,6 +1,7 @@
 // The plug-in control without an engine registry: the default preset read from application data
 // at init and on every rewrite (posted from the writer's thread, read on the UI thread), a
-// damaged block ignored without a word, and the four events harmless while nothing is followed.
+// damaged block or one past what a preset holds ignored without a word, and the four events
+// harmless while nothing is followed.
 #include "CAppDataLocal.h"
 #include "CAudioParamRegistry.h"
 #include "CPluginControl.h"
@@ -78,6 +79,48 @@ TEST_F(PluginControl, DefaultPresetFollowsTheStoreAndIgnoresDamage)
     ASSERT_NE(fresh, nullptr);
     EXPECT_TRUE(fresh->isDefaultPresetLoaded());
     EXPECT_EQ(str(fresh->getDefaultPreset()->name), "Stored");
+}
+
+// A stored default preset past what a preset holds, with an item count of -1 or with bytes after
+// its record is damage: the preset read before stays, whether the block comes from another
+// instance's write or from the disk at the next opening.
+TEST_F(PluginControl, DefaultPresetsPastTheBoundsAreIgnored)
+{
+    CPluginControl* held = control("plugin-control");
+    ASSERT_NE(held, nullptr);
+    storeDefault("Warm");
+    loop.pump();
+    ASSERT_EQ(str(held->getDefaultPreset()->name), "Warm");
+
+    CAppData::CByteBuffer good;
+    presetBytes("Trailing", good);
+    streamtest::Bytes trailing(good.getPtr(), good.getPtr() + good.getCapacity());
+    trailing.insert(trailing.end(), { 0, 0, 0, 0 });
+    CWriteSeqBuffer negative(64);
+    ASSERT_EQ(negative.writeString(CString("Negative")), 0);
+    ASSERT_EQ(negative.writeInt32(-1), 0);
+    CAppData::CByteBuffer negativeBytes;
+    negative.moveToBuffer(negativeBytes);
+    const struct {
+        const char* name;
+        streamtest::Bytes bytes;
+    } cases[] = {
+        { "longer than a preset holds", streamtest::Bytes(CAudioPreset::MaxFormBytes + 1, 0) },
+        { "an item count of -1",
+          streamtest::Bytes(negativeBytes.getPtr(), negativeBytes.getPtr() + negativeBytes.getCapacity()) },
+        { "bytes after the record", trailing },
+    };
+    for (const auto& c : cases) {
+        CAppData::CByteBuffer bytes;
+        streamtest::fillBuffer(bytes, c.bytes);
+        storeDefault(bytes);
+        loop.pump();
+        EXPECT_EQ(str(held->getDefaultPreset()->name), "Warm") << c.name;
+        AppDataLocal.reset();
+        CPluginControl* opened = control((std::string("opened-") + std::to_string(&c - cases)).c_str());
+        ASSERT_NE(opened, nullptr) << c.name;
+        EXPECT_FALSE(opened->isDefaultPresetLoaded()) << c.name << ": read from the disk";
+    }
 }
 
 } // namespace

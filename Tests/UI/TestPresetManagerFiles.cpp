@@ -4,6 +4,7 @@
 // banks, and the remembered selection read with bounds.
 #include "TestPresetManagerFixture.h"
 
+#include <cstring>
 #include <thread>
 
 namespace lumo::presetmanagertest {
@@ -192,6 +193,96 @@ TEST_F(PresetManagerFiles, DamagedOrForeignFilesChangeNothing)
     settle();
     EXPECT_EQ(storedNames(compat, 0), (Items{ "DRVL:A", "DRVL:Fuzz" }));
     EXPECT_EQ(storedNames(compat, 1), (Items{ "DRVL:A", "DRVL:B", "DRVL:C" }));
+}
+
+// Files past what a bank or the store may hold, and damage read as a record before: each is
+// refused with the file-load message, and the banks and the store stay as they were. A full
+// store takes no further bank or preset, so that it never holds what its readers would refuse.
+TEST_F(PresetManagerFiles, FilesPastTheBoundsChangeNothing)
+{
+    const auto presets = [](const char* name, int count) {
+        CAudioPresetBank bank = makeBank(name, {});
+        for (int i = 0; i < count; ++i)
+            bank.presets.add().name = CString("DRVL:P");
+        return bank;
+    };
+    CAudioPreset own;
+    own.name = CString("DRVL:Own");
+    const Bytes ownForm = blockOf(own, CAudioPreset::FileTag);
+    CBuffer<unsigned char, 48> zeros;
+    zeros.allocinit(CAudioPreset::MaxFormBytes + 1);
+    std::memset(zeros.getPtr(), 0, static_cast<size_t>(zeros.getCapacity()));
+    CWriteSeqBuffer longWriter(1024);
+    ASSERT_EQ(longWriter.writeCompressedData(zeros, CAudioPreset::FileTag), 0);
+    CBuffer<unsigned char, 48> longBlock;
+    longWriter.moveToBuffer(longBlock);
+    // A preset form whose item count is -1.
+    CWriteSeqBuffer negativeForm(64);
+    ASSERT_EQ(negativeForm.writeString(CString("DRVL:Own")), 0);
+    ASSERT_EQ(negativeForm.writeInt32(-1), 0);
+    CBuffer<unsigned char, 48> negative;
+    negativeForm.moveToBuffer(negative);
+    CWriteSeqBuffer negativeBlock(64);
+    ASSERT_EQ(negativeBlock.writeCompressedData(negative, CAudioPreset::FileTag), 0);
+    CBuffer<unsigned char, 48> negativeBytes;
+    negativeBlock.moveToBuffer(negativeBytes);
+
+    writeFile(folder / "too-many.cbf", blockOf(presets("Many", CAudioPresetBank::MaxPresetCount + 1), CAudioPresetBank::FileTag));
+    writeFile(folder / "full.cbf", blockOf(presets("Full", CAudioPresetBank::MaxPresetCount), CAudioPresetBank::FileTag));
+    writeFile(folder / "long.cpf", Bytes(longBlock.getPtr(), longBlock.getPtr() + longBlock.getCapacity()));
+    writeFile(folder / "negative.cpf", Bytes(negativeBytes.getPtr(), negativeBytes.getPtr() + negativeBytes.getCapacity()));
+    writeFile(folder / "own.cpf", ownForm);
+
+    // Three full banks: the store takes a fourth full one, then no bank and no preset more.
+    CAudioPresetBank::CBankList list;
+    list.add(makeBank("Rock", { "DRVL:A" }));
+    for (const char* name : { "F1", "F2", "F3" })
+        list.add(presets(name, CAudioPresetBank::MaxPresetCount));
+    list[0].presets.setItemCount(CAudioPresetBank::MaxPresetCount - 1);
+    CWriteSeqBuffer out(1024);
+    ASSERT_EQ(CAudioPresetBank::exportList(out, list), 0);
+    CAppData::CByteBuffer stored;
+    out.moveToBuffer(stored);
+    AppDataLocal.setData(CString("shared-banks"), stored, nullptr, CAudioPresetBank::ListTag);
+    const fs::path store = fs::path(AppDataLocal.getUserFolder().convertToASCII().getASCIIPtr()) / "shared-banks";
+
+    CFixturePresetManager* m = manager("pm");
+    ASSERT_NE(m, nullptr);
+    click(m->getBankList(), 2);
+    struct Case {
+        const char* event;
+        const char* file;
+        const char* command;
+    };
+    for (const Case& c : std::vector<Case>{ { "perform-bank-load", "too-many.cbf", "error-bank-load" },
+                                            { "perform-preset-load", "long.cpf", "error-preset-load" },
+                                            { "perform-preset-load", "negative.cpf", "error-preset-load" },
+                                            { "perform-bank-load", "full.cbf", "error-bank-load" } }) {
+        SCOPED_TRACE(c.file);
+        const Bytes before = fileBytes(store);
+        EXPECT_EQ(firstLine(perform(m, c.event, c.file)), "");
+        EXPECT_EQ(takeCommand(m), c.command);
+        settle();
+        EXPECT_EQ(m->getSharedBanks().getCount(), 4);
+        EXPECT_EQ(fileBytes(store), before) << "the store is not written";
+    }
+
+    // One preset fills the first bank; the next is refused, as is any bank.
+    EXPECT_EQ(firstLine(perform(m, "perform-preset-load", "own.cpf")), "");
+    EXPECT_EQ(takeCommand(m), "");
+    settle();
+    ASSERT_EQ(m->getSharedBanks()[0].getItemCount(), CAudioPresetBank::MaxPresetCount);
+    const Bytes full = fileBytes(store);
+    for (const char* file : { "own.cpf", "full.cbf" }) {
+        SCOPED_TRACE(file);
+        const bool bank = std::string(file) == "full.cbf";
+        EXPECT_EQ(firstLine(perform(m, bank ? "perform-bank-load" : "perform-preset-load", file)), "");
+        EXPECT_EQ(takeCommand(m), bank ? "error-bank-load" : "error-preset-load");
+        settle();
+        EXPECT_EQ(fileBytes(store), full);
+    }
+    EXPECT_EQ(m->getSharedBanks()[0].getItemCount(), CAudioPresetBank::MaxPresetCount);
+    EXPECT_EQ(m->getSharedBanks().getCount(), 4);
 }
 
 TEST_F(PresetManagerFiles, LoadsGoBelowTheSelection)

@@ -118,7 +118,7 @@ long CQuickPresetSelector::loadSharedBanks(const CString& key, bool isUser, bool
     if (key.isEmpty())
         return 0;
     CAppData::CByteBuffer block;
-    store().getData(key, block, CAudioPresetBank::ListTag, forced);
+    store().getData(key, block, CAudioPresetBank::ListTag, forced, CAudioPresetBank::MaxListFormBytes);
     if (block.getCapacity() == 0)
         return 0;
     CMemoryReader reader(block);
