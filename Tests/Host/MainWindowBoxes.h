@@ -50,9 +50,9 @@ constexpr Box CabStatus = inside(CabSelector, 0, 32, 368, 24);
 // The drive knob's group; the knob's centre lies at half its width and 0.45 of its height.
 constexpr Box DriveKnob = inside(KnobPanel, 233, 8, 74, 74);
 // The meters: gate input and output.
-constexpr Box MeterColumn{412, 36, 60, 208};
-constexpr Box GateMeter = inside(MeterColumn, 0, 0, 8, 192);
-constexpr Box OutputMeter = inside(MeterColumn, 36, 0, 22, 192);
+constexpr Box MeterColumn{412, 32, 60, 212};
+constexpr Box GateMeter = inside(MeterColumn, 0, 4, 8, 192);
+constexpr Box OutputMeter = inside(MeterColumn, 36, 4, 22, 192);
 // The selected band's read-outs in the frame band; a right-click on one opens the copy window.
 constexpr Box BandFrame{8, 248, 460, 28};
 constexpr Box BandFreq = inside(BandFrame, 0, 0, 56, 20);

@@ -5,6 +5,7 @@
 
 #include "../Host/MainWindowBoxes.h"
 #include "../Host/bundle/CutTexts.h"
+#include "CAppDataLocal.h"
 #include "CImage.h"
 #include "CImageLayer.h"
 #include "CTextEditor.h"
@@ -20,6 +21,7 @@
 #include "Controls/CReadOut.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -245,6 +247,45 @@ TEST_F(MainWindowLayout, TheMeterScaleShowsEveryLabelWholeAndClearOfTheDifferenc
     ASSERT_FALSE(titles.empty());
     EXPECT_NE(std::find(titles.begin(), titles.end(), "6"), titles.end());
     EXPECT_NE(std::find(titles.begin(), titles.end(), "-60"), titles.end());
+}
+
+// The output meter's scale labels stand apart, each by its own tick: the top "6" is not pushed
+// down onto the "0" below it (6 dB of a 66 dB scale is some 17 units, more than a label's height
+// and a gap), at 100 % and at 150 %.
+TEST_F(MainWindowLayout, TheMeterScaleLabelsStandApartOnTheirTicks)
+{
+    for (const char* scale : {"1.0", "1.5"}) {
+        SCOPED_TRACE(scale);
+        closeEditor();
+        AppDataLocal.setString(CString("ui-scale"), CString(scale), nullptr);
+        ASSERT_TRUE(openEditor());
+        frame(4);
+        auto* ruler = find<CView>("ui.main-window.meter-column.meters.output-panel.ruler-scale");
+        auto* box = find<CView>("ui.main-window.meter-column.meters.output-panel.output-meter-box");
+        ASSERT_NE(ruler, nullptr);
+        ASSERT_NE(box, nullptr);
+        // The meter's range, -60 to 6 dB, along the box from its bottom to its top.
+        const CRectangle& meter = box->getLayoutRect();
+        std::vector<std::pair<std::string, CRectangle>> labels;
+        for (int i = 0; i < ruler->getChilds().getCount(); ++i) {
+            auto* label = dynamic_cast<CCaption*>(ruler->getChilds()[i].get());
+            if (label != nullptr && label->getOpacity() > 0.0)
+                labels.push_back({str(label->getTitle()), label->getLayoutRect()});
+        }
+        ASSERT_GE(labels.size(), 3u);
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const CRectangle& a = labels[i].second;
+            const double value = std::atof(labels[i].first.c_str());
+            const double tick = meter.y + meter.height * (6.0 - value) / 66.0;
+            EXPECT_NEAR(a.y + a.height / 2, tick, a.height / 2) << "\"" << labels[i].first << "\" by its tick";
+            for (size_t j = i + 1; j < labels.size(); ++j) {
+                const CRectangle& b = labels[j].second;
+                const double gap = std::max(b.y - (a.y + a.height), a.y - (b.y + b.height));
+                EXPECT_GE(gap, 2.0 * std::atof(scale)) << "\"" << labels[i].first << "\" " << layoutText(a)
+                                                        << " and \"" << labels[j].first << "\" " << layoutText(b);
+            }
+        }
+    }
 }
 
 // A list's name editor (the preset manager's bank and preset names, "UI Color Presets") covers
