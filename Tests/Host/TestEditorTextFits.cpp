@@ -186,6 +186,7 @@ protected:
         pressFront(60, FitsListFirstRow + 2 * FitsListRowStep);
         pressFront(60, FitsListFirstRow + 2 * FitsListRowStep);
         run({"wait 700"});
+        EXPECT_EQ(windowCount(), 3u) << "the click on the selected bank, and a wait, open its name editor";
         run({"key escape", "frames 4"});
         closeFront();
 
