@@ -312,5 +312,18 @@ TEST_F(EditorTextFits, AHoveredRowOfTheQuickPresetMenuShowsItsArrow)
     }
 }
 
+// What's new lists versions and their changes, none of which opens a sub-list: its rows carry no
+// sub-list arrow at their right end, where an arrow ran into the last word of a wrapped line.
+TEST_F(EditorTextFits, WhatsNewRowsCarryNoSubListArrows)
+{
+    press(mainwindow::WhatsNewButton);
+    ASSERT_EQ(windowCount(), 2u);
+    // The first rows ("[B]Version 2.3, ...[/B]", "Added gate module.") end well left of the list's
+    // right end (the window's 6-unit margin and the 10-unit scroller): nothing is drawn there.
+    const double right = frontFrame().width - 6 - 10;
+    const FitsInk ink = fitsInk(Box{right - 30, 24 + 4, 30, 2 * 17}, scale, true);
+    EXPECT_EQ(ink.count, 0);
+}
+
 } // namespace
 } // namespace dravelhost::test
