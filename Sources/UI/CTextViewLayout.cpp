@@ -368,8 +368,21 @@ void CTextView::draw(const CSector& sector) const
         const int skipped = firstItemReaching(*line, sectorLeft - (totalArea.x + line->x));
         double penX = totalArea.x + line->x + line->advances[skipped];
         const double L = line->top + originY;
-        const CColor* arrowColour = nullptr;
         const bool inSelection = line->paragraph == selected;
+        // The arrow takes the colour of the line's text wherever its sector lies: taken from the
+        // characters this sector draws, a sector holding only the arrow fell back to the hover
+        // colour, which a hovered row fills its background with.
+        const CColor* arrowColour = nullptr;
+        for (int i = 0; i < line->characters.getCount() && arrowColour == nullptr; ++i) {
+            const CCharacter& c = line->characters[i];
+            if (c.image == nullptr)
+                continue;
+            if (inSelection && (c.usesTextColour || c.isGlyph))
+                arrowColour = d.selectTextColour != nullptr ? d.selectTextColour : d.textColour;
+            else if (c.colourNameIndex == -1 && c.colourSlot == 0)
+                if (const auto* found = CObject::valueOf(d.slotColours, 3))
+                    arrowColour = *found;
+        }
         for (int i = skipped; i < line->characters.getCount(); ++i) {
             const CCharacter& c = line->characters[i];
             if ((penX + c.width >= sectorLeft || c.isRule) && c.image != nullptr) {
@@ -377,12 +390,9 @@ void CTextView::draw(const CSector& sector) const
                     const CColor* colour = nullptr;
                     if (inSelection && (c.usesTextColour || c.isGlyph)) {
                         colour = d.selectTextColour != nullptr ? d.selectTextColour : d.textColour;
-                        arrowColour = colour;
                     } else if (c.colourNameIndex == -1) {
                         if (const auto* found = CObject::valueOf(d.slotColours, c.colourSlot + 3))
                             colour = *found;
-                        if (c.colourSlot == 0)
-                            arrowColour = colour;
                     } else {
                         const CString name = (c.colourNameIndex < paragraph.colourNames.getCount()
                                                   ? paragraph.colourNames[c.colourNameIndex]

@@ -1,5 +1,5 @@
 // The fonts made at build time, read as the bundle reads them: 189 glyphs on one page, the
-// stated metrics, and glyph extents that keep to those metrics.
+// stated metrics, glyph extents that keep to those metrics, and the delete buttons' pictogram.
 #include "CFont.h"
 #include "CImageTexture.h"
 #include "FontRender.h"
@@ -112,6 +112,20 @@ TEST_P(BuiltFont, RendersAgainToTheSameBytes)
             return;
         }
     FAIL() << "no row";
+}
+
+// The grave accent titles the preset windows' delete buttons beside their "+": every font draws it
+// as the minus sign of that "+", a bar as long as the plus sign's across it, at the same height
+// and with the same advance, not as a small accent at the top of the line.
+TEST_P(BuiltFont, DrawsTheGraveAccentAsTheMinusBesideThePlus)
+{
+    const CImageLayerData& minus = font.getGlyph(gfx::DeleteCodePoint)->getLayer(0).primary;
+    const CImageLayerData& plus = font.getGlyph('+')->getLayer(0).primary;
+    EXPECT_NEAR(minus.advance, plus.advance, 1.0);
+    EXPECT_NEAR(minus.width, plus.width, 2);
+    EXPECT_GE(minus.width, 3 * minus.height);
+    // Ink centres, in layer pixels below the baseline's top (offsetY is the ink's top).
+    EXPECT_NEAR(minus.offsetY + minus.height * 0.5, plus.offsetY + plus.height * 0.5, 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, BuiltFont, ::testing::ValuesIn(Fonts),

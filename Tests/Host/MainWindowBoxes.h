@@ -50,17 +50,20 @@ constexpr Box CabStatus = inside(CabSelector, 0, 32, 368, 24);
 // The drive knob's group; the knob's centre lies at half its width and 0.45 of its height.
 constexpr Box DriveKnob = inside(KnobPanel, 233, 8, 74, 74);
 // The meters: gate input and output.
-constexpr Box MeterColumn{412, 36, 60, 208};
-constexpr Box GateMeter = inside(MeterColumn, 0, 0, 8, 192);
-constexpr Box OutputMeter = inside(MeterColumn, 36, 0, 22, 192);
+constexpr Box MeterColumn{412, 32, 60, 212};
+constexpr Box GateMeter = inside(MeterColumn, 0, 4, 8, 192);
+constexpr Box OutputMeter = inside(MeterColumn, 36, 4, 22, 192);
 // The selected band's read-outs in the frame band; a right-click on one opens the copy window.
 constexpr Box BandFrame{8, 248, 460, 28};
 constexpr Box BandFreq = inside(BandFrame, 0, 0, 56, 20);
 constexpr Box BandGain = inside(BandFrame, 96, 0, 48, 20);
 constexpr Box BandWidth = inside(BandFrame, 184, 0, 48, 20);
-// The two amplifier panels' mode drop-downs.
-constexpr Box SatbetaMode{132, 280, 110, 28};
-constexpr Box RezuzeMode{246, 280, 110, 28};
+// The two amplifier panels, one in the place of the other (the tube stage's in Type 1, the
+// saturation stage's in Type 2): the stage's name, then its mode drop-down.
+constexpr Box AmpStagePanel{132, 280, 224, 28};
+constexpr Box AmpStageName = inside(AmpStagePanel, 0, 0, 106, 28);
+constexpr Box RezuzeMode = inside(AmpStagePanel, 114, 0, 110, 28);
+constexpr Box SatbetaMode = inside(AmpStagePanel, 114, 0, 110, 28);
 // The maker's logo, at its image's size, right of the amplifier row.
 constexpr Box Logo{376, 278, 96, 32};
 
@@ -110,8 +113,9 @@ constexpr PlacedView Placed[] = {
     {"band-frame.freq", BandFreq},
     {"band-frame.gain", BandGain},
     {"band-frame.bw", BandWidth},
-    {"satbeta-mode", SatbetaMode},
-    {"rezuze-mode", RezuzeMode},
+    // Type 1, the default: the tube stage's panel (a hidden panel is not laid out).
+    {"tube-panel", AmpStagePanel},
+    {"tube-panel.rezuze-mode", RezuzeMode},
     {"logo", Logo},
     {"amp-mode-panel.mode-array", ModeItem},
     {"switches-panel.gate-enable", GateSwitch},

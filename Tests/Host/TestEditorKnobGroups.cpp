@@ -83,6 +83,8 @@ protected:
 
 TEST_F(EditorKnobGroups, AnAltDragMovesDriveInBothGroupsByTheSameAmount)
 {
+    // Drive takes input in Type 2, where it acts.
+    click(mainwindow::ModeItem);
     ASSERT_NO_FATAL_FAILURE(splitChannels());
     const double before0 = drive(0), before1 = drive(1);
     ASSERT_GE(before0, 0.0);

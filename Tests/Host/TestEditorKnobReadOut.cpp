@@ -75,6 +75,8 @@ TEST_F(EditorKnobReadOut, EveryKnobsBoxHoldsItsValue)
 // engine's; moving away hides box and value together.
 TEST_F(EditorKnobReadOut, TheHoveredBoxShowsTheValueAndFollowsADrag)
 {
+    // Drive takes input in Type 2, where it acts.
+    click(mainwindow::ModeItem);
     const Box& box = mainwindow::DriveKnob;
     const std::string readout = std::string(KnobReadOutDrive) + ".knob-labels.readout";
     const double x = box.left + box.width * 0.5, y = box.top + box.height * 0.45;

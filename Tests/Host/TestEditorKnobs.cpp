@@ -1,7 +1,7 @@
-// The product editor's knobs driven by injected pointer input only: the drive knob's drag as one
-// gesture on "Drive" (finer with Shift), the sound its value changes in Type 2, a wheel step and a
-// double-click reset, each checked through the engine's value as the host reads it and the
-// host's recorded gesture calls.
+// The product editor's knobs driven by injected pointer input only, the amplifier in Type 2 where
+// Drive acts: the drive knob's drag as one gesture on "Drive" (finer with Shift), the sound its
+// value changes, a wheel step and a double-click reset, each checked through the engine's value
+// as the host reads it and the host's recorded gesture calls.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProductControlsTest.h"
 #include "MainWindowBoxes.h"
@@ -27,6 +27,17 @@ const double DragFactor = 0.05 * std::pow(0.02, 0.8);
 class EditorKnobs : public ProductControlsTest {
 protected:
     EditorKnobs() : ProductControlsTest("dravel-editor-knobs") { }
+
+    // Drive feeds the saturation stage, so the knob takes input in Type 2 only: a click on the
+    // amplifier-mode element switches to it.
+    void SetUp() override
+    {
+        ProductControlsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        click(mainwindow::ModeItem);
+        ASSERT_EQ(normalized("Mode"), 1.0);
+    }
 
     static std::string at(double x, double y)
     {

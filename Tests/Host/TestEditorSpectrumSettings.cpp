@@ -12,8 +12,8 @@ namespace {
 using namespace lumo;
 
 // The settings window's size and its close button's centre, from its top-left corner.
-constexpr double SpectrumSettingsWidth = 248, SpectrumSettingsHeight = 188;
-constexpr double SpectrumSettingsCloseX = 234, SpectrumSettingsCloseY = 12;
+constexpr double SpectrumSettingsWidth = 352, SpectrumSettingsHeight = 212;
+constexpr double SpectrumSettingsCloseX = 338, SpectrumSettingsCloseY = 12;
 
 class EditorSpectrumSettings : public ProductControlsTest {
 protected:

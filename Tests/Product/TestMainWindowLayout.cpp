@@ -4,6 +4,8 @@
 #include "ProductEditorTree.h"
 
 #include "../Host/MainWindowBoxes.h"
+#include "../Host/bundle/CutTexts.h"
+#include "CAppDataLocal.h"
 #include "CImage.h"
 #include "CImageLayer.h"
 #include "CTextEditor.h"
@@ -19,6 +21,7 @@
 #include "Controls/CReadOut.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -44,60 +47,9 @@ bool layoutOverlaps(const CRectangle& a, const CRectangle& b)
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-// A text that needs more room than its view gives it: the view's name, its text and both widths.
-struct LayoutCutText {
-    std::string path;
-    std::string text;
-    double needed;
-    double room;
-};
-
-// The one-line captions and read-only text views below view that are shown and whose text is
-// wider than the room between their inner borders (half a unit of rounding allowed). Views
-// that scroll or wrap their text, and edit fields, show a part of a longer text by design.
-void layoutCollectCutTexts(CObject* object, std::vector<LayoutCutText>& out)
-{
-    auto* view = dynamic_cast<CView*>(object);
-    if (view != nullptr) {
-        const CViewArea* area = view->getViewArea();
-        if (area != nullptr && !area->isVisible())
-            return;
-        if (view->getDoubleAttribute(CString("opacity")) <= 0.0 &&
-            !view->getStringAttribute(CString("opacity")).isEmpty())
-            return;
-        std::string text;
-        bool checked = false;
-        if (auto* caption = dynamic_cast<CCaption*>(view)) {
-            text = str(caption->getTitle());
-            checked = true;
-        } else if (auto* textView = dynamic_cast<CTextView*>(view)) {
-            const CTextEditor* editor = textView->getEditor();
-            checked = editor != nullptr && editor->isReadOnly && !textView->getBoolAttribute(CString("is-text-wrapped")) &&
-                      textView->getStringAttribute(CString("text-source")).isEmpty();
-            text = str(textView->getStringAttribute(CString("title")));
-        }
-        if (checked && !text.empty() && area != nullptr) {
-            double left = 0, top = 0, right = 0, bottom = 0;
-            area->getInnerBorder(left, top, right, bottom);
-            const double room = view->getLayoutRect().width - left - right;
-            const double needed = view->getDoubleAttribute(CString("compact-width"));
-            if (needed > room + 0.5)
-                out.push_back({str(view->getFullName()), text, needed, room});
-        }
-    }
-    for (int i = 0; i < object->getChilds().getCount(); ++i)
-        layoutCollectCutTexts(object->getChilds()[i].get(), out);
-}
-
 std::vector<std::string> layoutCutTextLines(CObject* root)
 {
-    std::vector<LayoutCutText> cut;
-    layoutCollectCutTexts(root, cut);
-    std::vector<std::string> lines;
-    for (const LayoutCutText& c : cut)
-        lines.push_back(c.path + " \"" + c.text + "\" needs " + std::to_string(c.needed) + " in " +
-                        std::to_string(c.room));
-    return lines;
+    return cuttexts::cutTextLines(root);
 }
 
 class MainWindowLayout : public ProductEditorTree {
@@ -297,6 +249,45 @@ TEST_F(MainWindowLayout, TheMeterScaleShowsEveryLabelWholeAndClearOfTheDifferenc
     EXPECT_NE(std::find(titles.begin(), titles.end(), "-60"), titles.end());
 }
 
+// The output meter's scale labels stand apart, each by its own tick: the top "6" is not pushed
+// down onto the "0" below it (6 dB of a 66 dB scale is some 17 units, more than a label's height
+// and a gap), at 100 % and at 150 %.
+TEST_F(MainWindowLayout, TheMeterScaleLabelsStandApartOnTheirTicks)
+{
+    for (const char* scale : {"1.0", "1.5"}) {
+        SCOPED_TRACE(scale);
+        closeEditor();
+        AppDataLocal.setString(CString("ui-scale"), CString(scale), nullptr);
+        ASSERT_TRUE(openEditor());
+        frame(4);
+        auto* ruler = find<CView>("ui.main-window.meter-column.meters.output-panel.ruler-scale");
+        auto* box = find<CView>("ui.main-window.meter-column.meters.output-panel.output-meter-box");
+        ASSERT_NE(ruler, nullptr);
+        ASSERT_NE(box, nullptr);
+        // The meter's range, -60 to 6 dB, along the box from its bottom to its top.
+        const CRectangle& meter = box->getLayoutRect();
+        std::vector<std::pair<std::string, CRectangle>> labels;
+        for (int i = 0; i < ruler->getChilds().getCount(); ++i) {
+            auto* label = dynamic_cast<CCaption*>(ruler->getChilds()[i].get());
+            if (label != nullptr && label->getOpacity() > 0.0)
+                labels.push_back({str(label->getTitle()), label->getLayoutRect()});
+        }
+        ASSERT_GE(labels.size(), 3u);
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const CRectangle& a = labels[i].second;
+            const double value = std::atof(labels[i].first.c_str());
+            const double tick = meter.y + meter.height * (6.0 - value) / 66.0;
+            EXPECT_NEAR(a.y + a.height / 2, tick, a.height / 2) << "\"" << labels[i].first << "\" by its tick";
+            for (size_t j = i + 1; j < labels.size(); ++j) {
+                const CRectangle& b = labels[j].second;
+                const double gap = std::max(b.y - (a.y + a.height), a.y - (b.y + b.height));
+                EXPECT_GE(gap, 2.0 * std::atof(scale)) << "\"" << labels[i].first << "\" " << layoutText(a)
+                                                        << " and \"" << labels[j].first << "\" " << layoutText(b);
+            }
+        }
+    }
+}
+
 // A list's name editor (the preset manager's bank and preset names, "UI Color Presets") covers
 // the row it edits and shows its field: a box that sizes itself to nothing clips its field away
 // and leaves the row blank while the name is typed.
@@ -414,6 +405,174 @@ TEST_F(MainWindowLayout, TheSettingsAndPresetManagerShowTheirTextsWhole)
         expectNoError(window->runEvent(CString("close-window")));
         frame(2);
     }
+}
+
+} // namespace
+} // namespace lumo::producttest
+
+namespace lumo::producttest {
+namespace {
+
+// A window the editor opens: the view that opens it and the parameters of its "popup-toggle".
+struct LayoutPopup {
+    CObject* owner;
+    CObject::CAttributeMap params;
+    std::string key; // tag and parameters: one window opened once
+};
+
+std::string layoutPopupKey(const CObject::CAttributeMap& params)
+{
+    std::string key;
+    for (auto it = params.begin(); it != params.end(); ++it)
+        key += str(it.key()) + "=" + str(it.value().getString()) + ";";
+    return key;
+}
+
+// Every "popup-toggle" a view command of the tree runs with a window tag in its parameters: what
+// a press of each button opening a window would open.
+void layoutCollectPopups(CObject* object, std::vector<LayoutPopup>& out)
+{
+    if (object->getTag() == "ui:view-command" && object->getStringAttribute(CString("run-event")) == "popup-toggle") {
+        CObject* view = object->getParent();
+        const CString target = object->getStringAttribute(CString("run-event-target"));
+        CObject* owner = target.isEmpty() || target == "." ? view : view->findObject(target);
+        const CString holderPath = object->getStringAttribute(CString("run-event-params"));
+        CObject* holder = holderPath.isEmpty() ? nullptr : object->findObject(holderPath);
+        if (owner != nullptr && holder != nullptr && !holder->getStringAttribute(CString("popup-tag")).isEmpty()) {
+            LayoutPopup popup{owner, {}, {}};
+            popup.params[CString("popup-tag")] = holder->getStringAttribute(CString("popup-tag"));
+            for (int i = 0; i < holder->getChilds().getCount(); ++i) {
+                CObject* data = holder->getChilds()[i].get();
+                if (data->getTag() == "ui:param-data")
+                    popup.params[data->getStringAttribute(CString("attr"))] =
+                        data->getStringAttribute(CString("value"));
+            }
+            popup.key = layoutPopupKey(popup.params);
+            popup.params[CString("is-popup-toggle-always-create")] = 1;
+            out.push_back(popup);
+        }
+    }
+    for (int i = 0; i < object->getChilds().getCount(); ++i)
+        layoutCollectPopups(object->getChilds()[i].get(), out);
+}
+
+// The root views below object that are windows.
+void layoutCollectWindows(CObject* object, std::vector<CObject*>& out)
+{
+    for (int i = 0; i < object->getChilds().getCount(); ++i) {
+        CObject* child = object->getChilds()[i].get();
+        if (child->getBoolAttribute(CString("is-root-view")))
+            out.push_back(child);
+        layoutCollectWindows(child, out);
+    }
+}
+
+class EveryWindowLayout : public ProductEditorTree {
+protected:
+    // The main window at the scale, its cut texts first, then those of every window its buttons
+    // open, and of every window those open in turn, each opened alone and closed again.
+    std::vector<std::string> cutTextsAt(const char* scale)
+    {
+        AppDataLocal.setString(CString("ui-scale"), CString(scale), nullptr);
+        std::vector<std::string> lines;
+        if (!openEditor())
+            return {"the editor did not open"};
+        frame(4);
+        CObject* main = editor->findObject(CString("ui.main-window"));
+        if (main == nullptr)
+            return {"no main window"};
+        for (const std::string& line : cuttexts::cutTextLines(main))
+            lines.push_back(std::string(scale) + " main window: " + line);
+        std::vector<std::string> opened;
+        walk(main, scale, 0, opened, lines);
+        // The windows views make by their own tags rather than by a command.
+        CObject::CAttributeMap message;
+        message[CString("popup-tag")] = CString("ui:win-error-message");
+        message[CString("title-message")] = CString("Unsupported file or file read error.");
+        CObject::CAttributeMap keyboard;
+        keyboard[CString("popup-tag")] = CString("ui:virtual-keyboard");
+        CObject::CAttributeMap digits;
+        digits[CString("popup-tag")] = CString("ui:virtual-keyboard-digital");
+        CObject::CAttributeMap frequencies;
+        frequencies[CString("popup-tag")] = CString("ui:virtual-keyboard-freq");
+        for (CObject::CAttributeMap* params : {&message, &keyboard, &digits, &frequencies}) {
+            LayoutPopup popup{main, *params, layoutPopupKey(*params)};
+            popup.params[CString("is-popup-toggle-always-create")] = 1;
+            check(popup, scale, 0, opened, lines);
+        }
+        windowsChecked = opened.size();
+        closeEditor();
+        return lines;
+    }
+
+    void walk(CObject* window, const char* scale, int depth, std::vector<std::string>& opened,
+              std::vector<std::string>& lines)
+    {
+        std::vector<LayoutPopup> popups;
+        layoutCollectPopups(window, popups);
+        for (const LayoutPopup& popup : popups)
+            if (std::find(opened.begin(), opened.end(), popup.key) == opened.end())
+                check(popup, scale, depth, opened, lines);
+    }
+
+    // Opens the popup, lists its cut texts, walks what it opens (three windows deep at most) and
+    // closes it.
+    void check(const LayoutPopup& popup, const char* scale, int depth, std::vector<std::string>& opened,
+               std::vector<std::string>& lines)
+    {
+        opened.push_back(popup.key);
+        // Some windows go under another view than the one that opens them (the spectrum settings
+        // under the main window): the new window is found in the whole tree.
+        std::vector<CObject*> before;
+        layoutCollectWindows(editor, before);
+        CObject::CAttributeMap params = popup.params;
+        const long error = popup.owner->runEvent(CString("popup-toggle"), params);
+        if (error != 0) {
+            lines.push_back(std::string(scale) + " " + popup.key + " does not open");
+            echoErrorChain(error);
+            return;
+        }
+        frame(6);
+        std::vector<CObject*> after;
+        layoutCollectWindows(editor, after);
+        CObject* window = nullptr;
+        for (CObject* candidate : after)
+            if (std::find(before.begin(), before.end(), candidate) == before.end())
+                window = candidate;
+        if (window == nullptr) {
+            lines.push_back(std::string(scale) + " " + popup.key + " opens no window");
+            return;
+        }
+        for (const std::string& line : cuttexts::cutTextLines(window))
+            lines.push_back(std::string(scale) + " " + str(window->getStringAttribute(CString("title"))) + ": " + line);
+        if (depth < 3)
+            walk(window, scale, depth + 1, opened, lines);
+        if (const long closing = window->runEvent(CString("close-window")))
+            echoErrorChain(closing);
+        frame(4);
+    }
+
+    size_t windowsChecked = 0;
+};
+
+// Every window and pop-up the editor opens, from the main window down through the windows it
+// opens (settings, colour editor, the preset windows and their confirmations, spectrum settings,
+// What's new, the drop-down lists, the copy window, keyboards, the message windows), shows each
+// caption and one-line text whole at 100 % and at 150 %: "Set as Default" on its confirmation
+// button, "Second spectrum" in the spectrum settings.
+TEST_F(EveryWindowLayout, EveryWindowAndPopUpShowsItsTextsWholeAtBothScales)
+{
+    for (const char* scale : {"1.0", "1.5"}) {
+        SCOPED_TRACE(scale);
+        EXPECT_EQ(cutTextsAt(scale), std::vector<std::string>());
+        // The walk reached the windows: settings, preset manager, both preset windows, colour
+        // editor, spectrum settings, What's new, four confirmations, the message windows, the
+        // drop-downs, the copy window and the keyboards.
+        EXPECT_GE(windowsChecked, 20u);
+    }
+    for (const std::string& line : console.lines)
+        for (const char* complaint : {"Run-time template '' does not exist", "Target object not found", "Range not found"})
+            EXPECT_EQ(line.find(complaint), std::string::npos) << line;
 }
 
 } // namespace

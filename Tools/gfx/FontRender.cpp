@@ -100,6 +100,11 @@ long parseFontTable(const std::vector<DescriptionLine>& lines, const std::string
     return 0;
 }
 
+int drawnCodePoint(int codePoint)
+{
+    return codePoint == DeleteCodePoint ? DeleteShape : codePoint;
+}
+
 long renderFont(const FontRow& row, CFont& font)
 {
     font.reset();
@@ -113,7 +118,7 @@ long renderFont(const FontRow& row, CFont& font)
                           CString::itos(row.pixelSize));
     std::vector<unsigned char> source;
     for (int codePoint : fontCodePoints()) {
-        const FT_UInt index = FT_Get_Char_Index(ft.face, static_cast<FT_ULong>(codePoint));
+        const FT_UInt index = FT_Get_Char_Index(ft.face, static_cast<FT_ULong>(drawnCodePoint(codePoint)));
         if (index == 0 || FT_Load_Glyph(ft.face, index, loadFlags(row.hinting)) != 0)
             return LUMO_ERROR(0, getFullName(), "@lumostr_FontRender_Glyph Face %1 has no glyph for code point %2.",
                               generators::textOf(row.faceFile), CString::itos(codePoint));

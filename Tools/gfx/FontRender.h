@@ -32,6 +32,13 @@ struct FontRow {
 // The 189 code points every font holds, ascending.
 const std::vector<int>& fontCodePoints();
 
+// The editor's descriptions title the delete buttons of their preset windows with the grave
+// accent, which the editor's fonts draw as the pictogram of deleting: the face's minus sign, the
+// counterpart of the "+" beside it. Every other code point draws its own glyph.
+constexpr int DeleteCodePoint = 0x60;
+constexpr int DeleteShape = 0x2212;
+int drawnCodePoint(int codePoint);
+
 // The rows of fonts.txt.
 long parseFontTable(const std::vector<DescriptionLine>& lines, const std::string& source, std::vector<FontRow>& rows);
 

@@ -14,7 +14,9 @@ long CWinDrag::init()
     if (long error = CFrame::init())
         return LUMO_ERROR_PASS(error, getFullName());
     if (rootViewTyped != nullptr) {
-        window.bindRequired(this, rootViewTyped->getStringAttribute(CString("window")), CString(), this, CString());
+        // By the root's attribute, read at each use: the renderer writes its name there when it
+        // initialises, after a root view's own init, so a name taken now would be empty.
+        window.bindRequired(rootViewTyped, CString(), CString(), this, CString("window"));
         isDraggable = rootViewTyped->getIsWindowDraggable();
     }
     return 0;
