@@ -218,9 +218,13 @@ const WalkWindow WalkWindows[] = {
          {"knob-panel.pre-eq-low.knob-base", Gesture::DragUp, Moves::HostParam, "PrEQLo"},
          {"knob-panel.pre-eq-mid.knob-base", Gesture::DragUp, Moves::HostParam, "PrEQMid"},
          {"knob-panel.pre-eq-high.knob-base", Gesture::DragUp, Moves::HostParam, "PrEQHi"},
+         // Drive feeds the saturation stage only, so it takes input in Type 2.
+         {"amp-mode-panel.mode-array.object0.button", Gesture::Click, Moves::HostParam, "Mode"},
          {"knob-panel.drive.knob-base", Gesture::DragUp, Moves::HostParam, "Drive"},
          {"knob-panel.sat-drymix.knob-base", Gesture::DragUp, Moves::HostParam, "SDryMix"},
          {"knob-panel.cab-drymix.knob-base", Gesture::DragUp, Moves::HostParam, "CDryMix"},
+         // The reverb's knobs take input while it is on.
+         {"cabinet-panel.reverb-enable", Gesture::Click, Moves::HostParam, "RevEnab"},
          {"knob-panel.reverb-predelay.knob-base", Gesture::DragUp, Moves::HostParam, "RevPreD"},
          {"knob-panel.reverb-space.knob-base", Gesture::DragUp, Moves::HostParam, "RevSpac"},
          {"knob-panel.reverb-time.knob-base", Gesture::DragUp, Moves::HostParam, "RevTime"},
@@ -236,7 +240,6 @@ const WalkWindow WalkWindows[] = {
          {"switches-panel.gate-enable", Gesture::Click, Moves::HostParam, "GatEnab"},
          {"switches-panel.bypass-enable", Gesture::Click, Moves::HostParam, "MasterBypassID"},
          {"cabinet-panel.cab-enable", Gesture::Click, Moves::HostParam, "CabEnab"},
-         {"cabinet-panel.reverb-enable", Gesture::Click, Moves::HostParam, "RevEnab"},
          {"title-frame.button-popup-presets-quick", Gesture::Click, Moves::Window, ""},
          {"title-frame.preset-manager-button", Gesture::Click, Moves::Window, ""},
          {"title-frame.settings-button", Gesture::Click, Moves::Window, ""},

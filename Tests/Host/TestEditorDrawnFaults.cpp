@@ -43,18 +43,22 @@ protected:
         return false;
     }
 
-    // A drag of the drive knob from its middle, 60 units up and beyond its top, with the
+    // The output gain knob's group: a knob that takes input whatever the amplifier mode and the
+    // reverb switch.
+    static const Box& gainKnob() { return mainwindow::Knobs[11].box; }
+
+    // A drag of the output gain knob from its middle, 40 units up and beyond its top, with the
     // modifier held ("" for none); the change of its host value.
-    double driveDrag(const std::string& mods)
+    double gainDrag(const std::string& mods)
     {
-        const Box& knob = mainwindow::DriveKnob;
+        const Box& knob = gainKnob();
         const double x = knob.centreX(), y = knob.top + knob.height * 0.45;
-        const double before = normalized("Drive");
+        const double before = normalized("OGain");
         const auto at = [&](double dy) { return std::to_string(x) + " " + std::to_string(y - dy) + mods; };
         run({"move " + at(0), "frames 1", "press L " + at(0), "move " + at(20), "move " + at(40), "frames 1",
              "release L " + at(40), "frames 2"});
         restAway();
-        return normalized("Drive") - before;
+        return normalized("OGain") - before;
     }
 };
 
@@ -191,8 +195,8 @@ TEST_F(EditorDrawnFaults, AScrollersArrowsScrollWhileHeld)
 // into a right press, drags as finely as Shift.
 TEST_F(EditorDrawnFaults, AKnobDraggedAwayKeepsShowingItsValueAndCtrlDragsFinely)
 {
-    const std::string labels = "ui.main-window.knob-panel.drive.knob-base.knob-labels";
-    const Box& knob = mainwindow::DriveKnob;
+    const std::string labels = "ui.main-window.knob-panel.outgain.knob-base.knob-labels";
+    const Box& knob = gainKnob();
     const double x = knob.centreX(), y = knob.top + knob.height * 0.45;
     const std::string at = std::to_string(x) + " " + std::to_string(y),
                       above = std::to_string(x) + " " + std::to_string(knob.top - 30);
@@ -204,9 +208,9 @@ TEST_F(EditorDrawnFaults, AKnobDraggedAwayKeepsShowingItsValueAndCtrlDragsFinely
     ASSERT_TRUE(probeAttr(labels, "opacity", opacity));
     EXPECT_EQ(std::atof(opacity.c_str()), 0.0) << "the read-out stays after the drag";
 
-    const double plain = driveDrag("");
-    const double shift = driveDrag(" shift");
-    const double ctrl = driveDrag(" ctrl");
+    const double plain = gainDrag("");
+    const double shift = gainDrag(" shift");
+    const double ctrl = gainDrag(" ctrl");
     EXPECT_GT(plain, 0.0);
     EXPECT_GT(shift, 0.0);
     EXPECT_LT(shift, plain * 0.5) << "Shift drags finely";
