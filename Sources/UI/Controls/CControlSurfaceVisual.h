@@ -74,6 +74,12 @@ private:
     long updatePointNumbers();
     void queueMarkers(bool hideUnselected);
     void queueRings();
+    // In simple x-y mode without segments: the line along the middle of the area.
+    void queueHorizonLine();
+    // Where a press would add a band, at half opacity.
+    void queueAddBandMarker();
+    // The fill and the four tiled edges of the area being selected.
+    void queueSelectionArea();
     const CColor* slotColor(int slot);
     void setBaseColor(const CString& name);
 
