@@ -334,6 +334,19 @@ extern "C" __attribute__((visibility("default"))) bool DravelSurfaceEngineValue(
     return true;
 }
 
+extern "C" __attribute__((visibility("default"))) int DravelSurfaceEngineCount(lumo::HostEffectParameters* instance,
+                                                                             const char* what, int group)
+{
+    auto* wrapper = dynamic_cast<lumo::CAudioWrapperAAX*>(instance);
+    CAudioParamCollector* params = wrapper != nullptr ? wrapper->getParamCollector() : nullptr;
+    if (params == nullptr || what == nullptr)
+        return -1;
+    CString name("plugin.modMain.modDravel.eq-params.");
+    name += CString(what);
+    CAudioParam* param = params->getParam(name);
+    return param != nullptr ? param->getAudioStorage().getElementCount(group) : -1;
+}
+
 namespace {
 
 lumo::CGraph* findSurfaceGraph(lumo::CObject* object)

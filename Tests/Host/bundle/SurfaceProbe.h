@@ -55,6 +55,9 @@ extern "C" {
 // the editor's copy; false when the instance or the parameter is missing.
 typedef bool (*DravelSurfaceEngineValueProc)(lumo::HostEffectParameters* instance, const char* what, int band, int group,
                                              double* value);
+// How many elements of "eq-params.<what>" the engine stores in channel group `group`: what the
+// saved state holds; -1 when the instance or the parameter is missing.
+typedef int (*DravelSurfaceEngineCountProc)(lumo::HostEffectParameters* instance, const char* what, int group);
 // The height of the equalizer display's summary curve at x (0..1 across the curves' area, left to
 // right) as a fraction of the area's height from its bottom; false without a graph or a curve.
 typedef bool (*DravelSurfaceGraphValueProc)(lumo::HostEffectGUI* editor, double x, double* value);
@@ -101,4 +104,5 @@ typedef long (*DravelSurfaceHoverAtProc)(lumo::HostEffectGUI* editor, double x0,
 #define DRAVEL_SURFACE_HOVER_AT "DravelSurfaceHoverAt"
 // ---- end of sending without the mouse ----
 #define DRAVEL_SURFACE_ENGINE_VALUE "DravelSurfaceEngineValue"
+#define DRAVEL_SURFACE_ENGINE_COUNT "DravelSurfaceEngineCount"
 #define DRAVEL_SURFACE_GRAPH_VALUE "DravelSurfaceGraphValue"
