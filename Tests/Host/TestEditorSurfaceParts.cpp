@@ -183,6 +183,9 @@ TEST_F(EditorSurfaceSlider, EachSliderBarGetsItsScaleTicks)
     const auto check = [&](int bars) {
         SCOPED_TRACE(bars);
         ASSERT_EQ(band(0).pointCount, bars);
+        // Each view brings its two rulers (the surface names none of its own).
+        EXPECT_EQ(band(0).hairlineViews, bars);
+        EXPECT_EQ(band(0).rulerTargets, 2 * bars);
         const lumo::PixelSurface shown = picture();
         for (int k = 0; k < bars; ++k) {
             SCOPED_TRACE(k);

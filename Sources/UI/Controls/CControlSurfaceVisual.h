@@ -66,6 +66,7 @@ public:
 
     const CStructArray<CDrawQueueItem, 32>& getDrawQueue() const { return drawQueue; }
     int getPointNumberViewCount() const { return pointNumberViews.getCount(); }
+    int getHairlineViewCount() const { return hairlineViews.getCount(); }
 
 private:
     // The size of image index as drawn at the current scale; 0 x 0 for none.

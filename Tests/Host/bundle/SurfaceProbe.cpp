@@ -80,6 +80,8 @@ extern "C" __attribute__((visibility("default"))) bool DravelSurfaceBand(lumo::H
                           ? 1
                           : 0;
     state->isButtonDown = surface->getIsButtonDown() ? 1 : 0;
+    state->hairlineViews = surface->getHairlineViewCount();
+    state->rulerTargets = surface->getRulers().getCount();
     if (auto* client = dynamic_cast<CAudioInterfaceClient*>(root->findObject(CString("ui.interface-client")))) {
         const auto& history = client->getUndoHistory();
         state->undoEntries = history.getCount();

@@ -19,6 +19,8 @@ struct DravelSurfaceBandState {
     int isButtonDown = -1;
     int undoEntries = -1;                // the engine's undo history as the editor's client holds it
     char lastUndo[64] = {};
+    int hairlineViews = -1;              // the views of scale ticks beside the slider bars
+    int rulerTargets = -1;               // the rulers the surface gives its pixel range
 };
 
 // The state of band (0-based) of the editor's equalizer surface; false for null arguments.
