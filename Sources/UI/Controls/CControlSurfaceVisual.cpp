@@ -542,9 +542,9 @@ void CControlSurfaceVisual::queueAddBandMarker()
     // While the button is held the marker shows only what its release would add.
     if (!isSnapAddBand || !hasSnapPoint || (isButtonDown && !isSnapInsertPending))
         return;
-    const CPointInt pos(
+    const CPointInt pos{
         roundToIntSaturated((actualArea.width - 1.0) * snapPoint.x + actualArea.x + getDrawOriginX()),
-        roundToIntSaturated((1.0 - snapPoint.y) * actualArea.height + actualArea.y + getDrawOriginY()));
+        roundToIntSaturated((1.0 - snapPoint.y) * actualArea.height + actualArea.y + getDrawOriginY())};
     setBaseColor(CString("CSPoint"));
     const CColor* color = nullptr;
     if (isColorizedBandsEnable && getLayoutRect().width > 0.0) {
