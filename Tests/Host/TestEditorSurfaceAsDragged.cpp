@@ -1,8 +1,8 @@
 // The product's equalizer surface as a user drags it, with injected input on the default state:
 // a sweep leaves the equalizer as it found it whatever its path, a band held above +6 dB is
 // stored as shown, bands just switched on move together, the area selection shows what it
-// covers, the note read-out shows the whole name, and a band let go far outside the display
-// stays inside it.
+// covers, the cursor read-outs show their whole texts, and a band let go far outside the
+// display stays inside it.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "SurfaceEditorTest.h"
 
@@ -275,30 +275,49 @@ TEST_F(EditorSurfaceAsDragged, TheAreaSelectionShowsWhatItCoversInsideDashedEdge
     EXPECT_EQ(band(4).selected, 0);
 }
 
-// ---- The note read-out ----
+// ---- The cursor read-outs ----
 
-// Hovering 277 Hz: the note read-out holds "C#4", drawn whole inside its box: no ink in the
-// box's two leftmost columns.
-TEST_F(EditorSurfaceAsDragged, TheNoteReadOutShowsTheWholeName)
+// What the pointer is over, shown whole: hovering 277 Hz the note read-out holds "C#4", and at
+// the curves' bottom-left corner the gain is -9.0 dB and the spectrum level -36.0 dB (the
+// spectrum's own scale, not the gain's). No read-out has ink in its box's two leftmost columns,
+// where a text too wide for its box is cut.
+TEST_F(EditorSurfaceAsDragged, TheCursorReadOutsShowTheirWholeTexts)
 {
-    run({"move 171 70", "frames 4"});
-    EXPECT_EQ(surfaceAttr("curpos-note"), "C#4");
-    const Box box = viewBox("ui.main-window.band-frame.cursor-note");
-    ASSERT_GT(box.width, 0);
-    const lumo::PixelSurface shown = picture();
-    const unsigned char* ground = pixel(shown, box.left, box.top);
-    const auto inked = [&](double x) {
-        for (double y = box.top; y < box.top + box.height; y += 1.0 / scale)
-            if (difference(pixel(shown, x, y), ground) > 40)
-                return true;
-        return false;
+    const struct {
+        double x, y;
+        std::vector<std::pair<const char*, const char*>> texts;
+    } places[] = {
+        {171, 70, {{"curpos-note", "C#4"}}},
+        {45, 219, {{"curpos-y", "-9.0"}, {"curpos-y-alt", "-36.0"}, {"curpos-note", "E0"}}},
+        {367, 40, {{"curpos-x", "16.0k"}, {"curpos-y", "9.0"}, {"curpos-y-alt", "36.0"}}},
     };
-    int inkedColumns = 0;
-    for (double x = box.left; x < box.left + box.width; x += 1.0 / scale)
-        inkedColumns += inked(x) ? 1 : 0;
-    EXPECT_GT(inkedColumns, 10);
-    EXPECT_FALSE(inked(box.left)) << "the first letter is cut at the box's edge";
-    EXPECT_FALSE(inked(box.left + 1.0 / scale));
+    const char* captions[] = {"cursor-freq", "cursor-note", "cursor-detune", "cursor-gain", "cursor-level"};
+    for (const auto& place : places) {
+        SCOPED_TRACE(at(place.x, place.y));
+        // The pointer enters the surface with its first move and points with the next.
+        run({"move " + at(place.x + 1.0, place.y), "move " + at(place.x, place.y), "frames 4"});
+        for (const auto& [name, text] : place.texts)
+            EXPECT_EQ(surfaceAttr(name), text) << name;
+        const lumo::PixelSurface shown = picture();
+        for (const char* caption : captions) {
+            SCOPED_TRACE(caption);
+            const Box box = viewBox((std::string("ui.main-window.band-frame.") + caption).c_str());
+            ASSERT_GT(box.width, 0);
+            const unsigned char* ground = pixel(shown, box.left, box.top);
+            const auto inked = [&](double x) {
+                for (double y = box.top; y < box.top + box.height; y += 1.0 / scale)
+                    if (difference(pixel(shown, x, y), ground) > 40)
+                        return true;
+                return false;
+            };
+            int inkedColumns = 0;
+            for (double x = box.left; x < box.left + box.width; x += 1.0 / scale)
+                inkedColumns += inked(x) ? 1 : 0;
+            EXPECT_GT(inkedColumns, 4) << "a text is shown";
+            EXPECT_FALSE(inked(box.left)) << "the first letter is cut at the box's edge";
+            EXPECT_FALSE(inked(box.left + 1.0 / scale));
+        }
+    }
 }
 
 // ---- A band let go far outside ----
