@@ -16,8 +16,20 @@ namespace dravelhost::test {
 namespace {
 
 constexpr unsigned RandomRunSeed = 0x5eed99u;
-constexpr int RandomRunEvents = 2400;
 constexpr int RandomRunCheckEvery = 150;
+// Under the sanitizers a frame costs twenty times as much: they run the same inputs' first
+// quarter, which is there for what they find in memory, not for more gestures.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int RandomRunEvents = 600;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr int RandomRunEvents = 600;
+#else
+constexpr int RandomRunEvents = 2400;
+#endif
+#else
+constexpr int RandomRunEvents = 2400;
+#endif
 
 struct BandRange {
     const char* what;
