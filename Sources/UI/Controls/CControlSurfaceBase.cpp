@@ -238,7 +238,8 @@ bool CControlSurfaceBase::getIsDrawPointSelectedOrActive(const CCSDrawPoint& poi
         return false;
     const bool active = point.index == activePoint;
     bool selected = selection->isPointSelected(point.index);
-    if (isDrawingSelectionArea && isInsideSelectionArea(point.x, point.y)) {
+    // A zoom rectangle selects nothing.
+    if (isDrawingSelectionArea && !getIsZoomSelecting() && isInsideSelectionArea(point.x, point.y)) {
         const CCSLayerStruct* layer = getLayer(point.index.layer);
         if (layer != nullptr && layer->isEditable)
             selected = true;

@@ -112,6 +112,8 @@ public:
     long doUnholdEditableLayers();
     void updateLayer(int layer);
     void updateLayerPoint(const CCSPointIndex& index);
+    // Drops a marked point unsent: a point removed before the next send (the sweep's band).
+    void forgetPendingPoint(const CCSPointIndex& index);
     long sendLayerUpdates();
     void sendLayerUpdatesSinglePoint(int layer, int point, CValueMap& values, CMap<int, bool>& changedLayers);
     void calcWeakUpdates();
@@ -161,6 +163,7 @@ public:
     // The mouse gestures answer these; the surface alone drags nothing and selects no area.
     virtual bool getIsPointDragStarted() const { return false; }
     virtual bool getIsAreaSelecting() const { return false; }
+    virtual bool getIsZoomSelecting() const { return false; }
     bool getIsDragSegmentReversed() const { return isDragSegmentReversed; }
 
     // ---- Freeform drawing ----
@@ -196,7 +199,9 @@ public:
     bool getIsFreehandModeAllowed() const { return isFreehandModeAllowed; }
     bool getIsSliderMode() const { return isSliderMode; }
     bool getIsCrosshairShown() const { return isCrosshairShown; }
-    bool getIsMouseOutside() const { return isMouseOutside; }
+    // Panning the zoomed views with the right button takes the pointer away from what it
+    // points at: the read-outs then behave as if it were outside.
+    bool getIsMouseOutside() const { return isMouseOutside || isZoomPanning; }
     bool getNeedsUpdate() const { return needsUpdate; }
     bool getNeedsRebuild() const { return needsRebuild; }
     int getSliderBarCount() const { return sliderBarCount; }

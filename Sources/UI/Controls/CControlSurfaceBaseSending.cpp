@@ -90,6 +90,16 @@ void CControlSurfaceBase::updateLayerPoint(const CCSPointIndex& index)
         pendingPoints[index.layer][index.point] = true;
 }
 
+void CControlSurfaceBase::forgetPendingPoint(const CCSPointIndex& index)
+{
+    auto* points = pendingPoints.findNode(index.layer);
+    if (points == nullptr)
+        return;
+    points->value.erase(index.point);
+    if (points->value.isEmpty())
+        pendingPoints.erase(index.layer);
+}
+
 long CControlSurfaceBase::sendLayerUpdates()
 {
     CValueMap values;

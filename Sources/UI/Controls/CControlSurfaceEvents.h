@@ -28,6 +28,7 @@ public:
     long onMousePress(CAttributeMap& params) override;
     long onMouseMove(CAttributeMap& params) override;
     long onMouseRelease(CAttributeMap& params) override;
+    long onMouseCancel() override;
 
     // ---- Dragging points, areas and freehand strokes ----
     // x, y: the cursor; ox, oy: where the drag is taken to start (view pixels). pressed: the
@@ -102,6 +103,8 @@ protected:
     long handleDoubleClickPress(double x, double y, bool ctrl, bool& done);
     long selectAtPress(double x, double y, bool shift);
     long releaseSelection(double x, double y, bool alt);
+    // What a left release commits, at (x, y) in view pixels; a cancel ends the gesture the same way.
+    long finishLeftGesture(double x, double y, bool alt, bool shift);
     // The automation ends 0 and 1 of a layer's axes in visual units. Finding the ranges is a
     // lookup by name, so a drag resolves them once per layer and move, not once per point.
     struct CAutomationEnds {
@@ -113,6 +116,8 @@ protected:
     void keepMinDistance(const CCSLayerStruct& layer, int point, bool isY, double& v) const;
 
     CPoint pressPoint;
+    // Where the last press or move put the pointer, for a release that comes elsewhere.
+    CPoint lastPointerPoint;
     bool isLastPressDoubleClick = false;
     bool isButtonDown = false;
     bool isShiftAtPress = false;
@@ -122,6 +127,8 @@ protected:
     bool isResetPending = false;
     bool isFreehandDrawing = false;
     bool isListeningUpdateTimer = false;
+    // A right press on the surface whose release has not come yet.
+    bool isRightButtonDown = false;
 
     CPoint dragGrabOffset;
     CInitArray<CPoint, 32> dragOrigins;
@@ -168,6 +175,7 @@ public:
     long onPopupResult(CAttributeMap& params) override;
     long onMousePressR(CAttributeMap& params) override;
     long onMouseReleaseR(CAttributeMap& params) override;
+    long onMouseCancelR() override;
     long onMouseWheel(CAttributeMap& params) override;
     long onMouseXButtonRelease(CAttributeMap& params) override;
 
@@ -200,7 +208,7 @@ public:
     // The undo step of a reset: "Control surface reset", or title and the channel group's name.
     static CString getResetUndoTitle(const CString& title, const CString& groupName);
 
-    bool getIsZoomSelecting() const { return isZoomSelecting; }
+    bool getIsZoomSelecting() const override { return isZoomSelecting; }
     void setIsZoomSelecting(bool on) { isZoomSelecting = on; }
     const CPoint& getZoomStart() const { return zoomStart; }
     void setZoomStart(const CPoint& start) { zoomStart = start; }
@@ -210,6 +218,8 @@ public:
     CObject* getUpdateTimer() { return updateTimer.get(); }
 
 protected:
+    // What a right release commits; a cancel ends the gesture the same way without selecting.
+    long finishRightGesture(double x, double y, bool selectAll);
     // The frequency under the cursor as text with two decimals, to the clipboard, and the notice.
     long showFreqNotice();
     // One axis of the scroll-to-point movement; target is that axis of scrollTarget.

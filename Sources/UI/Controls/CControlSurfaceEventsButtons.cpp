@@ -88,6 +88,8 @@ long CControlSurfaceEvents::onMousePressR(CAttributeMap& params)
     }
     if (long error = runCommand(CString("mouse-press-r"), &params))
         return LUMO_ERROR_PASS(error, getFullName());
+    isRightButtonDown = true;
+    lastPointerPoint = CPoint(x, y);
     if (isAlt && isZoomingEnabled) {
         const CCSLayerStruct* layer = getLayer(editLayer);
         if (long error = dragInfo.start(this, nullptr, layer != nullptr && layer->isVertical, true, true))
@@ -126,8 +128,30 @@ long CControlSurfaceEvents::onMouseReleaseR(CAttributeMap& params)
 {
     if (copyFreqToClipboard)
         return 0;
-    const double x = readDoubleParam(params, "x");
-    const double y = readDoubleParam(params, "y");
+    const bool panned = isZoomPanning;
+    if (long error = finishRightGesture(readDoubleParam(params, "x"), readDoubleParam(params, "y"), true))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (!panned)
+        if (long error = runCommand(CString("mouse-release-r"), &params))
+            return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CControlSurfaceEvents::onMouseCancelR()
+{
+    // Released over another view: the pan or the stroke ends and the layers are let go, but
+    // nothing is selected where the pointer is not.
+    if (!copyFreqToClipboard && isRightButtonDown)
+        if (long error = finishRightGesture(lastPointerPoint.x, lastPointerPoint.y, false))
+            return LUMO_ERROR_PASS(error, getFullName());
+    if (long error = CControlSurfaceBase::onMouseCancelR())
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CControlSurfaceEvents::finishRightGesture(double x, double y, bool selectAll)
+{
+    isRightButtonDown = false;
     if (isZoomPanning) {
         dragInfo.stop();
         isZoomPanning = false;
@@ -145,7 +169,7 @@ long CControlSurfaceEvents::onMouseReleaseR(CAttributeMap& params)
         return LUMO_ERROR_PASS(error, getFullName());
     stopBandwidthMode();
     const bool shortStroke = !isFreehandModeAllowed || freehandDistance < freehandRightButtonDelta;
-    if (selection != nullptr && !selection->hasSelectedPointsAt(x, y) && !isSliderMode && shortStroke) {
+    if (selectAll && selection != nullptr && !selection->hasSelectedPointsAt(x, y) && !isSliderMode && shortStroke) {
         selection->clearSelectedPoints(false);
         for (int i = 0; i < drawPoints.getCount(); ++i) {
             const CCSPointIndex& index = drawPoints[i].index;
@@ -155,8 +179,6 @@ long CControlSurfaceEvents::onMouseReleaseR(CAttributeMap& params)
         }
         redrawAll();
     }
-    if (long error = runCommand(CString("mouse-release-r"), &params))
-        return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 

@@ -192,10 +192,14 @@ long CControlSurfaceEvents::handlePointDrag(double x, double y, bool recordLinke
                 if (point->dragIndex >= 0 && point->dragIndex < dragInfo.points.getCount())
                     dragInfo.points[point->dragIndex].factor = CPoint(point->gluedDragFactor, 1.0);
 
+    // The pointer is not wrapped around the screen here, unlike a knob's: every place of the
+    // area lies on the screen, so the pointer never has to leave it, and a pointer sent to the
+    // far edge would leave the band it drags, with the release coming far from where the band is
+    // shown (over no view of the editor, or, from a device that reports where it is, as one
+    // jump to the area's edge).
     dragInfo.update(fine);
     if (dragInfo.getCursorDistance() < 1.0)
         return 0;
-    dragInfo.wrapAroundCursor();
 
     if (!isPointDragStarted && (dragPoint.isDefined() || dragSegment >= 0)) {
         isPointDragStarted = true;
@@ -234,15 +238,20 @@ long CControlSurfaceEvents::handlePointDrag(double x, double y, bool recordLinke
     const double f = dragInfo.scale;
     const CDragInfo::CDragPoint& first = dragInfo.points[0];
     const double dy = f * first.position.y / h;
+    // Several points scale about the middle, following the one farthest from it. With that
+    // one on the middle every selected point is (bands just switched on all sit at 0 dB): no
+    // ratio moves them, and they move together as one point does.
     double ratio = 1.0;
-    const bool scaling = isScaleMultiplePoints && !isSimpleXYParamMode && selected.getCount() > 1;
-    if (scaling) {
+    bool scaling = false;
+    if (isScaleMultiplePoints && !isSimpleXYParamMode && selected.getCount() > 1) {
         const int k = selected.find(scaleAnchorPoint);
         if (k >= 0 && k < dragOrigins.getCount() && getPointStruct(scaleAnchorPoint) != nullptr) {
             const double du = f * first.offset.y / h;
             const double base = dragOrigins[k].y - 0.5;
-            if (std::fabs(base) > DragEpsilon)
+            if (std::fabs(base) > DragEpsilon) {
                 ratio = (base - du * scaleSign) / base;
+                scaling = true;
+            }
         }
     }
 

@@ -202,6 +202,7 @@ long CControlSurfaceEvents::onMousePress(CAttributeMap& params)
     const double x = surfaceMouseDouble(params, keys.x);
     const double y = surfaceMouseDouble(params, keys.y);
     pressPoint = CPoint(x, y);
+    lastPointerPoint = pressPoint;
     isLastPressDoubleClick = surfaceMouseBool(params, keys.doubleClick);
 
     if (alt && isZoomingEnabled && isLastPressDoubleClick) {
@@ -293,6 +294,7 @@ long CControlSurfaceEvents::onMouseMove(CAttributeMap& params)
     const bool fine = shift || (isSliderMode && isLeftDrag && r);
     const bool linked = isSliderMode && ctrl;
     const bool sweeping = sweep.isRunning();
+    lastPointerPoint = CPoint(x, y);
 
     if (isZoomPanning) {
         dragInfo.update(fine);
@@ -433,10 +435,33 @@ long CControlSurfaceEvents::releaseSelection(double x, double y, bool alt)
 long CControlSurfaceEvents::onMouseRelease(CAttributeMap& params)
 {
     const CSurfaceMouseKeys& keys = surfaceMouseKeys();
-    const double x = surfaceMouseDouble(params, keys.x);
-    const double y = surfaceMouseDouble(params, keys.y);
-    const bool alt = surfaceMouseBool(params, keys.alt);
-    const bool shift = surfaceMouseBool(params, keys.shift);
+    // The release after a reset of the selected gains does nothing more.
+    const bool afterReset = isResetPending;
+    if (long error = finishLeftGesture(surfaceMouseDouble(params, keys.x), surfaceMouseDouble(params, keys.y),
+                                       surfaceMouseBool(params, keys.alt), surfaceMouseBool(params, keys.shift)))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (!afterReset)
+        if (long error = CControlSurfaceBase::onMouseRelease(params))
+            return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CControlSurfaceEvents::onMouseCancel()
+{
+    // The button came up over another view: a press whose release never reaches the surface
+    // would leave the sweep's band in place and the layers held. The gesture ends as a release
+    // where the pointer last was over the surface, without the keys.
+    const bool live = isButtonDown || isFreehandDrawing || sweep.isRunning();
+    if (live)
+        if (long error = finishLeftGesture(lastPointerPoint.x, lastPointerPoint.y, false, false))
+            return LUMO_ERROR_PASS(error, getFullName());
+    if (long error = CControlSurfaceBase::onMouseCancel())
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CControlSurfaceEvents::finishLeftGesture(double x, double y, bool alt, bool shift)
+{
     isFreehandDrawing = false;
     if (isResetPending) {
         isResetPending = false;
@@ -524,9 +549,6 @@ long CControlSurfaceEvents::onMouseRelease(CAttributeMap& params)
     lastInsertedPoint = CCSPointIndex();
     if (sweepStopped && selection != nullptr)
         selection->restoreStateBeforeSweep();
-
-    if (long error = CControlSurfaceBase::onMouseRelease(params))
-        return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 

@@ -64,11 +64,28 @@ void CControlSurfaceSweep::updateAudioGroups()
         audioGroups.add(edit->paramCount->getGroup());
 }
 
+void CControlSurfaceSweep::valueParams(const CControlSurfaceStructs::CCSLayerStruct& layer,
+                                       CUIParam* (&out)[CFormerElementCounts::ParamCount])
+{
+    CUIParam* params[] = {layer.paramXY, layer.paramX,          layer.paramY,
+                          layer.paramBW, layer.paramDyn,        layer.paramFilterMode,
+                          layer.paramPrevFilterMode};
+    for (int i = 0; i < CFormerElementCounts::ParamCount; ++i)
+        out[i] = params[i];
+}
+
 long CControlSurfaceSweep::insertFor(int group, double x, double y, bool& inserted)
 {
     inserted = false;
     const int layer = surface->getEditLayer();
     const CControlSurfaceStructs::CCSLayerStruct* record = surface->getLayer(layer);
+    if (record != nullptr) {
+        CUIParam* params[CFormerElementCounts::ParamCount];
+        valueParams(*record, params);
+        CFormerElementCounts& former = formerCounts[group];
+        for (int i = 0; i < CFormerElementCounts::ParamCount; ++i)
+            former.counts[i] = params[i] != nullptr ? params[i]->getElementCount(group) : -1;
+    }
     CUIParam* count = record != nullptr ? record->paramCount : nullptr;
     const int before = count != nullptr ? roundToIntSaturated(count->getRealValue(0, group)) : -1;
     if (long error = surface->insertPointAt(layer, x, y, true, group)) {
@@ -80,6 +97,39 @@ long CControlSurfaceSweep::insertFor(int group, double x, double y, bool& insert
     if (surface->getLastInsertedPoint().isDefined()) {
         tempPoints[group] = surface->getLastInsertedPoint();
         inserted = true;
+    }
+    return 0;
+}
+
+bool CControlSurfaceSweep::isRemovable(const CCSPointIndex& point, int group) const
+{
+    const CControlSurfaceStructs::CCSLayerStruct* layer = surface->getLayer(point.layer);
+    if (layer == nullptr || layer->paramCount == nullptr)
+        return false;
+    // The last band, still of the sweep's type: a band that stayed (its type changed while the
+    // sweep ran) keeps its values.
+    if (roundToIntSaturated(layer->paramCount->getRealValue(0, group)) != point.point + 1)
+        return false;
+    return tempFilterMode == -1 || layer->paramFilterMode == nullptr ||
+           roundToIntSaturated(layer->paramFilterMode->getRealValue(point.point, group)) == tempFilterMode;
+}
+
+long CControlSurfaceSweep::trimToFormerCounts(const CCSPointIndex& point, int group)
+{
+    const auto* node = formerCounts.findNode(group);
+    const CControlSurfaceStructs::CCSLayerStruct* layer = surface->getLayer(point.layer);
+    if (node == nullptr || layer == nullptr)
+        return 0;
+    CUIParam* params[CFormerElementCounts::ParamCount];
+    valueParams(*layer, params);
+    for (int i = 0; i < CFormerElementCounts::ParamCount; ++i) {
+        // The parameters' own element counts follow the engine a frame late: the cut is sent
+        // whatever they say now, and it changes nothing where nothing grew.
+        const int keep = node->value.counts[i];
+        if (params[i] == nullptr || keep < point.point)
+            continue;
+        if (long error = params[i]->setAutomationValues(keep, 0, nullptr, true, group))
+            return LUMO_ERROR_PASS(error, sweepOwnerName(surface));
     }
     return 0;
 }
@@ -106,6 +156,7 @@ long CControlSurfaceSweep::startSweepingMode(double x, double y)
         surface->setEditLayer(tempLayer);
     }
     tempPoints.clear();
+    formerCounts.clear();
     tempPoint = CCSPointIndex();
     unitsRetitled = false;
     updateAudioGroups();
@@ -170,11 +221,22 @@ long CControlSurfaceSweep::restore()
             const CControlSurfaceStructs::CCSLayerStruct* layer = surface->getLayer(point.layer);
             if (point == tempPoint && layer->paramBW != nullptr)
                 tempBandwidth = layer->paramBW->getRealValue(point.point, layer->paramBW->getGroup());
+            // The delete removes the band only while it is still the sweep's type; the parameters
+            // answer with their new values only after the hold, so that is asked before.
+            const bool removed = isRemovable(point, group);
             if (long error = surface->deletePoint(point, true, group))
                 return LUMO_ERROR_PASS(error, sweepOwnerName(surface));
+            if (removed) {
+                // What the drag marked of the band would write it back at the next send.
+                if (point == tempPoint)
+                    surface->forgetPendingPoint(point);
+                if (long error = trimToFormerCounts(point, group))
+                    return LUMO_ERROR_PASS(error, sweepOwnerName(surface));
+            }
         }
         tempPoints.erase(it);
     }
+    formerCounts.clear();
     tempPoint = CCSPointIndex();
     if (unitsRetitled) {
         CObject* labelX = nullptr;

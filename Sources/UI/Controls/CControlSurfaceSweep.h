@@ -16,6 +16,7 @@
 namespace lumo {
 
 class CControlSurfaceBase;
+class CUIParam;
 class CValueList;
 
 class CControlSurfaceSweep {
@@ -47,7 +48,20 @@ public:
     const CArray<int, 32>& getAudioGroups() const { return audioGroups; }
 
 private:
+    // How many elements each value parameter of the edit layer held in a group before the
+    // sweep's band went in: the band is gone only when its values are gone too, so that the
+    // stored state carries no trace of it.
+    struct CFormerElementCounts {
+        static constexpr int ParamCount = 7;
+        int counts[ParamCount] = {-1, -1, -1, -1, -1, -1, -1};
+    };
+    static void valueParams(const CControlSurfaceStructs::CCSLayerStruct& layer,
+                            CUIParam* (&out)[CFormerElementCounts::ParamCount]);
     long insertFor(int group, double x, double y, bool& inserted);
+    // Whether the delete of the stop will remove this band.
+    bool isRemovable(const CCSPointIndex& point, int group) const;
+    // Cuts the layer's value parameters in the group back to what they held before the sweep.
+    long trimToFormerCounts(const CCSPointIndex& point, int group);
     long findUnitLabels(CObject*& labelX, CObject*& labelY) const;
     // Deletes the temporary bands and puts the labels and the edit layer back.
     long restore();
@@ -56,6 +70,7 @@ private:
     int tempFilterMode = -1;
     int tempLayer = 0;
     CMap<int, CCSPointIndex> tempPoints;
+    CMap<int, CFormerElementCounts> formerCounts;
     CCSPointIndex tempPoint;
     CArray<int, 32> audioGroups;
     CTarget<CValueList*> audioGroupsList;

@@ -259,11 +259,50 @@ long CControlSurfaceVisual::updatePointNumbers()
 
 long CControlSurfaceVisual::updateHairlines()
 {
-    // Hairline views beside the slider bars belong to slider mode, which the product leaves off;
-    // the rulers still take the area's pixel range.
     if (!isSliderMode)
         return 0;
+    // The scale ticks beside the bars are the description's choice ("is-show-hairlines"): a
+    // surface that does not ask for them names no template to make them from.
+    const int wanted = isShowHairlines ? sliderBarCount : 0;
+    while (hairlineViews.getCount() < wanted) {
+        const int n = hairlineViews.getCount();
+        CAttributeMap attrs;
+        // The range goes down as the object's full name: a path relative to the surface names
+        // nothing from the rulers inside the hairline view.
+        const CString& range = getStringAttribute(CString("min-max"));
+        const CString rangeName = buildObjectName(range);
+        attrs[CString("min-max")].assignOptimal(range.isEmpty() || findObject(range) == nullptr ? range : rangeName);
+        attrs[CString("ruler-stepping")].assignOptimal(getStringAttribute(CString("ruler-stepping")));
+        attrs[CString("width")] = removeScale(sliderBarRects[n].width);
+        CObject* view = nullptr;
+        if (long error = createChild(view, getStringAttribute(CString("hairlines-tag")), CString("hairlines"), true,
+                                     &attrs, nullptr))
+            return LUMO_ERROR_PASS(error, getFullName());
+        hairlineViews.add().bindRequired(this, view->getFullName(), CString(), nullptr, CString());
+        for (const char* ruler : {".ruler1", ".ruler2"})
+            rulers.add().bind(this, view->getFullName() + ruler, CString(), nullptr, CString());
+    }
+    while (hairlineViews.getCount() > wanted) {
+        CTarget<CView*>& last = hairlineViews[hairlineViews.getCount() - 1];
+        const CString name = last.getObjectName();
+        for (const char* ruler : {".ruler1", ".ruler2"}) {
+            const CString rulerName = name + ruler;
+            for (int i = rulers.getCount() - 1; i >= 0; --i)
+                if (rulers[i].getObjectName() == rulerName)
+                    rulers.erase(i);
+        }
+        CView* view = last.get();
+        last.reset();
+        hairlineViews.erase(hairlineViews.getCount() - 1);
+        if (view != nullptr)
+            view->release();
+    }
     updateRulers();
+    const double left = getLayoutRect().x;
+    for (int i = 0; i < wanted; ++i)
+        if (CView* view = hairlineViews[i].get())
+            if (CViewArea* area = view->getViewArea())
+                area->setOuterBorderLeft(sliderBarPos[i].x - 0.5 - left - sliderBarRects[i].width / 2.0);
     return 0;
 }
 
@@ -357,8 +396,13 @@ bool CControlSurfaceVisual::prepareDraw()
         echoErrorChain(error);
     if (selection != nullptr)
         selection->actualizeNextActivePoint();
+    if (long error = updateExportedDBDelta())
+        echoErrorChain(error);
     if (!isSliderMode && !isDrawingSelectionArea && segments.isEmpty() && !isSimpleXYParamMode && drawPoints.isEmpty() &&
         !isCrosshairShown)
+        return false;
+    // A sweep of a curve layer shows only the curve the graph draws for it.
+    if (isSimpleXYParamMode && sweep.isRunning())
         return false;
     const bool hideUnselected = isBandHidingEnabled && dragInfo.getIsStarted() && !isDrawingSelectionArea;
     drawQueue.clear();
@@ -377,22 +421,42 @@ bool CControlSurfaceVisual::prepareDraw()
             queueDrawFilledRect(crosshairRegionX, slotColor(4), 255);
             queueDrawFilledRect(crosshairRegionY, slotColor(4), 255);
         }
-        if (isDrawSegments)
+        if (isDrawSegments) {
             for (int i = 0; i < segments.getCount(); ++i) {
-                const double size = i == hoveredSegment ? brushSizeHoveredSegment : brushSizeSegment;
-                queueDrawPolyLine(segments[i].points, getBrush(size), 1.0, segments[i].color, 255, false);
+                // A segment dragged by its other end is not the one under the pointer any more.
+                const bool hovered = i == hoveredSegment && !isDragSegmentReversed;
+                queueDrawPolyLine(segments[i].points, getBrush(hovered ? brushSizeHoveredSegment : brushSizeSegment),
+                                  1.0, segments[i].color, 255, false);
             }
+            if (isSimpleXYParamMode && segments.isEmpty())
+                queueHorizonLine();
+        }
     }
     queueMarkers(hideUnselected);
+    queueAddBandMarker();
     if (!isSliderMode) {
         setBaseColor(CString("CSSelectLine"));
         if (!hideUnselected)
             queueRings();
         if (isDrawingSelectionArea)
-            queueDrawFilledRect(selectionAreaRegion, slotColor(0), 255);
+            queueSelectionArea();
     }
     setBaseColor(baseName);
     return true;
+}
+
+void CControlSurfaceVisual::queueHorizonLine()
+{
+    const CCSLayerStruct* layer = getLayer(editLayer);
+    if (layer == nullptr || layer->paramXY == nullptr || layer->paramXY->getBridge() == nullptr)
+        return;
+    const double x = getDrawOriginX() + actualArea.x;
+    const double y = getDrawOriginY() + actualArea.y + actualArea.height / 2.0;
+    CBuffer<CPoint, 48> points;
+    points.allocinit(2);
+    points[0] = CPoint(x, y);
+    points[1] = CPoint(x + actualArea.width, y);
+    queueDrawPolyLine(points, getBrush(brushSizeHorizonSegment), 1.0, slotColor(2), 255, false);
 }
 
 void CControlSurfaceVisual::queueMarkers(bool hideUnselected)
@@ -413,7 +477,9 @@ void CControlSurfaceVisual::queueMarkers(bool hideUnselected)
             changeClipRegion(currentLineRegions[i], CRectangle(d.x, 0.0, 1.0, getLayoutRect().height));
             queueDrawFilledRect(currentLineRegions[i], slotColor(5), 255);
         }
-        const bool hovered = hoveredPoints.find(d.index) >= 0;
+        // A freehand stroke may change every point it can reach: they all look hovered.
+        const bool stroked = isFreehandDrawing && layer->isEditable && !layer->isInactive && !layer->isPointsHidden;
+        const bool hovered = stroked || hoveredPoints.find(d.index) >= 0;
         setBaseColor(hovered ? d.colorName + "_Hover" : d.colorName);
         int img = d.image;
         if (isSliderMode) {
@@ -468,6 +534,37 @@ void CControlSurfaceVisual::queueRings()
         }
         queueDrawImage(img, true, d.pos, OwnRegion, opacity, false, false, false, nullptr);
     }
+}
+
+void CControlSurfaceVisual::queueAddBandMarker()
+{
+    const bool hasSnapPoint = std::fabs(snapPoint.x) > DoubleEpsilon || std::fabs(snapPoint.y) > DoubleEpsilon;
+    // While the button is held the marker shows only what its release would add.
+    if (!isSnapAddBand || !hasSnapPoint || (isButtonDown && !isSnapInsertPending))
+        return;
+    const CPointInt pos{
+        roundToIntSaturated((actualArea.width - 1.0) * snapPoint.x + actualArea.x + getDrawOriginX()),
+        roundToIntSaturated((1.0 - snapPoint.y) * actualArea.height + actualArea.y + getDrawOriginY())};
+    setBaseColor(CString("CSPoint"));
+    const CColor* color = nullptr;
+    if (isColorizedBandsEnable && getLayoutRect().width > 0.0) {
+        CColor::CColorRGB rgb;
+        CColor::getSpectrumColor(snapPoint.x, rgb);
+        snapPointColor.assign(rgb, slotColor(6), true);
+        color = &snapPointColor.getColor();
+    }
+    queueDrawImage(0, true, pos, OwnRegion, 0.5, false, false, false, color);
+}
+
+void CControlSurfaceVisual::queueSelectionArea()
+{
+    // A see-through fill (the palette's "CSSelectBG" is translucent) under dashed edges, so that
+    // the bands and the curve stay visible through what is being selected.
+    queueDrawFilledRect(selectionAreaRegion, slotColor(0), 255);
+    queueDrawImage(50, true, selectionFrameTopLeft50, selectionAreaRegion, 1.0, true, false, false, nullptr);
+    queueDrawImage(50, true, selectionFrameBottomRight50, selectionAreaRegion, 1.0, true, false, false, nullptr);
+    queueDrawImage(60, true, selectionFrameTopLeft60, selectionAreaRegion, 1.0, false, true, false, nullptr);
+    queueDrawImage(60, true, selectionFrameBottomRight60, selectionAreaRegion, 1.0, false, true, false, nullptr);
 }
 
 void CControlSurfaceVisual::draw(const CSector& sector) const

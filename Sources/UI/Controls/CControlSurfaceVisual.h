@@ -66,6 +66,7 @@ public:
 
     const CStructArray<CDrawQueueItem, 32>& getDrawQueue() const { return drawQueue; }
     int getPointNumberViewCount() const { return pointNumberViews.getCount(); }
+    int getHairlineViewCount() const { return hairlineViews.getCount(); }
 
 private:
     // The size of image index as drawn at the current scale; 0 x 0 for none.
@@ -74,6 +75,12 @@ private:
     long updatePointNumbers();
     void queueMarkers(bool hideUnselected);
     void queueRings();
+    // In simple x-y mode without segments: the line along the middle of the area.
+    void queueHorizonLine();
+    // Where a press would add a band, at half opacity.
+    void queueAddBandMarker();
+    // The fill and the four tiled edges of the area being selected.
+    void queueSelectionArea();
     const CColor* slotColor(int slot);
     void setBaseColor(const CString& name);
 

@@ -80,6 +80,8 @@ extern "C" __attribute__((visibility("default"))) bool DravelSurfaceBand(lumo::H
                           ? 1
                           : 0;
     state->isButtonDown = surface->getIsButtonDown() ? 1 : 0;
+    state->hairlineViews = surface->getHairlineViewCount();
+    state->rulerTargets = surface->getRulers().getCount();
     if (auto* client = dynamic_cast<CAudioInterfaceClient*>(root->findObject(CString("ui.interface-client")))) {
         const auto& history = client->getUndoHistory();
         state->undoEntries = history.getCount();
@@ -332,6 +334,19 @@ extern "C" __attribute__((visibility("default"))) bool DravelSurfaceEngineValue(
         return false;
     *value = param->getAudioStorage().getElementValue(group, band, -1.0);
     return true;
+}
+
+extern "C" __attribute__((visibility("default"))) int DravelSurfaceEngineCount(lumo::HostEffectParameters* instance,
+                                                                             const char* what, int group)
+{
+    auto* wrapper = dynamic_cast<lumo::CAudioWrapperAAX*>(instance);
+    CAudioParamCollector* params = wrapper != nullptr ? wrapper->getParamCollector() : nullptr;
+    if (params == nullptr || what == nullptr)
+        return -1;
+    CString name("plugin.modMain.modDravel.eq-params.");
+    name += CString(what);
+    CAudioParam* param = params->getParam(name);
+    return param != nullptr ? param->getAudioStorage().getElementCount(group) : -1;
 }
 
 namespace {

@@ -19,6 +19,8 @@ struct DravelSurfaceBandState {
     int isButtonDown = -1;
     int undoEntries = -1;                // the engine's undo history as the editor's client holds it
     char lastUndo[64] = {};
+    int hairlineViews = -1;              // the views of scale ticks beside the slider bars
+    int rulerTargets = -1;               // the rulers the surface gives its pixel range
 };
 
 // The state of band (0-based) of the editor's equalizer surface; false for null arguments.
@@ -55,6 +57,9 @@ extern "C" {
 // the editor's copy; false when the instance or the parameter is missing.
 typedef bool (*DravelSurfaceEngineValueProc)(lumo::HostEffectParameters* instance, const char* what, int band, int group,
                                              double* value);
+// How many elements of "eq-params.<what>" the engine stores in channel group `group`: what the
+// saved state holds; -1 when the instance or the parameter is missing.
+typedef int (*DravelSurfaceEngineCountProc)(lumo::HostEffectParameters* instance, const char* what, int group);
 // The height of the equalizer display's summary curve at x (0..1 across the curves' area, left to
 // right) as a fraction of the area's height from its bottom; false without a graph or a curve.
 typedef bool (*DravelSurfaceGraphValueProc)(lumo::HostEffectGUI* editor, double x, double* value);
@@ -101,4 +106,5 @@ typedef long (*DravelSurfaceHoverAtProc)(lumo::HostEffectGUI* editor, double x0,
 #define DRAVEL_SURFACE_HOVER_AT "DravelSurfaceHoverAt"
 // ---- end of sending without the mouse ----
 #define DRAVEL_SURFACE_ENGINE_VALUE "DravelSurfaceEngineValue"
+#define DRAVEL_SURFACE_ENGINE_COUNT "DravelSurfaceEngineCount"
 #define DRAVEL_SURFACE_GRAPH_VALUE "DravelSurfaceGraphValue"

@@ -66,6 +66,8 @@ TEST_F(ControlSurfaceDragTest, SeveralPointsScaleAroundTheMiddleFromTheFarthest)
         {"both above, second active", 0.8, 0.6, 2, 0.1, 1.0, 0.9, 0.5 + 0.1 * 4.0 / 3.0},
         {"active below the middle", 0.8, 0.3, 2, 0.1, -1.0, 0.5 + 0.3 * 2.0 / 3.0, 0.5 - 0.2 * 2.0 / 3.0},
         {"dragged down", 0.8, 0.6, 1, -0.15, 1.0, 0.65, 0.5 + 0.1 * 0.5},
+        // Bands just switched on sit at 0 dB: no ratio moves points on the middle, they move as one.
+        {"both on the middle", 0.5, 0.5, 1, 0.1, 1.0, 0.6, 0.6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -48,6 +48,8 @@ public:
         return 0;
     }
     static std::string str(const CString& s) { return std::string(s.getASCIIPtr(), static_cast<size_t>(s.getLength())); }
+    // The brush set the product gives the editor by name.
+    void useBrushes(const CBrushSet* set) { brushSet = set; }
 
     std::vector<std::map<std::string, std::string>> popups;
 };

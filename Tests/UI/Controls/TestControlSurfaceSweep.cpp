@@ -265,11 +265,19 @@ TEST_F(ControlSurfaceSweepCurveTest, EditLayerIsTheSweepLayerWhileItRuns)
     EXPECT_EQ(s->getEditLayer(), 1);
     EXPECT_TRUE(s->getSweep().getTempPoint() == SweepIndex(1, 5));
     EXPECT_DOUBLE_EQ(s->getLayer(1)->paramCount->getRealValue(0, -1), 6.0);
+    settle();
+    EXPECT_EQ(s->getLayer(1)->paramX->getElementCount(-1), 6);
+    // While it runs the surface draws nothing of its own over the curve the graph draws.
+    EXPECT_FALSE(s->prepareDraw());
     ASSERT_EQ(firstLine(s->getSweep().stopSweepingMode()), "");
     settle();
     EXPECT_EQ(s->getEditLayer(), 0);
     EXPECT_DOUBLE_EQ(s->getLayer(1)->paramCount->getRealValue(0, -1), 5.0);
+    // The band's values went with it: the layer's parameters hold five elements again.
+    EXPECT_EQ(s->getLayer(1)->paramX->getElementCount(-1), 5);
+    EXPECT_EQ(s->getLayer(1)->paramFilterMode->getElementCount(-1), 5);
     EXPECT_EQ(points(), curveBefore);
+    EXPECT_TRUE(s->prepareDraw());
 }
 
 } // namespace
