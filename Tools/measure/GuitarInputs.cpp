@@ -42,24 +42,22 @@ void muted(std::vector<RiffNote>& out, int start, int count, int note, int veloc
         out.push_back({start + i * Eighth, 200, note, velocity, true});
 }
 
-// Six beats at 120 bpm: four muted low E eighths, an E5 chord, four more, a G5 chord.
+// Four beats at 120 bpm, PhraseSeconds: four muted low E eighths, an E5 and a G5 chord.
 std::vector<RiffNote> lowRiff()
 {
     std::vector<RiffNote> out;
     muted(out, 0, 4, 40, 100);
     strum(out, 4 * Eighth, 2 * Eighth, {40, 47, 52}, 112, 8);
-    muted(out, 6 * Eighth, 4, 40, 100);
-    strum(out, 10 * Eighth, 2 * Eighth, {43, 50, 55}, 112, 8);
+    strum(out, 6 * Eighth, 2 * Eighth, {43, 50, 55}, 112, 8);
     return out;
 }
 
-// Open E, A and D major strummed down, two beats each.
+// Open E and A major strummed down, two beats each.
 std::vector<RiffNote> openChords()
 {
     std::vector<RiffNote> out;
     strum(out, 0, 4 * Eighth, {40, 47, 52, 56, 59, 64}, 100, 10);
     strum(out, 4 * Eighth, 4 * Eighth, {45, 52, 57, 61, 64}, 96, 10);
-    strum(out, 8 * Eighth, 4 * Eighth, {50, 57, 62, 66}, 100, 10);
     return out;
 }
 
@@ -68,11 +66,11 @@ std::vector<RiffNote> highLine()
 {
     std::vector<RiffNote> out;
     int at = 0;
-    for (int note : {76, 79, 81, 79, 76, 74, 72, 74}) {
+    for (int note : {76, 79, 81, 79, 76, 74}) {
         out.push_back({at, Eighth - 20, note, 104, false});
         at += Eighth;
     }
-    out.push_back({at, 4 * Eighth, 76, 110, false});
+    out.push_back({at, 2 * Eighth, 76, 110, false});
     return out;
 }
 
