@@ -36,12 +36,60 @@ long CAudioExtParam::init()
 
     elementIndex = getIntAttribute("element-index");
     group = getIntAttribute("group");
+    if (long error = readStepValues())
+        return LUMO_ERROR_PASS(error, getFullName());
     param = collector->getParam(getStringAttribute("param-name"));
 
     setUpdateNotifier(collector, param);
     CAudioParamSync sync(param, nullptr);
     updateAutomationValue(sync);
     return 0;
+}
+
+long CAudioExtParam::readStepValues()
+{
+    stepValues.clear();
+    const CString text = getStringAttribute("step-values");
+    if (text.getLength() == 0)
+        return 0;
+    CStructArray<CString, 32> items;
+    text.split(items, ',', false, true);
+    bool usable = items.getCount() >= 2 && items.getCount() <= MaxStepValues;
+    for (int i = 0; usable && i < items.getCount(); ++i) {
+        bool ok = false;
+        const int value = items[i].trim().stoi(&ok);
+        usable = ok;
+        stepValues.add(value);
+    }
+    if (usable)
+        return 0;
+    stepValues.clear();
+    return LUMO_ERROR(0, getFullName(),
+        "@lumostr_CAudioExtParam_attrStepValues_Unusable Externalized parameter '%1' has unusable step values", extName);
+}
+
+double CAudioExtParam::toReal(const CAudioParamInfo& info, const CAudioParamConverter& converter,
+                              double automation) const
+{
+    if (stepValues.isEmpty())
+        return converter.convertAutomationToReal(info, 0, automation);
+    const int last = stepValues.getCount() - 1;
+    const double clamped = automation < 0.0 ? 0.0 : (automation > 1.0 ? 1.0 : automation);
+    return stepValues[static_cast<int>(std::lround(clamped * last))];
+}
+
+double CAudioExtParam::toAutomation(const CAudioParamInfo& info, const CAudioParamConverter& converter,
+                                    double real) const
+{
+    if (stepValues.isEmpty())
+        return converter.convertRealToAutomation(info, 0, real);
+    int nearest = 0;
+    for (int k = 1; k < stepValues.getCount(); ++k)
+        if (std::fabs(stepValues[k] - real) < std::fabs(stepValues[nearest] - real))
+            nearest = k;
+    // As a float: hosts keep their parameters in floats, so that a step the host was given and the
+    // same step read back from the engine are one value, not two a rounding apart.
+    return static_cast<float>(static_cast<double>(nearest) / (stepValues.getCount() - 1));
 }
 
 void CAudioExtParam::releaseListeners()
@@ -62,7 +110,7 @@ double CAudioExtParam::updateAutomationValue(CAudioParamSync& sync)
     const CAudioParamConverter* converter = info != nullptr ? info->getConverter(0) : nullptr;
     if (converter == nullptr)
         return 0.0;
-    const double value = converter->convertRealToAutomation(*info, 0, readRealValue(sync));
+    const double value = toAutomation(*info, *converter, readRealValue(sync));
     if (value == automationValue)
         return value;
     automationValue = value;
@@ -101,7 +149,7 @@ void CAudioExtParam::setAutomationValueFromHost(double value)
     const CAudioParamConverter* converter = info != nullptr ? info->getConverter(0) : nullptr;
     if (converter == nullptr)
         return;
-    const double real = converter->convertAutomationToReal(*info, 0, value);
+    const double real = toReal(*info, *converter, value);
 
     const CAudioParamStorage& storage = sync.getStorage();
     const CAudioParamStorageInfo& shape = info->storageInfo;
@@ -151,7 +199,7 @@ CString CAudioExtParam::getParameterReadoutVal(double value)
     const CAudioParamConverter* converter;
     if (!described(param, info, converter))
         return CString();
-    return converter->convertRealToString(*info, 0, converter->convertAutomationToReal(*info, 0, value),
+    return converter->convertRealToString(*info, 0, toReal(*info, *converter, value),
                                           &sync.getStorage().getData(), 2);
 }
 
@@ -177,7 +225,7 @@ double CAudioExtParam::getAutomationValueFromString(const CString& text, bool* p
         const double* def = sync.getStorage().getDefElement(elementIndex);
         real = def != nullptr ? def[0] : 0.0;
     }
-    return converter->convertRealToAutomation(*info, 0, real);
+    return toAutomation(*info, *converter, real);
 }
 
 double CAudioExtParam::getDefAutomationValue()
@@ -188,7 +236,7 @@ double CAudioExtParam::getDefAutomationValue()
     if (!described(param, info, converter))
         return 0.5;
     const double* def = sync.getStorage().getDefElement(elementIndex);
-    return converter->convertRealToAutomation(*info, 0, def != nullptr ? def[0] : 0.0);
+    return toAutomation(*info, *converter, def != nullptr ? def[0] : 0.0);
 }
 
 CString CAudioExtParam::getLabel()

@@ -4,10 +4,18 @@
 // parameter, so that a change made anywhere else (editor, preset, undo) reaches the host
 // through its bridge, and it turns host values and texts into engine changes.
 //
+// With "step-values" (whole engine values separated by commas, one per host step) the host's
+// range is that list instead of the converter's: step k of n lies at k / (n - 1) (rounded to a
+// float, as hosts hold it), a host value
+// plays the step it rounds to, and an engine value outside the list shows as the nearest step
+// (the first of two as near). A host that offers a parameter in a fixed number of steps can then
+// reach chosen values of a range wider than its steps, such as the cabinet impulses.
+//
 // The host's value never comes back to the host: changes this object sends carry it as sender.
 // Values for the host are filed in the outermost parameter sync and reach the bridge only after
 // the parameter's lock is released.
 #include "CObject.h"
+#include "CStructArray.h"
 #include "CUpdateListener.h"
 
 namespace lumo {
@@ -15,16 +23,21 @@ namespace lumo {
 class CAudioExtParamHostBridge;
 class CAudioParam;
 class CAudioParamCollector;
+class CAudioParamConverter;
+class CAudioParamInfo;
 class CAudioParamSync;
 
 class CAudioExtParam : public CObject, public CUpdateListener {
 public:
     static constexpr int MaxExtNameLength = 7;
+    // A host shows at most this many steps of a parameter.
+    static constexpr int MaxStepValues = 1024;
 
     static CObject* create();
 
-    // Reads "param-collector", "ext-name" (1 to 7 characters), "element-index", "group" and
-    // "param-name", follows the engine parameter and takes its current value.
+    // Reads "param-collector", "ext-name" (1 to 7 characters), "element-index", "group",
+    // "param-name" and "step-values" (none, or 2 to MaxStepValues whole numbers), follows the
+    // engine parameter and takes its current value.
     long init() override;
     void releaseListeners() override;
     void onUpdate(const CUpdateData* data) override;
@@ -56,12 +69,18 @@ public:
     const CString& getExtName() const { return extName; }
     CAudioParam* getParam() const { return param; }
     int getHostIndex() const { return hostIndex; }
+    // The engine values of the host's steps; empty when the converter's range is the host's.
+    const CStructArray<double, 32>& getStepValues() const { return stepValues; }
     // The last normalised value; read on the main thread.
     double getAutomationValue() const { return automationValue; }
 
 private:
     // The element's stored value, or its default, under sync.
     double readRealValue(CAudioParamSync& sync) const;
+    long readStepValues();
+    // Host value to engine value and back, through the steps when there are any.
+    double toReal(const CAudioParamInfo& info, const CAudioParamConverter& converter, double automation) const;
+    double toAutomation(const CAudioParamInfo& info, const CAudioParamConverter& converter, double real) const;
 
     int group = 0;
     int elementIndex = 0;
@@ -71,6 +90,7 @@ private:
     int hostIndex = 0;
     CAudioExtParamHostBridge* hostBridge = nullptr;
     double automationValue = 0.0;
+    CStructArray<double, 32> stepValues;
 };
 
 } // namespace lumo

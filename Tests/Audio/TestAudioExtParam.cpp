@@ -40,7 +40,8 @@ protected:
 
     CObject* plugin() { return instance.get()->findObject(CString("plugin")); }
 
-    long make(CAudioExtParam*& out, const char* extName, const char* element, const char* group = "0")
+    long make(CAudioExtParam*& out, const char* extName, const char* element, const char* group = "0",
+              const char* stepValues = "")
     {
         CObject* child = nullptr;
         const long error = makeChild(child, list, "audio:ext-param", extName[0] != 0 ? extName : "empty",
@@ -48,7 +49,8 @@ protected:
                                        { "param-name", "plugin.eq" },
                                        { "group", group },
                                        { "element-index", element },
-                                       { "ext-name", extName } });
+                                       { "ext-name", extName },
+                                       { "step-values", stepValues } });
         out = dynamic_cast<CAudioExtParam*>(child);
         return error;
     }
@@ -193,6 +195,57 @@ TEST_F(AudioExtParamTest, TextsGoThroughTheFirstConverter)
     EXPECT_DOUBLE_EQ(mid->getAutomationValueFromString(CString("loud"), &parsed), 0.4);
     EXPECT_FALSE(parsed);
     EXPECT_DOUBLE_EQ(mid->getDefAutomationValue(), 0.4);
+}
+
+// Four host steps at 0, 1/3, 2/3 and 1 play the values 0, 1, 3 and 8 of the range 0 .. 10; the
+// steps reach the host as floats.
+TEST_F(AudioExtParamTest, StepValuesAreTheHostsRangeBothWays)
+{
+    const double third = static_cast<float>(1.0 / 3.0), twoThirds = static_cast<float>(2.0 / 3.0);
+    CAudioExtParam* p = nullptr;
+    ASSERT_EQ(firstLine(make(p, "Steps", "1", "0", "0, 1,3,8")), "");
+    p->setHostBridge(&bridge, 0);
+    ASSERT_EQ(p->getStepValues().getCount(), 4);
+    const struct {
+        double host;
+        double engine;
+        double shown;  // the step the host reads back
+    } cases[] = {
+        {0.0, 0, 0.0},       {1.0 / 3.0, 1, third}, {0.3, 1, third}, {0.5, 3, twoThirds},
+        {2.0 / 3.0, 3, twoThirds}, {0.9, 8, 1.0},   {1.0, 8, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        p->setAutomationValueFromHost(c.host);
+        EXPECT_EQ(stored()[0][1], std::to_string(static_cast<int>(c.engine)));
+        const std::string text = std::to_string(static_cast<int>(c.engine)) + ".000";
+        EXPECT_EQ(str(p->getParameterReadoutVal(c.host)), text);
+        EXPECT_DOUBLE_EQ(p->getAutomationValueFromString(CString(text.c_str())), c.shown);
+    }
+    // Engine values between steps show the nearest step, the lower of two as near.
+    const struct {
+        double engine;
+        double shown;
+    } between[] = {{2, third}, {2.5, twoThirds}, {5.5, twoThirds}, {6, 1.0}, {10, 1.0}};
+    for (const auto& b : between) {
+        SCOPED_TRACE(b.engine);
+        const std::vector<double> values{5, b.engine};
+        CAudioParamChangeData r = change(info.storageInfo, 0, 0, values, true);
+        eq->setElements(r, nullptr, CAudioParamDist(nullptr, nullptr, true));
+        EXPECT_DOUBLE_EQ(p->getAutomationValue(), b.shown);
+    }
+    EXPECT_DOUBLE_EQ(p->getDefAutomationValue(), twoThirds);  // the default 4 lies nearest 3
+}
+
+TEST_F(AudioExtParamTest, UnusableStepValuesFailTheInit)
+{
+    const char* const cases[] = {"5", "1,x,3", "1,,3", "1,2,"};
+    for (const char* steps : cases) {
+        CAudioExtParam* p = nullptr;
+        EXPECT_EQ(firstLine(make(p, "Steps", "0", "0", steps)),
+                  "Externalized parameter 'Steps' has unusable step values")
+            << steps;
+    }
 }
 
 TEST_F(AudioExtParamTest, AParameterWithoutDescriptionAnswersNeutrally)

@@ -233,3 +233,30 @@ TEST(RiffMidi, IsAFormat0FileWithEveryNoteOnAndOff)
     EXPECT_EQ(programs[0], 27);  // clean electric guitar
     EXPECT_EQ(programs[1], 28);  // muted electric guitar
 }
+
+// Other phrases keep the riff's file layout with the programs and the track name they are given;
+// the riff is the same file as before.
+TEST(RiffMidi, APhraseNamesItsProgramsAndItsTrack)
+{
+    const std::vector<guitar::RiffNote> notes = {{0, 240, 40, 90, true}, {240, 480, 64, 100, false}};
+    const std::string midi = guitar::encodePhraseMidi(notes, 26, 29, "open chords");
+    EXPECT_NE(midi.find(std::string("\xFF\x03\x0B", 3) + "open chords"), std::string::npos);
+    EXPECT_NE(midi.find(std::string("\xC0\x1A", 2)), std::string::npos);
+    EXPECT_NE(midi.find(std::string("\xC1\x1D", 2)), std::string::npos);
+    EXPECT_EQ(guitar::encodeRiffMidi(guitar::riffNotes()),
+              guitar::encodePhraseMidi(guitar::riffNotes(), 27, 28, "Dravel riff"));
+}
+
+// A phrase rendered at another rate plays the same notes: its level and length follow the rate.
+TEST(GuitarDI, APhraseRendersAtAnyRateToItsPeak)
+{
+    const std::vector<guitar::RiffNote> notes = {{0, 480, 45, 100, false}};
+    for (const double rate : {44100.0, 96000.0}) {
+        const std::vector<double> x = guitar::renderPhrase(notes, static_cast<size_t>(rate / 2), rate, 0.25);
+        ASSERT_EQ(x.size(), static_cast<size_t>(rate / 2));
+        double peak = 0.0;
+        for (double v : x)
+            peak = std::max(peak, std::abs(v));
+        EXPECT_NEAR(peak, 0.25, 1e-12) << rate;
+    }
+}

@@ -158,7 +158,8 @@ TEST_F(CabinetPanel, APickInTheDropDownListSelectsThatImpulse)
     log.clear();
     run({"press L " + row, "release L " + row, "frames 4", "move " + restPoint(), "frames 2"});
     EXPECT_EQ(shown("CabIndx"), "14");
-    EXPECT_EQ(normalized("CabIndx"), 14.0 / 256.0);
+    // Impulse 14 is the host's step 13 of 54: step 0 is the user's file, and impulse 5 is no step.
+    EXPECT_EQ(normalized("CabIndx"), static_cast<float>(13.0 / 54.0));
     const Lines written = log.linesStartingWith("Parameter.SetNormalizedValue");
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].rfind("Parameter.SetNormalizedValue(CabIndx, ", 0), 0u) << written[0];

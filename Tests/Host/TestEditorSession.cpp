@@ -360,7 +360,7 @@ TEST_F(ProductEditor, TheQuickPresetMenuActivatesTheFactoryPresetPicked)
     };
     // "Clean Edge" differs from the defaults in these.
     const char* const ids[] = {"SDryMix", "CabIndx", "OGain"};
-    const std::vector<std::string> picked = {"30.0", "14", "-4.5"};
+    const std::vector<std::string> picked = {"30.0", "7", "-1.5"};
     std::vector<std::string> before;
     for (const char* id : ids)
         before.push_back(shown(id));

@@ -196,7 +196,7 @@ TEST_F(ProductCabinet, EachIndexReportsItsOwnEntry)
     }
 }
 
-TEST_F(ProductCabinet, EveryHostStepOfCabIndxPlaysAnImpulseOfTheSet)
+TEST_F(ProductCabinet, EveryHostStepOfCabIndxPlaysItsOwnImpulseOfTheSet)
 {
     makeCore(48000.0);
     CAudioExtParam* cabIndx = hostParam("CabIndx");
@@ -206,20 +206,59 @@ TEST_F(ProductCabinet, EveryHostStepOfCabIndxPlaysAnImpulseOfTheSet)
     playSine(20, t, out);
     const double reference = rmsOf(out, out.size() - 4 * BlockLength);
     ASSERT_GT(reference, 1e-3);
+    // What each of the host's 55 steps plays, as the engine stores it and the status shows it.
+    std::vector<int> played;
+    std::string listed;
     for (int step = 0; step <= 54; ++step) {
         SCOPED_TRACE(step);
         cabIndx->setAutomationValueFromHost(step / 54.0);
-        // Host step k is "cab-index" round(256 k / 54); beyond the set's 61 ids the index plays
-        // entry (index - 1) mod 61 + 1. Step 0 asks for the user's file, which there is none
-        // of: the impulse that played stays.
-        const int index = static_cast<int>(std::lround(256.0 * step / 54.0));
-        ASSERT_EQ(core->value("plugin.modMain.modDravel.cab-index"), index);
+        const int index = static_cast<int>(core->value("plugin.modMain.modDravel.cab-index"));
+        played.push_back(index);
+        listed += (step == 0 ? "" : " ") + std::to_string(index);
+        // The host shows the step as the impulse it plays.
+        EXPECT_EQ(str(cabIndx->getParameterReadoutVal(step / 54.0)), std::to_string(index));
         out.clear();
         playSine(6, t, out);
-        const int id = index == 0 ? 0 : (index - 1) % 61 + 1;
-        EXPECT_EQ(core->cabinetStatus(), id == 0 ? std::string("[B]Load error[/B]") : loadedText(entryHeader(id)));
+        if (step == 0) {
+            // The user's file, of which there is none: the impulse that played stays.
+            EXPECT_EQ(index, 0);
+            EXPECT_EQ(core->cabinetStatus(), "[B]Load error[/B]");
+            continue;
+        }
+        ASSERT_GE(index, 1);
+        ASSERT_LE(index, 61);
+        EXPECT_EQ(core->cabinetStatus(), loadedText(entryHeader(index)));
         // Levelled by the auto-gain, every impulse plays within 20 dB of the default one.
         EXPECT_GT(rmsOf(out, 2 * BlockLength), reference * 0.1);
+    }
+    std::printf("CabIndx steps 0 to 54 play: %s\n", listed.c_str());
+    // The knob walks the set upwards, and no impulse is on two steps.
+    EXPECT_TRUE(std::is_sorted(played.begin(), played.end())) << listed;
+    EXPECT_EQ(std::adjacent_find(played.begin(), played.end()), played.end()) << listed;
+    EXPECT_EQ(played.front(), 0);
+    EXPECT_EQ(played[1], 1) << "the default impulse is the first step after the user's file";
+    EXPECT_EQ(played.back(), 61);
+}
+
+// An impulse that is no step (a stored state, the editor's list) shows the host the nearest
+// step, and the impulse itself is left playing until the host moves.
+TEST_F(ProductCabinet, AnImpulseBetweenStepsShowsTheNearestStep)
+{
+    makeCore(48000.0);
+    CAudioExtParam* cabIndx = hostParam("CabIndx");
+    ASSERT_NE(cabIndx, nullptr);
+    const CStructArray<double, 32>& steps = cabIndx->getStepValues();
+    ASSERT_EQ(steps.getCount(), 55);
+    CAudioParam* index = core->param("plugin.modMain.modDravel.cab-index");
+    for (int id = 1; id <= 61; ++id) {
+        SCOPED_TRACE(id);
+        index->setSingleElement(id, nullptr, nullptr);
+        EXPECT_EQ(core->value("plugin.modMain.modDravel.cab-index"), id);
+        const int step = static_cast<int>(std::lround(cabIndx->getAutomationValue() * 54.0));
+        double nearest = 1e9;
+        for (int k = 0; k < steps.getCount(); ++k)
+            nearest = std::min(nearest, std::fabs(steps[k] - id));
+        EXPECT_EQ(std::fabs(steps[step] - id), nearest);
     }
 }
 

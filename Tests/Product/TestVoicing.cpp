@@ -1,17 +1,29 @@
 // The factory bank and the cabinet impulses as a guitarist hears them, through the product
-// bundle: every preset distorts as its name promises and plays the guitar riff at the level of
-// "Default"; "Default" is the defaults; the impulses are distinct cabinets whose low end stays
-// in check. The figures come from the same measurement as the READMEs' tables
-// (Tools/measure), so a change of the bank or the impulses that breaks a rule fails here.
+// bundle: every preset distorts as its name promises, plays every guitar input picked hard at the
+// loudness of "Default" and sounds as its tonal word says, also at 384 kHz; "Default" is the
+// defaults; every preset's cabinet is a step of the host's "CabIndx"; the impulses are distinct
+// cabinets whose low end stays in check. The figures come from the same measurement as the
+// READMEs' tables (Tools/measure), so a change of the bank or the impulses that breaks a rule
+// fails here, and so does a table that is not the measurement's.
 #include "CAudioPresetBank.h"
 #include "CMemoryReader.h"
+#include "GuitarInputs.h"
+#include "MidiFile.h"
+#include "SoundFontRenderer.h"
 #include "VoicingFigures.h"
+#include "VoicingTables.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,8 +34,22 @@ using namespace lumo;
 
 std::string presetFile(const char* name) { return std::string(DRAVEL_TEST_PRESET_DIR) + "/" + name; }
 
-// One bundle and one measurement of the bank and of the impulses for the whole suite: each
-// renders a few minutes of audio, which every test then reads.
+// The sanitizers' 5 to 10 times slower renders would make the sound figures the longest test of
+// their run; the figures are the same, so those tests run in the normal build alone.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool SanitizedBuild = true;
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+
+// One bundle for the whole suite; each measurement is made the first time a test asks for it
+// (each renders some seconds of audio per preset) and read by every test after.
 class Voicing : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -32,47 +58,105 @@ protected:
         if (!renderer->load(DRAVEL_TEST_BUNDLE))
             return;
         bank = std::make_unique<CAudioPresetBank>();
-        const std::vector<float> riff = readWave(DRAVEL_TEST_GUITAR_DI);
-        if (loadBank(presetFile("FactoryROM.cbf"), *bank) && !riff.empty()) {
-            for (int i = 0; i < bank->getItemCount(); ++i) {
-                PresetFigures figures;
-                if (!measurePreset(*renderer, (*bank)[i], riff, figures))
-                    break;
-                presets.push_back(figures);
-            }
-        }
-        CAudioPresetBank probe;
-        if (loadBank(DRAVEL_TEST_IMPULSE_PROBE, probe))
-            measureImpulses(*renderer, probe, impulses);
+        loadBank(presetFile("FactoryROM.cbf"), *bank);
     }
 
     static void TearDownTestSuite()
     {
         bank.reset();
         renderer.reset();
+        presets.clear();
+        impulses.clear();
+        inputs.clear();
+        made = {};
     }
 
     void SetUp() override
     {
         ASSERT_TRUE(renderer->error().empty()) << renderer->error();
         ASSERT_EQ(bank->getItemCount(), 21);
-        ASSERT_EQ(presets.size(), 21u);
-        ASSERT_EQ(presets[0].name, "Default");
+        ASSERT_EQ(presetName((*bank)[0]), "Default");
+    }
+
+    // Each part once: its steps run at the first call, and a failure is kept for every later call.
+    struct Made {
+        bool classes = false, inputs = false, voicing = false, impulses = false;
+        std::string classesError, inputsError, voicingError, impulsesError;
+    };
+
+    static bool once(bool& done, std::string& error, const std::function<std::string()>& make)
+    {
+        if (!done) {
+            done = true;
+            error = make();
+        }
+        EXPECT_EQ(error, "");
+        return error.empty();
+    }
+
+    // THD+N of every preset.
+    static bool measureClasses()
+    {
+        return once(made.classes, made.classesError, [] {
+            presets.resize(static_cast<size_t>(bank->getItemCount()));
+            for (int i = 0; i < bank->getItemCount(); ++i)
+                if (!measurePreset(*renderer, (*bank)[i], presets[static_cast<size_t>(i)]))
+                    return "preset " + std::to_string(i) + ": " + renderer->error();
+            return std::string();
+        });
+    }
+
+    static bool makeInputs()
+    {
+        return once(made.inputs, made.inputsError, [] {
+            std::string error;
+            makeGuitarInputs(SampledSource{DRAVEL_TEST_FLUIDSYNTH, DRAVEL_TEST_GM_SOUND_FONT},
+                             readWave(DRAVEL_TEST_GUITAR_DI), inputs, error);
+            return error;
+        });
+    }
+
+    // Loudness, tone and the rate comparison of every preset on every input.
+    static bool measureVoicing()
+    {
+        if (!measureClasses() || !makeInputs())
+            return false;
+        return once(made.voicing, made.voicingError, [] {
+            for (int i = 0; i < bank->getItemCount(); ++i)
+                if (!measurePresetOnInputs(*renderer, (*bank)[i], inputs, presets[static_cast<size_t>(i)]))
+                    return "preset " + std::to_string(i) + ": " + renderer->error();
+            return std::string();
+        });
+    }
+
+    static bool measureImpulseSet()
+    {
+        return once(made.impulses, made.impulsesError, [] {
+            CAudioPresetBank probe;
+            if (!loadBank(DRAVEL_TEST_IMPULSE_PROBE, probe))
+                return std::string("cannot read the impulse probe");
+            return measureImpulses(*renderer, probe, impulses) ? std::string() : renderer->error();
+        });
     }
 
     static std::unique_ptr<BundleRenderer> renderer;
     static std::unique_ptr<CAudioPresetBank> bank;
     static std::vector<PresetFigures> presets;
     static std::vector<ImpulseFigures> impulses;
+    static std::vector<GuitarInput> inputs;
+    static Made made;
 };
 
 std::unique_ptr<BundleRenderer> Voicing::renderer;
 std::unique_ptr<CAudioPresetBank> Voicing::bank;
 std::vector<PresetFigures> Voicing::presets;
 std::vector<ImpulseFigures> Voicing::impulses;
+std::vector<GuitarInput> Voicing::inputs;
+Voicing::Made Voicing::made;
 
 TEST_F(Voicing, EveryPresetDistortsAsItsNamePromises)
 {
+    ASSERT_TRUE(measureClasses());
     for (const PresetFigures& p : presets) {
         SCOPED_TRACE(p.name);
         const VoiceClass* voice = classOfPreset(p.name);
@@ -82,14 +166,183 @@ TEST_F(Voicing, EveryPresetDistortsAsItsNamePromises)
     }
 }
 
-TEST_F(Voicing, EveryPresetPlaysTheRiffWithinTheLoudnessWindowOfDefault)
+// The inputs are what the loudness rules need: the same three phrases from two sources, each
+// picked hard and soft at its stated peak, the sampled ones really the sound font's.
+TEST_F(Voicing, TheGuitarInputsDifferInPhraseSourceAndPicking)
 {
-    const double reference = presets[0].riffRms;
-    ASSERT_GT(reference, 0.0);
+    ASSERT_TRUE(makeInputs());
+    ASSERT_EQ(inputs.size(), 13u);
+    std::map<std::string, int> phrases;
+    int sampled = 0, fits = 0, soft = 0;
+    for (const GuitarInput& input : inputs) {
+        SCOPED_TRACE(input.name);
+        ASSERT_GT(input.samples.size(), static_cast<size_t>(PhraseSeconds * BundleRenderer::Rate) - 1);
+        double peak = 0.0;
+        for (float v : input.samples)
+            peak = std::max(peak, static_cast<double>(std::fabs(v)));
+        EXPECT_NEAR(toDb(peak), input.peakDbfs, 0.01);
+        EXPECT_TRUE(input.peakDbfs == HardPeakDbfs || input.peakDbfs == SoftPeakDbfs);
+        ++phrases[input.phrase];
+        sampled += input.sampled;
+        fits += input.fits;
+        soft += input.peakDbfs == SoftPeakDbfs;
+        // Only hard inputs fit, and never a check-only phrase.
+        EXPECT_FALSE(input.fits && input.peakDbfs != HardPeakDbfs);
+    }
+    EXPECT_EQ(phrases.size(), 4u);  // three phrases and the DI
+    EXPECT_EQ(sampled, 6);
+    EXPECT_EQ(soft, 6);
+    EXPECT_EQ(fits, 4);
+    // A sampled phrase is a render of its own, not the plucked one again: the two play the same
+    // notes, but their waveforms share little.
+    for (size_t i = 0; i + 1 < 12; i += 2) {
+        const GuitarInput& plucked = inputs[i];
+        const GuitarInput& font = inputs[i + 1];
+        ASSERT_EQ(plucked.phrase, font.phrase);
+        ASSERT_TRUE(!plucked.sampled && font.sampled);
+        double both = 0.0, a = 0.0, b = 0.0;
+        for (size_t n = 0; n < plucked.samples.size(); ++n) {
+            both += static_cast<double>(plucked.samples[n]) * font.samples[n];
+            a += static_cast<double>(plucked.samples[n]) * plucked.samples[n];
+            b += static_cast<double>(font.samples[n]) * font.samples[n];
+        }
+        EXPECT_LT(std::fabs(both) / std::sqrt(a * b), 0.5) << font.name;
+    }
+}
+
+// A sampled render that cannot be made says why, and gives no samples.
+TEST(SoundFontRender, FailsWithTheReasonWhenProgramOrFontIsMissing)
+{
+    const std::string midi = lumo::guitar::encodePhraseMidi({{0, 480, 52, 100, false}}, 27, 28, "probe");
+    const struct {
+        const char* name;
+        std::string program, font;
+        const char* starts;
+    } cases[] = {
+        {"no program", "", DRAVEL_TEST_GM_SOUND_FONT, "no fluidsynth program or General MIDI sound font"},
+        {"no font", DRAVEL_TEST_FLUIDSYNTH, "", "no fluidsynth program or General MIDI sound font"},
+        {"program missing", "/nonexistent/fluidsynth", DRAVEL_TEST_GM_SOUND_FONT, "cannot run /nonexistent/fluidsynth"},
+        // fluidsynth itself would play its default font instead.
+        {"font missing", DRAVEL_TEST_FLUIDSYNTH, "/nonexistent/font.sf2", "no sound font at /nonexistent/font.sf2"},
+    };
+    for (const auto& c : cases) {
+        SoundFontRenderer renderer(c.program, c.font);
+        EXPECT_TRUE(renderer.render(midi, 48000.0).empty()) << c.name;
+        EXPECT_EQ(renderer.error().rfind(c.starts, 0), 0u) << c.name << ": " << renderer.error();
+    }
+    // The same phrase with both present plays.
+    SoundFontRenderer renderer(DRAVEL_TEST_FLUIDSYNTH, DRAVEL_TEST_GM_SOUND_FONT);
+    const std::vector<float> played = renderer.render(midi, 48000.0);
+    EXPECT_GT(rmsOf(played), 1e-4) << renderer.error();
+}
+
+TEST_F(Voicing, EveryPresetPlaysEveryHardInputWithinThreeLuOfDefault)
+{
+    if (SanitizedBuild)
+        GTEST_SKIP() << "sound figures are judged in the normal build";
+    ASSERT_TRUE(measureVoicing());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (inputs[i].peakDbfs != HardPeakDbfs)
+            continue;
+        SCOPED_TRACE(inputs[i].name);
+        ASSERT_GT(presets[0].inputs[i].lufs, -40.0);
+        for (size_t p = 1; p < presets.size(); ++p)
+            EXPECT_NEAR(loudnessReDefault(presets, p, i), 0.0, LoudnessWindowLu) << presets[p].name;
+    }
+}
+
+// "Bright" and "Crisp" add 2-6 kHz re 200-800 Hz, "Dark" takes it away, "Scoop" takes 500-1200 Hz
+// away re 100-300 Hz and 2-5 kHz: on the mean over the hard inputs, and no input says otherwise.
+TEST_F(Voicing, EveryTonalWordMovesItsFigureFromDefault)
+{
+    if (SanitizedBuild)
+        GTEST_SKIP() << "sound figures are judged in the normal build";
+    ASSERT_TRUE(measureVoicing());
+    struct Rule {
+        Tone tone;
+        double InputFigures::*figure;
+        double sign;  // +1: more than "Default"
+    };
+    const Rule rules[] = {{Tone::Brighter, &InputFigures::brightnessDb, 1.0},
+                          {Tone::Darker, &InputFigures::brightnessDb, -1.0},
+                          {Tone::Scooped, &InputFigures::midsDb, -1.0}};
+    std::map<Tone, int> named;
+    for (const PresetFigures& p : presets) {
+        const Tone tone = toneOfPreset(p.name);
+        for (const Rule& rule : rules) {
+            if (rule.tone != tone)
+                continue;
+            SCOPED_TRACE(p.name);
+            ++named[tone];
+            double sum = 0.0;
+            int count = 0;
+            for (size_t i = 0; i < inputs.size(); ++i) {
+                if (inputs[i].peakDbfs != HardPeakDbfs)
+                    continue;
+                const double moved = rule.sign * (p.inputs[i].*rule.figure - presets[0].inputs[i].*rule.figure);
+                EXPECT_GT(moved, -ToneReverseLimitDb) << inputs[i].name;
+                sum += moved;
+                ++count;
+            }
+            EXPECT_GE(sum / count, ToneMarginDb);
+        }
+    }
+    // "Bright Tube" and "Crisp Saturation", "Dark Box", "Mid Scoop".
+    EXPECT_EQ(named[Tone::Brighter], 2);
+    EXPECT_EQ(named[Tone::Darker], 1);
+    EXPECT_EQ(named[Tone::Scooped], 1);
+}
+
+TEST_F(Voicing, EveryPresetPlaysAt384kHzWithinOneDbOf48kHz)
+{
+    if (SanitizedBuild)
+        GTEST_SKIP() << "sound figures are judged in the normal build";
+    ASSERT_TRUE(measureVoicing());
     for (const PresetFigures& p : presets) {
         SCOPED_TRACE(p.name);
-        ASSERT_GT(p.riffRms, 0.0);
-        EXPECT_NEAR(toDb(p.riffRms / reference), 0.0, LoudnessWindowDb);
+        ASSERT_EQ(p.rateDiffDb.size(), 2u);  // the riff from both sources
+        for (double d : p.rateDiffDb)
+            EXPECT_NEAR(d, 0.0, RateWindowDb);
+    }
+}
+
+// The bank README's tables are this measurement: every row and cell, the figures within what a
+// different compiler's rounding could move.
+TEST_F(Voicing, TheBankReadmeTablesAreTheMeasurement)
+{
+    if (SanitizedBuild)
+        GTEST_SKIP() << "sound figures are judged in the normal build";
+    ASSERT_TRUE(measureVoicing());
+    std::ifstream file(DRAVEL_TEST_BANK_README);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string written = tablesOf(text.str());
+    ASSERT_FALSE(written.empty()) << "no measured part in the README";
+    const auto cellsOf = [](const std::string& tables) {
+        std::vector<std::string> cells;
+        std::istringstream lines(tables);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream parts(line);
+            for (std::string cell; std::getline(parts, cell, '|');)
+                if (cell.find_first_not_of(' ') != std::string::npos)
+                    cells.push_back(cell.substr(cell.find_first_not_of(' '), cell.find_last_not_of(' ') + 1));
+        }
+        return cells;
+    };
+    const std::vector<std::string> want = cellsOf(voicingTables(presets, inputs));
+    const std::vector<std::string> have = cellsOf(written);
+    ASSERT_EQ(have.size(), want.size());
+    for (size_t c = 0; c < want.size(); ++c) {
+        // Numbers ("+1.2", "-0.4 to +2.1") may move by a tenth or two; every other cell is exact.
+        double w[2] = {}, h[2] = {};
+        const int nw = std::sscanf(want[c].c_str(), "%lf to %lf", &w[0], &w[1]);
+        const int nh = std::sscanf(have[c].c_str(), "%lf to %lf", &h[0], &h[1]);
+        if (nw >= 1 && nw == nh && want[c].find_first_of("abcdefghijklmnopqrsuvwxyz") == std::string::npos) {
+            for (int k = 0; k < nw; ++k)
+                EXPECT_NEAR(h[k], w[k], 0.25) << "cell " << c << ": " << have[c] << " against " << want[c];
+        } else {
+            EXPECT_EQ(have[c], want[c]) << "cell " << c;
+        }
     }
 }
 
@@ -135,6 +388,7 @@ TEST_F(Voicing, DefaultHoldsExactlyTheDefaults)
 
 TEST_F(Voicing, TheProbeSelectsEveryImpulseOnce)
 {
+    ASSERT_TRUE(measureImpulseSet());
     ASSERT_EQ(impulses.size(), 61u);
     std::set<int> ids;
     for (const ImpulseFigures& f : impulses)
@@ -146,6 +400,7 @@ TEST_F(Voicing, TheProbeSelectsEveryImpulseOnce)
 
 TEST_F(Voicing, NoTwoImpulsesLieWithinTwoDbOfEachOther)
 {
+    ASSERT_TRUE(measureImpulseSet());
     ASSERT_EQ(impulses.size(), 61u);
     for (const ImpulseFigures& f : impulses)
         EXPECT_GE(f.nearestDb, MinImpulseDistanceDb) << "impulses " << f.id << " and " << f.nearestId;
@@ -153,9 +408,49 @@ TEST_F(Voicing, NoTwoImpulsesLieWithinTwoDbOfEachOther)
 
 TEST_F(Voicing, NoImpulseLiftsTheLowEndMoreThanFourDb)
 {
+    ASSERT_TRUE(measureImpulseSet());
     ASSERT_EQ(impulses.size(), 61u);
     for (const ImpulseFigures& f : impulses)
         EXPECT_LE(f.bassLiftDb, MaxBassLiftDb) << "impulse " << f.id;
+}
+
+// The stored bytes of one item of the instance's state ("modDravel.cab-index"); empty when absent.
+std::vector<unsigned char> stateItem(dravelhost::HostedInstance& instance, const char* key)
+{
+    const CAudioPreset state = stateOf(instance);
+    for (auto it = state.items.begin(); it != state.items.end(); ++it) {
+        const std::string name(it.key().getASCIIPtr());
+        if (name.size() >= std::strlen(key) && name.compare(name.size() - std::strlen(key), std::string::npos, key) == 0) {
+            const auto& data = it.value().data;
+            return std::vector<unsigned char>(data.getPtr(), data.getPtr() + data.getCapacity());
+        }
+    }
+    return {};
+}
+
+// Every preset's cabinet is a step of "CabIndx": automation that returns to the value the host
+// reads with the preset loaded plays the preset's impulse again.
+TEST_F(Voicing, EveryPresetsCabinetIsAHostStep)
+{
+    for (int i = 0; i < bank->getItemCount(); ++i) {
+        const CAudioPreset& preset = (*bank)[i];
+        SCOPED_TRACE(presetName(preset));
+        auto loaded = renderer->instance(preset);
+        auto automated = renderer->instance();
+        ASSERT_TRUE(loaded && automated) << renderer->error();
+        double step = -1.0;
+        ASSERT_EQ(loaded->parameters()->GetParameterNormalizedValue("CabIndx", &step), 0);
+        ASSERT_EQ(automated->parameters()->UpdateParameterNormalizedValue("CabIndx", step, UpdateSourceAutomation), 0);
+        const auto shown = [](dravelhost::HostedInstance& instance) {
+            double value = -1.0;
+            char text[32] = {};
+            instance.parameters()->GetParameterNormalizedValue("CabIndx", &value);
+            instance.parameters()->GetParameterValueString("CabIndx", value, 0, text, sizeof text);
+            return std::string(text);
+        };
+        EXPECT_EQ(shown(*automated), shown(*loaded));
+        EXPECT_EQ(stateItem(*automated, "modDravel.cab-index"), stateItem(*loaded, "modDravel.cab-index"));
+    }
 }
 
 } // namespace

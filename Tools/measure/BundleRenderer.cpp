@@ -35,20 +35,20 @@ bool BundleRenderer::load(const std::string& bundlePath)
     return true;
 }
 
-std::unique_ptr<HostedInstance> BundleRenderer::instance()
+std::unique_ptr<HostedInstance> BundleRenderer::instance(double rate)
 {
     if (!collection)
         return fail("no bundle loaded"), nullptr;
     const dravelhost::RecordedEffect& effect = collection->description().effects[0];
-    auto made = std::make_unique<HostedInstance>(log, effect, effect.components[1], static_cast<float>(Rate));
+    auto made = std::make_unique<HostedInstance>(log, effect, effect.components[1], static_cast<float>(rate));
     if (!made->create())
         return fail(made->error()), nullptr;
     return made;
 }
 
-std::unique_ptr<HostedInstance> BundleRenderer::instance(const CAudioPreset& preset)
+std::unique_ptr<HostedInstance> BundleRenderer::instance(const CAudioPreset& preset, double rate)
 {
-    auto made = instance();
+    auto made = instance(rate);
     if (made && !made->loadState(presetChunk(preset)))
         return fail(made->error()), nullptr;
     return made;
@@ -105,12 +105,16 @@ std::vector<float> readWave(const std::string& path)
     CWaveFile file;
     if (file.loadFile(CString(path.c_str())) != 0)
         return out;
-    std::vector<double> block(4096);
-    double* channels[] = {block.data()};
+    // Every channel needs a destination; the first is kept.
+    const int channelCount = std::max(file.channelCount, 1);
+    std::vector<std::vector<double>> blocks(static_cast<size_t>(channelCount), std::vector<double>(4096));
+    std::vector<double*> channels;
+    for (auto& b : blocks)
+        channels.push_back(b.data());
     for (int delivered = 0;;) {
-        if (file.readData(channels, 4096, delivered) != 0 || delivered <= 0)
+        if (file.readData(channels.data(), 4096, delivered) != 0 || delivered <= 0)
             break;
-        out.insert(out.end(), block.begin(), block.begin() + delivered);
+        out.insert(out.end(), blocks[0].begin(), blocks[0].begin() + delivered);
     }
     return out;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The product bundle as the measurements play it: loaded once, described by its collection, and
-// stereo instances at 48 kHz made from it with a preset handed over as the state chunk, which
+// stereo instances (at 48 kHz unless asked for another rate) made from it with a preset handed over as the state chunk, which
 // is how a host restores a session. Renders feed a mono signal to both inputs in 512-frame
 // host blocks and keep the first output channel.
 //
@@ -37,9 +37,9 @@ public:
     const std::string& error() const { return lastError; }
 
     // A stereo instance at its defaults; null with error() set.
-    std::unique_ptr<dravelhost::HostedInstance> instance();
+    std::unique_ptr<dravelhost::HostedInstance> instance(double rate = Rate);
     // The same with the preset as its state.
-    std::unique_ptr<dravelhost::HostedInstance> instance(const lumo::CAudioPreset& preset);
+    std::unique_ptr<dravelhost::HostedInstance> instance(const lumo::CAudioPreset& preset, double rate = Rate);
     // Sets a host parameter from its display text, as automation would; false with error() set.
     bool setText(dravelhost::HostedInstance& instance, const char* identifier, const char* text);
     // The first output channel for the mono input; empty with error() set when a block fails.
@@ -58,7 +58,7 @@ private:
 std::vector<unsigned char> presetChunk(const lumo::CAudioPreset& preset);
 // A bank file as the bank generator writes it; false when it cannot be read whole.
 bool loadBank(const std::string& path, lumo::CAudioPresetBank& bank);
-// The first channel of a wave file; empty when it cannot be read.
+// The first channel of a wave file of any channel count; empty when it cannot be read.
 std::vector<float> readWave(const std::string& path);
 // The preset's name without its registry's prefix ("Drvl:Default" gives "Default").
 std::string presetName(const lumo::CAudioPreset& preset);

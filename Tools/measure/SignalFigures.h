@@ -1,6 +1,6 @@
 #pragma once
-// The figures the voicing is judged by, computed from rendered samples: RMS, THD+N of a sine,
-// band levels of a response and the distance between two responses. Pure functions; the
+// The figures the voicing is judged by, computed from rendered samples: RMS, loudness, THD+N of
+// a sine, band levels of a response or a signal and the distance between two responses. Pure functions; the
 // renders that feed them come from BundleRenderer.
 #include <cstddef>
 #include <vector>
@@ -38,5 +38,13 @@ std::vector<double> bandLevelsDb(const Spectrum& s, double loHz, double hiHz, in
 // The RMS difference of two band-level curves after the mean difference is taken out, in dB:
 // how far apart two responses sound once their levels are matched.
 double levelAlignedDistanceDb(const std::vector<double>& a, const std::vector<double>& b);
+
+// Integrated loudness by ITU-R BS.1770 (K-weighted, gated) of a mono signal, in LUFS; minus
+// infinity for a signal that is silent throughout the gate.
+double loudnessLufs(const std::vector<float>& x, double rate);
+
+// The mean of the Hann-windowed power spectra of frames of x, frame samples long (a power of
+// two) and overlapping by half: a signal's spectrum with the ripple of single notes averaged out.
+Spectrum averagedSpectrumOf(const std::vector<float>& x, double rate, size_t frame);
 
 } // namespace dravelmeasure

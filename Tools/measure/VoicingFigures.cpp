@@ -1,7 +1,9 @@
 #include "VoicingFigures.h"
 
 #include "CAudioPresetBank.h"
+#include "GuitarInputs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -48,6 +50,24 @@ constexpr double ClickSeconds = 1.0;
 constexpr double ClickLead = 0.1;
 constexpr float ClickLevel = 0.01f;
 constexpr size_t ResponseSize = 65536;
+constexpr size_t ToneFrame = 4096;
+// The phrase the rate comparison plays: its palm-muted attacks drive the stages hardest.
+constexpr const char* RatePhrase = "low palm-muted riff";
+
+struct ToneWord {
+    const char* text;
+    Tone tone;
+};
+
+const ToneWord ToneWords[] = {
+    {"Bright", Tone::Brighter}, {"Crisp", Tone::Brighter}, {"Dark", Tone::Darker}, {"Scoop", Tone::Scooped}};
+
+double loudnessOf(const std::vector<float>& x, double rate)
+{
+    const double lufs = loudnessLufs(x, rate);
+    // A preset that gates a soft input away counts as very quiet rather than breaking the sums.
+    return std::isfinite(lufs) ? lufs : -120.0;
+}
 
 } // namespace
 
@@ -62,8 +82,74 @@ const VoiceClass* classOfPreset(const std::string& name)
     return nullptr;
 }
 
-bool measurePreset(BundleRenderer& renderer, const lumo::CAudioPreset& preset, const std::vector<float>& riff,
-                   PresetFigures& figures)
+Tone toneOfPreset(const std::string& name)
+{
+    for (const ToneWord& word : ToneWords)
+        if (hasWord(name, word.text))
+            return word.tone;
+    return Tone::None;
+}
+
+const char* toneName(Tone tone)
+{
+    switch (tone) {
+    case Tone::Brighter:
+        return "brighter";
+    case Tone::Darker:
+        return "darker";
+    case Tone::Scooped:
+        return "scooped";
+    case Tone::None:
+        break;
+    }
+    return "";
+}
+
+bool measurePresetOnInputs(BundleRenderer& renderer, const lumo::CAudioPreset& preset,
+                           const std::vector<GuitarInput>& inputs, PresetFigures& figures, bool withRates)
+{
+    figures.name = presetName(preset);
+    figures.inputs.clear();
+    figures.rateDiffDb.clear();
+    for (const GuitarInput& input : inputs) {
+        auto instance = renderer.instance(preset);
+        if (!instance)
+            return false;
+        const std::vector<float> out = renderer.render(*instance, input.samples);
+        if (out.size() != input.samples.size())
+            return false;
+        InputFigures f;
+        f.lufs = loudnessOf(out, BundleRenderer::Rate);
+        // Tone is judged on the hard inputs alone.
+        if (input.peakDbfs == HardPeakDbfs) {
+            const Spectrum s = averagedSpectrumOf(out, BundleRenderer::Rate, ToneFrame);
+            f.brightnessDb = bandLevelDb(s, 2000.0, 6000.0) - bandLevelDb(s, 200.0, 800.0);
+            f.midsDb = bandLevelDb(s, 500.0, 1200.0)
+                       - 0.5 * (bandLevelDb(s, 100.0, 300.0) + bandLevelDb(s, 2000.0, 5000.0));
+        }
+        figures.inputs.push_back(f);
+    }
+    const size_t checked = static_cast<size_t>(RateCheckSeconds * BundleRenderer::Rate);
+    for (const GuitarInput& input : inputs) {
+        if (!withRates || input.peakDbfs != HardPeakDbfs || input.phrase != RatePhrase)
+            continue;
+        const std::vector<float> base(input.samples.begin(),
+                                      input.samples.begin() + static_cast<std::ptrdiff_t>(std::min(checked, input.samples.size())));
+        const std::vector<float> high = resampledInput(base, HighRate);
+        auto low = renderer.instance(preset);
+        auto fast = renderer.instance(preset, HighRate);
+        if (!low || !fast || high.empty())
+            return false;
+        const std::vector<float> lowOut = renderer.render(*low, base);
+        const std::vector<float> highOut = renderer.render(*fast, high);
+        if (lowOut.size() != base.size() || highOut.size() != high.size())
+            return false;
+        figures.rateDiffDb.push_back(loudnessOf(highOut, HighRate) - loudnessOf(lowOut, BundleRenderer::Rate));
+    }
+    return true;
+}
+
+bool measurePreset(BundleRenderer& renderer, const lumo::CAudioPreset& preset, PresetFigures& figures)
 {
     figures.name = presetName(preset);
     auto sineInstance = renderer.instance(preset);
@@ -79,14 +165,6 @@ bool measurePreset(BundleRenderer& renderer, const lumo::CAudioPreset& preset, c
         return false;
     figures.thdN = thdPlusNoise(std::vector<float>(out.begin() + static_cast<std::ptrdiff_t>(frames / 2), out.end()),
                                 BundleRenderer::Rate, ThdCutHz);
-
-    auto riffInstance = renderer.instance(preset);
-    if (!riffInstance)
-        return false;
-    const std::vector<float> played = renderer.render(*riffInstance, riff);
-    if (played.size() != riff.size())
-        return false;
-    figures.riffRms = rmsOf(played);
     return true;
 }
 

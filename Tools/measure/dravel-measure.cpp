@@ -1,14 +1,26 @@
-// dravel-measure presets BUNDLE BANK.cbf GUITAR_DI.wav    the factory presets' table
+// dravel-measure presets BUNDLE BANK.cbf GUITAR_DI.wav FLUIDSYNTH SOUND_FONT [README.md]
+//                                                        the factory presets' tables
 // dravel-measure impulses BUNDLE PROBE.cbf                the cabinet impulses' table
+// dravel-measure fit BUNDLE BANK.cbf GUITAR_DI.wav FLUIDSYNTH SOUND_FONT
+//                                                        per preset: output gain to fit, THD+N,
+//                                                        loudness re Default per input, tone
 //
 // Renders through the product bundle and prints the figures as the READMEs show them
-// (Tools/generators/bank/README.md, Tools/generators/impulses/README.md).
+// (Tools/generators/bank/README.md, Tools/generators/impulses/README.md). Given the bank's
+// README, the presets' tables replace the measured part of it; the output-gain changes that
+// would fit each preset to "Default" go to standard error.
 #include "CAudioPresetBank.h"
 #include "CabinetTable.h"
+#include "GuitarInputs.h"
 #include "VoicingFigures.h"
+#include "VoicingTables.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 using namespace dravelmeasure;
@@ -17,7 +29,8 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: dravel-measure presets BUNDLE BANK.cbf GUITAR_DI.wav\n"
+    std::fprintf(stderr, "usage: dravel-measure presets BUNDLE BANK.cbf GUITAR_DI.wav FLUIDSYNTH SOUND_FONT [README.md]\n"
+                         "       dravel-measure fit BUNDLE BANK.cbf GUITAR_DI.wav FLUIDSYNTH SOUND_FONT\n"
                          "       dravel-measure impulses BUNDLE PROBE.cbf\n");
     return 2;
 }
@@ -28,19 +41,73 @@ int failed(const std::string& message)
     return 1;
 }
 
-int presets(BundleRenderer& renderer, const lumo::CAudioPresetBank& bank, const std::vector<float>& riff)
+int presets(BundleRenderer& renderer, const lumo::CAudioPresetBank& bank, const std::vector<float>& riff,
+            const SampledSource& source, const char* readmePath)
 {
-    std::printf("| preset | class | THD+N %% | riff RMS dBFS | re Default dB |\n|---|---|---|---|---|\n");
-    double reference = 0.0;
+    std::vector<GuitarInput> inputs;
+    std::string error;
+    if (!makeGuitarInputs(source, riff, inputs, error))
+        return failed(error);
+    std::vector<PresetFigures> figures;
     for (int i = 0; i < bank.getItemCount(); ++i) {
-        PresetFigures figures;
-        if (!measurePreset(renderer, bank[i], riff, figures))
+        PresetFigures f;
+        if (!measurePreset(renderer, bank[i], f) || !measurePresetOnInputs(renderer, bank[i], inputs, f))
             return failed(renderer.error());
-        if (i == 0)
-            reference = figures.riffRms;
-        const VoiceClass* voice = classOfPreset(figures.name);
-        std::printf("| %s | %s | %.1f | %.1f | %+.1f |\n", figures.name.c_str(), voice != nullptr ? voice->name : "none",
-                    100.0 * figures.thdN, toDb(figures.riffRms), toDb(figures.riffRms / reference));
+        figures.push_back(std::move(f));
+    }
+    const std::string tables = voicingTables(figures, inputs);
+    if (readmePath == nullptr) {
+        std::fputs(tables.c_str(), stdout);
+        return 0;
+    }
+    std::ifstream in(readmePath, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string readme = text.str();
+    if (!in || !replaceTables(readme, tables))
+        return failed(std::string("no measured part to replace in ") + readmePath);
+    // Written beside it and renamed over it, so that a failed write leaves the README whole.
+    const std::string written = std::string(readmePath) + ".new";
+    {
+        std::ofstream out(written, std::ios::binary | std::ios::trunc);
+        out << readme;
+        if (!out)
+            return failed("cannot write " + written);
+    }
+    return std::rename(written.c_str(), readmePath) == 0 ? 0 : failed(std::string("cannot replace ") + readmePath);
+}
+
+// One line per preset for fitting the bank by hand: the output-gain change, THD+N, brightness and
+// mids re "Default" (lowest and highest over the hard inputs) and the loudness re "Default" on
+// every input.
+int fit(BundleRenderer& renderer, const lumo::CAudioPresetBank& bank, const std::vector<float>& riff,
+        const SampledSource& source)
+{
+    std::vector<GuitarInput> inputs;
+    std::string error;
+    if (!makeGuitarInputs(source, riff, inputs, error))
+        return failed(error);
+    std::vector<PresetFigures> figures;
+    for (int i = 0; i < bank.getItemCount(); ++i) {
+        PresetFigures f;
+        if (!measurePreset(renderer, bank[i], f) || !measurePresetOnInputs(renderer, bank[i], inputs, f, false))
+            return failed(renderer.error());
+        figures.push_back(std::move(f));
+    }
+    for (size_t p = 0; p < figures.size(); ++p) {
+        double bright[2] = {HUGE_VAL, -HUGE_VAL}, mids[2] = {HUGE_VAL, -HUGE_VAL};
+        for (size_t i = 0; i < inputs.size(); ++i)
+            if (inputs[i].peakDbfs == HardPeakDbfs) {
+                const double b = figures[p].inputs[i].brightnessDb - figures[0].inputs[i].brightnessDb;
+                const double m = figures[p].inputs[i].midsDb - figures[0].inputs[i].midsDb;
+                bright[0] = std::min(bright[0], b), bright[1] = std::max(bright[1], b);
+                mids[0] = std::min(mids[0], m), mids[1] = std::max(mids[1], m);
+            }
+        std::printf("%s|%+.2f|%.1f|%+.1f %+.1f|%+.1f %+.1f|", figures[p].name.c_str(), fittedGainChangeDb(figures, p, inputs),
+                    100.0 * figures[p].thdN, bright[0], bright[1], mids[0], mids[1]);
+        for (size_t i = 0; i < inputs.size(); ++i)
+            std::printf(" %+.2f", loudnessReDefault(figures, p, i));
+        std::printf("\n");
     }
     return 0;
 }
@@ -78,9 +145,10 @@ int impulses(BundleRenderer& renderer, const lumo::CAudioPresetBank& probe)
 
 int main(int argc, char** argv)
 {
-    const bool isPresets = argc == 5 && std::strcmp(argv[1], "presets") == 0;
+    const bool isPresets = (argc == 7 || argc == 8) && std::strcmp(argv[1], "presets") == 0;
     const bool isImpulses = argc == 4 && std::strcmp(argv[1], "impulses") == 0;
-    if (!isPresets && !isImpulses)
+    const bool isFit = argc == 7 && std::strcmp(argv[1], "fit") == 0;
+    if (!isPresets && !isImpulses && !isFit)
         return usage();
     BundleRenderer renderer;
     if (!renderer.load(argv[2]))
@@ -93,5 +161,7 @@ int main(int argc, char** argv)
     const std::vector<float> riff = readWave(argv[4]);
     if (riff.empty())
         return failed(std::string("cannot read ") + argv[4]);
-    return presets(renderer, bank, riff);
+    if (isFit)
+        return fit(renderer, bank, riff, SampledSource{argv[5], argv[6]});
+    return presets(renderer, bank, riff, SampledSource{argv[5], argv[6]}, argc == 8 ? argv[7] : nullptr);
 }

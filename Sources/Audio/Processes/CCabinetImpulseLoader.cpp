@@ -330,6 +330,12 @@ bool CCabinetImpulseLoader::readKernels(const CRequest& request, CWaveFile& wave
                 return false;
             impulse[c].free();
             kernelOf[c] = resampled[c].get();
+            // A response keeps its level only with its taps scaled by the rate ratio: taken as
+            // a signal, an impulse at 384 kHz filters 8.7 times (19 dB) louder than at 44.1 kHz,
+            // and the auto-gain's 30 dB of range then ran out for the louder cabinets.
+            const double toRate = fileRate / rate;
+            for (int i = 0; i < length; ++i)
+                kernelOf[c][i] *= toRate;
         }
     }
 

@@ -28,24 +28,45 @@ double CDSPConvolverAG::maxGain()
     return std::exp(MaxDB / DBPerNeperAmplitude);
 }
 
+int CDSPConvolverAG::spanOf(double sampleRate)
+{
+    int span = 1;
+    while (span < MaxSpan && sampleRate / span > SpanRate)
+        span *= 2;
+    return span;
+}
+
 double CDSPConvolverAG::calculate(CChannels& channels, double sampleRate)
 {
     if (fft.isEmpty() || channels.getCount() == 0)
         return 0.0;
+    const int span = spanOf(sampleRate);
+    CDSPRealFFTKeeper wider;
+    if (span > 1) {
+        int order = Order;
+        for (int s = span; s > 1; s /= 2)
+            ++order;
+        wider.reset(CDSPRealFFTKeeper::acquire(order));
+        if (wider.isEmpty())
+            return 0.0;
+    }
+    CDSPRealFFT* transform = span > 1 ? wider.get() : fft.get();
+    const int noiseLen = NoiseLen * span;
+    const int fftLen = FFTLen * span;
     CFixedBuffer<double> noise;
     CFixedBuffer<double> work;
-    noise.alloc(FFTLen);
-    work.alloc(FFTLen);
+    noise.alloc(fftLen);
+    work.alloc(fftLen);
 
     // Triangular noise through a one-pole low-pass 3 dB down at 1 kHz, stored with the
     // transform's scale so that the unscaled inverse gives the convolution at its true level.
     CRandom random;
     const double b = 2.0 - std::cos(2.0 * std::numbers::pi * 1000.0 / sampleRate);
     const double a = 1.0 - b + std::sqrt(b * b - 1.0);
-    const double scale = fft->scale;
+    const double scale = transform->scale;
     double y = 0.0;
     double energy = 0.0;
-    for (int i = 0; i < NoiseLen; ++i) {
+    for (int i = 0; i < noiseLen; ++i) {
         const double r1 = random.next();
         const double r2 = random.next();
         const double x = (r1 + r2) * 16777216.0 / 16777215.0 - 1.0;
@@ -53,9 +74,9 @@ double CDSPConvolverAG::calculate(CChannels& channels, double sampleRate)
         noise[i] = y * scale;
         energy += y * y;
     }
-    std::memset(noise.getPtr() + NoiseLen, 0, NoiseLen * sizeof(double));
-    const double refRms = std::sqrt(energy / FFTLen);
-    fft->forward(noise.getPtr(), noise.getPtr());
+    std::memset(noise.getPtr() + noiseLen, 0, noiseLen * sizeof(double));
+    const double refRms = std::sqrt(energy / fftLen);
+    transform->forward(noise.getPtr(), noise.getPtr());
 
     double acc = 0.0;
     for (int ch = 0; ch < channels.getCount(); ++ch) {
@@ -63,17 +84,17 @@ double CDSPConvolverAG::calculate(CChannels& channels, double sampleRate)
         const int n = h.getCapacity();
         const double* src = h.getPtr();
         double* w = work.getPtr();
-        // Folded modulo NoiseLen, so that the product with the noise never wraps around.
-        std::memset(w, 0, FFTLen * sizeof(double));
+        // Folded modulo the burst's length, so that the product with the noise never wraps around.
+        std::memset(w, 0, fftLen * sizeof(double));
         for (int k = 0; k < n; ++k)
-            w[k % NoiseLen] += src[k];
-        fft->forward(w, w);
-        ippsMulPerm_64f(w, noise.getPtr(), w, FFTLen);
-        fft->inverse(w, w);
+            w[k % noiseLen] += src[k];
+        transform->forward(w, w);
+        ippsMulPerm_64f(w, noise.getPtr(), w, fftLen);
+        transform->inverse(w, w);
         double sum = 0.0;
-        for (int k = 0; k < FFTLen; ++k)
+        for (int k = 0; k < fftLen; ++k)
             sum += w[k] * w[k];
-        const double rms = std::sqrt(sum / FFTLen);
+        const double rms = std::sqrt(sum / fftLen);
         const double ratio = refRms / rms;
         acc += ratio * ratio;
     }

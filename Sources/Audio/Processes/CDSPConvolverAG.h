@@ -8,6 +8,12 @@
 // NoiseLen samples are folded modulo NoiseLen, so a measurement costs one 8192-point transform
 // for the noise and three per channel whatever the impulse length. A calculation allocates
 // its two work buffers from the pool allocator and frees them before it returns.
+//
+// Above SpanRate the burst, the fold and the transform grow by powers of two (spanOf), so that
+// they cover about the same stretch of time at every rate: 4096 samples fold a 384 kHz impulse
+// into its first 11 ms and sample its response at a handful of bins below 1 kHz, which misjudged
+// long cabinets by several dB against the same impulse at 48 kHz. The larger transforms are
+// taken for the call only (on the loader's thread, never on the audio thread).
 #include "CDSPRealFFT.h"
 
 #include "CBuffer.h"
@@ -26,6 +32,10 @@ public:
     static constexpr int NoiseLen = FFTLen / 2;
     static constexpr double MinDB = -30.0;
     static constexpr double MaxDB = 30.0;
+    // Rates up to SpanRate measure with NoiseLen samples; each doubling above it doubles them,
+    // up to MaxSpan times.
+    static constexpr double SpanRate = 67882.0;  // 48 kHz times the square root of 2
+    static constexpr int MaxSpan = 16;
 
     using CChannels = CStructArray<CBuffer<double, 48, CLumoMemAllocator>, 32>;
 
@@ -45,6 +55,9 @@ public:
 
     static double minGain();
     static double maxGain();
+    // The factor (a power of two, 1 to MaxSpan) by which the burst and the transform grow at
+    // sampleRate; 1 for a rate that is no number.
+    static int spanOf(double sampleRate);
 
 private:
     CDSPRealFFTKeeper fft;

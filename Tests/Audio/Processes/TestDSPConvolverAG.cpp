@@ -126,6 +126,20 @@ TEST(DSPConvolverAG, LongImpulseIsFoldedNotCut)
     EXPECT_NE(gainOf({ impulse }), gainOf({ cut }));
 }
 
+// The burst covers about 85 ms at every rate (the product's impulses measured through the
+// bundle at 48 and 384 kHz are held to one level in Tests/Product).
+TEST(DSPConvolverAG, TheBurstGrowsByPowersOfTwoAboveFortyEightKilohertz)
+{
+    const struct {
+        double rate;
+        int span;
+    } cases[] = {{8000.0, 1},  {44100.0, 1},  {48000.0, 1},  {67000.0, 1},   {88200.0, 2},
+                 {96000.0, 2}, {192000.0, 4}, {384000.0, 8}, {768000.0, 16}, {6144000.0, 16},
+                 {std::numeric_limits<double>::quiet_NaN(), 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CDSPConvolverAG::spanOf(c.rate), c.span) << c.rate;
+}
+
 TEST(DSPConvolverAG, FailsWithoutARealFFTObjectOrChannels)
 {
     Channels channels;

@@ -576,9 +576,11 @@ TEST_F(CabinetTest, A48kHzImpulseMatchesItsAnalytic44kHzForm)
     for (int n = 0; n < 48000; ++n)
         h48[n] = shape(n / 48000.0);
     testfiles::writeWholeFile(path("analytic48"), waveFloat(48000, 32, { h48 }));
+    // The same response at 44.1 kHz: its taps scaled by the rate ratio, so that it filters at the
+    // level the 48 kHz taps do (what the auto-gain levels is then the same at either rate).
     std::vector<double> h44(44100);
     for (int n = 0; n < 44100; ++n)
-        h44[n] = static_cast<float>(shape(n / 44100.0));
+        h44[n] = static_cast<float>(shape(n / 44100.0)) * (48000.0 / 44100.0);
 
     CSignals input = testSignals(CSignalKind::Noise, 1, 4096 + 44100 + 512);
     std::fill(input[0].begin() + 4096, input[0].end(), 0.0);

@@ -110,8 +110,9 @@ public:
 
     CAudioParam* param(const char* name) { return collector.getParam(CString(name)); }
 
-    // Sets element 0 of group 0 to a stored value.
-    bool setStored(const std::string& name, double value)
+    // Sets an element of group 0 to a stored value; the elements before it keep their values
+    // (stored, else their defaults), so that the group has no gap.
+    bool setStored(const std::string& name, double value, int element = 0)
     {
         CAudioParam* param = collector.getParam(CString(name.c_str()));
         if (param == nullptr || param->getInfo() == nullptr)
@@ -120,26 +121,49 @@ public:
         const CAudioParamInfo& info = *param->getInfo();
         if (info.storageInfo.dataType != CAudioParamStorageInfo::DataTypeReal || info.storageInfo.elementSize != 1)
             return fail(name + " is no number");
+        const CAudioParamStorage& storage = sync.getStorage();
+        if (element < 0 || element >= 64 || storage.getDefElement(element) == nullptr)
+            return fail(name + " has no element " + std::to_string(element));
+        std::vector<double> values(static_cast<size_t>(element) + 1);
+        for (int e = 0; e < element; ++e) {
+            const double* def = storage.getDefElement(e);
+            values[static_cast<size_t>(e)] = storage.isDefined() && e < storage.getElementCount(0)
+                                                 ? storage.getElementValue(0, e, 0.0)
+                                                 : (def != nullptr ? def[0] : 0.0);
+        }
+        values.back() = value;
         CAudioParamChangeData record;
         record.group = 0;
         record.elementOffset = 0;
-        record.elementCount = 1;
+        record.elementCount = element + 1;
         record.isReplacing = false;
         record.sender = this;
         record.storageInfo = info.storageInfo;
-        record.values = &value;
-        record.data = &sync.getStorage().getData();
+        record.values = values.data();
+        record.data = &storage.getData();
         param->setElements(record, &sync, CAudioParamDist(nullptr, nullptr, false));
         return true;
     }
 
-    bool setText(const std::string& name, const std::string& text)
+    // "name" or "name[element]" set from a display text.
+    bool setText(const std::string& key, const std::string& text)
     {
+        std::string name = key;
+        int element = 0;
+        if (const size_t open = key.find('['); open != std::string::npos && key.back() == ']') {
+            name = key.substr(0, open);
+            const std::string digits = key.substr(open + 1, key.size() - open - 2);
+            if (digits.empty() || digits.size() > 2 || digits.find_first_not_of("0123456789") != std::string::npos)
+                return fail("bad element in " + key);
+            element = std::stoi(digits);
+        }
         CAudioParam* param = collector.getParam(CString(name.c_str()));
         if (param == nullptr || param->getInfo() == nullptr)
             return fail("no parameter " + name);
         const CAudioParamInfo& info = *param->getInfo();
         if (info.storageInfo.dataType == CAudioParamStorageInfo::DataTypeString) {
+            if (element != 0)
+                return fail(name + " takes no element");
             CAudioParamSync sync(param, nullptr);
             param->setStringElement(0, 0, CString(text.c_str()), this, &sync, CAudioParamDist(nullptr, nullptr, false));
             return true;
@@ -148,8 +172,8 @@ public:
         bool ok = true;
         const double value = converter != nullptr ? converter->convertStringToReal(info, 0, CString(text.c_str()), &ok) : 0.0;
         if (converter == nullptr || !ok)
-            return fail("\"" + text + "\" is no value of " + name);
-        return setStored(name, value);
+            return fail("\"" + text + "\" is no value of " + key);
+        return setStored(name, value, element);
     }
 
     CAudioParamRegistry* registry(const char* path)

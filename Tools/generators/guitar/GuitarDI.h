@@ -16,8 +16,12 @@ constexpr double DIPeak = 0.50118723362727224;  // -6 dBFS
 double midiNoteHz(int midiNote);
 
 // The string of one riff note: held notes ring, palm-muted ones die fast and dull.
-PluckSettings noteSettings(const RiffNote& note, uint32_t seed);
+PluckSettings noteSettings(const RiffNote& note, uint32_t seed, double rate = DIRate);
 
 std::vector<double> renderGuitarDI();
+
+// Any phrase played as the DI plays its riff: frames long at the rate, peak normalised to peak.
+// The riff's DI is renderPhrase(riffNotes(), DIFrames, DIRate, DIPeak).
+std::vector<double> renderPhrase(const std::vector<RiffNote>& notes, size_t frames, double rate, double peak);
 
 } // namespace lumo::guitar

@@ -45,13 +45,21 @@ std::string channelMessage(int status, int channel, int a, int b)
 
 std::string encodeRiffMidi(const std::vector<RiffNote>& notes)
 {
+    return encodePhraseMidi(notes, ProgramCleanGuitar, ProgramMutedGuitar, "Dravel riff");
+}
+
+std::string encodePhraseMidi(const std::vector<RiffNote>& notes, int heldProgram, int mutedProgram,
+                             const std::string& name)
+{
     std::vector<Event> events;
     std::string tempo = "\xFF\x51\x03";
     appendBigEndian(tempo, 60000000u / BeatsPerMinute, 3);
     events.push_back({ 0, 0, tempo });
-    events.push_back({ 0, 0, std::string("\xFF\x03\x0B", 3) + "Dravel riff" });
-    events.push_back({ 0, 0, { '\xC0', static_cast<char>(ProgramCleanGuitar) } });
-    events.push_back({ 0, 0, { '\xC1', static_cast<char>(ProgramMutedGuitar) } });
+    // A meta text holds at most 127 bytes in one length byte.
+    const std::string title = name.substr(0, 127);
+    events.push_back({ 0, 0, std::string("\xFF\x03", 2) + static_cast<char>(title.size()) + title });
+    events.push_back({ 0, 0, { '\xC0', static_cast<char>(heldProgram & 0x7F) } });
+    events.push_back({ 0, 0, { '\xC1', static_cast<char>(mutedProgram & 0x7F) } });
     for (const RiffNote& note : notes) {
         const int channel = note.palmMuted ? 1 : 0;
         events.push_back({ note.startTick, 2, channelMessage(0x90, channel, note.midiNote, note.velocity) });

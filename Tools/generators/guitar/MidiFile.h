@@ -10,4 +10,9 @@ namespace lumo::guitar {
 
 std::string encodeRiffMidi(const std::vector<RiffNote>& notes);
 
+// The same with other General MIDI programs (counted from 0) for the held and the palm-muted
+// notes, and the track named name.
+std::string encodePhraseMidi(const std::vector<RiffNote>& notes, int heldProgram, int mutedProgram,
+                             const std::string& name);
+
 } // namespace lumo::guitar
