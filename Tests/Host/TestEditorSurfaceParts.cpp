@@ -193,7 +193,9 @@ TEST_F(EditorSurfaceSlider, EachSliderBarGetsItsScaleTicks)
             markerOf(k, x, y);
             const Box view = viewBox(hairlines(k).c_str());
             ASSERT_GT(view.height, 0);
-            EXPECT_NEAR(view.centreX(), x - 0.5 / scale, 0.5 / scale);
+            // The slider images are centred on the point, so the bar's middle is the marker's; the
+            // view lies on whole pixels, the marker anywhere between.
+            EXPECT_NEAR(view.centreX(), x, 1.0 / scale);
             // The ticks: light marks within ten units either side of the bar, on several rows.
             int marked = 0;
             for (double ty = view.top; ty < view.top + view.height; ty += 1.0 / scale)
