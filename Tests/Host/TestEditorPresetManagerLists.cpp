@@ -1,6 +1,8 @@
-// The product's preset manager over long lists, driven by injected input and read from its
-// window's pixels: a list of thousands of rows scrolls by the wheel to its last row and draws it
-// (the row a click there picks is the last preset).
+// The product's preset manager over long and empty lists, driven by injected input and read from
+// its window's pixels: a list of thousands of rows scrolls by the wheel to its last row and draws
+// it (the row a click there picks is the last preset); rows stay inside their list, under the
+// "Presets" heading and clear of the scroll bar, whatever their length; the list of a new bank
+// shows "<no items>" and selects nothing.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProbedPopupTest.h"
 
@@ -14,6 +16,7 @@
 #include "bundle/ListProbe.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -165,6 +168,23 @@ protected:
         return CPresetManager::extractPresetName(preset.name).convertToASCII().getASCIIPtr();
     }
 
+    // Pixels of the window's box (units) in the palette colour of that name, as drawn at full
+    // strength.
+    int inColour(const PixelSurface& picture, const char* colour, double left, double top, double width,
+                 double height)
+    {
+        std::string tone;
+        EXPECT_TRUE(probeAttr(std::string("ui.palette.") + colour, "tone", tone)) << colour;
+        const unsigned long rgb = std::strtoul(tone.c_str(), nullptr, 16);
+        const unsigned char want[3] = {static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
+                                       static_cast<unsigned char>(rgb)};
+        int count = 0;
+        for (int y = static_cast<int>(top * scale); y < static_cast<int>((top + height) * scale); ++y)
+            for (int x = static_cast<int>(left * scale); x < static_cast<int>((left + width) * scale); ++x)
+                count += std::memcmp(picture.pixelAt(x, y), want, 3) == 0 ? 1 : 0;
+        return count;
+    }
+
     double windowLeft = 0, windowTop = 0;
 };
 
@@ -195,6 +215,26 @@ TEST_F(EditorPresetManagerLists, AFiveThousandRowListScrolledByTheWheelToItsEndD
               0)
         << "at its end the list scrolls no further";
     EXPECT_EQ(savedPresetAt(ListsBottom - ListsRow / 2, "last.cpf"), "Row 5000");
+}
+
+// A bank made by "+" and named holds no preset: its list shows "<no items>" in its first row, and
+// that row is not drawn selected; the bank row above it is.
+TEST_F(EditorPresetManagerLists, ANewBanksEmptyPresetListShowsNoItemsAndSelectsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(openManager());
+    clickAt(4 + 14, ListsButtonsY);
+    run({"key E", "key m", "key p", "key t", "key y", "key return", "frames 4", "move " + point(ListsBankX, 350),
+         "frames 2"});
+    const PixelSurface picture = shot();
+    keep("new-bank.png");
+    const double firstRow = ListsTop;
+    EXPECT_GT(inColour(picture, "Selection", 0, ListsTop + 2 * ListsRow, 200, ListsRow), 100)
+        << "the new bank is the selected row";
+    EXPECT_GT(ink(picture, ListsPresetLeft, firstRow, 200, ListsRow), 20) << "the first row shows a text";
+    EXPECT_EQ(inColour(picture, "Selection", ListsPresetLeft, firstRow, ListsPresetRight - ListsPresetLeft,
+                       ListsBottom - firstRow),
+              0)
+        << "no preset row is drawn selected";
 }
 
 } // namespace
