@@ -134,6 +134,8 @@ long CTextView::init()
     isTextWrapped = getBoolAttribute(CString("is-text-wrapped"));
     e.setIsWrapped(isTextWrapped);
     e.maxParagraphLength = maxParagraphLength;
+    // Nothing shows before the first layout: paragraphs are measured, not laid out, until then.
+    e.setLayoutBand(0, 0);
     selectionRects = e.selectedArea;
 
     globalSettings.bindRequired(this, CString("ui.global-settings"), CString(), this, CString());

@@ -1,11 +1,11 @@
 // The product's preset manager over long and empty lists, driven by injected input and read from
 // its window's pixels: a list of thousands of rows scrolls by the wheel to its last row and draws
-// it (the row a click there picks is the last preset); rows stay inside their list, under the
-// "Presets" heading and clear of the scroll bar, whatever their length; the list of a new bank
-// shows "<no items>" and selects nothing.
+// it (the row a click there picks is the last preset); a bank of 100,000 presets opens laying
+// out only what shows; the list of a new bank shows "<no items>" and selects nothing.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProbedPopupTest.h"
 
+#include "AllocationCounter.h"
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
 #include "CPresetManager.h"
@@ -16,6 +16,7 @@
 #include "bundle/ListProbe.h"
 
 #include <cstdio>
+#include <malloc.h>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -235,6 +236,50 @@ TEST_F(EditorPresetManagerLists, ANewBanksEmptyPresetListShowsNoItemsAndSelectsN
                        ListsBottom - firstRow),
               0)
         << "no preset row is drawn selected";
+}
+
+// A bank of 100,000 presets opens in the preset list as cheaply as a short one: what the list
+// lays out is what shows of it and a few screens around it, not a line per row, and what it keeps
+// per row is a little more than the row's text (the list held a laid-out line of glyphs per row,
+// over 1.4 KB a row, before). The pool allocator grows its chunks from malloc and keeps them, so
+// malloc's count of bytes in use after the pick bounds what the pick needed at its peak.
+TEST_F(EditorPresetManagerLists, AHundredThousandRowBankOpensLayingOutOnlyWhatShows)
+{
+    constexpr int Rows = 100000;
+    storeBanks({{"Big", Rows}}, "Row %d");
+    ASSERT_NO_FATAL_FAILURE(openManager());
+    std::string list, value;
+    for (int serial = 1; serial < 20 && list.empty(); ++serial) {
+        const std::string path =
+            "ui.main-window.title-frame.preset-manager-button.popup-" + std::to_string(serial) + ".c.presets.frame.list";
+        if (probeAttr(path, "placement", value))
+            list = path;
+    }
+    ASSERT_FALSE(list.empty());
+    auto layout = fixtureEntry<DravelListLayoutProc>(DRAVEL_LIST_LAYOUT);
+    ASSERT_NE(layout, nullptr);
+    const struct mallinfo2 before = mallinfo2();
+    pickBank(2);
+    const struct mallinfo2 after = mallinfo2();
+    int paragraphs = 0, laidOut = 0, lines = 0;
+    ASSERT_TRUE(layout(session->instance()->editor(), list.c_str(), &paragraphs, &laidOut, &lines));
+    EXPECT_EQ(paragraphs, Rows);
+    const int shownRows = static_cast<int>((ListsBottom - ListsTop) / ListsRow) + 1;
+    EXPECT_LE(laidOut, 3 * shownRows + 2) << "rows laid out";
+    EXPECT_EQ(lines, laidOut);
+    if (testsupport::AllocationCounter::isActive()) {
+        const double perRow = (static_cast<double>(after.uordblks) - static_cast<double>(before.uordblks) +
+                               static_cast<double>(after.hblkhd) - static_cast<double>(before.hblkhd)) /
+                              Rows;
+        EXPECT_LT(perRow, 800.0) << "bytes per row";
+    }
+    // Scrolled to its middle and its end, it lays out what shows there instead.
+    for (int steps : {5, 5}) {
+        wheelDown(steps);
+        ASSERT_TRUE(layout(session->instance()->editor(), list.c_str(), &paragraphs, &laidOut, &lines));
+        EXPECT_LE(laidOut, 3 * shownRows + 2) << "rows laid out after the wheel";
+    }
+    EXPECT_EQ(savedPresetAt(ListsBottom - ListsRow / 2, "last.cpf"), "Row 100000");
 }
 
 } // namespace
