@@ -46,15 +46,20 @@ class EditorPresetManagerLists : public ProbedPopupTest {
 protected:
     EditorPresetManagerLists() : ProbedPopupTest("dravel-preset-manager-lists") { }
 
-    // Shared banks of presets named by the format and their number from 1, stored as another
-    // instance stores them.
-    void storeBanks(const std::vector<std::pair<std::string, int>>& banks, const char* format)
+    struct Bank {
+        const char* title;
+        int count;
+        const char* format; // of the presets' names, from their number counted from 1
+    };
+
+    // Shared banks, stored as another instance stores them.
+    void storeBanks(const std::vector<Bank>& banks)
     {
         CAudioPresetBank::CBankList list;
         char name[128];
-        for (const auto& [title, count] : banks) {
+        for (const auto& [title, count, format] : banks) {
             CAudioPresetBank& bank = list.add();
-            bank.setName(CString(title.c_str()));
+            bank.setName(CString(title));
             for (int i = 0; i < count; ++i) {
                 std::snprintf(name, sizeof name, format, i + 1);
                 bank.presets.add().name = CString((std::string("Dravel:") + name).c_str());
@@ -194,7 +199,7 @@ protected:
 // step changes nothing, and the bottom row is the last preset.
 TEST_F(EditorPresetManagerLists, AFiveThousandRowListScrolledByTheWheelToItsEndDrawsItsRows)
 {
-    storeBanks({{"Big", 5000}}, "Row %d");
+    storeBanks({{"Big", 5000, "Row %d"}});
     ASSERT_NO_FATAL_FAILURE(openManager());
     pickBank(2);
     const PixelSurface first = shot();
@@ -216,6 +221,45 @@ TEST_F(EditorPresetManagerLists, AFiveThousandRowListScrolledByTheWheelToItsEndD
               0)
         << "at its end the list scrolls no further";
     EXPECT_EQ(savedPresetAt(ListsBottom - ListsRow / 2, "last.cpf"), "Row 5000");
+}
+
+// Rows scrolled up under the "Presets" heading are cut at the list's top, and names as wide as
+// the list allows are cut at its scroll bar: at every wheel step the heading and the scroll bar
+// look as they do over a bank of short names scrolled as far.
+TEST_F(EditorPresetManagerLists, ScrolledRowsStayUnderTheHeadingAndClearOfTheScrollBar)
+{
+    // Names as wide as a row may hold, and narrow ones.
+    storeBanks({{"Wide", 45, "WWWWWWWWWWWWWWWWWWWWWWWWW%d"}, {"Narrow", 45, "i%d"}});
+    ASSERT_NO_FATAL_FAILURE(openManager());
+    const double scrollerLeft = ListsPresetRight - ListsScrollerWidth;
+    const auto scrolled = [&](int bank, int steps) {
+        pickBank(bank);
+        const std::string over = point(ListsPresetLeft + 40, ListsTop + 3 * ListsRow);
+        std::vector<std::string> lines{"move " + over};
+        for (int i = 0; i < 12; ++i)
+            lines.push_back("wheel 1 " + over);
+        lines.push_back("frames 2");
+        run(lines);
+        wheelDown(steps);
+        return shot();
+    };
+    for (int steps = 1; steps <= 6; ++steps) {
+        SCOPED_TRACE(std::to_string(steps) + " wheel steps");
+        const PixelSurface wide = scrolled(2, steps);
+        const PixelSurface narrow = scrolled(3, steps);
+        EXPECT_GT(differing(wide, narrow, ListsPresetLeft, ListsTop, scrollerLeft - ListsPresetLeft,
+                            ListsBottom - ListsTop),
+                  0)
+            << "the two banks' rows differ";
+        EXPECT_EQ(differing(wide, narrow, ListsPresetLeft, ListsHeadingTop, ListsPresetRight - ListsPresetLeft,
+                            ListsTop - ListsHeadingTop),
+                  0)
+            << "the heading";
+        EXPECT_EQ(differing(wide, narrow, scrollerLeft, ListsTop, ListsScrollerWidth, ListsBottom - ListsTop), 0)
+            << "the scroll bar";
+        if (steps == 3)
+            keep("wide-names-scrolled.png");
+    }
 }
 
 // A bank made by "+" and named holds no preset: its list shows "<no items>" in its first row, and
@@ -246,7 +290,7 @@ TEST_F(EditorPresetManagerLists, ANewBanksEmptyPresetListShowsNoItemsAndSelectsN
 TEST_F(EditorPresetManagerLists, AHundredThousandRowBankOpensLayingOutOnlyWhatShows)
 {
     constexpr int Rows = 100000;
-    storeBanks({{"Big", Rows}}, "Row %d");
+    storeBanks({{"Big", Rows, "Row %d"}});
     ASSERT_NO_FATAL_FAILURE(openManager());
     std::string list, value;
     for (int serial = 1; serial < 20 && list.empty(); ++serial) {
