@@ -32,8 +32,10 @@ CLANG := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 TOOLS_FROM := -DLUMO_TOOLS_FROM=$(CURDIR)/build
 # Pool requests go to the system allocator there, so a leaked block is one the leak sanitizer sees.
 ASAN_CONFIG := $(CMAKE_COMMON) $(CLANG) -DLUMO_SANITIZE=ON -DLUMO_POOL_SYSTEM_ALLOC=ON $(TOOLS_FROM)
-# Every sanitizer report stops the run and fails it.
-SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1 \
+# Every sanitizer report stops the run and fails it. The leak checker is kept off the dynamic
+# thread-local blocks: a process that loads and unloads bundles with thread-locals many times
+# leaves it a stale record of them, and its scan then faults after every test passed.
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:intercept_tls_get_addr=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 all: build

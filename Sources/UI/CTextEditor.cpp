@@ -3,6 +3,7 @@
 #include "CClipboard.h"
 #include "CTextEditorOwner.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumo {
@@ -184,11 +185,14 @@ void CTextEditor::handleKeyPress(int key, bool command, bool shift, bool& done)
 void CTextEditor::moveVertically(int lines, bool down)
 {
     CLine* line = getCursorLine(cursor);
-    if (!down && line->prev == nullptr) {
+    // By place in the whole text: lines away from what is shown may not be laid out, so a line
+    // without neighbours is not yet the first or the last.
+    const int index = getLineIndex(line);
+    if (!down && index == 0) {
         getNearestCursor(0, line, cursor, true, true);
         return;
     }
-    if (down && line->next == nullptr) {
+    if (down && index == getLineCount() - 1) {
         getNearestCursor(wrapWidth, line, cursor, true, true);
         return;
     }
@@ -311,7 +315,7 @@ void CTextEditor::selectAll(bool moveCursor)
     if (moveCursor) {
         // The end of the first line: the line at height 0 unless the text is centred away from it.
         const CCursor old = cursor;
-        getNearestCursor(9999, lineMap.isEmpty() ? nullptr : lineMap.begin().value(), cursor, false, false);
+        getNearestCursor(9999, getLineByIndex(0), cursor, false, false);
         if (cursor != old) {
             redrawCursor(old);
             redrawCursor(cursor);
@@ -472,9 +476,7 @@ void CTextEditor::pasteFromClipboard()
 
 void CTextEditor::makeUndoSnapshot()
 {
-    int lineIndex = -1;
-    for (const CLine* line = getCursorLine(cursor); line != nullptr; line = line->prev)
-        ++lineIndex;
+    const int lineIndex = getLineIndex(getCursorLine(cursor));
     if (!areSharedTextsCurrent()) {
         sharedTexts.clear();
         for (int i = 0; i < paragraphs.getCount(); ++i)
@@ -530,9 +532,7 @@ void CTextEditor::restoreHistoryState(const CUndoItem& item)
         addParagraph(item.texts[i].get());
     update();
     cursor = item.cursor;
-    CLine* line = lineMap.isEmpty() ? nullptr : lineMap.begin().value();
-    for (int i = 0; i < item.lineIndex && line != nullptr; ++i)
-        line = line->next;
+    CLine* line = item.lineIndex >= 0 ? getLineByIndex(std::min(item.lineIndex, getLineCount() - 1)) : nullptr;
     cursor.top = line != nullptr ? line->top : NoLine;
     if (line != nullptr && cursor.pos > getDisplayedLength(line->paragraph)) {
         // Laid out differently than when it was taken: the end of the line's paragraph.
@@ -551,11 +551,13 @@ CLine* CTextEditor::getLineAt(double y, bool includeSeparators)
 {
     update();
     CLine* line = nullptr;
-    if (lineMap.getCount() == 1)
-        line = lineMap.begin().value();
-    else if (y >= 0 && !lineMap.isEmpty()) {
-        CLine* candidate = lineMap.findNodeEqualOrSmaller(y)->value;
-        if (y >= candidate->top && y <= candidate->top + candidate->height)
+    if (getLineCount() == 1)
+        line = getLineByIndex(0);
+    else if (y >= 0 && getLineCount() > 0) {
+        ensureLaidOutAt(y);
+        const auto* node = lineMap.findNodeEqualOrSmaller(y);
+        CLine* candidate = node != nullptr ? node->value : nullptr;
+        if (candidate != nullptr && y >= candidate->top && y <= candidate->top + candidate->height)
             line = candidate;
     }
     if (line != nullptr && !includeSeparators && paragraphs[line->paragraph].text == SeparatorLine)
@@ -570,6 +572,11 @@ CLine* CTextEditor::getCursorLine(const CCursor& at)
     if (at.top == NoLine)
         return nullptr;
     const auto* node = lineMap.findNode(at.top);
+    if (node == nullptr) {
+        // Its paragraph may have left the laid-out part since.
+        ensureLaidOutAt(at.top);
+        node = lineMap.findNode(at.top);
+    }
     // A cursor left behind by changes to the text, beyond its line's paragraph, has no line.
     if (node == nullptr || at.pos < 0 || at.pos > getDisplayedLength(node->value->paragraph))
         return nullptr;
@@ -618,6 +625,7 @@ void CTextEditor::getCursorFromOffset(int paragraph, int position, CCursor& out,
     const CLine* found = nullptr;
     double pen = 0;
     if (paragraph < paragraphs.getCount()) {
+        ensureLaidOut(paragraph);
         // The position's line is the last one starting at or before it.
         const CParagraph& p = paragraphs[paragraph];
         for (int k = 0; k < p.lines.getCount() && position >= p.lines[k].startIndex; ++k)
@@ -712,11 +720,13 @@ int CTextEditor::getNearestSpacePos(const CCursor& from, int direction)
 
 CLine* CTextEditor::getSiblingLine(CLine* line, int count)
 {
-    for (; line != nullptr && count > 0 && line->next != nullptr; --count)
-        line = line->next;
-    for (; line != nullptr && count < 0 && line->prev != nullptr; ++count)
-        line = line->prev;
-    return line;
+    const int index = getLineIndex(line);
+    if (index < 0)
+        return line;
+    const long long target = std::clamp(static_cast<long long>(index) + count, 0LL,
+                                        static_cast<long long>(getLineCount()) - 1);
+    CLine* sibling = getLineByIndex(static_cast<int>(target));
+    return sibling != nullptr ? sibling : line;
 }
 
 // ---- Selection and redraw ----
@@ -811,8 +821,10 @@ void CTextEditor::redrawParagraph(int index)
 {
     if (index < 0 || index >= paragraphs.getCount())
         return;
-    const CParagraph* p = getParagraph(index);
-    redraw(CRectangle(-4, p->top, wrapWidth + 8, p->height + 1));
+    // Its place is enough: a paragraph out of view is not laid out for a redraw.
+    update();
+    const CParagraph& p = paragraphs[index];
+    redraw(CRectangle(-4, p.top, wrapWidth + 8, p.height + 1));
 }
 
 void CTextEditor::redrawSelection()

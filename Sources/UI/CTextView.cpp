@@ -134,6 +134,8 @@ long CTextView::init()
     isTextWrapped = getBoolAttribute(CString("is-text-wrapped"));
     e.setIsWrapped(isTextWrapped);
     e.maxParagraphLength = maxParagraphLength;
+    // Nothing shows before the first layout: paragraphs are measured, not laid out, until then.
+    e.setLayoutBand(0, 0);
     selectionRects = e.selectedArea;
 
     globalSettings.bindRequired(this, CString("ui.global-settings"), CString(), this, CString());
@@ -286,10 +288,13 @@ long CTextView::updateFromTextSource()
         list->getListItems(listId, items, false);
         if (!list->hasListItems(listId))
             list->updateListValues(listId);
+        if (CValueList::isBeyondItemBound(items.getCount(), getFullName()))
+            items.setItemCount(CValueList::MaxItemCount);
         for (int i = 0; i < items.getCount(); ++i)
             addParagraph(shownItem(items[i], separatorChar, list->getListItemRecord(listId, i).isDisabled), false);
         e.setActiveParagraph(list->getActiveItem(listId));
     } else if (CValueList* values = valueList.get()) {
+        // A value list holds no more than the bound already.
         items = values->getValues(false);
         const int single = getIntAttribute(CString("text-source-single-value"));
         if (single < 0) {

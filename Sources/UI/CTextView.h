@@ -135,6 +135,9 @@ public:
     long updateFromTextSource();
 
     // ---- Scrolling ----
+    // Lays out what shows of the text and as much again above and below it (the editor's layout
+    // band, in text pixels); the rest of a long list keeps only its extent.
+    void followVisibleBand();
     long updateRatio();
     // Every compact-size step of the next second brings the selected paragraph into view.
     void scrollToSelectedParagraph();

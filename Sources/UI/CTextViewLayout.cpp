@@ -102,6 +102,7 @@ long CTextView::handleViewAreaUpdate(const CRectangle& total, const CRectangle& 
         e.setAvailableHeight(total.height);
         askForRecompaction();
     }
+    followVisibleBand();
     updateClipRegions();
     if (isEditBoxPending) {
         isEditBoxPending = false;
@@ -214,6 +215,21 @@ long CTextView::updateRatio()
     return 0;
 }
 
+void CTextView::followVisibleBand()
+{
+    if (!editor)
+        return;
+    CTextEditor& e = *editor.get();
+    const double shown = clipArea.height;
+    if (shown >= 1 && clipArea.width >= 1) {
+        const double top = clipArea.y - totalArea.y;
+        e.setLayoutBand(top - shown, top + 2 * shown);
+    } else
+        e.setLayoutBand(0, 0);
+    // Lines that left the band go here, where nothing holds on to them.
+    e.update();
+}
+
 void CTextView::scrollToSelectedParagraph()
 {
     scrollParagraph = getSelectedParagraph();
@@ -306,7 +322,7 @@ bool CTextView::prepareDraw()
     if (!editor || colors == nullptr)
         return true;
     CTextEditor& e = *editor.get();
-    e.update();
+    followVisibleBand();
     CDynList* list = dynamicList.get();
     for (auto it = e.lineMap.begin(); it != e.lineMap.end(); ++it) {
         const CLine& line = *it.value();

@@ -237,6 +237,7 @@ public:
             line.characters.add(item);
         summariseItems(line, first);
         line.width = pen;
+        p.width = pen;
         w.alignLine(line, available, 0);
         appendText(p.text, tail);
         ++w.textRevision;
@@ -415,6 +416,9 @@ void CTextWrapper::insertParagraph(int index, const CString& text)
     for (int& queued : paragraphsToWrap)
         if (queued >= index)
             ++queued;
+    for (int& laid : laidOut)
+        if (laid >= index)
+            ++laid;
     paragraphs.insert(index);
     assignParagraphText(index, text);
     // The active index stays: the paragraphs it moves between show the prefix differently now.
@@ -472,6 +476,12 @@ void CTextWrapper::deleteParagraph(int index)
         else if (paragraphsToWrap[k] > index)
             --paragraphsToWrap[k];
     }
+    for (int k = laidOut.getCount() - 1; k >= 0; --k) {
+        if (laidOut[k] == index)
+            laidOut.erase(k);
+        else if (laidOut[k] > index)
+            --laidOut[k];
+    }
     if (index <= activeParagraph) {
         queueParagraph(activeParagraph - 1);
         queueParagraph(activeParagraph);
@@ -485,6 +495,7 @@ void CTextWrapper::clearParagraphs()
     paragraphs.clear();
     ++textRevision;
     paragraphsToWrap.clear();
+    laidOut.clear();
     lineMap.clear();
     isFullUpdateRequired = true;
     isPositionUpdateRequired = true;
@@ -495,6 +506,7 @@ CParagraph* CTextWrapper::getParagraph(int index)
     update();
     if (index < 0 || index >= paragraphs.getCount())
         return &emptyParagraph;
+    ensureLaidOut(index);
     return &paragraphs[index];
 }
 
@@ -682,82 +694,311 @@ void CTextWrapper::wrapParagraph(int index)
 {
     if (index < 0 || index >= paragraphs.getCount())
         return;
+    isPositionUpdateRequired = true;
+    layOutLines(index);
+}
+
+void CTextWrapper::layOutLines(int index)
+{
     CParagraph& paragraph = paragraphs[index];
     paragraph.colourNames.clear();
     paragraph.lines.clear();
-    isPositionUpdateRequired = true;
+    markLaidOut(index);
     const double available = wrapWidth - borderLeft - borderRight;
-    if (isWrapped && available < 1)
-        return;
     const CString shown = getDisplayedText(index);
     paragraph.holdsBracket = shown.findChar('[') >= 0;
-    if (shown.isEmpty()) {
+    if (isWrapped && available < 1) {
+        // Nothing fits: no lines.
+    } else if (shown.isEmpty()) {
         CLine& line = paragraph.lines.add();
         line.height = ascent + descent + lineHeightModifier;
         line.paragraph = index;
         alignLine(line, available, 0);
         summariseItems(line, 0);
+    } else
+        CLineBuilder(*this, paragraph, index, shown, available).run();
+    paragraph.height = 0;
+    paragraph.width = 0;
+    for (int k = 0; k < paragraph.lines.getCount(); ++k) {
+        paragraph.height += paragraph.lines[k].height;
+        paragraph.width = std::fmax(paragraph.width, paragraph.lines[k].width);
+    }
+    paragraph.lineCount = paragraph.lines.getCount();
+}
+
+bool CTextWrapper::measurePlain(const CString& shown, double available, double& width) const
+{
+    const CFont* font = fonts[SlotRegular];
+    double pen = 0;
+    for (int i = 0; i < shown.getLength(); ++i) {
+        const int code = shown[i];
+        if (code == '[' || code == '\n')
+            return false;
+        if (font == nullptr || code < 32 || code >= font->getImageCount())
+            continue;
+        const CImageLayerData* layer = firstLayerOf(font->getImage(code));
+        if (layer == nullptr)
+            continue;
+        if (layer->scale > 0)
+            pen += std::round(layer->advance * uiScale / layer->scale);
+        if (isWrapped && pen > available)
+            return false;
+    }
+    width = pen;
+    return true;
+}
+
+void CTextWrapper::measureParagraph(int index)
+{
+    CParagraph& paragraph = paragraphs[index];
+    isPositionUpdateRequired = true;
+    const double available = wrapWidth - borderLeft - borderRight;
+    double width = 0;
+    const bool plain = !(isWrapped && available < 1) &&
+                       (index != activeParagraph && !isPassword ? measurePlain(paragraph.text, available, width)
+                                                                : measurePlain(getDisplayedText(index), available, width));
+    if (!plain) {
+        layOutLines(index);
+        dropLines(index);
         return;
     }
-    CLineBuilder(*this, paragraph, index, shown, available).run();
+    dropLines(index);
+    paragraph.holdsBracket = false;
+    paragraph.height = ascent + descent + lineHeightModifier;
+    paragraph.width = width;
+    paragraph.lineCount = 1;
+}
+
+void CTextWrapper::dropLines(int index)
+{
+    CParagraph& paragraph = paragraphs[index];
+    paragraph.colourNames.clear();
+    paragraph.lines.clear();
+    if (!paragraph.isLaidOut)
+        return;
+    paragraph.isLaidOut = false;
+    const int at = laidOut.find(index);
+    if (at >= 0)
+        laidOut.erase(at);
+}
+
+void CTextWrapper::markLaidOut(int index)
+{
+    CParagraph& paragraph = paragraphs[index];
+    if (paragraph.isLaidOut)
+        return;
+    paragraph.isLaidOut = true;
+    int at = laidOut.getCount();
+    while (at > 0 && laidOut[at - 1] > index)
+        --at;
+    laidOut.insert(at) = index;
+}
+
+bool CTextWrapper::isLayoutBounded() const
+{
+    return layoutBandTop > -NoBand && paragraphSpacing >= 0 && lineHeightModifier >= 0;
+}
+
+void CTextWrapper::refreshParagraph(int index, bool bounded)
+{
+    if (index < 0 || index >= paragraphs.getCount())
+        return;
+    if (!bounded || paragraphs[index].isLaidOut)
+        wrapParagraph(index);
+    else
+        measureParagraph(index);
+}
+
+void CTextWrapper::setLayoutBand(double top, double bottom)
+{
+    if (!(top > -NoBand && bottom < NoBand) || (top == layoutBandTop && bottom == layoutBandBottom))
+        return;
+    layoutBandTop = top;
+    layoutBandBottom = bottom;
+    isLayoutBandChanged = true;
+}
+
+void CTextWrapper::clearLayoutBand()
+{
+    if (layoutBandTop == -NoBand)
+        return;
+    layoutBandTop = -NoBand;
+    layoutBandBottom = NoBand;
+    isLayoutBandChanged = true;
 }
 
 void CTextWrapper::update()
 {
     if (paragraphs.isEmpty() && !allowNoParagraphs)
         addParagraph(CString());
+    const bool bounded = isLayoutBounded();
     if (isFullUpdateRequired) {
         isFullUpdateRequired = false;
         // Without paragraphs the height still follows the metrics.
         isPositionUpdateRequired = true;
         for (int i = 0; i < paragraphs.getCount(); ++i)
-            wrapParagraph(i);
+            refreshParagraph(i, bounded);
     } else {
         // Wrapping never queues, so the queue stays as it is while it is walked.
         for (int k = 0; k < paragraphsToWrap.getCount(); ++k)
-            wrapParagraph(paragraphsToWrap[k]);
+            refreshParagraph(paragraphsToWrap[k], bounded);
     }
     paragraphsToWrap.clear();
+    const bool trim = isLayoutBandChanged;
+    isLayoutBandChanged = false;
+    if (!isPositionUpdateRequired && !trim)
+        return;
     if (isPositionUpdateRequired) {
         isPositionUpdateRequired = false;
         updatePositions();
     }
+    followLayoutBand(bounded, trim);
 }
 
 void CTextWrapper::updatePositions()
 {
     textWidth = 0;
+    totalLineCount = 0;
     double y = 0;
-    CLine* previous = nullptr;
     for (int i = 0; i < paragraphs.getCount(); ++i) {
         CParagraph& paragraph = paragraphs[i];
         paragraph.top = std::round(y);
-        paragraph.height = 0;
         if (i > 0)
             y += paragraphSpacing;
-        for (int k = 0; k < paragraph.lines.getCount(); ++k) {
-            CLine& line = paragraph.lines[k];
+        paragraph.startY = y;
+        y += paragraph.height;
+        textWidth = std::fmax(textWidth, paragraph.width);
+        totalLineCount += paragraph.lineCount;
+    }
+    textHeight = totalLineCount > 0 ? y : ascent + descent;
+    centringOffset = 0;
+    if (textAlignmentV == AlignVCenter) {
+        centringOffset = (availableHeight - textHeight) * 0.5;
+        for (int i = 0; i < paragraphs.getCount(); ++i)
+            paragraphs[i].top = std::round(paragraphs[i].top + centringOffset);
+    }
+}
+
+int CTextWrapper::findParagraphAtY(double y) const
+{
+    int lo = 0;
+    int hi = paragraphs.getCount() - 1;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (paragraphs[mid].top <= y)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+void CTextWrapper::followLayoutBand(bool bounded, bool trim)
+{
+    if (!bounded) {
+        for (int i = 0; i < paragraphs.getCount(); ++i)
+            if (!paragraphs[i].isLaidOut)
+                layOutLines(i);
+    } else if (!paragraphs.isEmpty()) {
+        const int first = findParagraphAtY(layoutBandTop);
+        if (trim)
+            for (int k = laidOut.getCount() - 1; k >= 0; --k) {
+                const CParagraph& p = paragraphs[laidOut[k]];
+                if (laidOut[k] < first || p.top >= layoutBandBottom)
+                    dropLines(laidOut[k]);
+            }
+        for (int i = first; i < paragraphs.getCount() && paragraphs[i].top < layoutBandBottom; ++i)
+            if (!paragraphs[i].isLaidOut)
+                layOutLines(i);
+    }
+    for (int index : laidOut)
+        placeLines(index);
+    relinkLines();
+}
+
+void CTextWrapper::placeLines(int index)
+{
+    CParagraph& paragraph = paragraphs[index];
+    double y = paragraph.startY;
+    for (int k = 0; k < paragraph.lines.getCount(); ++k) {
+        CLine& line = paragraph.lines[k];
+        line.top = std::round(y);
+        if (textAlignmentV == AlignVCenter)
+            line.top = std::round(line.top + centringOffset);
+        y += line.height;
+    }
+}
+
+void CTextWrapper::relinkLines()
+{
+    CLine* previous = nullptr;
+    for (int index : laidOut)
+        for (int k = 0; k < paragraphs[index].lines.getCount(); ++k) {
+            CLine& line = paragraphs[index].lines[k];
             line.prev = previous;
             line.next = nullptr;
             if (previous != nullptr)
                 previous->next = &line;
             previous = &line;
-            line.top = std::round(y);
-            y += line.height;
-            paragraph.height += line.height;
-            textWidth = std::fmax(textWidth, line.width);
         }
-    }
-    textHeight = previous != nullptr ? y : ascent + descent;
-    if (textAlignmentV == AlignVCenter) {
-        const double offset = (availableHeight - textHeight) * 0.5;
-        for (int i = 0; i < paragraphs.getCount(); ++i) {
-            paragraphs[i].top = std::round(paragraphs[i].top + offset);
-            for (int k = 0; k < paragraphs[i].lines.getCount(); ++k)
-                paragraphs[i].lines[k].top = std::round(paragraphs[i].lines[k].top + offset);
-        }
-    }
     updateLineMap();
+}
+
+void CTextWrapper::ensureLaidOut(int index)
+{
+    update();
+    if (index < 0 || index >= paragraphs.getCount() || paragraphs[index].isLaidOut)
+        return;
+    CParagraph& paragraph = paragraphs[index];
+    const double height = paragraph.height;
+    const double width = paragraph.width;
+    const int count = paragraph.lineCount;
+    layOutLines(index);
+    // Measured and laid out alike by construction; should they ever differ, the next update
+    // places everything again from the lines.
+    if (paragraph.height != height || paragraph.width != width || paragraph.lineCount != count)
+        isPositionUpdateRequired = true;
+    placeLines(index);
+    relinkLines();
+}
+
+void CTextWrapper::ensureLaidOutAt(double y)
+{
+    update();
+    if (paragraphs.isEmpty() || !isLayoutBounded())
+        return;
+    const int at = findParagraphAtY(y);
+    ensureLaidOut(at);
+    ensureLaidOut(at - 1);
+}
+
+CLine* CTextWrapper::getLineByIndex(int k)
+{
+    update();
+    if (k < 0)
+        return nullptr;
+    for (int i = 0; i < paragraphs.getCount(); ++i) {
+        if (k < paragraphs[i].lineCount) {
+            ensureLaidOut(i);
+            return k < paragraphs[i].lines.getCount() ? &paragraphs[i].lines[k] : nullptr;
+        }
+        k -= paragraphs[i].lineCount;
+    }
+    return nullptr;
+}
+
+int CTextWrapper::getLineIndex(const CLine* line) const
+{
+    if (line == nullptr || line->paragraph < 0 || line->paragraph >= paragraphs.getCount())
+        return -1;
+    int index = 0;
+    for (int i = 0; i < line->paragraph; ++i)
+        index += paragraphs[i].lineCount;
+    const CParagraph& paragraph = paragraphs[line->paragraph];
+    for (int k = 0; k < paragraph.lines.getCount(); ++k)
+        if (&paragraph.lines[k] == line)
+            return index + k;
+    return -1;
 }
 
 void CTextWrapper::updateLineMap()
@@ -765,28 +1006,28 @@ void CTextWrapper::updateLineMap()
     int count = 0;
     bool ascending = true;
     double previousTop = 0;
-    for (int i = 0; i < paragraphs.getCount(); ++i)
-        for (int k = 0; k < paragraphs[i].lines.getCount(); ++k) {
-            const double top = paragraphs[i].lines[k].top;
-            ascending = ascending && (count == 0 || top > previousTop);
-            previousTop = top;
+    for (int index : laidOut)
+        for (int k = 0; k < paragraphs[index].lines.getCount(); ++k) {
+            const CLine& line = paragraphs[index].lines[k];
+            ascending = ascending && (count == 0 || line.top > previousTop);
+            previousTop = line.top;
             ++count;
         }
     if (ascending && count == lineMap.getCount()) {
         // Same number of lines, tops rising in text order as the entries do: every entry takes
         // its line's new top in place, which keeps the tree's order, and nothing is allocated.
         auto entry = lineMap.begin();
-        for (int i = 0; i < paragraphs.getCount(); ++i)
-            for (int k = 0; k < paragraphs[i].lines.getCount(); ++k, ++entry) {
-                entry->key = paragraphs[i].lines[k].top;
-                entry->value = &paragraphs[i].lines[k];
+        for (int index : laidOut)
+            for (int k = 0; k < paragraphs[index].lines.getCount(); ++k, ++entry) {
+                entry->key = paragraphs[index].lines[k].top;
+                entry->value = &paragraphs[index].lines[k];
             }
         return;
     }
     lineMap.clear();
-    for (int i = 0; i < paragraphs.getCount(); ++i)
-        for (int k = 0; k < paragraphs[i].lines.getCount(); ++k)
-            lineMap[paragraphs[i].lines[k].top] = &paragraphs[i].lines[k];
+    for (int index : laidOut)
+        for (int k = 0; k < paragraphs[index].lines.getCount(); ++k)
+            lineMap[paragraphs[index].lines[k].top] = &paragraphs[index].lines[k];
 }
 
 void CTextWrapper::getTextSize(double& width, double& height)

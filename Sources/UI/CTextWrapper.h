@@ -14,6 +14,13 @@
 //
 // Positions count characters of the displayed text: the active-paragraph prefix and password
 // stars included, the disabled prefix not.
+//
+// What is laid out follows what is looked at: with a layout band set (a text view sets the part
+// of the text it shows, and some room around it), only the paragraphs reaching into the band
+// have lines; the others are measured (their height, width and line count) and get their lines
+// when they come into the band or when something asks for them (getParagraph, the editor's
+// lookups). A list of a hundred thousand rows then costs its texts and a few numbers per row,
+// not a hundred thousand laid-out lines. Without a band everything is laid out.
 #include "CArray.h"
 #include "CMap.h"
 #include "CParagraph.h"
@@ -34,6 +41,9 @@ public:
 
     using CLine = lumo::CLine;
     using CParagraph = lumo::CParagraph;
+
+    // The band's edges while none is set.
+    static constexpr double NoBand = 1e300;
 
     // A list item beginning with this is shown disabled, without the prefix.
     static CString DisabledPrefix;
@@ -84,6 +94,25 @@ public:
     void update();
     void getTextSize(double& width, double& height);
 
+    // ---- What is laid out ----
+    // From the next update, paragraphs reaching into [top, bottom) of the text (pixels from its
+    // top, as line tops count) are laid out and those laid out elsewhere lose their lines. A
+    // text whose lines could run upwards (a negative paragraph spacing or line height modifier)
+    // is laid out whole whatever the band.
+    void setLayoutBand(double top, double bottom);
+    // Every paragraph laid out again, as without a band.
+    void clearLayoutBand();
+    // The paragraph's lines, laid out now when they are not; runs update first.
+    void ensureLaidOut(int index);
+    // The lines at and just above y (the paragraph there and the one before it).
+    void ensureLaidOutAt(double y);
+    // Line k of the whole text, laid out; null out of range. Runs update first.
+    CLine* getLineByIndex(int k);
+    // The line's place in the whole text; -1 for null.
+    int getLineIndex(const CLine* line) const;
+    int getLineCount() const { return totalLineCount; }
+    int getLaidOutParagraphCount() const { return laidOut.getCount(); }
+
     // The stored text as shown: password stars, after the active-paragraph prefix ("" for an
     // index out of range); and its length.
     CString getDisplayedText(int index) const;
@@ -123,6 +152,12 @@ public:
     CArray<int> paragraphsToWrap; // in order of queuing, duplicates allowed
     double wrapWidth = 0;
     unsigned textRevision = 0; // rises with every change of the paragraphs' texts
+    double layoutBandTop = -NoBand;
+    double layoutBandBottom = NoBand;
+    bool isLayoutBandChanged = false;
+    CArray<int> laidOut;      // indexes of the paragraphs with lines, ascending
+    int totalLineCount = 0;   // of the whole text, from the last positions pass
+    double centringOffset = 0; // what vertical centring added to every top in that pass
 
 protected:
     // Appends with room to spare: a text grown a key at a time is not copied at every key.
@@ -136,8 +171,31 @@ private:
     void queueParagraph(int index);
     void renumberLinesFrom(int index);
     void updatePositions();
-    // Enters every line under its top; later lines win equal tops.
+    // Enters every laid-out line under its top; later lines win equal tops.
     void updateLineMap();
+    // Whether the band decides what is laid out (see setLayoutBand).
+    bool isLayoutBounded() const;
+    // Wraps a queued paragraph: laid out again when it has lines or nothing is bounded, else
+    // measured only.
+    void refreshParagraph(int index, bool bounded);
+    // The lines of wrapParagraph without asking for a positions pass; keeps the extent.
+    void layOutLines(int index);
+    // The extent alone: plain text is measured glyph by glyph, anything else laid out and let go.
+    void measureParagraph(int index);
+    // Plain glyphs of the regular style on one line: its width; false for mark-up, a line
+    // break, or a wrapped line it would overflow.
+    bool measurePlain(const CString& shown, double available, double& width) const;
+    void dropLines(int index);
+    void markLaidOut(int index);
+    // The band's paragraphs laid out, the others let go (when the band changed), every laid-out
+    // line placed and linked.
+    void followLayoutBand(bool bounded, bool trim);
+    // Line tops of a laid-out paragraph from its start.
+    void placeLines(int index);
+    // prev and next across the laid-out paragraphs, and the line map.
+    void relinkLines();
+    // The last paragraph whose top is at or above y (0 when none is).
+    int findParagraphAtY(double y) const;
     // x (and spaceExtra for a justified line broken at a space with spaceCount spaces left).
     void alignLine(CLine& line, double available, int spaceCount) const;
 };

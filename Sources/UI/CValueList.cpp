@@ -75,10 +75,26 @@ long CValueList::updateValues(Strings& out)
     return 0;
 }
 
+bool CValueList::isBeyondItemBound(int count, const CString& owner)
+{
+    if (count <= MaxItemCount)
+        return false;
+    echoErrorChain(LUMO_ERROR(0, owner,
+                              "@lumostr_CValueList_isBeyondItemBound_TooManyItems A list of %1 items shows its first %2.",
+                              CString::convertIntToStringDec(count, 0), CString::convertIntToStringDec(MaxItemCount, 0)));
+    return true;
+}
+
 long CValueList::setValues(const Strings& values)
 {
-    displayValues = values;
-    fullValues = values;
+    if (isBeyondItemBound(values.getCount(), getFullName())) {
+        // Only what is kept is copied.
+        displayValues.setItemCount(MaxItemCount);
+        for (int i = 0; i < MaxItemCount; ++i)
+            displayValues[i] = values[i];
+    } else
+        displayValues = values;
+    fullValues = displayValues;
     if (const long error = sendEvent(CString("values-changed"), false))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
@@ -104,6 +120,8 @@ long CValueList::doUpdateValues()
         return LUMO_ERROR_PASS(error, getFullName());
     if (maxCapacity > 0 && display.getCount() > maxCapacity + fixedItemCount)
         display.setItemCount(maxCapacity + fixedItemCount);
+    if (isBeyondItemBound(display.getCount(), getFullName()))
+        display.setItemCount(MaxItemCount);
     const Strings full = display;
     if (!separator.isEmpty()) {
         for (int i = 0; i < display.getCount(); ++i)

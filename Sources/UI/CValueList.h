@@ -24,6 +24,10 @@ public:
 
     static constexpr const char* Tag = "ui:value-list-manual";
     static constexpr const char* EmptyItem = "---";
+    // The most items a list holds, and a text view shows from any source: a longer list keeps
+    // its first ones and says so in the log. Every list of the product shows at least ten rows,
+    // which a scroller reaches to the last of this many (its ratio goes down to 1/10,000).
+    static constexpr int MaxItemCount = 100000;
 
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
@@ -43,8 +47,8 @@ public:
 
     // The full values, or the display forms; read in place.
     const Strings& getValues(bool full) const { return full ? fullValues : displayValues; }
-    // Both arrays become copies of the strings as they are, and "values-changed" is sent even when
-    // nothing changed; a listener's error is returned wrapped.
+    // Both arrays become copies of the strings as they are (the first MaxItemCount), and
+    // "values-changed" is sent even when nothing changed; a listener's error is returned wrapped.
     long setValues(const Strings& values);
     // The update above. A failing updateValues leaves the arrays as they were and sends nothing.
     long doUpdateValues();
@@ -64,6 +68,9 @@ public:
     // "ui:textview-p" child appends its "content", closes the block and adds the blocks of its
     // own children. Empty blocks are not added.
     static void convertObjectToStrings(const CObject* object, Strings& out);
+    // Whether a list of count items is longer than a list may be; logs one line naming the
+    // owner when it is.
+    static bool isBeyondItemBound(int count, const CString& owner);
 
 protected:
     // Stores value and updates the list when it differs from member; the update's error is

@@ -749,15 +749,21 @@ long CViewBasePlacement::attrOffsetY(CAttribute& attr)
 
 long CViewBasePlacement::attrRatioX(CAttribute& attr)
 {
+    // The number itself, not its four-decimal text: the ratio of a long list's visible part is
+    // a few ten-thousandths, and a rounded one would make its content taller or shorter than
+    // the text, leaving its last rows out of reach.
     if (viewArea)
-        viewArea->setVirtualRatioX(readNumber(attr.getText(), 1.0));
+        viewArea->setVirtualRatioX(attr.getDouble(1.0));
     return 0;
 }
 
 long CViewBasePlacement::attrRatioY(CAttribute& attr)
 {
+    // The number itself, not its four-decimal text: the ratio of a long list's visible part is
+    // a few ten-thousandths, and a rounded one would make its content taller or shorter than
+    // the text, leaving its last rows out of reach.
     if (viewArea)
-        viewArea->setVirtualRatioY(readNumber(attr.getText(), 1.0));
+        viewArea->setVirtualRatioY(attr.getDouble(1.0));
     return 0;
 }
 

@@ -25,6 +25,13 @@ double roundViaTenth(double v)
     return std::round(std::round(v * 10.0) * 0.1);
 }
 
+// roundViaTenth as a whole offset; far beyond any window it only needs to stay far (NaN gives 0).
+int32_t wholeOffsetViaTenth(double v)
+{
+    const double r = roundViaTenth(v);
+    return r == r ? static_cast<int32_t>(std::clamp(r, -1e9, 1e9)) : 0;
+}
+
 void ensureSectorSize(CLinearBitmap& raster)
 {
     if (raster.getWidth() != CSector::SectorSize || raster.getHeight() != CSector::SectorSize)
@@ -165,13 +172,9 @@ void CView::changeClipRegion(int index, const CRectangle& area)
 {
     if (index <= fullAreaIndex || index >= clipRegions.getCount())
         return;
-    CRectangleShort rounded;
-    rounded.importRound(area);
     CViewClipRegion& region = *clipRegions[index];
-    region.requestedArea = rounded;
     // The position as last reported, which the full-area region follows too.
-    region.requestedArea.x = static_cast<int16_t>(rounded.x + roundViaTenth(totalArea.x));
-    region.requestedArea.y = static_cast<int16_t>(rounded.y + roundViaTenth(totalArea.y));
+    region.requestedArea.importRound(area, wholeOffsetViaTenth(totalArea.x), wholeOffsetViaTenth(totalArea.y));
     region.doUpdate();
 }
 

@@ -15,6 +15,7 @@
 #include "SnapshotFolder.h"
 #include "ViewSnapshot.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -447,6 +448,44 @@ TEST_F(EditorColorEditor, PresetsOpensTheUserListWhoseSchemesJoinTheDropDown)
     ASSERT_NO_FATAL_FAILURE(pickScheme(10));
     EXPECT_EQ(tone(), blue);
     EXPECT_EQ(attr(editor + ".schemes.selector", "title"), "Blue");
+}
+
+// Before the user stores a scheme the user's list is empty: "UI Color Presets" shows "<no items>"
+// in its first row, drawn neither selected nor in the selection's colours, not a selected blank
+// row.
+TEST_F(EditorColorEditor, AnEmptyUserListShowsNoItemsAndSelectsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(openFromSettings());
+    std::string presets;
+    ASSERT_NO_FATAL_FAILURE(openPresets(presets));
+    double left = 0, top = 0;
+    frontOrigin(left, top);
+    run({"move " + std::to_string(left + 200 * scale) + " " + std::to_string(top + 12 * scale), "frames 4"});
+    const std::shared_ptr<NativeView> content = EditorSession::windowSystem().orderedWindows().front()->contentView();
+    ASSERT_NE(content, nullptr);
+    const PixelSurface shot = composeView(*content);
+    ASSERT_TRUE(writeViewSnapshot(*content, testsupport::snapshotPath("ColorEditor", "ui-color-presets-empty.png")));
+    const unsigned long selection = std::strtoul(attr("ui.palette.Selection", "tone").c_str(), nullptr, 16);
+    // The list: the window's width below the 24-unit title bar and the 20-unit heading, its first
+    // row 17 units high, the 32-unit button row below it.
+    const int x1 = static_cast<int>(400 * scale), y0 = static_cast<int>(44 * scale);
+    const int rowEnd = static_cast<int>((44 + 17) * scale), y1 = static_cast<int>((360 - 32) * scale);
+    int darkest = 3 * 255, ink = 0, selected = 0;
+    for (int y = y0; y < rowEnd; ++y)
+        for (int x = 0; x < x1; ++x) {
+            const unsigned char* p = shot.pixelAt(x, y);
+            darkest = std::min(darkest, p[0] + p[1] + p[2]);
+        }
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < x1; ++x) {
+            const unsigned char* p = shot.pixelAt(x, y);
+            ink += y < rowEnd && p[0] + p[1] + p[2] >= darkest + 3 * 30 ? 1 : 0;
+            selected += p[0] == (selection >> 16 & 255) && p[1] == (selection >> 8 & 255) && p[2] == (selection & 255);
+        }
+    EXPECT_GT(ink, 20) << "the first row shows a text";
+    EXPECT_EQ(selected, 0) << "no row is drawn selected";
+    EXPECT_TRUE(runOnEditor(presets, "close-window"));
+    session->advanceFrames(4);
 }
 
 // More schemes than the drop-down shows at once (13 rows): the ten, the separator and eight of

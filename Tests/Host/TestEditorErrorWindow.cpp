@@ -92,18 +92,23 @@ TEST_F(EditorErrorWindow, APressOnTheTrackPagesTowardsThePointer)
     run({"frames 6"});
     EXPECT_NEAR(offset(), page, 1e-4) << "held for less than the hold time";
 
-    // Held on, it pages until the window covers the pointer, and stays there.
+    // Held on, it pages until the window covers the pointer, and stays there. The bar pages by
+    // the ratio itself, which its text gives to four decimals: each page adds that rounding.
     double expected = page;
-    while (expected + ratio < target)
+    int pages = 1;
+    while (expected + ratio < target) {
         expected += page;
+        ++pages;
+    }
+    const double within = 1e-4 + pages * 0.9 * 0.5e-4;
     run({"frames 80"});
-    EXPECT_NEAR(offset(), expected, 1e-4);
+    EXPECT_NEAR(offset(), expected, within);
     run({"release L " + at(trackX, pointerY), "frames 2"});
-    EXPECT_NEAR(offset(), expected, 1e-4);
+    EXPECT_NEAR(offset(), expected, within);
 
     // A press above the thumb pages back.
     run({"press L " + at(trackX, trackTop + 2), "release L " + at(trackX, trackTop + 2), "frames 2"});
-    EXPECT_NEAR(offset(), expected - page, 1e-4);
+    EXPECT_NEAR(offset(), expected - page, within + 0.9 * 0.5e-4);
 }
 
 // A click on the settings window's "50" retunes the running update timers: the scroll timer of an

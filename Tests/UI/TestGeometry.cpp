@@ -130,7 +130,9 @@ TEST(RectangleShort, ImportRoundRoundsEdgesNotExtents)
         { { -2.45, -2.449, 5, 5 }, -3, -2, 6, 5 },
         // 0.3 + 0.3 = 0.6 in doubles: each edge rounds by itself, so the width is 1, not 0.
         { { 0.3, 0, 0.3, 0 }, 0, 0, 1, 0 },
-        { { 1e12, -1e12, 0, 0 }, -1, 0, 0, 0 },
+        // Edges far outside any window are held to the limit, where every extent still fits.
+        { { 1e12, -1e12, 0, 0 }, CRectangleShort::EdgeLimit, -CRectangleShort::EdgeLimit, 0, 0 },
+        { { 0, -70000, 374, 85000 }, 0, -CRectangleShort::EdgeLimit, 374, 15000 + CRectangleShort::EdgeLimit },
     };
     for (const Case& c : cases) {
         CRectangleShort s;
@@ -139,6 +141,36 @@ TEST(RectangleShort, ImportRoundRoundsEdgesNotExtents)
         EXPECT_EQ(s.y, c.y) << c.r;
         EXPECT_EQ(s.width, c.width) << c.r;
         EXPECT_EQ(s.height, c.height) << c.r;
+    }
+}
+
+// The content of a scrolled list thousands of rows long, and a row of it, moved by where the
+// content stands: clipped by a window's visible area they give exactly the part that shows,
+// however far the content reaches beyond 16 bits.
+TEST(RectangleShort, AreasBeyondSixteenBitsClipToTheirVisiblePart)
+{
+    struct Case {
+        const char* name;
+        CRectangle area;
+        int offsetX, offsetY;
+        CRectangleShort visible, expected;
+    };
+    const Case cases[] = {
+        { "content scrolled far up", { 256, -60000, 374, 85000 }, 0, 0, { 256, 44, 374, 284 }, { 256, 44, 374, 284 } },
+        { "content reaching far down", { 256, 44, 374, 85000 }, 0, 0, { 256, 44, 374, 284 }, { 256, 44, 374, 284 } },
+        { "content of 1,930 rows", { 256, -32000, 374, 32810 }, 0, 0, { 256, 44, 374, 284 }, { 256, 44, 374, 284 } },
+        { "content ending above", { 256, -90000, 374, 50000 }, 0, 0, { 256, 44, 374, 284 }, { 256, -CRectangleShort::EdgeLimit, 374, 0 } },
+        { "a row near the end", { 0, 84983, 374, 17 }, 256, -84800, { 256, 44, 374, 284 }, { 256, 183, 374, 17 } },
+        { "a row past the window", { 0, 84983, 374, 17 }, 256, -40000, { 256, 44, 374, 284 }, { 256, CRectangleShort::EdgeLimit, 374, 0 } },
+    };
+    for (const Case& c : cases) {
+        CRectangleShort r;
+        r.importRound(c.area, c.offsetX, c.offsetY);
+        r.clipBy(c.visible);
+        EXPECT_EQ(r.x, c.expected.x) << c.name;
+        EXPECT_EQ(r.y, c.expected.y) << c.name;
+        EXPECT_EQ(r.width, c.expected.width) << c.name;
+        EXPECT_EQ(r.height, c.expected.height) << c.name;
     }
 }
 

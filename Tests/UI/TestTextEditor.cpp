@@ -408,40 +408,46 @@ protected:
     RecordingOwner owner;
 };
 
+// Each case once laid out whole, and once with a layout band over the first line only (the first
+// paragraph laid out ahead, every other one when a key or a click first needs its lines), which
+// must come out the same.
 TEST_F(TextEditorTest, Cases)
 {
-    for (const EditorCase& c : EditorCases) {
-        SCOPED_TRACE(c.name);
-        auto editor = makeEditor(c.paragraphs);
-        if (c.setup)
-            c.setup(*editor);
-        CClipboard::setText(CString(c.clipboard.c_str()));
-        for (const Input& in : c.input) {
-            owner.redraws.clear();
-            owner.clipUpdates = 0;
-            run(*editor, in);
+    for (const bool banded : {false, true})
+        for (const EditorCase& c : EditorCases) {
+            SCOPED_TRACE(std::string(c.name) + (banded ? " (laid out when asked)" : ""));
+            auto editor = makeEditor(c.paragraphs);
+            if (banded)
+                editor->setLayoutBand(0, 1);
+            if (c.setup)
+                c.setup(*editor);
+            CClipboard::setText(CString(c.clipboard.c_str()));
+            for (const Input& in : c.input) {
+                owner.redraws.clear();
+                owner.clipUpdates = 0;
+                run(*editor, in);
+            }
+            std::vector<std::string> texts;
+            for (int i = 0; i < editor->getParagraphCount(); ++i)
+                texts.push_back(testsupport::str(editor->getParagraph(i)->text));
+            EXPECT_EQ(texts, c.expectedParagraphs);
+            EXPECT_EQ(curOf(editor->cursor), c.cursor);
+            EXPECT_EQ(curOf(editor->selectionStart), c.selectionStart.value_or(c.cursor));
+            EXPECT_EQ(curOf(editor->selectionEnd), c.selectionEnd.value_or(c.cursor));
+            const Rects area(editor->selectedArea, editor->selectedArea + 3);
+            EXPECT_EQ(textOf(area), textOf(c.area));
+            if (c.clipboardAfter) {
+                CString clipboard;
+                CClipboard::getText(clipboard);
+                EXPECT_EQ(testsupport::str(clipboard), *c.clipboardAfter);
+            }
+            if (c.lastRedraws) {
+                EXPECT_EQ(textOf(owner.redraws), textOf(*c.lastRedraws));
+                EXPECT_EQ(owner.clipUpdates, static_cast<int>(c.lastRedraws->size()));
+            }
+            EXPECT_EQ(editor->selectedParagraph, c.selectedParagraph);
+            EXPECT_EQ(editor->getHoveredParagraph(), c.hoveredParagraph);
         }
-        std::vector<std::string> texts;
-        for (int i = 0; i < editor->getParagraphCount(); ++i)
-            texts.push_back(testsupport::str(editor->getParagraph(i)->text));
-        EXPECT_EQ(texts, c.expectedParagraphs);
-        EXPECT_EQ(curOf(editor->cursor), c.cursor);
-        EXPECT_EQ(curOf(editor->selectionStart), c.selectionStart.value_or(c.cursor));
-        EXPECT_EQ(curOf(editor->selectionEnd), c.selectionEnd.value_or(c.cursor));
-        const Rects area(editor->selectedArea, editor->selectedArea + 3);
-        EXPECT_EQ(textOf(area), textOf(c.area));
-        if (c.clipboardAfter) {
-            CString clipboard;
-            CClipboard::getText(clipboard);
-            EXPECT_EQ(testsupport::str(clipboard), *c.clipboardAfter);
-        }
-        if (c.lastRedraws) {
-            EXPECT_EQ(textOf(owner.redraws), textOf(*c.lastRedraws));
-            EXPECT_EQ(owner.clipUpdates, static_cast<int>(c.lastRedraws->size()));
-        }
-        EXPECT_EQ(editor->selectedParagraph, c.selectedParagraph);
-        EXPECT_EQ(editor->getHoveredParagraph(), c.hoveredParagraph);
-    }
 }
 
 } // namespace

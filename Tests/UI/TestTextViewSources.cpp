@@ -115,6 +115,26 @@ TEST_F(TextViewTest, DynamicListItemsAreCutDisabledAndActive)
     EXPECT_FALSE(view->getIsOwnDisabled());
 }
 
+// A dynamic list longer than a list may be shows its first rows up to the bound, and says so in
+// one line naming the view.
+TEST_F(TextViewTest, ADynamicListPastTheBoundShowsItsFirstRows)
+{
+    ASSERT_NE(openWindow(), nullptr);
+    CFixtureDynList* list = makeDynList();
+    const int bound = CValueList::MaxItemCount;
+    for (int i = 0; i < bound + 3; ++i)
+        list->lists[0].push_back({"r" + std::to_string(i)});
+    console.take();
+    CTextView* view = makeTextView("test:tv-list", "list", {{"text-source", "ui.list"}});
+    ASSERT_NE(view, nullptr) << ::testing::PrintToString(lastError);
+    EXPECT_EQ(view->getEditor()->getParagraphCount(), bound);
+    EXPECT_EQ(view->getItems().getCount(), bound);
+    EXPECT_EQ(str(view->getEditor()->paragraphs[bound - 1].text), "r" + std::to_string(bound - 1));
+    EXPECT_EQ(countLines(console.take(), "A list of " + std::to_string(bound + 3) + " items shows its first " +
+                                             std::to_string(bound) + "."),
+              1);
+}
+
 TEST_F(TextViewTest, ValueListSourceSingleValuesAndEmptyLists)
 {
     ASSERT_NE(openWindow(), nullptr);

@@ -233,6 +233,93 @@ TEST_F(TextWrapperTest, LayoutCases)
         }
 }
 
+// The same texts with a layout band that holds none of them: every paragraph is measured, none
+// laid out, yet each has the place, height, width and line count of its layout, and the text the
+// size of the whole; asked for, each paragraph gets exactly the lines of the whole layout.
+TEST_F(TextWrapperTest, LayoutCasesMeasuredOutsideTheBandMatchTheirLayout)
+{
+    for (const double scale : Scales)
+        for (const LayoutCase& c : LayoutCases) {
+            SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(scale));
+            const Metrics m(scale);
+            auto whole = makeWrapper(scale);
+            auto measured = makeWrapper(scale);
+            measured->setLayoutBand(-1000, -999);
+            for (CTextWrapper* w : {whole.get(), measured.get()}) {
+                if (c.setup)
+                    c.setup(*w, m);
+                for (const std::string& text : c.paragraphs)
+                    w->addParagraph(CString(text.c_str()));
+            }
+            double wholeWidth = 0, wholeHeight = 0, width = 0, height = 0;
+            whole->getTextSize(wholeWidth, wholeHeight);
+            measured->getTextSize(width, height);
+            EXPECT_EQ(width, wholeWidth);
+            EXPECT_EQ(height, wholeHeight);
+            EXPECT_EQ(measured->getLineCount(), whole->getLineCount());
+            EXPECT_EQ(measured->getLaidOutParagraphCount(), 0);
+            EXPECT_EQ(measured->lineMap.getCount(), 0);
+            for (int p = 0; p < whole->getParagraphCount(); ++p) {
+                const CParagraph& a = whole->paragraphs[p];
+                const CParagraph& b = measured->paragraphs[p];
+                EXPECT_TRUE(b.lines.isEmpty()) << p;
+                EXPECT_EQ(b.top, a.top) << p;
+                EXPECT_EQ(b.height, a.height) << p;
+                EXPECT_EQ(b.width, a.width) << p;
+                EXPECT_EQ(b.lineCount, a.lines.getCount()) << p;
+            }
+            for (int p = 0; p < measured->getParagraphCount(); ++p)
+                measured->getParagraph(p);
+            EXPECT_EQ(linesOf(*measured, c.shown.empty() ? c.paragraphs : c.shown), c.expected(m));
+        }
+}
+
+// A list of a thousand rows with a band of ten rows' height: only the rows reaching into it are
+// laid out, linked and in the line map; moving the band lays out the rows it reaches and lets go
+// of the others, and the text keeps the size of all the rows throughout.
+TEST_F(TextWrapperTest, OnlyTheRowsInTheBandAreLaidOut)
+{
+    const Metrics m(1.0);
+    auto wrapper = makeWrapper(1.0);
+    for (int i = 0; i < 1000; ++i)
+        wrapper->addParagraph(CString(("Row " + std::to_string(i)).c_str()));
+    const double h = m.lineHeight();
+    struct Case {
+        double top, bottom;
+        int first, count;
+    };
+    const Case cases[] = {{10 * h, 20 * h, 10, 10}, {10.5 * h, 20.5 * h, 10, 11}, {900 * h, 910 * h, 900, 10},
+                          {995 * h, 1500 * h, 995, 5}, {-5 * h, 2 * h, 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.top) + " to " + std::to_string(c.bottom));
+        wrapper->setLayoutBand(c.top, c.bottom);
+        double width = 0, height = 0;
+        wrapper->getTextSize(width, height);
+        EXPECT_EQ(height, 1000 * h);
+        EXPECT_EQ(width, 7 * m.regular);
+        EXPECT_EQ(wrapper->getLaidOutParagraphCount(), c.count);
+        ASSERT_EQ(wrapper->lineMap.getCount(), c.count);
+        const CLine* line = wrapper->lineMap.begin().value();
+        EXPECT_EQ(line->prev, nullptr);
+        for (int k = 0; k < c.count; ++k, line = line->next) {
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(line->paragraph, c.first + k);
+            EXPECT_EQ(line->top, (c.first + k) * h);
+            EXPECT_EQ(line->characters.getCount(), static_cast<int>(("Row " + std::to_string(c.first + k)).size()));
+        }
+        EXPECT_EQ(line, nullptr);
+        for (int p = 0; p < 1000; ++p)
+            EXPECT_EQ(wrapper->paragraphs[p].isLaidOut, p >= c.first && p < c.first + c.count) << p;
+    }
+    // A row asked for outside the band is laid out beside the band's, in text order.
+    EXPECT_EQ(wrapper->getParagraph(500)->lines.getCount(), 1);
+    EXPECT_EQ(wrapper->getLineByIndex(500), &wrapper->paragraphs[500].lines[0]);
+    EXPECT_EQ(wrapper->getLineIndex(&wrapper->paragraphs[500].lines[0]), 500);
+    EXPECT_EQ(wrapper->lineMap.begin().value()->paragraph, 0);
+    EXPECT_EQ(wrapper->paragraphs[1].lines[0].next, &wrapper->paragraphs[500].lines[0]);
+    EXPECT_EQ(wrapper->getLaidOutParagraphCount(), 3);
+}
+
 TEST_F(TextWrapperTest, MetricsAreRoundedAtTheScaleAndMissingStylesFallBackToRegular)
 {
     for (const double scale : Scales) {

@@ -62,6 +62,50 @@ TEST_F(ValueListUpdates, EmptyValueManualItemsAndCapacity)
     EXPECT_EQ(plain->getFixedItemCount(), 0);
 }
 
+// A list holds at most MaxItemCount items, given or generated: one more keeps the first ones,
+// in order, and says so in one line naming the list; a list at the bound says nothing.
+TEST_F(ValueListUpdates, ListsKeepTheirFirstItemsUpToTheBound)
+{
+    const int bound = CValueList::MaxItemCount;
+    struct Case {
+        const char* name;
+        int count;
+        bool generated;
+    };
+    const Case cases[] = {{"given at the bound", bound, false}, {"given past it", bound + 7, false},
+                          {"generated past it", bound + 7, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Items rows;
+        for (int i = 0; i < c.count; ++i)
+            rows.push_back("r" + std::to_string(i));
+        testsupport::LogCapture log;
+        const std::string name = std::string(c.generated ? "gen" : "given") + std::to_string(c.count);
+        GenList* list = genList(name.c_str(), {}, c.generated ? rows : Items{});
+        ASSERT_NE(list, nullptr);
+        if (!c.generated) {
+            CValueList::Strings given;
+            for (const std::string& row : rows)
+                given.add(CString(row.c_str()));
+            ASSERT_EQ(firstLine(list->setValues(given)), "");
+        }
+        for (const bool whole : {false, true}) {
+            const CValueList::Strings& kept = list->getValues(whole);
+            ASSERT_EQ(kept.getCount(), bound);
+            EXPECT_EQ(str(kept[0]), "r0");
+            EXPECT_EQ(str(kept[bound - 1]), "r" + std::to_string(bound - 1));
+        }
+        if (c.count == bound)
+            EXPECT_TRUE(log.lines.empty());
+        else {
+            ASSERT_EQ(log.lines.size(), 2u);
+            EXPECT_EQ(log.lines[0], "A list of " + std::to_string(c.count) + " items shows its first " +
+                                        std::to_string(bound) + ".");
+            EXPECT_NE(log.lines[1].find(" // ui." + name), std::string::npos) << log.lines[1];
+        }
+    }
+}
+
 TEST_F(ValueListUpdates, DisplayFormsCutAtTheLastSeparator)
 {
     struct Case {

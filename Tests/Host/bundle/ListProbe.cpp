@@ -1,6 +1,7 @@
 // The entry points of ListProbe.h, compiled into the probed product bundle.
 #include "CAppDataLocal.h"
 #include "CDynList.h"
+#include "CTextView.h"
 #include "CValueList.h"
 #include "EditorTreeAccess.h"
 #include "ListProbe.h"
@@ -152,5 +153,19 @@ extern "C" __attribute__((visibility("default"))) bool DravelListCreate(lumo::Ho
         echoErrorChain(error);
         return false;
     }
+    return true;
+}
+
+extern "C" __attribute__((visibility("default"))) bool DravelListLayout(lumo::HostEffectGUI* editor, const char* path,
+                                                                      int* paragraphs, int* laidOut, int* lines)
+{
+    CObject* root = bundleprobe::editorRoot(editor);
+    auto* view = dynamic_cast<CTextView*>(root != nullptr && path != nullptr ? root->findObject(CString(path)) : nullptr);
+    if (view == nullptr || view->getEditor() == nullptr || paragraphs == nullptr || laidOut == nullptr || lines == nullptr)
+        return false;
+    const CTextEditor& text = *view->getEditor();
+    *paragraphs = text.getParagraphCount();
+    *laidOut = text.getLaidOutParagraphCount();
+    *lines = text.lineMap.getCount();
     return true;
 }

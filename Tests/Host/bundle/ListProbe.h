@@ -34,8 +34,13 @@ typedef bool (*DravelListCreateProc)(lumo::HostEffectGUI* editor, const char* pa
 // application data on a thread of its own, joined before returning, as another instance's preset
 // manager writes it; any thread of the caller's.
 typedef bool (*DravelListStoreProc)(const char* key, const char* tag, const unsigned char* bytes, int size);
+// How much of the text view at that path is laid out: its paragraphs, those with lines, and the
+// lines laid out; false when the object is no text view.
+typedef bool (*DravelListLayoutProc)(lumo::HostEffectGUI* editor, const char* path, int* paragraphs, int* laidOut,
+                                     int* lines);
 }
 
+#define DRAVEL_LIST_LAYOUT "DravelListLayout"
 #define DRAVEL_LIST_WATCH "DravelListWatch"
 #define DRAVEL_LIST_HEARD "DravelListHeard"
 #define DRAVEL_LIST_ITEMS "DravelListItems"
