@@ -62,6 +62,16 @@ void CUIParamGroupUndo::submitCancelled()
     restart(false);
 }
 
+void CUIParamGroupUndo::close(CAudioInterfaceClient* client)
+{
+    changesByGroup.clear();
+    clearParams();
+    if (undoId != -1 && client != nullptr)
+        client->removeUndoData(undoId);
+    undoId = -1;
+    interfaceClient = nullptr;
+}
+
 void CUIParamGroupUndo::clearParams()
 {
     for (int i = 0; i < params.getCount(); ++i)

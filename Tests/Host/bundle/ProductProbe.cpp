@@ -1,6 +1,7 @@
 // The entry points of ProductProbe.h, compiled into a bundle that is otherwise the product.
 #include "CAudioInterfaceClient.h"
 #include "CGlobalSettings.h"
+#include "CMemoryBlockPoolAllocator.h"
 #include "CParamBridge.h"
 #include "CSharedAttribute.h"
 #include "CUIParam.h"
@@ -192,4 +193,9 @@ extern "C" __attribute__((visibility("default"))) bool DravelProductUnresolved(l
     collectUnresolved(root, root, out);
     std::snprintf(text, static_cast<size_t>(size), "%s", out.c_str());
     return true;
+}
+
+extern "C" __attribute__((visibility("default"))) long long DravelProductBytesInUse()
+{
+    return lumo::CMemoryBlockPoolAllocator::getBytesInUse();
 }

@@ -57,6 +57,8 @@ typedef bool (*DravelProductCreateProc)(lumo::HostEffectGUI* editor, const char*
                                         const char* name, const char* attrs);
 // The fields of "ui.global-settings" that controls read.
 typedef bool (*DravelProductSettingsProc)(lumo::HostEffectGUI* editor, DravelProductSettingsState* state);
+// The bytes the bundle's framework holds: every block of its allocator handed out and not freed.
+typedef long long (*DravelProductBytesInUseProc)();
 }
 
 #define DRAVEL_PRODUCT_PARAM "DravelProductParam"
@@ -67,3 +69,4 @@ typedef bool (*DravelProductSettingsProc)(lumo::HostEffectGUI* editor, DravelPro
 #define DRAVEL_PRODUCT_SET_PARAM_REAL "DravelProductSetParamReal"
 #define DRAVEL_PRODUCT_UNRESOLVED "DravelProductUnresolved"
 #define DRAVEL_PRODUCT_CREATE "DravelProductCreate"
+#define DRAVEL_PRODUCT_BYTES_IN_USE "DravelProductBytesInUse"
