@@ -6,6 +6,8 @@
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProductControlsTest.h"
 
+#include "CAppDataLocal.h"
+#include "CAudioParamRegistry.h"
 #include "CAudioPreset.h"
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
@@ -80,9 +82,8 @@ protected:
         return -1;
     }
 
-    // The state with the bypass's item taken out: what a build that did not keep the bypass
-    // saved.
-    static std::vector<unsigned char> withoutBypass(const std::vector<unsigned char>& state)
+    // The preset a state holds, and its form.
+    static CAudioPreset presetOf(const std::vector<unsigned char>& state)
     {
         CMemoryReader reader(state.data(), static_cast<int>(state.size()));
         CBuffer<unsigned char, 48> content;
@@ -90,12 +91,25 @@ protected:
         CMemoryReader contentReader(content);
         CAudioPreset preset;
         EXPECT_EQ(preset.importData(contentReader), 0);
-        EXPECT_NE(preset.items.findNode(CString("bypass-enable")), nullptr);
-        preset.items.erase(CString("bypass-enable"));
+        return preset;
+    }
+    static void formOf(const CAudioPreset& preset, CBuffer<unsigned char, 48>& form)
+    {
         CWriteSeqBuffer writer(4096);
         EXPECT_EQ(preset.exportData(writer), 0);
+        writer.moveToBuffer(form);
+    }
+
+    // The state with the bypass's item taken out: what a build that did not keep the bypass
+    // saved.
+    static std::vector<unsigned char> withoutBypass(const std::vector<unsigned char>& state)
+    {
+        CAudioPreset preset = presetOf(state);
+        EXPECT_NE(preset.items.findNode(CString("bypass-enable")), nullptr);
+        preset.items.erase(CString("bypass-enable"));
         CBuffer<unsigned char, 48> plain;
-        writer.moveToBuffer(plain);
+        formOf(preset, plain);
+        CWriteSeqBuffer writer(4096);
         EXPECT_EQ(writer.writeCompressedData(plain, CAudioPreset::FileTag), 0);
         CBuffer<unsigned char, 48> block;
         writer.moveToBuffer(block);
@@ -192,6 +206,38 @@ TEST_F(EditorBypassState, AStateSavedWithoutTheBypassLoadsActive)
     EXPECT_EQ(normalized(BypassId), 0.0);
     EXPECT_NEAR(normalized("OGain"), 0.8, 1e-6);
     EXPECT_GE(firstDifference(), 0) << "the plug-in is active";
+}
+
+// A preset saved while bypassed and made the user's default preset gives a new instance its
+// values but not the bypass: only a state brings that back.
+TEST_F(EditorBypassState, ADefaultPresetSavedWhileBypassedStartsNewInstancesActive)
+{
+    ASSERT_EQ(session->instance()->parameters()->UpdateParameterNormalizedValue("OGain", 0.8, UpdateSourceAutomation),
+              HostResults::Ok);
+    click(mainwindow::BypassSwitch);
+    ASSERT_EQ(normalized(BypassId), 1.0);
+    std::vector<unsigned char> state;
+    ASSERT_TRUE(session->instance()->saveState(state)) << session->instance()->error();
+    const CAudioPreset saved = presetOf(state);
+    ASSERT_NE(saved.items.findNode(CString("bypass-enable")), nullptr) << "the capture holds the bypass";
+    // Stored where the preset manager's "Set as Default" stores it, in this test's folders.
+    CBuffer<unsigned char, 48> form;
+    formOf(saved, form);
+    AppDataLocal.reset();
+    AppDataLocal.setData(CString(CAudioParamRegistry::DefPresetItemName), form, nullptr, CAudioPreset::FileTag);
+
+    std::unique_ptr<HostedInstance> fresh = makeInstance(2);
+    ASSERT_TRUE(fresh != nullptr && fresh->error().empty());
+    double bypass = -1.0, gain = -1.0;
+    ASSERT_EQ(fresh->parameters()->GetParameterNormalizedValue(BypassId, &bypass), HostResults::Ok);
+    ASSERT_EQ(fresh->parameters()->GetParameterNormalizedValue("OGain", &gain), HostResults::Ok);
+    EXPECT_EQ(bypass, 0.0);
+    EXPECT_NEAR(gain, 0.8, 1e-6) << "the default preset's values are there";
+    ASSERT_TRUE(fresh->loadState(state)) << fresh->error();
+    ASSERT_EQ(fresh->parameters()->GetParameterNormalizedValue(BypassId, &bypass), HostResults::Ok);
+    EXPECT_EQ(bypass, 1.0);
+    fresh.reset();
+    AppDataLocal.reset();
 }
 
 } // namespace
