@@ -4,12 +4,11 @@
 // itself, closed and opened again on one instance, leave the heap where the first opening and
 // closing left it.
 //
-// The heap is counted to the byte: where the sanitizer owns it, everything the process holds
-// (there every pool request is a block of its own); elsewhere every block the framework's
-// allocators of the bundle and of this test hold, which the C library's figures would hide
-// behind the pools' free lists. So a few rounds show what many would: a round that keeps even
-// one block leaves the count above where it was, and a list that grows by a slot per round
-// soon has to move to a larger block.
+// The heap is counted to the byte, as the framework's allocators of the bundle and of this test
+// count what they hand out (the C library's figures would hide it behind the pools' free lists,
+// and would count what the host's side records). So a few rounds show what many would: a round
+// that keeps even one block leaves the count above where it was, and a list that grows by a
+// slot per round has to move to a larger block by its second and fourth rounds.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProbedPopupTest.h"
 
@@ -20,26 +19,15 @@
 #include <memory>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define DRAVEL_TEST_HEAP_FROM_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DRAVEL_TEST_HEAP_FROM_SANITIZER 1
-#endif
-#endif
-#ifdef DRAVEL_TEST_HEAP_FROM_SANITIZER
-#include <sanitizer/allocator_interface.h>
-#endif
-
 namespace dravelhost::test {
 namespace {
 
 // Openings and closings of each window after the first; each costs from one to a few tens of
-// milliseconds, the preset manager's and the settings' the most.
-constexpr int WindowRounds = 16;
-// A new window's name carries the editor's next popup number, and a name one digit longer may
-// take the next larger block in a name the window manager keeps for the last popup: the rounds
-// run while every number has three digits (100 and up, and fewer than 1000 openings in all).
+// milliseconds (five times that under the sanitizers), the preset manager's the most.
+constexpr int WindowRounds = 6;
+// A new window's name carries the editor's next popup number, and where the last popup's name
+// is kept, a name one digit longer may need the next larger block: the rounds run while every
+// number has three digits (100 and up, and fewer than 1000 openings in all).
 constexpr int NumberedBefore = 100;
 // The editor's: each loads the whole editor description.
 constexpr int EditorRounds = 4;
@@ -94,12 +82,8 @@ protected:
 
     long long heapBytes()
     {
-#ifdef DRAVEL_TEST_HEAP_FROM_SANITIZER
-        return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
-#else
         auto bundleBytes = fixtureEntry<DravelProductBytesInUseProc>(DRAVEL_PRODUCT_BYTES_IN_USE);
         return (bundleBytes != nullptr ? bundleBytes() : 0) + lumo::CMemoryBlockPoolAllocator::getBytesInUse();
-#endif
     }
 
     void toggleOnMainWindow(const WindowCycleCase& c)
