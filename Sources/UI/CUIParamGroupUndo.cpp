@@ -65,7 +65,10 @@ void CUIParamGroupUndo::submitCancelled()
 void CUIParamGroupUndo::close(CAudioInterfaceClient* client)
 {
     changesByGroup.clear();
-    clearParams();
+    // The joined handles' bridges may be going before the owner: they are not reached. One still
+    // holding the id finds the record gone and opens its own at its next gesture.
+    params.clear();
+    isSingleGroupOnly = true;
     if (undoId != -1 && client != nullptr)
         client->removeUndoData(undoId);
     undoId = -1;

@@ -48,7 +48,8 @@ public:
     void submit(const CString& name);
     void submitCancelled();
     // Discards the open record through client (the owner's client as it resolves now, null when
-    // it is gone) and opens none; the joined bridges forget it. setInterfaceClient opens again.
+    // it is gone), forgets the joined handles without reaching their bridges, and opens none;
+    // setInterfaceClient opens again.
     void close(CAudioInterfaceClient* client);
 
     // The steps of submit.

@@ -250,8 +250,9 @@ TEST_F(UIParamGroupUndoTest, CombinedGesturesMergeIntoOneStep)
 }
 
 // Closing, as the owner does when it goes: the open record leaves the engine, a gesture in
-// progress included (its values stay, its touches are released, no step is made), the bridges
-// let go and nothing new opens; without a client (it went first) only the id is forgotten.
+// progress included (its values stay, its touches are released, no step is made), and nothing
+// new opens; without a client (it went first) only the id is forgotten. The bridges are not
+// reached (they may be going too): one that held the record opens its own at its next gesture.
 TEST_F(UIParamGroupUndoTest, ClosingDiscardsTheOpenRecordAndOpensNone)
 {
     struct Write {
@@ -283,8 +284,6 @@ TEST_F(UIParamGroupUndoTest, ClosingDiscardsTheOpenRecordAndOpensNone)
         drain();
         EXPECT_EQ(undo.getUndoId(), -1);
         EXPECT_EQ(undo.getParamCount(), 0);
-        for (const auto& [name, b] : bridges)
-            EXPECT_EQ(b->getUndoDataId(), -1) << name;
         EXPECT_EQ(base->getUndoRecordCount(), before - 1 + c.recordsLeft);
         EXPECT_EQ(history(), historyBefore);
         for (const Write& w : c.writes)
@@ -298,6 +297,14 @@ TEST_F(UIParamGroupUndoTest, ClosingDiscardsTheOpenRecordAndOpensNone)
         undo.submitCancelled();
         EXPECT_EQ(undo.getUndoId(), -1);
     }
+    // A bridge that held the closed record takes the next gesture of its own in one step.
+    const size_t steps = history().size();
+    bridges["gain"]->startParamChange(0, false, 0, nullptr);
+    EXPECT_EQ(firstLine(handles["gain0"]->setRealValue(0, CSubDouble(3), -1)), "");
+    bridges["gain"]->finishParamChange();
+    drain();
+    EXPECT_EQ(history().size(), steps + 1);
+    EXPECT_EQ(stored(gain, 0)[0], "3");
 }
 
 } // namespace
