@@ -4,6 +4,7 @@
 #include "AtomicLifo.h"
 #include "SpinLock.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace lumo {
@@ -21,6 +22,13 @@ public:
 
     void* takeFree() { return freeList.pop(); }
     void giveBack(void* block) { freeList.push(block); }
+
+    // The blocks of this class handed out and not freed: the free list hides them from the
+    // system allocator's figures, so a test that looks for memory kept by a path counts here.
+    // Relaxed: read only while the users are quiet.
+    void countTaken() { blocksInUse.fetch_add(1, std::memory_order_relaxed); }
+    void countGivenBack() { blocksInUse.fetch_sub(1, std::memory_order_relaxed); }
+    long long getBlocksInUse() const { return blocksInUse.load(std::memory_order_relaxed); }
 
     // Adds a chunk and returns its first block, or a block another thread freed meanwhile.
     void* allocateBlocks();
@@ -44,6 +52,7 @@ private:
     AtomicLifo freeList;
     int32_t blocksInNextChunk = 0;
     void* chunks = nullptr;
+    std::atomic<long long> blocksInUse{0};
 };
 
 // The first multiple of 16 at least 10 bytes past start: leaves room for a system block's

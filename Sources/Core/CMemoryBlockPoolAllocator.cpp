@@ -45,6 +45,8 @@ void* allocSystemBlock(unsigned long size, unsigned char tag)
 
 // Constant-initialised, so it is valid before any static constructor runs.
 static std::atomic<PoolAllocationHook> allocationHook{nullptr};
+// Requested bytes of the system blocks above the largest class still in use (getBytesInUse).
+static std::atomic<long long> largeBlockBytes{0};
 
 void setPoolAllocationHook(PoolAllocationHook hook)
 {
@@ -62,15 +64,27 @@ void* CMemoryBlockPoolAllocator::allocmem(unsigned long size)
     if (PoolAllocationHook hook = allocationHook.load(std::memory_order_relaxed))
         hook(size);
     const unsigned long c = sizeClass(size);
-    if (size > LargestPoolBlock)
-        return allocSystemBlock(size, SystemTag);
+    if (size > LargestPoolBlock) {
+        void* block = allocSystemBlock(size, SystemTag);
+        largeBlockBytes.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
+        return block;
+    }
+    CMemoryBlockPool& pool = Pools[c];
+    pool.countTaken();
     // The block is as large as the class's, which usableSize reports from the tag.
     if constexpr (SystemAllocOnly)
         return allocSystemBlock((c + 1) * 16, static_cast<unsigned char>(c));
-    CMemoryBlockPool& pool = Pools[c];
     if (void* block = pool.takeFree())
         return block;
     return pool.allocateBlocks();
+}
+
+long long CMemoryBlockPoolAllocator::getBytesInUse()
+{
+    long long bytes = largeBlockBytes.load(std::memory_order_relaxed);
+    for (int i = 0; i < PoolCount; ++i)
+        bytes += Pools[i].getBlocksInUse() * 16 * (i + 1);
+    return bytes;
 }
 
 unsigned long CMemoryBlockPoolAllocator::usableSize(const void* block)
@@ -98,9 +112,14 @@ void CMemoryBlockPoolAllocator::freemem_inner(void* block)
 {
     auto* bytes = static_cast<unsigned char*>(block);
     const unsigned char tag = bytes[-1];
-    if (tag != SystemTag && !SystemAllocOnly) {
-        Pools[tag].giveBack(block);
-        return;
+    if (tag != SystemTag) {
+        Pools[tag].countGivenBack();
+        if constexpr (!SystemAllocOnly) {
+            Pools[tag].giveBack(block);
+            return;
+        }
+    } else {
+        largeBlockBytes.fetch_sub(static_cast<long long>(usableSize(block)), std::memory_order_relaxed);
     }
     unsigned char* offsetByte = bytes - 10;
     std::free(offsetByte - *offsetByte);

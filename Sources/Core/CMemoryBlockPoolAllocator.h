@@ -34,6 +34,11 @@ public:
     static unsigned char tagOf(const void* block) { return static_cast<const unsigned char*>(block)[-1]; }
     static unsigned long usableSize(const void* block);
 
+    // Bytes of every block handed out and not yet freed, a pool block counting its class's size
+    // and a system block its requested size: what the framework holds, the same in every build,
+    // whatever the free lists keep for later.
+    static long long getBytesInUse();
+
     static CMemoryBlockPool Pools[PoolCount];
 };
 

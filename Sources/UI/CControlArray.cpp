@@ -63,6 +63,12 @@ long CControlArray::init()
     return 0;
 }
 
+void CControlArray::releaseListeners()
+{
+    groupUndo.close(interfaceClient.get());
+    CView::releaseListeners();
+}
+
 long CControlArray::initChilds()
 {
     if (const long error = CView::initChilds())

@@ -43,6 +43,8 @@ public:
 
     long init() override;
     long initChilds() override;
+    // Discards the group undo's open record before the array goes.
+    void releaseListeners() override;
     void removeChild(CObject* child) override;
 
     long setIsDisabled(bool disabled) override;

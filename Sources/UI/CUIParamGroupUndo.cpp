@@ -62,6 +62,19 @@ void CUIParamGroupUndo::submitCancelled()
     restart(false);
 }
 
+void CUIParamGroupUndo::close(CAudioInterfaceClient* client)
+{
+    changesByGroup.clear();
+    // The joined handles' bridges may be going before the owner: they are not reached. One still
+    // holding the id finds the record gone and opens its own at its next gesture.
+    params.clear();
+    isSingleGroupOnly = true;
+    if (undoId != -1 && client != nullptr)
+        client->removeUndoData(undoId);
+    undoId = -1;
+    interfaceClient = nullptr;
+}
+
 void CUIParamGroupUndo::clearParams()
 {
     for (int i = 0; i < params.getCount(); ++i)

@@ -15,8 +15,9 @@
 // unless every joined parameter is single-group. A cancelled gesture keeps the values it sent and
 // leaves no step.
 //
-// The record open at destruction is not submitted; a bridge still holding it discards it when the
-// bridge is released. UI thread only.
+// The owner ends the group with close when it is released: the open record is discarded on the
+// engine's side, which would otherwise keep it for as long as the instance lives (a window opened
+// and closed all day would leave one record each time). UI thread only.
 #include "CArray.h"
 #include "CMap.h"
 #include "CString.h"
@@ -46,6 +47,10 @@ public:
     void startCombining();
     void submit(const CString& name);
     void submitCancelled();
+    // Discards the open record through client (the owner's client as it resolves now, null when
+    // it is gone), forgets the joined handles without reaching their bridges, and opens none;
+    // setInterfaceClient opens again.
+    void close(CAudioInterfaceClient* client);
 
     // The steps of submit.
     void clearParams();

@@ -156,6 +156,37 @@ TEST(PoolAllocator, ChunksGrowByDoublingUpToTheirMaximum)
     }
 }
 
+// The allocator's figure follows every block handed out and freed, a pool block by its class's
+// size and a system block by its requested size, in every build: what the free lists keep for
+// later is not in use.
+TEST(PoolAllocator, CountsTheBytesInUseByClassAndRequest)
+{
+    const long long before = CMemoryBlockPoolAllocator::getBytesInUse();
+    const struct {
+        unsigned long size;
+        long long counted;
+    } requests[] = {{0, 16},    {1, 16},        {16, 16},         {17, 32},  {100, 112},
+                    {3000, 3008}, {4080, 4080}, {4081, 4081}, {100000, 100000}};
+    std::vector<void*> blocks;
+    long long expected = 0;
+    for (const auto& r : requests) {
+        // Enough of each that the classes need chunks of their own.
+        for (int i = 0; i < 300; ++i)
+            blocks.push_back(CMemoryBlockPoolAllocator::allocmem(r.size));
+        expected += 300 * r.counted;
+    }
+    EXPECT_EQ(CMemoryBlockPoolAllocator::getBytesInUse() - before, expected);
+
+    // A moved block counts once, by its new size; a moved system block likewise.
+    blocks.front() = CMemoryBlockPoolAllocator::reallocmem(blocks.front(), 200);
+    blocks.back() = CMemoryBlockPoolAllocator::reallocmem(blocks.back(), 5000);
+    EXPECT_EQ(CMemoryBlockPoolAllocator::getBytesInUse() - before, expected - 16 + 208 - 100000 + 5000);
+
+    for (void* block : blocks)
+        CMemoryBlockPoolAllocator::freemem_inner(block);
+    EXPECT_EQ(CMemoryBlockPoolAllocator::getBytesInUse(), before);
+}
+
 TEST(PoolAllocator, CheckedObjectsComeFromThePoolOfTheirSize)
 {
     struct Small : CCheckedObject {

@@ -100,8 +100,8 @@ const SwitchCase SwitchCases[] = {
     {"cabinet", SwitchesCabinet, "CabEnab", "ui.main-window.cabinet-panel.cab-enable.ui-param-activity", 1.0, 1},
     {"reverb", SwitchesReverb, "RevEnab", "ui.main-window.cabinet-panel.reverb-enable.ui-param-activity", 0.0, 1},
     {"gate", SwitchesGate, "GatEnab", "ui.main-window.switches-panel.gate-enable.ui-param-activity", 0.0, 1},
-    // The master bypass is not stored with presets or states, so it is no undo step.
-    {"bypass", SwitchesBypass, "MasterBypassID", "ui.main-window.switches-panel.bypass-enable.ui-param-activity", 0.0, 0},
+    // The master bypass is kept in the host's state, so it is an undo step like the others.
+    {"bypass", SwitchesBypass, "MasterBypassID", "ui.main-window.switches-panel.bypass-enable.ui-param-activity", 0.0, 1},
 };
 
 // Each stage switch shows the engine's value and flips it in one gesture and one undo step per

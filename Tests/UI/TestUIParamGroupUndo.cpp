@@ -249,5 +249,63 @@ TEST_F(UIParamGroupUndoTest, CombinedGesturesMergeIntoOneStep)
     EXPECT_EQ(history().size(), 3u);
 }
 
+// Closing, as the owner does when it goes: the open record leaves the engine, a gesture in
+// progress included (its values stay, its touches are released, no step is made), and nothing
+// new opens; without a client (it went first) only the id is forgotten. The bridges are not
+// reached (they may be going too): one that held the record opens its own at its next gesture.
+TEST_F(UIParamGroupUndoTest, ClosingDiscardsTheOpenRecordAndOpensNone)
+{
+    struct Write {
+        const char* handle;
+        CAudioParam* param;
+        int group;
+        double value;
+        const char* stored;
+    };
+    const struct Case {
+        const char* name;
+        std::vector<Write> writes;
+        bool withClient;
+        int recordsLeft; // of the group undo's
+    } cases[] = {
+        { "idle", {}, true, 0 },
+        { "mid-gesture", { { "gain0", gain, 0, 6, "6" }, { "pan1", pan, 1, 0.5, "0.5" } }, true, 0 },
+        { "client gone", { { "gain1", gain, 1, 7, "7" } }, false, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        undo.setInterfaceClient(client);
+        const int before = base->getUndoRecordCount();
+        const Strings historyBefore = history();
+        for (const Write& w : c.writes)
+            write(w.handle, w.value);
+        provider.calls.clear();
+        undo.close(c.withClient ? client : nullptr);
+        drain();
+        EXPECT_EQ(undo.getUndoId(), -1);
+        EXPECT_EQ(undo.getParamCount(), 0);
+        EXPECT_EQ(base->getUndoRecordCount(), before - 1 + c.recordsLeft);
+        EXPECT_EQ(history(), historyBefore);
+        for (const Write& w : c.writes)
+            EXPECT_EQ(stored(w.param, w.group)[0], w.stored) << w.handle;
+        if (c.withClient) {
+            EXPECT_EQ(provider.calls.size(), c.writes.size()) << "one release per touched element";
+            for (const std::string& call : provider.calls)
+                EXPECT_EQ(call.rfind("release ", 0), 0u) << call;
+        }
+        // Nothing opens by itself afterwards.
+        undo.submitCancelled();
+        EXPECT_EQ(undo.getUndoId(), -1);
+    }
+    // A bridge that held the closed record takes the next gesture of its own in one step.
+    const size_t steps = history().size();
+    bridges["gain"]->startParamChange(0, false, 0, nullptr);
+    EXPECT_EQ(firstLine(handles["gain0"]->setRealValue(0, CSubDouble(3), -1)), "");
+    bridges["gain"]->finishParamChange();
+    drain();
+    EXPECT_EQ(history().size(), steps + 1);
+    EXPECT_EQ(stored(gain, 0)[0], "3");
+}
+
 } // namespace
 } // namespace lumo::bridgetest

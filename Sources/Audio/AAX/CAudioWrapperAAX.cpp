@@ -4,6 +4,8 @@
 #include "CAudioEnv.h"
 #include "CAudioExtParam.h"
 #include "CAudioExtParamList.h"
+#include "CAudioParam.h"
+#include "CAudioParamSync.h"
 #include "CAudioWrapperAAXDisplayDelegate.h"
 #include "CConsole.h"
 #include "CSyncKeeper.h"
@@ -100,6 +102,7 @@ HostResult CAudioWrapperAAX::EffectInit()
         }
         postInit();
         effectInitialized = true;
+        startWithBypassOff();
         // Made once: a later initialisation keeps the host's parameters.
         createHostParameters();
     } else {
@@ -141,6 +144,24 @@ HostResult CAudioWrapperAAX::EffectInit()
         setEngineParam(hostLatencyChangeParam, 0.0);
     }
     return HostResults::Ok;
+}
+
+void CAudioWrapperAAX::startWithBypassOff()
+{
+    // Every capture holds the bypass, so a preset saved while bypassed and then made the
+    // default would otherwise start every new instance bypassed.
+    for (int i = 0; i < extParamList->getCount(); ++i) {
+        CAudioExtParam* ext = (*extParamList)[i];
+        if (ext->getExtName().convertToASCII() != "Bypass" || ext->getParam() == nullptr)
+            continue;
+        bool described = false;
+        {
+            CAudioParamSync sync(ext->getParam(), nullptr);
+            described = ext->getParam()->getInfo() != nullptr;
+        }
+        if (described)
+            ext->setAutomationValueFromHost(ext->getDefAutomationValue());
+    }
 }
 
 void CAudioWrapperAAX::createHostParameters()

@@ -59,6 +59,9 @@ public:
     HostStemFormat getOutputStemFormat() const { return outputStemFormat; }
 
 private:
+    // The host's master bypass of a new instance is off, whatever the user's default preset
+    // held: only a state brings a bypass back.
+    void startWithBypassOff();
     void createHostParameters();
     // Leaves what a failed build made and stays failed.
     void failInit(long error);

@@ -133,6 +133,12 @@ long CControlSurfaceBase::init()
     return 0;
 }
 
+void CControlSurfaceBase::releaseListeners()
+{
+    groupUndo.close(interfaceClient.get());
+    CView::releaseListeners();
+}
+
 long CControlSurfaceBase::initChilds()
 {
     if (long error = CView::initChilds())

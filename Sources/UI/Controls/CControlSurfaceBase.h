@@ -47,6 +47,8 @@ public:
 
     long init() override;
     long initChilds() override;
+    // Discards the group undo's open record before the surface goes.
+    void releaseListeners() override;
 
     // ---- The graph's view (CControlSurfaceExtern) ----
     bool canScalePoint(CUIParam* param, int element) override;

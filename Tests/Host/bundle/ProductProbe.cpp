@@ -1,6 +1,7 @@
 // The entry points of ProductProbe.h, compiled into a bundle that is otherwise the product.
 #include "CAudioInterfaceClient.h"
 #include "CGlobalSettings.h"
+#include "CMemoryBlockPoolAllocator.h"
 #include "CParamBridge.h"
 #include "CSharedAttribute.h"
 #include "CUIParam.h"
@@ -211,4 +212,9 @@ extern "C" __attribute__((visibility("default"))) bool DravelProductLastWindow(l
         return false;
     lumo::bundleprobe::copyText(text, static_cast<size_t>(size), root->getFullName());
     return true;
+}
+
+extern "C" __attribute__((visibility("default"))) long long DravelProductBytesInUse()
+{
+    return lumo::CMemoryBlockPoolAllocator::getBytesInUse();
 }

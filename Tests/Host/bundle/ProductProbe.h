@@ -60,6 +60,8 @@ typedef bool (*DravelProductSettingsProc)(lumo::HostEffectGUI* editor, DravelPro
 // The full name of the root view of the window the editor registered last (the newest open
 // window); false when there is none.
 typedef bool (*DravelProductLastWindowProc)(lumo::HostEffectGUI* editor, char* text, int size);
+// The bytes the bundle's framework holds: every block of its allocator handed out and not freed.
+typedef long long (*DravelProductBytesInUseProc)();
 }
 
 #define DRAVEL_PRODUCT_PARAM "DravelProductParam"
@@ -71,3 +73,4 @@ typedef bool (*DravelProductLastWindowProc)(lumo::HostEffectGUI* editor, char* t
 #define DRAVEL_PRODUCT_UNRESOLVED "DravelProductUnresolved"
 #define DRAVEL_PRODUCT_CREATE "DravelProductCreate"
 #define DRAVEL_PRODUCT_LAST_WINDOW "DravelProductLastWindow"
+#define DRAVEL_PRODUCT_BYTES_IN_USE "DravelProductBytesInUse"

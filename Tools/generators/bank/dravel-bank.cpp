@@ -244,6 +244,19 @@ bool makeFactoryBank(Maker& maker, const std::vector<Section>& sections, CBuffer
         CAudioPreset& preset = bank.presets.add();
         master->acquirePresetForBank(preset);
         preset.name = master->getId() + ":" + CString(section.name.c_str());
+        // A capture holds the persistent values too (the bypass): they are the host's state's,
+        // not a factory sound's.
+        CStructArray<CString, 8> persistent;
+        for (auto item = preset.items.begin(); item != preset.items.end(); ++item) {
+            CAudioParam* param = maker.param(("plugin.modMain." + std::string(item.key().getASCIIPtr())).c_str());
+            if (param == nullptr)
+                continue;
+            CAudioParamSync sync(param, nullptr);
+            if (param->getInfo() != nullptr && param->getInfo()->isPersistent)
+                persistent.add(item.key());
+        }
+        for (int i = 0; i < persistent.getCount(); ++i)
+            preset.items.erase(persistent[i]);
     }
     master->activateDefaultPreset();
     return compressed(CAudioPresetBank::FileTag, out, [&](CWriteSeqBuffer& w) { return bank.exportData(w) == 0; });
