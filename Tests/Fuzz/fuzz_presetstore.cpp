@@ -131,9 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                          CAudioPreset::FileTag);
     check(env.control->loadDefaultPreset());
     AppDataLocal.setData(CString(CAudioParamRegistry::DefPresetItemName), payload, nullptr, CAudioPreset::FileTag);
+    // The stored default is a whole block: bytes after the preset are damage too.
     CAudioPreset alone;
-    CMemoryReader presetReader(payload.getPtr(), static_cast<int>(size));
-    const bool presetReads = !isError(alone.importData(presetReader));
+    const bool presetReads = !isError(alone.importBlock(payload));
     check(env.control->loadDefaultPreset() == presetReads);
     check(env.control->isDefaultPresetLoaded());
     if (!presetReads)
