@@ -425,39 +425,8 @@ long CPresetManager::onRegistryPresetData(int requestId, const CAudioPreset& pre
         return 0;
     const CAction action = node->value;
     pendingActions.erase(requestId);
-    if (action.isPresetAdd) {
-        if (!hasSharedBank(action.bankIndex))
-            return 0;
-        CAudioPresetBank& bank = sharedBanks[action.bankIndex];
-        const int s = getSelectedPresetRow();
-        const int n = bank.getItemCount();
-        bool replacing = false;
-        int target;
-        if (action.isInsert && s >= 0 && s < n) {
-            bank.presets.insert(s);
-            target = s;
-        } else if (action.isReplace && s >= 0 && s < n) {
-            replacing = true;
-            target = s;
-        } else {
-            bank.presets.add();
-            target = n;
-        }
-        CString name;
-        if (replacing) {
-            name = registryId + ":" + extractPresetName(bank[target].name);
-        } else {
-            const CString part = extractPresetName(preset.name);
-            name = registryId + ":" + (part.isEmpty() ? getStringAttribute(CString("defpresetname")) : part);
-        }
-        bank[target] = preset;
-        bank[target].name = name;
-        storeSharedBanks();
-        selectRow(presetList, target, !replacing);
-        if (!replacing)
-            isRenameNewPreset = true;
-        return 0;
-    }
+    if (action.isPresetAdd)
+        return storeAnsweredPreset(action, preset);
     CBuffer<unsigned char, 48> data;
     if (!exportRecord(&preset, nullptr, data))
         return action.isPresetSave ? runErrorCommand("error-preset-save") : 0;

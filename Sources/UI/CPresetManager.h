@@ -18,6 +18,12 @@
 // store is written and the user is told in a "ui:win-message" window naming the copy. Damage of
 // the block itself is set aside by the application-data store, whichever reader met it first.
 //
+// The shared banks never grow past what the store's readers take (CAudioPresetBank's bank,
+// preset and byte bounds of a preset list), so that the lists always show what every editor will
+// read: a command that would pass a bound is refused and the user told which bound in a
+// "ui:win-message" window. Counts are checked at the click, before anything changes; the bytes
+// are known only once the change is made, which is then taken back before it is shown or stored.
+//
 // Files are written only once their content is complete (a temporary file renamed over the
 // target); an export or write failure leaves the target as it was and runs the matching
 // "error-...-save" command of the window.
@@ -147,7 +153,8 @@ public:
     long saveBank(const CString& path, const CBuffer<unsigned char, 48>& data);
     // Always 0.
     long setDefaultPreset(const CBuffer<unsigned char, 48>& data);
-    // Always 0. An export failure writes nothing and is logged.
+    // Always 0. An export failure writes nothing and is logged; so are banks past the store's
+    // bounds, which the commands never make.
     long storeSharedBanks();
     // Nothing stored keeps the banks. A store that does not read whole keeps them too, is set
     // aside and replaced by a fresh one (see the class comment); the read error of damaged
@@ -188,7 +195,23 @@ public:
     CFileReplacer& getFileReplacer() { return fileReplacer; }
 
 private:
+    // The bound of the shared-bank store that a change would pass; None when it passes none.
+    enum class EStoreBound { None, Banks, BankPresets, ListPresets, ListBytes };
+
     CAppData& bankStore() const;
+    // The bound the shared banks would pass with extraBanks more banks and extraPresets more
+    // presets in bank `bank` (-1: in the new banks). Counts only; the bytes are known once the
+    // change is made (writeSharedBanks).
+    EStoreBound storeBoundPassed(int extraBanks, int bank, int extraPresets) const;
+    // Writes the shared banks to the store unless they pass one of its bounds, which is returned
+    // (nothing written). An export failure writes nothing and is logged; no bound refused it.
+    EStoreBound writeSharedBanks();
+    // Tells the user, in a message window with the command's title, which bound refused the
+    // command. Returns the error of opening the window.
+    long refuseGrowth(const char* title, EStoreBound bound);
+    // A rename refused: the lists rebuilt with the name kept, and the user told.
+    long refuseRename(EStoreBound bound);
+    long showMessage(const CString& title, const CString& text);
     CValueList* listSource(CTextView* list) const;
     // Shared bank k of the selected row (0 without a bank list); -1 for rows 0 and 1 and
     // negative for nothing selected. Not checked against the bank count.
@@ -197,6 +220,9 @@ private:
     CAudioInterfaceClient* client();
     // Asks the engine for its current state, to be stored in the selected shared bank.
     long storeCurrentState(bool isInsert, bool isReplace);
+    // The engine's answer to storeCurrentState put into its bank: inserted, over the selected
+    // preset or appended.
+    long storeAnsweredPreset(const CAction& action, const CAudioPreset& preset);
     int32_t nextRequestId() { return ++lastRequestId; }
     long runErrorCommand(const char* name);
     // The preset or bank record as bytes; false (and logged) when the export failed.

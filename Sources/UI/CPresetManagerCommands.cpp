@@ -1,5 +1,6 @@
 // The preset manager's list commands: adding, replacing, renaming, deleting and activating
-// presets and banks, and the default preset.
+// presets and banks, and the default preset. A command that would take the shared banks past
+// what their store holds is refused with a message and leaves them as they were.
 #include "CPresetManager.h"
 
 #include "CAudioParamRegistry.h"
@@ -56,6 +57,10 @@ long CPresetManager::storeCurrentState(bool isInsert, bool isReplace)
     const int k = selectedSharedBank();
     if (!hasSharedBank(k))
         return 0;
+    // Refused at the click rather than when the engine answers: the user sees why at once.
+    if (!isReplace)
+        if (const EStoreBound bound = storeBoundPassed(0, k, 1); bound != EStoreBound::None)
+            return refuseGrowth("Add preset", bound);
     const int32_t id = nextRequestId();
     CAction& action = pendingActions[id];
     action.isPresetAdd = true;
@@ -63,6 +68,51 @@ long CPresetManager::storeCurrentState(bool isInsert, bool isReplace)
     action.isReplace = isReplace;
     action.bankIndex = k;
     engine->requestPreset(registryListenerId, id, false, -1, groupSelector != nullptr ? groupSelector->getGroupIndex() : -1);
+    return 0;
+}
+
+long CPresetManager::storeAnsweredPreset(const CAction& action, const CAudioPreset& preset)
+{
+    if (!hasSharedBank(action.bankIndex))
+        return 0;
+    CAudioPresetBank& bank = sharedBanks[action.bankIndex];
+    const int s = getSelectedPresetRow();
+    const int n = bank.getItemCount();
+    const bool inserting = action.isInsert && s >= 0 && s < n;
+    const bool replacing = !inserting && action.isReplace && s >= 0 && s < n;
+    const int target = inserting || replacing ? s : n;
+    const char* title = replacing ? "Update preset" : "Add preset";
+    // The bank may have filled since the click: another add answered first, or another editor.
+    if (!replacing)
+        if (const EStoreBound bound = storeBoundPassed(0, action.bankIndex, 1); bound != EStoreBound::None)
+            return refuseGrowth(title, bound);
+    CString name;
+    if (replacing) {
+        name = registryId + ":" + extractPresetName(bank[target].name);
+    } else {
+        const CString part = extractPresetName(preset.name);
+        name = registryId + ":" + (part.isEmpty() ? getStringAttribute(CString("defpresetname")) : part);
+    }
+    CAudioPreset replaced;
+    if (replacing)
+        replaced = bank[target];
+    else if (inserting)
+        bank.presets.insert(s);
+    else
+        bank.presets.add();
+    bank[target] = preset;
+    bank[target].name = name;
+    // A larger state may take the banks past the store's bytes.
+    if (const EStoreBound bound = writeSharedBanks(); bound != EStoreBound::None) {
+        if (replacing)
+            bank[target] = replaced;
+        else
+            bank.presets.erase(target);
+        return refuseGrowth(title, bound);
+    }
+    selectRow(presetList, target, !replacing);
+    if (!replacing)
+        isRenameNewPreset = true;
     return 0;
 }
 
@@ -85,9 +135,22 @@ long CPresetManager::onBankRename()
     const CTextEditor& editor = *bankList->getEditor();
     if (b >= editor.getParagraphCount())
         return 0;
-    sharedBanks[b - 2].name = editor.paragraphs[b].text;
-    storeSharedBanks();
+    CAudioPresetBank& bank = sharedBanks[b - 2];
+    const CString old = bank.name;
+    bank.name = editor.paragraphs[b].text;
+    if (const EStoreBound bound = writeSharedBanks(); bound != EStoreBound::None) {
+        bank.name = old;
+        return refuseRename(bound);
+    }
     return 0;
+}
+
+long CPresetManager::refuseRename(EStoreBound bound)
+{
+    // The row shows what was typed: it goes back to the name the store keeps.
+    if (const long error = onPresetUpdate())
+        return LUMO_ERROR_PASS(error, getFullName());
+    return refuseGrowth("Rename", bound);
 }
 
 long CPresetManager::onPresetCanRename()
@@ -115,11 +178,16 @@ long CPresetManager::onPresetRename(CParams& params)
     const int k = selectedSharedBank();
     if (!hasSharedBank(k) || p >= sharedBanks[k].getItemCount())
         return 0;
+    CAudioPreset& preset = sharedBanks[k][p];
     CString id;
     CString part;
-    CAudioParamRegistry::separateIdAndName(sharedBanks[k][p].name, id, part);
-    sharedBanks[k][p].name = id + ":" + text;
-    storeSharedBanks();
+    CAudioParamRegistry::separateIdAndName(preset.name, id, part);
+    const CString old = preset.name;
+    preset.name = id + ":" + text;
+    if (const EStoreBound bound = writeSharedBanks(); bound != EStoreBound::None) {
+        preset.name = old;
+        return refuseRename(bound);
+    }
     return 0;
 }
 
@@ -153,6 +221,8 @@ long CPresetManager::onBankAdd(CParams& params)
 {
     if (bankList == nullptr)
         return 0;
+    if (const EStoreBound bound = storeBoundPassed(1, -1, 0); bound != EStoreBound::None)
+        return refuseGrowth("Add bank", bound);
     const int count = sharedBanks.getCount();
     int index = count;
     if (paramBool(params, "is-insert")) {
@@ -161,7 +231,10 @@ long CPresetManager::onBankAdd(CParams& params)
         index = b < 3 ? 0 : std::min(b - 2, count);
     }
     sharedBanks.insert(index).setName(getStringAttribute(CString("defbankname")));
-    storeSharedBanks();
+    if (const EStoreBound bound = writeSharedBanks(); bound != EStoreBound::None) {
+        sharedBanks.erase(index);
+        return refuseGrowth("Add bank", bound);
+    }
     selectRow(bankList, index + 2, true);
     isRenameNewBank = true;
     return 0;
@@ -188,6 +261,48 @@ long CPresetManager::onPresetSetDefault()
     CBuffer<unsigned char, 48> data;
     if (exportRecord(&sharedBanks[k][s], nullptr, data))
         setDefaultPreset(data);
+    return 0;
+}
+
+long CPresetManager::refuseGrowth(const char* title, EStoreBound bound)
+{
+    const auto most = [](int count) { return CString::itos(count); };
+    CString text("There is no room");
+    switch (bound) {
+    case EStoreBound::None:
+        return 0;
+    case EStoreBound::Banks:
+        text += ": the preset manager keeps at most " + most(CAudioPresetBank::MaxListBankCount) +
+                " banks. Delete a bank to make room.";
+        break;
+    case EStoreBound::BankPresets:
+        text += bankList != nullptr ? " in this bank: a bank keeps at most " + most(CAudioPresetBank::MaxPresetCount) +
+                                          " presets. Delete a preset or choose another bank."
+                                    : ": the list keeps at most " + most(CAudioPresetBank::MaxPresetCount) +
+                                          " presets. Delete a preset to make room.";
+        break;
+    case EStoreBound::ListPresets:
+        text += ": the banks keep at most " + most(CAudioPresetBank::MaxListPresetCount) +
+                " presets in all. Delete presets to make room.";
+        break;
+    case EStoreBound::ListBytes:
+        text += ": the banks keep at most " + most(CAudioPresetBank::MaxListFormBytes >> 20) +
+                " MB of presets in all. Delete presets to make room.";
+        break;
+    }
+    return showMessage(CString(title), text);
+}
+
+long CPresetManager::showMessage(const CString& title, const CString& text)
+{
+    CAttributeMap params;
+    params[CString("is-popup-toggle-always-create")] = 1;
+    params[CString("popup-tag")] = CString(MessageWindowTag);
+    params[CString("title")] = title;
+    params[CString("title-message")] = text;
+    params[CString("owner-window")] = getRootView() != nullptr ? getRootView()->getFullName() : getFullName();
+    if (const long error = runEvent(CString("popup-toggle"), params))
+        return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "CConsole.h"
 #include "CFileDialog.h"
 #include "CMemoryReader.h"
+#include "COutputSizeStream.h"
 #include "CTextView.h"
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
@@ -18,25 +19,6 @@
 LUMO_SOURCE_FILE("Sources/UI/CPresetManager")
 
 namespace lumo {
-
-namespace {
-
-// Whether the shared-bank store can take extraBanks more banks and extraPresets more presets and
-// still read back: a store written past the reader's bounds would be lost at the next opening.
-bool storeTakes(const CAudioPresetBank::CBankList& banks, int extraBanks, int extraPresets)
-{
-    if (banks.getCount() + extraBanks > CAudioPresetBank::MaxListBankCount)
-        return false;
-    int presets = extraPresets;
-    for (int i = 0; i < banks.getCount(); ++i) {
-        if (banks[i].getItemCount() > CAudioPresetBank::MaxPresetCount)
-            return false;
-        presets += banks[i].getItemCount();
-    }
-    return presets <= CAudioPresetBank::MaxListPresetCount;
-}
-
-} // namespace
 
 CString CPresetManager::fullPath(CParams& params)
 {
@@ -135,13 +117,19 @@ long CPresetManager::onPerformBankLoad(CParams& params)
     if (path.isEmpty())
         return 0;
     CAudioPresetBank loaded;
-    if (isError(loaded.load(path)) || !storeTakes(sharedBanks, 1, loaded.getItemCount()))
+    if (isError(loaded.load(path)))
         return runErrorCommand("error-bank-load");
     for (int i = 0; i < loaded.getItemCount(); ++i)
         if (!acceptLoadedPreset(loaded[i]))
             return runErrorCommand("error-bank-load");
+    // A good file that does not fit is no read error: the user is told what is full.
+    if (const EStoreBound bound = storeBoundPassed(1, -1, loaded.getItemCount()); bound != EStoreBound::None)
+        return refuseGrowth("Bank file load", bound);
     sharedBanks.insert(l + 1) = loaded;
-    storeSharedBanks();
+    if (const EStoreBound bound = writeSharedBanks(); bound != EStoreBound::None) {
+        sharedBanks.erase(l + 1);
+        return refuseGrowth("Bank file load", bound);
+    }
     selectRow(bankList, l + 3, true);
     return 0;
 }
@@ -183,10 +171,13 @@ long CPresetManager::onPerformPresetLoad(CParams& params)
     if (l < -1 || getPresetRowCount() == 0)
         l = -1;
     if (hasSharedBank(k) && l < sharedBanks[k].getItemCount()) {
-        if (sharedBanks[k].getItemCount() >= CAudioPresetBank::MaxPresetCount || !storeTakes(sharedBanks, 0, 1))
-            return runErrorCommand("error-preset-load");
+        if (const EStoreBound bound = storeBoundPassed(0, k, 1); bound != EStoreBound::None)
+            return refuseGrowth("Preset file load", bound);
         sharedBanks[k].presets.insert(l + 1) = loaded;
-        storeSharedBanks();
+        if (const EStoreBound bound = writeSharedBanks(); bound != EStoreBound::None) {
+            sharedBanks[k].presets.erase(l + 1);
+            return refuseGrowth("Preset file load", bound);
+        }
         selectRow(presetList, l + 1, true);
         return 0;
     }
@@ -256,26 +247,55 @@ long CPresetManager::setDefaultPreset(const CBuffer<unsigned char, 48>& data)
 
 long CPresetManager::storeSharedBanks()
 {
+    if (writeSharedBanks() != EStoreBound::None)
+        CConsole::log(getFullName(), "Shared banks '%s' are past what the store holds and were not stored.",
+                      storeName.convertToASCII().getASCIIPtr());
+    return 0;
+}
+
+CPresetManager::EStoreBound CPresetManager::storeBoundPassed(int extraBanks, int bank, int extraPresets) const
+{
+    if (sharedBanks.getCount() + extraBanks > CAudioPresetBank::MaxListBankCount)
+        return EStoreBound::Banks;
+    if (bank < 0 && extraPresets > CAudioPresetBank::MaxPresetCount)
+        return EStoreBound::BankPresets;
+    int presets = extraPresets;
+    for (int i = 0; i < sharedBanks.getCount(); ++i) {
+        const int count = sharedBanks[i].getItemCount();
+        if (count + (i == bank ? extraPresets : 0) > CAudioPresetBank::MaxPresetCount)
+            return EStoreBound::BankPresets;
+        presets += count;
+    }
+    return presets > CAudioPresetBank::MaxListPresetCount ? EStoreBound::ListPresets : EStoreBound::None;
+}
+
+CPresetManager::EStoreBound CPresetManager::writeSharedBanks()
+{
+    // What the store's readers would refuse is never written over what they can read: every
+    // editor would find the user's banks unreadable at its next opening.
+    if (const EStoreBound bound = storeBoundPassed(0, -1, 0); bound != EStoreBound::None)
+        return bound;
     if (storeName.isEmpty())
-        return 0;
+        return EStoreBound::None;
+    // Sized before it is written: a list past the bound costs no copy of its bytes.
+    COutputSizeStream size;
+    const long sizeError = CAudioPresetBank::exportList(size, sharedBanks);
+    if (sizeError == 0 && size.getSize() > CAudioPresetBank::MaxListFormBytes)
+        return EStoreBound::ListBytes;
+    // The export below meets the same failure and logs it.
+    isError(sizeError);
     CWriteSeqBuffer stream(4096);
     if (const long error = CAudioPresetBank::exportList(stream, sharedBanks)) {
         // A partial list would cut every instance's banks short: the store keeps what it holds.
         echoErrorChain(LUMO_ERROR(error, getFullName(),
                                   "@lumostr_CPresetManager_storeSharedBanks_Export Shared banks '%1' were not stored.",
                                   storeName));
-        return 0;
+        return EStoreBound::None;
     }
     CAppData::CByteBuffer block;
     stream.moveToBuffer(block);
-    // What the store's readers would refuse is never written over what they can read.
-    if (block.getCapacity() > CAudioPresetBank::MaxListFormBytes || !storeTakes(sharedBanks, 0, 0)) {
-        CConsole::log(getFullName(), "Shared banks '%s' are past what the store holds and were not stored.",
-                      storeName.convertToASCII().getASCIIPtr());
-        return 0;
-    }
     bankStore().setData(storeName, block, this, CAudioPresetBank::ListTag);
-    return 0;
+    return EStoreBound::None;
 }
 
 long CPresetManager::loadSharedBanks(bool forceReload)
@@ -326,14 +346,8 @@ void CPresetManager::reportDamagedStore(const CString& kept)
     storeSharedBanks();
     CString text("The stored preset banks could not be read. A new bank store was started");
     text += kept.isEmpty() ? CString(".") : CString("; the damaged store was kept as ") + kept + ".";
-    CAttributeMap params;
-    params[CString("is-popup-toggle-always-create")] = 1;
-    params[CString("popup-tag")] = CString(MessageWindowTag);
-    params[CString("title")] = CString("Preset banks");
-    params[CString("title-message")] = text;
-    params[CString("owner-window")] = getRootView() != nullptr ? getRootView()->getFullName() : getFullName();
-    if (const long error = runEvent(CString("popup-toggle"), params))
-        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    if (const long error = showMessage(CString("Preset banks"), text))
+        echoErrorChain(error);
 }
 
 // ---------------------------------------------------------------------------------------------

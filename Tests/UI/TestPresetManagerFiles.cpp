@@ -195,9 +195,10 @@ TEST_F(PresetManagerFiles, DamagedOrForeignFilesChangeNothing)
     EXPECT_EQ(storedNames(compat, 1), (Items{ "DRVL:A", "DRVL:B", "DRVL:C" }));
 }
 
-// Files past what a bank or the store may hold, and damage read as a record before: each is
-// refused with the file-load message, and the banks and the store stay as they were. A full
-// store takes no further bank or preset, so that it never holds what its readers would refuse.
+// Files past what a bank may hold, and damage read as a record before: each is refused with the
+// file-load message, and the banks and the store stay as they were. A full store takes no
+// further bank or preset, so that it never holds what its readers would refuse: a good file it
+// cannot take is refused with a message saying what is full, not that the file is unreadable.
 TEST_F(PresetManagerFiles, FilesPastTheBoundsChangeNothing)
 {
     const auto presets = [](const char* name, int count) {
@@ -249,19 +250,26 @@ TEST_F(PresetManagerFiles, FilesPastTheBoundsChangeNothing)
     CFixturePresetManager* m = manager("pm");
     ASSERT_NE(m, nullptr);
     click(m->getBankList(), 2);
+    const std::string allFull = "There is no room: the banks keep at most 4096 presets in all. Delete presets to make room.";
+    const std::string bankFull =
+        "There is no room in this bank: a bank keeps at most 1024 presets. Delete a preset or choose another bank.";
     struct Case {
         const char* event;
         const char* file;
         const char* command;
+        std::string message;
     };
-    for (const Case& c : std::vector<Case>{ { "perform-bank-load", "too-many.cbf", "error-bank-load" },
-                                            { "perform-preset-load", "long.cpf", "error-preset-load" },
-                                            { "perform-preset-load", "negative.cpf", "error-preset-load" },
-                                            { "perform-bank-load", "full.cbf", "error-bank-load" } }) {
+    for (const Case& c : std::vector<Case>{ { "perform-bank-load", "too-many.cbf", "error-bank-load", "" },
+                                            { "perform-preset-load", "long.cpf", "error-preset-load", "" },
+                                            { "perform-preset-load", "negative.cpf", "error-preset-load", "" },
+                                            { "perform-bank-load", "full.cbf", "", "Bank file load | " + allFull } }) {
         SCOPED_TRACE(c.file);
         const Bytes before = fileBytes(store);
+        m->popups.clear();
         EXPECT_EQ(firstLine(perform(m, c.event, c.file)), "");
         EXPECT_EQ(takeCommand(m), c.command);
+        EXPECT_EQ(m->popups, c.message.empty() ? std::vector<std::string>{}
+                                               : std::vector<std::string>{ "ui:win-message | " + c.message });
         settle();
         EXPECT_EQ(m->getSharedBanks().getCount(), 4);
         EXPECT_EQ(fileBytes(store), before) << "the store is not written";
@@ -276,8 +284,11 @@ TEST_F(PresetManagerFiles, FilesPastTheBoundsChangeNothing)
     for (const char* file : { "own.cpf", "full.cbf" }) {
         SCOPED_TRACE(file);
         const bool bank = std::string(file) == "full.cbf";
+        m->popups.clear();
         EXPECT_EQ(firstLine(perform(m, bank ? "perform-bank-load" : "perform-preset-load", file)), "");
-        EXPECT_EQ(takeCommand(m), bank ? "error-bank-load" : "error-preset-load");
+        EXPECT_EQ(takeCommand(m), "");
+        EXPECT_EQ(m->popups, std::vector<std::string>{ bank ? "ui:win-message | Bank file load | " + allFull
+                                                            : "ui:win-message | Preset file load | " + bankFull });
         settle();
         EXPECT_EQ(fileBytes(store), full);
     }
