@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,16 @@ protected:
         return count;
     }
 
+    // The preset rows wholly shown that draw no text.
+    int blankRows(const PixelSurface& picture) const
+    {
+        const int shownRows = static_cast<int>((ListsBottom - ListsTop) / ListsRow);
+        int blank = 0;
+        for (int row = 0; row < shownRows - 1; ++row)
+            blank += ink(picture, ListsPresetLeft, ListsTop + 8 + row * ListsRow, 200, ListsRow) < 20 ? 1 : 0;
+        return blank;
+    }
+
     // Pixels of the window's box (units) that differ between two pictures of it.
     int differing(const PixelSurface& a, const PixelSurface& b, double left, double top, double width,
                   double height) const
@@ -269,6 +280,12 @@ protected:
 class EditorPresetManagerLongList : public EditorPresetManagerLists, public ::testing::WithParamInterface<LongList> {
 };
 
+// The case as a failing test names it.
+void PrintTo(const LongList& list, std::ostream* out)
+{
+    *out << list.name;
+}
+
 // The case's name as a test or file name.
 std::string caseName(const LongList& list)
 {
@@ -305,14 +322,9 @@ TEST_P(EditorPresetManagerScrolledList, ScrolledByTheWheelToItsEndDrawsItsRowsAn
     pickBank(bank);
     ASSERT_EQ(layout().paragraphs, list.kept);
     const PixelSurface first = shot();
-    const int shownRows = static_cast<int>((ListsBottom - ListsTop) / ListsRow);
     for (int step = 1; step <= 10; ++step) {
         wheelDown(1);
-        const PixelSurface now = shot();
-        int blank = 0;
-        for (int row = 0; row < shownRows - 1; ++row)
-            blank += ink(now, ListsPresetLeft, ListsTop + 8 + row * ListsRow, 200, ListsRow) < 20 ? 1 : 0;
-        EXPECT_EQ(blank, 0) << "rows without text after " << step << " wheel steps";
+        EXPECT_EQ(blankRows(shot()), 0) << "rows without text after " << step << " wheel steps";
     }
     const PixelSurface end = shot();
     keep(caseName(list) + "-end.png");
@@ -442,12 +454,13 @@ TEST_P(EditorPresetManagerLaidOutList, OpensLayingOutOnlyWhatShows)
                               list.kept;
         EXPECT_LT(perRow, 800.0) << "bytes per row";
     }
-    // Scrolled to its middle and its end, it lays out what shows there instead.
+    // Scrolled to its middle and its end, it lays out what shows there instead, and draws it.
     for (int steps : {5, 5}) {
         wheelDown(steps);
         now = layout();
         EXPECT_GT(now.laidOut, 0);
         EXPECT_LE(now.laidOut, 3 * shownRows + 2) << "rows laid out after the wheel";
+        EXPECT_EQ(blankRows(shot()), 0) << "rows without text after the wheel";
     }
     EXPECT_EQ(pickedAt(ListsBottom - ListsRow / 2), std::to_string(bank) + " " + std::to_string(list.kept - 1));
 }
