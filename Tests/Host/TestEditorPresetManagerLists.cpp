@@ -14,7 +14,6 @@
 #include "CPresetManager.h"
 #include "CValueList.h"
 #include "CWriteSeqBuffer.h"
-#include "ErrorCodes.h"
 #include "SnapshotFolder.h"
 #include "ViewSnapshot.h"
 #include "bundle/ListProbe.h"
@@ -117,8 +116,8 @@ protected:
         presetList = manager + ".c.presets.frame.list";
     }
 
-    // The rows of the case in the manager's preset list, which opens by a click on their bank;
-    // the bank's row. The manager is open afterwards.
+    // Opens the manager with the case's rows behind one of its banks and gives that bank's row:
+    // a click there shows them in the preset list.
     int openLongList(const LongList& list)
     {
         if (list.source == RowSource::StoredBank) {
@@ -193,11 +192,6 @@ protected:
             EXPECT_TRUE(probe(session->instance()->editor(), presetList.c_str(), &now.paragraphs, &now.laidOut, &now.lines));
         }
         return now;
-    }
-
-    PixelSurface shot() const
-    {
-        return composeView(*EditorSession::windowSystem().orderedWindows().front()->contentView());
     }
 
     void keep(const std::string& file) const
@@ -321,16 +315,16 @@ TEST_P(EditorPresetManagerScrolledList, ScrolledByTheWheelToItsEndDrawsItsRowsAn
     ASSERT_FALSE(HasFatalFailure());
     pickBank(bank);
     ASSERT_EQ(layout().paragraphs, list.kept);
-    const PixelSurface first = shot();
+    const PixelSurface first = frontPicture();
     for (int step = 1; step <= 10; ++step) {
         wheelDown(1);
-        EXPECT_EQ(blankRows(shot()), 0) << "rows without text after " << step << " wheel steps";
+        EXPECT_EQ(blankRows(frontPicture()), 0) << "rows without text after " << step << " wheel steps";
     }
-    const PixelSurface end = shot();
+    const PixelSurface end = frontPicture();
     keep(caseName(list) + "-end.png");
     EXPECT_GT(differing(first, end, ListsPresetLeft, ListsTop, 200, ListsBottom - ListsTop), 0);
     wheelDown(1);
-    EXPECT_EQ(differing(end, shot(), ListsPresetLeft, ListsTop, ListsPresetRight - ListsPresetLeft,
+    EXPECT_EQ(differing(end, frontPicture(), ListsPresetLeft, ListsTop, ListsPresetRight - ListsPresetLeft,
                         ListsBottom - ListsTop),
               0)
         << "at its end the list scrolls no further";
@@ -358,7 +352,7 @@ TEST_F(EditorPresetManagerLists, ScrolledRowsStayUnderTheHeadingAndClearOfTheScr
         lines.push_back("frames 2");
         run(lines);
         wheelDown(steps);
-        return shot();
+        return frontPicture();
     };
 
     // The scroller of the wide bank's rows: as wide as the strip, and drawn inside it.
@@ -404,7 +398,7 @@ TEST_F(EditorPresetManagerLists, ANewBanksEmptyPresetListShowsNoItemsAndSelectsN
     clickAt(4 + 14, ListsButtonsY);
     run({"key E", "key m", "key p", "key t", "key y", "key return", "frames 4", "move " + point(ListsBankX, 350),
          "frames 2"});
-    const PixelSurface picture = shot();
+    const PixelSurface picture = frontPicture();
     keep("new-bank.png");
     const double firstRow = ListsTop;
     EXPECT_GT(inColour(picture, "Selection", 0, ListsTop + 2 * ListsRow, 200, ListsRow), 100)
@@ -460,7 +454,7 @@ TEST_P(EditorPresetManagerLaidOutList, OpensLayingOutOnlyWhatShows)
         now = layout();
         EXPECT_GT(now.laidOut, 0);
         EXPECT_LE(now.laidOut, 3 * shownRows + 2) << "rows laid out after the wheel";
-        EXPECT_EQ(blankRows(shot()), 0) << "rows without text after the wheel";
+        EXPECT_EQ(blankRows(frontPicture()), 0) << "rows without text after the wheel";
     }
     EXPECT_EQ(pickedAt(ListsBottom - ListsRow / 2), std::to_string(bank) + " " + std::to_string(list.kept - 1));
 }
