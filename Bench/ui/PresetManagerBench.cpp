@@ -213,65 +213,59 @@ void BM_PresetManagerRebuild128(benchmark::State& state)
 }
 BENCHMARK(BM_PresetManagerRebuild128)->Unit(benchmark::kMicrosecond);
 
-// Opening a bank of n presets in the preset list (its rows given to the list, the list measured
-// and what shows of it laid out), for n = 100 and 100,000: a list costs what it shows plus its
-// texts, so the second stays far from a thousand times the first. The reference ("whole") lays
-// every row out, as the list did before it followed what shows. Two
-// banks shown in turn, the other one empty, so every rebuild makes the rows anew. "laid-out" is
-// the rows with lines; "peak-KB" what malloc held after the first opening beyond before it (the
-// pools keep what they took, so that is the opening's peak), "KB-per-row" that per row.
+// Opening a list of n rows in the preset list (its rows given to the list, the list measured and
+// what shows of it laid out), for n = 100 and 100,000: a list costs what it shows plus its texts,
+// so the second stays far from a thousand times the first. A bank holds at most 1,024 presets and
+// this rig follows no engine registry, so the rows are given where the manager gives a bank's:
+// to the preset list's value list, followed by the manager's selection update. The reference
+// ("whole") lays every row out, as the list did before it followed what shows. The rows and an
+// empty list are given in turn, so every opening makes the rows anew. "laid-out" is the rows with
+// lines; "peak-KB" what malloc held after the first opening beyond before it (the pools keep what
+// they took, so that is the opening's peak), "KB-per-row" that per row.
 void BM_PresetManagerOpenRows(benchmark::State& state)
 {
     const int rows = static_cast<int>(state.range(0));
     const bool whole = state.range(1) != 0;
     const std::string key = "bench-manager-open-" + std::to_string(rows) + (whole ? "-whole" : "");
     PresetManagerRig rig(key.c_str(), 0, 0);
-    CAudioPresetBank::CBankList banks;
-    banks.add().setName(CString("Rows"));
-    banks.add().setName(CString("Empty"));
-    char name[32];
-    for (int i = 0; i < rows; ++i) {
-        std::snprintf(name, sizeof name, "DRVL:Row %d", i + 1);
-        banks[0].presets.add().name = CString(name);
-    }
-    CWriteSeqBuffer out(1 << 20);
-    if (isError(CAudioPresetBank::exportList(out, banks)))
+    CPresetManager::Strings names;
+    names.setItemCount(rows);
+    for (int i = 0; i < rows; ++i)
+        names[i] = CString("Row ") + CString::itos(i + 1);
+    const CPresetManager::Strings none{};
+    auto* presetValues = dynamic_cast<CValueList*>(rig.manager->findObject(CString(".presets-values")));
+    if (presetValues == nullptr)
         std::abort();
-    CAppData::CByteBuffer payload;
-    out.moveToBuffer(payload);
-    AppDataLocal.setData(CString(key.c_str()), payload, nullptr, CAudioPresetBank::ListTag);
-    PresetManagerRig::loop().pump();
-    CTextEditor& bankRows = *rig.manager->getBankList()->getEditor();
     // The rig's lists have no window to lay them out in: the list is given the band its view sets
     // for the product's box (284 pixels shown, as much again above and below).
     // Nor a font: the synthetic one of the text tests, rows 13 pixels high.
     static texttest::TextTestFont font;
-    CTextEditor& presetRows = *rig.manager->getPresetList()->getEditor();
+    CTextView& presetList = *rig.manager->getPresetList();
+    CTextEditor& presetRows = *presetList.getEditor();
     if (presetRows.setFontObject(font.getFontObject()) != 0)
         std::abort();
     constexpr double Shown = 284;
-    const auto open = [&](int bankRow) {
-        bankRows.selectParagraph(bankRow);
+    const auto open = [&](const CPresetManager::Strings& given) {
         if (whole)
             presetRows.clearLayoutBand();
         else
             presetRows.setLayoutBand(-Shown, 2 * Shown);
-        if (rig.manager->onPresetUpdate() != 0)
-            state.SkipWithError("rebuild failed");
+        if (presetValues->setValues(given) != 0 || presetList.updateSelectedParagraph(false) != 0)
+            state.SkipWithError("the rows were not taken");
         presetRows.update();
     };
     const struct mallinfo2 before = mallinfo2();
-    open(2);
+    open(names);
     const struct mallinfo2 after = mallinfo2();
     const double grown = static_cast<double>(after.uordblks) - static_cast<double>(before.uordblks) +
                          static_cast<double>(after.hblkhd) - static_cast<double>(before.hblkhd);
     if (rig.manager->getPresetRowCount() != rows)
         state.SkipWithError("the rows are not there");
     const int laidOut = presetRows.getLaidOutParagraphCount();
-    int bank = 3;
+    bool empty = true;
     for (auto _ : state) {
-        open(bank);
-        bank = bank == 2 ? 3 : 2;
+        open(empty ? none : names);
+        empty = !empty;
     }
     state.counters["laid-out"] = laidOut;
     state.counters["peak-KB"] = grown / 1024;

@@ -5,14 +5,17 @@
 // preset manager, the settings window and the colour editor, every store keeps its damaged
 // bytes in one copy beside it, logs one line naming that copy, tells the user once in a window
 // where a window belongs to the store, and takes the next edit as a fresh store without touching
-// the copy. A second damage of the shared banks is kept as a second copy.
+// the copy. A second damage of the shared banks is kept as a second copy. A shared-bank store
+// that reads whole but holds more than a store may bring (written by an older version) is set
+// aside in the same way, with the same message, and the banks it held stay in the copy.
 // First: it names ::testing before the host's headers bring their own namespaces in.
-#include "ProductControlsTest.h"
+#include "ProbedPopupTest.h"
 
 #include "CAppData.h"
 #include "CAudioPresetBank.h"
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
+#include "bundle/ListProbe.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -245,6 +248,137 @@ TEST_P(EditorDamagedStores, EachStoreKeepsItsDamageAsideAndTakesTheNextEditFresh
 
 INSTANTIATE_TEST_SUITE_P(Damages, EditorDamagedStores, ::testing::ValuesIn(lumo::apptest::BlockDamages),
                          [](const ::testing::TestParamInfo<lumo::apptest::BlockDamageCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c != '\0'; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });
+
+// Shared-bank stores past what a store may bring, each after a first bank "Stage" holding one
+// preset: the banks that follow it, and the presets each of them holds.
+struct PastBoundsCase {
+    const char* name;
+    int banks;
+    int presets;
+};
+
+const PastBoundsCase PastBounds[] = {
+    {"a bank past a bank's bound", 1, CAudioPresetBank::MaxPresetCount + 1},
+    {"more presets than a store holds", CAudioPresetBank::MaxListPresetCount / CAudioPresetBank::MaxPresetCount,
+     CAudioPresetBank::MaxPresetCount},
+    {"more banks than a store holds", CAudioPresetBank::MaxListBankCount, 0},
+};
+
+class EditorStoresPastTheBounds : public ProbedPopupTest, public ::testing::WithParamInterface<PastBoundsCase> {
+protected:
+    EditorStoresPastTheBounds() : ProbedPopupTest("dravel-stores-past-bounds") { }
+
+    void beforeOpening() override
+    {
+        CAudioPresetBank::CBankList banks;
+        banks.add().setName(CString("Stage"));
+        banks[0].presets.add().name = CString("DRVL:Lead");
+        for (int b = 0; b < GetParam().banks; ++b) {
+            CAudioPresetBank& bank = banks.add();
+            bank.setName(CString("Big"));
+            for (int p = 0; p < GetParam().presets; ++p)
+                bank.presets.add().name = CString("DRVL:Row");
+        }
+        CWriteSeqBuffer out(1 << 16);
+        ASSERT_EQ(CAudioPresetBank::exportList(out, banks), 0);
+        CAppData::CByteBuffer payload;
+        out.moveToBuffer(payload);
+        stored = apptest::compressedBlock(
+            std::string(reinterpret_cast<const char*>(payload.getPtr()), static_cast<size_t>(payload.getCapacity())),
+            CAudioPresetBank::ListTag);
+        apptest::writeFileBytes(store(), stored);
+    }
+
+    fs::path store() const { return prefs / "user" / Stores[0].file; }
+
+    // An attribute of the object at that path, long texts whole; empty when missing.
+    std::string attr(const std::string& path, const char* name)
+    {
+        char text[2048] = "";
+        auto probe = fixtureEntry<DravelProductAttrProc>(DRAVEL_PRODUCT_ATTR);
+        return probe != nullptr && probe(session->instance()->editor(), path.c_str(), name, text, sizeof text) ? text : "";
+    }
+
+    // The rows of the manager's bank list, one a line.
+    std::string bankRows(const std::string& manager)
+    {
+        char text[4096] = "";
+        auto items = fixtureEntry<DravelListItemsProc>(DRAVEL_LIST_ITEMS);
+        EXPECT_NE(items, nullptr);
+        if (items == nullptr ||
+            !items(session->instance()->editor(), (manager + ".c.banks.frame.value-list").c_str(), 0, text, sizeof text))
+            return "<no list>";
+        return text;
+    }
+
+    // The banks of the store file; -1 when it does not read as a list.
+    int storedBankCount()
+    {
+        const std::string bytes = apptest::fileBytes(store());
+        CMemoryReader reader(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+        CBuffer<unsigned char, 48> block;
+        if (reader.readCompressedData(block, CAudioPresetBank::ListTag) != 0)
+            return -1;
+        CMemoryReader list(block.getPtr(), block.getCapacity());
+        CAudioPresetBank::CBankList banks;
+        return CAudioPresetBank::importList(list, banks) == 0 ? banks.getCount() : -1;
+    }
+
+    std::string stored;
+};
+
+// The manager opened by its button tells the user, in the damaged-store message, which copy holds
+// the banks; the copy holds every byte of the store, the banks within the bounds among them; the
+// list shows no shared bank and the store starts afresh, and a bank added next leaves the copy as
+// it was.
+TEST_P(EditorStoresPastTheBounds, IsSetAsideWithTheDamagedStoreMessage)
+{
+    click(mainwindow::ManagerButton);
+    session->advanceFrames(12);
+    ASSERT_EQ(windowCount(), 3u) << "the manager and its message";
+    char root[256] = "";
+    auto last = fixtureEntry<DravelProductLastWindowProc>(DRAVEL_PRODUCT_LAST_WINDOW);
+    ASSERT_NE(last, nullptr);
+    ASSERT_TRUE(last(session->instance()->editor(), root, sizeof root));
+    const std::string message = root;
+    const std::string manager = message.substr(0, message.rfind('.'));
+    const fs::path copy = store().string() + CAppData::DamagedSuffix;
+    EXPECT_EQ(attr(message, "title"), "Preset banks");
+    EXPECT_EQ(attr(message, "title-message"),
+              "The stored preset banks could not be read. A new bank store was started; the damaged store was kept "
+              "as " + copy.string() + ".");
+    EXPECT_EQ(apptest::fileBytes(copy), stored) << "the banks are kept in the copy";
+    EXPECT_EQ(bankRows(manager), "Session Bank\nFactory ROM\n");
+    EXPECT_EQ(storedBankCount(), 0) << "a fresh store";
+
+    double left = 0, top = 0;
+    frontOrigin(left, top);
+    click(Box{left + MessageCloseX - 8, top + MessageCloseY - 8, 16, 16});
+    ASSERT_EQ(windowCount(), 2u) << "the message closed";
+    click(ManagerBankAdd);
+    run({"key R", "key o", "key c", "key k", "key return", "frames 4"});
+    EXPECT_EQ(bankRows(manager), "Session Bank\nFactory ROM\nRock\n");
+    EXPECT_EQ(storedBankCount(), 1) << "the bank added is stored";
+    EXPECT_EQ(apptest::fileBytes(copy), stored) << "the copy is left as it was";
+    EXPECT_FALSE(fs::exists(copy.string() + "-2"));
+    int kept = 0;
+    for (const std::string& line : complaints.finish())
+        kept += line.find("Application data 'shared-banks' could not be read; it was kept as '" + copy.string() +
+                          "'.") != std::string::npos
+                    ? 1
+                    : 0;
+    EXPECT_TRUE(complaints.start());
+    EXPECT_EQ(kept, 1) << "one log line names the copy";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, EditorStoresPastTheBounds, ::testing::ValuesIn(PastBounds),
+                         [](const ::testing::TestParamInfo<PastBoundsCase>& info) {
                              std::string name;
                              for (const char* c = info.param.name; *c != '\0'; ++c)
                                  if (std::isalnum(static_cast<unsigned char>(*c)))

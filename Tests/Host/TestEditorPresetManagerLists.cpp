@@ -1,25 +1,31 @@
 // The product's preset manager over long and empty lists, driven by injected input and read from
-// its window's pixels: a list of thousands of rows scrolls by the wheel to its last row and draws
-// it (the row a click there picks is the last preset); a bank of 100,000 presets opens laying
-// out only what shows; the list of a new bank shows "<no items>" and selects nothing.
+// its window's pixels. A bank holds at most 1,024 presets, so longer lists reach the manager's
+// preset list as the factory names of the registry it follows, handed to it as its interface
+// client delivers them; the manager and its list view are the product's own either way. A list
+// of thousands of rows scrolls by the wheel to its last row, draws it, and a click there picks
+// it; a list of 100,000 rows opens laying out only what shows, and a longer one keeps its first
+// 100,000 and says so; the list of a new bank shows "<no items>" and selects nothing.
 // First: it names ::testing before the host's headers bring their own namespaces in.
-#include "ProbedPopupTest.h"
+#include "DrawnControlFinder.h"
 
 #include "AllocationCounter.h"
-#include "CAudioPreset.h"
+#include "CAppDataLocal.h"
 #include "CAudioPresetBank.h"
 #include "CPresetManager.h"
+#include "CValueList.h"
 #include "CWriteSeqBuffer.h"
-#include "ErrorCodes.h"
 #include "SnapshotFolder.h"
 #include "ViewSnapshot.h"
 #include "bundle/ListProbe.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <malloc.h>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,7 +35,9 @@ namespace {
 using namespace lumo;
 
 // The manager's parts in units from its window's top-left corner: the two lists below their
-// 20-unit headings, under the 24-unit title bar, and the preset buttons along the bottom.
+// 20-unit headings, under the 24-unit title bar, the preset buttons along the bottom and the
+// close button in the title bar. A list's scroller takes its rightmost 22 units once its rows
+// overflow.
 constexpr double ListsTitle = 24;
 constexpr double ListsHeadingTop = ListsTitle;
 constexpr double ListsTop = ListsTitle + 20;
@@ -37,14 +45,30 @@ constexpr double ListsBottom = 360 - 32;
 constexpr double ListsBankX = 100;
 constexpr double ListsPresetLeft = 256;
 constexpr double ListsPresetRight = 640;
-constexpr double ListsScrollerWidth = 10;
+constexpr double ListsScrollerWidth = 22;
 constexpr double ListsRow = 17;
-constexpr double ListsPresetSaveX = 432 + 22;
 constexpr double ListsButtonsY = ListsBottom + 4 + 12;
+constexpr double ListsCloseX = 616 + 10, ListsCloseY = 2 + 10;
+// Bank rows: "Session Bank", "Factory ROM", then the shared banks.
+constexpr int FactoryBankRow = 1;
+constexpr int FirstSharedBankRow = 2;
 
-class EditorPresetManagerLists : public ProbedPopupTest {
+// How the rows of a long list reach the preset list.
+enum class RowSource {
+    StoredBank,   // one shared bank, stored as another instance stores it: at most a bank's bound
+    FactoryNames, // the registry's factory names, as the interface client delivers them
+};
+
+struct LongList {
+    const char* name;
+    RowSource source;
+    int count; // rows given, each "Row n" with n counted from 1
+    int kept;  // rows the list holds: count, or the most a list holds
+};
+
+class EditorPresetManagerLists : public DrawnControlTest {
 protected:
-    EditorPresetManagerLists() : ProbedPopupTest("dravel-preset-manager-lists") { }
+    EditorPresetManagerLists() : DrawnControlTest("dravel-preset-manager-lists") { }
 
     struct Bank {
         const char* title;
@@ -74,7 +98,7 @@ protected:
         ASSERT_TRUE(store("shared-banks", "alst", block.getPtr(), block.getCapacity()));
     }
 
-    // Opens the manager by its button in the main window.
+    // Opens the manager by its button in the main window and finds it in the editor tree.
     void openManager()
     {
         const Box& button = mainwindow::ManagerButton;
@@ -82,6 +106,33 @@ protected:
         run({"move " + p, "frames 1", "press L " + p, "release L " + p, "frames 4"});
         ASSERT_EQ(windowCount(), 2u);
         frontOrigin(windowLeft, windowTop);
+        std::string value;
+        for (int serial = 1; serial < 20 && manager.empty(); ++serial) {
+            const std::string path = "ui.main-window.title-frame.preset-manager-button.popup-" + std::to_string(serial);
+            if (probeAttr(path + ".c.presets.frame.list", "placement", value))
+                manager = path;
+        }
+        ASSERT_FALSE(manager.empty());
+        presetList = manager + ".c.presets.frame.list";
+    }
+
+    // Opens the manager with the case's rows behind one of its banks and gives that bank's row:
+    // a click there shows them in the preset list.
+    int openLongList(const LongList& list)
+    {
+        if (list.source == RowSource::StoredBank) {
+            storeBanks({{"Long", list.count, "Row %d"}});
+            openManager();
+            return FirstSharedBankRow;
+        }
+        openManager();
+        if (manager.empty())
+            return -1;
+        auto hand = fixtureEntry<DravelListFactoryNamesProc>(DRAVEL_LIST_FACTORY_NAMES);
+        EXPECT_NE(hand, nullptr);
+        if (hand == nullptr || !hand(session->instance()->editor(), manager.c_str(), list.count, "Row %d"))
+            ADD_FAILURE() << "the factory names were not handed over";
+        return FactoryBankRow;
     }
 
     // A point of the manager's window, in units from its top-left, in the script's coordinates.
@@ -97,7 +148,7 @@ protected:
              "frames 2"});
     }
 
-    // Bank row r of the bank list (0 "Session Bank", 1 "Factory ROM", then the shared banks).
+    // Bank row r of the bank list.
     void pickBank(int row) { clickAt(ListsBankX, ListsTop + (row + 0.5) * ListsRow); }
 
     // Wheel steps over the preset list towards its end; the pointer leaves the list after them,
@@ -115,21 +166,38 @@ protected:
         run(lines);
     }
 
-    PixelSurface shot() const
+    // The bank and preset rows a click on the preset row drawn at y (units) picks, as the manager
+    // remembers them once its close button has closed it: "bank preset".
+    std::string pickedAt(double y)
     {
-        return composeView(*EditorSession::windowSystem().orderedWindows().front()->contentView());
+        clickAt(ListsPresetLeft + 40, y);
+        clickAt(ListsCloseX, ListsCloseY);
+        EXPECT_EQ(windowCount(), 1u) << "the manager closed";
+        AppDataLocal.reset();
+        const CString stored = AppDataLocal.getString(CString(CPresetManager::SelectionKey), CString("<none>"));
+        AppDataLocal.reset();
+        return stored.convertToASCII().getASCIIPtr();
     }
 
-    void keep(const char* file) const
+    // How much of the preset list is laid out.
+    struct Layout {
+        int paragraphs = -1, laidOut = -1, lines = -1;
+    };
+    Layout layout()
+    {
+        Layout now;
+        auto probe = fixtureEntry<DravelListLayoutProc>(DRAVEL_LIST_LAYOUT);
+        EXPECT_NE(probe, nullptr);
+        if (probe != nullptr) {
+            EXPECT_TRUE(probe(session->instance()->editor(), presetList.c_str(), &now.paragraphs, &now.laidOut, &now.lines));
+        }
+        return now;
+    }
+
+    void keep(const std::string& file) const
     {
         EXPECT_TRUE(writeViewSnapshot(*EditorSession::windowSystem().orderedWindows().front()->contentView(),
-                                      testsupport::snapshotPath("PresetManagerLists", file)));
-    }
-
-    // A box of the window (units) in window pixels.
-    Box pixels(double left, double top, double width, double height) const
-    {
-        return Box{left, top, width, height};
+                                      testsupport::snapshotPath("PresetManagerLists", file.c_str())));
     }
 
     // Pixels of the window's box (units) clearly brighter than the box's darkest pixel: the ink
@@ -153,25 +221,21 @@ protected:
         return count;
     }
 
+    // The preset rows wholly shown that draw no text.
+    int blankRows(const PixelSurface& picture) const
+    {
+        const int shownRows = static_cast<int>((ListsBottom - ListsTop) / ListsRow);
+        int blank = 0;
+        for (int row = 0; row < shownRows - 1; ++row)
+            blank += ink(picture, ListsPresetLeft, ListsTop + 8 + row * ListsRow, 200, ListsRow) < 20 ? 1 : 0;
+        return blank;
+    }
+
     // Pixels of the window's box (units) that differ between two pictures of it.
     int differing(const PixelSurface& a, const PixelSurface& b, double left, double top, double width,
                   double height) const
     {
         return changedPixels(a, b, Box{left, top, width, height}, scale);
-    }
-
-    // The name of the preset a click on the row at y (units) picks, as "Save" writes it.
-    std::string savedPresetAt(double y, const char* file)
-    {
-        clickAt(ListsPresetLeft + 40, y);
-        const std::string path = (prefs / file).string();
-        run({"choose " + path});
-        clickAt(ListsPresetSaveX, ListsButtonsY);
-        CAudioPreset preset;
-        CString error;
-        if (isError(preset.load(CString(path.c_str())), error, true))
-            return "error: " + std::string(error.convertToASCII().getASCIIPtr());
-        return CPresetManager::extractPresetName(preset.name).convertToASCII().getASCIIPtr();
     }
 
     // Pixels of the window's box (units) in the palette colour of that name, as drawn at full
@@ -191,41 +255,88 @@ protected:
         return count;
     }
 
+    // The lines logged since the capture last began that hold the text; the capture goes on.
+    int loggedLines(const std::string& text)
+    {
+        const Lines lines = complaints.finish();
+        EXPECT_TRUE(complaints.start());
+        for (const std::string& line : lines)
+            EXPECT_FALSE(namesSomethingMissing(line)) << line;
+        return static_cast<int>(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+    }
+
     double windowLeft = 0, windowTop = 0;
+    std::string manager, presetList;
 };
 
-// 5,000 rows are 85,000 pixels of text, well past what 16-bit coordinates hold: ten wheel steps of
-// a tenth of the list each bring its end into view, every row there shows its name, a further
-// step changes nothing, and the bottom row is the last preset.
-TEST_F(EditorPresetManagerLists, AFiveThousandRowListScrolledByTheWheelToItsEndDrawsItsRows)
+// The manager over the long list of a case.
+class EditorPresetManagerLongList : public EditorPresetManagerLists, public ::testing::WithParamInterface<LongList> {
+};
+
+// The case as a failing test names it.
+void PrintTo(const LongList& list, std::ostream* out)
 {
-    storeBanks({{"Big", 5000, "Row %d"}});
-    ASSERT_NO_FATAL_FAILURE(openManager());
-    pickBank(2);
-    const PixelSurface first = shot();
-    const int shownRows = static_cast<int>((ListsBottom - ListsTop) / ListsRow);
+    *out << list.name;
+}
+
+// The case's name as a test or file name.
+std::string caseName(const LongList& list)
+{
+    std::string name;
+    for (const char* c = list.name; *c != '\0'; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+        else if (*c == ' ')
+            name += '_';
+    return name;
+}
+
+std::string testName(const ::testing::TestParamInfo<LongList>& info)
+{
+    return caseName(info.param);
+}
+
+// Lists longer than a screen: the longest bank the product reads, and a list of 85,000 pixels of
+// rows, far past what 16-bit coordinates hold.
+const LongList ScrolledLists[] = {
+    {"bank at the bound", RowSource::StoredBank, CAudioPresetBank::MaxPresetCount, CAudioPresetBank::MaxPresetCount},
+    {"5000 factory names", RowSource::FactoryNames, 5000, 5000},
+};
+
+class EditorPresetManagerScrolledList : public EditorPresetManagerLongList { };
+
+// Ten wheel steps of a tenth of the list each bring its end into view, every row on the way
+// shows its name, a further step changes nothing, and a click on the bottom row picks the last.
+TEST_P(EditorPresetManagerScrolledList, ScrolledByTheWheelToItsEndDrawsItsRowsAndPicksItsLast)
+{
+    const LongList& list = GetParam();
+    const int bank = openLongList(list);
+    ASSERT_FALSE(HasFatalFailure());
+    pickBank(bank);
+    ASSERT_EQ(layout().paragraphs, list.kept);
+    const PixelSurface first = frontPicture();
     for (int step = 1; step <= 10; ++step) {
         wheelDown(1);
-        const PixelSurface now = shot();
-        int blank = 0;
-        for (int row = 0; row < shownRows - 1; ++row)
-            blank += ink(now, ListsPresetLeft, ListsTop + 8 + row * ListsRow, 200, ListsRow) < 20 ? 1 : 0;
-        EXPECT_EQ(blank, 0) << "rows without text after " << step << " wheel steps";
+        EXPECT_EQ(blankRows(frontPicture()), 0) << "rows without text after " << step << " wheel steps";
     }
-    const PixelSurface end = shot();
-    keep("five-thousand-rows-end.png");
+    const PixelSurface end = frontPicture();
+    keep(caseName(list) + "-end.png");
     EXPECT_GT(differing(first, end, ListsPresetLeft, ListsTop, 200, ListsBottom - ListsTop), 0);
     wheelDown(1);
-    EXPECT_EQ(differing(end, shot(), ListsPresetLeft, ListsTop, ListsPresetRight - ListsPresetLeft,
+    EXPECT_EQ(differing(end, frontPicture(), ListsPresetLeft, ListsTop, ListsPresetRight - ListsPresetLeft,
                         ListsBottom - ListsTop),
               0)
         << "at its end the list scrolls no further";
-    EXPECT_EQ(savedPresetAt(ListsBottom - ListsRow / 2, "last.cpf"), "Row 5000");
+    EXPECT_EQ(pickedAt(ListsBottom - ListsRow / 2), std::to_string(bank) + " " + std::to_string(list.kept - 1));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lists, EditorPresetManagerScrolledList, ::testing::ValuesIn(ScrolledLists), testName);
 
 // Rows scrolled up under the "Presets" heading are cut at the list's top, and names as wide as
 // the list allows are cut at its scroll bar: at every wheel step the heading and the scroll bar
-// look as they do over a bank of short names scrolled as far.
+// look as they do over a bank of short names scrolled as far. The scroll bar compared is the
+// strip the scroller stands in, whose marks (arrows and thumb) are found in the picture there.
 TEST_F(EditorPresetManagerLists, ScrolledRowsStayUnderTheHeadingAndClearOfTheScrollBar)
 {
     // Names as wide as a row may hold, and narrow ones.
@@ -241,12 +352,29 @@ TEST_F(EditorPresetManagerLists, ScrolledRowsStayUnderTheHeadingAndClearOfTheScr
         lines.push_back("frames 2");
         run(lines);
         wheelDown(steps);
-        return shot();
+        return frontPicture();
     };
+
+    // The scroller of the wide bank's rows: as wide as the strip, and drawn inside it.
+    scrolled(FirstSharedBankRow, 1);
+    const std::string scroller = presetList + ".scroller-v";
+    std::string width;
+    ASSERT_TRUE(probeAttr(scroller, "width", width));
+    EXPECT_EQ(std::atof(width.c_str()), ListsScrollerWidth);
+    const PixelBox marks = drawnBox(scroller);
+    ASSERT_FALSE(marks.empty()) << "the scroller draws nothing";
+    EXPECT_GE(marks.left, scrollerLeft * scale);
+    EXPECT_LE(marks.right, ListsPresetRight * scale);
+    // From the upper arrow at its top to the lower arrow at its bottom.
+    EXPECT_GE(marks.top, ListsTop * scale);
+    EXPECT_LT(marks.top, (ListsTop + ListsScrollerWidth) * scale);
+    EXPECT_LE(marks.bottom, ListsBottom * scale);
+    EXPECT_GT(marks.bottom, (ListsBottom - ListsScrollerWidth) * scale);
+
     for (int steps = 1; steps <= 6; ++steps) {
         SCOPED_TRACE(std::to_string(steps) + " wheel steps");
-        const PixelSurface wide = scrolled(2, steps);
-        const PixelSurface narrow = scrolled(3, steps);
+        const PixelSurface wide = scrolled(FirstSharedBankRow, steps);
+        const PixelSurface narrow = scrolled(FirstSharedBankRow + 1, steps);
         EXPECT_GT(differing(wide, narrow, ListsPresetLeft, ListsTop, scrollerLeft - ListsPresetLeft,
                             ListsBottom - ListsTop),
                   0)
@@ -270,7 +398,7 @@ TEST_F(EditorPresetManagerLists, ANewBanksEmptyPresetListShowsNoItemsAndSelectsN
     clickAt(4 + 14, ListsButtonsY);
     run({"key E", "key m", "key p", "key t", "key y", "key return", "frames 4", "move " + point(ListsBankX, 350),
          "frames 2"});
-    const PixelSurface picture = shot();
+    const PixelSurface picture = frontPicture();
     keep("new-bank.png");
     const double firstRow = ListsTop;
     EXPECT_GT(inColour(picture, "Selection", 0, ListsTop + 2 * ListsRow, 200, ListsRow), 100)
@@ -282,49 +410,56 @@ TEST_F(EditorPresetManagerLists, ANewBanksEmptyPresetListShowsNoItemsAndSelectsN
         << "no preset row is drawn selected";
 }
 
-// A bank of 100,000 presets opens in the preset list as cheaply as a short one: what the list
-// lays out is what shows of it and a few screens around it, not a line per row, and what it keeps
-// per row is a little more than the row's text (the list held a laid-out line of glyphs per row,
-// over 1.4 KB a row, before). The pool allocator grows its chunks from malloc and keeps them, so
-// malloc's count of bytes in use after the pick bounds what the pick needed at its peak.
-TEST_F(EditorPresetManagerLists, AHundredThousandRowBankOpensLayingOutOnlyWhatShows)
+// The longest bank the product reads, a list of 100,000 rows and a longer one.
+const LongList LaidOutLists[] = {
+    {"bank at the bound", RowSource::StoredBank, CAudioPresetBank::MaxPresetCount, CAudioPresetBank::MaxPresetCount},
+    {"100000 factory names", RowSource::FactoryNames, CValueList::MaxItemCount, CValueList::MaxItemCount},
+    {"100001 factory names", RowSource::FactoryNames, CValueList::MaxItemCount + 1, CValueList::MaxItemCount},
+};
+
+// A long list opens in the preset list as cheaply as a short one: what the list lays out is what
+// shows of it and a few screens around it, not a line per row, and what it keeps per row is a
+// little more than the row's text (the list held a laid-out line of glyphs per row, over 1.4 KB a
+// row, before). The pool allocator grows its chunks from malloc and keeps them, so malloc's count
+// of bytes in use after the pick bounds what the pick needed at its peak. A list longer than a
+// list may be keeps its first rows and says so in one log line; its last kept row is the end.
+class EditorPresetManagerLaidOutList : public EditorPresetManagerLongList { };
+
+TEST_P(EditorPresetManagerLaidOutList, OpensLayingOutOnlyWhatShows)
 {
-    constexpr int Rows = 100000;
-    storeBanks({{"Big", Rows, "Row %d"}});
-    ASSERT_NO_FATAL_FAILURE(openManager());
-    std::string list, value;
-    for (int serial = 1; serial < 20 && list.empty(); ++serial) {
-        const std::string path =
-            "ui.main-window.title-frame.preset-manager-button.popup-" + std::to_string(serial) + ".c.presets.frame.list";
-        if (probeAttr(path, "placement", value))
-            list = path;
-    }
-    ASSERT_FALSE(list.empty());
-    auto layout = fixtureEntry<DravelListLayoutProc>(DRAVEL_LIST_LAYOUT);
-    ASSERT_NE(layout, nullptr);
-    const struct mallinfo2 before = mallinfo2();
-    pickBank(2);
-    const struct mallinfo2 after = mallinfo2();
-    int paragraphs = 0, laidOut = 0, lines = 0;
-    ASSERT_TRUE(layout(session->instance()->editor(), list.c_str(), &paragraphs, &laidOut, &lines));
-    EXPECT_EQ(paragraphs, Rows);
     const int shownRows = static_cast<int>((ListsBottom - ListsTop) / ListsRow) + 1;
-    EXPECT_LE(laidOut, 3 * shownRows + 2) << "rows laid out";
-    EXPECT_EQ(lines, laidOut);
+    const LongList& list = GetParam();
+    const int bank = openLongList(list);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string cut = "A list of " + std::to_string(list.count) + " items shows its first " +
+                            std::to_string(CValueList::MaxItemCount) + ".";
+    loggedLines(cut);
+    const struct mallinfo2 before = mallinfo2();
+    pickBank(bank);
+    const struct mallinfo2 after = mallinfo2();
+    EXPECT_EQ(loggedLines(cut), list.count > list.kept ? 1 : 0) << cut;
+    Layout now = layout();
+    EXPECT_EQ(now.paragraphs, list.kept);
+    EXPECT_LE(now.laidOut, 3 * shownRows + 2) << "rows laid out";
+    EXPECT_EQ(now.lines, now.laidOut);
     if (testsupport::AllocationCounter::isActive()) {
         const double perRow = (static_cast<double>(after.uordblks) - static_cast<double>(before.uordblks) +
                                static_cast<double>(after.hblkhd) - static_cast<double>(before.hblkhd)) /
-                              Rows;
+                              list.kept;
         EXPECT_LT(perRow, 800.0) << "bytes per row";
     }
-    // Scrolled to its middle and its end, it lays out what shows there instead.
+    // Scrolled to its middle and its end, it lays out what shows there instead, and draws it.
     for (int steps : {5, 5}) {
         wheelDown(steps);
-        ASSERT_TRUE(layout(session->instance()->editor(), list.c_str(), &paragraphs, &laidOut, &lines));
-        EXPECT_LE(laidOut, 3 * shownRows + 2) << "rows laid out after the wheel";
+        now = layout();
+        EXPECT_GT(now.laidOut, 0);
+        EXPECT_LE(now.laidOut, 3 * shownRows + 2) << "rows laid out after the wheel";
+        EXPECT_EQ(blankRows(frontPicture()), 0) << "rows without text after the wheel";
     }
-    EXPECT_EQ(savedPresetAt(ListsBottom - ListsRow / 2, "last.cpf"), "Row 100000");
+    EXPECT_EQ(pickedAt(ListsBottom - ListsRow / 2), std::to_string(bank) + " " + std::to_string(list.kept - 1));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lists, EditorPresetManagerLaidOutList, ::testing::ValuesIn(LaidOutLists), testName);
 
 } // namespace
 } // namespace dravelhost::test

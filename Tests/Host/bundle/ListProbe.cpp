@@ -1,6 +1,7 @@
 // The entry points of ListProbe.h, compiled into the probed product bundle.
 #include "CAppDataLocal.h"
 #include "CDynList.h"
+#include "CPresetManager.h"
 #include "CTextView.h"
 #include "CValueList.h"
 #include "EditorTreeAccess.h"
@@ -167,5 +168,25 @@ extern "C" __attribute__((visibility("default"))) bool DravelListLayout(lumo::Ho
     *paragraphs = text.getParagraphCount();
     *laidOut = text.getLaidOutParagraphCount();
     *lines = text.lineMap.getCount();
+    return true;
+}
+
+extern "C" __attribute__((visibility("default"))) bool DravelListFactoryNames(lumo::HostEffectGUI* editor, const char* path,
+                                                                            int count, const char* format)
+{
+    CObject* root = bundleprobe::editorRoot(editor);
+    auto* manager = dynamic_cast<CPresetManager*>(root != nullptr && path != nullptr ? root->findObject(CString(path)) : nullptr);
+    if (manager == nullptr || format == nullptr || count < 0)
+        return false;
+    const CString id = manager->getRegistryId();
+    CPresetManager::Strings names;
+    names.setItemCount(count);
+    char name[256];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(name, sizeof name, format, i + 1);
+        names[i] = id + ":" + name;
+    }
+    // Through the listener's interface, as the client calls it.
+    static_cast<CParamInterfaceRegistryListener*>(manager)->onRegistryChange(true, id, names, -1);
     return true;
 }

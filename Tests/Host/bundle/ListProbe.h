@@ -38,9 +38,16 @@ typedef bool (*DravelListStoreProc)(const char* key, const char* tag, const unsi
 // lines laid out; false when the object is no text view.
 typedef bool (*DravelListLayoutProc)(lumo::HostEffectGUI* editor, const char* path, int* paragraphs, int* laidOut,
                                      int* lines);
+// Hands the preset manager at that path a factory bank of count names, as its interface client
+// delivers the registry's factory names: each name is the format (one "%d") with its number
+// counted from 1, after the registry's id. A list longer than any bank the product reads; the
+// manager shows it in its "Factory ROM" row. False when no preset manager is there.
+typedef bool (*DravelListFactoryNamesProc)(lumo::HostEffectGUI* editor, const char* path, int count,
+                                           const char* format);
 }
 
 #define DRAVEL_LIST_LAYOUT "DravelListLayout"
+#define DRAVEL_LIST_FACTORY_NAMES "DravelListFactoryNames"
 #define DRAVEL_LIST_WATCH "DravelListWatch"
 #define DRAVEL_LIST_HEARD "DravelListHeard"
 #define DRAVEL_LIST_ITEMS "DravelListItems"
