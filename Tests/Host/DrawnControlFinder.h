@@ -282,6 +282,23 @@ protected:
     // The rows of text the list view at the full path draws in the window in front.
     std::vector<DrawnRow> drawnRows(const std::string& list) { return drawnRowsIn(frontPicture(), rowsArea(list)); }
 
+    // The rows the pop-up list whose root is at the full path draws: its list fills it, less the
+    // scroll bar when that shows.
+    std::vector<DrawnRow> popupRows(const std::string& popup)
+    {
+        session->advanceFrames(1);
+        const lumo::PixelSurface shot = frontPicture();
+        PixelBox area{0, 0, shot.width(), shot.height()};
+        const std::string bar = popup + ".list.scroller-v";
+        std::string width;
+        if (probeAttr(bar, "width", width) && std::atof(width.c_str()) > 0) {
+            const PixelBox drawn = drawnBoxInPlace(bar);
+            if (!drawn.empty())
+                area.right = drawn.left;
+        }
+        return drawnRowsIn(shot, area);
+    }
+
     // Lets frames pass, one at a time, until the editor has that many windows (at most a second's
     // worth); the count it ended with.
     size_t framesUntilWindows(size_t count)

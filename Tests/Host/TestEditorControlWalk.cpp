@@ -330,21 +330,6 @@ protected:
         return shown;
     }
 
-    // The rows a pop-up list draws: the list fills the pop-up, less its scroll bar when it shows.
-    std::vector<DrawnRow> popupRows(const std::string& popup)
-    {
-        session->advanceFrames(1);
-        const PixelSurface shot = frontPicture();
-        PixelBox area{0, 0, shot.width(), shot.height()};
-        const std::string bar = popup + ".list.scroller-v";
-        if (std::atof(attr(bar, "width").c_str()) > 0) {
-            const PixelBox drawn = drawnBoxInPlace(bar);
-            if (!drawn.empty())
-                area.right = drawn.left;
-        }
-        return drawnRowsIn(shot, area);
-    }
-
     // Opens the drop-down of the control at the full path as a user does, and finds the rows it
     // draws; `first` is the item its first row shows: 0 when every item shows, else the selected
     // item (the one the control's title shows) less the rows drawn above its highlighted row.
