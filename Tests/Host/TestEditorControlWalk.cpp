@@ -17,8 +17,10 @@
 #include "FileChooser.h"
 #include "bundle/ListProbe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -42,6 +44,10 @@ enum class Gesture {
     ClickRows,   // a list of the window: each row it draws clicked in turn, then drawn as selected
     DoubleClickRows, // the same, each row double-clicked
     Key,         // the key the path names typed (into the name editor a control opened)
+    Tap,         // a key of an on-screen keyboard clicked, found once for the keyboard it is on
+    FirstMark,   // a click on the leftmost round mark the view draws (a band's point)
+    ChosenRow,   // a pop-up list in front: a click on the row it draws highlighted (the choice in
+                 // place), which closes it (path unused)
 };
 
 enum class Moves {
@@ -55,7 +61,10 @@ enum class Moves {
     Unstored,  // what the application data holds under that key stays
     Window,    // a window opens (it is closed again at once)
     Closes,    // the window closes (the walk goes on in the one below)
-    Chooser,   // the file chooser is asked (and, with no answer queued, cancels)
+    Chooser,   // the file chooser is asked: it answers with the file that names, written with
+               // bytes no reader takes, or cancels when it names none
+    Typed,     // the window below the one in front looks different (the field a keyboard types in)
+    Looks,     // the window in front looks different
     Attr,      // "path name": that attribute changes; a path that starts with "." is below the window
 };
 
@@ -94,6 +103,7 @@ struct WalkBefore {
     std::string stored;
     std::vector<unsigned char> state;
     size_t windows = 0, asked = 0;
+    PixelSurface below, front;
     std::string attrPath, attrName, attr;
 };
 
@@ -184,7 +194,17 @@ protected:
     // Presses the control where it is drawn in the window in front, as the gesture asks.
     void perform(const std::string& full, Gesture gesture)
     {
-        const PixelBox box = drawnBoxInPlace(full);
+        PixelBox box;
+        if (gesture == Gesture::FirstMark) {
+            box = firstMark(full);
+        } else if (gesture == Gesture::Tap) {
+            // A keyboard's keys stay where they are while it is open.
+            if (taps.count(full) == 0)
+                taps[full] = drawnBoxInPlace(full);
+            box = taps[full];
+        } else {
+            box = drawnBoxInPlace(full);
+        }
         ASSERT_FALSE(box.empty()) << full << " draws nothing";
         double x = box.centreX(), y = box.centreY();
         if (gesture == Gesture::DragSlider) {
@@ -193,7 +213,9 @@ protected:
             x = handle.centreX(), y = handle.centreY();
         }
         const std::string at = frontPoint(x, y);
-        if (gesture == Gesture::Click || gesture == Gesture::RightClick) {
+        if (gesture == Gesture::Tap) {
+            run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 2"});
+        } else if (gesture == Gesture::Click || gesture == Gesture::RightClick || gesture == Gesture::FirstMark) {
             const std::string button = gesture == Gesture::Click ? "L " : "R ";
             run({"move " + at, "frames 1", "press " + button + at, "release " + button + at, "wait 300"});
         } else if (gesture == Gesture::DragUp) {
@@ -219,7 +241,16 @@ protected:
             taken.stored = stored(control.what);
         if (control.moves == Moves::State)
             taken.state = state();
-        // Nothing is queued for the chooser: asked, it answers cancel.
+        if (control.moves == Moves::Chooser && *control.what != 0) {
+            const std::filesystem::path file = prefs / control.what;
+            std::ofstream(file, std::ios::binary) << "not a file of the product";
+            run({"choose " + file.string()});
+        }
+        if (control.moves == Moves::Typed)
+            taken.below = windowPicture(1);
+        if (control.moves == Moves::Looks)
+            taken.front = windowPicture(0);
+        // Nothing else is queued for the chooser: asked, it answers cancel.
         taken.windows = windowCount();
         taken.asked = EditorSession::windowSystem().fileChooser().requests().size();
         if (control.moves == Moves::Attr) {
@@ -280,6 +311,12 @@ protected:
             else
                 EXPECT_EQ(stored(control.what), taken.stored) << control.what << " moves";
             break;
+        case Moves::Typed:
+            EXPECT_FALSE(samePicture(windowPicture(1), taken.below)) << "the field shows nothing typed";
+            break;
+        case Moves::Looks:
+            EXPECT_FALSE(samePicture(windowPicture(0), taken.front)) << "the window looks the same";
+            break;
         case Moves::Unstored:
             EXPECT_EQ(stored(control.what), taken.stored) << control.what << " moves";
             break;
@@ -305,6 +342,51 @@ protected:
                 << "no file chooser";
             break;
         }
+    }
+
+    // The picture of the window at that place from the front.
+    PixelSurface windowPicture(size_t place)
+    {
+        const auto& windows = EditorSession::windowSystem().orderedWindows();
+        if (place >= windows.size())
+            return PixelSurface{};
+        // The host's window holds the editor's view among its own.
+        if (place + 1 == windows.size())
+            return picture();
+        return composeView(*windows[place]->contentView());
+    }
+
+    static bool samePicture(const PixelSurface& a, const PixelSurface& b)
+    {
+        return a.width() == b.width() && a.height() == b.height() &&
+               std::equal(a.pixels(), a.pixels() + a.stride() * a.height(), b.pixels());
+    }
+
+    // The leftmost round mark inside what the view at the full path draws: the first run of its
+    // columns drawn at least MarkHeight pixels tall (lines drawn with it are thinner).
+    PixelBox firstMark(const std::string& full)
+    {
+        static constexpr int MarkHeight = 7;
+        auto set = fixtureEntry<DravelProductSetProc>(DRAVEL_PRODUCT_SET);
+        if (set == nullptr || !set(session->instance()->editor(), full.c_str(), "opacity", "0"))
+            return PixelBox{};
+        session->advanceFrames(2);
+        const PixelSurface without = frontPicture();
+        set(session->instance()->editor(), full.c_str(), "opacity", "1");
+        session->advanceFrames(2);
+        const PixelSurface with = frontPicture();
+        PixelBox mark;
+        for (int x = 0; x < with.width(); ++x) {
+            PixelBox column;
+            for (int y = 0; y < with.height(); ++y)
+                if (std::memcmp(without.pixelAt(x, y), with.pixelAt(x, y), 3) != 0)
+                    column.add(x, y);
+            if (column.height() >= MarkHeight)
+                mark.add(x, column.top), mark.add(x, column.bottom - 1);
+            else if (!mark.empty())
+                break;
+        }
+        return mark;
     }
 
     // Whether the window in front is a pop-up, which the pointer leaving for good closes.
@@ -467,6 +549,15 @@ protected:
         }
     }
 
+    void clickChosenRow(const std::string& popup)
+    {
+        const std::vector<DrawnRow> rows = popupRows(popup);
+        const auto chosen = std::find_if(rows.begin(), rows.end(), [](const DrawnRow& row) { return row.highlighted; });
+        ASSERT_NE(chosen, rows.end()) << popup << " draws no chosen row";
+        ASSERT_NO_FATAL_FAILURE(pressAt(chosen->box.centreX(), chosen->box.centreY()));
+        framesUntilWindows(windowCount() - 1);
+    }
+
     void walk(std::vector<std::string>& roots, const WalkControl& control)
     {
         SCOPED_TRACE(control.path);
@@ -488,6 +579,8 @@ protected:
         const WalkBefore taken = before(root, control);
         if (control.gesture == Gesture::Key)
             run({std::string("key ") + control.path, "frames 4"});
+        else if (control.gesture == Gesture::ChosenRow)
+            ASSERT_NO_FATAL_FAILURE(clickChosenRow(root));
         else
             ASSERT_NO_FATAL_FAILURE(perform(root + "." + control.path, control.gesture));
         expectMoves(root, control, taken);
@@ -502,9 +595,14 @@ protected:
         } else if (control.flow == Flow::Leaves) {
             ASSERT_EQ(windowCount(), taken.windows - 1) << "the window stays";
             roots.pop_back();
+            taps.clear();
+        } else if (control.gesture == Gesture::Tap) {
+            return;
         }
         restAway();
     }
+
+    std::map<std::string, PixelBox> taps;
 };
 
 TEST_P(EditorControlWalk, EachControlAnswersAPressWhereItIsDrawn)
@@ -512,13 +610,35 @@ TEST_P(EditorControlWalk, EachControlAnswersAPressWhereItIsDrawn)
     const WalkWindow& window = GetParam();
     std::vector<std::string> roots(1);
     ASSERT_NO_FATAL_FAILURE(openByChain(window.opener, roots.back()));
-    for (const WalkControl& control : window.controls)
-        ASSERT_NO_FATAL_FAILURE(walk(roots, control));
+    for (size_t i = 0; i < window.controls.size(); ++i) {
+        SCOPED_TRACE("control " + std::to_string(i));
+        ASSERT_NO_FATAL_FAILURE(walk(roots, window.controls[i]));
+    }
 }
 
 void PrintTo(const WalkWindow& window, std::ostream* out)
 {
     *out << window.name;
+}
+
+// Each key tapped on an on-screen keyboard, and Backspace after it, so that the field, which takes
+// a few characters only, shows every key.
+std::vector<WalkControl> walkKeys(std::initializer_list<const char*> keys)
+{
+    std::vector<WalkControl> taps;
+    for (const char* key : keys) {
+        taps.push_back({key, Gesture::Tap, Moves::Typed, ""});
+        taps.push_back({"keys-5.Bkspace", Gesture::Tap, Moves::Typed, ""});
+    }
+    return taps;
+}
+
+std::vector<WalkControl> walkJoin(std::initializer_list<std::vector<WalkControl>> parts)
+{
+    std::vector<WalkControl> all;
+    for (const std::vector<WalkControl>& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
 const WalkWindow WalkWindows[] = {
@@ -680,24 +800,44 @@ const WalkWindow WalkWindows[] = {
     // the title bar and confirmed.
     {"PresetManager",
      "",
-     {
+     walkJoin({
+         {
          {"title-frame.preset-manager-button", Gesture::Click, Moves::Nothing, "", Flow::Enters},
          {"c.banks.buttons.load", Gesture::Click, Moves::Chooser, ""},
          {"c.banks.buttons.save", Gesture::Click, Moves::Chooser, ""},
          {"c.presets.buttons.load", Gesture::Click, Moves::Chooser, ""},
          {"c.presets.buttons.save", Gesture::Click, Moves::Chooser, ""},
+         // Files no reader takes: each load tells so in a message window.
+         {"c.presets.buttons.load", Gesture::Click, Moves::Chooser, "damaged.cpf", Flow::Enters},
+         {"content.buttons.close", Gesture::Click, Moves::Closes, "", Flow::Leaves},
+         {"c.banks.buttons.load", Gesture::Click, Moves::Chooser, "damaged.cbf", Flow::Enters},
+         {"title-frame.close-button", Gesture::Click, Moves::Closes, "", Flow::Leaves},
          {"c.banks.frame.list", Gesture::ClickRows, Moves::Nothing, ""},
          {"c.presets.frame.list", Gesture::ClickRows, Moves::Nothing, ""},
          {"c.presets.buttons.activate", Gesture::Click, Moves::Program, ""},
          {"c.presets.frame.list", Gesture::DoubleClickRows, Moves::Program, ""},
          {"c.presets.buttons.set-default", Gesture::Click, Moves::Nothing, "", Flow::Enters},
          {"content.buttons.confirm", Gesture::Click, Moves::Stored, "default-preset", Flow::Leaves},
-         {"c.banks.buttons.add", Gesture::Click, Moves::Stored, "shared-banks"},
+         // A new bank's name editor opens with the on-screen keyboard; its keys type into it,
+         // OK keeps the name. The first preset's keyboard is cancelled, and Return keeps its name.
+         {"c.banks.buttons.add", Gesture::Click, Moves::Stored, "shared-banks", Flow::Enters},
+         },
+         walkKeys({"keys-1.1", "keys-1.2", "keys-1.3", "keys-1.4", "keys-1.5", "keys-1.6", "keys-1.7", "keys-1.8",
+                   "keys-1.9", "keys-1.0", "keys-1.key-2d", "keys-1.key-3d", "keys-2.Q", "keys-2.W", "keys-2.E",
+                   "keys-2.R", "keys-2.T", "keys-2.Y", "keys-2.U", "keys-2.I", "keys-2.O", "keys-2.P",
+                   "keys-2.key-28", "keys-2.key-29", "keys-3.A", "keys-3.S", "keys-3.D", "keys-3.F", "keys-3.G",
+                   "keys-3.H", "keys-3.J", "keys-3.K", "keys-3.L", "keys-3.key-3b", "keys-3.key-27", "keys-4.Z",
+                   "keys-4.X", "keys-4.C", "keys-4.V", "keys-4.B", "keys-4.N", "keys-4.M", "keys-4.key-2c",
+                   "keys-4.key-2e", "keys-4.key-2f", "keys-4.space"}),
+         {
+         {"keys-5.CAPS", Gesture::Tap, Moves::Looks, ""},
+         {"keys-2.Q", Gesture::Tap, Moves::Typed, ""},
+         {"keys-5.OK", Gesture::Tap, Moves::Stored, "shared-banks", Flow::Leaves},
+         {"c.presets.buttons.add", Gesture::Click, Moves::Stored, "shared-banks", Flow::Enters},
+         {"keys-5.Cancel", Gesture::Tap, Moves::Nothing, "", Flow::Leaves},
          {"return", Gesture::Key, Moves::Nothing, ""},
-         {"c.presets.buttons.add", Gesture::Click, Moves::Stored, "shared-banks"},
-         {"return", Gesture::Key, Moves::Nothing, ""},
-         {"c.presets.buttons.add", Gesture::RightClick, Moves::Stored, "shared-banks"},
-         {"return", Gesture::Key, Moves::Nothing, ""},
+         {"c.presets.buttons.add", Gesture::RightClick, Moves::Stored, "shared-banks", Flow::Enters},
+         {"keys-5.OK", Gesture::Tap, Moves::Nothing, "", Flow::Leaves},
          {"c.presets.frame.list", Gesture::ClickRows, Moves::Nothing, ""},
          {"title-frame.close-button", Gesture::Click, Moves::Closes, "", Flow::Leaves},
          {"knob-panel.outgain.knob-base", Gesture::DragUp, Moves::HostParam, "OGain"},
@@ -713,7 +853,43 @@ const WalkWindow WalkWindows[] = {
          {"c.banks.buttons.delete", Gesture::Click, Moves::Nothing, "", Flow::Enters},
          {"content.buttons.confirm", Gesture::Click, Moves::Stored, "shared-banks", Flow::Leaves},
          {"title-frame.close-button", Gesture::Click, Moves::Closes, "", Flow::Leaves},
-     }},
+         }})},
+    // The frame band's read-outs, shown once a band's point is chosen: the copy window of one
+    // copies its value, that of another pastes it there; a click opens a read-out's on-screen
+    // keyboard, whose keys type into it where it was clicked and whose OK enters the value (a
+    // digit more, another number), Cancel leaving it.
+    {"FrameBand",
+     "",
+     walkJoin({
+         {
+         // A click on the band's point chooses it and opens its filter types; a click on the
+         // type in place closes them and changes nothing.
+         {"eq-display.main-container.cs-container.control-surface", Gesture::FirstMark, Moves::Attr,
+          ".band-frame.band-sel-switch element", Flow::Enters},
+         {"", Gesture::ChosenRow, Moves::Kept, "", Flow::Leaves},
+         {"band-frame.freq", Gesture::RightClick, Moves::Nothing, "", Flow::Enters},
+         {"copy", Gesture::Click, Moves::Closes, "", Flow::Leaves},
+         {"band-frame.bw", Gesture::RightClick, Moves::Nothing, "", Flow::Enters},
+         {"paste", Gesture::Click, Moves::State, "", Flow::Leaves},
+         {"band-frame.gain", Gesture::Click, Moves::Nothing, "", Flow::Enters},
+         },
+         walkKeys({"keys-1.7", "keys-1.8", "keys-1.9", "keys-2.4", "keys-2.5", "keys-2.6", "keys-3.1", "keys-3.2",
+                   "keys-3.3", "keys-4.0", "keys-4.key-2e", "keys-4.key-2d"}),
+         {
+         {"keys-5.CAPS", Gesture::Tap, Moves::Looks, ""},
+         {"keys-3.3", Gesture::Tap, Moves::Typed, ""},
+         {"keys-5.OK", Gesture::Tap, Moves::State, "", Flow::Leaves},
+         {"band-frame.bw", Gesture::Click, Moves::Nothing, "", Flow::Enters},
+         {"keys-5.Cancel", Gesture::Tap, Moves::Nothing, "", Flow::Leaves},
+         {"band-frame.freq", Gesture::Click, Moves::Nothing, "", Flow::Enters},
+         },
+         walkKeys({"keys-1.7", "keys-1.8", "keys-1.9", "keys-1.k", "keys-2.4", "keys-2.5", "keys-2.6",
+                   "keys-2.key-2e", "keys-3.1", "keys-3.2", "keys-3.3", "keys-3.key-2d", "keys-4.0"}),
+         {
+         {"keys-5.CAPS", Gesture::Tap, Moves::Looks, ""},
+         {"keys-3.2", Gesture::Tap, Moves::Typed, ""},
+         {"keys-5.OK", Gesture::Tap, Moves::State, "", Flow::Leaves},
+         }})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Product, EditorControlWalk, ::testing::ValuesIn(WalkWindows),
