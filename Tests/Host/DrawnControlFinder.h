@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,16 +93,35 @@ inline int distance(Colour a, Colour b)
     return sum;
 }
 
-// The most common colour of the pixels of the row y from left to right (exclusive).
+// The most common colour of the pixels of the row y from left to right (exclusive). Mostly one
+// colour covers more than half of a row (its background), which a majority vote finds in one
+// pass; otherwise (a shaded row) its colours are counted.
 inline Colour commonColour(const lumo::PixelSurface& shot, int y, int left, int right)
 {
-    std::map<Colour, int> counts;
-    Colour best = 0;
+    Colour candidate = 0;
+    int votes = 0;
+    for (int x = left; x < right; ++x) {
+        const Colour c = colourAt(shot, x, y);
+        if (votes == 0)
+            candidate = c, votes = 1;
+        else
+            votes += c == candidate ? 1 : -1;
+    }
+    int held = 0;
+    for (int x = left; x < right; ++x)
+        held += colourAt(shot, x, y) == candidate;
+    if (held * 2 > right - left)
+        return candidate;
+    std::vector<std::pair<Colour, int>> counts;
+    Colour best = candidate;
     int most = 0;
     for (int x = left; x < right; ++x) {
         const Colour c = colourAt(shot, x, y);
-        if (++counts[c] > most)
-            most = counts[c], best = c;
+        auto it = std::find_if(counts.begin(), counts.end(), [c](const auto& entry) { return entry.first == c; });
+        if (it == counts.end())
+            it = counts.insert(counts.end(), {c, 0});
+        if (++it->second > most)
+            most = it->second, best = c;
     }
     return best;
 }
@@ -131,25 +149,41 @@ inline std::vector<DrawnRow> drawnRowsIn(const lumo::PixelSurface& shot, const P
     std::vector<DrawnRow> rows;
     if (right <= left || bottom <= top)
         return rows;
-    std::vector<Colour> common;
-    for (int y = top; y < bottom; ++y)
-        common.push_back(commonColour(shot, y, left, right));
-    std::map<Colour, int> counts;
-    Colour listColour = 0;
-    int most = 0;
+    // Every pixel row of the area; outside it every fourth is enough for the list's colour.
+    std::vector<Colour> common, columnColours;
     for (int y = 0; y < shot.height(); ++y) {
-        const Colour c = y >= top && y < bottom ? common[static_cast<size_t>(y - top)] : commonColour(shot, y, left, right);
-        if (++counts[c] > most)
-            most = counts[c], listColour = c;
+        const bool inside = y >= top && y < bottom;
+        if (!inside && y % 4 != 0)
+            continue;
+        columnColours.push_back(commonColour(shot, y, left, right));
+        if (inside)
+            common.push_back(columnColours.back());
+    }
+    std::sort(columnColours.begin(), columnColours.end());
+    Colour listColour = 0;
+    for (size_t i = 0, most = 0; i < columnColours.size();) {
+        const size_t run = static_cast<size_t>(
+            std::upper_bound(columnColours.begin() + static_cast<long>(i), columnColours.end(), columnColours[i]) -
+            columnColours.begin()) - i;
+        if (run > most)
+            most = run, listColour = columnColours[i];
+        i += run;
     }
     // Far from its pixel row's colour, and from the list's: the list's background beside a
     // highlighted row is no text.
+    const int width = right - left;
+    std::vector<char> ink(static_cast<size_t>(width) * static_cast<size_t>(bottom - top));
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Colour c = colourAt(shot, x, y);
+            ink[static_cast<size_t>(y - top) * static_cast<size_t>(width) + static_cast<size_t>(x - left)] =
+                distance(c, common[static_cast<size_t>(y - top)]) > InkDistance && distance(c, listColour) > InkDistance;
+        }
     const auto isInk = [&](int x, int y) {
-        const Colour c = colourAt(shot, x, y);
-        return distance(c, common[static_cast<size_t>(y - top)]) > InkDistance && distance(c, listColour) > InkDistance;
+        return ink[static_cast<size_t>(y - top) * static_cast<size_t>(width) + static_cast<size_t>(x - left)] != 0;
     };
     // Columns that stand out of nearly every pixel row are a frame's edge or a track, not text.
-    std::vector<bool> textColumn(static_cast<size_t>(right - left));
+    std::vector<bool> textColumn(static_cast<size_t>(width));
     for (int x = left; x < right; ++x) {
         int inked = 0;
         for (int y = top; y < bottom; ++y)
@@ -230,6 +264,7 @@ protected:
             opacity = "1";
         if (set == nullptr || !set(session->instance()->editor(), path.c_str(), "opacity", "0"))
             return PixelBox{};
+        // Two frames: the editor may draw at half the session's rate (20 frames a second).
         session->advanceFrames(2);
         const lumo::PixelSurface without = frontPicture();
         set(session->instance()->editor(), path.c_str(), "opacity", opacity.c_str());

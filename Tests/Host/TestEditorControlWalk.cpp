@@ -43,6 +43,7 @@ enum class Gesture {
     PickSubRows, // a menu of sub-lists: each row opens one, each row of which is picked in turn
     ClickRows,   // a list of the window: each row it draws clicked in turn, then drawn as selected
     DoubleClickRows, // the same, each row double-clicked
+    DoubleClickEnds, // the same for the first and the last row it draws
     Key,         // the key the path names typed (into the name editor a control opened)
     Tap,         // a key of an on-screen keyboard clicked, found once for the keyboard it is on
     FirstMark,   // a click on the leftmost round mark the view draws (a band's point)
@@ -491,12 +492,15 @@ protected:
         const PixelBox area = rowsArea(full);
         const std::vector<DrawnRow> rows = drawnRowsIn(frontPicture(), area);
         ASSERT_FALSE(rows.empty()) << full << " draws no row";
-        const int clicks = control.gesture == Gesture::DoubleClickRows ? 2 : 1;
+        const int clicks = control.gesture == Gesture::ClickRows ? 1 : 2;
         for (size_t k = 0; k < rows.size(); ++k) {
+            if (control.gesture == Gesture::DoubleClickEnds && k != 0 && k + 1 != rows.size())
+                continue;
             SCOPED_TRACE("row " + std::to_string(k));
             const WalkBefore taken = before(root, control);
             ASSERT_NO_FATAL_FAILURE(pressAt(rows[k].box.centreX(), rows[k].box.centreY(), clicks));
-            restAway();
+            // Away, so that no row is drawn hovered.
+            run({"move 1200 900", "frames 3"});
             expectMoves(root, control, taken);
             const std::vector<DrawnRow> after = drawnRowsIn(frontPicture(), area);
             ASSERT_EQ(after.size(), rows.size());
@@ -571,6 +575,7 @@ protected:
             return;
         case Gesture::ClickRows:
         case Gesture::DoubleClickRows:
+        case Gesture::DoubleClickEnds:
             ASSERT_NO_FATAL_FAILURE(clickRows(root, control));
             return;
         default:
@@ -599,7 +604,11 @@ protected:
         } else if (control.gesture == Gesture::Tap) {
             return;
         }
-        restAway();
+        // A drag leaves a knob's read-out fading; a click's looks follow the pointer at once.
+        if (control.gesture == Gesture::DragUp || control.gesture == Gesture::DragSlider)
+            restAway();
+        else
+            run({"move 1200 900", "frames 3"});
     }
 
     std::map<std::string, PixelBox> taps;
@@ -622,13 +631,13 @@ void PrintTo(const WalkWindow& window, std::ostream* out)
 }
 
 // Each key tapped on an on-screen keyboard, and Backspace after it, so that the field, which takes
-// a few characters only, shows every key.
+// a few characters only, shows every key; Backspace is checked after the first.
 std::vector<WalkControl> walkKeys(std::initializer_list<const char*> keys)
 {
     std::vector<WalkControl> taps;
     for (const char* key : keys) {
         taps.push_back({key, Gesture::Tap, Moves::Typed, ""});
-        taps.push_back({"keys-5.Bkspace", Gesture::Tap, Moves::Typed, ""});
+        taps.push_back({"keys-5.Bkspace", Gesture::Tap, taps.size() == 1 ? Moves::Typed : Moves::Nothing, ""});
     }
     return taps;
 }
@@ -680,15 +689,20 @@ const WalkWindow WalkWindows[] = {
          {"cabinet-panel.cab-selector.next-button", Gesture::Click, Moves::HostParam, "CabIndx"},
          {"cabinet-panel.cab-selector.prev-button", Gesture::Click, Moves::HostParam, "CabIndx"},
          {"cabinet-panel.cab-selector.file-button", Gesture::Click, Moves::Chooser, ""},
-         {"cabinet-panel.cab-selector.dropdown-button", Gesture::PickRows, Moves::HostParam, "CabIndx"},
          {"switches-panel.gate-enable", Gesture::Click, Moves::HostParam, "GatEnab"},
          {"switches-panel.bypass-enable", Gesture::Click, Moves::HostParam, "MasterBypassID"},
          {"cabinet-panel.cab-enable", Gesture::Click, Moves::HostParam, "CabEnab"},
-         {"title-frame.button-popup-presets-quick", Gesture::PickSubRows, Moves::Program, ""},
          {"title-frame.preset-manager-button", Gesture::Click, Moves::Window, ""},
          {"title-frame.settings-button", Gesture::Click, Moves::Window, ""},
          {"eq-display.spectrum-settings-button", Gesture::Click, Moves::Window, ""},
          {"whats-new-button", Gesture::Click, Moves::Window, ""},
+     }},
+    // The main window's long lists: the impulses and the quick preset menu's banks and presets.
+    {"MainWindowLists",
+     "",
+     {
+         {"cabinet-panel.cab-selector.dropdown-button", Gesture::PickRows, Moves::HostParam, "CabIndx"},
+         {"title-frame.button-popup-presets-quick", Gesture::PickSubRows, Moves::Program, ""},
      }},
     {"Settings",
      "title-frame.settings-button",
@@ -793,11 +807,11 @@ const WalkWindow WalkWindows[] = {
          {"content.history.scroller-v.arrow-prev", Gesture::Click, Moves::Attr, ".content.history offset-y"},
          {"title-frame.close-button", Gesture::Click, Moves::Closes, ""},
      }},
-    // The preset manager, opened from the main window: the factory presets each selected, each
-    // brought in by Activate and by a double click, one made the default; a bank and two presets
-    // added (the second inserted), the first replaced after the output gain moved (the manager
-    // closed meanwhile, so that the knob takes the press); deletions cancelled, withdrawn through
-    // the title bar and confirmed.
+    // The preset manager, opened from the main window: files it cannot read; the factory presets
+    // each selected, brought in by Activate and by a double click, one made the default; a bank
+    // and two presets added (the second inserted), named through the on-screen keyboard, the
+    // first replaced after the output gain moved (the manager closed meanwhile, so that the knob
+    // takes the press); deletions cancelled, withdrawn through the title bar and confirmed.
     {"PresetManager",
      "",
      walkJoin({
@@ -814,8 +828,10 @@ const WalkWindow WalkWindows[] = {
          {"title-frame.close-button", Gesture::Click, Moves::Closes, "", Flow::Leaves},
          {"c.banks.frame.list", Gesture::ClickRows, Moves::Nothing, ""},
          {"c.presets.frame.list", Gesture::ClickRows, Moves::Nothing, ""},
+         // Each factory preset comes in from the quick preset menu too: here a double click on the
+         // first and the last row.
          {"c.presets.buttons.activate", Gesture::Click, Moves::Program, ""},
-         {"c.presets.frame.list", Gesture::DoubleClickRows, Moves::Program, ""},
+         {"c.presets.frame.list", Gesture::DoubleClickEnds, Moves::Program, ""},
          {"c.presets.buttons.set-default", Gesture::Click, Moves::Nothing, "", Flow::Enters},
          {"content.buttons.confirm", Gesture::Click, Moves::Stored, "default-preset", Flow::Leaves},
          // A new bank's name editor opens with the on-screen keyboard; its keys type into it,
