@@ -484,14 +484,36 @@ protected:
         }
     }
 
+    // The items of the list that the list view at the full path shows (its first rows unscrolled).
+    std::vector<std::string> listItems(const std::string& full)
+    {
+        auto items = fixtureEntry<DravelListItemsProc>(DRAVEL_LIST_ITEMS);
+        std::vector<std::string> held;
+        char text[16384] = "";
+        if (items != nullptr &&
+            items(session->instance()->editor(), attr(full, "text-source").c_str(), 0, text, sizeof text)) {
+            std::stringstream lines(text);
+            for (std::string line; std::getline(lines, line);)
+                held.push_back(line);
+        }
+        return held;
+    }
+
     // Each row of the list at the full path, as it draws them, clicked (or double-clicked) in
-    // turn: it is then drawn as the selected row, and the click moves what the control moves.
+    // turn: it is then drawn as the selected row (a disabled one, such as a heading, leaves the
+    // selection where it was), and the click moves what the control moves.
     void clickRows(const std::string& root, const WalkControl& control)
     {
         const std::string full = root + "." + control.path;
         const PixelBox area = rowsArea(full);
         const std::vector<DrawnRow> rows = drawnRowsIn(frontPicture(), area);
         ASSERT_FALSE(rows.empty()) << full << " draws no row";
+        const std::vector<std::string> items = listItems(full);
+        const auto disabled = [&](size_t k) { return k < items.size() && items[k].rfind("[N/A]", 0) == 0; };
+        size_t selected = rows.size();
+        for (size_t r = 0; r < rows.size(); ++r)
+            if (rows[r].highlighted)
+                selected = r;
         const int clicks = control.gesture == Gesture::ClickRows ? 1 : 2;
         for (size_t k = 0; k < rows.size(); ++k) {
             if (control.gesture == Gesture::DoubleClickEnds && k != 0 && k + 1 != rows.size())
@@ -504,8 +526,10 @@ protected:
             expectMoves(root, control, taken);
             const std::vector<DrawnRow> after = drawnRowsIn(frontPicture(), area);
             ASSERT_EQ(after.size(), rows.size());
+            if (!disabled(k))
+                selected = k;
             for (size_t r = 0; r < after.size(); ++r)
-                EXPECT_EQ(after[r].highlighted, r == k) << "row " << r;
+                EXPECT_EQ(after[r].highlighted, r == selected) << "row " << r;
         }
     }
 
@@ -736,6 +760,7 @@ const WalkWindow WalkWindows[] = {
      "title-frame.settings-button>c.color-scheme.edit",
      {
          {"picker.color-selector.list", Gesture::Click, Moves::Attr, ".picker.color-frame.editbox.readout title"},
+         {"picker.color-selector.list", Gesture::ClickRows, Moves::Nothing, ""},
          {"picker.grad-frame.grad", Gesture::Click, Moves::Attr, ".picker.color-frame.editbox.readout title"},
          {"picker.spec-frame.spec", Gesture::Click, Moves::Attr, ".picker.color-frame.editbox.readout title"},
          {"picker.color-frame.contrast-slider", Gesture::DragSlider, Moves::Attr,
