@@ -860,7 +860,8 @@ const WalkWindow WalkWindows[] = {
          {"c.presets.buttons.set-default", Gesture::Click, Moves::Nothing, "", Flow::Enters},
          {"content.buttons.confirm", Gesture::Click, Moves::Stored, "default-preset", Flow::Leaves},
          // A new bank's name editor opens with the on-screen keyboard; its keys type into it,
-         // OK keeps the name. The first preset's keyboard is cancelled, and Return keeps its name.
+         // OK keeps the name (Tab moves along a tab group, which the name editor is in none of).
+         // The first preset's keyboard is cancelled, and Return keeps its name.
          {"c.banks.buttons.add", Gesture::Click, Moves::Stored, "shared-banks", Flow::Enters},
          },
          walkKeys({"keys-1.1", "keys-1.2", "keys-1.3", "keys-1.4", "keys-1.5", "keys-1.6", "keys-1.7", "keys-1.8",
