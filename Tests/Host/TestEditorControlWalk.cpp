@@ -396,20 +396,29 @@ protected:
         return attr(root, "is-popup-window") == "true";
     }
 
+    // The items of the list that the list view at the full path shows (its first rows unscrolled).
+    std::vector<std::string> listItems(const std::string& full)
+    {
+        auto items = fixtureEntry<DravelListItemsProc>(DRAVEL_LIST_ITEMS);
+        std::vector<std::string> held;
+        char text[16384] = "";
+        if (items != nullptr &&
+            items(session->instance()->editor(), attr(full, "text-source").c_str(), 0, text, sizeof text)) {
+            std::stringstream lines(text);
+            for (std::string line; std::getline(lines, line);)
+                held.push_back(line);
+        }
+        return held;
+    }
+
     // The items of the list a pop-up shows, as its rows show them.
     std::vector<std::string> popupItems(const std::string& popup)
     {
         const std::string list = popup + ".list";
-        auto items = fixtureEntry<DravelListItemsProc>(DRAVEL_LIST_ITEMS);
-        std::vector<std::string> shown;
-        char text[16384] = "";
-        if (items == nullptr || !items(session->instance()->editor(), attr(list, "text-source").c_str(), 0, text,
-                                       sizeof text))
-            return shown;
         const std::string separator = attr(list, "separator-char");
-        std::stringstream lines(text);
-        for (std::string line; std::getline(lines, line);)
-            shown.push_back(walkShownItem(line, separator));
+        std::vector<std::string> shown = listItems(list);
+        for (std::string& item : shown)
+            item = walkShownItem(item, separator);
         return shown;
     }
 
@@ -447,7 +456,7 @@ protected:
 
     // Each row the control's drop-down draws when it first opens, picked in turn: the list opened
     // again before each pick, the row found again in it; the pick moves what the control moves
-    // (nothing when it was the choice already) and the control's title then shows the row's item.
+    // (unless it was the choice already) and the control's title then shows the row's item.
     void pickRows(const std::string& root, const WalkControl& control)
     {
         const std::string full = root + "." + control.path;
@@ -474,7 +483,6 @@ protected:
             ASSERT_NO_FATAL_FAILURE(pressAt(rows[static_cast<size_t>(row)].box.centreX(),
                                             rows[static_cast<size_t>(row)].box.centreY()));
             EXPECT_EQ(framesUntilWindows(taken.windows - 1), taken.windows - 1) << "the list stays";
-
             // Picking the choice again may apply it again: only its title is checked then.
             if (!chosen)
                 expectMoves(root, control, taken);
@@ -482,21 +490,6 @@ protected:
                 << "\"" << attr(full, "title") << "\" after a pick of \"" << items[static_cast<size_t>(target)] << "\"";
             ++target;
         }
-    }
-
-    // The items of the list that the list view at the full path shows (its first rows unscrolled).
-    std::vector<std::string> listItems(const std::string& full)
-    {
-        auto items = fixtureEntry<DravelListItemsProc>(DRAVEL_LIST_ITEMS);
-        std::vector<std::string> held;
-        char text[16384] = "";
-        if (items != nullptr &&
-            items(session->instance()->editor(), attr(full, "text-source").c_str(), 0, text, sizeof text)) {
-            std::stringstream lines(text);
-            for (std::string line; std::getline(lines, line);)
-                held.push_back(line);
-        }
-        return held;
     }
 
     // Each row of the list at the full path, as it draws them, clicked (or double-clicked) in
