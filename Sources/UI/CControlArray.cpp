@@ -288,7 +288,7 @@ int CControlArray::boundObjectCount(int count)
 {
     int bound = std::clamp(count, 0, MaxObjectCount);
     if (valuesParam != nullptr && valuesParam->checkActiveState())
-        bound = std::min(bound, std::max(0, valuesParam->getElementCount(-1) - valuesParam->getElement()));
+        bound = std::min(bound, std::max(0, valuesParam->getReadableElementCount(-1) - valuesParam->getElement()));
     return bound;
 }
 

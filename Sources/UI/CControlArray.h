@@ -12,9 +12,10 @@
 // title marks the child's "object-state-path" view (or the child) with the view state "error".
 // "is-attr-mode" edits the array's own "object-value" instead of a parameter.
 //
-// Bounds: at most MaxObjectCount children, and no more than the values handle has elements from
-// its offset while it is active, so that a wild count cannot make millions of views; indices
-// from outside (a pick's source, "object-index") that name no child are refused.
+// Bounds: at most MaxObjectCount children, and no more than the values handle's group has
+// elements from its offset while it is active (its defaults where the engine never wrote it),
+// so that a wild count cannot make millions of views; indices from outside (a pick's source,
+// "object-index") that name no child are refused.
 //
 // Refreshes wait until the array counts as complete (build stage 4). UI thread only.
 #include "CAudioInterfaceClient.h"
@@ -84,7 +85,8 @@ public:
 
 private:
     // The number of children that count may make: bounded by MaxObjectCount and by the
-    // elements the values handle has from its offset (while it is active).
+    // elements a read of the values handle finds from its offset (while it is active); a channel
+    // group the engine never wrote reads its defaults, so it shows as many children as they hold.
     int boundObjectCount(int count);
     // The view that gets "error": the child's "object-state-path" view, else the child.
     CViewBaseState* stateView(CView* child) const;

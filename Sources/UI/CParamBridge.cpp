@@ -206,6 +206,12 @@ int CParamBridge::getElementCount(int group) const
     return values.getElementCount(isSingleGroup() ? 0 : group);
 }
 
+int CParamBridge::getDefaultElementCount() const
+{
+    const int size = getElementSize();
+    return size > 0 ? values.getDefaultValueCount() / size : 0;
+}
+
 void CParamBridge::getRealValue(int group, int element, CSubDouble& out) const
 {
     lookUp(group, element, out.values);

@@ -85,6 +85,8 @@ public:
     // ---- Reads ----
     // The group's element count in the value copy; 0 for a group below 0 or not held.
     int getElementCount(int group) const;
+    // The number of default elements (what a read beyond the held run falls back to).
+    int getDefaultElementCount() const;
     void getRealValue(int group, int element, CSubDouble& out) const;
     void getAutomationValue(int group, int element, CSubDouble& out) const;
     void getStringValue(int group, int element, int s, CString& out, int precision) const;

@@ -449,6 +449,16 @@ int CUIParam::getElementCount(int g)
     return checkActiveState() ? bridge->getElementCount(ownGroup(g)) : 0;
 }
 
+int CUIParam::getReadableElementCount(int g)
+{
+    if (isAttributeMode())
+        return 1;
+    if (!checkActiveState())
+        return 0;
+    const int held = bridge->getElementCount(ownGroup(g));
+    return held > 0 ? held : bridge->getDefaultElementCount();
+}
+
 int CUIParam::getElementSize()
 {
     if (isAttributeMode())

@@ -73,6 +73,9 @@ public:
     CString getDefStringValue(int element, int subIndex, int precision);
     // The whole run of the group, not reduced by the element offset.
     int getElementCount(int group);
+    // The elements a read of the group finds: the run it holds, or, for a group the engine never
+    // wrote (it holds none), the parameter's default elements, which reads fall back to.
+    int getReadableElementCount(int group);
     int getElementSize();
     double getMinValue(int subIndex);
     double getMaxValue(int subIndex);

@@ -1,7 +1,8 @@
 // Where a control of the probed product's editor is drawn, found in the pictures of its window
-// rather than computed from the layout: the pixels that change when the control is hidden and
-// shown again. Pictures are of one window (the host's view for the main window), in pixels from
-// its top-left corner; the boxes they give are in the same pixels.
+// rather than computed from the layout: the pixels that change when the control is hidden (or
+// drawn transparent) and shown again; and where a list draws each of its rows, found as the runs
+// of pixel rows that hold text. Pictures are of one window (the host's view for the main window),
+// in pixels from its top-left corner; the boxes they give are in the same pixels.
 #pragma once
 
 // First: it names ::testing before the host's headers bring their own namespaces in.
@@ -11,11 +12,13 @@
 #include "ViewSnapshot.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace dravelhost::test {
 
@@ -65,6 +68,157 @@ inline PixelBox changedBox(const lumo::PixelSurface& before, const lumo::PixelSu
     return found;
 }
 
+// A row of text a list draws: the box around its text, and whether it lies on a background of its
+// own (the selected or the hovered row) rather than on the list's.
+struct DrawnRow {
+    PixelBox box;
+    bool highlighted = false;
+};
+
+namespace drawnrows {
+
+using Colour = std::uint32_t;
+
+inline Colour colourAt(const lumo::PixelSurface& shot, int x, int y)
+{
+    const std::uint8_t* p = shot.pixelAt(x, y);
+    return static_cast<Colour>(p[0]) << 16 | static_cast<Colour>(p[1]) << 8 | p[2];
+}
+
+inline int distance(Colour a, Colour b)
+{
+    int sum = 0;
+    for (int shift : {16, 8, 0})
+        sum += std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255));
+    return sum;
+}
+
+// The most common colour of the pixels of the row y from left to right (exclusive). Mostly one
+// colour covers more than half of a row (its background), which a majority vote finds in one
+// pass; otherwise (a shaded row) its colours are counted.
+inline Colour commonColour(const lumo::PixelSurface& shot, int y, int left, int right)
+{
+    Colour candidate = 0;
+    int votes = 0;
+    for (int x = left; x < right; ++x) {
+        const Colour c = colourAt(shot, x, y);
+        if (votes == 0)
+            candidate = c, votes = 1;
+        else
+            votes += c == candidate ? 1 : -1;
+    }
+    int held = 0;
+    for (int x = left; x < right; ++x)
+        held += colourAt(shot, x, y) == candidate;
+    if (held * 2 > right - left)
+        return candidate;
+    std::vector<std::pair<Colour, int>> counts;
+    Colour best = candidate;
+    int most = 0;
+    for (int x = left; x < right; ++x) {
+        const Colour c = colourAt(shot, x, y);
+        auto it = std::find_if(counts.begin(), counts.end(), [c](const auto& entry) { return entry.first == c; });
+        if (it == counts.end())
+            it = counts.insert(counts.end(), {c, 0});
+        if (++it->second > most)
+            most = it->second, best = c;
+    }
+    return best;
+}
+
+// A pixel this far (summed over R, G and B) from its row's common colour is text.
+constexpr int InkDistance = 60;
+// A row whose common colour lies this far from the list's is drawn on a background of its own.
+constexpr int BackgroundDistance = 24;
+// Fewer pixel rows than this are no row of text.
+constexpr int MinRowHeight = 5;
+
+} // namespace drawnrows
+
+// The rows of text drawn inside `area` of the picture, top to bottom. Text is told from the
+// background pixel row by pixel row (a pixel far from its row's most common colour), so that the
+// text of a highlighted row counts and its background does not; a row of text is a run of pixel
+// rows holding text. The area must leave out what draws beside the rows (a scroll bar). The
+// list's own background is the most common colour of the pixel rows of its columns, taken over
+// the whole picture's height, where a short list shows more of it than of its rows.
+inline std::vector<DrawnRow> drawnRowsIn(const lumo::PixelSurface& shot, const PixelBox& area)
+{
+    using namespace drawnrows;
+    const int left = std::max(0, area.left), right = std::min(shot.width(), area.right);
+    const int top = std::max(0, area.top), bottom = std::min(shot.height(), area.bottom);
+    std::vector<DrawnRow> rows;
+    if (right <= left || bottom <= top)
+        return rows;
+    // Every pixel row of the area; outside it every fourth is enough for the list's colour.
+    std::vector<Colour> common, columnColours;
+    for (int y = 0; y < shot.height(); ++y) {
+        const bool inside = y >= top && y < bottom;
+        if (!inside && y % 4 != 0)
+            continue;
+        columnColours.push_back(commonColour(shot, y, left, right));
+        if (inside)
+            common.push_back(columnColours.back());
+    }
+    std::sort(columnColours.begin(), columnColours.end());
+    Colour listColour = 0;
+    for (size_t i = 0, most = 0; i < columnColours.size();) {
+        const size_t run = static_cast<size_t>(
+            std::upper_bound(columnColours.begin() + static_cast<long>(i), columnColours.end(), columnColours[i]) -
+            columnColours.begin()) - i;
+        if (run > most)
+            most = run, listColour = columnColours[i];
+        i += run;
+    }
+    // Far from its pixel row's colour, and from the list's: the list's background beside a
+    // highlighted row is no text.
+    const int width = right - left;
+    std::vector<char> ink(static_cast<size_t>(width) * static_cast<size_t>(bottom - top));
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Colour c = colourAt(shot, x, y);
+            ink[static_cast<size_t>(y - top) * static_cast<size_t>(width) + static_cast<size_t>(x - left)] =
+                distance(c, common[static_cast<size_t>(y - top)]) > InkDistance && distance(c, listColour) > InkDistance;
+        }
+    const auto isInk = [&](int x, int y) {
+        return ink[static_cast<size_t>(y - top) * static_cast<size_t>(width) + static_cast<size_t>(x - left)] != 0;
+    };
+    // Columns that stand out of nearly every pixel row are a frame's edge or a track, not text.
+    std::vector<bool> textColumn(static_cast<size_t>(width));
+    for (int x = left; x < right; ++x) {
+        int inked = 0;
+        for (int y = top; y < bottom; ++y)
+            inked += isInk(x, y);
+        textColumn[static_cast<size_t>(x - left)] = inked * 5 < (bottom - top) * 4;
+    }
+    const int columns = static_cast<int>(std::count(textColumn.begin(), textColumn.end(), true));
+    DrawnRow row;
+    for (int y = top; y <= bottom; ++y) {
+        PixelBox line;
+        for (int x = left; y < bottom && x < right; ++x)
+            if (textColumn[static_cast<size_t>(x - left)] && isInk(x, y))
+                line.add(x, y);
+        // A pixel row inked nearly across is a rule or a frame's edge, which ends a row of text.
+        int inked = 0;
+        for (int x = line.left; x < line.right; ++x)
+            inked += textColumn[static_cast<size_t>(x - left)] && isInk(x, y);
+        if (!line.empty() && inked * 10 < columns * 9) {
+            row.box.add(line.left, y);
+            row.box.add(line.right - 1, y);
+            continue;
+        }
+        // Slivers (a corner, a row scrolled nearly out) are no row a press can find.
+        if (row.box.height() < MinRowHeight) {
+            row = DrawnRow{};
+            continue;
+        }
+        const Colour middle = common[static_cast<size_t>((row.box.top + row.box.bottom) / 2 - top)];
+        row.highlighted = distance(middle, listColour) > BackgroundDistance;
+        rows.push_back(row);
+        row = DrawnRow{};
+    }
+    return rows;
+}
+
 class DrawnControlTest : public ProbedPopupTest {
 protected:
     explicit DrawnControlTest(const char* prefsName) : ProbedPopupTest(prefsName) { }
@@ -99,12 +253,31 @@ protected:
         return changedBox(without, with);
     }
 
-    // A script point of the window in front for a pixel of its picture.
+    // Where the view at the full path is drawn, found without moving its neighbours: the pixels
+    // that change when it is drawn fully transparent (hiding a view of a row that lays its
+    // views out one after another moves the ones after it). Empty when it draws nothing.
+    PixelBox drawnBoxInPlace(const std::string& path)
+    {
+        auto set = fixtureEntry<DravelProductSetProc>(DRAVEL_PRODUCT_SET);
+        std::string opacity;
+        if (!probeAttr(path, "opacity", opacity) || opacity.empty())
+            opacity = "1";
+        if (set == nullptr || !set(session->instance()->editor(), path.c_str(), "opacity", "0"))
+            return PixelBox{};
+        // Two frames: the editor may draw at half the session's rate (20 frames a second).
+        session->advanceFrames(2);
+        const lumo::PixelSurface without = frontPicture();
+        set(session->instance()->editor(), path.c_str(), "opacity", opacity.c_str());
+        session->advanceFrames(2);
+        return changedBox(without, frontPicture());
+    }
+
+    // A script point of the window in front for a pixel of its picture (a pixel is a point).
     std::string frontPoint(double px, double py)
     {
         double left = 0, top = 0;
         frontOrigin(left, top);
-        return std::to_string(left + px / scale) + " " + std::to_string(top + py / scale);
+        return std::to_string(left + px) + " " + std::to_string(top + py);
     }
 
     // The pointer away from every window, and time for the looks it leaves (a knob's read-out
@@ -125,6 +298,49 @@ protected:
         ASSERT_FALSE(box.empty()) << path << " draws nothing";
         const std::string at = frontPoint(box.centreX(), box.centreY());
         run({"move " + at, "frames 1", "press L " + at, "release L " + at, "wait 300"});
+    }
+
+    // Where the list view at the full path draws its rows in the window in front: its drawn box,
+    // less its scroll bar's.
+    PixelBox rowsArea(const std::string& list)
+    {
+        // A pop-up sized to its list shows nothing else: hiding the list may not redraw it.
+        PixelBox area = drawnBox(list);
+        if (area.empty())
+            area = PixelBox{0, 0, frontPicture().width(), frontPicture().height()};
+        const PixelBox bar = drawnBox(list + ".scroller-v");
+        if (!bar.empty() && bar.left > area.left)
+            area.right = std::min(area.right, bar.left);
+        return area;
+    }
+
+    // The rows of text the list view at the full path draws in the window in front.
+    std::vector<DrawnRow> drawnRows(const std::string& list) { return drawnRowsIn(frontPicture(), rowsArea(list)); }
+
+    // The rows the pop-up list whose root is at the full path draws: its list fills it, less the
+    // scroll bar when that shows.
+    std::vector<DrawnRow> popupRows(const std::string& popup)
+    {
+        session->advanceFrames(1);
+        const lumo::PixelSurface shot = frontPicture();
+        PixelBox area{0, 0, shot.width(), shot.height()};
+        const std::string bar = popup + ".list.scroller-v";
+        std::string width;
+        if (probeAttr(bar, "width", width) && std::atof(width.c_str()) > 0) {
+            const PixelBox drawn = drawnBoxInPlace(bar);
+            if (!drawn.empty())
+                area.right = drawn.left;
+        }
+        return drawnRowsIn(shot, area);
+    }
+
+    // Lets frames pass, one at a time, until the editor has that many windows (at most a second's
+    // worth); the count it ended with.
+    size_t framesUntilWindows(size_t count)
+    {
+        for (int frame = 0; frame < 40 && windowCount() != count; ++frame)
+            session->advanceFrames(1);
+        return windowCount();
     }
 
     // The root view of the newest open window of the editor; empty when there is none.

@@ -6,6 +6,8 @@
 // default toggle's memory per element, and the set-up failures.
 #include "ControlsFixture.h"
 
+#include "CParamGroupSelector.h"
+
 LUMO_SOURCE_FILE("Tests/UI/TestControlArray")
 
 namespace lumo::bridgetest {
@@ -261,6 +263,33 @@ TEST_F(ControlArrayTest, ACountHandleSetsTheNumberWithinTheValuesElements)
         for (int k = 0; k < a->getObjectCount(); ++k)
             EXPECT_EQ(attr(a->getObject(k), "object-index"), std::to_string(k));
     }
+    drain();
+    EXPECT_EQ(console.take(), Strings{});
+}
+
+// A channel group the engine never wrote holds no elements but reads as the defaults: the array
+// shows them (three of the five asked for) rather than nothing, and the group's own run once the
+// engine writes it.
+TEST_F(ControlArrayTest, AGroupTheEngineNeverWroteShowsItsDefaults)
+{
+    static CObjectHandlers selectorHandlers;
+    CParamGroupSelector::registerHandlers(selectorHandlers);
+    creator(CParamGroupSelector::Tag, &CParamGroupSelector::create, &selectorHandlers);
+    struct Unregister {
+        ~Unregister() { CObject::Creators.erase(CString(CParamGroupSelector::Tag)); }
+    } unregister;
+    ASSERT_NE(addInitialised(ui, CParamGroupSelector::Tag, "groupsel", { { "group-index", "1" } }), nullptr);
+    setSteps(5, 6, 7);
+    CControlArray* a = arrayFrom("test:array-grouped", "array");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->getObjectCount(), 3);
+    // The defaults 3, 1, 2 less the minimum 1, not group 0's values.
+    const char* const shown[] = { "2", "0", "1" };
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(attr(a->getObject(k), "object-value"), shown[k]) << k;
+    stepsBridge->onParamChange(change(stepsInfo.storageInfo, 1, 0, { 9, 8 }));
+    EXPECT_EQ(attr(a->getObject(0), "object-value"), "8");
+    EXPECT_EQ(attr(a->getObject(1), "object-value"), "7");
     drain();
     EXPECT_EQ(console.take(), Strings{});
 }
