@@ -718,7 +718,10 @@ const WalkWindow WalkWindows[] = {
     {"MainWindowLists",
      "",
      {
-         {"cabinet-panel.cab-selector.dropdown-button", Gesture::PickRows, Moves::HostParam, "CabIndx"},
+         // The engine's impulse, not the host's step: the host's steps leave out impulses that no
+         // factory preset uses, so some picks leave "CabIndx" where it was.
+         {"cabinet-panel.cab-selector.dropdown-button", Gesture::PickRows, Moves::Engine,
+          "cabinet-panel.cab-selector.ui-param-cab-index"},
          {"title-frame.button-popup-presets-quick", Gesture::PickSubRows, Moves::Program, ""},
      }},
     {"Settings",
