@@ -29,6 +29,12 @@ protected:
         value = text;
         return found;
     }
+    // The attribute's text, or "<missing>", which no attribute holds, when it is missing.
+    std::string attr(const std::string& path, const char* name)
+    {
+        std::string value;
+        return probeAttr(path, name, value) ? value : "<missing>";
+    }
 
     // Opens the window of the tag with the extra "name=value;..." parameters and finds it: the
     // popup's full name is that of the main window's first "popup-N" holding part with the

@@ -77,6 +77,18 @@ protected:
         return std::to_string(mainwindow::RestX) + " " + std::to_string(mainwindow::RestY);
     }
 
+    // The text typed key by key into what has the keyboard, then (unless told not to) Return.
+    void typeText(const std::string& text, bool withReturn = true)
+    {
+        Lines lines;
+        for (char c : text)
+            lines.push_back(std::string("key ") + c);
+        if (withReturn)
+            lines.push_back("key return");
+        lines.push_back("frames 4");
+        run(lines);
+    }
+
     // A left click in the middle of the box; the pointer then leaves, so no hover look stays.
     void click(const Box& box)
     {

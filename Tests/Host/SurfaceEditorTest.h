@@ -43,6 +43,7 @@ protected:
         DravelSurfaceGroupState state;
         auto probe = fixtureEntry<DravelSurfaceGroupProc>(DRAVEL_SURFACE_GROUP);
         EXPECT_TRUE(probe != nullptr && probe(session->instance()->editor(), index, channelGroup, &state));
+        EXPECT_EQ(state.found, 1) << index;
         return state;
     }
     // Band `index`'s value of "eq-params.<what>" as the engine stores it (channel group 0), after

@@ -116,6 +116,15 @@ protected:
         return std::vector<unsigned char>(block.getPtr(), block.getPtr() + block.getCapacity());
     }
 
+    // The output gain at 0.8, Bypass pressed and the state saved.
+    void saveBypassedWithGain(std::vector<unsigned char>& state)
+    {
+        ASSERT_EQ(session->instance()->parameters()->UpdateParameterNormalizedValue("OGain", 0.8, UpdateSourceAutomation),
+                  HostResults::Ok);
+        click(mainwindow::BypassSwitch);
+        ASSERT_EQ(normalized(BypassId), 1.0);
+        ASSERT_TRUE(session->instance()->saveState(state)) << session->instance()->error();
+    }
     void automate(double value)
     {
         ASSERT_EQ(session->instance()->parameters()->UpdateParameterNormalizedValue(BypassId, value,
@@ -188,12 +197,8 @@ TEST_F(EditorBypassState, HostAutomationLightsTheButtonAndAClickMovesTheHostPara
 // instance was, and keeps every other value it holds.
 TEST_F(EditorBypassState, AStateSavedWithoutTheBypassLoadsActive)
 {
-    ASSERT_EQ(session->instance()->parameters()->UpdateParameterNormalizedValue("OGain", 0.8, UpdateSourceAutomation),
-              HostResults::Ok);
-    click(mainwindow::BypassSwitch);
-    ASSERT_EQ(normalized(BypassId), 1.0);
     std::vector<unsigned char> state;
-    ASSERT_TRUE(session->instance()->saveState(state)) << session->instance()->error();
+    ASSERT_NO_FATAL_FAILURE(saveBypassedWithGain(state));
     const std::vector<unsigned char> older = withoutBypass(state);
     ASSERT_FALSE(older.empty());
 
@@ -212,12 +217,8 @@ TEST_F(EditorBypassState, AStateSavedWithoutTheBypassLoadsActive)
 // values but not the bypass: only a state brings that back.
 TEST_F(EditorBypassState, ADefaultPresetSavedWhileBypassedStartsNewInstancesActive)
 {
-    ASSERT_EQ(session->instance()->parameters()->UpdateParameterNormalizedValue("OGain", 0.8, UpdateSourceAutomation),
-              HostResults::Ok);
-    click(mainwindow::BypassSwitch);
-    ASSERT_EQ(normalized(BypassId), 1.0);
     std::vector<unsigned char> state;
-    ASSERT_TRUE(session->instance()->saveState(state)) << session->instance()->error();
+    ASSERT_NO_FATAL_FAILURE(saveBypassedWithGain(state));
     const CAudioPreset saved = presetOf(state);
     ASSERT_NE(saved.items.findNode(CString("bypass-enable")), nullptr) << "the capture holds the bypass";
     // Stored where the preset manager's "Set as Default" stores it, in this test's folders.

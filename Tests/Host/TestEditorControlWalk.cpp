@@ -163,13 +163,6 @@ protected:
         return bytes;
     }
 
-    std::string attr(const std::string& path, const char* name)
-    {
-        std::string value;
-        if (!probeAttr(path, name, value))
-            return "<missing>";
-        return value;
-    }
 
     void closeWindow(const std::string& root)
     {

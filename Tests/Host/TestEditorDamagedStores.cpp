@@ -159,16 +159,6 @@ protected:
         return true;
     }
 
-    void typeName(const std::string& text)
-    {
-        Lines lines;
-        for (char c : text)
-            lines.push_back(std::string("key ") + c);
-        lines.push_back("key return");
-        lines.push_back("frames 4");
-        run(lines);
-    }
-
     // The log lines naming a key's kept copy.
     static int keptLines(const Lines& log, const std::string& key, const fs::path& copy)
     {
@@ -196,7 +186,7 @@ TEST_P(EditorDamagedStores, EachStoreKeepsItsDamageAsideAndTakesTheNextEditFresh
     // The preset manager: its banks and the remembered rows. The user hears of the banks once.
     EXPECT_TRUE(openManager()) << "the damaged banks are told";
     click(ManagerBankAdd);
-    typeName("Rock");
+    typeText("Rock");
     double left = 0, top = 0;
     frontOrigin(left, top);
     click(Box{left + ManagerCloseX - 8, top + ManagerCloseY - 8, 16, 16});

@@ -72,13 +72,6 @@ protected:
         return state.undoEntries;
     }
 
-    std::string attr(const std::string& path, const char* name)
-    {
-        std::string value;
-        if (!probeAttr(path, name, value))
-            return "<missing>";
-        return value;
-    }
 };
 
 TEST_F(EditorKnobGroups, AnAltDragMovesDriveInBothGroupsByTheSameAmount)

@@ -39,16 +39,6 @@ protected:
         return "";
     }
 
-    void typeKeys(const std::string& text, bool withReturn)
-    {
-        Lines lines;
-        for (char c : text)
-            lines.push_back(std::string("key ") + c);
-        if (withReturn)
-            lines.push_back("key return");
-        lines.push_back("frames 4");
-        run(lines);
-    }
 
     std::string savedBankName(const char* file)
     {
@@ -76,7 +66,7 @@ TEST_F(EditorNameKeyboard, TheNameEditorOpensTheKeyboardAndReturnClosesItWithThe
     ASSERT_TRUE(probeAttr(keyboard, "title", title));
     EXPECT_EQ(title, "Keyboard");
 
-    typeKeys("Rock", true);
+    typeText("Rock");
     EXPECT_EQ(windowCount(), 2u) << "Return took the keyboard away";
     EXPECT_EQ(openKeyboard(), "");
     EXPECT_EQ(savedBankName("rock.cbf"), "Rock");
@@ -90,7 +80,7 @@ TEST_F(EditorNameKeyboard, BankAfterBankLeavesNoKeyboardBehind)
         SCOPED_TRACE(name);
         click(NameKeyboardBankAdd);
         EXPECT_EQ(windowCount(), 3u);
-        typeKeys(name, true);
+        typeText(name);
         EXPECT_EQ(windowCount(), 2u);
     }
     EXPECT_EQ(savedBankName("k3.cbf"), "k3");

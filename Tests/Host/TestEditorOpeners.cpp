@@ -31,13 +31,6 @@ protected:
         return "";
     }
 
-    std::string attr(const std::string& path, const char* name)
-    {
-        std::string value;
-        if (!probeAttr(path, name, value))
-            return "<missing>";
-        return value;
-    }
 
     // Band 2's marker pressed and let go on the equalizer: the read-outs then edit band 2.
     void selectSecondBand()

@@ -67,16 +67,6 @@ protected:
         run({"move " + p, "frames 1", "press R " + p, "release R " + p, "frames 4"});
     }
 
-    void type(const std::string& text)
-    {
-        Lines lines;
-        for (char c : text)
-            lines.push_back(std::string("key ") + c);
-        lines.push_back("key return");
-        lines.push_back("frames 4");
-        run(lines);
-    }
-
     // Answers the open confirmation window: its confirm or its "Cancel" button.
     void answer(bool confirm)
     {
@@ -108,11 +98,11 @@ TEST_F(EditorPresetManager, AddInsertRenameSaveAndConfirmedDelete)
     ASSERT_EQ(windowCount(), 2u) << "the manager over the main window";
 
     click(BankAdd);
-    type("Rock");
+    typeText("Rock");
     click(PresetAdd);
-    type("Mine");
+    typeText("Mine");
     rightClick(PresetAdd);
-    type("First");
+    typeText("First");
 
     run({"choose " + savedPath("rock.cbf")});
     click(BankSave);
@@ -222,7 +212,7 @@ TEST_F(EditorPresetManager, WheelStepsScrollALongBankList)
     ASSERT_EQ(windowCount(), 2u);
     for (int i = 1; i <= 30; ++i) {
         click(BankAdd);
-        type("k" + std::to_string(i));
+        typeText("k" + std::to_string(i));
     }
     // The row of a bank in the list: the two fixed banks, then k1 ... k30.
     const auto row = [](const std::string& name) {

@@ -30,13 +30,6 @@ class EditorSpectrumModePresets : public ProbedPopupTest {
 protected:
     EditorSpectrumModePresets() : ProbedPopupTest("dravel-spectrum-mode-presets") { }
 
-    std::string attr(const std::string& path, const char* name)
-    {
-        std::string value;
-        if (!probeAttr(path, name, value))
-            return "<missing>";
-        return value;
-    }
 
     // A click at a point of the window in front, in units from its top-left corner.
     void clickFront(double x, double y)

@@ -32,13 +32,6 @@ class EditorStateSwitches : public ProbedPopupTest {
 protected:
     EditorStateSwitches() : ProbedPopupTest("dravel-state-switches") { }
 
-    std::string attr(const std::string& path, const char* name)
-    {
-        std::string value;
-        if (!probeAttr(path, name, value))
-            return "<missing>";
-        return value;
-    }
 
     static std::string point(double x, double y)
     {

@@ -2,10 +2,7 @@
 // a band, the right button's type list, the double-click that adds and switches off a band, the
 // Ctrl sweep and the frame band's frequency read-out, each read back from the engine's values.
 // First: it names ::testing before the host's headers bring their own namespaces in.
-#include "ProductControlsTest.h"
-
-#include "bundle/ProductProbe.h"
-#include "bundle/SurfaceProbe.h"
+#include "SurfaceEditorTest.h"
 
 #include "WindowSystem.h"
 
@@ -17,49 +14,15 @@ namespace dravelhost::test {
 namespace {
 
 constexpr const char* GesturesFreqReadout = "ui.main-window.band-frame.freq";
-// The frequency axis of the band layer: logarithmic from 20 to 16000 Hz.
-constexpr double GesturesMinFreq = 20.0, GesturesMaxFreq = 16000.0;
 
-class EditorSurfaceGestures : public ProductControlsTest {
+class EditorSurfaceGestures : public SurfaceEditorTest {
 protected:
     explicit EditorSurfaceGestures(const char* bundle = DRAVEL_TEST_PRODUCT_PROBE_BUNDLE)
-        : ProductControlsTest("dravel-surface-gestures", bundle)
+        : SurfaceEditorTest("dravel-surface-gestures", bundle)
     {
     }
-    std::string attr(const char* path, const char* name)
-    {
-        char text[256] = "";
-        auto probe = fixtureEntry<DravelProductAttrProc>(DRAVEL_PRODUCT_ATTR);
-        EXPECT_TRUE(probe != nullptr && probe(session->instance()->editor(), path, name, text, sizeof text)) << name;
-        return text;
-    }
-
-    DravelSurfaceBandState band(int index)
-    {
-        DravelSurfaceBandState state;
-        auto probe = fixtureEntry<DravelSurfaceBandProc>(DRAVEL_SURFACE_BAND);
-        EXPECT_TRUE(probe != nullptr && probe(session->instance()->editor(), index, &state));
-        return state;
-    }
-    DravelSurfaceGroupState group(int index, int channelGroup = -1)
-    {
-        DravelSurfaceGroupState state;
-        auto probe = fixtureEntry<DravelSurfaceGroupProc>(DRAVEL_SURFACE_GROUP);
-        EXPECT_TRUE(probe != nullptr && probe(session->instance()->editor(), index, channelGroup, &state));
-        EXPECT_EQ(state.found, 1);
-        return state;
-    }
-    bool write(const char* what, int index, double value)
-    {
-        auto probe = fixtureEntry<DravelSurfaceWriteProc>(DRAVEL_SURFACE_WRITE);
-        return probe != nullptr && probe(session->instance()->editor(), what, index, value);
-    }
-    static std::string point(double x, double y)
-    {
-        char text[64];
-        std::snprintf(text, sizeof text, "%g %g", x, y);
-        return text;
-    }
+    // The base's `at`, under a name the tests' own `at` variables leave visible.
+    static std::string point(double x, double y) { return at(x, y); }
     // The band's marker in script units.
     std::string marker(int index)
     {
@@ -72,8 +35,8 @@ protected:
     std::string emptyAt(double freq)
     {
         const DravelSurfaceBandState state = band(0);
-        const double x = state.areaX + state.areaWidth * std::log(freq / GesturesMinFreq) /
-                                           std::log(GesturesMaxFreq / GesturesMinFreq);
+        const double x = state.areaX + state.areaWidth * std::log(freq / SurfaceMinFreq) /
+                                           std::log(SurfaceMaxFreq / SurfaceMinFreq);
         const double y = state.areaY + state.areaHeight * 0.25;
         return point((state.surfaceX + x) / scale, (state.surfaceY + y) / scale);
     }
@@ -168,7 +131,7 @@ TEST_F(EditorSurfaceGesturesDblClick, DoubleClicksAddABandAndSwitchItOff)
     const DravelSurfaceBandState shown = band(5);
     ASSERT_EQ(shown.found, 1);
     EXPECT_EQ(shown.drawnCount, 6);
-    const double pixel = std::pow(GesturesMaxFreq / GesturesMinFreq, 1.0 / shown.areaWidth);
+    const double pixel = std::pow(SurfaceMaxFreq / SurfaceMinFreq, 1.0 / shown.areaWidth);
     EXPECT_LT(std::fabs(std::log(shown.freq / 5000.0)), std::log(pixel)) << shown.freq;
     EXPECT_EQ(shown.undoEntries, undoStart + 1);
     EXPECT_EQ(std::string(shown.lastUndo).rfind("Control point add", 0), 0u) << shown.lastUndo;

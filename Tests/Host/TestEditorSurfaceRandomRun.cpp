@@ -7,6 +7,8 @@
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "SurfaceEditorTest.h"
 
+#include "SanitizedBuild.h"
+
 #include <cmath>
 #include <random>
 #include <string>
@@ -19,17 +21,7 @@ constexpr unsigned RandomRunSeed = 0x5eed99u;
 constexpr int RandomRunCheckEvery = 150;
 // Under the sanitizers a frame costs twenty times as much: they run the same inputs' first
 // quarter, which is there for what they find in memory, not for more gestures.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int RandomRunEvents = 600;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr int RandomRunEvents = 600;
-#else
-constexpr int RandomRunEvents = 2400;
-#endif
-#else
-constexpr int RandomRunEvents = 2400;
-#endif
+constexpr int RandomRunEvents = lumo::testsupport::SanitizedBuild ? 600 : 2400;
 
 struct BandRange {
     const char* what;

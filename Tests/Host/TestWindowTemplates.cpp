@@ -95,13 +95,6 @@ protected:
         return faults;
     }
 
-    std::string attr(const std::string& path, const char* name)
-    {
-        std::string value;
-        if (!probeAttr(path, name, value))
-            return "<missing>";
-        return value;
-    }
 
     bool runOn(const std::string& path, const char* event, const std::string& params)
     {

@@ -6,6 +6,8 @@
 #include "ProductBundleFixture.h"
 
 #include <cstring>
+#include "SanitizedBuild.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,17 +33,7 @@ using BoundedChunk = std::vector<unsigned char>;
 constexpr int PresetTag = 0x73727061; // "aprs"
 
 // The sanitizers' shadow memory and quarantine make resident sizes meaningless.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SanitizedBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool SanitizedBuild = true;
-#else
-constexpr bool SanitizedBuild = false;
-#endif
-#else
-constexpr bool SanitizedBuild = false;
-#endif
+using lumo::testsupport::SanitizedBuild;
 
 BoundedChunk compressed(const CBuffer<unsigned char, 48>& plain)
 {

@@ -13,6 +13,8 @@
 #include "VoicingFigures.h"
 #include "VoicingTables.h"
 
+#include "SanitizedBuild.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,17 +38,7 @@ std::string presetFile(const char* name) { return std::string(DRAVEL_TEST_PRESET
 
 // The sanitizers' 5 to 10 times slower renders would make the sound figures the longest test of
 // their run; the figures are the same, so those tests run in the normal build alone.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SanitizedBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool SanitizedBuild = true;
-#else
-constexpr bool SanitizedBuild = false;
-#endif
-#else
-constexpr bool SanitizedBuild = false;
-#endif
+using lumo::testsupport::SanitizedBuild;
 
 // One bundle for the whole suite; each measurement is made the first time a test asks for it
 // (each renders some seconds of audio per preset) and read by every test after.

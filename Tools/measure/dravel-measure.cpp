@@ -41,20 +41,33 @@ int failed(const std::string& message)
     return 1;
 }
 
+// Every preset of the bank over the guitar inputs (and, with withRates, at the other rates);
+// false with the error set.
+bool measureBank(BundleRenderer& renderer, const lumo::CAudioPresetBank& bank, const std::vector<float>& riff,
+                 const SampledSource& source, bool withRates, std::vector<GuitarInput>& inputs,
+                 std::vector<PresetFigures>& figures, std::string& error)
+{
+    if (!makeGuitarInputs(source, riff, inputs, error))
+        return false;
+    for (int i = 0; i < bank.getItemCount(); ++i) {
+        PresetFigures f;
+        if (!measurePreset(renderer, bank[i], f) || !measurePresetOnInputs(renderer, bank[i], inputs, f, withRates)) {
+            error = renderer.error();
+            return false;
+        }
+        figures.push_back(std::move(f));
+    }
+    return true;
+}
+
 int presets(BundleRenderer& renderer, const lumo::CAudioPresetBank& bank, const std::vector<float>& riff,
             const SampledSource& source, const char* readmePath)
 {
     std::vector<GuitarInput> inputs;
-    std::string error;
-    if (!makeGuitarInputs(source, riff, inputs, error))
-        return failed(error);
     std::vector<PresetFigures> figures;
-    for (int i = 0; i < bank.getItemCount(); ++i) {
-        PresetFigures f;
-        if (!measurePreset(renderer, bank[i], f) || !measurePresetOnInputs(renderer, bank[i], inputs, f))
-            return failed(renderer.error());
-        figures.push_back(std::move(f));
-    }
+    std::string error;
+    if (!measureBank(renderer, bank, riff, source, true, inputs, figures, error))
+        return failed(error);
     const std::string tables = voicingTables(figures, inputs);
     if (readmePath == nullptr) {
         std::fputs(tables.c_str(), stdout);
@@ -84,16 +97,10 @@ int fit(BundleRenderer& renderer, const lumo::CAudioPresetBank& bank, const std:
         const SampledSource& source)
 {
     std::vector<GuitarInput> inputs;
-    std::string error;
-    if (!makeGuitarInputs(source, riff, inputs, error))
-        return failed(error);
     std::vector<PresetFigures> figures;
-    for (int i = 0; i < bank.getItemCount(); ++i) {
-        PresetFigures f;
-        if (!measurePreset(renderer, bank[i], f) || !measurePresetOnInputs(renderer, bank[i], inputs, f, false))
-            return failed(renderer.error());
-        figures.push_back(std::move(f));
-    }
+    std::string error;
+    if (!measureBank(renderer, bank, riff, source, false, inputs, figures, error))
+        return failed(error);
     for (size_t p = 0; p < figures.size(); ++p) {
         double bright[2] = {HUGE_VAL, -HUGE_VAL}, mids[2] = {HUGE_VAL, -HUGE_VAL};
         for (size_t i = 0; i < inputs.size(); ++i)
