@@ -732,6 +732,8 @@ const WalkWindow WalkWindows[] = {
          {"c.ui-shadows", Gesture::Click, Moves::Stored, "ui-shadows"},
          {"c.ui-spotlight", Gesture::Click, Moves::Stored, "ui-spotlight"},
          {"c.ui-textures", Gesture::Click, Moves::Stored, "ui-textures"},
+         // The engine's switch, which every instance shares through the group's stored data.
+         {"c.denorm-enable", Gesture::Click, Moves::Stored, "denorm-enable"},
          // The rate buttons, "40" (the rate in use) last.
          {"c.selector-fps.button0", Gesture::Click, Moves::Stored, "frames-per-second"},
          {"c.selector-fps.button1", Gesture::Click, Moves::Stored, "frames-per-second"},

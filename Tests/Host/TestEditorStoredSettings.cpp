@@ -1,7 +1,8 @@
 // Settings other software stored, read by the product's editor: a scale it cannot use opens the
 // editor at 100 %, says so once in the log and titles the settings window's scale button with the
 // 100 % it uses; a scale too large for the screen opens an editor that fits on it; a frame rate
-// written with decimals lights its button. Each opens a session on its own stored value.
+// written with decimals lights its button. Each opens a session on its own stored value. The
+// anti-denormal check box, pressed where it is drawn, is stored and heard.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "TestAppDataFolders.h"
 
@@ -10,6 +11,8 @@
 #include "DrawnControlFinder.h"
 #include "WindowSystem.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -118,6 +121,47 @@ TEST_F(EditorStoredSettings, ARateWrittenWithDecimalsLightsItsButton)
     EXPECT_NE(faces[2], faces[0]) << "40 is not lit";
     for (int i : {1, 3, 4})
         EXPECT_EQ(faces[i], faces[0]) << "button " << i;
+}
+
+// The anti-denormal noise is the only thing silence brings out of the default chain: pressed off
+// where the check box is drawn, the output of silence is exact zeros, and it stays off in a new
+// instance (the switch is stored for every instance); pressed on again, the noise is back.
+TEST_F(EditorStoredSettings, TheAntiDenormalCheckBoxSwitchesTheNoiseThatSilenceBringsOut)
+{
+    openWith(AppDataGlobal, "frames-per-second", "40");
+    // The peak of the last half second of four seconds of silence: the noise let in before a
+    // switch rings out of the cabinet's and the reverb's tails first.
+    const auto silencePeak = [this] {
+        constexpr int Block = 480, Blocks = 400;
+        float in[2][Block] = {}, out[2][Block] = {};
+        float* inputs[] = {in[0], in[1]};
+        float* outputs[] = {out[0], out[1]};
+        float peak = 0;
+        for (int b = 0; b < Blocks; ++b) {
+            EXPECT_TRUE(session->instance()->process(inputs, outputs, Block));
+            if (b >= Blocks - 50)
+                for (const auto& channel : out)
+                    for (float v : channel)
+                        peak = std::max(peak, std::fabs(v));
+        }
+        return peak;
+    };
+    ASSERT_GT(silencePeak(), 0.0f) << "the noise is on by default";
+
+    std::string settings;
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.denorm-enable"));
+    session->advanceFrames(4);
+    EXPECT_EQ(silencePeak(), 0.0f) << "switched off";
+    session->close();
+    ASSERT_TRUE(openSession()) << session->error();
+    session->advanceFrames(4);
+    EXPECT_EQ(silencePeak(), 0.0f) << "a new instance takes the stored switch";
+
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.denorm-enable"));
+    session->advanceFrames(4);
+    EXPECT_GT(silencePeak(), 0.0f) << "switched on again";
 }
 
 } // namespace
