@@ -2,7 +2,8 @@
 // editor at 100 %, says so once in the log and titles the settings window's scale button with the
 // 100 % it uses; a scale too large for the screen opens an editor that fits on it; a frame rate
 // written with decimals lights its button. Each opens a session on its own stored value. The
-// anti-denormal check box, pressed where it is drawn, is stored and heard.
+// anti-denormal check box, pressed where it is drawn, is stored and heard; the window's credits
+// name the product's version and the host interface.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "TestAppDataFolders.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dravelhost::test {
@@ -162,6 +164,24 @@ TEST_F(EditorStoredSettings, TheAntiDenormalCheckBoxSwitchesTheNoiseThatSilenceB
     ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.denorm-enable"));
     session->advanceFrames(4);
     EXPECT_GT(silencePeak(), 0.0f) << "switched on again";
+}
+
+// The credits at the foot of the settings window: the project's full name and version, and the
+// host interface the editor was made by, each drawn.
+TEST_F(EditorStoredSettings, TheCreditsNameTheVersionAndTheHostInterface)
+{
+    openWith(AppDataGlobal, "frames-per-second", "40");
+    std::string settings;
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    const std::pair<const char*, const char*> credits[] = {
+        {".c.version-label", "Quenlor Dravel v2.3"},
+        {".c.credits-label", "Dravel host interface (Linux)"},
+    };
+    for (const auto& [path, text] : credits) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(attr(settings + path, "title"), text);
+        EXPECT_FALSE(drawnBox(settings + path).empty()) << "drawn";
+    }
 }
 
 } // namespace
