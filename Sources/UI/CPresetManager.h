@@ -209,6 +209,8 @@ private:
     // Tells the user, in a message window with the command's title, which bound refused the
     // command. Returns the error of opening the window.
     long refuseGrowth(const char* title, EStoreBound bound);
+    // A record too large for the file its readers take: the user is told, and no file is written.
+    long refuseFile(const char* title, const char* kind, int maxBytes);
     // A rename refused: the lists rebuilt with the name kept, and the user told.
     long refuseRename(EStoreBound bound);
     long showMessage(const CString& title, const CString& text);

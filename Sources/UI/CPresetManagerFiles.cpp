@@ -227,12 +227,24 @@ long CPresetManager::writeBlock(const CString& path, const CBuffer<unsigned char
 
 long CPresetManager::savePreset(const CString& path, const CBuffer<unsigned char, 48>& data)
 {
+    // The lists may hold more than one file takes: such a file could never be loaded again.
+    if (data.getCapacity() > CAudioPreset::MaxFormBytes)
+        return refuseFile("Preset file save", "preset", CAudioPreset::MaxFormBytes);
     return writeBlock(path, data, CAudioPreset::FileTag, "error-preset-save");
 }
 
 long CPresetManager::saveBank(const CString& path, const CBuffer<unsigned char, 48>& data)
 {
+    if (data.getCapacity() > CAudioPresetBank::MaxFormBytes)
+        return refuseFile("Bank file save", "bank", CAudioPresetBank::MaxFormBytes);
     return writeBlock(path, data, CAudioPresetBank::FileTag, "error-bank-save");
+}
+
+long CPresetManager::refuseFile(const char* title, const char* kind, int maxBytes)
+{
+    const CString most = CString::itos(maxBytes >> 20);
+    return showMessage(CString(title), CString("This ") + kind + " is too large for a " + kind + " file, which holds at most " +
+                                           most + " MB. Nothing was written.");
 }
 
 long CPresetManager::setDefaultPreset(const CBuffer<unsigned char, 48>& data)

@@ -3,7 +3,8 @@
 // longer fits when it arrives, and any change that would take the store past its bytes (a new
 // preset, a larger state over a preset, a loaded file, a longer name) is refused with a message
 // saying what is full; nothing changes, in the lists or in the store. Just below a bound the same
-// command adds and stores.
+// command adds and stores. A bank or preset that the store holds but a file could not is not saved
+// to one: its readers would refuse that file.
 #include "TestPresetManagerFixture.h"
 
 #include "COutputSizeStream.h"
@@ -288,6 +289,25 @@ TEST_F(PresetManagerBounds, ChangesPastTheStoreBytesAreTakenBack)
                         "");
           },
           message("Preset file load", BytesFull) },
+        // The store holds more than one file takes: saved, such a file could never be loaded.
+        { "the bank to a bank file",
+          [&] {
+              const std::string folder = prefs.folder.string() + "/";
+              EXPECT_EQ(firstLine(run(m, "perform-bank-save", { { "path", folder.c_str() }, { "filename", "rock.cbf" } })),
+                        "");
+              EXPECT_FALSE(fs::exists(prefs.folder / "rock.cbf"));
+          },
+          message("Bank file save", "This bank is too large for a bank file, which holds at most 32 MB. Nothing was written.") },
+        { "a preset of about 4 MB to a preset file",
+          [&] {
+              click(m->getPresetList(), 1);
+              const std::string folder = prefs.folder.string() + "/";
+              EXPECT_EQ(firstLine(run(m, "perform-preset-save", { { "path", folder.c_str() }, { "filename", "big.cpf" } })),
+                        "");
+              EXPECT_FALSE(fs::exists(prefs.folder / "big.cpf"));
+          },
+          message("Preset file save",
+                  "This preset is too large for a preset file, which holds at most 4 MB. Nothing was written.") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
