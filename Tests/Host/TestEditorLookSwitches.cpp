@@ -142,12 +142,13 @@ TEST_F(EditorLookSwitches, EveryPanelTakesTheStylesColourAndOverlaysWithTheSwitc
         const char* name;
         const char* on;
         const char* off;
+        bool onBackground; // the window's background, around the panels, has it too
     };
     const Linked linked[] = {
-        {"", "color", "Panel", "RealisticPanel"},
-        {".overlay-gradient", "draw-opacity", "0", "1"},
-        {".overlay-texture", "draw-opacity", "0.75", "0.33"},
-        {".overlay-global-light", "is-hidden", "0", "1"},
+        {"", "color", "Panel", "RealisticPanel", true},
+        {".overlay-gradient", "draw-opacity", "0", "1", true},
+        {".overlay-texture", "draw-opacity", "0.75", "0.33", false},
+        {".overlay-global-light", "is-hidden", "0", "1", true},
     };
     const char* panels[] = {"background", "amp-mode-panel", "switches-panel", "gate-panel", "cabinet-panel",
                             "knob-panel"};
@@ -161,6 +162,10 @@ TEST_F(EditorLookSwitches, EveryPanelTakesTheStylesColourAndOverlaysWithTheSwitc
     const auto expectAll = [&](bool on) {
         for (const char* panel : panels)
             for (const Linked& l : linked) {
+                if (!l.onBackground && std::string(panel) == "background") {
+                    EXPECT_EQ(attr(std::string("ui.main-window.background") + l.below, l.name), "<missing>");
+                    continue;
+                }
                 const std::string path = std::string("ui.main-window.") + panel + l.below;
                 const std::string seen = attr(path, l.name);
                 EXPECT_TRUE(same(seen, on ? l.on : l.off)) << path << " " << l.name << " is " << seen;
