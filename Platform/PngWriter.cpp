@@ -44,6 +44,9 @@ bool writeRows(std::FILE* file, const std::uint8_t* pixels, int width, int heigh
         return false;
     }
     png_init_io(png, file);
+    // The pictures are for looking at and for tests to read back: writing them fast matters more
+    // than a few more kilobytes on disk.
+    png_set_compression_level(png, 1);
     const int colorType = format == PngPixels::Grey ? PNG_COLOR_TYPE_GRAY
         : format == PngPixels::Rgba                 ? PNG_COLOR_TYPE_RGBA
                                                     : PNG_COLOR_TYPE_RGB;
