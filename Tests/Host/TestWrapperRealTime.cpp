@@ -75,6 +75,44 @@ TEST_F(WrapperBundle, AutomatingTwoParametersOnEveryBlockMakesNoSystemAllocation
 }
 
 // Part of the ThreadSanitizer run.
+// The product itself, with the bypass, the cabinet's step (through its table of steps, naming
+// the impulse already loaded: loading another is the loader thread's work) and the output gain
+// automated on every block: once each has been moved a few times, a block takes no system
+// allocation, free or mutex. The amplifier mode and the reverb switch are not held here: their
+// relinking of the chain still takes mutexes on the audio thread.
+class ProductBundleRealTime : public BundleTest {
+protected:
+    ProductBundleRealTime() : BundleTest(DRAVEL_TEST_PRODUCT_BUNDLE) { }
+};
+
+TEST_F(ProductBundleRealTime, AutomatedBypassCabinetStepAndGainKeepAWarmBlockQuiet)
+{
+    LUMO_REQUIRE_ALLOCATION_COUNTER();
+    auto instance = makeInstance(2);
+    HostEffectParameters* effect = instance->parameters();
+    StereoBlock block(512);
+    double cabinet = 0.0;
+    ASSERT_EQ(effect->GetParameterNormalizedValue("CabIndx", &cabinet), HostResults::Ok);
+    const auto automate = [&](int i) {
+        effect->UpdateParameterNormalizedValue("MasterBypassID", (i % 4) == 3 ? 1.0 : 0.0, UpdateSourceAutomation);
+        effect->UpdateParameterNormalizedValue("CabIndx", cabinet, UpdateSourceAutomation);
+        effect->UpdateParameterNormalizedValue("OGain", (i % 5) / 5.0, UpdateSourceAutomation);
+    };
+    for (int i = 0; i < 32; ++i) {
+        automate(i);
+        ASSERT_TRUE(instance->process(block.in(), block.out(), 512));
+    }
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        automate(i);
+        AllocationCounter counter;
+        ASSERT_TRUE(instance->process(block.in(), block.out(), 512));
+        EXPECT_TRUE(counter.isQuiet()) << counter.describe();
+    }
+    for (float v : block.outLeft)
+        ASSERT_TRUE(std::isfinite(v));
+}
+
 TEST_F(WrapperBundle, ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor)
 {
     // A rate apart from the client's default shows that the host's reached the editor.
