@@ -48,7 +48,7 @@ bool spectrumFileShowable(const lumo::CSpectrumData& data)
 {
     const int n = data.blockLength;
     return n >= 2 && n <= 65536 && (n & (n - 1)) == 0 && data.valueCount == n / 2 + 1 && data.sampleRate > 0.0 &&
-           data.sampleRate < 1e300;
+           data.sampleRate <= 4294967295.0;
 }
 
 } // namespace

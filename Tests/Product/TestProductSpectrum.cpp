@@ -423,8 +423,13 @@ TEST_F(ProductSpectrum, SpectrumFilesAreCheckedBeforeTheyReachAParameter)
     record.blockSize = 1024;
     record.sampleRate = 0.0;
     noRate.set(record, CString("1"), CString("L"), true);
+    // Faster than any wave file can state: damaged, though finite.
+    CSpectrumData absurdRate;
+    record.sampleRate = 1.8e303;
+    absurdRate.set(record, CString("1"), CString("L"), true);
     const CString refused[] = {writeBlock("tag.spc", 0x12345678, valid), writeBlock("odd.spc", CSpectrum::SpectrumFileTag, oddLength),
                                writeBlock("rate.spc", CSpectrum::SpectrumFileTag, noRate),
+                               writeBlock("absurd.spc", CSpectrum::SpectrumFileTag, absurdRate),
                                CString((dir / "missing.spc").string().c_str())};
     for (const CString& path : refused) {
         SCOPED_TRACE(testsupport::str(path));
@@ -433,6 +438,16 @@ TEST_F(ProductSpectrum, SpectrumFilesAreCheckedBeforeTheyReachAParameter)
     }
     ASSERT_EQ(data.loadSet(param.items[0]), 0);
     EXPECT_EQ(data.blockLength, 2048);
+
+    // The fastest rate a wave file states still reads back.
+    CSpectrumData fastest;
+    record.sampleRate = CSpectrum::MaxSpectrumSampleRate;
+    fastest.set(record, CString("1"), CString("L"), true);
+    ASSERT_EQ(firstLine(primary->readFromFile(writeBlock("fastest.spc", CSpectrum::SpectrumFileTag, fastest), &param, 0)),
+              "");
+    EXPECT_EQ(param.moves, 2);
+    ASSERT_EQ(data.loadSet(param.items[0]), 0);
+    EXPECT_EQ(data.sampleRate, CSpectrum::MaxSpectrumSampleRate);
 
     // A view without channels has nothing to store, and an existing file stays as it was.
     const auto before = std::filesystem::file_size(dir / "good.spc");

@@ -63,6 +63,9 @@ public:
     static constexpr int WaveProgressSteps = 100;
     static constexpr int MinWaveBlockLength = 2;
     static constexpr int MaxWaveBlockLength = 65536;
+    // The fastest rate a stored spectrum may carry: the most a wave file's rate field can state,
+    // so that whatever the wave analysis stores reads back, and nothing absurd reaches the axis.
+    static constexpr double MaxSpectrumSampleRate = 4294967295.0;
 
     // What readFromWaveFile did.
     enum class EWaveResult { Stored, Cancelled };
@@ -145,7 +148,7 @@ public:
                           CUIParam* param, int element, CRefCountVariable<bool> cancel, EWaveResult* result = nullptr);
 
     // Whether a loaded data set is a spectrum a view can show: a block length that is a power of
-    // two from 2 to 65536, a value per bin and a positive rate.
+    // two from 2 to 65536, a value per bin and a positive rate no faster than MaxSpectrumSampleRate.
     static bool isUsableSpectrumData(const CSpectrumData& data);
     // The periodic Hann window of the wave analysis, scaled so that its n values add up to sqrt 2.
     static void makeAnalysisWindow(double* window, int n);

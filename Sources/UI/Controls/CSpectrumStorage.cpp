@@ -107,7 +107,8 @@ bool CSpectrum::isUsableSpectrumData(const CSpectrumData& data)
 {
     const int n = data.blockLength;
     const bool powerOfTwo = n >= MinWaveBlockLength && n <= MaxWaveBlockLength && (n & (n - 1)) == 0;
-    return powerOfTwo && data.valueCount == n / 2 + 1 && data.sampleRate > 0.0 && std::isfinite(data.sampleRate);
+    return powerOfTwo && data.valueCount == n / 2 + 1 && data.sampleRate > 0.0 &&
+           data.sampleRate <= MaxSpectrumSampleRate;
 }
 
 } // namespace lumo
