@@ -62,6 +62,7 @@ void CAudioProcessTerminalBase::clear()
     for (int i = 0; i < modules.getCount(); ++i)
         modules[i]->module->clear();
     stopCrossfades();
+    playedSamples = 0;
     if (sequenceStale) {
         sequenceStale = false;
         updateProcessSeq();
@@ -95,7 +96,8 @@ void CAudioProcessTerminalBase::update()
             modules[i]->module->configChanged = true;
         }
     } else {
-        smooth = def->isSmoothUpdate;
+        // Nothing heard yet to fade from.
+        smooth = def->isSmoothUpdate && playedSamples >= crossfadeSamples;
         bool any = false;
         for (int i = 0; i < params.getCount(); ++i) {
             const CModParam& param = params[i];
@@ -103,7 +105,7 @@ void CAudioProcessTerminalBase::update()
                 continue;
             any = true;
             setModuleParamUpdate(param.slot, param.changeMask);
-            smooth = smooth || param.smooth;
+            smooth = smooth || (param.smooth && playedSamples >= crossfadeSamples);
         }
         apply = any;
     }

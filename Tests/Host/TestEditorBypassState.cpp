@@ -25,9 +25,6 @@ using namespace lumo;
 constexpr const char* BypassId = "MasterBypassID";
 constexpr int BypassBlockFrames = 480;
 constexpr int BypassBlocks = 20; // 0.2 s at 48 kHz
-// The bypass node crossfades every change of its switch over 15 ms, a state's too: it reaches
-// the node as a change after the instance started.
-constexpr long long BypassFadeFrames = 720;
 
 // Plucked harmonics of 98 Hz, a new note every 0.05 s; the channels differ in phase.
 float bypassInput(int channel, long long t)
@@ -152,7 +149,9 @@ TEST_F(EditorBypassState, TheBypassClickedInTheEditorComesBackWithTheState)
     EXPECT_EQ(shown(session->instance()->parameters(), BypassId), "On");
     const PixelSurface reopened = picture();
     EXPECT_EQ(changedPixels(lit, reopened, mainwindow::BypassSwitch, scale), 0) << "lit as it was saved";
-    EXPECT_EQ(firstDifference(BypassFadeFrames), -1) << "the render is the input once the switch is made";
+    // From the first sample: nothing the instance played before the state came was heard, so
+    // the switch does not fade in from the processed sound.
+    EXPECT_EQ(firstDifference(), -1) << "the render is the input";
 
     // A click there again takes the bypass off, and that too is what the next state holds.
     log.clear();
