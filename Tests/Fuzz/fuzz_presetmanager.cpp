@@ -130,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzManager& m = *env.manager;
     // The reloads the store's writes posted run first, as the editor's loop would run them.
     env.editor.loop.pump();
+    env.editor.removeSetAsideCopies();
     Environment::storeBanks();
     presetManagerCheck(__LINE__, m.loadSharedBanks(true) == 0);
     const std::vector<std::string> known = shape(m);
