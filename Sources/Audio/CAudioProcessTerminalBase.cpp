@@ -96,8 +96,9 @@ void CAudioProcessTerminalBase::update()
             modules[i]->module->configChanged = true;
         }
     } else {
-        // Nothing heard yet to fade from.
-        smooth = def->isSmoothUpdate && playedSamples >= crossfadeSamples;
+        // Until a fade's length has played, nothing was heard to fade from.
+        const bool heard = playedSamples >= crossfadeSamples;
+        smooth = def->isSmoothUpdate && heard;
         bool any = false;
         for (int i = 0; i < params.getCount(); ++i) {
             const CModParam& param = params[i];
@@ -105,7 +106,7 @@ void CAudioProcessTerminalBase::update()
                 continue;
             any = true;
             setModuleParamUpdate(param.slot, param.changeMask);
-            smooth = smooth || (param.smooth && playedSamples >= crossfadeSamples);
+            smooth = smooth || (param.smooth && heard);
         }
         apply = any;
     }
