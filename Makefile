@@ -8,7 +8,7 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros
 
 CMAKE_COMMON := -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
 
-.PHONY: all deps build test run bench sanitize sanitize-thread fuzz clean
+.PHONY: all deps configure build build-run test run bench sanitize sanitize-thread fuzz clean
 
 # The ThreadSanitizer run: each test executable that starts threads, with the filter that
 # picks its thread tests. Later layers add their concurrency tests here.
@@ -43,9 +43,16 @@ all: build
 deps:
 	@Tools/setup-deps
 
-build: deps
+configure: deps
 	@$(STAGE) "normal configure" cmake -S . -B build $(CMAKE_COMMON) >/dev/null
+
+build: configure
 	@$(STAGE) "normal build" cmake --build build -j $(JOBS)
+
+# What the render needs and nothing more: the bundle, the host program and the guitar DI.
+RUN_TARGETS := Dravel dravel-host dravel_guitar_di
+build-run: configure
+	@cmake --build build -j $(JOBS) --target $(RUN_TARGETS)
 
 # No test run may start a browser: the URL launcher opens nothing while this is "off".
 test: build
@@ -57,8 +64,7 @@ GUITAR_DI := build/Tools/generators/guitar/DravelGuitarDI.wav
 GUITAR_MIDI := build/Tools/generators/guitar/DravelGuitarRiff.mid
 RENDERED := build/DravelGuitarRendered.wav
 
-run: build
-	@[ -f $(GUITAR_DI) ] || build/Tools/generators/guitar/dravel-guitar $(GUITAR_DI) $(GUITAR_MIDI)
+run: build-run
 	@build/Tools/dravel-host --describe
 	@build/Tools/dravel-host --process $(GUITAR_DI) $(RENDERED)
 	@echo "Rendered: $(RENDERED)"

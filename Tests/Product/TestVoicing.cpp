@@ -102,7 +102,7 @@ protected:
     {
         return once(made.inputs, made.inputsError, [] {
             std::string error;
-            makeGuitarInputs(SampledSource{DRAVEL_TEST_FLUIDSYNTH, DRAVEL_TEST_GM_SOUND_FONT},
+            makeGuitarInputs(SampledSource{DRAVEL_TEST_GM_SOUND_FONT},
                              readWave(DRAVEL_TEST_GUITAR_DI), inputs, error);
             return error;
         });
@@ -203,29 +203,38 @@ TEST_F(Voicing, TheGuitarInputsDifferInPhraseSourceAndPicking)
 }
 
 // A sampled render that cannot be made says why, and gives no samples.
-TEST(SoundFontRender, FailsWithTheReasonWhenProgramOrFontIsMissing)
+TEST(SoundFontRender, FailsWithTheReasonWhenTheFontOrTheFileIsUnusable)
 {
     const std::string midi = lumo::guitar::encodePhraseMidi({{0, 480, 52, 100, false}}, 27, 28, "probe");
+    const std::string notAFont = testing::TempDir() + "/not-a-font.sf2";
+    {
+        std::ofstream out(notAFont, std::ios::binary | std::ios::trunc);
+        out << "RIFF\x04\0\0\0sfbk";
+    }
     const struct {
         const char* name;
-        std::string program, font;
+        std::string font, midi;
         const char* starts;
     } cases[] = {
-        {"no program", "", DRAVEL_TEST_GM_SOUND_FONT, "no fluidsynth program or General MIDI sound font"},
-        {"no font", DRAVEL_TEST_FLUIDSYNTH, "", "no fluidsynth program or General MIDI sound font"},
-        {"program missing", "/nonexistent/fluidsynth", DRAVEL_TEST_GM_SOUND_FONT, "cannot run /nonexistent/fluidsynth"},
-        // fluidsynth itself would play its default font instead.
-        {"font missing", DRAVEL_TEST_FLUIDSYNTH, "/nonexistent/font.sf2", "no sound font at /nonexistent/font.sf2"},
+        {"no font", "", midi, "no General MIDI sound font"},
+        // The library would play nothing, or another font, instead.
+        {"font missing", "/nonexistent/font.sf2", midi, "no sound font at /nonexistent/font.sf2"},
+        {"font unreadable", notAFont, midi, "cannot read the sound font "},
+        {"no MIDI file", DRAVEL_TEST_GM_SOUND_FONT, "MThd", "the MIDI file played nothing"},
     };
     for (const auto& c : cases) {
-        SoundFontRenderer renderer(c.program, c.font);
-        EXPECT_TRUE(renderer.render(midi, 48000.0).empty()) << c.name;
+        SoundFontRenderer renderer(c.font);
+        EXPECT_TRUE(renderer.render(c.midi, 48000.0).empty()) << c.name;
         EXPECT_EQ(renderer.error().rfind(c.starts, 0), 0u) << c.name << ": " << renderer.error();
     }
-    // The same phrase with both present plays.
-    SoundFontRenderer renderer(DRAVEL_TEST_FLUIDSYNTH, DRAVEL_TEST_GM_SOUND_FONT);
-    const std::vector<float> played = renderer.render(midi, 48000.0);
-    EXPECT_GT(rmsOf(played), 1e-4) << renderer.error();
+    std::remove(notAFont.c_str());
+    // The phrase, a 480-tick note, plays for its length and no longer, at either rate.
+    for (const double rate : {48000.0, 44100.0}) {
+        SoundFontRenderer renderer(DRAVEL_TEST_GM_SOUND_FONT);
+        const std::vector<float> played = renderer.render(midi, rate);
+        EXPECT_GT(rmsOf(played), 1e-4) << renderer.error();
+        EXPECT_LT(static_cast<double>(played.size()), 5.0 * rate) << rate;
+    }
 }
 
 TEST_F(Voicing, EveryPresetPlaysEveryHardInputWithinThreeLuOfDefault)

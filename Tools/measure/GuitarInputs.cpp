@@ -119,7 +119,7 @@ bool makeGuitarInputs(const SampledSource& source, const std::vector<float>& gui
 {
     inputs.clear();
     const size_t frames = static_cast<size_t>(PhraseSeconds * Rate);
-    SoundFontRenderer fonts(source.program, source.soundFont);
+    SoundFontRenderer fonts(source.soundFont);
     for (const double peakDbfs : {HardPeakDbfs, SoftPeakDbfs}) {
         const bool hard = peakDbfs == HardPeakDbfs;
         for (const Phrase& phrase : Phrases) {

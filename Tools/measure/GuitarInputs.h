@@ -29,9 +29,8 @@ struct GuitarInput {
     std::vector<float> samples;
 };
 
-// Where the sampled inputs come from: the fluidsynth program and a General MIDI sound font.
+// Where the sampled inputs come from: a General MIDI sound font.
 struct SampledSource {
-    std::string program;
     std::string soundFont;
 };
 

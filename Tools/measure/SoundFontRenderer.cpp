@@ -1,110 +1,109 @@
 #include "SoundFontRenderer.h"
 
-#include "BundleRenderer.h"
+#include "FluidSynthCalls.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <algorithm>
+#include <memory>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace dravelmeasure {
 
-SoundFontRenderer::SoundFontRenderer(std::string programPath, std::string soundFontPath)
-    : program(std::move(programPath)), soundFont(std::move(soundFontPath))
-{
-}
+namespace {
 
-SoundFontRenderer::~SoundFontRenderer()
-{
-    if (folder.empty())
-        return;
-    for (const char* name : {"phrase.mid", "phrase.wav", "fluidsynth.log"})
-        std::remove((folder + "/" + name).c_str());
-    ::rmdir(folder.c_str());
-}
+// The library logs to standard error; a failure is told through error() instead.
+void silentLog(int, const char*, void*) {}
 
-bool SoundFontRenderer::makeFolder()
+void quietLibrary()
 {
-    if (!folder.empty())
+    static const bool quiet = [] {
+        for (int level = 0; level < fluid::LogLevels; ++level)
+            fluid_set_log_function(level, silentLog, nullptr);
         return true;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dravel-sf-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        lastError = "cannot make a temporary folder: " + std::string(std::strerror(errno));
-        return false;
-    }
-    folder = pattern;
-    return true;
+    }();
+    (void)quiet;
 }
+
+struct SettingsDeleter {
+    void operator()(fluid_settings_t* s) const { delete_fluid_settings(s); }
+};
+struct SynthDeleter {
+    void operator()(fluid_synth_t* s) const { delete_fluid_synth(s); }
+};
+struct PlayerDeleter {
+    void operator()(fluid_player_t* p) const
+    {
+        fluid_player_stop(p);
+        delete_fluid_player(p);
+    }
+};
+
+// The block the library's own file rendering writes, so that a render ends where it would.
+constexpr int BlockFrames = 64;
+
+} // namespace
+
+SoundFontRenderer::SoundFontRenderer(std::string soundFontPath) : soundFont(std::move(soundFontPath)) {}
 
 std::vector<float> SoundFontRenderer::render(const std::string& midiFile, double rate)
 {
     lastError.clear();
-    if (program.empty() || soundFont.empty()) {
-        lastError = "no fluidsynth program or General MIDI sound font (Tools/setup-deps installs them)";
+    if (soundFont.empty()) {
+        lastError = "no General MIDI sound font (Tools/setup-deps installs one)";
         return {};
     }
-    // fluidsynth plays its default font when the one named cannot be read: refused here instead,
-    // so that a measurement never runs on another instrument than it says.
+    // Refused before the library sees it, so that a measurement never runs on another instrument
+    // than it says.
     if (::access(soundFont.c_str(), R_OK) != 0) {
         lastError = "no sound font at " + soundFont;
         return {};
     }
-    if (!makeFolder())
+    quietLibrary();
+    std::unique_ptr<fluid_settings_t, SettingsDeleter> settings(new_fluid_settings());
+    if (!settings) {
+        lastError = "the fluidsynth library made no settings";
         return {};
-    const std::string midiPath = folder + "/phrase.mid";
-    const std::string wavePath = folder + "/phrase.wav";
-    const std::string logPath = folder + "/fluidsynth.log";
-    {
-        std::ofstream out(midiPath, std::ios::binary | std::ios::trunc);
-        out.write(midiFile.data(), static_cast<std::streamsize>(midiFile.size()));
-        if (!out) {
-            lastError = "cannot write " + midiPath;
+    }
+    fluid_settings_setnum(settings.get(), "synth.sample-rate", rate);
+    fluid_settings_setnum(settings.get(), "synth.gain", 0.5);
+    fluid_settings_setint(settings.get(), "synth.reverb.active", 0);
+    fluid_settings_setint(settings.get(), "synth.chorus.active", 0);
+    fluid_settings_setint(settings.get(), "synth.lock-memory", 0);
+    // The player's clock is the samples written, not the wall clock: a render as fast as it goes.
+    fluid_settings_setstr(settings.get(), "player.timing-source", "sample");
+    std::unique_ptr<fluid_synth_t, SynthDeleter> synth(new_fluid_synth(settings.get()));
+    if (!synth) {
+        lastError = "the fluidsynth library made no synthesiser";
+        return {};
+    }
+    if (fluid_synth_sfload(synth.get(), soundFont.c_str(), 1) == fluid::Failed) {
+        lastError = "cannot read the sound font " + soundFont;
+        return {};
+    }
+    std::unique_ptr<fluid_player_t, PlayerDeleter> player(new_fluid_player(synth.get()));
+    if (!player || fluid_player_add_mem(player.get(), midiFile.data(), midiFile.size()) != fluid::Ok ||
+        fluid_player_play(player.get()) != fluid::Ok) {
+        lastError = "the MIDI file does not play";
+        return {};
+    }
+    std::vector<float> left;
+    float right[BlockFrames];
+    // Bounded so that a file whose player never ends cannot fill memory: an hour at the rate.
+    const size_t most = static_cast<size_t>(rate * 3600.0);
+    while (fluid_player_get_status(player.get()) == fluid::PlayerPlaying && left.size() < most) {
+        const size_t at = left.size();
+        left.resize(at + BlockFrames);
+        if (fluid_synth_write_float(synth.get(), BlockFrames, left.data(), static_cast<int>(at), 1, right, 0, 1) !=
+            fluid::Ok) {
+            lastError = "the fluidsynth library stopped rendering";
             return {};
         }
     }
-    std::remove(wavePath.c_str());
-
-    char rateText[32];
-    std::snprintf(rateText, sizeof rateText, "%.0f", rate);
-    // No MIDI input, no shell, no reverb or chorus; float samples, so that nothing clips.
-    std::vector<std::string> args = {program, "-n", "-i", "-q", "-R", "0", "-C", "0", "-g", "0.5", "-r", rateText,
-                                     "-O", "float", "-T", "wav", "-F", wavePath, soundFont, midiPath};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        lastError = "cannot run " + program + ": " + std::strerror(spawned);
+    // The player takes any bytes and ends at once on what it cannot read: silence is that failure.
+    if (std::all_of(left.begin(), left.end(), [](float v) { return v == 0.0f; })) {
+        lastError = "the MIDI file played nothing";
         return {};
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    std::vector<float> samples = readWave(wavePath);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || samples.empty()) {
-        std::ifstream log(logPath);
-        std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-        lastError = program + " rendered nothing readable (" + said.substr(0, 300) + ")";
-        return {};
-    }
-    return samples;
+    return left;
 }
 
 } // namespace dravelmeasure

@@ -1,4 +1,4 @@
-// dravel-measure presets BUNDLE BANK.cbf GUITAR_DI.wav FLUIDSYNTH SOUND_FONT [README.md]
+// dravel-measure presets BUNDLE BANK.cbf GUITAR_DI.wav SOUND_FONT [README.md]
 //                                                        the factory presets' tables
 // dravel-measure impulses BUNDLE PROBE.cbf                the cabinet impulses' table
 // dravel-measure fit BUNDLE BANK.cbf GUITAR_DI.wav FLUIDSYNTH SOUND_FONT
@@ -152,9 +152,9 @@ int impulses(BundleRenderer& renderer, const lumo::CAudioPresetBank& probe)
 
 int main(int argc, char** argv)
 {
-    const bool isPresets = (argc == 7 || argc == 8) && std::strcmp(argv[1], "presets") == 0;
+    const bool isPresets = (argc == 6 || argc == 7) && std::strcmp(argv[1], "presets") == 0;
     const bool isImpulses = argc == 4 && std::strcmp(argv[1], "impulses") == 0;
-    const bool isFit = argc == 7 && std::strcmp(argv[1], "fit") == 0;
+    const bool isFit = argc == 6 && std::strcmp(argv[1], "fit") == 0;
     if (!isPresets && !isImpulses && !isFit)
         return usage();
     BundleRenderer renderer;
@@ -169,6 +169,6 @@ int main(int argc, char** argv)
     if (riff.empty())
         return failed(std::string("cannot read ") + argv[4]);
     if (isFit)
-        return fit(renderer, bank, riff, SampledSource{argv[5], argv[6]});
-    return presets(renderer, bank, riff, SampledSource{argv[5], argv[6]}, argc == 8 ? argv[7] : nullptr);
+        return fit(renderer, bank, riff, SampledSource{argv[5]});
+    return presets(renderer, bank, riff, SampledSource{argv[5]}, argc == 7 ? argv[6] : nullptr);
 }
