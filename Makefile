@@ -69,7 +69,8 @@ run: build-run
 	@build/Tools/dravel-host --process $(GUITAR_DI) $(RENDERED)
 	@echo "Rendered: $(RENDERED)"
 
-bench: build
+bench: configure
+	@cmake --build build -j $(JOBS) --target benches
 	@for b in build/Bench/*_bench; do [ -x "$$b" ] && "$$b" || true; done
 
 sanitize: build
