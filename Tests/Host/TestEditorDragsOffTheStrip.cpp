@@ -117,6 +117,31 @@ TEST_P(EditorSliderDraggedOff, KeepsThePointerOffTheStripAndStopsAtTheRelease)
     EXPECT_EQ(resting.height(), atRest.height()) << "the handle keeps a dragged look";
 }
 
+// The host closes the editor while the gate slider is held off its strip: the gesture the host
+// saw begin ends (a Release follows the Touch), the value stays as the last held move left it, and
+// the pointer shows again.
+TEST_F(EditorDragsOffTheStrip, TheEditorClosedDuringASliderDragEndsTheGesture)
+{
+    const std::string path = "ui.main-window." + std::string(DraggedSliders[0].path);
+    const PixelBox box = drawnBox(path);
+    ASSERT_FALSE(box.empty());
+    const PixelBox handle = handleIn(box);
+    ASSERT_FALSE(handle.empty());
+    const double x = handle.centreX(), y = handle.centreY();
+    const double along = x - box.left < box.right - x ? 1.0 : -1.0;
+    log.clear();
+    run({line("move", x, y), "frames 1", line("press L", x, y), line("move", x + along * 12, y + 3.0 * box.height()),
+         "frames 2"});
+    const Lines dragged = log.linesStartingWith("Parameter.SetNormalizedValue");
+    ASSERT_FALSE(dragged.empty()) << "the drag moved nothing";
+    ASSERT_EQ(log.linesStartingWith("Parameter.Touch"), (Lines{"Parameter.Touch(GatThrs)"}));
+    ASSERT_TRUE(log.linesStartingWith("Parameter.Release").empty());
+    session->close();
+    EXPECT_EQ(log.linesStartingWith("Parameter.Release"), (Lines{"Parameter.Release(GatThrs)"}));
+    EXPECT_EQ(log.linesStartingWith("Parameter.SetNormalizedValue"), dragged);
+    EXPECT_TRUE(EditorSession::windowSystem().pointer().isCursorVisible());
+}
+
 INSTANTIATE_TEST_SUITE_P(Product, EditorSliderDraggedOff, ::testing::ValuesIn(DraggedSliders),
                          [](const ::testing::TestParamInfo<DraggedSlider>& info) { return std::string(info.param.name); });
 
