@@ -45,7 +45,10 @@ protected:
     EditorDragsOffTheStrip() : DrawnControlTest("dravel-drags-off-the-strip") { }
 
     // A script line of a pointer command ("move", "press L", ...) at a pixel of the front window.
-    std::string line(const char* command, double px, double py) { return std::string(command) + " " + frontPoint(px, py); }
+    std::string line(const char* command, double px, double py)
+    {
+        return std::string(command) + " " + frontPoint(px, py);
+    }
 };
 
 class EditorSliderDraggedOff : public EditorDragsOffTheStrip, public ::testing::WithParamInterface<DraggedSlider> {
@@ -143,7 +146,9 @@ TEST_F(EditorDragsOffTheStrip, TheEditorClosedDuringASliderDragEndsTheGesture)
 }
 
 INSTANTIATE_TEST_SUITE_P(Product, EditorSliderDraggedOff, ::testing::ValuesIn(DraggedSliders),
-                         [](const ::testing::TestParamInfo<DraggedSlider>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DraggedSlider>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The preset manager's preset list over the factory bank, which holds more rows than it shows.
 class EditorPresetScrollerDraggedOff : public EditorDragsOffTheStrip {
