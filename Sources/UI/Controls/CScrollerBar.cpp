@@ -394,6 +394,7 @@ long CScrollerBar::endMoveDrag()
     dragInfo.stop();
     draggedArea = AreaNone;
     isDragBegunByMove = false;
+    gestureButton = 0;
     if (CView* view = scrolledView.get())
         view->redrawAll();
     return 0;
@@ -533,6 +534,7 @@ long CScrollerBar::onMousePress(CAttributeMap& params)
     if (long error = endMoveDrag())
         return LUMO_ERROR_PASS(error, getFullName());
     isButtonDown = true;
+    gestureButton = ButtonLeft;
     if (scrolledView.get() == nullptr)
         return 0;
     const bool pan = paramBool(params, "is-pan");
@@ -552,6 +554,8 @@ long CScrollerBar::onMousePressR(CAttributeMap& params)
     const bool pan = paramBool(params, "is-pan");
     if (long error = startDrag(paramDouble(params, "x"), paramDouble(params, "y"), true, pan, true))
         return LUMO_ERROR_PASS(error, getFullName());
+    if (draggedArea != AreaNone && gestureButton == 0)
+        gestureButton = ButtonRight;
     if (pan && draggedArea == AreaBody)
         setHovered(AreaBody);
     return 0;
@@ -561,6 +565,7 @@ long CScrollerBar::onMouseMove(CAttributeMap& params)
 {
     if (long error = runCommand(CString("mouse-move"), &params))
         return LUMO_ERROR_PASS(error, getFullName());
+    endLostGesture(params);
     const double length = getLength();
     if (length < MinLength)
         return 0;
@@ -572,6 +577,7 @@ long CScrollerBar::onMouseMove(CAttributeMap& params)
         CView* root = getRootView();
         if (root != nullptr && root->getBoolAttribute(CString("is-popup-window"))) {
             isDragBegunByMove = true;
+            gestureButton = ButtonLeft;
             if (long error = startDrag(x, y, false, pan, false))
                 return LUMO_ERROR_PASS(error, getFullName());
         }
@@ -625,23 +631,52 @@ long CScrollerBar::onMouseRelease(CAttributeMap& params)
 {
     if (long error = runCommand(CString("mouse-release"), &params))
         return LUMO_ERROR_PASS(error, getFullName());
-    isButtonDown = false;
-    draggedArea = AreaNone;
     if (paramBool(params, "is-pan"))
         setHovered(AreaNone);
+    endLeftGesture();
+    return 0;
+}
+
+long CScrollerBar::onMouseCancel()
+{
+    if (long error = CView::onMouseCancel())
+        return LUMO_ERROR_PASS(error, getFullName());
+    endLeftGesture();
+    return 0;
+}
+
+void CScrollerBar::endLeftGesture()
+{
+    isButtonDown = false;
+    draggedArea = AreaNone;
     if (dragInfo.getIsStarted())
         dragInfo.stop();
     isDragBegunByMove = false;
     stopAutoScroll();
-    return 0;
+    if (gestureButton == ButtonLeft)
+        gestureButton = 0;
 }
 
 long CScrollerBar::onMouseReleaseR(CAttributeMap& params)
 {
     if (long error = runCommand(CString("mouse-release-r"), &params))
         return LUMO_ERROR_PASS(error, getFullName());
+    endRightDrag(paramBool(params, "is-pan"));
+    return 0;
+}
+
+long CScrollerBar::onMouseCancelR()
+{
+    if (long error = CView::onMouseCancelR())
+        return LUMO_ERROR_PASS(error, getFullName());
+    endRightDrag(false);
+    return 0;
+}
+
+void CScrollerBar::endRightDrag(bool pan)
+{
     if (draggedArea != AreaNone) {
-        if (paramBool(params, "is-pan"))
+        if (pan)
             setHovered(AreaNone);
         else
             dragInfo.center(hitAreas[draggedArea]);
@@ -649,11 +684,24 @@ long CScrollerBar::onMouseReleaseR(CAttributeMap& params)
     }
     if (dragInfo.getIsStarted())
         dragInfo.stop();
-    return 0;
+    if (gestureButton == ButtonRight)
+        gestureButton = 0;
+}
+
+void CScrollerBar::endLostGesture(CAttributeMap& params)
+{
+    // The renderer names the held button in every move and wheel step (none is 63).
+    if (gestureButton == 0 || paramInt(params, "button", gestureButton) == gestureButton)
+        return;
+    if (gestureButton == ButtonLeft)
+        endLeftGesture();
+    else
+        endRightDrag(false);
 }
 
 long CScrollerBar::onMouseWheel(CAttributeMap& params)
 {
+    endLostGesture(params);
     if (draggedArea != AreaNone)
         return 0;
     setHovered(AreaNone);

@@ -14,6 +14,11 @@
 // "is-snapshots-enabled" a double-click switches between two remembered windows. Repeats run on
 // the ticks of the timer named by "scroll-timer" and read the editor clock.
 //
+// A gesture of the bar (a drag, or the paging of a held track press) ends at its release wherever
+// that happens: delivered as a release (the product's bars capture the mouse) or as a cancel
+// (released over another view). A move or wheel step whose event names another held button, or
+// none, ends it too, as the release that was lost would have: hovering never scrolls.
+//
 // The thumb is drawn at least MinThumbPixels long: when the real window is shorter, the drawn
 // thumb (shown offset and length) moves more slowly than the window so that the window always
 // stays inside it.
@@ -65,6 +70,8 @@ public:
 
     long init() override;
     long initChilds() override;
+    long onMouseCancel() override;
+    long onMouseCancelR() override;
     long onMouseExit() override;
     long onMouseMove(CAttributeMap& params) override;
     long onMousePress(CAttributeMap& params) override;
@@ -128,6 +135,11 @@ private:
     // Listens to "update-scroller" of the object the parent's "scrolled-view" names now.
     void listenToScrolledView();
     long endMoveDrag();
+    // The ends of a left press's gesture and of a right drag, at their release or cancel.
+    void endLeftGesture();
+    void endRightDrag(bool pan);
+    // Ends the gesture whose release was lost (see above).
+    void endLostGesture(CAttributeMap& params);
     double now() const;
 
     bool isResizeable = false;
@@ -149,6 +161,9 @@ private:
     int hoveredArea = AreaNone;
     int draggedArea = AreaNone;
     bool isButtonDown = false;
+    // The button the bar's own gesture holds: 'L' from a left press or a drag begun by a move, 'R'
+    // during a right drag; 0 when none runs.
+    int gestureButton = 0;
     bool isDragBegunByMove = false;
     bool isCursorHiddenDrag = false;
     int panMoveCount = 0;

@@ -23,6 +23,9 @@ int roundedHalfAway(double v)
     return roundToIntSaturated(v);
 }
 
+// The "button" of mouse events that drags the handle: the left one.
+constexpr int DragButton = 'L';
+
 } // namespace
 
 CObject* CSimpleSlider::create()
@@ -227,15 +230,37 @@ long CSimpleSlider::onMousePress(CAttributeMap& params)
 long CSimpleSlider::onMouseMove(CAttributeMap& params)
 {
     setOverHandle(getIsInsideBar(paramDouble(params, "x"), paramDouble(params, "y")));
-    if (controller != nullptr)
+    endLostDrag(params);
+    if (getIsDragging())
         controller->move(paramBool(params, "is-shift"), false, true);
     return 0;
 }
 
+void CSimpleSlider::endLostDrag(CAttributeMap& params)
+{
+    // The renderer names the held button in every move and wheel step (none is 63).
+    if (getIsDragging() && paramInt(params, "button", DragButton) != DragButton)
+        endDrag();
+}
+
 long CSimpleSlider::onMouseRelease(CAttributeMap&)
 {
-    if (!getIsDragging())
-        return 0;
+    if (getIsDragging())
+        endDrag();
+    return 0;
+}
+
+long CSimpleSlider::onMouseCancel()
+{
+    if (long error = CView::onMouseCancel())
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (getIsDragging())
+        endDrag();
+    return 0;
+}
+
+void CSimpleSlider::endDrag()
+{
     controller->finish();
     // The value the drag left, whether or not its change has been reported yet.
     if (long error = updateParamState(controller->getUIParam(), 0, 0))
@@ -246,11 +271,11 @@ long CSimpleSlider::onMouseRelease(CAttributeMap&)
     moveCursorInView(spot);
     setOverHandle(getIsInsideBar(spot.x, spot.y));
     redrawAll();
-    return 0;
 }
 
 long CSimpleSlider::onMouseWheel(CAttributeMap& params)
 {
+    endLostDrag(params);
     if (controller != nullptr)
         controller->shift(paramDouble(params, "delta"), 0, 1, paramBool(params, "is-shift"));
     return 0;

@@ -11,6 +11,11 @@
 // stays under the pointer; a handle as long as the view has no travel and does not move. When
 // the drag ends the pointer is put back on the spot of the handle where it was grabbed.
 //
+// A drag ends at its release wherever that happens: delivered as a release (the product's
+// sliders capture the mouse) or as a cancel (released over another view). A move whose event
+// names no held left button ends it too, as the release that was lost would have: hovering
+// never edits the value.
+//
 // Colours: the bar in "CSSliderBarPit", the shadow in "Shadow", the handle in "CSSliderBar"
 // (state "Hover" while the pointer is over it).
 //
@@ -34,6 +39,7 @@ public:
 
     long init() override;
     long initChilds() override;
+    long onMouseCancel() override;
     long onMouseExit() override;
     long onMouseMove(CAttributeMap& params) override;
     long onMousePress(CAttributeMap& params) override;
@@ -74,6 +80,11 @@ private:
     // The handle's position less the view's, in view coordinates.
     CPoint localHandle() const;
     void setOverHandle(bool over);
+    // Finishes the running drag and puts the pointer back on the grab spot.
+    void endDrag();
+    // Ends a running drag whose release was lost: the event names a held button other than the
+    // left one, or none.
+    void endLostDrag(CAttributeMap& params);
 
     double dragScale = 0.0;
     CPoint grabOffset;

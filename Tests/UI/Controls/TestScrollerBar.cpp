@@ -3,6 +3,7 @@
 // press (at once, then after the hold time at the paging rate, on the manual clock, until the
 // thumb covers the pointer), scrolls continuously from "scroll-start", keeps the real window
 // inside an enlarged thumb, and hides its parent when everything is visible.
+#include "CHIDInfo.h"
 #include "CScrollerBar.h"
 #include "CUpdateTimer.h"
 #include "CViewArea.h"
@@ -174,6 +175,72 @@ TEST_F(ScrollerBarTest, HoldingTheTrackPagesOnTheManualClock)
     EXPECT_DOUBLE_EQ(bar->getOffset(), stopped);
     layout();
     EXPECT_NEAR(viewOffset(), stopped, 1e-6);
+}
+
+// A gesture ends at its release wherever that comes: as a cancel (released over another view), or
+// lost, when the next move or wheel step names no held button (63). A thumb drag stops where its
+// last held move left the list and a held track press stops paging; moves without a button then
+// scroll nothing, and the wheel scrolls again.
+TEST_F(ScrollerBarTest, AGestureEndsAtACancelOrAtAMoveWithoutItsButton)
+{
+    constexpr int NoButton = 63;
+    CScrollerBar* bar = scrolledList(200);
+    ASSERT_NE(bar, nullptr);
+    const double length = bar->getLength();
+    const double ratio = bar->getRatio();
+    CHIDInfo* hid = bar->getHIDInfo();
+    ASSERT_NE(hid, nullptr);
+    const auto event = [&](const char* name, double y, int button, double delta = 0.0) {
+        hid->x = hid->lastX = 5.0;
+        hid->y = hid->lastY = y;
+        CObject::CAttributeMap params;
+        params[CString("x")] = 5.0;
+        params[CString("y")] = y;
+        params[CString("button")] = button;
+        if (delta != 0.0)
+            params[CString("delta")] = delta;
+        return bar->runEvent(CString(name), params);
+    };
+    const struct {
+        const char* name;
+        const char* ending;
+        double scrolled; // what the ending event itself scrolls
+    } cases[] = {
+        {"cancel", "mouse-cancel", 0.0},
+        {"move without a button", "mouse-move", 0.0},
+        {"wheel without a button", "mouse-wheel", 0.1}, // a step of -1: a tenth towards the end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(bar->setScrollOffset(0.0, true, true), 0);
+        const double top = bar->getHitArea(CScrollerBar::AreaBody).y;
+
+        // The thumb dragged 20 pixels down, then the gesture ends 40 pixels further.
+        ASSERT_EQ(event("mouse-press", top + 5.0, 'L'), 0);
+        ASSERT_EQ(event("mouse-move", top + 25.0, 'L'), 0);
+        const double dragged = bar->getOffset();
+        EXPECT_GT(dragged, 0.0);
+        ASSERT_EQ(event(c.ending, top + 65.0, NoButton, -1.0), 0);
+        EXPECT_EQ(bar->getDraggedArea(), CScrollerBar::AreaNone);
+        EXPECT_NEAR(bar->getOffset(), dragged + c.scrolled, 1e-9);
+        ASSERT_EQ(event("mouse-move", top + 85.0, NoButton), 0);
+        ASSERT_EQ(event("mouse-move", top + 5.0, NoButton), 0);
+        EXPECT_NEAR(bar->getOffset(), dragged + c.scrolled, 1e-9) << "hovering scrolls";
+        ASSERT_EQ(event("mouse-wheel", top + 5.0, NoButton, 1.0), 0);
+        EXPECT_NEAR(bar->getOffset(), std::max(0.0, dragged + c.scrolled - 0.1), 1e-9) << "the wheel does nothing";
+
+        // A held press on the track beyond the thumb pages once, then the gesture ends.
+        ASSERT_EQ(bar->setScrollOffset(0.0, true, true), 0);
+        ASSERT_EQ(event("mouse-press", 0.9 * length, 'L'), 0);
+        ASSERT_TRUE(bar->getIsAutoScroll());
+        ASSERT_EQ(event(c.ending, 0.9 * length, NoButton, -1.0), 0);
+        EXPECT_FALSE(bar->getIsAutoScroll());
+        const double paged = bar->getOffset();
+        EXPECT_NEAR(paged, 0.9 * ratio + c.scrolled, 1e-6);
+        for (int i = 0; i < 20; ++i)
+            advanceMs(25);
+        EXPECT_NEAR(bar->getOffset(), paged, 1e-6) << "paging goes on after the gesture ended";
+    }
 }
 
 // "scroll-start" (an arrow button) moves a tenth of the window at once, then after the hold time

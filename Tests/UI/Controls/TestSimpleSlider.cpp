@@ -325,6 +325,70 @@ TEST_F(SimpleSliderTest, TheReleaseKeepsTheGrabSpotOverTheHandle)
     EXPECT_TRUE(s->getIsInsideBar(now.x + s->getGrabOffset().x, now.y + s->getGrabOffset().y));
 }
 
+// A drag ends at its release wherever that comes: as a cancel (released over another view), or
+// lost, when the next move or wheel step names no held button (63). It ends as one undo step at the
+// value of the last held move, with the pointer back on the grab spot; moves without a button then
+// change nothing, and the wheel steps the value again.
+TEST_F(SimpleSliderTest, ADragEndsAtACancelOrAtAMoveWithoutItsButton)
+{
+    constexpr int NoButton = 63;
+    const struct {
+        const char* name;
+        const char* ending;
+        double after; // the value once the ending event ran, from 0.2 dragged to 0.4
+    } cases[] = {
+        {"cancel", "mouse-cancel", 0.4},
+        {"move without a button", "mouse-move", 0.4},
+        {"wheel without a button", "mouse-wheel", -1.0}, // a wheel step beyond 0.4
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSimpleSlider* s = slider("130", "20");
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(sliderParam, nullptr);
+        setGainValue(0.2);
+        const size_t steps = history().size();
+        const CPoint at = handleAt(s);
+        dragHandle(s, at.x + 2.0, at.y, 22.0, 0.0);
+        ASSERT_TRUE(s->getIsDragging());
+        EXPECT_NEAR(sliderParam->getAutomationValue(0, -1)[0], 0.4, 1e-12);
+
+        // Far off the strip.
+        pointerIn(s, at.x + 80.0, at.y + 40.0);
+        CObject::CAttributeMap params;
+        params[CString("x")] = at.x + 80.0;
+        params[CString("y")] = at.y + 40.0;
+        params[CString("button")] = NoButton;
+        params[CString("delta")] = 1.0;
+        ASSERT_EQ(s->runEvent(CString(c.ending), params), 0);
+        EXPECT_FALSE(s->getIsDragging());
+        drain();
+        const double after = sliderParam->getAutomationValue(0, -1)[0];
+        if (c.after >= 0.0) {
+            EXPECT_NEAR(after, c.after, 1e-12);
+            EXPECT_TRUE(s->getIsOverHandle()) << "the pointer is not back on the handle";
+        } else {
+            EXPECT_GT(after, 0.4 + 1e-9);
+        }
+        ASSERT_GT(history().size(), steps);
+        EXPECT_EQ(history()[steps], "Gain change (Main)");
+        EXPECT_NEAR(gainOf(0)[0], after * 10.0, 1e-9);
+
+        // Hovering over the handle and along the strip changes nothing.
+        for (double x : {handleAt(s).x, handleAt(s).x + 30.0, 5.0, 125.0}) {
+            pointerIn(s, x, at.y);
+            CObject::CAttributeMap move;
+            move[CString("x")] = x;
+            move[CString("y")] = at.y;
+            move[CString("button")] = NoButton;
+            ASSERT_EQ(s->runEvent(CString("mouse-move"), move), 0);
+        }
+        EXPECT_FALSE(s->getIsDragging());
+        EXPECT_NEAR(sliderParam->getAutomationValue(0, -1)[0], after, 1e-12);
+        s->release();
+    }
+}
+
 // The wheel steps element 0 through the controller; Shift makes the step finer.
 TEST_F(SimpleSliderTest, TheWheelStepsTheValue)
 {
