@@ -62,6 +62,9 @@ public:
     long initAttrs() override;
     long initChilds() override;
     void performRelease() override;
+    // Forgets a timer of the window when it goes: the tree releases the timers before the
+    // renderer's own release runs.
+    void removeChild(CObject* child) override;
 
     // ---- Windows above and around this one ----
     // The renderer of the window this one was opened from, or null.
