@@ -115,6 +115,23 @@ void NativeWindow::orderFront()
     system_->scheduleDisplay();
 }
 
+void NativeWindow::setParentWindow(NativeWindow* parent)
+{
+    // A window is never its own ancestor: the order would have no end.
+    for (NativeWindow* above = parent; above != nullptr; above = above->parentWindow())
+        if (above == this)
+            return;
+    parent_ = parent != nullptr ? parent->weak_from_this() : std::weak_ptr<NativeWindow>();
+    if (visible_ && system_)
+        system_->orderFront(*this);
+}
+
+NativeWindow* NativeWindow::parentWindow() const
+{
+    const std::shared_ptr<NativeWindow> parent = parent_.lock();
+    return parent != nullptr && !parent->closed_ ? parent.get() : nullptr;
+}
+
 void NativeWindow::orderFrontAndMakeKey()
 {
     orderFront();

@@ -54,6 +54,13 @@ public:
     bool setFocusView(NativeView* view);
     NativeView* focusView() const;
 
+    // A window that belongs to another (an on-screen keyboard to the window it types into) stays
+    // right in front of it: whenever the parent comes to the front, its children follow. Null
+    // makes the window stand alone again, as does the parent's closing.
+    void setParentWindow(NativeWindow* parent);
+    // The parent while it is open; null otherwise.
+    NativeWindow* parentWindow() const;
+
     bool isVisible() const { return visible_; }
     bool isKey() const;
     // Shows the window in front of the others of its level.
@@ -86,6 +93,7 @@ private:
     bool closed_ = false;
     std::shared_ptr<NativeView> content_;
     std::weak_ptr<NativeView> focus_;
+    std::weak_ptr<NativeWindow> parent_;
 };
 
 } // namespace lumo

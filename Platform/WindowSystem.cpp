@@ -161,10 +161,23 @@ void WindowSystem::passKeyToHost(const NativeKeyEvent& event)
 void WindowSystem::orderFront(NativeWindow& window)
 {
     ordered_.erase(std::remove(ordered_.begin(), ordered_.end(), &window), ordered_.end());
-    // In front of every window of its level or a lower one, behind the higher levels.
-    const auto place = std::find_if(ordered_.begin(), ordered_.end(),
+    // In front of every window of its level or a lower one, behind the higher levels; a child
+    // window at least right in front of its parent.
+    auto place = std::find_if(ordered_.begin(), ordered_.end(),
         [&window](const NativeWindow* other) { return other->level() <= window.level(); });
+    if (NativeWindow* parent = window.parentWindow()) {
+        const auto at = std::find(ordered_.begin(), ordered_.end(), parent);
+        if (at != ordered_.end() && at < place)
+            place = at;
+    }
     ordered_.insert(place, &window);
+    // Its visible children follow it, in their order among themselves.
+    std::vector<NativeWindow*> children;
+    for (NativeWindow* other : ordered_)
+        if (other != &window && other->parentWindow() == &window)
+            children.push_back(other);
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+        orderFront(**child);
 }
 
 void WindowSystem::orderOut(NativeWindow& window)

@@ -82,7 +82,7 @@ CTextView::CTextView() = default;
 
 CTextView::~CTextView()
 {
-    // The timer is a child: the tree releases it; only the listening goes here.
+    // The timer is a child: the tree releases it, and removeChild forgets it.
     dynamicList.reset();
     valueList.reset();
     globalSettings.reset();
@@ -172,6 +172,13 @@ long CTextView::joinTabGroup()
     if (const long error = list->setValues(values))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
+}
+
+void CTextView::removeChild(CObject* child)
+{
+    if (child == clickEditTimer)
+        clickEditTimer = nullptr;
+    CView::removeChild(child);
 }
 
 void CTextView::performRelease()

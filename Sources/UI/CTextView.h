@@ -69,6 +69,9 @@ public:
     long init() override;
     long initChilds() override;
     void performRelease() override;
+    // Forgets the click-to-edit timer when it goes, by whatever road: the tree releases the
+    // children before performRelease runs.
+    void removeChild(CObject* child) override;
 
     // ---- Input (focus, keys, mouse) ----
     long onBlur() override;

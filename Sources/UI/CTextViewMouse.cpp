@@ -162,8 +162,9 @@ long CTextView::onMouseRelease(CAttributeMap& params)
         CAttributeMap create;
         create[CString("interval")] = getDoubleAttribute(CString("paragraph-click-edit-delay"));
         CIntervalTimer* timer = nullptr;
+        // A creation attribute, applied over the template's own interval.
         if (const long error = createChild(timer, getStringAttribute(CString("interval-timer-tag")),
-                                           CString("editbox-timer"), true, nullptr, &create))
+                                           CString("editbox-timer"), true, &create, nullptr))
             return LUMO_ERROR_PASS(error, getFullName());
         clickEditTimer = timer;
         listenObject(timer->getFullName(), CString("tick"), CString("editbox-timer"));

@@ -247,6 +247,19 @@ long CWindowRenderer::initChilds()
     return 0;
 }
 
+void CWindowRenderer::removeChild(CObject* child)
+{
+    if (child == autoClickTimer)
+        autoClickTimer = nullptr;
+    if (child == deactivateTimer)
+        deactivateTimer = nullptr;
+    if (child == renderTimer)
+        renderTimer = nullptr;
+    if (child == actualPosTimer)
+        actualPosTimer = nullptr;
+    CObject::removeChild(child);
+}
+
 void CWindowRenderer::performRelease()
 {
     if (const long error = storeWindowPosition())

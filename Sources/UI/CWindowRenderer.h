@@ -62,6 +62,9 @@ public:
     long initAttrs() override;
     long initChilds() override;
     void performRelease() override;
+    // Forgets a timer of the window when it goes: the tree releases the timers before the
+    // renderer's own release runs.
+    void removeChild(CObject* child) override;
 
     // ---- Windows above and around this one ----
     // The renderer of the window this one was opened from, or null.
@@ -155,8 +158,8 @@ public:
     long storeWindowPosition();
     long constrainWindowToScreen(bool unused);
     virtual long attrOrigin(CAttribute& attr);
-    // The visible frame of the window's screen and the window's content rectangle; false
-    // without a native window on a screen.
+    // The visible frame of the window's screen (the one holding most of it, else the nearest)
+    // and the window's content rectangle; false without a native window or without screens.
     bool getWindowAndDesktopRect(CRectangle& desktop, CRectangle& window) const;
     // The visible frame of the first screen whose frame holds the point; false when none does.
     bool getDesktopRectAt(const CPoint& point, CRectangle& desktop) const;

@@ -153,6 +153,13 @@ long CWindowRenderer::createWindowMacCocoaAU(double width, double height)
     auto window = std::make_unique<CEditorWindow>(system->createWindow(frame));
     if (!isMainWindow)
         window->native()->setLevel(WindowLevel::ModalPanel);
+    // A helper (the on-screen keyboard) stays in front of the window it serves, also when a
+    // click there brings that window to the front.
+    if (isHelperWindow)
+        if (const CView* opener = findOpener())
+            if (const CWindowRenderer* served = opener->getWindowRenderer())
+                if (served->contentView)
+                    window->native()->setParentWindow(served->contentView->window());
     window->initLumoWindow(this, isPopupWindow || isLocalPopup);
     if (!window->content()->hasPixels()) {
         window->destroyLumoWindow();

@@ -12,9 +12,11 @@
 #include "NativeWindow.h"
 #include "WindowSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,32 @@ bool differs(double a, double b)
     return std::fabs(a - b) > DoubleEpsilon;
 }
 
+// How far apart two rectangles lie: 0 when they touch or overlap, else the length of the
+// shortest segment between them.
+double gap(const NativeRect& a, const NativeRect& b)
+{
+    const double dx = std::max({0.0, b.x - (a.x + a.width), a.x - (b.x + b.width)});
+    const double dy = std::max({0.0, b.y - (a.y + a.height), a.y - (b.y + b.height)});
+    return std::hypot(dx, dy);
+}
+
+// The screen that holds most of the window, or, for a window dragged past every screen's edge,
+// the screen it lies nearest to: keeping such a window where it is would leave it unseen while it
+// holds the keyboard. None only without screens.
+std::optional<ScreenInfo> screenFor(const NativeWindow& native, const WindowSystem& system)
+{
+    if (std::optional<ScreenInfo> holding = native.screen())
+        return holding;
+    std::optional<ScreenInfo> nearest;
+    double nearestGap = 0.0;
+    for (const ScreenInfo& screen : system.screens()) {
+        const double apart = gap(screen.frame, native.frame());
+        if (!nearest || apart < nearestGap)
+            nearest = screen, nearestGap = apart;
+    }
+    return nearest;
+}
+
 // A coordinate on a screen as a whole number of points; screens lie well inside an int.
 int wholePoints(double value)
 {
@@ -60,7 +88,7 @@ bool CWindowRenderer::getWindowAndDesktopRect(CRectangle& desktop, CRectangle& w
     const WindowSystem* system = native != nullptr ? native->system() : nullptr;
     if (system == nullptr)
         return false;
-    const std::optional<ScreenInfo> screen = native->screen();
+    const std::optional<ScreenInfo> screen = screenFor(*native, *system);
     if (!screen)
         return false;
     desktop = topDown(*system, screen->visibleFrame);

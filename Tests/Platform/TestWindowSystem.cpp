@@ -166,6 +166,50 @@ TEST(WindowSystem, LevelsKeepTheirOrderWhateverIsBroughtForward)
     EXPECT_TRUE(byLetter('c')->isClosed());
 }
 
+// A child window (k, of b) comes right in front of its parent whenever the parent comes to the
+// front, whatever the levels; a window is never made its own ancestor; a child let go of, or
+// whose parent closed, orders as any window.
+TEST(WindowSystem, ChildWindowsStayInFrontOfTheirParent)
+{
+    WindowSystem system;
+    const auto a = system.createWindow({0, 0, 100, 100});
+    const auto b = system.createWindow({10, 0, 100, 100});
+    const auto k = system.createWindow({20, 0, 100, 100});
+    k->setParentWindow(b.get());
+    const auto order = [&] {
+        std::string text;
+        for (NativeWindow* w : system.orderedWindows())
+            text += w == a.get() ? 'a' : w == b.get() ? 'b' : w == k.get() ? 'k' : '?';
+        return text;
+    };
+    a->orderFront();
+    b->orderFront();
+    k->orderFront();
+    EXPECT_EQ(order(), "kba");
+    a->orderFrontAndMakeKey();
+    EXPECT_EQ(order(), "akb");
+    b->orderFrontAndMakeKey(); // a click on the parent
+    EXPECT_EQ(order(), "kba");
+    EXPECT_EQ(system.keyWindow(), b.get());
+    b->setLevel(WindowLevel::PopUpMenu);
+    a->setLevel(WindowLevel::PopUpMenu);
+    EXPECT_EQ(order(), "akb");
+    b->orderFront();
+    EXPECT_EQ(order(), "kba") << "in front of its parent, above its own level";
+    b->setParentWindow(k.get());
+    EXPECT_EQ(b->parentWindow(), nullptr) << "k's parent cannot be its child";
+    k->setParentWindow(nullptr);
+    a->orderFront();
+    b->orderFront();
+    EXPECT_EQ(order(), "bak");
+    k->setParentWindow(b.get());
+    EXPECT_EQ(order(), "kba") << "given a parent, a visible window comes in front of it";
+    b->close();
+    EXPECT_EQ(k->parentWindow(), nullptr);
+    a->orderFront();
+    EXPECT_EQ(order(), "ak");
+}
+
 TEST(WindowSystem, KeyAndFocusFollowWhatTheWindowMayTake)
 {
     WindowSystem system;
