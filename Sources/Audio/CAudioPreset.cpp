@@ -7,6 +7,7 @@
 #include "CResourceReader.h"
 #include "ErrorCodes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -138,15 +139,23 @@ long CAudioPreset::exportData(COutputStream& stream) const
 long CAudioPreset::importData(CInputStream& stream)
 {
     int dropped = 0;
-    return importItems(stream, nullptr, dropped);
+    int itemsLeft = MaxItemCount;
+    return importItems(stream, nullptr, dropped, itemsLeft);
 }
 
-long CAudioPreset::importData(CInputStream& stream, const std::function<bool(const CString&)>& keep, int& dropped)
+long CAudioPreset::importData(CInputStream& stream, const ItemFilter& keep, int& dropped)
 {
-    return importItems(stream, &keep, dropped);
+    int itemsLeft = MaxItemCount;
+    return importItems(stream, &keep, dropped, itemsLeft);
 }
 
-long CAudioPreset::importItems(CInputStream& stream, const std::function<bool(const CString&)>* keep, int& dropped)
+long CAudioPreset::importBounded(CInputStream& stream, int& itemsLeft, const ItemFilter* keep)
+{
+    int dropped = 0;
+    return importItems(stream, keep, dropped, itemsLeft);
+}
+
+long CAudioPreset::importItems(CInputStream& stream, const ItemFilter* keep, int& dropped, int& itemsLeft)
 {
     dropped = 0;
     CAudioParamReader reader(stream);
@@ -156,10 +165,14 @@ long CAudioPreset::importItems(CInputStream& stream, const std::function<bool(co
         error = stream.readInt32(count);
     // A count below zero is damage, never "no items": such a preset would wipe the registry's
     // stored state when it is activated.
+    // Each item costs a map node in memory, whatever its bytes: the record holding the preset
+    // bounds the items of all its presets, before any of them is made.
     if (error == 0)
-        error = reader.checkRange(count, "item count", 0, MaxItemCount);
+        error = reader.checkRange(count, "item count", 0, std::min(MaxItemCount, itemsLeft));
     if (error == 0)
         error = reader.checkBytes(count, "item count", MinRecordBytes);
+    if (error == 0)
+        itemsLeft -= count;
     PresetItemOverwriter overwriter(items);
     int done = 0;
     // Bytes in memory are walked in place, a run of plain items at a time: no call per field,
@@ -221,7 +234,7 @@ long CAudioPreset::importItems(CInputStream& stream, const std::function<bool(co
     return 0;
 }
 
-int CAudioPreset::importPlainRun(CMemoryReader& stream, CAudioPreset* const* presets, int count)
+int CAudioPreset::importPlainRun(CMemoryReader& stream, CAudioPreset* const* presets, int count, int& itemsLeft)
 {
     struct Slot {
         const unsigned char* name;
@@ -236,12 +249,14 @@ int CAudioPreset::importPlainRun(CMemoryReader& stream, CAudioPreset* const* pre
     for (; taken < count && taken < PresetRunWidth; ++taken) {
         int head = at;
         int items = 0;
-        if (!isPlainString(data, available, head) || !isPlainCount(data, available, head, items, MaxItemCount))
+        if (!isPlainString(data, available, head) ||
+            !isPlainCount(data, available, head, items, std::min(MaxItemCount, itemsLeft)))
             break;
         int end = head;
         if (countPlainItems(data, available, end, items, INT32_MAX) != items)
             break;
         slots[taken] = Slot{ data + at, data + head, items };
+        itemsLeft -= items;
         at = end;
     }
     if (taken == 0)
