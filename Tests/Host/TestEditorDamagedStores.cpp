@@ -340,9 +340,8 @@ TEST_P(EditorStoresPastTheBounds, IsSetAsideWithTheDamagedStoreMessage)
     const std::string manager = message.substr(0, message.rfind('.'));
     const fs::path copy = store().string() + CAppData::DamagedSuffix;
     EXPECT_EQ(attr(message, "title"), "Preset banks");
-    EXPECT_EQ(attr(message, "title-message"),
-              "The stored preset banks could not be read. A new bank store was started; the damaged store was kept "
-              "as " + copy.string() + ".");
+    EXPECT_EQ(attr(message, "title-message"), "The preset banks could not be read and were kept as\nshared-banks.damaged\nin " +
+                                                  copy.parent_path().string() + "/\nA new bank store was started.");
     EXPECT_EQ(apptest::fileBytes(copy), stored) << "the banks are kept in the copy";
     EXPECT_EQ(bankRows(manager), "Session Bank\nFactory ROM\n");
     EXPECT_EQ(storedBankCount(), 0) << "a fresh store";

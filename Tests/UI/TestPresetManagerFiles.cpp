@@ -409,8 +409,8 @@ TEST_F(PresetManagerFiles, ADamagedStoreIsSetAsideAndNeverWrittenBack)
                                               ? (first->popups.empty() ? second->popups : first->popups)
                                               : std::vector<std::string>{};
     ASSERT_EQ(told.size(), 1u) << "one manager found the damage and told the user";
-    EXPECT_EQ(told[0], "ui:win-message | Preset banks | The stored preset banks could not be read. A new bank store "
-                       "was started; the damaged store was kept as " + aside.string() + ".");
+    EXPECT_EQ(told[0], "ui:win-message | Preset banks | The preset banks could not be read and were kept as\n"
+                       "shared-banks.damaged\nin " + store.parent_path().string() + "/\nA new bank store was started.");
     // The fresh store holds the banks shown.
     CFixturePresetManager* third = manager("third");
     ASSERT_NE(third, nullptr);
