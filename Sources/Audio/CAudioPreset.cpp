@@ -174,6 +174,7 @@ long CAudioPreset::importItems(CInputStream& stream, const ItemFilter* keep, int
     if (error == 0)
         itemsLeft -= count;
     PresetItemOverwriter overwriter(items);
+    const bool keepsNone = keep != nullptr && !*keep;
     int done = 0;
     // Bytes in memory are walked in place, a run of plain items at a time: no call per field,
     // and a key that matches its entry is never made into a string. The first item not plain
@@ -186,7 +187,8 @@ long CAudioPreset::importItems(CInputStream& stream, const ItemFilter* keep, int
             const int run = countPlainItems(data, available, used, count - done, ItemRunBytes);
             if (run == 0)
                 break;
-            for (int i = 0; i < run; ++i) {
+            // No item taken: the run is passed over whole.
+            for (int i = 0; !keepsNone && i < run; ++i) {
                 const int keyLength = loadInt32(data);
                 const unsigned char* key = data + 4;
                 const int length = loadInt32(key + keyLength);
@@ -203,6 +205,8 @@ long CAudioPreset::importItems(CInputStream& stream, const ItemFilter* keep, int
                 }
                 assignItemBytes(overwriter.entry(key, keyLength).data, bytes, length);
             }
+            if (keepsNone)
+                dropped += run;
             done += run;
             error = memory->skip(used);
             if (error != 0)
@@ -221,7 +225,7 @@ long CAudioPreset::importItems(CInputStream& stream, const ItemFilter* keep, int
         // An item cut off inside its bytes is not entered. The stored form is in key order.
         if (error != 0)
             break;
-        if (keep != nullptr && !(*keep)(key)) {
+        if (keep != nullptr && (keepsNone || !(*keep)(key))) {
             ++dropped;
             continue;
         }

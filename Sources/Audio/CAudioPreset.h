@@ -63,7 +63,8 @@ public:
     // failure stay.
     long importData(CInputStream& stream);
     // importData entering only the items whose key keep accepts (the others are read past
-    // and counted into dropped), so that items nothing takes cost no memory.
+    // and counted into dropped), so that items nothing takes cost no memory. An empty filter
+    // takes no item at all (the names alone), and costs no call per item.
     using ItemFilter = std::function<bool(const CString&)>;
     long importData(CInputStream& stream, const ItemFilter& keep, int& dropped);
     // importData within what the record holding the preset has left: an item count past

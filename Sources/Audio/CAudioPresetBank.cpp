@@ -192,7 +192,7 @@ long CAudioPresetBank::readList(CInputStream& stream, CBankList& banks, const CA
 
 long CAudioPresetBank::importListPreset(CInputStream& stream, int bank, int index, CAudioPreset& out)
 {
-    const CAudioPreset::ItemFilter none = [](const CString&) { return false; };
+    const CAudioPreset::ItemFilter none;
     const CAudioParamReader reader(stream);
     int count = 0;
     long error = stream.readInt32(count);

@@ -266,10 +266,10 @@ long CDynListPresets::loadSharedBanks(const CString& name, bool isUser, bool for
         return 0;
     CMemoryReader reader(block);
     // Only what the rows show: the names, and the items the routing check reads.
-    const bool routing = checkRoutingCompatibility;
-    const CAudioPreset::ItemFilter keep = [routing](const CString& key) {
-        return routing && (key == "ms-pairs" || key == "sidechain" || key == "sidechain-mute");
-    };
+    const CAudioPreset::ItemFilter keep = checkRoutingCompatibility ? CAudioPreset::ItemFilter([](const CString& key) {
+        return key == "ms-pairs" || key == "sidechain" || key == "sidechain-mute";
+    })
+                                                                    : CAudioPreset::ItemFilter();
     // One reader for every bank list: it replaces the banks only after a complete read.
     if (const long error = isUser ? CAudioPresetBank::importList(reader, userBanks, userSpare, keep)
                                   : CAudioPresetBank::importList(reader, sharedBanks, sharedSpare, keep))

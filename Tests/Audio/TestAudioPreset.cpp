@@ -238,28 +238,31 @@ TEST(AudioPresetRecords, ItemsPastABanksOrAListsBoundAreRefused)
         bankBytes(pastListBound, PresetsPerFullBank, 0);
     }
     bankBytes(pastListBound, 0, 1);
-    const CAudioPreset::ItemFilter none = [](const CString&) { return false; };
-    for (const bool inMemory : { true, false }) {
-        SCOPED_TRACE(inMemory ? "in memory" : "from a stream");
-        CAudioPresetBank::CBankList banks, spare;
-        banks.add(bankOfNames({ "m:Kept" }));
-        ExactReader memory(pastListBound.bytes);
-        PlainStream stream(pastListBound.bytes);
-        expectRefusal(CAudioPresetBank::importList(inMemory ? static_cast<CInputStream&>(memory.reader) : stream, banks,
-                                                   spare, none),
-                      "Invalid item count 1 encountered (allowed: 0 to 0).", "Sources/Audio/CAudioPresetBank",
-                      "one item past the list's bound");
-        ASSERT_EQ(banks.getCount(), 1) << "the banks held before stay";
-        EXPECT_EQ(str(banks[0][0].name), "m:Kept");
-        ExactReader atMemory(atListBound.bytes);
-        PlainStream atStream(atListBound.bytes);
-        ASSERT_EQ(firstLine(CAudioPresetBank::importList(
-                      inMemory ? static_cast<CInputStream&>(atMemory.reader) : atStream, banks, spare, none)),
-                  "");
-        ASSERT_EQ(banks.getCount(), FullBanksPerList);
-        EXPECT_EQ(banks[FullBanksPerList - 1].getItemCount(), PresetsPerFullBank);
-        EXPECT_EQ(banks[0][0].items.getCount(), 0) << "names only";
-    }
+    // A filter refusing every key, and the empty one that passes the items over unseen.
+    const CAudioPreset::ItemFilter filters[] = { [](const CString&) { return false; }, CAudioPreset::ItemFilter() };
+    for (const bool inMemory : { true, false })
+        for (const CAudioPreset::ItemFilter& none : filters) {
+            SCOPED_TRACE(inMemory ? "in memory" : "from a stream");
+            SCOPED_TRACE(none ? "a filter" : "no filter");
+            CAudioPresetBank::CBankList banks, spare;
+            banks.add(bankOfNames({ "m:Kept" }));
+            ExactReader memory(pastListBound.bytes);
+            PlainStream stream(pastListBound.bytes);
+            expectRefusal(CAudioPresetBank::importList(inMemory ? static_cast<CInputStream&>(memory.reader) : stream, banks,
+                                                       spare, none),
+                          "Invalid item count 1 encountered (allowed: 0 to 0).", "Sources/Audio/CAudioPresetBank",
+                          "one item past the list's bound");
+            ASSERT_EQ(banks.getCount(), 1) << "the banks held before stay";
+            EXPECT_EQ(str(banks[0][0].name), "m:Kept");
+            ExactReader atMemory(atListBound.bytes);
+            PlainStream atStream(atListBound.bytes);
+            ASSERT_EQ(firstLine(CAudioPresetBank::importList(
+                          inMemory ? static_cast<CInputStream&>(atMemory.reader) : atStream, banks, spare, none)),
+                      "");
+            ASSERT_EQ(banks.getCount(), FullBanksPerList);
+            EXPECT_EQ(banks[FullBanksPerList - 1].getItemCount(), PresetsPerFullBank);
+            EXPECT_EQ(banks[0][0].items.getCount(), 0) << "names only";
+        }
 }
 
 // A list read by its names keeps the items its filter takes; a picked preset is then read whole

@@ -123,7 +123,7 @@ long CQuickPresetSelector::loadSharedBanks(const CString& key, bool isUser, bool
         return 0;
     CMemoryReader reader(block);
     // The menu shows names: a pick reads its preset's items from the store.
-    const CAudioPreset::ItemFilter none = [](const CString&) { return false; };
+    const CAudioPreset::ItemFilter none;
     // The list reader replaces the banks only after a complete read.
     if (const long error = isUser ? CAudioPresetBank::importList(reader, userBanks, userSpare, none)
                                   : CAudioPresetBank::importList(reader, mainBanks, mainSpare, none))
