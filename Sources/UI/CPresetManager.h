@@ -248,6 +248,10 @@ private:
     void reportDamagedStore(const CString& kept);
     // The message a write the store refused ends with: what the user can do about it.
     CString notStoredAdvice() const;
+    // The characters of a message line that a path fills at most.
+    static constexpr int PathLineLength = 42;
+    // The path cut into lines of at most PathLineLength characters, after a "/" where it can be.
+    static CString breakPath(const CString& path);
     long openFileDialog(bool isBank, bool isSave);
     static CString fullPath(CParams& params);
     void selectRow(CTextView* list, int row, bool scroll);

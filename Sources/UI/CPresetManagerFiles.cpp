@@ -278,12 +278,39 @@ void CPresetManager::followStore()
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
 }
 
+CString CPresetManager::breakPath(const CString& path)
+{
+    // A path breaks at no space a text wrapper looks for: it is cut after its "/" into lines a
+    // message line holds, and a name longer than a line is cut where the line ends.
+    CString out;
+    int line = 0;
+    int from = 0;
+    const int length = path.getLength();
+    while (from < length) {
+        int end = path.findChar('/', from);
+        end = end < 0 ? length : end + 1;
+        if (line > 0 && line + (end - from) > PathLineLength) {
+            out += "\n";
+            line = 0;
+        }
+        const int take = std::min(end - from, PathLineLength - line);
+        out += path.substr(from, take);
+        line += take;
+        from += take;
+        if (line == PathLineLength && from < length) {
+            out += "\n";
+            line = 0;
+        }
+    }
+    return out;
+}
+
 CString CPresetManager::notStoredAdvice() const
 {
     const CString& folder = bankStore().getUserFolder();
     if (folder.isEmpty())
-        return CString("Changes cannot be kept without a preferences folder.");
-    return "Changes cannot be kept until this folder can be written:\n" + folder;
+        return CString("No edit can be kept without a preferences folder.");
+    return "No edit can be kept until this folder can be written:\n" + breakPath(folder);
 }
 
 CPresetManager::EStoreBound CPresetManager::storeBoundPassed(int extraBanks, int bank, int extraPresets) const
@@ -390,16 +417,22 @@ void CPresetManager::reportDamagedStore(const CString& kept)
     // The fresh store holds the banks this manager shows, so that the reload it causes everywhere
     // changes nothing. The store never writes it over a damaged file still in place.
     const bool isStarted = storeSharedBanks();
-    // A long path breaks at no space: the file and the folder each start a line of their own.
+    // Five lines at most, which the message window shows: the folder and the file name stand on
+    // lines of their own.
     const int slash = kept.rfindChar('/');
-    CString text = kept.isEmpty() ? CString("The preset banks could not be read")
-                                  : "The preset banks could not be read and were kept as\n" + kept.substr(slash + 1) +
-                                        "\nin " + kept.substr(0, slash + 1) + "\n";
-    if (isStarted)
-        text += kept.isEmpty() ? ". A new bank store was started." : "A new bank store was started.";
+    const CString folder = breakPath(kept.substr(0, slash + 1));
+    const CString file = kept.substr(slash + 1);
+    CString text;
+    if (isStarted && kept.isEmpty())
+        text = "The preset banks could not be read. A new bank store was started.";
+    else if (isStarted)
+        text = "The preset banks could not be read. A new store was started; the old one is kept in\n" + folder +
+               "\nas " + file + ".";
+    else if (kept.isEmpty())
+        text = "The preset banks could not be read and are left as they are. " + notStoredAdvice();
     else
-        text += (kept.isEmpty() ? CString(" and were left as they are. ") : CString()) + "Nothing was lost. " +
-                notStoredAdvice();
+        text = "The preset banks could not be read and are kept as " + file + " in\n" + folder +
+               "\nNo edit can be kept until it can be written.";
     if (const long error = showMessage(CString("Preset banks"), text))
         echoErrorChain(error);
 }

@@ -17,6 +17,7 @@
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
 #include "HostProgramRun.h"
+#include "SnapshotFolder.h"
 #include "bundle/ListProbe.h"
 
 #include <algorithm>
@@ -82,6 +83,30 @@ std::string listForm(int copies, int presets, int items)
     for (int k = 0; k < copies; ++k)
         out += bank;
     return out;
+}
+
+// Checks that text is before, then the folder cut into lines of at most 42 characters (each but
+// the last ending in "/": the folders here have short names), then after.
+void expectFolderLines(const std::string& text, const std::string& before, const fs::path& folder,
+                       const std::string& after)
+{
+    ASSERT_GE(text.size(), before.size() + after.size()) << text;
+    EXPECT_EQ(text.substr(0, before.size()), before) << text;
+    EXPECT_EQ(text.substr(text.size() - after.size()), after) << text;
+    const std::string middle = text.substr(before.size(), text.size() - before.size() - after.size());
+    std::string joined;
+    size_t from = 0;
+    while (from <= middle.size()) {
+        size_t end = middle.find('\n', from);
+        const bool last = end == std::string::npos;
+        end = last ? middle.size() : end;
+        const std::string line = middle.substr(from, end - from);
+        EXPECT_LE(line.size(), 42u) << line;
+        EXPECT_TRUE(last || (!line.empty() && line.back() == '/')) << line;
+        joined += line;
+        from = end + 1;
+    }
+    EXPECT_EQ(joined, folder.string() + "/");
 }
 
 struct CostlyCase {
@@ -167,8 +192,9 @@ protected:
             manager = manager.substr(0, manager.rfind('.'));
     }
 
-    // The message in front: its title and text, then closed with its button.
-    void takeMessage(std::string& title, std::string& text)
+    // The message in front: its title and text, kept as a picture for people when one is named,
+    // then closed with its button.
+    void takeMessage(std::string& title, std::string& text, const char* picture = nullptr)
     {
         char root[256] = "";
         auto last = fixtureEntry<DravelProductLastWindowProc>(DRAVEL_PRODUCT_LAST_WINDOW);
@@ -178,6 +204,9 @@ protected:
         ASSERT_NE(message, manager) << "a message in front";
         title = longAttr(message, "title");
         text = longAttr(message, "title-message");
+        if (picture != nullptr)
+            writeViewSnapshot(*EditorSession::windowSystem().orderedWindows().front()->contentView(),
+                              testsupport::snapshotPath("StoreCosts", picture));
         const size_t before = windowCount();
         double left = 0, top = 0;
         frontOrigin(left, top);
@@ -254,11 +283,11 @@ TEST_P(EditorCostlyStores, AreSetAsideAsDamaged)
 {
     ASSERT_NO_FATAL_FAILURE(openManager(true));
     std::string title, text;
-    ASSERT_NO_FATAL_FAILURE(takeMessage(title, text));
+    ASSERT_NO_FATAL_FAILURE(takeMessage(title, text, "set-aside.png"));
     const fs::path copy = store().string() + CAppData::DamagedSuffix;
     EXPECT_EQ(title, "Preset banks");
-    EXPECT_EQ(text, "The preset banks could not be read and were kept as\nshared-banks.damaged\nin " +
-                        copy.parent_path().string() + "/\nA new bank store was started.");
+    expectFolderLines(text, "The preset banks could not be read. A new store was started; the old one is kept in\n",
+                      copy.parent_path(), "\nas shared-banks.damaged.");
     EXPECT_TRUE(apptest::fileBytes(copy) == bytes) << "every byte kept";
     EXPECT_EQ(rows("banks"), "Session Bank\nFactory ROM\n");
     click(StoreBankAdd);
@@ -307,8 +336,8 @@ TEST_F(EditorStoreWrites, AFailedWriteIsToldAndTheListsStayWhatIsStored)
     std::string title, text;
     ASSERT_NO_FATAL_FAILURE(takeMessage(title, text));
     EXPECT_EQ(title, "Preset file load");
-    EXPECT_EQ(text, "File write error. The change was not stored. Changes cannot be kept until this folder can be "
-                    "written:\n" + folder.string() + "/");
+    expectFolderLines(text, "File write error. The change was not stored. No edit can be kept until this folder can be "
+                            "written:\n", folder, "");
     EXPECT_EQ(rows("banks"), "Session Bank\nFactory ROM\nRock\n");
     EXPECT_EQ(rows("presets"), "") << "the preset that was not stored is not shown";
 
@@ -351,12 +380,11 @@ TEST_F(EditorStoreWritesFailing, ADamagedStoreThatCannotBeReplacedSaysEditsCanno
 {
     ASSERT_NO_FATAL_FAILURE(openManager(true));
     std::string title, text;
-    ASSERT_NO_FATAL_FAILURE(takeMessage(title, text));
+    ASSERT_NO_FATAL_FAILURE(takeMessage(title, text, "cannot-be-kept.png"));
     const fs::path copy = store().string() + CAppData::DamagedSuffix;
     EXPECT_EQ(title, "Preset banks");
-    EXPECT_EQ(text, "The preset banks could not be read and were kept as\nshared-banks.damaged\nin " +
-                        copy.parent_path().string() + "/\nNothing was lost. Changes cannot be kept until this folder "
-                        "can be written:\n" + copy.parent_path().string() + "/");
+    expectFolderLines(text, "The preset banks could not be read and are kept as shared-banks.damaged in\n",
+                      copy.parent_path(), "\nNo edit can be kept until it can be written.");
     EXPECT_EQ(apptest::fileBytes(copy), damaged);
     EXPECT_FALSE(fs::exists(store())) << "no store was started";
 
