@@ -163,8 +163,14 @@ void CAudioParamRegistry::loadMasterBanks()
     if (block.getCapacity() == 0)
         return;
     CAudioPreset preset;
-    if (isError(preset.importBlock(block)))
+    // A block that reads but holds no whole preset is damage as much as one that does not read:
+    // set aside (logged, with the copy's name) so that the user's file is neither lost nor read
+    // again at every start, and the programs start from the factory's first preset.
+    if (const long error = preset.importBlock(block)) {
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+        AppDataLocal.moveAside(CString(DefPresetItemName));
         return;
+    }
     (*programBank)[0] = preset;
     userDefaultLoaded = true;
 }

@@ -7,6 +7,7 @@
 #include "CResourceReader.h"
 #include "ErrorCodes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -138,15 +139,23 @@ long CAudioPreset::exportData(COutputStream& stream) const
 long CAudioPreset::importData(CInputStream& stream)
 {
     int dropped = 0;
-    return importItems(stream, nullptr, dropped);
+    int itemsLeft = MaxItemCount;
+    return importItems(stream, nullptr, dropped, itemsLeft);
 }
 
-long CAudioPreset::importData(CInputStream& stream, const std::function<bool(const CString&)>& keep, int& dropped)
+long CAudioPreset::importData(CInputStream& stream, const ItemFilter& keep, int& dropped)
 {
-    return importItems(stream, &keep, dropped);
+    int itemsLeft = MaxItemCount;
+    return importItems(stream, &keep, dropped, itemsLeft);
 }
 
-long CAudioPreset::importItems(CInputStream& stream, const std::function<bool(const CString&)>* keep, int& dropped)
+long CAudioPreset::importBounded(CInputStream& stream, int& itemsLeft, const ItemFilter* keep)
+{
+    int dropped = 0;
+    return importItems(stream, keep, dropped, itemsLeft);
+}
+
+long CAudioPreset::importItems(CInputStream& stream, const ItemFilter* keep, int& dropped, int& itemsLeft)
 {
     dropped = 0;
     CAudioParamReader reader(stream);
@@ -156,11 +165,16 @@ long CAudioPreset::importItems(CInputStream& stream, const std::function<bool(co
         error = stream.readInt32(count);
     // A count below zero is damage, never "no items": such a preset would wipe the registry's
     // stored state when it is activated.
+    // Each item costs a map node in memory, whatever its bytes: the record holding the preset
+    // bounds the items of all its presets, before any of them is made.
     if (error == 0)
-        error = reader.checkRange(count, "item count", 0, MaxItemCount);
+        error = reader.checkRange(count, "item count", 0, std::min(MaxItemCount, itemsLeft));
     if (error == 0)
         error = reader.checkBytes(count, "item count", MinRecordBytes);
+    if (error == 0)
+        itemsLeft -= count;
     PresetItemOverwriter overwriter(items);
+    const bool keepsNone = keep != nullptr && !*keep;
     int done = 0;
     // Bytes in memory are walked in place, a run of plain items at a time: no call per field,
     // and a key that matches its entry is never made into a string. The first item not plain
@@ -173,7 +187,8 @@ long CAudioPreset::importItems(CInputStream& stream, const std::function<bool(co
             const int run = countPlainItems(data, available, used, count - done, ItemRunBytes);
             if (run == 0)
                 break;
-            for (int i = 0; i < run; ++i) {
+            // No item taken: the run is passed over whole.
+            for (int i = 0; !keepsNone && i < run; ++i) {
                 const int keyLength = loadInt32(data);
                 const unsigned char* key = data + 4;
                 const int length = loadInt32(key + keyLength);
@@ -190,6 +205,8 @@ long CAudioPreset::importItems(CInputStream& stream, const std::function<bool(co
                 }
                 assignItemBytes(overwriter.entry(key, keyLength).data, bytes, length);
             }
+            if (keepsNone)
+                dropped += run;
             done += run;
             error = memory->skip(used);
             if (error != 0)
@@ -208,7 +225,7 @@ long CAudioPreset::importItems(CInputStream& stream, const std::function<bool(co
         // An item cut off inside its bytes is not entered. The stored form is in key order.
         if (error != 0)
             break;
-        if (keep != nullptr && !(*keep)(key)) {
+        if (keep != nullptr && (keepsNone || !(*keep)(key))) {
             ++dropped;
             continue;
         }
@@ -221,7 +238,7 @@ long CAudioPreset::importItems(CInputStream& stream, const std::function<bool(co
     return 0;
 }
 
-int CAudioPreset::importPlainRun(CMemoryReader& stream, CAudioPreset* const* presets, int count)
+int CAudioPreset::importPlainRun(CMemoryReader& stream, CAudioPreset* const* presets, int count, int& itemsLeft)
 {
     struct Slot {
         const unsigned char* name;
@@ -236,12 +253,14 @@ int CAudioPreset::importPlainRun(CMemoryReader& stream, CAudioPreset* const* pre
     for (; taken < count && taken < PresetRunWidth; ++taken) {
         int head = at;
         int items = 0;
-        if (!isPlainString(data, available, head) || !isPlainCount(data, available, head, items, MaxItemCount))
+        if (!isPlainString(data, available, head) ||
+            !isPlainCount(data, available, head, items, std::min(MaxItemCount, itemsLeft)))
             break;
         int end = head;
         if (countPlainItems(data, available, end, items, INT32_MAX) != items)
             break;
         slots[taken] = Slot{ data + at, data + head, items };
+        itemsLeft -= items;
         at = end;
     }
     if (taken == 0)

@@ -63,13 +63,19 @@ public:
     // failure stay.
     long importData(CInputStream& stream);
     // importData entering only the items whose key keep accepts (the others are read past
-    // and counted into dropped), so that items nothing takes cost no memory.
-    long importData(CInputStream& stream, const std::function<bool(const CString&)>& keep, int& dropped);
-    // Reads presets from memory the way importData would, up to count of them side by side, as
+    // and counted into dropped), so that items nothing takes cost no memory. An empty filter
+    // takes no item at all (the names alone), and costs no call per item.
+    using ItemFilter = std::function<bool(const CString&)>;
+    long importData(CInputStream& stream, const ItemFilter& keep, int& dropped);
+    // importData within what the record holding the preset has left: an item count past
+    // itemsLeft is refused like one past MaxItemCount, and the count read is taken from it
+    // (the items keep drops included, which the store holds all the same). keep may be null.
+    long importBounded(CInputStream& stream, int& itemsLeft, const ItemFilter* keep);
+    // Reads presets from memory the way importBounded would, up to count of them side by side, as
     // long as each has the plain form (names and keys of ASCII, every count and length within
-    // the data). How many were read; the stream stands behind them, at the first preset not
-    // taken, which importData then reads (or refuses) on its own.
-    static int importPlainRun(CMemoryReader& stream, CAudioPreset* const* presets, int count);
+    // the data and itemsLeft). How many were read; the stream stands behind them, at the first
+    // preset not taken, which importBounded then reads (or refuses) on its own.
+    static int importPlainRun(CMemoryReader& stream, CAudioPreset* const* presets, int count, int& itemsLeft);
     // Reads the embedded resource of that name, else the file of that path: one compressed
     // block tagged "aprs" holding the preset form and nothing after it.
     long load(const CString& name);
@@ -118,8 +124,8 @@ private:
     // readFileBlock's reading with a head: the head's count is checked before the rest inflates.
     static long readHeadFirst(CInputStream& source, int tag, int maxLength, const CFormHead& head,
                               CBuffer<unsigned char, 48>& out);
-    // Both importData forms; keep null enters every item.
-    long importItems(CInputStream& stream, const std::function<bool(const CString&)>* keep, int& dropped);
+    // Every importData form; keep null enters every item.
+    long importItems(CInputStream& stream, const ItemFilter* keep, int& dropped, int& itemsLeft);
 };
 
 } // namespace lumo

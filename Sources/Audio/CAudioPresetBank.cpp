@@ -16,8 +16,9 @@ using presetform::MinRecordBytes;
 // Most records handed to one run.
 constexpr int RunRecords = 16;
 
-constexpr presetform::Limits RecordLimits{ CAudioPreset::MaxItemCount, CAudioPresetBank::MaxPresetCount,
-                                           CAudioPresetBank::MaxListBankCount, CAudioPresetBank::MaxListPresetCount };
+constexpr presetform::Limits RecordLimits{ CAudioPreset::MaxItemCount,      CAudioPresetBank::MaxPresetCount,
+                                           CAudioPresetBank::MaxListBankCount, CAudioPresetBank::MaxListPresetCount,
+                                           CAudioPresetBank::MaxBankItemCount, CAudioPresetBank::MaxListItemCount };
 
 // Reads count records of a list in turn; a count outside 0 ... most is refused before anything
 // is read. The list is sized to count up front only when the stream has vouched for the bytes;
@@ -80,24 +81,30 @@ long CAudioPresetBank::exportData(COutputStream& stream) const
 
 long CAudioPresetBank::importData(CInputStream& stream)
 {
-    return readBank(stream, MaxPresetCount);
+    int itemsLeft = MaxBankItemCount;
+    return readBank(stream, MaxPresetCount, itemsLeft, nullptr);
 }
 
-long CAudioPresetBank::readBank(CInputStream& stream, int mostPresets)
+long CAudioPresetBank::readBank(CInputStream& stream, int mostPresets, int& itemsLeft,
+                                const CAudioPreset::ItemFilter* keep)
 {
     int count = 0;
     long error = stream.readString(name);
     if (error == 0)
         error = stream.readInt32(count);
-    // Presets in memory are read several at a time while they have the plain form.
-    auto* memory = dynamic_cast<CMemoryReader*>(&stream);
+    const int mostItems = std::min(itemsLeft, MaxBankItemCount);
+    int left = mostItems;
+    // Presets in memory are read several at a time while they have the plain form (every item
+    // entered).
+    auto* memory = keep == nullptr ? dynamic_cast<CMemoryReader*>(&stream) : nullptr;
     if (error == 0)
         error = readRecords(
             stream, presets, count, mostPresets, "preset count",
-            [&](CAudioPreset& preset) { return preset.importData(stream); },
+            [&](CAudioPreset& preset) { return preset.importBounded(stream, left, keep); },
             [&](CAudioPreset* const* run, int n) {
-                return memory != nullptr ? CAudioPreset::importPlainRun(*memory, run, n) : 0;
+                return memory != nullptr ? CAudioPreset::importPlainRun(*memory, run, n, left) : 0;
             });
+    itemsLeft -= mostItems - left;
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
@@ -130,6 +137,18 @@ long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks)
 
 long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks, CBankList& spare)
 {
+    return importList(stream, banks, spare, nullptr);
+}
+
+long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks, CBankList& spare,
+                                  const CAudioPreset::ItemFilter& keep)
+{
+    return importList(stream, banks, spare, &keep);
+}
+
+long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks, CBankList& spare,
+                                  const CAudioPreset::ItemFilter* keep)
+{
     // A list in memory whose every byte has been checked cannot fail halfway: it is read over
     // the banks themselves, whose entries it mostly matches, and one list stays in the cache
     // instead of two.
@@ -137,10 +156,10 @@ long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks, CBankL
         int available = 0;
         const unsigned char* data = memory->peek(available);
         if (presetform::isPlainList(data, available, RecordLimits))
-            return readList(stream, banks);
+            return readList(stream, banks, keep);
     }
     // Read aside: a damaged block must leave the caller's banks whole, not half replaced.
-    if (const long error = readList(stream, spare))
+    if (const long error = readList(stream, spare, keep))
         return error;
     if (const long error = CAudioPreset::checkEnd(stream, "bank list"))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -149,17 +168,19 @@ long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks, CBankL
     return 0;
 }
 
-long CAudioPresetBank::readList(CInputStream& stream, CBankList& banks)
+long CAudioPresetBank::readList(CInputStream& stream, CBankList& banks, const CAudioPreset::ItemFilter* keep)
 {
     int count = 0;
     long error = stream.readInt32(count);
-    // The presets of all banks share one bound: each bank may bring what the earlier ones left.
+    // The presets and items of all banks share one bound each: a bank may bring what the
+    // earlier ones left.
     int left = MaxListPresetCount;
+    int itemsLeft = MaxListItemCount;
     if (error == 0)
         error = readRecords(
             stream, banks, count, MaxListBankCount, "bank count",
             [&](CAudioPresetBank& bank) {
-                const long failed = bank.readBank(stream, std::min(left, MaxPresetCount));
+                const long failed = bank.readBank(stream, std::min(left, MaxPresetCount), itemsLeft, keep);
                 left -= bank.getItemCount();
                 return failed;
             },
@@ -167,6 +188,59 @@ long CAudioPresetBank::readList(CInputStream& stream, CBankList& banks)
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
+}
+
+long CAudioPresetBank::importListPreset(CInputStream& stream, int bank, int index, CAudioPreset& out)
+{
+    const CAudioPreset::ItemFilter none;
+    const CAudioParamReader reader(stream);
+    int count = 0;
+    long error = stream.readInt32(count);
+    if (error == 0)
+        error = reader.checkRange(count, "bank count", 0, MaxListBankCount);
+    if (error == 0)
+        error = reader.checkRange(bank, "bank index", 0, count - 1);
+    // The bounds as the list reader counts them, up to the preset asked for.
+    int presetsLeft = MaxListPresetCount;
+    int itemsLeft = MaxListItemCount;
+    CAudioPreset passed;
+    CString name;
+    for (int k = 0; error == 0 && k <= bank; ++k) {
+        int presets = 0;
+        error = stream.readString(name);
+        if (error == 0)
+            error = stream.readInt32(presets);
+        if (error == 0)
+            error = reader.checkRange(presets, "preset count", 0, std::min(presetsLeft, MaxPresetCount));
+        if (error == 0 && k == bank)
+            error = reader.checkRange(index, "preset index", 0, presets - 1);
+        const int mostItems = std::min(itemsLeft, MaxBankItemCount);
+        int left = mostItems;
+        for (int p = 0; error == 0 && p < presets; ++p) {
+            if (k == bank && p == index) {
+                error = out.importBounded(stream, left, nullptr);
+                if (error != 0)
+                    break;
+                return 0;
+            }
+            error = passed.importBounded(stream, left, &none);
+        }
+        presetsLeft -= presets;
+        itemsLeft -= mostItems - left;
+    }
+    return error != 0 ? LUMO_ERROR_PASS(error, getFullName()) : 0;
+}
+
+bool CAudioPresetBank::readStoredPreset(CAppData& store, const CString& key, int bank, int index, const CString& name,
+                                        CAudioPreset& out)
+{
+    CAppData::CByteBuffer block;
+    if (store.getData(key, block, ListTag, false, MaxListFormBytes) != CAppData::EDataState::Read)
+        return false;
+    CMemoryReader reader(block);
+    if (isError(importListPreset(reader, bank, index, out)))
+        return false;
+    return out.name.compare(name) == 0;
 }
 
 } // namespace lumo

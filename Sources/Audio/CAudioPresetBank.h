@@ -7,6 +7,7 @@
 // in bank order. Bank files ("cbf") and the factory bank hold it in one compressed block tagged
 // "abnk". A shared preset list (application data, a block tagged "alst") is an int32 bank count
 // followed by that many banks.
+#include "CAppData.h"
 #include "CAudioPreset.h"
 #include "CStructArray.h"
 
@@ -31,6 +32,13 @@ public:
     static constexpr int MaxListBankCount = 256;
     static constexpr int MaxListPresetCount = 4096;
     static constexpr int MaxListFormBytes = 64 << 20;
+    // Most items all the presets of one bank, and of one shared preset list, may bring: 128 a
+    // preset on average. An item takes 8 bytes in the form at the least but a map node of a few
+    // hundred in memory, so the bytes do not bound what a record costs once read: the items do.
+    // The product's presets hold 77 items each (about 9 KB), so full banks and lists of them fit
+    // with room to spare.
+    static constexpr int MaxBankItemCount = 1 << 17;
+    static constexpr int MaxListItemCount = 1 << 19;
 
     using CBankList = CStructArray<CAudioPresetBank, 32>;
 
@@ -48,7 +56,7 @@ public:
     long exportData(COutputStream& stream) const;
     // Reads the name and the count and resizes the list to it (surplus presets destroyed, new
     // ones empty), then reads every preset. A count below 0 or above MaxPresetCount, or whose
-    // bytes are not there, is refused. After a failure the presets not yet read stay as they
+    // bytes are not there, and presets of more than MaxBankItemCount items together are refused. After a failure the presets not yet read stay as they
     // were after resizing; on a stream that cannot tell its size the list grows only as presets
     // arrive.
     long importData(CInputStream& stream);
@@ -58,8 +66,9 @@ public:
 
     // The shared preset list: an int32 bank count, then the banks; it is the whole content of
     // its stream. A bank count below 0 or above MaxListBankCount, more than MaxListPresetCount
-    // presets in all, and bytes after the last bank (when the stream can tell) are refused.
-    // banks is replaced only after the whole list has been read; on failure it stays as it was.
+    // presets or MaxListItemCount items in all, and bytes after the last bank (when the stream
+    // can tell) are refused. banks is replaced only after the whole list has been read; on
+    // failure it stays as it was.
     static long exportList(COutputStream& stream, const CBankList& banks);
     static long importList(CInputStream& stream, CBankList& banks);
     // importList with a list to read aside into. Banks, presets and entries are overwritten in
@@ -70,15 +79,32 @@ public:
     // is swapped with banks after a complete read: on success spare holds the banks replaced,
     // on failure banks is unchanged and spare holds a part read.
     static long importList(CInputStream& stream, CBankList& banks, CBankList& spare);
+    // importList entering into the presets only the items keep accepts (none when it refuses
+    // every key): a list shown by its names costs its names, not its items. The bounds count
+    // every stored item all the same, so a list reads here exactly when it reads whole.
+    static long importList(CInputStream& stream, CBankList& banks, CBankList& spare,
+                           const CAudioPreset::ItemFilter& keep);
+    // Reads the preset at index of bank `bank` from a whole list (which must read as importList
+    // reads it, bounds included) into out. Fails when the list does not read or holds no such
+    // preset.
+    static long importListPreset(CInputStream& stream, int bank, int index, CAudioPreset& out);
+    // The preset at index of bank `bank` of the list stored under key (read as a reader of the
+    // store reads it, from its cache when it holds the key), provided it is still named name: a
+    // list shown by its names fetches a picked preset's items this way. False when the store
+    // holds no such preset.
+    static bool readStoredPreset(CAppData& store, const CString& key, int bank, int index, const CString& name,
+                                 CAudioPreset& out);
 
     CString name;
     CStructArray<CAudioPreset, 32> presets;
 
 private:
-    // importData with at most mostPresets presets.
-    long readBank(CInputStream& stream, int mostPresets);
+    // importData with at most mostPresets presets and itemsLeft items, taken from it.
+    long readBank(CInputStream& stream, int mostPresets, int& itemsLeft, const CAudioPreset::ItemFilter* keep);
     // The list form read into banks as it comes: a failure leaves them half read.
-    static long readList(CInputStream& stream, CBankList& banks);
+    static long readList(CInputStream& stream, CBankList& banks, const CAudioPreset::ItemFilter* keep);
+    static long importList(CInputStream& stream, CBankList& banks, CBankList& spare,
+                           const CAudioPreset::ItemFilter* keep);
 };
 
 } // namespace lumo

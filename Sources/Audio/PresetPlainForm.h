@@ -42,6 +42,8 @@ struct Limits {
     int presets;     // of a bank
     int banks;       // of a list
     int listPresets; // of all the banks of a list
+    int bankItems;   // of all the presets of a bank
+    int listItems;   // of all the presets of a list
 };
 
 // The int32 count of a record's entries, each at least MinRecordBytes long: 0 to most, and at
@@ -73,24 +75,31 @@ inline int countPlainItems(const unsigned char* data, int available, int& at, in
     return items;
 }
 
-// A whole preset (name, item count, items) in the plain form.
-inline bool isPlainPreset(const unsigned char* data, int available, int& at, const Limits& limits)
+// A whole preset (name, item count, items) in the plain form, of at most itemsLeft items, which
+// it then takes from.
+inline bool isPlainPreset(const unsigned char* data, int available, int& at, const Limits& limits, int& itemsLeft)
 {
     int count = 0;
-    if (!isPlainString(data, available, at) || !isPlainCount(data, available, at, count, limits.items))
+    if (!isPlainString(data, available, at) ||
+        !isPlainCount(data, available, at, count, limits.items < itemsLeft ? limits.items : itemsLeft))
         return false;
+    itemsLeft -= count;
     return countPlainItems(data, available, at, count, INT32_MAX) == count;
 }
 
-// A whole bank (name, preset count, presets) in the plain form, of at most mostPresets presets.
+// A whole bank (name, preset count, presets) in the plain form, of at most mostPresets presets
+// and itemsLeft items, which it then takes from.
 inline bool isPlainBank(const unsigned char* data, int available, int& at, const Limits& limits, int mostPresets,
-                        int& presets)
+                        int& presets, int& itemsLeft)
 {
     if (!isPlainString(data, available, at) || !isPlainCount(data, available, at, presets, mostPresets))
         return false;
+    const int most = limits.bankItems < itemsLeft ? limits.bankItems : itemsLeft;
+    int left = most;
     for (int i = 0; i < presets; ++i)
-        if (!isPlainPreset(data, available, at, limits))
+        if (!isPlainPreset(data, available, at, limits, left))
             return false;
+    itemsLeft -= most - left;
     return true;
 }
 
@@ -102,9 +111,10 @@ inline bool isPlainList(const unsigned char* data, int available, const Limits& 
     if (available < 4 || !isPlainCount(data, available, at, count, limits.banks))
         return false;
     int left = limits.listPresets;
+    int itemsLeft = limits.listItems;
     for (int i = 0; i < count; ++i) {
         int presets = 0;
-        if (!isPlainBank(data, available, at, limits, left < limits.presets ? left : limits.presets, presets))
+        if (!isPlainBank(data, available, at, limits, left < limits.presets ? left : limits.presets, presets, itemsLeft))
             return false;
         left -= presets;
     }

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 LUMO_SOURCE_FILE("Sources/Core/CAppData")
@@ -72,6 +73,7 @@ void CAppData::reset()
     items.clear();
     setAsideNotices.clear();
     damagedInPlace.clear();
+    stamps.clear();
 }
 
 bool CAppData::isKeyAllowed(const CString& key)
@@ -237,6 +239,9 @@ CAppData::EDataState CAppData::getData(const CString& key, CByteBuffer& out, int
     // into, so that it neither grows by steps nor is copied on the way.
     if (cachedFits && cached->value.data.getCapacity() > 0)
         out.allocinit(cached->value.data.getCapacity());
+    // Taken before the read: a file replaced meanwhile shows as changed at the next check, which
+    // costs one read more, never an edit lost.
+    stamps[id] = stampOf(key);
     CString path;
     const int found = readFromSources(key, out, tag, maxLength, path);
     if (found <= 0) {
@@ -271,10 +276,40 @@ bool CAppData::writeUserFile(const CString& key, const CByteBuffer& data, int ta
     return false;
 }
 
-void CAppData::setData(const CString& key, const CByteBuffer& data, const void* sender, int tag)
+CAppData::CFileStamp CAppData::stampOf(const CString& key) const
+{
+    CFileStamp stamp;
+    if (userFolder.isEmpty())
+        return stamp;
+    CByteBuffer path;
+    (userFolder + key).convertToUTF8Path(path);
+    struct stat info {};
+    if (::stat(reinterpret_cast<const char*>(path.getPtr()), &info) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = static_cast<unsigned long long>(info.st_dev);
+    stamp.inode = static_cast<unsigned long long>(info.st_ino);
+    stamp.size = static_cast<long long>(info.st_size);
+    stamp.modified = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+bool CAppData::isChangedOnDisk(const CString& key)
 {
     if (!isKeyAllowed(key))
-        return;
+        return false;
+    CSyncKeeper keeper(sync);
+    assignBaseOnce();
+    if (isFolderTested && !isFolderUsable)
+        return false;
+    const auto* known = stamps.findNode(getFilterNoSync(key));
+    return known == nullptr || !(known->value == stampOf(key));
+}
+
+bool CAppData::setData(const CString& key, const CByteBuffer& data, const void* sender, int tag)
+{
+    if (!isKeyAllowed(key))
+        return false;
     long id;
     {
         CSyncKeeper keeper(sync);
@@ -284,18 +319,21 @@ void CAppData::setData(const CString& key, const CByteBuffer& data, const void* 
             isFolderUsable = CSystem::createFolder(userFolder);
         }
         if (!isFolderUsable)
-            return;
+            return false;
         id = getFilterNoSync(key);
+        // The cache answers what the file holds: a block that did not reach it is no stored value.
+        if (isHeldBack(key, id) || !writeUserFile(key, data, tag))
+            return false;
         CItemData& item = items[id];
         item.id = tag;
         copyInto(item.data, data);
-        if (isHeldBack(key, id) || !writeUserFile(key, data, tag))
-            return;
+        stamps[id] = stampOf(key);
     }
     CUpdateData update;
     update.sender = sender;
     update.filter = id;
     sendUpdate(&update);
+    return true;
 }
 
 CString CAppData::moveAside(const CString& key)

@@ -74,10 +74,19 @@ public:
     // the tag, if anything. Absent also for a refused key or a store without folders.
     EDataState getData(const CString& key, CByteBuffer& out, int tag, bool forceReload,
                        int maxLength = CInputStream::MaxBlockLength);
-    // Caches the block, writes it to the user's folder and, when that succeeded, tells the
-    // key's listeners with the sender. Nothing is written over a damaged file that could not be
-    // set aside (the cache still takes the block).
-    void setData(const CString& key, const CByteBuffer& data, const void* sender, int tag);
+    // Writes the block to the user's folder and, when that succeeded, caches it and tells the
+    // key's listeners with the sender. Whether the block is stored: false for a refused key, a
+    // store without a usable folder, a damaged file that could not be set aside (never written
+    // over) and a write that failed (logged). What fails leaves the cache and the file as they
+    // were, so that a read after it answers what is stored.
+    bool setData(const CString& key, const CByteBuffer& data, const void* sender, int tag);
+
+    // Whether the key's file in the user's folder is another than the one this store last read
+    // or wrote (another process replaced, made or removed it since). True for a key this store
+    // has neither read from disk nor written, and false for a refused key or a store without
+    // folders. A writer that keeps what it read (a list it edits) reads the key again when this
+    // holds, before it applies an edit and writes.
+    bool isChangedOnDisk(const CString& key);
 
     // Sets the key's file in the user's folder aside as damaged (first free numbered name, one
     // log line naming it) and forgets the cached block, so that the next read finds the key's
@@ -131,6 +140,17 @@ protected:
     // Per filter id: the damaged file left in place and logged (the user's own file when it could
     // not be set aside, which holds back every write of the key).
     CMap<long, CString> damagedInPlace;
+    // What identifies one version of a user file: a replacement gives the name a new file.
+    struct CFileStamp {
+        bool exists = false;
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        long long size = 0;
+        long long modified = 0; // nanoseconds
+        bool operator==(const CFileStamp& other) const = default;
+    };
+    // Per filter id: the user file as this store last read or wrote it.
+    CMap<long, CFileStamp> stamps;
 
 private:
     void assignBaseOnce();
@@ -148,6 +168,7 @@ private:
     bool isHeldBack(const CString& key, long id);
     // Replaces the key's file whole (never a part written); false on failure, logged.
     bool writeUserFile(const CString& key, const CByteBuffer& data, int tag);
+    CFileStamp stampOf(const CString& key) const;
 };
 
 } // namespace lumo

@@ -198,32 +198,53 @@ long CDynListPresets::onActivatePreset(CAttributeMap& params)
         client->activateFactoryPreset(registryListenerId, index);
         return 0;
     }
-    CAudioPreset* preset = findSharedPreset(listId, index);
-    if (preset != nullptr)
-        client->activatePreset(registryListenerId, *preset, -1);
+    CAudioPreset preset;
+    if (readSharedPreset(listId, index, preset))
+        client->activatePreset(registryListenerId, preset, -1);
     return 0;
+}
+
+bool CDynListPresets::locateSharedPreset(int listId, int index, const CString*& key, int& bank, int& at) const
+{
+    if (sharedBanks.getCount() == 0 || index < 0)
+        return false;
+    key = &storeName;
+    at = index;
+    if (showBanks) {
+        bank = listId - FirstBankListId;
+        return bank >= 0 && bank < sharedBanks.getCount() && index < sharedBanks[bank].getItemCount();
+    }
+    bank = 0;
+    if (listId != 0)
+        return false;
+    const int n = sharedBanks[0].getItemCount();
+    if (index < n)
+        return true;
+    // The separator line stands between the two banks.
+    key = &userStoreName;
+    at = index - n - 1;
+    return userBanks.getCount() > 0 && at >= 0 && at < userBanks[0].getItemCount();
 }
 
 CAudioPreset* CDynListPresets::findSharedPreset(int listId, int index)
 {
-    if (sharedBanks.getCount() == 0 || index < 0)
+    const CString* key = nullptr;
+    int bank = 0;
+    int at = 0;
+    if (!locateSharedPreset(listId, index, key, bank, at))
         return nullptr;
-    if (showBanks) {
-        const int k = listId - FirstBankListId;
-        if (k >= 0 && k < sharedBanks.getCount() && index < sharedBanks[k].getItemCount())
-            return &sharedBanks[k][index];
-        return nullptr;
-    }
-    if (listId != 0)
-        return nullptr;
-    const int n = sharedBanks[0].getItemCount();
-    if (index < n)
-        return &sharedBanks[0][index];
-    // The separator line stands between the two banks.
-    const int user = index - n - 1;
-    if (userBanks.getCount() > 0 && user >= 0 && user < userBanks[0].getItemCount())
-        return &userBanks[0][user];
-    return nullptr;
+    return key == &storeName ? &sharedBanks[bank][at] : &userBanks[bank][at];
+}
+
+bool CDynListPresets::readSharedPreset(int listId, int index, CAudioPreset& out)
+{
+    const CString* key = nullptr;
+    int bank = 0;
+    int at = 0;
+    if (!locateSharedPreset(listId, index, key, bank, at))
+        return false;
+    const CAudioPreset& shown = key == &storeName ? sharedBanks[bank][at] : userBanks[bank][at];
+    return CAudioPresetBank::readStoredPreset(store(), *key, bank, at, shown.name, out);
 }
 
 long CDynListPresets::onSharedBanksUpdate()
@@ -244,9 +265,14 @@ long CDynListPresets::loadSharedBanks(const CString& name, bool isUser, bool for
     if (block.getCapacity() == 0)
         return 0;
     CMemoryReader reader(block);
+    // Only what the rows show: the names, and the items the routing check reads.
+    const CAudioPreset::ItemFilter keep = checkRoutingCompatibility ? CAudioPreset::ItemFilter([](const CString& key) {
+        return key == "ms-pairs" || key == "sidechain" || key == "sidechain-mute";
+    })
+                                                                    : CAudioPreset::ItemFilter();
     // One reader for every bank list: it replaces the banks only after a complete read.
-    if (const long error = isUser ? CAudioPresetBank::importList(reader, userBanks, userSpare)
-                                  : CAudioPresetBank::importList(reader, sharedBanks, sharedSpare))
+    if (const long error = isUser ? CAudioPresetBank::importList(reader, userBanks, userSpare, keep)
+                                  : CAudioPresetBank::importList(reader, sharedBanks, sharedSpare, keep))
         return LUMO_ERROR(error, getFullName(), "@lumostr_CDynListPresets_loadSharedBanks_Damaged Bank list '%1' "
                                                 "could not be read; the banks loaded before stay.",
                           name);

@@ -11,7 +11,9 @@
 //
 // Banks are read from the "alst" blocks "store-name" and "store-name-user" (global store with
 // "is-global-data", else local). A block that does not read leaves the banks loaded before, and
-// is logged. The stores' listeners only post "shared-banks-update", so loading happens on the UI
+// is logged. The banks hold the presets' names only (and the routing items when the list checks
+// routing): a pick reads its one preset whole from the store, so that the menu costs what it
+// shows, not what is stored. The stores' listeners only post "shared-banks-update", so loading happens on the UI
 // thread whatever thread wrote.
 #include "CAudioInterfaceClient.h"
 #include "CAudioPresetBank.h"
@@ -54,9 +56,13 @@ public:
     virtual long onActivatePreset(CAttributeMap& params);
     virtual long onSharedBanksUpdate();
 
-    // The shared (or, without banks, user) preset a pick of a shared-bank row names; null for
-    // programs, factory presets, the separator line and anything out of range.
+    // The shared (or, without banks, user) preset a pick of a shared-bank row names, as the list
+    // holds it (its name, without the items it does not show); null for programs, factory
+    // presets, the separator line and anything out of range.
     CAudioPreset* findSharedPreset(int listId, int index);
+    // The preset of that pick read whole from its store into out; false when findSharedPreset
+    // finds none or the store no longer holds it under that name.
+    bool readSharedPreset(int listId, int index, CAudioPreset& out);
     void addPresetsToList(CAudioPresetBank& bank, int listId, Strings& items);
     // The part of fullName after its first ":", or all of it.
     static CString extractPresetName(const CString& fullName);
@@ -73,6 +79,8 @@ public:
 
 private:
     CAppData& store() const;
+    // Where a pick's preset lies: the store key, the bank in it and the index in that bank.
+    bool locateSharedPreset(int listId, int index, const CString*& key, int& bank, int& at) const;
 
     int32_t registryListenerId = -1;
     int32_t activeProgram = -1;

@@ -141,9 +141,13 @@ bool CPluginControl::loadDefaultPreset()
     if (block.getCapacity() == 0)
         return false;
     CPtrKeeper<CAudioPreset*> read(new CAudioPreset);
-    // A damaged block is someone else's write gone wrong: the engine keeps the default it has.
-    if (isError(read->importBlock(block)))
+    // A damaged block is someone else's write gone wrong: the engine keeps the default it has,
+    // and the block is set aside as the engine's registry sets it aside.
+    if (const long error = read->importBlock(block)) {
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+        AppDataLocal.moveAside(storeKey);
         return false;
+    }
     defaultPreset = read.detach();
     defaultPresetLoaded = true;
     return true;

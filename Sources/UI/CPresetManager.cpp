@@ -434,7 +434,8 @@ long CPresetManager::onRegistryPresetData(int requestId, const CAudioPreset& pre
         if (const long error = savePreset(action.fileName, data))
             return LUMO_ERROR_PASS(error, getFullName());
     } else if (action.isSetDefault) {
-        setDefaultPreset(data);
+        if (const long error = setDefaultPreset(data))
+            return LUMO_ERROR_PASS(error, getFullName());
     }
     return 0;
 }

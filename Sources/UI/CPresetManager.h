@@ -13,13 +13,18 @@
 // The shared banks live in application data ("store-name", an "alst" block: int32 count, then
 // the bank records), common to every instance of the process: each change is written at once,
 // and every manager following the key, this one included, reloads on the posted
-// "shared-banks-update". A store that does not read whole is never used: the banks held stay,
-// the damaged file is set aside under its name + ".damaged" (numbered when copies exist), a fresh
-// store is written and the user is told in a "ui:win-message" window naming the copy. Damage of
-// the block itself is set aside by the application-data store, whichever reader met it first.
+// "shared-banks-update". Another process may write the same file: an edit first reads the store
+// again when its file was replaced since it was read, and applies to what is stored now. A write
+// that fails is taken back and told in a "ui:win-message" window, so that the lists show what is
+// stored. A store that does not read whole is never used: the banks held stay, the damaged file
+// is set aside under its name + ".damaged" (numbered when copies exist), a fresh store is written
+// and the user is told in a "ui:win-message" window naming the copy (or, when nothing can be
+// written, that nothing was lost and edits cannot be kept until the folder can be written).
+// Damage of the block itself is set aside by the application-data store, whichever reader met it
+// first.
 //
 // The shared banks never grow past what the store's readers take (CAudioPresetBank's bank,
-// preset and byte bounds of a preset list), so that the lists always show what every editor will
+// preset, item and byte bounds of a preset list), so that the lists always show what every editor will
 // read: a command that would pass a bound is refused and the user told which bound in a
 // "ui:win-message" window. Counts are checked at the click, before anything changes; the bytes
 // are known only once the change is made, which is then taken back before it is shown or stored.
@@ -151,11 +156,14 @@ public:
     // "error-preset-save" / "error-bank-save" and only that command's error is returned.
     long savePreset(const CString& path, const CBuffer<unsigned char, 48>& data);
     long saveBank(const CString& path, const CBuffer<unsigned char, 48>& data);
-    // Always 0.
+    // A write that fails tells the user in a message window; the error of opening it is returned.
     long setDefaultPreset(const CBuffer<unsigned char, 48>& data);
-    // Always 0. An export failure writes nothing and is logged; so are banks past the store's
-    // bounds, which the commands never make.
-    long storeSharedBanks();
+    // Whether the banks are stored. An export failure writes nothing and is logged; so are banks
+    // past the store's bounds, which the commands never make. A write that fails is not told here.
+    bool storeSharedBanks();
+    // Reads the store again when another process has replaced it since it was read, so that an
+    // edit applies to what is stored now, not to what was shown when the manager opened.
+    void followStore();
     // Nothing stored keeps the banks. A store that does not read whole keeps them too, is set
     // aside and replaced by a fresh one (see the class comment); the read error of damaged
     // records is returned after the lists are rebuilt (damage of the block the store logged).
@@ -196,7 +204,8 @@ public:
 
 private:
     // The bound of the shared-bank store that a change would pass; None when it passes none.
-    enum class EStoreBound { None, Banks, BankPresets, ListPresets, ListBytes };
+    // NotStored: within every bound, but the write failed (the store holds what it held).
+    enum class EStoreBound { None, Banks, BankPresets, ListPresets, BankItems, ListItems, ListBytes, NotStored };
 
     CAppData& bankStore() const;
     // The bound the shared banks would pass with extraBanks more banks and extraPresets more
@@ -207,7 +216,7 @@ private:
     // (nothing written). An export failure writes nothing and is logged; no bound refused it.
     EStoreBound writeSharedBanks();
     // Tells the user, in a message window with the command's title, which bound refused the
-    // command. Returns the error of opening the window.
+    // command, or that it could not be stored. Returns the error of opening the window.
     long refuseGrowth(const char* title, EStoreBound bound);
     // A record too large for the file its readers take: the user is told, and no file is written.
     long refuseFile(const char* title, const char* kind, int maxBytes);
@@ -234,8 +243,15 @@ private:
     bool acceptLoadedPreset(CAudioPreset& preset) const;
     // The damaged store set aside, a fresh one written and the user told.
     void replaceDamagedStore(const CString& storeName);
-    // A fresh store written and the user told which copy (if any) holds the damaged one.
+    // A fresh store written and the user told which copy (if any) holds the damaged one, or, when
+    // nothing can be written, that edits cannot be kept until the folder is writable.
     void reportDamagedStore(const CString& kept);
+    // The message a write the store refused ends with: what the user can do about it.
+    CString notStoredAdvice() const;
+    // The characters of a message line that a path fills at most.
+    static constexpr int PathLineLength = 42;
+    // The path cut into lines of at most PathLineLength characters, after a "/" where it can be.
+    static CString breakPath(const CString& path);
     long openFileDialog(bool isBank, bool isSave);
     static CString fullPath(CParams& params);
     void selectRow(CTextView* list, int row, bool scroll);

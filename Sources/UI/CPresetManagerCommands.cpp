@@ -73,6 +73,7 @@ long CPresetManager::storeCurrentState(bool isInsert, bool isReplace)
 
 long CPresetManager::storeAnsweredPreset(const CAction& action, const CAudioPreset& preset)
 {
+    followStore();
     if (!hasSharedBank(action.bankIndex))
         return 0;
     CAudioPresetBank& bank = sharedBanks[action.bankIndex];
@@ -135,9 +136,14 @@ long CPresetManager::onBankRename()
     const CTextEditor& editor = *bankList->getEditor();
     if (b >= editor.getParagraphCount())
         return 0;
+    // Taken before the store is followed, which rebuilds the rows.
+    const CString text = editor.paragraphs[b].text;
+    followStore();
+    if (!hasSharedBank(b - 2))
+        return 0;
     CAudioPresetBank& bank = sharedBanks[b - 2];
     const CString old = bank.name;
-    bank.name = editor.paragraphs[b].text;
+    bank.name = text;
     if (const EStoreBound bound = writeSharedBanks(); bound != EStoreBound::None) {
         bank.name = old;
         return refuseRename(bound);
@@ -175,6 +181,7 @@ long CPresetManager::onPresetRename(CParams& params)
             engine->renamePreset(registryListenerId, p, text);
         return 0;
     }
+    followStore();
     const int k = selectedSharedBank();
     if (!hasSharedBank(k) || p >= sharedBanks[k].getItemCount())
         return 0;
@@ -193,12 +200,17 @@ long CPresetManager::onPresetRename(CParams& params)
 
 long CPresetManager::onPresetDelete()
 {
+    followStore();
     const int k = selectedSharedBank();
     const int s = getSelectedPresetRow();
     if (!hasSharedBank(k) || s < 0 || s >= sharedBanks[k].getItemCount())
         return 0;
+    const CAudioPreset deleted = sharedBanks[k][s];
     sharedBanks[k].presets.erase(s);
-    storeSharedBanks();
+    if (const EStoreBound bound = writeSharedBanks(); bound != EStoreBound::None) {
+        sharedBanks[k].presets.insert(s) = deleted;
+        return refuseGrowth("Delete preset", bound);
+    }
     if (bankList != nullptr)
         if (const long error = bankList->updateSelectedParagraph(true))
             return LUMO_ERROR_PASS(error, getFullName());
@@ -209,11 +221,16 @@ long CPresetManager::onBankDelete()
 {
     if (bankList == nullptr)
         return 0;
+    followStore();
     const int k = getSelectedBankRow() - 2;
     if (!hasSharedBank(k))
         return 0;
+    const CAudioPresetBank deleted = sharedBanks[k];
     sharedBanks.erase(k);
-    storeSharedBanks();
+    if (const EStoreBound bound = writeSharedBanks(); bound != EStoreBound::None) {
+        sharedBanks.insert(k) = deleted;
+        return refuseGrowth("Delete bank", bound);
+    }
     return 0;
 }
 
@@ -221,6 +238,7 @@ long CPresetManager::onBankAdd(CParams& params)
 {
     if (bankList == nullptr)
         return 0;
+    followStore();
     if (const EStoreBound bound = storeBoundPassed(1, -1, 0); bound != EStoreBound::None)
         return refuseGrowth("Add bank", bound);
     const int count = sharedBanks.getCount();
@@ -260,7 +278,7 @@ long CPresetManager::onPresetSetDefault()
         return 0;
     CBuffer<unsigned char, 48> data;
     if (exportRecord(&sharedBanks[k][s], nullptr, data))
-        setDefaultPreset(data);
+        return setDefaultPreset(data);
     return 0;
 }
 
@@ -285,9 +303,20 @@ long CPresetManager::refuseGrowth(const char* title, EStoreBound bound)
         text += ": the banks keep at most " + most(CAudioPresetBank::MaxListPresetCount) +
                 " presets in all. Delete presets to make room.";
         break;
+    case EStoreBound::BankItems:
+        text += " in this bank: a bank keeps at most " + most(CAudioPresetBank::MaxBankItemCount) +
+                " stored settings in all its presets. Delete a preset or choose another bank.";
+        break;
+    case EStoreBound::ListItems:
+        text += ": the banks keep at most " + most(CAudioPresetBank::MaxListItemCount) +
+                " stored settings in all their presets. Delete presets to make room.";
+        break;
     case EStoreBound::ListBytes:
         text += ": the banks keep at most " + most(CAudioPresetBank::MaxListFormBytes >> 20) +
                 " MB of presets in all. Delete presets to make room.";
+        break;
+    case EStoreBound::NotStored:
+        text = "File write error. The change was not stored. " + notStoredAdvice();
         break;
     }
     return showMessage(CString(title), text);

@@ -122,15 +122,17 @@ long CPresetManager::onPerformBankLoad(CParams& params)
     for (int i = 0; i < loaded.getItemCount(); ++i)
         if (!acceptLoadedPreset(loaded[i]))
             return runErrorCommand("error-bank-load");
+    followStore();
     // A good file that does not fit is no read error: the user is told what is full.
     if (const EStoreBound bound = storeBoundPassed(1, -1, loaded.getItemCount()); bound != EStoreBound::None)
         return refuseGrowth("Bank file load", bound);
-    sharedBanks.insert(l + 1) = loaded;
+    const int at = std::min(l + 1, sharedBanks.getCount());
+    sharedBanks.insert(at) = loaded;
     if (const EStoreBound bound = writeSharedBanks(); bound != EStoreBound::None) {
-        sharedBanks.erase(l + 1);
+        sharedBanks.erase(at);
         return refuseGrowth("Bank file load", bound);
     }
-    selectRow(bankList, l + 3, true);
+    selectRow(bankList, at + 2, true);
     return 0;
 }
 
@@ -166,6 +168,7 @@ long CPresetManager::onPerformPresetLoad(CParams& params)
     CAudioPreset loaded;
     if (isError(loaded.load(path)) || !acceptLoadedPreset(loaded))
         return runErrorCommand("error-preset-load");
+    followStore();
     const int k = selectedSharedBank();
     int l = getSelectedPresetRow();
     if (l < -1 || getPresetRowCount() == 0)
@@ -249,20 +252,65 @@ long CPresetManager::refuseFile(const char* title, const char* kind, int maxByte
 
 long CPresetManager::setDefaultPreset(const CBuffer<unsigned char, 48>& data)
 {
-    bankStore().setData(CString(CAudioParamRegistry::DefPresetItemName), data, this, CAudioPreset::FileTag);
-    return 0;
+    if (bankStore().setData(CString(CAudioParamRegistry::DefPresetItemName), data, this, CAudioPreset::FileTag))
+        return 0;
+    return showMessage(CString("Default preset"), "File write error. The default preset was not stored. " + notStoredAdvice());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Shared banks
 // ---------------------------------------------------------------------------------------------
 
-long CPresetManager::storeSharedBanks()
+bool CPresetManager::storeSharedBanks()
 {
-    if (writeSharedBanks() != EStoreBound::None)
+    const EStoreBound bound = writeSharedBanks();
+    if (bound != EStoreBound::None && bound != EStoreBound::NotStored)
         CConsole::log(getFullName(), "Shared banks '%s' are past what the store holds and were not stored.",
                       storeName.convertToASCII().getASCIIPtr());
-    return 0;
+    return bound == EStoreBound::None;
+}
+
+void CPresetManager::followStore()
+{
+    if (storeName.isEmpty() || !bankStore().isChangedOnDisk(storeName))
+        return;
+    if (const long error = loadSharedBanks(true))
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+}
+
+CString CPresetManager::breakPath(const CString& path)
+{
+    // A path breaks at no space a text wrapper looks for: it is cut after its "/" into lines a
+    // message line holds, and a name longer than a line is cut where the line ends.
+    CString out;
+    int line = 0;
+    int from = 0;
+    const int length = path.getLength();
+    while (from < length) {
+        int end = path.findChar('/', from);
+        end = end < 0 ? length : end + 1;
+        if (line > 0 && line + (end - from) > PathLineLength) {
+            out += "\n";
+            line = 0;
+        }
+        const int take = std::min(end - from, PathLineLength - line);
+        out += path.substr(from, take);
+        line += take;
+        from += take;
+        if (line == PathLineLength && from < length) {
+            out += "\n";
+            line = 0;
+        }
+    }
+    return out;
+}
+
+CString CPresetManager::notStoredAdvice() const
+{
+    const CString& folder = bankStore().getUserFolder();
+    if (folder.isEmpty())
+        return CString("No edit can be kept without a preferences folder.");
+    return "No edit can be kept until this folder can be written:\n" + breakPath(folder);
 }
 
 CPresetManager::EStoreBound CPresetManager::storeBoundPassed(int extraBanks, int bank, int extraPresets) const
@@ -272,13 +320,25 @@ CPresetManager::EStoreBound CPresetManager::storeBoundPassed(int extraBanks, int
     if (bank < 0 && extraPresets > CAudioPresetBank::MaxPresetCount)
         return EStoreBound::BankPresets;
     int presets = extraPresets;
+    long long items = 0;
+    bool bankItemsPassed = false;
     for (int i = 0; i < sharedBanks.getCount(); ++i) {
-        const int count = sharedBanks[i].getItemCount();
+        const CAudioPresetBank& each = sharedBanks[i];
+        const int count = each.getItemCount();
         if (count + (i == bank ? extraPresets : 0) > CAudioPresetBank::MaxPresetCount)
             return EStoreBound::BankPresets;
         presets += count;
+        long long bankItems = 0;
+        for (int p = 0; p < count; ++p)
+            bankItems += each[p].items.getCount();
+        bankItemsPassed = bankItemsPassed || bankItems > CAudioPresetBank::MaxBankItemCount;
+        items += bankItems;
     }
-    return presets > CAudioPresetBank::MaxListPresetCount ? EStoreBound::ListPresets : EStoreBound::None;
+    if (presets > CAudioPresetBank::MaxListPresetCount)
+        return EStoreBound::ListPresets;
+    if (bankItemsPassed)
+        return EStoreBound::BankItems;
+    return items > CAudioPresetBank::MaxListItemCount ? EStoreBound::ListItems : EStoreBound::None;
 }
 
 CPresetManager::EStoreBound CPresetManager::writeSharedBanks()
@@ -306,7 +366,8 @@ CPresetManager::EStoreBound CPresetManager::writeSharedBanks()
     }
     CAppData::CByteBuffer block;
     stream.moveToBuffer(block);
-    bankStore().setData(storeName, block, this, CAudioPresetBank::ListTag);
+    if (!bankStore().setData(storeName, block, this, CAudioPresetBank::ListTag))
+        return EStoreBound::NotStored;
     return EStoreBound::None;
 }
 
@@ -355,9 +416,23 @@ void CPresetManager::reportDamagedStore(const CString& kept)
 {
     // The fresh store holds the banks this manager shows, so that the reload it causes everywhere
     // changes nothing. The store never writes it over a damaged file still in place.
-    storeSharedBanks();
-    CString text("The stored preset banks could not be read. A new bank store was started");
-    text += kept.isEmpty() ? CString(".") : CString("; the damaged store was kept as ") + kept + ".";
+    const bool isStarted = storeSharedBanks();
+    // Five lines at most, which the message window shows: the folder and the file name stand on
+    // lines of their own.
+    const int slash = kept.rfindChar('/');
+    const CString folder = breakPath(kept.substr(0, slash + 1));
+    const CString file = kept.substr(slash + 1);
+    CString text;
+    if (isStarted && kept.isEmpty())
+        text = "The preset banks could not be read. A new bank store was started.";
+    else if (isStarted)
+        text = "The preset banks could not be read. A new store was started; the old one is kept in\n" + folder +
+               "\nas " + file + ".";
+    else if (kept.isEmpty())
+        text = "The preset banks could not be read and are left as they are. " + notStoredAdvice();
+    else
+        text = "The preset banks could not be read and are kept as " + file + " in\n" + folder +
+               "\nNo edit can be kept until it can be written.";
     if (const long error = showMessage(CString("Preset banks"), text))
         echoErrorChain(error);
 }

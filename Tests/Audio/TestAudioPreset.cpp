@@ -187,6 +187,124 @@ TEST(AudioPresetRecords, CountsOutsideTheirBoundsAreRefused)
     EXPECT_EQ(banks.getCount(), 4);
 }
 
+// Items cost a map node each in memory whatever their bytes, so the presets of a bank, and of all
+// the banks of a list, bring at most so many of them together. Empty items of one-letter keys (9
+// bytes each) fill a bank to its bound with 32 presets of 4096; one item more in the next preset is
+// refused by that preset's count, from memory and from a stream, with the names read or every item.
+TEST(AudioPresetRecords, ItemsPastABanksOrAListsBoundAreRefused)
+{
+    const auto fullPreset = [](ByteTable& table, int items) {
+        table.text("m:P").i32(items);
+        for (int i = 0; i < items; ++i)
+            table.text("k").i32(0);
+    };
+    // A bank of `full` presets of MaxItemCount items, then one of `extra` items (none when 0).
+    const auto bankBytes = [&](ByteTable& table, int full, int extra) {
+        table.text("B").i32(full + (extra > 0 ? 1 : 0));
+        for (int p = 0; p < full; ++p)
+            fullPreset(table, CAudioPreset::MaxItemCount);
+        if (extra > 0)
+            fullPreset(table, extra);
+    };
+    constexpr int PresetsPerFullBank = CAudioPresetBank::MaxBankItemCount / CAudioPreset::MaxItemCount;
+    constexpr int FullBanksPerList = CAudioPresetBank::MaxListItemCount / CAudioPresetBank::MaxBankItemCount;
+    static_assert(PresetsPerFullBank * CAudioPreset::MaxItemCount == CAudioPresetBank::MaxBankItemCount);
+    static_assert(FullBanksPerList * CAudioPresetBank::MaxBankItemCount == CAudioPresetBank::MaxListItemCount);
+
+    ByteTable atBankBound, pastBankBound;
+    bankBytes(atBankBound, PresetsPerFullBank, 0);
+    bankBytes(pastBankBound, PresetsPerFullBank, 1);
+    for (const bool inMemory : { true, false }) {
+        SCOPED_TRACE(inMemory ? "in memory" : "from a stream");
+        ExactReader memory(pastBankBound.bytes);
+        PlainStream stream(pastBankBound.bytes);
+        CAudioPresetBank bank;
+        expectRefusal(bank.importData(inMemory ? static_cast<CInputStream&>(memory.reader) : stream),
+                      "Invalid item count 1 encountered (allowed: 0 to 0).", "Sources/Audio/CAudioPresetBank",
+                      "one item past the bank's bound");
+        ExactReader atMemory(atBankBound.bytes);
+        PlainStream atStream(atBankBound.bytes);
+        ASSERT_EQ(firstLine(bank.importData(inMemory ? static_cast<CInputStream&>(atMemory.reader) : atStream)), "");
+        EXPECT_EQ(bank.getItemCount(), PresetsPerFullBank);
+    }
+
+    // Full banks up to the list's bound, then one item more in a bank of its own. Read with the
+    // names only, as a menu reads them: the bound counts what is stored, not what is kept.
+    ByteTable atListBound, pastListBound;
+    atListBound.i32(FullBanksPerList);
+    pastListBound.i32(FullBanksPerList + 1);
+    for (int b = 0; b < FullBanksPerList; ++b) {
+        bankBytes(atListBound, PresetsPerFullBank, 0);
+        bankBytes(pastListBound, PresetsPerFullBank, 0);
+    }
+    bankBytes(pastListBound, 0, 1);
+    // A filter refusing every key, and the empty one that passes the items over unseen.
+    const CAudioPreset::ItemFilter filters[] = { [](const CString&) { return false; }, CAudioPreset::ItemFilter() };
+    for (const bool inMemory : { true, false })
+        for (const CAudioPreset::ItemFilter& none : filters) {
+            SCOPED_TRACE(inMemory ? "in memory" : "from a stream");
+            SCOPED_TRACE(none ? "a filter" : "no filter");
+            CAudioPresetBank::CBankList banks, spare;
+            banks.add(bankOfNames({ "m:Kept" }));
+            ExactReader memory(pastListBound.bytes);
+            PlainStream stream(pastListBound.bytes);
+            expectRefusal(CAudioPresetBank::importList(inMemory ? static_cast<CInputStream&>(memory.reader) : stream, banks,
+                                                       spare, none),
+                          "Invalid item count 1 encountered (allowed: 0 to 0).", "Sources/Audio/CAudioPresetBank",
+                          "one item past the list's bound");
+            ASSERT_EQ(banks.getCount(), 1) << "the banks held before stay";
+            EXPECT_EQ(str(banks[0][0].name), "m:Kept");
+            ExactReader atMemory(atListBound.bytes);
+            PlainStream atStream(atListBound.bytes);
+            ASSERT_EQ(firstLine(CAudioPresetBank::importList(
+                          inMemory ? static_cast<CInputStream&>(atMemory.reader) : atStream, banks, spare, none)),
+                      "");
+            ASSERT_EQ(banks.getCount(), FullBanksPerList);
+            EXPECT_EQ(banks[FullBanksPerList - 1].getItemCount(), PresetsPerFullBank);
+            EXPECT_EQ(banks[0][0].items.getCount(), 0) << "names only";
+        }
+}
+
+// A list read by its names keeps the items its filter takes; a picked preset is then read whole
+// from the list's bytes, by bank and index. A position the list does not hold fails.
+TEST(AudioPresetBank, APresetIsReadWholeFromAListShownByItsNames)
+{
+    CAudioPresetBank::CBankList list;
+    list.add(bankOfNames({ "m:A", "m:B" }));
+    list.add(bankOfNames({ "m:C", "m:D", "m:E" }));
+    for (int b = 0; b < list.getCount(); ++b)
+        for (int p = 0; p < list[b].getItemCount(); ++p) {
+            put(list[b][p], "gain", { static_cast<unsigned char>(10 * b + p) });
+            put(list[b][p], "sidechain", { 7 });
+        }
+    const Bytes bytes = written([&](COutputStream& out) { return CAudioPresetBank::exportList(out, list); });
+
+    CAudioPresetBank::CBankList names, spare;
+    ExactReader in(bytes);
+    const CAudioPreset::ItemFilter routing = [](const CString& key) { return key == "sidechain"; };
+    ASSERT_EQ(firstLine(CAudioPresetBank::importList(in.reader, names, spare, routing)), "");
+    ASSERT_EQ(names.getCount(), 2);
+    EXPECT_EQ(str(names[1][2].name), "m:E");
+    ASSERT_EQ(names[1][2].items.getCount(), 1);
+    EXPECT_NE(names[1][2].items.findNode(CString("sidechain")), nullptr);
+
+    struct Pick {
+        int bank, index;
+        bool found;
+    };
+    for (const Pick& pick : { Pick{ 0, 0, true }, Pick{ 0, 1, true }, Pick{ 1, 0, true }, Pick{ 1, 2, true },
+                              Pick{ 1, 3, false }, Pick{ 2, 0, false }, Pick{ -1, 0, false }, Pick{ 0, -1, false } }) {
+        SCOPED_TRACE(std::to_string(pick.bank) + " " + std::to_string(pick.index));
+        ExactReader reader(bytes);
+        CAudioPreset out;
+        const long error = CAudioPresetBank::importListPreset(reader.reader, pick.bank, pick.index, out);
+        ASSERT_EQ(firstLine(error).empty(), pick.found);
+        if (pick.found) {
+            EXPECT_EQ(exported(out), exported(list[pick.bank][pick.index]));
+        }
+    }
+}
+
 TEST(AudioPreset, ARepeatedKeyKeepsTheLaterBytes)
 {
     ExactReader in(ByteTable().text("p").i32(2).text("k").i32(1).raw({ 1 }).text("k").i32(2).raw({ 2, 3 }));

@@ -299,7 +299,8 @@ TEST_F(AppData, WrittenValueReachesTheFileOfTheUserFolderOnly)
     EXPECT_EQ(readString(*makeStore(Scope::Group), "ui-state"), "closed");
 }
 
-TEST_F(AppData, FailedWriteKeepsThePreviousFileAndTheNewValueInMemory)
+// The writer is told, and a read answers what the file holds, not what failed to reach it.
+TEST_F(AppData, FailedWriteKeepsThePreviousFileAndValue)
 {
     const std::filesystem::path file = user / "Quenlor/Audio Plug-Ins/Dravel/big";
     auto store = makeStore(Scope::Local);
@@ -326,8 +327,9 @@ TEST_F(AppData, FailedWriteKeepsThePreviousFileAndTheNewValueInMemory)
     rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    store->setData(key, blob, nullptr, DataTag);
+    const bool stored = store->setData(key, blob, nullptr, DataTag);
     setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(stored);
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(readFile(file), previous);
@@ -335,7 +337,8 @@ TEST_F(AppData, FailedWriteKeepsThePreviousFileAndTheNewValueInMemory)
     ASSERT_FALSE(log.lines.empty());
     EXPECT_EQ(log.lines[0], "Application data 'big' could not be stored.");
     EXPECT_EQ(listener.calls, 0);
-    EXPECT_EQ(read(*store, "big", DataTag), noise);
+    EXPECT_EQ(read(*store, "big", DataTag), "");
+    EXPECT_EQ(readString(*store, "big"), "previous");
 }
 
 TEST_F(AppData, WriteThatCannotReplaceTheKeyIsNotAnnounced)
@@ -354,11 +357,12 @@ TEST_F(AppData, WriteThatCannotReplaceTheKeyIsNotAnnounced)
                                 std::to_string(EISDIR) + ").");
     EXPECT_TRUE(std::filesystem::is_directory(user / "Quenlor/blocked"));
     EXPECT_TRUE(filesBelowRoot().empty());
-    EXPECT_EQ(readString(*store, "blocked"), "value");
+    EXPECT_EQ(readString(*store, "blocked"), "<default>") << "what failed to be stored is not read back";
+    EXPECT_FALSE(store->setData(key, CAppData::CByteBuffer(), nullptr, CAppData::StringTag));
 }
 
-// Whichever step of the write fails, the key's file keeps its bytes, no temporary file stays
-// and nobody is told; the new value stays in memory.
+// Whichever step of the write fails, the key's file keeps its bytes, no temporary file stays,
+// nobody is told and the writer learns of it; a read answers what is stored, in memory too.
 TEST_F(AppData, AWriteFailingAtAnyStepKeepsTheFileByteIdentical)
 {
     const std::filesystem::path file = user / "Quenlor/Audio Plug-Ins/Dravel/kept";
@@ -374,14 +378,52 @@ TEST_F(AppData, AWriteFailingAtAnyStepKeepsTheFileByteIdentical)
         store->getReplacer().setFailingStep(step);
         LogLines log;
         store->setString(key, CString("next"), nullptr);
+        EXPECT_FALSE(store->setData(key, CAppData::CByteBuffer(), nullptr, CAppData::StringTag));
         EXPECT_EQ(readFile(file), previous);
         EXPECT_EQ(filesBelowRoot(), std::vector<std::string>{"user/Quenlor/Audio Plug-Ins/Dravel/kept"});
         ASSERT_GE(log.lines.size(), 2u);
         EXPECT_EQ(log.lines[0], "Application data 'kept' could not be stored.");
         EXPECT_EQ(log.lines[1].rfind("Injected failure while writing '", 0), 0u) << log.lines[1];
         EXPECT_EQ(listener.calls, 0);
-        EXPECT_EQ(readString(*store, "kept"), "next");
+        EXPECT_EQ(readString(*store, "kept"), "previous");
+        store->getReplacer().setFailingStep(Step::None);
+        EXPECT_TRUE(store->setData(key, CAppData::CByteBuffer(), nullptr, CAppData::StringTag));
+        EXPECT_EQ(listener.calls, 1);
     }
+}
+
+// A store tells a writer whether the key's file is still the one it last read or wrote: another
+// process's replacement, a file made where none was and one removed all count, the store's own
+// writes and reads do not.
+TEST_F(AppData, AFileReplacedByAnotherWriterIsSeenAsChanged)
+{
+    const std::filesystem::path file = user / "Quenlor/Audio Plug-Ins/Dravel/followed";
+    const CString key("followed");
+    auto store = makeStore(Scope::Local);
+    auto other = makeStore(Scope::Local); // another process, with its own cache
+    EXPECT_TRUE(store->isChangedOnDisk(key)) << "never read";
+    EXPECT_EQ(readString(*store, "followed"), "<default>");
+    EXPECT_FALSE(store->isChangedOnDisk(key)) << "read as absent";
+    other->setString(key, CString("made"), nullptr);
+    EXPECT_TRUE(store->isChangedOnDisk(key)) << "made by another";
+    EXPECT_EQ(readString(*store, "followed"), "made");
+    EXPECT_FALSE(store->isChangedOnDisk(key)) << "read";
+    other->setString(key, CString("replaced"), nullptr);
+    EXPECT_EQ(readString(*store, "followed"), "made") << "a cached read does not follow";
+    EXPECT_TRUE(store->isChangedOnDisk(key));
+    CAppData::CByteBuffer block;
+    EXPECT_EQ(store->getData(key, block, CAppData::StringTag, true), CAppData::EDataState::Read);
+    EXPECT_FALSE(store->isChangedOnDisk(key)) << "read again";
+    store->setString(key, CString("own"), nullptr);
+    EXPECT_FALSE(store->isChangedOnDisk(key)) << "its own write";
+    EXPECT_TRUE(other->isChangedOnDisk(key));
+    other->setString(key, CString("other"), nullptr);
+    EXPECT_TRUE(store->isChangedOnDisk(key)) << "replaced by another";
+    store->getData(key, block, CAppData::StringTag, true);
+    ASSERT_FALSE(store->isChangedOnDisk(key));
+    std::filesystem::remove(file);
+    EXPECT_TRUE(store->isChangedOnDisk(key)) << "removed";
+    EXPECT_FALSE(store->isChangedOnDisk(CString("../x"))) << "a refused key";
 }
 
 // A key's file set aside keeps its bytes under the name with ".damaged"; the key then reads
@@ -504,8 +546,9 @@ TEST_F(AppData, DamageOutsideTheUserFolderIsLeftInPlaceAndLoggedOnce)
 }
 
 // When the user's damaged file cannot be set aside (here its copy's name would be too long for
-// the file system), no write replaces it: the new value stays in memory only and nobody is told
-// of a write. Once the file is gone, writes reach the disk again.
+// the file system), no write replaces it: the writer is told it was not stored, a read finds
+// nothing stored and nobody is told of a write. Once the file is gone, writes reach the disk
+// again.
 TEST_F(AppData, AUserFileThatCannotBeSetAsideIsNeverWrittenOver)
 {
     // The longest name whose temporary file (7 more characters) the file system still takes.
@@ -524,10 +567,10 @@ TEST_F(AppData, AUserFileThatCannotBeSetAsideIsNeverWrittenOver)
                                                   file.string() + "' could not be set aside; it is not written "
                                                                   "until it can be."});
     store->setString(key, CString("edit"), nullptr);
-    store->setString(key, CString("another edit"), nullptr);
+    EXPECT_FALSE(store->setData(key, CAppData::CByteBuffer(), nullptr, CAppData::StringTag));
     EXPECT_EQ(readFile(file), bytes);
     EXPECT_EQ(listener.calls, 0);
-    EXPECT_EQ(readString(*store, name.c_str()), "another edit");
+    EXPECT_EQ(readString(*store, name.c_str()), "<default>");
     EXPECT_EQ(log.lines.size(), 1u);
     EXPECT_TRUE(store->moveAside(key).isEmpty());
     EXPECT_EQ(readFile(file), bytes);

@@ -340,9 +340,11 @@ TEST_P(EditorStoresPastTheBounds, IsSetAsideWithTheDamagedStoreMessage)
     const std::string manager = message.substr(0, message.rfind('.'));
     const fs::path copy = store().string() + CAppData::DamagedSuffix;
     EXPECT_EQ(attr(message, "title"), "Preset banks");
-    EXPECT_EQ(attr(message, "title-message"),
-              "The stored preset banks could not be read. A new bank store was started; the damaged store was kept "
-              "as " + copy.string() + ".");
+    std::string shown = attr(message, "title-message");
+    shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());
+    EXPECT_EQ(shown, "The preset banks could not be read. A new store was started; the old one is kept in" +
+                         copy.parent_path().string() + "/as shared-banks.damaged.")
+        << "the folder and the file on lines of their own";
     EXPECT_EQ(apptest::fileBytes(copy), stored) << "the banks are kept in the copy";
     EXPECT_EQ(bankRows(manager), "Session Bank\nFactory ROM\n");
     EXPECT_EQ(storedBankCount(), 0) << "a fresh store";

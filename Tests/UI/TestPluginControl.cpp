@@ -8,6 +8,7 @@
 #include "CWriteSeqBuffer.h"
 #include "ListTestSupport.h"
 
+#include <filesystem>
 #include <thread>
 
 namespace lumo::listtest {
@@ -61,7 +62,8 @@ TEST_F(PluginControl, DefaultPresetFollowsTheStoreAndIgnoresDamage)
     ASSERT_TRUE(none->isDefaultPresetLoaded());
     EXPECT_EQ(str(none->getDefaultPreset()->name), "Warm");
 
-    // A damaged block: no message, the preset read before stays.
+    // A damaged record: no message window, the preset read before stays, and the stored block is
+    // set aside beside its key, logged with the copy's name.
     CAppData::CByteBuffer whole;
     presetBytes("Broken", whole);
     CAppData::CByteBuffer cut;
@@ -70,7 +72,12 @@ TEST_F(PluginControl, DefaultPresetFollowsTheStoreAndIgnoresDamage)
     storeDefault(cut);
     loop.pump();
     EXPECT_EQ(str(none->getDefaultPreset()->name), "Warm");
-    EXPECT_EQ(console.take(), std::vector<std::string>{});
+    const std::string copy = std::string(AppDataLocal.getUserFolder().convertToASCII().getASCIIPtr()) +
+                             "default-preset" + CAppData::DamagedSuffix;
+    const std::vector<std::string> logged = console.take();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back(), "Application data 'default-preset' could not be read; it was kept as '" + copy + "'.");
+    EXPECT_TRUE(std::filesystem::exists(copy));
 
     // A second control reads the stored one at init.
     storeDefault("Stored");

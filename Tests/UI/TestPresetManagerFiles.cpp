@@ -4,6 +4,7 @@
 // banks, and the remembered selection read with bounds.
 #include "TestPresetManagerFixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -409,8 +410,10 @@ TEST_F(PresetManagerFiles, ADamagedStoreIsSetAsideAndNeverWrittenBack)
                                               ? (first->popups.empty() ? second->popups : first->popups)
                                               : std::vector<std::string>{};
     ASSERT_EQ(told.size(), 1u) << "one manager found the damage and told the user";
-    EXPECT_EQ(told[0], "ui:win-message | Preset banks | The stored preset banks could not be read. A new bank store "
-                       "was started; the damaged store was kept as " + aside.string() + ".");
+    std::string shown = told[0];
+    shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());
+    EXPECT_EQ(shown, "ui:win-message | Preset banks | The preset banks could not be read. A new store was started; the "
+                     "old one is kept in" + store.parent_path().string() + "/as shared-banks.damaged.");
     // The fresh store holds the banks shown.
     CFixturePresetManager* third = manager("third");
     ASSERT_NE(third, nullptr);

@@ -122,9 +122,11 @@ long CQuickPresetSelector::loadSharedBanks(const CString& key, bool isUser, bool
     if (block.getCapacity() == 0)
         return 0;
     CMemoryReader reader(block);
+    // The menu shows names: a pick reads its preset's items from the store.
+    const CAudioPreset::ItemFilter none;
     // The list reader replaces the banks only after a complete read.
-    if (const long error = isUser ? CAudioPresetBank::importList(reader, userBanks, userSpare)
-                                  : CAudioPresetBank::importList(reader, mainBanks, mainSpare))
+    if (const long error = isUser ? CAudioPresetBank::importList(reader, userBanks, userSpare, none)
+                                  : CAudioPresetBank::importList(reader, mainBanks, mainSpare, none))
         return LUMO_ERROR(error, getFullName(),
                           "@lumostr_CQuickPresetSelector_loadSharedBanks_Damaged Preset list '%1' could not be read; "
                           "the presets shown before stay.",
@@ -228,8 +230,11 @@ long CQuickPresetSelector::onPopupResult(CAttributeMap& params)
         return 0;
     CParamBridge* bridge = title->getBridge();
     const int group = title->isActive() && bridge != nullptr && bridge->isSingleGroup() ? -1 : title->getGroup();
+    CAudioPreset preset;
+    if (!CAudioPresetBank::readStoredPreset(store(), isUser ? userKey : mainKey, 0, index, banks[0][index].name, preset))
+        return 0;
     if (CAudioInterfaceClient* client = interfaceClient.get())
-        client->activatePreset(registryListenerId, banks[0][index], group);
+        client->activatePreset(registryListenerId, preset, group);
     return 0;
 }
 

@@ -1,4 +1,7 @@
 // The entry points of ProductProbe.h, compiled into a bundle that is otherwise the product.
+#include "CAppDataGlobal.h"
+#include "CAppDataGroup.h"
+#include "CAppDataLocal.h"
 #include "CAudioInterfaceClient.h"
 #include "CGlobalSettings.h"
 #include "CMemoryBlockPoolAllocator.h"
@@ -217,4 +220,12 @@ extern "C" __attribute__((visibility("default"))) bool DravelProductLastWindow(l
 extern "C" __attribute__((visibility("default"))) long long DravelProductBytesInUse()
 {
     return lumo::CMemoryBlockPoolAllocator::getBytesInUse();
+}
+
+extern "C" __attribute__((visibility("default"))) void DravelProductFailStoreWrites(int step)
+{
+    const auto failing = static_cast<CFileReplacer::Step>(step);
+    AppDataGlobal.getReplacer().setFailingStep(failing);
+    AppDataGroup.getReplacer().setFailingStep(failing);
+    AppDataLocal.getReplacer().setFailingStep(failing);
 }

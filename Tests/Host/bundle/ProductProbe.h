@@ -64,6 +64,9 @@ typedef bool (*DravelProductLastWindowProc)(lumo::HostEffectGUI* editor, char* t
 typedef long long (*DravelProductBytesInUseProc)();
 }
 
+// Makes every later write of the application-data stores (global, group, local) fail at the step
+// (a CFileReplacer::Step as an int; 0 writes again), as a full disk would.
+typedef void (*DravelProductFailStoreWritesProc)(int step);
 #define DRAVEL_PRODUCT_PARAM "DravelProductParam"
 #define DRAVEL_PRODUCT_ATTR "DravelProductAttr"
 #define DRAVEL_PRODUCT_SET "DravelProductSet"
@@ -74,3 +77,4 @@ typedef long long (*DravelProductBytesInUseProc)();
 #define DRAVEL_PRODUCT_CREATE "DravelProductCreate"
 #define DRAVEL_PRODUCT_LAST_WINDOW "DravelProductLastWindow"
 #define DRAVEL_PRODUCT_BYTES_IN_USE "DravelProductBytesInUse"
+#define DRAVEL_PRODUCT_FAIL_STORE_WRITES "DravelProductFailStoreWrites"
