@@ -268,6 +268,28 @@ TEST_F(EditorDrawnFaults, AKnobDraggedAwayKeepsShowingItsValueAndCtrlDragsFinely
     EXPECT_NEAR(ctrl, shift, 1e-9) << "Ctrl drags as finely as Shift";
 }
 
+// A band read-out clicked to type a number starts with its text selected: "6" and OK on its
+// on-screen keys set the band's gain to 6 dB, not the old text with a 6 after it.
+TEST_F(EditorDrawnFaults, TypingOnABandReadOutReplacesItsValue)
+{
+    // A double-click on band 2's marker switches the band on and selects it.
+    run({"move 132 130", "frames 1", "press L 132 130 2", "release L 132 130", "wait 300"});
+    restAway();
+    const std::string gain = "ui.main-window.band-frame.gain";
+    ASSERT_EQ(attr(gain, "element"), "1");
+    ASSERT_EQ(attr(gain, "title"), "0.0");
+    const size_t windows = windowCount();
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(gain));
+    ASSERT_EQ(windowCount(), windows + 1) << "no keyboard";
+    const std::string keyboard = lastWindow();
+    // The keys' labels: the whole key's picture changes with more than the key (its row).
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(keyboard + ".keys-2.6.label"));
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(keyboard + ".keys-5.OK.label"));
+    restAway();
+    EXPECT_EQ(windowCount(), windows);
+    EXPECT_EQ(attr(gain, "title"), "6.0");
+}
+
 // Files the colour scheme's Load refuses: the saved grey scheme with its halves made NaN or
 // infinite, its first 500 bytes, and a file of another kind. Each is told with a message, and the
 // palette, the stored scheme and the picture stay as they were.
