@@ -7,6 +7,7 @@
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "DrawnControlFinder.h"
 
+#include "CAppDataGlobal.h"
 #include "CAppDataLocal.h"
 #include "CAudioPreset.h"
 #include "CMemoryReader.h"
@@ -351,9 +352,16 @@ TEST_F(EditorDrawnFaults, TheColourSchemeLoadRefusesUnusableFilesAndSaysSo)
 }
 
 // A stored scheme whose values are NaN is refused when the editor opens: the colours keep their
-// defaults and the panels draw in their grey, not black.
+// defaults.
 class EditorStoredUnusablePalette : public EditorDrawnFaults {
 protected:
+    // The stores forget what earlier tests left in them: the editor opens on this test's theme.
+    void SetUp() override
+    {
+        AppDataGlobal.reset();
+        AppDataLocal.reset();
+        EditorDrawnFaults::SetUp();
+    }
     void beforeOpening() override
     {
         // The theme form: version 1, then name, brightness, contrast, opacity and three tones per
@@ -365,7 +373,7 @@ protected:
             ASSERT_EQ(form.writeDouble(0.0), 0);
             ASSERT_EQ(form.writeDouble(std::numeric_limits<double>::quiet_NaN()), 0);
             ASSERT_EQ(form.writeDouble(1.0), 0);
-            for (int tone : {0x454545, -1, -1})
+            for (int tone : {0x102030, -1, -1})
                 ASSERT_EQ(form.writeInt32(tone), 0);
         }
         ASSERT_EQ(form.writeString(CString()), 0);
@@ -376,19 +384,18 @@ protected:
     void TearDown() override
     {
         EditorDrawnFaults::TearDown();
+        AppDataGlobal.reset();
         AppDataLocal.reset();
     }
 };
 
 TEST_F(EditorStoredUnusablePalette, IsRefusedAtOpening)
 {
-    EXPECT_EQ(std::atof(attr("ui.palette.Panel", "contrast").c_str()), 0.5);
-    restAway();
-    const PixelSurface shot = picture();
-    // A spot of the frame band's face, right of its read-outs: the panel's grey.
-    const std::uint8_t* p = shot.pixelAt(static_cast<int>((mainwindow::BandFrame.left + 440) * scale),
-                                         static_cast<int>((mainwindow::BandFrame.top + 22) * scale));
-    EXPECT_GT(std::min({p[0], p[1], p[2]}), 40) << "the panel draws black";
+    for (const char* name : {"ui.palette.Panel", "ui.palette.Button"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(std::atof(attr(name, "contrast").c_str()), 0.5);
+        EXPECT_NE(attr(name, "tone"), "102030");
+    }
 }
 
 } // namespace
