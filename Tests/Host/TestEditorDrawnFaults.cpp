@@ -10,6 +10,7 @@
 #include "CAppDataGlobal.h"
 #include "CAppDataLocal.h"
 #include "CAudioPreset.h"
+#include "CAudioPresetBank.h"
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
 #include "FileChooser.h"
@@ -292,8 +293,8 @@ TEST_F(EditorDrawnFaults, TypingOnABandReadOutReplacesItsValue)
 }
 
 // Files the colour scheme's Load refuses: the saved grey scheme with its halves made NaN or
-// infinite, its first 500 bytes, and a file of another kind. Each is told with a message, and the
-// palette, the stored scheme and the picture stay as they were.
+// infinite, its first 500 bytes, a preset of another kind and a bank. Each is told with a
+// message, and the palette, the stored scheme and the picture stay as they were.
 TEST_F(EditorDrawnFaults, TheColourSchemeLoadRefusesUnusableFilesAndSaysSo)
 {
     std::string settings;
@@ -324,12 +325,27 @@ TEST_F(EditorDrawnFaults, TheColourSchemeLoadRefusesUnusableFilesAndSaysSo)
         std::ofstream(other, std::ios::binary).write(reinterpret_cast<const char*>(file.getPtr()), file.getCapacity());
     }
 
+    // A bank holding the scheme: a file of the bank kind.
+    const std::filesystem::path bankFile = prefs / "bank.ccf";
+    {
+        CAudioPresetBank bank;
+        bank.name = CString("Schemes");
+        ASSERT_EQ(bank.presets.insert(0).load(CString(saved.string().c_str())), 0);
+        CWriteSeqBuffer form(1024), packed(1024);
+        ASSERT_EQ(bank.exportData(form), 0);
+        CBuffer<unsigned char, 48> body, file;
+        form.moveToBuffer(body);
+        ASSERT_EQ(packed.writeCompressedData(body, CAudioPresetBank::FileTag), 0);
+        packed.moveToBuffer(file);
+        std::ofstream(bankFile, std::ios::binary).write(reinterpret_cast<const char*>(file.getPtr()), file.getCapacity());
+    }
+
     restAway();
     const std::string contrast = attr("ui.palette.Panel", "contrast");
     CAppData::CByteBuffer storedBefore;
     AppDataLocal.getData(CString("uicolor-palette"), storedBefore, 0x74616461, true);
     const PixelSurface before = picture();
-    for (const std::filesystem::path& file : {nan, inf, cut, other}) {
+    for (const std::filesystem::path& file : {nan, inf, cut, other, bankFile}) {
         SCOPED_TRACE(file.filename().string());
         const size_t windows = windowCount();
         chooser.queueChoice(file.string());
