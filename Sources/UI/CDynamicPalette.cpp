@@ -1,6 +1,8 @@
 #include "CDynamicPalette.h"
 
 #include "CAppDataLocal.h"
+#include "CAudioParamData.h"
+#include "CAudioPreset.h"
 #include "CConsole.h"
 #include "CDynamicColor.h"
 #include "CDynamicColorData.h"
@@ -296,20 +298,22 @@ long CDynamicPalette::storeToCache()
     return 0;
 }
 
-long CDynamicPalette::applyTheme(CInputStream& stream)
+bool CDynamicPalette::isRecordSound(const CThemeRecord& record)
 {
-    // The whole form is read before any colour changes: a theme cut or damaged part-way leaves
-    // the colours as they were instead of some from the theme and the rest from before.
-    struct Record {
-        CString name;
-        double brightness = 0, contrast = 0, opacity = 0;
-        int tone = -1, tone2 = -1, tone3 = -1;
-    };
-    std::vector<Record> records;
+    const auto within = [](double value, double low, double high) { return value >= low && value <= high; };
+    const auto tone = [](int value) { return value >= -1 && value <= MaxTone; };
+    // The comparisons are false for NaN, so it fails each range.
+    return within(record.brightness, -MaxBrightness, MaxBrightness) && within(record.contrast, 0.0, 1.0)
+        && within(record.opacity, 0.0, 1.0) && tone(record.tone) && tone(record.tone2) && tone(record.tone3);
+}
+
+long CDynamicPalette::readTheme(CInputStream& stream, std::vector<CThemeRecord>& records)
+{
+    records.clear();
     int version = 0;
     long error = stream.readInt32(version);
     while (error == 0 && version == 1) {
-        Record record;
+        CThemeRecord record;
         if ((error = stream.readString(record.name)) != 0 || record.name.isEmpty())
             break;
         if ((error = stream.readDouble(record.brightness)) == 0 && (error = stream.readDouble(record.contrast)) == 0
@@ -318,17 +322,67 @@ long CDynamicPalette::applyTheme(CInputStream& stream)
             error = stream.readInt32(record.tone3);
         if (error != 0)
             break;
+        if (!isRecordSound(record))
+            return LUMO_ERROR(0, CString("CDynamicPalette"),
+                "@lumostr_CDynamicPalette_readTheme_OutOfRange The colour theme is refused: colour '%1' holds a "
+                "value that is not a number or lies outside its range.",
+                record.name);
         records.push_back(std::move(record));
     }
     if (error != 0)
+        return LUMO_ERROR_PASS(error, CString("CDynamicPalette"));
+    return 0;
+}
+
+bool CDynamicPalette::acceptPreset(const CAudioPreset& preset) const
+{
+    // Each item: the parameter's definition name, then its data set (version, element size, data
+    // type, group count and, for items, their table first). The theme is a raw item.
+    int themes = 0;
+    for (auto it = preset.items.begin(); it != preset.items.end(); ++it) {
+        CMemoryReader reader(it.value().data.getPtr(), it.value().data.getCapacity());
+        CString definition;
+        int version = 0, elementSize = 0, dataType = 0, groups = 0;
+        if (isError(reader.readString(definition)) || isError(reader.readInt32(version))
+            || isError(reader.readInt32(elementSize)) || isError(reader.readInt32(dataType))
+            || isError(reader.readInt32(groups)))
+            return false;
+        if (dataType != CAudioParamDataItemRaw::DataType)
+            continue;
+        CAudioParamData table;
+        if (isError(table.load(reader)))
+            return false;
+        for (auto item = table.getItems().begin(); item != table.getItems().end(); ++item) {
+            const auto* raw = dynamic_cast<const CAudioParamDataItemRaw*>(item.value().get());
+            if (raw == nullptr)
+                return false;
+            CMemoryReader theme(raw->bytes);
+            std::vector<CThemeRecord> records;
+            if (const long error = readTheme(theme, records)) {
+                echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+                return false;
+            }
+            ++themes;
+        }
+    }
+    return themes > 0;
+}
+
+long CDynamicPalette::applyTheme(CInputStream& stream)
+{
+    // The whole form is read and checked before any colour changes: a theme cut, damaged or
+    // holding an unusable value part-way leaves the colours as they were.
+    std::vector<CThemeRecord> records;
+    if (const long error = readTheme(stream, records))
         return LUMO_ERROR_PASS(error, getFullName());
+    long error = 0;
 
     CThemeLoadGuard guard(loadingTheme, colorMap);
     for (auto it = colorMap.begin(); it != colorMap.end(); ++it) {
         it.value()->isReady = false;
         it.value()->isInThemeData = false;
     }
-    for (const Record& record : records) {
+    for (const CThemeRecord& record : records) {
         const auto* node = colorMap.findNode(record.name);
         if (node == nullptr)
             continue;

@@ -18,8 +18,11 @@
 #include "CColor.h"
 #include "CMap.h"
 #include "CObject.h"
+#include "CPresetChecker.h"
 #include "CPtrKeeper.h"
 #include "CUIParamUpdateHandler.h"
+
+#include <vector>
 
 namespace lumo {
 
@@ -28,8 +31,20 @@ class CDynamicColorData;
 class CInputStream;
 class COutputStream;
 
-class CDynamicPalette : public CObject, public CUIParamUpdateHandler {
+class CDynamicPalette : public CObject, public CUIParamUpdateHandler, public CPresetChecker {
 public:
+    // Ranges of a theme record's values: brightness is an offset of the CIE lightness (0 ... 100),
+    // contrast and opacity are fractions, and a tone is 0xRRGGBB or -1 for unset. A value outside
+    // them (NaN and infinities included) builds ramps that draw nothing sensible.
+    static constexpr double MaxBrightness = 100.0;
+    static constexpr int MaxTone = 0xFFFFFF;
+
+    struct CThemeRecord {
+        CString name;
+        double brightness = 0, contrast = 0, opacity = 0;
+        int tone = -1, tone2 = -1, tone3 = -1;
+    };
+
     static constexpr int CacheTag = 0x74616461; // "adat"
     // Application-data keys of the cache and of the theme (the latter kept by the engine's shared
     // storage of the theme parameter, in a block of the same tag).
@@ -68,6 +83,11 @@ public:
     long readCache(CInputStream& stream);
     long writeCache(COutputStream& stream) const;
     long applyTheme(CInputStream& stream);
+    // Reads a whole theme form; a record with a value outside its range refuses the theme.
+    static long readTheme(CInputStream& stream, std::vector<CThemeRecord>& records);
+    static bool isRecordSound(const CThemeRecord& record);
+    // A preset is accepted when it carries a theme and every theme in it reads whole and sound.
+    bool acceptPreset(const CAudioPreset& preset) const override;
     long writeTheme(COutputStream& stream) const;
     // The embedded defaults of a loaded palette: its theme and its cache, each as the compressed
     // "adat" block that the application-data store reads in place of a missing file.

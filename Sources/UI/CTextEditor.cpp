@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace lumo {
 
@@ -127,7 +128,7 @@ void CTextEditor::handleKeyPress(int key, bool command, bool shift, bool& done)
         CLine* target = getCursorLine(cursor);
         if (command)
             target = getSiblingLine(target, key == KeyHome ? -0x7FFFFFFF : 0x7FFFFFFF);
-        getNearestCursor(key == KeyHome ? 0 : wrapWidth, target, cursor, true, true);
+        getNearestCursor(key == KeyHome ? 0 : lineEndX(), target, cursor, true, true);
         extends = true;
         break;
     }
@@ -182,6 +183,12 @@ void CTextEditor::handleKeyPress(int key, bool command, bool shift, bool& done)
         resetSelection(true);
 }
 
+double CTextEditor::lineEndX() const
+{
+    // An unwrapped line runs on past the view's width: its end lies beyond any width.
+    return isWrapped ? wrapWidth : std::numeric_limits<double>::infinity();
+}
+
 void CTextEditor::moveVertically(int lines, bool down)
 {
     CLine* line = getCursorLine(cursor);
@@ -193,7 +200,7 @@ void CTextEditor::moveVertically(int lines, bool down)
         return;
     }
     if (down && index == getLineCount() - 1) {
-        getNearestCursor(wrapWidth, line, cursor, true, true);
+        getNearestCursor(lineEndX(), line, cursor, true, true);
         return;
     }
     getNearestCursor(cursor.preferredX, getSiblingLine(line, lines), cursor, true, false);

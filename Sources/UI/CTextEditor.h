@@ -142,6 +142,8 @@ private:
     bool areSharedTextsCurrent() const;
     // Up or Down by that many lines; at the first (last) line to its start (end).
     void moveVertically(int lines, bool down);
+    // The x that End seeks on a line: past its last character, however wide it runs.
+    double lineEndX() const;
 };
 
 } // namespace lumo

@@ -120,6 +120,8 @@ long CTextView::onKeyPress(CAttributeMap& params)
     editor->handleKeyPress(key, command, shift, done);
     if (const long error = updateCompactSize())
         return LUMO_ERROR_PASS(error, getFullName());
+    if (const long error = followCursorAcross())
+        return LUMO_ERROR_PASS(error, getFullName());
     if (done) {
         if (CWindowRenderer* renderer = findRenderer())
             renderer->setFocusTime(0);

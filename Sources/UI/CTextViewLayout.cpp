@@ -103,6 +103,8 @@ long CTextView::handleViewAreaUpdate(const CRectangle& total, const CRectangle& 
         askForRecompaction();
     }
     followVisibleBand();
+    if (const long error = followCursorAcross())
+        return LUMO_ERROR_PASS(error, getFullName());
     updateClipRegions();
     if (isEditBoxPending) {
         isEditBoxPending = false;
@@ -212,6 +214,36 @@ long CTextView::updateRatio()
         return LUMO_ERROR_PASS(error, getFullName());
     if (const long error = redrawScrollers())
         return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CTextView::followCursorAcross()
+{
+    if (!editor || isTextWrapped || editor->isReadOnly || !isFocused || !getIsScrollable() || !(clipArea.width >= 1))
+        return 0;
+    CTextEditor& e = *editor.get();
+    double w = 0, h = 0;
+    e.getTextSize(w, h);
+    double left = 0, top = 0, right = 0, bottom = 0;
+    if (CViewArea* area = getViewArea())
+        area->getInnerBorder(left, top, right, bottom);
+    // The same width updateRatio gives the text: offset-x is a fraction of it.
+    const double whole = std::round(w + left + right);
+    const double shown = clipArea.width;
+    if (!(whole > shown))
+        return 0;
+    const double current = getDoubleAttribute(CString("offset-x")) * whole;
+    double from = current;
+    if (e.cursor.x - CursorRoom < from)
+        from = e.cursor.x - CursorRoom;
+    else if (e.cursor.x + 2 * CursorRoom > from + shown)
+        from = e.cursor.x + 2 * CursorRoom - shown;
+    from = std::clamp(from, 0.0, whole - shown);
+    if (!differs(from, current))
+        return 0;
+    if (const long error = setAttribute(CString("offset-x"), from / whole, true))
+        return LUMO_ERROR_PASS(error, getFullName());
+    redrawAll();
     return 0;
 }
 

@@ -1,4 +1,4 @@
-// The fonts made at build time, read as the bundle reads them: 189 glyphs on one page, the
+// The fonts made at build time, read as the bundle reads them: 190 glyphs on one page, the
 // stated metrics, glyph extents that keep to those metrics, and the delete buttons' pictogram.
 #include "CFont.h"
 #include "CImageTexture.h"
@@ -33,7 +33,7 @@ protected:
 TEST_P(BuiltFont, HoldsExactlyTheCodePointsOnOnePage)
 {
     const std::vector<int>& points = gfx::fontCodePoints();
-    ASSERT_EQ(points.size(), 189u);
+    ASSERT_EQ(points.size(), 190u);
     const std::set<int> wanted(points.begin(), points.end());
     int present = 0;
     for (int c = 0; c < font.getImageCount(); ++c)
@@ -41,7 +41,7 @@ TEST_P(BuiltFont, HoldsExactlyTheCodePointsOnOnePage)
             ++present;
             EXPECT_EQ(wanted.count(c), 1u) << c;
         }
-    EXPECT_EQ(present, 189);
+    EXPECT_EQ(present, 190);
     EXPECT_NE(font.getGlyph(8710), nullptr);
     EXPECT_EQ(font.getGlyph(300), nullptr);
     EXPECT_TRUE(font.getRanges().isEmpty());
@@ -114,10 +114,10 @@ TEST_P(BuiltFont, RendersAgainToTheSameBytes)
     FAIL() << "no row";
 }
 
-// The grave accent titles the preset windows' delete buttons beside their "+": every font draws it
-// as the minus sign of that "+", a bar as long as the plus sign's across it, at the same height
-// and with the same advance, not as a small accent at the top of the line.
-TEST_P(BuiltFont, DrawsTheGraveAccentAsTheMinusBesideThePlus)
+// The minus sign titles the preset windows' delete buttons beside their "+": a bar as long as the
+// plus sign's across it, at the same height and with the same advance. The grave accent is no
+// part of that pictogram: a small mark at the top of the line.
+TEST_P(BuiltFont, DrawsTheMinusBesideThePlusAndTheGraveAccentAsItself)
 {
     const CImageLayerData& minus = font.getGlyph(gfx::DeleteCodePoint)->getLayer(0).primary;
     const CImageLayerData& plus = font.getGlyph('+')->getLayer(0).primary;
@@ -126,6 +126,12 @@ TEST_P(BuiltFont, DrawsTheGraveAccentAsTheMinusBesideThePlus)
     EXPECT_GE(minus.width, 3 * minus.height);
     // Ink centres, in layer pixels below the baseline's top (offsetY is the ink's top).
     EXPECT_NEAR(minus.offsetY + minus.height * 0.5, plus.offsetY + plus.height * 0.5, 1.0);
+
+    const CImageLayerData& grave = font.getGlyph('`')->getLayer(0).primary;
+    const CImageLayerData& small = font.getGlyph('x')->getLayer(0).primary;
+    EXPECT_LT(grave.width, minus.width);
+    EXPECT_LT(grave.offsetY + grave.height, minus.offsetY) << "the accent's ink ends above the bar";
+    EXPECT_LE(grave.offsetY + grave.height, small.offsetY + 1) << "above the small letters";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, BuiltFont, ::testing::ValuesIn(Fonts),

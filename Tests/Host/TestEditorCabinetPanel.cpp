@@ -251,6 +251,20 @@ TEST_F(CabinetPanelProbed, TheStatusViewShowsTheEnginesLoadOfTheDefaultImpulse)
     EXPECT_EQ(dropdownTitle(), "Internal: Cab B - Beta52 Bright");
 }
 
+// A user file's path longer than the drop-down shows its end, the file's name: the label is
+// aligned right, so it is the path's start that is cut. An internal impulse's name is centred.
+TEST_F(CabinetPanelProbed, ALongImpulsePathShowsItsFileName)
+{
+    processBlocks();
+    EXPECT_EQ(text("dropdown-button.label", "text-alignment"), "center");
+    std::filesystem::create_directories(folder / "Responses" / "Brand X 4x12 Vintage");
+    const std::string file = writeWave("Responses/Brand X 4x12 Vintage/V30 Close Mic Far Edge.wav", 48000, 480);
+    pickFile(file);
+    EXPECT_EQ(dropdownTitle(), file);
+    EXPECT_EQ(text("dropdown-button.label", "title"), file);
+    EXPECT_EQ(text("dropdown-button.label", "text-alignment"), "right");
+}
+
 // A wave chosen through the file button becomes the user's impulse: index 0, its path in the
 // drop-down, and the engine's line for its load in the status view. A damaged file chosen after
 // it leaves the engine's load error and moves nothing else.

@@ -42,12 +42,12 @@ constexpr double ColorEditorSchemesX = 396 + 58;
 constexpr double ColorEditorSchemesTop = 292;
 constexpr double ColorEditorSchemeMenuY = ColorEditorSchemesTop + 12;
 constexpr double ColorEditorPresetsY = ColorEditorSchemesTop + 28 + 12;
-// The colour list: 180 × 320 at L8 T8 of the picker, its scroller the rightmost 22 units, with an
+// The colour list: 188 × 320 at L6 T8 of the picker, its scroller the rightmost 22 units, with an
 // arrow button 22 units high at each end of its track.
-constexpr double ColorEditorListLeft = 8;
+constexpr double ColorEditorListLeft = 6;
 constexpr double ColorEditorListTop = 24 + 8;
 constexpr double ColorEditorListHeight = 320;
-constexpr double ColorEditorListTrackX = 8 + 180 - 11;
+constexpr double ColorEditorListTrackX = 6 + 188 - 11;
 // The settings window's colour button (the colour-scheme row at L96 T298 below its title bar).
 constexpr double ColorEditorSettingsEditX = 96 + 232 + 14;
 constexpr double ColorEditorSettingsEditY = 24 + 298 + 12;

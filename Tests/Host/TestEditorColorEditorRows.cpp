@@ -8,6 +8,7 @@
 #include "ViewSnapshot.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -16,9 +17,9 @@ namespace {
 
 using namespace lumo;
 
-// The colour list: 180 x 320 units at L8 T8 of the picker, below the 24-unit title bar; its
-// scroller takes the rightmost 10 units once the rows overflow.
-constexpr double ColorRowsListLeft = 8;
+// The colour list: 188 x 320 units at L6 T8 of the picker, below the 24-unit title bar; its
+// scroller stands at its right once the rows overflow.
+constexpr double ColorRowsListLeft = 6;
 constexpr double ColorRowsListTop = 24 + 8;
 constexpr double ColorRowsListWidth = 170;
 
@@ -63,6 +64,52 @@ TEST_F(EditorColorEditorRows, TheFirstGroupHeadingShowsItsName)
     // colour. Both show text.
     EXPECT_GT(colorRowsInk(shot, scale, ColorRowsListTop + 2, 14), 20) << "the heading row is blank";
     EXPECT_GT(colorRowsInk(shot, scale, ColorRowsListTop + 22, 14), 20);
+}
+
+// The longest title of the colour list, "Mouse icons in hints", is shown whole beside the
+// scroller at the editor's scale of 1: its row ends in the low "s", not in the "t" whose stem
+// rises above the small letters, as the row "View with a hint" above it does.
+TEST_F(EditorColorEditorRows, TheLongestTitleShowsItsLastLetter)
+{
+    std::string popup;
+    ASSERT_NO_FATAL_FAILURE(openPopup("ui:uicolor-editor", "", ".picker", "color-fill", popup));
+    session->advanceFrames(4);
+    ASSERT_EQ(scale, 1.0);
+    const std::shared_ptr<NativeView> content = EditorSession::windowSystem().orderedWindows().front()->contentView();
+    ASSERT_NE(content, nullptr);
+    const PixelSurface shot = composeView(*content);
+    // The rows' area: the list's box (its "L" border and width) less its scroller.
+    const std::string selector = popup + ".picker.color-selector";
+    const std::string border = attr(selector, "outer-border");
+    ASSERT_EQ(border.rfind('L', 0), 0u) << border;
+    const int rowsLeft = static_cast<int>(std::atof(border.c_str() + 1));
+    const int rowsRight = rowsLeft + static_cast<int>(std::atof(attr(selector, "width").c_str()) -
+                                                      std::atof(attr(selector + ".list.scroller-v", "width").c_str()));
+    ASSERT_GT(rowsRight - rowsLeft, 100);
+    // Rows 17 units apart, centred 15 + 17 n below the list's top (the heading row 0 is taller):
+    // row 7 "View with a hint", row 8 "Mouse icons in hints". The top of the ink of a row's last
+    // letter, in pixels from the row's band; -1 for a row without ink.
+    const auto lastLetterTop = [&](int row) {
+        const int y0 = static_cast<int>(ColorRowsListTop + 15 + 17 * row - 7), y1 = y0 + 14;
+        const auto inked = [&](int x, int y) {
+            const unsigned char* p = shot.pixelAt(x, y);
+            return p[0] + p[1] + p[2] >= 3 * 150;
+        };
+        int end = -1;
+        for (int x = rowsLeft; x < rowsRight; ++x)
+            for (int y = y0; y < y1; ++y)
+                if (inked(x, y))
+                    end = x;
+        for (int y = y0; end >= 0 && y < y1; ++y)
+            for (int x = end - 3; x <= end; ++x)
+                if (inked(x, y))
+                    return y - y0;
+        return -1;
+    };
+    const int t = lastLetterTop(7), s = lastLetterTop(8);
+    ASSERT_GE(t, 0);
+    ASSERT_GE(s, 0);
+    EXPECT_GT(s, t) << "the row ends in a letter as tall as the \"t\" of \"View with a hint\"";
 }
 
 } // namespace

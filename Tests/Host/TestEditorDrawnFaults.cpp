@@ -7,6 +7,12 @@
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "DrawnControlFinder.h"
 
+#include "CAppDataGlobal.h"
+#include "CAppDataLocal.h"
+#include "CAudioPreset.h"
+#include "CAudioPresetBank.h"
+#include "CMemoryReader.h"
+#include "CWriteSeqBuffer.h"
 #include "FileChooser.h"
 #include "MainWindowBoxes.h"
 
@@ -14,7 +20,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,6 +31,50 @@ namespace dravelhost::test {
 namespace {
 
 using namespace lumo;
+
+// The bytes with every binary64 0.5 (the contrast of the saved grey scheme's colours, little-
+// endian) replaced by the value.
+std::vector<unsigned char> withHalvesReplaced(const unsigned char* data, int size, double value)
+{
+    std::vector<unsigned char> bytes(data, data + size);
+    const double half = 0.5;
+    unsigned char from[8], to[8];
+    std::memcpy(from, &half, 8);
+    std::memcpy(to, &value, 8);
+    for (size_t i = 0; i + 8 <= bytes.size(); ++i)
+        if (std::memcmp(&bytes[i], from, 8) == 0)
+            std::memcpy(&bytes[i], to, 8);
+    return bytes;
+}
+
+std::string fileText(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A saved scheme file as it would be with its halves replaced: inflated, changed, compressed again.
+bool writeSchemeVariant(const std::filesystem::path& saved, const std::filesystem::path& out, double value)
+{
+    const std::string packed = fileText(saved);
+    CMemoryReader reader(reinterpret_cast<const unsigned char*>(packed.data()), static_cast<int>(packed.size()));
+    CBuffer<unsigned char, 48> form;
+    if (reader.readCompressedData(form, CAudioPreset::FileTag) != 0)
+        return false;
+    const std::vector<unsigned char> changed = withHalvesReplaced(form.getPtr(), form.getCapacity(), value);
+    if (changed == std::vector<unsigned char>(form.getPtr(), form.getPtr() + form.getCapacity()))
+        return false;
+    CBuffer<unsigned char, 48> body;
+    body.allocinit(static_cast<int>(changed.size()));
+    std::memcpy(body.getPtr(), changed.data(), changed.size());
+    CWriteSeqBuffer stream(1024);
+    if (stream.writeCompressedData(body, CAudioPreset::FileTag) != 0)
+        return false;
+    CBuffer<unsigned char, 48> file;
+    stream.moveToBuffer(file);
+    std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(file.getPtr()), file.getCapacity());
+    return true;
+}
 
 class EditorDrawnFaults : public DrawnControlTest {
 protected:
@@ -215,6 +268,150 @@ TEST_F(EditorDrawnFaults, AKnobDraggedAwayKeepsShowingItsValueAndCtrlDragsFinely
     EXPECT_GT(shift, 0.0);
     EXPECT_LT(shift, plain * 0.5) << "Shift drags finely";
     EXPECT_NEAR(ctrl, shift, 1e-9) << "Ctrl drags as finely as Shift";
+}
+
+// A band read-out clicked to type a number starts with its text selected: "6" and OK on its
+// on-screen keys set the band's gain to 6 dB, not the old text with a 6 after it.
+TEST_F(EditorDrawnFaults, TypingOnABandReadOutReplacesItsValue)
+{
+    // A double-click on band 2's marker switches the band on and selects it.
+    run({"move 132 130", "frames 1", "press L 132 130 2", "release L 132 130", "wait 300"});
+    restAway();
+    const std::string gain = "ui.main-window.band-frame.gain";
+    ASSERT_EQ(attr(gain, "element"), "1");
+    ASSERT_EQ(attr(gain, "title"), "0.0");
+    const size_t windows = windowCount();
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(gain));
+    ASSERT_EQ(windowCount(), windows + 1) << "no keyboard";
+    const std::string keyboard = lastWindow();
+    // The keys' labels: the whole key's picture changes with more than the key (its row).
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(keyboard + ".keys-2.6.label"));
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(keyboard + ".keys-5.OK.label"));
+    restAway();
+    EXPECT_EQ(windowCount(), windows);
+    EXPECT_EQ(attr(gain, "title"), "6.0");
+}
+
+// Files the colour scheme's Load refuses: the saved grey scheme with its halves made NaN or
+// infinite, its first 500 bytes, a preset of another kind and a bank. Each is told with a
+// message, and the palette, the stored scheme and the picture stay as they were.
+TEST_F(EditorDrawnFaults, TheColourSchemeLoadRefusesUnusableFilesAndSaysSo)
+{
+    std::string settings;
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    FileChooser& chooser = EditorSession::windowSystem().fileChooser();
+    const std::filesystem::path saved = prefs / "grey.ccf";
+    chooser.queueChoice(saved.string());
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.save"));
+    session->advanceFrames(4);
+    ASSERT_TRUE(std::filesystem::exists(saved));
+
+    const std::filesystem::path nan = prefs / "nan.ccf", inf = prefs / "inf.ccf", cut = prefs / "cut.ccf";
+    const std::filesystem::path other = prefs / "other.ccf";
+    ASSERT_TRUE(writeSchemeVariant(saved, nan, std::numeric_limits<double>::quiet_NaN()));
+    ASSERT_TRUE(writeSchemeVariant(saved, inf, std::numeric_limits<double>::infinity()));
+    std::ofstream(cut, std::ios::binary) << fileText(saved).substr(0, 500);
+    // A preset of another kind: the scheme's form under the master registry's name.
+    {
+        CAudioPreset preset;
+        ASSERT_EQ(preset.load(CString(saved.string().c_str())), 0);
+        preset.name = CString("XXXX:Gray");
+        CWriteSeqBuffer form(1024), packed(1024);
+        ASSERT_EQ(preset.exportData(form), 0);
+        CBuffer<unsigned char, 48> body, file;
+        form.moveToBuffer(body);
+        ASSERT_EQ(packed.writeCompressedData(body, CAudioPreset::FileTag), 0);
+        packed.moveToBuffer(file);
+        std::ofstream(other, std::ios::binary).write(reinterpret_cast<const char*>(file.getPtr()), file.getCapacity());
+    }
+
+    // A bank holding the scheme: a file of the bank kind.
+    const std::filesystem::path bankFile = prefs / "bank.ccf";
+    {
+        CAudioPresetBank bank;
+        bank.name = CString("Schemes");
+        ASSERT_EQ(bank.presets.insert(0).load(CString(saved.string().c_str())), 0);
+        CWriteSeqBuffer form(1024), packed(1024);
+        ASSERT_EQ(bank.exportData(form), 0);
+        CBuffer<unsigned char, 48> body, file;
+        form.moveToBuffer(body);
+        ASSERT_EQ(packed.writeCompressedData(body, CAudioPresetBank::FileTag), 0);
+        packed.moveToBuffer(file);
+        std::ofstream(bankFile, std::ios::binary).write(reinterpret_cast<const char*>(file.getPtr()), file.getCapacity());
+    }
+
+    restAway();
+    const std::string contrast = attr("ui.palette.Panel", "contrast");
+    CAppData::CByteBuffer storedBefore;
+    AppDataLocal.getData(CString("uicolor-palette"), storedBefore, 0x74616461, true);
+    const PixelSurface before = picture();
+    for (const std::filesystem::path& file : {nan, inf, cut, other, bankFile}) {
+        SCOPED_TRACE(file.filename().string());
+        const size_t windows = windowCount();
+        chooser.queueChoice(file.string());
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.load"));
+        session->advanceFrames(8);
+        ASSERT_EQ(windowCount(), windows + 1) << "no message";
+        const std::string message = lastWindow();
+        EXPECT_EQ(attr(message, "title-message"), "Unsupported file or file read error.");
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(message + ".content.buttons.close"));
+        session->advanceFrames(4);
+        ASSERT_EQ(windowCount(), windows);
+        restAway();
+        EXPECT_EQ(attr("ui.palette.Panel", "contrast"), contrast);
+        CAppData::CByteBuffer stored;
+        AppDataLocal.getData(CString("uicolor-palette"), stored, 0x74616461, true);
+        EXPECT_TRUE(stored.getCapacity() == storedBefore.getCapacity()
+                    && std::memcmp(stored.getPtr(), storedBefore.getPtr(), stored.getCapacity()) == 0);
+        EXPECT_TRUE(changedBox(before, picture()).empty()) << "the picture changed";
+    }
+}
+
+// A stored scheme whose values are NaN is refused when the editor opens: the colours keep their
+// defaults.
+class EditorStoredUnusablePalette : public EditorDrawnFaults {
+protected:
+    // The stores forget what earlier tests left in them: the editor opens on this test's theme.
+    void SetUp() override
+    {
+        AppDataGlobal.reset();
+        AppDataLocal.reset();
+        EditorDrawnFaults::SetUp();
+    }
+    void beforeOpening() override
+    {
+        // The theme form: version 1, then name, brightness, contrast, opacity and three tones per
+        // colour, and an empty name.
+        CWriteSeqBuffer form(256);
+        ASSERT_EQ(form.writeInt32(1), 0);
+        for (const char* name : {"Panel", "Button"}) {
+            ASSERT_EQ(form.writeString(CString(name)), 0);
+            ASSERT_EQ(form.writeDouble(0.0), 0);
+            ASSERT_EQ(form.writeDouble(std::numeric_limits<double>::quiet_NaN()), 0);
+            ASSERT_EQ(form.writeDouble(1.0), 0);
+            for (int tone : {0x102030, -1, -1})
+                ASSERT_EQ(form.writeInt32(tone), 0);
+        }
+        ASSERT_EQ(form.writeString(CString()), 0);
+        CAppData::CByteBuffer stored;
+        form.moveToBuffer(stored);
+        AppDataLocal.setData(CString("uicolor-palette"), stored, nullptr, 0x74616461);
+    }
+    void TearDown() override
+    {
+        EditorDrawnFaults::TearDown();
+        AppDataGlobal.reset();
+        AppDataLocal.reset();
+    }
+};
+
+TEST_F(EditorStoredUnusablePalette, IsRefusedAtOpening)
+{
+    for (const char* name : {"ui.palette.Panel", "ui.palette.Button"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(std::atof(attr(name, "contrast").c_str()), 0.5);
+        EXPECT_NE(attr(name, "tone"), "102030");
+    }
 }
 
 } // namespace

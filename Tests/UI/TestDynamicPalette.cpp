@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 
 extern "C" const unsigned char lumo_test_description_palette[];
@@ -362,6 +363,57 @@ TEST_F(DynamicPalette, DamagedThemeStillOpensWithDefaults)
     EXPECT_TRUE(color("Alarm")->isReady);
     EXPECT_EQ(color("Panel")->getColorData()->getTone(0), 0x454545);
     EXPECT_EQ(updates->calls, 1);
+}
+
+// A theme with one value that is not finite or lies outside its range is refused whole: nothing
+// of it reaches a colour, nothing is announced, and the colours keep the theme before it. Values
+// at the ends of the ranges are taken.
+TEST_F(DynamicPalette, ThemeWithAnUnusableValueIsRefusedWhole)
+{
+    ThemeParam::initialValue() = Writer().i32(1).raw(themeRecord("Alarm", 3, 0.7, 0.9, 0x102030, -1, -1)).str("").bytes;
+    ASSERT_EQ(load(), "");
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double brightness, contrast, opacity;
+        int tone, tone2, tone3;
+        bool taken;
+    } cases[] = {
+        {nan, 0.5, 1, 0x203040, -1, -1, false},       {0, nan, 1, 0x203040, -1, -1, false},
+        {0, 0.5, nan, 0x203040, -1, -1, false},       {inf, 0.5, 1, 0x203040, -1, -1, false},
+        {0, -inf, 1, 0x203040, -1, -1, false},        {0, 0.5, inf, 0x203040, -1, -1, false},
+        {100.5, 0.5, 1, 0x203040, -1, -1, false},     {0, 1.01, 1, 0x203040, -1, -1, false},
+        {0, -0.01, 1, 0x203040, -1, -1, false},       {0, 0.5, 1.5, 0x203040, -1, -1, false},
+        {0, 0.5, 1, 0x1000000, -1, -1, false},        {0, 0.5, 1, 0x203040, -2, -1, false},
+        {0, 0.5, 1, 0x203040, -1, 0x7FFFFFFF, false}, {-100, 0, 0, 0xFFFFFF, -1, 0, true},
+        {100, 1, 1, 0x203040, 0xFFFFFF, -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.brightness << " " << c.contrast << " " << c.opacity << " " << c.tone
+                                          << " " << c.tone2 << " " << c.tone3);
+        const std::string before = attr("Alarm", "tone");
+        const double contrastBefore = color("Alarm")->getDoubleAttribute(CString("contrast"));
+        const int calls = updates->calls;
+        // A sound record first: a refusal must not keep the part read before the bad one.
+        const Bytes theme = Writer()
+                                .i32(1)
+                                .raw(themeRecord("Alarm", 1, 0.25, 0.5, 0x405060, -1, -1))
+                                .raw(themeRecord("Panel", c.brightness, c.contrast, c.opacity, c.tone, c.tone2, c.tone3))
+                                .str("")
+                                .bytes;
+        CMemoryReader reader(theme.data(), static_cast<int>(theme.size()));
+        const std::string error = firstLine(palette->applyTheme(reader));
+        if (c.taken) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(attr("Alarm", "tone"), "405060");
+            EXPECT_EQ(updates->calls, calls + 1);
+            continue;
+        }
+        EXPECT_NE(error.find("'Panel'"), std::string::npos) << error;
+        EXPECT_EQ(attr("Alarm", "tone"), before);
+        EXPECT_EQ(color("Alarm")->getDoubleAttribute(CString("contrast")), contrastBefore);
+        EXPECT_EQ(updates->calls, calls);
+        EXPECT_FALSE(palette->isLoadingTheme());
+    }
 }
 
 TEST_F(DynamicPalette, CacheRoundTripKeepsUnusedEntries)

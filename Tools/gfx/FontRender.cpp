@@ -63,6 +63,7 @@ const std::vector<int>& fontCodePoints()
         for (int c : {0x131, 0x141, 0x142, 0x152, 0x153, 0x160, 0x161, 0x178, 0x17D, 0x17E, 0x192, 0x2DB, 0x393,
                       0x398, 0x3A3, 0x3A6, 0x3A9, 0x3B1, 0x3B4, 0x3B5, 0x3BC, 0x3C0, 0x3C3, 0x3C4, 0x3C6, 0x2206})
             p.push_back(c);
+        p.push_back(DeleteCodePoint);
         return p;
     }();
     return points;
@@ -100,11 +101,6 @@ long parseFontTable(const std::vector<DescriptionLine>& lines, const std::string
     return 0;
 }
 
-int drawnCodePoint(int codePoint)
-{
-    return codePoint == DeleteCodePoint ? DeleteShape : codePoint;
-}
-
 long renderFont(const FontRow& row, CFont& font)
 {
     font.reset();
@@ -118,7 +114,7 @@ long renderFont(const FontRow& row, CFont& font)
                           CString::itos(row.pixelSize));
     std::vector<unsigned char> source;
     for (int codePoint : fontCodePoints()) {
-        const FT_UInt index = FT_Get_Char_Index(ft.face, static_cast<FT_ULong>(drawnCodePoint(codePoint)));
+        const FT_UInt index = FT_Get_Char_Index(ft.face, static_cast<FT_ULong>(codePoint));
         if (index == 0 || FT_Load_Glyph(ft.face, index, loadFlags(row.hinting)) != 0)
             return LUMO_ERROR(0, getFullName(), "@lumostr_FontRender_Glyph Face %1 has no glyph for code point %2.",
                               generators::textOf(row.faceFile), CString::itos(codePoint));

@@ -29,15 +29,13 @@ struct FontRow {
     int topGap = 0;
 };
 
-// The 189 code points every font holds, ascending.
+// The 190 code points every font holds, ascending.
 const std::vector<int>& fontCodePoints();
 
-// The editor's descriptions title the delete buttons of their preset windows with the grave
-// accent, which the editor's fonts draw as the pictogram of deleting: the face's minus sign, the
-// counterpart of the "+" beside it. Every other code point draws its own glyph.
-constexpr int DeleteCodePoint = 0x60;
-constexpr int DeleteShape = 0x2212;
-int drawnCodePoint(int codePoint);
+// The pictogram of the preset windows' delete buttons, the counterpart of the "+" beside them: the
+// minus sign, held as a glyph of its own so that every other character (the grave accent among
+// them) draws its own shape.
+constexpr int DeleteCodePoint = 0x2212;
 
 // The rows of fonts.txt.
 long parseFontTable(const std::vector<DescriptionLine>& lines, const std::string& source, std::vector<FontRow>& rows);

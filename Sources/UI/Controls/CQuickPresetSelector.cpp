@@ -7,6 +7,7 @@
 #include "CFileDialog.h"
 #include "CMemoryReader.h"
 #include "CParamBridge.h"
+#include "CPresetChecker.h"
 #include "CTextWrapper.h"
 #include "CUIParam.h"
 #include "CWriteSeqBuffer.h"
@@ -371,8 +372,13 @@ long CQuickPresetSelector::onPerformLoadPreset(CAttributeMap& params)
     if (fileName.isEmpty())
         return 0;
     CAudioPreset preset;
-    if (const long error = preset.load(paramString(params, "path") + fileName))
-        return LUMO_ERROR_PASS(error, getFullName());
+    const long error = preset.load(paramString(params, "path") + fileName);
+    if (error != 0 || !acceptLoadedPreset(preset)) {
+        // The user is told first; a read error is still handed on for the log.
+        if (const long shown = runCommand(CString("error-preset-load"), nullptr))
+            echoErrorChain(LUMO_ERROR_PASS(shown, getFullName()));
+        return error != 0 ? LUMO_ERROR_PASS(error, getFullName()) : 0;
+    }
     CAudioInterfaceClient* client = interfaceClient.get();
     if (client != nullptr && !client->activatePreset(registryListenerId, preset, -1))
         CConsole::log(getFullName(), "Error loading preset");
@@ -415,6 +421,27 @@ long CQuickPresetSelector::onRegistryPresetData(int requestId, const CAudioPrese
     return 0;
 }
 
+bool CQuickPresetSelector::acceptLoadedPreset(const CAudioPreset& preset) const
+{
+    if (!registryId.isEmpty()) {
+        CString id, visible;
+        CAudioParamRegistry::separateIdAndName(preset.name, id, visible);
+        if (id != registryId)
+            return false;
+    }
+    const CString& checkerName = getStringAttribute(CString("preset-checker"));
+    if (checkerName.isEmpty())
+        return true;
+    const auto* checker = dynamic_cast<const CPresetChecker*>(findObjectInternal(checkerName));
+    // A checker named and not found is no reason to apply what it would have judged.
+    return checker != nullptr && checker->acceptPreset(preset);
+}
+
 void CQuickPresetSelector::onRegistryAttach() {}
+
+void CQuickPresetSelector::onRegistryChange(bool, const CString& id, const CStructArray<CString, 32>&, int)
+{
+    registryId = id;
+}
 
 } // namespace lumo

@@ -51,6 +51,8 @@ public:
     long getListItemAttrs(int listId, int item, CMap<CString, CString>& attrs) override;
 
     void onRegistryAttach() override;
+    void onRegistryChange(bool isFactory, const CString& id, const CStructArray<CString, 32>& names,
+                          int current) override;
     long onRegistryPresetData(int requestId, const CAudioPreset& preset) override;
 
     long onPopupResult(CAttributeMap& params) override;
@@ -92,9 +94,13 @@ private:
     long openPresetDialog(bool isSave);
     // The title parameter's text; false without an active title parameter.
     bool titleText(CString& out) const;
+    // Whether a preset read from a file may be applied: of this registry's kind (once the
+    // registry has named itself) and accepted by the object "preset-checker" names, if any.
+    bool acceptLoadedPreset(const CAudioPreset& preset) const;
 
     CMap<int, CAction> pendingActions;
     int32_t registryListenerId = -1;
+    CString registryId;
     CTarget<CAudioInterfaceClient*> interfaceClient;
     bool globalData = false;
     int32_t nextRequestId = 1;
