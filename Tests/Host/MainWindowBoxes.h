@@ -19,8 +19,8 @@ constexpr Box TitleFrame{0, 0, 480, 32};
 constexpr Box EqDisplay{8, 36, 400, 170};
 constexpr Box AmpModePanel{8, 242, 120, 28};
 // Right of the amplifier knobs: the switches above the gate.
-constexpr Box SwitchesPanel{324, 274, 148, 32};
-constexpr Box GatePanel{324, 310, 148, 60};
+constexpr Box SwitchesPanel{328, 274, 144, 32};
+constexpr Box GatePanel{328, 310, 144, 60};
 constexpr Box CabinetPanel{8, 374, 464, 64};
 constexpr Box KnobPanel{8, 442, 464, 180};
 constexpr Box StatusLine{0, 626, 380, 20};
@@ -40,11 +40,11 @@ constexpr Box EqCurves = inside(EqDisplay, 36, 4, 324, 142);
 // The button opening the spectrum settings, in the curves' top-right corner.
 constexpr Box SpectrumSettingsButton = inside(EqDisplay, 284, 4, 72, 16);
 constexpr Box ModeItem = inside(AmpModePanel, 4, 4, 112, 20);
-constexpr Box GateSwitch = inside(SwitchesPanel, 4, 4, 68, 24);
-constexpr Box BypassSwitch = inside(SwitchesPanel, 76, 4, 68, 24);
-constexpr Box GateSlider = inside(GatePanel, 0, 4, 148, 24);
+constexpr Box GateSwitch = inside(SwitchesPanel, 4, 4, 66, 24);
+constexpr Box BypassSwitch = inside(SwitchesPanel, 74, 4, 66, 24);
+constexpr Box GateSlider = inside(GatePanel, 0, 4, 144, 24);
 // The threshold's value, under the slider.
-constexpr Box GateValue = inside(GatePanel, 76, 34, 46, 20);
+constexpr Box GateValue = inside(GatePanel, 74, 34, 46, 20);
 constexpr Box CabinetSwitch = inside(CabinetPanel, 4, 4, 80, 24);
 constexpr Box ReverbSwitch = inside(CabinetPanel, 4, 36, 80, 24);
 constexpr Box CabSelector = inside(CabinetPanel, 92, 4, 368, 56);
@@ -74,7 +74,7 @@ constexpr Box Logo{376, 240, 96, 32};
 
 // Each amplifier panel's knobs, one panel in the place of the other as the two stages' panels are:
 // four knob groups in a row, each with its name 14 high right under it.
-constexpr Box TubeKnobPanel{8, 274, 312, 96};
+constexpr Box TubeKnobPanel{8, 274, 316, 96};
 constexpr Box SaturationKnobPanel = TubeKnobPanel;
 
 // Every knob group of the knob panel, two rows of six; each has its name in a caption 14 high
@@ -101,14 +101,14 @@ struct AmpKnob {
     Box box;
 };
 constexpr AmpKnob AmpKnobs[] = {
-    {"tube-knobs", "in-gain", "rezuze-params.ingain", inside(TubeKnobPanel, 4, 4, 74, 74)},
-    {"tube-knobs", "in-bias", "rezuze-params.inbias", inside(TubeKnobPanel, 78, 4, 74, 74)},
-    {"tube-knobs", "loadline1-bias", "rezuze-params.bias1", inside(TubeKnobPanel, 152, 4, 74, 74)},
-    {"tube-knobs", "loadline2-gain", "rezuze-params.gain2", inside(TubeKnobPanel, 226, 4, 74, 74)},
-    {"saturation-knobs", "sat-bias", "vizuvez-params.bias1", inside(SaturationKnobPanel, 4, 4, 74, 74)},
-    {"saturation-knobs", "hardness", "vizuvez-params.hardness2", inside(SaturationKnobPanel, 78, 4, 74, 74)},
-    {"saturation-knobs", "xover-gain", "vizuvez-params.x-gain", inside(SaturationKnobPanel, 152, 4, 74, 74)},
-    {"saturation-knobs", "low-pass", "vizuvez-params.lp-freq", inside(SaturationKnobPanel, 226, 4, 74, 74)},
+    {"tube-knobs", "in-gain", "rezuze-params.ingain", inside(TubeKnobPanel, 6, 4, 74, 74)},
+    {"tube-knobs", "in-bias", "rezuze-params.inbias", inside(TubeKnobPanel, 80, 4, 74, 74)},
+    {"tube-knobs", "loadline1-bias", "rezuze-params.bias1", inside(TubeKnobPanel, 154, 4, 74, 74)},
+    {"tube-knobs", "loadline2-gain", "rezuze-params.gain2", inside(TubeKnobPanel, 228, 4, 74, 74)},
+    {"saturation-knobs", "sat-bias", "vizuvez-params.bias1", inside(SaturationKnobPanel, 6, 4, 74, 74)},
+    {"saturation-knobs", "hardness", "vizuvez-params.hardness2", inside(SaturationKnobPanel, 80, 4, 74, 74)},
+    {"saturation-knobs", "xover-gain", "vizuvez-params.x-gain", inside(SaturationKnobPanel, 154, 4, 74, 74)},
+    {"saturation-knobs", "low-pass", "vizuvez-params.lp-freq", inside(SaturationKnobPanel, 228, 4, 74, 74)},
 };
 
 // Where the pointer rests between steps: inside the knob panel, below its knobs, over no control.

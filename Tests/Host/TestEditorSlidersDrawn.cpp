@@ -131,8 +131,8 @@ protected:
 TEST_F(EditorSliderReport, APressRightOfTheHandlesMiddleMovesTheThreshold)
 {
     const double before = normalized("GatThrs");
-    run({"move 395 329", "frames 1", "press L 395 329", "move 374 329", "move 354 329", "frames 1",
-         "release L 354 329", "frames 2"});
+    run({"move 397 329", "frames 1", "press L 397 329", "move 376 329", "move 356 329", "frames 1",
+         "release L 356 329", "frames 2"});
     EXPECT_LT(normalized("GatThrs"), before - 0.1);
 }
 
