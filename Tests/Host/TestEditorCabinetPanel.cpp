@@ -138,7 +138,7 @@ TEST_F(CabinetPanel, TheCabinetSwitchDisablesTheSelectorThroughTheStateSwitch)
     EXPECT_EQ(shown("CabIndx"), "3");
 }
 
-// The drop-down opens the impulse list below itself, in the file set's name order; a pick of its
+// The drop-down opens the impulse list beside itself, in the file set's name order; a pick of its
 // first row ("Cab 1 - AT4050", id 14) writes that id, and nothing else, and closes the list.
 TEST_F(CabinetPanel, APickInTheDropDownListSelectsThatImpulse)
 {
@@ -146,9 +146,11 @@ TEST_F(CabinetPanel, APickInTheDropDownListSelectsThatImpulse)
     const std::string at = std::to_string(dropdown.centreX()) + " " + std::to_string(dropdown.centreY());
     run({"press L " + at, "release L " + at, "frames 4"});
     ASSERT_EQ(EditorSession::windowSystem().orderedWindows().size(), 2u);
-    // The list lies just below the drop-down. It opens scrolled to the current impulse: wheel
-    // steps up bring its first row to the top.
-    const Box firstRow{dropdown.left + 8, dropdown.top + dropdown.height + 4, 120, 12};
+    // The list opens next to the drop-down, above it where the window leaves it no room below.
+    // It opens scrolled to the current impulse: wheel steps up bring its first row to the top.
+    double listLeft = 0, listTop = 0;
+    frontOrigin(listLeft, listTop);
+    const Box firstRow{dropdown.left + 8, listTop / scale + 4, 120, 12};
     const std::string row = std::to_string(firstRow.centreX()) + " " + std::to_string(firstRow.centreY());
     Lines up = {"move " + row, "frames 1"};
     for (int i = 0; i < 20; ++i)

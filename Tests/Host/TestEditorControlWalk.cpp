@@ -667,11 +667,26 @@ const WalkWindow WalkWindows[] = {
          {"knob-panel.pre-eq-low.knob-base", Gesture::DragUp, Moves::HostParam, "PrEQLo"},
          {"knob-panel.pre-eq-mid.knob-base", Gesture::DragUp, Moves::HostParam, "PrEQMid"},
          {"knob-panel.pre-eq-high.knob-base", Gesture::DragUp, Moves::HostParam, "PrEQHi"},
-         // The tube stage shows in Type 1, the saturation stage in Type 2; Drive feeds the
+         // The tube stage shows in Type 1, the saturation stage in Type 2, each with its own
+         // knobs, which edit the engine's stage parameters (no host parameters); Drive feeds the
          // saturation stage only, so it takes input there.
          {"tube-panel.rezuze-mode.selector", Gesture::PickRows, Moves::State, ""},
+         {"tube-knobs.in-gain.knob-base", Gesture::DragUp, Moves::Engine, "tube-knobs.in-gain.knob-base.ui-param"},
+         {"tube-knobs.in-bias.knob-base", Gesture::DragUp, Moves::Engine, "tube-knobs.in-bias.knob-base.ui-param"},
+         {"tube-knobs.loadline1-bias.knob-base", Gesture::DragUp, Moves::Engine,
+          "tube-knobs.loadline1-bias.knob-base.ui-param"},
+         {"tube-knobs.loadline2-gain.knob-base", Gesture::DragUp, Moves::Engine,
+          "tube-knobs.loadline2-gain.knob-base.ui-param"},
          {"amp-mode-panel.mode-array.object0.button", Gesture::Click, Moves::HostParam, "Mode"},
          {"saturation-panel.satbeta-mode.selector", Gesture::PickRows, Moves::State, ""},
+         {"saturation-knobs.sat-bias.knob-base", Gesture::DragUp, Moves::Engine,
+          "saturation-knobs.sat-bias.knob-base.ui-param"},
+         {"saturation-knobs.hardness.knob-base", Gesture::DragUp, Moves::Engine,
+          "saturation-knobs.hardness.knob-base.ui-param"},
+         {"saturation-knobs.xover-gain.knob-base", Gesture::DragUp, Moves::Engine,
+          "saturation-knobs.xover-gain.knob-base.ui-param"},
+         {"saturation-knobs.low-pass.knob-base", Gesture::DragUp, Moves::Engine,
+          "saturation-knobs.low-pass.knob-base.ui-param"},
          {"knob-panel.drive.knob-base", Gesture::DragUp, Moves::HostParam, "Drive"},
          {"knob-panel.sat-drymix.knob-base", Gesture::DragUp, Moves::HostParam, "SDryMix"},
          {"knob-panel.cab-drymix.knob-base", Gesture::DragUp, Moves::HostParam, "CDryMix"},
@@ -702,6 +717,9 @@ const WalkWindow WalkWindows[] = {
          {"switches-panel.gate-enable", Gesture::Click, Moves::HostParam, "GatEnab"},
          {"switches-panel.bypass-enable", Gesture::Click, Moves::HostParam, "MasterBypassID"},
          {"cabinet-panel.cab-enable", Gesture::Click, Moves::HostParam, "CabEnab"},
+         // Hints off and on again, each stored for every editor.
+         {"title-frame.show-hints", Gesture::Click, Moves::Stored, "show-hints"},
+         {"title-frame.show-hints", Gesture::Click, Moves::Stored, "show-hints"},
          {"title-frame.preset-manager-button", Gesture::Click, Moves::Window, ""},
          {"title-frame.settings-button", Gesture::Click, Moves::Window, ""},
          {"eq-display.spectrum-settings-button", Gesture::Click, Moves::Window, ""},
@@ -789,6 +807,9 @@ const WalkWindow WalkWindows[] = {
           "content.block-size-array.ui-param-values"},
          {"content.smoothing-array.object0.button", Gesture::PickRows, Moves::Engine,
           "content.smoothing-array.ui-param-values"},
+         {"content.slope", Gesture::DragSlider, Moves::Engine, "content.slope.ui-param"},
+         {"content.range-min", Gesture::DragSlider, Moves::Engine, "content.range-min.ui-param"},
+         {"content.range-max", Gesture::DragSlider, Moves::Engine, "content.range-max.ui-param"},
          // "Spectrum Mode Presets": two modes stored (the second inserted before the first),
          // the type changed, the first replaced by it; a double click on each brings it back, and
          // after the second is deleted, Activate the first.

@@ -162,7 +162,7 @@ TEST_F(EditorDrawnFaults, TheFrameBandTakesTheSelectedBandsColour)
     };
     const std::vector<int> grey = face();
     EXPECT_LE(std::abs(grey[0] - grey[2]), 8) << "the panel's grey before a band is selected";
-    run({"move 132 130", "frames 1", "press L 132 130 2", "release L 132 130", "wait 300"});
+    run({"move 132 111", "frames 1", "press L 132 111 2", "release L 132 111", "wait 300"});
     restAway();
     const std::vector<int> band = face();
     EXPECT_GT(band[0] - band[2], 60) << "the frame stays grey";

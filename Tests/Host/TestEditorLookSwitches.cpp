@@ -51,13 +51,14 @@ double grain(const PixelSurface& shot, const Box& box, double scale)
     return count > 0 ? sum / count : 0.0;
 }
 
-// Plain panel, clear of controls and text: the cabinet panel's row between its two buttons
-// (the middle of the panel) and its top rows inside the border; the switches panel near the
-// light; the knob panel's bottom-right corner, far from it.
+// Plain surface, clear of controls and text: the cabinet panel's row between its two buttons
+// (the middle of the panel) and its top rows inside the border; near the light, the window's
+// background left of the amplifier stage's name; between the knob panel's two right-hand knobs,
+// far from it.
 constexpr Box CabinetMiddle = inside(CabinetPanel, 4, 29, 80, 6);
 constexpr Box CabinetTop = inside(CabinetPanel, 8, 2, 72, 2);
-constexpr Box NearTheLight = inside(SwitchesPanel, 86, 4, 4, 24);
-constexpr Box FarFromTheLight = inside(KnobPanel, 440, 194, 20, 8);
+constexpr Box NearTheLight = inside(AmpStagePanel, 2, 4, 14, 20);
+constexpr Box FarFromTheLight = inside(KnobPanel, 440, 93, 16, 4);
 
 struct LookSwitch {
     const char* name; // the check box below the settings window's root, and the stored key
@@ -150,8 +151,8 @@ TEST_F(EditorLookSwitches, EveryPanelTakesTheStylesColourAndOverlaysWithTheSwitc
         {".overlay-texture", "draw-opacity", "0.75", "0.33", false},
         {".overlay-global-light", "is-hidden", "0", "1", true},
     };
-    const char* panels[] = {"background", "amp-mode-panel", "switches-panel", "gate-panel", "cabinet-panel",
-                            "knob-panel"};
+    const char* panels[] = {"background",   "amp-mode-panel", "switches-panel",   "gate-panel",
+                            "cabinet-panel", "knob-panel",     "tube-knobs",       "saturation-knobs"};
     const char* switches[] = {"ui-flat-panels", "ui-shadows", "ui-spotlight", "ui-textures"};
     // Numbers are compared as numbers: the style writes doubles and integers.
     const auto same = [](const std::string& seen, const char* expected) {

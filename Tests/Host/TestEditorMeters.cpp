@@ -23,10 +23,10 @@ namespace dravelhost::test {
 namespace {
 
 // The output meter's lamps in the main window (units): the meter column at (412, 36), its output
-// panel 10 in, the lamps 26 past the scale ruler; 22 wide, 192 high.
-constexpr Box MetersOutputLamps{448, 36, 22, 192};
+// panel 10 in, the lamps 26 past the scale ruler; 22 wide, 154 high.
+constexpr Box MetersOutputLamps{448, 36, 22, 154};
 // The gate meter: the first 8 units of the meter column.
-constexpr Box MetersGateLamps{412, 36, 8, 192};
+constexpr Box MetersGateLamps{412, 36, 8, 154};
 // Its range and lamp size as the product describes them.
 constexpr double MetersRangeMin = -60.0, MetersRangeMax = 6.0;
 constexpr double MetersLampSize = 4.0;

@@ -19,7 +19,7 @@ using namespace lumo;
 constexpr Box QuickUndo = mainwindow::inside(mainwindow::TitleFrame, 360, 4, 24, 24);
 constexpr Box QuickRedo = mainwindow::inside(mainwindow::TitleFrame, 388, 4, 24, 24);
 constexpr Box QuickReverbSwitch = mainwindow::ReverbSwitch;
-constexpr Box QuickTubeStage{246, 280, 110, 28};
+constexpr Box QuickTubeStage = mainwindow::RezuzeMode;
 
 class EditorQuickPresets : public ProductControlsTest {
 protected:

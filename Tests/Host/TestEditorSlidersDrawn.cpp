@@ -131,8 +131,8 @@ protected:
 TEST_F(EditorSliderReport, APressRightOfTheHandlesMiddleMovesTheThreshold)
 {
     const double before = normalized("GatThrs");
-    run({"move 321 331", "frames 1", "press L 321 331", "move 300 331", "move 280 331", "frames 1",
-         "release L 280 331", "frames 2"});
+    run({"move 397 329", "frames 1", "press L 397 329", "move 376 329", "move 356 329", "frames 1",
+         "release L 356 329", "frames 2"});
     EXPECT_LT(normalized("GatThrs"), before - 0.1);
 }
 

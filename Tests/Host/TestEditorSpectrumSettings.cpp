@@ -12,7 +12,7 @@ namespace {
 using namespace lumo;
 
 // The settings window's size and its close button's centre, from its top-left corner.
-constexpr double SpectrumSettingsWidth = 352, SpectrumSettingsHeight = 212;
+constexpr double SpectrumSettingsWidth = 352, SpectrumSettingsHeight = 300;
 constexpr double SpectrumSettingsCloseX = 338, SpectrumSettingsCloseY = 12;
 
 class EditorSpectrumSettings : public ProductControlsTest {

@@ -26,7 +26,7 @@ constexpr double SwitchesRowStep = 17, SwitchesFirstRow = 8;
 // The spectrum settings' controls from the window's top-left: the arrays' column, the second
 // curve's switch and the restart.
 constexpr double SpectrumArrayX = 144 + 60, SpectrumTypeY = 64 + 11, SpectrumSecTypeY = 92 + 11;
-constexpr double SpectrumSecondX = 8 + 66, SpectrumRestartY = 180 + 12;
+constexpr double SpectrumSecondX = 8 + 66, SpectrumRestartY = 268 + 12;
 
 class EditorStateSwitches : public ProbedPopupTest {
 protected:
@@ -205,7 +205,7 @@ TEST_F(EditorStateSwitches, ThePassTypesLeaveTheSelectedBandsGainDisabled)
     const std::string gain = "ui.main-window.band-frame.gain";
     // A right-click on band 2's marker lists the filter types, "Off" first, 17 units apart.
     const auto setType = [&](int row) {
-        run({"move 132 130", "press R 132 130", "release R 132 130", "wait 300"});
+        run({"move 132 111", "press R 132 111", "release R 132 111", "wait 300"});
         ASSERT_EQ(windowCount(), 2u);
         pickRow(row);
         run({"move " + restPoint(), "frames 4"});

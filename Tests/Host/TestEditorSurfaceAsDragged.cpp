@@ -91,11 +91,11 @@ struct SweepPath {
 TEST_F(EditorSurfaceAsDragged, ASweepLeavesTheEqualizerAsItFoundItWhateverItsPath)
 {
     const SweepPath paths[] = {
-        {"up above +6 dB", {"move 150 60 cmd", "frames 2", "release L 150 60 cmd"}},
-        {"down to -9 dB", {"move 150 160 cmd", "frames 2", "move 150 221 cmd", "frames 2", "release L 150 221 cmd"}},
+        {"up above +6 dB", {"move 150 55 cmd", "frames 2", "release L 150 55 cmd"}},
+        {"down to -9 dB", {"move 150 135 cmd", "frames 2", "move 150 183 cmd", "frames 2", "release L 150 183 cmd"}},
         {"along the top edge", {"move 250 45 cmd", "frames 2", "move 360 41 cmd", "frames 2", "release L 360 41 cmd"}},
         {"out of the editor", {"move 150 60 cmd", "frames 1", "move -200 -200 cmd", "frames 2", "release L -200 -200 cmd"}},
-        {"out over the read-outs", {"move 200 180 cmd", "frames 1", "move 200 262 cmd", "frames 2", "release L 200 262 cmd"}},
+        {"out over the read-outs", {"move 200 150 cmd", "frames 1", "move 200 224 cmd", "frames 2", "release L 200 224 cmd"}},
         {"nowhere", {"frames 2", "release L 150 80 cmd"}},
     };
     restAndSettle();
@@ -141,34 +141,35 @@ TEST_F(EditorSurfaceAsDragged, ASweepLeavesTheEqualizerAsItFoundItWhateverItsPat
 
 // ---- A band held above +6 dB ----
 
-// Every band pressed where its marker is drawn and taken up in steps to 67 units, 6.3 dB above
-// the 0 dB row: what the gain read-out shows while the button is held is what the release
+// Every band pressed where its marker is drawn and taken up in steps to 62.5 units, 6.1 dB above
+// the 0 dB row at 111 (the last band's marker just clear of the spectrum button above it): what the gain read-out shows while the button is held is what the release
 // stores, what the engine holds and where the marker is drawn afterwards.
 TEST_F(EditorSurfaceAsDragged, ABandHeldAboveSixDecibelsIsStoredAsShown)
 {
+    constexpr double ZeroRow = 111.0, Held = 62.5;
     const double perDb = unitsPerDb();
-    ASSERT_NEAR(perDb, 10.0, 0.5);
+    ASSERT_NEAR(perDb, 142.0 / 18.0, 0.2);
     for (int index = 0; index < 5; ++index) {
         SCOPED_TRACE(index);
         double x = 0, y = 0;
         markerOf(index, x, y);
         ASSERT_TRUE(markerDrawnAt(picture(), x, y));
         Lines lines = {"move " + at(x, y), "frames 1", "press L " + at(x, y), "frames 1"};
-        for (double to = y - 10.0; to > 67.0; to -= 10.0)
+        for (double to = y - 10.0; to > Held; to -= 10.0)
             lines.insert(lines.end(), {"move " + at(x, to), "frames 1"});
-        lines.insert(lines.end(), {"move " + at(x, 67.0), "frames 2"});
+        lines.insert(lines.end(), {"move " + at(x, Held), "frames 2"});
         run(lines);
         const std::string held = attr("ui.main-window.band-frame.gain", "title");
-        EXPECT_EQ(held, "6.3");
-        run({"release L " + at(x, 67.0), "frames 2"});
+        EXPECT_EQ(held, "6.1");
+        run({"release L " + at(x, Held), "frames 2"});
         EXPECT_EQ(attr("ui.main-window.band-frame.gain", "title"), held) << "one frame after the release";
         restAndSettle();
         EXPECT_EQ(attr("ui.main-window.band-frame.gain", "title"), held);
-        EXPECT_NEAR(engineGainDb(index), (130.0 - 67.0) / perDb, 0.05);
+        EXPECT_NEAR(engineGainDb(index), (ZeroRow - Held) / perDb, 0.05);
         EXPECT_EQ(engine("mode", index), index == 0 ? 2.0 : index == 4 ? 3.0 : 1.0) << "switched on by the drag";
         double mx = 0, my = 0;
         markerOf(index, mx, my);
-        EXPECT_NEAR(my, 67.0, 0.6);
+        EXPECT_NEAR(my, Held, 0.6);
         EXPECT_TRUE(markerDrawnAt(picture(), mx, my));
     }
 }
@@ -241,33 +242,33 @@ TEST_F(EditorSurfaceAsDragged, TheAreaSelectionShowsWhatItCoversInsideDashedEdge
     double x2 = 0, y2 = 0;
     markerOf(2, x2, y2);
     const lumo::PixelSurface before = picture();
-    run({"move 100 60", "frames 1", "press L 100 60", "frames 1", "move 200 120", "frames 1", "move 300 170",
+    run({"move 100 56", "frames 1", "press L 100 56", "frames 1", "move 200 103", "frames 1", "move 300 143",
          "frames 2"});
     const lumo::PixelSurface during = picture();
 
     // Inside: the fill changed the empty curves, band 3's marker still stands out of it, and
     // the grid's lines still cross it.
-    EXPECT_GT(difference(pixel(before, 180, 110), pixel(during, 180, 110)), 0) << "filled";
+    EXPECT_GT(difference(pixel(before, 180, 95), pixel(during, 180, 95)), 0) << "filled";
     EXPECT_TRUE(markerDrawnAt(during, x2, y2));
     int columns = 0;
     for (double x = 110; x < 290; x += 1.0 / scale)
-        if (difference(pixel(during, x, 110), pixel(during, 110, 110)) > 8)
+        if (difference(pixel(during, x, 95), pixel(during, 110, 95)) > 8)
             ++columns;
     EXPECT_GT(columns, 3) << "grid lines seen through the fill";
 
     // The edges: every other short run of pixels drawn light along the top and the left edge,
     // not inside.
-    const unsigned char* ground = pixel(during, 180, 110);
-    const double top = brightShare(during, scale, 104, 60, 1.0 / scale, 0, static_cast<int>(180 * scale), ground);
-    const double left = brightShare(during, scale, 100, 64, 0, 1.0 / scale, static_cast<int>(100 * scale), ground);
-    const double inner = brightShare(during, scale, 104, 80, 1.0 / scale, 0, static_cast<int>(180 * scale), ground);
+    const unsigned char* ground = pixel(during, 180, 95);
+    const double top = brightShare(during, scale, 104, 56, 1.0 / scale, 0, static_cast<int>(180 * scale), ground);
+    const double left = brightShare(during, scale, 100, 60, 0, 1.0 / scale, static_cast<int>(76 * scale), ground);
+    const double inner = brightShare(during, scale, 104, 72, 1.0 / scale, 0, static_cast<int>(180 * scale), ground);
     EXPECT_GT(top, 0.3);
     EXPECT_LT(top, 0.7);
     EXPECT_GT(left, 0.3);
     EXPECT_LT(left, 0.7);
     EXPECT_LT(inner, 0.1);
 
-    run({"release L 300 170", "frames 2"});
+    run({"release L 300 143", "frames 2"});
     EXPECT_EQ(band(0).selected, 0);
     EXPECT_EQ(band(1).selected, 1);
     EXPECT_EQ(band(2).selected, 1);
@@ -288,7 +289,7 @@ TEST_F(EditorSurfaceAsDragged, TheCursorReadOutsShowTheirWholeTexts)
         std::vector<std::pair<const char*, const char*>> texts;
     } places[] = {
         {171, 70, {{"curpos-note", "C#4"}}},
-        {45, 219, {{"curpos-y", "-9.0"}, {"curpos-y-alt", "-36.0"}, {"curpos-note", "E0"}}},
+        {45, 181, {{"curpos-y", "-9.0"}, {"curpos-y-alt", "-36.0"}, {"curpos-note", "E0"}}},
         {367, 40, {{"curpos-x", "16.0k"}, {"curpos-y", "9.0"}, {"curpos-y-alt", "36.0"}}},
     };
     const char* captions[] = {"cursor-freq", "cursor-note", "cursor-detune", "cursor-gain", "cursor-level"};

@@ -120,23 +120,23 @@ TEST_F(EditorSurfaceSwitches, TheSnapPointShowsWhereABandWouldBeAdded)
     const lumo::PixelSurface away = picture();
     // On the 0 dB curve between bands 3 and 4, 4 units off it (the pointer enters the surface
     // with its first move and points with the next).
-    run({"move 232 126", "move 233 126", "frames 2"});
+    run({"move 232 107", "move 233 107", "frames 2"});
     const lumo::PixelSurface hovering = picture();
-    const Box marker{227, 124, 12, 12};
+    const Box marker{227, 105, 12, 12};
     EXPECT_GT(changedPixels(away, hovering, marker, scale), 20);
     // Half strength: the marker's middle lies between the empty curves and a band's marker.
     double bx = 0, by = 0;
     markerOf(2, bx, by);
-    const unsigned char* middle = pixel(hovering, 233, 130);
-    const unsigned char* empty = pixel(away, 233, 120);
+    const unsigned char* middle = pixel(hovering, 233, 111);
+    const unsigned char* empty = pixel(away, 233, 101);
     const unsigned char* full = pixel(hovering, bx, by);
     EXPECT_GT(difference(middle, empty), 8);
     EXPECT_GT(difference(middle, full), 8);
 
-    run({"move 233 110", "frames 2"});
+    run({"move 233 91", "frames 2"});
     EXPECT_EQ(changedPixels(away, picture(), marker, scale), 0) << "off the curve: no marker";
 
-    run({"move 233 126", "frames 1", "press L 233 126", "frames 1", "move 233 116", "frames 1", "release L 233 116",
+    run({"move 233 107", "frames 1", "press L 233 107", "frames 1", "move 233 97", "frames 1", "release L 233 97",
          "frames 2"});
     restAndSettle();
     EXPECT_EQ(engine("band-count", 0), 6.0);

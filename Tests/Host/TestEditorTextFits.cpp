@@ -148,7 +148,7 @@ protected:
         expectWhole("tube stage drop-down", 2);
         pressAside();
         // The copy window of the selected band's frequency: band 2 selected by a click on its marker.
-        clickAt(units(132, 130));
+        clickAt(units(132, 111));
         press(mainwindow::BandFreq, "R");
         expectWhole("copy window", 2);
         pressAside();

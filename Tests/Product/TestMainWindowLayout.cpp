@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumo::producttest {
@@ -158,12 +159,26 @@ TEST_F(MainWindowLayout, NoShownTextIsCutByItsView)
     EXPECT_EQ(layoutCutTextLines(root), std::vector<std::string>());
 }
 
+// The knob groups the main window lays out at its default amplifier mode: the knob panel's and
+// the tube stage's (the saturation stage's panel is hidden, so not laid out), each with the path
+// of the panel it is in.
+std::vector<std::pair<std::string, dravelhost::test::mainwindow::NamedBox>> layoutKnobs()
+{
+    std::vector<std::pair<std::string, dravelhost::test::mainwindow::NamedBox>> knobs;
+    for (const auto& knob : dravelhost::test::mainwindow::Knobs)
+        knobs.push_back({"ui.main-window.knob-panel.", knob});
+    for (const auto& knob : dravelhost::test::mainwindow::AmpKnobs)
+        if (std::string(knob.panel) == "tube-knobs")
+            knobs.push_back({"ui.main-window.tube-knobs.", {knob.name, knob.box}});
+    return knobs;
+}
+
 // Each knob group has its name in a caption right under it, as wide as the group.
 TEST_F(MainWindowLayout, EveryKnobHasItsNameUnderIt)
 {
-    for (const auto& knob : dravelhost::test::mainwindow::Knobs) {
+    for (const auto& [panel, knob] : layoutKnobs()) {
         SCOPED_TRACE(knob.name);
-        auto* name = find<CCaption>(("ui.main-window.knob-panel." + std::string(knob.name) + "-name").c_str());
+        auto* name = find<CCaption>((panel + std::string(knob.name) + "-name").c_str());
         ASSERT_NE(name, nullptr);
         EXPECT_FALSE(name->getTitle().isEmpty());
         const CRectangle& area = name->getLayoutRect();
@@ -195,9 +210,9 @@ TEST_F(MainWindowLayout, TheMakersLogoShowsWhole)
 // hovered knob shows an empty box.
 TEST_F(MainWindowLayout, EveryKnobHasAValueReadOutInTheBoxUnderItsRing)
 {
-    for (const auto& knob : dravelhost::test::mainwindow::Knobs) {
+    for (const auto& [panel, knob] : layoutKnobs()) {
         SCOPED_TRACE(knob.name);
-        const std::string base = "ui.main-window.knob-panel." + std::string(knob.name) + ".knob-base";
+        const std::string base = panel + std::string(knob.name) + ".knob-base";
         auto* control = find<CKnob>(base.c_str());
         auto* labels = find<CKnobLabels>((base + ".knob-labels").c_str());
         auto* readout = find<CReadOut>((base + ".knob-labels.readout").c_str());

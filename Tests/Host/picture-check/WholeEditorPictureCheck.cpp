@@ -68,6 +68,7 @@ int main(int argc, char** argv)
         {"quick presets", mw::QuickPresets},
         {"A/B", mw::ABButton},
         {"A/B copy", mw::ABCopy},
+        {"hints switch", mw::HintsSwitch},
         {"preset manager button", mw::ManagerButton},
         {"undo and redo", mw::HistoryButtons},
         {"settings button", mw::SettingsButton},
@@ -81,6 +82,7 @@ int main(int argc, char** argv)
         {"gate switch", mw::GateSwitch},
         {"bypass switch", mw::BypassSwitch},
         {"gate threshold", mw::GateSlider},
+        {"gate threshold's value", mw::GateValue},
         {"cabinet switch", mw::CabinetSwitch},
         {"reverb switch", mw::ReverbSwitch},
         {"impulse selector", mw::CabSelector},
@@ -89,6 +91,10 @@ int main(int argc, char** argv)
     };
     for (const auto& knob : mw::Knobs)
         controls.push_back({std::string("knob ") + knob.name, knob.box});
+    // The default amplifier mode, Type 1, shows the tube stage's knobs.
+    for (const auto& knob : mw::AmpKnobs)
+        if (std::string(knob.panel) == "tube-knobs")
+            controls.push_back({std::string("knob ") + knob.name, knob.box});
     for (const Control& control : controls) {
         const int inked = wholeEditorCount(live, control.box, bare);
         const int needed = static_cast<int>(std::ceil(control.box.width * control.box.height * WholeEditorInkShare));
