@@ -71,6 +71,9 @@ public:
 
     // ---- Rectangles ----
     void drawFilledRect(const CRectangleInt& rect, const CColor* ramp, int shade, double opacity) const;
+    // The weight (0 to 255) drawFilledRect blends the ramp's colour with; 255 stores it, so that
+    // nothing of what lay below stays.
+    static int getFillWeight(const CColor* ramp, double opacity);
     // XOR of the fourth byte with m3 and of R, G, B with m0, m1, m2; the double is unused.
     void drawInvertedRect(const CRectangleInt& rect, unsigned char m3, unsigned char m0, unsigned char m1,
                           unsigned char m2, double) const;

@@ -407,8 +407,11 @@ void CLinearBitmap::drawImageLayer(CImageLayer* layer, int x, int y, const CRect
     const double rampOpacity = ramp != nullptr ? ramp->getOpacity() : 1.0;
     if (ramp != nullptr)
         shades.table = ramp->getTable();
+    // A weight of 0 leaves every byte as it is.
     if (runLength) {
         const int Q = raster::weightFrom(32768 * rampOpacity * opacity, 32768);
+        if (Q == 0 && !fullStrength)
+            return;
         drawRunLength(*this, d, p, shades, Q, fullStrength || Q >= 32640);
         return;
     }
@@ -417,6 +420,8 @@ void CLinearBitmap::drawImageLayer(CImageLayer* layer, int x, int y, const CRect
     if (page == nullptr)
         return;
     const int R = fullStrength ? 64 : raster::weightFrom(64 * rampOpacity * opacity, 64);
+    if (R == 0)
+        return;
     drawFromPage(*this, d, *page, p, shades, R);
 }
 

@@ -80,7 +80,8 @@ void CView::drawImage(const CSector& sector, int index, bool useRange, const CPr
                       const CPointInt& position, int clipIndex, double opacity, bool tileX, bool tileY,
                       bool fullStrength) const
 {
-    if (imageSet == nullptr)
+    // Below full strength every blend weighs by the opacity: at none, nothing changes.
+    if (imageSet == nullptr || (!fullStrength && !(opacity * cumulativeDrawOpacity > 0.0)))
         return;
     auto& s = const_cast<CSector&>(sector);
     if (useRange) {

@@ -339,19 +339,24 @@ void CSpotlightBase::draw(const CSector& sector) const
     const CLinearBitmap* raster = sector.getTargetRaster();
     const CRectangle& total = getLayoutRect();
     RowGeometry g;
-    g.column0 = s.getArea().x + area.x;
     g.left = total.x;
     g.centerX = centerX;
     g.k = 1.5 / radius;
     g.strength = spotColor->getOpacity() * brightness * 32768.0;
-    // The weights of a row first, then the blend, each many pixels at a time.
+    // What views drawn later paint over is left as it is.
+    CRectangleInt covers[CSector::MaxCovers];
+    const int coverCount = sector.getLaterCovers(covers);
+    // The weights of a run first, then the blend, each many pixels at a time.
     alignas(64) int weights[CSector::SectorSize];
-    const int width = std::min(area.width, CSector::SectorSize);
+    const int right = area.x + std::min(area.width, CSector::SectorSize);
     for (int j = area.y; j < area.y + area.height; ++j) {
         const double dy = (static_cast<double>(s.getArea().y + j) - total.y) - centerY;
         g.dy2 = dy * dy;
-        kernels.weights(weights, width, g);
-        kernels.blend(raster->pixelAt(area.x, j), weights, width, target);
+        CSector::forEachUncoveredRun(covers, coverCount, j, area.x, right, [&](int from, int to) {
+            g.column0 = s.getArea().x + from;
+            kernels.weights(weights, to - from, g);
+            kernels.blend(raster->pixelAt(from, j), weights, to - from, target);
+        });
     }
 }
 
