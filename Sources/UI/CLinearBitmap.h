@@ -99,6 +99,10 @@ public:
     // visual scale; fullStrength ignores both opacities.
     void drawImageLayer(CImageLayer* layer, int x, int y, const CRectangleInt& clip, const CColor* ramp,
                         double opacity, bool fullStrength, double scale) const;
+    // count draws of the layer along a row of tiles, at x, x + pitch, ..., with the bytes of
+    // drawImageLayer at each: tiles that abut, drawn one to one, are blended as one span.
+    void drawImageLayerTilesX(CImageLayer* layer, int x, int pitch, int count, int y, const CRectangleInt& clip,
+                              const CColor* ramp, double opacity, bool fullStrength, double scale) const;
 
     // ---- Brush polylines ----
     void drawPolyLine(const CPoint* pts, int n, int xoff, int yoff, const CBrush* brush, const CRectangleInt& clip,

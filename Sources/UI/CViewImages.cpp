@@ -146,6 +146,16 @@ void CView::drawImage(const CSector& sector, int index, bool useRange, const CPr
         if (tileY && layerSpan(d.offsetY, d.height, d.scale, scale, lo, hi))
             narrowTiles(ys.first, pitchY, lo, hi, s.getArea().y + area.y, s.getArea().y + area.y + area.height,
                         rowBegin, rowEnd);
+        // A row of tiles goes to the raster at once, which blends abutting tiles as one span; a
+        // blit observer sees each tile.
+        if (tileX && columnEnd - columnBegin > 1 && sector.getBlitObserver() == nullptr) {
+            for (int row = rowBegin; row < rowEnd; ++row)
+                sector.getTargetRaster()->drawImageLayerTilesX(
+                    &image->getLayer(k), xs.first + columnBegin * pitchX - s.getArea().x, pitchX,
+                    columnEnd - columnBegin, ys.first + row * pitchY - s.getArea().y, area,
+                    disabledOr(prepared[k], false), opacity * cumulativeDrawOpacity, fullStrength, scale);
+            continue;
+        }
         for (int row = rowBegin; row < rowEnd; ++row)
             for (int column = columnBegin; column < columnEnd; ++column)
                 drawImageLayer(sector, &image->getLayer(k),
