@@ -519,10 +519,23 @@ void CLinearBitmap::drawImageLayerTilesX(CImageLayer* layer, int x, int pitch, i
     Tile tiles[MaxColumns];
     int drawn = 0, columns = 0, wholeTiles = 0;
     bool abutting = true;
+    // A tile the clip leaves whole is placed as the last whole one, moved along by whole pixels:
+    // place() would give the same with its rounding done again.
+    Placement whole;
+    int wholeIndex = -1;
+    const int clipRight = clipped.x + clipped.width;
     for (int t = 0; t < count; ++t) {
         Placement p;
-        if (!place(d, x + t * pitch, y, clipped, scale, false, p))
+        const int shiftedX = wholeIndex >= 0 ? whole.X + (t - wholeIndex) * pitch : 0;
+        if (wholeIndex >= 0 && shiftedX >= clipped.x && shiftedX + whole.columns < clipRight) {
+            p = whole;
+            p.X = shiftedX;
+        } else if (!place(d, x + t * pitch, y, clipped, scale, false, p)) {
             continue;
+        } else if (p.skipX == 0 && p.X + p.columns < clipRight) {
+            whole = p;
+            wholeIndex = t;
+        }
         const double sx0 = d.pageX + p.fx0 + p.half + p.skipX * p.step;
         const double rowStart = d.pageY + p.fy0 + p.half + p.skipY * p.step;
         const Placement* last = drawn > 0 ? &tiles[drawn - 1].p : nullptr;
