@@ -4,6 +4,7 @@
 #include "CImage.h"
 #include "CImageSet.h"
 #include "CSector.h"
+#include "CSectorBlitObserver.h"
 #include "CViewColors.h"
 #include "CWindowSharedData.h"
 
@@ -156,11 +157,18 @@ void CView::drawImage(const CSector& sector, int index, bool useRange, const CPr
                     disabledOr(prepared[k], false), opacity * cumulativeDrawOpacity, fullStrength, scale);
             continue;
         }
+        // As drawImageLayer draws each, with the draw area found above.
+        const CColor* color = disabledOr(prepared[k], false);
+        CSectorBlitObserver* observer = sector.getBlitObserver();
         for (int row = rowBegin; row < rowEnd; ++row)
-            for (int column = columnBegin; column < columnEnd; ++column)
-                drawImageLayer(sector, &image->getLayer(k),
-                               CPointInt{xs.first + column * pitchX, ys.first + row * pitchY}, clipIndex, prepared[k],
-                               opacity, false, fullStrength);
+            for (int column = columnBegin; column < columnEnd; ++column) {
+                const int x = xs.first + column * pitchX - s.getArea().x, y = ys.first + row * pitchY - s.getArea().y;
+                if (observer != nullptr)
+                    observer->onImageLayer(sector, &image->getLayer(k), x, y, area, color,
+                                           opacity * cumulativeDrawOpacity, fullStrength, scale);
+                sector.getTargetRaster()->drawImageLayer(&image->getLayer(k), x, y, area, color,
+                                                         opacity * cumulativeDrawOpacity, fullStrength, scale);
+            }
     }
 }
 
