@@ -96,8 +96,9 @@ void CGradientBase::draw(const CSector& sector) const
         // A factor of one keeps every byte.
         if (f == 65536)
             continue;
-        CSector::forEachUncoveredRun(covers, coverCount, j, area.x, area.x + area.width,
-                                     [&](int from, int to) { raster::scaleColourSpan(raster->pixelAt(from, j), to - from, f); });
+        CSector::forEachUncoveredRun(covers, coverCount, j, area.x, area.x + area.width, [&](int from, int to) {
+            raster::scaleColourSpan(raster->pixelAt(from, j), to - from, f);
+        });
     }
 }
 
