@@ -184,13 +184,18 @@ void CLinearBitmap::fadeOut()
 
 // ---- Rectangles ----
 
+int CLinearBitmap::getFillWeight(const CColor* ramp, double opacity)
+{
+    const double rampOpacity = ramp != nullptr ? ramp->getOpacity() : 1.0;
+    return raster::weightFrom(255 * rampOpacity * opacity, 255);
+}
+
 void CLinearBitmap::drawFilledRect(const CRectangleInt& rect, const CColor* ramp, int shade, double opacity) const
 {
     if (rect.width <= 0 || rect.height <= 0)
         return;
     assertInside(rect.x, rect.y, rect.width, rect.height);
-    const double rampOpacity = ramp != nullptr ? ramp->getOpacity() : 1.0;
-    const int a = raster::weightFrom(255 * rampOpacity * opacity, 255);
+    const int a = getFillWeight(ramp, opacity);
     if (a == 0)
         return;
     int c[3] = {255, 255, 255};

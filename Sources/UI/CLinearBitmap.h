@@ -71,6 +71,9 @@ public:
 
     // ---- Rectangles ----
     void drawFilledRect(const CRectangleInt& rect, const CColor* ramp, int shade, double opacity) const;
+    // The weight (0 to 255) drawFilledRect blends the ramp's colour with; 255 stores it, so that
+    // nothing of what lay below stays.
+    static int getFillWeight(const CColor* ramp, double opacity);
     // XOR of the fourth byte with m3 and of R, G, B with m0, m1, m2; the double is unused.
     void drawInvertedRect(const CRectangleInt& rect, unsigned char m3, unsigned char m0, unsigned char m1,
                           unsigned char m2, double) const;
@@ -96,6 +99,10 @@ public:
     // visual scale; fullStrength ignores both opacities.
     void drawImageLayer(CImageLayer* layer, int x, int y, const CRectangleInt& clip, const CColor* ramp,
                         double opacity, bool fullStrength, double scale) const;
+    // count draws of the layer along a row of tiles, at x, x + pitch, ..., with the bytes of
+    // drawImageLayer at each: tiles that abut, drawn one to one, are blended as one span.
+    void drawImageLayerTilesX(CImageLayer* layer, int x, int pitch, int count, int y, const CRectangleInt& clip,
+                              const CColor* ramp, double opacity, bool fullStrength, double scale) const;
 
     // ---- Brush polylines ----
     void drawPolyLine(const CPoint* pts, int n, int xoff, int yoff, const CBrush* brush, const CRectangleInt& clip,

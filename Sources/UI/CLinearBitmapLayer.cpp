@@ -7,6 +7,7 @@
 #include "CImageTexture.h"
 #include "CImageTextureProvider.h"
 #include "CMemoryBlockPoolAllocator.h"
+#include "CSector.h"
 #include "RasterLayerRows.h"
 #include "RasterMath.h"
 
@@ -407,8 +408,11 @@ void CLinearBitmap::drawImageLayer(CImageLayer* layer, int x, int y, const CRect
     const double rampOpacity = ramp != nullptr ? ramp->getOpacity() : 1.0;
     if (ramp != nullptr)
         shades.table = ramp->getTable();
+    // A weight of 0 leaves every byte as it is.
     if (runLength) {
         const int Q = raster::weightFrom(32768 * rampOpacity * opacity, 32768);
+        if (Q == 0 && !fullStrength)
+            return;
         drawRunLength(*this, d, p, shades, Q, fullStrength || Q >= 32640);
         return;
     }
@@ -417,7 +421,218 @@ void CLinearBitmap::drawImageLayer(CImageLayer* layer, int x, int y, const CRect
     if (page == nullptr)
         return;
     const int R = fullStrength ? 64 : raster::weightFrom(64 * rampOpacity * opacity, 64);
+    if (R == 0)
+        return;
     drawFromPage(*this, d, *page, p, shades, R);
+}
+
+// A row of tiles of one layer samples the same page rows at the same fractions in every tile
+// (the tiles share their placement across). Each destination pixel still takes its own tile's
+// samples under the same per-pixel formula, so the tiles are drawn as one: resampled, each pair
+// of page rows is mixed once for all of them, the tiles' columns weighed in tile order (which
+// keeps where they overlap); one to one, abutting tiles' source columns put side by side blend
+// as one span. Anything else goes tile by tile.
+namespace {
+
+template <int Bpp, bool Table>
+void drawFilteredTiles(const CLinearBitmap& raster, const Placement& p, const CLinearBitmap::CXPos* xs,
+                       const int* destX, int columns, const CImageTexture& page, double sy0, const Shades& shades,
+                       uint16_t* mix, int first, int span)
+{
+    const int rowBytes = page.width * Bpp;
+    const unsigned char* pagePixels = page.pixels.getPtr() + first;
+    const int lastRow = page.height - 2;
+    constexpr int Cov = Bpp - 1;
+    const int r = shades.r(255), gr = shades.g(255), b = shades.b(255);
+    [[maybe_unused]] const unsigned char* const table = shades.table;
+    for (int i = 0; i < p.rows; ++i) {
+        const double sy = sy0 + i * p.step;
+        const int iy = sy >= 0 ? (sy < lastRow ? static_cast<int>(sy) : lastRow) : 0;
+        const int g = sy >= 0 ? static_cast<int>(256 * fractionOf(sy)) : 0;
+        const unsigned char* rowBase = pagePixels + static_cast<long>(iy) * rowBytes;
+        raster::mixPageRows(mix, rowBase, rowBase + rowBytes, span, g);
+        unsigned char* row = raster.pixelAt(0, p.Y + p.skipY + i);
+        for (int j = 0; j < columns; ++j) {
+            const CLinearBitmap::CXPos& c = xs[j];
+            const uint16_t* m = mix + c.upper;
+            const int w = (m[Cov] * c.coverLeft + m[Cov + Bpp] * c.coverRight) >> 8;
+            if (w == 0)
+                continue;
+            unsigned char* d = row + 4 * destX[j];
+            if constexpr (Bpp == 1) {
+                blendPixel23(d, r, gr, b, w);
+            } else if constexpr (Bpp == 2) {
+                const int s = (m[0] * c.shadeLeft + m[2] * c.shadeRight) >> 16;
+                if constexpr (Table)
+                    blendPixel23(d, table[s], table[256 + s], table[512 + s], w);
+                else
+                    blendPixel23(d, 255, 255, 255, w);
+            } else {
+                blendPixel23(d, (m[2] * c.shadeLeft + m[6] * c.shadeRight) >> 16,
+                             (m[1] * c.shadeLeft + m[5] * c.shadeRight) >> 16,
+                             (m[0] * c.shadeLeft + m[4] * c.shadeRight) >> 16, w);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void CLinearBitmap::drawImageLayerTilesX(CImageLayer* layer, int x, int pitch, int count, int y,
+                                         const CRectangleInt& clip, const CColor* ramp, double opacity,
+                                         bool fullStrength, double scale) const
+{
+    constexpr int MaxColumns = 2 * CSector::SectorSize;
+    auto eachTile = [&] {
+        for (int t = 0; t < count; ++t)
+            drawImageLayer(layer, x + t * pitch, y, clip, ramp, opacity, fullStrength, scale);
+    };
+    if (layer == nullptr || pixels == nullptr || count < 2) {
+        eachTile();
+        return;
+    }
+    const CImageLayerData& d = layer->primary;
+    const CImageTextureProvider* provider = layer->textureProvider;
+    const CImageTexture* page = d.page >= 0 && provider != nullptr ? provider->getTexture(d.page) : nullptr;
+    const int bpp = d.bytesPerPixel;
+    // drawFromPage's own checks: these draw nothing tile by tile either.
+    if (page == nullptr || d.width <= 0 || d.height <= 0 || page->channels != bpp || page->width < 2
+        || page->height < 2 || page->pixels.getCapacity() < static_cast<long long>(page->width) * page->height * bpp
+        || (bpp != 1 && bpp != 2 && bpp != 4)) {
+        eachTile();
+        return;
+    }
+    Shades shades;
+    const double rampOpacity = ramp != nullptr ? ramp->getOpacity() : 1.0;
+    if (ramp != nullptr)
+        shades.table = ramp->getTable();
+    const int R = fullStrength ? 64 : raster::weightFrom(64 * rampOpacity * opacity, 64);
+    if (R == 0)
+        return;
+    const CRectangleInt clipped = clipToRaster(clip);
+    const int lastColumn = page->width - 2;
+    // The drawn tiles, which must share their rows; one to one, each one's first page column.
+    struct Tile {
+        Placement p;
+        double sx0;
+    };
+    Tile tiles[MaxColumns];
+    int drawn = 0, columns = 0, wholeTiles = 0;
+    bool abutting = true;
+    // A tile the clip leaves whole is placed as the last whole one, moved along by whole pixels:
+    // place() would give the same with its rounding done again.
+    Placement whole;
+    int wholeIndex = -1;
+    const int clipRight = clipped.x + clipped.width;
+    for (int t = 0; t < count; ++t) {
+        Placement p;
+        const int shiftedX = wholeIndex >= 0 ? whole.X + (t - wholeIndex) * pitch : 0;
+        if (wholeIndex >= 0 && shiftedX >= clipped.x && shiftedX + whole.columns < clipRight) {
+            p = whole;
+            p.X = shiftedX;
+        } else if (!place(d, x + t * pitch, y, clipped, scale, false, p)) {
+            continue;
+        } else if (p.skipX == 0 && p.X + p.columns < clipRight) {
+            whole = p;
+            wholeIndex = t;
+        }
+        const double sx0 = d.pageX + p.fx0 + p.half + p.skipX * p.step;
+        const double rowStart = d.pageY + p.fy0 + p.half + p.skipY * p.step;
+        const Placement* last = drawn > 0 ? &tiles[drawn - 1].p : nullptr;
+        const bool sameRows = last == nullptr
+                              || (p.Y == last->Y && p.skipY == last->skipY && p.rows == last->rows
+                                  && p.step == last->step
+                                  && rowStart == d.pageY + last->fy0 + last->half + last->skipY * last->step);
+        const bool oneToOne = p.step == 1 && isWhole(sx0) && isWhole(rowStart);
+        // drawFromPage draws a one-to-one tile over the page's edge column by column.
+        if (!sameRows || columns + p.columns > MaxColumns
+            || (oneToOne && !(sx0 >= 0 && sx0 + (p.columns - 1) <= lastColumn))) {
+            eachTile();
+            return;
+        }
+        if (last != nullptr && p.X + p.skipX != last->X + last->skipX + last->columns)
+            abutting = false;
+        wholeTiles += oneToOne ? 1 : 0;
+        columns += p.columns;
+        tiles[drawn++] = Tile{p, sx0};
+    }
+    if (drawn == 0)
+        return;
+    if (wholeTiles != 0 && (wholeTiles != drawn || !abutting)) {
+        eachTile();
+        return;
+    }
+    const Placement& shared = tiles[0].p;
+    const double sy0 = d.pageY + shared.fy0 + shared.half + shared.skipY * shared.step;
+    const long rowBytes = static_cast<long>(page->width) * bpp;
+    const int lastRow = page->height - 2;
+    if (wholeTiles != 0) {
+        unsigned char source[MaxColumns * 4];
+        for (int i = 0; i < shared.rows; ++i) {
+            // Rows clamped as drawWholeRows clamps them.
+            const double sy = sy0 + i;
+            const int iy = sy >= 0 ? (sy < lastRow ? static_cast<int>(sy) : lastRow) : 0;
+            const unsigned char* pageRow = page->pixels.getPtr() + iy * rowBytes;
+            unsigned char* out = source;
+            for (int t = 0; t < drawn; ++t) {
+                const size_t bytes = static_cast<size_t>(tiles[t].p.columns) * bpp;
+                std::memcpy(out, pageRow + static_cast<long>(tiles[t].sx0) * bpp, bytes);
+                out += bytes;
+            }
+            unsigned char* dst = pixelAt(shared.X + shared.skipX, shared.Y + shared.skipY + i);
+            if (bpp == 1)
+                raster::blendLayerBlockGrey(dst, stride, source, 0, columns, 1, shades.r(255), shades.g(255),
+                                            shades.b(255), R);
+            else if (bpp == 2)
+                raster::blendLayerBlockShaded(dst, stride, source, 0, columns, 1, shades.table, R);
+            else
+                raster::blendLayerBlockColour(dst, stride, source, 0, columns, 1, R);
+        }
+        return;
+    }
+    // Resampled: every drawn column's destination and page column weights, tile after tile,
+    // formed as drawFromPage forms them.
+    CXPos xs[MaxColumns];
+    int destX[MaxColumns];
+    int k = 0;
+    for (int t = 0; t < drawn; ++t) {
+        const Placement& p = tiles[t].p;
+        for (int j = 0; j < p.columns; ++j, ++k) {
+            const double sx = tiles[t].sx0 + j * p.step;
+            const double fl = std::floor(sx);
+            const double f = fractionOf(sx);
+            const int ix = fl >= 0 ? (fl < lastColumn ? static_cast<int>(fl) : lastColumn) : 0;
+            CXPos& c = xs[k];
+            c.upper = ix * bpp;
+            c.lower = c.upper + static_cast<int>(rowBytes);
+            c.shadeRight = static_cast<int>(256 * f);
+            c.shadeLeft = 256 - c.shadeRight;
+            c.coverRight = R * static_cast<int>(514 * f);
+            c.coverLeft = 514 * R - c.coverRight;
+            destX[k] = p.X + p.skipX + j;
+        }
+    }
+    int first = xs[0].upper, last = xs[0].upper;
+    for (int j = 1; j < columns; ++j) {
+        first = xs[j].upper < first ? xs[j].upper : first;
+        last = xs[j].upper > last ? xs[j].upper : last;
+    }
+    const int span = last - first + 2 * bpp;
+    if (span > StackMixEntries) {
+        eachTile();
+        return;
+    }
+    for (int j = 0; j < columns; ++j)
+        xs[j].upper -= first;
+    uint16_t mix[StackMixEntries];
+    if (bpp == 1)
+        drawFilteredTiles<1, false>(*this, shared, xs, destX, columns, *page, sy0, shades, mix, first, span);
+    else if (bpp == 2)
+        shades.table != nullptr
+            ? drawFilteredTiles<2, true>(*this, shared, xs, destX, columns, *page, sy0, shades, mix, first, span)
+            : drawFilteredTiles<2, false>(*this, shared, xs, destX, columns, *page, sy0, shades, mix, first, span);
+    else
+        drawFilteredTiles<4, false>(*this, shared, xs, destX, columns, *page, sy0, shades, mix, first, span);
 }
 
 } // namespace lumo

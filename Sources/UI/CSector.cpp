@@ -40,4 +40,19 @@ void CSector::removeView(CViewInterface* view, int32_t z)
         node->value.remove(view);
 }
 
+void CSector::addCover(int position, const CRectangleInt& area)
+{
+    if (coverCount < MaxCovers && area.width > 0 && area.height > 0)
+        covers[coverCount++] = CCover{position, area};
+}
+
+int CSector::getLaterCovers(CRectangleInt* out) const
+{
+    int count = 0;
+    for (int i = 0; i < coverCount; ++i)
+        if (covers[i].position > drawPosition)
+            out[count++] = covers[i].area;
+    return count;
+}
+
 } // namespace lumo

@@ -2,7 +2,9 @@
 // One 128 × 128 pixel tile of a window: the views that cover it by z-index (each level in the
 // order its views were added), the area to redraw since it was last drawn, and the static
 // views its snapshot holds (an empty list: the snapshot is not valid). The rendering cycle
-// fills the draw list, the drawing state and the rasters.
+// fills the draw list, the drawing state and the rasters, and the covers: the rectangles that
+// views drawn later in the pass paint whatever lay below, which a view drawing before them may
+// leave alone.
 #include "CArray.h"
 #include "CLinearBitmap.h"
 #include "CLinearBitmapDC.h"
@@ -68,6 +70,45 @@ public:
     CString& getStateName() { return stateName; }
     CRectangleInt& getLocalDirtyArea() { return localDirtyArea; }
     CPointInt& getIndex() { return index; }
+
+    // ---- Covers ----
+    // Beyond this many a sector keeps no more: leaving a cover out only draws more.
+    static constexpr int MaxCovers = 16;
+    // area is sector-local; position is the view's place in the draw list.
+    void addCover(int position, const CRectangleInt& area);
+    void clearCovers() { coverCount = 0; }
+    // The place in the draw list of the view being drawn.
+    void setDrawPosition(int position) { drawPosition = position; }
+    // The covers of the views drawn after the current one, copied to out (room for MaxCovers);
+    // their count.
+    int getLaterCovers(CRectangleInt* out) const;
+    // f(from, to) for each run [from, to) of [x0, x1) on row y that none of the covers holds,
+    // left to right.
+    template <class F>
+    static void forEachUncoveredRun(const CRectangleInt* covers, int count, int y, int x0, int x1, F&& f)
+    {
+        int x = x0;
+        while (x < x1) {
+            int next = x1;
+            bool covered = false;
+            for (int i = 0; i < count && !covered; ++i) {
+                const CRectangleInt& c = covers[i];
+                if (y < c.y || y >= c.y + c.height || c.x + c.width <= x)
+                    continue;
+                if (c.x <= x) {
+                    x = c.x + c.width;
+                    covered = true;
+                } else if (c.x < next) {
+                    next = c.x;
+                }
+            }
+            if (covered)
+                continue;
+            f(x, next);
+            x = next;
+        }
+    }
+
     // ---- Blit observer (benchmarks and tests only; none in the product) ----
     CSectorBlitObserver* getBlitObserver() const { return blitObserver; }
     void setBlitObserver(CSectorBlitObserver* observer) { blitObserver = observer; }
@@ -87,6 +128,13 @@ private:
     CPointInt index;
     CLinearBitmap tempRasters[TempRasterCount];
     CSectorBlitObserver* blitObserver = nullptr;
+    struct CCover {
+        int position;
+        CRectangleInt area;
+    };
+    CCover covers[MaxCovers];
+    int coverCount = 0;
+    int drawPosition = 0;
 };
 
 } // namespace lumo

@@ -123,6 +123,9 @@ public:
     virtual bool prepareDraw();
     void drawAll(CSector& sector);
     bool getIsPrepareDraw(int frame);
+    // The part of the sector (sector-local) that drawAll paints over whatever lies below: views
+    // drawn before this one need not draw there. False when there is none.
+    bool getSectorCover(const CSector& sector, CRectangleInt& area) const;
 
     // ---- Clip regions ----
     int addClipRegion();
@@ -137,6 +140,9 @@ public:
 
     // ---- Drawing services ----
     void drawFilledRect(const CSector& sector, int clipIndex, const CColor* color, int shade) const;
+    // The area drawFilledRect with these arguments paints over whatever lies below; false when
+    // it blends or draws nothing.
+    bool getFilledRectCover(const CSector& sector, int clipIndex, const CColor* color, CRectangleInt& area) const;
     void drawInvertedRect(const CSector& sector, int clipIndex) const;
     void drawImageLayer(const CSector& sector, CImageLayer* layer, const CPointInt& position, int clipIndex,
                         const CColor* color, double opacity, bool textColor, bool fullStrength) const;
@@ -169,6 +175,10 @@ public:
     bool getIsAreaUpdatesRequested() const { return isAreaUpdatesRequested; }
     bool getIsWindowDraggable() const { return isWindowDraggable; }
     bool getIsAutoRatio() const { return isAutoRatio; }
+
+    // What draw paints over whatever lies below when drawn straight into the raster (no
+    // translucency, no cross-fade); this view paints nothing.
+    virtual bool getOpaqueDrawArea(const CSector& sector, CRectangleInt& area) const;
 
     // ---- Images ----
     // One ramp per layer of one image, in layer order; room for 32 layers allocates nothing.

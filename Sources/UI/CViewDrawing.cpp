@@ -152,6 +152,23 @@ void CView::drawAll(CSector& sector)
         target->mergeFromArea(sector.getTempRaster(TranslucencyRaster), cumulativeOpacity, dirty);
 }
 
+bool CView::getSectorCover(const CSector& sector, CRectangleInt& area) const
+{
+    // drawAll's own conditions for drawing straight into the target: a translucent view or a
+    // cross-fade merges with what lay below.
+    if (clipArea.width <= MinDrawExtent || clipArea.height <= MinDrawExtent || cumulativeOpacity < OpaqueOpacity)
+        return false;
+    const CStateData* data = getStateData();
+    if (data != nullptr && data->morphRunning)
+        return false;
+    return getOpaqueDrawArea(sector, area) && area.width > 0 && area.height > 0;
+}
+
+bool CView::getOpaqueDrawArea(const CSector&, CRectangleInt&) const
+{
+    return false;
+}
+
 // ---- Clip regions ----
 
 int CView::addClipRegion()
@@ -214,6 +231,14 @@ void CView::drawFilledRect(const CSector& sector, int clipIndex, const CColor* c
     if (color == nullptr)
         return;
     sector.getTargetRaster()->drawFilledRect(area, color, shade, cumulativeDrawOpacity);
+}
+
+bool CView::getFilledRectCover(const CSector& sector, int clipIndex, const CColor* color,
+                               CRectangleInt& area) const
+{
+    color = disabledOr(color, false);
+    return color != nullptr && CLinearBitmap::getFillWeight(color, cumulativeDrawOpacity) == 255
+           && getSectorDrawArea(sector, clipIndex, area);
 }
 
 void CView::drawInvertedRect(const CSector& sector, int clipIndex) const

@@ -4,6 +4,7 @@
 #include "CImage.h"
 #include "CImageSet.h"
 #include "CSector.h"
+#include "CSectorBlitObserver.h"
 #include "CViewColors.h"
 #include "CWindowSharedData.h"
 
@@ -80,7 +81,8 @@ void CView::drawImage(const CSector& sector, int index, bool useRange, const CPr
                       const CPointInt& position, int clipIndex, double opacity, bool tileX, bool tileY,
                       bool fullStrength) const
 {
-    if (imageSet == nullptr)
+    // Below full strength every blend weighs by the opacity: at none, nothing changes.
+    if (imageSet == nullptr || (!fullStrength && !(opacity * cumulativeDrawOpacity > 0.0)))
         return;
     auto& s = const_cast<CSector&>(sector);
     if (useRange) {
@@ -145,11 +147,28 @@ void CView::drawImage(const CSector& sector, int index, bool useRange, const CPr
         if (tileY && layerSpan(d.offsetY, d.height, d.scale, scale, lo, hi))
             narrowTiles(ys.first, pitchY, lo, hi, s.getArea().y + area.y, s.getArea().y + area.y + area.height,
                         rowBegin, rowEnd);
+        // A row of tiles goes to the raster at once, which blends abutting tiles as one span; a
+        // blit observer sees each tile.
+        if (tileX && columnEnd - columnBegin > 1 && sector.getBlitObserver() == nullptr) {
+            for (int row = rowBegin; row < rowEnd; ++row)
+                sector.getTargetRaster()->drawImageLayerTilesX(
+                    &image->getLayer(k), xs.first + columnBegin * pitchX - s.getArea().x, pitchX,
+                    columnEnd - columnBegin, ys.first + row * pitchY - s.getArea().y, area,
+                    disabledOr(prepared[k], false), opacity * cumulativeDrawOpacity, fullStrength, scale);
+            continue;
+        }
+        // As drawImageLayer draws each, with the draw area found above.
+        const CColor* color = disabledOr(prepared[k], false);
+        CSectorBlitObserver* observer = sector.getBlitObserver();
         for (int row = rowBegin; row < rowEnd; ++row)
-            for (int column = columnBegin; column < columnEnd; ++column)
-                drawImageLayer(sector, &image->getLayer(k),
-                               CPointInt{xs.first + column * pitchX, ys.first + row * pitchY}, clipIndex, prepared[k],
-                               opacity, false, fullStrength);
+            for (int column = columnBegin; column < columnEnd; ++column) {
+                const int x = xs.first + column * pitchX - s.getArea().x, y = ys.first + row * pitchY - s.getArea().y;
+                if (observer != nullptr)
+                    observer->onImageLayer(sector, &image->getLayer(k), x, y, area, color,
+                                           opacity * cumulativeDrawOpacity, fullStrength, scale);
+                sector.getTargetRaster()->drawImageLayer(&image->getLayer(k), x, y, area, color,
+                                                         opacity * cumulativeDrawOpacity, fullStrength, scale);
+            }
     }
 }
 

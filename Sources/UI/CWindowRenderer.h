@@ -115,6 +115,8 @@ public:
     // Any thread: draws the last dirty sector; more turns false once the list is empty.
     long renderNextSector(bool& more);
     long renderSector(CPointInt index, CSector& sector);
+    // The covers of the views this pass draws in the sector; skipping as the pass starts it.
+    static void findCovers(CSector& sector, bool skipping);
     void invalidateSector(CPointInt index);
     long updateWindowBoundsReal();
     // The main display's height minus y: top-down screen coordinates to upward ones and back.

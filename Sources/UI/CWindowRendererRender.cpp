@@ -173,6 +173,26 @@ long CWindowRenderer::renderNextSector(bool& more)
     }
 }
 
+// Only static views drawn in this pass cover: a change to one of them redraws the whole sector,
+// so what the views below left undone never outlives it in the snapshot, while a dynamic view
+// redraws over the snapshot alone and may move or fade without that.
+void CWindowRenderer::findCovers(CSector& sector, bool skipping)
+{
+    sector.clearCovers();
+    CSector::CViewList& drawList = sector.getDrawList();
+    for (int i = 0; i < drawList.getCount(); ++i) {
+        CViewInterface* view = drawList[i];
+        if (view->getIsDynamic()) {
+            skipping = false;
+            continue;
+        }
+        auto* typed = dynamic_cast<CView*>(view);
+        CRectangleInt area;
+        if (typed != nullptr && !(skipping && sector.holdsStaticView(view)) && typed->getSectorCover(sector, area))
+            sector.addCover(i, area);
+    }
+}
+
 long CWindowRenderer::renderSector(CPointInt index, CSector& sector)
 {
     CLinearBitmap& drawing = sector.getDrawingRaster();
@@ -208,11 +228,13 @@ long CWindowRenderer::renderSector(CPointInt index, CSector& sector)
     }
 
     CSector::CViewList& drawList = sector.getDrawList();
+    findCovers(sector, skipping);
     for (int i = 0; i < drawList.getCount(); ++i) {
         CViewInterface* view = drawList[i];
         auto* typed = dynamic_cast<CView*>(view);
         if (typed == nullptr)
             continue;
+        sector.setDrawPosition(i);
         if (view->getIsDynamic()) {
             skipping = false;
             if (!snapshotExists) {

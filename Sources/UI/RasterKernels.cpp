@@ -170,4 +170,89 @@ void mergeBytes(unsigned char* dest, const unsigned char* source, int count, int
     mergeBytesBaseline(dest, source, count, w);
 }
 
+// ---- Scaling by a factor ----
+// (v f) >> 16 is v fh + ((v fl) >> 16) for f = fh 65536 + fl: the high part's product stays
+// below 65536 and the low part is the unsigned high half of a 16-bit product, so both run on
+// 16-bit lanes. Their sum stays below 65536 too (fh is 256 only when fl is 0), and v − (v ⊖ 255),
+// with ⊖ saturating at 0, is min(v, 255). The fourth byte's lanes take fh 1 and fl 0: itself.
+
+static void scaleColourSpanScalar(unsigned char* pixels, int count, unsigned f)
+{
+    for (int i = 0; i < count; ++i) {
+        unsigned char* p = pixels + 4 * i;
+        for (int k = 0; k < 3; ++k) {
+            const unsigned v = (p[k] * f) >> 16;
+            p[k] = static_cast<unsigned char>(v > 255 ? 255 : v);
+        }
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) static inline __m256i scaleWords(__m256i v, __m256i fh, __m256i fl, __m256i byte)
+{
+    const __m256i s = _mm256_add_epi16(_mm256_mullo_epi16(v, fh), _mm256_mulhi_epu16(v, fl));
+    return _mm256_sub_epi16(s, _mm256_subs_epu16(s, byte));
+}
+
+__attribute__((target("avx2"))) static void scaleColourSpanAvx2(unsigned char* pixels, int count, unsigned f)
+{
+    const short high = static_cast<short>(f >> 16), low = static_cast<short>(f & 0xFFFF);
+    const __m256i fh = _mm256_set_epi16(1, high, high, high, 1, high, high, high, 1, high, high, high, 1, high, high,
+                                        high);
+    const __m256i fl = _mm256_set_epi16(0, low, low, low, 0, low, low, low, 0, low, low, low, 0, low, low, low);
+    const __m256i byte = _mm256_set1_epi16(255);
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        unsigned char* p = pixels + 4 * i;
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i out = _mm256_packus_epi16(scaleWords(_mm256_unpacklo_epi8(d, zero), fh, fl, byte),
+                                                scaleWords(_mm256_unpackhi_epi8(d, zero), fh, fl, byte));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+    }
+    // Left dirty, the upper halves slow every later SSE instruction of the thread.
+    _mm256_zeroupper();
+    scaleColourSpanScalar(pixels + 4 * i, count - i, f);
+}
+#endif
+
+void scaleColourSpanBaseline(unsigned char* pixels, int count, unsigned f)
+{
+    int i = 0;
+#ifdef __SSE2__
+    const short high = static_cast<short>(f >> 16), low = static_cast<short>(f & 0xFFFF);
+    const __m128i fh = _mm_set_epi16(1, high, high, high, 1, high, high, high);
+    const __m128i fl = _mm_set_epi16(0, low, low, low, 0, low, low, low);
+    const __m128i byte = _mm_set1_epi16(255);
+    const __m128i zero = _mm_setzero_si128();
+    auto scale = [&](__m128i v) {
+        const __m128i s = _mm_add_epi16(_mm_mullo_epi16(v, fh), _mm_mulhi_epu16(v, fl));
+        return _mm_sub_epi16(s, _mm_subs_epu16(s, byte));
+    };
+    for (; i + 4 <= count; i += 4) {
+        unsigned char* p = pixels + 4 * i;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                         _mm_packus_epi16(scale(_mm_unpacklo_epi8(d, zero)), scale(_mm_unpackhi_epi8(d, zero))));
+    }
+#endif
+    scaleColourSpanScalar(pixels + 4 * i, count - i, f);
+}
+
+void scaleColourSpan(unsigned char* pixels, int count, unsigned f)
+{
+    // Factors beyond 2^24 would leave the 16-bit lanes.
+    if (f > (1u << 24)) {
+        scaleColourSpanScalar(pixels, count, f);
+        return;
+    }
+#ifdef LUMO_RASTER_HAVE_AVX2_PATH
+    if (__builtin_cpu_supports("avx2")) {
+        scaleColourSpanAvx2(pixels, count, f);
+        return;
+    }
+#endif
+    scaleColourSpanBaseline(pixels, count, f);
+}
+
 } // namespace lumo::raster

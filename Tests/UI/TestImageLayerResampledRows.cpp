@@ -160,5 +160,48 @@ TEST(ImageLayerResampledRows, DrawsAtTheProductLayerScaleEqualTheFormulaOnEveryK
         }
 }
 
+// A row of tiles drawn at once gives the bytes of each tile drawn in turn, one to one (abutting
+// tiles blended as one span) and resampled (rows mixed once for every tile), with the tiles
+// abutting, overlapping and spaced, clipped inside a tile at either end and not clipped, on every
+// pixel kind and at strengths none, partial and full.
+TEST(ImageLayerResampledRows, ARowOfTilesEqualsEachTileDrawnInTurn)
+{
+    std::mt19937 random(4021);
+    CColor ramp;
+    uitest::assignTestRamp(ramp);
+    for (const int bpp : {1, 2, 4}) {
+        ResampledRowsPage provider(40, 30, bpp, random);
+        auto layer = std::make_unique<CImageLayer>();
+        layer->textureProvider = &provider;
+        CImageLayerData& d = layer->primary;
+        d.scale = 1.5;
+        d.width = 7;
+        d.height = 9;
+        d.bytesPerPixel = bpp;
+        d.page = 0;
+        d.pageX = 3;
+        d.pageY = 2;
+        for (const double scale : {1.5, 1.0})
+            for (const int pitch : {7, 5, 3, 6, 9})
+                for (const int count : {1, 2, 13})
+                    for (const CRectangleInt clip : {CRectangleInt{0, 0, 128, 40}, CRectangleInt{9, 3, 60, 5}})
+                        for (const int R : {0, 40, 64}) {
+                            SCOPED_TRACE(::testing::Message() << "bpp " << bpp << ", scale " << scale << ", pitch "
+                                                              << pitch << ", count " << count << ", clip x "
+                                                              << clip.x << ", strength " << R);
+                            CLinearBitmap once, inTurn;
+                            uitest::fillRandom(once, 128, 40, random);
+                            inTurn.resize(128, 40);
+                            std::copy_n(once.getPixels(), 128 * 40 * 4, inTurn.getPixels());
+                            once.drawImageLayerTilesX(layer.get(), 4, pitch, count, 6, clip, &ramp, R / 64.0, R == 64,
+                                                      scale);
+                            for (int t = 0; t < count; ++t)
+                                inTurn.drawImageLayer(layer.get(), 4 + t * pitch, 6, clip, &ramp, R / 64.0, R == 64,
+                                                      scale);
+                            ASSERT_TRUE(uitest::samePixels(once, uitest::Pixels(inTurn), {.withFourthByte = true}));
+                        }
+    }
+}
+
 } // namespace
 } // namespace lumo

@@ -1,11 +1,14 @@
 // Raster primitives: every blend formula against a plain loop over seeded random rasters,
 // colours and weights, and the stated edge cases as tables.
 #include "CLinearBitmapDC.h"
+#include "RasterKernels.h"
 #include "RasterTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace lumo {
 namespace {
@@ -214,6 +217,37 @@ TEST(RasterBlend, MergeEdgeCases)
     EXPECT_TRUE(samePixels(raster, expected, {.withFourthByte = true}));
     raster.mergeFrom(source, 1.5);
     EXPECT_TRUE(samePixels(raster, source, {.withFourthByte = true}));
+}
+
+// The shading's scaling, wide and baseline steps alike: every byte value under factors at the
+// edges of the 16-bit halves they are split into, and runs of every length up to past two wide
+// steps, so that each tail is reached. The fourth byte stays.
+TEST(RasterBlend, ScaledSpansFollowTheirFormulaWithTheFourthByteKept)
+{
+    const unsigned factors[] = {0, 1, 255, 32768, 65535, 65536, 65537, 72089, 131071, 131072,
+                                (255u << 16) | 0xFFFF, 1u << 24, 0x00C0FFEE};
+    using Kernel = void (*)(unsigned char*, int, unsigned);
+    const std::pair<const char*, Kernel> kernels[] = {{"widest", &raster::scaleColourSpan},
+                                                      {"baseline", &raster::scaleColourSpanBaseline}};
+    // Every byte value in the colour bytes, fourth bytes counting down.
+    std::vector<unsigned char> source(4 * 260);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<unsigned char>(i % 4 == 3 ? 255 - i / 4 : i * 3 / 4);
+    for (const auto& [name, kernel] : kernels)
+        for (unsigned f : factors)
+            for (int count : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 19, 260}) {
+                SCOPED_TRACE(::testing::Message() << name << " factor " << f << " count " << count);
+                std::vector<unsigned char> pixels = source;
+                kernel(pixels.data(), count, f);
+                int wrong = 0;
+                for (size_t i = 0; i < pixels.size(); ++i) {
+                    unsigned expected = source[i];
+                    if (i % 4 != 3 && static_cast<int>(i / 4) < count)
+                        expected = std::min((source[i] * static_cast<unsigned long long>(f)) >> 16, 255ull);
+                    wrong += pixels[i] != expected ? 1 : 0;
+                }
+                EXPECT_EQ(wrong, 0);
+            }
 }
 
 TEST(RasterBlend, FadeOutSteps)

@@ -620,6 +620,11 @@ void CButton::draw(const CSector& sector) const
     drawImage(sector, imageIndex, true, drawData.colors, imageOffset, getFullAreaIndex(), 1.0, false, false, false);
 }
 
+bool CButton::getOpaqueDrawArea(const CSector& sector, CRectangleInt& area) const
+{
+    return !isPicture && CFrame::getOpaqueDrawArea(sector, area);
+}
+
 long CButton::updateCompactSize()
 {
     if (!isPicture)

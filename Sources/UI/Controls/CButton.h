@@ -83,6 +83,8 @@ public:
     long handleViewAreaUpdate(const CRectangle& total, const CRectangle& clip) override;
     bool prepareDraw() override;
     void draw(const CSector& sector) const override;
+    // A picture button draws its image alone, without the frame's fill.
+    bool getOpaqueDrawArea(const CSector& sector, CRectangleInt& area) const override;
 
     virtual long attrImageSetIndex(CAttribute& attr);
     virtual long attrIsItemListEmpty(CAttribute& attr);

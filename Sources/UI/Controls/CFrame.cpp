@@ -142,4 +142,13 @@ void CFrame::draw(const CSector& sector) const
         }
 }
 
+// The fill: the pieces around it are images, drawn with their coverage.
+bool CFrame::getOpaqueDrawArea(const CSector& sector, CRectangleInt& area) const
+{
+    if (!hasBorders)
+        return fillColor != nullptr && getFilledRectCover(sector, getFullAreaIndex(), fillColor, area);
+    return isFrameVisible && !isTexturedBackground && fillColor != nullptr
+           && getFilledRectCover(sector, pieceClipRegions[pieceOf(1, 1)], fillColor, area);
+}
+
 } // namespace lumo

@@ -32,6 +32,7 @@ public:
     long handleViewAreaUpdate(const CRectangle& total, const CRectangle& clip) override;
     bool prepareDraw() override;
     void draw(const CSector& sector) const override;
+    bool getOpaqueDrawArea(const CSector& sector, CRectangleInt& area) const override;
 
     // The two steps of laying the pieces out: their clip regions, then their image positions.
     virtual void updateFrameAreas();

@@ -3,6 +3,7 @@
 #include "CLinearBitmap.h"
 #include "CSector.h"
 #include "DoubleEpsilon.h"
+#include "RasterKernels.h"
 #include "RasterMath.h"
 
 #include <cmath>
@@ -78,25 +79,26 @@ void CGradientBase::draw(const CSector& sector) const
     auto& s = const_cast<CSector&>(sector);
     const CLinearBitmap* raster = sector.getTargetRaster();
     const CRectangle& total = getLayoutRect();
+    // What views drawn later paint over is left as it is.
+    CRectangleInt covers[CSector::MaxCovers];
+    const int coverCount = sector.getLaterCovers(covers);
     for (int j = area.y; j < area.y + area.height; ++j) {
         const double t = (s.getArea().y + j - total.y) / total.height;
-        unsigned char* p = raster->pixelAt(area.x, j);
         if (isRgbMode) {
             unsigned char rgb[3];
             getRowColor(t, rgb);
-            for (int i = 0; i < area.width; ++i, p += 4) {
-                p[0] = rgb[0];
-                p[1] = rgb[1];
-                p[2] = rgb[2];
-            }
+            CSector::forEachUncoveredRun(covers, coverCount, j, area.x, area.x + area.width, [&](int from, int to) {
+                raster::storeColourSpan(raster->pixelAt(from, j), to - from, rgb[0], rgb[1], rgb[2]);
+            });
             continue;
         }
         const unsigned f = static_cast<unsigned>(getRowFactor(t, w));
-        for (int i = 0; i < area.width; ++i, p += 4)
-            for (int k = 0; k < 3; ++k) {
-                const unsigned v = (p[k] * f) >> 16;
-                p[k] = static_cast<unsigned char>(v > 255 ? 255 : v);
-            }
+        // A factor of one keeps every byte.
+        if (f == 65536)
+            continue;
+        CSector::forEachUncoveredRun(covers, coverCount, j, area.x, area.x + area.width, [&](int from, int to) {
+            raster::scaleColourSpan(raster->pixelAt(from, j), to - from, f);
+        });
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "CLinearBitmap.h"
 #include "CSector.h"
+#include "CViewClipRegion.h"
 #include "CViewColors.h"
 
 #include <algorithm>
@@ -318,6 +319,67 @@ long CSpotlightBase::handleViewAreaUpdate(const CRectangle& total, const CRectan
     return 0;
 }
 
+bool CSpotlightBase::prepareDraw()
+{
+    CWeightKey key;
+    const CRectangle& total = getLayoutRect();
+    key.left = total.x;
+    key.top = total.y;
+    key.centerX = centerX;
+    key.centerY = centerY;
+    key.radius = radius;
+    key.strength = spotColor != nullptr ? spotColor->getOpacity() * brightness * 32768.0 : 0.0;
+    const CRectangle window = rootViewTyped != nullptr ? rootViewTyped->getLayoutRect() : total;
+    const double right = std::max(window.x + window.width, total.x + total.width);
+    const double bottom = std::max(window.y + window.height, total.y + total.height);
+    key.columns = right > 0 && right < 1e6 ? static_cast<int>(std::ceil(right / CSector::SectorSize)) : 0;
+    key.rows = bottom > 0 && bottom < 1e6 ? static_cast<int>(std::ceil(bottom / CSector::SectorSize)) : 0;
+    if (!(key == weightKey) || weightBlocks.size() != static_cast<size_t>(key.columns) * key.rows) {
+        weightKey = key;
+        weightBlocks.clear();
+        weightBlocks.resize(static_cast<size_t>(key.columns) * key.rows);
+    }
+    return CView::prepareDraw();
+}
+
+// The view's full area in the sector, whatever is dirty, with the weight of every pixel; null
+// for a sector outside the grid prepareDraw laid out.
+const CSpotlightBase::CWeightBlock* CSpotlightBase::getWeightBlock(const CSector& sector) const
+{
+    static const Kernels kernels;
+    auto& s = const_cast<CSector&>(sector);
+    const CPointInt index = s.getIndex();
+    if (index.x < 0 || index.y < 0 || index.x >= weightKey.columns || index.y >= weightKey.rows)
+        return nullptr;
+    std::unique_ptr<CWeightBlock>& block = weightBlocks[static_cast<size_t>(index.y) * weightKey.columns + index.x];
+    if (block != nullptr)
+        return block.get();
+    const CViewClipRegion* region = getClipRegion(getFullAreaIndex());
+    CRectangleInt area;
+    if (region == nullptr
+        || !region->getSectorDrawArea(index.x, index.y, CRectangleInt{0, 0, CSector::SectorSize, CSector::SectorSize},
+                                      area)
+        || area.width <= 0 || area.height <= 0)
+        return nullptr;
+    auto made = std::make_unique<CWeightBlock>();
+    made->area = area;
+    made->weights.reset(new int[static_cast<size_t>(area.width) * area.height]);
+    const CRectangle& total = getLayoutRect();
+    RowGeometry g;
+    g.left = total.x;
+    g.centerX = centerX;
+    g.k = 1.5 / radius;
+    g.strength = weightKey.strength;
+    g.column0 = s.getArea().x + area.x;
+    for (int j = 0; j < area.height; ++j) {
+        const double dy = (static_cast<double>(s.getArea().y + area.y + j) - total.y) - centerY;
+        g.dy2 = dy * dy;
+        kernels.weights(made->weights.get() + static_cast<size_t>(j) * area.width, area.width, g);
+    }
+    block = std::move(made);
+    return block.get();
+}
+
 int CSpotlightBase::getWeight(double d) const
 {
     if (!(radius > 0.0) || spotColor == nullptr)
@@ -335,24 +397,40 @@ void CSpotlightBase::draw(const CSector& sector) const
     static const Kernels kernels;
     int target[3];
     spotColor->getRGB(target[0], target[1], target[2], 255);
-    auto& s = const_cast<CSector&>(sector);
     const CLinearBitmap* raster = sector.getTargetRaster();
-    const CRectangle& total = getLayoutRect();
-    RowGeometry g;
-    g.column0 = s.getArea().x + area.x;
-    g.left = total.x;
-    g.centerX = centerX;
-    g.k = 1.5 / radius;
-    g.strength = spotColor->getOpacity() * brightness * 32768.0;
-    // The weights of a row first, then the blend, each many pixels at a time.
-    alignas(64) int weights[CSector::SectorSize];
-    const int width = std::min(area.width, CSector::SectorSize);
-    for (int j = area.y; j < area.y + area.height; ++j) {
-        const double dy = (static_cast<double>(s.getArea().y + j) - total.y) - centerY;
-        g.dy2 = dy * dy;
-        kernels.weights(weights, width, g);
-        kernels.blend(raster->pixelAt(area.x, j), weights, width, target);
-    }
+    // What views drawn later paint over is left as it is.
+    CRectangleInt covers[CSector::MaxCovers];
+    const int coverCount = sector.getLaterCovers(covers);
+    const CWeightBlock* block = nullptr;
+    const int right = area.x + std::min(area.width, CSector::SectorSize);
+    for (int j = area.y; j < area.y + area.height; ++j)
+        CSector::forEachUncoveredRun(covers, coverCount, j, area.x, right, [&](int from, int to) {
+            // Made on the first run drawn: a sector where the light is covered whole keeps none.
+            if (block == nullptr)
+                block = getWeightBlock(sector);
+            if (block != nullptr && j >= block->area.y && j < block->area.y + block->area.height
+                && from >= block->area.x && to <= block->area.x + block->area.width) {
+                kernels.blend(raster->pixelAt(from, j),
+                              block->weights.get() + static_cast<size_t>(j - block->area.y) * block->area.width
+                                  + (from - block->area.x),
+                              to - from, target);
+                return;
+            }
+            // A sector beyond the grid prepareDraw laid out: the run's weights made here.
+            alignas(64) int weights[CSector::SectorSize];
+            const CRectangle& total = getLayoutRect();
+            auto& s = const_cast<CSector&>(sector);
+            RowGeometry g;
+            g.left = total.x;
+            g.centerX = centerX;
+            g.k = 1.5 / radius;
+            g.strength = spotColor->getOpacity() * brightness * 32768.0;
+            g.column0 = s.getArea().x + from;
+            const double dy = (static_cast<double>(s.getArea().y + j) - total.y) - centerY;
+            g.dy2 = dy * dy;
+            kernels.weights(weights, to - from, g);
+            kernels.blend(raster->pixelAt(from, j), weights, to - from, target);
+        });
 }
 
 } // namespace lumo

@@ -10,9 +10,16 @@
 // size for the centre, of the view's position for the offsets, of the larger side for the
 // radius), anything else unscaled pixels. The draw opacity plays no part.
 //
-// draw only reads the members, so sectors may be drawn on several threads at once. Without a
+// The weights follow the layout, the centre, the radius and the strength alone, so they are
+// kept per sector of the window, made by the thread that first draws the sector and dropped by
+// prepareDraw (on the UI thread, before any sector is drawn) when any of those changed. A sector
+// is drawn by one thread at a time, so sectors may be drawn on several threads at once. Without a
 // light or with a radius that is not positive nothing is drawn.
+#include "CRectangleInt.h"
 #include "CView.h"
+
+#include <memory>
+#include <vector>
 
 namespace lumo {
 
@@ -30,6 +37,7 @@ public:
 
     long init() override;
     long handleViewAreaUpdate(const CRectangle& total, const CRectangle& clip) override;
+    bool prepareDraw() override;
     void draw(const CSector& sector) const override;
 
     // The weight of a pixel at distance d from the centre, in 1.15 fixed point, kept within
@@ -53,6 +61,24 @@ protected:
     const CColor* spotColor = nullptr;
     double radius = 0.0;
     bool useWindowSizeCenter = false;
+
+private:
+    // The weights of the view's pixels in one sector (area, sector-local), row after row.
+    struct CWeightBlock {
+        CRectangleInt area;
+        std::unique_ptr<int[]> weights;
+    };
+    // What the kept weights were made for.
+    struct CWeightKey {
+        double left = 0.0, top = 0.0, centerX = 0.0, centerY = 0.0, radius = 0.0, strength = 0.0;
+        int columns = 0, rows = 0;
+        bool operator==(const CWeightKey&) const = default;
+    };
+    const CWeightBlock* getWeightBlock(const CSector& sector) const;
+
+    CWeightKey weightKey;
+    // One entry per sector of the window, row after row; each made on first use.
+    mutable std::vector<std::unique_ptr<CWeightBlock>> weightBlocks;
 };
 
 } // namespace lumo

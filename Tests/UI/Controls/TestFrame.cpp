@@ -4,6 +4,7 @@
 #include "CFrame.h"
 #include "CGradientBase.h"
 #include "CSpotlightBase.h"
+#include "CWindowRenderer.h"
 #include "PixelCompare.h"
 #include "ViewImageSupport.h"
 
@@ -293,6 +294,90 @@ TEST_F(Frame, AFramedPanelUnderAGradientAndTheLight)
     // The light is brightest near its centre; the gradient darkens the bottom.
     EXPECT_GT(window.pixelAt(77, 51)[0], window.pixelAt(200, 128)[0]);
     EXPECT_LT(window.pixelAt(128, 230)[0], window.pixelAt(128, 128)[0]);
+}
+
+
+// What a frame drawn later paints whole (its fill, at full strength, drawn straight into the
+// raster), the gradient and the light under it leave alone: the sector comes out as when every
+// view draws everything, in each of the four sectors the frame crosses. A frame that blends its
+// fill, or is blended itself, or may change without a redraw of the sector covers nothing.
+TEST_F(Frame, OverlaysLeaveAloneWhatAnOpaqueFrameDrawnAfterThemPaints)
+{
+    registerCreator(CGradientBase::Tag, &CGradientBase::create, &CView::registerHandlers);
+    registerCreator(CSpotlightBase::Tag, &CSpotlightBase::create, &CView::registerHandlers);
+    graphics->addPalette("lit", paletteBytes({{"Default", 9}, {"Panel", 70}, {"Edge", 150}, {"Light", 255}}));
+    ASSERT_EQ(root->setAttribute(CString("palette"), CString("lit"), true), 0);
+    auto* gradient = dynamic_cast<CView*>(
+        makeObject(root, CGradientBase::Tag, "gradient",
+                   {{"placement", "overlay"}, {"width", "256"}, {"height", "256"}, {"mult-top", "1.0"},
+                    {"mult-center", "1.2"}, {"mult-bottom", "0.8"}}));
+    auto* light = dynamic_cast<CView*>(
+        makeObject(root, CSpotlightBase::Tag, "light",
+                   {{"placement", "overlay"}, {"width", "256"}, {"height", "256"}, {"color", "Light"},
+                    {"brightness", "0.6"}, {"center-x", "30%"}, {"center-y", "20%"}, {"radius", "150"}}));
+    ASSERT_NE(gradient, nullptr);
+    ASSERT_NE(light, nullptr);
+    struct Case {
+        const char* name;
+        Attrs attrs;
+        bool covers;
+    };
+    const std::vector<Case> cases = {
+        {"opaque frame", {}, true},
+        {"borderless fill", {{"has-borders", "false"}}, true},
+        {"fill drawn at half strength", {{"draw-opacity", "0.5"}}, false},
+        {"translucent frame", {{"opacity", "0.5"}}, false},
+        {"dynamic frame", {{"is-dynamic", "true"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFrame* panel = frame(20, 30, 150, 120, c.attrs);
+        ASSERT_NE(panel, nullptr);
+        const std::vector<CView*> views = {gradient, light, panel};
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 2; ++column) {
+                SCOPED_TRACE(::testing::Message() << "sector " << column << ", " << row);
+                ++frameNumber;
+                for (CView* v : views)
+                    ASSERT_TRUE(v->getIsPrepareDraw(frameNumber));
+                auto everything = makeSector(column, row);
+                fillPattern(everything->getDrawingRaster(), column + 2 * row);
+                for (CView* v : views)
+                    v->drawAll(*everything);
+
+                auto covered = makeSector(column, row);
+                fillPattern(covered->getDrawingRaster(), column + 2 * row);
+                CLinearBitmap pattern;
+                copyRaster(covered->getDrawingRaster(), pattern);
+                for (CView* v : views)
+                    covered->getDrawList().add(v);
+                CWindowRenderer::findCovers(*covered, false);
+                CRectangleInt later[CSector::MaxCovers];
+                covered->setDrawPosition(0);
+                const int count = covered->getLaterCovers(later);
+                ASSERT_EQ(count, c.covers ? 1 : 0);
+                for (int i = 0; i < static_cast<int>(views.size()); ++i) {
+                    covered->setDrawPosition(i);
+                    views[static_cast<size_t>(i)]->drawAll(*covered);
+                    // Under the frame the overlays changed nothing.
+                    if (i == 1 && count == 1) {
+                        const CRectangleInt& area = later[0];
+                        CLinearBitmap under, before;
+                        under.resize(area.width, area.height);
+                        before.resize(area.width, area.height);
+                        for (int y = 0; y < area.height; ++y) {
+                            std::copy_n(covered->getDrawingRaster().pixelAt(area.x, area.y + y), 4 * area.width,
+                                        under.pixelAt(0, y));
+                            std::copy_n(pattern.pixelAt(area.x, area.y + y), 4 * area.width, before.pixelAt(0, y));
+                        }
+                        EXPECT_TRUE(samePixels(under, before, {.withFourthByte = true}));
+                    }
+                }
+                EXPECT_TRUE(samePixels(covered->getDrawingRaster(), everything->getDrawingRaster(),
+                                       {.withFourthByte = true}));
+            }
+        panel->release();
+    }
 }
 
 } // namespace

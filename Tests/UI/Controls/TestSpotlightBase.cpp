@@ -241,6 +241,28 @@ TEST_F(SpotlightBase, CentreOffsetsAndRadiusAreSharesOrScaledPixelsAtEveryLayout
     EXPECT_DOUBLE_EQ(view->getCenterX(), 150.0);
 }
 
+// The weights a sector keeps from one draw to the next follow the light: moved, resized and
+// given another radius, the view draws the next frame to the new geometry in every sector.
+TEST_F(SpotlightBase, AMovedResizedLightDrawsItsNewWeightsNextFrame)
+{
+    window(256, 256);
+    CSpotlightBase* view = spot(20, 30, 200, 200, {{"radius", "120"}, {"brightness", "1.0"}, {"center-x", "50%"},
+                                                   {"center-y", "50%"}});
+    ASSERT_NE(view, nullptr);
+    for (int column = 0; column < 2; ++column)
+        for (int row = 0; row < 2; ++row)
+            drawAndCompare(view, 120.0, 1.0, column, row, "kept-before", column + 2 * row);
+    ASSERT_EQ(view->setAttribute(CString("radius"), CString("70"), true), 0);
+    ASSERT_EQ(view->setAttribute(CString("outer-border"), CString("L50 T10"), true), 0);
+    ASSERT_EQ(view->setAttribute(CString("width"), CString("150"), true), 0);
+    drain(root);
+    ASSERT_DOUBLE_EQ(view->getRadius(), 70.0);
+    ASSERT_DOUBLE_EQ(view->getCenterX(), 75.0);
+    for (int column = 0; column < 2; ++column)
+        for (int row = 0; row < 2; ++row)
+            drawAndCompare(view, 70.0, 1.0, column, row, "kept-after", 5 + column + 2 * row);
+}
+
 TEST_F(SpotlightBase, PixelLengthsFollowTheVisualScale)
 {
     useScale(2.0);
