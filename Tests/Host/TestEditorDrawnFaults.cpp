@@ -275,7 +275,7 @@ TEST_F(EditorDrawnFaults, AKnobDraggedAwayKeepsShowingItsValueAndCtrlDragsFinely
 TEST_F(EditorDrawnFaults, TypingOnABandReadOutReplacesItsValue)
 {
     // A double-click on band 2's marker switches the band on and selects it.
-    run({"move 132 130", "frames 1", "press L 132 130 2", "release L 132 130", "wait 300"});
+    run({"move 132 111", "frames 1", "press L 132 111 2", "release L 132 111", "wait 300"});
     restAway();
     const std::string gain = "ui.main-window.band-frame.gain";
     ASSERT_EQ(attr(gain, "element"), "1");
