@@ -13,9 +13,9 @@
 //
 // Beside crashes and leaks, which the sanitizers report, every parameter the host sees stays
 // finite and inside 0 ... 1, every number of the stored state stays finite and the equalizer's
-// bands inside their ranges; and a walk that ends with the user's hand off the buttons (half of
-// them) checks that plain moves and waits after the last release change neither the stored state
-// nor what the editor keeps in the preference folder.
+// bands inside their ranges, and a move with no button held changes neither the stored state nor
+// what the editor keeps in the preference folder. Half of the walks end with the user's hand off
+// the buttons: after the last release, plain moves and waits leave everything stored as it was.
 //
 // DRAVEL_WALK_SCRIPT=1 prints each walk to standard error as it runs, in the editor-script form of
 // dravel-host --editor, so that a failing input can be read and run again there.
@@ -46,6 +46,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -384,6 +385,32 @@ void checkParameters(HostedInstance& instance)
     }
 }
 
+// What the instance and the editor keep: the state and the preference files.
+struct Stored {
+    StoredState state;
+    std::map<std::string, std::string> files;
+};
+
+Stored readStored(HostedInstance& instance, const fs::path& prefs)
+{
+    checkParameters(instance);
+    return Stored{ readState(instance), storedFiles(prefs) };
+}
+
+void checkUnchanged(const Stored& before, const Stored& after, const std::string& by)
+{
+    for (const auto& [key, bytes] : after.state.items) {
+        const auto it = before.state.items.find(key);
+        walkCheck(it != before.state.items.end() && it->second == bytes, by + " changed the stored " + key);
+    }
+    walkCheck(after.state.items.size() == before.state.items.size(), by + " removed stored items");
+    for (const auto& [path, bytes] : after.files) {
+        const auto it = before.files.find(path);
+        walkCheck(it != before.files.end() && it->second == bytes, by + " changed the stored file " + path);
+    }
+    walkCheck(after.files.size() == before.files.size(), by + " removed a stored file");
+}
+
 // One input's walk over an open editor: gestures, each followed by the user's pause.
 class Walk {
 public:
@@ -401,7 +428,7 @@ public:
     }
 
     // Lets go of a held button, lets what the release started play out with the pointer still,
-    // reads what is stored, then only moves the pointer and waits: nothing stored may change.
+    // then only moves the pointer and waits: nothing stored may change.
     void plainMovesKeepTheStore()
     {
         if (held >= 0)
@@ -409,29 +436,15 @@ public:
         wait(MaxWaitMs);
         if (session.terminationRequested())
             return;
-        checkParameters(*session.instance());
-        const StoredState before = readState(*session.instance());
-        const auto filesBefore = storedFiles(host.prefs);
+        const Stored before = readStored(*session.instance(), host.prefs);
         const int moves = 1 + static_cast<int>(picks.below(4));
         for (int i = 0; i < moves; ++i) {
             line("move " + at(pickPoint()));
             wait(pause());
         }
         wait(MaxWaitMs);
-        checkParameters(*session.instance());
-        const StoredState after = readState(*session.instance());
-        for (const auto& [key, bytes] : after.items) {
-            const auto it = before.items.find(key);
-            walkCheck(it != before.items.end() && it->second == bytes,
-                      "plain moves after the last release changed the stored " + key);
-        }
-        walkCheck(after.items.size() == before.items.size(), "plain moves after the last release removed stored items");
-        const auto filesAfter = storedFiles(host.prefs);
-        for (const auto& [path, bytes] : filesAfter) {
-            const auto it = filesBefore.find(path);
-            walkCheck(it != filesBefore.end() && it->second == bytes,
-                      "plain moves after the last release changed the stored file " + path);
-        }
+        checkUnchanged(before, readStored(*session.instance(), host.prefs),
+                       "plain moves and waits after the last release");
     }
 
 private:
@@ -517,10 +530,21 @@ private:
         walkCheck(script.addLine(text, ++lineNumber), "the walk wrote a line the script reader refuses: " + text);
         if (host.printScript)
             std::fprintf(stderr, "%s\n", text.c_str());
+        // A move with no button held stores nothing: what was stored before it is read once
+        // (again after anything else ran), and compared with what is stored after it.
+        const bool plainMove = text.rfind("move", 0) == 0 && held < 0;
+        if (plainMove && !beforeMove)
+            beforeMove = readStored(*session.instance(), host.prefs);
         for (const EditorCommand& command : script.commands())
             walkCheck(session.run(command), "the session refused " + text + ": " + session.error());
-        if (text.rfind("move", 0) != 0)
+        if (!plainMove) {
             looked = false;
+            beforeMove.reset();
+            return;
+        }
+        Stored after = readStored(*session.instance(), host.prefs);
+        checkUnchanged(*beforeMove, after, "a move with no button held (" + text + ")");
+        beforeMove = std::move(after);
     }
 
     void click(const char* button, const Point& p, const std::string& mods)
@@ -740,6 +764,7 @@ private:
     bool hasPressed = false;
     int lineNumber = 0;
     std::int64_t waited = 0;
+    std::optional<Stored> beforeMove;
 };
 
 } // namespace
