@@ -557,6 +557,8 @@ private:
     {
         if (held >= 0)
             release(p, mods);
+        // The hand gets there first, with no button held, as it does before every press.
+        line("move " + at(p));
         line(std::string("press ") + button + " " + at(p) + (clicks > 1 ? " " + std::to_string(clicks) : "") + mods);
         held = button[0] == 'R' ? 1 : 0;
         lastPress = p;
