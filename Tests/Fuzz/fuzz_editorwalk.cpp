@@ -296,7 +296,9 @@ struct BandRange {
     bool whole;
 };
 // The equalizer's band values as the engine stores them; the gain as a factor of -15 ... +15 dB.
+// The product has five bands and no gesture that adds or removes one.
 const BandRange BandRanges[] = {
+    { "modDravel.eq-params.band-count", 5.0, 5.0, true },
     { "modDravel.eq-params.mode", 0.0, 10.0, true },
     { "modDravel.eq-params.prevmode", 0.0, 10.0, true },
     { "modDravel.eq-params.freq", 20.0, 16000.0, false },
