@@ -18,7 +18,8 @@
 // the buttons: after the last release, plain moves and waits leave everything stored as it was.
 //
 // DRAVEL_WALK_SCRIPT=1 prints each walk to standard error as it runs, in the editor-script form of
-// dravel-host --editor, so that a failing input can be read and run again there.
+// dravel-host --editor, so that a failing input can be read and tried there (dravel-host draws at
+// the editor's own frame rate, so its timing between the timers' ticks differs a little).
 #include "EditorScript.h"
 #include "EditorSession.h"
 #include "FuzzSupport.h"
