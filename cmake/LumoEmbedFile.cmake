@@ -46,10 +46,5 @@ const size_t ${SYMBOL}_size = ${size};
 endforeach()
 
 # Left alone when unchanged, so that an unchanged input compiles nothing.
-if(EXISTS "${OUTPUT}")
-  file(READ "${OUTPUT}" old)
-  if(old STREQUAL content)
-    return()
-  endif()
-endif()
-file(WRITE "${OUTPUT}" "${content}")
+include(${CMAKE_CURRENT_LIST_DIR}/LumoWriteIfChanged.cmake)
+lumo_write_if_changed("${OUTPUT}" "${content}")

@@ -1,4 +1,4 @@
-# Files written while configuring.
+# Files written while configuring, or by a build step in script mode.
 #
 #   lumo_write_if_changed(<path> <content>)
 #     Writes <content> to <path> only when it differs from what is there: the Makefile configures
