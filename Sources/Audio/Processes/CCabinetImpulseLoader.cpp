@@ -272,8 +272,8 @@ bool CCabinetImpulseLoader::readKernels(const CRequest& request, CWaveFile& wave
     const int fileChannels = wave.channelCount;
     const double fileRate = wave.sampleRate;
     const double rate = request.rate;
-    // The reader has checked the announced frames against its stream; frames beyond an int
-    // could not be read in one call anyway.
+    // The reader has checked the announced frames against its stream; a file of more frames than
+    // an int counts is no impulse.
     if (fileChannels < 1 || wave.frameCount < 1 || wave.frameCount > INT_MAX || request.channels < 1)
         return false;
     if (!(fileRate > 0.0) || !std::isfinite(fileRate) || !(rate > 0.0) || !std::isfinite(rate))
