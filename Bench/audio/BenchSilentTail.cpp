@@ -44,10 +44,10 @@ enum class Kind { Reverb, Tube, Saturation, Compressor };
 enum class Phase { Burst, Tail, TailRaw, TailRaw330 };
 
 // The amplifier nodes' definitions bind no slot; their log lines go nowhere while this runs.
-class QuietLog {
+class SilentTailQuietLog {
 public:
-    QuietLog() { CConsole::setLogFileName("/dev/null"); }
-    ~QuietLog() { CConsole::setLogFileName(nullptr); }
+    SilentTailQuietLog() { CConsole::setLogFileName("/dev/null"); }
+    ~SilentTailQuietLog() { CConsole::setLogFileName(nullptr); }
 };
 
 // The nodes and their settings; the chain last, so that it goes first.
@@ -117,7 +117,7 @@ std::unique_ptr<CRig> makeRig(Kind kind, bool denorm)
 
 void BM_SilentTail(benchmark::State& state, Kind kind, Phase phase)
 {
-    QuietLog quiet;
+    SilentTailQuietLog quiet;
     const auto rig = makeRig(kind, phase == Phase::Burst || phase == Phase::Tail);
     bench::CNodeChain& chain = *rig->chain;
     const std::vector<double> left = noise(static_cast<int>(SilentTailRate), 3), right = noise(static_cast<int>(SilentTailRate), 4);

@@ -295,19 +295,57 @@ bool CAudioParamStorage::isRecordInRange(const CAudioParamChangeData& record)
         (record.values != nullptr || record.elementCount == 0);
 }
 
+bool CAudioParamStorage::isGapAffordable(const CAudioParamChangeData& record) const
+{
+    // A redefinition fills from its own values, into a group it has just emptied.
+    const bool redefinition = record.group == CAudioParamChangeData::RedefinitionGroup;
+    const CAudioParamStorageInfo& shape = redefinition ? record.storageInfo : storageInfo;
+    const int have = redefinition ? 0 : getElementCount(record.group);
+    const long long gap = static_cast<long long>(record.elementOffset) - have;
+    if (gap <= 0)
+        return true;
+    if (gap * shape.elementSize > MaxGapValues)
+        return false;
+    if (!shape.hasItems())
+        return true;
+    const int defaultCount = redefinition ? record.elementCount : defaults.getCount();
+    const CAudioParamData* source = redefinition ? record.data : &data;
+    long long bytes = 0;
+    for (int e = have; e < record.elementOffset && bytes <= MaxGapItemBytes; ++e) {
+        bytes += ItemCost;
+        if (defaultCount == 0 || source == nullptr)
+            continue;
+        const double keyValue = redefinition ? record.values[e < defaultCount ? e : 0] : *getDefElement(e);
+        int key = 0;
+        CAttribute::roundToInt(keyValue, key);
+        const CAudioParamDataItem* item = source->findItem(key);
+        if (item == nullptr)
+            continue;
+        if (item->getDataType() == CAudioParamDataItemString::DataType)
+            bytes += static_cast<long long>(static_cast<const CAudioParamDataItemString*>(item)->text.getLength()) *
+                static_cast<long long>(sizeof(wchar_t));
+        else if (item->getDataType() == CAudioParamDataItemRaw::DataType)
+            bytes += static_cast<const CAudioParamDataItemRaw*>(item)->bytes.getCapacity();
+    }
+    return bytes <= MaxGapItemBytes;
+}
+
 void CAudioParamStorage::setElements(const CAudioParamChangeData& record)
 {
     if (!isRecordInRange(record))
         return;
     int group = record.group;
+    if (group == CAudioParamChangeData::RedefinitionGroup && !isValidShape(record.storageInfo))
+        return;
+    if (group != CAudioParamChangeData::RedefinitionGroup && (!defined || !(record.storageInfo == storageInfo)))
+        return;
+    if (!isGapAffordable(record))
+        return;
     if (group == CAudioParamChangeData::RedefinitionGroup) {
-        if (!isValidShape(record.storageInfo))
-            return;
         setInfo(record.storageInfo);
         setDefElements(record.values, record.elementCount * storageInfo.elementSize, record.data);
         group = 0;
-    } else if (!defined || !(record.storageInfo == storageInfo))
-        return;
+    }
 
     if (group >= groupCount)
         setGroupCount(group + 1);

@@ -16,7 +16,8 @@
 //
 // Data from outside is bounded: at most MaxGroupCount groups (0 ... 9998; 9999 marks a
 // redefinition), MaxElementCount elements per group, a change reaching at most MaxRunValues
-// doubles into a run, and every count by the bytes that remain.
+// doubles into a run and filling a gap of at most MaxGapValues doubles or MaxGapItemBytes of
+// items from the defaults, and every count by the bytes that remain.
 #include "CAudioParamChangeData.h"
 #include "CArray.h"
 
@@ -35,6 +36,13 @@ public:
     // defaults, not from data, so without this bound a damaged redefinition of a wide element
     // could ask for memory nothing vouches for.
     static constexpr long long MaxRunValues = 1 << 20;
+    // Most doubles the gap before a record's offset may take from the defaults, and most bytes
+    // of items it may copy there (each item counted with ItemCost beyond its text or bytes). The
+    // gap comes from no data: without these a record of a few bytes makes megabytes of elements
+    // (a wide element at the last offset) or copies one default item tens of thousands of times.
+    static constexpr long long MaxGapValues = 1 << 16;
+    static constexpr long long MaxGapItemBytes = 1 << 20;
+    static constexpr long long ItemCost = 64;
     static constexpr int DataSetVersion = 1;
 
     CAudioParamStorage() = default;
@@ -99,7 +107,8 @@ public:
     // other than 0 ... MaxGroupCount - 1 or the redefinition, a negative offset or count, offset
     // + count above MaxElementCount, or above MaxRunValues doubles) or without values to write;
     // any record but a redefinition while not defined or of another shape; a redefinition of an
-    // invalid shape.
+    // invalid shape; a record whose gap would take more than MaxGapValues doubles or
+    // MaxGapItemBytes of items from the defaults.
     void setElements(const CAudioParamChangeData& record);
 
     // Makes this storage a copy of the description's default storage: its shape, group 0 as the
@@ -141,6 +150,8 @@ public:
 private:
     // Room for doubles in the group's run, keeping its content.
     double* reserveRun(int group, long long doubles);
+    // Whether the gap before the record's offset stays within MaxGapValues and MaxGapItemBytes.
+    bool isGapAffordable(const CAudioParamChangeData& record) const;
     // Fills elements from ... to - 1 of the group's run (which has room) with default elements.
     void fillFromDefaults(int group, int from, int to);
     // Destroys the items named by elements from ... to - 1 of the group.

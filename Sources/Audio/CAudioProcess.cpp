@@ -184,10 +184,12 @@ void CAudioProcess::update()
             stateChanged = true;
             pathChanged = pathChanged || bypassStates[i]->cutsSignalPath;
         }
-    // A switch while audio runs would step the output: the relink waits for the outputs to
-    // fade out (process runs it), unless other changes need it now. A switch of analysers
-    // alone relinks at once and unfaded, except behind a fade under way, whose relink takes it.
-    if (stateChanged && isLinked && !linksDirty && relinkFade.isNeeded(sampleRate)) {
+    // A switch while audio is heard would step the output: the relink waits for the outputs to
+    // fade out (process runs it), unless other changes need it now. Before the host's first
+    // block nothing was heard, and settings made then hold from its first sample. A switch of
+    // analysers alone relinks at once and unfaded, except behind a fade under way, whose relink
+    // takes it.
+    if (stateChanged && isLinked && !linksDirty && isOutputHeard()) {
         if (pathChanged) {
             relinkFade.requestRelink(sampleRate);
             return;
@@ -212,7 +214,6 @@ void CAudioProcess::process()
     closeInputData();
     for (int i = 0; i < sequenceCount; ++i)
         sequence[i]->process();
-    relinkFade.countPlayed(blockLength);
     if (relinkFade.isActive())
         relinkFade.apply(*this, blockLength);
 }

@@ -737,4 +737,9 @@ void CAudioProcessBase::clearIntEvents()
     paramsChanged = !internalEvents.isEmpty();
 }
 
+bool CAudioProcessBase::isOutputHeard() const
+{
+    return env == nullptr || !env->isBeforeFirstHostBlock;
+}
+
 } // namespace lumo

@@ -215,6 +215,9 @@ public:
     // Drops every pending internal event and clears paramsChanged.
     void clearIntEvents();
     bool hasIntEvents() const { return !internalEvents.isEmpty(); }
+    // Whether the host has heard the graph's output since processing (re)started: before that,
+    // changes apply in place rather than fade.
+    bool isOutputHeard() const;
 
     // ---- Fields ----
 

@@ -18,16 +18,6 @@ public:
     // Each fade's length.
     static constexpr double FadeSeconds = 0.01;
 
-    // Whether a relink now needs a fade: not before the container has played a fade's length
-    // of audio since processing began (the host's start is a step of its own, and settings made
-    // before the first block must hold from its first sample).
-    bool isNeeded(double sampleRate) const { return played >= FadeSeconds * sampleRate; }
-    // Counts the samples played.
-    void countPlayed(int samples)
-    {
-        if (played < (1 << 30))
-            played += samples;
-    }
     // A relink is wanted: the outputs begin to fall from where they are (a rise under way turns
     // back at its current gain).
     void requestRelink(double sampleRate);
@@ -49,7 +39,6 @@ private:
     bool relinkWanted = false;
     int length = 1;
     int position = 0;
-    int played = 0;
 };
 
 } // namespace lumo

@@ -62,7 +62,6 @@ void CAudioProcessTerminalBase::clear()
     for (int i = 0; i < modules.getCount(); ++i)
         modules[i]->module->clear();
     stopCrossfades();
-    playedSamples = 0;
     if (sequenceStale) {
         sequenceStale = false;
         updateProcessSeq();
@@ -96,8 +95,7 @@ void CAudioProcessTerminalBase::update()
             modules[i]->module->configChanged = true;
         }
     } else {
-        // Until a fade's length has played, nothing was heard to fade from.
-        const bool heard = playedSamples >= crossfadeSamples;
+        const bool heard = isOutputHeard();
         smooth = def->isSmoothUpdate && heard;
         bool any = false;
         for (int i = 0; i < params.getCount(); ++i) {

@@ -14,9 +14,9 @@
 // its end is an internal event of (N + W) / rate seconds, counted in whole sub-blocks. A
 // change that arrives during a crossfade waits (restart pending) and starts the next one from
 // the module that faded in. A new module whose output channels or groups differ from the old
-// one's replaces it at once. Until the node has played one crossfade's length since processing
-// (re)started, changes apply in place: what it played before (the wrapper's priming samples)
-// was never heard, and settings restored before playback must hold from the first sample.
+// one's replaces it at once. Before the host's first block since processing (re)started,
+// changes apply in place: what the node played before (the wrapper's priming sample) was never
+// heard, and settings restored before playback must hold from the first sample.
 //
 // Limits: main-input channels 16 and above are ignored; at most 32 outputs are announced and
 // published over all modules, the rest are dropped. Every slot change flag of a new module
@@ -127,8 +127,6 @@ public:
     CArray<CModule*, 16> crossfades;
     int crossfadeSamples = 0;
     double crossfadeSeconds = MinCrossfadeSeconds;
-    // Samples played since processing (re)started, counted up to crossfadeSamples.
-    int playedSamples = 0;
     int highestSlot = -1;
     CArray<CModParam, 8> params;
     // Where a new module's slot flags point until it binds its own.
@@ -167,8 +165,6 @@ void CAudioProcessTerminalBase::processModules()
         }
         for (int i = 0; i < crossfades.getCount(); ++i)
             processCrossfade(*crossfades[i]);
-        if (playedSamples < crossfadeSamples)
-            playedSamples += blockLength;
     }
     publishOutputs();
 }

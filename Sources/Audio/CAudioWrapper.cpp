@@ -372,6 +372,7 @@ void CAudioWrapper::startProcessing()
             return;
         audioEnv->isProcessing = true;
     }
+    processEnv.isBeforeFirstHostBlock = true;
     audioInterface->startViz(-1);
     if (!isVizAlwaysActive)
         audioInterface->clearClient();

@@ -144,6 +144,8 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int length)
                           sidechainChannelCount);
 
         mainGraph->process();
+        // From here on the host hears the output: later changes fade.
+        processEnv.isBeforeFirstHostBlock = false;
 
         const bool outDouble = outputModule->isDoubleSamples;
         const bool outInterleaved = outputModule->isInterleaved;

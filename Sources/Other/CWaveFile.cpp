@@ -615,7 +615,8 @@ long CWaveFile::readData(double* const* channels, int frames, int& delivered)
         const unsigned char* frame = frameBuffer.getPtr() + static_cast<ptrdiff_t>(bufferPos) * blockAlign;
         const int sampleBytes = physicalBitDepth / 8;
         for (int c = 0; c < channelCount; ++c)
-            convertFrames(frame + sampleBytes * c, channels[c] + done, m);
+            if (channels[c] != nullptr)
+                convertFrames(frame + sampleBytes * c, channels[c] + done, m);
         bufferPos += m;
         done += m;
         wanted -= m;

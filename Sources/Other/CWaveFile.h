@@ -146,8 +146,8 @@ public:
     long closeInFile();
 
     // Up to frames frames into channelCount arrays; delivered is the count written, or -1 once
-    // the data is exhausted. On a failure delivered is not written and the reader must be
-    // repositioned with setSamplePos() before reading on.
+    // the data is exhausted. A null array passes its channel over. On a failure delivered is
+    // not written and the reader must be repositioned with setSamplePos() before reading on.
     long readData(double* const* channels, int frames, int& delivered);
     // As many frames as the first buffer holds, into the first channelCount buffers (each at
     // least as long as the first).

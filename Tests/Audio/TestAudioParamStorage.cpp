@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace lumo {
@@ -200,6 +201,58 @@ TEST_F(AudioParamStorageTest, AGapWithoutDefaultsIsFilledWithZerosOrEmptyItems)
     apply(strings, { 0, 2, 1, false, { key } }, shape(1, 1), &source);
     EXPECT_EQ(dump(strings), ",,x");
     EXPECT_EQ(strings.getData().getItemCount(), 3) << "each filled element has an item of its own";
+}
+
+// The gap before a record's offset comes from the defaults, not from the record: a record of a
+// few bytes must not make megabytes of elements or copies. A gap up to the bounds is filled; one
+// past them leaves the storage as it was, redefinitions included.
+TEST_F(AudioParamStorageTest, AGapPastItsBoundsIsIgnored)
+{
+    CAudioParamData source;
+    const double longText = source.addString(CString(std::string(1000, 'x').c_str()));
+    // 1000 characters and the item's own cost.
+    const long long longItem = 1000 * static_cast<long long>(sizeof(wchar_t)) + CAudioParamStorage::ItemCost;
+    const int longItems = static_cast<int>(CAudioParamStorage::MaxGapItemBytes / longItem);
+    const int emptyItems = static_cast<int>(CAudioParamStorage::MaxGapItemBytes / CAudioParamStorage::ItemCost);
+    const int wide = static_cast<int>(CAudioParamStorage::MaxGapValues / 16);
+    struct Case {
+        const char* name;
+        CAudioParamStorageInfo shape;
+        bool withDefault; // the long text as the default element
+        // After the one element group 0 holds: the gap is the offset less that one, or the
+        // whole offset for a redefinition, which empties the storage first.
+        Change change;
+        int filled; // elements of group 0 afterwards; -1: the storage is untouched
+    };
+    const Case cases[] = {
+        { "wide elements up to the bound", shape(16, 0), false, { 0, 1 + wide, 0, false, {} }, 1 + wide },
+        { "one wide element more", shape(16, 0), false, { 0, 2 + wide, 0, false, {} }, -1 },
+        { "a redefinition's wide gap", shape(16, 0), false, { 9999, wide + 1, 0, false, {} }, -1 },
+        { "empty items up to the bound", shape(1, 1), false, { 0, 1 + emptyItems, 0, false, {} }, 1 + emptyItems },
+        { "one empty item more", shape(1, 1), false, { 0, 2 + emptyItems, 0, false, {} }, -1 },
+        { "copies of a long default up to the bound", shape(1, 1), true, { 0, 1 + longItems, 0, false, {} },
+          1 + longItems },
+        { "one copy more", shape(1, 1), true, { 0, 2 + longItems, 0, false, {} }, -1 },
+        { "a redefinition copying its own long item", shape(1, 1), false,
+          { 9999, longItems + 1, 1, false, { longText } }, -1 },
+    };
+    for (const Case& c : cases) {
+        CAudioParamStorage storage;
+        storage.setInfo(c.shape);
+        if (c.withDefault)
+            storage.setDefElements(&longText, 1, &source);
+        const Change start{ 0, 0, 1, false, std::vector<double>(static_cast<size_t>(c.shape.elementSize), 0.0) };
+        apply(storage, c.shape.hasItems() ? Change{ 0, 0, 1, false, { longText } } : start, c.shape, &source);
+        ASSERT_EQ(storage.getElementCount(0), 1) << c.name;
+        const int items = storage.getData().getItemCount();
+        apply(storage, c.change, c.shape, &source);
+        if (c.filled < 0) {
+            EXPECT_EQ(storage.getElementCount(0), 1) << c.name;
+            EXPECT_EQ(storage.getInfo(), c.shape) << c.name;
+            EXPECT_EQ(storage.getData().getItemCount(), items) << c.name;
+        } else
+            EXPECT_EQ(storage.getElementCount(0), c.filled) << c.name;
+    }
 }
 
 TEST_F(AudioParamStorageTest, StringElementsOwnTheirItems)

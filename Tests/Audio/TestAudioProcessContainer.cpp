@@ -107,13 +107,13 @@ TEST_F(ContainerTest, BypassedChildIsSkippedAndRemadeWhenToggledBack)
 
 // A bypass switch while audio runs: the old wiring's output falls to silence along a raised
 // cosine of 10 ms, stays silent to the end of that sub-block, and the new wiring's rises along the
-// same curve from the next one; the old node lives until the relink. (A switch before the
-// container has played for 10 ms relinks at once, as the other container tests show.)
+// same curve from the next one; the old node lives until the relink. (Before the host's first
+// block a switch relinks at once: nothing was heard to fade from.)
 TEST_F(ContainerTest, StateSwitchFadesOutRelinksAndFadesIn)
 {
     build("auto", "g3auto", { { 0, 0 } });
     const int n = static_cast<int>(std::lround(CAudioProcessRelinkFade::FadeSeconds * 48000.0));
-    // Playing for a fade's length first: a switch before that has nothing to fade from.
+    // Playing for a fade's length first, so that the fall starts from the steady gain.
     int start = 0;
     for (; start <= n; start += 64)
         EXPECT_DOUBLE_EQ(gainOfStep(start), 30.0);

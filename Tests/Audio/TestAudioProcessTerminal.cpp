@@ -49,10 +49,6 @@ protected:
         return run(length, [value](int, int) { return value; });
     }
 
-    // Plays more than a crossfade's length at 44.1 or 48 kHz: only then does a smooth change fade,
-    // since nothing before it was heard.
-    void warmUp() { run(1024); }
-
     CTestTerminal* node = nullptr;
     std::unique_ptr<CHandSource> source;
     CTestNode* sink = nullptr;
@@ -180,7 +176,7 @@ TEST_F(TerminalNodeTest, PlainChangesUpdateInPlaceAndSmoothOnesCrossfade)
         nodes.clear();
         const std::string name = c.rate == 44100.0 ? "plugin.t44" : "plugin.t48";
         wire("modT", c.rate, { descriptor(0, 0, 0) }, CTermKnobs(), name.c_str());
-        warmUp();
+        run(256);
         CTestModule* first = node->module(0);
 
         setParam((name + ".offset").c_str(), 0.5);
@@ -224,7 +220,7 @@ TEST_F(TerminalNodeTest, PlainChangesUpdateInPlaceAndSmoothOnesCrossfade)
 TEST_F(TerminalNodeTest, LaggingNewModuleWaitsBeforeMixing)
 {
     wire("modT", 44100.0, { descriptor(0, 0, 0) });
-    warmUp();
+    run(256);
     node->knobs.extraLatency = 64;
     setParam("plugin.t.gain", 2.0);
     std::vector<double> out;
@@ -252,7 +248,7 @@ TEST_F(TerminalNodeTest, LaggingNewModuleWaitsBeforeMixing)
 TEST_F(TerminalNodeTest, ChangeDuringCrossfadeRestartsFromTheModuleThatFadedIn)
 {
     wire("modT", 44100.0, { descriptor(0, 0, 0) });
-    warmUp();
+    run(256);
     CTestModule* first = node->module(0);
     setParam("plugin.t.gain", 2.0);
     run(256);
@@ -283,7 +279,7 @@ TEST_F(TerminalNodeTest, ChangeDuringCrossfadeRestartsFromTheModuleThatFadedIn)
 TEST_F(TerminalNodeTest, IncompatibleLayoutReplacesAtOnce)
 {
     wire("modT", 44100.0, { descriptor(0, 0, 0) });
-    warmUp();
+    run(64);
     CTestModule* first = node->module(0);
     node->knobs.tagShift = 1;
     setParam("plugin.t.gain", 2.0);
@@ -300,7 +296,7 @@ TEST_F(TerminalNodeTest, IncompatibleLayoutReplacesAtOnce)
 TEST_F(TerminalNodeTest, ConfigurationChangeStopsTheCrossfadeAndUpdatesInPlace)
 {
     wire("modT", 44100.0, { descriptor(0, 0, 0) });
-    warmUp();
+    run(256);
     CTestModule* first = node->module(0);
     setParam("plugin.t.gain", 2.0);
     run(256);
@@ -453,7 +449,7 @@ TEST_F(TerminalNodeTest, CrossfadePassesOnAChannelWithoutBlock)
         quiet.publish(quietHasBlock ? length : 0, [](int, int) { return 1.0; });
         return run(length);
     };
-    both(1024, true);
+    both(64, true);
     setParam("plugin.t.gain", 2.0);
     both(64, true);
     ASSERT_EQ(node->crossfades.getCount(), 2);
@@ -469,7 +465,7 @@ TEST_F(TerminalNodeTest, CrossfadePassesOnAChannelWithoutBlock)
 TEST_F(TerminalNodeTest, ClearResetsModulesAndStopsCrossfades)
 {
     wire("modT", 44100.0, { descriptor(0, 0, 0) });
-    warmUp();
+    run(256);
     setParam("plugin.t.gain", 2.0);
     run(256);
     ASSERT_EQ(node->crossfades.getCount(), 1);
@@ -481,12 +477,13 @@ TEST_F(TerminalNodeTest, ClearResetsModulesAndStopsCrossfades)
     EXPECT_EQ(run(256)[0][0], 2.0);
 }
 
-// Before a crossfade's length has played since processing (re)started, what the old module
-// played was never heard: a smooth change (a state restored before playback) holds from the next
-// sample. Once that much has played, changes fade again; a clear starts the count over.
-TEST_F(TerminalNodeTest, SmoothChangesBeforeAFadesLengthHasPlayedApplyAtOnce)
+// Before the host's first block since processing (re)started, nothing the node put out was
+// heard: a smooth change (a state restored before playback) holds from the next sample. Once the
+// host hears the output, the very next change fades, however little has played.
+TEST_F(TerminalNodeTest, SmoothChangesBeforeTheFirstHostBlockApplyAtOnce)
 {
     wire("modT", 48000.0, { descriptor(0, 0, 0) });
+    processEnv.isBeforeFirstHostBlock = true;
     run(1);
     CTestModule* first = node->module(0);
     setParam("plugin.t.gain", 2.0);
@@ -496,20 +493,13 @@ TEST_F(TerminalNodeTest, SmoothChangesBeforeAFadesLengthHasPlayedApplyAtOnce)
     EXPECT_EQ(out[0][0], 2.0);
     EXPECT_EQ(out[0][255], 2.0);
 
-    // 1 + 256 + 463 = 720 samples, the fade's length at 48 kHz.
-    run(463);
+    processEnv.isBeforeFirstHostBlock = false;
     setParam("plugin.t.gain", 3.0);
-    out = run(256);
+    out = run(64);
     ASSERT_EQ(node->crossfades.getCount(), 1);
     EXPECT_EQ(out[0][0], 2.0);
-    EXPECT_GT(out[0][255], 2.0);
-    EXPECT_LT(out[0][255], 3.0);
-
-    node->clear();
-    setParam("plugin.t.gain", 4.0);
-    out = run(64);
-    EXPECT_TRUE(node->crossfades.isEmpty());
-    EXPECT_EQ(out[0][0], 4.0);
+    EXPECT_GT(out[0][63], 2.0);
+    EXPECT_LT(out[0][63], 3.0);
 }
 
 } // namespace

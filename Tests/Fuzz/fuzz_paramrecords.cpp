@@ -198,11 +198,17 @@ void readFrom(CInputStream& stream, unsigned mode)
     }
 }
 
+// What applying a record may make beyond its own bytes: the gaps before its offset, filled from
+// the defaults (CAudioParamStorage::MaxGapValues doubles, MaxGapItemBytes of items) in two
+// groups, with room for what the items cost beyond their estimate.
+constexpr long long MaxApplyGrowth = 8LL << 20;
+
 // A change record that reads is applied as a receiver applies it: to a storage of its shape and
-// as a redefinition. A damaged record must be ignored or applied, never crash or allocate without
-// bound; what the storage then holds must write.
-void applyRecord(CInputStream& stream)
+// as a redefinition. A damaged record must be ignored or applied, never crash or make memory its
+// bytes do not bring; what the storage then holds must write.
+void applyRecord(CInputStream& stream, int bytes)
 {
+    const long long before = fuzz::heldBytes();
     LoadedRecord loaded;
     if (isError(loaded.loader.load(stream, loaded.record, nullptr)))
         return;
@@ -213,6 +219,7 @@ void applyRecord(CInputStream& stream)
     storage.setElements(record);
     record.group = CAudioParamChangeData::RedefinitionGroup;
     storage.setElements(record);
+    check(fuzz::heldBytes() - before <= MaxApplyGrowth + 16LL * bytes);
     writtenBy([&](COutputStream& out) { return storage.store(out, -1); });
 }
 
@@ -266,7 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if ((mode & 7) == 1) {
         CMemoryReader reader(bytes.data(), length);
-        applyRecord(reader);
+        applyRecord(reader, length);
     }
     return 0;
 }

@@ -12,7 +12,9 @@
 #include "WindowSystem.h"
 #include "bundle/ProductProbe.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -301,6 +303,48 @@ TEST_F(CabinetPanelProbed, AChosenFileBecomesTheImpulseAndADamagedOneReportsALoa
     processBlocks();
     EXPECT_EQ(dropdownTitle(), broken);
     EXPECT_EQ(status(), "[B]Load error[/B]");
+}
+
+// A 64-channel float file at 384 kHz lasting 15 s (1.47 GB announced, its frames past the first
+// 4096 a hole of the file system) chosen through the file button loads for what plays: the
+// status says what of it the engine uses.
+TEST_F(CabinetPanelProbed, AWideLongFileLoadsWhatPlaysAndTheStatusSaysSo)
+{
+    constexpr uint32_t Channels = 64, Rate = 384000;
+    constexpr uint64_t Frames = 15ull * Rate, Written = 4096;
+    std::vector<unsigned char> bytes;
+    const auto put = [&bytes](uint64_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    const uint64_t data = Frames * Channels * 4;
+    bytes.insert(bytes.end(), {'R', 'I', 'F', 'F'});
+    put(36 + data, 4);
+    bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put(16, 4);
+    put(3, 2); // IEEE float
+    put(Channels, 2);
+    put(Rate, 4);
+    put(Rate * Channels * 4, 4);
+    put(Channels * 4, 2);
+    put(32, 2);
+    bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
+    put(data, 4);
+    const size_t header = bytes.size();
+    for (uint64_t n = 0; n < Written; ++n)
+        for (uint32_t c = 0; c < Channels; ++c) {
+            const float v = static_cast<float>(0.5 * std::exp(-static_cast<double>(n) / 2000.0) *
+                                               std::sin(0.01 * (c + 1) * static_cast<double>(n)));
+            uint32_t raw = 0;
+            std::memcpy(&raw, &v, 4);
+            put(raw, 4);
+        }
+    const std::string wide = writeFile("wide.wav", bytes);
+    std::filesystem::resize_file(wide, header + data);
+    pickFile(wide);
+    EXPECT_EQ(normalized("CabIndx"), 0.0);
+    EXPECT_EQ(status(), "Loaded (384000, 32-bit, 15.000 s; uses 2 of 64 channels, 1.820 s)");
+    ASSERT_TRUE(picture().writePng(testsupport::snapshotPath("CabinetPanel", "wide-file.png")));
 }
 
 } // namespace

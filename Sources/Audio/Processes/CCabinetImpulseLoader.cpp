@@ -3,6 +3,7 @@
 #include "CAudioParam.h"
 #include "CAudioParamDist.h"
 #include "CCabinetKernels.h"
+#include "CDSPConvolverEven.h"
 #include "CFileSet.h"
 #include "CInitArray.h"
 #include "CMemoryReader.h"
@@ -243,16 +244,11 @@ CCabinetKernels* CCabinetImpulseLoader::load(const CRequest& request)
     CWaveFile wave;
     long error = openImpulse(request, wave, memory, what);
     CPtrKeeper<CCabinetKernels*> kernels(new CCabinetKernels(request.channels, request.rate));
-    if (error == 0 && !readKernels(request, wave, *kernels))
+    CUse use;
+    if (error == 0 && !readKernels(request, wave, *kernels, use))
         error = LUMO_ERROR(0, ownerName, "@lumostr_CCabinetImpulseLoader_Unplayable The impulse cannot be played.");
-    if (error == 0) {
-        const long long rate = roundToLongLongSaturated(wave.sampleRate);
-        const long long millis =
-            roundToLongLongSaturated(static_cast<double>(wave.frameCount) / wave.sampleRate * 1000.0);
-        kernels->status = CString("Loaded (") + CString::itos(rate, 0, 10) + ", " +
-                          CString::itos(wave.physicalBitDepth, 0, 10) + "-bit, " +
-                          CString::convertIntToStringDec(millis, 3) + " s)";
-    }
+    if (error == 0)
+        kernels->status = statusText(wave, request.rate, use);
     isError(wave.closeInFile());
     // A loader that ends drops the load it broke off, without a word.
     if (quitting.load(std::memory_order_acquire)) {
@@ -270,74 +266,45 @@ CCabinetKernels* CCabinetImpulseLoader::load(const CRequest& request)
     return kernels.detach();
 }
 
-bool CCabinetImpulseLoader::readKernels(const CRequest& request, CWaveFile& wave, CCabinetKernels& kernels)
+bool CCabinetImpulseLoader::readKernels(const CRequest& request, CWaveFile& wave, CCabinetKernels& kernels,
+                                        CUse& use)
 {
-    const int channels = wave.channelCount;
+    const int fileChannels = wave.channelCount;
     const double fileRate = wave.sampleRate;
     const double rate = request.rate;
-    // The reader has checked the announced frames against its stream; frames beyond an int
-    // could not be read in one call anyway.
-    if (channels < 1 || wave.frameCount < 1 || wave.frameCount > INT_MAX || request.channels < 1)
+    // The reader has checked the announced frames against its stream; a file of more frames than
+    // an int counts is no impulse.
+    if (fileChannels < 1 || wave.frameCount < 1 || wave.frameCount > INT_MAX || request.channels < 1)
         return false;
     if (!(fileRate > 0.0) || !std::isfinite(fileRate) || !(rate > 0.0) || !std::isfinite(rate))
         return false;
-    const int frames = static_cast<int>(std::min(roundToLongLongSaturated(MaxSeconds * fileRate), wave.frameCount));
+    const long long frames = std::min(roundToLongLongSaturated(MaxSeconds * fileRate), wave.frameCount);
     if (frames < 1)
         return false;
+    const bool resampling = !(fileRate == rate);
+    const long long wholeLength = resampling ? roundToLongLongSaturated(frames * rate / fileRate) : frames;
+    if (wholeLength < 1)
+        return false;
+    // Taps past the convolver's are never heard, and other channels than the node's are never
+    // played: neither is read. A mono node still reads a second channel, over which the
+    // auto-gain measures the level of a stereo impulse.
+    const int length = static_cast<int>(std::min<long long>(wholeLength, CDSPConvolverEven::MaxKernelLen));
+    const int channels = std::min(fileChannels, std::max(request.channels, 2));
+    use.taps = length;
+    use.wholeTaps = resampling ? roundToLongLongSaturated(wave.frameCount * rate / fileRate) : wave.frameCount;
+    use.channels = channels;
 
-    CImpulseChannels impulse;
-    impulse.setItemCount(channels);
-    // The kernel of each channel: the samples read, or their resampled form.
-    double* kernelOf[CWaveFile::MaxChannels];
+    CImpulseChannels kernel;
+    kernel.setItemCount(channels);
+    double* kernelOf[CWaveFile::MaxChannels] = {};
     for (int c = 0; c < channels; ++c) {
-        if (!allocChannel(impulse[c], frames))
+        if (!allocChannel(kernel[c], length))
             return false;
-        kernelOf[c] = impulse[c].get();
+        kernelOf[c] = kernel[c].get();
     }
-    int delivered = 0;
-    if (const long error = wave.readData(kernelOf, frames, delivered)) {
-        isError(error);
+    if (!(resampling ? readResampled(wave, frames, rate, kernelOf, channels, length)
+                     : readSamples(wave, kernelOf, length)))
         return false;
-    }
-    if (delivered != frames)
-        return false;
-    // One infinite, NaN or absurdly large sample would carry into the gain and every output
-    // sample. Written as a negated test so that NaN fails it.
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < frames; ++i)
-            if (!(std::fabs(kernelOf[c][i]) <= MaxSampleMagnitude))
-                return false;
-
-    // The owner may be going (its node unlinked): the steps that take long are not begun then.
-    if (quitting.load(std::memory_order_acquire))
-        return false;
-    int length = frames;
-    CImpulseChannels resampled;
-    if (!(fileRate == rate)) {
-        q4s::CDSPResampler16 resampler(fileRate, rate, ResampleBlock, ResampleTransBand, ResampleStopAtten,
-                                       q4s::fprLinearPhase, true);
-        if (!resampler.isValid())
-            return false;
-        const long long newLength = roundToLongLongSaturated(frames * rate / fileRate);
-        if (newLength < 1 || newLength > INT_MAX)
-            return false;
-        length = static_cast<int>(newLength);
-        resampled.setItemCount(channels);
-        for (int c = 0; c < channels; ++c) {
-            if (!allocChannel(resampled[c], length))
-                return false;
-            if (!resampler.oneshot(ResampleBlock, impulse[c].get(), frames, resampled[c].get(), length))
-                return false;
-            impulse[c].free();
-            kernelOf[c] = resampled[c].get();
-            // A response keeps its level only with its taps scaled by the rate ratio: taken as
-            // a signal, an impulse at 384 kHz filters 8.7 times (19 dB) louder than at 44.1 kHz,
-            // and the auto-gain's 30 dB of range then ran out for the louder cabinets.
-            const double toRate = fileRate / rate;
-            for (int i = 0; i < length; ++i)
-                kernelOf[c][i] *= toRate;
-        }
-    }
 
     double gain = 0.0;
     {
@@ -348,6 +315,98 @@ bool CCabinetImpulseLoader::readKernels(const CRequest& request, CWaveFile& wave
     if (!(gain > 0.0) || quitting.load(std::memory_order_acquire))
         return false;
     return kernels.install(kernelOf, channels, length, gain);
+}
+
+bool CCabinetImpulseLoader::readSamples(CWaveFile& wave, double* const* channels, int frames)
+{
+    int delivered = 0;
+    if (const long error = wave.readData(channels, frames, delivered)) {
+        isError(error);
+        return false;
+    }
+    return delivered == frames && areSamplesPlayable(channels, wave.channelCount, 0, frames);
+}
+
+bool CCabinetImpulseLoader::readResampled(CWaveFile& wave, long long frames, double rate, double* const* kernel,
+                                          int channels, int length)
+{
+    // One resampler per channel, fed in the blocks a whole-signal resampling feeds it, so the
+    // taps are the first ones of the impulse resampled whole; the samples beyond the file's
+    // (or its first MaxSeconds) are silence.
+    CInitArray<CPtrKeeper<q4s::CDSPResampler16*>, 2> resamplers;
+    CImpulseChannels blocks;
+    resamplers.setItemCount(channels);
+    blocks.setItemCount(channels);
+    double* blockOf[CWaveFile::MaxChannels] = {};
+    for (int c = 0; c < channels; ++c) {
+        resamplers[c] = new q4s::CDSPResampler16(wave.sampleRate, rate, ResampleBlock, ResampleTransBand,
+                                                 ResampleStopAtten, q4s::fprLinearPhase, true);
+        if (!resamplers[c]->isValid() || !allocChannel(blocks[c], ResampleBlock))
+            return false;
+        blockOf[c] = blocks[c].get();
+    }
+    long long read = 0;
+    int made = 0;
+    while (made < length) {
+        // The owner may be going (its node unlinked): a long resampling is broken off then.
+        if (quitting.load(std::memory_order_acquire))
+            return false;
+        int n = ResampleBlock;
+        if (read < frames) {
+            n = static_cast<int>(std::min<long long>(frames - read, ResampleBlock));
+            if (!readSamples(wave, blockOf, n))
+                return false;
+            read += n;
+        } else {
+            // Decimating stages work in their input: a fresh block of silence every time.
+            for (int c = 0; c < channels; ++c)
+                std::fill_n(blockOf[c], n, 0.0);
+        }
+        int taken = 0;
+        for (int c = 0; c < channels; ++c) {
+            double* out = nullptr;
+            const int w = resamplers[c]->process(blockOf[c], n, out);
+            taken = std::min(w, length - made);
+            std::copy_n(out, taken, kernel[c] + made);
+        }
+        made += taken;
+    }
+    // A response keeps its level only with its taps scaled by the rate ratio: taken as a signal,
+    // an impulse at 384 kHz filters 8.7 times (19 dB) louder than at 44.1 kHz, and the
+    // auto-gain's 30 dB of range then ran out for the louder cabinets.
+    const double toRate = wave.sampleRate / rate;
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+            kernel[c][i] *= toRate;
+    return true;
+}
+
+bool CCabinetImpulseLoader::areSamplesPlayable(const double* const* channels, int count, int from, int to)
+{
+    // One infinite, NaN or absurdly large sample would carry into the gain and every output
+    // sample. Written as a negated test so that NaN fails it.
+    for (int c = 0; c < count; ++c)
+        if (channels[c] != nullptr)
+            for (int i = from; i < to; ++i)
+                if (!(std::fabs(channels[c][i]) <= MaxSampleMagnitude))
+                    return false;
+    return true;
+}
+
+CString CCabinetImpulseLoader::statusText(const CWaveFile& wave, double rate, const CUse& use)
+{
+    const auto seconds = [](double s) { return CString::convertIntToStringDec(roundToLongLongSaturated(s * 1000.0), 3); };
+    CString text = CString("Loaded (") + CString::itos(roundToLongLongSaturated(wave.sampleRate), 0, 10) + ", " +
+                   CString::itos(wave.physicalBitDepth, 0, 10) + "-bit, " +
+                   seconds(static_cast<double>(wave.frameCount) / wave.sampleRate) + " s";
+    const bool fewerChannels = use.channels < wave.channelCount;
+    if (use.taps < use.wholeTaps || fewerChannels) {
+        text += "; uses ";
+        if (fewerChannels)
+            text += CString::itos(use.channels, 0, 10) + " of " + CString::itos(wave.channelCount, 0, 10) + " channels, ";
+        text += seconds(use.taps / rate) + " s";
+    }
+    return text + ")";
 }
 
 void CCabinetImpulseLoader::writeStatus(const CString& text)

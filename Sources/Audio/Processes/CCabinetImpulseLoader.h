@@ -17,12 +17,15 @@
 // with id n, or, when the set holds no such id, the entry in position (n - 1) modulo its size in
 // id order, so that every index of the host's range plays an impulse of the set. A load that
 // fails publishes nothing (the node keeps its impulse), logs why and writes the load error
-// status. At most MaxSeconds at the file's rate are read; the impulse is resampled to the
-// node's rate with the resampler's 512-frame blocks and levelled by the auto-gain. Refused as
-// load errors, beyond what the wave reader refuses: no channels or frames, a rate that is not a
-// positive number, a resampling the resampler cannot do (ratios beyond its stages, fewer than
-// one frame), samples that are not finite or lie beyond MaxSampleMagnitude, and memory that
-// cannot be had for the impulse.
+// status. Of at most MaxSeconds at the file's rate, only what plays is read: the channels of
+// the node (at least two, over which the level is measured) and the frames that make the
+// convolver's taps at the node's rate, streamed through the resampler's 512-frame blocks; the
+// taps are levelled by the auto-gain. A load so costs a few MB whatever the file's channels,
+// rate and length, and the status says what was left out: "Loaded (384000, 32-bit, 15.000 s;
+// uses 2 of 64 channels, 1.820 s)". Refused as load errors, beyond what the wave reader
+// refuses: no channels or frames, a rate that is not a positive number, a resampling the
+// resampler cannot do (ratios beyond its stages, fewer than one frame), samples read that are
+// not finite or lie beyond MaxSampleMagnitude, and memory that cannot be had for the impulse.
 #include "CCheckedObject.h"
 #include "CDSPConvolverAG.h"
 #include "CPtrKeeper.h"
@@ -113,7 +116,23 @@ private:
     CCabinetKernels* load(const CRequest& request);
     // The impulse's wave file opened: from the set or the user's file; 0 or an error chain.
     long openImpulse(const CRequest& request, CWaveFile& wave, CMemoryReader& memory, CString& what);
-    bool readKernels(const CRequest& request, CWaveFile& wave, CCabinetKernels& kernels);
+    // What a load takes of its file: the taps and channels read, and the taps the whole file
+    // would make at the node's rate.
+    struct CUse {
+        int taps = 0;
+        long long wholeTaps = 0;
+        int channels = 0;
+    };
+    bool readKernels(const CRequest& request, CWaveFile& wave, CCabinetKernels& kernels, CUse& use);
+    // frames frames of the file into the channels' arrays (null: passed over), refused when a
+    // sample is not playable.
+    static bool readSamples(CWaveFile& wave, double* const* channels, int frames);
+    // The first length taps of the file's first frames, resampled to rate, into kernel.
+    bool readResampled(CWaveFile& wave, long long frames, double rate, double* const* kernel, int channels,
+                       int length);
+    static bool areSamplesPlayable(const double* const* channels, int count, int from, int to);
+    // "Loaded (rate, depth-bit, duration s)", with what of the file is used when that is less.
+    static CString statusText(const CWaveFile& wave, double rate, const CUse& use);
     void writeStatus(const CString& text);
 
     CFileSet* fileSet = nullptr;

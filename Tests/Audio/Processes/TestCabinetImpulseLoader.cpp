@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include "CCabinetImpulseLoader.h"
+#include "CDSPConvolverEven.h"
 #include "CCabinetKernels.h"
 #include "CFileSet.h"
 #include "ErrorCodes.h"
@@ -120,9 +121,11 @@ TEST(CabinetImpulseLoader, EveryIndexOfTheHostsRangePlaysAnEntryOfTheSet)
         ASSERT_NE(kernels, nullptr) << row.index;
         const int frames = 100 + 23000 * (row.id - 1);
         const long long millis = std::llround(frames / 44.1);
+        // An entry longer than the convolver's taps tells what it uses.
         const std::string expected = "Loaded (44100, 24-bit, " + std::to_string(millis / 1000) + "." +
                                      std::string(3 - std::to_string(millis % 1000).size(), '0') +
-                                     std::to_string(millis % 1000) + " s)";
+                                     std::to_string(millis % 1000) + " s" +
+                                     (frames > CDSPConvolverEven::MaxKernelLen ? "; uses 1.981 s)" : ")");
         EXPECT_EQ(testsupport::str(kernels->status), expected) << row.index;
     }
 }

@@ -11,6 +11,7 @@
 
 #include "CAudioParamSync.h"
 #include "CCabinetImpulseLoader.h"
+#include "CDSPConvolverEven.h"
 #include "CFileSetObject.h"
 #include "CModBankedConvolver.h"
 #include "CModBankedConvolverDef.h"
@@ -18,6 +19,9 @@
 
 #include <atomic>
 #include <climits>
+#include <fcntl.h>
+#include <tuple>
+#include <unistd.h>
 #include <cmath>
 #include <map>
 #include <string>
@@ -82,13 +86,13 @@ const std::map<std::string, Impulse>& impulses()
         }
         m["two"] = { waveFloat(44100, 32, { { 2.0 } }), { { 2.0 } } };
         {
-            // Beyond the first 15 seconds nothing may count, not even in the gain.
+            // Beyond the convolver's 87376 taps nothing may count, not even in the gain.
             std::vector<double> h(882000, 0.0);
             h[0] = 0.5;
             h[300000] = 0.25;
             h[700000] = 0.9;
-            std::vector<double> first(h.begin(), h.begin() + 661500);
-            m["twenty"] = { wave24(44100, { h }), { first } };
+            std::vector<double> played(h.begin(), h.begin() + CDSPConvolverEven::MaxKernelLen);
+            m["twenty"] = { wave24(44100, { h }), { played } };
         }
         {
             std::vector<double> h(48000);
@@ -316,8 +320,8 @@ TEST_F(CabinetTest, LoadsFromTheSetOrTheUsersFileAndRefusesWhatCannotPlay)
           "stereo" },
         { "a float impulse of 2.0 plays at gain 0.5", 1, { file("two"), index(0) }, "Loaded (44100, 32-bit, 0.000 s)",
           "two" },
-        { "a 20 s file uses its first 661500 frames", 1, { file("twenty"), index(0) },
-          "Loaded (44100, 24-bit, 20.000 s)", "twenty" },
+        { "a 20 s file plays and measures the taps the convolver has", 1, { file("twenty"), index(0) },
+          "Loaded (44100, 24-bit, 20.000 s; uses 1.981 s)", "twenty" },
         { "a file that is no wave file", 1, { file("garbage"), index(0) }, LoadError, "entry1" },
         { "a file without frames", 1, { file("noFrames"), index(0) }, LoadError, "entry1" },
         { "a rate of 0", 1, { file("rate0"), index(0) }, LoadError, "entry1" },
@@ -542,7 +546,11 @@ TEST_F(CabinetTest, GraphEqualsTheDirectConvolutionInAnySubBlocks)
         s[60013] = -0.7;
         s[90001] = 0.5;
     }
-    const double gain = referenceGain(h, Rate44);
+    // The level is that of the taps played.
+    Channels played = h;
+    for (auto& channel : played)
+        channel.resize(CDSPConvolverEven::MaxKernelLen);
+    const double gain = referenceGain(played, Rate44);
     std::vector<std::vector<double>> reference;
     for (int c = 0; c < 2; ++c)
         reference.push_back(convolve(input[c], h[c], gain, Frames));
@@ -553,7 +561,7 @@ TEST_F(CabinetTest, GraphEqualsTheDirectConvolutionInAnySubBlocks)
         setName(path("long"));
         setIndex(0);
         g.run(input, length);
-        EXPECT_EQ(status(), "Loaded (44100, 24-bit, 2.268 s)");
+        EXPECT_EQ(status(), "Loaded (44100, 24-bit, 2.268 s; uses 1.981 s)");
         for (int c = 0; c < 2; ++c) {
             EXPECT_EQ(g.captured().last()[static_cast<size_t>(c)].latency, 0);
             EXPECT_LT(relativeError(g.captured().signal(c), reference[c]), 1e-9) << c;
@@ -618,6 +626,112 @@ TEST_F(CabinetTest, TheProductsEdgeCaseOf48000FramesAt48kHz)
     EXPECT_LT(after, 1e-12);
 }
 
+// ---- Files far larger than what plays ----
+
+// A float file of `frames` frames whose first `head` frames hold burst(channel, frame) and whose
+// clicks sit where they say; the rest is silence, left as a hole of the file system, so that a
+// file announcing gigabytes takes no disk.
+struct SparseWave {
+    uint32_t rate;
+    int channels;
+    long long frames;
+    long long head;
+    std::vector<std::tuple<int, long long, float>> clicks;
+};
+
+// A distinct decaying tone on channels 0 and 1, loud noise on every other one.
+float burst(int channel, long long n)
+{
+    if (channel >= 2)
+        return (n * 7919 + channel * 104729) % 2 == 0 ? 0.9f : -0.9f;
+    return static_cast<float>(0.5 * std::exp(-n / (300.0 + 40.0 * channel)) * std::sin(0.05 * (channel + 1) * n));
+}
+
+void writeSparse(const std::string& path, const SparseWave& w)
+{
+    const long long frameBytes = 4LL * w.channels;
+    const std::string header = riffWave(wavetest::fmtChunk(3, w.channels, w.rate, static_cast<int>(frameBytes), 32), "",
+                                        w.frames * frameBytes);
+    std::string head;
+    for (long long n = 0; n < w.head; ++n)
+        for (int c = 0; c < w.channels; ++c) {
+            const float f = burst(c, n);
+            head.append(reinterpret_cast<const char*>(&f), 4);
+        }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, header.data(), header.size(), 0), static_cast<ssize_t>(header.size()));
+    ASSERT_EQ(::pwrite(fd, head.data(), head.size(), static_cast<off_t>(header.size())),
+              static_cast<ssize_t>(head.size()));
+    for (const auto& [channel, frame, value] : w.clicks)
+        ASSERT_EQ(::pwrite(fd, &value, 4, static_cast<off_t>(header.size() + frame * frameBytes + 4LL * channel)), 4);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(header.size() + w.frames * frameBytes)), 0);
+    ::close(fd);
+}
+
+// A 64-channel 384 kHz file of 15 s announces 1.47 GB: the node reads the two channels it
+// plays (a mono node would read two as well, over which the level is measured) and the frames
+// of the convolver's 87376 taps, and says so. What it plays equals what a two-channel file of
+// those frames plays, clicks past the taps and the other channels counting nowhere, not even
+// in the level.
+TEST_F(CabinetTest, AWideLongFileIsReadForTheChannelsAndTapsThatPlayAndSaysSo)
+{
+    constexpr long long Taps = CDSPConvolverEven::MaxKernelLen;
+    struct Case {
+        const char* title;
+        double rate;
+        SparseWave wide;
+        long long referenceFrames;
+        const char* wideStatus;
+        const char* referenceStatus;
+    };
+    const Case cases[] = {
+        { "64 channels at 384 kHz for 15 s, played as they stand", 384000.0,
+          { 384000, 64, 15 * 384000LL, 3000, { { 0, Taps + 50, 0.8f }, { 1, Taps + 3000, -0.6f } } }, Taps,
+          "Loaded (384000, 32-bit, 15.000 s; uses 2 of 64 channels, 0.228 s)", "Loaded (384000, 32-bit, 0.228 s)" },
+        // The reference's 1.9 s reach past every input sample the first taps are made of.
+        { "8 channels at 96 kHz for 3 s, resampled to 48 kHz", 48000.0,
+          { 96000, 8, 3 * 96000LL, 3000, { { 0, 240000, 0.8f }, { 1, 250000, -0.6f } } }, 182400,
+          "Loaded (96000, 32-bit, 3.000 s; uses 2 of 8 channels, 1.820 s)",
+          "Loaded (96000, 32-bit, 1.900 s; uses 1.820 s)" },
+    };
+    const int length = static_cast<int>(Taps) + 64;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        writeSparse(path("wide"), c.wide);
+        SparseWave reference = c.wide;
+        reference.channels = 2;
+        reference.frames = c.referenceFrames;
+        reference.clicks.clear();
+        writeSparse(path("reference"), reference);
+
+        std::vector<std::vector<double>> responses;
+        for (const char* name : { "wide", "reference" }) {
+            CModuleGraph& g = build("cab", 2, c.rate);
+            requestedBytes = 0;
+            setName(path(name));
+            setIndex(0);
+            const CSignals silence(2, std::vector<double>(512, 0.0));
+            for (int i = 0; i < 100 && (i == 0 || node->isCrossfading()); ++i)
+                g.run(silence, 512, 0, 512, false);
+            ASSERT_FALSE(node->isCrossfading());
+            EXPECT_EQ(status(), std::string(name) == "wide" ? c.wideStatus : c.referenceStatus);
+            // Two channels of the taps, and a block of each for the resampler.
+            EXPECT_LE(requestedBytes.load(), 2 * (Taps + CCabinetImpulseLoader::ResampleBlock) * 8);
+            g.run(unitImpulses(2, length), 512, 0, length);
+            for (int j = 0; j < 2; ++j)
+                responses.push_back(g.captured().signal(j));
+        }
+        for (int j = 0; j < 2; ++j) {
+            SCOPED_TRACE("output " + std::to_string(j));
+            EXPECT_GT(rms(responses[j]), 1e-4);
+            // Equal up to the rounding of two convolvers' own partitions.
+            EXPECT_LT(relativeError(responses[j], responses[j + 2]), 1e-12);
+        }
+        EXPECT_NE(responses[0], responses[1]);
+    }
+}
+
 // ---- Steady state ----
 
 // 90000 frames, beyond the convolver's last tap: every level of it works.
@@ -648,7 +762,7 @@ TEST_F(CabinetTest, SubBlocksAfterWarmUpAreQuiet)
         }
     };
     runFor(120000);
-    ASSERT_EQ(status(), "Loaded (44100, 24-bit, 2.041 s)");
+    ASSERT_EQ(status(), "Loaded (44100, 24-bit, 2.041 s; uses 1.981 s)");
     testsupport::AllocationCounter counter;
     runFor(40000);
     EXPECT_TRUE(counter.isQuiet()) << counter.describe();

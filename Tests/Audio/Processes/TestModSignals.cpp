@@ -246,8 +246,7 @@ TEST_F(ModSignalTest, BypassFadesToTheDrySignalAndSoloToFreshNoise)
     CModuleGraph& g = graphOf(bypass, { descriptor(0, 0, 0) }, { descriptor(0, 0, 0) });
     const int total = 3000;
     const CSignals in = testSignals(CSignalKind::Sine, 8, total);
-    // After a fade's length has played: before that the switch is a step, as nothing was heard.
-    const int change = 1024;
+    const int change = 512;
     const int n = 720;
     g.run(in, 256, 0, change);
     setParam("plugin.bp.enable", 1.0);
