@@ -361,8 +361,10 @@ TEST_F(EditorDrawnFaults, TheColourSchemeLoadRefusesUnusableFilesAndSaysSo)
         EXPECT_EQ(attr("ui.palette.Panel", "contrast"), contrast);
         CAppData::CByteBuffer stored;
         AppDataLocal.getData(CString("uicolor-palette"), stored, 0x74616461, true);
+        // Nothing stored gives empty buffers, whose pointers may be null.
         EXPECT_TRUE(stored.getCapacity() == storedBefore.getCapacity()
-                    && std::memcmp(stored.getPtr(), storedBefore.getPtr(), stored.getCapacity()) == 0);
+                    && (stored.getCapacity() == 0
+                        || std::memcmp(stored.getPtr(), storedBefore.getPtr(), stored.getCapacity()) == 0));
         EXPECT_TRUE(changedBox(before, picture()).empty()) << "the picture changed";
     }
 }
