@@ -234,10 +234,11 @@ long CAudioPresetBank::importListPreset(CInputStream& stream, int bank, int inde
 bool CAudioPresetBank::readStoredPreset(CAppData& store, const CString& key, int bank, int index, const CString& name,
                                         CAudioPreset& out)
 {
-    CAppData::CByteBuffer block;
-    if (store.getData(key, block, ListTag, false, MaxListFormBytes) != CAppData::EDataState::Read)
+    CAppData::CSharedBlock block;
+    if (store.getShared(key, block, ListTag, false, MaxListFormBytes) != CAppData::EDataState::Read ||
+        block == nullptr)
         return false;
-    CMemoryReader reader(block);
+    CMemoryReader reader(*block);
     if (isError(importListPreset(reader, bank, index, out)))
         return false;
     return out.name.compare(name) == 0;
