@@ -149,13 +149,14 @@ long CAudioPreset::importData(CInputStream& stream, const ItemFilter& keep, int&
     return importItems(stream, &keep, dropped, itemsLeft);
 }
 
-long CAudioPreset::importBounded(CInputStream& stream, int& itemsLeft, const ItemFilter* keep)
+long CAudioPreset::importBounded(CInputStream& stream, int& itemsLeft, const ItemFilter* keep, bool checked)
 {
     int dropped = 0;
-    return importItems(stream, keep, dropped, itemsLeft);
+    return importItems(stream, keep, dropped, itemsLeft, checked);
 }
 
-long CAudioPreset::importItems(CInputStream& stream, const ItemFilter* keep, int& dropped, int& itemsLeft)
+long CAudioPreset::importItems(CInputStream& stream, const ItemFilter* keep, int& dropped, int& itemsLeft,
+                               bool checked)
 {
     dropped = 0;
     CAudioParamReader reader(stream);
@@ -179,7 +180,18 @@ long CAudioPreset::importItems(CInputStream& stream, const ItemFilter* keep, int
     // Bytes in memory are walked in place, a run of plain items at a time: no call per field,
     // and a key that matches its entry is never made into a string. The first item not plain
     // goes to the stream's reading below, which refuses it with its exact message.
-    if (auto* memory = dynamic_cast<CMemoryReader*>(&stream); memory != nullptr && error == 0) {
+    auto* memory = dynamic_cast<CMemoryReader*>(&stream);
+    // Items nothing takes, in bytes checked before: only their lengths are followed.
+    if (memory != nullptr && error == 0 && checked && keepsNone && count > 0) {
+        int available = 0;
+        const unsigned char* data = memory->peek(available);
+        int used = 0;
+        skipCheckedItems(data, used, count);
+        dropped = count;
+        done = count;
+        error = memory->skip(used);
+    }
+    if (memory != nullptr && error == 0) {
         while (done < count) {
             int available = 0;
             const unsigned char* data = memory->peek(available);
@@ -238,7 +250,8 @@ long CAudioPreset::importItems(CInputStream& stream, const ItemFilter* keep, int
     return 0;
 }
 
-int CAudioPreset::importPlainRun(CMemoryReader& stream, CAudioPreset* const* presets, int count, int& itemsLeft)
+int CAudioPreset::importPlainRun(CMemoryReader& stream, CAudioPreset* const* presets, int count, int& itemsLeft,
+                                 bool checked)
 {
     struct Slot {
         const unsigned char* name;
@@ -253,12 +266,21 @@ int CAudioPreset::importPlainRun(CMemoryReader& stream, CAudioPreset* const* pre
     for (; taken < count && taken < PresetRunWidth; ++taken) {
         int head = at;
         int items = 0;
-        if (!isPlainString(data, available, head) ||
-            !isPlainCount(data, available, head, items, std::min(MaxItemCount, itemsLeft)))
-            break;
-        int end = head;
-        if (countPlainItems(data, available, end, items, INT32_MAX) != items)
-            break;
+        int end = 0;
+        if (checked) {
+            head += 4 + loadInt32(data + head);
+            items = loadInt32(data + head);
+            head += 4;
+            end = head;
+            skipCheckedItems(data, end, items);
+        } else {
+            if (!isPlainString(data, available, head) ||
+                !isPlainCount(data, available, head, items, std::min(MaxItemCount, itemsLeft)))
+                break;
+            end = head;
+            if (countPlainItems(data, available, end, items, INT32_MAX) != items)
+                break;
+        }
         slots[taken] = Slot{ data + at, data + head, items };
         itemsLeft -= items;
         at = end;

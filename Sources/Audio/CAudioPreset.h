@@ -70,12 +70,16 @@ public:
     // importData within what the record holding the preset has left: an item count past
     // itemsLeft is refused like one past MaxItemCount, and the count read is taken from it
     // (the items keep drops included, which the store holds all the same). keep may be null.
-    long importBounded(CInputStream& stream, int& itemsLeft, const ItemFilter* keep);
+    // checked: the stream is a CMemoryReader over bytes found plain as a whole list already
+    // (isPlainList), which are then walked without being checked again.
+    long importBounded(CInputStream& stream, int& itemsLeft, const ItemFilter* keep, bool checked = false);
     // Reads presets from memory the way importBounded would, up to count of them side by side, as
     // long as each has the plain form (names and keys of ASCII, every count and length within
     // the data and itemsLeft). How many were read; the stream stands behind them, at the first
     // preset not taken, which importBounded then reads (or refuses) on its own.
-    static int importPlainRun(CMemoryReader& stream, CAudioPreset* const* presets, int count, int& itemsLeft);
+    // checked as for importBounded: every preset is then taken, unchecked.
+    static int importPlainRun(CMemoryReader& stream, CAudioPreset* const* presets, int count, int& itemsLeft,
+                              bool checked = false);
     // Reads the embedded resource of that name, else the file of that path: one compressed
     // block tagged "aprs" holding the preset form and nothing after it.
     long load(const CString& name);
@@ -125,7 +129,7 @@ private:
     static long readHeadFirst(CInputStream& source, int tag, int maxLength, const CFormHead& head,
                               CBuffer<unsigned char, 48>& out);
     // Every importData form; keep null enters every item.
-    long importItems(CInputStream& stream, const ItemFilter* keep, int& dropped, int& itemsLeft);
+    long importItems(CInputStream& stream, const ItemFilter* keep, int& dropped, int& itemsLeft, bool checked = false);
 };
 
 } // namespace lumo

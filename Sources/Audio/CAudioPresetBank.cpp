@@ -86,7 +86,7 @@ long CAudioPresetBank::importData(CInputStream& stream)
 }
 
 long CAudioPresetBank::readBank(CInputStream& stream, int mostPresets, int& itemsLeft,
-                                const CAudioPreset::ItemFilter* keep)
+                                const CAudioPreset::ItemFilter* keep, bool checked)
 {
     int count = 0;
     long error = stream.readString(name);
@@ -100,9 +100,9 @@ long CAudioPresetBank::readBank(CInputStream& stream, int mostPresets, int& item
     if (error == 0)
         error = readRecords(
             stream, presets, count, mostPresets, "preset count",
-            [&](CAudioPreset& preset) { return preset.importBounded(stream, left, keep); },
+            [&](CAudioPreset& preset) { return preset.importBounded(stream, left, keep, checked); },
             [&](CAudioPreset* const* run, int n) {
-                return memory != nullptr ? CAudioPreset::importPlainRun(*memory, run, n, left) : 0;
+                return memory != nullptr ? CAudioPreset::importPlainRun(*memory, run, n, left, checked) : 0;
             });
     itemsLeft -= mostItems - left;
     if (error != 0)
@@ -156,7 +156,7 @@ long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks, CBankL
         int available = 0;
         const unsigned char* data = memory->peek(available);
         if (presetform::isPlainList(data, available, RecordLimits))
-            return readList(stream, banks, keep);
+            return readList(stream, banks, keep, true);
     }
     // Read aside: a damaged block must leave the caller's banks whole, not half replaced.
     if (const long error = readList(stream, spare, keep))
@@ -168,7 +168,8 @@ long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks, CBankL
     return 0;
 }
 
-long CAudioPresetBank::readList(CInputStream& stream, CBankList& banks, const CAudioPreset::ItemFilter* keep)
+long CAudioPresetBank::readList(CInputStream& stream, CBankList& banks, const CAudioPreset::ItemFilter* keep,
+                                bool checked)
 {
     int count = 0;
     long error = stream.readInt32(count);
@@ -180,7 +181,7 @@ long CAudioPresetBank::readList(CInputStream& stream, CBankList& banks, const CA
         error = readRecords(
             stream, banks, count, MaxListBankCount, "bank count",
             [&](CAudioPresetBank& bank) {
-                const long failed = bank.readBank(stream, std::min(left, MaxPresetCount), itemsLeft, keep);
+                const long failed = bank.readBank(stream, std::min(left, MaxPresetCount), itemsLeft, keep, checked);
                 left -= bank.getItemCount();
                 return failed;
             },
@@ -234,10 +235,11 @@ long CAudioPresetBank::importListPreset(CInputStream& stream, int bank, int inde
 bool CAudioPresetBank::readStoredPreset(CAppData& store, const CString& key, int bank, int index, const CString& name,
                                         CAudioPreset& out)
 {
-    CAppData::CByteBuffer block;
-    if (store.getData(key, block, ListTag, false, MaxListFormBytes) != CAppData::EDataState::Read)
+    CAppData::CSharedBlock block;
+    if (store.getShared(key, block, ListTag, false, MaxListFormBytes) != CAppData::EDataState::Read ||
+        block == nullptr)
         return false;
-    CMemoryReader reader(block);
+    CMemoryReader reader(*block);
     if (isError(importListPreset(reader, bank, index, out)))
         return false;
     return out.name.compare(name) == 0;

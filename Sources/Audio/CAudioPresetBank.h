@@ -100,9 +100,12 @@ public:
 
 private:
     // importData with at most mostPresets presets and itemsLeft items, taken from it.
-    long readBank(CInputStream& stream, int mostPresets, int& itemsLeft, const CAudioPreset::ItemFilter* keep);
+    // checked: as CAudioPreset::importBounded's.
+    long readBank(CInputStream& stream, int mostPresets, int& itemsLeft, const CAudioPreset::ItemFilter* keep,
+                  bool checked = false);
     // The list form read into banks as it comes: a failure leaves them half read.
-    static long readList(CInputStream& stream, CBankList& banks, const CAudioPreset::ItemFilter* keep);
+    static long readList(CInputStream& stream, CBankList& banks, const CAudioPreset::ItemFilter* keep,
+                         bool checked = false);
     static long importList(CInputStream& stream, CBankList& banks, CBankList& spare,
                            const CAudioPreset::ItemFilter* keep);
 };

@@ -75,6 +75,16 @@ inline int countPlainItems(const unsigned char* data, int available, int& at, in
     return items;
 }
 
+// Steps at past count items of bytes already found plain (isPlainList over the list holding
+// them): no check is left to make, only the lengths to follow.
+inline void skipCheckedItems(const unsigned char* data, int& at, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        at += 4 + loadInt32(data + at);
+        at += 4 + loadInt32(data + at);
+    }
+}
+
 // A whole preset (name, item count, items) in the plain form, of at most itemsLeft items, which
 // it then takes from.
 inline bool isPlainPreset(const unsigned char* data, int available, int& at, const Limits& limits, int& itemsLeft)

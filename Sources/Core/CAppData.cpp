@@ -216,7 +216,19 @@ bool CAppData::isHeldBack(const CString& key, long id)
 CAppData::EDataState CAppData::getData(const CString& key, CByteBuffer& out, int tag, bool forceReload,
                                        int maxLength)
 {
-    out.freeData();
+    CSharedBlock block;
+    const EDataState state = getShared(key, block, tag, forceReload, maxLength);
+    if (block != nullptr)
+        copyInto(out, *block);
+    else
+        out.freeData();
+    return state;
+}
+
+CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, int tag, bool forceReload,
+                                         int maxLength)
+{
+    out.reset();
     if (!isKeyAllowed(key))
         return EDataState::Absent;
     CSyncKeeper keeper(sync);
@@ -227,29 +239,31 @@ CAppData::EDataState CAppData::getData(const CString& key, CByteBuffer& out, int
     const long id = getFilterNoSync(key);
     auto* cached = items.findNode(id);
     // What the cache holds came within another reader's bound, perhaps a wider one.
-    const bool cachedFits = cached != nullptr && cached->value.id == tag && cached->value.data.getCapacity() <= maxLength;
+    const bool cachedFits = cached != nullptr && cached->value.id == tag && cached->value.data != nullptr &&
+                            cached->value.data->getCapacity() <= maxLength;
     if (cached != nullptr && !forceReload) {
         if (!cachedFits)
             return EDataState::Absent;
-        copyInto(out, cached->value.data);
+        out = cached->value.data;
         return EDataState::Read;
     }
 
-    // A key read again mostly holds what it held: its length is the room the block is inflated
-    // into, so that it neither grows by steps nor is copied on the way.
-    if (cachedFits && cached->value.data.getCapacity() > 0)
-        out.allocinit(cached->value.data.getCapacity());
     // Taken before the read: a file replaced meanwhile shows as changed at the next check, which
     // costs one read more, never an edit lost.
     stamps[id] = stampOf(key);
+    auto fresh = std::make_shared<CByteBuffer>();
+    // A key read again mostly holds what it held: its length is the room the block is inflated
+    // into, so that it does not grow by steps (each one a copy).
+    if (cachedFits && cached->value.data->getCapacity() > 0)
+        fresh->allocinit(cached->value.data->getCapacity());
     CString path;
-    const int found = readFromSources(key, out, tag, maxLength, path);
+    const int found = readFromSources(key, *fresh, tag, maxLength, path);
     if (found <= 0) {
         // Nothing readable on disk: what the cache holds for this tag, if anything.
-        out.freeData();
+        fresh.reset();
         const bool hasCached = cachedFits;
         if (hasCached)
-            copyInto(out, cached->value.data);
+            out = cached->value.data;
         if (found == 0) {
             damagedInPlace.erase(id);
             return hasCached ? EDataState::Read : EDataState::Absent;
@@ -260,7 +274,8 @@ CAppData::EDataState CAppData::getData(const CString& key, CByteBuffer& out, int
     damagedInPlace.erase(id);
     CItemData& item = items[id];
     item.id = tag;
-    copyInto(item.data, out);
+    item.data = std::move(fresh);
+    out = item.data;
     return EDataState::Read;
 }
 
@@ -324,9 +339,11 @@ bool CAppData::setData(const CString& key, const CByteBuffer& data, const void* 
         // The cache answers what the file holds: a block that did not reach it is no stored value.
         if (isHeldBack(key, id) || !writeUserFile(key, data, tag))
             return false;
+        auto stored = std::make_shared<CByteBuffer>();
+        copyInto(*stored, data);
         CItemData& item = items[id];
         item.id = tag;
-        copyInto(item.data, data);
+        item.data = std::move(stored);
         stamps[id] = stampOf(key);
     }
     CUpdateData update;

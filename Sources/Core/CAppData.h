@@ -25,6 +25,7 @@
 #include "CUpdateNotifier.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace lumo {
 
@@ -41,11 +42,15 @@ class CAppData : public CUpdateNotifier {
 public:
     using CByteBuffer = CBuffer<unsigned char, 48>;
 
+    // A block as the cache holds it: never changed once made, so readers share it with the cache
+    // instead of copying it (a store of presets inflates to tens of MB).
+    using CSharedBlock = std::shared_ptr<const CByteBuffer>;
+
     // One cached key: the tag its block was read or stored with, and the uncompressed block.
     class CItemData {
     public:
         int id = 0;
-        CByteBuffer data;
+        CSharedBlock data;
     };
 
     static constexpr int StringTag = makeTag("dstr");
@@ -74,6 +79,10 @@ public:
     // the tag, if anything. Absent also for a refused key or a store without folders.
     EDataState getData(const CString& key, CByteBuffer& out, int tag, bool forceReload,
                        int maxLength = CInputStream::MaxBlockLength);
+    // getData answering the cached block itself (null for none): a reader that only reads it
+    // costs no copy, and holds it as read even when a write replaces the key meanwhile.
+    EDataState getShared(const CString& key, CSharedBlock& out, int tag, bool forceReload,
+                         int maxLength = CInputStream::MaxBlockLength);
     // Writes the block to the user's folder and, when that succeeded, caches it and tells the
     // key's listeners with the sender. Whether the block is stored: false for a refused key, a
     // store without a usable folder, a damaged file that could not be set aside (never written

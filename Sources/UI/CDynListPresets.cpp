@@ -260,11 +260,11 @@ long CDynListPresets::loadSharedBanks(const CString& name, bool isUser, bool for
 {
     if (name.isEmpty())
         return 0;
-    CAppData::CByteBuffer block;
-    store().getData(name, block, CAudioPresetBank::ListTag, forceReload, CAudioPresetBank::MaxListFormBytes);
-    if (block.getCapacity() == 0)
+    CAppData::CSharedBlock block;
+    store().getShared(name, block, CAudioPresetBank::ListTag, forceReload, CAudioPresetBank::MaxListFormBytes);
+    if (block == nullptr || block->getCapacity() == 0)
         return 0;
-    CMemoryReader reader(block);
+    CMemoryReader reader(*block);
     // Only what the rows show: the names, and the items the routing check reads.
     const CAudioPreset::ItemFilter keep = checkRoutingCompatibility ? CAudioPreset::ItemFilter([](const CString& key) {
         return key == "ms-pairs" || key == "sidechain" || key == "sidechain-mute";

@@ -228,7 +228,9 @@ long CPresetManager::initChilds()
     storeName = getStringAttribute(CString("store-name"));
     if (!storeName.isEmpty())
         listListener.setUpdateNotifier(&bankStore(), &storeName);
-    if (const long error = loadSharedBanks(true))
+    // The store's cache holds the list as its file is unless another process replaced it: read
+    // again only then, which spares the opening a second inflation of the whole list.
+    if (const long error = loadSharedBanks(!storeName.isEmpty() && bankStore().isChangedOnDisk(storeName)))
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
     if (const long error = onPresetUpdate())
         return LUMO_ERROR_PASS(error, getFullName());

@@ -375,19 +375,20 @@ long CPresetManager::loadSharedBanks(bool forceReload)
 {
     if (storeName.isEmpty())
         return 0;
-    CAppData::CByteBuffer block;
-    const CAppData::EDataState state = bankStore().getData(storeName, block, CAudioPresetBank::ListTag, forceReload,
-                                                           CAudioPresetBank::MaxListFormBytes);
+    CAppData::CSharedBlock block;
+    const CAppData::EDataState state = bankStore().getShared(storeName, block, CAudioPresetBank::ListTag, forceReload,
+                                                             CAudioPresetBank::MaxListFormBytes);
     // A store that did not read was set aside by the store, which logged it; another reader may
     // have met it first, so the copy to name comes from the store either way. What the block still
     // holds then came from memory and is good.
     const CString keptByStore = bankStore().takeSetAsideNotice(storeName);
     const bool isBlockDamaged = state == CAppData::EDataState::Damaged || !keptByStore.isEmpty();
-    if (block.getCapacity() == 0 && !isBlockDamaged)
+    const bool hasBytes = block != nullptr && block->getCapacity() > 0;
+    if (!hasBytes && !isBlockDamaged)
         return 0;
     long readError = 0;
-    if (block.getCapacity() > 0) {
-        CMemoryReader reader(block);
+    if (hasBytes) {
+        CMemoryReader reader(*block);
         readError = CAudioPresetBank::importList(reader, sharedBanks);
     }
     if (readError != 0) {

@@ -260,6 +260,47 @@ TEST_F(AppData, CachedKeyIsServedFromMemoryAndOnlyUnderItsTag)
     EXPECT_EQ(bytesOf(out), "");
 }
 
+// Readers of a large block share the cache's one copy; what a reader holds stays as it read it
+// while writes and reloads replace the key, and every answer is the file's bytes or the last good.
+TEST_F(AppData, SharedReadsHoldTheCachedBlockAsReadWhateverReplacesItLater)
+{
+    auto store = makeStore(Scope::Local);
+    const auto file = user / "Quenlor/Audio Plug-Ins/Dravel/shared";
+    const std::string first(70000, 'a');
+    writeFile(file, blockOf(first, DataTag));
+    CAppData::CSharedBlock one;
+    CAppData::CSharedBlock two;
+    EXPECT_EQ(store->getShared(CString("shared"), one, DataTag, false), CAppData::EDataState::Read);
+    EXPECT_EQ(store->getShared(CString("shared"), two, DataTag, false), CAppData::EDataState::Read);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one.get(), two.get()) << "a second reader copied the block";
+    EXPECT_EQ(bytesOf(*one), first);
+
+    // Another tag, or a bound below the block's length, gets nothing from it.
+    CAppData::CSharedBlock other;
+    EXPECT_EQ(store->getShared(CString("shared"), other, CAppData::StringTag, false), CAppData::EDataState::Absent);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(store->getShared(CString("shared"), other, DataTag, false, 69999), CAppData::EDataState::Absent);
+    EXPECT_EQ(other, nullptr);
+
+    AppData::store(*store, "shared", "written", DataTag);
+    EXPECT_EQ(bytesOf(*one), first) << "a write changed a block a reader holds";
+    EXPECT_EQ(read(*store, "shared", DataTag), "written");
+
+    writeFile(file, blockOf(std::string(10, 'b'), DataTag));
+    EXPECT_EQ(store->getShared(CString("shared"), two, DataTag, true), CAppData::EDataState::Read);
+    EXPECT_EQ(bytesOf(*two), std::string(10, 'b'));
+    EXPECT_EQ(bytesOf(*one), first);
+
+    // A damaged file: the reader gets the last good block, never a part inflated.
+    std::string cut = blockOf(std::string(5000, 'x'), DataTag);
+    cut.resize(cut.size() - 2);
+    writeFile(file, cut);
+    EXPECT_EQ(store->getShared(CString("shared"), two, DataTag, true), CAppData::EDataState::Damaged);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(bytesOf(*two), std::string(10, 'b'));
+}
+
 // A forced reload inflates into the room of the key's last reading: whatever the new length,
 // shorter, equal or longer (also beyond the first room a block gets), the caller and the cache
 // receive exactly the file's bytes, and a damaged file still falls back to the last good ones.

@@ -118,11 +118,11 @@ long CQuickPresetSelector::loadSharedBanks(const CString& key, bool isUser, bool
 {
     if (key.isEmpty())
         return 0;
-    CAppData::CByteBuffer block;
-    store().getData(key, block, CAudioPresetBank::ListTag, forced, CAudioPresetBank::MaxListFormBytes);
-    if (block.getCapacity() == 0)
+    CAppData::CSharedBlock block;
+    store().getShared(key, block, CAudioPresetBank::ListTag, forced, CAudioPresetBank::MaxListFormBytes);
+    if (block == nullptr || block->getCapacity() == 0)
         return 0;
-    CMemoryReader reader(block);
+    CMemoryReader reader(*block);
     // The menu shows names: a pick reads its preset's items from the store.
     const CAudioPreset::ItemFilter none;
     // The list reader replaces the banks only after a complete read.
