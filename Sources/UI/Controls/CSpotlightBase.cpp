@@ -255,7 +255,8 @@ __attribute__((target("avx2"))) void blendRowAvx2(unsigned char* p, const int* w
     // Left dirty, the upper halves slow every later SSE instruction of the thread; the compiler
     // does not clear them before a tail call.
     _mm256_zeroupper();
-    blendRowScalar(p, weights, i, count, target);
+    // Runs end between covers at any column: a group of four of the last seven still goes wide.
+    blendRowBaseline(p + 4 * i, weights + i, count - i, target);
 }
 #endif
 
