@@ -142,6 +142,30 @@ void drawWholePixelRows(const CLinearBitmap& raster, const Placement& p, const C
     }
 }
 
+// One pixel of a bilinear draw: its column's weights over the row pair mixed into `mix`.
+template <int Bpp, bool Table>
+inline void blendMixedPixel(unsigned char* d, const uint16_t* mix, const CLinearBitmap::CXPos& c, int r, int gr,
+                            int b, [[maybe_unused]] const unsigned char* table)
+{
+    constexpr int Cov = Bpp - 1;
+    const uint16_t* m = mix + c.upper;
+    const int w = (m[Cov] * c.coverLeft + m[Cov + Bpp] * c.coverRight) >> 8;
+    if (w == 0)
+        return;
+    if constexpr (Bpp == 1) {
+        blendPixel23(d, r, gr, b, w);
+    } else if constexpr (Bpp == 2) {
+        const int s = (m[0] * c.shadeLeft + m[2] * c.shadeRight) >> 16;
+        if constexpr (Table)
+            blendPixel23(d, table[s], table[256 + s], table[512 + s], w);
+        else
+            blendPixel23(d, 255, 255, 255, w);
+    } else {
+        blendPixel23(d, (m[2] * c.shadeLeft + m[6] * c.shadeRight) >> 16, (m[1] * c.shadeLeft + m[5] * c.shadeRight) >> 16,
+                     (m[0] * c.shadeLeft + m[4] * c.shadeRight) >> 16, w);
+    }
+}
+
 // Bilinear: a pixel's value is (Lu (256 - g) + Ll g) wL + (Ru (256 - g) + Rl g) wR over its
 // left and right columns in the upper and lower row. Each row pair is mixed once into `mix`
 // (byte k of the page row at `first` + k), and the columns weigh neighbouring entries of it:
@@ -155,7 +179,6 @@ void drawFilteredRows(const CLinearBitmap& raster, const Placement& p, const CLi
     const unsigned char* pagePixels = page.pixels.getPtr() + first;
     const int lastRow = page.height - 2;
     const int destX = p.X + p.skipX;
-    constexpr int Cov = Bpp - 1;
     const int r = shades.r(255), gr = shades.g(255), b = shades.b(255);
     // Held in locals: the pixel stores could otherwise alias them, and they would be read
     // again for every pixel.
@@ -169,26 +192,8 @@ void drawFilteredRows(const CLinearBitmap& raster, const Placement& p, const CLi
         const unsigned char* rowBase = pagePixels + static_cast<long>(iy) * rowBytes;
         raster::mixPageRows(mix, rowBase, rowBase + rowBytes, span, g);
         unsigned char* d = raster.pixelAt(destX, p.Y + p.skipY + i);
-        for (int j = 0; j < columns; ++j, d += 4) {
-            const CLinearBitmap::CXPos& c = xs[j];
-            const uint16_t* m = mix + c.upper;
-            const int w = (m[Cov] * c.coverLeft + m[Cov + Bpp] * c.coverRight) >> 8;
-            if (w == 0)
-                continue;
-            if constexpr (Bpp == 1) {
-                blendPixel23(d, r, gr, b, w);
-            } else if constexpr (Bpp == 2) {
-                const int s = (m[0] * c.shadeLeft + m[2] * c.shadeRight) >> 16;
-                if constexpr (Table)
-                    blendPixel23(d, table[s], table[256 + s], table[512 + s], w);
-                else
-                    blendPixel23(d, 255, 255, 255, w);
-            } else {
-                blendPixel23(d, (m[2] * c.shadeLeft + m[6] * c.shadeRight) >> 16,
-                             (m[1] * c.shadeLeft + m[5] * c.shadeRight) >> 16,
-                             (m[0] * c.shadeLeft + m[4] * c.shadeRight) >> 16, w);
-            }
-        }
+        for (int j = 0; j < columns; ++j, d += 4)
+            blendMixedPixel<Bpp, Table>(d, mix, xs[j], r, gr, b, table);
     }
 }
 
@@ -442,7 +447,6 @@ void drawFilteredTiles(const CLinearBitmap& raster, const Placement& p, const CL
     const int rowBytes = page.width * Bpp;
     const unsigned char* pagePixels = page.pixels.getPtr() + first;
     const int lastRow = page.height - 2;
-    constexpr int Cov = Bpp - 1;
     const int r = shades.r(255), gr = shades.g(255), b = shades.b(255);
     [[maybe_unused]] const unsigned char* const table = shades.table;
     for (int i = 0; i < p.rows; ++i) {
@@ -452,27 +456,8 @@ void drawFilteredTiles(const CLinearBitmap& raster, const Placement& p, const CL
         const unsigned char* rowBase = pagePixels + static_cast<long>(iy) * rowBytes;
         raster::mixPageRows(mix, rowBase, rowBase + rowBytes, span, g);
         unsigned char* row = raster.pixelAt(0, p.Y + p.skipY + i);
-        for (int j = 0; j < columns; ++j) {
-            const CLinearBitmap::CXPos& c = xs[j];
-            const uint16_t* m = mix + c.upper;
-            const int w = (m[Cov] * c.coverLeft + m[Cov + Bpp] * c.coverRight) >> 8;
-            if (w == 0)
-                continue;
-            unsigned char* d = row + 4 * destX[j];
-            if constexpr (Bpp == 1) {
-                blendPixel23(d, r, gr, b, w);
-            } else if constexpr (Bpp == 2) {
-                const int s = (m[0] * c.shadeLeft + m[2] * c.shadeRight) >> 16;
-                if constexpr (Table)
-                    blendPixel23(d, table[s], table[256 + s], table[512 + s], w);
-                else
-                    blendPixel23(d, 255, 255, 255, w);
-            } else {
-                blendPixel23(d, (m[2] * c.shadeLeft + m[6] * c.shadeRight) >> 16,
-                             (m[1] * c.shadeLeft + m[5] * c.shadeRight) >> 16,
-                             (m[0] * c.shadeLeft + m[4] * c.shadeRight) >> 16, w);
-            }
-        }
+        for (int j = 0; j < columns; ++j)
+            blendMixedPixel<Bpp, Table>(row + 4 * destX[j], mix, xs[j], r, gr, b, table);
     }
 }
 

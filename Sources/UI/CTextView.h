@@ -142,6 +142,8 @@ public:
     // band, in text pixels); the rest of a long list keeps only its extent.
     void followVisibleBand();
     long updateRatio();
+    // The text's laid-out size with the inner border, in whole view units.
+    void getContentSize(double& width, double& height) const;
     // A one-line field scrolls its text sideways so that the caret stays in view.
     long followCursorAcross();
     // Every compact-size step of the next second brings the selected paragraph into view.

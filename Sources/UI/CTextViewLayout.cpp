@@ -183,18 +183,23 @@ double CTextView::subListArrowRoom() const
     return 2.0 * subListArrow->primary.getDrawWidth(visual) * scale() / visual;
 }
 
+void CTextView::getContentSize(double& width, double& height) const
+{
+    double w = 0, h = 0;
+    editor->getTextSize(w, h);
+    double left = 0, top = 0, right = 0, bottom = 0;
+    if (CViewArea* area = getViewArea())
+        area->getInnerBorder(left, top, right, bottom);
+    width = std::round(w + left + right);
+    height = std::round(h + top + bottom);
+}
+
 long CTextView::updateRatio()
 {
     if (!getIsScrollable() || !(clipArea.height >= 1) || !editor)
         return 0;
-    CTextEditor& e = *editor.get();
-    double w = 0, h = 0;
-    e.getTextSize(w, h);
-    double left = 0, top = 0, right = 0, bottom = 0;
-    if (CViewArea* area = getViewArea())
-        area->getInnerBorder(left, top, right, bottom);
-    const double contentW = std::round(w + left + right);
-    const double contentH = std::round(h + top + bottom);
+    double contentW = 0, contentH = 0;
+    getContentSize(contentW, contentH);
     auto ratioOf = [](double visible, double content) {
         double r = content > 1 ? visible / content : 1.0;
         r = std::clamp(r, 0.0, 1.0);
@@ -221,19 +226,15 @@ long CTextView::followCursorAcross()
 {
     if (!editor || isTextWrapped || editor->isReadOnly || !isFocused || !getIsScrollable() || !(clipArea.width >= 1))
         return 0;
-    CTextEditor& e = *editor.get();
-    double w = 0, h = 0;
-    e.getTextSize(w, h);
-    double left = 0, top = 0, right = 0, bottom = 0;
-    if (CViewArea* area = getViewArea())
-        area->getInnerBorder(left, top, right, bottom);
     // The same width updateRatio gives the text: offset-x is a fraction of it.
-    const double whole = std::round(w + left + right);
+    double whole = 0, high = 0;
+    getContentSize(whole, high);
     const double shown = clipArea.width;
     if (!(whole > shown))
         return 0;
     const double current = getDoubleAttribute(CString("offset-x")) * whole;
     double from = current;
+    const CTextEditor& e = *editor.get();
     if (e.cursor.x - CursorRoom < from)
         from = e.cursor.x - CursorRoom;
     else if (e.cursor.x + 2 * CursorRoom > from + shown)
