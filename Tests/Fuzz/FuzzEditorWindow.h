@@ -105,13 +105,7 @@ public:
     // Removes the copies that damaged stores were set aside as. A run sets one aside per damaged
     // input, and once every numbered name is taken the store is rightly held back from writing,
     // which would break the next run's known store.
-    void removeSetAsideCopies() const
-    {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
-            if (entry.is_regular_file(error) && entry.path().filename().string().find(".damaged") != std::string::npos)
-                std::filesystem::remove(entry.path(), error);
-    }
+    void removeSetAsideCopies() const { fuzz::removeSetAsideCopies(folder); }
 
     static void creator(const char* tag, CObject* (*create)(), CObjectHandlers* handlers)
     {

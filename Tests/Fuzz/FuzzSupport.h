@@ -4,6 +4,8 @@
 #include "CMemoryReader.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -20,6 +22,16 @@
 #endif
 
 namespace lumo::fuzz {
+
+// Removes the copies that damaged stores were set aside as under folder: past the last numbered
+// name a store is held back from writing, which would fail a later run's known store.
+inline void removeSetAsideCopies(const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+        if (entry.is_regular_file(error) && entry.path().filename().string().find(".damaged") != std::string::npos)
+            std::filesystem::remove(entry.path(), error);
+}
 
 // Memory without positions or bytes in place, delivering short at its end like a file.
 class PlainStream : public CInputStream {

@@ -33,6 +33,7 @@ public:
         // Application data goes to a scratch folder, never to the user's.
         char folder[] = "/tmp/lumo-fuzz-presetstore-XXXXXX";
         check(mkdtemp(folder) != nullptr);
+        scratch = folder;
         setenv("LUMO_PREFS_USER", folder, 1);
         setenv("LUMO_PREFS_LOCAL", folder, 1);
         AppDataLocal.reset();
@@ -65,6 +66,7 @@ public:
 
     CObjectHandlers listHandlers, controlHandlers;
     CObjectKeeper<CObject*> keeper;
+    std::string scratch;
     CDynListPresets* list = nullptr;
     CPluginControl* control = nullptr;
     CAppData::CByteBuffer knownBanks, knownPreset;
@@ -92,6 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     memory.settle();
     if (size > (1u << 16))
         return 0;
+    // Damaged defaults are set aside, one numbered copy each: cleared, so that a long run never
+    // uses up the names and holds the store back from the known values written below.
+    fuzz::removeSetAsideCopies(env.scratch);
     CAppData::CByteBuffer payload;
     payload.allocinit(static_cast<int>(size));
     for (size_t i = 0; i < size; ++i)
