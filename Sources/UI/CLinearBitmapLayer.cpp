@@ -11,6 +11,7 @@
 #include "RasterLayerRows.h"
 #include "RasterMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -552,26 +553,34 @@ void CLinearBitmap::drawImageLayerTilesX(CImageLayer* layer, int x, int pitch, i
     const long rowBytes = static_cast<long>(page->width) * bpp;
     const int lastRow = page->height - 2;
     if (wholeTiles != 0) {
-        unsigned char source[MaxColumns * 4];
-        for (int i = 0; i < shared.rows; ++i) {
-            // Rows clamped as drawWholeRows clamps them.
-            const double sy = sy0 + i;
-            const int iy = sy >= 0 ? (sy < lastRow ? static_cast<int>(sy) : lastRow) : 0;
-            const unsigned char* pageRow = page->pixels.getPtr() + iy * rowBytes;
-            unsigned char* out = source;
-            for (int t = 0; t < drawn; ++t) {
-                const size_t bytes = static_cast<size_t>(tiles[t].p.columns) * bpp;
-                std::memcpy(out, pageRow + static_cast<long>(tiles[t].sx0) * bpp, bytes);
-                out += bytes;
+        // Rows go to the kernels several at a time: a block of a few hundred pixels packs the
+        // shade ramp once for all of them, where row by row each pixel looked its colour up.
+        constexpr long ChunkBytes = 8 * MaxColumns * 4;
+        unsigned char source[ChunkBytes];
+        const long sourceStride = static_cast<long>(columns) * bpp;
+        const int chunkRows = static_cast<int>(ChunkBytes / sourceStride);
+        for (int first = 0; first < shared.rows; first += chunkRows) {
+            const int rows = std::min(chunkRows, shared.rows - first);
+            for (int i = 0; i < rows; ++i) {
+                // Rows clamped as drawWholeRows clamps them.
+                const double sy = sy0 + first + i;
+                const int iy = sy >= 0 ? (sy < lastRow ? static_cast<int>(sy) : lastRow) : 0;
+                const unsigned char* pageRow = page->pixels.getPtr() + iy * rowBytes;
+                unsigned char* out = source + i * sourceStride;
+                for (int t = 0; t < drawn; ++t) {
+                    const size_t bytes = static_cast<size_t>(tiles[t].p.columns) * bpp;
+                    std::memcpy(out, pageRow + static_cast<long>(tiles[t].sx0) * bpp, bytes);
+                    out += bytes;
+                }
             }
-            unsigned char* dst = pixelAt(shared.X + shared.skipX, shared.Y + shared.skipY + i);
+            unsigned char* dst = pixelAt(shared.X + shared.skipX, shared.Y + shared.skipY + first);
             if (bpp == 1)
-                raster::blendLayerBlockGrey(dst, stride, source, 0, columns, 1, shades.r(255), shades.g(255),
-                                            shades.b(255), R);
+                raster::blendLayerBlockGrey(dst, stride, source, sourceStride, columns, rows, shades.r(255),
+                                            shades.g(255), shades.b(255), R);
             else if (bpp == 2)
-                raster::blendLayerBlockShaded(dst, stride, source, 0, columns, 1, shades.table, R);
+                raster::blendLayerBlockShaded(dst, stride, source, sourceStride, columns, rows, shades.table, R);
             else
-                raster::blendLayerBlockColour(dst, stride, source, 0, columns, 1, R);
+                raster::blendLayerBlockColour(dst, stride, source, sourceStride, columns, rows, R);
         }
         return;
     }

@@ -157,7 +157,8 @@ __attribute__((target("avx512f"))) void rowWeightsAvx512(int* out, int count, co
 
 // v + ((target − v) m >> 15) on red, green and blue of count pixels, kept within a byte; the
 // fourth byte stays. >> 15 divides by 32768 rounding toward minus infinity.
-void blendRowScalar(unsigned char* p, const int* weights, int from, int count, const int* target)
+template <typename Weight>
+void blendRowScalar(unsigned char* p, const Weight* weights, int from, int count, const int* target)
 {
     p += 4 * from;
     for (int i = from; i < count; ++i, p += 4) {
@@ -170,6 +171,17 @@ void blendRowScalar(unsigned char* p, const int* weights, int from, int count, c
 }
 
 #if defined(__SSE2__)
+// Four weights as 32-bit lanes.
+inline __m128i loadFour(const int* weights)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights));
+}
+inline __m128i loadFour(const int16_t* weights)
+{
+    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights));
+    return _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
+}
+
 // A weight of up to ±32768 as two int16 halves whose sum it is, so one madd gives the exact
 // 32-bit product with a byte difference.
 inline __m128i weightPairs(__m128i m)
@@ -188,7 +200,8 @@ inline __m128i blendTwo(__m128i d, __m128i diff, __m128i w0, __m128i w1)
 }
 #endif
 
-void blendRowBaseline(unsigned char* p, const int* weights, int count, const int* target)
+template <typename Weight>
+void blendRowBaseline(unsigned char* p, const Weight* weights, int count, const int* target)
 {
     int i = 0;
 #if defined(__SSE2__)
@@ -199,7 +212,7 @@ void blendRowBaseline(unsigned char* p, const int* weights, int count, const int
                                     static_cast<short>(target[0]), 0, static_cast<short>(target[2]),
                                     static_cast<short>(target[1]), static_cast<short>(target[0]));
     for (; i + 3 < count; i += 4) {
-        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i));
+        const __m128i m = loadFour(weights + i);
         // Stretches beyond the spot, and where the weight is 0 there, stay as they are.
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(m, zero)) == 0xFFFF)
             continue;
@@ -225,9 +238,21 @@ __attribute__((target("avx2"))) inline __m256i blendTwoInHalves(__m256i d, __m25
     return _mm256_add_epi16(d, _mm256_packs_epi32(p0, p1));
 }
 
+// Eight weights as 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i loadEight(const int* weights)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights));
+}
+__attribute__((target("avx2"))) inline __m256i loadEight(const int16_t* weights)
+{
+    return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)));
+}
+
 // The baseline's steps on eight pixels; the unpacks and packs stay within each 128-bit half, so
 // each half is the baseline's four pixels.
-__attribute__((target("avx2"))) void blendRowAvx2(unsigned char* p, const int* weights, int count, const int* target)
+template <typename Weight>
+__attribute__((target("avx2"))) void blendRowAvx2(unsigned char* p, const Weight* weights, int count,
+                                                  const int* target)
 {
     int i = 0;
     const __m256i zero = _mm256_setzero_si256();
@@ -236,7 +261,7 @@ __attribute__((target("avx2"))) void blendRowAvx2(unsigned char* p, const int* w
     const __m256i t = _mm256_set_epi16(0, b, g, r, 0, b, g, r, 0, b, g, r, 0, b, g, r);
     const __m256i lowHalves = _mm256_set1_epi32(0xFFFF);
     for (; i + 7 < count; i += 8) {
-        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + i));
+        const __m256i m = loadEight(weights + i);
         if (_mm256_testz_si256(m, m))
             continue;
         const __m256i low = _mm256_srai_epi32(m, 1);
@@ -261,19 +286,22 @@ __attribute__((target("avx2"))) void blendRowAvx2(unsigned char* p, const int* w
 #endif
 
 using RowWeights = void (*)(int*, int, const RowGeometry&);
-using RowBlend = void (*)(unsigned char*, const int*, int, const int*);
+template <typename Weight>
+using RowBlend = void (*)(unsigned char*, const Weight*, int, const int*);
 
 // The widest kernels the processor runs, chosen once.
 struct Kernels {
     RowWeights weights = &rowWeightsBaseline;
-    RowBlend blend = &blendRowBaseline;
+    RowBlend<int> blend = &blendRowBaseline<int>;
+    RowBlend<int16_t> blendNarrow = &blendRowBaseline<int16_t>;
 
     Kernels()
     {
 #ifdef LUMO_SPOTLIGHT_HAVE_WIDE_PATHS
         if (__builtin_cpu_supports("avx2")) {
             weights = &rowWeightsAvx2;
-            blend = &blendRowAvx2;
+            blend = &blendRowAvx2<int>;
+            blendNarrow = &blendRowAvx2<int16_t>;
         }
         if (__builtin_cpu_supports("avx512f"))
             weights = &rowWeightsAvx512;
@@ -364,7 +392,8 @@ const CSpotlightBase::CWeightBlock* CSpotlightBase::getWeightBlock(const CSector
         return nullptr;
     auto made = std::make_unique<CWeightBlock>();
     made->area = area;
-    made->weights.reset(new int[static_cast<size_t>(area.width) * area.height]);
+    const size_t width = static_cast<size_t>(area.width);
+    made->narrow.reset(new int16_t[width * area.height]);
     const CRectangle& total = getLayoutRect();
     RowGeometry g;
     g.left = total.x;
@@ -372,10 +401,21 @@ const CSpotlightBase::CWeightBlock* CSpotlightBase::getWeightBlock(const CSector
     g.k = 1.5 / radius;
     g.strength = weightKey.strength;
     g.column0 = s.getArea().x + area.x;
+    alignas(64) int row[CSector::SectorSize];
     for (int j = 0; j < area.height; ++j) {
         const double dy = (static_cast<double>(s.getArea().y + area.y + j) - total.y) - centerY;
         g.dy2 = dy * dy;
-        kernels.weights(made->weights.get() + static_cast<size_t>(j) * area.width, area.width, g);
+        kernels.weights(row, area.width, g);
+        if (made->wide == nullptr && std::any_of(row, row + width, [](int m) { return m > INT16_MAX; })) {
+            // The rows so far widened; the block stays 32-bit from here on.
+            made->wide.reset(new int[width * area.height]);
+            std::copy(made->narrow.get(), made->narrow.get() + width * j, made->wide.get());
+            made->narrow.reset();
+        }
+        if (made->wide != nullptr)
+            std::copy(row, row + width, made->wide.get() + width * j);
+        else
+            std::copy(row, row + width, made->narrow.get() + width * j);
     }
     block = std::move(made);
     return block.get();
@@ -411,10 +451,11 @@ void CSpotlightBase::draw(const CSector& sector) const
                 block = getWeightBlock(sector);
             if (block != nullptr && j >= block->area.y && j < block->area.y + block->area.height
                 && from >= block->area.x && to <= block->area.x + block->area.width) {
-                kernels.blend(raster->pixelAt(from, j),
-                              block->weights.get() + static_cast<size_t>(j - block->area.y) * block->area.width
-                                  + (from - block->area.x),
-                              to - from, target);
+                const size_t at = static_cast<size_t>(j - block->area.y) * block->area.width + (from - block->area.x);
+                if (block->narrow != nullptr)
+                    kernels.blendNarrow(raster->pixelAt(from, j), block->narrow.get() + at, to - from, target);
+                else
+                    kernels.blend(raster->pixelAt(from, j), block->wide.get() + at, to - from, target);
                 return;
             }
             // A sector beyond the grid prepareDraw laid out: the run's weights made here.

@@ -18,6 +18,7 @@
 #include "CRectangleInt.h"
 #include "CView.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -63,10 +64,12 @@ protected:
     bool useWindowSizeCenter = false;
 
 private:
-    // The weights of the view's pixels in one sector (area, sector-local), row after row.
+    // The weights of the view's pixels in one sector (area, sector-local), row after row. They
+    // are kept in 16 bits, which halves what every redraw reads, unless one is the full +32768.
     struct CWeightBlock {
         CRectangleInt area;
-        std::unique_ptr<int[]> weights;
+        std::unique_ptr<int16_t[]> narrow;
+        std::unique_ptr<int[]> wide;
     };
     // What the kept weights were made for.
     struct CWeightKey {
