@@ -2,6 +2,8 @@
 
 #include "ErrorCodes.h"
 
+#include <algorithm>
+
 LUMO_SOURCE_FILE("Sources/UI/CSector")
 
 namespace lumo {
@@ -44,6 +46,17 @@ void CSector::addCover(int position, const CRectangleInt& area)
 {
     if (coverCount < MaxCovers && area.width > 0 && area.height > 0)
         covers[coverCount++] = CCover{position, area};
+}
+
+int CSector::getWholeCoverPosition() const
+{
+    int position = -1;
+    for (int i = 0; i < coverCount; ++i) {
+        const CRectangleInt& a = covers[i].area;
+        if (a.x <= 0 && a.y <= 0 && a.x + a.width >= SectorSize && a.y + a.height >= SectorSize)
+            position = std::max(position, covers[i].position);
+    }
+    return position;
 }
 
 int CSector::getLaterCovers(CRectangleInt* out) const

@@ -82,6 +82,9 @@ public:
     // The covers of the views drawn after the current one, copied to out (room for MaxCovers);
     // their count.
     int getLaterCovers(CRectangleInt* out) const;
+    // The last place in the draw list whose view's cover holds the whole sector, painting every
+    // pixel opaquely; −1 when none does.
+    int getWholeCoverPosition() const;
     // f(from, to) for each run [from, to) of [x0, x1) on row y that none of the covers holds,
     // left to right.
     template <class F>

@@ -221,14 +221,17 @@ long CWindowRenderer::renderSector(CPointInt index, CSector& sector)
         drawing.copyFromArea(snapshot, local);
     } else {
         local = CRectangleInt{0, 0, kSide, kSide};
-        // Every view is drawn again: from the cleared raster the first drawing started on, so
-        // that translucent edges are not blended over what the sector showed before.
-        if (drawing.getPixels() != nullptr)
-            std::memset(drawing.getPixels(), 0, static_cast<size_t>(drawing.getStride()) * drawing.getHeight());
     }
+    findCovers(sector, skipping);
+    // A view that paints every pixel opaquely leaves nothing of what was drawn before it: the
+    // static views below it need not be drawn, nor the raster cleared.
+    const int wholeCover = sector.getWholeCoverPosition();
+    // Every view is drawn again: from the cleared raster the first drawing started on, so that
+    // translucent edges are not blended over what the sector showed before.
+    if (!snapshotExists && drawing.getPixels() != nullptr && wholeCover < 0)
+        std::memset(drawing.getPixels(), 0, static_cast<size_t>(drawing.getStride()) * drawing.getHeight());
 
     CSector::CViewList& drawList = sector.getDrawList();
-    findCovers(sector, skipping);
     for (int i = 0; i < drawList.getCount(); ++i) {
         CViewInterface* view = drawList[i];
         auto* typed = dynamic_cast<CView*>(view);
@@ -245,8 +248,11 @@ long CWindowRenderer::renderSector(CPointInt index, CSector& sector)
         } else if (skipping && sector.holdsStaticView(view)) {
             continue;
         } else {
+            // Kept among the statics all the same: the snapshot holds what covers it.
             if (!snapshotExists)
                 statics.add(view);
+            if (i < wholeCover)
+                continue;
             typed->drawAll(sector);
         }
     }

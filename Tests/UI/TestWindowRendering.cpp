@@ -389,6 +389,54 @@ TEST_F(WindowRendering, EdgeCasesOfTheSnapshotRules)
     EXPECT_TRUE(invalid(renderer).empty());
 }
 
+TEST_F(WindowRendering, ViewsBelowOneThatPaintsAWholeSectorAreNotDrawnThereAndThePictureIsTheSame)
+{
+    CView* main = open(ui, "test:covered-window", "covered");
+    ASSERT_NE(main, nullptr) << ::testing::PrintToString(lastError);
+    CWindowRenderer* renderer = rendererOf(main);
+    CSectorMap* map = renderer->getSectorMap();
+    auto* backdrop = child(main, "backdrop");
+    auto* cover = child(main, "cover");
+    auto* meter = child(main, "meter");
+    ASSERT_TRUE(backdrop != nullptr && cover != nullptr && meter != nullptr);
+    const PixelSurface& surface = renderer->getContentView()->surface();
+    // The picture each state gives with nothing claimed covered.
+    auto drawWhole = [&] {
+        redrawEverything(main);
+        renderPass(renderer);
+        paint(renderer);
+        return pixels(surface);
+    };
+    paint(renderer);
+    const std::vector<std::uint8_t> plain = drawWhole();
+    meter->shade = 100;
+    const std::vector<std::uint8_t> plainDimmed = drawWhole();
+    meter->shade = 255;
+    backdrop->takeSectors();
+
+    cover->covers = true;
+    EXPECT_EQ(drawWhole(), plain);
+    // The backdrop is drawn wherever the cover leaves some of it, and is still held by the
+    // snapshot of the sector it is not drawn in.
+    EXPECT_EQ(backdrop->takeSectors(), (std::set<std::pair<int, int>>{{1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}));
+    EXPECT_TRUE(map->getSector({0, 0})->holdsStaticView(backdrop));
+
+    // The dynamic meter redrawn alone: the snapshot below it comes back, nothing below the cover
+    // is drawn again, and the picture is the one drawn whole.
+    meter->shade = 100;
+    map->updateSectors(meter->getLayoutRect(), meter);
+    renderPass(renderer);
+    paint(renderer);
+    EXPECT_EQ(pixels(surface), plainDimmed);
+    EXPECT_TRUE(backdrop->takeSectors().empty());
+
+    // A cover that no longer claims the sector: the backdrop is drawn there again.
+    cover->covers = false;
+    meter->shade = 255;
+    EXPECT_EQ(drawWhole(), plain);
+    EXPECT_EQ(backdrop->takeSectors().count({0, 0}), 1u);
+}
+
 // A sector maker that renders and paints the window being resized, as a tick arriving in the
 // middle of a resize would.
 CWindowRenderer* ResizingRenderer = nullptr;

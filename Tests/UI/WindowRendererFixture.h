@@ -57,6 +57,13 @@ public:
 
     bool prepareDraw() override { return !declines; }
 
+    // With covers set, the fill is told to the renderer as painting its area opaquely, as an
+    // opaque frame's fill is.
+    bool getOpaqueDrawArea(const CSector& sector, CRectangleInt& area) const override
+    {
+        return covers && getFilledRectCover(sector, getFullAreaIndex(), &looks[0], area);
+    }
+
     void draw(const CSector& sector) const override
     {
         CPaintView::draw(sector);
@@ -75,6 +82,7 @@ public:
     }
 
     bool declines = false;
+    bool covers = false;
     mutable std::set<std::thread::id> threads;
 
     std::set<std::pair<int, int>> takeSectors()
