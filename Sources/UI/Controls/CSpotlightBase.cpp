@@ -238,21 +238,9 @@ __attribute__((target("avx2"))) inline __m256i blendTwoInHalves(__m256i d, __m25
     return _mm256_add_epi16(d, _mm256_packs_epi32(p0, p1));
 }
 
-// Eight weights as 32-bit lanes.
-__attribute__((target("avx2"))) inline __m256i loadEight(const int* weights)
-{
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights));
-}
-__attribute__((target("avx2"))) inline __m256i loadEight(const int16_t* weights)
-{
-    return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)));
-}
-
 // The baseline's steps on eight pixels; the unpacks and packs stay within each 128-bit half, so
 // each half is the baseline's four pixels.
-template <typename Weight>
-__attribute__((target("avx2"))) void blendRowAvx2(unsigned char* p, const Weight* weights, int count,
-                                                  const int* target)
+__attribute__((target("avx2"))) void blendRowAvx2(unsigned char* p, const int* weights, int count, const int* target)
 {
     int i = 0;
     const __m256i zero = _mm256_setzero_si256();
@@ -261,7 +249,7 @@ __attribute__((target("avx2"))) void blendRowAvx2(unsigned char* p, const Weight
     const __m256i t = _mm256_set_epi16(0, b, g, r, 0, b, g, r, 0, b, g, r, 0, b, g, r);
     const __m256i lowHalves = _mm256_set1_epi32(0xFFFF);
     for (; i + 7 < count; i += 8) {
-        const __m256i m = loadEight(weights + i);
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + i));
         if (_mm256_testz_si256(m, m))
             continue;
         const __m256i low = _mm256_srai_epi32(m, 1);
@@ -283,6 +271,39 @@ __attribute__((target("avx2"))) void blendRowAvx2(unsigned char* p, const Weight
     // Runs end between covers at any column: a group of four of the last seven still goes wide.
     blendRowBaseline(p + 4 * i, weights + i, count - i, target);
 }
+
+// Sixteen-bit weights (at most 32767) take one multiply: the high half of (t − v) 2 m is
+// ((t − v) m) >> 15, the product the 32-bit steps form, rounded the same way.
+__attribute__((target("avx2"))) void blendRowNarrowAvx2(unsigned char* p, const int16_t* weights, int count,
+                                                        const int* target)
+{
+    int i = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    const short r = static_cast<short>(target[0]), g = static_cast<short>(target[1]), b = static_cast<short>(target[2]);
+    const __m256i t = _mm256_set_epi16(0, b, g, r, 0, b, g, r, 0, b, g, r, 0, b, g, r);
+    // Each pixel's weight on its red, green and blue lanes, 0 on the fourth: pixels 0, 1 | 4, 5
+    // for the low unpack, 2, 3 | 6, 7 for the high one.
+    const __m256i spreadLow = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, -1, -1, 2, 3, 2, 3, 2, 3, -1, -1, 8, 9, 8, 9, 8, 9,
+                                               -1, -1, 10, 11, 10, 11, 10, 11, -1, -1);
+    const __m256i spreadHigh = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, -1, -1, 6, 7, 6, 7, 6, 7, -1, -1, 12, 13, 12, 13,
+                                                12, 13, -1, -1, 14, 15, 14, 15, 14, 15, -1, -1);
+    for (; i + 7 < count; i += 8) {
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i));
+        if (_mm_testz_si128(m, m))
+            continue;
+        const __m256i both = _mm256_broadcastsi128_si256(m);
+        unsigned char* q = p + 4 * i;
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+        const __m256i lo = _mm256_unpacklo_epi8(px, zero), hi = _mm256_unpackhi_epi8(px, zero);
+        const __m256i outLo = _mm256_add_epi16(
+            lo, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(t, lo), 1), _mm256_shuffle_epi8(both, spreadLow)));
+        const __m256i outHi = _mm256_add_epi16(
+            hi, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(t, hi), 1), _mm256_shuffle_epi8(both, spreadHigh)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_packus_epi16(outLo, outHi));
+    }
+    _mm256_zeroupper();
+    blendRowBaseline(p + 4 * i, weights + i, count - i, target);
+}
 #endif
 
 using RowWeights = void (*)(int*, int, const RowGeometry&);
@@ -300,8 +321,8 @@ struct Kernels {
 #ifdef LUMO_SPOTLIGHT_HAVE_WIDE_PATHS
         if (__builtin_cpu_supports("avx2")) {
             weights = &rowWeightsAvx2;
-            blend = &blendRowAvx2<int>;
-            blendNarrow = &blendRowAvx2<int16_t>;
+            blend = &blendRowAvx2;
+            blendNarrow = &blendRowNarrowAvx2;
         }
         if (__builtin_cpu_supports("avx512f"))
             weights = &rowWeightsAvx512;
