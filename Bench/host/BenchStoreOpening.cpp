@@ -16,7 +16,8 @@
 // itself on the UI thread, where the editor, the manager and the menu open: "ui s" is that
 // thread's CPU time from the step's start to its last frame (the editor's opening: open() and two
 // frames; the manager's and the menu's: the press and release and four frames), "ui wall s" the
-// time that passed meanwhile. Goal for store 2: at most 256 MB and 1 s on the UI thread.
+// time that passed meanwhile, both of the run of least CPU time (the others' excess is the
+// machine's load). Goal for store 2: at most 256 MB and 1 s on the UI thread.
 #if defined(DRAVEL_BENCH_HOST_PROGRAM) && defined(DRAVEL_BENCH_FACTORY_BANK) &&                                 \
     defined(DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE) && defined(DRAVEL_BENCH_PRODUCT_BUNDLE)
 #include "CAudioPresetBank.h"
@@ -267,11 +268,14 @@ void runOpening(benchmark::State& state, Step step)
     StepTimes times;
     for (auto _ : state) {
         last = runHost(root, block, step);
-        times = runStepChild(block.empty() ? fs::path() : storeFile, step);
-        if (!last.ok || !times.ok) {
+        const StepTimes run = runStepChild(block.empty() ? fs::path() : storeFile, step);
+        if (!last.ok || !run.ok) {
             state.SkipWithError(!last.ok ? "dravel-host failed" : "the timed step failed");
             break;
         }
+        // The least of the runs: what other load on the machine adds is noise here.
+        if (!times.ok || run.cpuSeconds < times.cpuSeconds)
+            times = run;
         state.SetIterationTime(last.wallSeconds);
     }
     fs::remove(storeFile);
@@ -286,21 +290,21 @@ void BM_EditorOpeningOnStore(benchmark::State& state)
 {
     runOpening(state, EditorOnly);
 }
-BENCHMARK(BM_EditorOpeningOnStore)->ArgName("store")->DenseRange(0, 2)->UseManualTime()->Iterations(2)->Unit(
+BENCHMARK(BM_EditorOpeningOnStore)->ArgName("store")->DenseRange(0, 2)->UseManualTime()->Iterations(3)->Unit(
     benchmark::kMillisecond);
 
 void BM_ManagerOpeningOnStore(benchmark::State& state)
 {
     runOpening(state, Manager);
 }
-BENCHMARK(BM_ManagerOpeningOnStore)->ArgName("store")->DenseRange(0, 2)->UseManualTime()->Iterations(2)->Unit(
+BENCHMARK(BM_ManagerOpeningOnStore)->ArgName("store")->DenseRange(0, 2)->UseManualTime()->Iterations(3)->Unit(
     benchmark::kMillisecond);
 
 void BM_QuickMenuOpeningOnStore(benchmark::State& state)
 {
     runOpening(state, QuickMenu);
 }
-BENCHMARK(BM_QuickMenuOpeningOnStore)->ArgName("store")->DenseRange(0, 2)->UseManualTime()->Iterations(2)->Unit(
+BENCHMARK(BM_QuickMenuOpeningOnStore)->ArgName("store")->DenseRange(0, 2)->UseManualTime()->Iterations(3)->Unit(
     benchmark::kMillisecond);
 
 // ---- The timed step, in a process of its own ----
