@@ -24,10 +24,9 @@
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
 #include "MainWindowBoxes.h"
+#include "ProductBenchEditor.h"
 
 #include <benchmark/benchmark.h>
-
-#include "ProductBenchEditor.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
