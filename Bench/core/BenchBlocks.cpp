@@ -1,6 +1,9 @@
 // Compressed blocks against the bare library calls on the same 1 MB of preset-like data: the
 // framework's share (headers, the streaming adapters, the sequence buffer, allocation of the
-// result, the end-of-stream check) is the difference between each pair.
+// result, the end-of-stream check) is the difference between each pair. The store pair reads
+// 60 MB of it (about what the largest preset store the bounds accept inflates to) into fresh
+// room each time, as a store's first reading does: there the result's room and its first
+// touch count as much as the inflating.
 #include "CMemoryReader.h"
 #include "CMemoryReaderStatic.h"
 #include "CWriteSeqBuffer.h"
@@ -9,7 +12,9 @@
 #include <liblzf/lzf.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -57,10 +62,19 @@ void fill(CBuffer<unsigned char, 48>& blob)
     std::memcpy(blob.getPtr(), data.data(), data.size());
 }
 
-std::vector<unsigned char> storedBlock(bool lzf)
+constexpr int StoreSize = 60 << 20;
+
+std::vector<unsigned char> storedBlock(bool lzf, int size = DataSize)
 {
     CBuffer<unsigned char, 48> blob;
     fill(blob);
+    if (size != DataSize) {
+        CBuffer<unsigned char, 48> large;
+        large.allocinit(size);
+        for (int at = 0; at < size; at += DataSize)
+            std::memcpy(large.getPtr() + at, blob.getPtr(), static_cast<size_t>(std::min(DataSize, size - at)));
+        blob.moveFrom(large);
+    }
     CWriteSeqBuffer seq(32768);
     if (lzf ? seq.writeCompressedDataLZF(blob, Tag) : seq.writeCompressedData(blob, Tag))
         std::abort();
@@ -121,6 +135,32 @@ void BM_ZlibRawUncompress(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(state.iterations() * DataSize);
+}
+
+void BM_ZlibStoreBlockRead(benchmark::State& state)
+{
+    const std::vector<unsigned char> block = storedBlock(false, StoreSize);
+    for (auto _ : state) {
+        CMemoryReader reader(block.data(), static_cast<int>(block.size()));
+        CBuffer<unsigned char, 48> out;
+        if (reader.readCompressedData(out, Tag))
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(out.getPtr());
+    }
+    state.SetBytesProcessed(state.iterations() * StoreSize);
+}
+
+void BM_ZlibStoreRawUncompress(benchmark::State& state)
+{
+    const std::vector<unsigned char> block = storedBlock(false, StoreSize);
+    for (auto _ : state) {
+        std::unique_ptr<unsigned char[]> out(new unsigned char[StoreSize]);
+        uLongf size = StoreSize;
+        if (uncompress(out.get(), &size, block.data() + 12, static_cast<uLong>(block.size() - 12)) != Z_OK)
+            state.SkipWithError("uncompress failed");
+        benchmark::DoNotOptimize(out.get());
+    }
+    state.SetBytesProcessed(state.iterations() * StoreSize);
 }
 
 void BM_LZFBlockWrite(benchmark::State& state)
@@ -185,6 +225,8 @@ BENCHMARK(BM_ZlibBlockWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibRawCompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibBlockRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibRawUncompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibStoreBlockRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibStoreRawUncompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LZFBlockWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LZFRawCompress)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_LZFBlockRead, CMemoryReader)->Unit(benchmark::kMillisecond);

@@ -7,9 +7,11 @@
 #include "LittleEndian.h"
 
 #include <liblzf/lzf.h>
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 LUMO_SOURCE_FILE("Sources/Core/CInputStream")
@@ -27,6 +29,30 @@ constexpr long long MaxLZFRatio = 88;
 // First room for the output of a stream that cannot tell how much data it still holds; it
 // grows by doubling as data actually arrives.
 constexpr int FirstUnboundedRoom = 65536;
+// Most bytes real data inflates to per byte of deflate data, with room to spare (a preset store
+// of identical presets, the most repetitive the product writes, reaches about 140). A stated
+// length that the bytes remaining make at this ratio gets its whole room at once, which spares
+// the copies and page faults of growing; a longer one (a forged length, or runs of one byte)
+// gets room only as the data arrives, so that it costs no more memory than the data behind it.
+constexpr long long PlausibleDeflateRatio = 256;
+// Room from which a block about to be written whole is asked for in huge pages.
+constexpr int HugeRoom = 4 << 20;
+
+// Room of several MB about to be written whole: in huge pages where the system gives them on
+// request, so that filling it takes tens of page faults instead of thousands (on a virtual
+// machine each costs more than inflating its 4 KB). Only whole huge pages inside the block are
+// advised; nothing is committed before it is written.
+void adviseHugePages(void* block, int length)
+{
+    if (length < HugeRoom)
+        return;
+    constexpr uintptr_t Huge = 2 << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + Huge - 1) & ~(Huge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + static_cast<uintptr_t>(length)) & ~(Huge - 1);
+    // Advice only: where it is refused, the block is as good in small pages.
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
 
 // Walks the counted bytes as readString decodes them: stray bytes are skipped, and a decoded
 // zero or a sequence cut by the count ends the text.
@@ -221,15 +247,19 @@ long CInputStream::readCompressedData(CBuffer<unsigned char, 48>& buffer, int ta
     int n = 0;
     if (long error = readCompressedHead(tag, maxLength, n))
         return error;
-    // Room grows as the data actually inflates: even within the ratio a known size allows, a
-    // forged length costs no more memory than the data behind it. Room the caller already holds
-    // costs nothing new and is written over (a block read again into the buffer of its last
-    // reading is neither grown nor copied).
+    // Room for a length the data behind it plausibly makes is taken at once; any other grows as
+    // the data actually inflates, so that even within the ratio a known size allows, a forged
+    // length costs no more memory than the data behind it. Room the caller already holds costs
+    // nothing new and is written over (a block read again into the buffer of its last reading is
+    // neither grown nor copied).
     if (buffer.getPtr() != nullptr && buffer.getCapacity() >= n) {
         buffer.setCapacity(n);
     } else {
+        const long long remaining = CPosStream::getRemainingBytes(*this);
+        const bool isPlausible = remaining >= 0 && n <= remaining * PlausibleDeflateRatio;
         buffer.freeData();
-        buffer.allocinit(std::min(n, FirstUnboundedRoom));
+        buffer.allocinit(isPlausible ? n : std::min(n, FirstUnboundedRoom));
+        adviseHugePages(buffer.getPtr(), buffer.getCapacity());
     }
     CInputZipStream zip;
     long error = zip.open(this);
@@ -317,6 +347,7 @@ long CInputStream::readCompressedDataLZF(CBuffer<unsigned char, 48>& buffer, int
     }
     buffer.freeData();
     buffer.allocinit(n);
+    adviseHugePages(buffer.getPtr(), n);
     const unsigned int unpacked =
         lzf_decompress(packed, static_cast<unsigned int>(m), buffer.getPtr(), static_cast<unsigned int>(n));
     if (unpacked != static_cast<unsigned int>(n)) {

@@ -43,10 +43,10 @@ public:
     static constexpr int MaxBlockLength = 256 << 20;
 
     // One compressed block with the expected tag; the buffer receives exactly its bytes (in the
-    // storage it holds when that has room for them, else in storage that grows as they come;
-    // empty after a failure). A zlib
-    // block may consume bytes after its end, so it is the last item of its stream; an LZF block
-    // ends exactly. A stated length above maxLength is refused.
+    // storage it holds when that has room for them, else in new storage: of the stated length
+    // when the bytes that remain plausibly make it, else growing as they come; empty after a
+    // failure). A zlib block may consume bytes after its end, so it is the last item of its
+    // stream; an LZF block ends exactly. A stated length above maxLength is refused.
     long readCompressedData(CBuffer<unsigned char, 48>& buffer, int tag, int maxLength = MaxBlockLength);
     // The head of a zlib block as readCompressedData checks it; length receives the stated
     // unpacked length, and the zlib stream follows.

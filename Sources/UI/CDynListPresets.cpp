@@ -81,8 +81,6 @@ long CDynListPresets::initChilds()
         if (!userStoreName.isEmpty())
             userBankListener.setUpdateNotifier(&store(), &userStoreName);
     }
-    if (const long error = onSharedBanksUpdate())
-        return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 
@@ -113,6 +111,7 @@ int CDynListPresets::getSubListId(int listId, int index)
 
 void CDynListPresets::generateList(int listId, Strings& items)
 {
+    readBanksOnce();
     if (!showBanks) {
         if (listId != 0 || sharedBanks.getCount() == 0)
             return;
@@ -228,6 +227,7 @@ bool CDynListPresets::locateSharedPreset(int listId, int index, const CString*& 
 
 CAudioPreset* CDynListPresets::findSharedPreset(int listId, int index)
 {
+    readBanksOnce();
     const CString* key = nullptr;
     int bank = 0;
     int at = 0;
@@ -238,6 +238,7 @@ CAudioPreset* CDynListPresets::findSharedPreset(int listId, int index)
 
 bool CDynListPresets::readSharedPreset(int listId, int index, CAudioPreset& out)
 {
+    readBanksOnce();
     const CString* key = nullptr;
     int bank = 0;
     int at = 0;
@@ -249,6 +250,12 @@ bool CDynListPresets::readSharedPreset(int listId, int index, CAudioPreset& out)
 
 long CDynListPresets::onSharedBanksUpdate()
 {
+    // Lists never shown stay unread; whoever generates them next reads what is stored then.
+    if (isUnread) {
+        if (const long error = notifyDynListChange())
+            return LUMO_ERROR_PASS(error, getFullName());
+        return 0;
+    }
     if (const long error = loadSharedBanks(storeName, false, false))
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
     if (const long error = loadSharedBanks(userStoreName, true, false))
@@ -256,7 +263,31 @@ long CDynListPresets::onSharedBanksUpdate()
     return 0;
 }
 
+void CDynListPresets::readBanksOnce()
+{
+    if (!isUnread)
+        return;
+    isUnread = false;
+    bool isTaken = false;
+    if (const long error = readBanks(storeName, false, false, isTaken))
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    if (const long error = readBanks(userStoreName, true, false, isTaken))
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+}
+
 long CDynListPresets::loadSharedBanks(const CString& name, bool isUser, bool forceReload)
+{
+    bool isTaken = false;
+    if (const long error = readBanks(name, isUser, forceReload, isTaken))
+        return error;
+    if (!isTaken)
+        return 0;
+    if (const long error = notifyDynListChange())
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CDynListPresets::readBanks(const CString& name, bool isUser, bool forceReload, bool& isTaken)
 {
     if (name.isEmpty())
         return 0;
@@ -276,8 +307,7 @@ long CDynListPresets::loadSharedBanks(const CString& name, bool isUser, bool for
         return LUMO_ERROR(error, getFullName(), "@lumostr_CDynListPresets_loadSharedBanks_Damaged Bank list '%1' "
                                                 "could not be read; the banks loaded before stay.",
                           name);
-    if (const long error = notifyDynListChange())
-        return LUMO_ERROR_PASS(error, getFullName());
+    isTaken = true;
     return 0;
 }
 

@@ -13,8 +13,11 @@
 // "is-global-data", else local). A block that does not read leaves the banks loaded before, and
 // is logged. The banks hold the presets' names only (and the routing items when the list checks
 // routing): a pick reads its one preset whole from the store, so that the menu costs what it
-// shows, not what is stored. The stores' listeners only post "shared-banks-update", so loading happens on the UI
-// thread whatever thread wrote.
+// shows, not what is stored. Nor is anything read before the list is first asked for (its
+// menu's first showing, a pick): an editor opens without inflating a store of tens of MB it may
+// never show, and its menu shows what is stored when it is first opened. From then on every
+// change the store announces is read as it comes. The stores' listeners only post
+// "shared-banks-update", so loading happens on the UI thread whatever thread wrote.
 #include "CAudioInterfaceClient.h"
 #include "CAudioPresetBank.h"
 #include "CDynListObject.h"
@@ -70,6 +73,8 @@ public:
     // consumers. Nothing stored: the banks stay. A block that does not read: the banks stay and
     // the error is returned.
     long loadSharedBanks(const CString& storeName, bool isUser, bool forceReload);
+    // Whether the banks have been read since the list opened (they are read when first asked for).
+    bool isRead() const { return !isUnread; }
 
     void postSharedBanksUpdate();
 
@@ -81,6 +86,11 @@ private:
     CAppData& store() const;
     // Where a pick's preset lies: the store key, the bank in it and the index in that bank.
     bool locateSharedPreset(int listId, int index, const CString*& key, int& bank, int& at) const;
+    // Before the banks are shown or picked from: both lists read if they never were. The
+    // consumer asking hears nothing of it, as it is about to show what this reads.
+    void readBanksOnce();
+    // loadSharedBanks without telling the consumers; isTaken set when banks were read.
+    long readBanks(const CString& storeName, bool isUser, bool forceReload, bool& isTaken);
 
     int32_t registryListenerId = -1;
     int32_t activeProgram = -1;
@@ -101,6 +111,7 @@ private:
     CDynListPresetsListListener userBankListener;
     CString storeName;
     CString userStoreName;
+    bool isUnread = true;
 };
 
 } // namespace lumo

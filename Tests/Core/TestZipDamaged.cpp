@@ -128,18 +128,38 @@ public:
     }
     long readStreamed(void* data, int& count) override
     {
-        largestRoom = std::max(largestRoom, watched.getCapacity());
+        note();
         return CMemoryReader::readStreamed(data, count);
     }
     long read(void* data, int count) override
     {
-        largestRoom = std::max(largestRoom, watched.getCapacity());
+        note();
         return CMemoryReader::read(data, count);
+    }
+    void note()
+    {
+        largestRoom = std::max(largestRoom, watched.getCapacity());
+        if (watched.getCapacity() > 0 && (smallestRoom == 0 || watched.getCapacity() < smallestRoom))
+            smallestRoom = watched.getCapacity();
     }
 
     const CBuffer<unsigned char, 48>& watched;
     int largestRoom = 0;
+    int smallestRoom = 0;
 };
+
+TEST(ZlibBlockRoom, ALengthTheDataPlausiblyMakesGetsItsRoomAtOnce)
+{
+    // Preset data inflates at well under 256:1: 1 MB of it has its whole room before the first
+    // byte inflates, where room grown by doubling would have passed 64 kB, 128 kB, ... on its way.
+    const Bytes payload = presetLike(1 << 20, 3);
+    const Bytes block = writeBlock(Form::Zlib, payload, Tag);
+    CBuffer<unsigned char, 48> out;
+    RoomWatchingReader reader(block, out);
+    ASSERT_EQ(firstLine(reader.readCompressedData(out, Tag)), "");
+    EXPECT_EQ(reader.smallestRoom, 1 << 20);
+    EXPECT_TRUE(bytesOf(out) == payload);
+}
 
 TEST(DamagedZlibBlock, RoomGrowsOnlyAsTheDataArrivesEvenWhenTheRatioAllowsTheLength)
 {

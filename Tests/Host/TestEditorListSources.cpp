@@ -1,7 +1,8 @@
 // The editor's list sources and the plug-in control on the product's engine, in the probed product
 // bundle: routing-label lists rebuilt once per real routing change, A/B twice bringing back the
 // values and the undo history, a default preset written by another instance reaching this engine,
-// and shared banks written on another thread reaching the quick preset menu on the UI thread.
+// shared banks written on another thread reaching the quick preset menu on the UI thread, and the
+// menu reading the shared banks when it is first opened, not when the editor opens.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProductControlsTest.h"
 
@@ -15,6 +16,7 @@
 #include "bundle/ProductProbe.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -326,6 +328,62 @@ TEST_F(EditorListSources, ASharedBankWriteOnAnotherThreadReachesTheMenuOnTheUITh
     session->advanceFrames(1);
     EXPECT_EQ(items(ListSourcesMenu), (ListSourceLines{"Session Bank", "Factory ROM", "Stage"}));
     EXPECT_EQ(items(ListSourcesMenu, 3), (ListSourceLines{"Stage 0", "Stage 1", "Stage 2"}));
+}
+
+// The shared banks stored before the editor opens: "Stage" of two presets.
+class EditorListSourcesOnStore : public EditorListSources {
+protected:
+    void beforeOpening() override { replaceStore(listSourcesBankBytes("Stage", 2)); }
+
+    // The store's file replaced whole, as another process's write replaces it.
+    void replaceStore(const std::vector<unsigned char>& list)
+    {
+        const std::filesystem::path file = prefs / "user/Quenlor/Audio Plug-Ins/Dravel/shared-banks";
+        const std::filesystem::path written = file.string() + ".new";
+        apptest::writeFileBytes(written, apptest::compressedBlock(std::string(list.begin(), list.end()),
+                                                                  CAudioPresetBank::ListTag));
+        std::filesystem::rename(written, file);
+    }
+    // Appends a bank of that many presets to a list's bytes.
+    static std::vector<unsigned char> withBank(std::vector<unsigned char> list, const char* bankName, int presets)
+    {
+        const std::vector<unsigned char> one = listSourcesBankBytes(bankName, presets);
+        list.insert(list.end(), one.begin() + 4, one.end());
+        ++list[0];
+        return list;
+    }
+    // A left click at a point of the window in front, in units from its top-left corner.
+    void clickFront(double x, double y)
+    {
+        double left = 0, top = 0;
+        frontOrigin(left, top);
+        const std::string at = std::to_string(left + x * scale) + " " + std::to_string(top + y * scale);
+        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "wait 300"});
+    }
+    double frontHeight() const { return EditorSession::windowSystem().orderedWindows().front()->frame().height / scale; }
+};
+
+// The editor opens without reading the shared banks: a bank another process adds after the
+// opening is in the menu the first press where the menu's button is drawn opens, as its fourth
+// row, and a press on that row opens its presets.
+TEST_F(EditorListSourcesOnStore, TheQuickPresetMenuListsWhatIsStoredWhenItFirstOpens)
+{
+    replaceStore(withBank(listSourcesBankBytes("Stage", 2), "Added", 5));
+    session->advanceFrames(2);
+
+    const Box& button = mainwindow::QuickPresets;
+    const std::string at = std::to_string(button.centreX() * scale) + " " + std::to_string(button.centreY() * scale);
+    run({"move " + at, "frames 1", "press L " + at, "release L " + at, "wait 300"});
+    ASSERT_EQ(windowCount(), 2u) << "the menu opened";
+    const double menuHeight = frontHeight();
+    EXPECT_EQ(items(ListSourcesMenu), (ListSourceLines{"Session Bank", "Factory ROM", "Stage", "Added"}));
+
+    // The rows are 17 units high from 8 below the window's top; the fourth opens the added bank,
+    // whose five rows make its window one row taller than the menu's four.
+    clickFront(40, 8 + 17 * 3);
+    ASSERT_EQ(windowCount(), 3u) << "the added bank's presets opened";
+    EXPECT_NEAR(frontHeight() - menuHeight, 17.0, 0.5);
+    EXPECT_EQ(items(ListSourcesMenu, 4), (ListSourceLines{"Added 0", "Added 1", "Added 2", "Added 3", "Added 4"}));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The quick preset menu's list without an engine registry: the two layouts, names after the
 // first ":", the routing check's disabled rows, the flat layout's pick mapping, and the shared
 // banks read from application data (a damaged or truncated block keeps the banks loaded
-// before; a write on another thread reaches the list after pumping, on the UI thread).
+// before; a write on another thread reaches the list after pumping, on the UI thread; nothing is
+// read before the list is first asked for).
 #include "CAppDataLocal.h"
 #include "CAudioParamStorage.h"
 #include "CAudioParamChangeData.h"
@@ -195,6 +196,42 @@ TEST_F(PresetLists, DamagedBlocksKeepTheBanksLoadedBefore)
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(firstLine(other->loadSharedBanks(CString("never-written"), false, true)), "");
     EXPECT_EQ(other->getSharedBanks().getCount(), 0);
+}
+
+// The list reads its store when it is first asked for, not when it opens: a damaged block stored
+// before and one written after the opening are met (and logged) only then; a change before that
+// is announced all the same, and every change after it is read as it comes.
+TEST_F(PresetLists, TheBanksAreReadWhenTheListIsFirstAskedFor)
+{
+    CAppData::CByteBuffer damaged;
+    streamtest::fillBuffer(damaged, streamtest::Bytes{ 3, 0, 0, 0, 9, 9 });
+    const auto storeDamaged = [&] { AppDataLocal.setData(CString("later"), damaged, nullptr, CAudioPresetBank::ListTag); };
+    const auto loggedDamage = [&] {
+        bool logged = false;
+        for (const std::string& line : console.take())
+            logged = logged || line.find("Bank list 'later' could not be read") != std::string::npos;
+        return logged;
+    };
+    storeDamaged();
+    console.take();
+    CDynListPresets* list = presetList("list", { { "is-show-banks", "true" }, { "store-name", "later" } });
+    ASSERT_NE(list, nullptr);
+    watch("ui.list", "dynamic-list-updated");
+    storeDamaged();
+    loop.pump();
+    EXPECT_EQ(takeEvents().size(), 1u) << "the change is announced";
+    EXPECT_FALSE(list->isRead());
+    EXPECT_FALSE(loggedDamage()) << "nothing read yet";
+
+    EXPECT_EQ(listOf(*list, 0), (Items{ "Session Bank", "Factory ROM" }));
+    EXPECT_TRUE(list->isRead());
+    EXPECT_TRUE(loggedDamage()) << "read when first generated";
+
+    store("later", { bank("Stage", { "p", "q" }) });
+    loop.pump();
+    EXPECT_EQ(takeEvents().size(), 1u);
+    EXPECT_EQ(listOf(*list, 0), (Items{ "Session Bank", "Factory ROM", "Stage" }));
+    EXPECT_EQ(pick(list, 3, 1), "q");
 }
 
 TEST_F(PresetLists, AWriteOnAnotherThreadReachesTheListOnTheUIThread)
