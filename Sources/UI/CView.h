@@ -194,6 +194,9 @@ public:
     void drawImage(const CSector& sector, int index, bool useRange, const CPreparedColors& colors,
                    const CPointInt& position, int clipIndex, double opacity, bool tileX, bool tileY,
                    bool fullStrength) const;
+    // The index of the first image of the range drawImage's useRange takes in this sector (the
+    // sector's look's, else "image-set-range"), for a view drawing many images of one range.
+    int getDrawRangeStart(const CSector& sector) const;
     // The first layer's drawn size at the visual scale; 0 × 0 without one.
     void getFirstLayerSize(int index, bool useRange, double& width, double& height);
     // The colour-list ramp of the first layer's slot and its mean coverage less one; none and 0

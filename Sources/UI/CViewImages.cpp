@@ -85,12 +85,8 @@ void CView::drawImage(const CSector& sector, int index, bool useRange, const CPr
     if (imageSet == nullptr || (!fullStrength && !(opacity * cumulativeDrawOpacity > 0.0)))
         return;
     auto& s = const_cast<CSector&>(sector);
-    if (useRange) {
-        CString range = s.getStateName();
-        if (range.isEmpty())
-            range = getStringAttribute(CString("image-set-range"));
-        index += imageSet->getRangeStartIndex(range);
-    }
+    if (useRange)
+        index += getDrawRangeStart(sector);
     CImage* image = imageSet->getImage(index);
     if (image == nullptr || image->getLayerCount() == 0)
         return;
@@ -170,6 +166,16 @@ void CView::drawImage(const CSector& sector, int index, bool useRange, const CPr
                                                          opacity * cumulativeDrawOpacity, fullStrength, scale);
             }
     }
+}
+
+int CView::getDrawRangeStart(const CSector& sector) const
+{
+    if (imageSet == nullptr)
+        return 0;
+    const CString& state = const_cast<CSector&>(sector).getStateName();
+    if (!state.isEmpty())
+        return imageSet->getRangeStartIndex(state);
+    return imageSet->getRangeStartIndex(getStringAttribute(CString("image-set-range")));
 }
 
 void CView::getFirstLayerSize(int index, bool useRange, double& width, double& height)

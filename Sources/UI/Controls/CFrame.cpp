@@ -132,12 +132,14 @@ void CFrame::draw(const CSector& sector) const
         return;
     if (!isTexturedBackground && fillColor != nullptr)
         drawFilledRect(sector, pieceClipRegions[pieceOf(1, 1)], fillColor, fillShade);
+    // The pieces share the look's range, looked up once.
+    const int rangeStart = getDrawRangeStart(sector);
     for (int column = 0; column < 3; ++column)
         for (int row = 0; row < 3; ++row) {
             if (column == 1 && row == 1 && !isTexturedBackground)
                 continue;
             const int piece = pieceOf(column, row);
-            drawImage(sector, BorderIndices[row][column], true, pieceColors, piecePositions[piece],
+            drawImage(sector, rangeStart + BorderIndices[row][column], false, pieceColors, piecePositions[piece],
                       pieceClipRegions[piece], 1.0, column == 1, row == 1, isIgnoreColorOpacity);
         }
 }
