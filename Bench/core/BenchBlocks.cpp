@@ -111,9 +111,11 @@ void BM_ZlibRawCompress(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * DataSize);
 }
 
-void BM_ZlibBlockRead(benchmark::State& state)
+// A stored block of size bytes read back through the reader, and the same bytes through zlib
+// alone.
+void zlibBlockRead(benchmark::State& state, int size)
 {
-    const std::vector<unsigned char> block = storedBlock(false);
+    const std::vector<unsigned char> block = storedBlock(false, size);
     for (auto _ : state) {
         CMemoryReader reader(block.data(), static_cast<int>(block.size()));
         CBuffer<unsigned char, 48> out;
@@ -121,47 +123,27 @@ void BM_ZlibBlockRead(benchmark::State& state)
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(out.getPtr());
     }
-    state.SetBytesProcessed(state.iterations() * DataSize);
+    state.SetBytesProcessed(state.iterations() * size);
 }
 
-void BM_ZlibRawUncompress(benchmark::State& state)
+void zlibRawUncompress(benchmark::State& state, int size)
 {
-    const std::vector<unsigned char> block = storedBlock(false);
-    std::vector<unsigned char> out(DataSize);
+    const std::vector<unsigned char> block = storedBlock(false, size);
     for (auto _ : state) {
-        uLongf size = DataSize;
-        if (uncompress(out.data(), &size, block.data() + 12, static_cast<uLong>(block.size() - 12)) != Z_OK)
-            state.SkipWithError("uncompress failed");
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(state.iterations() * DataSize);
-}
-
-void BM_ZlibStoreBlockRead(benchmark::State& state)
-{
-    const std::vector<unsigned char> block = storedBlock(false, StoreSize);
-    for (auto _ : state) {
-        CMemoryReader reader(block.data(), static_cast<int>(block.size()));
-        CBuffer<unsigned char, 48> out;
-        if (reader.readCompressedData(out, Tag))
-            state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(out.getPtr());
-    }
-    state.SetBytesProcessed(state.iterations() * StoreSize);
-}
-
-void BM_ZlibStoreRawUncompress(benchmark::State& state)
-{
-    const std::vector<unsigned char> block = storedBlock(false, StoreSize);
-    for (auto _ : state) {
-        std::unique_ptr<unsigned char[]> out(new unsigned char[StoreSize]);
-        uLongf size = StoreSize;
-        if (uncompress(out.get(), &size, block.data() + 12, static_cast<uLong>(block.size() - 12)) != Z_OK)
+        // Fresh memory each time, as the reader's is.
+        std::unique_ptr<unsigned char[]> out(new unsigned char[size]);
+        uLongf length = static_cast<uLongf>(size);
+        if (uncompress(out.get(), &length, block.data() + 12, static_cast<uLong>(block.size() - 12)) != Z_OK)
             state.SkipWithError("uncompress failed");
         benchmark::DoNotOptimize(out.get());
     }
-    state.SetBytesProcessed(state.iterations() * StoreSize);
+    state.SetBytesProcessed(state.iterations() * size);
 }
+
+void BM_ZlibBlockRead(benchmark::State& state) { zlibBlockRead(state, DataSize); }
+void BM_ZlibRawUncompress(benchmark::State& state) { zlibRawUncompress(state, DataSize); }
+void BM_ZlibStoreBlockRead(benchmark::State& state) { zlibBlockRead(state, StoreSize); }
+void BM_ZlibStoreRawUncompress(benchmark::State& state) { zlibRawUncompress(state, StoreSize); }
 
 void BM_LZFBlockWrite(benchmark::State& state)
 {

@@ -129,6 +129,16 @@ protected:
         y = system.flipY(frame.y + frame.height) - ey;
     }
 
+    // A left click at a point of the front window, in units from its top-left corner, and the
+    // step that lets it settle.
+    void clickFront(double x, double y, const std::string& settle = "frames 4")
+    {
+        double left = 0, top = 0;
+        frontOrigin(left, top);
+        const std::string at = std::to_string(left + x * scale) + " " + std::to_string(top + y * scale);
+        run({"move " + at, "frames 1", "press L " + at, "release L " + at, settle});
+    }
+
     LogCapture complaints;
     double scale = 1.0;
 };

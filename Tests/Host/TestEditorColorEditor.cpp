@@ -92,15 +92,6 @@ protected:
         return found;
     }
 
-    // A click at the point of the front window, in units from its top-left corner.
-    void clickFront(double x, double y)
-    {
-        double left = 0, top = 0;
-        frontOrigin(left, top);
-        const std::string point = std::to_string(left + x * scale) + " " + std::to_string(top + y * scale);
-        run({"move " + point, "frames 1", "press L " + point, "release L " + point, "frames 4"});
-    }
-
     // The colour editor opened as the product opens it: by a click on the settings window's
     // colour button. Leaves the editor's window in front and its path in editor.
     void openFromSettings()

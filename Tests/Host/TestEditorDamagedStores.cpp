@@ -123,13 +123,9 @@ protected:
 
     static std::string point(double x, double y) { return std::to_string(x) + " " + std::to_string(y); }
 
-    // A click at a point of the front window, in points from its top-left corner.
     void clickFront(double x, double y, int frames = 4)
     {
-        double left = 0, top = 0;
-        frontOrigin(left, top);
-        const std::string at = point(left + x, top + y);
-        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames " + std::to_string(frames)});
+        ProductControlsTest::clickFront(x, y, "frames " + std::to_string(frames));
     }
 
     // The window in front is the message that a store could not be read: its button closes it.

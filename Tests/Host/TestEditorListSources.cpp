@@ -352,14 +352,8 @@ protected:
         ++list[0];
         return list;
     }
-    // A left click at a point of the window in front, in units from its top-left corner.
-    void clickFront(double x, double y)
-    {
-        double left = 0, top = 0;
-        frontOrigin(left, top);
-        const std::string at = std::to_string(left + x * scale) + " " + std::to_string(top + y * scale);
-        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "wait 300"});
-    }
+    // A left click at a point of the window in front, settled by the menu's own wait.
+    void clickFront(double x, double y) { ProductControlsTest::clickFront(x, y, "wait 300"); }
     double frontHeight() const { return EditorSession::windowSystem().orderedWindows().front()->frame().height / scale; }
 };
 

@@ -31,14 +31,7 @@ protected:
     EditorSpectrumModePresets() : ProbedPopupTest("dravel-spectrum-mode-presets") { }
 
 
-    // A click at a point of the window in front, in units from its top-left corner.
-    void clickFront(double x, double y)
-    {
-        double left = 0, top = 0;
-        frontOrigin(left, top);
-        const std::string at = std::to_string(left + x * scale) + " " + std::to_string(top + y * scale);
-        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 6"});
-    }
+    void clickFront(double x, double y) { ProbedPopupTest::clickFront(x, y, "frames 6"); }
 
     double frontHeight() const
     {

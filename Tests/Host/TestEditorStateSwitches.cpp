@@ -49,14 +49,7 @@ protected:
              "wheel 1 " + point(x, y), "frames 2", "move " + restPoint(), "frames 2"});
     }
 
-    // A click at a point of the front window, in units from its top-left corner.
-    void clickFront(double x, double y)
-    {
-        double left = 0, top = 0;
-        frontOrigin(left, top);
-        const std::string at = point(left + x * scale, top + y * scale);
-        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 6"});
-    }
+    void clickFront(double x, double y) { ProbedPopupTest::clickFront(x, y, "frames 6"); }
 
     // A click on row k of the drop-down list in front.
     void pickRow(int k) { clickFront(20, SwitchesFirstRow + SwitchesRowStep * k); }
