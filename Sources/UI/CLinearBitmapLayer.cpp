@@ -15,6 +15,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define LUMO_MIXED_ROWS_HAVE_AVX2 1
+#endif
+
 namespace lumo {
 
 namespace {
@@ -167,6 +172,102 @@ inline void blendMixedPixel(unsigned char* d, const uint16_t* mix, const CLinear
     }
 }
 
+#ifdef LUMO_MIXED_ROWS_HAVE_AVX2
+// The columns of a bilinear draw of two-byte pixels, a field an array, for eight at a time, and
+// the shade ramp packed one colour a shade (null: white).
+struct MixedColumns {
+    static constexpr int Max = 2 * CSector::SectorSize;
+    alignas(32) int32_t upper[Max];
+    alignas(32) int32_t shadeLeft[Max];
+    alignas(32) int32_t shadeRight[Max];
+    alignas(32) int32_t coverLeft[Max];
+    alignas(32) int32_t coverRight[Max];
+    alignas(32) uint32_t ramp[256];
+    const uint32_t* packed = nullptr;
+    int count = 0;
+
+    // False where the eight-pixel steps do not pay or cannot run: few pixels, too many columns,
+    // no AVX2.
+    bool set(const CLinearBitmap::CXPos* xs, int columns, int rows, const unsigned char* table)
+    {
+        if (columns < 8 || columns > Max || static_cast<long>(columns) * rows < 256
+            || !__builtin_cpu_supports("avx2"))
+            return false;
+        for (int j = 0; j < columns; ++j) {
+            upper[j] = xs[j].upper;
+            shadeLeft[j] = xs[j].shadeLeft;
+            shadeRight[j] = xs[j].shadeRight;
+            coverLeft[j] = xs[j].coverLeft;
+            coverRight[j] = xs[j].coverRight;
+        }
+        count = columns;
+        packed = nullptr;
+        if (table != nullptr) {
+            for (int k = 0; k < 256; ++k)
+                ramp[k] = static_cast<uint32_t>(table[k]) | static_cast<uint32_t>(table[256 + k]) << 8
+                          | static_cast<uint32_t>(table[512 + k]) << 16;
+            packed = ramp;
+        }
+        return true;
+    }
+};
+
+// One colour byte of eight pixels, as blendPixel23 forms it, back in its place.
+template <int Shift>
+__attribute__((target("avx2"))) inline __m256i mixedChannel(__m256i px, __m256i colour, __m256i w)
+{
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i d = _mm256_and_si256(_mm256_srli_epi32(px, Shift), byte);
+    const __m256i c = _mm256_and_si256(_mm256_srli_epi32(colour, Shift), byte);
+    const __m256i v = _mm256_add_epi32(d, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(c, d), w), 23));
+    return _mm256_slli_epi32(_mm256_and_si256(v, byte), Shift);
+}
+
+__attribute__((target("avx2"))) inline __m256i loadColumnField(const int32_t* p)
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// blendMixedPixel on eight two-byte pixels a step, with the same integers: every product stays
+// within 32 bits there too. Returns how many pixels it drew (a multiple of eight from the start).
+__attribute__((target("avx2"))) int blendMixedShadedAvx2(unsigned char* d, const uint16_t* mix, const MixedColumns& c)
+{
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    const __m256i white = _mm256_set1_epi32(0xFFFFFF);
+    const __m256i two = _mm256_set1_epi32(2);
+    const int* base = reinterpret_cast<const int*>(mix);
+    int j = 0;
+    for (; j + 8 <= c.count; j += 8) {
+        // Shade and cover of the left column and of the right one, as (shade, cover) halves.
+        const __m256i upper = loadColumnField(c.upper + j);
+        const __m256i left = _mm256_i32gather_epi32(base, upper, 2);
+        const __m256i right = _mm256_i32gather_epi32(base, _mm256_add_epi32(upper, two), 2);
+        const __m256i w = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(left, 16), loadColumnField(c.coverLeft + j)),
+                             _mm256_mullo_epi32(_mm256_srli_epi32(right, 16), loadColumnField(c.coverRight + j))),
+            8);
+        if (_mm256_testz_si256(w, w))
+            continue;
+        __m256i colour = white;
+        if (c.packed != nullptr) {
+            const __m256i s = _mm256_srli_epi32(
+                _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(left, low), loadColumnField(c.shadeLeft + j)),
+                                 _mm256_mullo_epi32(_mm256_and_si256(right, low), loadColumnField(c.shadeRight + j))),
+                16);
+            colour = _mm256_i32gather_epi32(reinterpret_cast<const int*>(c.packed), s, 4);
+        }
+        unsigned char* q = d + 4 * j;
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+        const __m256i out = _mm256_or_si256(
+            _mm256_or_si256(_mm256_andnot_si256(white, px), mixedChannel<0>(px, colour, w)),
+            _mm256_or_si256(mixedChannel<8>(px, colour, w), mixedChannel<16>(px, colour, w)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), out);
+    }
+    _mm256_zeroupper();
+    return j;
+}
+#endif
+
 // Bilinear: a pixel's value is (Lu (256 - g) + Ll g) wL + (Ru (256 - g) + Rl g) wR over its
 // left and right columns in the upper and lower row. Each row pair is mixed once into `mix`
 // (byte k of the page row at `first` + k), and the columns weigh neighbouring entries of it:
@@ -185,6 +286,10 @@ void drawFilteredRows(const CLinearBitmap& raster, const Placement& p, const CLi
     // again for every pixel.
     const int columns = p.columns;
     [[maybe_unused]] const unsigned char* const table = shades.table;
+#ifdef LUMO_MIXED_ROWS_HAVE_AVX2
+    MixedColumns wide;
+    const bool eights = Bpp == 2 && wide.set(xs, columns, p.rows, table);
+#endif
     for (int i = 0; i < p.rows; ++i) {
         const double sy = sy0 + i * p.step;
         // The integer part; clamped so that damaged placements never read outside the page.
@@ -193,7 +298,12 @@ void drawFilteredRows(const CLinearBitmap& raster, const Placement& p, const CLi
         const unsigned char* rowBase = pagePixels + static_cast<long>(iy) * rowBytes;
         raster::mixPageRows(mix, rowBase, rowBase + rowBytes, span, g);
         unsigned char* d = raster.pixelAt(destX, p.Y + p.skipY + i);
-        for (int j = 0; j < columns; ++j, d += 4)
+        int j = 0;
+#ifdef LUMO_MIXED_ROWS_HAVE_AVX2
+        if (eights)
+            j = blendMixedShadedAvx2(d, mix, wide);
+#endif
+        for (d += 4 * j; j < columns; ++j, d += 4)
             blendMixedPixel<Bpp, Table>(d, mix, xs[j], r, gr, b, table);
     }
 }
@@ -450,6 +560,14 @@ void drawFilteredTiles(const CLinearBitmap& raster, const Placement& p, const CL
     const int lastRow = page.height - 2;
     const int r = shades.r(255), gr = shades.g(255), b = shades.b(255);
     [[maybe_unused]] const unsigned char* const table = shades.table;
+#ifdef LUMO_MIXED_ROWS_HAVE_AVX2
+    // Abutting tiles make one run of pixels, which the eight-pixel steps take.
+    bool abutting = true;
+    for (int j = 1; j < columns && abutting; ++j)
+        abutting = destX[j] == destX[0] + j;
+    MixedColumns wide;
+    const bool eights = Bpp == 2 && abutting && wide.set(xs, columns, p.rows, table);
+#endif
     for (int i = 0; i < p.rows; ++i) {
         const double sy = sy0 + i * p.step;
         const int iy = sy >= 0 ? (sy < lastRow ? static_cast<int>(sy) : lastRow) : 0;
@@ -457,7 +575,12 @@ void drawFilteredTiles(const CLinearBitmap& raster, const Placement& p, const CL
         const unsigned char* rowBase = pagePixels + static_cast<long>(iy) * rowBytes;
         raster::mixPageRows(mix, rowBase, rowBase + rowBytes, span, g);
         unsigned char* row = raster.pixelAt(0, p.Y + p.skipY + i);
-        for (int j = 0; j < columns; ++j)
+        int j = 0;
+#ifdef LUMO_MIXED_ROWS_HAVE_AVX2
+        if (eights)
+            j = blendMixedShadedAvx2(row + 4 * destX[0], mix, wide);
+#endif
+        for (; j < columns; ++j)
             blendMixedPixel<Bpp, Table>(row + 4 * destX[j], mix, xs[j], r, gr, b, table);
     }
 }
