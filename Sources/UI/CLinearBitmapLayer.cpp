@@ -625,7 +625,13 @@ void CLinearBitmap::drawImageLayerTilesX(CImageLayer* layer, int x, int pitch, i
         Placement p;
         double sx0;
     };
-    Tile tiles[MaxColumns];
+    // Left unconstructed: only the drawn ones are written, where constructing all of them wrote
+    // 16 KB for every row of tiles.
+    union Tiles {
+        Tiles() {}
+        Tile at[MaxColumns];
+    } drawnTiles;
+    Tile* const tiles = drawnTiles.at;
     int drawn = 0, columns = 0, wholeTiles = 0;
     bool abutting = true;
     // A tile the clip leaves whole is placed as the last whole one, moved along by whole pixels:
