@@ -59,6 +59,9 @@ public:
 
     CLinearBitmapDC& getDrawingRaster() { return drawingRaster; }
     CLinearBitmap& getSnapshot() { return snapshot; }
+    // Whether the snapshot is owed a copy of the drawing raster, which still holds exactly what
+    // it would: taken only when a later pass is about to draw over the raster.
+    bool& getSnapshotPending() { return snapshotPending; }
     // Scratch of view drawing (opacity, state cross-fades); each is sized on first use.
     CLinearBitmap& getTempRaster(int i) { return tempRasters[i]; }
     static constexpr int TempRasterCount = 3;
@@ -124,6 +127,7 @@ private:
     CViewList staticViews;
     CViewsByZ viewsByZ;
     CViewList drawList;
+    bool snapshotPending = false;
     CLinearBitmap* targetRaster = nullptr;
     CRectangleInt area;
     CString stateName;

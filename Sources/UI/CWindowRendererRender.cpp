@@ -204,6 +204,10 @@ long CWindowRenderer::renderSector(CPointInt index, CSector& sector)
     CSector::CViewList& statics = sector.getStaticViews();
     bool snapshotExists = !statics.isEmpty();
     bool skipping = snapshotExists;
+    bool& pending = sector.getSnapshotPending();
+    if (snapshotExists && pending)
+        snapshot.copyFrom(drawing);
+    pending = false;
     if (snapshotExists) {
         const CRectangle& dirty = sector.getDirtyRect();
         local.x = static_cast<int32_t>(std::floor(dirty.x)) - index.x * kSide;
@@ -256,8 +260,10 @@ long CWindowRenderer::renderSector(CPointInt index, CSector& sector)
             typed->drawAll(sector);
         }
     }
+    // The raster holds the snapshot's picture until a pass draws over it: most sectors are not
+    // drawn again before the next full redraw, which leaves the copy never needed.
     if (!snapshotExists)
-        snapshot.copyFrom(drawing);
+        pending = true;
     sector.clearDirtyRect();
     return 0;
 }

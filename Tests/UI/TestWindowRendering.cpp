@@ -429,6 +429,14 @@ TEST_F(WindowRendering, ViewsBelowOneThatPaintsAWholeSectorAreNotDrawnThereAndTh
     paint(renderer);
     EXPECT_EQ(pixels(surface), plainDimmed);
     EXPECT_TRUE(backdrop->takeSectors().empty());
+    // A sector no dynamic view draws in keeps its snapshot in its raster until a pass draws over
+    // part of it: that pass still finds the picture it drew.
+    map->updateSectors(CRectangle(200, 150, 60, 30), meter);
+    renderPass(renderer);
+    EXPECT_EQ(asSet(rendered(renderer)), (std::set<std::pair<int, int>>{{1, 1}, {2, 1}}));
+    paint(renderer);
+    EXPECT_EQ(pixels(surface), plainDimmed);
+    EXPECT_TRUE(backdrop->takeSectors().empty());
 
     // A cover that no longer claims the sector: the backdrop is drawn there again.
     cover->covers = false;
