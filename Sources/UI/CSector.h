@@ -88,6 +88,9 @@ public:
     // The last place in the draw list whose view's cover holds the whole sector, painting every
     // pixel opaquely; −1 when none does.
     int getWholeCoverPosition() const;
+    // area less the bands along its edges that a cover holds across the whole area; false when
+    // nothing of it is left.
+    static bool trimCoveredEdges(const CRectangleInt* covers, int count, CRectangleInt& area);
     // f(from, to) for each run [from, to) of [x0, x1) on row y that none of the covers holds,
     // left to right.
     template <class F>

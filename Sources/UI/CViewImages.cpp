@@ -97,6 +97,13 @@ void CView::drawImage(const CSector& sector, int index, bool useRange, const CPr
     CRectangleInt area;
     if (!getSectorDrawArea(sector, clipIndex, area))
         return;
+    // Tiles fill large areas (a panel's texture): what later opaque views paint over along the
+    // area's edges need not be drawn.
+    if (tileX || tileY) {
+        CRectangleInt covers[CSector::MaxCovers];
+        if (!CSector::trimCoveredEdges(covers, sector.getLaterCovers(covers), area))
+            return;
+    }
 
     // One axis of the tile grid: the first tile at or before the sector's start, and the count
     // reaching past its end.
