@@ -66,6 +66,7 @@ public:
     CLinearBitmap& getTempRaster(int i) { return tempRasters[i]; }
     static constexpr int TempRasterCount = 3;
 
+    // The views (CView, never another kind of view) drawn this pass, bottom first.
     CViewList& getDrawList() { return drawList; }
     CLinearBitmap* getTargetRaster() const { return targetRaster; }
     void setTargetRaster(CLinearBitmap* raster) { targetRaster = raster; }

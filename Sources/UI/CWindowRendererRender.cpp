@@ -130,19 +130,25 @@ void CWindowRenderer::prepareSector(CPointInt index)
     CSector* sector = sectorMap->getSector(index);
     if (sector == nullptr)
         return;
+    // Every view prepares before any is kept (a preparation may show or hide another view); the
+    // list then keeps the visible ones that draw. It holds views only, so that drawing needs no
+    // further checked casts.
     CSector::CViewsByZ& byZ = sector->getViewsByZ();
-    for (auto level = byZ.begin(); level != byZ.end(); ++level)
-        for (CViewInterface* view : level.value())
-            if (auto* typed = dynamic_cast<CView*>(view))
-                typed->getIsPrepareDraw(frameNumber);
     CSector::CViewList& drawList = sector->getDrawList();
     drawList.clear();
     for (auto level = byZ.begin(); level != byZ.end(); ++level)
-        for (CViewInterface* view : level.value()) {
-            auto* typed = dynamic_cast<CView*>(view);
-            if (typed != nullptr && typed->getIsCumulativeVisible() && typed->getIsPrepareDraw(frameNumber))
+        for (CViewInterface* view : level.value())
+            if (auto* typed = dynamic_cast<CView*>(view)) {
+                typed->getIsPrepareDraw(frameNumber);
                 drawList.add(view);
-        }
+            }
+    int kept = 0;
+    for (int i = 0; i < drawList.getCount(); ++i) {
+        auto* typed = static_cast<CView*>(drawList[i]);
+        if (typed->getIsCumulativeVisible() && typed->getIsPrepareDraw(frameNumber))
+            drawList[kept++] = drawList[i];
+    }
+    drawList.setItemCount(kept);
 }
 
 long CWindowRenderer::renderNextSector(bool& more)
@@ -186,9 +192,9 @@ void CWindowRenderer::findCovers(CSector& sector, bool skipping)
             skipping = false;
             continue;
         }
-        auto* typed = dynamic_cast<CView*>(view);
+        auto* typed = static_cast<CView*>(view);
         CRectangleInt area;
-        if (typed != nullptr && !(skipping && sector.holdsStaticView(view)) && typed->getSectorCover(sector, area))
+        if (!(skipping && sector.holdsStaticView(view)) && typed->getSectorCover(sector, area))
             sector.addCover(i, area);
     }
 }
@@ -238,9 +244,7 @@ long CWindowRenderer::renderSector(CPointInt index, CSector& sector)
     CSector::CViewList& drawList = sector.getDrawList();
     for (int i = 0; i < drawList.getCount(); ++i) {
         CViewInterface* view = drawList[i];
-        auto* typed = dynamic_cast<CView*>(view);
-        if (typed == nullptr)
-            continue;
+        auto* typed = static_cast<CView*>(view);
         sector.setDrawPosition(i);
         if (view->getIsDynamic()) {
             skipping = false;
