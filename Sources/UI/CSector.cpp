@@ -59,34 +59,38 @@ int CSector::getWholeCoverPosition() const
     return position;
 }
 
+namespace {
+
+// Cuts [start, start + size) by a cover [from, to) that holds one of its ends; false when the
+// cover holds neither.
+bool cutCoveredEnd(int& start, int& size, int from, int to)
+{
+    const int end = start + size;
+    if (from <= start && to > start) {
+        start = std::min(to, end);
+        size = end - start;
+        return true;
+    }
+    if (from < end && to >= end) {
+        size = std::max(from, start) - start;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool CSector::trimCoveredEdges(const CRectangleInt* covers, int count, CRectangleInt& area)
 {
     // Each cut can let another cover reach an edge: at most one pass a cover.
     for (int pass = 0; pass <= count && area.width > 0 && area.height > 0; ++pass) {
         bool cut = false;
-        const int right = area.x + area.width, bottom = area.y + area.height;
         for (int i = 0; i < count && !cut; ++i) {
             const CRectangleInt& c = covers[i];
-            const int cRight = c.x + c.width, cBottom = c.y + c.height;
-            if (c.x <= area.x && cRight >= right) {
-                if (c.y <= area.y && cBottom > area.y) {
-                    area.height = bottom - std::min(cBottom, bottom);
-                    area.y = std::min(cBottom, bottom);
-                    cut = true;
-                } else if (c.y < bottom && cBottom >= bottom) {
-                    area.height = std::max(c.y, area.y) - area.y;
-                    cut = true;
-                }
-            } else if (c.y <= area.y && cBottom >= bottom) {
-                if (c.x <= area.x && cRight > area.x) {
-                    area.width = right - std::min(cRight, right);
-                    area.x = std::min(cRight, right);
-                    cut = true;
-                } else if (c.x < right && cRight >= right) {
-                    area.width = std::max(c.x, area.x) - area.x;
-                    cut = true;
-                }
-            }
+            if (c.x <= area.x && c.x + c.width >= area.x + area.width)
+                cut = cutCoveredEnd(area.y, area.height, c.y, c.y + c.height);
+            else if (c.y <= area.y && c.y + c.height >= area.y + area.height)
+                cut = cutCoveredEnd(area.x, area.width, c.x, c.x + c.width);
         }
         if (!cut)
             break;
