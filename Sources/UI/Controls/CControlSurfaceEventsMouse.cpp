@@ -291,6 +291,12 @@ long CControlSurfaceEvents::onMouseMove(CAttributeMap& params)
     const double x = surfaceMouseDouble(params, keys.x);
     const double y = surfaceMouseDouble(params, keys.y);
     const bool isLeftDrag = button == MouseButtonLeft;
+    // Every move names the buttons held: one with none held comes after a release the surface
+    // never heard of (the button came up over another window). The gesture ends as a cancel
+    // ends it, or the sweep's band would stay and be stored.
+    if (!l && !r && (isButtonDown || isFreehandDrawing || sweep.isRunning()))
+        if (long error = finishLeftGesture(lastPointerPoint.x, lastPointerPoint.y, false, false))
+            return LUMO_ERROR_PASS(error, getFullName());
     const bool fine = shift || (isSliderMode && isLeftDrag && r);
     const bool linked = isSliderMode && ctrl;
     const bool sweeping = sweep.isRunning();

@@ -156,6 +156,19 @@ TEST_F(ControlSurfaceDrawStepsTest, ACancelEndsTheGestureAsAReleaseWouldWithoutI
     EXPECT_DOUBLE_EQ(layer0().paramCount->getRealValue(0, -1), 5.0);
     EXPECT_EQ(s->getGroupUndo().getParamCount(), 0);
     liftHold();
+
+    // A release lost over another window, neither release nor cancel: the next move names no held
+    // button, and the sweep ends there as the cancel ends it.
+    ASSERT_EQ(firstLine(press(ex, ey, {{"is-ctrl", 1}})), "");
+    settle();
+    ASSERT_TRUE(s->getSweep().isRunning());
+    ASSERT_EQ(firstLine(moveTo(ex + 15.0, ey + 20.0)), "");
+    ASSERT_EQ(firstLine(hover(ex + 30.0, ey + 10.0)), "");
+    settle();
+    EXPECT_FALSE(s->getSweep().isRunning());
+    EXPECT_FALSE(s->getIsButtonDown());
+    EXPECT_DOUBLE_EQ(layer0().paramCount->getRealValue(0, -1), 5.0);
+    liftHold();
 }
 
 // Panning the zoomed view with Alt and the right button counts as the pointer being outside
