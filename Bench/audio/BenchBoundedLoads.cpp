@@ -6,9 +6,9 @@
 #include "CAudioPresetBank.h"
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
+#include "ProcessMemory.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,25 +22,8 @@ using namespace lumo;
 
 namespace {
 
-// A field of /proc/self/status in kB ("VmHWM", "VmRSS").
-long long statusKB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::atoll(line.c_str() + prefix.size());
-    return 0;
-}
-
-// Gives freed memory back and restarts the high mark at the resident set; the resident set then.
-long long restartHighMark()
-{
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return statusKB("VmRSS");
-}
+using bench::statusKB;
+using bench::restartHighMark;
 
 // The compressed block of the plain bytes, written to a file named after the process.
 std::string writeBlockFile(const char* name, const CBuffer<unsigned char, 48>& plain, int tag)

@@ -7,9 +7,9 @@
 #include "CCabinetImpulseLoader.h"
 #include "CCabinetKernels.h"
 #include "ErrorCodes.h"
+#include "ProcessMemory.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,25 +33,8 @@ constexpr uint32_t FileRate = 384000;
 constexpr long long Frames = 15LL * FileRate;
 constexpr long long WrittenFrames = FileRate;
 
-// A field of /proc/self/status in kB ("VmHWM", "VmRSS").
-long long statusKB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::atoll(line.c_str() + prefix.size());
-    return 0;
-}
-
-// Gives freed memory back and restarts the high mark at the resident set; the resident set then.
-long long restartHighMark()
-{
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return statusKB("VmRSS");
-}
+using bench::statusKB;
+using bench::restartHighMark;
 
 void put16(std::string& s, uint32_t v)
 {
