@@ -14,7 +14,12 @@
 // the bank records), common to every instance of the process: each change is written at once,
 // and every manager following the key, this one included, reloads on the posted
 // "shared-banks-update". Another process may write the same file: an edit first reads the store
-// again when its file was replaced since it was read, and applies to what is stored now. A write
+// again when its file was replaced since it was read, and applies to what is stored now. Rows move
+// when banks or presets above them come or go, so a reading never carries a row number over: the
+// selected bank and preset, and the bank each waiting answer goes to, are found again by name and
+// content (CPresetManagerPick) and selected where they now are. An edit whose bank or preset is
+// gone, past telling, or (for a delete or an update) changed is refused and the user told, with
+// nothing stored and the lists showing what is stored now. A write
 // that fails is taken back and told in a "ui:win-message" window, so that the lists show what is
 // stored. A store that does not read whole is never used: the banks held stay, the damaged file
 // is set aside under its name + ".damaged" (numbered when copies exist), a fresh store is written
@@ -41,6 +46,7 @@
 #include "CMap.h"
 #include "CParamInterfaceRegistryListener.h"
 #include "CPresetManagerListListener.h"
+#include "CPresetManagerPick.h"
 #include "CTarget.h"
 #include "CWinDrag.h"
 
@@ -73,6 +79,8 @@ public:
         bool isSetDefault = false;
         CString fileName;
         int32_t bankIndex = 0;
+        // Why the answer is not stored: a reading of the store while it waited lost its bank.
+        CString refusal;
     };
 
     // The buttons in the order of their attribute paths: bank add, delete, load, save; preset
@@ -162,8 +170,10 @@ public:
     // past the store's bounds, which the commands never make. A write that fails is not told here.
     bool storeSharedBanks();
     // Reads the store again when another process has replaced it since it was read, so that an
-    // edit applies to what is stored now, not to what was shown when the manager opened.
-    void followStore();
+    // edit applies to what is stored now, not to what was shown when the manager opened. target
+    // names the rows the edit acts on; after a reading it tells where they are now, or that they
+    // were lost (see CPresetManagerPick).
+    void followStore(CPresetManagerPick& target);
     // Nothing stored keeps the banks. A store that does not read whole keeps them too, is set
     // aside and replaced by a fresh one (see the class comment); the read error of damaged
     // records is returned after the lists are rebuilt (damage of the block the store logged).
@@ -222,6 +232,20 @@ private:
     long refuseFile(const char* title, const char* kind, int maxBytes);
     // A rename refused: the lists rebuilt with the name kept, and the user told.
     long refuseRename(EStoreBound bound);
+    // What the user is told when the target of an edit was lost when the store was read again: a
+    // bank or preset gone or past telling, or changed where the edit needs it alike (a delete or an
+    // update); empty when the edit may go on.
+    CString lostTargetText(const CPresetManagerPick& target, bool isBankAlike, bool isPresetAlike) const;
+    // Tells the user, in a message window with the command's title, and logs it. Nothing is stored.
+    long refuseLost(const char* title, const CString& text);
+    // The selected shared bank and preset as a pick (nothing while row 0 or 1 is selected).
+    CPresetManagerPick selectedPick() const;
+    // loadSharedBanks, finding the selection, the waiting answers' banks and target (when given)
+    // again in what it reads.
+    long loadSharedBanks(bool forceReload, CPresetManagerPick* target);
+    // Selects the rows where a reading found the selection; a bank or preset lost leaves its list
+    // with no row selected, which its rebuild makes its first. True when a row moved.
+    bool selectFound(const CPresetManagerPick& selection);
     long showMessage(const CString& title, const CString& text);
     CValueList* listSource(CTextView* list) const;
     // Shared bank k of the selected row (0 without a bank list); -1 for rows 0 and 1 and
@@ -232,7 +256,8 @@ private:
     // Asks the engine for its current state, to be stored in the selected shared bank.
     long storeCurrentState(bool isInsert, bool isReplace);
     // The engine's answer to storeCurrentState put into its bank: inserted, over the selected
-    // preset or appended.
+    // preset or appended, where they are once the store is read again. Refused and told when the
+    // bank, the preset it goes before or (an update) the preset it goes over is lost.
     long storeAnsweredPreset(const CAction& action, const CAudioPreset& preset);
     int32_t nextRequestId() { return ++lastRequestId; }
     long runErrorCommand(const char* name);

@@ -1,9 +1,11 @@
 // The preset manager's list commands: adding, replacing, renaming, deleting and activating
 // presets and banks, and the default preset. A command that would take the shared banks past
-// what their store holds is refused with a message and leaves them as they were.
+// what their store holds is refused with a message and leaves them as they were; so is one whose
+// bank or preset another editor has deleted, or changed where the command needs it alike.
 #include "CPresetManager.h"
 
 #include "CAudioParamRegistry.h"
+#include "CConsole.h"
 #include "CParamGroupSelector.h"
 #include "CTextView.h"
 #include "ErrorCodes.h"
@@ -73,19 +75,31 @@ long CPresetManager::storeCurrentState(bool isInsert, bool isReplace)
 
 long CPresetManager::storeAnsweredPreset(const CAction& action, const CAudioPreset& preset)
 {
-    followStore();
-    if (!hasSharedBank(action.bankIndex))
+    const char* title = action.isReplace ? "Update preset" : "Add preset";
+    if (!action.refusal.isEmpty())
+        return refuseLost(title, action.refusal);
+    // The selected preset row names a preset of the action's bank only while that bank is shown.
+    const bool isBankShown = bankList == nullptr || selectedSharedBank() == action.bankIndex;
+    CPresetManagerPick picked(action.bankIndex, isBankShown && getPresetRowCount() > 0 ? getSelectedPresetRow() : -1,
+                              bankList == nullptr);
+    followStore(picked);
+    // Over a preset only when it is the one picked, unchanged; before one only while it is there.
+    const CString lost = lostTargetText(picked, false, action.isReplace);
+    if (!lost.isEmpty())
+        return refuseLost(title, lost);
+    if (!hasSharedBank(picked.getBank()))
         return 0;
-    CAudioPresetBank& bank = sharedBanks[action.bankIndex];
-    const int s = getSelectedPresetRow();
+    const int k = picked.getBank();
+    CAudioPresetBank& bank = sharedBanks[k];
+    const int s = picked.getPreset();
     const int n = bank.getItemCount();
     const bool inserting = action.isInsert && s >= 0 && s < n;
     const bool replacing = !inserting && action.isReplace && s >= 0 && s < n;
     const int target = inserting || replacing ? s : n;
-    const char* title = replacing ? "Update preset" : "Add preset";
+    title = replacing ? "Update preset" : "Add preset";
     // The bank may have filled since the click: another add answered first, or another editor.
     if (!replacing)
-        if (const EStoreBound bound = storeBoundPassed(0, action.bankIndex, 1); bound != EStoreBound::None)
+        if (const EStoreBound bound = storeBoundPassed(0, k, 1); bound != EStoreBound::None)
             return refuseGrowth(title, bound);
     CString name;
     if (replacing) {
@@ -138,10 +152,17 @@ long CPresetManager::onBankRename()
         return 0;
     // Taken before the store is followed, which rebuilds the rows.
     const CString text = editor.paragraphs[b].text;
-    followStore();
-    if (!hasSharedBank(b - 2))
+    CPresetManagerPick picked(b - 2, -1);
+    followStore(picked);
+    // A name given to a bank that has changed since is still its name: only one gone is refused.
+    if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty()) {
+        if (const long error = refuseLost("Rename", lost))
+            return LUMO_ERROR_PASS(error, getFullName());
         return 0;
-    CAudioPresetBank& bank = sharedBanks[b - 2];
+    }
+    if (!hasSharedBank(picked.getBank()))
+        return 0;
+    CAudioPresetBank& bank = sharedBanks[picked.getBank()];
     const CString old = bank.name;
     bank.name = text;
     if (const EStoreBound bound = writeSharedBanks(); bound != EStoreBound::None) {
@@ -181,11 +202,14 @@ long CPresetManager::onPresetRename(CParams& params)
             engine->renamePreset(registryListenerId, p, text);
         return 0;
     }
-    followStore();
-    const int k = selectedSharedBank();
-    if (!hasSharedBank(k) || p >= sharedBanks[k].getItemCount())
+    CPresetManagerPick picked(selectedSharedBank(), p, bankList == nullptr);
+    followStore(picked);
+    if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty())
+        return refuseLost("Rename", lost);
+    const int k = picked.getBank();
+    if (!hasSharedBank(k) || picked.getPreset() < 0 || picked.getPreset() >= sharedBanks[k].getItemCount())
         return 0;
-    CAudioPreset& preset = sharedBanks[k][p];
+    CAudioPreset& preset = sharedBanks[k][picked.getPreset()];
     CString id;
     CString part;
     CAudioParamRegistry::separateIdAndName(preset.name, id, part);
@@ -200,9 +224,14 @@ long CPresetManager::onPresetRename(CParams& params)
 
 long CPresetManager::onPresetDelete()
 {
-    followStore();
-    const int k = selectedSharedBank();
-    const int s = getSelectedPresetRow();
+    CPresetManagerPick picked(selectedSharedBank(), getPresetRowCount() > 0 ? getSelectedPresetRow() : -1,
+                              bankList == nullptr);
+    followStore(picked);
+    // Settings changed since they were shown are not the ones the user chose to drop.
+    if (const CString lost = lostTargetText(picked, false, true); !lost.isEmpty())
+        return refuseLost("Delete preset", lost);
+    const int k = picked.getBank();
+    const int s = picked.getPreset();
     if (!hasSharedBank(k) || s < 0 || s >= sharedBanks[k].getItemCount())
         return 0;
     const CAudioPreset deleted = sharedBanks[k][s];
@@ -221,8 +250,12 @@ long CPresetManager::onBankDelete()
 {
     if (bankList == nullptr)
         return 0;
-    followStore();
-    const int k = getSelectedBankRow() - 2;
+    CPresetManagerPick picked(getSelectedBankRow() - 2, -1);
+    followStore(picked);
+    // A bank that another editor has added to or changed holds what the user has not seen.
+    if (const CString lost = lostTargetText(picked, true, false); !lost.isEmpty())
+        return refuseLost("Delete bank", lost);
+    const int k = picked.getBank();
     if (!hasSharedBank(k))
         return 0;
     const CAudioPresetBank deleted = sharedBanks[k];
@@ -238,15 +271,21 @@ long CPresetManager::onBankAdd(CParams& params)
 {
     if (bankList == nullptr)
         return 0;
-    followStore();
+    const bool isInsert = paramBool(params, "is-insert");
+    // Inserted above the selected bank, wherever that is now.
+    CPresetManagerPick picked(isInsert ? getSelectedBankRow() - 2 : -1, -1);
+    followStore(picked);
+    if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty())
+        return refuseLost("Add bank", lost);
     if (const EStoreBound bound = storeBoundPassed(1, -1, 0); bound != EStoreBound::None)
         return refuseGrowth("Add bank", bound);
     const int count = sharedBanks.getCount();
     int index = count;
-    if (paramBool(params, "is-insert")) {
-        const int b = getSelectedBankRow();
-        // The selection may name a row that is gone by now: the bank goes no further than the end.
-        index = b < 3 ? 0 : std::min(b - 2, count);
+    if (isInsert) {
+        // A selection past the rows goes no further than the end.
+        const bool isPicked = picked.getBankFound() != CPresetManagerPick::EFound::Nothing;
+        const int at = isPicked ? picked.getBank() : getSelectedBankRow() - 2;
+        index = at < 1 ? 0 : std::min(at, count);
     }
     sharedBanks.insert(index).setName(getStringAttribute(CString("defbankname")));
     if (const EStoreBound bound = writeSharedBanks(); bound != EStoreBound::None) {
@@ -319,6 +358,44 @@ long CPresetManager::refuseGrowth(const char* title, EStoreBound bound)
         text = "File write error. The change was not stored. " + notStoredAdvice();
         break;
     }
+    return showMessage(CString(title), text);
+}
+
+CString CPresetManager::lostTargetText(const CPresetManagerPick& target, bool isBankAlike, bool isPresetAlike) const
+{
+    using EFound = CPresetManagerPick::EFound;
+    const auto quoted = [](const CString& name) { return "\"" + name + "\""; };
+    CString text;
+    const EFound bank = target.getBankFound();
+    const EFound preset = target.getPresetFound();
+    // A window without a bank list shows one bank, which it does not name.
+    const CString bankName = "The bank " + quoted(target.getBankName());
+    if (bank == EFound::Gone)
+        text = bankList != nullptr ? bankName + " was deleted or renamed in another window."
+                                   : CString("The presets were deleted in another window.");
+    else if (bank == EFound::Ambiguous)
+        text = "The banks were changed in another window: the bank " + quoted(target.getBankName()) +
+               " cannot be told apart from another of that name any more.";
+    else if (bank == EFound::Changed && isBankAlike)
+        text = bankName + " was changed in another window.";
+    else if (preset == EFound::Gone || preset == EFound::Ambiguous || (preset == EFound::Changed && isPresetAlike)) {
+        const CString name = quoted(extractPresetName(target.getPresetName()));
+        if (preset == EFound::Gone)
+            text = "The preset " + name + " was deleted or renamed in another window.";
+        else if (preset == EFound::Ambiguous)
+            text = "The presets were changed in another window: the preset " + name +
+                   " cannot be told apart from another of that name any more.";
+        else
+            text = "The preset " + name + " was changed in another window.";
+    }
+    if (text.isEmpty())
+        return text;
+    return text + " Nothing was stored; the lists now show what is stored.";
+}
+
+long CPresetManager::refuseLost(const char* title, const CString& text)
+{
+    CConsole::log(getFullName(), "%s refused: %s", title, text.convertToASCII().getASCIIPtr());
     return showMessage(CString(title), text);
 }
 

@@ -111,8 +111,6 @@ long CPresetManager::onPerformBankLoad(CParams& params)
 {
     if (bankList == nullptr)
         return 0;
-    const int g = getSelectedBankRow() - 2;
-    const int l = std::min(g < 0 ? -1 : g, sharedBanks.getCount() - 1);
     const CString path = fullPath(params);
     if (path.isEmpty())
         return 0;
@@ -122,7 +120,14 @@ long CPresetManager::onPerformBankLoad(CParams& params)
     for (int i = 0; i < loaded.getItemCount(); ++i)
         if (!acceptLoadedPreset(loaded[i]))
             return runErrorCommand("error-bank-load");
-    followStore();
+    // Below the selected bank, wherever that is now.
+    CPresetManagerPick picked(getSelectedBankRow() - 2, -1);
+    followStore(picked);
+    if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty())
+        return refuseLost("Bank file load", lost);
+    const int g = picked.getBankFound() != CPresetManagerPick::EFound::Nothing ? picked.getBank()
+                                                                                : getSelectedBankRow() - 2;
+    const int l = std::min(g < 0 ? -1 : g, sharedBanks.getCount() - 1);
     // A good file that does not fit is no read error: the user is told what is full.
     if (const EStoreBound bound = storeBoundPassed(1, -1, loaded.getItemCount()); bound != EStoreBound::None)
         return refuseGrowth("Bank file load", bound);
@@ -168,11 +173,17 @@ long CPresetManager::onPerformPresetLoad(CParams& params)
     CAudioPreset loaded;
     if (isError(loaded.load(path)) || !acceptLoadedPreset(loaded))
         return runErrorCommand("error-preset-load");
-    followStore();
-    const int k = selectedSharedBank();
+    // Into the selected bank below the selected preset, wherever they are now.
     int l = getSelectedPresetRow();
     if (l < -1 || getPresetRowCount() == 0)
         l = -1;
+    CPresetManagerPick picked(selectedSharedBank(), l, bankList == nullptr);
+    followStore(picked);
+    if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty())
+        return refuseLost("Preset file load", lost);
+    const int k = picked.getBankFound() != CPresetManagerPick::EFound::Nothing ? picked.getBank() : selectedSharedBank();
+    if (picked.getPresetFound() != CPresetManagerPick::EFound::Nothing)
+        l = picked.getPreset();
     if (hasSharedBank(k) && l < sharedBanks[k].getItemCount()) {
         if (const EStoreBound bound = storeBoundPassed(0, k, 1); bound != EStoreBound::None)
             return refuseGrowth("Preset file load", bound);
@@ -270,11 +281,11 @@ bool CPresetManager::storeSharedBanks()
     return bound == EStoreBound::None;
 }
 
-void CPresetManager::followStore()
+void CPresetManager::followStore(CPresetManagerPick& target)
 {
     if (storeName.isEmpty() || !bankStore().isChangedOnDisk(storeName))
         return;
-    if (const long error = loadSharedBanks(true))
+    if (const long error = loadSharedBanks(true, &target))
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
 }
 
@@ -373,6 +384,11 @@ CPresetManager::EStoreBound CPresetManager::writeSharedBanks()
 
 long CPresetManager::loadSharedBanks(bool forceReload)
 {
+    return loadSharedBanks(forceReload, nullptr);
+}
+
+long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* target)
+{
     if (storeName.isEmpty())
         return 0;
     CAppData::CSharedBlock block;
@@ -387,9 +403,43 @@ long CPresetManager::loadSharedBanks(bool forceReload)
     if (!hasBytes && !isBlockDamaged)
         return 0;
     long readError = 0;
+    bool isSelectionMoved = false;
     if (hasBytes) {
+        // A row number names another bank once one above it came or went: what the rows and the
+        // waiting answers name is taken before the reading and found again in what it read.
+        CPresetManagerPick selection = selectedPick();
+        const bool isTargetSelected = target != nullptr && target->hasSameRows(selection);
+        selection.mark(sharedBanks);
+        if (target != nullptr && !isTargetSelected)
+            target->mark(sharedBanks);
+        CStructArray<CPresetManagerPick, 32> waiting;
+        for (auto& node : pendingActions)
+            if (node.value.isPresetAdd)
+                waiting.add() = CPresetManagerPick(node.value.bankIndex, -1, bankList == nullptr);
+        for (int i = 0; i < waiting.getCount(); ++i)
+            waiting[i].mark(sharedBanks);
         CMemoryReader reader(*block);
         readError = CAudioPresetBank::importList(reader, sharedBanks);
+        if (readError == 0) {
+            selection.find(sharedBanks);
+            isSelectionMoved = selectFound(selection);
+            if (target != nullptr) {
+                if (isTargetSelected)
+                    *target = selection;
+                else
+                    target->find(sharedBanks);
+            }
+            int i = 0;
+            for (auto& node : pendingActions) {
+                if (!node.value.isPresetAdd)
+                    continue;
+                CPresetManagerPick& bank = waiting[i++];
+                bank.find(sharedBanks);
+                node.value.bankIndex = bank.getBank();
+                if (node.value.refusal.isEmpty())
+                    node.value.refusal = lostTargetText(bank, false, false);
+            }
+        }
     }
     if (readError != 0) {
         readError = LUMO_ERROR(readError, getFullName(),
@@ -405,7 +455,37 @@ long CPresetManager::loadSharedBanks(bool forceReload)
         isError(readError);
         return LUMO_ERROR_PASS(error, getFullName());
     }
+    if (isSelectionMoved) {
+        if (bankList != nullptr)
+            bankList->scrollToSelectedParagraph();
+        presetList->scrollToSelectedParagraph();
+    }
     return readError;
+}
+
+CPresetManagerPick CPresetManager::selectedPick() const
+{
+    const int k = selectedSharedBank();
+    if (k < 0)
+        return CPresetManagerPick();
+    return CPresetManagerPick(k, getPresetRowCount() > 0 ? getSelectedPresetRow() : -1, bankList == nullptr);
+}
+
+bool CPresetManager::selectFound(const CPresetManagerPick& selection)
+{
+    using EFound = CPresetManagerPick::EFound;
+    bool moved = false;
+    if (bankList != nullptr && selection.getBankFound() != EFound::Nothing) {
+        const int row = selection.getBank() >= 0 ? selection.getBank() + 2 : -1;
+        moved = row != getSelectedBankRow();
+        selectRow(bankList, row, false);
+    }
+    if (selection.getPresetFound() != EFound::Nothing) {
+        const int row = selection.getPreset();
+        moved = moved || row != getSelectedPresetRow();
+        selectRow(presetList, row, false);
+    }
+    return moved;
 }
 
 void CPresetManager::replaceDamagedStore(const CString& name)

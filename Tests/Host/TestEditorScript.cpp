@@ -39,7 +39,8 @@ TEST(EditorScript, ReadsEveryCommandWithItsFields)
                              "frames 3\r\n"
                              "png shots/with blanks.png\n"
                              "choose /tmp/a#b.wav # a comment after a path\n"
-                             "cancel";
+                             "cancel\n"
+                             "await /tmp/go on";
     EditorScript script;
     ASSERT_TRUE(script.addFile(file)) << script.error();
 
@@ -96,6 +97,9 @@ TEST(EditorScript, ReadsEveryCommandWithItsFields)
     c.path = "/tmp/a#b.wav";
     want.push_back(c);
     want.push_back(make(Kind::Cancel, 16));
+    c = make(Kind::Await, 17);
+    c.path = "/tmp/go on";
+    want.push_back(c);
     ASSERT_EQ(script.commands().size(), want.size());
     for (size_t i = 0; i < want.size(); ++i)
         EXPECT_EQ(script.commands()[i], want[i]) << "command " << i << ": " << EditorScript::written(want[i]);
@@ -213,6 +217,7 @@ TEST(EditorScript, ABadLineNamesItsLineAndKeepsNothing)
         {"too many frames", "frames 100001", "line 1: \"100001\" is no frame count from 0 to 100000"},
         {"png without path", "png   # nothing", "line 1: the path is missing"},
         {"path with a control character", "choose a\x1b b", "line 1: the path holds a control character"},
+        {"await without a path", "await  # nothing", "line 1: the path is missing"},
         {"cancel with words", "cancel now", "line 1: unexpected \"now\" after the command"},
         {"zero byte", std::string("move 1 2\nmove 1\0 2", 18), "line 2: the line holds a zero byte"},
         {"overlong line", "cancel\n" + longLine, "line 2: the line is longer than 4096 bytes"},

@@ -274,8 +274,8 @@ bool parseEditorCommand(std::string_view line, EditorCommand& command, bool& isB
         else
             parsed = parseWhole(amount, 0, wait ? EditorScript::MaxWaitMs : EditorScript::MaxFrames,
                                 wait ? "time in milliseconds" : "frame count", command.amount, fault);
-    } else if (name == "png" || name == "choose") {
-        command.kind = name == "png" ? Kind::Png : Kind::Choose;
+    } else if (name == "png" || name == "choose" || name == "await") {
+        command.kind = name == "png" ? Kind::Png : name == "choose" ? Kind::Choose : Kind::Await;
         return parsePath(rest, command.path, fault);
     } else if (name == "cancel") {
         command.kind = Kind::Cancel;
@@ -386,6 +386,8 @@ std::string EditorScript::written(const EditorCommand& command)
         return "choose " + command.path;
     case Kind::Cancel:
         return "cancel";
+    case Kind::Await:
+        return "await " + command.path;
     }
     return std::string();
 }

@@ -14,6 +14,10 @@
 //   frames N                      lets N render periods pass
 //   png FILE                      writes the editor's picture (FILE: the rest of the line)
 //   choose PATH | cancel          queues the file chooser's next answer
+//   await PATH                    prints "Awaiting PATH." and waits, the editor's time standing
+//                                 still, until a file is at PATH (at most MaxAwaitMs of real time,
+//                                 then the script fails): another program, a second editor on the
+//                                 same preferences, can act at that point of the script
 //
 // MODS: any of the words shift, cmd, alt and ctrl, each at most once: the keys held during that
 // command only (the move to the point included), none after it.
@@ -28,7 +32,7 @@
 namespace dravelhost {
 
 struct EditorCommand {
-    enum class Kind { Move, Press, Release, Wheel, Key, Wait, Frames, Png, Choose, Cancel };
+    enum class Kind { Move, Press, Release, Wheel, Key, Wait, Frames, Png, Choose, Cancel, Await };
 
     Kind kind = Kind::Move;
     int line = 0;            // in its file, or the place of its --event among the others
@@ -41,7 +45,7 @@ struct EditorCommand {
     std::u16string characters;
     std::uint32_t modifiers = 0; // NativeModifiers bits
     std::int64_t amount = 0;     // wait: milliseconds; frames: periods
-    std::string path;            // png, choose
+    std::string path;            // png, choose, await
 
     bool operator==(const EditorCommand&) const = default;
 };
@@ -56,6 +60,8 @@ public:
     static constexpr int MaxClicks = 100;
     static constexpr std::int64_t MaxWaitMs = 3600000; // an hour
     static constexpr std::int64_t MaxFrames = 100000;
+    // Long enough for another program to open its editor and run a script under a sanitizer.
+    static constexpr std::int64_t MaxAwaitMs = 300000;
 
     // Appends the commands of a file's content; false with error() set ("line N: ...") on the
     // first fault, keeping nothing of the content.

@@ -11,7 +11,10 @@
 #include "WindowSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <thread>
 
 namespace dravelhost {
 
@@ -276,10 +279,31 @@ bool EditorSession::run(const EditorCommand& command)
     case Kind::Cancel:
         system.fileChooser().queueCancel();
         return true;
+    case Kind::Await:
+        return awaitFile(command.path, where);
     }
     input.setModifiers(0);
     // What the input posted runs, as an event loop would run it before the next event.
     settle();
+    return true;
+}
+
+bool EditorSession::awaitFile(const std::string& path, const std::string& where)
+{
+    if (out != nullptr) {
+        std::fprintf(out, "Awaiting %s.\n", path.c_str());
+        std::fflush(out);
+    }
+    // Real time, not the editor's: the file comes from another program, which this one waits for
+    // as a user would, doing nothing.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(EditorScript::MaxAwaitMs);
+    std::error_code error;
+    while (!std::filesystem::exists(path, error)) {
+        if (std::chrono::steady_clock::now() >= end)
+            return fail(where + "nothing came to " + path + " in " + std::to_string(EditorScript::MaxAwaitMs / 1000) +
+                        " s");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return true;
 }
 

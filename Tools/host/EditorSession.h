@@ -85,6 +85,8 @@ public:
 private:
     bool fail(const std::string& message);
     void settle();
+    // The script's await: prints that it waits, then waits for a file at path; where names the line.
+    bool awaitFile(const std::string& path, const std::string& where);
 
     CallLog& log;
     const RecordedEffect& effect;

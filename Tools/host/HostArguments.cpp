@@ -116,7 +116,8 @@ HostArguments::HostArguments(int argc, const char* const* argv)
     addOption("events", "", ArgTypeText,
               "--events FILE: with --editor, input commands, one a line: move X Y; press L|R|M|4|5 X Y [CLICKS]; "
               "release L|R|M|4|5 X Y; wheel DY X Y; key K [shift] [cmd] [alt] [ctrl]; wait MS; frames N; png FILE; "
-              "choose PATH; cancel. X and Y are points from the editor's top-left corner; '#' starts a comment. "
+              "choose PATH; cancel; await PATH (waits until a file is there). X and Y are points from the editor's "
+              "top-left corner; '#' starts a comment. "
               "Repeatable.");
     addOption("event", "", ArgTypeText, "--event LINE: one input command, run in its place among the others; repeatable.");
     addOption("png", "", ArgTypeFileName, "--png FILE: with --editor, writes the editor's picture at the end.");

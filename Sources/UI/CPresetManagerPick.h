@@ -1,0 +1,80 @@
+#pragma once
+// A shared bank and one of its presets as the user picked them in the preset manager's lists,
+// found again after the shared banks were read anew. Another editor, in this process or another,
+// may have deleted, inserted or changed banks and presets in the meantime, which moves rows: a
+// bank is known by its name and content, a preset by its bank, its name and its stored bytes, and
+// row numbers only say where to look before the reading.
+//
+// What a reading makes of each:
+//   Same       found alike (name and content); with several alike, the one at the same place
+//              among them, provided there are as many as before
+//   Changed    none alike but exactly one of that name: the same one, changed
+//   Gone       none of that name: deleted or renamed
+//   Ambiguous  several of that name and no single one alike: the one picked cannot be told
+// A preset shares the fate of a bank that is gone or past telling.
+#include "CAudioPresetBank.h"
+
+#include <cstdint>
+
+namespace lumo {
+
+class CPresetManagerPick {
+public:
+    enum class EFound { Nothing, Same, Changed, Gone, Ambiguous };
+
+    CPresetManagerPick() = default;
+    // Shared bank `bank` and its preset `preset` (an index out of range picks nothing). A fixed
+    // bank is the one at its index whatever it holds (a window without a bank list shows bank 0).
+    CPresetManagerPick(int bank, int preset, bool isBankFixed = false)
+        : bankIndex(bank), presetIndex(preset), isBankFixed(isBankFixed),
+          bankFound(bank >= 0 ? EFound::Same : EFound::Nothing),
+          presetFound(bank >= 0 && preset >= 0 ? EFound::Same : EFound::Nothing)
+    {
+    }
+
+    // Takes what the indices name in banks, the list as the user saw it, before a reading. It
+    // costs a fingerprint of the bank and the preset: taken only when the store is read again. A
+    // bank that an earlier reading lost stays lost.
+    void mark(const CAudioPresetBank::CBankList& banks);
+    // Finds what mark() took in banks, the list read again: the indices become where the bank and
+    // preset are now, -1 for one lost. Nothing marked is nothing found.
+    void find(const CAudioPresetBank::CBankList& banks);
+
+    bool hasSameRows(const CPresetManagerPick& other) const
+    {
+        return bankIndex == other.bankIndex && presetIndex == other.presetIndex && isBankFixed == other.isBankFixed;
+    }
+    int getBank() const { return bankIndex; }
+    int getPreset() const { return presetIndex; }
+    // Same until a reading finds otherwise; Nothing when nothing was picked.
+    EFound getBankFound() const { return bankFound; }
+    EFound getPresetFound() const { return presetFound; }
+    bool isBankLost() const { return bankFound == EFound::Gone || bankFound == EFound::Ambiguous; }
+    bool isPresetLost() const { return presetFound == EFound::Gone || presetFound == EFound::Ambiguous; }
+    // The names as marked (a preset's with its registry id).
+    const CString& getBankName() const { return bankMark.name; }
+    const CString& getPresetName() const { return presetMark.name; }
+
+    // A fingerprint of a record's stream form.
+    static std::uint64_t printOf(const CAudioPresetBank& bank);
+    static std::uint64_t printOf(const CAudioPreset& preset);
+
+private:
+    struct CMark {
+        bool isSet = false;
+        CString name;
+        std::uint64_t print = 0;
+        int alike = 0; // entries of that name and print when marked
+        int place = 0; // this one's place among them
+    };
+
+    int bankIndex = -1;
+    int presetIndex = -1;
+    bool isBankFixed = false;
+    EFound bankFound = EFound::Nothing;
+    EFound presetFound = EFound::Nothing;
+    CMark bankMark;
+    CMark presetMark;
+};
+
+} // namespace lumo

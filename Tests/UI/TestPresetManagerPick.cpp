@@ -1,0 +1,168 @@
+// A bank and preset picked in the preset manager's lists, found again in the list read anew after
+// another editor changed it: moved by banks and presets above coming or going, changed, gone, or
+// no longer to be told from another of the same name; banks alike in name and content told apart
+// by their place among themselves while their number holds.
+#include "CPresetManagerPick.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+namespace lumo {
+namespace {
+
+using EFound = CPresetManagerPick::EFound;
+
+// A list given as a line: "Bank: P1 P2 | Other: P3". A preset's settings follow its name, unless
+// a "~" ends the word: then they are other settings under the same name.
+CAudioPresetBank::CBankList pickListOf(const std::string& line)
+{
+    CAudioPresetBank::CBankList banks;
+    std::istringstream words(line);
+    std::string word;
+    while (words >> word) {
+        if (word == "|")
+            continue;
+        if (word.back() == ':') {
+            banks.add().setName(CString(word.substr(0, word.size() - 1).c_str()));
+            continue;
+        }
+        const bool other = word.back() == '~';
+        const std::string name = other ? word.substr(0, word.size() - 1) : word;
+        CAudioPreset& preset = banks[banks.getCount() - 1].presets.add();
+        preset.name = CString(("Drvl:" + name).c_str());
+        const std::string settings = (other ? "other settings of " : "settings of ") + name;
+        CAudioPresetItem& item = preset.items[CString("gain")];
+        item.data.allocinit(static_cast<int>(settings.size()));
+        std::memcpy(item.data.getPtr(), settings.data(), settings.size());
+    }
+    return banks;
+}
+
+struct PickCase {
+    const char* name;
+    const char* before;
+    int bank, preset;
+    bool isBankFixed;
+    const char* after;
+    EFound bankFound;
+    int bankNow;
+    EFound presetFound;
+    int presetNow;
+};
+
+void PrintTo(const PickCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+constexpr const char* ThreeBanks = "Rock: Riff | Jazz: P1 P2 P3 | Metal: Lead";
+
+const PickCase PickCases[] = {
+    {"nothing changed", ThreeBanks, 1, 1, false, ThreeBanks, EFound::Same, 1, EFound::Same, 1},
+    {"the bank above deleted", ThreeBanks, 1, 1, false, "Jazz: P1 P2 P3 | Metal: Lead", EFound::Same, 0,
+     EFound::Same, 1},
+    {"a bank inserted at the top", ThreeBanks, 1, 1, false, "Bank: | Rock: Riff | Jazz: P1 P2 P3 | Metal: Lead",
+     EFound::Same, 2, EFound::Same, 1},
+    {"the bank deleted", ThreeBanks, 1, 1, false, "Rock: Riff | Metal: Lead", EFound::Gone, -1, EFound::Gone, -1},
+    {"the bank renamed", ThreeBanks, 1, -1, false, "Rock: Riff | Blues: P1 P2 P3 | Metal: Lead", EFound::Gone, -1,
+     EFound::Nothing, -1},
+    {"a preset added to the bank", ThreeBanks, 1, 1, false, "Rock: Riff | Jazz: P1 P2 P3 P4 | Metal: Lead",
+     EFound::Changed, 1, EFound::Same, 1},
+    {"the preset above deleted", ThreeBanks, 1, 1, false, "Rock: Riff | Jazz: P2 P3 | Metal: Lead", EFound::Changed,
+     1, EFound::Same, 0},
+    {"the preset updated", ThreeBanks, 1, 1, false, "Rock: Riff | Jazz: P1 P2~ P3 | Metal: Lead", EFound::Changed, 1,
+     EFound::Changed, 1},
+    {"the preset deleted", ThreeBanks, 1, 1, false, "Rock: Riff | Jazz: P1 P3 | Metal: Lead", EFound::Changed, 1,
+     EFound::Gone, -1},
+    {"the preset named as another", ThreeBanks, 1, 1, false, "Rock: Riff | Jazz: P1 P1 P3 | Metal: Lead",
+     EFound::Changed, 1, EFound::Gone, -1},
+    {"nothing picked past the end", ThreeBanks, 3, 0, false, ThreeBanks, EFound::Nothing, -1, EFound::Nothing, -1},
+    // Banks of one name, told apart by what they hold.
+    {"the other of that name deleted", "Jazz: P1 | Jazz: P2 | Metal: Lead", 1, 0, false, "Jazz: P2 | Metal: Lead",
+     EFound::Same, 0, EFound::Same, 0},
+    {"one of that name changed, the other picked", "Jazz: P1 | Jazz: P2", 1, 0, false, "Jazz: P1~ | Jazz: P2",
+     EFound::Same, 1, EFound::Same, 0},
+    {"the one picked changed beside another of that name", "Jazz: P1 | Jazz: P2", 1, 0, false, "Jazz: P1 | Jazz: P2~",
+     EFound::Ambiguous, -1, EFound::Ambiguous, -1},
+    // Banks alike in name and content, told apart by their place among themselves.
+    {"alike, the bank above deleted", "Rock: | Bank: | Bank:", 2, -1, false, "Bank: | Bank:", EFound::Same, 1,
+     EFound::Nothing, -1},
+    {"alike, the other deleted", "Bank: | Rock: | Bank:", 2, -1, false, "Rock: | Bank:", EFound::Same, 1,
+     EFound::Nothing, -1},
+    {"alike, a third added", "Bank: | Bank:", 1, -1, false, "Bank: | Bank: | Bank:", EFound::Ambiguous, -1,
+     EFound::Nothing, -1},
+    {"alike presets, the one above deleted", "Jazz: P1 P1 P2 P1", 0, 3, false, "Jazz: P1 P2 P1", EFound::Changed, 0,
+     EFound::Ambiguous, -1},
+    {"alike presets, another one moved up", "Jazz: X P1 P1", 0, 2, false, "Jazz: P1 P1", EFound::Changed, 0,
+     EFound::Same, 1},
+    // A window without a bank list shows bank 0 whatever it is called.
+    {"fixed bank, the preset above deleted", "Jazz: P1 P2", 0, 1, true, "Blues: P2", EFound::Same, 0, EFound::Same, 0},
+    {"fixed bank, no bank left", "Jazz: P1 P2", 0, 1, true, "", EFound::Gone, -1, EFound::Gone, -1},
+};
+
+class PresetManagerPick : public ::testing::TestWithParam<PickCase> { };
+
+TEST_P(PresetManagerPick, IsFoundAgainWhereItIsNowOrToldLost)
+{
+    const PickCase& c = GetParam();
+    const CAudioPresetBank::CBankList before = pickListOf(c.before);
+    const CAudioPresetBank::CBankList after = pickListOf(c.after);
+    CPresetManagerPick pick(c.bank, c.preset, c.isBankFixed);
+    pick.mark(before);
+    pick.find(after);
+    EXPECT_EQ(pick.getBankFound(), c.bankFound);
+    EXPECT_EQ(pick.getBank(), c.bankNow);
+    EXPECT_EQ(pick.getPresetFound(), c.presetFound);
+    EXPECT_EQ(pick.getPreset(), c.presetNow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PresetManagerPick, ::testing::ValuesIn(PickCases),
+                         [](const ::testing::TestParamInfo<PickCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c != '\0'; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                                 else if (*c == ' ')
+                                     name += '_';
+                             return name;
+                         });
+
+// Marked and found without a reading between: what was picked stays where it is. The names kept
+// are those the user saw, for the message when it is lost.
+TEST(PresetManagerPickNames, KeepsTheNamesSeenAndStaysLostOnceLost)
+{
+    const CAudioPresetBank::CBankList before = pickListOf(ThreeBanks);
+    CPresetManagerPick pick(1, 2);
+    pick.mark(before);
+    EXPECT_EQ(pick.getBankName(), CString("Jazz"));
+    EXPECT_EQ(pick.getPresetName(), CString("Drvl:P3"));
+    pick.find(pickListOf("Rock: Riff | Metal: Lead"));
+    ASSERT_TRUE(pick.isBankLost());
+    // A later reading that brings a bank of that name back does not make it the one picked.
+    pick.mark(pickListOf("Rock: Riff | Metal: Lead"));
+    pick.find(before);
+    EXPECT_EQ(pick.getBankFound(), EFound::Gone);
+    EXPECT_EQ(pick.getBank(), -1);
+    EXPECT_EQ(pick.getBankName(), CString("Jazz"));
+}
+
+// Fingerprints tell records apart by every byte of their form: the name, and an item's bytes.
+TEST(PresetManagerPickNames, FingerprintsTellEveryByte)
+{
+    const CAudioPresetBank::CBankList a = pickListOf("Jazz: P1 P2");
+    const CAudioPresetBank::CBankList b = pickListOf("Jazz: P1 P2~");
+    const CAudioPresetBank::CBankList c = pickListOf("Jazz: P1 P2");
+    EXPECT_EQ(CPresetManagerPick::printOf(a[0]), CPresetManagerPick::printOf(c[0]));
+    EXPECT_NE(CPresetManagerPick::printOf(a[0]), CPresetManagerPick::printOf(b[0]));
+    EXPECT_NE(CPresetManagerPick::printOf(a[0][1]), CPresetManagerPick::printOf(b[0][1]));
+    CAudioPresetBank renamed = a[0];
+    renamed.setName(CString("Jazy"));
+    EXPECT_NE(CPresetManagerPick::printOf(a[0]), CPresetManagerPick::printOf(renamed));
+}
+
+} // namespace
+} // namespace lumo
