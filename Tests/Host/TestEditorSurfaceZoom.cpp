@@ -219,6 +219,20 @@ TEST_F(EditorSurfaceZoom, TheRectanglesEdges)
     EXPECT_EQ(cases[0].range.bottom, SpectrumBottomDb);
 }
 
+// A second rectangle drawn on the zoomed area zooms into what it shows: frequencies and levels
+// both, though the levels' view lies beside the surface rather than around it.
+TEST_F(EditorSurfaceZoom, ASecondRectangleZoomsIntoTheFirst)
+{
+    run({"move " + restPoint(), "frames 2"});
+    const std::vector<std::string> gainTitles = titles(GainRulerPath);
+    run({"move 80 50", "press L 80 50 alt", "move 200 120 alt", "frames 1", "move 320 170 alt", "frames 1",
+         "release L 320 170 alt", "frames 2"});
+    const Shown first = under(Shown{}, 80, 50, 320, 170);
+    run({"move 150 70", "press L 150 70 alt", "move 200 100 alt", "frames 1", "move 260 150 alt", "frames 1",
+         "release L 260 150 alt", "frames 2", "move " + restPoint(), "frames 2"});
+    expectShowing(under(first, 150, 70, 260, 150), gainTitles);
+}
+
 // While the rectangle is drawn its label shows inside its top-left corner, once it is ten pixels
 // across; it goes with the release.
 TEST_F(EditorSurfaceZoom, TheLabelShowsInTheRectanglesCornerWhileItIsDrawn)
