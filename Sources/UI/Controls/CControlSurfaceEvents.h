@@ -69,6 +69,8 @@ public:
     long zoomIn(const CPoint& end);
     long zoomOut();
     long zoomPan(double dx, double dy);
+    // A pan by the pointer's movement in pixels of the drawing area.
+    long zoomPanPixels(double dx, double dy);
     void scrollToPoint(double x, double y, bool fromCurrent);
     long scrollToPointAdvance();
 

@@ -305,11 +305,8 @@ long CControlSurfaceEvents::onMouseMove(CAttributeMap& params)
     if (isZoomPanning) {
         dragInfo.update(fine);
         dragInfo.wrapAroundCursor();
-        const double w = actualArea.width, h = actualArea.height;
-        if (w < 1.0 || h < 1.0)
-            return 0;
         const double f = dragInfo.scale;
-        if (long error = zoomPan(f * dragInfo.points[0].delta.x / w, f * dragInfo.points[0].delta.y / h))
+        if (long error = zoomPanPixels(f * dragInfo.points[0].delta.x, f * dragInfo.points[0].delta.y))
             return LUMO_ERROR_PASS(error, getFullName());
         return 0;
     }

@@ -47,10 +47,26 @@ double limitOffset(double offset, double ratio)
     return ratio + offset > 1.0 ? 1.0 - ratio : offset;
 }
 
+// The window of the view's whole that the surface's drawing area shows. A surface inside the view
+// scrolls with its content: its fractions are already fractions of the whole. One beside it (the
+// spectrum's levels beside the gains) shows the view's visible window, so its fractions are of
+// that window; read as fractions of the whole, a second zoom or a pan of a zoomed view would go
+// astray.
+ScrollAxis shownWindow(const CObject* surface, CView* view, bool isX)
+{
+    for (const CObject* up = surface; up != nullptr; up = up->getParent())
+        if (up == view)
+            return ScrollAxis{};
+    return readAxis(view, isX);
+}
+
 } // namespace
 
 long CControlSurfaceEvents::zoomAxis(CView* view, bool isX, double start, double end)
 {
+    const ScrollAxis shown = shownWindow(this, view, isX);
+    start = shown.offset + start * shown.ratio;
+    end = shown.offset + end * shown.ratio;
     double low = std::min(start, end);
     double span = std::fabs(end - start);
     const CViewArea* area = view->getViewArea();
@@ -60,7 +76,8 @@ long CControlSurfaceEvents::zoomAxis(CView* view, bool isX, double start, double
         low += (span - least) * 0.5;
         span = least;
     }
-    const double offset = low + span > 1.0 ? 1.0 - span : low;
+    // Widened at the start of the whole, the window would begin before it.
+    const double offset = limitOffset(low, span);
     if (long error = view->setAttribute(CString(isX ? "ratio-x" : "ratio-y"), span, true))
         return LUMO_ERROR_PASS(error, getFullName());
     if (long error = view->setAttribute(CString(isX ? "offset-x" : "offset-y"), offset, true))
@@ -80,6 +97,9 @@ long CControlSurfaceEvents::zoomIn(const CPoint& end)
     if (CView* view = scrollerBaseViewYAlt.get())
         if (long error = zoomAxis(view, false, zoomStart.y, end.y))
             return LUMO_ERROR_PASS(error, getFullName());
+    // Following the cursor while the rectangle was drawn armed the scrolling towards the offsets
+    // of then: left armed, it would carry the new window back to them.
+    isAutoScrolling = false;
     return 0;
 }
 
@@ -113,6 +133,20 @@ long CControlSurfaceEvents::zoomPan(double dx, double dy)
         if (long error = view->setAttribute(CString("offset-y"), limitOffset(axis.offset + dy, axis.ratio), true))
             return LUMO_ERROR_PASS(error, getFullName());
     }
+    return 0;
+}
+
+long CControlSurfaceEvents::zoomPanPixels(double dx, double dy)
+{
+    const double w = actualArea.width, h = actualArea.height;
+    if (w < 1.0 || h < 1.0)
+        return 0;
+    CView* x = scrollerBaseViewX.get();
+    CView* y = scrollerBaseViewYAlt.get();
+    const double shareX = x != nullptr ? shownWindow(this, x, true).ratio : 1.0;
+    const double shareY = y != nullptr ? shownWindow(this, y, false).ratio : 1.0;
+    if (long error = zoomPan(dx / w * shareX, dy / h * shareY))
+        return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 

@@ -9,12 +9,14 @@
 #include "CControlSurfaceSelection.h"
 #include "CGraph.h"
 #include "CInputStream.h"
+#include "CRuler.h"
 #include "CUIParam.h"
 #include "CView.h"
 #include "EditorTreeAccess.h"
 #include "SurfaceProbe.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -376,3 +378,29 @@ extern "C" __attribute__((visibility("default"))) bool DravelSurfaceGraphValue(l
     return found;
 }
 // ---- end of engine side ----
+
+// ---- A ruler's shown labels (the zoom) ----
+extern "C" __attribute__((visibility("default"))) int DravelRulerLabels(lumo::HostEffectGUI* editor, const char* path,
+                                                                      DravelRulerLabel* labels, int size)
+{
+    lumo::CObject* root = editor != nullptr && path != nullptr ? bundleprobe::editorRoot(editor) : nullptr;
+    auto* ruler = root != nullptr ? dynamic_cast<lumo::CRuler*>(root->findObject(lumo::CString(path))) : nullptr;
+    if (ruler == nullptr || (labels == nullptr && size > 0))
+        return -1;
+    int count = 0;
+    for (int i = 0; i < ruler->getLabelViewCount() && count < size; ++i) {
+        const lumo::CView* view = ruler->getLabelView(i);
+        if (view == nullptr || view->getOpacity() <= 0.0)
+            continue;
+        DravelRulerLabel& label = labels[count++];
+        label = DravelRulerLabel{};
+        std::snprintf(label.title, sizeof label.title, "%s", view->getStringAttribute(lumo::CString("title")).getASCIIPtr());
+        const lumo::CRectangle& r = view->getLayoutRect();
+        label.rect[0] = r.x;
+        label.rect[1] = r.y;
+        label.rect[2] = r.width;
+        label.rect[3] = r.height;
+    }
+    return count;
+}
+// ---- end of a ruler's labels ----

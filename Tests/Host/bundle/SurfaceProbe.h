@@ -108,3 +108,16 @@ typedef long (*DravelSurfaceHoverAtProc)(lumo::HostEffectGUI* editor, double x0,
 #define DRAVEL_SURFACE_ENGINE_VALUE "DravelSurfaceEngineValue"
 #define DRAVEL_SURFACE_ENGINE_COUNT "DravelSurfaceEngineCount"
 #define DRAVEL_SURFACE_GRAPH_VALUE "DravelSurfaceGraphValue"
+
+// ---- A ruler's shown labels (the zoom) ----
+extern "C" {
+struct DravelRulerLabel {
+    char title[32] = {};
+    double rect[4] = {}; // x, y, width, height in its window's pixels
+};
+// The labels the ruler at that path shows (laid out and not faded out), at most `size`, into labels
+// in the ruler's order; their number, -1 without such a ruler.
+typedef int (*DravelRulerLabelsProc)(lumo::HostEffectGUI* editor, const char* path, DravelRulerLabel* labels, int size);
+}
+#define DRAVEL_RULER_LABELS "DravelRulerLabels"
+// ---- end of a ruler's labels ----

@@ -89,9 +89,13 @@ TEST_F(ControlSurfaceZoomTest, ANarrowRectangleWidensAroundItsCentreAndStaysInsi
         {"wide enough", {0.1, 0.2}, {0.5, 0.6}, 0.4, 0.1, 0.4, 0.2},
         {"drawn backwards", {0.5, 0.6}, {0.1, 0.2}, 0.4, 0.1, 0.4, 0.2},
         {"narrow in the middle", {0.5, 0.1}, {0.6, 0.9}, 0.2, 0.45, 0.8, 0.1},
-        {"narrow at the right edge", {0.9, 0.1}, {1.0, 0.9}, 0.2, 0.8, 0.8, 0.1}};
+        {"narrow at the right edge", {0.9, 0.1}, {1.0, 0.9}, 0.2, 0.8, 0.8, 0.1},
+        // Widened around its centre it would start before the whole: it starts at the start.
+        {"narrow at the left edge", {0.0, 0.1}, {0.1, 0.9}, 0.2, 0.0, 0.8, 0.1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each rectangle is drawn on the whole.
+        ASSERT_EQ(firstLine(s->zoomOut()), "");
         s->setZoomStart(c.start);
         ASSERT_EQ(firstLine(s->zoomIn(c.end)), "");
         EXPECT_NEAR(attr(zoomX, "ratio-x"), c.ratioX, 1e-12);
@@ -104,6 +108,51 @@ TEST_F(ControlSurfaceZoomTest, ANarrowRectangleWidensAroundItsCentreAndStaysInsi
     EXPECT_EQ(attr(zoomX, "ratio-x"), 1.0);
     EXPECT_EQ(attr(zoomY, "offset-y"), 0.0);
     EXPECT_EQ(attr(zoomY, "ratio-y"), 1.0);
+}
+
+// The views lie beside the surface, which shows their visible windows: a rectangle drawn on a
+// zoomed view zooms into what it shows, and a pan moves the content as far as the pointer.
+TEST_F(ControlSurfaceZoomTest, ASecondRectangleZoomsIntoWhatTheZoomedViewShows)
+{
+    makeZoomViews();
+    s->setZoomStart(CPoint(0.2, 0.2));
+    ASSERT_EQ(firstLine(s->zoomIn(CPoint(0.6, 0.6))), "");
+    ASSERT_NEAR(attr(zoomX, "ratio-x"), 0.4, 1e-12);
+    ASSERT_NEAR(attr(zoomY, "offset-y"), 0.2, 1e-12);
+    // The right half across and the top half down of what shows: 0.4 to 0.6 of the whole across,
+    // 0.2 to 0.4 down.
+    s->setZoomStart(CPoint(0.5, 0.0));
+    ASSERT_EQ(firstLine(s->zoomIn(CPoint(1.0, 0.5))), "");
+    EXPECT_NEAR(attr(zoomX, "ratio-x"), 0.2, 1e-6);
+    EXPECT_NEAR(attr(zoomX, "offset-x"), 0.4, 1e-6);
+    EXPECT_NEAR(attr(zoomY, "ratio-y"), 0.2, 1e-6);
+    EXPECT_NEAR(attr(zoomY, "offset-y"), 0.2, 1e-6);
+
+    // A quarter of the drawing area's width to the right is a quarter of the 0.2 that shows.
+    ASSERT_EQ(firstLine(s->zoomPanPixels(0.25 * width, -0.5 * height)), "");
+    EXPECT_NEAR(attr(zoomX, "offset-x"), 0.45, 1e-6);
+    EXPECT_NEAR(attr(zoomY, "offset-y"), 0.1, 1e-6);
+}
+
+// Following the cursor while the rectangle is drawn arms the scrolling towards the offsets of
+// then; the zoom disarms it, or the next ticks would carry the new window back. A rectangle too
+// small to zoom leaves it as it was.
+TEST_F(ControlSurfaceZoomTest, AZoomEndsTheScrollingTheRectangleArmed)
+{
+    makeZoomViews();
+    s->markBuilt();
+    for (const bool zooms : {false, true}) {
+        SCOPED_TRACE(zooms);
+        ASSERT_EQ(firstLine(s->scrollToPointStart()), "");
+        ASSERT_TRUE(s->getIsAutoScrolling());
+        s->setZoomStart(CPoint(0.2, 0.2));
+        ASSERT_EQ(firstLine(s->zoomIn(zooms ? CPoint(0.6, 0.6) : CPoint(0.2 + 5.0 / width, 0.2))), "");
+        EXPECT_EQ(s->getIsAutoScrolling(), !zooms);
+    }
+    ASSERT_NEAR(attr(zoomX, "offset-x"), 0.2, 1e-12);
+    for (int tick = 0; tick < 3; ++tick)
+        ASSERT_EQ(firstLine(s->onAutoScrollTimer()), "");
+    EXPECT_NEAR(attr(zoomX, "offset-x"), 0.2, 1e-12) << "the window stays where the zoom put it";
 }
 
 TEST_F(ControlSurfaceZoomTest, PanningStopsAtBothEnds)
