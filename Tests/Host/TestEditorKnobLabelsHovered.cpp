@@ -158,9 +158,11 @@ protected:
             const PixelBox ink = inkOf(label, shown, &hidden);
             ringInk.push_back(ink);
             ASSERT_FALSE(ink.empty()) << "not drawn";
-            // Whole: the strokes reach both ends of the text's box, on the window.
+            // Whole: the strokes reach both ends of the text's box, and are as high as digits are
+            // (more than 0.4 of the line), on the window.
             EXPECT_LE(ink.left, label.x + slack) << "its start is cut or covered";
             EXPECT_GE(ink.right, label.x + label.width - slack) << "its end is cut or covered";
+            EXPECT_GE(ink.height(), 0.4 * label.height) << "cut or covered across";
             EXPECT_GE(label.x, 0.0);
             EXPECT_LE(label.x + label.width, shown.width());
             EXPECT_GE(label.y, 0.0);
