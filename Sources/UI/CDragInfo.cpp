@@ -256,6 +256,26 @@ void CDragInfo::setMinMaxAuto()
     }
 }
 
+void CDragInfo::setMinMaxOnAxis(double min, double max)
+{
+    isDeltaLimits = false;
+    hasMinX = hasMaxX = hasMinY = hasMaxY = false;
+    if (isVertical) {
+        hasMinY = hasMaxY = true;
+        limitMin.y = min;
+        limitMax.y = max;
+    } else {
+        hasMinX = hasMaxX = true;
+        limitMin.x = min;
+        limitMax.x = max;
+    }
+    // At once, so that the next movement counts from inside the range.
+    for (int i = 0; i < points.getCount(); ++i) {
+        double& at = isVertical ? points[i].position.y : points[i].position.x;
+        at = std::min(max, std::max(min, at));
+    }
+}
+
 void CDragInfo::setMinMaxFromRect(const CRectangle& bounds, const CRectangle& rect)
 {
     isDeltaLimits = false;

@@ -57,6 +57,9 @@ public:
     void setMinMax(double min, double max);
     // Position-clamp mode, stopping the first point where it is on the drag axis.
     void setMinMaxAuto();
+    // Position-clamp mode holding the points within min..max on the drag axis (the other axis
+    // free); a point outside is moved inside at once, so the next movement counts from there.
+    void setMinMaxOnAxis(double min, double max);
     // Position-clamp mode keeping rect, moved by the offset, touching bounds.
     void setMinMaxFromRect(const CRectangle& bounds, const CRectangle& rect);
     void fixDeltaX(bool fix, bool reset);

@@ -314,6 +314,9 @@ void CViewBasePlacement::setOpacity(double value)
     opacity = value;
     updateCumulativeOpacity();
     redrawAll();
+    // Children drawn outside this view (unclipped, as a knob's scale labels are) would keep their
+    // former look there, cut where this view ends.
+    redrawAllChilds();
 }
 
 void CViewBasePlacement::setDrawOpacity(double value)
@@ -323,6 +326,7 @@ void CViewBasePlacement::setDrawOpacity(double value)
     drawOpacity = value;
     updateCumulativeDrawOpacity();
     redrawAll();
+    redrawAllChilds();
 }
 
 void CViewBasePlacement::updateCumulativeOpacity()

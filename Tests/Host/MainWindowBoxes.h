@@ -73,12 +73,13 @@ constexpr Box SatbetaMode = inside(AmpStagePanel, 114, 0, 110, 28);
 constexpr Box Logo{376, 240, 96, 32};
 
 // Each amplifier panel's knobs, one panel in the place of the other as the two stages' panels are:
-// four knob groups in a row, each with its name 14 high right under it.
+// four knob groups in a row, each with its name 14 high under its knob (KnobNameTop).
 constexpr Box TubeKnobPanel{8, 274, 316, 96};
 constexpr Box SaturationKnobPanel = TubeKnobPanel;
 
 // Every knob group of the knob panel, two rows of six; each has its name in a caption 14 high
-// right under it.
+// under its knob, KnobNameTop from the group's top (over the group's lower edge, which the knob
+// leaves empty, so that the second row's top scale labels clear the first row's names).
 struct NamedBox {
     const char* name; // below "knob-panel."
     Box box;
@@ -87,10 +88,13 @@ constexpr NamedBox Knobs[] = {
     {"pre-eq-low", inside(KnobPanel, 5, 4, 74, 74)},       {"pre-eq-mid", inside(KnobPanel, 81, 4, 74, 74)},
     {"pre-eq-high", inside(KnobPanel, 157, 4, 74, 74)},    {"drive", inside(KnobPanel, 233, 4, 74, 74)},
     {"sat-drymix", inside(KnobPanel, 309, 4, 74, 74)},     {"cab-drymix", inside(KnobPanel, 385, 4, 74, 74)},
-    {"reverb-predelay", inside(KnobPanel, 5, 92, 74, 74)}, {"reverb-space", inside(KnobPanel, 81, 92, 74, 74)},
-    {"reverb-time", inside(KnobPanel, 157, 92, 74, 74)},   {"reverb-width", inside(KnobPanel, 233, 92, 74, 74)},
-    {"reverb-gain", inside(KnobPanel, 309, 92, 74, 74)},   {"outgain", inside(KnobPanel, 385, 92, 74, 74)},
+    {"reverb-predelay", inside(KnobPanel, 5, 96, 74, 74)}, {"reverb-space", inside(KnobPanel, 81, 96, 74, 74)},
+    {"reverb-time", inside(KnobPanel, 157, 96, 74, 74)},   {"reverb-width", inside(KnobPanel, 233, 96, 74, 74)},
+    {"reverb-gain", inside(KnobPanel, 309, 96, 74, 74)},   {"outgain", inside(KnobPanel, 385, 96, 74, 74)},
 };
+
+// Where a knob group's name caption stands below the group's top, in units.
+constexpr double KnobNameTop = 67;
 
 // The amplifier panels' knobs: the panel, the group's name and the engine parameter it edits (below
 // "plugin.modMain.modDravel.").

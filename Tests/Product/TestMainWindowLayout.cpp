@@ -173,7 +173,8 @@ std::vector<std::pair<std::string, dravelhost::test::mainwindow::NamedBox>> layo
     return knobs;
 }
 
-// Each knob group has its name in a caption right under it, as wide as the group.
+// Each knob group has its name in a caption under its knob, as wide as the group, inside its
+// panel.
 TEST_F(MainWindowLayout, EveryKnobHasItsNameUnderIt)
 {
     for (const auto& [panel, knob] : layoutKnobs()) {
@@ -183,9 +184,13 @@ TEST_F(MainWindowLayout, EveryKnobHasItsNameUnderIt)
         EXPECT_FALSE(name->getTitle().isEmpty());
         const CRectangle& area = name->getLayoutRect();
         EXPECT_EQ(area.x, knob.box.left);
-        EXPECT_EQ(area.y, knob.box.top + knob.box.height);
+        EXPECT_EQ(area.y, knob.box.top + dravelhost::test::mainwindow::KnobNameTop);
         EXPECT_EQ(area.width, knob.box.width);
         EXPECT_EQ(area.height, 14.0);
+        auto* holder = dynamic_cast<CView*>(name->getParent());
+        ASSERT_NE(holder, nullptr);
+        const CRectangle& inside = holder->getLayoutRect();
+        EXPECT_LE(area.y + area.height, inside.y + inside.height - 2.0) << "on the panel's edge";
     }
 }
 

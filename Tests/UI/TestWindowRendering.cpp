@@ -212,6 +212,47 @@ TEST_F(WindowRendering, OnlyTheDirtySectorsAreDrawnInvalidatedAndPainted)
     EXPECT_EQ(pixels(rendererOf(main)->getContentView()->surface()), incremental);
 }
 
+// Mended: a view's opacity (and draw opacity) reaches the children it lets draw outside itself
+// (a knob's scale labels): fading it in and out draws them again where they reach beyond it,
+// instead of leaving them cut at its edge or their former look standing there.
+TEST_F(WindowRendering, AnOpacityChangeRedrawsTheChildrenDrawnOutsideTheView)
+{
+    for (const char* attribute : {"opacity", "draw-opacity"}) {
+        SCOPED_TRACE(attribute);
+        CView* main = openMain();
+        ASSERT_NE(main, nullptr);
+        CWindowRenderer* renderer = rendererOf(main);
+        auto* panel = child(main, "panel");
+        // Below the panel (20..160 x 30..120), in sector (1, 1), which the panel does not reach.
+        const CObject::CAttributeMap attrs = mapOf({{"placement", "overlay"}, {"width", "60"}, {"height", "20"},
+                                                    {"outer-border", "L130 T100"}, {"unclip-level", "-2"}});
+        CSectorPaintView* spill = nullptr;
+        ASSERT_EQ(panel->createChild(spill, CString("test:paint-view"), CString("spill"), false, nullptr, &attrs), 0);
+        spill->shade = 220;
+        drain(main);
+        redrawEverything(main);
+        renderPass(renderer);
+        paint(renderer);
+        const PixelSurface& surface = renderer->getContentView()->surface();
+        const std::vector<std::uint8_t> backdropPixel(surface.pixelAt(250, 180), surface.pixelAt(250, 180) + 3);
+        ASSERT_EQ(surface.pixelAt(180, 140)[0], red(spill->looks[0], 220)) << "the child draws outside the panel";
+        spill->takeSectors();
+
+        ASSERT_EQ(panel->setAttribute(CString(attribute), 0.0, true), 0);
+        renderPass(renderer);
+        paint(renderer);
+        EXPECT_EQ(std::vector<std::uint8_t>(surface.pixelAt(180, 140), surface.pixelAt(180, 140) + 3), backdropPixel)
+            << "the faded child's look stays below the panel";
+
+        ASSERT_EQ(panel->setAttribute(CString(attribute), 1.0, true), 0);
+        renderPass(renderer);
+        paint(renderer);
+        EXPECT_TRUE(spill->takeSectors().count({1, 1}) == 1) << "the child was not drawn again beyond the panel";
+        EXPECT_EQ(surface.pixelAt(180, 140)[0], red(spill->looks[0], 220));
+        main->release();
+    }
+}
+
 TEST_F(WindowRendering, RenderWorkersDrawWithTheUIThreadWhenThreeOrMoreSectorsAreDirty)
 {
     CView* main = openMain();

@@ -145,11 +145,13 @@ long CSimpleSlider::handleViewAreaUpdate(const CRectangle& total, const CRectang
 
 void CSimpleSlider::prepareHandle()
 {
-    // The value is shown as it came, not clamped.
+    // A stored value past an end (written by other software, or by an older version's drag) is
+    // shown at that end: a handle off its strip could not be grabbed to bring the value back.
+    const double shown = cachedValue < 0.0 ? 0.0 : (cachedValue > 1.0 ? 1.0 : cachedValue);
     if (isVertical)
-        handlePosition.y = barOrigin.y + roundedHalfAway(0.5 * handleHeight + cachedValue * travel);
+        handlePosition.y = barOrigin.y + roundedHalfAway(0.5 * handleHeight + shown * travel);
     else
-        handlePosition.x = barOrigin.x + roundedHalfAway(0.5 * handleWidth + cachedValue * travel);
+        handlePosition.x = barOrigin.x + roundedHalfAway(0.5 * handleWidth + shown * travel);
 }
 
 bool CSimpleSlider::prepareDraw()

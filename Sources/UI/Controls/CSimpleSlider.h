@@ -7,9 +7,11 @@
 // Images, by index in the view's range: 0 handle, 1 handle while dragged, 2 bar start, 3 bar
 // middle, 4 bar end, 5 handle shadow; their first layers are drawn centred on their positions.
 // Travel is the view's length less the handle's: a value of 0 puts the handle flush with the
-// start, 1 flush with the end. A drag moves the value by 1 / travel per pixel, so the handle
-// stays under the pointer; a handle as long as the view has no travel and does not move. When
-// the drag ends the pointer is put back on the spot of the handle where it was grabbed.
+// start, 1 flush with the end, and a value past an end is shown at that end. A drag moves the
+// value by 1 / travel per pixel, so the handle stays under the pointer, and stops at the ends
+// (the controller stores nothing outside 0..1, whether or not the handle's target has a range);
+// a handle as long as the view has no travel and does not move. When the drag ends the pointer
+// is put back on the spot of the handle where it was grabbed.
 //
 // A drag ends at its release wherever that happens: delivered as a release (the product's
 // sliders capture the mouse) or as a cancel (released over another view). A move whose event

@@ -18,6 +18,29 @@ LUMO_SOURCE_FILE("Sources/UI/Controls/CUIParamController")
 
 namespace lumo {
 
+namespace {
+
+// A value held to the automation range; NaN passes, for the write to refuse it.
+double withinValueEnds(double v)
+{
+    return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+}
+
+// The shift distances d that keep every start value minus d within 0..1: false when none does
+// (starts further apart than the whole range).
+bool distanceWithinValueEnds(const CArray<double>& starts, double& low, double& high)
+{
+    low = -std::numeric_limits<double>::infinity();
+    high = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < starts.getCount(); ++i) {
+        low = std::max(low, starts[i] - 1.0);
+        high = std::min(high, starts[i]);
+    }
+    return starts.getCount() > 0 && low <= high;
+}
+
+} // namespace
+
 CObject* CUIParamController::create()
 {
     return new CUIParamController;
@@ -233,7 +256,9 @@ void CUIParamController::setParamAutomation(int element, double value)
     const int s = workingSubValue();
     CSubDouble own = uiParam->getAutomationValue(element, -1);
     const double old = own[s];
-    own[s] = value;
+    // Held here whatever the target: a handle bound to an attribute has no bridge to clamp it.
+    // The other groups still get the whole difference, each clamped by the bridge.
+    own[s] = withinValueEnds(value);
     if (const long error = uiParam->setAutomationValue(element, own, -1))
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
     const int ownGroup = uiParam->getGroup();
@@ -360,13 +385,15 @@ void CUIParamController::move(bool fine, bool invert, bool holdAtEnds)
         dragInfo.modifier = dragModifier;
         dragInfo.modifierValue = getParamAutomation(firstElement);
     }
+    // Distance along the drag axis times this gives d.
+    const double perUnit = dragInfo.scale * (isVertical ? 1.0 : -1.0) * (invert ? -1.0 : 1.0);
+    if (holdAtEnds && changeMode == ChangeModeShift)
+        holdAtValueEnds(perUnit);
     dragInfo.update(fine);
     if (isPointerHandling && masterController == nullptr)
         dragInfo.wrapAroundCursor();
     const CDragInfo::CDragPoint& point = dragInfo.points[0];
-    double d = (isVertical ? point.position.y : point.position.x) * dragInfo.scale * (isVertical ? 1.0 : -1.0);
-    if (invert)
-        d = -d;
+    const double d = (isVertical ? point.position.y : point.position.x) * perUnit;
     const int s = workingSubValue();
     for (int i = 0; i < startValues.getCount(); ++i) {
         const int e = firstElement + i;
@@ -380,7 +407,7 @@ void CUIParamController::move(bool fine, bool invert, bool holdAtEnds)
             if (scaleReadout != nullptr)
                 showScale(d);
         }
-        if (holdAtEnds && (v < HoldLow || v > HoldHigh))
+        if (holdAtEnds && changeMode != ChangeModeShift && (v < HoldLow || v > HoldHigh))
             dragInfo.setMinMaxAuto();
         if (updateTimer != nullptr) {
             pendingValues[e] = v;
@@ -406,6 +433,15 @@ void CUIParamController::move(bool fine, bool invert, bool holdAtEnds)
         }
         setParamAutomation(e, v);
     }
+}
+
+void CUIParamController::holdAtValueEnds(double perUnit)
+{
+    double low = 0.0, high = 0.0;
+    if (!std::isfinite(perUnit) || perUnit == 0.0 || !distanceWithinValueEnds(startValues, low, high))
+        return;
+    const double a = low / perUnit, b = high / perUnit;
+    dragInfo.setMinMaxOnAxis(std::min(a, b), std::max(a, b));
 }
 
 void CUIParamController::setValueManually(double value)

@@ -21,7 +21,9 @@
 // every operation does nothing. Without "ui.global-settings" the shared default factors hold.
 //
 // Limits: a count handle's value is rounded half away from zero, a value that is no number is 0,
-// and counts are held within 0..MaxElementCount, the limit of outside parameter data.
+// and counts are held within 0..MaxElementCount, the limit of outside parameter data. Every
+// write holds the own group's value within 0..1, whatever the target: a handle bound to an
+// attribute has no bridge to clamp it.
 //
 // UI thread only; nothing is locked.
 #include "CArray.h"
@@ -45,7 +47,7 @@ public:
     static constexpr const char* Tag = "ui:ui-param-controller";
     // The most elements one operation covers.
     static constexpr int MaxElementCount = 65536;
-    // A value beyond these makes a hold-at-ends drag hold its distance.
+    // A scale drag's value beyond these makes a hold-at-ends drag hold its distance.
     static constexpr double HoldLow = -0.0001;
     static constexpr double HoldHigh = 1.0001;
     // A scale factor this close to -1 mirrors around the middle of the values.
@@ -87,6 +89,9 @@ public:
     // ---- Gestures (first or count -1: every element) ----
     // A drag that is still running is finished first, so that its step is not left open.
     void startDrag(EChangeMode mode, int first, int count, CUIParamController* master);
+    // Writes (or queues) the dragged values. holdAtEnds: a shift drag's distance stops where the
+    // first value reaches an end, so moving back answers at once (a scale drag's stops one move
+    // past it).
     void move(bool fine, bool invert, bool holdAtEnds);
     void finish();
     void setValueManually(double value);
@@ -101,6 +106,7 @@ public:
     // ---- The steps of the gestures ----
     double getParamAutomation(int element);
     double getParamReal(int element);
+    // The own group's value is held within 0..1; other groups get value - old, unclamped.
     void setParamAutomation(int element, double value);
     int getUIElementCount();
     double calcAxis(bool forceMiddle);
@@ -144,6 +150,9 @@ private:
     double shiftFactor();
     // The read-out's title for the scale factor 1 - d.
     void showScale(double d);
+    // Holds a shift drag's distance where the first dragged value reaches 0 or 1 (perUnit: d per
+    // unit of the tracker's position), so that the value stops at the end and turns back at once.
+    void holdAtValueEnds(double perUnit);
     template <class T>
     void bindLazily(T*& field, const char* attrName);
 

@@ -48,6 +48,31 @@ public:
     }
 };
 
+// The same slider on a handle of its own attribute, as the settings' precisions and the colour
+// editor's contrast and opacity are: no bridge clamps what it stores.
+class CAttributeSliderUnderTest : public CSimpleSlider {
+public:
+    static CObject* create() { return new CAttributeSliderUnderTest; }
+    long initAttrs() override
+    {
+        if (long error = CSimpleSlider::initAttrs())
+            return error;
+        CObject::CAttributeMap param;
+        param[CString("is-simple-attr")] = CString("true");
+        param[CString("shared-attribute-value")] = CString("0.5");
+        CObject* made = nullptr;
+        if (long error = createChild(made, CString(CUIParam::Tag), CString("ui-param"), false, nullptr, &param))
+            return error;
+        CObject::CAttributeMap ctl;
+        ctl[CString("ui-param")] = CString("^ui-param");
+        ctl[CString("is-vertical")] = CString("false");
+        ctl[CString("sensitivity")] = CString("1.0");
+        ctl[CString("timer-tag")] = CString("ui:update-timer");
+        return createChild(made, CString(CUIParamController::Tag), CString("ui-param-controller"), false, nullptr,
+                           &ctl);
+    }
+};
+
 // A slider without a controller child.
 class CBareSlider : public CSimpleSlider {
 public:
@@ -62,6 +87,7 @@ protected:
         reg("imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers);
         reg("test:slider", &CSliderUnderTest::create, &CSimpleSlider::registerHandlers);
         reg("test:bare-slider", &CBareSlider::create, &CSimpleSlider::registerHandlers);
+        reg("test:attribute-slider", &CAttributeSliderUnderTest::create, &CSimpleSlider::registerHandlers);
         ASSERT_NE(addInitialised(CObject::SharedObject.get(), "test:folder", "is", {}), nullptr);
         graphics = std::make_unique<viewtest::SharedGraphics>(CObject::SharedObject.get());
         // Horizontal: a 20 × 10 handle (dragged: 20 × 6), bar pieces 4, 2 and 4 wide and 4 high,
@@ -263,6 +289,40 @@ TEST_F(SimpleSliderTest, WithoutTravelADragChangesNothing)
     EXPECT_EQ(mouse(s, "mouse-release", at.x + 15.0, at.y), 0);
     drain();
     EXPECT_NEAR(gainOf(0)[0], 3.0, 1e-9);
+}
+
+// Mended: on a handle with no range of its own, a drag past either end stores the end and the
+// handle stops there (it left the strip and could not be grabbed again); a value stored past an
+// end is drawn at that end, where a press grabs it and the drag follows the pointer from there.
+TEST_F(SimpleSliderTest, OnAnAttributeTheHandleStaysOnItsStrip)
+{
+    const struct {
+        const char* name;
+        const char* stored;
+        double dx;
+        double held;  // the value the drag stores
+        double shown; // the handle's local x before the drag
+    } cases[] = {
+        {"dragged past the end", "0.5", 500.0, 1.0, 65.0},
+        {"dragged past the start", "0.5", -500.0, 0.0, 65.0},
+        {"stored past the start", "-0.57", 11.0, 0.1, 10.0},
+        {"stored past the end", "9.94", -11.0, 0.9, 120.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSimpleSlider* s = slider("130", "20", false, "test:attribute-slider");
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(firstLine(sliderParam->setAttribute(CString("shared-attribute-value"), CString(c.stored), true)), "");
+        const CPoint at = handleAt(s);
+        EXPECT_DOUBLE_EQ(at.x, c.shown);
+        dragHandle(s, at.x, at.y, c.dx, 0.0);
+        ASSERT_TRUE(s->getIsDragging()) << "the drawn handle was not grabbed";
+        EXPECT_NEAR(sliderParam->getAutomationValue(0, -1)[0], c.held, 1e-9);
+        EXPECT_EQ(mouse(s, "mouse-release", at.x + c.dx, at.y), 0);
+        EXPECT_NEAR(sliderParam->getAutomationValue(0, -1)[0], c.held, 1e-9);
+        EXPECT_DOUBLE_EQ(handleAt(s).x, 10.0 + c.held * 110.0);
+        s->release();
+    }
 }
 
 // The hit area is 40 % of the handle's size on each side of its position, boundaries included;

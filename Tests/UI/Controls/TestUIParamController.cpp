@@ -105,15 +105,20 @@ TEST_F(UIParamControllerTest, WithoutSensitivityNothingMoves)
     EXPECT_EQ(stored(gain, 0), before);
 }
 
+// Mended: the hold takes the distance where the value reaches the end, not where a move first
+// passed it, so the value never leaves 0..1 and turns back at once; without the hold the
+// overshoot must be undone, and the value still stays at the end.
 TEST_F(UIParamControllerTest, HoldAtEndsTurnsBackAtOnceAndWithoutItTheOvershootMustBeUndone)
 {
+    const double f = defaultDragFactor();
     struct Case {
         const char* name;
         bool hold;
-        double backValue; // after going 600 px up and coming back 100 px
+        double held;      // the tracker's distance after going 600 px up
+        double backValue; // after coming back 100 px
     } cases[] = {
-        {"hold", true, 1.0 - 100.0 * defaultDragFactor()},
-        {"no hold", false, 1.0},
+        {"hold", true, -0.5 / f, 1.0 - 100.0 * f},
+        {"no hold", false, -600.0, 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,24 +126,65 @@ TEST_F(UIParamControllerTest, HoldAtEndsTurnsBackAtOnceAndWithoutItTheOvershootM
         pointerAt(100.0, 300.0);
         ctl->startDrag(CUIParamController::ChangeModeShift, 0, 1, nullptr);
         double y = 300.0;
-        // Small steps: the hold takes the distance where the value first passed the end.
+        double highest = 0.0;
         for (int i = 0; i < 60; ++i) {
             y -= 10.0;
             pointerAt(100.0, y);
             ctl->move(false, false, c.hold);
+            highest = std::max(highest, param->getAutomationValue(0, -1)[0]);
         }
         EXPECT_DOUBLE_EQ(param->getAutomationValue(0, -1)[0], 1.0);
-        const double held = ctl->getDragInfo().points[0].position.y;
-        if (c.hold) {
-            // 0.5 + 230 · f passes 1.0001 first.
-            EXPECT_DOUBLE_EQ(held, -230.0);
-        } else {
-            EXPECT_DOUBLE_EQ(held, -600.0);
-        }
+        EXPECT_LE(highest, 1.0);
+        EXPECT_NEAR(ctl->getDragInfo().points[0].position.y, c.held, 1e-9);
         pointerAt(100.0, y + 100.0);
         ctl->move(false, false, c.hold);
-        EXPECT_NEAR(param->getAutomationValue(0, -1)[0], c.hold ? 0.5 + 130.0 * defaultDragFactor() : c.backValue, 1e-9);
+        EXPECT_NEAR(param->getAutomationValue(0, -1)[0], c.backValue, 1e-9);
         ctl->finish();
+    }
+}
+
+// Mended: a handle bound to an attribute (the settings' precisions, a colour's contrast) has no
+// bridge to clamp what a drag writes. Dragged past either end, slowly or in one move, it stores
+// nothing outside 0..1; held at the end, it turns back at once; a value stored past an end
+// (by an older version's drag) comes back into range at the first move and follows from there.
+TEST_F(UIParamControllerTest, AHandleBoundToAnAttributeStaysWithinTheEnds)
+{
+    struct Case {
+        const char* name;
+        const char* stored;
+        bool hold;
+        std::vector<double> moves; // pointer x after each move, from 100 (right raises the value)
+        double last;               // the value after the last move
+    } cases[] = {
+        {"slowly past the end and back", "0.9", true, {110, 120, 130, 140, 150, 160, 150}, 0.9},
+        {"slowly past the start and back", "0.1", true, {90, 80, 70, 60, 50, 60}, 0.1},
+        {"one long move past the end and back", "0.5", true, {5100, 5090}, 0.9},
+        {"one long move past the start and back", "0.5", true, {-4900, -4890}, 0.1},
+        {"from a value stored past the start", "-0.57", true, {110}, 0.1},
+        {"from a value stored past the end", "9.94", true, {90}, 0.9},
+        {"without the hold", "0.5", false, {5100, 5090}, 1.0},
+    };
+    CView* owner = knobView("settings");
+    ASSERT_NE(owner, nullptr);
+    CUIParam* attribute = handle(owner, "ui-param", {{"is-simple-attr", "true"}, {"shared-attribute-value", "0.5"}});
+    ASSERT_NE(attribute, nullptr);
+    CUIParamController* slider = controller(owner, "ctl", {{"is-vertical", "false"}});
+    ASSERT_NE(slider, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(firstLine(attribute->setAttribute(CString("shared-attribute-value"), CString(c.stored), true)), "");
+        pointerAt(100.0, 300.0);
+        slider->startDrag(CUIParamController::ChangeModeShift, 0, 1, nullptr);
+        slider->setPrecision(0.01);
+        for (double x : c.moves) {
+            pointerAt(x, 300.0);
+            slider->move(false, false, c.hold);
+            const double v = attribute->getAutomationValue(0, -1)[0];
+            EXPECT_GE(v, 0.0) << "at " << x;
+            EXPECT_LE(v, 1.0) << "at " << x;
+        }
+        EXPECT_NEAR(attribute->getAutomationValue(0, -1)[0], c.last, 1e-9);
+        slider->finish();
     }
 }
 
