@@ -3,6 +3,7 @@
 #include "CConsole.h"
 #include "ErrorCodes.h"
 
+#include <algorithm>
 #include <cmath>
 
 LUMO_SOURCE_FILE("Sources/UI/CGlobalSettings")
@@ -56,6 +57,7 @@ double CGlobalSettings::interpolate(double a, double r, double x, double fallbac
     // The stored x is shared with other software: a wild one would make the factor 0 or infinite.
     if (!std::isfinite(x) || x < -MaxPrecisionInput || x > MaxPrecisionInput)
         x = fallback;
+    x = std::clamp(x, 0.0, 1.0);
     return std::exp(std::log(a) + x * std::log(r));
 }
 

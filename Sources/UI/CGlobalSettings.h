@@ -5,10 +5,11 @@
 // attribute into the field that controls read directly.
 //
 // The precisions are factors made from a normalised x: drag and wheel a·r^x, shift-key
-// 1 / (a·r^x), computed as exp(ln a + x·ln r) with the constants below. x is not clamped to
-// 0..1, but the stored values are shared with other software: an x that is not finite or lies
-// outside ±MaxPrecisionInput is replaced by the shared default of that setting, so that no factor
-// becomes infinite or zero. An empty or unreadable x is 0.
+// 1 / (a·r^x), computed as exp(ln a + x·ln r) with the constants below. The stored values are
+// shared with other software: an x that is not finite or lies outside ±MaxPrecisionInput is
+// replaced by the shared default of that setting, so that no factor becomes infinite or zero.
+// Any other x is held to 0..1, the sliders' travel: a value stored past an end (older versions'
+// drags could) then acts as the handle shows it, at that end. An empty or unreadable x is 0.
 //
 // The frame rate is published again as the attribute "fps", sanitised: a stored rate that is not
 // a number, is 0 or less, or lies above MaxFramesPerSecond would stop or race every timer that

@@ -33,11 +33,6 @@ const char* const SettingsNames[] = {"drag-precision",      "frames-per-second",
                                      "show-knob-labels",    "show-virtual-keyboard", "tablet-mode"};
 const char* const StyleNames[] = {"ui-flat-panels", "ui-shadows", "ui-spotlight", "ui-textures", "ui-flat-meters"};
 
-double formula(double a, double r, double x)
-{
-    return std::exp(std::log(a) + x * std::log(r));
-}
-
 class GlobalSettingsTest : public EventTest {
 protected:
     static CObjectHandlers& tables(int which)
@@ -178,11 +173,12 @@ TEST_F(GlobalSettingsTest, PrecisionsTable)
         {"drag at its default", Drag, "0.8", 0, 0.0021867, 1e-7},
         {"wheel at its default", Wheel, "0.5", 0, 0.0316228, 1e-7},
         {"shift at its default", Shift, "0.5", 0, 0.2581989, 1e-7},
-        {"x = 2 is not clamped", Drag, "2", 0, 0.05 * 0.02 * 0.02, 1e-18},
+        {"x = 2 is held at 1", Drag, "2", 0, 0.001, 1e-15},
         {"empty reads as 0", Drag, "", 0, 0.05, 1e-15},
         {"non-numeric reads as 0", Wheel, "fast", 0, 0.2, 1e-15},
-        {"x = 10 is kept", Drag, "10", 0, formula(0.05, 0.02, 10.0), 0.0},
-        {"x = -10 is kept", Shift, "-10", 0, 1.0 / formula(1.5, 6.666666666666667, -10.0), 0.0},
+        {"x = 10 is held at 1", Drag, "10", 0, 0.001, 1e-15},
+        {"x = -10 is held at 0", Shift, "-10", 0, 1.0 / 1.5, 1e-15},
+        {"x = -0.57, an older drag past the end, is held at 0", Drag, "-0.57", 0, 0.05, 1e-15},
         {"drag at -1000 takes the shared default", Drag, "-1000", 0, 0.0021867, 1e-7},
         {"wheel at 10.5 takes the shared default", Wheel, "10.5", 0, 0.0316228, 1e-7},
         {"shift at -1000 takes the shared default", Shift, "-1000", 0, 0.2581989, 1e-7},
