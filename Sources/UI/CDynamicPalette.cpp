@@ -303,7 +303,9 @@ long CDynamicPalette::storeToCache()
     }
     CAppData::CByteBuffer bytes;
     out.moveToBuffer(bytes);
-    AppDataLocal.setData(CString(CacheKey), bytes, this, CacheTag);
+    // The cache only saves the next opening its rebuild: a refused write is logged, not told.
+    if (!AppDataLocal.setData(CString(CacheKey), bytes, this, CacheTag))
+        CConsole::log(getFullName(), "The colour ramps were not cached; the next opening builds them again.");
     return 0;
 }
 

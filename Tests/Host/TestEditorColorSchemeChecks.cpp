@@ -13,6 +13,7 @@
 #include "CAppDataLocal.h"
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
+#include "CFileReplacer.h"
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
 #include "FileChooser.h"
@@ -424,6 +425,146 @@ TEST_P(EditorStoredUnusableScheme, OpensInTheDefaultColoursAndSaysSo)
 INSTANTIATE_TEST_SUITE_P(Product, EditorStoredUnusableScheme, ::testing::Values(NaNContrast, Faded, Dark),
                          [](const ::testing::TestParamInfo<SchemeChange>& info) { return info.param.name; });
 
+
+// Writes the user causes while nothing can be written: every store write failing as on a full
+// disk, or failing at its first step as in a preferences folder that cannot be written (chmod
+// would not hold back a test run as root). The "Wheel steps lists" check box, the frame rate, a
+// colour scheme picked and a colour scheme saved are each told in a window, and each control then
+// shows what is stored: the box unchecked (also in an editor opened again), 40 frames a second
+// lit, the grey scheme and its name, no file.
+class EditorUnwritablePreferences : public EditorColorSchemeChecks,
+                                    public ::testing::WithParamInterface<CFileReplacer::Step> {
+protected:
+    void beforeOpening() override
+    {
+        fail = fixtureEntry<DravelProductFailStoreWritesProc>(DRAVEL_PRODUCT_FAIL_STORE_WRITES);
+        ASSERT_NE(fail, nullptr);
+        fail(static_cast<int>(GetParam()));
+    }
+
+    void TearDown() override
+    {
+        if (fail != nullptr)
+            fail(0);
+        EditorColorSchemeChecks::TearDown();
+    }
+
+    DravelProductFailStoreWritesProc fail = nullptr;
+};
+
+TEST_P(EditorUnwritablePreferences, WritesTheUserCausedAreToldAndTheControlsShowWhatIsStored)
+{
+    std::string settings;
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    const std::string box = settings + ".c.is-mouse-wheel-on-lists";
+    {
+        SCOPED_TRACE("Wheel steps lists");
+        const std::string unchecked = attr(box, "is-active");
+        ASSERT_NE(unchecked, "true");
+        restAway();
+        const PixelBox drawn = drawnBox(box);
+        const PixelSurface before = frontPicture();
+        const size_t windows = windowCount();
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(box));
+        ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
+        ASSERT_NO_FATAL_FAILURE(expectTold("Not stored", "File write error. The change was not stored."));
+        EXPECT_EQ(attr(box, "is-active"), unchecked);
+        EXPECT_EQ(storedFile("is-mouse-wheel-on-lists"), "");
+        restAway();
+        const PixelBox changed = changedBox(before, frontPicture());
+        EXPECT_TRUE(changed.empty() || changed.right <= drawn.left || changed.left >= drawn.right
+                    || changed.bottom <= drawn.top || changed.top >= drawn.bottom)
+            << "the box is drawn otherwise";
+    }
+    {
+        SCOPED_TRACE("frame rate");
+        // Five buttons side by side, 20 to 60 frames a second; 40 lit.
+        const std::string rates = settings + ".c.selector-fps";
+        ASSERT_EQ(attr(rates, "active-button"), "2");
+        const PixelBox row = drawnBox(rates);
+        ASSERT_FALSE(row.empty());
+        const std::string at = frontPoint(row.left + row.width() * 0.9, row.centreY());
+        const size_t windows = windowCount();
+        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 4"});
+        ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
+        ASSERT_NO_FATAL_FAILURE(expectTold("Not stored", "File write error. The change was not stored."));
+        EXPECT_EQ(attr(rates, "active-button"), "2") << "the stored rate is not the one lit";
+        EXPECT_EQ(storedFile("frames-per-second"), "");
+    }
+    const std::string selector = settings + ".c.color-scheme.selector";
+    {
+        SCOPED_TRACE("colour scheme pick");
+        const std::string tone = attr("ui.palette.Panel", "tone");
+        const Kept before = kept();
+        const size_t windows = windowCount();
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(selector));
+        const std::vector<DrawnRow> rows = popupRows(lastWindow());
+        ASSERT_EQ(rows.size(), 10u);
+        // "Blue", the second row.
+        const std::string at = frontPoint(rows[1].box.centreX(), rows[1].box.centreY());
+        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 6"});
+        ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
+        ASSERT_NO_FATAL_FAILURE(expectTold("Not stored", "File write error. The change was not stored."));
+        EXPECT_EQ(attr("ui.palette.Panel", "tone"), tone);
+        EXPECT_EQ(attr(selector, "title"), "Gray");
+        ASSERT_NO_FATAL_FAILURE(expectKept(before));
+    }
+    {
+        SCOPED_TRACE("colour scheme save");
+        // Into a folder that is a file.
+        apptest::writeFileBytes(prefs / "blocked", "a file");
+        const fs::path file = prefs / "blocked" / "grey.ccf";
+        const size_t windows = windowCount();
+        EditorSession::windowSystem().fileChooser().queueChoice(file.string());
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.save"));
+        ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
+        ASSERT_NO_FATAL_FAILURE(expectTold("Preset file save", "File write error."));
+        EXPECT_FALSE(fs::exists(file));
+    }
+    session->close();
+    ASSERT_TRUE(openSession()) << session->error();
+    session->advanceFrames(4);
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    EXPECT_NE(attr(settings + ".c.is-mouse-wheel-on-lists", "is-active"), "true");
+    EXPECT_EQ(attr(settings + ".c.color-scheme.selector", "title"), "Gray");
+}
+
+INSTANTIATE_TEST_SUITE_P(Product, EditorUnwritablePreferences,
+                         ::testing::Values(CFileReplacer::Step::Write, CFileReplacer::Step::Open),
+                         [](const ::testing::TestParamInfo<CFileReplacer::Step>& info) {
+                             return std::string(info.param == CFileReplacer::Step::Write ? "FullDisk"
+                                                                                          : "FolderNotWritable");
+                         });
+
+// A user folder that cannot even be made (a file stands in its place): the first write fails and
+// leaves the store unable to read anything more, so the scheme a user then picks cannot be read
+// from its list. Both are told; the palette stays grey.
+class EditorUserFolderIsAFile : public EditorColorSchemeChecks {
+protected:
+    void beforeOpening() override { apptest::writeFileBytes(prefs / "user", "not a folder"); }
+};
+
+TEST_F(EditorUserFolderIsAFile, ASchemeThatCannotBeReadIsToldAsTheWriteBeforeIt)
+{
+    std::string settings;
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    size_t windows = windowCount();
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.is-mouse-wheel-on-lists"));
+    ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
+    ASSERT_NO_FATAL_FAILURE(expectTold("Not stored", "File write error. The change was not stored."));
+
+    const std::string tone = attr("ui.palette.Panel", "tone");
+    windows = windowCount();
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.selector"));
+    const std::vector<DrawnRow> rows = popupRows(lastWindow());
+    ASSERT_EQ(rows.size(), 10u);
+    const std::string at = frontPoint(rows[1].box.centreX(), rows[1].box.centreY());
+    run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 6"});
+    ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
+    ASSERT_NO_FATAL_FAILURE(expectTold("Preset", "'Blue' is no longer in its list as shown, or the list cannot be read"));
+    EXPECT_EQ(attr("ui.palette.Panel", "tone"), tone);
+    EXPECT_EQ(attr(settings + ".c.color-scheme.selector", "title"), "Gray");
+}
 
 } // namespace
 } // namespace dravelhost::test

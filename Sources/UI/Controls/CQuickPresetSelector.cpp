@@ -431,8 +431,11 @@ long CQuickPresetSelector::onRegistryPresetData(int requestId, const CAudioPrese
     stream.moveToBuffer(data);
     // The old file keeps its bytes unless the new one reached the disk whole.
     if (const long error = fileReplacer.replace(
-            action.fileName, [&](COutputStream& out) { return out.writeCompressedData(data, CAudioPreset::FileTag); }))
-        return LUMO_ERROR_PASS(error, getFullName());
+            action.fileName, [&](COutputStream& out) { return out.writeCompressedData(data, CAudioPreset::FileTag); })) {
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+        showError("File write error. The preset was not saved to\n" + action.fileName, CString("Preset file save"),
+                  false);
+    }
     return 0;
 }
 

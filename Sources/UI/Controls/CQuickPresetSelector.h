@@ -10,8 +10,8 @@
 // "is-global-data", else local). A block that does not read keeps the lists shown before; a
 // list stored with no bank empties its names. Other writers' changes reach the selector through
 // its list listeners, which only post "shared-banks-update", so reading happens on the UI
-// thread. A saved preset file replaces the old one only once the new one is complete. A pick the
-// preset check refuses, or that finds its list changed, is told in the editor's error window.
+// thread. A saved preset file replaces the old one only once the new one is complete; a save
+// that fails, and a pick the preset check refuses, are told in the editor's error window.
 #include "CAudioInterfaceClient.h"
 #include "CAudioPresetBank.h"
 #include "CButton.h"
