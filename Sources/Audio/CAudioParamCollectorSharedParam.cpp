@@ -115,4 +115,10 @@ void CAudioParamCollector::CSharedParam::onUpdate(const CUpdateData* data)
     }
 }
 
+void CAudioParamCollector::CSharedParam::onStoreWriteFailed()
+{
+    store->noteUntoldWriteFailure();
+    updateParam();
+}
+
 } // namespace lumo

@@ -7,16 +7,20 @@
 // Threads: the store is read and the parameter set under the parameter's lock; the parameter's
 // value is written to the store after that lock (and every lock of its nest) is released, by the
 // outermost sync, so that two instances changing one key on two threads cannot deadlock. Each
-// side skips what its own binding sent, so nothing echoes.
+// side skips what its own binding sent, so nothing echoes. A write the store refuses sets the
+// parameter back to what the store holds, so that every side shows what is stored, and leaves
+// the store a notice for the editor that caused it to tell.
 #include "CAppData.h"
 #include "CAppDataListener.h"
 #include "CAudioParamCollector.h"
+#include "CAudioParamSync.h"
 #include "CString.h"
 
 namespace lumo {
 
 
-class CAudioParamCollector::CSharedParam : public COwnedUpdateListener<CAudioParamCollector::CSharedParam> {
+class CAudioParamCollector::CSharedParam : public COwnedUpdateListener<CAudioParamCollector::CSharedParam>,
+                                           public CAudioParamSync::CStoreWriter {
 public:
     static constexpr int RawDataTag = makeTag("adat");
 
@@ -41,6 +45,8 @@ public:
     void updateParam();
     // A change of the parameter: its value is filed with the change's outermost sync.
     void onUpdate(const CUpdateData* data) override;
+    // The store refused the value: the parameter takes the stored one again.
+    void onStoreWriteFailed() override;
 
     CAudioParam* getParam() const { return param; }
     const CString& getDefaultText() const { return defaultText; }

@@ -8,7 +8,7 @@
 namespace lumo {
 
 struct CAudioParamSync::CStoreWrite {
-    const void* writer = nullptr;
+    CStoreWriter* writer = nullptr;
     CAppData* store = nullptr;
     CString key;
     CString text;
@@ -53,17 +53,21 @@ void CAudioParamSync::writeStores()
 {
     if (storeWrites.isEmpty())
         return;
-    for (CStoreWrite* write : *storeWrites) {
-        if (write->isRaw)
-            write->store->setData(write->key, write->bytes, write->writer, write->tag);
-        else
-            write->store->setString(write->key, write->text, write->writer);
+    // Taken out first: a writer told of a failure changes its parameter again, in a nest of its own.
+    CStoreWriteArray writes = *storeWrites;
+    storeWrites->clear();
+    for (CStoreWrite* write : writes) {
+        // The listeners know the writer as the whole object it is part of.
+        const void* sender = dynamic_cast<const void*>(write->writer);
+        const bool stored = write->isRaw ? write->store->setData(write->key, write->bytes, sender, write->tag)
+                                         : write->store->setString(write->key, write->text, sender);
+        if (!stored)
+            write->writer->onStoreWriteFailed();
         delete write;
     }
-    storeWrites->clear();
 }
 
-CAudioParamSync::CStoreWrite& CAudioParamSync::findStoreWrite(const void* writer)
+CAudioParamSync::CStoreWrite& CAudioParamSync::findStoreWrite(CStoreWriter* writer)
 {
     CAudioParamSync& outer = parent != nullptr ? *parent : *this;
     if (outer.storeWrites.isEmpty())
@@ -78,7 +82,7 @@ CAudioParamSync::CStoreWrite& CAudioParamSync::findStoreWrite(const void* writer
     return *write;
 }
 
-void CAudioParamSync::addStoreWrite(const void* writer, CAppData* store, const CString& key, const CString& text)
+void CAudioParamSync::addStoreWrite(CStoreWriter* writer, CAppData* store, const CString& key, const CString& text)
 {
     CStoreWrite& write = findStoreWrite(writer);
     write.store = store;
@@ -88,7 +92,7 @@ void CAudioParamSync::addStoreWrite(const void* writer, CAppData* store, const C
     write.isRaw = false;
 }
 
-void CAudioParamSync::addStoreWrite(const void* writer, CAppData* store, const CString& key,
+void CAudioParamSync::addStoreWrite(CStoreWriter* writer, CAppData* store, const CString& key,
                                     const CBuffer<unsigned char, 48>& bytes, int tag)
 {
     CStoreWrite& write = findStoreWrite(writer);

@@ -11,7 +11,8 @@
 // Writes of shared parameters to their application-data stores wait there too (one per writer,
 // the last value winning) and are made after the automation items: a store tells its listeners
 // under its notifier's lock, and those take other instances' parameter locks, so a store is
-// never written while a parameter lock of this nest is held.
+// never written while a parameter lock of this nest is held. A write the store refuses is handed
+// back to its writer, still after every lock of the nest is released.
 //
 // Renames of a registry's current program wait there as well, made last: the program lock is
 // taken before any parameter lock, never under one.
@@ -36,6 +37,15 @@ public:
         double value;
     };
 
+    // The writer of a store write: hears of a write the store refused. It outlives the nest.
+    class CStoreWriter {
+    public:
+        virtual void onStoreWriteFailed() = 0;
+
+    protected:
+        ~CStoreWriter() = default;
+    };
+
     // No parameter, no parent; holds no lock until assigned.
     CAudioParamSync() = default;
     CAudioParamSync(CAudioParam* param, CAudioParamSync* parent) { assign(param, parent); }
@@ -53,8 +63,8 @@ public:
 
     // Files a write of text (a string block) or of bytes under tag, for key of store, in the
     // outermost sync; a later write of the same writer replaces an earlier one.
-    void addStoreWrite(const void* writer, CAppData* store, const CString& key, const CString& text);
-    void addStoreWrite(const void* writer, CAppData* store, const CString& key,
+    void addStoreWrite(CStoreWriter* writer, CAppData* store, const CString& key, const CString& text);
+    void addStoreWrite(CStoreWriter* writer, CAppData* store, const CString& key,
                        const CBuffer<unsigned char, 48>& bytes, int tag);
 
     // Files the renaming of the registry's current program after its preset-name parameter in
@@ -73,7 +83,7 @@ private:
     using CProgramRenameArray = CArray<CAudioParamRegistry*, 4>;
 
     // The outermost sync's item for writer, made empty when there is none.
-    CStoreWrite& findStoreWrite(const void* writer);
+    CStoreWrite& findStoreWrite(CStoreWriter* writer);
     void writeStores();
     void renamePrograms();
 

@@ -72,6 +72,7 @@ void CAppData::reset()
     isFolderUsable = false;
     items.clear();
     setAsideNotices.clear();
+    isUntoldWriteFailure = false;
     damagedInPlace.clear();
     stamps.clear();
 }
@@ -400,14 +401,28 @@ CString CAppData::getString(const CString& key, const CString& defaultValue)
     return text;
 }
 
-void CAppData::setString(const CString& key, const CString& value, const void* sender)
+bool CAppData::setString(const CString& key, const CString& value, const void* sender)
 {
     CWriteSeqBuffer writer(256);
     if (isError(writer.writeString(value)))
-        return;
+        return false;
     CByteBuffer block;
     writer.moveToBuffer(block);
-    setData(key, block, sender, StringTag);
+    return setData(key, block, sender, StringTag);
+}
+
+void CAppData::noteUntoldWriteFailure()
+{
+    CSyncKeeper keeper(sync);
+    isUntoldWriteFailure = true;
+}
+
+bool CAppData::takeUntoldWriteFailure()
+{
+    CSyncKeeper keeper(sync);
+    const bool noted = isUntoldWriteFailure;
+    isUntoldWriteFailure = false;
+    return noted;
 }
 
 } // namespace lumo

@@ -111,7 +111,14 @@ public:
     // A string stored under the tag "dstr"; defaultValue when there is none, empty when the
     // stored block holds no readable string.
     CString getString(const CString& key, const CString& defaultValue);
-    void setString(const CString& key, const CString& value, const void* sender);
+    // setData of the string block: whether it is stored.
+    bool setString(const CString& key, const CString& value, const void* sender);
+
+    // A failed write made where no window can tell of it (the engine writing a shared parameter
+    // the user changed) leaves a notice here; the editor whose request caused it takes it and
+    // tells the user. One notice however many writes failed.
+    void noteUntoldWriteFailure();
+    bool takeUntoldWriteFailure();
 
     // Works out the full folders from the Preferences folders; false without a user folder.
     bool assignBaseFolder();
@@ -146,6 +153,7 @@ protected:
     CFileReplacer replacer;
     // Per filter id: copies set aside that no window has named yet.
     CMap<long, CString> setAsideNotices;
+    bool isUntoldWriteFailure = false;
     // Per filter id: the damaged file left in place and logged (the user's own file when it could
     // not be set aside, which holds back every write of the key).
     CMap<long, CString> damagedInPlace;

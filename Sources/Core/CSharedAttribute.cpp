@@ -1,5 +1,6 @@
 #include "CSharedAttribute.h"
 
+#include "AppDataWriteError.h"
 #include "CAppDataGlobal.h"
 #include "CAppDataGroup.h"
 #include "CAppDataLocal.h"
@@ -120,7 +121,10 @@ long CSharedAttribute::setValue(const CString& text)
     }
     CAppData::CByteBuffer block;
     writer.moveToBuffer(block);
-    store->setData(key, block, this, CAppData::StringTag);
+    // Nothing comes back from the store then: the attribute keeps showing what is stored.
+    if (!store->setData(key, block, this, CAppData::StringTag))
+        return LUMO_ERROR(0, getFullName(), "@lumostr_CSharedAttribute_setValue_NotStored %1",
+                          appDataWriteErrorText(*store));
     return 0;
 }
 

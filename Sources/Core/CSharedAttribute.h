@@ -43,7 +43,9 @@ public:
 
     // Any thread: runs "update" later on the bridge's thread (nothing without a bridge).
     void postUpdate();
-    // Stores the text under the key; the attribute follows through the store's notification.
+    // Stores the text under the key; the attribute follows through the store's notification. A
+    // write the store refuses leaves the attribute as it is and returns an error whose message is
+    // the text for the user.
     long setValue(const CString& text);
 
     CAppData* getStore() const { return store; }

@@ -1,5 +1,9 @@
 #include "CParamInterfaceClient.h"
 
+#include "AppDataWriteError.h"
+#include "CAppDataGlobal.h"
+#include "CAppDataGroup.h"
+#include "CAppDataLocal.h"
 #include "CAudioParamChangeData.h"
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
@@ -87,7 +91,37 @@ bool CParamInterfaceClient::send(CParamInterfaceMessage& message) const
 {
     CBuffer<unsigned char, 48> bytes;
     message.moveTo(bytes);
-    return clientConnector->sendDataToBase(bytes);
+    const bool ran = clientConnector->sendDataToBase(bytes);
+    // The engine ran the request here, store writes included: a refused one is this editor's to tell.
+    tellUntoldWriteFailure();
+    return ran;
+}
+
+void CParamInterfaceClient::tellUntoldWriteFailure() const
+{
+    CAppData* failed = nullptr;
+    for (CAppData* store : {static_cast<CAppData*>(&AppDataLocal), static_cast<CAppData*>(&AppDataGroup),
+                            static_cast<CAppData*>(&AppDataGlobal)})
+        if (store->takeUntoldWriteFailure() && failed == nullptr)
+            failed = store;
+    if (failed == nullptr)
+        return;
+    const CString text = appDataWriteErrorText(*failed);
+    CConsole::logText(getFullName(), text.convertToASCII().getASCIIPtr());
+    const CString& viewName = getStringAttribute(CString("message-view"));
+    CObject* view = viewName.isEmpty() ? nullptr : findObjectInternal(viewName);
+    if (view == nullptr)
+        return;
+    // The editor's error window, asked for as a view's showError asks for it.
+    CAttributeMap params;
+    params[CString("is-popup-toggle-always-create")] = 1;
+    params[CString("popup-tag")] = CString("ui:win-error-message");
+    params[CString("title")] = CString("Not stored");
+    params[CString("is-copy-to-clipboard-hidden")] = 1;
+    params[CString("title-message")] = text;
+    params[CString("owner-window")] = view->getFullName();
+    if (const long error = view->runEvent(CString("popup-toggle"), params))
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
 }
 
 template <class... T>

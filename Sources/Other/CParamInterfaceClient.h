@@ -4,7 +4,7 @@
 // returns. The engine's answers come back as updates that the connector runs here as named
 // events, on the editor thread; per-listener updates go to the editor object registered under
 // the id they carry, and the undo history is kept for the history control, which hears
-// "undo-history-changed".
+// "undo-history-changed". A request whose store writes failed is told (tellUntoldWriteFailure).
 //
 // Ids are the client id x 65536 + a serial from 1, one serial per kind (parameter listeners,
 // registry listeners, undo records). A serial is never allowed to reach the client-id bits: a
@@ -108,6 +108,10 @@ protected:
     int takeId(int32_t& serial, const char* kind);
     // Sends what was written; true when the engine ran it without error.
     bool send(CParamInterfaceMessage& message) const;
+    // A store write the request made and the store refused (the engine changed a shared
+    // parameter, then set it back to what is stored) is told in the editor's error window, over
+    // the view "message-view" names; logged in any case.
+    void tellUntoldWriteFailure() const;
     // A request of int32, bool and string fields; false when not sent or failed.
     template <class... T>
     bool request(const char* name, const T&... fields) const;

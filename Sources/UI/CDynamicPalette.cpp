@@ -14,8 +14,11 @@
 #include "CTextWrapper.h"
 #include "CUIParam.h"
 #include "CValueList.h"
+#include "CView.h"
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
+#include "ThemeReadability.h"
+#include "ViewHandlers.h"
 
 #include <vector>
 
@@ -71,6 +74,9 @@ CObject* CDynamicPalette::create()
 void CDynamicPalette::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
+    using Forward = viewhandlers::Forwarders<LUMO_SOURCE_FILE_NAME>;
+    using C = CDynamicPalette;
+    handlers.regEvent(CString("tell-refused-theme"), &Forward::plain<C, &C::onTellRefusedTheme>);
 }
 
 CDynamicPalette::CDynamicPalette() = default;
@@ -105,7 +111,7 @@ long CDynamicPalette::initChilds()
         return LUMO_ERROR_PASS(error, getFullName());
     if (const long error = loadFromUIParam()) {
         // A damaged theme must not keep the editor shut: the colours not yet set get their defaults.
-        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+        refuseParamTheme(error);
         CThemeLoadGuard guard(loadingTheme, colorMap);
         if (const long next = finishThemeLoad())
             return LUMO_ERROR_PASS(next, getFullName());
@@ -223,8 +229,11 @@ long CDynamicPalette::handleUIParam(const CUIParamChangeData& change)
     if (getInitState() != 4)
         return 0;
     if (change.slot == uiParamId)
-        if (const long error = loadFromUIParam())
-            return LUMO_ERROR_PASS(error, getFullName());
+        if (const long error = loadFromUIParam()) {
+            // Nothing of it was applied: the colours, and the picker's read-outs, stay.
+            refuseParamTheme(error);
+            return 0;
+        }
     if (const long error = sendEvent(CString("palette-updated-from-param"), false))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
@@ -294,7 +303,9 @@ long CDynamicPalette::storeToCache()
     }
     CAppData::CByteBuffer bytes;
     out.moveToBuffer(bytes);
-    AppDataLocal.setData(CString(CacheKey), bytes, this, CacheTag);
+    // The cache only saves the next opening its rebuild: a refused write is logged, not told.
+    if (!AppDataLocal.setData(CString(CacheKey), bytes, this, CacheTag))
+        CConsole::log(getFullName(), "The colour ramps were not cached; the next opening builds them again.");
     return 0;
 }
 
@@ -334,10 +345,56 @@ long CDynamicPalette::readTheme(CInputStream& stream, std::vector<CThemeRecord>&
     return 0;
 }
 
-bool CDynamicPalette::acceptPreset(const CAudioPreset& preset) const
+long CDynamicPalette::checkReadable(const std::vector<CThemeRecord>& records) const
+{
+    using themereadability::CColorValues;
+    // The values a colour takes from the records, as applyTheme gives them: a record of any name
+    // that leads to it (the last one wins), else its defaults.
+    const auto valuesOf = [&](const CString& name, CColorValues& out) {
+        const auto* node = colorMap.findNode(name);
+        if (node == nullptr)
+            return false;
+        const CDynamicColor* color = node->value;
+        out = {color->initialBrightness, color->initialContrast, color->initialOpacity, color->initialTone};
+        if (!color->getBoolAttribute(CString("is-editable")))
+            return true;
+        for (const CThemeRecord& record : records)
+            if (const auto* target = colorMap.findNode(record.name); target != nullptr && target->value == color)
+                out = {record.brightness, record.contrast, record.opacity, record.tone};
+        return true;
+    };
+    const CString& baseName = getStringAttribute(CString("readable-base"));
+    CColorValues base;
+    const bool hasBase = valuesOf(baseName, base);
+    CStructArray<CString, 32> pairs;
+    getStringAttribute(CString("readable-pairs")).split(pairs, ' ', true, true);
+    for (int i = 0; i < pairs.getCount(); ++i) {
+        const int colon = pairs[i].findChar(':');
+        const CString writingName = pairs[i].substr(0, colon);
+        const CString groundName = colon < 0 ? CString() : pairs[i].substr(colon + 1);
+        CColorValues writing, ground;
+        // A pair naming a colour the tree lacks judges nothing (the product's test names them all).
+        if (!valuesOf(writingName, writing) || !valuesOf(groundName, ground))
+            continue;
+        const bool onBase = !hasBase || groundName == baseName;
+        if (themereadability::contrastRatio(writing, ground, onBase ? nullptr : &base)
+            < themereadability::MinContrastRatio)
+            return LUMO_ERROR(0, getFullName(),
+                "@lumostr_CDynamicPalette_checkReadable_Unreadable The colour theme is refused: writing in '%1' "
+                "would not be readable on '%2'.",
+                writingName, groundName);
+    }
+    return 0;
+}
+
+long CDynamicPalette::checkPreset(const CAudioPreset& preset) const
 {
     // Each item: the parameter's definition name, then its data set (version, element size, data
     // type, group count and, for items, their table first). The theme is a raw item.
+    const auto damaged = [this] {
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CDynamicPalette_checkPreset_Damaged The colour scheme is refused: its data could not be read.");
+    };
     int themes = 0;
     for (auto it = preset.items.begin(); it != preset.items.end(); ++it) {
         CMemoryReader reader(it.value().data.getPtr(), it.value().data.getCapacity());
@@ -346,26 +403,29 @@ bool CDynamicPalette::acceptPreset(const CAudioPreset& preset) const
         if (isError(reader.readString(definition)) || isError(reader.readInt32(version))
             || isError(reader.readInt32(elementSize)) || isError(reader.readInt32(dataType))
             || isError(reader.readInt32(groups)))
-            return false;
+            return damaged();
         if (dataType != CAudioParamDataItemRaw::DataType)
             continue;
         CAudioParamData table;
         if (isError(table.load(reader)))
-            return false;
+            return damaged();
         for (auto item = table.getItems().begin(); item != table.getItems().end(); ++item) {
             const auto* raw = dynamic_cast<const CAudioParamDataItemRaw*>(item.value().get());
             if (raw == nullptr)
-                return false;
+                return damaged();
             CMemoryReader theme(raw->bytes);
             std::vector<CThemeRecord> records;
-            if (const long error = readTheme(theme, records)) {
-                echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
-                return false;
-            }
+            if (const long error = readTheme(theme, records))
+                return LUMO_ERROR_PASS(error, getFullName());
+            if (const long error = checkReadable(records))
+                return LUMO_ERROR_PASS(error, getFullName());
             ++themes;
         }
     }
-    return themes > 0;
+    if (themes == 0)
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CDynamicPalette_checkPreset_NoTheme The colour scheme is refused: it holds no colours.");
+    return 0;
 }
 
 long CDynamicPalette::applyTheme(CInputStream& stream)
@@ -374,6 +434,8 @@ long CDynamicPalette::applyTheme(CInputStream& stream)
     // holding an unusable value part-way leaves the colours as they were.
     std::vector<CThemeRecord> records;
     if (const long error = readTheme(stream, records))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (const long error = checkReadable(records))
         return LUMO_ERROR_PASS(error, getFullName());
     long error = 0;
 
@@ -476,6 +538,34 @@ long CDynamicPalette::loadFromUIParam()
         return LUMO_ERROR_PASS(error, getFullName());
     // The colours are the parameter's now: a held change it replaced has nothing left to store.
     themeStorePending = false;
+    return 0;
+}
+
+void CDynamicPalette::refuseParamTheme(long error)
+{
+    // The chain goes to the log; its first line, the reason, to the user. The theme comes from the
+    // store (at opening its first value arrives this way) or from another editor's change.
+    const CString lines = echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    const int end = lines.findChar('\n');
+    const bool posted = !refusalToTell.isEmpty();
+    refusalToTell = "The colour scheme kept for the editor cannot be used and was not applied: choose another one "
+                    "in the settings.\n" + (end < 0 ? lines : lines.substr(0, end));
+    // Bridged: at opening the windows are not there yet, and a refusal met while a theme change
+    // runs is told after it.
+    if (!posted) {
+        CAttributeMap params;
+        runEventBridged(getFullName(), CString("tell-refused-theme"), params);
+    }
+}
+
+long CDynamicPalette::onTellRefusedTheme()
+{
+    const CString text = refusalToTell;
+    refusalToTell = CString();
+    if (text.isEmpty())
+        return 0;
+    if (auto* view = dynamic_cast<CView*>(findObjectInternal(getStringAttribute(CString("message-view")))))
+        view->showError(text, CString("Color scheme"), false);
     return 0;
 }
 

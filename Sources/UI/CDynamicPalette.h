@@ -14,6 +14,17 @@
 // Theme bytes: int32 version 1; per editable colour name (key order) float64 brightness, contrast,
 // opacity and int32 tone, tone2, tone3; the empty string ends them.
 //
+// One check judges every theme before any colour takes it, whether it comes from a file, a list
+// of schemes or the stored theme: each value finite and in its range, and the writing readable.
+// "readable-pairs" names the writing colours and the grounds they are drawn on ("Text:Panel
+// Text:Button ..."), "readable-base" the ground the others lie over (the panels); a theme under
+// which one pair falls below the minimum contrast (themereadability) is refused whole, so a
+// scheme that would hide the editor, and with it the way to another scheme, never shows. A theme
+// is refused rather than repaired: what the editor shows stays what was chosen and stored.
+// A theme the parameter brings and the check refuses leaves the colours as they were (at opening,
+// their defaults) and the stored theme as it is; the user is told once, in a window of the view
+// "message-view" names.
+//
 // UI thread only.
 #include "CColor.h"
 #include "CMap.h"
@@ -86,8 +97,12 @@ public:
     // Reads a whole theme form; a record with a value outside its range refuses the theme.
     static long readTheme(CInputStream& stream, std::vector<CThemeRecord>& records);
     static bool isRecordSound(const CThemeRecord& record);
-    // A preset is accepted when it carries a theme and every theme in it reads whole and sound.
-    bool acceptPreset(const CAudioPreset& preset) const override;
+    // Whether the writing stays readable once the records are applied (colours they leave out
+    // keep their defaults); an error naming the first pair that does not.
+    long checkReadable(const std::vector<CThemeRecord>& records) const;
+    // A preset is accepted when it carries a theme and every theme in it reads whole, sound and
+    // readable.
+    long checkPreset(const CAudioPreset& preset) const override;
     long writeTheme(COutputStream& stream) const;
     // The embedded defaults of a loaded palette: its theme and its cache, each as the compressed
     // "adat" block that the application-data store reads in place of a missing file.
@@ -97,6 +112,8 @@ public:
     long storeToCache();
     long loadFromUIParam();
     long storeToUIParam();
+    // Shows the refusal of a theme the parameter brought, once the editor's windows are there.
+    virtual long onTellRefusedTheme();
     long updateValueList();
 
     // Until released, theme changes wait in memory instead of reaching the UI parameter.
@@ -117,6 +134,8 @@ private:
 
     // The record of a name for the cache: null when a colour holds it.
     CDynamicColorData* getCacheRecord(const CString& name);
+    // Logs the refusal of a theme the parameter brought and has the user told of it and why.
+    void refuseParamTheme(long error);
 
     struct CRecordHolder {
         const CDynamicColor* color = nullptr; // compared, never used
@@ -133,6 +152,8 @@ private:
     bool themeStoreHeld = false;
     bool themeStorePending = false;
     int uiParamId = -1;
+    // The refusal not yet shown; one window at a time tells of it.
+    CString refusalToTell;
 };
 
 } // namespace lumo

@@ -2,8 +2,9 @@
 
 #include "CAppDataGlobal.h"
 #include "CAppDataLocal.h"
-#include "CInputStream.h"
+#include "CConsole.h"
 #include "CFileDialogMessenger.h"
+#include "CInputStream.h"
 #include "CMemoryReader.h"
 #include "CNotifyServer.h"
 #include "CSyncKeeper.h"
@@ -266,8 +267,11 @@ void CFileDialog::handleResult(int id, const CPaths& paths)
         if (resolveFolderKey(request.folderKey, store, key)) {
             // A folder too long to be read back is not remembered.
             CAppData::CByteBuffer block;
-            if (writeRememberedFolder(folder, block))
-                store->setData(key, block, this, FolderTag);
+            // Only a convenience for the next dialog, and the file the user chose is handled
+            // either way: a write refused is logged, not told.
+            if (writeRememberedFolder(folder, block) && !store->setData(key, block, this, FolderTag))
+                CConsole::log(record.viewFullName, "The folder of the dialog was not remembered (key '%s').",
+                              key.convertToASCII().getASCIIPtr());
         }
         // Gone when the editor closed while the panel was open: nothing to tell then.
         if (const long error = CNotifyServer::sendEventToServer(record.notifyServerId, record.viewFullName,

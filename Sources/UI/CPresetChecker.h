@@ -1,15 +1,21 @@
 #pragma once
-// A judge of preset files before they reach the engine: an object that knows what a sound value
-// of some parameter looks like (the palette, of a colour theme) says whether a loaded preset may
-// be applied. A refused preset is never activated, so nothing of it is stored.
+// A judge of presets before they reach the engine: an object that knows what a sound value of
+// some parameter looks like (the palette, of a colour theme) says whether a preset may be applied.
+// A refused preset is never activated, so nothing of it is stored.
 namespace lumo {
 
 class CAudioPreset;
+class CObject;
 
 class CPresetChecker {
 public:
     virtual ~CPresetChecker() = default;
-    virtual bool acceptPreset(const CAudioPreset& preset) const = 0;
+    // 0 when the preset may be applied, else an error chain whose message says why not.
+    virtual long checkPreset(const CAudioPreset& preset) const = 0;
+
+    // The judgement of the checker that owner's attribute "preset-checker" names: 0 when the
+    // attribute is empty; a checker named and not found refuses (it cannot judge).
+    static long checkWith(const CObject& owner, const CAudioPreset& preset);
 };
 
 } // namespace lumo

@@ -7,6 +7,7 @@
 #include "CAudioParamRegistry.h"
 #include "CConsole.h"
 #include "CParamGroupSelector.h"
+#include "CPresetChecker.h"
 #include "CTextView.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
@@ -33,9 +34,17 @@ long CPresetManager::onPresetActivate()
         return 0;
     }
     const int k = selectedSharedBank();
-    if (hasSharedBank(k) && s >= 0 && s < sharedBanks[k].getItemCount())
-        engine->activatePreset(registryListenerId, sharedBanks[k][s],
-                               groupSelector != nullptr ? groupSelector->getGroupIndex() : -1);
+    if (!hasSharedBank(k) || s < 0 || s >= sharedBanks[k].getItemCount())
+        return 0;
+    // The banks are data like a file: what the preset's checker refuses is never activated.
+    if (const long refused = CPresetChecker::checkWith(*this, sharedBanks[k][s])) {
+        CString reason;
+        isError(LUMO_ERROR_PASS(refused, getFullName()), reason, false);
+        return showMessage(CString("Activate preset"),
+                           "This preset cannot be used, and nothing was changed.\n" + reason.trim());
+    }
+    engine->activatePreset(registryListenerId, sharedBanks[k][s],
+                           groupSelector != nullptr ? groupSelector->getGroupIndex() : -1);
     return 0;
 }
 

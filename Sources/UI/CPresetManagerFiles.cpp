@@ -525,7 +525,9 @@ void CPresetManager::reportDamagedStore(const CString& kept)
 void CPresetManager::storeSelectedBankAndPreset()
 {
     const CString text = CString::itos(getSelectedBankRow()) + " " + CString::itos(getSelectedPresetRow());
-    AppDataLocal.setString(CString(SelectionKey), text, this);
+    // Only where the manager opens next time: a refused write is logged, not told.
+    if (!AppDataLocal.setString(CString(SelectionKey), text, this))
+        CConsole::log(getFullName(), "The selected bank and preset were not remembered.");
 }
 
 bool CPresetManager::parseSelection(const CString& text, int& bank, int& preset, bool& presetIsInteger)

@@ -8,6 +8,7 @@
 #include "CUIParamUpdateHandler.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
+#include "WriteErrorWindow.h"
 
 #include <climits>
 #include <cmath>
@@ -517,8 +518,13 @@ void CUIParam::storeNumber(double value)
 void CUIParam::setAttrValue(const CString& text, bool runHandler)
 {
     if (sharedAttribute != nullptr) {
-        if (const long error = sharedAttribute->setValue(text))
-            echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+        if (const long error = sharedAttribute->setValue(text)) {
+            // The control follows the attribute, which keeps what is stored; its view tells.
+            if (auto* view = dynamic_cast<CView*>(getParent()))
+                showWriteError(*view, error);
+            else
+                echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+        }
         return;
     }
     if (const long error = setAttribute(CString("shared-attribute-value"), text, runHandler))

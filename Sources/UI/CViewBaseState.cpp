@@ -2,6 +2,8 @@
 
 #include "CConsole.h"
 #include "CSharedAttribute.h"
+#include "CView.h"
+#include "WriteErrorWindow.h"
 
 #include <cmath>
 
@@ -531,8 +533,12 @@ long CViewBaseState::runCommandActions(CObject* command, const CString& event, C
     const CString resetPath = command->getStringAttribute(CString("reset-shared-attr"));
     if (!resetPath.isEmpty())
         if (auto* shared = dynamic_cast<CSharedAttribute*>(findObjectInternal(resetPath)))
-            if (long error = shared->setValue(shared->getStringAttribute(CString("def-value"))))
-                return error;
+            if (const long error = shared->setValue(shared->getStringAttribute(CString("def-value")))) {
+                auto* view = dynamic_cast<CView*>(this);
+                if (view == nullptr)
+                    return error;
+                showWriteError(*view, error);
+            }
     return 0;
 }
 

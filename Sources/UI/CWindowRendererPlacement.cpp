@@ -1,5 +1,6 @@
 #include "CWindowRenderer.h"
 
+#include "AppDataWriteError.h"
 #include "CAppDataGlobal.h"
 #include "CAppDataLocal.h"
 #include "CConsole.h"
@@ -503,7 +504,25 @@ long CWindowRenderer::storeWindowPosition()
         parentOrigin = parent->getWindowActualOrigin();
     const CString value = formatWindowPosition(origin.x - parentOrigin.x, origin.y - parentOrigin.y, getUIScale());
     CAppData& store = isPositionStoredGlobally ? static_cast<CAppData&>(AppDataGlobal) : AppDataLocal;
-    store.setString(key, value, this);
+    // A window that stays where it opened has nothing new to keep, and nothing to fail.
+    if (store.getString(key, CString()) == value || store.setString(key, value, this))
+        return 0;
+    const CString text = appDataWriteErrorText(store);
+    CConsole::logText(getFullName(), text.convertToASCII().getASCIIPtr());
+    // The user moved this window, which is closing: the main window tells, once the close is
+    // over, and only while the editor stays open (a bridged event finds nothing once it went).
+    CView* root = rootViewOf();
+    CView* mainRoot = root != nullptr ? root->getMainWindowRootView() : nullptr;
+    if (mainRoot == nullptr || mainRoot == root)
+        return 0;
+    CAttributeMap params;
+    params[CString("is-popup-toggle-always-create")] = 1;
+    params[CString("popup-tag")] = CString("ui:win-error-message");
+    params[CString("title")] = CString("Window position");
+    params[CString("is-copy-to-clipboard-hidden")] = 1;
+    params[CString("title-message")] = text;
+    params[CString("owner-window")] = mainRoot->getFullName();
+    mainRoot->runEventBridged(mainRoot->getFullName(), CString("popup-toggle"), params);
     return 0;
 }
 

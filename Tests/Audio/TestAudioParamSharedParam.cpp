@@ -9,6 +9,7 @@
 #include "CAttribute.h"
 #include "CAudioParamCollectorSharedParam.h"
 #include "CAudioParamInfo.h"
+#include "CFileReplacer.h"
 #include "ParamRoadSupport.h"
 
 #include <cstring>
@@ -154,6 +155,57 @@ TEST_F(AudioParamSharedParamTest, RefusedTextChangesNothing)
     EXPECT_TRUE(heard.heard.empty());
     // The store keeps the refused text; the parameter writes its own on its next change.
     EXPECT_EQ(stored("meter-time"), "fast");
+}
+
+// A write the store refuses (a full disk) sets the parameter back to what the store holds, for
+// numbers, strings and raw blocks alike, and leaves one notice for the editor to take; the other
+// instance hears nothing. Once the store writes again, changes are stored as before.
+TEST_F(AudioParamSharedParamTest, ARefusedWriteSetsTheParameterBackToWhatIsStored)
+{
+    setText("meter-time", "25");
+    setText("uicolor-name", "Ocean");
+    CAppData::CByteBuffer block;
+    block.allocinit(3);
+    std::memcpy(block.getPtr(), "abc", 3);
+    AppDataLocal.setData(CString("uicolor-palette"), block, nullptr, CAudioParamCollector::CSharedParam::RawDataTag);
+    CAudioParam* number = definedIn(collector, "plugin.shared", numInfo);
+    CAudioParam* name = definedIn(collector, "plugin.name", textInfo);
+    CAudioParam* palette = definedIn(collector, "plugin.palette", rawInfo);
+    CAudioParam* theirs = definedIn(otherCollector, "plugin.shared", numInfo);
+    collector->attachSharedParam(CString("plugin.shared"), &AppDataLocal, CString("meter-time"));
+    collector->attachSharedParam(CString("plugin.name"), &AppDataLocal, CString("uicolor-name"));
+    collector->attachSharedParam(CString("plugin.palette"), &AppDataLocal, CString("uicolor-palette"));
+    otherCollector->attachSharedParam(CString("plugin.shared"), &AppDataLocal, CString("meter-time"));
+    ASSERT_FALSE(AppDataLocal.takeUntoldWriteFailure());
+
+    AppDataLocal.getReplacer().setFailingStep(CFileReplacer::Step::Write);
+    RecordListener heard(theirs);
+    number->setSingleElement(60, nullptr, nullptr);
+    EXPECT_EQ(first(number), 25.0);
+    EXPECT_TRUE(AppDataLocal.takeUntoldWriteFailure());
+    EXPECT_FALSE(AppDataLocal.takeUntoldWriteFailure()) << "one notice, taken once";
+    name->setStringElement(0, 0, CString("Forest"), nullptr, nullptr, CAudioParamDist());
+    {
+        CAudioParamSync sync(name, nullptr);
+        EXPECT_EQ(str(name->getStringElement(0, 0, sync)), "Ocean");
+    }
+    CBuffer<unsigned char, 48> bytes;
+    bytes.allocinit(2);
+    std::memcpy(bytes.getPtr(), "pq", 2);
+    palette->moveRawDataElement(0, 0, bytes, nullptr, nullptr, CAudioParamDist());
+    EXPECT_EQ(rawOf(palette), "abc");
+    EXPECT_TRUE(AppDataLocal.takeUntoldWriteFailure());
+    EXPECT_EQ(first(theirs), 25.0);
+    EXPECT_TRUE(heard.heard.empty());
+    EXPECT_EQ(stored("meter-time"), "25");
+    EXPECT_EQ(stored("uicolor-name"), "Ocean");
+
+    AppDataLocal.getReplacer().setFailingStep(CFileReplacer::Step::None);
+    number->setSingleElement(70, nullptr, nullptr);
+    EXPECT_EQ(first(number), 70.0);
+    EXPECT_EQ(first(theirs), 70.0);
+    EXPECT_EQ(stored("meter-time"), "70.000");
+    EXPECT_FALSE(AppDataLocal.takeUntoldWriteFailure());
 }
 
 TEST_F(AudioParamSharedParamTest, StringsAndRawBlocks)

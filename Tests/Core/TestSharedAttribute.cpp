@@ -4,6 +4,7 @@
 #include "CAppDataGlobal.h"
 #include "CAppDataGroup.h"
 #include "CAppDataLocal.h"
+#include "CFileReplacer.h"
 #include "CMemoryReader.h"
 #include "CSharedAttribute.h"
 #include "CWriteSeqBuffer.h"
@@ -158,6 +159,25 @@ TEST_F(SharedAttributeTest, ValueWrittenComesBackThroughTheBridge)
     EXPECT_EQ(get(level, "level"), "1");
     loop.pump();
     EXPECT_EQ(get(level, "level"), "1.5");
+}
+
+// A value the store refuses (a full disk): setValue says so with the text for the user, naming
+// the folder, and the attribute keeps what is stored, also after the bridge has run.
+TEST_F(SharedAttributeTest, AValueTheStoreRefusesIsAnErrorAndTheAttributeKeepsTheStoredOne)
+{
+    const std::string key = uniqueKey("wheel-steps");
+    CSharedAttribute* wheel = nullptr;
+    ASSERT_EQ(makeShared(wheel, ui, "wheel-steps", "global", "value", key, "false"), Lines());
+    AppDataGlobal.getReplacer().setFailingStep(CFileReplacer::Step::Write);
+    const Lines lines = errorLines(wheel->setValue(CString("true")));
+    AppDataGlobal.getReplacer().setFailingStep(CFileReplacer::Step::None);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "File write error. The change was not stored. No change can be kept until this folder can be "
+                        "written:");
+    EXPECT_EQ(lines[1], str(AppDataGlobal.getUserFolder()));
+    loop.pump();
+    EXPECT_EQ(get(wheel, "value"), "false");
+    EXPECT_EQ(storedBytes(AppDataGlobal, key), "");
 }
 
 TEST_F(SharedAttributeTest, ValueSetInOneTreeReachesEveryTree)

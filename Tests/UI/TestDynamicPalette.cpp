@@ -416,6 +416,61 @@ TEST_F(DynamicPalette, ThemeWithAnUnusableValueIsRefusedWhole)
     }
 }
 
+// With writing and grounds named, a theme under which writing would not stand out of its ground
+// is refused whole like one with a value out of range, whichever way it makes it so: the writing
+// faded out, everything blacked out, the writing in its ground's colour. A theme darker all over
+// but readable is taken; without pairs nothing is judged.
+TEST_F(DynamicPalette, ThemeThatLeavesWritingUnreadableIsRefused)
+{
+    ASSERT_EQ(load(), "");
+    ASSERT_EQ(palette->setAttribute(CString("readable-pairs"), CString("Alarm:Panel meter:Panel"), false), 0);
+    ASSERT_EQ(palette->setAttribute(CString("readable-base"), CString("Panel"), false), 0);
+    const struct {
+        const char* name;
+        Bytes theme;
+        const char* refusal; // "" when taken
+    } cases[] = {
+        {"alarm faded", Writer().i32(1).raw(themeRecord("Alarm", 0, 0.5, 0.0, 0xfe5555, 0, -1)).str("").bytes,
+         "The colour theme is refused: writing in 'Alarm' would not be readable on 'Panel'."},
+        {"blacked out",
+         Writer().i32(1).raw(themeRecord("Alarm", -100, 0.5, 1, 0xfe5555, 0, -1))
+             .raw(themeRecord("Panel", -100, 0.5, 1, 0x454545, -1, -1)).raw(themeRecord("meter", -100, 0.25, 1, 0x20c040, 0xc0c020, 0xc02020))
+             .str("").bytes,
+         "The colour theme is refused: writing in 'Alarm' would not be readable on 'Panel'."},
+        // A contrast of 1 makes every shade of the panel its tone: the alarm's own colour.
+        {"alarm on its own colour",
+         Writer().i32(1).raw(themeRecord("Panel", 0, 1.0, 1, 0xfe5555, -1, -1)).str("").bytes,
+         "The colour theme is refused: writing in 'Alarm' would not be readable on 'Panel'."},
+        {"meter faded", Writer().i32(1).raw(themeRecord("meter", 0, 0.25, 0.05, 0x20c040, 0xc0c020, 0xc02020)).str("").bytes,
+         "The colour theme is refused: writing in 'meter' would not be readable on 'Panel'."},
+        {"darker but readable",
+         Writer().i32(1).raw(themeRecord("Alarm", -30, 0.5, 1, 0xfe5555, 0, -1))
+             .raw(themeRecord("Panel", -30, 0.5, 1, 0x454545, -1, -1)).raw(themeRecord("meter", -30, 0.25, 1, 0x20c040, 0xc0c020, 0xc02020))
+             .str("").bytes,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tone = attr("Panel", "tone"), brightness = attr("Alarm", "brightness");
+        const int calls = updates->calls;
+        CMemoryReader reader(c.theme.data(), static_cast<int>(c.theme.size()));
+        EXPECT_EQ(firstLine(palette->applyTheme(reader)), c.refusal);
+        if (*c.refusal == 0) {
+            EXPECT_EQ(updates->calls, calls + 1);
+            EXPECT_EQ(std::atof(attr("Alarm", "brightness").c_str()), -30.0);
+            continue;
+        }
+        EXPECT_EQ(attr("Panel", "tone"), tone);
+        EXPECT_EQ(attr("Alarm", "brightness"), brightness);
+        EXPECT_EQ(updates->calls, calls);
+    }
+    // Nothing named, nothing judged: the faded theme is taken.
+    ASSERT_EQ(palette->setAttribute(CString("readable-pairs"), CString(), false), 0);
+    CMemoryReader reader(cases[0].theme.data(), static_cast<int>(cases[0].theme.size()));
+    EXPECT_EQ(firstLine(palette->applyTheme(reader)), "");
+    EXPECT_EQ(std::atof(attr("Alarm", "opacity").c_str()), 0.0);
+}
+
 TEST_F(DynamicPalette, CacheRoundTripKeepsUnusedEntries)
 {
     ThemeParam::initialValue() = Writer().i32(1).str("").bytes;

@@ -4,6 +4,7 @@
 // folders, and an embedded window that never moves.
 #include "CAppDataGlobal.h"
 #include "CAppDataLocal.h"
+#include "CFileReplacer.h"
 #include "InputTestSupport.h"
 #include "TempPrefsFolders.h"
 #include "TestAppDataFolders.h"
@@ -247,6 +248,37 @@ TEST_F(WindowPlacement, PositionsAreStoredAndRestoredInUnscaledPoints)
     ASSERT_EQ(rendererOf(stored)->setAttribute(CString("y"), 450, true), 0);
     stored->release();
     EXPECT_EQ(str(AppDataLocal.getString(CString("winpos-input-pos"), CString())), "200 100");
+}
+
+// A window moved and closed while the store cannot write: the position stored before stays (it is
+// where the window opens next), and the failure is logged with the folder it could not write. A
+// window closed where it opened writes nothing, so has nothing to fail.
+TEST_F(WindowPlacement, APositionTheStoreRefusesKeepsTheStoredOneAndIsLogged)
+{
+    CView* input = openInput("input", {{"window-x", "500"}, {"window-y", "300"}});
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(AppDataLocal.setString(CString("winpos-input-pos"), CString("120 80"), nullptr));
+    const viewtest::Attrs attrs = {{"is-window-position-stored", "true"},
+                                   {"is-window-position-storing-enabled", "true"},
+                                   {"window-position-id", "pos"}};
+    AppDataLocal.getReplacer().setFailingStep(CFileReplacer::Step::Write);
+    CView* still = open(view(input, "other"), "test:window", "stored", attrs);
+    ASSERT_NE(still, nullptr) << ::testing::PrintToString(lastError);
+    console.take();
+    still->release();
+    EXPECT_EQ(countLines(console.take(), "File write error."), 0);
+
+    CView* moved = open(view(input, "other"), "test:window", "stored", attrs);
+    ASSERT_NE(moved, nullptr) << ::testing::PrintToString(lastError);
+    ASSERT_EQ(rendererOf(moved)->setAttribute(CString("x"), 800, false), 0);
+    ASSERT_EQ(rendererOf(moved)->setAttribute(CString("y"), 450, true), 0);
+    console.take();
+    moved->release();
+    const Lines log = console.take();
+    EXPECT_EQ(countLines(log, "File write error. The change was not stored."), 1) << ::testing::PrintToString(log);
+    AppDataLocal.getReplacer().setFailingStep(CFileReplacer::Step::None);
+    AppDataLocal.reset();
+    EXPECT_EQ(str(AppDataLocal.getString(CString("winpos-input-pos"), CString())), "120 80");
 }
 
 TEST(WindowPositionText, ReadAndWrittenInUnscaledPoints)

@@ -12,6 +12,7 @@
 #include "ErrorCodes.h"
 #include "EventParams.h"
 #include "NumericHelpers.h"
+#include "WriteErrorWindow.h"
 
 LUMO_SOURCE_FILE("Sources/UI/Controls/CButton")
 
@@ -424,8 +425,8 @@ long CButton::onSharedAttrToggle()
     if (shared == nullptr)
         return 0;
     const bool current = shared->getBoolAttribute(shared->getStringAttribute(CString("attribute")));
-    if (const long error = shared->setValue(CString(current ? "false" : "true")))
-        return LUMO_ERROR_PASS(error, getFullName());
+    // Refused: the box keeps showing what is stored, and the user hears why.
+    showWriteError(*this, shared->setValue(CString(current ? "false" : "true")));
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "CLastCheckDate.h"
 
 #include "CAppDataLocal.h"
+#include "CConsole.h"
 #include "CStructArray.h"
 #include "CURLOpener.h"
 #include "ErrorCodes.h"
@@ -111,7 +112,10 @@ long CLastCheckDate::onCheck()
     CString date;
     if (dateFromClockText(CString(WallClock::text().c_str()), date)) {
         lastCheckDate = date;
-        AppDataLocal.setString(CString(StoreKey), lastCheckDate, this);
+        // A record of when the page was last opened, not the user's work: a refused write is
+        // logged, and the title shows today's check for as long as the editor stays open.
+        if (!AppDataLocal.setString(CString(StoreKey), lastCheckDate, this))
+            CConsole::log(getFullName(), "The date of the last check was not stored.");
     }
     if (const long error = updateTitle())
         return LUMO_ERROR_PASS(error, getFullName());

@@ -232,8 +232,23 @@ long CQuickPresetSelector::onPopupResult(CAttributeMap& params)
     CParamBridge* bridge = title->getBridge();
     const int group = title->isActive() && bridge != nullptr && bridge->isSingleGroup() ? -1 : title->getGroup();
     CAudioPreset preset;
-    if (!CAudioPresetBank::readStoredPreset(store(), isUser ? userKey : mainKey, 0, index, banks[0][index].name, preset))
+    const CString shown = banks[0][index].name;
+    if (!CAudioPresetBank::readStoredPreset(store(), isUser ? userKey : mainKey, 0, index, shown, preset)) {
+        // Changed by another editor since it was shown, or its list no longer reads.
+        showError("'" + quickPresetName(shown) + "' is no longer in its list as shown, or the list cannot be read: "
+                  "nothing was changed.",
+                  CString("Preset"), false);
         return 0;
+    }
+    // A list is data like a file (another editor, another machine's folder): what the check
+    // refuses is never activated, so neither the engine nor the store sees it.
+    if (const long refused = checkPreset(preset)) {
+        CString reason;
+        isError(LUMO_ERROR_PASS(refused, getFullName()), reason, false);
+        showError("'" + quickPresetName(preset.name) + "' cannot be used, and nothing was changed.\n" + reason.trim(),
+                  CString("Preset"), false);
+        return 0;
+    }
     if (CAudioInterfaceClient* client = interfaceClient.get())
         client->activatePreset(registryListenerId, preset, group);
     return 0;
@@ -373,7 +388,7 @@ long CQuickPresetSelector::onPerformLoadPreset(CAttributeMap& params)
         return 0;
     CAudioPreset preset;
     const long error = preset.load(paramString(params, "path") + fileName);
-    if (error != 0 || !acceptLoadedPreset(preset)) {
+    if (error != 0 || isError(checkPreset(preset))) {
         // The user is told first; a read error is still handed on for the log.
         if (const long shown = runCommand(CString("error-preset-load"), nullptr))
             echoErrorChain(LUMO_ERROR_PASS(shown, getFullName()));
@@ -416,25 +431,26 @@ long CQuickPresetSelector::onRegistryPresetData(int requestId, const CAudioPrese
     stream.moveToBuffer(data);
     // The old file keeps its bytes unless the new one reached the disk whole.
     if (const long error = fileReplacer.replace(
-            action.fileName, [&](COutputStream& out) { return out.writeCompressedData(data, CAudioPreset::FileTag); }))
-        return LUMO_ERROR_PASS(error, getFullName());
+            action.fileName, [&](COutputStream& out) { return out.writeCompressedData(data, CAudioPreset::FileTag); })) {
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+        showError("File write error. The preset was not saved to\n" + action.fileName, CString("Preset file save"),
+                  false);
+    }
     return 0;
 }
 
-bool CQuickPresetSelector::acceptLoadedPreset(const CAudioPreset& preset) const
+long CQuickPresetSelector::checkPreset(const CAudioPreset& preset) const
 {
     if (!registryId.isEmpty()) {
         CString id, visible;
         CAudioParamRegistry::separateIdAndName(preset.name, id, visible);
         if (id != registryId)
-            return false;
+            return LUMO_ERROR(0, getFullName(),
+                              "@lumostr_CQuickPresetSelector_checkPreset_OtherKind The preset is of another kind.");
     }
-    const CString& checkerName = getStringAttribute(CString("preset-checker"));
-    if (checkerName.isEmpty())
-        return true;
-    const auto* checker = dynamic_cast<const CPresetChecker*>(findObjectInternal(checkerName));
-    // A checker named and not found is no reason to apply what it would have judged.
-    return checker != nullptr && checker->acceptPreset(preset);
+    if (const long error = CPresetChecker::checkWith(*this, preset))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
 }
 
 void CQuickPresetSelector::onRegistryAttach() {}

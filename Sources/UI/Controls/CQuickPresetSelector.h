@@ -10,7 +10,8 @@
 // "is-global-data", else local). A block that does not read keeps the lists shown before; a
 // list stored with no bank empties its names. Other writers' changes reach the selector through
 // its list listeners, which only post "shared-banks-update", so reading happens on the UI
-// thread. A saved preset file replaces the old one only once the new one is complete.
+// thread. A saved preset file replaces the old one only once the new one is complete; a save
+// that fails, and a pick the preset check refuses, are told in the editor's error window.
 #include "CAudioInterfaceClient.h"
 #include "CAudioPresetBank.h"
 #include "CButton.h"
@@ -94,9 +95,10 @@ private:
     long openPresetDialog(bool isSave);
     // The title parameter's text; false without an active title parameter.
     bool titleText(CString& out) const;
-    // Whether a preset read from a file may be applied: of this registry's kind (once the
-    // registry has named itself) and accepted by the object "preset-checker" names, if any.
-    bool acceptLoadedPreset(const CAudioPreset& preset) const;
+    // Whether a preset read from a file or a list may be applied: of this registry's kind (once
+    // the registry has named itself) and accepted by the object "preset-checker" names, if any.
+    // An error saying why not.
+    long checkPreset(const CAudioPreset& preset) const;
 
     CMap<int, CAction> pendingActions;
     int32_t registryListenerId = -1;

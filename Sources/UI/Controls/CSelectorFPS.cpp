@@ -1,6 +1,7 @@
 #include "CSelectorFPS.h"
 
 #include "CSharedAttribute.h"
+#include "WriteErrorWindow.h"
 
 LUMO_SOURCE_FILE("Sources/UI/Controls/CSelectorFPS")
 
@@ -45,8 +46,11 @@ long CSelectorFPS::setActiveButton(int index, bool notify)
     CSharedAttribute* shared = sharedAttribute.get();
     if (shared == nullptr || index < 0 || index >= buttons.getCount())
         return 0;
-    if (long error = shared->setValue(buttons[index]->getStringAttribute(CString("title"))))
-        return LUMO_ERROR_PASS(error, getFullName());
+    if (const long error = shared->setValue(buttons[index]->getStringAttribute(CString("title")))) {
+        showWriteError(*this, error);
+        // The stored rate lights its button again.
+        return setActiveButtonFromFPS();
+    }
     return 0;
 }
 

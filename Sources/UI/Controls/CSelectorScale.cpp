@@ -5,6 +5,7 @@
 #include "CSharedAttribute.h"
 #include "NumericHelpers.h"
 #include "ViewHandlers.h"
+#include "WriteErrorWindow.h"
 
 LUMO_SOURCE_FILE("Sources/UI/Controls/CSelectorScale")
 
@@ -80,8 +81,7 @@ long CSelectorScale::onSelectScale(CAttributeMap& params)
     CSharedAttribute* shared = sharedAttribute.operator->();
     if (shared == nullptr)
         return 0;
-    if (long error = shared->setValue(scaleText(scale)))
-        return LUMO_ERROR_PASS(error, getFullName());
+    showWriteError(*this, shared->setValue(scaleText(scale)));
     return 0;
 }
 

@@ -1,0 +1,570 @@
+// Colour schemes the editor must not take, reaching it every way a scheme does: the user's list of
+// schemes ("uicolor-presets-user", as a preferences folder copied from elsewhere would hold it),
+// picked from the settings' drop-down and activated in "UI Color Presets", a scheme file loaded,
+// and the theme stored for the editor. Each scheme is the product's own grey one, saved by the
+// editor, with every colour's contrast made NaN, every opacity 0 or every brightness -100. Each
+// way refuses it and says so in a window; the picture stays as it was (the Settings button's
+// caption readable), and nothing is stored. A scheme made deliberately dark (every brightness
+// down by 40) is taken from the list and stored.
+// First: it names ::testing before the host's headers bring their own namespaces in.
+#include "DrawnControlFinder.h"
+
+#include "CAppDataGlobal.h"
+#include "CAppDataLocal.h"
+#include "CAudioPreset.h"
+#include "CAudioPresetBank.h"
+#include "CFileReplacer.h"
+#include "CMemoryReader.h"
+#include "CWriteSeqBuffer.h"
+#include "FileChooser.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace dravelhost::test {
+namespace {
+
+using namespace lumo;
+namespace fs = std::filesystem;
+
+// What a scheme does to every colour record of the grey one.
+struct SchemeChange {
+    const char* name;
+    double brightness; // NaN: kept
+    double contrast;   // NaN: made NaN
+    double opacity;    // NaN: kept
+};
+
+const double Keep = std::numeric_limits<double>::quiet_NaN();
+const SchemeChange NaNContrast{"NaN", Keep, std::numeric_limits<double>::quiet_NaN(), Keep};
+const SchemeChange Faded{"Faded", Keep, 0.5, 0.0};
+const SchemeChange Dark{"Dark", -100.0, 0.5, Keep};
+const SchemeChange Deep{"Deep", -40.0, 0.5, Keep};
+
+std::string bytesOf(const CBuffer<unsigned char, 48>& buffer)
+{
+    return std::string(reinterpret_cast<const char*>(buffer.getPtr()), static_cast<size_t>(buffer.getCapacity()));
+}
+
+int32_t readI32(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return static_cast<int32_t>(value);
+}
+
+void writeF64(std::string& bytes, size_t at, double value)
+{
+    std::memcpy(&bytes[at], &value, 8);
+}
+
+// The theme form inside bytes: version 1, then its records in key order, the first "Action".
+// Where it starts and ends; false when there is none.
+bool findTheme(const std::string& bytes, size_t& start, size_t& end)
+{
+    const std::string head = std::string("\x01\0\0\0\x06\0\0\0", 8) + "Action";
+    start = bytes.find(head);
+    if (start == std::string::npos)
+        return false;
+    size_t at = start + 4;
+    while (at + 4 <= bytes.size()) {
+        const int32_t length = readI32(bytes, at);
+        at += 4;
+        if (length == 0) {
+            end = at;
+            return true;
+        }
+        at += static_cast<size_t>(length) + 3 * 8 + 3 * 4;
+    }
+    return false;
+}
+
+// The theme form inside bytes with every record changed; the same length.
+bool changeTheme(std::string& bytes, const SchemeChange& change)
+{
+    size_t start = 0, end = 0;
+    if (!findTheme(bytes, start, end))
+        return false;
+    for (size_t at = start + 4; at < end - 4;) {
+        const int32_t length = readI32(bytes, at);
+        const size_t numbers = at + 4 + static_cast<size_t>(length);
+        if (!std::isnan(change.brightness))
+            writeF64(bytes, numbers, change.brightness);
+        if (std::isnan(change.contrast) || change.contrast != 0.5)
+            writeF64(bytes, numbers + 8, change.contrast);
+        if (!std::isnan(change.opacity))
+            writeF64(bytes, numbers + 16, change.opacity);
+        at = numbers + 3 * 8 + 3 * 4;
+    }
+    return true;
+}
+
+class EditorColorSchemeChecks : public DrawnControlTest {
+protected:
+    EditorColorSchemeChecks() : DrawnControlTest("dravel-scheme-checks") { }
+
+    void TearDown() override
+    {
+        DrawnControlTest::TearDown();
+        AppDataGlobal.reset();
+        AppDataLocal.reset();
+    }
+
+    // The product's grey scheme as the settings' Save writes it.
+    void saveGrey(CAudioPreset& grey)
+    {
+        std::string settings;
+        ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+        const fs::path file = prefs / "grey.ccf";
+        EditorSession::windowSystem().fileChooser().queueChoice(file.string());
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.save"));
+        session->advanceFrames(4);
+        ASSERT_EQ(grey.load(CString(file.string().c_str())), 0);
+    }
+
+    // The grey scheme with the change, under its name.
+    static void changed(const CAudioPreset& grey, const SchemeChange& change, CAudioPreset& out)
+    {
+        out = grey;
+        out.name = CString("QLUS:") + change.name;
+        int themes = 0;
+        for (auto it = out.items.begin(); it != out.items.end(); ++it) {
+            std::string bytes = bytesOf(it.value().data);
+            if (!changeTheme(bytes, change))
+                continue;
+            ++themes;
+            it.value().data.allocinit(static_cast<int>(bytes.size()));
+            std::memcpy(it.value().data.getPtr(), bytes.data(), bytes.size());
+        }
+        EXPECT_EQ(themes, 1);
+    }
+
+    // The scheme as the only preset of the user's list, and as a scheme file; then the editor
+    // opens again on what is stored.
+    void storeAndReopen(const CAudioPreset& scheme, const fs::path& file)
+    {
+        session->close();
+        CAudioPresetBank::CBankList banks;
+        banks.add().name = CString("Bank");
+        banks[0].presets.add() = scheme;
+        CWriteSeqBuffer list(4096);
+        ASSERT_EQ(CAudioPresetBank::exportList(list, banks), 0);
+        CAppData::CByteBuffer block;
+        list.moveToBuffer(block);
+        AppDataGlobal.reset();
+        ASSERT_TRUE(AppDataGlobal.setData(CString("uicolor-presets-user"), block, nullptr, CAudioPresetBank::ListTag));
+        CWriteSeqBuffer form(4096), packed(4096);
+        ASSERT_EQ(scheme.exportData(form), 0);
+        CBuffer<unsigned char, 48> body, bytes;
+        form.moveToBuffer(body);
+        ASSERT_EQ(packed.writeCompressedData(body, CAudioPreset::FileTag), 0);
+        packed.moveToBuffer(bytes);
+        apptest::writeFileBytes(file, bytesOf(bytes));
+        ASSERT_TRUE(openSession()) << session->error();
+        session->advanceFrames(4);
+    }
+
+    // The bytes of the store's file of that name, "" while there is none.
+    std::string storedFile(const char* name)
+    {
+        for (const auto& entry : fs::recursive_directory_iterator(prefs))
+            if (entry.path().filename() == name)
+                return apptest::fileBytes(entry.path());
+        return {};
+    }
+
+    // How "Settings" stands out of its button in the main window: the largest difference (R, G
+    // and B summed) between the picture with its caption and without; 0 when it shows nothing.
+    int settingsInk()
+    {
+        auto set = fixtureEntry<DravelProductSetProc>(DRAVEL_PRODUCT_SET);
+        const char* caption = "ui.main-window.title-frame.settings-button.caption";
+        if (set == nullptr || !set(session->instance()->editor(), caption, "is-hidden", "true"))
+            return -1;
+        session->advanceFrames(2);
+        const PixelSurface without = picture();
+        set(session->instance()->editor(), caption, "is-hidden", "false");
+        session->advanceFrames(2);
+        const PixelSurface with = picture();
+        int most = 0;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x) {
+                const std::uint8_t* a = with.pixelAt(x, y);
+                const std::uint8_t* b = without.pixelAt(x, y);
+                most = std::max(most, std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]));
+            }
+        return most;
+    }
+
+    // The mean brightness of the main window, 0 (black) to 1 (white).
+    double meanBrightness()
+    {
+        const PixelSurface shot = picture();
+        double sum = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const std::uint8_t* p = shot.pixelAt(x, y);
+                sum += p[0] + p[1] + p[2];
+            }
+        return sum / (3.0 * 255.0 * shot.width() * shot.height());
+    }
+
+    // Presses the control at the path below root where it is drawn; the window it opens goes to
+    // opened.
+    void openFrom(const std::string& root, const std::string& control, std::string& opened)
+    {
+        const size_t windows = windowCount();
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(root + "." + control));
+        ASSERT_EQ(windowCount(), windows + 1) << control << " opens nothing";
+        opened = lastWindow();
+        restAway();
+    }
+
+    // The message window in front says it with the title and a text holding the words; its Close
+    // button, pressed where it is drawn, closes it.
+    void expectTold(const char* title, const char* words)
+    {
+        const std::string message = lastWindow();
+        ASSERT_FALSE(message.empty());
+        EXPECT_EQ(attr(message, "title"), title);
+        EXPECT_NE(attr(message, "title-message").find(words), std::string::npos) << attr(message, "title-message");
+        const size_t windows = windowCount();
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(message + ".content.buttons.close"));
+        EXPECT_EQ(framesUntilWindows(windows - 1), windows - 1) << "the message stays";
+    }
+
+    // What a refusal leaves as it was.
+    struct Kept {
+        std::string theme, name, opacity, contrast;
+        PixelSurface shot;
+    };
+    Kept kept()
+    {
+        restAway();
+        return {storedFile("uicolor-palette"), storedFile("uicolor-name"), attr("ui.palette.Text", "opacity"),
+                attr("ui.palette.Panel", "contrast"), picture()};
+    }
+    void expectKept(const Kept& before)
+    {
+        restAway();
+        EXPECT_EQ(storedFile("uicolor-palette"), before.theme) << "a theme was stored";
+        EXPECT_EQ(storedFile("uicolor-name"), before.name) << "a scheme name was stored";
+        EXPECT_EQ(attr("ui.palette.Text", "opacity"), before.opacity);
+        EXPECT_EQ(attr("ui.palette.Panel", "contrast"), before.contrast);
+        EXPECT_TRUE(changedBox(before.shot, picture()).empty()) << "the picture changed";
+    }
+};
+
+class EditorUnusableScheme : public EditorColorSchemeChecks, public ::testing::WithParamInterface<SchemeChange> {};
+
+TEST_P(EditorUnusableScheme, IsRefusedAndToldOnEveryWayAndNothingIsStored)
+{
+    CAudioPreset grey, scheme;
+    ASSERT_NO_FATAL_FAILURE(saveGrey(grey));
+    changed(grey, GetParam(), scheme);
+    const fs::path file = prefs / "scheme.ccf";
+    ASSERT_NO_FATAL_FAILURE(storeAndReopen(scheme, file));
+    const int ink = settingsInk();
+    const double brightness = meanBrightness();
+    ASSERT_GT(ink, 200) << "the grey scheme's Settings caption";
+    const std::string theme = storedFile("uicolor-palette"), name = storedFile("uicolor-name");
+    std::string settings;
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    const std::string selector = settings + ".c.color-scheme.selector";
+    const std::string shown = attr(selector, "title");
+
+    // The settings' drop-down: the ten factory schemes, then the user's one, picked.
+    {
+        SCOPED_TRACE("drop-down");
+        const Kept before = kept();
+        const size_t windows = windowCount();
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(selector));
+        ASSERT_EQ(windowCount(), windows + 1);
+        const std::vector<DrawnRow> rows = popupRows(lastWindow());
+        ASSERT_EQ(rows.size(), 11u);
+        const std::string at = frontPoint(rows.back().box.centreX(), rows.back().box.centreY());
+        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 6"});
+        ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
+        ASSERT_NO_FATAL_FAILURE(expectTold("Preset", "cannot be used"));
+        ASSERT_NO_FATAL_FAILURE(expectKept(before));
+        EXPECT_EQ(attr(selector, "title"), shown);
+    }
+
+    // "UI Color Presets", opened from the colour editor: the user's scheme selected and activated.
+    {
+        SCOPED_TRACE("UI Color Presets");
+        std::string editor, presets;
+        ASSERT_NO_FATAL_FAILURE(openFrom(settings, "c.color-scheme.edit", editor));
+        ASSERT_NO_FATAL_FAILURE(openFrom(editor, "schemes.presets", presets));
+        // The manager opens with its first row selected (a press on it would rename it).
+        const std::vector<DrawnRow> rows = drawnRows(presets + ".c.presets.frame.list");
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_TRUE(rows[0].highlighted);
+        const Kept before = kept();
+        const size_t windows = windowCount();
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(presets + ".c.presets.buttons.activate"));
+        ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
+        ASSERT_NO_FATAL_FAILURE(expectTold("Activate preset", "cannot be used"));
+        ASSERT_NO_FATAL_FAILURE(expectKept(before));
+        EXPECT_EQ(attr(selector, "title"), shown);
+    }
+
+    // The settings' Load, with the scheme's file chosen, in an editor opened again.
+    {
+        SCOPED_TRACE("file Load");
+        session->close();
+        ASSERT_TRUE(openSession()) << session->error();
+        session->advanceFrames(4);
+        ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+        const Kept before = kept();
+        const size_t windows = windowCount();
+        EditorSession::windowSystem().fileChooser().queueChoice(file.string());
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.load"));
+        ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
+        ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme load", "Unsupported file"));
+        ASSERT_NO_FATAL_FAILURE(expectKept(before));
+        EXPECT_EQ(attr(selector, "title"), shown);
+        run({"key escape", "frames 2"});
+    }
+    EXPECT_EQ(storedFile("uicolor-palette"), theme);
+    EXPECT_EQ(storedFile("uicolor-name"), name);
+    restAway();
+    EXPECT_EQ(settingsInk(), ink);
+    EXPECT_EQ(meanBrightness(), brightness);
+}
+
+INSTANTIATE_TEST_SUITE_P(Product, EditorUnusableScheme, ::testing::Values(NaNContrast, Faded, Dark),
+                         [](const ::testing::TestParamInfo<SchemeChange>& info) { return info.param.name; });
+
+// A scheme made darker on purpose but still readable is taken from the list: stored, the editor
+// darker, its Settings caption still standing out.
+TEST_F(EditorColorSchemeChecks, ADeliberatelyDarkSchemeIsTakenFromTheList)
+{
+    CAudioPreset grey, scheme;
+    ASSERT_NO_FATAL_FAILURE(saveGrey(grey));
+    changed(grey, Deep, scheme);
+    ASSERT_NO_FATAL_FAILURE(storeAndReopen(scheme, prefs / "deep.ccf"));
+    const double brightness = meanBrightness();
+    std::string settings;
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    const std::string selector = settings + ".c.color-scheme.selector";
+    const size_t windows = windowCount();
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(selector));
+    const std::vector<DrawnRow> rows = popupRows(lastWindow());
+    ASSERT_EQ(rows.size(), 11u);
+    const std::string at = frontPoint(rows.back().box.centreX(), rows.back().box.centreY());
+    run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 6"});
+    EXPECT_EQ(framesUntilWindows(windows), windows) << "a message";
+    EXPECT_EQ(attr(selector, "title"), "Deep");
+    EXPECT_NE(storedFile("uicolor-palette"), "");
+    EXPECT_EQ(std::atof(attr("ui.palette.Text", "brightness").c_str()), -40.0);
+    run({"key escape", "frames 2"});
+    restAway();
+    EXPECT_LT(meanBrightness(), brightness - 0.05);
+    EXPECT_GT(settingsInk(), 150);
+}
+
+// A theme stored for the editor that the check refuses (its records of the writing colours and
+// their grounds, the grey scheme's, changed): the editor opens in its default colours, readable,
+// and tells once; nothing is stored over the theme.
+class EditorStoredUnusableScheme : public EditorColorSchemeChecks,
+                                   public ::testing::WithParamInterface<SchemeChange> {
+protected:
+    void beforeOpening() override
+    {
+        const SchemeChange& change = GetParam();
+        CWriteSeqBuffer form(1024);
+        ASSERT_EQ(form.writeInt32(1), 0);
+        // In key order, as the palette writes them.
+        const std::pair<const char*, int> colours[] = {{"Button", 0x5C5C5C},      {"EditBox", 0x262C33},
+                                                       {"HoveredParagraph", 0x5C5C5C}, {"Panel", 0x454545},
+                                                       {"StatusLine", 0x2B2B2B},  {"StatusText", 0xD2C28C},
+                                                       {"Text", 0xE6E6E6},        {"WindowTitle", 0x3A3A3A}};
+        for (const auto& [name, tone] : colours) {
+            ASSERT_EQ(form.writeString(CString(name)), 0);
+            ASSERT_EQ(form.writeDouble(std::isnan(change.brightness) ? 0.0 : change.brightness), 0);
+            ASSERT_EQ(form.writeDouble(change.contrast), 0);
+            ASSERT_EQ(form.writeDouble(std::isnan(change.opacity) ? 1.0 : change.opacity), 0);
+            for (int value : {tone, -1, -1})
+                ASSERT_EQ(form.writeInt32(value), 0);
+        }
+        ASSERT_EQ(form.writeString(CString()), 0);
+        CAppData::CByteBuffer theme;
+        form.moveToBuffer(theme);
+        AppDataLocal.reset();
+        ASSERT_TRUE(AppDataLocal.setData(CString("uicolor-palette"), theme, nullptr, 0x74616461));
+        stored = storedFile("uicolor-palette");
+        ASSERT_FALSE(stored.empty());
+    }
+
+    std::string stored;
+};
+
+TEST_P(EditorStoredUnusableScheme, OpensInTheDefaultColoursAndSaysSo)
+{
+    ASSERT_EQ(framesUntilWindows(2), 2u) << "nothing told";
+    ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme", "cannot be used and was not applied"));
+    EXPECT_EQ(framesUntilWindows(2), 1u) << "told twice";
+    EXPECT_EQ(std::atof(attr("ui.palette.Text", "opacity").c_str()), 1.0);
+    EXPECT_EQ(std::atof(attr("ui.palette.Panel", "contrast").c_str()), 0.5);
+    EXPECT_EQ(std::atof(attr("ui.palette.Panel", "brightness").c_str()), 0.0);
+    restAway();
+    // As the grey scheme draws: "Settings" stands out by more than 200 (the three channels
+    // summed), and the editor's mean brightness is 0.216.
+    EXPECT_GT(settingsInk(), 200);
+    EXPECT_NEAR(meanBrightness(), 0.216, 0.01);
+    EXPECT_EQ(storedFile("uicolor-palette"), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Product, EditorStoredUnusableScheme, ::testing::Values(NaNContrast, Faded, Dark),
+                         [](const ::testing::TestParamInfo<SchemeChange>& info) { return info.param.name; });
+
+
+// Writes the user causes while nothing can be written: every store write failing as on a full
+// disk, or failing at its first step as in a preferences folder that cannot be written (chmod
+// would not hold back a test run as root). The "Wheel steps lists" check box, the frame rate, a
+// colour scheme picked and a colour scheme saved are each told in a window, and each control then
+// shows what is stored: the box unchecked (also in an editor opened again), 40 frames a second
+// lit, the grey scheme and its name, no file.
+class EditorUnwritablePreferences : public EditorColorSchemeChecks,
+                                    public ::testing::WithParamInterface<CFileReplacer::Step> {
+protected:
+    void beforeOpening() override
+    {
+        fail = fixtureEntry<DravelProductFailStoreWritesProc>(DRAVEL_PRODUCT_FAIL_STORE_WRITES);
+        ASSERT_NE(fail, nullptr);
+        fail(static_cast<int>(GetParam()));
+    }
+
+    void TearDown() override
+    {
+        if (fail != nullptr)
+            fail(0);
+        EditorColorSchemeChecks::TearDown();
+    }
+
+    DravelProductFailStoreWritesProc fail = nullptr;
+};
+
+TEST_P(EditorUnwritablePreferences, WritesTheUserCausedAreToldAndTheControlsShowWhatIsStored)
+{
+    std::string settings;
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    const std::string box = settings + ".c.is-mouse-wheel-on-lists";
+    {
+        SCOPED_TRACE("Wheel steps lists");
+        const std::string unchecked = attr(box, "is-active");
+        ASSERT_NE(unchecked, "true");
+        restAway();
+        const PixelBox drawn = drawnBox(box);
+        const PixelSurface before = frontPicture();
+        const size_t windows = windowCount();
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(box));
+        ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
+        ASSERT_NO_FATAL_FAILURE(expectTold("Not stored", "File write error. The change was not stored."));
+        EXPECT_EQ(attr(box, "is-active"), unchecked);
+        EXPECT_EQ(storedFile("is-mouse-wheel-on-lists"), "");
+        restAway();
+        const PixelBox changed = changedBox(before, frontPicture());
+        EXPECT_TRUE(changed.empty() || changed.right <= drawn.left || changed.left >= drawn.right
+                    || changed.bottom <= drawn.top || changed.top >= drawn.bottom)
+            << "the box is drawn otherwise";
+    }
+    {
+        SCOPED_TRACE("frame rate");
+        // Five buttons side by side, 20 to 60 frames a second; 40 lit.
+        const std::string rates = settings + ".c.selector-fps";
+        ASSERT_EQ(attr(rates, "active-button"), "2");
+        const PixelBox row = drawnBox(rates);
+        ASSERT_FALSE(row.empty());
+        const std::string at = frontPoint(row.left + row.width() * 0.9, row.centreY());
+        const size_t windows = windowCount();
+        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 4"});
+        ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
+        ASSERT_NO_FATAL_FAILURE(expectTold("Not stored", "File write error. The change was not stored."));
+        EXPECT_EQ(attr(rates, "active-button"), "2") << "the stored rate is not the one lit";
+        EXPECT_EQ(storedFile("frames-per-second"), "");
+    }
+    const std::string selector = settings + ".c.color-scheme.selector";
+    {
+        SCOPED_TRACE("colour scheme pick");
+        const std::string tone = attr("ui.palette.Panel", "tone");
+        const Kept before = kept();
+        const size_t windows = windowCount();
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(selector));
+        const std::vector<DrawnRow> rows = popupRows(lastWindow());
+        ASSERT_EQ(rows.size(), 10u);
+        // "Blue", the second row.
+        const std::string at = frontPoint(rows[1].box.centreX(), rows[1].box.centreY());
+        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 6"});
+        ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
+        ASSERT_NO_FATAL_FAILURE(expectTold("Not stored", "File write error. The change was not stored."));
+        EXPECT_EQ(attr("ui.palette.Panel", "tone"), tone);
+        EXPECT_EQ(attr(selector, "title"), "Gray");
+        ASSERT_NO_FATAL_FAILURE(expectKept(before));
+    }
+    {
+        SCOPED_TRACE("colour scheme save");
+        // Into a folder that is a file.
+        apptest::writeFileBytes(prefs / "blocked", "a file");
+        const fs::path file = prefs / "blocked" / "grey.ccf";
+        const size_t windows = windowCount();
+        EditorSession::windowSystem().fileChooser().queueChoice(file.string());
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.save"));
+        ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
+        ASSERT_NO_FATAL_FAILURE(expectTold("Preset file save", "File write error."));
+        EXPECT_FALSE(fs::exists(file));
+    }
+    session->close();
+    ASSERT_TRUE(openSession()) << session->error();
+    session->advanceFrames(4);
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    EXPECT_NE(attr(settings + ".c.is-mouse-wheel-on-lists", "is-active"), "true");
+    EXPECT_EQ(attr(settings + ".c.color-scheme.selector", "title"), "Gray");
+}
+
+INSTANTIATE_TEST_SUITE_P(Product, EditorUnwritablePreferences,
+                         ::testing::Values(CFileReplacer::Step::Write, CFileReplacer::Step::Open),
+                         [](const ::testing::TestParamInfo<CFileReplacer::Step>& info) {
+                             return std::string(info.param == CFileReplacer::Step::Write ? "FullDisk"
+                                                                                          : "FolderNotWritable");
+                         });
+
+// A user folder that cannot even be made (a file stands in its place): the first write fails and
+// leaves the store unable to read anything more, so the scheme a user then picks cannot be read
+// from its list. Both are told; the palette stays grey.
+class EditorUserFolderIsAFile : public EditorColorSchemeChecks {
+protected:
+    void beforeOpening() override { apptest::writeFileBytes(prefs / "user", "not a folder"); }
+};
+
+TEST_F(EditorUserFolderIsAFile, ASchemeThatCannotBeReadIsToldAsTheWriteBeforeIt)
+{
+    std::string settings;
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    size_t windows = windowCount();
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.is-mouse-wheel-on-lists"));
+    ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
+    ASSERT_NO_FATAL_FAILURE(expectTold("Not stored", "File write error. The change was not stored."));
+
+    const std::string tone = attr("ui.palette.Panel", "tone");
+    windows = windowCount();
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.selector"));
+    const std::vector<DrawnRow> rows = popupRows(lastWindow());
+    ASSERT_EQ(rows.size(), 10u);
+    const std::string at = frontPoint(rows[1].box.centreX(), rows[1].box.centreY());
+    run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 6"});
+    ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
+    ASSERT_NO_FATAL_FAILURE(expectTold("Preset", "'Blue' is no longer in its list as shown, or the list cannot be read"));
+    EXPECT_EQ(attr("ui.palette.Panel", "tone"), tone);
+    EXPECT_EQ(attr(settings + ".c.color-scheme.selector", "title"), "Gray");
+}
+
+} // namespace
+} // namespace dravelhost::test
