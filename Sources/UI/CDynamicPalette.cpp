@@ -20,6 +20,8 @@
 #include "ThemeReadability.h"
 #include "ViewHandlers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 LUMO_SOURCE_FILE("Sources/UI/CDynamicPalette")
@@ -333,6 +335,12 @@ long CDynamicPalette::readTheme(CInputStream& stream, std::vector<CThemeRecord>&
             error = stream.readInt32(record.tone3);
         if (error != 0)
             break;
+        // Older versions' contrast and opacity sliders stored any finite value a drag past the strip
+        // gave: such a theme is kept with the value at the end the slider shows, not refused whole.
+        if (std::isfinite(record.contrast))
+            record.contrast = std::clamp(record.contrast, 0.0, 1.0);
+        if (std::isfinite(record.opacity))
+            record.opacity = std::clamp(record.opacity, 0.0, 1.0);
         if (!isRecordSound(record))
             return LUMO_ERROR(0, CString("CDynamicPalette"),
                 "@lumostr_CDynamicPalette_readTheme_OutOfRange The colour theme is refused: colour '%1' holds a "

@@ -20,6 +20,7 @@
 #include "TempPrefsFolders.h"
 #include "TestEventFixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -367,7 +368,8 @@ TEST_F(DynamicPalette, DamagedThemeStillOpensWithDefaults)
 
 // A theme with one value that is not finite or lies outside its range is refused whole: nothing
 // of it reaches a colour, nothing is announced, and the colours keep the theme before it. Values
-// at the ends of the ranges are taken.
+// at the ends of the ranges are taken, and so is a finite contrast or opacity past an end (older
+// versions' sliders stored them), held at that end.
 TEST_F(DynamicPalette, ThemeWithAnUnusableValueIsRefusedWhole)
 {
     ThemeParam::initialValue() = Writer().i32(1).raw(themeRecord("Alarm", 3, 0.7, 0.9, 0x102030, -1, -1)).str("").bytes;
@@ -381,8 +383,9 @@ TEST_F(DynamicPalette, ThemeWithAnUnusableValueIsRefusedWhole)
         {nan, 0.5, 1, 0x203040, -1, -1, false},       {0, nan, 1, 0x203040, -1, -1, false},
         {0, 0.5, nan, 0x203040, -1, -1, false},       {inf, 0.5, 1, 0x203040, -1, -1, false},
         {0, -inf, 1, 0x203040, -1, -1, false},        {0, 0.5, inf, 0x203040, -1, -1, false},
-        {100.5, 0.5, 1, 0x203040, -1, -1, false},     {0, 1.01, 1, 0x203040, -1, -1, false},
-        {0, -0.01, 1, 0x203040, -1, -1, false},       {0, 0.5, 1.5, 0x203040, -1, -1, false},
+        {100.5, 0.5, 1, 0x203040, -1, -1, false},     {0, 1.0137, 1, 0x203040, -1, -1, true},
+        {0, -0.012, 1, 0x203040, -1, -1, true},       {0, 0.5, 9.94, 0x203040, -1, -1, true},
+        {0, 0.5, -0.57, 0x203040, -1, -1, true},
         {0, 0.5, 1, 0x1000000, -1, -1, false},        {0, 0.5, 1, 0x203040, -2, -1, false},
         {0, 0.5, 1, 0x203040, -1, 0x7FFFFFFF, false}, {-100, 0, 0, 0xFFFFFF, -1, 0, true},
         {100, 1, 1, 0x203040, 0xFFFFFF, -1, true},
@@ -405,6 +408,8 @@ TEST_F(DynamicPalette, ThemeWithAnUnusableValueIsRefusedWhole)
         if (c.taken) {
             EXPECT_EQ(error, "");
             EXPECT_EQ(attr("Alarm", "tone"), "405060");
+            EXPECT_EQ(color("Panel")->getDoubleAttribute(CString("contrast")), std::clamp(c.contrast, 0.0, 1.0));
+            EXPECT_EQ(color("Panel")->getDoubleAttribute(CString("opacity")), std::clamp(c.opacity, 0.0, 1.0));
             EXPECT_EQ(updates->calls, calls + 1);
             continue;
         }
