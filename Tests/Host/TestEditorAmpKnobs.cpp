@@ -134,10 +134,11 @@ protected:
 
 class EditorAmpKnob : public EditorAmpKnobs, public ::testing::WithParamInterface<AmpKnob> {};
 
-// Dragged down from where it is drawn, the knob lowers its parameter in the engine and in the
-// saved state, tells the host of no automatable parameter, shows its new value in its read-out
-// and changes what a plucked string sounds like once every tail has played out (the same notes
-// before the drag sound the same twice, so the difference is the knob's).
+// Dragged down from where it is drawn (up from the bottom of its travel), the knob moves its
+// parameter in the engine and in the saved state, tells the host of no automatable parameter,
+// shows its new value in its read-out and changes what a plucked string sounds like once every
+// tail has played out (the same notes before the drag sound the same twice, so the difference is
+// the knob's).
 TEST_P(EditorAmpKnob, ADragMovesItsStageParameterAndTheSound)
 {
     const AmpKnob& knob = GetParam();
@@ -153,9 +154,15 @@ TEST_P(EditorAmpKnob, ADragMovesItsStageParameterAndTheSound)
     const std::string shownBefore = attr(readOut, "title");
     log.clear();
 
-    ASSERT_NO_FATAL_FAILURE(dragKnob(knob, 40));
+    // A knob at the bottom of its travel (the saturation stage's crossover gain stands at 0 dB)
+    // is dragged up instead.
+    const bool atBottom = valueBefore <= 0.0;
+    ASSERT_NO_FATAL_FAILURE(dragKnob(knob, atBottom ? -40 : 40));
     const double valueAfter = engineValue(knob);
-    EXPECT_LT(valueAfter, valueBefore - 0.05) << "40 units down";
+    if (atBottom)
+        EXPECT_GT(valueAfter, valueBefore + 0.05) << "40 units up";
+    else
+        EXPECT_LT(valueAfter, valueBefore - 0.05) << "40 units down";
     EXPECT_NE(stateItem(knob.param), storedBefore) << "the saved state";
     EXPECT_EQ(log.linesStartingWith("Parameter.SetNormalizedValue"), Lines()) << "no host parameter";
     EXPECT_NE(attr(readOut, "title"), shownBefore) << "the read-out";

@@ -354,7 +354,7 @@ bool isOf(const CObject* object)
     return dynamic_cast<const T*>(object) != nullptr;
 }
 
-TEST_F(ApplicationTest, ProductSharedTreeHoldsTheTenConvertersEachOfItsClass)
+TEST_F(ApplicationTest, ProductSharedTreeHoldsTheTwelveConvertersEachOfItsClass)
 {
     ASSERT_EQ(errorLines(startApplication(CApplication::Creators, ProductResources)), Lines());
     // Every converter has its creator row and valid settings: nothing is logged.
@@ -372,17 +372,19 @@ TEST_F(ApplicationTest, ProductSharedTreeHoldsTheTenConvertersEachOfItsClass)
     const Converter expected[] = {
         {"gain", &isOf<CAudioParamConverterGain>, "dB", false},
         {"freq", &isOf<CAudioParamConverterFreq>, "Hz", false},
+        {"freq-lowpass", &isOf<CAudioParamConverterFreq>, "Hz", false},
         {"bw", &isOf<CAudioParamConverterBW>, "Oct", false},
         {"ratio", &isOf<CAudioParamConverterRatio>, "", false},
         {"real", &isOf<CAudioParamConverterReal>, "", false},
+        {"real-sqrt", &isOf<CAudioParamConverterReal>, "", false},
         {"percent", &isOf<CAudioParamConverterPercent>, "%", false},
         {"time", &isOf<CAudioParamConverterTime>, "ms", false},
         {"enum", &isOf<CAudioParamConverterEnum>, "", true},
         {"enum-enable", &isOf<CAudioParamConverterEnum>, "", true},
         {"text", &isOf<CAudioParamConverterText>, "", true},
     };
-    ASSERT_EQ(folder->getChilds().getCount(), 10);
-    for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(folder->getChilds().getCount(), 12);
+    for (int i = 0; i < 12; ++i) {
         const Converter& c = expected[i];
         SCOPED_TRACE(c.name);
         const CObject* child = folder->getChilds()[i].get();
@@ -395,9 +397,15 @@ TEST_F(ApplicationTest, ProductSharedTreeHoldsTheTenConvertersEachOfItsClass)
     }
     const auto* gain = dynamic_cast<const CAudioParamConverterGain*>(folder->getChilds()[0].get());
     EXPECT_EQ(gain->getDecimals(), 1);
-    const auto* time = dynamic_cast<const CAudioParamConverterTime*>(folder->getChilds()[6].get());
+    // The saturation stage's low-pass and bias knobs: tapers of their own.
+    const auto* lowPass = dynamic_cast<const CAudioParamConverterFreq*>(folder->getChilds()[2].get());
+    EXPECT_NEAR(lowPass->getScalePower(), 0.7, 1e-6);
+    const auto* root = dynamic_cast<const CAudioParamConverterReal*>(folder->getChilds()[6].get());
+    EXPECT_EQ(root->getScalePower(), 2.0);
+    EXPECT_EQ(root->getDecimals(), 2);
+    const auto* time = dynamic_cast<const CAudioParamConverterTime*>(folder->getChilds()[8].get());
     EXPECT_EQ(time->getScale(), 0.001);
-    const auto* enable = dynamic_cast<const CAudioParamConverterEnum*>(folder->getChilds()[8].get());
+    const auto* enable = dynamic_cast<const CAudioParamConverterEnum*>(folder->getChilds()[10].get());
     ASSERT_EQ(enable->getNames().getCount(), 2);
     EXPECT_EQ(str(enable->getNames()[1]), "On");
     stopApplication();

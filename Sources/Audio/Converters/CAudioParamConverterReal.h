@@ -1,5 +1,9 @@
 #pragma once
-// A plain number ("audio:cvt-real") with a fixed count of decimals; linear automation.
+// A plain number ("audio:cvt-real") with a fixed count of decimals. Automation is linear unless
+// "scale-power" (above 0, default 1) bends it: a position a stands for lo + (hi - lo) a^(1 / power),
+// so that a power of 2 gives the first part of the travel the widest steps, for a value whose
+// effect grows slowly from lo. Positions below 0 or above 1 keep the curve's odd extension, as
+// the linear mapping neither clamps.
 #include "CAudioParamConverter.h"
 
 namespace lumo {
@@ -10,7 +14,8 @@ public:
 
     static CObject* create();
 
-    // Reads "decimals" (0 when absent); outside 0 ... 10 fails.
+    // Reads "decimals" (0 when absent); outside 0 ... 10 fails. Reads "scale-power" (absent or
+    // unreadable: 1); at or below 0, or not a number, fails.
     long init() override;
 
     // The number, clamped; unread: lo.
@@ -23,10 +28,15 @@ public:
     CString convertRealToString(const CAudioParamInfo& info, int component, double value,
                                 const CAudioParamData* data, int format) const override;
 
+    double convertAutomationToReal(const CAudioParamInfo& info, int component, double automation) const override;
+    double convertRealToAutomation(const CAudioParamInfo& info, int component, double value) const override;
+
     int getDecimals() const { return decimals; }
+    double getScalePower() const { return scalePower; }
 
 private:
     int decimals = 0;
+    double scalePower = 1.0;
 };
 
 } // namespace lumo

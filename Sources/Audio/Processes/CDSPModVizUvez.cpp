@@ -2,6 +2,7 @@
 
 #include "CDoublePair.h"
 #include "DSPOnePole.h"
+#include "DSPSaturationBounds.h"
 #include "DSPSaturationCurve.h"
 #include "DSPSaturationSteps.h"
 #include "MathConstants.h"
@@ -67,6 +68,20 @@ void CDSPModVizUvez::applySlots(const double* v, double fs)
     if (w > 1.0)
         m *= std::exp(std::log(w) * outGainCorr);
     makeup = m >= -MaxMakeupGain ? m : -MaxMakeupGain; // NaN too
+
+    // Where the formulas run away (see DSPSaturationBounds.h), the detector gain and then the
+    // makeup gain are held back; every other setting keeps them as computed.
+    const double u0 = bias1 + 0.5 * biasSpan;
+    const double h0 = hardness1 + 0.5 * hardSpan;
+    constexpr double Step = 1e-6;
+    const double slope = (DSP_saturationCurve(u0 + Step, h0, negComplement) -
+                          DSP_saturationCurve(u0 - Step, h0, negComplement)) / (2.0 * Step);
+    const double perHardness = (DSP_saturationCurve(u0, h0 + Step, negComplement) -
+                                DSP_saturationCurve(u0, h0 - Step, negComplement)) / (2.0 * Step);
+    const CSaturationLinear bounded = DSP_saturationBounded(
+        { slope, slope * biasSpan + perHardness * hardSpan, stageDrive, makeup, xGain, kD, kL, kH, kX }, fs);
+    detectorGain = bounded.detectorGain;
+    makeup = bounded.makeup;
     clear();
 }
 
@@ -113,9 +128,9 @@ struct CDSPModVizUvez::CLoop {
             .kl = m.kL,
             .kx = m.kX,
             .kh = m.kH,
-            .tq = m.xGain * qKeep,
-            .tp = -(m.xGain * qSource),
-            .ts = m.xGain * qSource,
+            .tq = m.detectorGain * qKeep,
+            .tp = -(m.detectorGain * qSource),
+            .ts = m.detectorGain * qSource,
             .qSource = qSource,
             .qKeep = qKeep,
             .eKeep = 0.5 * (1.0 - m.kX),

@@ -23,6 +23,10 @@ public:
     // The makeup gain's magnitude is bounded to +60 dB: a drive of 0 flattens every probe and
     // would give an infinite gain, whose product with the silent stage is NaN.
     static constexpr double MaxMakeupGain = 1000.0;
+    // Where the formulas would run away, applySlots holds the detector gain and the makeup gain
+    // back (DSPSaturationBounds.h): the loop through the detectors stays stable at rest, and the
+    // gain from the input to the output for small signals stays within 36 dB. Other settings keep
+    // both as the formulas give them.
 
     // One clipper stage's state.
     struct CStage {
@@ -60,6 +64,8 @@ public:
     const CStage& getStage(int i) const { return stages[i]; }
     double getStageDrive() const { return stageDrive; }
     double getMakeupGain() const { return makeup; }
+    // The detector gain the loops use: x-gain, or less where the loop would run away.
+    double getDetectorGain() const { return detectorGain; }
     double getBiasEnd() const { return biasEnd; }
     double getRestValue() const { return restValue; }
     double getDcCoeff() const { return kD; }
@@ -95,7 +101,8 @@ private:
     double lpFreq = 1000.0;  // fL
     double xhpFreq = 200.0;  // fH
     double xlpFreq = 1000.0; // fX
-    double xGain = 0.5;      // X
+    double xGain = 0.5;      // X as stored
+    double detectorGain = 0.5; // X as the loops use it
     bool solo = false;
     double outGainCorr = 0.0; // g
     double biasEnd = 0.5;     // l

@@ -1,0 +1,341 @@
+// The saturation stage's four knobs over their whole travel, as a guitarist meets them: each knob
+// is dragged where the picture draws it from its bottom to its top in tenths, and at every tenth
+// a guitar phrase and a sine are played through the instance. Every tenth must be heard, and the
+// sound must move the way the knob's caption says: Low-pass opens the top (the guitar's 2-6 kHz
+// rise against its 200-800 Hz), Bias moves the operating point off the symmetric one (the sine's
+// even harmonics rise), Hardness and Xover gain sharpen the clip (the sine's harmonics from the
+// 4th up rise against its 2nd and 3rd).
+//
+// Heard: between two neighbouring tenths, a third-octave band of the guitar's averaged spectrum
+// (100 Hz to 12.7 kHz) that lies within 30 dB of the loudest band moves by 1 dB or more, or the
+// phrase's loudness moves by 0.5 LU or more. About 1 dB is the smallest change of a band's level
+// that listeners pick out, and 0.5 LU that of a whole sound's loudness; bands further down are
+// masked by the loud ones or too faint to judge.
+//
+// Each knob is judged where it acts. Bias and Low-pass are judged at Drive +24 dB. Hardness shapes
+// the clip around the operating point, so it is judged with Bias at its top (at the default bias
+// its whole travel is a fine trim, see the README). Xover gain moves the operating point and the
+// hardness with the signal; even with Bias and Hardness at their tops, where it acts most, a
+// tenth of it is below what is heard, and past about +14 dB there the stage holds the detector
+// gain back (it would oscillate), so Xover gain is held to its whole travel: heard end to end,
+// sharper at the top. The guitar phrase is the plucked-string model's palm-muted riff, which tuned
+// none of the ranges.
+// First: it names ::testing before the host's headers bring their own namespaces in.
+#include "DrawnControlFinder.h"
+
+#include "CGlobalSettings.h"
+#include "GuitarDI.h"
+#include "MainWindowBoxes.h"
+#include "SanitizedBuild.h"
+#include "SignalFigures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace dravelhost::test {
+namespace sattravel {
+
+using namespace lumo;
+using dravelmeasure::Spectrum;
+
+constexpr double Rate = 48000.0;
+constexpr int Block = 512;
+constexpr double PhraseSeconds = 1.5;
+// Silence before each render, longer than the cabinet's impulse: the render shows the setting, not
+// the tail of the one before.
+constexpr double FlushSeconds = 0.5;
+constexpr double SineHz = 220.0;
+constexpr double SineSeconds = 0.35;
+constexpr int SineWindow = 8192;
+constexpr double BandWindowDb = 30.0;
+constexpr double HeardBandDb = 1.0;
+constexpr double HeardLoudnessLu = 0.5;
+
+// What a rendered tenth is judged by.
+struct Figures {
+    std::vector<double> bandsDb; // the guitar's third-octave bands
+    double lufs = 0.0;           // the guitar's loudness
+    double brightnessDb = 0.0;   // the guitar's 2-6 kHz over 200-800 Hz
+    double evenDb = 0.0;         // the sine's even harmonics over its fundamental
+    double edgeDb = 0.0;         // the sine's harmonics from the 4th up over its 2nd and 3rd
+};
+
+// The largest move of a band that carries the sound, in dB, or of the loudness, in units of the
+// heard band step: 1 or more is heard.
+double heardStep(const Figures& a, const Figures& b)
+{
+    double loudest = -HUGE_VAL;
+    for (size_t i = 0; i < a.bandsDb.size(); ++i)
+        loudest = std::max({loudest, a.bandsDb[i], b.bandsDb[i]});
+    double step = std::fabs(a.lufs - b.lufs) / HeardLoudnessLu;
+    for (size_t i = 0; i < a.bandsDb.size(); ++i)
+        if (std::max(a.bandsDb[i], b.bandsDb[i]) > loudest - BandWindowDb)
+            step = std::max(step, std::fabs(a.bandsDb[i] - b.bandsDb[i]) / HeardBandDb);
+    return step;
+}
+
+// The power of the sine's kth harmonic: the bins around it of a windowed spectrum.
+double harmonicPower(const Spectrum& s, int k)
+{
+    const long centre = std::lround(k * SineHz / s.binHz);
+    double sum = 0.0;
+    for (long i = std::max(0L, centre - 3); i <= centre + 3 && i < static_cast<long>(s.power.size()); ++i)
+        sum += s.power[static_cast<size_t>(i)];
+    return sum;
+}
+
+// The four palm-muted low E eighths, an E5 and a G5 chord, struck hard: four beats at 120 bpm.
+std::vector<float> palmMutedRiff()
+{
+    using guitar::RiffNote;
+    constexpr int Eighth = guitar::TicksPerBeat / 2;
+    std::vector<RiffNote> notes;
+    for (int i = 0; i < 4; ++i)
+        notes.push_back({i * Eighth, 200, 40, 100, true});
+    for (const auto& [start, root] : {std::pair{4 * Eighth, 40}, std::pair{6 * Eighth, 43}}) {
+        int offset = 0;
+        for (int interval : {0, 7, 12}) {
+            notes.push_back({start + offset, 2 * Eighth - offset, root + interval, 112, false});
+            offset += 8;
+        }
+    }
+    const std::vector<double> x =
+        guitar::renderPhrase(notes, static_cast<size_t>(PhraseSeconds * Rate), Rate, guitar::DIPeak);
+    return std::vector<float>(x.begin(), x.end());
+}
+
+// One knob's travel: the knobs raised to their tops first, Drive's text, and the figure that must
+// rise at every tenth.
+enum class Rises { Brightness, EvenOrder, Edge };
+
+struct Travel {
+    const char* knob; // a saturation knob of mainwindow::AmpKnobs
+    std::vector<const char*> raised;
+    const char* drive;
+    Rises rises;
+    // The read-out at the bottom and at the top of the travel: the range as the user sees it.
+    const char* shownAtBottom;
+    const char* shownAtTop;
+    // Whether every tenth is heard and moves the figure; otherwise the travel end to end.
+    bool everyTenth;
+};
+
+const char* nameOf(Rises rises)
+{
+    switch (rises) {
+    case Rises::Brightness:
+        return "brightness";
+    case Rises::EvenOrder:
+        return "even harmonics";
+    case Rises::Edge:
+        return "upper harmonics";
+    }
+    return "";
+}
+
+class EditorSaturationTravel : public DrawnControlTest {
+protected:
+    EditorSaturationTravel() : DrawnControlTest("dravel-sat-travel") { }
+
+    static const mainwindow::AmpKnob& ampKnob(const char* name)
+    {
+        for (const mainwindow::AmpKnob& knob : mainwindow::AmpKnobs)
+            if (std::string(knob.panel) == "saturation-knobs" && std::string(knob.name) == name)
+                return knob;
+        ADD_FAILURE() << "no saturation knob " << name;
+        return mainwindow::AmpKnobs[0];
+    }
+
+    static std::string pathOf(const mainwindow::AmpKnob& knob)
+    {
+        return std::string("ui.main-window.") + knob.panel + "." + knob.name;
+    }
+
+    // The knob's engine value as its bridge holds it, normalised.
+    double position(const mainwindow::AmpKnob& knob)
+    {
+        auto param = fixtureEntry<DravelProductParamProc>(DRAVEL_PRODUCT_PARAM);
+        DravelProductParamState state;
+        if (param == nullptr || !param(session->instance()->editor(), (pathOf(knob) + ".knob-base.ui-param").c_str(),
+                                       &state) ||
+            state.found == 0)
+            return NAN;
+        return state.bridge;
+    }
+
+    std::string shown(const mainwindow::AmpKnob& knob)
+    {
+        return attr(pathOf(knob) + ".knob-base.knob-labels.readout", "title");
+    }
+
+    // A press at the middle of what the knob draws, a drag of dy units (down positive) in steps,
+    // the release, then the pointer away.
+    void drag(const mainwindow::AmpKnob& knob, double dy)
+    {
+        const PixelBox box = drawnBoxInPlace(pathOf(knob) + ".knob-base");
+        ASSERT_FALSE(box.empty()) << knob.name << " draws nothing";
+        const double x = box.centreX(), y = box.centreY();
+        Lines lines{"move " + frontPoint(x, y), "frames 1", "press L " + frontPoint(x, y)};
+        const int moves = std::max(1, static_cast<int>(std::ceil(std::fabs(dy) / 50.0)));
+        for (int m = 1; m <= moves; ++m)
+            lines.insert(lines.end(), {"move " + frontPoint(x, y + dy * scale * m / moves), "frames 1"});
+        lines.insert(lines.end(), {"release L " + frontPoint(x, y + dy * scale), "frames 2",
+                                   "move " + restPoint(), "frames 2"});
+        run(lines);
+    }
+
+    // Far past an end, in drags that each start on the knob.
+    void dragToEnd(const mainwindow::AmpKnob& knob, bool top)
+    {
+        for (int i = 0; i < 3; ++i)
+            ASSERT_NO_FATAL_FAILURE(drag(knob, top ? -200.0 : 200.0));
+        ASSERT_EQ(position(knob), top ? 1.0 : 0.0) << knob.name;
+    }
+
+    void setHost(const char* id, const char* text)
+    {
+        HostEffectParameters* parameters = session->instance()->parameters();
+        double value = -1.0;
+        ASSERT_EQ(parameters->GetParameterValueFromString(id, &value, text), HostResults::Ok) << id;
+        ASSERT_EQ(parameters->UpdateParameterNormalizedValue(id, value, UpdateSourceAutomation), HostResults::Ok) << id;
+    }
+
+    // The mono signal into both inputs after a flush of silence; the left output of the signal.
+    std::vector<float> play(const std::vector<float>& signal)
+    {
+        std::vector<float> in(static_cast<size_t>(FlushSeconds * Rate), 0.0f);
+        const size_t lead = in.size();
+        in.insert(in.end(), signal.begin(), signal.end());
+        std::vector<float> inL(Block), inR(Block), outL(Block), outR(Block), out;
+        float* inputs[] = {inL.data(), inR.data()};
+        float* outputs[] = {outL.data(), outR.data()};
+        for (size_t pos = 0; pos < in.size(); pos += Block) {
+            const size_t n = std::min(in.size() - pos, static_cast<size_t>(Block));
+            std::copy_n(in.begin() + static_cast<long>(pos), n, inL.begin());
+            std::copy_n(in.begin() + static_cast<long>(pos), n, inR.begin());
+            EXPECT_TRUE(session->instance()->process(inputs, outputs, static_cast<int>(n))) << session->instance()->error();
+            out.insert(out.end(), outL.begin(), outL.begin() + static_cast<long>(n));
+        }
+        return std::vector<float>(out.begin() + static_cast<long>(lead), out.end());
+    }
+
+    Figures measure()
+    {
+        Figures f;
+        const std::vector<float> guitar = play(riff);
+        const Spectrum averaged = dravelmeasure::averagedSpectrumOf(guitar, Rate, 4096);
+        f.bandsDb = dravelmeasure::bandLevelsDb(averaged, 100.0, 12700.0, 3);
+        f.lufs = dravelmeasure::loudnessLufs(guitar, Rate);
+        f.brightnessDb = dravelmeasure::bandLevelDb(averaged, 2000.0, 6000.0) -
+                         dravelmeasure::bandLevelDb(averaged, 200.0, 800.0);
+        const std::vector<float> sine = play(sineInput);
+        const Spectrum s = dravelmeasure::spectrumOf(std::vector<float>(sine.end() - SineWindow, sine.end()), Rate, 0, true);
+        const double h1 = harmonicPower(s, 1), h2 = harmonicPower(s, 2), h3 = harmonicPower(s, 3);
+        double upper = 0.0, even = 0.0;
+        for (int k = 2; k * SineHz < 20000.0; ++k) {
+            if (k >= 4)
+                upper += harmonicPower(s, k);
+            if (k % 2 == 0)
+                even += harmonicPower(s, k);
+        }
+        f.evenDb = 10.0 * std::log10(even / h1);
+        f.edgeDb = 10.0 * std::log10(upper / (h2 + h3));
+        return f;
+    }
+
+    static double figureOf(const Figures& f, Rises rises)
+    {
+        switch (rises) {
+        case Rises::Brightness:
+            return f.brightnessDb;
+        case Rises::EvenOrder:
+            return f.evenDb;
+        case Rises::Edge:
+            return f.edgeDb;
+        }
+        return NAN;
+    }
+
+    // The knob's bottom, its ten tenths upwards and what each one sounds like.
+    void checkTravel(const Travel& travel)
+    {
+        const mainwindow::AmpKnob& knob = ampKnob(travel.knob);
+        ASSERT_NO_FATAL_FAILURE(setHost("Drive", travel.drive));
+        for (const char* raised : travel.raised)
+            ASSERT_NO_FATAL_FAILURE(dragToEnd(ampKnob(raised), true));
+        ASSERT_NO_FATAL_FAILURE(dragToEnd(knob, false));
+        EXPECT_EQ(shown(knob), travel.shownAtBottom);
+        // The drag of one tenth at the editor's drag precision (the settings' default here).
+        const double unitsPerTenth =
+            0.1 / CGlobalSettings::interpolate(CGlobalSettings::DragPrecisionA, CGlobalSettings::DragPrecisionR,
+                                               CGlobalSettings::DefaultDragPrecision,
+                                               CGlobalSettings::DefaultDragPrecision);
+        std::vector<Figures> tenths{measure()};
+        for (int tenth = 1; tenth <= 10; ++tenth) {
+            ASSERT_NO_FATAL_FAILURE(drag(knob, -unitsPerTenth));
+            ASSERT_NEAR(position(knob), tenth / 10.0, 1e-3) << "tenth " << tenth;
+            tenths.push_back(measure());
+        }
+        EXPECT_EQ(shown(knob), travel.shownAtTop);
+        std::string heard, risen;
+        for (int tenth = 1; tenth <= 10; ++tenth) {
+            const Figures& before = tenths[static_cast<size_t>(tenth - 1)];
+            const Figures& now = tenths[static_cast<size_t>(tenth)];
+            heard += " " + std::to_string(heardStep(before, now)).substr(0, 4);
+            risen += " " + std::to_string(figureOf(now, travel.rises) - figureOf(before, travel.rises)).substr(0, 5);
+        }
+        if (!travel.everyTenth) {
+            EXPECT_GE(heardStep(tenths.front(), tenths.back()), 1.0) << "the travel is not heard; steps:" << heard;
+            EXPECT_GT(figureOf(tenths.back(), travel.rises), figureOf(tenths.front(), travel.rises))
+                << "the " << nameOf(travel.rises) << " falls over the travel; changes (dB):" << risen;
+            return;
+        }
+        for (int tenth = 1; tenth <= 10; ++tenth) {
+            const Figures& before = tenths[static_cast<size_t>(tenth - 1)];
+            const Figures& now = tenths[static_cast<size_t>(tenth)];
+            EXPECT_GE(heardStep(before, now), 1.0) << "tenth " << tenth << " is not heard; steps:" << heard;
+            EXPECT_GT(figureOf(now, travel.rises), figureOf(before, travel.rises))
+                << "tenth " << tenth << ": the " << nameOf(travel.rises) << " falls; changes (dB):" << risen;
+        }
+    }
+
+    std::vector<float> riff = palmMutedRiff();
+    std::vector<float> sineInput = [] {
+        std::vector<float> x(static_cast<size_t>(SineSeconds * Rate));
+        const double amplitude = std::pow(10.0, -12.0 / 20.0);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * SineHz * static_cast<double>(i) / Rate));
+        return x;
+    }();
+};
+
+const Travel Travels[] = {
+    {"low-pass", {}, "24", Rises::Brightness, "1.00k", "22.0k", true},
+    {"sat-bias", {}, "24", Rises::EvenOrder, "0.00", "1.00", true},
+    {"hardness", {"sat-bias"}, "24", Rises::Edge, "0.00", "1.00", true},
+    {"xover-gain", {"sat-bias", "hardness"}, "0", Rises::Edge, "0.0", "24.0", false},
+};
+
+// One editor session: the saturation stage picked with the amplifier mode, its settings kept, and
+// every travel started from them, as a host restores a session.
+TEST_F(EditorSaturationTravel, EveryTenthOfEachKnobIsHeardAndMovesTheWayItsCaptionSays)
+{
+    if (testsupport::SanitizedBuild)
+        GTEST_SKIP() << "sound figures are judged in the normal build";
+    click(mainwindow::ModeItem);
+    ASSERT_EQ(normalized("Mode"), 1.0);
+    std::vector<unsigned char> start;
+    ASSERT_TRUE(session->instance()->saveState(start)) << session->instance()->error();
+    for (const Travel& travel : Travels) {
+        SCOPED_TRACE(travel.knob);
+        ASSERT_TRUE(session->instance()->loadState(start)) << session->instance()->error();
+        session->advanceFrames(2);
+        checkTravel(travel);
+    }
+}
+
+} // namespace sattravel
+} // namespace dravelhost::test
