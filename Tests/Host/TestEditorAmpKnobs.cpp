@@ -134,7 +134,8 @@ protected:
 
 class EditorAmpKnob : public EditorAmpKnobs, public ::testing::WithParamInterface<AmpKnob> {};
 
-// Dragged down from where it is drawn, the knob lowers its parameter in the engine and in the
+// Dragged down from where it is drawn (up, for a knob that rests at the bottom of its travel, as
+// the tube's input gain does), the knob moves its parameter that way in the engine and in the
 // saved state, tells the host of no automatable parameter, shows its new value in its read-out
 // and changes what a plucked string sounds like once every tail has played out (the same notes
 // before the drag sound the same twice, so the difference is the knob's).
@@ -153,9 +154,13 @@ TEST_P(EditorAmpKnob, ADragMovesItsStageParameterAndTheSound)
     const std::string shownBefore = attr(readOut, "title");
     log.clear();
 
-    ASSERT_NO_FATAL_FAILURE(dragKnob(knob, 40));
+    const bool atBottom = valueBefore < 0.05;
+    ASSERT_NO_FATAL_FAILURE(dragKnob(knob, atBottom ? -40 : 40));
     const double valueAfter = engineValue(knob);
-    EXPECT_LT(valueAfter, valueBefore - 0.05) << "40 units down";
+    if (atBottom)
+        EXPECT_GT(valueAfter, valueBefore + 0.05) << "40 units up";
+    else
+        EXPECT_LT(valueAfter, valueBefore - 0.05) << "40 units down";
     EXPECT_NE(stateItem(knob.param), storedBefore) << "the saved state";
     EXPECT_EQ(log.linesStartingWith("Parameter.SetNormalizedValue"), Lines()) << "no host parameter";
     EXPECT_NE(attr(readOut, "title"), shownBefore) << "the read-out";
