@@ -134,11 +134,12 @@ protected:
 
 class EditorAmpKnob : public EditorAmpKnobs, public ::testing::WithParamInterface<AmpKnob> {};
 
-// Dragged down from where it is drawn (up from the bottom of its travel), the knob moves its
-// parameter in the engine and in the saved state, tells the host of no automatable parameter,
-// shows its new value in its read-out and changes what a plucked string sounds like once every
-// tail has played out (the same notes before the drag sound the same twice, so the difference is
-// the knob's).
+// Dragged down from where it is drawn (up, for a knob that rests at the bottom of its travel, as
+// the tube's input gain and the saturation stage's crossover gain do), the knob moves its
+// parameter that way in the engine and in the saved state, tells the host of no automatable
+// parameter, shows its new value in its read-out and changes what a plucked string sounds like
+// once every tail has played out (the same notes before the drag sound the same twice, so the
+// difference is the knob's).
 TEST_P(EditorAmpKnob, ADragMovesItsStageParameterAndTheSound)
 {
     const AmpKnob& knob = GetParam();
@@ -154,9 +155,8 @@ TEST_P(EditorAmpKnob, ADragMovesItsStageParameterAndTheSound)
     const std::string shownBefore = attr(readOut, "title");
     log.clear();
 
-    // A knob at the bottom of its travel (the saturation stage's crossover gain stands at 0 dB)
-    // is dragged up instead.
-    const bool atBottom = valueBefore <= 0.0;
+    // A knob at the bottom of its travel is dragged up instead.
+    const bool atBottom = valueBefore < 0.05;
     ASSERT_NO_FATAL_FAILURE(dragKnob(knob, atBottom ? -40 : 40));
     const double valueAfter = engineValue(knob);
     if (atBottom)

@@ -2,6 +2,7 @@
 
 #include "CDoublePair.h"
 #include "DSPOnePole.h"
+#include "DSPTubeLoopBound.h"
 #include "MathConstants.h"
 
 #include <cmath>
@@ -30,25 +31,31 @@ void CDSPModREZuze::setLoadLine(int line, double limit, double bias, double knee
     l.bias = z;
     l.thresh = a;
     l.knee = b;
+    l.outGain = makeupGain(gain, z, a, b);
+}
 
-    const double rest = clip(z, a, b);
+double CDSPModREZuze::makeupGain(double gain, double bias, double thresh, double knee)
+{
+    const double rest = clip(bias, thresh, knee);
     double p = 0.0;
     double q = 0.0;
     for (double v : Probes) {
         p += v * v;
-        const double d = clip(v * gain + z, a, b) - rest;
+        const double d = clip(v * gain + bias, thresh, knee) - rest;
         q += d * d;
     }
-    // Shaped probes with (almost) no power left would give an unbounded gain.
-    if (!std::isfinite(q) || q <= p * 1e-6)
-        l.outGain = MaxMakeupGain;
-    else
-        l.outGain = std::fmin(std::sqrt(p / q), MaxMakeupGain);
+    // Shaped probes with too little power left (none, or not a number) get the bound.
+    if (!(q * (MaxMakeupGain * MaxMakeupGain) > p))
+        return MaxMakeupGain;
+    return std::sqrt(p / q);
 }
 
 void CDSPModREZuze::init(double sampleRate)
 {
     hpCoeff = DSP_onePoleCoeff(TwoPi * hpFreq / sampleRate);
+    const double widestGain = std::fmax(line1.gain, line2.gain);
+    if (hpFeedback && hpCoeff * widestGain > MaxFeedbackRate)
+        hpCoeff = MaxFeedbackRate / widestGain;
 
     if (!lpEnable) {
         lpCoeff = 1.0;
@@ -76,6 +83,12 @@ void CDSPModREZuze::init(double sampleRate)
         }
         lpCoeff = c;
     }
+
+    // Line 2's makeup gain is measured at line 1's gain when its own is lower: it makes up for the
+    // saturation of a hotter line 2, never for a line 2 turned down, so that turning it down never
+    // makes the blend louder.
+    if (line2.gain < line1.gain)
+        line2.outGain = makeupGain(line1.gain, line2.bias, line2.thresh, line2.knee);
 
     // Both unscaled gains come from line 2's makeup gain: og1 is then their ratio.
     double o1, o2;
@@ -116,6 +129,28 @@ void CDSPModREZuze::init(double sampleRate)
     xa1 = 2.0 * ct / a0;
     xa2 = (alpha - 1.0) / a0;
 
+    CTubeLoop loop;
+    loop.gain = line1.gain;
+    loop.gainDiff = dGain;
+    loop.bias = line1.bias;
+    loop.biasDiff = dBias;
+    loop.outGain = line1.outGain;
+    loop.outGainDiff = dOutGain;
+    loop.thresh = line1.thresh;
+    loop.threshDiff = dThresh;
+    loop.knee = line1.knee;
+    loop.kneeDiff = dKnee;
+    loop.xoverGain = xoverGain;
+    loop.xoverBias = xoverBias;
+    loop.lpB0 = xb0;
+    loop.lpA1 = xa1;
+    loop.lpA2 = xa2;
+    loop.lpOmega = t;
+    loop.lpQuality = st / (2.0 * alpha);
+    loop.hpCoeff = hpCoeff;
+    loop.feedback = hpFeedback;
+    loopGain = xoverGain * tubeLoopScale(loop);
+
     const auto blend = [](double first, double difference, double scale) {
         return CBlend { (first + difference * 0.5) * scale, difference * 0.5 * scale };
     };
@@ -139,7 +174,7 @@ void CDSPModREZuze::init(double sampleRate)
     const double t0 = s0 * rho0;
     const double kappa = 24.0 / p0;
     const double oneMinusH = 1.0 - hpCoeff;
-    const double yGain = 2.0 * xb0 * xoverGain;
+    const double yGain = 2.0 * xb0 * loopGain;
     for (int i = 0; i < 2; ++i) {
         CSide& k = sides[i];
         // The other side: T - T0 = -s0 (2 S(c0) + kappa r), so that T = -T0 - s0 kappa r.

@@ -31,9 +31,13 @@ public:
 
     // The module's 24 slot values in stored form, in slot order.
     static constexpr int SlotCount = 24;
-    // The makeup gain is bounded to +60 dB: a knee near 0 dB with a bias far beyond the threshold
-    // flattens every probe, and the unbounded quotient would be infinite.
-    static constexpr double MaxMakeupGain = 1000.0;
+    // The makeup gain is bounded to +18 dB: a bias far beyond the threshold flattens the probes,
+    // and the quotient grows without bound (infinite for a knee near 0 dB). Beyond what the
+    // voicings use (+15 dB at most) it only turned silence and noise into sound.
+    static constexpr double MaxMakeupGain = 8.0;
+    // In the feedback mode the DC removal's integrator runs at h times the clip's input gain: kept
+    // at or below this it stays a slow, smooth DC removal at any gain.
+    static constexpr double MaxFeedbackRate = 0.5;
     // The low-pass bisection ends within this many halvings even when the target is out of reach.
     static constexpr int MaxBisections = 60;
     // The crossover low-pass is designed at no more than this fraction of the rate and no less
@@ -62,8 +66,15 @@ public:
     // ratios, bias a fraction of the limit.
     void setLoadLine(int line, double limit, double bias, double knee, double gain);
     // Derives every coefficient from the settings and both load lines and selects the kernel;
-    // leaves the state alone.
+    // leaves the state alone. Three bounds keep every setting quiet with nothing played and its
+    // gains the right way round: line 2's makeup gain never makes up for a gain below line 1's
+    // (below it, turning line 2's gain down would make the stage louder), the feedback mode's
+    // integrator stays slow (MaxFeedbackRate), and the crossover gain is scaled down where the
+    // control loop would sound by itself (DSPTubeLoopBound.h).
     void init(double sampleRate);
+    // The makeup gain of a line with this gain, bias offset, threshold and knee width: the probes'
+    // power over the power of the shaped probes with the rest output removed, bounded.
+    static double makeupGain(double gain, double bias, double thresh, double knee);
     // s1 = the rest value, every other state 0: a silent input then gives silence.
     void reset();
 
@@ -88,6 +99,8 @@ public:
     const CLoadLine& getLoadLine(int line) const { return line == 0 ? line1 : line2; }
     double getLowPassCoeff() const { return lpCoeff; }
     double getHighPassCoeff() const { return hpCoeff; }
+    // The crossover gain the loop runs with: xoverGain, scaled down where the loop bound requires.
+    double getLoopGain() const { return loopGain; }
     double getRestValue() const { return restValue; }
     double getS1() const { return s1; }
     double getS2() const { return s2; }
@@ -234,6 +247,7 @@ private:
     double dThresh = 0.0;  // dA
     double dKnee = 0.0;    // dB
     double hpCoeff = 0.0;  // h
+    double loopGain = 1.0; // the crossover gain after the loop bound
     double s1 = 0.0;
     double s2 = 0.0;
     double lpCoeff = 1.0;  // c
@@ -259,7 +273,7 @@ private:
 
 // The per-sample steps, here so that CDSPMod's loop inlines them wherever it is instantiated.
 inline CDSPModREZuze::CLoop::CLoop(const CDSPModREZuze& m)
-    : yGain(2.0 * m.xb0 * m.xoverGain), a1(m.xa1), a2(m.xa2), xb2(2.0 * m.xoverBias), c(m.lpCoeff), h(m.hpCoeff),
+    : yGain(2.0 * m.xb0 * m.loopGain), a1(m.xa1), a2(m.xa2), xb2(2.0 * m.xoverBias), c(m.lpCoeff), h(m.hpCoeff),
       omh(1.0 - m.hpCoeff), gainH(yGain * omh), c0(std::fabs(m.restInput)), q2(m.cubic2), q1(m.cubic1), q0(m.cubic0),
       restNegative(std::signbit(m.restInput)), restClipped(m.restClipped), sides { m.sides[0], m.sides[1] }, s1(m.s1),
       s2(m.s2), q(m.q), yp(m.yp), p1(m.p1), p2(m.p2), u(m.u), older(m.xa1 * m.p1 + m.xa2 * m.p2)

@@ -6,6 +6,7 @@
 #include "AllocationCounter.h"
 #include "KernelSignals.h"
 #include "NonFiniteSupport.h"
+#include "DSPTubeLoopBound.h"
 #include "TubeReference.h"
 
 #include <gtest/gtest.h>
@@ -118,16 +119,19 @@ TEST(DSPModREZuze, LoadLineNumbers)
 
 TEST(DSPModREZuze, MakeupGainIsBoundedWhenTheProbesFlatten)
 {
+    constexpr double Bound = CDSPModREZuze::MaxMakeupGain;
     struct {
         double limit, bias, knee, gain;
         double expected; // < 0: finite, below the bound
     } cases[] = {
-        { 1, 2, 1, 1, 1000 },     // every probe on the flat top: Q is vanishingly small
-        { 1, -2, 1, 1, 1000 },    // the same below
-        { 1, 5, 0.5, 1, 1000 },
-        { 1, 0, 1, 1e-9, 1000 },  // probes too small to leave any power
-        { 1, 0, 1, 1, -1 },       // a hard knee at 0 dB: ordinary
+        { 1, 2, 1, 1, Bound },     // every probe on the flat top: Q is vanishingly small
+        { 1, -2, 1, 1, Bound },    // the same below
+        { 1, 5, 0.5, 1, Bound },
+        { 1, 0, 1, 1e-9, Bound },  // probes too small to leave any power
+        { 1, -2, dbToRatio(12), 1, Bound }, // a bias deep in the knee: the quotient alone is +26 dB
+        { 1, 0, 1, 1, -1 },        // a hard knee at 0 dB: ordinary
         { 1, 0.5, 1, 1, -1 },
+        { 1, 0, 1, 0.2, -1 },      // a low gain made up (5), below the bound
     };
     for (const auto& c : cases) {
         CDSPModREZuze k;
@@ -137,7 +141,7 @@ TEST(DSPModREZuze, MakeupGainIsBoundedWhenTheProbesFlatten)
         if (c.expected > 0)
             EXPECT_EQ(m, c.expected) << c.bias << " " << c.knee;
         else
-            EXPECT_LT(m, 1000.0) << c.bias << " " << c.knee;
+            EXPECT_LT(m, Bound) << c.bias << " " << c.knee;
         EXPECT_EQ(m, refLoadLine<double>(c.limit, c.bias, c.knee, c.gain).m);
     }
 
@@ -406,7 +410,7 @@ TEST(DSPModREZuze, MatchesThePlainModel)
                     v[8] = choice.feedback;
                 v[17] = choice.monitor;
                 for (const CKernelSignal& s : signals) {
-                    const RefSignal expected = CRefTube<long double>(v, rate).run(s.samples);
+                    const RefSignal expected = refTubeAsBounded<long double>(v, rate).run(s.samples);
                     for (int chunk : KernelChunks) {
                         CDSPModREZuze k;
                         k.applySlots(v.data(), rate);
@@ -455,7 +459,7 @@ TEST(DSPModREZuze, ExtremeSlotsAndLoudInputsStayFinite)
                 const std::string where = std::string(c.name) + " " + choice.name + " at " + std::to_string(amplitude);
                 ASSERT_TRUE(allFinite(y)) << where;
                 if (amplitude <= 1e3) {
-                    EXPECT_LE(relativeRmsError(y, CRefTube<long double>(v, 48000.0).run(x)), 1e-12) << where;
+                    EXPECT_LE(relativeRmsError(y, refTubeAsBounded<long double>(v, 48000.0).run(x)), 1e-12) << where;
                 }
             }
         }
@@ -588,6 +592,256 @@ TEST(DSPModREZuze, CrossoverAtAndPastHalfTheRateStaysFinite)
                 }
             }
         }
+    }
+}
+
+// ---- Silence: the loop bound, the makeup bound, the feedback integrator's bound ----------------
+
+// The peak over the last second, in dBFS, of a kernel (or the plain model with the crossover gain
+// as set, no bound) fed what played and then noise at -140 dBFS, so that an exact rest cannot hide
+// a loop that would run away: two seconds of it from silence, four after a burst (a crossover
+// filter a hundredth of an octave wide rings for seconds by itself).
+Signal withQuietTail(const Signal& played)
+{
+    Signal x = played;
+    const Signal floor = whiteNoise(played.empty() ? 96000 : 192000, 77, dbToRatio(-140));
+    x.insert(x.end(), floor.begin(), floor.end());
+    return x;
+}
+
+double lastSecondDbfs(const std::vector<double>& y)
+{
+    double peak = 0.0;
+    for (size_t i = y.size() - 48000; i < y.size(); ++i)
+        peak = std::max(peak, std::fabs(y[i]));
+    return 20.0 * std::log10(std::max(peak, 1e-300));
+}
+
+double kernelTailDbfs(const Slots& v, const Signal& played)
+{
+    CDSPModREZuze k;
+    k.applySlots(v.data(), 48000.0);
+    return lastSecondDbfs(runKernel(k, withQuietTail(played), 512));
+}
+
+double unboundedTailDbfs(const Slots& v, const Signal& played)
+{
+    const RefSignal y = CRefTube<long double>(v, 48000.0).run(withQuietTail(played));
+    return lastSecondDbfs(std::vector<double>(y.begin(), y.end()));
+}
+
+struct CSilenceCase {
+    const char* name;
+    Slots slots;
+};
+
+// Settings that played by themselves before the loop was bounded: single biases at either side,
+// the output gain raised in the loop, and shipped voicings after one gesture.
+std::vector<CSilenceCase> runawayCases()
+{
+    const auto with = [](Slots v, std::vector<std::pair<int, double>> changes) {
+        for (const auto& [slot, value] : changes)
+            v[static_cast<size_t>(slot)] = value;
+        return v;
+    };
+    const Slots d = defaultSlots();
+    const auto voicing = [](const char* name) {
+        for (const CVoicing& v : voicings())
+            if (std::string(v.name) == name)
+                return v.slots;
+        return Slots();
+    };
+    return {
+        { "Loadline 1 bias -58 %", with(d, { { 1, -0.58 } }) },
+        { "Loadline 1 bias -200 %", with(d, { { 1, -2.0 } }) },
+        { "Loadline 1 bias +200 %", with(d, { { 1, 2.0 } }) },
+        { "Loadline 2 bias -200 %", with(d, { { 4, -2.0 } }) },
+        { "Loadline 2 bias +59 %", with(d, { { 4, 0.59 } }) },
+        { "Loadline 2 bias +200 %", with(d, { { 4, 2.0 } }) },
+        { "Loadline 1 bias +95.8 %, output gain +8 dB", with(d, { { 1, 0.958 }, { 23, dbToRatio(8) } }) },
+        { "Debass, Load 2 gain reset to 0 dB", with(voicing("Debass"), { { 6, 1.0 } }) },
+        { "Poppy, Load 1 bias reset to 0 %", with(voicing("Poppy"), { { 1, 0.0 } }) },
+        { "Soft, Load 2 gain at -24 dB", with(voicing("Soft"), { { 6, dbToRatio(-24) } }) },
+        { "Medium, Load 2 gain at -24 dB", with(voicing("Medium"), { { 6, dbToRatio(-24) } }) },
+        { "Poppy, Load 2 gain at -24 dB", with(voicing("Poppy"), { { 6, dbToRatio(-24) } }) },
+    };
+}
+
+// Each of them stays silent from silence and falls silent after a loud burst. Where the loop bound
+// scales the crossover gain, the plain model with the gain as set (everything else as the kernel
+// does it) runs away: there it is the bound that silences them; elsewhere the makeup bounds do.
+TEST(DSPModREZuze, SettingsThatPlayedByThemselvesStaySilent)
+{
+    const Signal burst = whiteNoise(24000, 5, 0.5);
+    int bounded = 0;
+    for (const CSilenceCase& c : runawayCases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.slots.size(), static_cast<size_t>(CDSPModREZuze::SlotCount));
+        EXPECT_LE(kernelTailDbfs(c.slots, {}), -90.0) << "from silence";
+        EXPECT_LE(kernelTailDbfs(c.slots, burst), -90.0) << "after a burst";
+        CDSPModREZuze k;
+        k.applySlots(c.slots.data(), 48000.0);
+        if (k.getLoopGain() < k.xoverGain) {
+            ++bounded;
+            EXPECT_GT(std::max(unboundedTailDbfs(c.slots, {}), unboundedTailDbfs(c.slots, burst)), -60.0)
+                << "the unbounded loop runs away";
+        }
+    }
+    EXPECT_GE(bounded, 8);
+}
+
+// The bound never touches the shipped voicings, in any kernel, at the kernels' rates: their crossover
+// gain runs as set, so they render as before.
+TEST(DSPModREZuze, TheLoopBoundLeavesTheShippedVoicingsAlone)
+{
+    for (double rate : KernelRates)
+        for (const CVoicing& voicing : voicings()) {
+            Slots v = voicing.slots;
+            CDSPModREZuze k;
+            k.applySlots(v.data(), rate);
+            EXPECT_EQ(k.getLoopGain(), k.xoverGain) << voicing.name << " at " << rate;
+        }
+}
+
+// Where the bound bites, the scaled loop lies inside both bounds, and only just (the gain is not
+// scaled further than it must be); where it does not, the gains as set already do.
+TEST(DSPModREZuze, TheScaledLoopSitsAtItsBound)
+{
+    const auto loopOf = [](const CDSPModREZuze& k, double xoverGain) {
+        const auto& l1 = k.getLoadLine(0);
+        const auto& l2 = k.getLoadLine(1);
+        CTubeLoop loop;
+        loop.gain = l1.gain, loop.gainDiff = l2.gain - l1.gain;
+        loop.bias = l1.bias, loop.biasDiff = l2.bias - l1.bias;
+        loop.outGain = l1.outGain, loop.outGainDiff = l2.outGain - l1.outGain;
+        loop.thresh = l1.thresh, loop.threshDiff = l2.thresh - l1.thresh;
+        loop.knee = l1.knee, loop.kneeDiff = l2.knee - l1.knee;
+        loop.xoverGain = xoverGain;
+        loop.xoverBias = k.xoverBias;
+        loop.hpCoeff = k.getHighPassCoeff();
+        loop.feedback = k.hpFeedback;
+        // The crossover low-pass as init designs it.
+        const double t = 6.283185307179586 * k.xoverFreq / 48000.0;
+        const double alpha = std::sin(t) * std::sinh(0.34657359027997264 * t * k.xoverBw / std::sin(t));
+        loop.lpB0 = 0.5 * (1.0 - std::cos(t)) / (1.0 + alpha);
+        loop.lpA1 = 2.0 * std::cos(t) / (1.0 + alpha);
+        loop.lpA2 = (alpha - 1.0) / (1.0 + alpha);
+        loop.lpOmega = t;
+        loop.lpQuality = std::sin(t) / (2.0 * alpha);
+        return loop;
+    };
+    int bitten = 0;
+    for (const CSilenceCase& c : runawayCases()) {
+        for (double fb : { 0.0, 1.0 }) {
+            Slots v = c.slots;
+            v[8] = fb;
+            CDSPModREZuze k;
+            k.applySlots(v.data(), 48000.0);
+            const CTubeLoopGains as = tubeLoopGains(loopOf(k, k.getLoopGain()));
+            EXPECT_LE(as.rest, TubeRestBound * (1 + 1e-12)) << c.name << " fb " << fb;
+            EXPECT_LE(as.swing, TubeSwingBound * (1 + 1e-12)) << c.name << " fb " << fb;
+            if (k.getLoopGain() < k.xoverGain) {
+                ++bitten;
+                EXPECT_TRUE(std::fabs(as.rest - TubeRestBound) < 1e-9 || std::fabs(as.swing - TubeSwingBound) < 1e-9)
+                    << c.name << " fb " << fb << ": " << as.rest << " " << as.swing;
+            }
+        }
+    }
+    EXPECT_GT(bitten, 12);
+}
+
+// The feedback mode's integrator never runs faster than MaxFeedbackRate per unit of the larger
+// input gain, however high the DC removal's frequency and the gains; below that it runs as set.
+TEST(DSPModREZuze, TheFeedbackIntegratorStaysSlow)
+{
+    struct {
+        double hpFreq, inGain, gain2;
+        bool bounded;
+    } cases[] = { { 22000, 1, 1, true }, { 2000, dbToRatio(36), 1, true }, { 200, dbToRatio(36), dbToRatio(24), true },
+        { 5, 1, 1, false }, { 6.09, dbToRatio(20), 1, false } };
+    for (const auto& c : cases) {
+        Slots v = defaultSlots();
+        v[7] = c.hpFreq;
+        v[8] = 1.0;
+        v[15] = c.inGain;
+        v[6] = c.gain2;
+        CDSPModREZuze k;
+        k.applySlots(v.data(), 48000.0);
+        const double widest = std::max(k.getLoadLine(0).gain, k.getLoadLine(1).gain);
+        const double asSet = 1.0 - (2.0 - std::cos(6.283185307179586 * c.hpFreq / 48000.0))
+            + std::sqrt(std::pow(2.0 - std::cos(6.283185307179586 * c.hpFreq / 48000.0), 2) - 1.0);
+        if (c.bounded)
+            EXPECT_DOUBLE_EQ(k.getHighPassCoeff() * widest, CDSPModREZuze::MaxFeedbackRate) << c.hpFreq;
+        else
+            EXPECT_DOUBLE_EQ(k.getHighPassCoeff(), asSet) << c.hpFreq;
+        EXPECT_LE(kernelTailDbfs(v, whiteNoise(24000, 6, 0.5)), -90.0) << c.hpFreq << " " << c.inGain;
+    }
+}
+
+// Line 2's makeup gain makes up for its saturation when it is driven harder than line 1, but not
+// for a gain below line 1's: there it is the makeup line 1's gain would give it.
+TEST(DSPModREZuze, LineTwoBelowLineOneIsNotMadeUp)
+{
+    for (double gain2 : { dbToRatio(-24), dbToRatio(-6), 1.0, dbToRatio(6), dbToRatio(24) }) {
+        Slots v = defaultSlots();
+        v[6] = gain2;
+        v[15] = dbToRatio(3);
+        CDSPModREZuze k;
+        k.applySlots(v.data(), 48000.0); // no correction, no output gain: the record holds the makeup
+        const auto& l2 = k.getLoadLine(1);
+        const double atOwn = CDSPModREZuze::makeupGain(l2.gain, l2.bias, l2.thresh, l2.knee);
+        const double atLine1 = CDSPModREZuze::makeupGain(k.getLoadLine(0).gain, l2.bias, l2.thresh, l2.knee);
+        EXPECT_DOUBLE_EQ(l2.outGain, gain2 < 1.0 ? atLine1 : atOwn) << gain2;
+        if (gain2 < 1.0) {
+            EXPECT_LT(l2.outGain, atOwn) << gain2;
+        }
+    }
+}
+
+// "Harder" runs line 2 a quarter of line 1's gain: its earlier form (line-1 output gain off, an
+// output gain of 0.7413) relied on line 2's makeup making up for that. Its stored form sets the
+// same two output gains through the line-1 output gain, and renders as the earlier form did.
+TEST(DSPModREZuze, HarderRendersAsItsEarlierForm)
+{
+    Slots earlier;
+    for (const CVoicing& v : voicings())
+        if (std::string(v.name) == "Harder")
+            earlier = v.slots;
+    ASSERT_FALSE(earlier.empty());
+    ASSERT_EQ(earlier[19], 1.0);
+    const Slots stored = earlier;
+    earlier[18] = 1.0;
+    earlier[19] = 0.0;
+    earlier[23] = 0.7413102413009175;
+    const Signal x = kernelSignals(8192, 48000.0)[0].samples;
+    CDSPModREZuze k;
+    k.applySlots(stored.data(), 48000.0);
+    EXPECT_LE(relativeRmsError(runKernel(k, x, 512), CRefTube<long double>(earlier, 48000.0, -1.0, true).run(x)), 1e-12);
+    // Without the change of form, the earlier values would now sound otherwise.
+    k.applySlots(earlier.data(), 48000.0);
+    EXPECT_GT(relativeRmsError(runKernel(k, x, 512), CRefTube<long double>(earlier, 48000.0, -1.0, true).run(x)), 0.1);
+}
+
+// Two channels in one pass match each alone where the bound scales the loop, too.
+TEST(DSPModREZuze, PairedChannelsMatchWhereTheLoopIsBounded)
+{
+    const std::vector<CSilenceCase> cases = runawayCases();
+    const Signal x = whiteNoise(3000, 81, 0.5), z = whiteNoise(3000, 82, 0.3);
+    for (size_t i = 0; i < 7; ++i) { // the single settings, each bounded
+        CDSPModREZuze a, b, pa, pb;
+        const CSilenceCase& other = cases[(i + 1) % 7];
+        a.applySlots(cases[i].slots.data(), 48000.0);
+        pa.applySlots(cases[i].slots.data(), 48000.0);
+        b.applySlots(other.slots.data(), 48000.0);
+        pb.applySlots(other.slots.data(), 48000.0);
+        ASSERT_LT(a.getLoopGain(), a.xoverGain) << cases[i].name;
+        const Signal ya = runKernel(a, x, 512), yb = runKernel(b, z, 512);
+        Signal pairA(x.size()), pairB(z.size());
+        forEachChunk(x.size(), 512, [&](size_t at, int n) {
+            CDSPModREZuze::processPair(pa, x.data() + at, pairA.data() + at, pb, z.data() + at, pairB.data() + at, n);
+        });
+        EXPECT_EQ(pairA, ya) << cases[i].name;
+        EXPECT_EQ(pairB, yb) << cases[i].name;
     }
 }
 

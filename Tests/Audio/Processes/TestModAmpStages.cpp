@@ -143,7 +143,7 @@ TEST_F(AmpStagesTest, TubeMatchesTheModelForEveryVoicingAndKernel)
                     CAudioProcessBase* node = make("modREZuzeQuick");
                     setSlots(node, TubeParams, v);
                     expectMatches(node, rate, chunk, false,
-                        [&](const CSignals& in, int c) { return tubetest::CRefTube<long double>(v, rate).run(in[c]); },
+                        [&](const CSignals& in, int c) { return tubetest::refTubeAsBounded<long double>(v, rate).run(in[c]); },
                         1e-12,
                         std::string(voicing.name) + " " + choice.name + " at " + std::to_string(rate) + " chunk "
                             + std::to_string(chunk));
@@ -309,8 +309,8 @@ TEST_F(AmpStagesTest, TubeChangeCrossfadesBetweenTheTwoStages)
         };
         const std::vector<double> tail(in[0].begin() + change, in[0].end());
         const std::vector<double> oldAlone = runAlone(before, in[0]), freshAlone = runAlone(after, tail);
-        const testsupport::RefSignal oldModel = tubetest::CRefTube<long double>(before, rate).run(in[0]);
-        const testsupport::RefSignal freshModel = tubetest::CRefTube<long double>(after, rate).run(tail);
+        const testsupport::RefSignal oldModel = tubetest::refTubeAsBounded<long double>(before, rate).run(in[0]);
+        const testsupport::RefSignal freshModel = tubetest::refTubeAsBounded<long double>(after, rate).run(tail);
         // The fade's weights as the node forms them (its recursion drifts from the cosine by
         // about 1e-12 over 700 samples).
         std::vector<double> mixed(n);

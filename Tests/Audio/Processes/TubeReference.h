@@ -2,6 +2,7 @@
 // The tube stage's slot tables (defaults, the ten factory voicings, the kernel choices) and a
 // plain long-double model of its per-sample formulas, written from the formulas, not from the
 // kernel: shared by the kernel's and the node's tests.
+#include "CDSPModREZuze.h"
 #include "KernelSignals.h"
 
 #include <algorithm>
@@ -28,13 +29,16 @@ struct CVoicing {
 };
 
 // The factory voicings in slot order (the monitor slot 17 off; "Hard" stores no overall gain).
+// "Harder" sets its two lines' output gains through the line-1 output gain (its line 2 runs below
+// line 1's gain, whose makeup no longer makes up for that): the same gains as its earlier form
+// with that switch off, an output gain of 0.7413 and a line-1 output gain of 1.
 inline const std::vector<CVoicing>& voicings()
 {
     static const std::vector<CVoicing> list = {
         { "Soft", { 4.263600992081419, -1.4344910410135807, 3.9810717055349727, 9.999999999999998, -0.15744413864783247, 55.01066447291029, 1.7225276739744948, 4.4822038226864125, 0, 0, 21000, 0.05688452421626817, 0.06712138416863933, 64.90547620259481, 0.05827089141425847, 1, 0, 0, 4.263600992081409, 1, 0.4023108604860379, -0.13120344887319346, -0.059041551992936925, 1.1748975549395295 } },
         { "Medium", { 4.306753376603702, 0.2654462172104721, 999.9999999999998, 4.811250111203636, 2, 3.05188942686863, 4.668072465438112, 4.2904242691003445, 0, 0, 21000, 0.07243640513856345, -0.9009303489292609, 1536.1545816950422, 1.8402292464678416, 1, 0, 0, 3.058107591307808, 0, 0.2793760832622687, 0, -0.014401719291642467, 0.4559015124043506 } },
         { "Hard", { 5.884734857494474, 0.07872206932391634, 6.653434151880308, 3.5211217096250724, 0.13995034546473972, 5.843273437432764, 1.7753604992897765, 1.535335371247161, 1, 0, 21000, 0.07930816906897642, 0.586042071633597, 132.67441996239347, 2, 1, 0, 0, 0.739258881938613, 1, 0, -0.2624068977463867, 0.07872206932391612, 1 } },
-        { "Harder", { 1.6712670969050594, 0.22741931138020188, 294.8825995566538, 1.6881821789071119, -0.21401210712974694, 1.719025194088473, 0.24915186086857116, 2.958514290986152, 0, 0, 21000, 0.35919904067592734, -0.7522331068729753, 65.90036928044555, 1.6722024816718981, 1, 0, 0, 1, 0, 0, -0.17, 0.0933529833985236, 0.7413102413009175 } },
+        { "Harder", { 1.6712670969050594, 0.22741931138020188, 294.8825995566538, 1.6881821789071119, -0.21401210712974694, 1.719025194088473, 0.24915186086857116, 2.958514290986152, 0, 0, 21000, 0.35919904067592734, -0.7522331068729753, 65.90036928044555, 1.6722024816718981, 1, 0, 0, 0.26099570959749924, 1, 0, -0.17, 0.0933529833985236, 1.5200313631031313 } },
         { "Poppy", { 6.84429349397283, 0.4985731057181342, 111.8858062296497, 4.513335152038521, 0.7084986239152444, 113.58871018833982, 1.062284121178174, 1.8692370484505443, 1, 1, 15128.08955197587, 0.6572673602655967, 0.20117862160556332, 3092.674901890687, 3.562274756845336, 1, 0, 0, 4.136720797034328, 1, 0, -0.0984025866548951, 0.04828602589578801, 0.6356160084437515 } },
         { "Bright", { 3.485841120123726, 0.9009303489292608, 2.8989209889936216, 5.110914596148335, 0.5860420716335972, 559.5363270460815, 2.1281812970063294, 5.223497189971706, 0, 0, 21000, 0.9734340856900019, 0.3848634500280339, 222.54019070008843, 0.07769162145268417, 1, 0, 0, 2.7931337091974697, 1, 0.0852822417675757, -0.22304586308442875, 0.09785342619589943, 1.3489628825916535 } },
         { "Warm", { 3.9810717055349727, -0.3396093073382601, 608.8880121984272, 6.908138477555013, -0.2099255181971088, 999.9999999999998, 1.4369582119763842, 6.0873900369147105, 0, 1, 14800.909602429907, 3.068171666887026, 0.7682072403240252, 402.77476422650426, 2.0657800745254526, 1, 0, 0, 1, 0, 0, -0.16095341965262688, 0, 0.9772372209558107 } },
@@ -80,6 +84,21 @@ struct CRefLine {
     T g, z, m, a, b;
 };
 
+// The makeup gain: the probes' power over that of the shaped probes less the rest output, at most
+// 8 (+18 dB).
+template <class T>
+T refMakeup(T gain, T z, T a, T b)
+{
+    const T e = refClip(z, a, b);
+    T p = 0.0, q = 0.0;
+    for (T v : { -0.6, -0.3, -0.15, -0.075, 0.6, 0.3, 0.15, 0.075 }) {
+        p += v * v;
+        const T d = refClip(v * gain + z, a, b) - e;
+        q += d * d;
+    }
+    return q * T(64.0) > p ? std::sqrt(p / q) : T(8.0);
+}
+
 template <class T>
 CRefLine<T> refLoadLine(T limit, T bias, T knee, T gain)
 {
@@ -88,35 +107,37 @@ CRefLine<T> refLoadLine(T limit, T bias, T knee, T gain)
     l.b = limit - l.a;
     l.z = bias * limit;
     l.g = gain;
-    const T e = refClip(l.z, l.a, l.b);
-    T p = 0.0, q = 0.0;
-    for (T v : { -0.6, -0.3, -0.15, -0.075, 0.6, 0.3, 0.15, 0.075 }) {
-        p += v * v;
-        const T d = refClip(v * gain + l.z, l.a, l.b) - e;
-        q += d * d;
-    }
-    l.m = (!std::isfinite(q) || q <= p * 1e-6) ? T(1000.0) : std::min(std::sqrt(p / q), T(1000.0));
+    l.m = refMakeup(gain, l.z, l.a, l.b);
     return l;
 }
 
 // The whole stage from slot values. The settings become coefficients in double, as the product
 // evaluates them (for low frequencies the one-pole formula cancels, and its double result is what
-// defines the stage); the per-sample formulas then run in T.
+// defines the stage); the per-sample formulas then run in T. The crossover gain the loop runs
+// with is the kernel's (getLoopGain: the slot's value unless the loop bound scaled it, which the
+// stability tests check on their own); by default the slot's.
 template <class T>
 class CRefTube {
 public:
-    CRefTube(const Slots& v, double rate)
+    // madeUpBelow: line 2 below line 1's gain made up in full, as the stage once did.
+    CRefTube(const Slots& v, double rate, double loopGain = -1.0, bool madeUpBelow = false)
     {
         using D = double;
         const D pi2 = 6.283185307179586;
         CRefLine<D> l1 = refLoadLine<D>(v[0], v[1] + v[16], v[2], v[15]);
         CRefLine<D> l2 = refLoadLine<D>(v[3], v[4] + v[16], v[5], v[15] * v[6]);
+        // Line 2 below line 1's gain is made up only as far as line 1's gain would be.
+        if (l2.g < l1.g && !madeUpBelow)
+            l2.m = refMakeup<D>(l1.g, l2.z, l2.a, l2.b);
         fb = v[8] >= 0.5;
         monitor = v[17] >= 0.5;
-        xg = v[11];
+        xg = loopGain >= 0.0 ? loopGain : v[11];
         xb = v[12];
         const D d = 2.0 - std::cos(pi2 * v[7] / rate);
         h = 1.0 - d + std::sqrt(d * d - 1.0);
+        // The feedback integrator runs at most at 0.5 / (the larger input gain).
+        if (fb && h * std::max(l1.g, l2.g) > 0.5)
+            h = 0.5 / std::max(l1.g, l2.g);
         D lp = 1.0;
         if (v[9] >= 0.5) {
             const D w = pi2 * v[10] / rate;
@@ -208,5 +229,14 @@ private:
     T xg = 0, xb = 0, h = 0, c = 1, b0 = 0, b1 = 0, a1 = 0, a2 = 0;
     T s1 = 0, s2 = 0, q = 0, yp = 0, p1 = 0, p2 = 0;
 };
+
+// The model with the crossover gain the kernel's loop bound leaves for these slots.
+template <class T>
+CRefTube<T> refTubeAsBounded(const Slots& v, double rate)
+{
+    CDSPModREZuze k;
+    k.applySlots(v.data(), rate);
+    return CRefTube<T>(v, rate, k.getLoopGain());
+}
 
 } // namespace lumo::tubetest

@@ -20,6 +20,9 @@ struct ListPreset {
 
 using PresetList = std::vector<ListPreset>;
 
+// "Harder" runs line 2 below line 1's gain, whose makeup no longer makes up for that: its two
+// output gains are set through the line-1 output gain instead (the same gains as with that
+// switch off, an output gain of 0.7413 and a line-1 output gain of 1).
 inline PresetList rezuzePresets()
 {
     return {
@@ -33,7 +36,7 @@ inline PresetList rezuzePresets()
          {{"limit1", 5.884734857494474}, {"bias1", 0.07872206932391634}, {"knee1", 6.653434151880308}, {"limit2", 3.5211217096250724}, {"bias2", 0.13995034546473972}, {"knee2", 5.843273437432764}, {"gain2", 1.7753604992897765}, {"hpfreq", 1.535335371247161}, {"hpfeedback", 1}, {"lpenable", 0}, {"lpfreq", 21000}, {"xovergain", 0.07930816906897642}, {"xoverbias", 0.586042071633597}, {"xoverfltfreq", 132.67441996239347}, {"xoverfltbw", 2}, {"ingain", 1}, {"inbias", 0}, {"outgain1", 0.739258881938613}, {"ogenable", 1}, {"outgaincorr1", 0}, {"outgaincorr2", -0.2624068977463867}, {"outgaincorr3", 0.07872206932391612}, {"mode-name", 0, "User"}},
          {"outgain"}},
         {"Harder",
-         {{"limit1", 1.6712670969050594}, {"bias1", 0.22741931138020188}, {"knee1", 294.8825995566538}, {"limit2", 1.6881821789071119}, {"bias2", -0.21401210712974694}, {"knee2", 1.719025194088473}, {"gain2", 0.24915186086857116}, {"hpfreq", 2.958514290986152}, {"hpfeedback", 0}, {"lpenable", 0}, {"lpfreq", 21000}, {"xovergain", 0.35919904067592734}, {"xoverbias", -0.7522331068729753}, {"xoverfltfreq", 65.90036928044555}, {"xoverfltbw", 1.6722024816718981}, {"ingain", 1}, {"inbias", 0}, {"outgain1", 1}, {"ogenable", 0}, {"outgaincorr1", 0}, {"outgaincorr2", -0.17}, {"outgaincorr3", 0.0933529833985236}, {"outgain", 0.7413102413009175}, {"mode-name", 0, "User"}},
+         {{"limit1", 1.6712670969050594}, {"bias1", 0.22741931138020188}, {"knee1", 294.8825995566538}, {"limit2", 1.6881821789071119}, {"bias2", -0.21401210712974694}, {"knee2", 1.719025194088473}, {"gain2", 0.24915186086857116}, {"hpfreq", 2.958514290986152}, {"hpfeedback", 0}, {"lpenable", 0}, {"lpfreq", 21000}, {"xovergain", 0.35919904067592734}, {"xoverbias", -0.7522331068729753}, {"xoverfltfreq", 65.90036928044555}, {"xoverfltbw", 1.6722024816718981}, {"ingain", 1}, {"inbias", 0}, {"outgain1", 0.26099570959749924}, {"ogenable", 1}, {"outgaincorr1", 0}, {"outgaincorr2", -0.17}, {"outgaincorr3", 0.0933529833985236}, {"outgain", 1.5200313631031313}, {"mode-name", 0, "User"}},
          {}},
         {"Poppy",
          {{"limit1", 6.84429349397283}, {"bias1", 0.4985731057181342}, {"knee1", 111.8858062296497}, {"limit2", 4.513335152038521}, {"bias2", 0.7084986239152444}, {"knee2", 113.58871018833982}, {"gain2", 1.062284121178174}, {"hpfreq", 1.8692370484505443}, {"hpfeedback", 1}, {"lpenable", 1}, {"lpfreq", 15128.08955197587}, {"xovergain", 0.6572673602655967}, {"xoverbias", 0.20117862160556332}, {"xoverfltfreq", 3092.674901890687}, {"xoverfltbw", 3.562274756845336}, {"ingain", 1}, {"inbias", 0}, {"outgain1", 4.136720797034328}, {"ogenable", 1}, {"outgaincorr1", 0}, {"outgaincorr2", -0.0984025866548951}, {"outgaincorr3", 0.04828602589578801}, {"outgain", 0.6356160084437515}, {"mode-name", 0, "User"}},

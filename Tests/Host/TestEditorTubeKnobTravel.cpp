@@ -1,0 +1,246 @@
+// The tube stage's four knobs of the main window, each dragged where the window draws it from one
+// end of its travel to the other in tenths, with a plucked guitar phrase played through the
+// instance at every step: each step moves the stored value a tenth of the way and shows it in the
+// knob's read-out, each step changes what the phrase sounds like audibly, and each knob goes the
+// way its caption says. The phrase is a plucked-string model written here, not one of the inputs
+// the ranges were chosen on.
+// First: it names ::testing before the host's headers bring their own namespaces in.
+#include "DrawnControlFinder.h"
+
+#include "MainWindowBoxes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace dravelhost::test {
+namespace {
+
+using mainwindow::AmpKnob;
+
+constexpr double Rate = 48000.0;
+constexpr int Block = 512;
+// Blocks of silence before each phrase, so that the tails of the step before (the cabinet's
+// impulse is under half a second) have played out and every step starts alike.
+constexpr int SettleBlocks = 64;
+// Neighbouring steps differ by at least this much: their difference is 30 dB below the phrase,
+// as large as a level change of 0.27 dB or 3 % of added distortion, which a listener hears
+// switching between the two.
+constexpr double AudibleDb = -30.0;
+
+// Four notes of a low riff (E2, A2, D3, G3, 0.35 s each) from a Karplus-Strong string: a
+// delay line of one period filled with noise, each pass averaging neighbours and losing a little.
+std::vector<float> pluckedPhrase()
+{
+    const double notes[] = { 82.41, 110.0, 146.83, 196.0 };
+    const size_t noteLength = static_cast<size_t>(0.35 * Rate);
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<double> burst(-1.0, 1.0);
+    std::vector<double> out(noteLength * 4, 0.0);
+    for (size_t n = 0; n < 4; ++n) {
+        std::vector<double> line(static_cast<size_t>(Rate / notes[n]));
+        for (double& v : line)
+            v = burst(rng);
+        for (size_t i = 0, at = 0; i < noteLength; ++i, at = (at + 1) % line.size()) {
+            const double next = line[(at + 1) % line.size()];
+            out[n * noteLength + i] += line[at];
+            line[at] = 0.996 * 0.5 * (line[at] + next);
+        }
+    }
+    double peak = 0.0;
+    for (double v : out)
+        peak = std::max(peak, std::fabs(v));
+    std::vector<float> phrase(out.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        phrase[i] = static_cast<float>(0.5 * out[i] / peak); // -6 dBFS, as a guitar picked hard
+    return phrase;
+}
+
+// The mean square after the loudness weighting of ITU-R BS.1770 at 48 kHz (its shelf and its
+// high-pass), in dB: ungated, so loudness less the gates.
+double weightedLevel(const std::vector<float>& x)
+{
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0, u1 = 0, u2 = 0, v1 = 0, v2 = 0, sum = 0;
+    for (float sample : x) {
+        const double in = sample;
+        const double shelf = 1.53512485958697 * in - 2.69169618940638 * x1 + 1.19839281085285 * x2
+            + 1.69065929318241 * y1 - 0.73248077421585 * y2;
+        x2 = x1, x1 = in, y2 = y1, y1 = shelf;
+        const double high = shelf - 2.0 * u1 + u2 + 1.99004745483398 * v1 - 0.99007225036621 * v2;
+        u2 = u1, u1 = shelf, v2 = v1, v1 = high;
+        sum += high * high;
+    }
+    return -0.691 + 10.0 * std::log10(std::max(sum / static_cast<double>(x.size()), 1e-30));
+}
+
+double rms(const std::vector<float>& x)
+{
+    double sum = 0.0;
+    for (float v : x)
+        sum += static_cast<double>(v) * v;
+    return std::sqrt(sum / static_cast<double>(x.size()));
+}
+
+// How far two renders differ: the difference's level re the second's, in dB.
+double differenceDb(const std::vector<float>& a, const std::vector<float>& b)
+{
+    std::vector<float> d(a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        d[i] = a[i] - b[i];
+    return 20.0 * std::log10(std::max(rms(d), 1e-30) / std::max(rms(b), 1e-30));
+}
+
+// Which way the render leans: its third moment over the cube of its RMS. A bias clips one half of
+// the waveform first, so the render's larger swings lie on the other side.
+double skew(const std::vector<float>& x)
+{
+    double m2 = 0.0, m3 = 0.0;
+    for (float v : x) {
+        m2 += static_cast<double>(v) * v;
+        m3 += static_cast<double>(v) * v * v;
+    }
+    const double n = static_cast<double>(x.size());
+    return (m3 / n) / std::pow(std::max(m2 / n, 1e-30), 1.5);
+}
+
+struct TubeKnob {
+    const AmpKnob* knob;
+    bool gain; // a gain: louder as it is turned up; otherwise a bias
+};
+
+class EditorTubeKnobTravel : public DrawnControlTest {
+protected:
+    EditorTubeKnobTravel() : DrawnControlTest("dravel-tube-travel") { }
+
+    static std::string path(const AmpKnob& knob) { return std::string("ui.main-window.") + knob.panel + "." + knob.name; }
+
+    // The knob's place from 0 (bottom of its travel) to 1 (top), as the engine holds it.
+    double travelOf(const AmpKnob& knob)
+    {
+        auto param = fixtureEntry<DravelProductParamProc>(DRAVEL_PRODUCT_PARAM);
+        DravelProductParamState state;
+        if (param == nullptr || !param(session->instance()->editor(), (path(knob) + ".knob-base.ui-param").c_str(), &state)
+            || state.found == 0)
+            return NAN;
+        return state.bridge;
+    }
+
+    double shown(const AmpKnob& knob)
+    {
+        const std::string text = attr(path(knob) + ".knob-base.knob-labels.readout", "title");
+        return text.empty() || text == "<missing>" ? NAN : std::stod(text);
+    }
+
+    // A press at the middle of what the knob draws, a drag of dy units (down positive) in two
+    // moves, the release there and the pointer away.
+    void drag(const PixelBox& box, double dy)
+    {
+        const double x = box.centreX(), y = box.centreY();
+        run({ "move " + frontPoint(x, y), "frames 1", "press L " + frontPoint(x, y),
+            "move " + frontPoint(x, y + dy / 2 * scale), "move " + frontPoint(x, y + dy * scale), "frames 1",
+            "release L " + frontPoint(x, y + dy * scale), "frames 2", "move " + restPoint(), "frames 2" });
+    }
+
+    // Silence until every tail has played out, then the phrase into both inputs; the left output
+    // while the phrase plays.
+    std::vector<float> play(const std::vector<float>& phrase)
+    {
+        std::vector<float> inLeft(Block), inRight(Block), outLeft(Block), outRight(Block), out;
+        float* inputs[] = { inLeft.data(), inRight.data() };
+        float* outputs[] = { outLeft.data(), outRight.data() };
+        for (int b = 0; b < SettleBlocks; ++b) {
+            std::fill(inLeft.begin(), inLeft.end(), 0.0f);
+            std::fill(inRight.begin(), inRight.end(), 0.0f);
+            EXPECT_TRUE(session->instance()->process(inputs, outputs, Block)) << session->instance()->error();
+        }
+        for (size_t at = 0; at + Block <= phrase.size(); at += Block) {
+            std::copy(phrase.begin() + at, phrase.begin() + at + Block, inLeft.begin());
+            std::copy(phrase.begin() + at, phrase.begin() + at + Block, inRight.begin());
+            EXPECT_TRUE(session->instance()->process(inputs, outputs, Block)) << session->instance()->error();
+            out.insert(out.end(), outLeft.begin(), outLeft.end());
+        }
+        return out;
+    }
+};
+
+// Each knob from the bottom of its travel to the top in ten drags: each moves the knob a tenth of
+// the way (its read-out rising with it) and changes the phrase audibly, and the gains make the
+// stage louder at every step. The biases have no louder side: which way they go shows in which
+// half of the waveform they clip first, heard without the cabinet, whose phase turns the
+// waveform's shape about. With the cabinet switched off at its button, each bias at the bottom of
+// its travel, at its middle and at its top: turned up, it clips the positive half-waves first and
+// the render leans the other way, from up to down.
+TEST_F(EditorTubeKnobTravel, EachKnobEndToEndInTenthsIsAudibleAndGoesAsCaptioned)
+{
+    const TubeKnob knobs[] = { { &mainwindow::AmpKnobs[0], true }, { &mainwindow::AmpKnobs[1], false },
+        { &mainwindow::AmpKnobs[2], false }, { &mainwindow::AmpKnobs[3], true } };
+    const std::vector<float> phrase = pluckedPhrase();
+    std::vector<PixelBox> boxes;
+    std::vector<double> perUnit;
+    for (const TubeKnob& t : knobs) {
+        const AmpKnob& knob = *t.knob;
+        SCOPED_TRACE(knob.name);
+        boxes.push_back(drawnBoxInPlace(path(knob) + ".knob-base"));
+        const PixelBox& box = boxes.back();
+        ASSERT_FALSE(box.empty()) << "drawn";
+
+        // Down past the bottom of the travel: the knob stops there. Then a trial drag up tells
+        // how far a tenth of the travel is.
+        drag(box, 1000);
+        ASSERT_NEAR(travelOf(knob), 0.0, 1e-9) << "at the bottom";
+        drag(box, -60);
+        perUnit.push_back(travelOf(knob) / 60.0);
+        ASSERT_GT(perUnit.back(), 0.0) << "a drag up turns the knob up";
+        drag(box, 1000);
+        ASSERT_NEAR(travelOf(knob), 0.0, 1e-9);
+
+        std::vector<std::vector<float>> renders { play(phrase) };
+        std::vector<double> values { shown(knob) };
+        for (int step = 1; step <= 10; ++step) {
+            SCOPED_TRACE(step);
+            drag(box, -(step / 10.0 - travelOf(knob)) / perUnit.back());
+            EXPECT_NEAR(travelOf(knob), step / 10.0, 0.01) << "a tenth of the travel further";
+            values.push_back(shown(knob));
+            renders.push_back(play(phrase));
+            EXPECT_GT(values[step], values[step - 1]) << "the read-out rises";
+            EXPECT_GE(differenceDb(renders[step], renders[step - 1]), AudibleDb) << "an audible step";
+            if (t.gain) {
+                EXPECT_GT(weightedLevel(renders[step]), weightedLevel(renders[step - 1]) + 0.1)
+                    << "turned up, the stage plays louder";
+            }
+        }
+        // Back to the default for the next knob: a double-click.
+        const std::string at = frontPoint(box.centreX(), box.centreY());
+        run({ "move " + at, "frames 1", "press L " + at + " 2", "release L " + at, "frames 2", "move " + restPoint(),
+            "frames 2" });
+    }
+
+    click(mainwindow::CabinetSwitch);
+    ASSERT_EQ(normalized("CabEnab"), 0.0) << "the cabinet off";
+    for (size_t k = 0; k < std::size(knobs); ++k) {
+        if (knobs[k].gain)
+            continue;
+        SCOPED_TRACE(knobs[k].knob->name);
+        drag(boxes[k], 1000);
+        const double bottom = skew(play(phrase));
+        drag(boxes[k], -0.5 / perUnit[k]);
+        ASSERT_NEAR(travelOf(*knobs[k].knob), 0.5, 0.01);
+        const double middle = skew(play(phrase));
+        drag(boxes[k], -1000);
+        ASSERT_NEAR(travelOf(*knobs[k].knob), 1.0, 1e-9);
+        const double top = skew(play(phrase));
+        EXPECT_GT(bottom, middle);
+        EXPECT_GT(middle, top);
+        EXPECT_GT(bottom, 0.0);
+        EXPECT_LT(top, 0.0);
+        const std::string at = frontPoint(boxes[k].centreX(), boxes[k].centreY());
+        run({ "move " + at, "frames 1", "press L " + at + " 2", "release L " + at, "frames 2", "move " + restPoint(),
+            "frames 2" });
+        ASSERT_NEAR(travelOf(*knobs[k].knob), 0.5, 1e-9) << "back to its default, the middle";
+    }
+}
+
+} // namespace
+} // namespace dravelhost::test

@@ -1,0 +1,415 @@
+// The tube stage (Type 1) through the product's own graph, descriptions and shipped tube presets.
+// With nothing played it stays silent whatever is stored in it (each parameter at either end of
+// its declared range; each shipped preset with each of its four knobs at either end or at its
+// default), and it falls silent after the guitar stops; a seeded sample of the whole space of its
+// parameters, drawn through the product's own ranges and converters, runs on the stage's kernel
+// beside it. "Silent" is a peak at or below -90 dBFS over the last second of two. Its gains go the
+// way they are named, on the guitar DI.
+#include "ProductCoreFixture.h"
+
+#include "BundleRenderer.h"
+#include "CAudioParamConverter.h"
+#include "CAudioPreset.h"
+#include "CAudioPresetBank.h"
+#include "CDSPModREZuze.h"
+#include "CMemoryReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace lumo::producttest {
+namespace {
+
+constexpr double Rate = 48000.0;
+constexpr double SilentDbfs = -90.0;
+const std::string TubePath = "plugin.modMain.modDravel.rezuze-params.";
+
+// The stage's parameters in the kernel's slot order; "xovermon" (17) is not stored.
+const char* const TubeParams[CDSPModREZuze::SlotCount] = { "limit1", "bias1", "knee1", "limit2", "bias2", "knee2",
+    "gain2", "hpfreq", "hpfeedback", "lpenable", "lpfreq", "xovergain", "xoverbias", "xoverfltfreq", "xoverfltbw",
+    "ingain", "inbias", "xovermon", "outgain1", "ogenable", "outgaincorr1", "outgaincorr2", "outgaincorr3",
+    "outgain" };
+constexpr int MonitorSlot = 17;
+// The four the main window shows as knobs.
+const char* const TubeKnobs[] = { "ingain", "inbias", "bias1", "gain2" };
+
+double dbfs(double x) { return 20.0 * std::log10(std::max(x, 1e-30)); }
+
+double peakFrom(const std::vector<float>& x, size_t from)
+{
+    double peak = 0.0;
+    for (size_t i = from; i < x.size(); ++i)
+        peak = std::max(peak, std::fabs(static_cast<double>(x[i])));
+    return peak;
+}
+
+// The mean square after the loudness weighting of ITU-R BS.1770 at 48 kHz (its shelf and its
+// high-pass), in dB: loudness without the gates.
+template <class Sample>
+double weightedLevel(const std::vector<Sample>& x)
+{
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0, u1 = 0, u2 = 0, v1 = 0, v2 = 0, sum = 0;
+    for (Sample sample : x) {
+        const double in = sample;
+        const double shelf = 1.53512485958697 * in - 2.69169618940638 * x1 + 1.19839281085285 * x2
+            + 1.69065929318241 * y1 - 0.73248077421585 * y2;
+        x2 = x1, x1 = in, y2 = y1, y1 = shelf;
+        const double high = shelf - 2.0 * u1 + u2 + 1.99004745483398 * v1 - 0.99007225036621 * v2;
+        u2 = u1, u1 = shelf, v2 = v1, v1 = high;
+        sum += high * high;
+    }
+    return -0.691 + 10.0 * std::log10(std::max(sum / static_cast<double>(x.size()), 1e-30));
+}
+
+const std::vector<float>& guitarDI()
+{
+    static const std::vector<float> samples = dravelmeasure::readWave(DRAVEL_TEST_GUITAR_DI);
+    return samples;
+}
+
+// The first stored number of a preset item (the value of group 0, element 0).
+bool firstNumber(const CAudioPresetItem& item, double& value)
+{
+    CMemoryReader reader(item.data);
+    CString name;
+    int version = 0, size = 0, type = 0, groups = 0, count = 0;
+    return reader.readString(name) == 0 && reader.readInt32(version) == 0 && reader.readInt32(size) == 0
+        && reader.readInt32(type) == 0 && reader.readInt32(groups) == 0 && type == 0 && groups > 0
+        && reader.readInt32(count) == 0 && count > 0 && reader.readDouble(value) == 0;
+}
+
+struct CTubePreset {
+    std::string name;
+    std::vector<std::pair<std::string, double>> values;
+};
+
+// The shipped tube presets, as the product embeds them.
+std::vector<CTubePreset> shippedTubePresets()
+{
+    CAudioPresetBank::CBankList banks;
+    const std::string file = std::string(DRAVEL_TEST_PRESET_DIR) + "/AppDataLocal_rezuze-presets";
+    EXPECT_EQ(CAudioPreset::readFile(CString(file.c_str()), CAudioPresetBank::ListTag,
+                  [&](CInputStream& stream) { return CAudioPresetBank::importList(stream, banks); }),
+        0);
+    std::vector<CTubePreset> presets;
+    if (banks.getCount() != 1)
+        return presets;
+    for (int i = 0; i < banks[0].getItemCount(); ++i) {
+        CTubePreset preset { banks[0][i].name.getASCIIPtr(), {} };
+        for (auto it = banks[0][i].items.begin(); it != banks[0][i].items.end(); ++it) {
+            double value = 0.0;
+            if (firstNumber(it.value(), value))
+                preset.values.emplace_back(it.key().getASCIIPtr(), value);
+        }
+        presets.push_back(preset);
+    }
+    return presets;
+}
+
+// The peak over the last second of two seconds of the input through the stage's kernel, in dBFS.
+double kernelLastSecondDbfs(const std::vector<double>& slots, const std::vector<double>& in)
+{
+    CDSPModREZuze k;
+    k.applySlots(slots.data(), Rate);
+    std::vector<double> out(in.size());
+    for (size_t at = 0; at < in.size(); at += 512)
+        k.process(in.data() + at, out.data() + at, static_cast<int>(std::min<size_t>(512, in.size() - at)));
+    double peak = 0.0;
+    for (size_t i = in.size() / 2; i < in.size(); ++i)
+        peak = std::max(peak, std::fabs(out[i]));
+    return dbfs(peak);
+}
+
+// Two seconds of uniform noise at a peak level, the same for every state.
+const std::vector<double>& kernelNoise(double peakDbfs)
+{
+    static std::vector<std::pair<double, std::vector<double>>> made;
+    for (const auto& [level, x] : made)
+        if (level == peakDbfs)
+            return x;
+    std::vector<double> x(2 * static_cast<size_t>(Rate));
+    std::mt19937 source(11);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    const double amplitude = std::pow(10.0, peakDbfs / 20.0);
+    for (double& v : x)
+        v = amplitude * dist(source);
+    made.emplace_back(peakDbfs, std::move(x));
+    return made.back().second;
+}
+
+// Noise at -140 dBFS on the kernel: silent, or the noise amplified (20 dB less from 20 dB less).
+std::string noiseFault(const std::vector<double>& slots)
+{
+    const double fromNoise = kernelLastSecondDbfs(slots, kernelNoise(-140.0));
+    if (fromNoise <= SilentDbfs)
+        return "";
+    const double fromLess = kernelLastSecondDbfs(slots, kernelNoise(-160.0));
+    if (std::fabs(fromNoise - fromLess - 20.0) <= 1.5)
+        return "";
+    return "-140 dBFS of noise: " + std::to_string(fromNoise) + " dBFS, from -160: " + std::to_string(fromLess);
+}
+
+class TubeStage : public ProductCoreTest {
+protected:
+    void SetUp() override
+    {
+        ProductCoreTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(makeCore(Rate));
+        for (const char* name : TubeParams)
+            ASSERT_NE(core->param((TubePath + name).c_str()), nullptr) << name;
+    }
+
+    const CAudioParamInfo& info(const std::string& name) { return *core->param((TubePath + name).c_str())->getInfo(); }
+    double lowest(const std::string& name) { return info(name).minValues[0]; }
+    double highest(const std::string& name) { return info(name).maxValues[0]; }
+    double fallback(const std::string& name)
+    {
+        return core->param((TubePath + name).c_str())->getDefaultStorage().getElementValue(0, 0, NAN);
+    }
+    void set(const std::string& name, double value) { core->setValues((TubePath + name).c_str(), { value }); }
+    void setDefaults()
+    {
+        for (const char* name : TubeParams)
+            set(name, fallback(name));
+    }
+    void apply(const CTubePreset& preset)
+    {
+        setDefaults();
+        for (const auto& [name, value] : preset.values)
+            if (name != "mode-name")
+                set(name, value);
+    }
+
+    // Both channels of the input played through the product, in host blocks.
+    std::vector<std::vector<float>> play(const std::vector<float>& input)
+    {
+        std::vector<std::vector<float>> out(ProductCore::Channels);
+        std::vector<float> block(ProductCore::BlockLength), outBlock[ProductCore::Channels];
+        for (size_t at = 0; at < input.size(); at += ProductCore::BlockLength) {
+            const size_t n = std::min<size_t>(ProductCore::BlockLength, input.size() - at);
+            std::copy(input.begin() + at, input.begin() + at + n, block.begin());
+            void* inputs[ProductCore::Channels] = { block.data(), block.data() };
+            void* outputs[ProductCore::Channels];
+            for (int c = 0; c < ProductCore::Channels; ++c) {
+                outBlock[c].assign(ProductCore::BlockLength, 0.0f);
+                outputs[c] = outBlock[c].data();
+            }
+            core->performProcess(inputs, outputs, static_cast<int>(n));
+            for (int c = 0; c < ProductCore::Channels; ++c)
+                out[c].insert(out[c].end(), outBlock[c].begin(), outBlock[c].begin() + n);
+        }
+        return out;
+    }
+
+    // The input after silence enough for every tail of what played before (and the stage's
+    // crossfade after a change) to have played out; the left output while the input plays.
+    std::vector<float> playAfterSettling(const std::vector<float>& input)
+    {
+        const size_t settle = static_cast<size_t>(0.7 * Rate);
+        std::vector<float> padded(settle, 0.0f);
+        padded.insert(padded.end(), input.begin(), input.end());
+        std::vector<float> out = play(padded)[0];
+        return std::vector<float>(out.begin() + static_cast<long>(settle), out.end());
+    }
+
+    // The peak over the last second of both channels after the input, in dBFS.
+    double lastSecondDbfs(const std::vector<float>& input)
+    {
+        double peak = 0.0;
+        for (const std::vector<float>& channel : play(input))
+            peak = std::max(peak, peakFrom(channel, channel.size() - static_cast<size_t>(Rate)));
+        return dbfs(peak);
+    }
+
+    // The stage's values as the engine holds them, in slot order.
+    std::vector<double> storedSlots()
+    {
+        std::vector<double> slots(CDSPModREZuze::SlotCount, 0.0);
+        for (int slot = 0; slot < CDSPModREZuze::SlotCount; ++slot)
+            slots[static_cast<size_t>(slot)] = core->value((TubePath + TubeParams[slot]).c_str());
+        return slots;
+    }
+
+    // Two seconds with nothing played through the product (the product's own anti-denormal noise
+    // is all that reaches the stage); and, on the stage's kernel with the values the engine
+    // stored, two seconds of noise at -140 dBFS, so that an exact rest cannot hide a loop that
+    // would run away. The noise may come out amplified by the stage's gain, but then it is the
+    // input's: 20 dB less noise gives 20 dB less output.
+    std::string silenceFault()
+    {
+        const double quiet = lastSecondDbfs(std::vector<float>(2 * static_cast<size_t>(Rate), 0.0f));
+        if (quiet > SilentDbfs)
+            return "nothing played: " + std::to_string(quiet) + " dBFS";
+        return noiseFault(storedSlots());
+    }
+};
+
+// Every stored parameter of the stage at the lowest and at the highest value its range accepts,
+// the others at their defaults.
+TEST_F(TubeStage, EachParameterAtEitherEndOfItsRangeStaysSilent)
+{
+    int tried = 0;
+    for (int slot = 0; slot < CDSPModREZuze::SlotCount; ++slot) {
+        if (slot == MonitorSlot)
+            continue;
+        const std::string name = TubeParams[slot];
+        ASSERT_TRUE(info(name).isStorable) << name;
+        for (double end : { lowest(name), highest(name) }) {
+            setDefaults();
+            set(name, end);
+            EXPECT_EQ(silenceFault(), "") << name << " = " << end;
+            ++tried;
+        }
+    }
+    EXPECT_EQ(tried, 46);
+}
+
+// Each shipped tube preset as picked, and with each of its knobs turned to either end of its
+// travel or reset to its default by a double-click.
+TEST_F(TubeStage, EveryShippedPresetWithAnyKnobAtAnEndOrItsDefaultStaysSilent)
+{
+    const std::vector<CTubePreset> presets = shippedTubePresets();
+    ASSERT_EQ(presets.size(), 10u);
+    int tried = 0;
+    for (const CTubePreset& preset : presets) {
+        apply(preset);
+        EXPECT_EQ(silenceFault(), "") << preset.name;
+        const std::vector<double> picked = storedSlots();
+        for (const char* knob : TubeKnobs)
+            for (double value : { lowest(knob), highest(knob), fallback(knob) }) {
+                apply(preset);
+                set(knob, value);
+                if (storedSlots() == picked)
+                    continue; // the preset as picked again
+                EXPECT_EQ(silenceFault(), "") << preset.name << " with " << knob << " = " << value;
+                ++tried;
+            }
+    }
+    EXPECT_GE(tried, 80);
+}
+
+// Two seconds of the guitar DI and then nothing: the last second after it is silent, with the
+// defaults and with each shipped preset, as picked and with each of its knobs reset to its
+// default by a double-click (a guitarist's one gesture). The stage also sounds while the guitar
+// plays.
+TEST_F(TubeStage, ItFallsSilentWhenTheGuitarStops)
+{
+    std::vector<float> input(guitarDI().begin(), guitarDI().begin() + 2 * static_cast<size_t>(Rate));
+    input.resize(4 * static_cast<size_t>(Rate), 0.0f);
+    std::vector<CTubePreset> presets = shippedTubePresets();
+    presets.insert(presets.begin(), { "defaults", {} });
+    int tried = 0;
+    for (const CTubePreset& preset : presets) {
+        std::vector<std::vector<double>> played;
+        for (const char* knob : { "", "ingain", "inbias", "bias1", "gain2" }) {
+            apply(preset);
+            if (*knob != 0)
+                set(knob, fallback(knob));
+            const std::vector<double> slots = storedSlots();
+            if (std::find(played.begin(), played.end(), slots) != played.end())
+                continue;
+            played.push_back(slots);
+            ++tried;
+            const std::string what = preset.name + (*knob != 0 ? std::string(" with ") + knob + " reset" : "");
+            for (const std::vector<float>& channel : play(input)) {
+                EXPECT_GT(dbfs(peakFrom(channel, 0)), -30.0) << what << " plays";
+                EXPECT_LE(dbfs(peakFrom(channel, 3 * static_cast<size_t>(Rate))), SilentDbfs) << what;
+            }
+        }
+    }
+    EXPECT_GE(tried, 25);
+}
+
+// Three hundred states drawn across every stored parameter at once, each uniformly over its
+// travel as the product's converter maps it (so gains in dB, frequencies on a log scale), run on
+// the stage's kernel: two seconds of the product's anti-denormal noise and of noise at -140 dBFS.
+TEST_F(TubeStage, ASeededSampleOfTheWholeSpaceStaysSilent)
+{
+    std::mt19937_64 rng(20240611);
+    std::uniform_real_distribution<double> travel(0.0, 1.0);
+    for (int state = 0; state < 300; ++state) {
+        std::vector<double> slots(CDSPModREZuze::SlotCount, 0.0);
+        std::string shown;
+        for (int slot = 0; slot < CDSPModREZuze::SlotCount; ++slot) {
+            if (slot == MonitorSlot)
+                continue;
+            const CAudioParamInfo& i = info(TubeParams[slot]);
+            slots[static_cast<size_t>(slot)] = i.getConverter(0)->convertAutomationToReal(i, 0, travel(rng));
+            shown += std::string(" ") + TubeParams[slot] + "=" + std::to_string(slots[static_cast<size_t>(slot)]);
+        }
+        EXPECT_LE(kernelLastSecondDbfs(slots, kernelNoise(-220.0)), SilentDbfs) << "state " << state << ":" << shown;
+        EXPECT_EQ(noiseFault(slots), "") << "state " << state << ":" << shown;
+    }
+}
+
+// At the default settings each of the stage's gains, turned up a tenth of its travel at a time from
+// the bottom to the top, makes the DI louder at every step. The line-1 output gain (with its
+// switch on) balances the two lines' output gains against each other: turned up, it makes the
+// stage louder where line 1 leads the blend (crossover bias -100 %) and quieter where line 2 does
+// (+100 %), at every step.
+TEST_F(TubeStage, AtTheDefaultsEveryGainGoesTheWayItIsNamed)
+{
+    const std::vector<float> input(guitarDI().begin(), guitarDI().begin() + 2 * static_cast<size_t>(Rate));
+    const auto levels = [&](const std::string& name) {
+        const CAudioParamInfo& i = info(name);
+        std::vector<double> out;
+        for (int step = 0; step <= 10; ++step) {
+            set(name, i.getConverter(0)->convertAutomationToReal(i, 0, step / 10.0));
+            out.push_back(weightedLevel(playAfterSettling(input)));
+        }
+        return out;
+    };
+    struct {
+        const char* name;
+        std::vector<std::pair<std::string, double>> setting;
+        int direction; // +1: louder turned up; -1: quieter
+    } cases[] = { { "ingain", {}, 1 }, { "gain2", {}, 1 }, { "outgain", {}, 1 },
+        { "outgain1", { { "ogenable", 1.0 }, { "xoverbias", -1.0 } }, 1 },
+        { "outgain1", { { "ogenable", 1.0 }, { "xoverbias", 1.0 } }, -1 } };
+    for (const auto& c : cases) {
+        setDefaults();
+        for (const auto& [name, value] : c.setting)
+            set(name, value);
+        const std::vector<double> l = levels(c.name);
+        for (int step = 1; step <= 10; ++step)
+            EXPECT_GT(c.direction * (l[static_cast<size_t>(step)] - l[static_cast<size_t>(step) - 1]), 0.1)
+                << c.name << " (" << c.setting.size() << " set) step " << step;
+    }
+}
+
+// Turning Load 2 gain down below line 1's gain (0 dB) never makes a shipped preset louder: line 2's
+// makeup no longer makes up for it. Above 0 dB it drives line 2 harder, which each preset's own
+// balance of the lines' makeup gains makes louder or a little quieter. On the stage's kernel.
+TEST_F(TubeStage, LoadTwoGainBelowLineOnesNeverMakesAPresetLouder)
+{
+    std::vector<double> input(guitarDI().begin(), guitarDI().begin() + 2 * static_cast<size_t>(Rate));
+    const CAudioParamInfo& gain2 = info("gain2");
+    const double bottom = gain2.getConverter(0)->convertRealToAutomation(gain2, 0, lowest("gain2"));
+    const double unity = gain2.getConverter(0)->convertRealToAutomation(gain2, 0, 1.0);
+    for (const CTubePreset& preset : shippedTubePresets()) {
+        apply(preset);
+        std::vector<double> slots = storedSlots();
+        double before = -1e9;
+        for (int step = 0; step <= 10; ++step) {
+            slots[6] = gain2.getConverter(0)->convertAutomationToReal(gain2, 0, bottom + (unity - bottom) * step / 10.0);
+            CDSPModREZuze k;
+            k.applySlots(slots.data(), Rate);
+            std::vector<double> out(input.size());
+            for (size_t at = 0; at < input.size(); at += 512)
+                k.process(input.data() + at, out.data() + at, static_cast<int>(std::min<size_t>(512, input.size() - at)));
+            const double level = weightedLevel(out);
+            EXPECT_GT(level, before) << preset.name << " step " << step;
+            before = level;
+        }
+    }
+}
+
+} // namespace
+} // namespace lumo::producttest
