@@ -227,9 +227,8 @@ double CDragInfo::getCursorDistance() const
     return std::sqrt((now.x - origin.x) * (now.x - origin.x) + (now.y - origin.y) * (now.y - origin.y));
 }
 
-void CDragInfo::setMinMax(double min, double max)
+void CDragInfo::limitAxis(double min, double max)
 {
-    isDeltaLimits = true;
     hasMinX = hasMaxX = hasMinY = hasMaxY = false;
     if (isVertical) {
         hasMinY = hasMaxY = true;
@@ -240,6 +239,12 @@ void CDragInfo::setMinMax(double min, double max)
         limitMin.x = min;
         limitMax.x = max;
     }
+}
+
+void CDragInfo::setMinMax(double min, double max)
+{
+    isDeltaLimits = true;
+    limitAxis(min, max);
 }
 
 void CDragInfo::setMinMaxAuto()
@@ -259,16 +264,7 @@ void CDragInfo::setMinMaxAuto()
 void CDragInfo::setMinMaxOnAxis(double min, double max)
 {
     isDeltaLimits = false;
-    hasMinX = hasMaxX = hasMinY = hasMaxY = false;
-    if (isVertical) {
-        hasMinY = hasMaxY = true;
-        limitMin.y = min;
-        limitMax.y = max;
-    } else {
-        hasMinX = hasMaxX = true;
-        limitMin.x = min;
-        limitMax.x = max;
-    }
+    limitAxis(min, max);
     // At once, so that the next movement counts from inside the range.
     for (int i = 0; i < points.getCount(); ++i) {
         double& at = isVertical ? points[i].position.y : points[i].position.x;

@@ -93,6 +93,8 @@ public:
     CStructArray<CDragPoint, 32> points;
 
 private:
+    // Both limits on the drag's axis, none on the other.
+    void limitAxis(double min, double max);
     void fixAxis(bool fix, bool reset, bool& flag, bool isX);
     void hideOnce();
     void resetPoints();
