@@ -7,6 +7,7 @@
 #include "CAudioPreset.h"
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
+#include "PresetItemNumbers.h"
 #include "ProductBundleFixture.h"
 #include "SanitizedBuild.h"
 
@@ -79,37 +80,6 @@ std::vector<double> numbersOf(const CAudioPresetItem& item)
     return out;
 }
 
-// The item with every number it stores set to value.
-bool setNumbers(CAudioPresetItem& item, double value)
-{
-    CMemoryReader reader(item.data);
-    CString name;
-    int version = 0, size = 0, type = 0, groups = 0;
-    if (reader.readString(name) != 0 || reader.readInt32(version) != 0 || reader.readInt32(size) != 0 ||
-        reader.readInt32(type) != 0 || reader.readInt32(groups) != 0 || type != 0)
-        return false;
-    CWriteSeqBuffer writer(256);
-    writer.writeString(name);
-    for (int v : {version, size, type, groups})
-        writer.writeInt32(v);
-    for (int g = 0; g < groups; ++g) {
-        int count = 0;
-        if (reader.readInt32(count) != 0)
-            return false;
-        writer.writeInt32(count);
-        for (long long i = 0; i < static_cast<long long>(count) * size; ++i) {
-            double stored = 0.0;
-            if (reader.readDouble(stored) != 0)
-                return false;
-            writer.writeDouble(value);
-        }
-    }
-    CBuffer<unsigned char, 48> bytes;
-    writer.moveToBuffer(bytes);
-    item.data.copy(bytes);
-    return true;
-}
-
 struct StageParam {
     std::string key;
     double lowest = 0.0, highest = 0.0;
@@ -136,9 +106,13 @@ protected:
     std::vector<unsigned char> chunkOf(const std::vector<std::pair<std::string, double>>& values)
     {
         CAudioPreset preset = defaults;
-        EXPECT_TRUE(setNumbers(preset.items[CString(ModeKey)], 1.0));
+        const auto setAll = [&](const char* key, double value) {
+            CAudioPresetItem& item = preset.items[CString(key)];
+            return withEveryNumber(item, value, item);
+        };
+        EXPECT_TRUE(setAll(ModeKey, 1.0));
         for (const auto& [key, value] : values)
-            EXPECT_TRUE(setNumbers(preset.items[CString(key.c_str())], value)) << key;
+            EXPECT_TRUE(setAll(key.c_str(), value)) << key;
         return chunkOfPreset(preset);
     }
 
