@@ -8,6 +8,7 @@
 #include "DrawnControlFinder.h"
 
 #include "MainWindowBoxes.h"
+#include "WeightedLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@ namespace dravelhost::test {
 namespace {
 
 using mainwindow::AmpKnob;
+using lumo::testsupport::weightedLevel;
 
 constexpr double Rate = 48000.0;
 constexpr int Block = 512;
@@ -56,23 +58,6 @@ std::vector<float> pluckedPhrase()
     for (size_t i = 0; i < out.size(); ++i)
         phrase[i] = static_cast<float>(0.5 * out[i] / peak); // -6 dBFS, as a guitar picked hard
     return phrase;
-}
-
-// The mean square after the loudness weighting of ITU-R BS.1770 at 48 kHz (its shelf and its
-// high-pass), in dB: ungated, so loudness less the gates.
-double weightedLevel(const std::vector<float>& x)
-{
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0, u1 = 0, u2 = 0, v1 = 0, v2 = 0, sum = 0;
-    for (float sample : x) {
-        const double in = sample;
-        const double shelf = 1.53512485958697 * in - 2.69169618940638 * x1 + 1.19839281085285 * x2
-            + 1.69065929318241 * y1 - 0.73248077421585 * y2;
-        x2 = x1, x1 = in, y2 = y1, y1 = shelf;
-        const double high = shelf - 2.0 * u1 + u2 + 1.99004745483398 * v1 - 0.99007225036621 * v2;
-        u2 = u1, u1 = shelf, v2 = v1, v1 = high;
-        sum += high * high;
-    }
-    return -0.691 + 10.0 * std::log10(std::max(sum / static_cast<double>(x.size()), 1e-30));
 }
 
 double rms(const std::vector<float>& x)

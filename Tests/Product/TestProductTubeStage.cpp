@@ -13,6 +13,7 @@
 #include "CAudioPresetBank.h"
 #include "CDSPModREZuze.h"
 #include "CMemoryReader.h"
+#include "WeightedLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@
 
 namespace lumo::producttest {
 namespace {
+
+using lumo::testsupport::weightedLevel;
 
 constexpr double Rate = 48000.0;
 constexpr double SilentDbfs = -90.0;
@@ -46,24 +49,6 @@ double peakFrom(const std::vector<float>& x, size_t from)
     for (size_t i = from; i < x.size(); ++i)
         peak = std::max(peak, std::fabs(static_cast<double>(x[i])));
     return peak;
-}
-
-// The mean square after the loudness weighting of ITU-R BS.1770 at 48 kHz (its shelf and its
-// high-pass), in dB: loudness without the gates.
-template <class Sample>
-double weightedLevel(const std::vector<Sample>& x)
-{
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0, u1 = 0, u2 = 0, v1 = 0, v2 = 0, sum = 0;
-    for (Sample sample : x) {
-        const double in = sample;
-        const double shelf = 1.53512485958697 * in - 2.69169618940638 * x1 + 1.19839281085285 * x2
-            + 1.69065929318241 * y1 - 0.73248077421585 * y2;
-        x2 = x1, x1 = in, y2 = y1, y1 = shelf;
-        const double high = shelf - 2.0 * u1 + u2 + 1.99004745483398 * v1 - 0.99007225036621 * v2;
-        u2 = u1, u1 = shelf, v2 = v1, v1 = high;
-        sum += high * high;
-    }
-    return -0.691 + 10.0 * std::log10(std::max(sum / static_cast<double>(x.size()), 1e-30));
 }
 
 const std::vector<float>& guitarDI()
