@@ -5,6 +5,7 @@
 
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProductControlsTest.h"
+#include "bundle/BenchProbe.h"
 #include "bundle/ProductProbe.h"
 
 #include "EditorSession.h"
@@ -18,6 +19,20 @@ namespace dravelhost::test {
 class ProbedPopupTest : public ProductControlsTest {
 protected:
     explicit ProbedPopupTest(const char* prefsName) : ProductControlsTest(prefsName, DRAVEL_TEST_PRODUCT_PROBE_BUNDLE) { }
+
+    // The editor opened again, in a session of its own, at the UI scale stored first ("1.5").
+    void reopenAt(const char* uiScale)
+    {
+        session->close();
+        session.reset();
+        auto store = fixtureEntry<DravelBenchStoreScaleProc>(DRAVEL_BENCH_STORE_SCALE);
+        ASSERT_TRUE(store != nullptr && store(uiScale));
+        ASSERT_TRUE(openSession()) << session->error();
+        lumo::HostPoint size;
+        ASSERT_EQ(session->instance()->editor()->GetViewSize(&size), lumo::HostResults::Ok);
+        scale = size.horizontal / 480.0;
+        session->advanceFrames(4);
+    }
 
     // The attribute's text; false when the object or the attribute is missing.
     bool probeAttr(const std::string& path, const char* name, std::string& value)

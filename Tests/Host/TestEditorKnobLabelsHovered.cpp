@@ -65,20 +65,6 @@ class EditorKnobLabelsHovered : public DrawnControlTest {
 protected:
     EditorKnobLabelsHovered() : DrawnControlTest("dravel-knob-labels-hovered") { }
 
-    // The editor at the stored scale, in a session of its own.
-    void reopenAt(const char* uiScale)
-    {
-        session->close();
-        session.reset();
-        auto store = fixtureEntry<DravelBenchStoreScaleProc>(DRAVEL_BENCH_STORE_SCALE);
-        ASSERT_TRUE(store != nullptr && store(uiScale));
-        ASSERT_TRUE(openSession()) << session->error();
-        HostPoint size;
-        ASSERT_EQ(session->instance()->editor()->GetViewSize(&size), HostResults::Ok);
-        scale = size.horizontal / 480.0;
-        session->advanceFrames(4);
-    }
-
     std::string units(double x, double y) const { return std::to_string(x * scale) + " " + std::to_string(y * scale); }
 
     void clickUnits(const Box& box)

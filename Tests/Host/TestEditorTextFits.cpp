@@ -43,20 +43,6 @@ class EditorTextFits : public ProbedPopupTest {
 protected:
     EditorTextFits() : ProbedPopupTest("dravel-text-fits") { }
 
-    // The editor at the stored scale, in a session of its own.
-    void reopenAt(const char* uiScale)
-    {
-        session->close();
-        session.reset();
-        auto store = fixtureEntry<DravelBenchStoreScaleProc>(DRAVEL_BENCH_STORE_SCALE);
-        ASSERT_TRUE(store != nullptr && store(uiScale));
-        ASSERT_TRUE(openSession()) << session->error();
-        HostPoint size;
-        ASSERT_EQ(session->instance()->editor()->GetViewSize(&size), HostResults::Ok);
-        scale = size.horizontal / 480.0;
-        session->advanceFrames(4);
-    }
-
     std::string units(double x, double y) const
     {
         char text[64];
