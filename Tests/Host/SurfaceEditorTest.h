@@ -135,6 +135,16 @@ protected:
     {
         return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
     }
+    // The pixels of the box that stand out from its top-left corner: a label's box holds text.
+    int inked(const lumo::PixelSurface& shown, const Box& box)
+    {
+        const unsigned char* ground = pixel(shown, box.left, box.top);
+        int count = 0;
+        for (double y = box.top; y < box.top + box.height; y += 1.0 / scale)
+            for (double x = box.left; x < box.left + box.width; x += 1.0 / scale)
+                count += difference(pixel(shown, x, y), ground) > 40 ? 1 : 0;
+        return count;
+    }
     // A band marker is drawn centred on (x, y): a disc of one colour around it, on something
     // else twelve units above and below it (beyond its selection ring).
     bool markerDrawnAt(const lumo::PixelSurface& picture, double x, double y)

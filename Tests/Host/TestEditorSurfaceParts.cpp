@@ -42,16 +42,6 @@ protected:
             session->advanceFrames(1);
         }
     }
-    // The pixels of the box that stand out from its top-left corner.
-    int inked(const lumo::PixelSurface& shown, const Box& box)
-    {
-        const unsigned char* ground = pixel(shown, box.left, box.top);
-        int count = 0;
-        for (double y = box.top; y < box.top + box.height; y += 1.0 / scale)
-            for (double x = box.left; x < box.left + box.width; x += 1.0 / scale)
-                count += difference(pixel(shown, x, y), ground) > 40 ? 1 : 0;
-        return count;
-    }
 };
 
 // Two spectra 6.02 dB apart: with the pointer over the curves the surface publishes the

@@ -70,16 +70,6 @@ protected:
         EXPECT_NE(end, title.c_str()) << title;
         return end != nullptr && *end == 'k' ? v * 1000.0 : v;
     }
-    // A label is drawn: its box holds text, pixels far from its corner's.
-    int inked(const lumo::PixelSurface& shown, const Box& box)
-    {
-        const unsigned char* ground = pixel(shown, box.left, box.top);
-        int count = 0;
-        for (double y = box.top; y < box.top + box.height; y += 1.0 / scale)
-            for (double x = box.left; x < box.left + box.width; x += 1.0 / scale)
-                count += difference(pixel(shown, x, y), ground) > 40 ? 1 : 0;
-        return count;
-    }
 
     // The range under a rectangle of the area as it shows `now`, its corners held to the area.
     static Shown under(const Shown& now, double x1, double y1, double x2, double y2)
