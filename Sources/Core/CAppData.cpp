@@ -279,10 +279,12 @@ CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, 
     return EDataState::Read;
 }
 
-bool CAppData::writeUserFile(const CString& key, const CByteBuffer& data, int tag)
+bool CAppData::writeUserFile(const CString& key, const CFileReplacer::Content& write, CFileStamp& stamp)
 {
-    const long error =
-        replacer.replace(userFolder + key, [&](COutputStream& out) { return out.writeCompressedData(data, tag); });
+    // The file written is stamped before it takes the key's name: stamped after, by its name, it
+    // could be another writer's file put there in between, which this store would then take for
+    // its own and write over at its next edit.
+    const long error = replacer.replace(userFolder + key, write, [&](const CString& file) { stamp = stampOfFile(file); });
     if (error == 0)
         return true;
     CConsole::log(getFullName(), "Application data '%s' could not be stored.", key.convertToASCII().getASCIIPtr());
@@ -293,11 +295,16 @@ bool CAppData::writeUserFile(const CString& key, const CByteBuffer& data, int ta
 
 CAppData::CFileStamp CAppData::stampOf(const CString& key) const
 {
-    CFileStamp stamp;
     if (userFolder.isEmpty())
-        return stamp;
+        return CFileStamp();
+    return stampOfFile(userFolder + key);
+}
+
+CAppData::CFileStamp CAppData::stampOfFile(const CString& file)
+{
+    CFileStamp stamp;
     CByteBuffer path;
-    (userFolder + key).convertToUTF8Path(path);
+    file.convertToUTF8Path(path);
     struct stat info {};
     if (::stat(reinterpret_cast<const char*>(path.getPtr()), &info) != 0)
         return stamp;
@@ -337,14 +344,16 @@ bool CAppData::setData(const CString& key, const CByteBuffer& data, const void* 
             return false;
         id = getFilterNoSync(key);
         // The cache answers what the file holds: a block that did not reach it is no stored value.
-        if (isHeldBack(key, id) || !writeUserFile(key, data, tag))
+        CFileStamp written;
+        if (isHeldBack(key, id) ||
+            !writeUserFile(key, [&](COutputStream& out) { return out.writeCompressedData(data, tag); }, written))
             return false;
         auto stored = std::make_shared<CByteBuffer>();
         copyInto(*stored, data);
         CItemData& item = items[id];
         item.id = tag;
         item.data = std::move(stored);
-        stamps[id] = stampOf(key);
+        stamps[id] = written;
     }
     CUpdateData update;
     update.sender = sender;

@@ -175,9 +175,11 @@ private:
     // Under the lock: a write would replace a damaged user file that is still in place; one more
     // try to set it aside first.
     bool isHeldBack(const CString& key, long id);
-    // Replaces the key's file whole (never a part written); false on failure, logged.
-    bool writeUserFile(const CString& key, const CByteBuffer& data, int tag);
+    // Replaces the key's file whole with what write produces (never a part written); false on
+    // failure, logged. stamp: the file written, as it took the key's name.
+    bool writeUserFile(const CString& key, const CFileReplacer::Content& write, CFileStamp& stamp);
     CFileStamp stampOf(const CString& key) const;
+    static CFileStamp stampOfFile(const CString& file);
 };
 
 } // namespace lumo

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <sys/resource.h>
 
 using namespace lumo;
@@ -465,6 +466,30 @@ TEST_F(AppData, AFileReplacedByAnotherWriterIsSeenAsChanged)
     std::filesystem::remove(file);
     EXPECT_TRUE(store->isChangedOnDisk(key)) << "removed";
     EXPECT_FALSE(store->isChangedOnDisk(CString("../x"))) << "a refused key";
+}
+
+// Another process puts its file in place right after this store's write took the key's name:
+// the store's stamp is of the file it wrote, so the other's file is seen as changed, and is read
+// before the next edit rather than written over.
+TEST_F(AppData, AFileReplacedRightAfterTheStoresOwnWriteIsSeenAsChanged)
+{
+    const CString key("raced");
+    auto store = makeStore(Scope::Local);
+    auto other = makeStore(Scope::Local);
+    other->setString(key, CString("before"), nullptr);
+    bool raced = false;
+    store->getReplacer().setAfterRename([&](const CString&) {
+        if (!std::exchange(raced, true))
+            other->setString(key, CString("theirs"), nullptr);
+    });
+    store->setString(key, CString("mine"), nullptr);
+    store->getReplacer().setAfterRename(nullptr);
+    ASSERT_TRUE(raced);
+    EXPECT_TRUE(store->isChangedOnDisk(key)) << "the other process's file";
+    CAppData::CByteBuffer block;
+    EXPECT_EQ(store->getData(key, block, CAppData::StringTag, true), CAppData::EDataState::Read);
+    EXPECT_EQ(readString(*store, "raced"), "theirs");
+    EXPECT_FALSE(store->isChangedOnDisk(key)) << "read";
 }
 
 // A key's file set aside keeps its bytes under the name with ".damaged"; the key then reads
