@@ -161,7 +161,7 @@ long CAudioPreset::importItems(CInputStream& stream, const ItemFilter* keep, int
     dropped = 0;
     CAudioParamReader reader(stream);
     int count = 0;
-    long error = stream.readString(name);
+    long error = stream.readRecordString(name);
     if (error == 0)
         error = stream.readInt32(count);
     // A count below zero is damage, never "no items": such a preset would wipe the registry's
@@ -229,7 +229,7 @@ long CAudioPreset::importItems(CInputStream& stream, const ItemFilter* keep, int
     CBuffer<unsigned char, 48> bytes;
     for (int i = done; error == 0 && i < count; ++i) {
         int length = 0;
-        error = stream.readString(key);
+        error = stream.readRecordString(key);
         if (error == 0)
             error = reader.readCount(length, "item length", 0, INT32_MAX, 1);
         if (error == 0)

@@ -89,7 +89,7 @@ long CAudioPresetBank::readBank(CInputStream& stream, int mostPresets, int& item
                                 const CAudioPreset::ItemFilter* keep, bool checked)
 {
     int count = 0;
-    long error = stream.readString(name);
+    long error = stream.readRecordString(name);
     if (error == 0)
         error = stream.readInt32(count);
     const int mostItems = std::min(itemsLeft, MaxBankItemCount);
@@ -208,7 +208,7 @@ long CAudioPresetBank::importListPreset(CInputStream& stream, int bank, int inde
     CString name;
     for (int k = 0; error == 0 && k <= bank; ++k) {
         int presets = 0;
-        error = stream.readString(name);
+        error = stream.readRecordString(name);
         if (error == 0)
             error = stream.readInt32(presets);
         if (error == 0)

@@ -187,6 +187,71 @@ TEST(AudioPresetRecords, CountsOutsideTheirBoundsAreRefused)
     EXPECT_EQ(banks.getCount(), 4);
 }
 
+// No writer puts a string length below zero in a preset, a bank or a list: such a length, where a
+// name or a key stands, is damage, from memory and from a stream, never an empty name.
+TEST(AudioPresetRecords, NegativeStringLengthsAreRefused)
+{
+    const std::string message = "Negative string length -1 in a stored record.";
+    const Bytes item = ByteTable().text("a").i32(1).raw({ 7 }).bytes;
+    const CountOutOfBounds presetCases[] = {
+        { "preset name", ByteTable().i32(-1).i32(0).bytes, message },
+        { "first key", ByteTable().text("m:P").i32(1).i32(-1).i32(0).bytes, message },
+        { "key after an item", ByteTable().text("m:P").i32(2).raw(item).i32(-1).i32(0).bytes, message },
+    };
+    for (const CountOutOfBounds& c : presetCases)
+        for (const bool inMemory : { true, false }) {
+            ExactReader memory(c.bytes);
+            PlainStream stream(c.bytes);
+            CAudioPreset preset;
+            expectRefusal(preset.importData(inMemory ? static_cast<CInputStream&>(memory.reader) : stream), c.message,
+                          "Sources/Audio/CAudioPreset", c.name);
+        }
+    const Bytes preset = ByteTable().text("m:P").i32(1).raw(item).bytes;
+    const CountOutOfBounds bankCases[] = {
+        { "bank name", ByteTable().i32(-1).i32(1).raw(preset).bytes, message },
+        { "preset name in a bank", ByteTable().text("B").i32(2).raw(preset).i32(-1).i32(0).bytes, message },
+    };
+    for (const CountOutOfBounds& c : bankCases)
+        for (const bool inMemory : { true, false }) {
+            ExactReader memory(c.bytes);
+            PlainStream stream(c.bytes);
+            CAudioPresetBank bank;
+            expectRefusal(bank.importData(inMemory ? static_cast<CInputStream&>(memory.reader) : stream), c.message,
+                          "Sources/Audio/CAudioPresetBank", c.name);
+        }
+    const Bytes bank = ByteTable().text("B").i32(1).raw(preset).bytes;
+    const CountOutOfBounds listCases[] = {
+        { "first bank's name", ByteTable().i32(1).i32(-1).i32(1).raw(preset).bytes, message },
+        { "second bank's name", ByteTable().i32(2).raw(bank).i32(-1).i32(1).raw(preset).bytes, message },
+        { "key in the second bank", ByteTable().i32(2).raw(bank).text("C").i32(1).text("m:Q").i32(1).i32(-1).i32(0).bytes,
+          message },
+    };
+    // Every way a list is read: whole, by names only, and a preset fetched from it by position.
+    const CAudioPreset::ItemFilter none;
+    for (const CountOutOfBounds& c : listCases)
+        for (const bool inMemory : { true, false }) {
+            SCOPED_TRACE(c.name);
+            ExactReader memory(c.bytes);
+            PlainStream stream(c.bytes);
+            CAudioPresetBank::CBankList banks, spare;
+            banks.add(bankOfNames({ "m:Kept" }));
+            expectRefusal(CAudioPresetBank::importList(inMemory ? static_cast<CInputStream&>(memory.reader) : stream, banks),
+                          c.message, "Sources/Audio/CAudioPresetBank", c.name);
+            ExactReader namesMemory(c.bytes);
+            PlainStream namesStream(c.bytes);
+            expectRefusal(CAudioPresetBank::importList(inMemory ? static_cast<CInputStream&>(namesMemory.reader) : namesStream,
+                                                       banks, spare, none),
+                          c.message, "Sources/Audio/CAudioPresetBank", c.name);
+            ASSERT_EQ(banks.getCount(), 1) << "the banks held before stay";
+            EXPECT_EQ(str(banks[0][0].name), "m:Kept");
+            // The first preset of the last bank, which the damage stands before or in.
+            ExactReader pickMemory(c.bytes);
+            CAudioPreset out;
+            expectRefusal(CAudioPresetBank::importListPreset(pickMemory.reader, c.bytes[0] - 1, 0, out), c.message,
+                          "Sources/Audio/CAudioPresetBank", c.name);
+        }
+}
+
 // Items cost a map node each in memory whatever their bytes, so the presets of a bank, and of all
 // the banks of a list, bring at most so many of them together. Empty items of one-letter keys (9
 // bytes each) fill a bank to its bound with 32 presets of 4096; one item more in the next preset is
