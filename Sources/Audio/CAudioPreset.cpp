@@ -3,6 +3,7 @@
 #include "CAudioParamReader.h"
 #include "CCompressedBlockReader.h"
 #include "CMemoryReader.h"
+#include "COutputSizeStream.h"
 #include "PresetPlainForm.h"
 #include "CResourceReader.h"
 #include "ErrorCodes.h"
@@ -134,6 +135,15 @@ long CAudioPreset::exportData(COutputStream& stream) const
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
+}
+
+long long CAudioPreset::formBytes() const
+{
+    COutputSizeStream size;
+    // The size stream never fails: an export failing on its own (a name no reader takes) is
+    // met again where the preset is written.
+    isError(exportData(size));
+    return size.getSize();
 }
 
 long CAudioPreset::importData(CInputStream& stream)

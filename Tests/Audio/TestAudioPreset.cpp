@@ -2,6 +2,7 @@
 // shared preset lists, and loading from an embedded resource or a file.
 #include "CAudioPresetBank.h"
 #include "CResourceReader.h"
+#include "LittleEndian.h"
 #include "ParamTestSupport.h"
 #include "TestFileHelpers.h"
 
@@ -328,6 +329,79 @@ TEST(AudioPresetRecords, ItemsPastABanksOrAListsBoundAreRefused)
             EXPECT_EQ(banks[FullBanksPerList - 1].getItemCount(), PresetsPerFullBank);
             EXPECT_EQ(banks[0][0].items.getCount(), 0) << "names only";
         }
+}
+
+// What a list costs in memory once read counts its bytes twice (the cached block, the items'
+// bytes) and each item's node: the item bound and the byte bound each hold alone, the cost keeps
+// them from holding both at once.
+TEST(AudioPresetRecords, AListsItemsAreBoundedByWhatItsBytesLeaveOfItsCost)
+{
+    using Bank = CAudioPresetBank;
+    EXPECT_EQ(Bank::listItemBound(0), Bank::MaxListItemCount);
+    EXPECT_EQ(Bank::listItemBound(Bank::MaxListFormBytes), (Bank::MaxListCost - 2LL * Bank::MaxListFormBytes) / 192);
+    const long long itemsAlone = (Bank::MaxListCost - Bank::MaxListItemCount * 192LL) / 2;
+    EXPECT_EQ(Bank::listItemBound(itemsAlone), Bank::MaxListItemCount) << "the item bound reached with bytes to spare";
+    EXPECT_EQ(Bank::listItemBound(itemsAlone + 1), Bank::MaxListItemCount - 1);
+    EXPECT_EQ(Bank::listItemBound(Bank::MaxListCost / 2), 0);
+    EXPECT_EQ(Bank::listItemBound(Bank::MaxListCost), 0);
+    // A full list of the product's presets (4096 of 77 items, about 9.4 KB) fits.
+    EXPECT_LT(Bank::memoryCost(4096LL * 9362, 4096LL * 77), Bank::MaxListCost);
+
+    // A list at the cost: a first preset of one item "a" filling the bytes, then presets of 4000
+    // empty items, 90000 items in all, so that the bytes leave exactly those items. One byte
+    // more and the last preset's items are one too many.
+    constexpr int Items = 90000;
+    constexpr int PerPreset = 4000;
+    constexpr int Presets = 1 + (Items - 1 + PerPreset - 1) / PerPreset;
+    constexpr int LastItems = Items - 1 - (Presets - 2) * PerPreset;
+    const long long bytes = (Bank::MaxListCost - 192LL * Items) / 2;
+    ASSERT_LE(bytes, Bank::MaxListFormBytes);
+    ByteTable rest;
+    for (int p = 1; p < Presets; ++p) {
+        const int count = p + 1 < Presets ? PerPreset : LastItems;
+        rest.text("m:P" + std::to_string(p)).i32(count);
+        for (int i = 0; i < count; ++i)
+            rest.text("k" + std::to_string(100000 + i)).i32(0);
+    }
+    const Bytes head = ByteTable().i32(1).text("B").i32(Presets).text("m:P0").i32(1).text("a").bytes;
+    const long long filler = bytes - static_cast<long long>(head.size() + 4 + rest.bytes.size());
+    Bytes list;
+    list.reserve(static_cast<size_t>(bytes) + 1);
+    list = ByteTable().raw(head).i32(static_cast<int32_t>(filler)).bytes;
+    list.resize(list.size() + static_cast<size_t>(filler), 0);
+    list.insert(list.end(), rest.bytes.begin(), rest.bytes.end());
+    ASSERT_EQ(static_cast<long long>(list.size()), bytes);
+    ASSERT_EQ(Bank::listItemBound(bytes), Items);
+
+    const CAudioPreset::ItemFilter none;
+    {
+        CMemoryReader names(list.data(), static_cast<int>(list.size()));
+        CAudioPresetBank::CBankList banks, spare;
+        ASSERT_EQ(firstLine(CAudioPresetBank::importList(names, banks, spare, none)), "") << "at the cost";
+        ASSERT_EQ(banks.getCount(), 1);
+        EXPECT_EQ(banks[0].getItemCount(), Presets);
+        CMemoryReader pick(list.data(), static_cast<int>(list.size()));
+        CAudioPreset last;
+        ASSERT_EQ(firstLine(CAudioPresetBank::importListPreset(pick, 0, Presets - 1, last)), "");
+        EXPECT_EQ(last.items.getCount(), LastItems);
+    }
+    // The filler one byte longer.
+    const size_t fillerAt = head.size();
+    storeLE32(list.data() + fillerAt, static_cast<uint32_t>(filler + 1));
+    list.insert(list.begin() + static_cast<long>(fillerAt + 4), 0);
+    const std::string refusal = "Invalid item count " + std::to_string(LastItems) + " encountered (allowed: 0 to " +
+                                std::to_string(LastItems - 1) + ").";
+    CMemoryReader memory(list.data(), static_cast<int>(list.size()));
+    CAudioPresetBank::CBankList banks, spare;
+    banks.add(bankOfNames({ "m:Kept" }));
+    expectRefusal(CAudioPresetBank::importList(memory, banks, spare, none), refusal, "Sources/Audio/CAudioPresetBank",
+                  "one byte past the cost");
+    ASSERT_EQ(banks.getCount(), 1) << "the banks held before stay";
+    EXPECT_EQ(str(banks[0][0].name), "m:Kept");
+    CMemoryReader pick(list.data(), static_cast<int>(list.size()));
+    CAudioPreset last;
+    expectRefusal(CAudioPresetBank::importListPreset(pick, 0, Presets - 1, last), refusal,
+                  "Sources/Audio/CAudioPresetBank", "a preset fetched past the cost");
 }
 
 // A list read by its names keeps the items its filter takes; a picked preset is then read whole
@@ -741,7 +815,9 @@ TEST_F(PresetFiles, HostileFilesAreRefusedAsDamage)
         { "a preset longer than a preset holds", false, blockOf(Bytes(CAudioPreset::MaxFormBytes + 1, 0), Preset),
           "Length 4194305 encountered when reading compressed data is above the limit of 4194304 bytes." },
         { "a bank longer than a bank holds", true, blockOf(Bytes(CAudioPresetBank::MaxFormBytes + 1, 0), Bank),
-          "Length 33554433 encountered when reading compressed data is above the limit of 33554432 bytes." },
+          "Length " + std::to_string(CAudioPresetBank::MaxFormBytes + 1) +
+              " encountered when reading compressed data is above the limit of " +
+              std::to_string(CAudioPresetBank::MaxFormBytes) + " bytes." },
         { "a preset whose stream inflates past its length", false,
           ByteTable().raw(blockHeadStating(Preset, 16)).raw(Bytes(zeros.begin() + 12, zeros.end())).bytes,
           "Compressed data longer than stated." },
