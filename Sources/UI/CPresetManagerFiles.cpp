@@ -10,6 +10,7 @@
 #include "COutputSizeStream.h"
 #include "CTextView.h"
 #include "CWriteSeqBuffer.h"
+#include "DamagedStoreMessage.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
 #include "WholeNumberText.h"
@@ -423,23 +424,10 @@ void CPresetManager::reportDamagedStore(const CString& kept)
     // The fresh store holds the banks this manager shows, so that the reload it causes everywhere
     // changes nothing. The store never writes it over a damaged file still in place.
     const bool isStarted = storeSharedBanks();
-    // Five lines at most, which the message window shows: the folder and the file name stand on
-    // lines of their own.
-    const int slash = kept.rfindChar('/');
-    const CString folder = breakPath(kept.substr(0, slash + 1));
-    const CString file = kept.substr(slash + 1);
-    CString text;
-    if (isStarted && kept.isEmpty())
-        text = "The preset banks could not be read. A new bank store was started.";
-    else if (isStarted)
-        text = "The preset banks could not be read. A new store was started; the old one is kept in\n" + folder +
-               "\nas " + file + ".";
-    else if (kept.isEmpty())
-        text = "The preset banks could not be read and are left as they are. " + notStoredAdvice();
-    else
-        text = "The preset banks could not be read and are kept as " + file + " in\n" + folder +
-               "\nNo edit can be kept until it can be written.";
-    if (const long error = showMessage(CString("Preset banks"), text))
+    const CString text = damagedstore::messageText(
+        kept, isStarted ? damagedstore::EStoreState::Started : damagedstore::EStoreState::NotWritten,
+        isStarted ? CString() : notStoredAdvice());
+    if (const long error = showMessage(CString(damagedstore::Title), text))
         echoErrorChain(error);
 }
 
