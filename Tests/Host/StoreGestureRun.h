@@ -69,7 +69,7 @@ inline void putText(std::string& out, const std::string& text)
 inline std::string presetForm(const std::string& name, int items, int itemBytes)
 {
     std::string out;
-    putText(out, "DRVL:" + name);
+    putText(out, "Drvl:" + name);
     putI32(out, items);
     for (int i = 0; i < items; ++i) {
         putText(out, "p" + std::to_string(10000 + i));

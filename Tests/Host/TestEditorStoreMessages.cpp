@@ -1,9 +1,11 @@
-// What the product's editor tells of a shared-bank store it cannot read, driven as a user does.
-// Met first by the title bar's preset menu (a store one item past what a store brings, or a block
-// that does not read): the menu shows no shared bank, the store is set aside with every byte and
-// the damaged-store message names the copy, once: neither the menu opened again nor the preset
-// manager tells it again. Under a long preferences path the message still names the copy whole
-// on its last line: the folder loses its middle, not its end.
+// What the product's editor tells of a shared-bank store or a bank file it cannot read, driven as
+// a user does. Met first by the title bar's preset menu (a store one item past what a store
+// brings, a bank named by a negative length, or a block that does not read): the menu shows no
+// shared bank, the store is set aside with every byte and the damaged-store message names the
+// copy, once: neither the menu opened again nor the preset manager tells it again. A bank file
+// holding a key of negative length is refused at the manager's Load. Under a long preferences
+// path the message still names the copy whole on its last line: the folder loses its middle, not
+// its end.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "DrawnControlFinder.h"
 
@@ -77,6 +79,19 @@ std::string messagesOnePastTheItems()
     return apptest::compressedBlock(list, CAudioPresetBank::ListTag);
 }
 
+// A store of two banks, the second named by a length of -1 (no writer puts one).
+std::string messagesNegativeBankName()
+{
+    std::string list;
+    messagesPutI32(list, 2);
+    messagesPutText(list, "Stage");
+    messagesPutI32(list, 1);
+    list += messagesEmptyItemsPreset("DRVL:Lead", 2);
+    messagesPutI32(list, -1);
+    messagesPutI32(list, 0);
+    return apptest::compressedBlock(list, CAudioPresetBank::ListTag);
+}
+
 struct UnreadStore {
     const char* name;
     std::string (*bytes)();
@@ -84,6 +99,7 @@ struct UnreadStore {
 
 const UnreadStore UnreadStores[] = {
     {"one item past the store's bound", messagesOnePastTheItems},
+    {"a bank name of negative length", messagesNegativeBankName},
     {"a block that does not read", [] { return std::string("not a store of banks"); }},
 };
 
@@ -212,6 +228,56 @@ INSTANTIATE_TEST_SUITE_P(Stores, EditorStoreMetByTheMenu, ::testing::ValuesIn(Un
                                      name += *c;
                              return name;
                          });
+
+// A bank file whose second preset holds a key of length -1: the manager's bank Load refuses it
+// with the file-load message, and the store keeps what it held.
+TEST_F(EditorStoreMessages, ABankFileWithANegativeKeyLengthIsRefusedAtLoad)
+{
+    constexpr Box MessagesBankAdd{4, 478, 28, 24};
+    constexpr Box MessagesBankLoad{68, 478, 44, 24};
+    click(mainwindow::ManagerButton);
+    session->advanceFrames(8);
+    ASSERT_EQ(windowCount(), 2u) << "the manager";
+    click(MessagesBankAdd);
+    typeText("Rock");
+    const fs::path store = storeIn(prefs / "user");
+    const std::string before = apptest::fileBytes(store);
+    ASSERT_FALSE(before.empty());
+
+    // The same bank but for that key, which a good one stands for: the first is refused, the
+    // second loads.
+    const auto bankFile = [&](bool negative) {
+        std::string bank;
+        messagesPutText(bank, "Crafted");
+        messagesPutI32(bank, 2);
+        bank += messagesEmptyItemsPreset("Drvl:First", 3);
+        messagesPutText(bank, "Drvl:Second");
+        messagesPutI32(bank, 1);
+        if (negative)
+            messagesPutI32(bank, -1);
+        else
+            messagesPutText(bank, "k");
+        messagesPutI32(bank, 0);
+        const fs::path file = prefs / (negative ? "crafted.cbf" : "good.cbf");
+        apptest::writeFileBytes(file, apptest::compressedBlock(bank, CAudioPresetBank::FileTag));
+        return file;
+    };
+    run({"choose " + bankFile(true).string()});
+    click(MessagesBankLoad);
+    session->advanceFrames(8);
+    ASSERT_TRUE(messageInFront());
+    std::string title, text;
+    ASSERT_NO_FATAL_FAILURE(takeMessage(title, text));
+    EXPECT_EQ(title, "Bank file load");
+    EXPECT_EQ(text, "Unsupported file or file read error.");
+    EXPECT_TRUE(apptest::fileBytes(store) == before) << "the store keeps what it held";
+
+    run({"choose " + bankFile(false).string()});
+    click(MessagesBankLoad);
+    session->advanceFrames(8);
+    EXPECT_FALSE(messageInFront());
+    EXPECT_FALSE(apptest::fileBytes(store) == before) << "the good bank stored";
+}
 
 // The preferences folder far below the temporary folder, in folders of long names.
 class EditorStoreMessageLongPath : public EditorStoreMessages {
