@@ -11,9 +11,10 @@
 // makes the gesture ("editor": the opening alone; "menu": the title bar's preset menu opened;
 // "menu pick": a shared preset picked in it; "manager": the manager opened; "activate": a double
 // click on a preset in it; "save": its bank saved to a file; "add": a bank added; "load": the
-// largest bank file loaded, which a store at its bounds refuses after reading it). "peak MB" is
-// the process's maximum resident set, "cpu s" its user and system time. Goal: every peak at most
-// 256 MB.
+// largest bank file loaded, which a store at its bounds refuses after reading it; "preset add":
+// the engine's state added as a preset of the first shared bank, which a full bank refuses).
+// "peak MB" is the process's maximum resident set, "cpu s" its user and system time. Goal: every
+// peak at most 256 MB.
 #if defined(DRAVEL_BENCH_HOST_PROGRAM) && defined(DRAVEL_BENCH_FACTORY_BANK) &&                                 \
     defined(DRAVEL_BENCH_PRODUCT_PROBE_BUNDLE)
 #include "StoreGestureRun.h"
@@ -82,8 +83,22 @@ const std::string& storeOf(int store)
 
 constexpr const char* StoreNames[] = {"items and cost", "bytes and cost", "held items", "real", "past the cost"};
 constexpr int StoreCount = 5;
-const char* const GestureNames[] = {"editor", "menu", "menu pick", "manager", "activate", "save", "add", "load"};
-constexpr int GestureCount = 8;
+const char* const GestureNames[] = {"editor", "menu",     "menu pick", "manager", "activate",
+                                    "save",   "add",      "load",      "preset add"};
+constexpr int GestureCount = 9;
+
+// The edit of the other list: the engine's state stored as a new preset of the first shared bank
+// (77 items, about 9 KB), named "P".
+sg::Gesture presetAdd()
+{
+    constexpr dravelhost::test::Box PresetAddButton{260, 478, 28, 24};
+    std::vector<std::string> events = sg::press(sg::ManagerBankX, sg::managerRowY(2));
+    for (const std::string& line : sg::pressBox(PresetAddButton))
+        events.push_back(line);
+    for (const char* line : {"key P", "key return", "frames 8"})
+        events.push_back(line);
+    return {"preset add", true, events};
+}
 
 void runGesture(benchmark::State& state, int store, int gesture)
 {
@@ -98,7 +113,8 @@ void runGesture(benchmark::State& state, int store, int gesture)
     std::ofstream(bankFile, std::ios::binary) << sg::bankFile(sg::LargestBankFile);
     std::vector<std::string> events;
     if (gesture > 0) {
-        const std::vector<sg::Gesture> all = sg::gestures(bankFile.string(), saved.string());
+        std::vector<sg::Gesture> all = sg::gestures(bankFile.string(), saved.string());
+        all.push_back(presetAdd());
         const sg::Gesture& made = all[static_cast<size_t>(gesture - 1)];
         if (made.inManager)
             events = sg::managerOpening();
