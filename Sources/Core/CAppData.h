@@ -4,8 +4,9 @@
 // opens: the user's folder, the local (all users) folder, an alternative user folder, the
 // folder beside the plug-in bundle, and an embedded default (or a file of that name in the
 // working folder). Writes go to the user's folder only and replace the key's file whole.
-// Every key read or written stays cached; a write tells the key's listeners, after the store's
-// lock is released, on the writer's thread.
+// Every key read or written stays cached (but a block written as it was produced, which the next
+// read takes from its file); a write tells the key's listeners, after the store's lock is
+// released, on the writer's thread.
 //
 // Keys become file names: a key that is empty or holds "/", "\" or ".." is refused (it reads
 // as empty and is never written).
