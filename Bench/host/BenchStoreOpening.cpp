@@ -3,9 +3,9 @@
 //   0: no store (the reference the other figures stand beside),
 //   1: the largest store of real presets: 4 banks of 1024 copies of the factory bank's first
 //      preset (77 items, about 9 KB),
-//   2: the largest store the bounds accept: 4 banks of 1024 presets of 128 items, 127 of 48 bytes
-//      (the most an item holds without a block of its own) and one of 8 KB: every item and all
-//      but about 2 MB of the bytes a store may bring.
+//   2: the largest store the bounds accept in items: every item a store brings and the bytes its
+//      cost in memory leaves them (StoreGestureRun.h's ItemsAndCost: 4 banks of 1024 presets of
+//      128 items of 33 bytes).
 // BM_EditorOpeningOnStore opens the editor; BM_ManagerOpeningOnStore then presses the preset
 // manager's button; BM_QuickMenuOpeningOnStore then presses the quick preset menu, whose first
 // opening reads the store's names.
@@ -25,10 +25,12 @@
 #include "ErrorCodes.h"
 #include "MainWindowBoxes.h"
 #include "ProductBenchEditor.h"
+#include "StoreGestureRun.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,36 +79,24 @@ std::string realPreset()
     return std::string(reinterpret_cast<const char*>(bytes.getPtr()), static_cast<size_t>(bytes.getCapacity()));
 }
 
-// A preset at the bounds: 128 items under ascending keys, the last one of 8 KB.
-std::string boundsPreset(int index)
-{
-    constexpr int Items = CAudioPresetBank::MaxBankItemCount / CAudioPresetBank::MaxPresetCount;
-    std::string out;
-    putText(out, "DRVL:Bound " + std::to_string(index));
-    putI32(out, Items);
-    for (int i = 0; i < Items; ++i) {
-        const std::string key = "p" + std::to_string(1000 + i);
-        const int length = i + 1 < Items ? 48 : 8 * 1024;
-        putText(out, key);
-        putI32(out, length);
-        out.append(static_cast<size_t>(length), static_cast<char>('a' + i % 26));
-    }
-    return out;
-}
-
 // The store's block as the preset manager writes it; empty when the kind has none.
 std::string storeBlock(StoreKind kind)
 {
     if (kind == NoStore)
         return std::string();
     std::string list;
-    putI32(list, StoreBanks);
-    const std::string real = kind == RealStore ? realPreset() : std::string();
-    for (int b = 0; b < StoreBanks; ++b) {
-        putText(list, "Bank " + std::to_string(b + 1));
-        putI32(list, CAudioPresetBank::MaxPresetCount);
-        for (int p = 0; p < CAudioPresetBank::MaxPresetCount; ++p)
-            list += kind == RealStore ? real : boundsPreset(p);
+    if (kind == BoundsStore) {
+        long long items = 0;
+        list = dravelhost::test::storegestures::listForm(dravelhost::test::storegestures::ItemsAndCost, items);
+    } else {
+        putI32(list, StoreBanks);
+        const std::string real = realPreset();
+        for (int b = 0; b < StoreBanks; ++b) {
+            putText(list, "Bank " + std::to_string(b + 1));
+            putI32(list, CAudioPresetBank::MaxPresetCount);
+            for (int p = 0; p < CAudioPresetBank::MaxPresetCount; ++p)
+                list += real;
+        }
     }
     CBuffer<unsigned char, 48> payload;
     payload.allocinit(static_cast<int>(list.size()));
@@ -159,6 +149,10 @@ ChildRun runProgram(const std::vector<std::string>& arguments, const std::vector
         argv.push_back(word.data());
     argv.push_back(nullptr);
     ChildRun run;
+    // The child's maximum resident set begins at this process's high mark (the kernel keeps it
+    // across exec): it is restarted at what this process holds now.
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {

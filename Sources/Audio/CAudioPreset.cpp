@@ -3,6 +3,7 @@
 #include "CAudioParamReader.h"
 #include "CCompressedBlockReader.h"
 #include "CMemoryReader.h"
+#include "COutputSizeStream.h"
 #include "PresetPlainForm.h"
 #include "CResourceReader.h"
 #include "ErrorCodes.h"
@@ -136,6 +137,15 @@ long CAudioPreset::exportData(COutputStream& stream) const
     return 0;
 }
 
+long long CAudioPreset::formBytes() const
+{
+    COutputSizeStream size;
+    // The size stream never fails: an export failing on its own (a name no reader takes) is
+    // met again where the preset is written.
+    isError(exportData(size));
+    return size.getSize();
+}
+
 long CAudioPreset::importData(CInputStream& stream)
 {
     int dropped = 0;
@@ -161,7 +171,7 @@ long CAudioPreset::importItems(CInputStream& stream, const ItemFilter* keep, int
     dropped = 0;
     CAudioParamReader reader(stream);
     int count = 0;
-    long error = stream.readString(name);
+    long error = stream.readRecordString(name);
     if (error == 0)
         error = stream.readInt32(count);
     // A count below zero is damage, never "no items": such a preset would wipe the registry's
@@ -229,7 +239,7 @@ long CAudioPreset::importItems(CInputStream& stream, const ItemFilter* keep, int
     CBuffer<unsigned char, 48> bytes;
     for (int i = done; error == 0 && i < count; ++i) {
         int length = 0;
-        error = stream.readString(key);
+        error = stream.readRecordString(key);
         if (error == 0)
             error = reader.readCount(length, "item length", 0, INT32_MAX, 1);
         if (error == 0)

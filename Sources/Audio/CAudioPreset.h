@@ -56,6 +56,8 @@ public:
     void clear() { items.clear(); }
 
     long exportData(COutputStream& stream) const;
+    // The bytes exportData writes, counted without holding them.
+    long long formBytes() const;
     // Reads the form in place of the items, as if the preset had been cleared first (entries
     // whose keys come again in their order are kept and overwritten, not made anew). A key read
     // twice keeps the later bytes. Refused: an item count below 0 or above MaxItemCount, a

@@ -1,10 +1,14 @@
 #include "CAudioPresetBank.h"
 
 #include "CAudioParamReader.h"
+#include "CCompressedBlockReader.h"
+#include "COutputSizeStream.h"
+#include "CResourceReader.h"
 #include "ErrorCodes.h"
 #include "PresetPlainForm.h"
 
 #include <algorithm>
+#include <utility>
 
 LUMO_SOURCE_FILE("Sources/Audio/CAudioPresetBank")
 
@@ -16,9 +20,21 @@ using presetform::MinRecordBytes;
 // Most records handed to one run.
 constexpr int RunRecords = 16;
 
-constexpr presetform::Limits RecordLimits{ CAudioPreset::MaxItemCount,      CAudioPresetBank::MaxPresetCount,
-                                           CAudioPresetBank::MaxListBankCount, CAudioPresetBank::MaxListPresetCount,
-                                           CAudioPresetBank::MaxBankItemCount, CAudioPresetBank::MaxListItemCount };
+// The limits of a list of formBytes bytes.
+presetform::Limits listLimits(long long formBytes)
+{
+    return { CAudioPreset::MaxItemCount,           CAudioPresetBank::MaxPresetCount,
+             CAudioPresetBank::MaxListBankCount,   CAudioPresetBank::MaxListPresetCount,
+             CAudioPresetBank::MaxBankItemCount,   CAudioPresetBank::listItemBound(formBytes) };
+}
+
+// The items a list read from the stream may bring: by what its bytes leave of the list's cost
+// when the stream tells how many there are, else by the items bound alone.
+int listItemsFor(CInputStream& stream)
+{
+    const long long remaining = CAudioParamReader(stream).remainingBytes();
+    return remaining >= 0 ? CAudioPresetBank::listItemBound(remaining) : CAudioPresetBank::MaxListItemCount;
+}
 
 // Reads count records of a list in turn; a count outside 0 ... most is refused before anything
 // is read. The list is sized to count up front only when the stream has vouched for the bytes;
@@ -56,6 +72,30 @@ long readRecords(CInputStream& stream, CStructArray<T, 32>& list, int count, int
 
 } // namespace
 
+int CAudioPresetBank::listItemBound(long long formBytes)
+{
+    const long long room = MaxListCost - memoryCost(formBytes, 0);
+    return room <= 0 ? 0 : static_cast<int>(std::min<long long>(MaxListItemCount, room / ItemHeldBytes));
+}
+
+long long CAudioPresetBank::countItems(const CBankList& banks)
+{
+    long long items = 0;
+    for (int k = 0; k < banks.getCount(); ++k)
+        for (int p = 0; p < banks[k].getItemCount(); ++p)
+            items += banks[k][p].items.getCount();
+    return items;
+}
+
+CAudioPresetBank& CAudioPresetBank::operator=(CAudioPresetBank&& other) noexcept
+{
+    if (&other == this)
+        return *this;
+    std::swap(name, other.name);
+    presets.swap(other.presets);
+    return *this;
+}
+
 CAudioPresetBank& CAudioPresetBank::operator=(const CAudioPresetBank& other)
 {
     if (&other == this)
@@ -79,6 +119,15 @@ long CAudioPresetBank::exportData(COutputStream& stream) const
     return 0;
 }
 
+long long CAudioPresetBank::formBytes() const
+{
+    COutputSizeStream size;
+    // The size stream never fails: an export failing on its own (a name no reader takes) is
+    // met again where the bank is written.
+    isError(exportData(size));
+    return size.getSize();
+}
+
 long CAudioPresetBank::importData(CInputStream& stream)
 {
     int itemsLeft = MaxBankItemCount;
@@ -89,7 +138,7 @@ long CAudioPresetBank::readBank(CInputStream& stream, int mostPresets, int& item
                                 const CAudioPreset::ItemFilter* keep, bool checked)
 {
     int count = 0;
-    long error = stream.readString(name);
+    long error = stream.readRecordString(name);
     if (error == 0)
         error = stream.readInt32(count);
     const int mostItems = std::min(itemsLeft, MaxBankItemCount);
@@ -112,9 +161,19 @@ long CAudioPresetBank::readBank(CInputStream& stream, int mostPresets, int& item
 
 long CAudioPresetBank::load(const CString& name)
 {
-    const auto import = [this](CInputStream& stream) { return importData(stream); };
-    const CAudioPreset::CFormHead head{ "preset count", MaxPresetCount };
-    if (long error = CAudioPreset::readFile(name, FileTag, MaxFormBytes, &head, import))
+    CResourceReader file;
+    CCompressedBlockReader block;
+    long error = file.open(name);
+    if (error == 0)
+        error = block.open(file, FileTag, MaxFormBytes);
+    if (error == 0)
+        error = importData(block);
+    if (error == 0)
+        error = CAudioPreset::checkEnd(block, "record");
+    // The block's end and check value come last: nothing read counts before they are good.
+    if (error == 0)
+        error = block.finish();
+    if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
@@ -155,7 +214,7 @@ long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks, CBankL
     if (auto* memory = dynamic_cast<CMemoryReader*>(&stream)) {
         int available = 0;
         const unsigned char* data = memory->peek(available);
-        if (presetform::isPlainList(data, available, RecordLimits))
+        if (presetform::isPlainList(data, available, listLimits(available)))
             return readList(stream, banks, keep, true);
     }
     // Read aside: a damaged block must leave the caller's banks whole, not half replaced.
@@ -171,12 +230,12 @@ long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks, CBankL
 long CAudioPresetBank::readList(CInputStream& stream, CBankList& banks, const CAudioPreset::ItemFilter* keep,
                                 bool checked)
 {
-    int count = 0;
-    long error = stream.readInt32(count);
     // The presets and items of all banks share one bound each: a bank may bring what the
     // earlier ones left.
     int left = MaxListPresetCount;
-    int itemsLeft = MaxListItemCount;
+    int itemsLeft = listItemsFor(stream);
+    int count = 0;
+    long error = stream.readInt32(count);
     if (error == 0)
         error = readRecords(
             stream, banks, count, MaxListBankCount, "bank count",
@@ -195,6 +254,7 @@ long CAudioPresetBank::importListPreset(CInputStream& stream, int bank, int inde
 {
     const CAudioPreset::ItemFilter none;
     const CAudioParamReader reader(stream);
+    int itemsLeft = listItemsFor(stream);
     int count = 0;
     long error = stream.readInt32(count);
     if (error == 0)
@@ -203,12 +263,11 @@ long CAudioPresetBank::importListPreset(CInputStream& stream, int bank, int inde
         error = reader.checkRange(bank, "bank index", 0, count - 1);
     // The bounds as the list reader counts them, up to the preset asked for.
     int presetsLeft = MaxListPresetCount;
-    int itemsLeft = MaxListItemCount;
     CAudioPreset passed;
     CString name;
     for (int k = 0; error == 0 && k <= bank; ++k) {
         int presets = 0;
-        error = stream.readString(name);
+        error = stream.readRecordString(name);
         if (error == 0)
             error = stream.readInt32(presets);
         if (error == 0)

@@ -25,8 +25,9 @@ public:
     static constexpr int MaxPresetCount = 1024;
     // Most bytes the stream form of one bank may take, the bound of its block (bank files, the
     // factory bank, the host's bank chunk): MaxPresetCount presets of the product's size (about
-    // 10 KB each) three times over.
-    static constexpr int MaxFormBytes = 32 << 20;
+    // 10 KB each) with room to spare. A bank Load reads the file's bank beside the shared banks
+    // the preset manager holds, so this also bounds what that costs (see MaxListCost).
+    static constexpr int MaxFormBytes = 16 << 20;
     // Most banks a shared preset list may hold, most presets in all of them together, and most
     // bytes of its block: what every editor of the process reads at its opening.
     static constexpr int MaxListBankCount = 256;
@@ -39,13 +40,37 @@ public:
     // with room to spare.
     static constexpr int MaxBankItemCount = 1 << 17;
     static constexpr int MaxListItemCount = 1 << 19;
+    // What an item costs in memory once read, beyond its bytes: its map node (160 bytes with the
+    // key's first 27 characters and the first 48 bytes) and the rounding of the pool blocks a
+    // longer key and longer bytes take (16 bytes each at most).
+    static constexpr int ItemHeldBytes = 192;
+    // Most a shared preset list may cost in memory once read (memoryCost): the items bound and the
+    // bytes bound each hold alone, but not both at once. The preset manager holds the list as
+    // the store caches its block and as its records, and a bank Load adds the bank's records;
+    // this keeps every gesture of an editor on the largest list these bounds accept within
+    // 256 MB. A full list of the product's presets (4096 of 9 KB) costs 137 MB.
+    static constexpr long long MaxListCost = 144LL << 20;
 
+    // What a list or bank of formBytes bytes and items items costs in memory once read: its
+    // block (as the store caches it) and its records, each item ItemHeldBytes and its bytes.
+    static constexpr long long memoryCost(long long formBytes, long long items)
+    {
+        return 2 * formBytes + items * ItemHeldBytes;
+    }
+    // The most items a list of formBytes bytes may bring: MaxListItemCount, or fewer where its
+    // bytes leave less of MaxListCost.
+    static int listItemBound(long long formBytes);
     using CBankList = CStructArray<CAudioPresetBank, 32>;
+    // The items of all the presets of the banks.
+    static long long countItems(const CBankList& banks);
 
     CAudioPresetBank() = default;
     CAudioPresetBank(const CAudioPresetBank& other) = default;
     // Copies the name, resizes the list to the source's count and copies every preset.
     CAudioPresetBank& operator=(const CAudioPresetBank& other);
+    // Takes the name and the presets over without copying them (a bank just loaded holds up to
+    // tens of MB); other is left with the presets this bank held.
+    CAudioPresetBank& operator=(CAudioPresetBank&& other) noexcept;
 
     // The preset at index, which the caller keeps within 0 ... getItemCount() - 1.
     CAudioPreset& operator[](int index) { return presets[index]; }
@@ -54,6 +79,8 @@ public:
     void setName(const CString& text) { name = text; }
 
     long exportData(COutputStream& stream) const;
+    // The bytes exportData writes, counted without holding them.
+    long long formBytes() const;
     // Reads the name and the count and resizes the list to it (surplus presets destroyed, new
     // ones empty), then reads every preset. A count below 0 or above MaxPresetCount, or whose
     // bytes are not there, and presets of more than MaxBankItemCount items together are refused. After a failure the presets not yet read stay as they
@@ -61,13 +88,15 @@ public:
     // arrive.
     long importData(CInputStream& stream);
     // One compressed block tagged "abnk" from the resource, else the file, of that name, holding
-    // the bank form and nothing after it.
+    // the bank form and nothing after it. Read as it inflates: the block never lies in memory
+    // whole beside the presets made from it.
     long load(const CString& name);
 
     // The shared preset list: an int32 bank count, then the banks; it is the whole content of
     // its stream. A bank count below 0 or above MaxListBankCount, more than MaxListPresetCount
-    // presets or MaxListItemCount items in all, and bytes after the last bank (when the stream
-    // can tell) are refused. banks is replaced only after the whole list has been read; on
+    // presets or more items in all than listItemBound gives for the bytes the stream holds
+    // (MaxListItemCount when it cannot tell), and bytes after the last bank (when the stream can
+    // tell) are refused. banks is replaced only after the whole list has been read; on
     // failure it stays as it was.
     static long exportList(COutputStream& stream, const CBankList& banks);
     static long importList(CInputStream& stream, CBankList& banks);

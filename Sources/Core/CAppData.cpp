@@ -8,6 +8,7 @@
 #include "CErrorCodeInfo.h"
 #include "CFileReader.h"
 #include "COutputStream.h"
+#include "COutputZipStream.h"
 #include "CMemoryReader.h"
 #include "CResourceReader.h"
 #include "CSyncKeeper.h"
@@ -15,6 +16,7 @@
 #include "CUpdateData.h"
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
+#include "LittleEndian.h"
 #include "PreferencesFolders.h"
 
 #include <atomic>
@@ -22,6 +24,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 LUMO_SOURCE_FILE("Sources/Core/CAppData")
 
@@ -51,6 +54,50 @@ void copyInto(CAppData::CByteBuffer& out, const CAppData::CByteBuffer& data)
         out.copy(data);
 }
 
+// Passes bytes on and counts them: a block's head states its length before its bytes come.
+class CCountingOutput : public COutputStream {
+public:
+    explicit CCountingOutput(COutputStream& target) : target(target) {}
+
+    long write(const void* data, int count) override
+    {
+        if (const long error = target.write(data, count))
+            return error;
+        written += count > 0 ? count : 0;
+        return 0;
+    }
+
+    long long written = 0;
+
+private:
+    COutputStream& target;
+};
+
+// One compressed block as writeCompressedData writes it, of the length bytes produce writes.
+long writeProducedBlock(COutputStream& out, int length, int tag, const CFileReplacer::Content& produce)
+{
+    unsigned char head[12];
+    storeLE32(head, static_cast<uint32_t>(tag));
+    storeLE32(head + 4, static_cast<uint32_t>(length));
+    storeLE32(head + 8, static_cast<uint32_t>(adler32(1, head + 4, 4)));
+    if (const long error = out.write(head, sizeof head))
+        return error;
+    COutputZipStream zip;
+    CCountingOutput counted(zip);
+    long error = zip.open(&out, Z_DEFAULT_COMPRESSION);
+    if (error == 0)
+        error = produce(counted);
+    if (error == 0 && counted.written != length)
+        error = LUMO_ERROR(0, CString(),
+                           "@lumostr_CAppData_setData_Length A block stated as %1 bytes came out as %2 bytes.",
+                           CString::itos(length), CString::itos(counted.written));
+    if (error == 0)
+        return zip.close();
+    // The block is broken already; finishing the zlib stream would only add to the failure.
+    isError(zip.close());
+    return error;
+}
+
 } // namespace
 
 CAppData::CAppData(const CString& subFolder, const CString& moduleSubFolder, const CString& resourcePrefix,
@@ -75,6 +122,7 @@ void CAppData::reset()
     isUntoldWriteFailure = false;
     damagedInPlace.clear();
     stamps.clear();
+    writtenBlocks.clear();
 }
 
 bool CAppData::isKeyAllowed(const CString& key)
@@ -251,12 +299,18 @@ CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, 
 
     // Taken before the read: a file replaced meanwhile shows as changed at the next check, which
     // costs one read more, never an edit lost.
-    stamps[id] = stampOf(key);
+    const CFileStamp onDisk = stampOf(key);
+    stamps[id] = onDisk;
     auto fresh = std::make_shared<CByteBuffer>();
     // A key read again mostly holds what it held: its length is the room the block is inflated
-    // into, so that it does not grow by steps (each one a copy).
+    // into, so that it does not grow by steps (each one a copy). So does the file this store
+    // wrote, while it is still there.
+    const auto* written = writtenBlocks.findNode(id);
     if (cachedFits && cached->value.data->getCapacity() > 0)
         fresh->allocinit(cached->value.data->getCapacity());
+    else if (written != nullptr && written->value.file.exists && written->value.file == onDisk &&
+             written->value.length > 0 && written->value.length <= maxLength)
+        fresh->allocinit(written->value.length);
     CString path;
     const int found = readFromSources(key, *fresh, tag, maxLength, path);
     if (found <= 0) {
@@ -280,10 +334,12 @@ CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, 
     return EDataState::Read;
 }
 
-bool CAppData::writeUserFile(const CString& key, const CByteBuffer& data, int tag)
+bool CAppData::writeUserFile(const CString& key, const CFileReplacer::Content& write, CFileStamp& stamp)
 {
-    const long error =
-        replacer.replace(userFolder + key, [&](COutputStream& out) { return out.writeCompressedData(data, tag); });
+    // The file written is stamped before it takes the key's name: stamped after, by its name, it
+    // could be another writer's file put there in between, which this store would then take for
+    // its own and write over at its next edit.
+    const long error = replacer.replace(userFolder + key, write, [&](const CString& file) { stamp = stampOfFile(file); });
     if (error == 0)
         return true;
     CConsole::log(getFullName(), "Application data '%s' could not be stored.", key.convertToASCII().getASCIIPtr());
@@ -294,11 +350,16 @@ bool CAppData::writeUserFile(const CString& key, const CByteBuffer& data, int ta
 
 CAppData::CFileStamp CAppData::stampOf(const CString& key) const
 {
-    CFileStamp stamp;
     if (userFolder.isEmpty())
-        return stamp;
+        return CFileStamp();
+    return stampOfFile(userFolder + key);
+}
+
+CAppData::CFileStamp CAppData::stampOfFile(const CString& file)
+{
+    CFileStamp stamp;
     CByteBuffer path;
-    (userFolder + key).convertToUTF8Path(path);
+    file.convertToUTF8Path(path);
     struct stat info {};
     if (::stat(reinterpret_cast<const char*>(path.getPtr()), &info) != 0)
         return stamp;
@@ -324,6 +385,24 @@ bool CAppData::isChangedOnDisk(const CString& key)
 
 bool CAppData::setData(const CString& key, const CByteBuffer& data, const void* sender, int tag)
 {
+    return storeData(
+        key, [&](COutputStream& out) { return out.writeCompressedData(data, tag); }, &data, data.getCapacity(), sender,
+        tag);
+}
+
+bool CAppData::setData(const CString& key, int length, const CFileReplacer::Content& write, const void* sender,
+                       int tag)
+{
+    if (length < 0)
+        return false;
+    return storeData(
+        key, [&](COutputStream& out) { return writeProducedBlock(out, length, tag, write); }, nullptr, length, sender,
+        tag);
+}
+
+bool CAppData::storeData(const CString& key, const CFileReplacer::Content& content, const CByteBuffer* cached,
+                         int length, const void* sender, int tag)
+{
     if (!isKeyAllowed(key))
         return false;
     long id;
@@ -338,14 +417,21 @@ bool CAppData::setData(const CString& key, const CByteBuffer& data, const void* 
             return false;
         id = getFilterNoSync(key);
         // The cache answers what the file holds: a block that did not reach it is no stored value.
-        if (isHeldBack(key, id) || !writeUserFile(key, data, tag))
+        CFileStamp written;
+        if (isHeldBack(key, id) || !writeUserFile(key, content, written))
             return false;
-        auto stored = std::make_shared<CByteBuffer>();
-        copyInto(*stored, data);
-        CItemData& item = items[id];
-        item.id = tag;
-        item.data = std::move(stored);
-        stamps[id] = stampOf(key);
+        if (cached != nullptr) {
+            auto stored = std::make_shared<CByteBuffer>();
+            copyInto(*stored, *cached);
+            CItemData& item = items[id];
+            item.id = tag;
+            item.data = std::move(stored);
+            writtenBlocks.erase(id);
+        } else {
+            items.erase(id);
+            writtenBlocks[id] = CWrittenBlock{written, length};
+        }
+        stamps[id] = written;
     }
     CUpdateData update;
     update.sender = sender;

@@ -4,8 +4,9 @@
 // opens: the user's folder, the local (all users) folder, an alternative user folder, the
 // folder beside the plug-in bundle, and an embedded default (or a file of that name in the
 // working folder). Writes go to the user's folder only and replace the key's file whole.
-// Every key read or written stays cached; a write tells the key's listeners, after the store's
-// lock is released, on the writer's thread.
+// Every key read or written stays cached (but a block written as it was produced, which the next
+// read takes from its file); a write tells the key's listeners, after the store's lock is
+// released, on the writer's thread.
 //
 // Keys become file names: a key that is empty or holds "/", "\" or ".." is refused (it reads
 // as empty and is never written).
@@ -89,6 +90,12 @@ public:
     // over) and a write that failed (logged). What fails leaves the cache and the file as they
     // were, so that a read after it answers what is stored.
     bool setData(const CString& key, const CByteBuffer& data, const void* sender, int tag);
+    // setData of a block of exactly length bytes that write produces into the stream it is given,
+    // compressed into the file as they come: the block is never held in memory whole (a list of
+    // presets takes tens of MB). The cache forgets the key's block once the file holds the new
+    // one, and the next read reads the file. A block that comes out another length than stated,
+    // or a failure of write, is a write that failed.
+    bool setData(const CString& key, int length, const CFileReplacer::Content& write, const void* sender, int tag);
 
     // Whether the key's file in the user's folder is another than the one this store last read
     // or wrote (another process replaced, made or removed it since). True for a key this store
@@ -168,6 +175,15 @@ protected:
     };
     // Per filter id: the user file as this store last read or wrote it.
     CMap<long, CFileStamp> stamps;
+    // Per filter id: the length of a block written as it was produced (not cached), with the
+    // file that holds it. Reading that file again, the block gets its room at once instead of
+    // growing by copies as it inflates (a block that packs very well is not trusted with its
+    // stated length otherwise).
+    struct CWrittenBlock {
+        CFileStamp file;
+        int length = 0;
+    };
+    CMap<long, CWrittenBlock> writtenBlocks;
 
 private:
     void assignBaseOnce();
@@ -183,9 +199,15 @@ private:
     // Under the lock: a write would replace a damaged user file that is still in place; one more
     // try to set it aside first.
     bool isHeldBack(const CString& key, long id);
-    // Replaces the key's file whole (never a part written); false on failure, logged.
-    bool writeUserFile(const CString& key, const CByteBuffer& data, int tag);
+    // setData's work once the content is known: cached is the block the cache then holds, or
+    // null for none; length is the block's.
+    bool storeData(const CString& key, const CFileReplacer::Content& content, const CByteBuffer* cached, int length,
+                   const void* sender, int tag);
+    // Replaces the key's file whole with what write produces (never a part written); false on
+    // failure, logged. stamp: the file written, as it took the key's name.
+    bool writeUserFile(const CString& key, const CFileReplacer::Content& write, CFileStamp& stamp);
     CFileStamp stampOf(const CString& key) const;
+    static CFileStamp stampOfFile(const CString& file);
 };
 
 } // namespace lumo

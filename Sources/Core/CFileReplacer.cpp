@@ -59,7 +59,7 @@ long CFileReplacer::injected(Step step, const CString& name) const
                       name);
 }
 
-long CFileReplacer::writeInPlace(const CString& target, const Content& write)
+long CFileReplacer::writeInPlace(const CString& target, const Content& write, const Written& written)
 {
     CFileWriter writer;
     long error = injected(Step::Open, target);
@@ -71,13 +71,15 @@ long CFileReplacer::writeInPlace(const CString& target, const Content& write)
         error = injected(Step::Write, target);
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
+    if (written)
+        written(target);
     return 0;
 }
 
-long CFileReplacer::replace(const CString& target, const Content& write)
+long CFileReplacer::replace(const CString& target, const Content& write, const Written& written)
 {
     if (target == "-" || target == "-e" || isSpecialFile(target))
-        return writeInPlace(target, write);
+        return writeInPlace(target, write, written);
     CString temporary;
     long error = injected(Step::Open, target + ".");
     {
@@ -100,12 +102,17 @@ long CFileReplacer::replace(const CString& target, const Content& write)
     if (error == 0) {
         keepMode(target, temporary);
         error = injected(Step::Rename, target);
+        // The rename keeps the file: what is taken of it now holds for the target after it.
+        if (error == 0 && written)
+            written(temporary);
         if (error == 0 && !CSystem::renameFile(temporary, target)) {
             const int renameError = errno;
             error = LUMO_ERROR(0, getFullName(),
                                "@lumostr_CFileReplacer_replace_ReplaceError Unable to replace file '%1' (error %2).",
                                target, decimal(renameError));
         }
+        if (error == 0 && afterRename)
+            afterRename(target);
     }
     if (error != 0) {
         if (!temporary.isEmpty())

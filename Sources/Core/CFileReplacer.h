@@ -14,6 +14,7 @@
 #include "CString.h"
 
 #include <functional>
+#include <utility>
 
 namespace lumo {
 
@@ -28,19 +29,27 @@ public:
     // The content goes through write(stream), buffered; its first error ends the replacement
     // and is returned as it is, passed on.
     using Content = std::function<long(COutputStream&)>;
+    // Told the name of the file that holds the complete content, just before it takes the
+    // target's name (the target itself when it is written in place): what identifies the file
+    // written is taken there, where no other writer's file can stand in for it.
+    using Written = std::function<void(const CString& file)>;
 
-    long replace(const CString& target, const Content& write);
+    long replace(const CString& target, const Content& write, const Written& written = Written());
 
     void setFailingStep(Step step) { failingStep = step; }
     Step getFailingStep() const { return failingStep; }
+    // Run right after each rename that succeeded, with the target's name: for tests of what
+    // another writer does in between.
+    void setAfterRename(std::function<void(const CString& target)> hook) { afterRename = std::move(hook); }
 
     static bool isSpecialFile(const CString& name);
 
 private:
-    long writeInPlace(const CString& target, const Content& write);
+    long writeInPlace(const CString& target, const Content& write, const Written& written);
     long injected(Step step, const CString& name) const;
 
     Step failingStep = Step::None;
+    std::function<void(const CString& target)> afterRename;
 };
 
 } // namespace lumo

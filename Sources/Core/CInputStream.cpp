@@ -138,6 +138,24 @@ long CInputStream::readString(CString& text)
     int n = 0;
     if (long error = readInt32(n))
         return LUMO_ERROR_PASS(error, getFullName());
+    return readStringBytes(n, text);
+}
+
+long CInputStream::readRecordString(CString& text)
+{
+    text.setLengthInitASCII(0);
+    int n = 0;
+    if (long error = readInt32(n))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (n < 0)
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CInputStream_readRecordString_NegativeLength Negative string length %1 in a stored record.",
+            CString::itos(n));
+    return readStringBytes(n, text);
+}
+
+long CInputStream::readStringBytes(int n, CString& text)
+{
     if (n > MaxStringBytes)
         return LUMO_ERROR(0, getFullName(),
             "@lumostr_CInputStream_readString_StringDataTooLong String length %1 too long in readString().",

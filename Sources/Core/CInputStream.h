@@ -33,6 +33,9 @@ public:
     long readDouble(double& value);
     // int32 byte count, then that many bytes of UTF-8; counts above MaxStringBytes are refused.
     long readString(CString& text);
+    // readString for stored records whose writers never put a count below zero (names and keys
+    // of presets and banks): such a count is damage, refused, not an empty string.
+    long readRecordString(CString& text);
     // Exactly size bytes of 8-bit text, cut at the first zero byte.
     long readStringField(int size, CString& text);
     // An int32 count, then skips that many bytes.
@@ -52,6 +55,10 @@ public:
     // unpacked length, and the zlib stream follows.
     long readCompressedHead(int tag, int maxLength, int& length);
     long readCompressedDataLZF(CBuffer<unsigned char, 48>& buffer, int tag, int maxLength = MaxBlockLength);
+
+private:
+    // readString's work once the count n has been read.
+    long readStringBytes(int n, CString& text);
 };
 
 } // namespace lumo

@@ -272,9 +272,18 @@ long CWaveFile::readGUID(CGUID& guid)
     return 0;
 }
 
+void CWaveFile::boundByStream(long long& left, long long from) const
+{
+    if (streamSize >= 0)
+        left = std::min(left, std::max(0LL, streamSize - from));
+}
+
 long CWaveFile::readWAVE(long long& left)
 {
     const bool riffSizeUndefined = isRF64 && left == MaxRiffSize;
+    // An RF64 size left open stands for the one its ds64 chunk gives, bounded there.
+    if (!riffSizeUndefined)
+        boundByStream(left, streamPos);
     if (isWave64) {
         if (const long error = checkDataLeft(left, 16))
             return LUMO_ERROR_PASS(error, getFullName());
@@ -321,8 +330,10 @@ long CWaveFile::readWAVE(long long& left)
                 hasDS64 = true;
                 // Clamped well inside the 64-bit range, so that positions derived from it
                 // cannot overflow.
-                if (riffSizeUndefined)
+                if (riffSizeUndefined) {
                     left = std::min(addSaturated(left, addSaturated(riffSize, -MaxRiffSize)), LLONG_MAX / 2);
+                    boundByStream(left, end);
+                }
             }
         } else if (id == TagCue)
             error = readWAVECuePoints(size);

@@ -251,6 +251,11 @@ private:
     // Refuses count more bytes from the current stream position when the stream knows its size
     // and holds fewer: nothing is allocated for bytes that are not there.
     long checkStreamHolds(long long count);
+    // Lowers left, the bytes the container announces from position from on, to what the stream
+    // holds there when it knows its size: a writer that streamed the file leaves the size of the
+    // whole (0xFFFFFFFF, or what it meant to write) larger than what came, and the walk ends
+    // with the last whole chunk instead of asking for one that is not there.
+    void boundByStream(long long& left, long long from) const;
     // Charges count bytes to left, then reads them.
     long readCharged(long long& left, void* data, int count);
     // Charges and reads an unsigned 32-bit value.

@@ -5,7 +5,10 @@
 #include "CAudioParamRegistry.h"
 #include "CMemoryReader.h"
 #include "CTextWrapper.h"
+#include "CView.h"
+#include "DamagedStoreMessage.h"
 #include "ErrorCodes.h"
+#include "EventParams.h"
 
 LUMO_SOURCE_FILE("Sources/UI/CDynListPresets")
 
@@ -21,6 +24,7 @@ void CDynListPresets::registerHandlers(CObjectHandlers& handlers)
     CObject::registerHandlers(handlers);
     handlers.regEvent(CString("activate-preset"), &_onActivatePreset);
     handlers.regEvent(CString("shared-banks-update"), &_onSharedBanksUpdate);
+    handlers.regEvent(CString("damaged-store"), &_onDamagedStore);
 }
 
 long CDynListPresets::_onActivatePreset(CObject* object, CAttributeMap& params)
@@ -33,6 +37,13 @@ long CDynListPresets::_onActivatePreset(CObject* object, CAttributeMap& params)
 long CDynListPresets::_onSharedBanksUpdate(CObject* object)
 {
     if (const long error = static_cast<CDynListPresets*>(object)->onSharedBanksUpdate())
+        return LUMO_ERROR_PASS(error, CString());
+    return 0;
+}
+
+long CDynListPresets::_onDamagedStore(CObject* object, CAttributeMap& params)
+{
+    if (const long error = static_cast<CDynListPresets*>(object)->onDamagedStore(params))
         return LUMO_ERROR_PASS(error, CString());
     return 0;
 }
@@ -292,7 +303,10 @@ long CDynListPresets::readBanks(const CString& name, bool isUser, bool forceRelo
     if (name.isEmpty())
         return 0;
     CAppData::CSharedBlock block;
-    store().getShared(name, block, CAudioPresetBank::ListTag, forceReload, CAudioPresetBank::MaxListFormBytes);
+    const CAppData::EDataState state =
+        store().getShared(name, block, CAudioPresetBank::ListTag, forceReload, CAudioPresetBank::MaxListFormBytes);
+    if (state == CAppData::EDataState::Damaged)
+        reportDamage(name, false);
     if (block == nullptr || block->getCapacity() == 0)
         return 0;
     CMemoryReader reader(*block);
@@ -303,11 +317,47 @@ long CDynListPresets::readBanks(const CString& name, bool isUser, bool forceRelo
                                                                     : CAudioPreset::ItemFilter();
     // One reader for every bank list: it replaces the banks only after a complete read.
     if (const long error = isUser ? CAudioPresetBank::importList(reader, userBanks, userSpare, keep)
-                                  : CAudioPresetBank::importList(reader, sharedBanks, sharedSpare, keep))
+                                  : CAudioPresetBank::importList(reader, sharedBanks, sharedSpare, keep)) {
+        // Not when the block came from the cache after the file did not read: that damage is told.
+        if (state == CAppData::EDataState::Read)
+            reportDamage(name, true);
         return LUMO_ERROR(error, getFullName(), "@lumostr_CDynListPresets_loadSharedBanks_Damaged Bank list '%1' "
                                                 "could not be read; the banks loaded before stay.",
                           name);
+    }
     isTaken = true;
+    return 0;
+}
+
+void CDynListPresets::reportDamage(const CString& name, bool isBlockRead)
+{
+    // The store set a file that did not read aside itself and left the copy's name for one window
+    // to tell; banks that did not read in a block that did are set aside here, as the preset
+    // manager does. Another reader may have told the user already: then there is no name.
+    const CString kept = isBlockRead ? store().moveAside(name) : store().takeSetAsideNotice(name);
+    if (!isBlockRead && kept.isEmpty())
+        return;
+    // The list is being built for a menu now: the message waits until it is shown.
+    CAttributeMap params;
+    params[CString("kept")] = kept;
+    runEventBridged(getFullName(), CString("damaged-store"), params);
+}
+
+long CDynListPresets::onDamagedStore(CAttributeMap& params)
+{
+    auto* owner = dynamic_cast<CView*>(getParent());
+    if (owner == nullptr)
+        return 0;
+    CAttributeMap message;
+    message[CString("is-popup-toggle-always-create")] = 1;
+    message[CString("popup-tag")] = CString("ui:win-message");
+    message[CString("title")] = CString(damagedstore::Title);
+    message[CString("title-message")] =
+        damagedstore::messageText(paramString(params, "kept"), damagedstore::EStoreState::Untouched, CString());
+    message[CString("owner-window")] = owner->getRootView() != nullptr ? owner->getRootView()->getFullName()
+                                                                        : owner->getFullName();
+    if (const long error = owner->runEvent(CString("popup-toggle"), message))
+        return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 

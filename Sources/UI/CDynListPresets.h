@@ -11,7 +11,9 @@
 //
 // Banks are read from the "alst" blocks "store-name" and "store-name-user" (global store with
 // "is-global-data", else local). A block that does not read leaves the banks loaded before, and
-// is logged. The banks hold the presets' names only (and the routing items when the list checks
+// is logged. A store that does not read, at the block or inside it, is set aside as the preset
+// manager sets it aside, and the first list to meet it tells the user in the damaged-store
+// message, once (after the list has been built, from the window its owner stands in). The banks hold the presets' names only (and the routing items when the list checks
 // routing): a pick reads its one preset whole from the store, so that the menu costs what it
 // shows, not what is stored. Nor is anything read before the list is first asked for (its
 // menu's first showing, a pick): an editor opens without inflating a store of tens of MB it may
@@ -40,6 +42,7 @@ public:
     static void registerHandlers(CObjectHandlers& handlers);
     static long _onActivatePreset(CObject* object, CAttributeMap& params);
     static long _onSharedBanksUpdate(CObject* object);
+    static long _onDamagedStore(CObject* object, CAttributeMap& params);
 
     CDynListPresets();
     ~CDynListPresets() override;
@@ -77,6 +80,9 @@ public:
     bool isRead() const { return !isUnread; }
 
     void postSharedBanksUpdate();
+    // Shows the damaged-store message naming the copy ("kept", empty when the store could not
+    // be set aside) over the window of the view that owns this list.
+    long onDamagedStore(CAttributeMap& params);
 
     const CAudioPresetBank::CBankList& getSharedBanks() const { return sharedBanks; }
     const CAudioPresetBank::CBankList& getUserBanks() const { return userBanks; }
@@ -91,6 +97,9 @@ private:
     void readBanksOnce();
     // loadSharedBanks without telling the consumers; isTaken set when banks were read.
     long readBanks(const CString& storeName, bool isUser, bool forceReload, bool& isTaken);
+    // The store of that name did not read: set aside when the block read but its banks did not
+    // (damage the store cannot see), and the user told once, after the list is built.
+    void reportDamage(const CString& storeName, bool isBlockRead);
 
     int32_t registryListenerId = -1;
     int32_t activeProgram = -1;

@@ -215,7 +215,8 @@ public:
 private:
     // The bound of the shared-bank store that a change would pass; None when it passes none.
     // NotStored: within every bound, but the write failed (the store holds what it held).
-    enum class EStoreBound { None, Banks, BankPresets, ListPresets, BankItems, ListItems, ListBytes, NotStored };
+    // ListCost: within the counts and the bytes, but past what they cost in memory together.
+    enum class EStoreBound { None, Banks, BankPresets, ListPresets, BankItems, ListItems, ListBytes, ListCost, NotStored };
 
     CAppData& bankStore() const;
     // The bound the shared banks would pass with extraBanks more banks and extraPresets more
@@ -223,7 +224,7 @@ private:
     // change is made (writeSharedBanks).
     EStoreBound storeBoundPassed(int extraBanks, int bank, int extraPresets) const;
     // Writes the shared banks to the store unless they pass one of its bounds, which is returned
-    // (nothing written). An export failure writes nothing and is logged; no bound refused it.
+    // (nothing written). An export failure writes nothing and is logged, as a write that failed.
     EStoreBound writeSharedBanks();
     // Tells the user, in a message window with the command's title, which bound refused the
     // command, or that it could not be stored. Returns the error of opening the window.

@@ -363,6 +363,11 @@ long CPresetManager::refuseGrowth(const char* title, EStoreBound bound)
         text += ": the banks keep at most " + most(CAudioPresetBank::MaxListFormBytes >> 20) +
                 " MB of presets in all. Delete presets to make room.";
         break;
+    case EStoreBound::ListCost:
+        text += ": the presets of all banks, with the settings they store, fill the " +
+                most(static_cast<int>(CAudioPresetBank::MaxListCost >> 20)) +
+                " MB of memory the banks keep. Delete presets to make room.";
+        break;
     case EStoreBound::NotStored:
         text = "File write error. The change was not stored. " + notStoredAdvice();
         break;

@@ -10,11 +10,14 @@
 #include "COutputSizeStream.h"
 #include "CTextView.h"
 #include "CWriteSeqBuffer.h"
+#include "DamagedStoreMessage.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
 #include "WholeNumberText.h"
 
 #include <algorithm>
+#include <climits>
+#include <utility>
 
 LUMO_SOURCE_FILE("Sources/UI/CPresetManager")
 
@@ -35,7 +38,9 @@ long CPresetManager::runErrorCommand(const char* name)
 
 bool CPresetManager::exportRecord(const CAudioPreset* preset, const CAudioPresetBank* bank, CBuffer<unsigned char, 48>& out)
 {
-    CWriteSeqBuffer stream(1024);
+    // One block of the record's size, handed over as it is: no second copy of its MB.
+    const long long bytes = preset != nullptr ? preset->formBytes() : bank->formBytes();
+    CWriteSeqBuffer stream(static_cast<int>(std::clamp<long long>(bytes, 1, INT_MAX)));
     const long error = preset != nullptr ? preset->exportData(stream) : bank->exportData(stream);
     if (error != 0) {
         // Half a record is no record: nothing of it is written anywhere.
@@ -132,7 +137,7 @@ long CPresetManager::onPerformBankLoad(CParams& params)
     if (const EStoreBound bound = storeBoundPassed(1, -1, loaded.getItemCount()); bound != EStoreBound::None)
         return refuseGrowth("Bank file load", bound);
     const int at = std::min(l + 1, sharedBanks.getCount());
-    sharedBanks.insert(at) = loaded;
+    sharedBanks.insert(at) = std::move(loaded);
     if (const EStoreBound bound = writeSharedBanks(); bound != EStoreBound::None) {
         sharedBanks.erase(at);
         return refuseGrowth("Bank file load", bound);
@@ -148,6 +153,9 @@ long CPresetManager::onPerformBankSave(CParams& params)
         return 0;
     const int k = selectedSharedBank();
     if (hasSharedBank(k)) {
+        // A bank no file holds is refused before it is copied out (the store's may take 64 MB).
+        if (sharedBanks[k].formBytes() > CAudioPresetBank::MaxFormBytes)
+            return refuseFile("Bank file save", "bank", CAudioPresetBank::MaxFormBytes);
         CBuffer<unsigned char, 48> data;
         if (!exportRecord(nullptr, &sharedBanks[k], data))
             return runErrorCommand("error-bank-save");
@@ -221,6 +229,8 @@ long CPresetManager::onPerformPresetSave(CParams& params)
     }
     if (!hasSharedBank(k) || s >= sharedBanks[k].getItemCount())
         return 0;
+    if (sharedBanks[k][s].formBytes() > CAudioPreset::MaxFormBytes)
+        return refuseFile("Preset file save", "preset", CAudioPreset::MaxFormBytes);
     CBuffer<unsigned char, 48> data;
     if (!exportRecord(&sharedBanks[k][s], nullptr, data))
         return runErrorCommand("error-preset-save");
@@ -365,19 +375,15 @@ CPresetManager::EStoreBound CPresetManager::writeSharedBanks()
     const long sizeError = CAudioPresetBank::exportList(size, sharedBanks);
     if (sizeError == 0 && size.getSize() > CAudioPresetBank::MaxListFormBytes)
         return EStoreBound::ListBytes;
-    // The export below meets the same failure and logs it.
+    if (sizeError == 0 && CAudioPresetBank::memoryCost(size.getSize(), CAudioPresetBank::countItems(sharedBanks)) >
+                              CAudioPresetBank::MaxListCost)
+        return EStoreBound::ListCost;
+    // The list goes into the file as it is exported: a second copy of its tens of MB is never
+    // held. A failed export (also met by the sizing, logged there) fails the write.
     isError(sizeError);
-    CWriteSeqBuffer stream(4096);
-    if (const long error = CAudioPresetBank::exportList(stream, sharedBanks)) {
-        // A partial list would cut every instance's banks short: the store keeps what it holds.
-        echoErrorChain(LUMO_ERROR(error, getFullName(),
-                                  "@lumostr_CPresetManager_storeSharedBanks_Export Shared banks '%1' were not stored.",
-                                  storeName));
-        return EStoreBound::None;
-    }
-    CAppData::CByteBuffer block;
-    stream.moveToBuffer(block);
-    if (!bankStore().setData(storeName, block, this, CAudioPresetBank::ListTag))
+    const auto exportBanks = [this](COutputStream& out) { return CAudioPresetBank::exportList(out, sharedBanks); };
+    if (sizeError != 0 || !bankStore().setData(storeName, static_cast<int>(size.getSize()), exportBanks, this,
+                                               CAudioPresetBank::ListTag))
         return EStoreBound::NotStored;
     return EStoreBound::None;
 }
@@ -498,23 +504,10 @@ void CPresetManager::reportDamagedStore(const CString& kept)
     // The fresh store holds the banks this manager shows, so that the reload it causes everywhere
     // changes nothing. The store never writes it over a damaged file still in place.
     const bool isStarted = storeSharedBanks();
-    // Five lines at most, which the message window shows: the folder and the file name stand on
-    // lines of their own.
-    const int slash = kept.rfindChar('/');
-    const CString folder = breakPath(kept.substr(0, slash + 1));
-    const CString file = kept.substr(slash + 1);
-    CString text;
-    if (isStarted && kept.isEmpty())
-        text = "The preset banks could not be read. A new bank store was started.";
-    else if (isStarted)
-        text = "The preset banks could not be read. A new store was started; the old one is kept in\n" + folder +
-               "\nas " + file + ".";
-    else if (kept.isEmpty())
-        text = "The preset banks could not be read and are left as they are. " + notStoredAdvice();
-    else
-        text = "The preset banks could not be read and are kept as " + file + " in\n" + folder +
-               "\nNo edit can be kept until it can be written.";
-    if (const long error = showMessage(CString("Preset banks"), text))
+    const CString text = damagedstore::messageText(
+        kept, isStarted ? damagedstore::EStoreState::Started : damagedstore::EStoreState::NotWritten,
+        isStarted ? CString() : notStoredAdvice());
+    if (const long error = showMessage(CString(damagedstore::Title), text))
         echoErrorChain(error);
 }
 

@@ -2,6 +2,7 @@
 // shared preset lists, and loading from an embedded resource or a file.
 #include "CAudioPresetBank.h"
 #include "CResourceReader.h"
+#include "LittleEndian.h"
 #include "ParamTestSupport.h"
 #include "TestFileHelpers.h"
 
@@ -187,6 +188,71 @@ TEST(AudioPresetRecords, CountsOutsideTheirBoundsAreRefused)
     EXPECT_EQ(banks.getCount(), 4);
 }
 
+// No writer puts a string length below zero in a preset, a bank or a list: such a length, where a
+// name or a key stands, is damage, from memory and from a stream, never an empty name.
+TEST(AudioPresetRecords, NegativeStringLengthsAreRefused)
+{
+    const std::string message = "Negative string length -1 in a stored record.";
+    const Bytes item = ByteTable().text("a").i32(1).raw({ 7 }).bytes;
+    const CountOutOfBounds presetCases[] = {
+        { "preset name", ByteTable().i32(-1).i32(0).bytes, message },
+        { "first key", ByteTable().text("m:P").i32(1).i32(-1).i32(0).bytes, message },
+        { "key after an item", ByteTable().text("m:P").i32(2).raw(item).i32(-1).i32(0).bytes, message },
+    };
+    for (const CountOutOfBounds& c : presetCases)
+        for (const bool inMemory : { true, false }) {
+            ExactReader memory(c.bytes);
+            PlainStream stream(c.bytes);
+            CAudioPreset preset;
+            expectRefusal(preset.importData(inMemory ? static_cast<CInputStream&>(memory.reader) : stream), c.message,
+                          "Sources/Audio/CAudioPreset", c.name);
+        }
+    const Bytes preset = ByteTable().text("m:P").i32(1).raw(item).bytes;
+    const CountOutOfBounds bankCases[] = {
+        { "bank name", ByteTable().i32(-1).i32(1).raw(preset).bytes, message },
+        { "preset name in a bank", ByteTable().text("B").i32(2).raw(preset).i32(-1).i32(0).bytes, message },
+    };
+    for (const CountOutOfBounds& c : bankCases)
+        for (const bool inMemory : { true, false }) {
+            ExactReader memory(c.bytes);
+            PlainStream stream(c.bytes);
+            CAudioPresetBank bank;
+            expectRefusal(bank.importData(inMemory ? static_cast<CInputStream&>(memory.reader) : stream), c.message,
+                          "Sources/Audio/CAudioPresetBank", c.name);
+        }
+    const Bytes bank = ByteTable().text("B").i32(1).raw(preset).bytes;
+    const CountOutOfBounds listCases[] = {
+        { "first bank's name", ByteTable().i32(1).i32(-1).i32(1).raw(preset).bytes, message },
+        { "second bank's name", ByteTable().i32(2).raw(bank).i32(-1).i32(1).raw(preset).bytes, message },
+        { "key in the second bank", ByteTable().i32(2).raw(bank).text("C").i32(1).text("m:Q").i32(1).i32(-1).i32(0).bytes,
+          message },
+    };
+    // Every way a list is read: whole, by names only, and a preset fetched from it by position.
+    const CAudioPreset::ItemFilter none;
+    for (const CountOutOfBounds& c : listCases)
+        for (const bool inMemory : { true, false }) {
+            SCOPED_TRACE(c.name);
+            ExactReader memory(c.bytes);
+            PlainStream stream(c.bytes);
+            CAudioPresetBank::CBankList banks, spare;
+            banks.add(bankOfNames({ "m:Kept" }));
+            expectRefusal(CAudioPresetBank::importList(inMemory ? static_cast<CInputStream&>(memory.reader) : stream, banks),
+                          c.message, "Sources/Audio/CAudioPresetBank", c.name);
+            ExactReader namesMemory(c.bytes);
+            PlainStream namesStream(c.bytes);
+            expectRefusal(CAudioPresetBank::importList(inMemory ? static_cast<CInputStream&>(namesMemory.reader) : namesStream,
+                                                       banks, spare, none),
+                          c.message, "Sources/Audio/CAudioPresetBank", c.name);
+            ASSERT_EQ(banks.getCount(), 1) << "the banks held before stay";
+            EXPECT_EQ(str(banks[0][0].name), "m:Kept");
+            // The first preset of the last bank, which the damage stands before or in.
+            ExactReader pickMemory(c.bytes);
+            CAudioPreset out;
+            expectRefusal(CAudioPresetBank::importListPreset(pickMemory.reader, c.bytes[0] - 1, 0, out), c.message,
+                          "Sources/Audio/CAudioPresetBank", c.name);
+        }
+}
+
 // Items cost a map node each in memory whatever their bytes, so the presets of a bank, and of all
 // the banks of a list, bring at most so many of them together. Empty items of one-letter keys (9
 // bytes each) fill a bank to its bound with 32 presets of 4096; one item more in the next preset is
@@ -263,6 +329,79 @@ TEST(AudioPresetRecords, ItemsPastABanksOrAListsBoundAreRefused)
             EXPECT_EQ(banks[FullBanksPerList - 1].getItemCount(), PresetsPerFullBank);
             EXPECT_EQ(banks[0][0].items.getCount(), 0) << "names only";
         }
+}
+
+// What a list costs in memory once read counts its bytes twice (the cached block, the items'
+// bytes) and each item's node: the item bound and the byte bound each hold alone, the cost keeps
+// them from holding both at once.
+TEST(AudioPresetRecords, AListsItemsAreBoundedByWhatItsBytesLeaveOfItsCost)
+{
+    using Bank = CAudioPresetBank;
+    EXPECT_EQ(Bank::listItemBound(0), Bank::MaxListItemCount);
+    EXPECT_EQ(Bank::listItemBound(Bank::MaxListFormBytes), (Bank::MaxListCost - 2LL * Bank::MaxListFormBytes) / 192);
+    const long long itemsAlone = (Bank::MaxListCost - Bank::MaxListItemCount * 192LL) / 2;
+    EXPECT_EQ(Bank::listItemBound(itemsAlone), Bank::MaxListItemCount) << "the item bound reached with bytes to spare";
+    EXPECT_EQ(Bank::listItemBound(itemsAlone + 1), Bank::MaxListItemCount - 1);
+    EXPECT_EQ(Bank::listItemBound(Bank::MaxListCost / 2), 0);
+    EXPECT_EQ(Bank::listItemBound(Bank::MaxListCost), 0);
+    // A full list of the product's presets (4096 of 77 items, about 9.4 KB) fits.
+    EXPECT_LT(Bank::memoryCost(4096LL * 9362, 4096LL * 77), Bank::MaxListCost);
+
+    // A list at the cost: a first preset of one item "a" filling the bytes, then presets of 4000
+    // empty items, 90000 items in all, so that the bytes leave exactly those items. One byte
+    // more and the last preset's items are one too many.
+    constexpr int Items = 90000;
+    constexpr int PerPreset = 4000;
+    constexpr int Presets = 1 + (Items - 1 + PerPreset - 1) / PerPreset;
+    constexpr int LastItems = Items - 1 - (Presets - 2) * PerPreset;
+    const long long bytes = (Bank::MaxListCost - 192LL * Items) / 2;
+    ASSERT_LE(bytes, Bank::MaxListFormBytes);
+    ByteTable rest;
+    for (int p = 1; p < Presets; ++p) {
+        const int count = p + 1 < Presets ? PerPreset : LastItems;
+        rest.text("m:P" + std::to_string(p)).i32(count);
+        for (int i = 0; i < count; ++i)
+            rest.text("k" + std::to_string(100000 + i)).i32(0);
+    }
+    const Bytes head = ByteTable().i32(1).text("B").i32(Presets).text("m:P0").i32(1).text("a").bytes;
+    const long long filler = bytes - static_cast<long long>(head.size() + 4 + rest.bytes.size());
+    Bytes list;
+    list.reserve(static_cast<size_t>(bytes) + 1);
+    list = ByteTable().raw(head).i32(static_cast<int32_t>(filler)).bytes;
+    list.resize(list.size() + static_cast<size_t>(filler), 0);
+    list.insert(list.end(), rest.bytes.begin(), rest.bytes.end());
+    ASSERT_EQ(static_cast<long long>(list.size()), bytes);
+    ASSERT_EQ(Bank::listItemBound(bytes), Items);
+
+    const CAudioPreset::ItemFilter none;
+    {
+        CMemoryReader names(list.data(), static_cast<int>(list.size()));
+        CAudioPresetBank::CBankList banks, spare;
+        ASSERT_EQ(firstLine(CAudioPresetBank::importList(names, banks, spare, none)), "") << "at the cost";
+        ASSERT_EQ(banks.getCount(), 1);
+        EXPECT_EQ(banks[0].getItemCount(), Presets);
+        CMemoryReader pick(list.data(), static_cast<int>(list.size()));
+        CAudioPreset last;
+        ASSERT_EQ(firstLine(CAudioPresetBank::importListPreset(pick, 0, Presets - 1, last)), "");
+        EXPECT_EQ(last.items.getCount(), LastItems);
+    }
+    // The filler one byte longer.
+    const size_t fillerAt = head.size();
+    storeLE32(list.data() + fillerAt, static_cast<uint32_t>(filler + 1));
+    list.insert(list.begin() + static_cast<long>(fillerAt + 4), 0);
+    const std::string refusal = "Invalid item count " + std::to_string(LastItems) + " encountered (allowed: 0 to " +
+                                std::to_string(LastItems - 1) + ").";
+    CMemoryReader memory(list.data(), static_cast<int>(list.size()));
+    CAudioPresetBank::CBankList banks, spare;
+    banks.add(bankOfNames({ "m:Kept" }));
+    expectRefusal(CAudioPresetBank::importList(memory, banks, spare, none), refusal, "Sources/Audio/CAudioPresetBank",
+                  "one byte past the cost");
+    ASSERT_EQ(banks.getCount(), 1) << "the banks held before stay";
+    EXPECT_EQ(str(banks[0][0].name), "m:Kept");
+    CMemoryReader pick(list.data(), static_cast<int>(list.size()));
+    CAudioPreset last;
+    expectRefusal(CAudioPresetBank::importListPreset(pick, 0, Presets - 1, last), refusal,
+                  "Sources/Audio/CAudioPresetBank", "a preset fetched past the cost");
 }
 
 // A list read by its names keeps the items its filter takes; a picked preset is then read whole
@@ -676,7 +815,9 @@ TEST_F(PresetFiles, HostileFilesAreRefusedAsDamage)
         { "a preset longer than a preset holds", false, blockOf(Bytes(CAudioPreset::MaxFormBytes + 1, 0), Preset),
           "Length 4194305 encountered when reading compressed data is above the limit of 4194304 bytes." },
         { "a bank longer than a bank holds", true, blockOf(Bytes(CAudioPresetBank::MaxFormBytes + 1, 0), Bank),
-          "Length 33554433 encountered when reading compressed data is above the limit of 33554432 bytes." },
+          "Length " + std::to_string(CAudioPresetBank::MaxFormBytes + 1) +
+              " encountered when reading compressed data is above the limit of " +
+              std::to_string(CAudioPresetBank::MaxFormBytes) + " bytes." },
         { "a preset whose stream inflates past its length", false,
           ByteTable().raw(blockHeadStating(Preset, 16)).raw(Bytes(zeros.begin() + 12, zeros.end())).bytes,
           "Compressed data longer than stated." },

@@ -8,6 +8,7 @@
 #include "CResourceReader.h"
 #include "CSyncKeeper.h"
 #include "CUpdateData.h"
+#include "CMemoryReader.h"
 #include "TestAppDataFolders.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <sys/resource.h>
 
 using namespace lumo;
@@ -340,6 +342,70 @@ TEST_F(AppData, WrittenValueReachesTheFileOfTheUserFolderOnly)
     EXPECT_EQ(readString(*makeStore(Scope::Group), "ui-state"), "closed");
 }
 
+// A block written as it is produced reaches the file byte for byte as a block held whole would,
+// is announced, and is read back from the file (the cache does not hold it). A block that comes
+// out another length than stated, or whose writer fails, stores nothing and is not announced:
+// the file and the cached block stay.
+TEST_F(AppData, ABlockWrittenAsItIsProducedIsStoredAsAWholeOne)
+{
+    const std::filesystem::path file = user / "Quenlor/Audio Plug-Ins/Dravel/streamed";
+    const CString key("streamed");
+    auto store = makeStore(Scope::Local);
+    Listener listener(nullptr);
+    listener.setUpdateNotifier(store.get(), &key);
+    const std::string bytes = stringPayload("a block written as it comes out");
+    const auto produce = [&](size_t from, size_t to) {
+        return [&bytes, from, to](COutputStream& out) {
+            return out.write(bytes.data() + from, static_cast<int>(to - from));
+        };
+    };
+    int owner = 0;
+    ASSERT_TRUE(store->setData(key, static_cast<int>(bytes.size()),
+                               [&](COutputStream& out) {
+                                   const long first = produce(0, 5)(out);
+                                   return first != 0 ? first : produce(5, bytes.size())(out);
+                               },
+                               &owner, CAppData::StringTag));
+    EXPECT_EQ(listener.calls, 1);
+    EXPECT_EQ(listener.sender, &owner);
+    EXPECT_FALSE(store->isChangedOnDisk(key)) << "its own write";
+    store->setString(key, CString("a block written as it comes out"), nullptr);
+    const std::string whole = readFile(file);
+    ASSERT_TRUE(store->setData(key, static_cast<int>(bytes.size()), produce(0, bytes.size()), nullptr,
+                               CAppData::StringTag));
+    EXPECT_EQ(readFile(file), whole) << "the bytes a whole block makes";
+    writeFile(file, stringBlockOf("changed by hand"));
+    EXPECT_EQ(readString(*store, "streamed"), "changed by hand") << "read from the file, not the cache";
+
+    const int calls = listener.calls;
+    // A writer whose source fails: its reading error ends the write.
+    const CFileReplacer::Content failing = [](COutputStream&) {
+        unsigned char byte = 0;
+        CMemoryReader empty(&byte, 0);
+        return empty.read(&byte, 1);
+    };
+    const struct {
+        const char* name;
+        int length;
+        CFileReplacer::Content write;
+    } failures[] = {
+        { "fewer bytes than stated", static_cast<int>(bytes.size()) + 1, produce(0, bytes.size()) },
+        { "more bytes than stated", static_cast<int>(bytes.size()) - 1, produce(0, bytes.size()) },
+        { "the writer fails", static_cast<int>(bytes.size()), failing },
+    };
+    for (const auto& f : failures) {
+        LogLines log;
+        EXPECT_FALSE(store->setData(key, f.length, f.write, nullptr, CAppData::StringTag)) << f.name;
+        EXPECT_EQ(readFile(file), stringBlockOf("changed by hand")) << f.name;
+        EXPECT_EQ(readString(*store, "streamed"), "changed by hand") << f.name;
+        EXPECT_EQ(listener.calls, calls) << f.name;
+        ASSERT_FALSE(log.lines.empty()) << f.name;
+        EXPECT_EQ(log.lines[0], "Application data 'streamed' could not be stored.") << f.name;
+    }
+    EXPECT_EQ(filesBelowRoot(), std::vector<std::string>{"user/Quenlor/Audio Plug-Ins/Dravel/streamed"})
+        << "no temporary file left behind";
+}
+
 // The writer is told, and a read answers what the file holds, not what failed to reach it.
 TEST_F(AppData, FailedWriteKeepsThePreviousFileAndValue)
 {
@@ -465,6 +531,30 @@ TEST_F(AppData, AFileReplacedByAnotherWriterIsSeenAsChanged)
     std::filesystem::remove(file);
     EXPECT_TRUE(store->isChangedOnDisk(key)) << "removed";
     EXPECT_FALSE(store->isChangedOnDisk(CString("../x"))) << "a refused key";
+}
+
+// Another process puts its file in place right after this store's write took the key's name:
+// the store's stamp is of the file it wrote, so the other's file is seen as changed, and is read
+// before the next edit rather than written over.
+TEST_F(AppData, AFileReplacedRightAfterTheStoresOwnWriteIsSeenAsChanged)
+{
+    const CString key("raced");
+    auto store = makeStore(Scope::Local);
+    auto other = makeStore(Scope::Local);
+    other->setString(key, CString("before"), nullptr);
+    bool raced = false;
+    store->getReplacer().setAfterRename([&](const CString&) {
+        if (!std::exchange(raced, true))
+            other->setString(key, CString("theirs"), nullptr);
+    });
+    store->setString(key, CString("mine"), nullptr);
+    store->getReplacer().setAfterRename(nullptr);
+    ASSERT_TRUE(raced);
+    EXPECT_TRUE(store->isChangedOnDisk(key)) << "the other process's file";
+    CAppData::CByteBuffer block;
+    EXPECT_EQ(store->getData(key, block, CAppData::StringTag, true), CAppData::EDataState::Read);
+    EXPECT_EQ(readString(*store, "raced"), "theirs");
+    EXPECT_FALSE(store->isChangedOnDisk(key)) << "read";
 }
 
 // A key's file set aside keeps its bytes under the name with ".damaged"; the key then reads

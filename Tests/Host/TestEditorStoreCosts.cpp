@@ -1,6 +1,6 @@
 // What the preset manager's store costs and what becomes of its writes, in the probed product
 // driven as a user does. Banks inside every byte and preset bound whose items would cost
-// gigabytes once read (1024 presets of 3270 empty items; four banks of 1024 presets of 1630) are
+// hundreds of MB once read (1024 presets of 1636 empty items; four banks of 1024 presets of 1630) are
 // refused at the manager's bank Load with the file-load message and, placed as the store itself,
 // are set aside with the damaged-store message. A write that fails (the user's preferences folder
 // replaced by a file, or every write failing as on a full disk) tells the user and leaves the lists
@@ -116,9 +116,9 @@ struct CostlyCase {
     int items;
 };
 
-// Each inside the bounds of bytes (32 MB a bank, 64 MB a store) and of presets.
+// Each inside the bounds of bytes (16 MB a bank, 64 MB a store) and of presets.
 const CostlyCase CostlyCases[] = {
-    {"1024 presets of 3270 empty items", 1, 1024, 3270},
+    {"1024 presets of 1636 empty items", 1, 1024, 1636},
     {"four Loads of 1024 presets of 1630 items", 4, 1024, 1630},
 };
 

@@ -293,13 +293,14 @@ TEST(WaveFileMetadata, SamplerChunk)
 
 TEST(WaveFileMetadata, LengthsBeyondTheStreamAreRefusedBeforeAllocating)
 {
-    // The sizes cover a full loop table that the stream does not hold.
+    // The sizes cover a full loop table that the stream does not hold: the walk, bounded by
+    // what the stream holds, refuses the chunk before its table is read.
     const Bytes smpl = "smpl" + le32(36 + 24 * 8192) + smplBody(8192, 0);
     const Bytes body = "WAVE" + Format + Data4 + smpl;
     MemoryWave m;
     EXPECT_EQ(m.load(riffSized(static_cast<uint32_t>(body.size() + 24 * 8192), body)),
-              "Data composition error (left 0, required 196608).");
-    EXPECT_EQ(m.wave.samplerData->loops.getCount(), 0);
+              "Data composition error (left 36, required 196644).");
+    EXPECT_TRUE(m.wave.samplerData.isEmpty()) << "the chunk was not read";
 }
 
 TEST(WaveFileMetadata, Wave64MarkersAndTextList)

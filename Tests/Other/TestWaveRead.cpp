@@ -102,6 +102,12 @@ TEST(WaveFileLoad, DamagedOrUnsupportedFilesAreRefusedWithTheirMessage)
           "Data composition error (left -9223372036854775808, required 24)." },
         { "more frames announced than present", lyingData(),
           "Data composition error (left 8, required 1000)." },
+        { "RIFF size left open and a chunk past the end",
+          riffSized(0xFFFFFFFFu, "WAVE" + pcm16() + "data" + le32(1000) + zeros(8)),
+          "Data composition error (left 8, required 1000)." },
+        { "RIFF size past the end and the last chunk cut",
+          riffSized(4096, "WAVE" + pcm16() + FourSampleData + "LIST" + le32(4) + "ab"),
+          "Data composition error (left 2, required 4)." },
     };
     for (const RefusalCase& c : cases) {
         MemoryWave m;
@@ -189,6 +195,14 @@ TEST(WaveFileLoad, ContainersAndChunkLayoutsThatLoad)
           w64file(w64chunk(CWaveFile::W64CHUNKID_DATA, zeros(10)) +
                   w64chunk(CWaveFile::W64CHUNKID_FMT, fmtBody(1, 1, 44100, 2, 16))),
           5, 1, 16, 16 },
+        // Sizes a writer streaming the file left larger than what it wrote: the chunks are whole.
+        { "RIFF size past the end", riffSized(4096, "WAVE" + pcm16() + data8), 4, 1, 16, 16 },
+        { "RIFF size left open", riffSized(0xFFFFFFFFu, "WAVE" + chunk("abcd", "xyz") + pcm16() + data8), 4, 1, 16, 16 },
+        { "RIFF size left open, odd data without its pad", riffSized(0xFFFFFFFFu, noPad), 3, 1, 8, 8 },
+        { "RIFF size left open, empty data last", riffSized(0xFFFFFFFFu, "WAVE" + pcm16() + "data" + le32(0)), 0, 1, 16, 16 },
+        { "RF64 whose ds64 size passes the end",
+          riffSized(0xFFFFFFFFu, "WAVE" + chunk("ds64", le64(1 << 20) + le64(8) + le64(4) + le32(0)) + pcm16() + data8, "RF64"),
+          4, 1, 16, 16 },
     };
     for (const LoadCase& c : cases) {
         MemoryWave m;

@@ -23,6 +23,8 @@ const std::string BankFull =
 const std::string ListFull = "There is no room: the list keeps at most 1024 presets. Delete a preset to make room.";
 const std::string AllFull = "There is no room: the banks keep at most 4096 presets in all. Delete presets to make room.";
 const std::string BytesFull = "There is no room: the banks keep at most 64 MB of presets in all. Delete presets to make room.";
+const std::string CostFull = "There is no room: the presets of all banks, with the settings they store, fill the 144 MB of "
+                             "memory the banks keep. Delete presets to make room.";
 
 std::string message(const char* title, const std::string& text)
 {
@@ -46,14 +48,15 @@ protected:
         return list;
     }
 
-    // The list stored as another instance would have stored it.
+    // The list stored as another instance would have stored it: exported into the file as it
+    // is compressed.
     static void storeList(const CAudioPresetBank::CBankList& list)
     {
-        CWriteSeqBuffer out(1 << 16);
-        ASSERT_EQ(CAudioPresetBank::exportList(out, list), 0);
-        CAppData::CByteBuffer bytes;
-        out.moveToBuffer(bytes);
-        AppDataLocal.setData(CString("shared-banks"), bytes, nullptr, CAudioPresetBank::ListTag);
+        COutputSizeStream size;
+        ASSERT_EQ(CAudioPresetBank::exportList(size, list), 0);
+        ASSERT_TRUE(AppDataLocal.setData(CString("shared-banks"), static_cast<int>(size.getSize()),
+                                         [&](COutputStream& out) { return CAudioPresetBank::exportList(out, list); },
+                                         nullptr, CAudioPresetBank::ListTag));
     }
 
     static fs::path storeFile()
@@ -297,7 +300,8 @@ TEST_F(PresetManagerBounds, ChangesPastTheStoreBytesAreTakenBack)
                         "");
               EXPECT_FALSE(fs::exists(prefs.folder / "rock.cbf"));
           },
-          message("Bank file save", "This bank is too large for a bank file, which holds at most 32 MB. Nothing was written.") },
+          message("Bank file save", "This bank is too large for a bank file, which holds at most " +
+                                        std::to_string(CAudioPresetBank::MaxFormBytes >> 20) + " MB. Nothing was written.") },
         { "a preset of about 4 MB to a preset file",
           [&] {
               click(m->getPresetList(), 1);
@@ -321,6 +325,75 @@ TEST_F(PresetManagerBounds, ChangesPastTheStoreBytesAreTakenBack)
         ASSERT_EQ(countsOf(m), std::vector<int>{ Big + 1 });
         EXPECT_EQ(m->getSharedBanks()[0][Big].items.getCount(), 0);
         EXPECT_TRUE(fileBytes(storeFile()) == full) << "the store is not written";
+    }
+}
+
+// Within the counts and the bytes, a store may still cost more in memory than it may hold: the
+// items and the bytes together. With one byte of room left, a longer bank name by one letter is
+// stored, and from then on every change that adds a byte (a new bank, a longer name) is taken
+// back and told while the store keeps its bytes.
+TEST_F(PresetManagerBounds, ChangesPastTheStoreCostAreTakenBack)
+{
+    // Bank "Rock": "Big" with one item filling the bytes, then presets of 4000 empty items, so that
+    // the store costs its bound less one byte; "Spare", without items, last.
+    constexpr int ItemCount = 90000;
+    constexpr int PerPreset = 4000;
+    CAudioPresetBank::CBankList list;
+    CAudioPresetBank& rock = list.add();
+    rock.setName(CString("Rock"));
+    rock.presets.add().name = CString("DRVL:Big");
+    for (int left = ItemCount - 1, p = 0; left > 0; left -= PerPreset, ++p) {
+        CAudioPreset& preset = rock.presets.add();
+        preset.name = CString(("DRVL:Many" + std::to_string(p)).c_str());
+        for (int i = 0; i < std::min(left, PerPreset); ++i)
+            preset.items[CString(("k" + std::to_string(100000 + i)).c_str())];
+    }
+    rock.presets.add().name = CString("DRVL:Spare");
+    const int presets = rock.getItemCount();
+    COutputSizeStream size;
+    ASSERT_EQ(CAudioPresetBank::exportList(size, list), 0);
+    // Less the item's key and length field, and the one byte of room.
+    const long long filler = (CAudioPresetBank::MaxListCost - 192LL * ItemCount) / 2 - size.getSize() - 8 - 4 - 1;
+    CBuffer<unsigned char, 48, CLumoMemAllocator>& data = rock[0].items[CString("data")].data;
+    data.allocinit(static_cast<int>(filler));
+    std::memset(data.getPtr(), 0, static_cast<size_t>(filler));
+    ASSERT_EQ(CAudioPresetBank::countItems(list), ItemCount);
+    ASSERT_EQ(CAudioPresetBank::memoryCost(4 + rock.formBytes(), ItemCount), CAudioPresetBank::MaxListCost - 2)
+        << "one byte of room";
+    storeList(list);
+    list.clear();
+
+    CFixturePresetManager* m = manager("pm");
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(bankRows(m), (Items{ "Session Bank", "Factory ROM", "Rock" })) << "the store reads";
+    click(m->getBankList(), 2);
+    ASSERT_EQ(presetRows(m).size(), static_cast<size_t>(presets));
+
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+        // The refusal, or empty for a change that is stored.
+        std::string refusal;
+        const char* bank;
+    };
+    const std::vector<Case> cases{
+        { "a new bank", [&] { EXPECT_EQ(firstLine(run(m, "bank-add")), ""); }, message("Add bank", CostFull), "Rock" },
+        { "a bank name longer by the byte left", [&] { rename(m->getBankList(), 2, "Rocky"); }, "", "Rocky" },
+        { "a longer preset name", [&] { rename(m->getPresetList(), presets - 1, "Spares"); },
+          message("Rename", CostFull), "Rocky" },
+        { "a longer bank name", [&] { rename(m->getBankList(), 2, "Rockys"); }, message("Rename", CostFull), "Rocky" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes before = fileBytes(storeFile());
+        m->popups.clear();
+        c.command();
+        settle();
+        EXPECT_EQ(m->popups, c.refusal.empty() ? std::vector<std::string>{} : std::vector<std::string>{ c.refusal });
+        EXPECT_EQ(bankRows(m), (Items{ "Session Bank", "Factory ROM", c.bank }));
+        ASSERT_EQ(countsOf(m), std::vector<int>{ presets });
+        EXPECT_EQ(presetRows(m).back(), "Spare");
+        EXPECT_EQ(fileBytes(storeFile()) == before, !c.refusal.empty()) << "stored only when not refused";
     }
 }
 

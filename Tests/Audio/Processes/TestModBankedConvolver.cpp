@@ -21,6 +21,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <tuple>
+#include <utility>
 #include <unistd.h>
 #include <cmath>
 #include <map>
@@ -83,6 +84,15 @@ const std::map<std::string, Impulse>& impulses()
             for (int n = 0; n < 300; ++n)
                 c[0].push_back(on24(0.7 * std::exp(-n / 25.0) * std::cos(0.4 * n)));
             m["user"] = { wave24(44100, c), c };
+            // As a writer streaming the file leaves it: the RIFF size left open, or larger than
+            // what it wrote; the chunks are whole.
+            for (const auto& [name, size] : { std::pair<const char*, uint32_t>{ "openSize", 0xFFFFFFFFu },
+                                              std::pair<const char*, uint32_t>{ "sizePastEnd", 1u << 20 } }) {
+                std::string bytes = wave24(44100, c);
+                for (int i = 0; i < 4; ++i)
+                    bytes[4 + i] = static_cast<char>(size >> (8 * i));
+                m[name] = { bytes, c };
+            }
         }
         m["two"] = { waveFloat(44100, 32, { { 2.0 } }), { { 2.0 } } };
         {
@@ -322,6 +332,9 @@ TEST_F(CabinetTest, LoadsFromTheSetOrTheUsersFileAndRefusesWhatCannotPlay)
           "two" },
         { "a 20 s file plays and measures the taps the convolver has", 1, { file("twenty"), index(0) },
           "Loaded (44100, 24-bit, 20.000 s; uses 1.981 s)", "twenty" },
+        { "a RIFF size left open", 1, { file("openSize"), index(0) }, "Loaded (44100, 24-bit, 0.007 s)", "openSize" },
+        { "a RIFF size past the file's end", 1, { file("sizePastEnd"), index(0) }, "Loaded (44100, 24-bit, 0.007 s)",
+          "sizePastEnd" },
         { "a file that is no wave file", 1, { file("garbage"), index(0) }, LoadError, "entry1" },
         { "a file without frames", 1, { file("noFrames"), index(0) }, LoadError, "entry1" },
         { "a rate of 0", 1, { file("rate0"), index(0) }, LoadError, "entry1" },

@@ -1,0 +1,273 @@
+// The shared-bank stores at the bounds and the gestures of the product's editor on them, run as
+// dravel-host processes whose peak resident size is read when they end: shared by the test that
+// holds every gesture to its memory bound and the benchmark that reports each one's peak.
+//
+// The stores, each as large as the bounds let it be:
+//   ItemsAndCost: every item a store brings (4 banks of 1024 presets of 128 items of 33 bytes)
+//     and the bytes its cost leaves them;
+//   BytesAndCost: every byte a store brings (4 banks of 4 presets of one item of 4.1 MB, the most
+//     a bank file takes) and the items its cost leaves them (a bank of 85 presets of 1000);
+//   HeldItems: the most memory items cost in all (4 banks of 1024 presets of 115 items of 49
+//     bytes, each just too long to be held in its map node);
+// and the largest bank file: 1024 presets of 128 items of 113 bytes (the most items and bytes a
+// bank file brings).
+#pragma once
+
+#include "CAudioPresetBank.h"
+#include "CWriteSeqBuffer.h"
+#include "MainWindowBoxes.h"
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace dravelhost::test::storegestures {
+
+// The banks of a store: count banks of `presets` presets of `items` items of `itemBytes` bytes.
+struct BankRun {
+    int count;
+    int presets;
+    int items;
+    int itemBytes;
+};
+
+struct StoreKind {
+    const char* name;
+    std::vector<BankRun> banks;
+};
+
+inline const StoreKind ItemsAndCost{"items and cost", {{4, 1024, 128, 33}}};
+inline const StoreKind BytesAndCost{"bytes and cost", {{4, 4, 1, 4115000}, {1, 85, 1000, 0}}};
+inline const StoreKind HeldItems{"held items", {{4, 1024, 115, 49}}};
+inline const BankRun LargestBankFile{1, 1024, 128, 113};
+
+inline void putI32(std::string& out, int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>(static_cast<uint32_t>(value) >> (8 * i)));
+}
+
+inline void putText(std::string& out, const std::string& text)
+{
+    putI32(out, static_cast<int32_t>(text.size()));
+    out += text;
+}
+
+// A preset of the product's registry: items under ascending keys, each of itemBytes bytes.
+inline std::string presetForm(const std::string& name, int items, int itemBytes)
+{
+    std::string out;
+    putText(out, "Drvl:" + name);
+    putI32(out, items);
+    for (int i = 0; i < items; ++i) {
+        putText(out, "p" + std::to_string(10000 + i));
+        putI32(out, itemBytes);
+        out.append(static_cast<size_t>(itemBytes), static_cast<char>('a' + i % 26));
+    }
+    return out;
+}
+
+inline std::string bankForm(const std::string& name, const BankRun& run)
+{
+    std::string out;
+    putText(out, name);
+    putI32(out, run.presets);
+    const std::string preset = presetForm("Preset", run.items, run.itemBytes);
+    for (int p = 0; p < run.presets; ++p)
+        out += preset;
+    return out;
+}
+
+// One compressed block of the tag, as the product writes it.
+inline std::string compressed(const std::string& payload, int tag)
+{
+    lumo::CBuffer<unsigned char, 48> bytes;
+    bytes.allocinit(static_cast<int>(payload.size()));
+    std::copy(payload.begin(), payload.end(), bytes.getPtr());
+    lumo::CWriteSeqBuffer out(1 << 16);
+    if (out.writeCompressedData(bytes, tag) != 0)
+        return std::string();
+    lumo::CBuffer<unsigned char, 48> block;
+    out.moveToBuffer(block);
+    return std::string(reinterpret_cast<const char*>(block.getPtr()), static_cast<size_t>(block.getCapacity()));
+}
+
+// The list form of the store, and the items it holds.
+inline std::string listForm(const StoreKind& kind, long long& items)
+{
+    int banks = 0;
+    for (const BankRun& run : kind.banks)
+        banks += run.count;
+    std::string list;
+    putI32(list, banks);
+    items = 0;
+    int k = 0;
+    for (const BankRun& run : kind.banks)
+        for (int b = 0; b < run.count; ++b) {
+            list += bankForm("Bank " + std::to_string(++k), run);
+            items += static_cast<long long>(run.presets) * run.items;
+        }
+    return list;
+}
+
+inline std::string storeFile(const StoreKind& kind)
+{
+    long long items = 0;
+    return compressed(listForm(kind, items), lumo::CAudioPresetBank::ListTag);
+}
+
+inline std::string bankFile(const BankRun& run)
+{
+    return compressed(bankForm("Loaded", run), lumo::CAudioPresetBank::FileTag);
+}
+
+// The preset manager's parts while it stands where it opens, in points from the editor's
+// top-left; its lists' rows.
+constexpr Box ManagerBankAdd{4, 478, 28, 24};
+constexpr Box ManagerBankLoad{68, 478, 44, 24};
+constexpr Box ManagerBankSave{116, 478, 44, 24};
+constexpr double ManagerRowTop = 189, ManagerRowHeight = 17;
+constexpr double ManagerBankX = 100, ManagerPresetX = 300;
+// The title bar's preset menu: its rows, and a bank's presets opening level with its row.
+constexpr double MenuRowX = 40, MenuFirstBankY = 71, MenuPresetX = 200;
+
+inline std::string point(double x, double y)
+{
+    return std::to_string(x) + " " + std::to_string(y);
+}
+
+inline std::vector<std::string> press(double x, double y, const std::string& settle = "frames 4")
+{
+    const std::string at = point(x, y);
+    return {"move " + at, "press L " + at, "release L " + at, settle};
+}
+
+inline std::vector<std::string> pressBox(const Box& box)
+{
+    return press(box.centreX(), box.centreY());
+}
+
+inline double managerRowY(int row)
+{
+    return ManagerRowTop + (row + 0.5) * ManagerRowHeight;
+}
+
+// What a gesture is, in dravel-host's editor events, after the editor's opening.
+struct Gesture {
+    const char* name;
+    bool inManager; // the manager opened first
+    std::vector<std::string> events;
+};
+
+// Every gesture: the quick menu's first opening and a pick in it of the first shared bank's first
+// preset; in the preset manager, its opening, a double click on that preset, the bank saved to
+// savedFile, a bank added, and bankFile loaded. Each in its own process for the benchmark; in
+// one process, in this order, for the test (the Load last: it may be refused with a message).
+inline std::vector<Gesture> gestures(const std::string& bankFile, const std::string& savedFile)
+{
+    const auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const double bankY = managerRowY(2);
+    const std::string preset = point(ManagerPresetX, managerRowY(0));
+    return {
+        {"menu", false, pressBox(mainwindow::QuickPresets)},
+        {"menu pick", false,
+         join({press(mainwindow::QuickPresets.centreX(), mainwindow::QuickPresets.centreY(), "wait 300"),
+               press(MenuRowX, MenuFirstBankY, "wait 300"), press(MenuPresetX, MenuFirstBankY)})},
+        {"manager", true, {"frames 4"}},
+        {"activate", true,
+         join({press(ManagerBankX, bankY),
+               {"move " + preset, "press L " + preset, "release L " + preset, "press L " + preset + " 2",
+                "release L " + preset, "frames 4"}})},
+        {"save", true, join({press(ManagerBankX, bankY), {"choose " + savedFile}, pressBox(ManagerBankSave)})},
+        {"add", true, join({pressBox(ManagerBankAdd), {"key R", "key return", "frames 8"}})},
+        {"load", true, join({{"choose " + bankFile}, pressBox(ManagerBankLoad), {"frames 8"}})},
+    };
+}
+
+inline std::vector<std::string> managerOpening()
+{
+    std::vector<std::string> events = pressBox(mainwindow::ManagerButton);
+    events.push_back("frames 8");
+    return events;
+}
+
+struct HostPeak {
+    bool ok = false;
+    double peakMB = 0;
+    double cpuSeconds = 0;
+};
+
+// dravel-host opening the editor, then the events, on preference folders below root (made
+// afresh) whose user folder holds the store file (none when empty); output dropped. The store
+// folder is left as the run leaves it, for the caller to look at. A started program's maximum
+// resident set begins at its starter's high mark (the kernel keeps it across exec): the caller
+// holds no large buffer now, and its high mark is restarted at what it holds.
+inline HostPeak runHost(const char* program, const std::filesystem::path& root, const std::string& store,
+                        const std::vector<std::string>& events)
+{
+    namespace fs = std::filesystem;
+    fs::remove_all(root);
+    const fs::path folder = root / "user" / "Quenlor/Audio Plug-Ins/Dravel";
+    fs::create_directories(folder);
+    fs::create_directories(root / "local");
+    if (!store.empty())
+        std::ofstream(folder / "shared-banks", std::ios::binary) << store;
+    std::vector<std::string> words{program, "--editor", "--frames", "2"};
+    for (const std::string& line : events) {
+        words.push_back("--event");
+        words.push_back(line);
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables{"LUMO_PREFS_USER=" + (root / "user").string(),
+                                       "LUMO_PREFS_LOCAL=" + (root / "local").string(), "LUMO_URL_OPENER=off"};
+    std::vector<char*> env;
+    for (std::string& variable : variables)
+        env.push_back(variable.data());
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("LUMO_PREFS_", 0) != 0 && entry.rfind("LUMO_URL_OPENER=", 0) != 0)
+            env.push_back(*e);
+    }
+    env.push_back(nullptr);
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program, &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    HostPeak peak;
+    int status = 0;
+    rusage usage{};
+    if (spawned != 0 || wait4(child, &status, 0, &usage) != child)
+        return peak;
+    peak.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    peak.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    peak.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return peak;
+}
+
+} // namespace dravelhost::test::storegestures

@@ -1,0 +1,126 @@
+// Every gesture of the product's editor on the largest shared-bank stores the bounds accept keeps
+// the process within 256 MB: on a store of every item and on a store of every byte a store
+// brings (each with what its cost leaves of the other), one dravel-host process opens the editor,
+// opens the title bar's preset menu and picks a shared preset in it, opens the preset manager,
+// activates a preset there, saves a bank to a file, adds a bank and loads the largest bank file;
+// its peak resident size is read when it ends (BM_StoreGesture reports each gesture's own, on
+// these stores and more). Gestures are checked by what they leave: the file saved holds the bank,
+// and the store holds the bank added. Resident sizes mean nothing under the sanitizers, where the
+// test skips.
+#include "StoreGestureRun.h"
+
+#include "CMemoryReader.h"
+#include "SanitizedBuild.h"
+#include "TestAppDataFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace dravelhost::test {
+namespace {
+
+using namespace lumo;
+namespace fs = std::filesystem;
+namespace sg = storegestures;
+
+constexpr double GesturesPeakBoundMB = 256;
+
+// The banks' names and preset counts a store file holds, one "name count" a line.
+std::string storedBanks(const fs::path& file)
+{
+    const std::string bytes = apptest::fileBytes(file);
+    CMemoryReader reader(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    CAppData::CByteBuffer block;
+    if (bytes.empty() || reader.readCompressedData(block, CAudioPresetBank::ListTag, CAudioPresetBank::MaxListFormBytes) != 0)
+        return "<unreadable>";
+    CMemoryReader list(block);
+    CAudioPresetBank::CBankList banks, spare;
+    if (CAudioPresetBank::importList(list, banks, spare, CAudioPreset::ItemFilter()) != 0)
+        return "<unreadable>";
+    std::string text;
+    for (int k = 0; k < banks.getCount(); ++k)
+        text += std::string(banks[k].name.convertToASCII().getASCIIPtr()) + " " +
+                std::to_string(banks[k].getItemCount()) + "\n";
+    return text;
+}
+
+class EditorStoreGesturePeaks : public ::testing::TestWithParam<const sg::StoreKind*> {
+protected:
+    void SetUp() override
+    {
+        if (testsupport::SanitizedBuild)
+            GTEST_SKIP() << "resident sizes mean nothing under the sanitizers";
+        root = apptest::makePrefsFolders("dravel-gesture-peaks");
+        ASSERT_FALSE(root.empty());
+    }
+    void TearDown() override
+    {
+        if (!root.empty())
+            fs::remove_all(root);
+    }
+
+    apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
+    apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
+    fs::path root;
+};
+
+TEST_P(EditorStoreGesturePeaks, StayWithin256MB)
+{
+    const sg::StoreKind& kind = *GetParam();
+    std::string store;
+    {
+        long long items = 0;
+        const std::string list = sg::listForm(kind, items);
+        // As large as the bounds let it be: within each, and within 1 % of its cost.
+        ASSERT_LE(static_cast<long long>(list.size()), CAudioPresetBank::MaxListFormBytes);
+        ASSERT_LE(items, CAudioPresetBank::MaxListItemCount);
+        const long long cost = CAudioPresetBank::memoryCost(static_cast<long long>(list.size()), items);
+        ASSERT_LE(cost, CAudioPresetBank::MaxListCost);
+        ASSERT_GT(cost * 100, CAudioPresetBank::MaxListCost * 99);
+        store = sg::compressed(list, CAudioPresetBank::ListTag);
+    }
+    const fs::path bankFile = root / "largest.cbf";
+    apptest::writeFileBytes(bankFile, sg::bankFile(sg::LargestBankFile));
+    const fs::path saved = root / "saved.cbf";
+
+    std::vector<std::string> events;
+    bool managerOpen = false;
+    for (const sg::Gesture& gesture : sg::gestures(bankFile.string(), saved.string())) {
+        if (gesture.inManager && !managerOpen) {
+            const std::vector<std::string> opening = sg::managerOpening();
+            events.insert(events.end(), opening.begin(), opening.end());
+            managerOpen = true;
+        }
+        // The menu's gestures leave it closed by the pick, or close it by its button.
+        events.insert(events.end(), gesture.events.begin(), gesture.events.end());
+        if (std::string(gesture.name) == "menu")
+            events.insert(events.end(), gesture.events.begin(), gesture.events.end());
+    }
+    const sg::HostPeak peak = sg::runHost(DRAVEL_TEST_HOST_PROGRAM, root / "prefs", store, events);
+    ASSERT_TRUE(peak.ok) << "dravel-host ran";
+    EXPECT_LE(peak.peakMB, GesturesPeakBoundMB) << kind.name;
+    RecordProperty("peakMB", std::to_string(peak.peakMB));
+
+    CAudioPresetBank bank;
+    ASSERT_EQ(bank.load(CString(saved.c_str())), 0) << "the bank saved";
+    EXPECT_EQ(bank.getItemCount(), kind.banks.front().presets);
+    const std::string stored = storedBanks(root / "prefs/user/Quenlor/Audio Plug-Ins/Dravel/shared-banks");
+    ASSERT_GE(stored.size(), 4u);
+    EXPECT_EQ(stored.substr(stored.size() - 4), "R 0\n") << "the bank added, last; the bank file refused";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, EditorStoreGesturePeaks,
+                         ::testing::Values(&sg::ItemsAndCost, &sg::BytesAndCost),
+                         [](const ::testing::TestParamInfo<const sg::StoreKind*>& info) {
+                             std::string name;
+                             for (const char* c = info.param->name; *c != '\0'; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });
+
+} // namespace
+} // namespace dravelhost::test
