@@ -4,6 +4,7 @@
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProductEditorTest.h"
 
+#include "CMemoryReader.h"
 #include "EditorPictureBox.h"
 #include "LogCapture.h"
 #include "MainWindowBoxes.h"
@@ -432,6 +433,24 @@ TEST_F(ProductEditor, ChooseAndCancelQueueTheChoosersAnswers)
         chooser.choose(FileChooserRequest{});
     EXPECT_EQ(chooser.choose(FileChooserRequest{}), std::optional<std::string>("/tmp/take this.wav"));
     EXPECT_EQ(chooser.choose(FileChooserRequest{}), std::nullopt);
+}
+
+// What a click starts is done before the script's next line, as an event loop finishes it before
+// the next input: the file button's chooser opens, answers and the engine takes the file, all at
+// the release, though the chooser's answer comes in a pass of its own.
+TEST_F(ProductEditor, AClicksOwnWorkIsDoneByItsRelease)
+{
+    open();
+    const std::string file = at(mainwindow::CabFileButton.centreX(), mainwindow::CabFileButton.centreY());
+    const std::string chosen = (std::filesystem::path(::testing::TempDir()) / "chosen impulse.wav").string();
+    run({"move " + file, "frames 1", "choose " + chosen, "press L " + file, "release L " + file});
+    std::vector<unsigned char> chunk;
+    ASSERT_TRUE(session->instance()->saveState(chunk)) << session->instance()->error();
+    CMemoryReader reader(chunk.data(), static_cast<int>(chunk.size()));
+    CBuffer<unsigned char, 48> plain;
+    ASSERT_EQ(reader.readCompressedData(plain, makeTag("aprs")), 0);
+    const std::string state(reinterpret_cast<const char*>(plain.getPtr()), static_cast<size_t>(plain.getCapacity()));
+    EXPECT_NE(state.find(chosen), std::string::npos) << "the chosen file is not the stored cabinet file";
 }
 
 } // namespace

@@ -177,7 +177,13 @@ void EditorSession::close()
 
 void EditorSession::settle()
 {
-    loop.pump();
+    // As an event loop does before the next input event: what the input posted runs, and what
+    // that posted in turn (a click opens the file chooser in one pass, its answer comes in the
+    // next), so that no step of the input's own work waits for the next input. A task that keeps
+    // posting itself is left after a few passes.
+    constexpr int MaxPasses = 8;
+    for (int pass = 0; pass < MaxPasses && loop.pump() > 0; ++pass) {
+    }
     windowSystem().displayAll();
 }
 
