@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -140,6 +141,8 @@ class EditorSaturationTravel : public DrawnControlTest {
 protected:
     EditorSaturationTravel() : DrawnControlTest("dravel-sat-travel") { }
 
+    std::map<std::string, PixelBox> knobBoxes;
+
     static const mainwindow::AmpKnob& ampKnob(const char* name)
     {
         for (const mainwindow::AmpKnob& knob : mainwindow::AmpKnobs)
@@ -171,13 +174,26 @@ protected:
         return attr(pathOf(knob) + ".knob-base.knob-labels.readout", "title");
     }
 
+    // What each knob draws, found once while nothing else in the window moves: once the guitar has
+    // played, the meters' fall would be counted in a drawn box.
+    void findKnobs()
+    {
+        for (const mainwindow::AmpKnob& knob : mainwindow::AmpKnobs) {
+            if (std::string(knob.panel) != "saturation-knobs")
+                continue;
+            const PixelBox box = drawnBoxInPlace(pathOf(knob) + ".knob-base");
+            ASSERT_FALSE(box.empty()) << knob.name << " draws nothing";
+            knobBoxes[knob.name] = box;
+        }
+    }
+
     // A press at the middle of what the knob draws, a drag of dy units (down positive) in steps,
     // the release, then the pointer away.
     void drag(const mainwindow::AmpKnob& knob, double dy)
     {
-        const PixelBox box = drawnBoxInPlace(pathOf(knob) + ".knob-base");
-        ASSERT_FALSE(box.empty()) << knob.name << " draws nothing";
-        const double x = box.centreX(), y = box.centreY();
+        const auto found = knobBoxes.find(knob.name);
+        ASSERT_NE(found, knobBoxes.end()) << knob.name << " was not found";
+        const double x = found->second.centreX(), y = found->second.centreY();
         Lines lines{"move " + frontPoint(x, y), "frames 1", "press L " + frontPoint(x, y)};
         const int moves = std::max(1, static_cast<int>(std::ceil(std::fabs(dy) / 50.0)));
         for (int m = 1; m <= moves; ++m)
@@ -327,6 +343,8 @@ TEST_F(EditorSaturationTravel, EveryTenthOfEachKnobIsHeardAndMovesTheWayItsCapti
         GTEST_SKIP() << "sound figures are judged in the normal build";
     click(mainwindow::ModeItem);
     ASSERT_EQ(normalized("Mode"), 1.0);
+    restAway();
+    ASSERT_NO_FATAL_FAILURE(findKnobs());
     std::vector<unsigned char> start;
     ASSERT_TRUE(session->instance()->saveState(start)) << session->instance()->error();
     for (const Travel& travel : Travels) {
