@@ -40,7 +40,8 @@ struct CTubeLoop {
 inline constexpr double TubeRestBound = 0.7;
 inline constexpr double TubeSwingBound = 1.5;
 
-// The factor in (0, 1] for the crossover gain.
+// The factor in [0, 1] for the crossover gain: 0, which opens the loop, only for settings that are
+// not finite.
 double tubeLoopScale(const CTubeLoop& loop);
 
 // The parts of the bound, for tests and tools: the loop gain at rest and over the swing, with the
