@@ -27,9 +27,11 @@ constexpr int Block = 512;
 // Blocks of silence before each phrase, so that the tails of the step before (the cabinet's
 // impulse is under half a second) have played out and every step starts alike.
 constexpr int SettleBlocks = 64;
-// Neighbouring steps differ by at least this much: their difference is 30 dB below the phrase,
-// as large as a level change of 0.27 dB or 3 % of added distortion, which a listener hears
-// switching between the two.
+// Neighbouring steps differ by at least this much: their difference no further than 30 dB below
+// the phrase, as large as 3 % of added distortion. A level change alone reaches it at 0.27 dB,
+// under the step listeners pick out: this is the lenient side of "heard". The saturation stage's
+// travel test counts only steps where a band or the loudness moves audibly, a count some of these
+// tenths do not reach.
 constexpr double AudibleDb = -30.0;
 
 // Four notes of a low riff (E2, A2, D3, G3, 0.35 s each) from a Karplus-Strong string: a
