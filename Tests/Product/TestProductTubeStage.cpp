@@ -370,8 +370,10 @@ TEST_F(TubeStage, AtTheDefaultsEveryGainGoesTheWayItIsNamed)
 }
 
 // Turning Load 2 gain down below line 1's gain (0 dB) never makes a shipped preset louder: line 2's
-// makeup no longer makes up for it. Above 0 dB it drives line 2 harder, which each preset's own
-// balance of the lines' makeup gains makes louder or a little quieter. On the stage's kernel.
+// makeup no longer makes up for it. Above 0 dB it drives line 2 harder and line 2's makeup makes
+// up for that; with the line-1 output gain on, line 1's output gain follows line 2's makeup down,
+// so those presets play quieter over the tenths just above 0 dB (up to 3.7 dB a tenth), and two
+// others dip by up to 0.7 dB there. On the stage's kernel.
 TEST_F(TubeStage, LoadTwoGainBelowLineOnesNeverMakesAPresetLouder)
 {
     std::vector<double> input(guitarDI().begin(), guitarDI().begin() + 2 * static_cast<size_t>(Rate));
