@@ -357,12 +357,7 @@ std::vector<unsigned char> chunkOf(const CAudioPreset& preset) { return dravelme
 
 bool presetOf(const std::vector<unsigned char>& chunk, CAudioPreset& preset)
 {
-    CMemoryReader reader(chunk.data(), static_cast<int>(chunk.size()));
-    CBuffer<unsigned char, 48> plain;
-    if (reader.readCompressedData(plain, 0x73727061) != 0)
-        return false;
-    CMemoryReader items(plain);
-    return preset.importData(items) == 0;
+    return dravelmeasure::presetOfChunk(chunk, preset);
 }
 
 std::string text(const CString& s) { return std::string(s.getASCIIPtr()); }

@@ -12,7 +12,7 @@
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
 #include "CDSPModREZuze.h"
-#include "CMemoryReader.h"
+#include "PresetItemNumbers.h"
 #include "WeightedLevel.h"
 
 #include <gtest/gtest.h>
@@ -60,12 +60,11 @@ const std::vector<float>& guitarDI()
 // The first stored number of a preset item (the value of group 0, element 0).
 bool firstNumber(const CAudioPresetItem& item, double& value)
 {
-    CMemoryReader reader(item.data);
-    CString name;
-    int version = 0, size = 0, type = 0, groups = 0, count = 0;
-    return reader.readString(name) == 0 && reader.readInt32(version) == 0 && reader.readInt32(size) == 0
-        && reader.readInt32(type) == 0 && reader.readInt32(groups) == 0 && type == 0 && groups > 0
-        && reader.readInt32(count) == 0 && count > 0 && reader.readDouble(value) == 0;
+    const std::vector<double> numbers = dravelhost::numbersOf(item);
+    if (numbers.empty())
+        return false;
+    value = numbers.front();
+    return true;
 }
 
 struct CTubePreset {

@@ -4,9 +4,8 @@
 // seconds of silence and two seconds of noise at -140 dBFS and end at or below -90 dBFS over the
 // last second. The accepted ranges are the instance's own: a state that stores a number far past
 // either end is kept at that end, and that is the value tried.
+#include "BundleRenderer.h"
 #include "CAudioPreset.h"
-#include "CMemoryReader.h"
-#include "CWriteSeqBuffer.h"
 #include "PresetItemNumbers.h"
 #include "ProductBundleFixture.h"
 #include "SanitizedBuild.h"
@@ -34,52 +33,6 @@ constexpr const char* StagePrefix = "modDravel.vizuvez-params.";
 constexpr const char* DriveKey = "modDravel.drive";
 constexpr const char* ModeKey = "modDravel.mode";
 
-bool presetOfChunk(const std::vector<unsigned char>& chunk, CAudioPreset& preset)
-{
-    CMemoryReader reader(chunk.data(), static_cast<int>(chunk.size()));
-    CBuffer<unsigned char, 48> plain;
-    if (reader.readCompressedData(plain, CAudioPreset::FileTag) != 0)
-        return false;
-    CMemoryReader items(plain);
-    return preset.importData(items) == 0;
-}
-
-std::vector<unsigned char> chunkOfPreset(const CAudioPreset& preset)
-{
-    CWriteSeqBuffer writer(16384);
-    EXPECT_EQ(preset.exportData(writer), 0);
-    CBuffer<unsigned char, 48> plain;
-    writer.moveToBuffer(plain);
-    EXPECT_EQ(writer.writeCompressedData(plain, CAudioPreset::FileTag), 0);
-    CBuffer<unsigned char, 48> block;
-    writer.moveToBuffer(block);
-    return std::vector<unsigned char>(block.getPtr(), block.getPtr() + block.getCapacity());
-}
-
-// The numbers a stored item holds, in order; empty for an item of text or raw data.
-std::vector<double> numbersOf(const CAudioPresetItem& item)
-{
-    CMemoryReader reader(item.data);
-    CString name;
-    int version = 0, size = 0, type = 0, groups = 0;
-    std::vector<double> out;
-    if (reader.readString(name) != 0 || reader.readInt32(version) != 0 || reader.readInt32(size) != 0 ||
-        reader.readInt32(type) != 0 || reader.readInt32(groups) != 0 || type != 0)
-        return out;
-    for (int g = 0; g < groups; ++g) {
-        int count = 0;
-        if (reader.readInt32(count) != 0)
-            return {};
-        for (long long i = 0; i < static_cast<long long>(count) * size; ++i) {
-            double value = 0.0;
-            if (reader.readDouble(value) != 0)
-                return {};
-            out.push_back(value);
-        }
-    }
-    return out;
-}
-
 struct StageParam {
     std::string key;
     double lowest = 0.0, highest = 0.0;
@@ -99,7 +52,7 @@ protected:
             return;
         auto instance = makeInstance(1);
         ASSERT_TRUE(instance->saveState(defaultChunk)) << instance->error();
-        ASSERT_TRUE(presetOfChunk(defaultChunk, defaults));
+        ASSERT_TRUE(dravelmeasure::presetOfChunk(defaultChunk, defaults));
     }
 
     // The state with the amplifier in "Type 2" and the values given.
@@ -113,7 +66,7 @@ protected:
         EXPECT_TRUE(setAll(ModeKey, 1.0));
         for (const auto& [key, value] : values)
             EXPECT_TRUE(setAll(key.c_str(), value)) << key;
-        return chunkOfPreset(preset);
+        return dravelmeasure::presetChunk(preset);
     }
 
     // What the instance keeps of a stored value: the value itself, or the end of the range it
@@ -124,7 +77,7 @@ protected:
             return NAN;
         std::vector<unsigned char> chunk;
         CAudioPreset preset;
-        if (!instance.saveState(chunk) || !presetOfChunk(chunk, preset))
+        if (!instance.saveState(chunk) || !dravelmeasure::presetOfChunk(chunk, preset))
             return NAN;
         const std::vector<double> numbers = numbersOf(preset.items[CString(key.c_str())]);
         return numbers.empty() ? NAN : numbers.front();

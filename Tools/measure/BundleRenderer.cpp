@@ -1,6 +1,7 @@
 #include "BundleRenderer.h"
 
 #include "CAudioPresetBank.h"
+#include "CMemoryReader.h"
 #include "CWaveFile.h"
 #include "CWriteSeqBuffer.h"
 
@@ -95,6 +96,16 @@ std::vector<unsigned char> presetChunk(const CAudioPreset& preset)
     CBuffer<unsigned char, 48> block;
     writer.moveToBuffer(block);
     return std::vector<unsigned char>(block.getPtr(), block.getPtr() + block.getCapacity());
+}
+
+bool presetOfChunk(const std::vector<unsigned char>& chunk, CAudioPreset& preset)
+{
+    CMemoryReader reader(chunk.data(), static_cast<int>(chunk.size()));
+    CBuffer<unsigned char, 48> plain;
+    if (reader.readCompressedData(plain, CAudioPreset::FileTag) != 0)
+        return false;
+    CMemoryReader items(plain);
+    return preset.importData(items) == 0;
 }
 
 bool loadBank(const std::string& path, CAudioPresetBank& bank) { return bank.load(CString(path.c_str())) == 0; }

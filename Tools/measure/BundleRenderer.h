@@ -56,6 +56,8 @@ private:
 
 // The preset as the state chunk carries it: its items in one compressed block tagged "aprs".
 std::vector<unsigned char> presetChunk(const lumo::CAudioPreset& preset);
+// The preset a state chunk carries; false when the chunk is not one.
+bool presetOfChunk(const std::vector<unsigned char>& chunk, lumo::CAudioPreset& preset);
 // A bank file as the bank generator writes it; false when it cannot be read whole.
 bool loadBank(const std::string& path, lumo::CAudioPresetBank& bank);
 // The first channel of a wave file of any channel count; empty when it cannot be read.
