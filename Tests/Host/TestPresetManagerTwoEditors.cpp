@@ -10,6 +10,7 @@
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProductControlsTest.h"
 
+#include "BankListLine.h"
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
 #include "CMemoryReader.h"
@@ -145,18 +146,7 @@ CAudioPreset fixturePreset(const std::string& name)
 
 CAudioPresetBank::CBankList banksOf(const std::string& line)
 {
-    CAudioPresetBank::CBankList banks;
-    std::istringstream words(line);
-    std::string word;
-    while (words >> word) {
-        if (word == "|")
-            continue;
-        if (word.back() == ':')
-            banks.add().setName(CString(word.substr(0, word.size() - 1).c_str()));
-        else if (banks.getCount() > 0)
-            banks[banks.getCount() - 1].presets.add() = fixturePreset(word);
-    }
-    return banks;
+    return lumo::testsupport::bankListOfLine(line, fixturePreset);
 }
 
 std::string lineOf(const CAudioPresetBank::CBankList& banks)

@@ -4,11 +4,12 @@
 // by their place among themselves while their number holds.
 #include "CPresetManagerPick.h"
 
+#include "BankListLine.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstring>
-#include <sstream>
 #include <string>
 
 namespace lumo {
@@ -20,26 +21,17 @@ using EFound = CPresetManagerPick::EFound;
 // a "~" ends the word: then they are other settings under the same name.
 CAudioPresetBank::CBankList pickListOf(const std::string& line)
 {
-    CAudioPresetBank::CBankList banks;
-    std::istringstream words(line);
-    std::string word;
-    while (words >> word) {
-        if (word == "|")
-            continue;
-        if (word.back() == ':') {
-            banks.add().setName(CString(word.substr(0, word.size() - 1).c_str()));
-            continue;
-        }
+    return testsupport::bankListOfLine(line, [](const std::string& word) {
         const bool other = word.back() == '~';
         const std::string name = other ? word.substr(0, word.size() - 1) : word;
-        CAudioPreset& preset = banks[banks.getCount() - 1].presets.add();
+        CAudioPreset preset;
         preset.name = CString(("Drvl:" + name).c_str());
         const std::string settings = (other ? "other settings of " : "settings of ") + name;
         CAudioPresetItem& item = preset.items[CString("gain")];
         item.data.allocinit(static_cast<int>(settings.size()));
         std::memcpy(item.data.getPtr(), settings.data(), settings.size());
-    }
-    return banks;
+        return preset;
+    });
 }
 
 struct PickCase {
