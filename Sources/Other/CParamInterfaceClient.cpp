@@ -14,6 +14,7 @@
 #include "CParamInterfaceRegistryListener.h"
 #include "CSyncKeeper.h"
 #include "ErrorCodes.h"
+#include "ErrorWindowRequest.h"
 
 #include <type_traits>
 
@@ -112,14 +113,7 @@ void CParamInterfaceClient::tellUntoldWriteFailure() const
     CObject* view = viewName.isEmpty() ? nullptr : findObjectInternal(viewName);
     if (view == nullptr)
         return;
-    // The editor's error window, asked for as a view's showError asks for it.
-    CAttributeMap params;
-    params[CString("is-popup-toggle-always-create")] = 1;
-    params[CString("popup-tag")] = CString("ui:win-error-message");
-    params[CString("title")] = CString("Not stored");
-    params[CString("is-copy-to-clipboard-hidden")] = 1;
-    params[CString("title-message")] = text;
-    params[CString("owner-window")] = view->getFullName();
+    CAttributeMap params = errorWindowRequest(CString("Not stored"), text, view->getFullName());
     if (const long error = view->runEvent(CString("popup-toggle"), params))
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
 }

@@ -4,6 +4,7 @@
 #include "CHIDInfo.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
+#include "ErrorWindowRequest.h"
 #include "EventParams.h"
 #include "WindowSystem.h"
 
@@ -200,16 +201,11 @@ long CView::confirmCloseWindow(CAttributeMap& params, bool answer, bool bridged)
 
 void CView::showError(const CString& message, const CString& title, bool allowCopy)
 {
-    CAttributeMap params;
+    CAttributeMap params = errorWindowRequest(title.trim(), message.trim(),
+        getRootView() != nullptr ? getRootView()->getFullName() : getFullName(), allowCopy);
     params[CString("do-showerror")] = 0;
-    params[CString("is-popup-toggle-always-create")] = 1;
-    const CString& tag = getStringAttribute(CString("win-error-message-tag"));
-    params[CString("popup-tag")] = tag.isEmpty() ? CString("ui:win-error-message") : tag;
-    if (!title.isEmpty())
-        params[CString("title")] = title.trim();
-    params[CString("is-copy-to-clipboard-hidden")] = allowCopy ? 0 : 1;
-    params[CString("title-message")] = message.trim();
-    params[CString("owner-window")] = getRootView() != nullptr ? getRootView()->getFullName() : getFullName();
+    if (const CString& tag = getStringAttribute(CString("win-error-message-tag")); !tag.isEmpty())
+        params[CString("popup-tag")] = tag;
     if (const long error = runEvent(CString("popup-toggle"), params))
         echoErrorChain(error);
 }

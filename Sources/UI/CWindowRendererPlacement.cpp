@@ -10,6 +10,7 @@
 #include "CViewArea.h"
 #include "CWindowSharedData.h"
 #include "DoubleEpsilon.h"
+#include "ErrorWindowRequest.h"
 #include "NativeWindow.h"
 #include "WindowSystem.h"
 
@@ -515,13 +516,7 @@ long CWindowRenderer::storeWindowPosition()
     CView* mainRoot = root != nullptr ? root->getMainWindowRootView() : nullptr;
     if (mainRoot == nullptr || mainRoot == root)
         return 0;
-    CAttributeMap params;
-    params[CString("is-popup-toggle-always-create")] = 1;
-    params[CString("popup-tag")] = CString("ui:win-error-message");
-    params[CString("title")] = CString("Window position");
-    params[CString("is-copy-to-clipboard-hidden")] = 1;
-    params[CString("title-message")] = text;
-    params[CString("owner-window")] = mainRoot->getFullName();
+    CAttributeMap params = errorWindowRequest(CString("Window position"), text, mainRoot->getFullName());
     mainRoot->runEventBridged(mainRoot->getFullName(), CString("popup-toggle"), params);
     return 0;
 }
