@@ -46,12 +46,18 @@ double signedPower(double x, double e)
     return x < 0.0 ? -std::pow(-x, e) : std::pow(x, e);
 }
 
+// A power of 1 keeps the base class's straight mapping, and its arithmetic.
+bool isUnitPower(double power)
+{
+    return std::fabs(power - 1.0) <= DoubleEpsilon;
+}
+
 } // namespace
 
 double CAudioParamConverterReal::convertAutomationToReal(const CAudioParamInfo& info, int component,
                                                          double automation) const
 {
-    if (std::fabs(scalePower - 1.0) <= DoubleEpsilon)
+    if (isUnitPower(scalePower))
         return CAudioParamConverter::convertAutomationToReal(info, component, automation);
     double lo, hi;
     getRange(info, component, lo, hi);
@@ -61,7 +67,7 @@ double CAudioParamConverterReal::convertAutomationToReal(const CAudioParamInfo& 
 double CAudioParamConverterReal::convertRealToAutomation(const CAudioParamInfo& info, int component,
                                                          double value) const
 {
-    if (std::fabs(scalePower - 1.0) <= DoubleEpsilon)
+    if (isUnitPower(scalePower))
         return CAudioParamConverter::convertRealToAutomation(info, component, value);
     double lo, hi;
     getRange(info, component, lo, hi);
