@@ -373,6 +373,23 @@ protected:
                 restAway();
         }
     }
+
+    // A slider as a user finds it: the window its opener chain opens, then where the slider below
+    // that window's root draws its strip, and its handle at rest in it.
+    struct FoundSlider {
+        std::string path;
+        PixelBox strip, handle;
+    };
+    void findSlider(const std::string& opener, const std::string& below, FoundSlider& found)
+    {
+        std::string root;
+        ASSERT_NO_FATAL_FAILURE(openByChain(opener, root));
+        found.path = root + "." + below;
+        found.strip = drawnBox(found.path);
+        ASSERT_FALSE(found.strip.empty()) << "the slider draws nothing";
+        found.handle = handleIn(found.strip);
+        ASSERT_GE(found.handle.width(), 8 * scale) << "no handle drawn";
+    }
 };
 
 } // namespace dravelhost::test

@@ -70,13 +70,10 @@ protected:
 TEST_P(EditorSliderDraggedOff, KeepsThePointerOffTheStripAndStopsAtTheRelease)
 {
     const DraggedSlider& slider = GetParam();
-    std::string root;
-    ASSERT_NO_FATAL_FAILURE(openByChain(slider.opener, root));
-    const std::string path = root + "." + slider.path;
-    const PixelBox box = drawnBox(path);
-    ASSERT_FALSE(box.empty()) << "the slider draws nothing";
-    const PixelBox atRest = handleIn(box);
-    ASSERT_GE(atRest.width(), 8 * scale) << "no handle drawn";
+    FoundSlider found;
+    ASSERT_NO_FATAL_FAILURE(findSlider(slider.opener, slider.path, found));
+    const PixelBox& box = found.strip;
+    const PixelBox& atRest = found.handle;
     const double x = atRest.centreX(), y = atRest.centreY();
     // Towards the side with more room; far enough off the strip to be over other controls.
     const double along = x - box.left < box.right - x ? 1.0 : -1.0;

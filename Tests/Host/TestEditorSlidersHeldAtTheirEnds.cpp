@@ -135,13 +135,11 @@ protected:
 TEST_P(EditorSliderHeldAtTheEnds, StoresOnlyItsRangeKeepsItsHandleOnTheStripAndTheNextOpeningKeepsIt)
 {
     const EndsSlider& slider = GetParam();
-    std::string root;
-    ASSERT_NO_FATAL_FAILURE(openByChain(slider.opener, root));
-    const std::string path = root + "." + slider.path;
-    const PixelBox box = drawnBox(path);
-    ASSERT_FALSE(box.empty()) << "the slider draws nothing";
-    const PixelBox atRest = handleIn(box);
-    ASSERT_GE(atRest.width(), 8 * scale) << "no handle drawn";
+    FoundSlider found;
+    ASSERT_NO_FATAL_FAILURE(findSlider(slider.opener, slider.path, found));
+    const std::string& path = found.path;
+    const PixelBox& box = found.strip;
+    const PixelBox& atRest = found.handle;
 
     for (const EndsDrag& drag : EndsDrags) {
         SCOPED_TRACE(drag.name);
