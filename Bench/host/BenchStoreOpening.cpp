@@ -53,17 +53,8 @@ enum StoreKind { NoStore, RealStore, BoundsStore };
 
 constexpr int StoreBanks = CAudioPresetBank::MaxListPresetCount / CAudioPresetBank::MaxPresetCount;
 
-void putI32(std::string& out, int32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>(static_cast<uint32_t>(value) >> (8 * i)));
-}
-
-void putText(std::string& out, const std::string& text)
-{
-    putI32(out, static_cast<int32_t>(text.size()));
-    out += text;
-}
+using dravelhost::test::storedform::putI32;
+using dravelhost::test::storedform::putText;
 
 // The preset form of the factory bank's first preset.
 std::string realPreset()

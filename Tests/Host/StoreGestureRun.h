@@ -16,6 +16,7 @@
 #include "CAudioPresetBank.h"
 #include "CWriteSeqBuffer.h"
 #include "MainWindowBoxes.h"
+#include "StoredFormBytes.h"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -53,17 +54,8 @@ inline const StoreKind BytesAndCost{"bytes and cost", {{4, 4, 1, 4115000}, {1, 8
 inline const StoreKind HeldItems{"held items", {{4, 1024, 115, 49}}};
 inline const BankRun LargestBankFile{1, 1024, 128, 113};
 
-inline void putI32(std::string& out, int32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>(static_cast<uint32_t>(value) >> (8 * i)));
-}
-
-inline void putText(std::string& out, const std::string& text)
-{
-    putI32(out, static_cast<int32_t>(text.size()));
-    out += text;
-}
+using storedform::putI32;
+using storedform::putText;
 
 // A preset of the product's registry: items under ascending keys, each of itemBytes bytes.
 inline std::string presetForm(const std::string& name, int items, int itemBytes)

@@ -18,6 +18,7 @@
 #include "ErrorCodes.h"
 #include "HostProgramRun.h"
 #include "SnapshotFolder.h"
+#include "StoredFormBytes.h"
 #include "bundle/ListProbe.h"
 
 #include <algorithm>
@@ -41,17 +42,8 @@ const char* const StoreFile = "Quenlor/Audio Plug-Ins/Dravel/shared-banks";
 const char* const DefaultPresetFile = "Quenlor/Audio Plug-Ins/Dravel/default-preset";
 const char* const FileLoadRefused = "Unsupported file or file read error.";
 
-void putI32(std::string& out, int32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>(static_cast<uint32_t>(value) >> (8 * i)));
-}
-
-void putText(std::string& out, const std::string& text)
-{
-    putI32(out, static_cast<int32_t>(text.size()));
-    out += text;
-}
+using storedform::putI32;
+using storedform::putText;
 
 // A bank form of `presets` presets of `items` empty items each, under distinct two-letter keys in
 // ascending order: 10 bytes an item, the smallest form of an item that costs a map node.

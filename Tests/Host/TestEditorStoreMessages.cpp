@@ -12,6 +12,7 @@
 #include "CAppData.h"
 #include "CAudioPresetBank.h"
 #include "SnapshotFolder.h"
+#include "StoredFormBytes.h"
 #include "bundle/ListProbe.h"
 
 #include <cstdint>
@@ -32,27 +33,18 @@ constexpr double MessagesWindowWidth = 360, MessagesWindowHeight = 160;
 constexpr double MessagesCloseX = 305, MessagesCloseY = 140;
 constexpr Box MessagesTextArea{0, 24, 360, 90};
 
-void messagesPutI32(std::string& out, int32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>(static_cast<uint32_t>(value) >> (8 * i)));
-}
-
-void messagesPutText(std::string& out, const std::string& text)
-{
-    messagesPutI32(out, static_cast<int32_t>(text.size()));
-    out += text;
-}
+using storedform::putI32;
+using storedform::putText;
 
 // A preset of `items` empty items under ascending keys.
 std::string messagesEmptyItemsPreset(const std::string& name, int items)
 {
     std::string out;
-    messagesPutText(out, name);
-    messagesPutI32(out, items);
+    putText(out, name);
+    putI32(out, items);
     for (int i = 0; i < items; ++i) {
-        messagesPutText(out, "k" + std::to_string(100000 + i));
-        messagesPutI32(out, 0);
+        putText(out, "k" + std::to_string(100000 + i));
+        putI32(out, 0);
     }
     return out;
 }
@@ -66,15 +58,15 @@ std::string messagesOnePastTheItems()
     constexpr int Banks = CAudioPresetBank::MaxListItemCount / CAudioPresetBank::MaxBankItemCount;
     const std::string full = messagesEmptyItemsPreset("DRVL:Full", PerPreset);
     std::string list;
-    messagesPutI32(list, Banks + 1);
+    putI32(list, Banks + 1);
     for (int b = 0; b < Banks; ++b) {
-        messagesPutText(list, "Full " + std::to_string(b + 1));
-        messagesPutI32(list, Presets);
+        putText(list, "Full " + std::to_string(b + 1));
+        putI32(list, Presets);
         for (int p = 0; p < Presets; ++p)
             list += full;
     }
-    messagesPutText(list, "Last");
-    messagesPutI32(list, 1);
+    putText(list, "Last");
+    putI32(list, 1);
     list += messagesEmptyItemsPreset("DRVL:One more", 1);
     return apptest::compressedBlock(list, CAudioPresetBank::ListTag);
 }
@@ -83,12 +75,12 @@ std::string messagesOnePastTheItems()
 std::string messagesNegativeBankName()
 {
     std::string list;
-    messagesPutI32(list, 2);
-    messagesPutText(list, "Stage");
-    messagesPutI32(list, 1);
+    putI32(list, 2);
+    putText(list, "Stage");
+    putI32(list, 1);
     list += messagesEmptyItemsPreset("DRVL:Lead", 2);
-    messagesPutI32(list, -1);
-    messagesPutI32(list, 0);
+    putI32(list, -1);
+    putI32(list, 0);
     return apptest::compressedBlock(list, CAudioPresetBank::ListTag);
 }
 
@@ -248,16 +240,16 @@ TEST_F(EditorStoreMessages, ABankFileWithANegativeKeyLengthIsRefusedAtLoad)
     // second loads.
     const auto bankFile = [&](bool negative) {
         std::string bank;
-        messagesPutText(bank, "Crafted");
-        messagesPutI32(bank, 2);
+        putText(bank, "Crafted");
+        putI32(bank, 2);
         bank += messagesEmptyItemsPreset("Drvl:First", 3);
-        messagesPutText(bank, "Drvl:Second");
-        messagesPutI32(bank, 1);
+        putText(bank, "Drvl:Second");
+        putI32(bank, 1);
         if (negative)
-            messagesPutI32(bank, -1);
+            putI32(bank, -1);
         else
-            messagesPutText(bank, "k");
-        messagesPutI32(bank, 0);
+            putText(bank, "k");
+        putI32(bank, 0);
         const fs::path file = prefs / (negative ? "crafted.cbf" : "good.cbf");
         apptest::writeFileBytes(file, apptest::compressedBlock(bank, CAudioPresetBank::FileTag));
         return file;
