@@ -16,6 +16,17 @@ using namespace paramtest;
 using streamtest::allLines;
 using streamtest::PlainStream;
 
+// read(stream) once on the bytes in memory and once on them as a stream that cannot tell its size:
+// a record is read by both paths.
+template <class Read>
+void readBothWays(const Bytes& bytes, Read read)
+{
+    ExactReader memory(bytes);
+    read(static_cast<CInputStream&>(memory.reader));
+    PlainStream stream(bytes);
+    read(static_cast<CInputStream&>(stream));
+}
+
 constexpr int Preset = CAudioPreset::FileTag;
 constexpr int Bank = CAudioPresetBank::FileTag;
 
@@ -127,15 +138,12 @@ TEST(AudioPresetRecords, CountsOutsideTheirBoundsAreRefused)
           "Invalid item count 4097 encountered (allowed: 0 to 4096)." },
     };
     for (const CountOutOfBounds& c : presetCases)
-        for (const bool inMemory : { true, false }) {
-            ExactReader memory(c.bytes);
-            PlainStream stream(c.bytes);
+        readBothWays(c.bytes, [&](CInputStream& in) {
             CAudioPreset preset;
             put(preset, "old", { 1 });
-            expectRefusal(preset.importData(inMemory ? static_cast<CInputStream&>(memory.reader) : stream), c.message,
-                          "Sources/Audio/CAudioPreset", c.name);
+            expectRefusal(preset.importData(in), c.message, "Sources/Audio/CAudioPreset", c.name);
             EXPECT_EQ(preset.items.getCount(), 0) << c.name;
-        }
+        });
 
     const CountOutOfBounds bankCases[] = {
         { "preset count -1", ByteTable().text("B").i32(-1).bytes, "Invalid preset count -1 encountered (allowed: 0 to 1024)." },
@@ -143,15 +151,12 @@ TEST(AudioPresetRecords, CountsOutsideTheirBoundsAreRefused)
           "Invalid preset count 1025 encountered (allowed: 0 to 1024)." },
     };
     for (const CountOutOfBounds& c : bankCases)
-        for (const bool inMemory : { true, false }) {
-            ExactReader memory(c.bytes);
-            PlainStream stream(c.bytes);
+        readBothWays(c.bytes, [&](CInputStream& in) {
             CAudioPresetBank bank = bankOfNames({ "m:Kept" });
-            expectRefusal(bank.importData(inMemory ? static_cast<CInputStream&>(memory.reader) : stream), c.message,
-                          "Sources/Audio/CAudioPresetBank", c.name);
+            expectRefusal(bank.importData(in), c.message, "Sources/Audio/CAudioPresetBank", c.name);
             ASSERT_EQ(bank.getItemCount(), 1) << c.name << ": refused before the list was resized";
             EXPECT_EQ(str(bank[0].name), "m:Kept") << c.name;
-        }
+        });
 
     // Four full banks hold every preset a list may; one more preset in a fifth is one too many.
     ByteTable full;
@@ -200,26 +205,20 @@ TEST(AudioPresetRecords, NegativeStringLengthsAreRefused)
         { "key after an item", ByteTable().text("m:P").i32(2).raw(item).i32(-1).i32(0).bytes, message },
     };
     for (const CountOutOfBounds& c : presetCases)
-        for (const bool inMemory : { true, false }) {
-            ExactReader memory(c.bytes);
-            PlainStream stream(c.bytes);
+        readBothWays(c.bytes, [&](CInputStream& in) {
             CAudioPreset preset;
-            expectRefusal(preset.importData(inMemory ? static_cast<CInputStream&>(memory.reader) : stream), c.message,
-                          "Sources/Audio/CAudioPreset", c.name);
-        }
+            expectRefusal(preset.importData(in), c.message, "Sources/Audio/CAudioPreset", c.name);
+        });
     const Bytes preset = ByteTable().text("m:P").i32(1).raw(item).bytes;
     const CountOutOfBounds bankCases[] = {
         { "bank name", ByteTable().i32(-1).i32(1).raw(preset).bytes, message },
         { "preset name in a bank", ByteTable().text("B").i32(2).raw(preset).i32(-1).i32(0).bytes, message },
     };
     for (const CountOutOfBounds& c : bankCases)
-        for (const bool inMemory : { true, false }) {
-            ExactReader memory(c.bytes);
-            PlainStream stream(c.bytes);
+        readBothWays(c.bytes, [&](CInputStream& in) {
             CAudioPresetBank bank;
-            expectRefusal(bank.importData(inMemory ? static_cast<CInputStream&>(memory.reader) : stream), c.message,
-                          "Sources/Audio/CAudioPresetBank", c.name);
-        }
+            expectRefusal(bank.importData(in), c.message, "Sources/Audio/CAudioPresetBank", c.name);
+        });
     const Bytes bank = ByteTable().text("B").i32(1).raw(preset).bytes;
     const CountOutOfBounds listCases[] = {
         { "first bank's name", ByteTable().i32(1).i32(-1).i32(1).raw(preset).bytes, message },
