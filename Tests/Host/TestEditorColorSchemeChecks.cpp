@@ -259,6 +259,20 @@ protected:
         EXPECT_EQ(attr("ui.palette.Panel", "contrast"), before.contrast);
         EXPECT_TRUE(changedBox(before.shot, picture()).empty()) << "the picture changed";
     }
+
+    // Opens the drop-down where the selector is drawn, finds its rows where the list draws them
+    // and presses row `row` (the last one for -1); time for the pick's timer after.
+    void pickFromDropDown(const std::string& selector, size_t rowCount, int row)
+    {
+        const size_t windows = windowCount();
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(selector));
+        ASSERT_EQ(windowCount(), windows + 1) << "the drop-down";
+        const std::vector<DrawnRow> rows = popupRows(lastWindow());
+        ASSERT_EQ(rows.size(), rowCount);
+        const PixelBox& box = rows[row < 0 ? rows.size() - 1 : static_cast<size_t>(row)].box;
+        const std::string at = frontPoint(box.centreX(), box.centreY());
+        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 6"});
+    }
 };
 
 class EditorUnusableScheme : public EditorColorSchemeChecks, public ::testing::WithParamInterface<SchemeChange> {};
@@ -284,12 +298,7 @@ TEST_P(EditorUnusableScheme, IsRefusedAndToldOnEveryWayAndNothingIsStored)
         SCOPED_TRACE("drop-down");
         const Kept before = kept();
         const size_t windows = windowCount();
-        ASSERT_NO_FATAL_FAILURE(clickDrawn(selector));
-        ASSERT_EQ(windowCount(), windows + 1);
-        const std::vector<DrawnRow> rows = popupRows(lastWindow());
-        ASSERT_EQ(rows.size(), 11u);
-        const std::string at = frontPoint(rows.back().box.centreX(), rows.back().box.centreY());
-        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 6"});
+        ASSERT_NO_FATAL_FAILURE(pickFromDropDown(selector, 11, -1));
         ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
         ASSERT_NO_FATAL_FAILURE(expectTold("Preset", "cannot be used"));
         ASSERT_NO_FATAL_FAILURE(expectKept(before));
@@ -355,11 +364,7 @@ TEST_F(EditorColorSchemeChecks, ADeliberatelyDarkSchemeIsTakenFromTheList)
     ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
     const std::string selector = settings + ".c.color-scheme.selector";
     const size_t windows = windowCount();
-    ASSERT_NO_FATAL_FAILURE(clickDrawn(selector));
-    const std::vector<DrawnRow> rows = popupRows(lastWindow());
-    ASSERT_EQ(rows.size(), 11u);
-    const std::string at = frontPoint(rows.back().box.centreX(), rows.back().box.centreY());
-    run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 6"});
+    ASSERT_NO_FATAL_FAILURE(pickFromDropDown(selector, 11, -1));
     EXPECT_EQ(framesUntilWindows(windows), windows) << "a message";
     EXPECT_EQ(attr(selector, "title"), "Deep");
     EXPECT_NE(storedFile("uicolor-palette"), "");
@@ -497,12 +502,8 @@ TEST_P(EditorUnwritablePreferences, WritesTheUserCausedAreToldAndTheControlsShow
         const std::string tone = attr("ui.palette.Panel", "tone");
         const Kept before = kept();
         const size_t windows = windowCount();
-        ASSERT_NO_FATAL_FAILURE(clickDrawn(selector));
-        const std::vector<DrawnRow> rows = popupRows(lastWindow());
-        ASSERT_EQ(rows.size(), 10u);
         // "Blue", the second row.
-        const std::string at = frontPoint(rows[1].box.centreX(), rows[1].box.centreY());
-        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 6"});
+        ASSERT_NO_FATAL_FAILURE(pickFromDropDown(selector, 10, 1));
         ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
         ASSERT_NO_FATAL_FAILURE(expectTold("Not stored", "File write error. The change was not stored."));
         EXPECT_EQ(attr("ui.palette.Panel", "tone"), tone);
@@ -555,11 +556,7 @@ TEST_F(EditorUserFolderIsAFile, ASchemeThatCannotBeReadIsToldAsTheWriteBeforeIt)
 
     const std::string tone = attr("ui.palette.Panel", "tone");
     windows = windowCount();
-    ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.selector"));
-    const std::vector<DrawnRow> rows = popupRows(lastWindow());
-    ASSERT_EQ(rows.size(), 10u);
-    const std::string at = frontPoint(rows[1].box.centreX(), rows[1].box.centreY());
-    run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 6"});
+    ASSERT_NO_FATAL_FAILURE(pickFromDropDown(settings + ".c.color-scheme.selector", 10, 1));
     ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
     ASSERT_NO_FATAL_FAILURE(expectTold("Preset", "'Blue' is no longer in its list as shown, or the list cannot be read"));
     EXPECT_EQ(attr("ui.palette.Panel", "tone"), tone);
