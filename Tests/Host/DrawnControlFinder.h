@@ -12,6 +12,7 @@
 #include "ViewSnapshot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
@@ -251,6 +252,17 @@ protected:
         session->advanceFrames(2);
         with = frontPicture();
         return changedBox(without, with);
+    }
+
+    // The engine's value behind the parameter view at the full path, normalised, as its bridge
+    // holds it (element 0, group 0); NaN when there is none.
+    double bridgedValue(const std::string& path)
+    {
+        auto param = fixtureEntry<DravelProductParamProc>(DRAVEL_PRODUCT_PARAM);
+        DravelProductParamState state;
+        if (param == nullptr || !param(session->instance()->editor(), path.c_str(), &state) || state.found == 0)
+            return NAN;
+        return state.bridge;
     }
 
     // Where the view at the full path is drawn, found without moving its neighbours: the pixels

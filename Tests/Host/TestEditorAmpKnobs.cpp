@@ -49,16 +49,7 @@ protected:
     }
 
     // The engine's value behind the knob, as its bridge holds it (element 0, group 0).
-    double engineValue(const AmpKnob& knob)
-    {
-        auto param = fixtureEntry<DravelProductParamProc>(DRAVEL_PRODUCT_PARAM);
-        DravelProductParamState state;
-        if (param == nullptr || !param(session->instance()->editor(), (knobPath(knob) + ".knob-base.ui-param").c_str(),
-                                       &state) ||
-            state.found == 0)
-            return NAN;
-        return state.bridge;
-    }
+    double engineValue(const AmpKnob& knob) { return bridgedValue(knobPath(knob) + ".knob-base.ui-param"); }
 
     // The bytes the saved state holds for the parameter path ending so.
     std::string stateItem(const std::string& pathEnd)

@@ -158,16 +158,7 @@ protected:
     }
 
     // The knob's engine value as its bridge holds it, normalised.
-    double position(const mainwindow::AmpKnob& knob)
-    {
-        auto param = fixtureEntry<DravelProductParamProc>(DRAVEL_PRODUCT_PARAM);
-        DravelProductParamState state;
-        if (param == nullptr || !param(session->instance()->editor(), (pathOf(knob) + ".knob-base.ui-param").c_str(),
-                                       &state) ||
-            state.found == 0)
-            return NAN;
-        return state.bridge;
-    }
+    double position(const mainwindow::AmpKnob& knob) { return bridgedValue(pathOf(knob) + ".knob-base.ui-param"); }
 
     std::string shown(const mainwindow::AmpKnob& knob)
     {

@@ -104,15 +104,7 @@ protected:
     static std::string path(const AmpKnob& knob) { return std::string("ui.main-window.") + knob.panel + "." + knob.name; }
 
     // The knob's place from 0 (bottom of its travel) to 1 (top), as the engine holds it.
-    double travelOf(const AmpKnob& knob)
-    {
-        auto param = fixtureEntry<DravelProductParamProc>(DRAVEL_PRODUCT_PARAM);
-        DravelProductParamState state;
-        if (param == nullptr || !param(session->instance()->editor(), (path(knob) + ".knob-base.ui-param").c_str(), &state)
-            || state.found == 0)
-            return NAN;
-        return state.bridge;
-    }
+    double travelOf(const AmpKnob& knob) { return bridgedValue(path(knob) + ".knob-base.ui-param"); }
 
     double shown(const AmpKnob& knob)
     {
