@@ -16,6 +16,7 @@
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
 #include "bundle/ListProbe.h"
+#include "TestCaseName.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -233,13 +234,7 @@ TEST_P(EditorDamagedStores, EachStoreKeepsItsDamageAsideAndTakesTheNextEditFresh
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, EditorDamagedStores, ::testing::ValuesIn(lumo::apptest::BlockDamages),
-                         [](const ::testing::TestParamInfo<lumo::apptest::BlockDamageCase>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c != '\0'; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c)))
-                                     name += *c;
-                             return name;
-                         });
+                         lumo::testsupport::NamedByCaseName());
 
 // Shared-bank stores past what a store may bring, each after a first bank "Stage" holding one
 // preset: the banks that follow it, and the presets each of them holds.
@@ -366,13 +361,7 @@ TEST_P(EditorStoresPastTheBounds, IsSetAsideWithTheDamagedStoreMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, EditorStoresPastTheBounds, ::testing::ValuesIn(PastBounds),
-                         [](const ::testing::TestParamInfo<PastBoundsCase>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c != '\0'; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c)))
-                                     name += *c;
-                             return name;
-                         });
+                         lumo::testsupport::NamedByCaseName());
 
 } // namespace
 } // namespace dravelhost::test

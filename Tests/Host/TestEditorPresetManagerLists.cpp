@@ -17,6 +17,7 @@
 #include "SnapshotFolder.h"
 #include "ViewSnapshot.h"
 #include "bundle/ListProbe.h"
+#include "TestCaseName.h"
 
 #include <algorithm>
 #include <cctype>
@@ -283,13 +284,7 @@ void PrintTo(const LongList& list, std::ostream* out)
 // The case's name as a test or file name.
 std::string caseName(const LongList& list)
 {
-    std::string name;
-    for (const char* c = list.name; *c != '\0'; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-            name += *c;
-        else if (*c == ' ')
-            name += '_';
-    return name;
+    return lumo::testsupport::testNameOf(list.name, true);
 }
 
 std::string testName(const ::testing::TestParamInfo<LongList>& info)

@@ -20,6 +20,7 @@
 #include "SnapshotFolder.h"
 #include "StoredFormBytes.h"
 #include "bundle/ListProbe.h"
+#include "TestCaseName.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -116,11 +117,7 @@ const CostlyCase CostlyCases[] = {
 
 std::string caseName(const ::testing::TestParamInfo<CostlyCase>& info)
 {
-    std::string name;
-    for (const char* c = info.param.name; *c != '\0'; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-            name += *c;
-    return name;
+    return lumo::testsupport::testNameOf(info.param.name);
 }
 
 // The product's editor in the probed bundle, with what its manager shows and what is stored.
@@ -471,13 +468,7 @@ TEST_P(EditorRefusedDefaultPreset, IsSetAsideAndLogged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, EditorRefusedDefaultPreset, ::testing::ValuesIn(refusedDefaults()),
-                         [](const ::testing::TestParamInfo<RefusedDefault>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c != '\0'; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c)))
-                                     name += *c;
-                             return name;
-                         });
+                         lumo::testsupport::NamedByCaseName());
 
 } // namespace
 } // namespace dravelhost::test

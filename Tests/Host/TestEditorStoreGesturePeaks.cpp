@@ -12,6 +12,7 @@
 #include "CMemoryReader.h"
 #include "SanitizedBuild.h"
 #include "TestAppDataFolders.h"
+#include "TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -115,11 +116,7 @@ TEST_P(EditorStoreGesturePeaks, StayWithin256MB)
 INSTANTIATE_TEST_SUITE_P(Stores, EditorStoreGesturePeaks,
                          ::testing::Values(&sg::ItemsAndCost, &sg::BytesAndCost),
                          [](const ::testing::TestParamInfo<const sg::StoreKind*>& info) {
-                             std::string name;
-                             for (const char* c = info.param->name; *c != '\0'; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c)))
-                                     name += *c;
-                             return name;
+                             return lumo::testsupport::testNameOf(info.param->name);
                          });
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "SnapshotFolder.h"
 #include "StoredFormBytes.h"
 #include "bundle/ListProbe.h"
+#include "TestCaseName.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -213,13 +214,7 @@ TEST_P(EditorStoreMetByTheMenu, IsSetAsideAndToldOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, EditorStoreMetByTheMenu, ::testing::ValuesIn(UnreadStores),
-                         [](const ::testing::TestParamInfo<UnreadStore>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c != '\0'; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c)))
-                                     name += *c;
-                             return name;
-                         });
+                         lumo::testsupport::NamedByCaseName());
 
 // A bank file whose second preset holds a key of length -1: the manager's bank Load refuses it
 // with the file-load message, and the store keeps what it held.

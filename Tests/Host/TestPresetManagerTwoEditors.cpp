@@ -18,6 +18,7 @@
 #include "HostProgramRun.h"
 #include "SnapshotFolder.h"
 #include "bundle/ListProbe.h"
+#include "TestCaseName.h"
 
 #include <cctype>
 #include <cstdio>
@@ -267,13 +268,7 @@ std::vector<Interleaving> interleavings()
 
 std::string testName(const ::testing::TestParamInfo<Interleaving>& info)
 {
-    std::string name;
-    for (const char* c = info.param.name; *c != '\0'; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-            name += *c;
-        else if (*c == ' ')
-            name += '_';
-    return name;
+    return lumo::testsupport::testNameOf(info.param.name, true);
 }
 
 class PresetManagerTwoEditors : public ::testing::TestWithParam<Interleaving> {

@@ -5,6 +5,7 @@
 #include "CPresetManagerPick.h"
 
 #include "BankListLine.h"
+#include "TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -114,13 +115,7 @@ TEST_P(PresetManagerPick, IsFoundAgainWhereItIsNowOrToldLost)
 
 INSTANTIATE_TEST_SUITE_P(Cases, PresetManagerPick, ::testing::ValuesIn(PickCases),
                          [](const ::testing::TestParamInfo<PickCase>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c != '\0'; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c)))
-                                     name += *c;
-                                 else if (*c == ' ')
-                                     name += '_';
-                             return name;
+                             return testsupport::testNameOf(info.param.name, true);
                          });
 
 // Marked and found without a reading between: what was picked stays where it is. The names kept
