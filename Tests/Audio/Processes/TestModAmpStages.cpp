@@ -359,8 +359,9 @@ TEST_F(AmpStagesTest, GateSubGraphSettlesToTheCurvesGain)
     EXPECT_NEAR(20.0 * std::log10(out.back() / in[0].back()), -28.5, 0.1);
 }
 
-// Warm sub-blocks of every node, with the tube and saturation rebuilt on changes and the
-// compressor's threshold automated every sub-block (each update re-runs its calibration):
+// Warm sub-blocks of every node, with the tube and saturation rebuilt on changes (also at a bias's
+// ends and a high crossover gain, where their loops run hottest and their bounds are worked out)
+// and the compressor's threshold automated every sub-block (each update re-runs its calibration):
 // nothing allocated, nothing locked.
 TEST_F(AmpStagesTest, WarmSubBlocksNeitherAllocateNorLock)
 {
@@ -373,7 +374,9 @@ TEST_F(AmpStagesTest, WarmSubBlocksNeitherAllocateNorLock)
     };
     const Case cases[] = {
         { "modREZuze", "xovergain", 2.0, 3.0, false },
+        { "modREZuze", "bias2", -2.0, 2.0, false },
         { "modVizUvez", "x-gain", 1.0, 2.0, false },
+        { "modVizUvez", "x-gain", 1.0, 63.0, false },
         { "modTransComp", "threshold", -30.0, -40.0, true },
     };
     for (const Case& c : cases) {
