@@ -39,13 +39,18 @@ class EditorAmpKnobs : public DrawnControlTest {
 protected:
     EditorAmpKnobs() : DrawnControlTest("dravel-amp-knobs") { }
 
-    // The saturation stage's panel shows in Type 2: a click on the amplifier-mode element.
+    // The saturation stage's panel shows in Type 2: a click on the amplifier-mode element. Drive
+    // is then turned up a little, as a guitarist plays that stage: Drive level acts only on a
+    // driven stage.
     void showStageOf(const AmpKnob& knob)
     {
         if (std::string(knob.panel) != "saturation-knobs")
             return;
         click(mainwindow::ModeItem);
         ASSERT_EQ(normalized("Mode"), 1.0);
+        const double drive = normalized("Drive");
+        ASSERT_NO_FATAL_FAILURE(dragAt("ui.main-window.knob-panel.drive.knob-base", -40));
+        ASSERT_GT(normalized("Drive"), drive + 0.05) << "Drive turned up";
     }
 
     // The engine's value behind the knob, as its bridge holds it (element 0, group 0).
@@ -112,10 +117,13 @@ protected:
 
     // A press at the middle of what the knob draws, a drag of dy units (down positive) and the
     // release; the pointer then leaves.
-    void dragKnob(const AmpKnob& knob, double dy)
+    void dragKnob(const AmpKnob& knob, double dy) { dragAt(knobPath(knob) + ".knob-base", dy); }
+
+    // The same for any knob, by its path.
+    void dragAt(const std::string& knobBase, double dy)
     {
-        const PixelBox box = drawnBoxInPlace(knobPath(knob) + ".knob-base");
-        ASSERT_FALSE(box.empty()) << knobPath(knob) << " draws nothing";
+        const PixelBox box = drawnBoxInPlace(knobBase);
+        ASSERT_FALSE(box.empty()) << knobBase << " draws nothing";
         const double x = box.centreX(), y = box.centreY();
         run({"move " + frontPoint(x, y), "frames 1", "press L " + frontPoint(x, y),
              "move " + frontPoint(x, y + dy / 2 * scale), "move " + frontPoint(x, y + dy * scale), "frames 1",
@@ -126,7 +134,7 @@ protected:
 class EditorAmpKnob : public EditorAmpKnobs, public ::testing::WithParamInterface<AmpKnob> {};
 
 // Dragged down from where it is drawn (up, for a knob that rests at the bottom of its travel, as
-// the tube's input gain and the saturation stage's crossover gain do), the knob moves its
+// the tube's input gain does), the knob moves its
 // parameter that way in the engine and in the saved state, tells the host of no automatable
 // parameter, shows its new value in its read-out and changes what a plucked string sounds like
 // once every tail has played out (the same notes before the drag sound the same twice, so the

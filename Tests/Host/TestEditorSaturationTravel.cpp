@@ -3,8 +3,8 @@
 // a guitar phrase and a sine are played through the instance. Every tenth must be heard, and the
 // sound must move the way the knob's caption says: Low-pass opens the top (the guitar's 2-6 kHz
 // rise against its 200-800 Hz), Bias moves the operating point off the symmetric one (the sine's
-// even harmonics rise), Hardness and Xover gain sharpen the clip (the sine's harmonics from the
-// 4th up rise against its 2nd and 3rd).
+// even harmonics rise), Hardness sharpens the clip (the sine's harmonics from the 4th up rise
+// against its 2nd and 3rd), and Drive level makes the driven stage louder.
 //
 // Heard: between two neighbouring tenths, a third-octave band of the guitar's averaged spectrum
 // (100 Hz to 12.7 kHz) that lies within 30 dB of the loudest band moves by 1 dB or more, or the
@@ -14,12 +14,10 @@
 //
 // Each knob is judged where it acts. Bias and Low-pass are judged at Drive +24 dB. Hardness shapes
 // the clip around the operating point, so it is judged with Bias at its top (at the default bias
-// its whole travel is a fine trim, see the README). Xover gain moves the operating point and the
-// hardness with the signal; even with Bias and Hardness at their tops, where it acts most, a
-// tenth of it is below what is heard, and past about +14 dB there the stage holds the detector
-// gain back (it would oscillate), so Xover gain is held to its whole travel: heard end to end,
-// sharper at the top. The guitar phrase is the plucked-string model's palm-muted riff, which tuned
-// none of the ranges.
+// its whole travel is a fine trim, see the README). Drive level is the power of the stage's drive
+// that its makeup adds back, so it does nothing at Drive 0 dB; it is judged at +12 dB, where each
+// tenth is about 1.6 dB of level (at +24 dB the stage's gain bound holds its top tenth back). The
+// guitar phrase is the plucked-string model's palm-muted riff, which tuned none of the ranges.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "DrawnControlFinder.h"
 
@@ -110,7 +108,7 @@ std::vector<float> palmMutedRiff()
 
 // One knob's travel: the knobs raised to their tops first, Drive's text, and the figure that must
 // rise at every tenth.
-enum class Rises { Brightness, EvenOrder, Edge };
+enum class Rises { Brightness, EvenOrder, Edge, Loudness };
 
 struct Travel {
     const char* knob; // a saturation knob of mainwindow::AmpKnobs
@@ -120,8 +118,6 @@ struct Travel {
     // The read-out at the bottom and at the top of the travel: the range as the user sees it.
     const char* shownAtBottom;
     const char* shownAtTop;
-    // Whether every tenth is heard and moves the figure; otherwise the travel end to end.
-    bool everyTenth;
 };
 
 const char* nameOf(Rises rises)
@@ -133,6 +129,8 @@ const char* nameOf(Rises rises)
         return "even harmonics";
     case Rises::Edge:
         return "upper harmonics";
+    case Rises::Loudness:
+        return "loudness";
     }
     return "";
 }
@@ -262,6 +260,8 @@ protected:
             return f.evenDb;
         case Rises::Edge:
             return f.edgeDb;
+        case Rises::Loudness:
+            return f.lufs;
         }
         return NAN;
     }
@@ -294,12 +294,6 @@ protected:
             heard += " " + std::to_string(heardStep(before, now)).substr(0, 4);
             risen += " " + std::to_string(figureOf(now, travel.rises) - figureOf(before, travel.rises)).substr(0, 5);
         }
-        if (!travel.everyTenth) {
-            EXPECT_GE(heardStep(tenths.front(), tenths.back()), 1.0) << "the travel is not heard; steps:" << heard;
-            EXPECT_GT(figureOf(tenths.back(), travel.rises), figureOf(tenths.front(), travel.rises))
-                << "the " << nameOf(travel.rises) << " falls over the travel; changes (dB):" << risen;
-            return;
-        }
         for (int tenth = 1; tenth <= 10; ++tenth) {
             const Figures& before = tenths[static_cast<size_t>(tenth - 1)];
             const Figures& now = tenths[static_cast<size_t>(tenth)];
@@ -320,10 +314,10 @@ protected:
 };
 
 const Travel Travels[] = {
-    {"low-pass", {}, "24", Rises::Brightness, "1.00k", "22.0k", true},
-    {"sat-bias", {}, "24", Rises::EvenOrder, "0.00", "1.00", true},
-    {"hardness", {"sat-bias"}, "24", Rises::Edge, "0.00", "1.00", true},
-    {"xover-gain", {"sat-bias", "hardness"}, "0", Rises::Edge, "0.0", "24.0", false},
+    {"low-pass", {}, "24", Rises::Brightness, "1.00k", "22.0k"},
+    {"sat-bias", {}, "24", Rises::EvenOrder, "0.00", "1.00"},
+    {"hardness", {"sat-bias"}, "24", Rises::Edge, "0.00", "1.00"},
+    {"drive-level", {}, "12", Rises::Loudness, "-0.75", "0.20"},
 };
 
 // One editor session: the saturation stage picked with the amplifier mode, its settings kept, and
