@@ -6,11 +6,7 @@
 // even harmonics rise), Hardness sharpens the clip (the sine's harmonics from the 4th up rise
 // against its 2nd and 3rd), and Drive level makes the driven stage louder.
 //
-// Heard: between two neighbouring tenths, a third-octave band of the guitar's averaged spectrum
-// (100 Hz to 12.7 kHz) that lies within 30 dB of the loudest band moves by 1 dB or more, or the
-// phrase's loudness moves by 0.5 LU or more. About 1 dB is the smallest change of a band's level
-// that listeners pick out, and 0.5 LU that of a whole sound's loudness; bands further down are
-// masked by the loud ones or too faint to judge.
+// Heard: between two neighbouring tenths, as HeardStep.h judges a step, on the guitar phrase.
 //
 // Each knob is judged where it acts. Bias and Low-pass are judged at Drive +24 dB. Hardness shapes
 // the clip around the operating point, so it is judged with Bias at its top (at the default bias
@@ -22,7 +18,7 @@
 #include "DrawnControlFinder.h"
 
 #include "CGlobalSettings.h"
-#include "GuitarDI.h"
+#include "HeardStep.h"
 #include "MainWindowBoxes.h"
 #include "SanitizedBuild.h"
 #include "SignalFigures.h"
@@ -49,32 +45,14 @@ constexpr double FlushSeconds = 0.5;
 constexpr double SineHz = 220.0;
 constexpr double SineSeconds = 0.35;
 constexpr int SineWindow = 8192;
-constexpr double BandWindowDb = 30.0;
-constexpr double HeardBandDb = 1.0;
-constexpr double HeardLoudnessLu = 0.5;
 
 // What a rendered tenth is judged by.
 struct Figures {
-    std::vector<double> bandsDb; // the guitar's third-octave bands
-    double lufs = 0.0;           // the guitar's loudness
+    heard::Sound guitar;         // the guitar's bands and loudness
     double brightnessDb = 0.0;   // the guitar's 2-6 kHz over 200-800 Hz
     double evenDb = 0.0;         // the sine's even harmonics over its fundamental
     double edgeDb = 0.0;         // the sine's harmonics from the 4th up over its 2nd and 3rd
 };
-
-// The largest move of a band that carries the sound, in dB, or of the loudness, in units of the
-// heard band step: 1 or more is heard.
-double heardStep(const Figures& a, const Figures& b)
-{
-    double loudest = -HUGE_VAL;
-    for (size_t i = 0; i < a.bandsDb.size(); ++i)
-        loudest = std::max({loudest, a.bandsDb[i], b.bandsDb[i]});
-    double step = std::fabs(a.lufs - b.lufs) / HeardLoudnessLu;
-    for (size_t i = 0; i < a.bandsDb.size(); ++i)
-        if (std::max(a.bandsDb[i], b.bandsDb[i]) > loudest - BandWindowDb)
-            step = std::max(step, std::fabs(a.bandsDb[i] - b.bandsDb[i]) / HeardBandDb);
-    return step;
-}
 
 // The power of the sine's kth harmonic: the bins around it of a windowed spectrum.
 double harmonicPower(const Spectrum& s, int k)
@@ -84,26 +62,6 @@ double harmonicPower(const Spectrum& s, int k)
     for (long i = std::max(0L, centre - 3); i <= centre + 3 && i < static_cast<long>(s.power.size()); ++i)
         sum += s.power[static_cast<size_t>(i)];
     return sum;
-}
-
-// The four palm-muted low E eighths, an E5 and a G5 chord, struck hard: four beats at 120 bpm.
-std::vector<float> palmMutedRiff()
-{
-    using guitar::RiffNote;
-    constexpr int Eighth = guitar::TicksPerBeat / 2;
-    std::vector<RiffNote> notes;
-    for (int i = 0; i < 4; ++i)
-        notes.push_back({i * Eighth, 200, 40, 100, true});
-    for (const auto& [start, root] : {std::pair{4 * Eighth, 40}, std::pair{6 * Eighth, 43}}) {
-        int offset = 0;
-        for (int interval : {0, 7, 12}) {
-            notes.push_back({start + offset, 2 * Eighth - offset, root + interval, 112, false});
-            offset += 8;
-        }
-    }
-    const std::vector<double> x =
-        guitar::renderPhrase(notes, static_cast<size_t>(PhraseSeconds * Rate), Rate, guitar::DIPeak);
-    return std::vector<float>(x.begin(), x.end());
 }
 
 // One knob's travel: the knobs raised to their tops first, Drive's text, and the figure that must
@@ -232,8 +190,7 @@ protected:
         Figures f;
         const std::vector<float> guitar = play(riff);
         const Spectrum averaged = dravelmeasure::averagedSpectrumOf(guitar, Rate, 4096);
-        f.bandsDb = dravelmeasure::bandLevelsDb(averaged, 100.0, 12700.0, 3);
-        f.lufs = dravelmeasure::loudnessLufs(guitar, Rate);
+        f.guitar = heard::soundOf(averaged, guitar, Rate);
         f.brightnessDb = dravelmeasure::bandLevelDb(averaged, 2000.0, 6000.0) -
                          dravelmeasure::bandLevelDb(averaged, 200.0, 800.0);
         const std::vector<float> sine = play(sineInput);
@@ -261,7 +218,7 @@ protected:
         case Rises::Edge:
             return f.edgeDb;
         case Rises::Loudness:
-            return f.lufs;
+            return f.guitar.lufs;
         }
         return NAN;
     }
@@ -287,23 +244,24 @@ protected:
             tenths.push_back(measure());
         }
         EXPECT_EQ(shown(knob), travel.shownAtTop);
-        std::string heard, risen;
+        std::string steps, risen;
         for (int tenth = 1; tenth <= 10; ++tenth) {
             const Figures& before = tenths[static_cast<size_t>(tenth - 1)];
             const Figures& now = tenths[static_cast<size_t>(tenth)];
-            heard += " " + std::to_string(heardStep(before, now)).substr(0, 4);
+            steps += " " + std::to_string(heard::heardStep(before.guitar, now.guitar)).substr(0, 4);
             risen += " " + std::to_string(figureOf(now, travel.rises) - figureOf(before, travel.rises)).substr(0, 5);
         }
         for (int tenth = 1; tenth <= 10; ++tenth) {
             const Figures& before = tenths[static_cast<size_t>(tenth - 1)];
             const Figures& now = tenths[static_cast<size_t>(tenth)];
-            EXPECT_GE(heardStep(before, now), 1.0) << "tenth " << tenth << " is not heard; steps:" << heard;
+            EXPECT_GE(heard::heardStep(before.guitar, now.guitar), 1.0)
+                << "tenth " << tenth << " is not heard; steps:" << steps;
             EXPECT_GT(figureOf(now, travel.rises), figureOf(before, travel.rises))
                 << "tenth " << tenth << ": the " << nameOf(travel.rises) << " falls; changes (dB):" << risen;
         }
     }
 
-    std::vector<float> riff = palmMutedRiff();
+    std::vector<float> riff = heard::palmMutedRiff(Rate, PhraseSeconds);
     std::vector<float> sineInput = [] {
         std::vector<float> x(static_cast<size_t>(SineSeconds * Rate));
         const double amplitude = std::pow(10.0, -12.0 / 20.0);

@@ -1,12 +1,13 @@
 // The tube stage's four knobs of the main window, each dragged where the window draws it from one
-// end of its travel to the other in tenths, with a plucked guitar phrase played through the
-// instance at every step: each step moves the stored value a tenth of the way and shows it in the
-// knob's read-out, each step changes what the phrase sounds like audibly, and each knob goes the
-// way its caption says. The phrase is a plucked-string model written here, not one of the inputs
-// the ranges were chosen on.
+// end of its travel to the other in tenths, with a guitar phrase played through the instance at
+// every step: each step moves the stored value a tenth of the way and shows it in the knob's
+// read-out, each step is heard (as HeardStep.h judges a step, on the palm-muted riff; the ranges
+// and tapers were chosen on the guitar DI), the gains play louder at every step, and each bias
+// goes the way its caption says.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "DrawnControlFinder.h"
 
+#include "HeardStep.h"
 #include "MainWindowBoxes.h"
 #include "WeightedLevel.h"
 
@@ -27,12 +28,7 @@ constexpr int Block = 512;
 // Blocks of silence before each phrase, so that the tails of the step before (the cabinet's
 // impulse is under half a second) have played out and every step starts alike.
 constexpr int SettleBlocks = 64;
-// Neighbouring steps differ by at least this much: their difference no further than 30 dB below
-// the phrase, as large as 3 % of added distortion. A level change alone reaches it at 0.27 dB,
-// under the step listeners pick out: this is the lenient side of "heard". The saturation stage's
-// travel test counts only steps where a band or the loudness moves audibly, a count some of these
-// tenths do not reach.
-constexpr double AudibleDb = -30.0;
+constexpr double RiffSeconds = 1.5;
 
 // Four notes of a low riff (E2, A2, D3, G3, 0.35 s each) from a Karplus-Strong string: a
 // delay line of one period filled with noise, each pass averaging neighbours and losing a little.
@@ -60,23 +56,6 @@ std::vector<float> pluckedPhrase()
     for (size_t i = 0; i < out.size(); ++i)
         phrase[i] = static_cast<float>(0.5 * out[i] / peak); // -6 dBFS, as a guitar picked hard
     return phrase;
-}
-
-double rms(const std::vector<float>& x)
-{
-    double sum = 0.0;
-    for (float v : x)
-        sum += static_cast<double>(v) * v;
-    return std::sqrt(sum / static_cast<double>(x.size()));
-}
-
-// How far two renders differ: the difference's level re the second's, in dB.
-double differenceDb(const std::vector<float>& a, const std::vector<float>& b)
-{
-    std::vector<float> d(a.size());
-    for (size_t i = 0; i < a.size(); ++i)
-        d[i] = a[i] - b[i];
-    return 20.0 * std::log10(std::max(rms(d), 1e-30) / std::max(rms(b), 1e-30));
 }
 
 // Which way the render leans: its third moment over the cube of its RMS. A bias clips one half of
@@ -145,7 +124,7 @@ protected:
 };
 
 // Each knob from the bottom of its travel to the top in ten drags: each moves the knob a tenth of
-// the way (its read-out rising with it) and changes the phrase audibly, and the gains make the
+// the way (its read-out rising with it) and changes the riff audibly, and the gains make the
 // stage louder at every step. The biases have no louder side: which way they go shows in which
 // half of the waveform they clip first, heard without the cabinet, whose phase turns the
 // waveform's shape about. With the cabinet switched off at its button, each bias at the bottom of
@@ -156,6 +135,7 @@ TEST_F(EditorTubeKnobTravel, EachKnobEndToEndInTenthsIsAudibleAndGoesAsCaptioned
     const TubeKnob knobs[] = { { &mainwindow::AmpKnobs[0], true }, { &mainwindow::AmpKnobs[1], false },
         { &mainwindow::AmpKnobs[2], false }, { &mainwindow::AmpKnobs[3], true } };
     const std::vector<float> phrase = pluckedPhrase();
+    const std::vector<float> riff = heard::palmMutedRiff(Rate, RiffSeconds);
     std::vector<PixelBox> boxes;
     std::vector<double> perUnit;
     for (const TubeKnob& t : knobs) {
@@ -175,16 +155,17 @@ TEST_F(EditorTubeKnobTravel, EachKnobEndToEndInTenthsIsAudibleAndGoesAsCaptioned
         drag(box, 1000);
         ASSERT_NEAR(travelOf(knob), 0.0, 1e-9);
 
-        std::vector<std::vector<float>> renders { play(phrase) };
+        std::vector<std::vector<float>> renders { play(riff) };
         std::vector<double> values { shown(knob) };
         for (int step = 1; step <= 10; ++step) {
             SCOPED_TRACE(step);
             drag(box, -(step / 10.0 - travelOf(knob)) / perUnit.back());
             EXPECT_NEAR(travelOf(knob), step / 10.0, 0.01) << "a tenth of the travel further";
             values.push_back(shown(knob));
-            renders.push_back(play(phrase));
+            renders.push_back(play(riff));
             EXPECT_GT(values[step], values[step - 1]) << "the read-out rises";
-            EXPECT_GE(differenceDb(renders[step], renders[step - 1]), AudibleDb) << "an audible step";
+            EXPECT_GE(heard::heardStep(heard::soundOf(renders[step - 1], Rate), heard::soundOf(renders[step], Rate)), 1.0)
+                << "a heard step";
             if (t.gain) {
                 EXPECT_GT(weightedLevel(renders[step]), weightedLevel(renders[step - 1]) + 0.1)
                     << "turned up, the stage plays louder";

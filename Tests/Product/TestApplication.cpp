@@ -354,7 +354,7 @@ bool isOf(const CObject* object)
     return dynamic_cast<const T*>(object) != nullptr;
 }
 
-TEST_F(ApplicationTest, ProductSharedTreeHoldsTheTwelveConvertersEachOfItsClass)
+TEST_F(ApplicationTest, ProductSharedTreeHoldsItsConvertersEachOfItsClass)
 {
     ASSERT_EQ(errorLines(startApplication(CApplication::Creators, ProductResources)), Lines());
     // Every converter has its creator row and valid settings: nothing is logged.
@@ -371,6 +371,8 @@ TEST_F(ApplicationTest, ProductSharedTreeHoldsTheTwelveConvertersEachOfItsClass)
     };
     const Converter expected[] = {
         {"gain", &isOf<CAudioParamConverterGain>, "dB", false},
+        {"gain-drive", &isOf<CAudioParamConverterGain>, "dB", false},
+        {"gain-load", &isOf<CAudioParamConverterGain>, "dB", false},
         {"freq", &isOf<CAudioParamConverterFreq>, "Hz", false},
         {"freq-lowpass", &isOf<CAudioParamConverterFreq>, "Hz", false},
         {"bw", &isOf<CAudioParamConverterBW>, "Oct", false},
@@ -378,34 +380,51 @@ TEST_F(ApplicationTest, ProductSharedTreeHoldsTheTwelveConvertersEachOfItsClass)
         {"real", &isOf<CAudioParamConverterReal>, "", false},
         {"real-sqrt", &isOf<CAudioParamConverterReal>, "", false},
         {"percent", &isOf<CAudioParamConverterPercent>, "%", false},
+        {"percent-bias", &isOf<CAudioParamConverterPercent>, "%", false},
         {"time", &isOf<CAudioParamConverterTime>, "ms", false},
         {"enum", &isOf<CAudioParamConverterEnum>, "", true},
         {"enum-enable", &isOf<CAudioParamConverterEnum>, "", true},
         {"text", &isOf<CAudioParamConverterText>, "", true},
     };
-    ASSERT_EQ(folder->getChilds().getCount(), 12);
-    for (int i = 0; i < 12; ++i) {
+    ASSERT_EQ(folder->getChilds().getCount(), static_cast<int>(std::size(expected)));
+    const auto child = [&](const char* name) {
+        for (int i = 0; i < folder->getChilds().getCount(); ++i)
+            if (str(folder->getChilds()[i]->getName()) == name)
+                return folder->getChilds()[i].get();
+        ADD_FAILURE() << "no converter " << name;
+        return static_cast<CObject*>(nullptr);
+    };
+    for (int i = 0; i < static_cast<int>(std::size(expected)); ++i) {
         const Converter& c = expected[i];
         SCOPED_TRACE(c.name);
-        const CObject* child = folder->getChilds()[i].get();
-        EXPECT_EQ(str(child->getFullName()), std::string("audio.paramcvt.") + c.name);
-        EXPECT_TRUE(c.isOfClass(child));
-        const auto* converter = dynamic_cast<const CAudioParamConverter*>(child);
+        const CObject* made = folder->getChilds()[i].get();
+        EXPECT_EQ(str(made->getFullName()), std::string("audio.paramcvt.") + c.name);
+        EXPECT_TRUE(c.isOfClass(made));
+        const auto* converter = dynamic_cast<const CAudioParamConverter*>(made);
         ASSERT_NE(converter, nullptr);
         EXPECT_EQ(str(converter->label), c.label);
         EXPECT_EQ(converter->isDiscrete, c.discrete);
     }
-    const auto* gain = dynamic_cast<const CAudioParamConverterGain*>(folder->getChilds()[0].get());
+    const auto* gain = dynamic_cast<const CAudioParamConverterGain*>(child("gain"));
     EXPECT_EQ(gain->getDecimals(), 1);
-    // The saturation stage's low-pass and bias knobs: tapers of their own.
-    const auto* lowPass = dynamic_cast<const CAudioParamConverterFreq*>(folder->getChilds()[2].get());
+    // The amplifier knobs' tapers: the tube's input gain, second load line gain and input bias,
+    // the saturation stage's low-pass and bias.
+    const auto* drive = dynamic_cast<const CAudioParamConverterGain*>(child("gain-drive"));
+    EXPECT_NEAR(drive->getScalePower(), 1.2, 1e-6);
+    EXPECT_LE(drive->getScaleThreshold(), 0.0);
+    const auto* load = dynamic_cast<const CAudioParamConverterGain*>(child("gain-load"));
+    EXPECT_NEAR(load->getScalePower(), 1.3, 1e-6);
+    EXPECT_EQ(load->getScaleThreshold(), 0.5);
+    const auto* bias = dynamic_cast<const CAudioParamConverterPercent*>(child("percent-bias"));
+    EXPECT_EQ(bias->getCentrePower(), 1.25);
+    const auto* lowPass = dynamic_cast<const CAudioParamConverterFreq*>(child("freq-lowpass"));
     EXPECT_NEAR(lowPass->getScalePower(), 0.7, 1e-6);
-    const auto* root = dynamic_cast<const CAudioParamConverterReal*>(folder->getChilds()[6].get());
+    const auto* root = dynamic_cast<const CAudioParamConverterReal*>(child("real-sqrt"));
     EXPECT_EQ(root->getScalePower(), 2.0);
     EXPECT_EQ(root->getDecimals(), 2);
-    const auto* time = dynamic_cast<const CAudioParamConverterTime*>(folder->getChilds()[8].get());
+    const auto* time = dynamic_cast<const CAudioParamConverterTime*>(child("time"));
     EXPECT_EQ(time->getScale(), 0.001);
-    const auto* enable = dynamic_cast<const CAudioParamConverterEnum*>(folder->getChilds()[10].get());
+    const auto* enable = dynamic_cast<const CAudioParamConverterEnum*>(child("enum-enable"));
     ASSERT_EQ(enable->getNames().getCount(), 2);
     EXPECT_EQ(str(enable->getNames()[1]), "On");
     stopApplication();

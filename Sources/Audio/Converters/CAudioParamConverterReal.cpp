@@ -1,6 +1,6 @@
 #include "CAudioParamConverterReal.h"
 
-#include "DoubleEpsilon.h"
+#include "ConverterPowerCurve.h"
 #include "ErrorCodes.h"
 #include "NumericHelpers.h"
 
@@ -24,35 +24,13 @@ long CAudioParamConverterReal::init()
         return LUMO_ERROR(0, getFullName(),
             "@lumostr_CAudioParamConverterReal_init_InvalidDecimals Invalid decimals %1 specified.",
             getStringAttribute("decimals"));
-    scalePower = 1.0;
-    if (CAttribute* attr = findAttribute("scale-power"); attr != nullptr && !attr->isUndef()) {
-        scalePower = attr->getType() == CAttribute::Double ? attr->getDouble(1.0)
-                                                           : getStringAttribute("scale-power").getDouble(1.0);
-        // Written as a negation so that NaN fails too.
-        if (!(scalePower > 0.0) || !std::isfinite(scalePower))
-            return LUMO_ERROR(0, getFullName(),
-                "@lumostr_CAudioParamConverterReal_init_InvalidScalePower Invalid 'scale-power' attribute value %1 "
-                "specified.",
-                getStringAttribute("scale-power"));
-    }
+    if (!readCurvePower(*this, "scale-power", scalePower))
+        return LUMO_ERROR(0, getFullName(),
+            "@lumostr_CAudioParamConverterReal_init_InvalidScalePower Invalid 'scale-power' attribute value %1 "
+            "specified.",
+            getStringAttribute("scale-power"));
     return 0;
 }
-
-namespace {
-
-// x^e with the sign of x: the curve continued through 0 as an odd function.
-double signedPower(double x, double e)
-{
-    return x < 0.0 ? -std::pow(-x, e) : std::pow(x, e);
-}
-
-// A power of 1 keeps the base class's straight mapping, and its arithmetic.
-bool isUnitPower(double power)
-{
-    return std::fabs(power - 1.0) <= DoubleEpsilon;
-}
-
-} // namespace
 
 double CAudioParamConverterReal::convertAutomationToReal(const CAudioParamInfo& info, int component,
                                                          double automation) const
