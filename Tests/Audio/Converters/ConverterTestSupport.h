@@ -100,6 +100,39 @@ protected:
         return typed;
     }
 
+    // The power attribute that bends a converter's travel, read by init: a power at or below 0 is
+    // refused with the attribute's message from the converter's source file, an unreadable one
+    // means no bend, others are read. The converter takes one other attribute beside it.
+    template <class T>
+    void expectCurvePowerRead(const char* tag, std::pair<const char*, const char*> other, const char* attribute,
+                              const char* sourceFile, double (T::*power)() const)
+    {
+        struct Case {
+            const char* power;
+            bool refused;
+            double read;
+        };
+        const Case cases[] = { { "0", true, 0 }, { "-2", true, 0 }, { "0.5", false, 0.5 }, { "steep", false, 1.0 } };
+        int n = 0;
+        for (const Case& c : cases) {
+            const std::string name = std::string(attribute) + std::to_string(n++);
+            SCOPED_TRACE(name + " = " + c.power);
+            CObject* made = nullptr;
+            const std::vector<std::string> lines =
+                streamtest::allLines(makeConverter(made, tag, name.c_str(), { other, { attribute, c.power } }));
+            if (!c.refused) {
+                EXPECT_TRUE(lines.empty()) << (lines.empty() ? "" : lines[0]);
+                const auto* accepted = dynamic_cast<const T*>(made);
+                ASSERT_NE(accepted, nullptr);
+                EXPECT_EQ((accepted->*power)(), c.read);
+                continue;
+            }
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_EQ(lines[0], std::string("Invalid '") + attribute + "' attribute value " + c.power + " specified.");
+            EXPECT_EQ(lines[1].rfind(std::string(sourceFile) + "( ", 0), 0u) << lines[1];
+        }
+    }
+
     // A one-component description of that range, with the state names given.
     static void range(CAudioParamInfo& info, double lo, double hi, std::vector<std::pair<const char*, const char*>> states = {})
     {

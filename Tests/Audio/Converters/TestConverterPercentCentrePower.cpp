@@ -75,35 +75,9 @@ TEST_F(PercentCentrePowerTest, WithoutAPowerOrWithOneTheMappingIsLinearToTheBit)
 
 TEST_F(PercentCentrePowerTest, InitRefusesAPowerThatIsNotAboveZero)
 {
-    struct Case {
-        const char* power;
-        std::string message; // empty: accepted, with the power read
-        double read;
-    };
-    const Case cases[] = {
-        { "0", "Invalid 'centre-power' attribute value 0 specified.", 0 },
-        { "-1.25", "Invalid 'centre-power' attribute value -1.25 specified.", 0 },
-        { "1.25", "", 1.25 },
-        // Unreadable, as the other converters take a power: no bend.
-        { "steep", "", 1.0 },
-    };
-    int n = 0;
-    for (const Case& c : cases) {
-        const std::string name = "centre" + std::to_string(n++);
-        CObject* made = nullptr;
-        const std::vector<std::string> lines = streamtest::allLines(makeConverter(
-            made, "audio:cvt-percent", name.c_str(), { { "label", "%" }, { "centre-power", c.power } }));
-        if (c.message.empty()) {
-            EXPECT_TRUE(lines.empty()) << name << ": " << (lines.empty() ? "" : lines[0]);
-            const auto* accepted = dynamic_cast<const CAudioParamConverterPercent*>(made);
-            ASSERT_NE(accepted, nullptr) << name;
-            EXPECT_EQ(accepted->getCentrePower(), c.read) << name;
-            continue;
-        }
-        ASSERT_GE(lines.size(), 2u) << name;
-        EXPECT_EQ(lines[0], c.message) << name;
-        EXPECT_EQ(lines[1].rfind("Sources/Audio/Converters/CAudioParamConverterPercent( ", 0), 0u) << lines[1];
-    }
+    expectCurvePowerRead<CAudioParamConverterPercent>("audio:cvt-percent", { "label", "%" }, "centre-power",
+                                                      "Sources/Audio/Converters/CAudioParamConverterPercent",
+                                                      &CAudioParamConverterPercent::getCentrePower);
 }
 
 } // namespace

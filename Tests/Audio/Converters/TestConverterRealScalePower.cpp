@@ -72,35 +72,9 @@ TEST_F(RealScalePowerTest, WithoutAPowerOrWithOneTheMappingIsLinearToTheBit)
 
 TEST_F(RealScalePowerTest, InitRefusesAPowerThatIsNotAboveZero)
 {
-    struct Case {
-        const char* power;
-        std::string message; // empty: accepted, with the power read
-        double read;
-    };
-    const Case cases[] = {
-        { "0", "Invalid 'scale-power' attribute value 0 specified.", 0 },
-        { "-2", "Invalid 'scale-power' attribute value -2 specified.", 0 },
-        { "0.5", "", 0.5 },
-        // Unreadable, as the logarithmic converters take it: no bend.
-        { "steep", "", 1.0 },
-    };
-    int n = 0;
-    for (const Case& c : cases) {
-        const std::string name = "power" + std::to_string(n++);
-        CObject* made = nullptr;
-        const std::vector<std::string> lines = streamtest::allLines(
-            makeConverter(made, "audio:cvt-real", name.c_str(), { { "decimals", "2" }, { "scale-power", c.power } }));
-        if (c.message.empty()) {
-            EXPECT_TRUE(lines.empty()) << name << ": " << (lines.empty() ? "" : lines[0]);
-            const auto* accepted = dynamic_cast<const CAudioParamConverterReal*>(made);
-            ASSERT_NE(accepted, nullptr) << name;
-            EXPECT_EQ(accepted->getScalePower(), c.read) << name;
-            continue;
-        }
-        ASSERT_GE(lines.size(), 2u) << name;
-        EXPECT_EQ(lines[0], c.message) << name;
-        EXPECT_EQ(lines[1].rfind("Sources/Audio/Converters/CAudioParamConverterReal( ", 0), 0u) << lines[1];
-    }
+    expectCurvePowerRead<CAudioParamConverterReal>("audio:cvt-real", { "decimals", "2" }, "scale-power",
+                                                   "Sources/Audio/Converters/CAudioParamConverterReal",
+                                                   &CAudioParamConverterReal::getScalePower);
 }
 
 } // namespace
