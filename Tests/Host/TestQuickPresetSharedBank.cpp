@@ -6,8 +6,8 @@
 #include "ProductEditorTest.h"
 
 #include "CAppDataLocal.h"
+#include "BundleRenderer.h"
 #include "CAudioPresetBank.h"
-#include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
 
 #include <cstdio>
@@ -50,14 +50,7 @@ protected:
     static bool presetOf(HostedInstance& instance, CAudioPreset& preset)
     {
         std::vector<unsigned char> chunk;
-        if (!instance.saveState(chunk))
-            return false;
-        CMemoryReader reader(chunk.data(), static_cast<int>(chunk.size()));
-        CBuffer<unsigned char, 48> plain;
-        if (reader.readCompressedData(plain, CAudioPreset::FileTag) != 0)
-            return false;
-        CMemoryReader items(plain);
-        return preset.importData(items) == 0;
+        return instance.saveState(chunk) && dravelmeasure::presetOfChunk(chunk, preset);
     }
     static CString renamed(const CString& name, const char* own)
     {
