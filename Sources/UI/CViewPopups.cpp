@@ -74,6 +74,9 @@ long CView::onPopupCreated(CAttributeMap& params)
 
 long CView::onPopupToggle(CAttributeMap& params)
 {
+    if (paramBool(params, "is-error-message") && windowManager != nullptr
+        && !windowManager->admitErrorMessage(getFullName(), params))
+        return 0;
     const bool alwaysCreate = paramBool(params, "is-popup-toggle-always-create");
     const CString popupTag = paramString(params, "popup-tag");
     CString closedName;
@@ -116,7 +119,7 @@ long CView::onPopupToggle(CAttributeMap& params)
     const bool showErrors = paramBool(params, "do-showerror");
 
     CAttributeMap attrs(params);
-    for (const char* key : {"do-showerror", "is-manual-coords", "is-same-width", "shift-x", "shift-y", "tag",
+    for (const char* key : {"do-showerror", "is-error-message", "is-manual-coords", "is-same-width", "shift-x", "shift-y", "tag",
                             "width-modif"})
         attrs.erase(CString(key));
     attrs[CString("opener")] = getFullName();

@@ -186,6 +186,25 @@ long CWindowRenderer::onMouseXButton(CAttributeMap& params)
 
 long CWindowRenderer::onMouseButton(CAttributeMap& params)
 {
+    CWindowSharedData* manager = windowManager.get();
+    if (manager != nullptr && paramBool(params, "is-button-down"))
+        manager->startGesture();
+    long error = dispatchMouseButton(params);
+    // What the gesture had to tell is told once its button is up.
+    if (manager != nullptr && manager->getPressedButton() == CWindowSharedData::NoButton)
+        if (const long told = manager->tellWaitingErrorMessages()) {
+            if (error == 0)
+                error = told;
+            else
+                echoErrorChain(told);
+        }
+    if (error != 0)
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CWindowRenderer::dispatchMouseButton(CAttributeMap& params)
+{
     constexpr int Left = 76;
     constexpr int Right = 82;
     constexpr int None = CWindowSharedData::NoButton;
@@ -335,8 +354,11 @@ long CWindowRenderer::onKeyRelease(CAttributeMap& params)
 
 long CWindowRenderer::onKey(CAttributeMap& params, bool press)
 {
-    if (CWindowSharedData* manager = windowManager.get())
+    if (CWindowSharedData* manager = windowManager.get()) {
         manager->getHIDInfo().updateFromKeyEvent(params);
+        if (press)
+            manager->startGesture();
+    }
     // A blocked window drops its keys.
     if (getIsBlocked())
         return 0;

@@ -4,6 +4,7 @@
 #include "CAudioWrapper.h"
 #include "CConsole.h"
 #include "CKeyboardHook.h"
+#include "EventParams.h"
 #include "CViewStateInterface.h"
 #include "CLocalSettings.h"
 #include "CSectorMap.h"
@@ -493,6 +494,47 @@ long CWindowSharedData::updateWinStatus()
     }
     if (const long error = status->setAttribute(CString("title"), text, true))
         return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+bool CWindowSharedData::admitErrorMessage(const CString& viewName, const CAttributeMap& params)
+{
+    CAttributeMap request(params);
+    const CString message = paramString(request, "title") + "\n" + paramString(request, "title-message");
+    if (toldSerial == gestureSerial && toldMessage == message)
+        return false;
+    toldSerial = gestureSerial;
+    toldMessage = message;
+    if (pressedButton == NoButton)
+        return true;
+    CWaitingMessage& waiting = waitingMessages.add();
+    waiting.view = viewName;
+    waiting.params = params;
+    return false;
+}
+
+long CWindowSharedData::tellWaitingErrorMessages()
+{
+    CStructArray<CWaitingMessage, 2> due;
+    std::swap(due, waitingMessages);
+    long first = 0;
+    for (int i = 0; i < due.getCount(); ++i) {
+        // The view may have gone with its window during the gesture: the main window tells then.
+        CObject* view = findObjectInternal(due[i].view);
+        if (view == nullptr)
+            view = findObjectInternal(mainAppWindow);
+        if (view == nullptr) {
+            CConsole::log(getFullName(), "A message could not be shown: its window is gone.");
+            continue;
+        }
+        due[i].params[CString("is-error-message")] = 0;
+        if (const long error = view->runEvent(CString("popup-toggle"), due[i].params); error != 0 && first == 0)
+            first = error;
+        else if (error != 0)
+            echoErrorChain(error);
+    }
+    if (first != 0)
+        return LUMO_ERROR_PASS(first, getFullName());
     return 0;
 }
 

@@ -241,14 +241,15 @@ TEST_F(DynamicPalette, ThemePutsDefaultsBackAndAnnouncesOnce)
     EXPECT_EQ(color("Panel")->getColorData()->getTone(0), 0x454545);
     EXPECT_FALSE(palette->isLoadingTheme());
 
-    // A theme of another version reads nothing, still puts every default back and announces once.
-    CBuffer<unsigned char, 48> next;
+    // A theme of another version cannot be told from damage: it is refused, and the colours keep
+    // the theme before it (reading none would put every default back as if asked to).
     const Bytes v2 = Writer().i32(2).raw(themeRecord("Alarm", 3, 0.7, 0.9, 0x102030, -1, -1)).bytes;
     CMemoryReader reader(v2.data(), static_cast<int>(v2.size()));
-    EXPECT_EQ(firstLine(palette->applyTheme(reader)), "");
-    EXPECT_EQ(updates->calls, 2);
-    EXPECT_EQ(attr("Alarm", "tone"), "fe5555");
-    EXPECT_EQ(attr("Alarm", "tone2"), "000000");
+    EXPECT_EQ(firstLine(palette->applyTheme(reader)),
+              "The colour theme is refused: its form is of version 2, which this editor does not read.");
+    EXPECT_EQ(updates->calls, 1);
+    EXPECT_EQ(attr("Alarm", "tone"), "102030");
+    EXPECT_EQ(attr("Alarm", "tone2"), "");
 }
 
 TEST_F(DynamicPalette, ThemeRecordsInKeyOrderWithCopiesUnderTheirOwnNames)
