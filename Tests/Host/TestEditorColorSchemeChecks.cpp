@@ -13,6 +13,7 @@
 #include "CAppDataLocal.h"
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
+#include "CDynamicColorData.h"
 #include "CFileReplacer.h"
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
@@ -208,10 +209,11 @@ protected:
         return most;
     }
 
-    // The mean brightness of the main window, 0 (black) to 1 (white).
-    double meanBrightness()
+    // The mean brightness of the main window, or of the window in front, 0 (black) to 1 (white).
+    double meanBrightness() { return brightnessOf(picture()); }
+    double frontBrightness() { return brightnessOf(frontPicture()); }
+    static double brightnessOf(const PixelSurface& shot)
     {
-        const PixelSurface shot = picture();
         double sum = 0;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x) {
@@ -608,6 +610,23 @@ protected:
         ASSERT_TRUE(AppDataLocal.setData(CString("uicolor-palette"), theme, nullptr, 0x74616461));
         stored = storedFile("uicolor-palette");
         ASSERT_FALSE(stored.empty());
+        // As a version without the check left it: the ramp cache built from that theme. (A NaN
+        // contrast builds no ramp worth keeping: no cache then.)
+        if (std::isnan(change.contrast))
+            return;
+        CWriteSeqBuffer cache(65536);
+        ASSERT_EQ(cache.writeInt32(1), 0);
+        ASSERT_EQ(cache.writeInt32(static_cast<int>(std::size(colours))), 0);
+        for (const auto& [name, tone] : colours) {
+            CDynamicColorData record(1, std::string(name) == "Button");
+            record.update(std::isnan(change.brightness) ? 0.0 : change.brightness, change.contrast,
+                          std::isnan(change.opacity) ? 1.0 : change.opacity, tone, -1, -1);
+            ASSERT_EQ(cache.writeString(CString(name)), 0);
+            ASSERT_EQ(record.writeToStream(cache), 0);
+        }
+        CAppData::CByteBuffer ramps;
+        cache.moveToBuffer(ramps);
+        ASSERT_TRUE(AppDataLocal.setData(CString("ui-palette-cache"), ramps, nullptr, 0x74616461));
     }
 
     std::string stored;
@@ -627,6 +646,11 @@ TEST_P(EditorStoredUnusableScheme, OpensInTheDefaultColoursAndSaysSo)
     EXPECT_GT(settingsInk(), 200);
     EXPECT_NEAR(meanBrightness(), 0.216, 0.01);
     EXPECT_EQ(storedFile("uicolor-palette"), stored);
+    // The settings opened after it draw as in a fresh folder (mean brightness 0.168).
+    std::string settings;
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    restAway();
+    EXPECT_NEAR(frontBrightness(), 0.168, 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(Product, EditorStoredUnusableScheme, ::testing::Values(NaNContrast, Faded, Dark),
@@ -730,6 +754,32 @@ TEST_P(EditorUnwritablePreferences, WritesTheUserCausedAreToldAndTheControlsShow
     ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
     EXPECT_NE(attr(settings + ".c.is-mouse-wheel-on-lists", "is-active"), "true");
     EXPECT_EQ(attr(settings + ".c.color-scheme.selector", "title"), "Gray");
+}
+
+// One drag of a precision slider, each step a write that fails, leaving the slider and released
+// outside it: no window opens while the button is held, and one "Not stored" message is told
+// after the release; the slider shows the stored value.
+TEST_P(EditorUnwritablePreferences, OneDragOfASliderTellsOnce)
+{
+    FoundSlider slider;
+    ASSERT_NO_FATAL_FAILURE(findSlider("title-frame.settings-button", "c.mouse-wheel-precision", slider));
+    const std::string stored = attr(slider.path, "shared-attribute-value");
+    const size_t windows = windowCount();
+    const std::string from = frontPoint(slider.handle.centreX(), slider.handle.centreY());
+    Lines drag = {"move " + from, "frames 1", "press L " + from};
+    for (double step : {0.4, 0.3, 0.2, 0.1})
+        drag.push_back("move " + frontPoint(slider.strip.left + slider.strip.width() * step, slider.strip.centreY()));
+    drag.push_back("frames 2");
+    const std::string off = frontPoint(slider.strip.left - 40, slider.strip.bottom + 60);
+    drag.push_back("move " + off);
+    drag.push_back("frames 2");
+    run(drag);
+    EXPECT_EQ(windowCount(), windows) << "a window opened during the drag";
+    run({"release L " + off, "frames 4"});
+    ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "not told";
+    ASSERT_NO_FATAL_FAILURE(expectTold("Not stored", "File write error. The change was not stored."));
+    EXPECT_EQ(framesUntilWindows(windows + 1), windows) << "told twice";
+    EXPECT_EQ(attr(slider.path, "shared-attribute-value"), stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Product, EditorUnwritablePreferences,
