@@ -268,6 +268,15 @@ protected:
         EXPECT_TRUE(changedBox(before.shot, picture()).empty()) << "the picture changed";
     }
 
+    // The settings opened and "Blue", the drop-down's second row, picked in it.
+    void openSettingsOnBlue(std::string& settings, std::string& selector)
+    {
+        ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+        selector = settings + ".c.color-scheme.selector";
+        ASSERT_NO_FATAL_FAILURE(pickFromDropDown(selector, 10, 1));
+        ASSERT_EQ(attr(selector, "title"), "Blue");
+    }
+
     // Opens the drop-down where the selector is drawn, finds its rows where the list draws them
     // and presses row `row` (the last one for -1); time for the pick's timer after.
     void pickFromDropDown(const std::string& selector, size_t rowCount, int row)
@@ -412,11 +421,8 @@ const SchemeDamage SchemeDamages[] = {
 // and the palette, the stored theme and name, the picture and the drop-down's "Blue" stay.
 TEST_F(EditorColorSchemeChecks, DamagedSchemeFilesAreRefusedAndToldAndChangeNothing)
 {
-    std::string settings;
-    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
-    const std::string selector = settings + ".c.color-scheme.selector";
-    ASSERT_NO_FATAL_FAILURE(pickFromDropDown(selector, 10, 1));
-    ASSERT_EQ(attr(selector, "title"), "Blue");
+    std::string settings, selector;
+    ASSERT_NO_FATAL_FAILURE(openSettingsOnBlue(settings, selector));
     const fs::path saved = prefs / "blue.ccf";
     EditorSession::windowSystem().fileChooser().queueChoice(saved.string());
     ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.save"));
@@ -511,11 +517,8 @@ TEST_F(EditorColorEditorChecks, AnOpacityDragThatWouldHideTheTextStopsAtTheLastR
 // stored (the drop-down still names "Blue"); six digits are taken and stored.
 TEST_F(EditorColorEditorChecks, TheToneFieldTakesSixHexadecimalDigitsOnly)
 {
-    std::string settings;
-    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
-    const std::string selector = settings + ".c.color-scheme.selector";
-    ASSERT_NO_FATAL_FAILURE(pickFromDropDown(selector, 10, 1));
-    ASSERT_EQ(attr(selector, "title"), "Blue");
+    std::string settings, selector;
+    ASSERT_NO_FATAL_FAILURE(openSettingsOnBlue(settings, selector));
     const std::string tone = attr("ui.palette.DisabledText", "tone");
     ASSERT_NO_FATAL_FAILURE(openRow(settings, 5, tone.c_str()));
     struct Entry {
