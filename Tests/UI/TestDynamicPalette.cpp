@@ -477,6 +477,36 @@ TEST_F(DynamicPalette, ThemeThatLeavesWritingUnreadableIsRefused)
     EXPECT_EQ(std::atof(attr("Alarm", "opacity").c_str()), 0.0);
 }
 
+// Theme forms damaged in their frame are refused whole, the colours keeping the theme before:
+// only the empty name ends the records, the form ends there, and its version is 1.
+TEST_F(DynamicPalette, ThemeFormsDamagedInTheirFrameAreRefusedWhole)
+{
+    ASSERT_EQ(load(), "");
+    const Bytes record = themeRecord("Alarm", 3, 0.7, 0.9, 0x102030, -1, -1);
+    const struct {
+        const char* name;
+        Bytes theme;
+        const char* refusal; // a part of the first line
+    } cases[] = {
+        {"a name of negative length", Writer().i32(1).raw(record).i32(-100).bytes, "Negative string length -100"},
+        {"bytes after the end", Writer().i32(1).raw(record).str("").i32(7).bytes, "Invalid data after the colour theme"},
+        {"cut before the end", Writer().i32(1).raw(record).bytes, ""},
+        {"version -1", Writer().i32(-1).raw(record).str("").bytes, "its form is of version -1"},
+        {"version 0", Writer().i32(0).str("").bytes, "its form is of version 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tone = attr("Alarm", "tone");
+        const int calls = updates->calls;
+        CMemoryReader reader(c.theme.data(), static_cast<int>(c.theme.size()));
+        const std::string refusal = firstLine(palette->applyTheme(reader));
+        EXPECT_FALSE(refusal.empty());
+        EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+        EXPECT_EQ(attr("Alarm", "tone"), tone);
+        EXPECT_EQ(updates->calls, calls);
+    }
+}
+
 TEST_F(DynamicPalette, CacheRoundTripKeepsUnusedEntries)
 {
     ThemeParam::initialValue() = Writer().i32(1).str("").bytes;
