@@ -678,7 +678,7 @@ long CDynamicPalette::loadFromUIParam()
     // The colours are the parameter's now: a held change it replaced has nothing left to store.
     themeStorePending = false;
     // What the editor shows is what is stored: values taken at a slider's end are stored so.
-    if (held && getInitState() == 4)
+    if (held)
         if (const long error = storeToUIParam())
             return LUMO_ERROR_PASS(error, getFullName());
     return 0;

@@ -477,6 +477,19 @@ TEST_F(DynamicPalette, ThemeThatLeavesWritingUnreadableIsRefused)
     EXPECT_EQ(std::atof(attr("Alarm", "opacity").c_str()), 0.0);
 }
 
+// A stored theme whose contrast or opacity lies past an end, as older sliders stored them, opens
+// with the value held at that end and is stored again so, once: the parameter holds what is shown.
+TEST_F(DynamicPalette, AThemeHeldAtTheEndsIsStoredAsShown)
+{
+    ThemeParam::initialValue() =
+        Writer().i32(1).raw(themeRecord("Panel", 0, 1.0137, -0.57, 0x454545, -1, -1)).str("").bytes;
+    ASSERT_EQ(load(), "");
+    EXPECT_EQ(color("Panel")->getDoubleAttribute(CString("contrast")), 1.0);
+    EXPECT_EQ(color("Panel")->getDoubleAttribute(CString("opacity")), 0.0);
+    EXPECT_EQ(param->moves, 1);
+    expectSameBytes(lumo::streamtest::bytesOf(param->value), themeBytes());
+}
+
 // Theme forms damaged in their frame are refused whole, the colours keeping the theme before:
 // only the empty name ends the records, the form ends there, and its version is 1.
 TEST_F(DynamicPalette, ThemeFormsDamagedInTheirFrameAreRefusedWhole)
