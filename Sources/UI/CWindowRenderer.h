@@ -226,7 +226,7 @@ public:
     virtual long onKeyPress(CAttributeMap& params);
     virtual long onKeyRelease(CAttributeMap& params);
     virtual long onMouseButton(CAttributeMap& params);
-    // The press or release to its view, without the messages that wait for the release.
+    // The press or release to its view; a press also begins a gesture.
     long dispatchMouseButton(CAttributeMap& params);
     virtual long onMouseExit();
     virtual long onMouseMove(CAttributeMap& params);

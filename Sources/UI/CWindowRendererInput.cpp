@@ -186,19 +186,9 @@ long CWindowRenderer::onMouseXButton(CAttributeMap& params)
 
 long CWindowRenderer::onMouseButton(CAttributeMap& params)
 {
-    CWindowSharedData* manager = windowManager.get();
-    if (manager != nullptr && paramBool(params, "is-button-down"))
+    if (CWindowSharedData* manager = windowManager.get(); manager != nullptr && paramBool(params, "is-button-down"))
         manager->startGesture();
-    long error = dispatchMouseButton(params);
-    // What the gesture had to tell is told once its button is up.
-    if (manager != nullptr && manager->getPressedButton() == CWindowSharedData::NoButton)
-        if (const long told = manager->tellWaitingErrorMessages()) {
-            if (error == 0)
-                error = told;
-            else
-                echoErrorChain(told);
-        }
-    if (error != 0)
+    if (const long error = dispatchMouseButton(params))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "CSectorMap.h"
 #include "CUpdateTimer.h"
 #include "CUpdateTimerGroup.h"
+#include "CView.h"
 #include "CViewInterface.h"
 #include "CWindowRenderer.h"
 #include "MainLoop.h"
@@ -519,15 +520,19 @@ long CWindowSharedData::tellWaitingErrorMessages()
     std::swap(due, waitingMessages);
     long first = 0;
     for (int i = 0; i < due.getCount(); ++i) {
-        // The view may have gone with its window during the gesture: the main window tells then.
-        CObject* view = findObjectInternal(due[i].view);
+        // The view's window may have gone, or be closing, with the gesture: the main window tells.
+        auto* asked = dynamic_cast<CView*>(findObjectInternal(due[i].view));
+        CView* view = asked != nullptr ? asked->getMessageView() : nullptr;
         if (view == nullptr)
-            view = findObjectInternal(mainAppWindow);
+            if (CWindowRenderer* main = resolveWindow(mainAppWindow))
+                view = main->getRootViewTyped();
         if (view == nullptr) {
             CConsole::log(getFullName(), "A message could not be shown: its window is gone.");
             continue;
         }
-        due[i].params[CString("is-error-message")] = 0;
+        due[i].params[CString("is-error-message-admitted")] = 1;
+        due[i].params[CString("owner-window")] = view->getRootView() != nullptr ? view->getRootView()->getFullName()
+                                                                                : view->getFullName();
         if (const long error = view->runEvent(CString("popup-toggle"), due[i].params); error != 0 && first == 0)
             first = error;
         else if (error != 0)

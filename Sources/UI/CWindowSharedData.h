@@ -127,7 +127,7 @@ public:
     // the same title and text asked for again before the next press or key is not told again.
     // True when the view that asks opens it now.
     bool admitErrorMessage(const CString& viewName, const CAttributeMap& params);
-    // Opens the messages that waited for the button's release.
+    // Opens the messages that waited for the button's release (at the next render after it).
     long tellWaitingErrorMessages();
     // A press or a key begins a new gesture.
     void startGesture() { ++gestureSerial; }

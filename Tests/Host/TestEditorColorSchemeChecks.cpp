@@ -556,6 +556,18 @@ TEST_F(EditorColorEditorChecks, TheToneFieldTakesSixHexadecimalDigitsOnly)
         ASSERT_NO_FATAL_FAILURE(expectKept(before));
         EXPECT_EQ(attr(selector, "title"), "Blue");
     }
+
+    // A seventh digit left in the field when the colour editor is closed by its close box: the
+    // closing commits it, and the refusal is told over the windows that stay.
+    const std::string stored = attr("ui.palette.DisabledText", "tone");
+    const std::string editor = picker.substr(0, picker.size() - std::string(".picker").size());
+    const size_t windows = windowCount();
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(readout()));
+    run({"key end", "key 0", "frames 1"});
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(editor + ".title-frame.close-button"));
+    ASSERT_EQ(framesUntilWindows(windows), windows) << "the colour editor and its message";
+    ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme", "six hexadecimal digits"));
+    EXPECT_EQ(attr("ui.palette.DisabledText", "tone"), stored);
 }
 
 // A scheme made darker on purpose but still readable is taken from the list: stored, the editor
