@@ -268,6 +268,20 @@ protected:
         EXPECT_TRUE(changedBox(before.shot, picture()).empty()) << "the picture changed";
     }
 
+    // The file chosen for the settings' Load is refused with the message, and nothing changes:
+    // the stored theme and name, the colours, the picture, the drop-down's name (shown).
+    void expectLoadRefused(const std::string& settings, const fs::path& file, const std::string& shown)
+    {
+        const Kept before = kept();
+        const size_t windows = windowCount();
+        EditorSession::windowSystem().fileChooser().queueChoice(file.string());
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.load"));
+        ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
+        ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme load", "Unsupported file"));
+        ASSERT_NO_FATAL_FAILURE(expectKept(before));
+        EXPECT_EQ(attr(settings + ".c.color-scheme.selector", "title"), shown);
+    }
+
     // The settings opened and "Blue", the drop-down's second row, picked in it.
     void openSettingsOnBlue(std::string& settings, std::string& selector)
     {
@@ -348,14 +362,7 @@ TEST_P(EditorUnusableScheme, IsRefusedAndToldOnEveryWayAndNothingIsStored)
         ASSERT_TRUE(openSession()) << session->error();
         session->advanceFrames(4);
         ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
-        const Kept before = kept();
-        const size_t windows = windowCount();
-        EditorSession::windowSystem().fileChooser().queueChoice(file.string());
-        ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.load"));
-        ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
-        ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme load", "Unsupported file"));
-        ASSERT_NO_FATAL_FAILURE(expectKept(before));
-        EXPECT_EQ(attr(selector, "title"), shown);
+        ASSERT_NO_FATAL_FAILURE(expectLoadRefused(settings, file, shown));
         run({"key escape", "frames 2"});
     }
     EXPECT_EQ(storedFile("uicolor-palette"), theme);
@@ -444,14 +451,7 @@ TEST_F(EditorColorSchemeChecks, DamagedSchemeFilesAreRefusedAndToldAndChangeNoth
         const fs::path file = prefs / (std::string(c.name) + ".ccf");
         ASSERT_NO_FATAL_FAILURE(writeScheme(scheme, file));
 
-        const Kept before = kept();
-        const size_t windows = windowCount();
-        EditorSession::windowSystem().fileChooser().queueChoice(file.string());
-        ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.load"));
-        ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
-        ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme load", "Unsupported file"));
-        ASSERT_NO_FATAL_FAILURE(expectKept(before));
-        EXPECT_EQ(attr(selector, "title"), "Blue");
+        ASSERT_NO_FATAL_FAILURE(expectLoadRefused(settings, file, "Blue"));
     }
 }
 
