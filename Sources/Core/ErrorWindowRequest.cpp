@@ -13,6 +13,8 @@ CObject::CAttributeMap errorWindowRequest(const CString& title, const CString& m
     params[CString("is-copy-to-clipboard-hidden")] = allowCopy ? 0 : 1;
     params[CString("title-message")] = message;
     params[CString("owner-window")] = owner;
+    // Told once a gesture, after it (CWindowSharedData::admitErrorMessage).
+    params[CString("is-error-message")] = 1;
     return params;
 }
 

@@ -9,6 +9,7 @@
 #include "CInputStream.h"
 #include "CMemoryReader.h"
 #include "CObjectLookup.h"
+#include "CParamBridge.h"
 #include "COutputStream.h"
 #include "CSystem.h"
 #include "CTextWrapper.h"
@@ -111,6 +112,12 @@ long CDynamicPalette::initChilds()
     const TClock start = CSystem::getClock();
     if (const long error = CObject::initChilds())
         return LUMO_ERROR_PASS(error, getFullName());
+    // The cache draws until the theme arrives, which may be after the first picture.
+    if (!isCacheUsable()) {
+        CConsole::log(getFullName(), "The cached colour ramps hold a theme the check refuses: built again.");
+        if (const long error = rebuildFromAttributes())
+            return LUMO_ERROR_PASS(error, getFullName());
+    }
     if (const long error = loadFromUIParam()) {
         // A damaged theme must not keep the editor shut: the colours not yet set get their defaults.
         refuseParamTheme(error);
@@ -232,8 +239,11 @@ long CDynamicPalette::handleUIParam(const CUIParamChangeData& change)
         return 0;
     if (change.slot == uiParamId)
         if (const long error = loadFromUIParam()) {
-            // Nothing of it was applied: the colours, and the picker's read-outs, stay.
+            // Nothing of it was applied: the colours, and the picker's read-outs, stay; what the
+            // cache restored for another theme is built again from them.
             refuseParamTheme(error);
+            if (const long next = rebuildFromAttributes())
+                return LUMO_ERROR_PASS(next, getFullName());
             return 0;
         }
     if (const long error = sendEvent(CString("palette-updated-from-param"), false))
@@ -254,7 +264,7 @@ long CDynamicPalette::readCache(CInputStream& stream)
         error = stream.readInt32(count);
     for (int i = 0; i < count && error == 0; ++i) {
         CString name;
-        if ((error = stream.readString(name)) != 0)
+        if ((error = stream.readRecordString(name)) != 0)
             break;
         // A record a colour holds keeps its shape: its entry is read past.
         CDynamicColorData* record = getCacheRecord(name);
@@ -320,36 +330,144 @@ bool CDynamicPalette::isRecordSound(const CThemeRecord& record)
         && within(record.opacity, 0.0, 1.0) && tone(record.tone) && tone(record.tone2) && tone(record.tone3);
 }
 
-long CDynamicPalette::readTheme(CInputStream& stream, std::vector<CThemeRecord>& records)
+long CDynamicPalette::readTheme(CInputStream& stream, std::vector<CThemeRecord>& records, bool holdAtEnds,
+                                bool* held)
 {
     records.clear();
+    if (held != nullptr)
+        *held = false;
+    const CString source("CDynamicPalette");
     int version = 0;
-    long error = stream.readInt32(version);
-    while (error == 0 && version == 1) {
+    if (const long error = stream.readInt32(version))
+        return LUMO_ERROR_PASS(error, source);
+    // Another version's records cannot be told from damage: reading none would put the defaults
+    // on every colour as if the theme had asked for them.
+    if (version != 1)
+        return LUMO_ERROR(0, source,
+            "@lumostr_CDynamicPalette_readTheme_Version The colour theme is refused: its form is of version %1, "
+            "which this editor does not read.",
+            CString::itos(version));
+    for (;;) {
         CThemeRecord record;
-        if ((error = stream.readString(record.name)) != 0 || record.name.isEmpty())
+        // Only the empty name ends the records: a negative length is damage.
+        if (const long error = stream.readRecordString(record.name))
+            return LUMO_ERROR_PASS(error, source);
+        if (record.name.isEmpty())
             break;
+        long error = 0;
         if ((error = stream.readDouble(record.brightness)) == 0 && (error = stream.readDouble(record.contrast)) == 0
             && (error = stream.readDouble(record.opacity)) == 0 && (error = stream.readInt32(record.tone)) == 0
             && (error = stream.readInt32(record.tone2)) == 0)
             error = stream.readInt32(record.tone3);
         if (error != 0)
-            break;
-        // Older versions' contrast and opacity sliders stored any finite value a drag past the strip
-        // gave: such a theme is kept with the value at the end the slider shows, not refused whole.
-        if (std::isfinite(record.contrast))
-            record.contrast = std::clamp(record.contrast, 0.0, 1.0);
-        if (std::isfinite(record.opacity))
-            record.opacity = std::clamp(record.opacity, 0.0, 1.0);
+            return LUMO_ERROR_PASS(error, source);
+        if (holdAtEnds) {
+            const CThemeRecord read = record;
+            if (std::isfinite(record.contrast))
+                record.contrast = std::clamp(record.contrast, 0.0, 1.0);
+            if (std::isfinite(record.opacity))
+                record.opacity = std::clamp(record.opacity, 0.0, 1.0);
+            if (held != nullptr && (read.contrast != record.contrast || read.opacity != record.opacity))
+                *held = true;
+        }
         if (!isRecordSound(record))
-            return LUMO_ERROR(0, CString("CDynamicPalette"),
+            return LUMO_ERROR(0, source,
                 "@lumostr_CDynamicPalette_readTheme_OutOfRange The colour theme is refused: colour '%1' holds a "
                 "value that is not a number or lies outside its range.",
                 record.name);
         records.push_back(std::move(record));
     }
-    if (error != 0)
-        return LUMO_ERROR_PASS(error, CString("CDynamicPalette"));
+    if (const long error = CAudioPreset::checkEnd(stream, "colour theme"))
+        return LUMO_ERROR_PASS(error, source);
+    return 0;
+}
+
+CDynamicPalette::CThemeRecord CDynamicPalette::recordOf(const CDynamicColor& color)
+{
+    CThemeRecord record;
+    record.name = color.getColorName();
+    record.brightness = color.getDoubleAttribute(CString("brightness"));
+    record.contrast = color.getDoubleAttribute(CString("contrast"));
+    record.opacity = color.getDoubleAttribute(CString("opacity"));
+    record.tone = CColor::convertHexToColor(color.getStringAttribute(CString("tone")));
+    record.tone2 = CColor::convertHexToColor(color.getStringAttribute(CString("tone2")));
+    record.tone3 = CColor::convertHexToColor(color.getStringAttribute(CString("tone3")));
+    return record;
+}
+
+void CDynamicPalette::attributeRecords(std::vector<CThemeRecord>& records, const CDynamicColor* edited,
+                                       const CThemeRecord* values) const
+{
+    records.clear();
+    for (auto it = colorMap.begin(); it != colorMap.end(); ++it) {
+        const CDynamicColor* color = it.value();
+        if (!color->getBoolAttribute(CString("is-editable")))
+            continue;
+        CThemeRecord record = color == edited && values != nullptr ? *values : recordOf(*color);
+        record.name = it.key();
+        records.push_back(std::move(record));
+    }
+}
+
+long CDynamicPalette::checkEdit(const CDynamicColor& color, const CThemeRecord& values) const
+{
+    if (const long error = checkAttributeTheme(&color, &values))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CDynamicPalette::checkAttributeTheme(const CDynamicColor* edited, const CThemeRecord* values) const
+{
+    std::vector<CThemeRecord> records;
+    attributeRecords(records, edited, values);
+    for (const CThemeRecord& record : records)
+        if (!isRecordSound(record))
+            return LUMO_ERROR(0, getFullName(),
+                "@lumostr_CDynamicPalette_checkEdit_OutOfRange The colour theme is refused: colour '%1' would hold a "
+                "value that is not a number or lies outside its range.",
+                record.name);
+    if (const long error = checkReadable(records))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+bool CDynamicPalette::isCacheUsable() const
+{
+    // The values each editable colour's ramps were built from; a record never built (no cache
+    // entry) draws nothing of another theme and counts with its defaults.
+    std::vector<CThemeRecord> records;
+    for (auto it = colorMap.begin(); it != colorMap.end(); ++it) {
+        const CDynamicColor* color = it.value();
+        const CDynamicColorData* data = color->getColorData();
+        if (data == nullptr || !color->getBoolAttribute(CString("is-editable")) || data->getRampCount() == 0
+            || data->getRamp(0)->getTable() == nullptr)
+            continue;
+        CThemeRecord record;
+        record.name = it.key();
+        record.brightness = data->getBrightness();
+        record.contrast = data->getContrast();
+        record.opacity = data->getOpacity();
+        record.tone = data->getTone(0);
+        record.tone2 = data->getTone(1);
+        record.tone3 = data->getTone(2);
+        if (!isRecordSound(record))
+            return false;
+        records.push_back(std::move(record));
+    }
+    return !isError(checkReadable(records));
+}
+
+long CDynamicPalette::rebuildFromAttributes()
+{
+    {
+        // Loading: the records change, but the stored theme is not written from them.
+        CThemeLoadGuard guard(loadingTheme, colorMap);
+        for (auto it = colorMap.begin(); it != colorMap.end(); ++it)
+            if (const long error = it.value()->updateColorData())
+                return LUMO_ERROR_PASS(error, getFullName());
+    }
+    if (const long error = sendEvent(CString("dynamic-palette-updated"), false))
+        return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 
@@ -403,17 +521,29 @@ long CDynamicPalette::checkPreset(const CAudioPreset& preset) const
         return LUMO_ERROR(0, getFullName(),
             "@lumostr_CDynamicPalette_checkPreset_Damaged The colour scheme is refused: its data could not be read.");
     };
+    // The theme's item must reach the theme's parameter: under another name the engine would drop
+    // it and put the parameter's default in its place.
+    const auto lastPart = [](const CString& name) {
+        const int dot = name.rfind(CString("."));
+        return dot < 0 ? name : name.substr(dot + 1);
+    };
+    const CUIParam* param = getUIParam(uiParamId);
+    const CString themeKey = param != nullptr && param->getBridge() != nullptr
+        ? lastPart(param->getBridge()->getStringAttribute(CString("param")))
+        : CString();
     int themes = 0;
     for (auto it = preset.items.begin(); it != preset.items.end(); ++it) {
         CMemoryReader reader(it.value().data.getPtr(), it.value().data.getCapacity());
         CString definition;
         int version = 0, elementSize = 0, dataType = 0, groups = 0;
-        if (isError(reader.readString(definition)) || isError(reader.readInt32(version))
+        if (isError(reader.readRecordString(definition)) || isError(reader.readInt32(version))
             || isError(reader.readInt32(elementSize)) || isError(reader.readInt32(dataType))
-            || isError(reader.readInt32(groups)))
+            || isError(reader.readInt32(groups)) || elementSize < 1 || groups < 1)
             return damaged();
         if (dataType != CAudioParamDataItemRaw::DataType)
             continue;
+        if (!themeKey.isEmpty() && (it.key() != themeKey || lastPart(definition) != themeKey))
+            return damaged();
         CAudioParamData table;
         if (isError(table.load(reader)))
             return damaged();
@@ -436,12 +566,12 @@ long CDynamicPalette::checkPreset(const CAudioPreset& preset) const
     return 0;
 }
 
-long CDynamicPalette::applyTheme(CInputStream& stream)
+long CDynamicPalette::applyTheme(CInputStream& stream, bool* held)
 {
     // The whole form is read and checked before any colour changes: a theme cut, damaged or
     // holding an unusable value part-way leaves the colours as they were.
     std::vector<CThemeRecord> records;
-    if (const long error = readTheme(stream, records))
+    if (const long error = readTheme(stream, records, true, held))
         return LUMO_ERROR_PASS(error, getFullName());
     if (const long error = checkReadable(records))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -542,10 +672,15 @@ long CDynamicPalette::loadFromUIParam()
     if (value == nullptr || value->getCapacity() == 0)
         return 0;
     CMemoryReader reader(*value);
-    if (const long error = applyTheme(reader))
+    bool held = false;
+    if (const long error = applyTheme(reader, &held))
         return LUMO_ERROR_PASS(error, getFullName());
     // The colours are the parameter's now: a held change it replaced has nothing left to store.
     themeStorePending = false;
+    // What the editor shows is what is stored: values taken at a slider's end are stored so.
+    if (held)
+        if (const long error = storeToUIParam())
+            return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 
@@ -582,6 +717,10 @@ long CDynamicPalette::storeToUIParam()
     CUIParam* param = getUIParam(uiParamId);
     if (param == nullptr)
         return 0;
+    // Edits are checked before a colour takes them; this is the last guard, so that a theme the
+    // check refuses is never stored whatever path changed a colour.
+    if (const long error = checkAttributeTheme(nullptr, nullptr))
+        return LUMO_ERROR_PASS(error, getFullName());
     CWriteSeqBuffer out(4096);
     if (const long error = writeTheme(out))
         return LUMO_ERROR_PASS(error, getFullName());

@@ -23,7 +23,10 @@
 // is refused rather than repaired: what the editor shows stays what was chosen and stored.
 // A theme the parameter brings and the check refuses leaves the colours as they were (at opening,
 // their defaults) and the stored theme as it is; the user is told once, in a window of the view
-// "message-view" names.
+// "message-view" names. The ramps drawn are always those of the colours' values: a refusal
+// rebuilds every record the cache restored from another theme, and a cache whose own values the
+// check refuses (built from a theme an earlier version stored) is not drawn at all. An edit
+// (the colour editor) asks checkEdit first and is never stored when refused.
 //
 // UI thread only.
 #include "CColor.h"
@@ -93,10 +96,20 @@ public:
     // The cache and theme in bytes; the application data and the UI parameter only carry them.
     long readCache(CInputStream& stream);
     long writeCache(COutputStream& stream) const;
-    long applyTheme(CInputStream& stream);
-    // Reads a whole theme form; a record with a value outside its range refuses the theme.
-    static long readTheme(CInputStream& stream, std::vector<CThemeRecord>& records);
+    long applyTheme(CInputStream& stream, bool* held = nullptr);
+    // Reads a whole theme form; a form of another version, a name of negative length, a stream
+    // that ends before the empty name or holds bytes after it, and a record with a value outside
+    // its range refuse the theme. With holdAtEnds a finite contrast or opacity past an end is
+    // taken at that end instead (older versions' sliders stored such values in the stored theme)
+    // and held tells whether one was.
+    static long readTheme(CInputStream& stream, std::vector<CThemeRecord>& records, bool holdAtEnds = false,
+                          bool* held = nullptr);
     static bool isRecordSound(const CThemeRecord& record);
+    // The values a colour holds in its attributes, under its name.
+    static CThemeRecord recordOf(const CDynamicColor& color);
+    // Whether the colour may take the values: 0 when the theme its edit makes (every other
+    // editable colour as it is) is sound and readable, else the refusal.
+    long checkEdit(const CDynamicColor& color, const CThemeRecord& values) const;
     // Whether the writing stays readable once the records are applied (colours they leave out
     // keep their defaults); an error naming the first pair that does not.
     long checkReadable(const std::vector<CThemeRecord>& records) const;
@@ -131,6 +144,15 @@ public:
 private:
     // Puts the defaults back on editable colours the theme left out, then rebuilds every colour.
     long finishThemeLoad();
+    // The theme of the editable colours' attributes, with `edited` taking `values` when given.
+    void attributeRecords(std::vector<CThemeRecord>& records, const CDynamicColor* edited,
+                          const CThemeRecord* values) const;
+    // Soundness and readability of the attributes' theme, `edited` taking `values` when given.
+    long checkAttributeTheme(const CDynamicColor* edited, const CThemeRecord* values) const;
+    // Whether the records restored from the cache hold a theme the check takes.
+    bool isCacheUsable() const;
+    // Every record built again from its colour's attributes, stored nowhere; then announced.
+    long rebuildFromAttributes();
 
     // The record of a name for the cache: null when a colour holds it.
     CDynamicColorData* getCacheRecord(const CString& name);

@@ -92,6 +92,9 @@ public:
     // The root view of the outermost window of the chain of opening windows (a window opened
     // from a view hangs below that view); null without a renderer.
     CView* getMainWindowRootView() const;
+    // The view that tells the user a message for this one: itself, or the main window's root view
+    // while its own window is closing (a message opened over it would go with it).
+    CView* getMessageView();
     // The renderer's own native window; null for an embedded view or without a renderer.
     void* getBaseWindow() const;
     // The renderer's native window record (the editor's window around its content view); null

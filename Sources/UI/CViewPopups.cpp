@@ -74,6 +74,17 @@ long CView::onPopupCreated(CAttributeMap& params)
 
 long CView::onPopupToggle(CAttributeMap& params)
 {
+    if (paramBool(params, "is-error-message") && !paramBool(params, "is-error-message-admitted")) {
+        if (CView* teller = getMessageView(); teller != this) {
+            CAttributeMap moved(params);
+            moved[CString("owner-window")] = teller->getFullName();
+            if (const long error = teller->runEvent(CString("popup-toggle"), moved))
+                return LUMO_ERROR_PASS(error, getFullName());
+            return 0;
+        }
+        if (windowManager != nullptr && !windowManager->admitErrorMessage(getFullName(), params))
+            return 0;
+    }
     const bool alwaysCreate = paramBool(params, "is-popup-toggle-always-create");
     const CString popupTag = paramString(params, "popup-tag");
     CString closedName;
@@ -116,7 +127,7 @@ long CView::onPopupToggle(CAttributeMap& params)
     const bool showErrors = paramBool(params, "do-showerror");
 
     CAttributeMap attrs(params);
-    for (const char* key : {"do-showerror", "is-manual-coords", "is-same-width", "shift-x", "shift-y", "tag",
+    for (const char* key : {"do-showerror", "is-error-message", "is-error-message-admitted", "is-manual-coords", "is-same-width", "shift-x", "shift-y", "tag",
                             "width-modif"})
         attrs.erase(CString(key));
     attrs[CString("opener")] = getFullName();
@@ -197,6 +208,17 @@ long CView::confirmCloseWindow(CAttributeMap& params, bool answer, bool bridged)
     if (const long error = closer->runEvent(event, answerParams))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
+}
+
+CView* CView::getMessageView()
+{
+    CWindowRenderer* own = getWindowRenderer();
+    CView* mainView = getMainWindowRootView();
+    if (own != nullptr && !own->getIsClosePending())
+        return this;
+    if (mainView == nullptr || mainView->getWindowRenderer() == own)
+        return this;
+    return mainView;
 }
 
 void CView::showError(const CString& message, const CString& title, bool allowCopy)

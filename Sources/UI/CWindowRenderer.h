@@ -226,6 +226,8 @@ public:
     virtual long onKeyPress(CAttributeMap& params);
     virtual long onKeyRelease(CAttributeMap& params);
     virtual long onMouseButton(CAttributeMap& params);
+    // The press or release to its view; a press also begins a gesture.
+    long dispatchMouseButton(CAttributeMap& params);
     virtual long onMouseExit();
     virtual long onMouseMove(CAttributeMap& params);
     virtual long onMouseWheel(CAttributeMap& params);

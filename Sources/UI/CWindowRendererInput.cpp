@@ -186,6 +186,15 @@ long CWindowRenderer::onMouseXButton(CAttributeMap& params)
 
 long CWindowRenderer::onMouseButton(CAttributeMap& params)
 {
+    if (CWindowSharedData* manager = windowManager.get(); manager != nullptr && paramBool(params, "is-button-down"))
+        manager->startGesture();
+    if (const long error = dispatchMouseButton(params))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CWindowRenderer::dispatchMouseButton(CAttributeMap& params)
+{
     constexpr int Left = 76;
     constexpr int Right = 82;
     constexpr int None = CWindowSharedData::NoButton;
@@ -335,8 +344,11 @@ long CWindowRenderer::onKeyRelease(CAttributeMap& params)
 
 long CWindowRenderer::onKey(CAttributeMap& params, bool press)
 {
-    if (CWindowSharedData* manager = windowManager.get())
+    if (CWindowSharedData* manager = windowManager.get()) {
         manager->getHIDInfo().updateFromKeyEvent(params);
+        if (press)
+            manager->startGesture();
+    }
     // A blocked window drops its keys.
     if (getIsBlocked())
         return 0;

@@ -48,9 +48,14 @@ long CWindowRenderer::render()
     ++frameNumber;
     if (const long error = sendEvent(CString("render"), false))
         return LUMO_ERROR_PASS(error, getFullName());
-    if (CWindowSharedData* manager = windowManager.get())
+    if (CWindowSharedData* manager = windowManager.get()) {
         if (const long error = manager->updateTime())
             return LUMO_ERROR_PASS(error, getFullName());
+        // What a gesture had to tell, once its button is up and what the release closed is gone.
+        if (manager->getPressedButton() == CWindowSharedData::NoButton)
+            if (const long error = manager->tellWaitingErrorMessages())
+                return LUMO_ERROR_PASS(error, getFullName());
+    }
     if (sectorMap == nullptr || sectorMap->getIsResizing())
         return 0;
     if (const long error = renderCalcUpdates())

@@ -4,11 +4,13 @@
 #include "CAudioWrapper.h"
 #include "CConsole.h"
 #include "CKeyboardHook.h"
+#include "EventParams.h"
 #include "CViewStateInterface.h"
 #include "CLocalSettings.h"
 #include "CSectorMap.h"
 #include "CUpdateTimer.h"
 #include "CUpdateTimerGroup.h"
+#include "CView.h"
 #include "CViewInterface.h"
 #include "CWindowRenderer.h"
 #include "MainLoop.h"
@@ -493,6 +495,51 @@ long CWindowSharedData::updateWinStatus()
     }
     if (const long error = status->setAttribute(CString("title"), text, true))
         return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+bool CWindowSharedData::admitErrorMessage(const CString& viewName, const CAttributeMap& params)
+{
+    CAttributeMap request(params);
+    const CString message = paramString(request, "title") + "\n" + paramString(request, "title-message");
+    if (toldSerial == gestureSerial && toldMessage == message)
+        return false;
+    toldSerial = gestureSerial;
+    toldMessage = message;
+    if (pressedButton == NoButton)
+        return true;
+    CWaitingMessage& waiting = waitingMessages.add();
+    waiting.view = viewName;
+    waiting.params = params;
+    return false;
+}
+
+long CWindowSharedData::tellWaitingErrorMessages()
+{
+    CStructArray<CWaitingMessage, 2> due;
+    std::swap(due, waitingMessages);
+    long first = 0;
+    for (int i = 0; i < due.getCount(); ++i) {
+        // The view's window may have gone, or be closing, with the gesture: the main window tells.
+        auto* asked = dynamic_cast<CView*>(findObjectInternal(due[i].view));
+        CView* view = asked != nullptr ? asked->getMessageView() : nullptr;
+        if (view == nullptr)
+            if (CWindowRenderer* main = resolveWindow(mainAppWindow))
+                view = main->getRootViewTyped();
+        if (view == nullptr) {
+            CConsole::log(getFullName(), "A message could not be shown: its window is gone.");
+            continue;
+        }
+        due[i].params[CString("is-error-message-admitted")] = 1;
+        due[i].params[CString("owner-window")] = view->getRootView() != nullptr ? view->getRootView()->getFullName()
+                                                                                : view->getFullName();
+        if (const long error = view->runEvent(CString("popup-toggle"), due[i].params); error != 0 && first == 0)
+            first = error;
+        else if (error != 0)
+            echoErrorChain(error);
+    }
+    if (first != 0)
+        return LUMO_ERROR_PASS(first, getFullName());
     return 0;
 }
 

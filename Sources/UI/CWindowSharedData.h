@@ -120,6 +120,18 @@ public:
     bool getIsRightClickSimulated() const { return isRightClickSimulated; }
     void setIsRightClickSimulated(bool simulated) { isRightClickSimulated = simulated; }
 
+    // ---- Error messages ----
+    // A message for the editor's error window (a request marked "is-error-message") is told once a
+    // gesture: asked for while a mouse button is held, it waits for the release, so that a drag
+    // failing at every step tells once, after it, and no window opens under the dragging pointer;
+    // the same title and text asked for again before the next press or key is not told again.
+    // True when the view that asks opens it now.
+    bool admitErrorMessage(const CString& viewName, const CAttributeMap& params);
+    // Opens the messages that waited for the button's release (at the next render after it).
+    long tellWaitingErrorMessages();
+    // A press or a key begins a new gesture.
+    void startGesture() { ++gestureSerial; }
+
     // ---- Scale, clock, popup names, cursor placement ----
     double getVisualScale() const { return visualScale; }
     // Seconds since the first reading of the UI thread's loop clock, taken once per render.
@@ -168,6 +180,14 @@ private:
     bool isFocusUpdating = false;
     bool isOriginTaken = false;
     int pressedButton = NoButton;
+    struct CWaitingMessage {
+        CString view;
+        CAttributeMap params;
+    };
+    CStructArray<CWaitingMessage, 2> waitingMessages;
+    int gestureSerial = 0;
+    int toldSerial = -1;
+    CString toldMessage;
     CString mainAppWindow;
     CString popupOpener;
     CString popupWindow;

@@ -10,7 +10,7 @@
 // writes the stored theme ("uicolor-palette") once, at its end, not per tick; another instance
 // follows with the drag's final colour; an editor closed in the middle of a drag stores it.
 // First: it names ::testing before the host's headers bring their own namespaces in.
-#include "ProbedPopupTest.h"
+#include "DrawnControlFinder.h"
 
 #include "SnapshotFolder.h"
 #include "ViewSnapshot.h"
@@ -58,9 +58,9 @@ constexpr double ColorEditorMenuFirstRow = 8;
 constexpr double ColorEditorAddX = 4 + 14;
 constexpr double ColorEditorAddFromBottom = 32 - 4 - 12;
 
-class EditorColorEditor : public ProbedPopupTest {
+class EditorColorEditor : public DrawnControlTest {
 protected:
-    EditorColorEditor() : ProbedPopupTest("dravel-color-editor") { }
+    EditorColorEditor() : DrawnControlTest("dravel-color-editor") { }
 
     std::string attr(const std::string& path, const char* name)
     {
@@ -237,16 +237,16 @@ TEST_F(EditorColorEditor, FieldDragTypedToneAndContrastReachThePalette)
     run({"release L " + at(ColorEditorFieldLeft + 128, ColorEditorFieldTop + 64), "frames 2"});
     EXPECT_EQ(tone(), "bf6060");
 
-    // A tone typed into the read-out is written at once; eight "f" digits read -1 and leave the
-    // colour as it was.
+    // A tone typed into the read-out is written at once; eight "f" digits are no tone: the colour
+    // stays, the field shows its tone again, and a message says why.
     const std::string field = at(ColorEditorReadoutRight, ColorEditorReadoutMiddle);
     Lines typing = {"move " + field, "press L " + field, "release L " + field, "frames 2"};
     for (int i = 0; i < 8; ++i)
         typing.push_back("key backspace");
-    for (const char* key : {"key 0", "key 0", "key f", "key f", "key 0", "key 0", "key return", "frames 2"})
+    for (const char* key : {"key 0", "key 0", "key 6", "key 0", "key 0", "key 0", "key return", "frames 2"})
         typing.push_back(key);
     run(typing);
-    EXPECT_EQ(tone(), "00ff00");
+    EXPECT_EQ(tone(), "006000");
     typing = {"move " + field, "press L " + field, "release L " + field, "frames 2"};
     for (int i = 0; i < 8; ++i)
         typing.push_back("key backspace");
@@ -254,8 +254,13 @@ TEST_F(EditorColorEditor, FieldDragTypedToneAndContrastReachThePalette)
         typing.push_back("key f");
     typing.push_back("key return");
     typing.push_back("frames 2");
+    const size_t windows = windowCount();
     run(typing);
-    EXPECT_EQ(tone(), "00ff00");
+    EXPECT_EQ(tone(), "006000");
+    EXPECT_EQ(attr(picker + ".color-frame.editbox.readout", "title"), "006000");
+    ASSERT_EQ(windowCount(), windows + 1) << "the refusal is not told";
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(lastWindow() + ".content.buttons.close"));
+    ASSERT_EQ(framesUntilWindows(windows), windows) << "the message stays";
 
     // A wheel step on the contrast slider: the colour's contrast is its complement at the tick.
     run({"move " + at(ColorEditorContrastX, ColorEditorContrastY), "wheel 1 " + at(ColorEditorContrastX,

@@ -13,6 +13,7 @@
 #include "CAppDataLocal.h"
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
+#include "CDynamicColorData.h"
 #include "CFileReplacer.h"
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
@@ -145,6 +146,18 @@ protected:
         EXPECT_EQ(themes, 1);
     }
 
+    // The scheme as a file, as the settings' Save writes one.
+    static void writeScheme(const CAudioPreset& scheme, const fs::path& file)
+    {
+        CWriteSeqBuffer form(4096), packed(4096);
+        ASSERT_EQ(scheme.exportData(form), 0);
+        CBuffer<unsigned char, 48> body, bytes;
+        form.moveToBuffer(body);
+        ASSERT_EQ(packed.writeCompressedData(body, CAudioPreset::FileTag), 0);
+        packed.moveToBuffer(bytes);
+        apptest::writeFileBytes(file, bytesOf(bytes));
+    }
+
     // The scheme as the only preset of the user's list, and as a scheme file; then the editor
     // opens again on what is stored.
     void storeAndReopen(const CAudioPreset& scheme, const fs::path& file)
@@ -159,13 +172,7 @@ protected:
         list.moveToBuffer(block);
         AppDataGlobal.reset();
         ASSERT_TRUE(AppDataGlobal.setData(CString("uicolor-presets-user"), block, nullptr, CAudioPresetBank::ListTag));
-        CWriteSeqBuffer form(4096), packed(4096);
-        ASSERT_EQ(scheme.exportData(form), 0);
-        CBuffer<unsigned char, 48> body, bytes;
-        form.moveToBuffer(body);
-        ASSERT_EQ(packed.writeCompressedData(body, CAudioPreset::FileTag), 0);
-        packed.moveToBuffer(bytes);
-        apptest::writeFileBytes(file, bytesOf(bytes));
+        ASSERT_NO_FATAL_FAILURE(writeScheme(scheme, file));
         ASSERT_TRUE(openSession()) << session->error();
         session->advanceFrames(4);
     }
@@ -202,10 +209,11 @@ protected:
         return most;
     }
 
-    // The mean brightness of the main window, 0 (black) to 1 (white).
-    double meanBrightness()
+    // The mean brightness of the main window, or of the window in front, 0 (black) to 1 (white).
+    double meanBrightness() { return brightnessOf(picture()); }
+    double frontBrightness() { return brightnessOf(frontPicture()); }
+    static double brightnessOf(const PixelSurface& shot)
     {
-        const PixelSurface shot = picture();
         double sum = 0;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x) {
@@ -258,6 +266,29 @@ protected:
         EXPECT_EQ(attr("ui.palette.Text", "opacity"), before.opacity);
         EXPECT_EQ(attr("ui.palette.Panel", "contrast"), before.contrast);
         EXPECT_TRUE(changedBox(before.shot, picture()).empty()) << "the picture changed";
+    }
+
+    // The file chosen for the settings' Load is refused with the message, and nothing changes:
+    // the stored theme and name, the colours, the picture, the drop-down's name (shown).
+    void expectLoadRefused(const std::string& settings, const fs::path& file, const std::string& shown)
+    {
+        const Kept before = kept();
+        const size_t windows = windowCount();
+        EditorSession::windowSystem().fileChooser().queueChoice(file.string());
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.load"));
+        ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
+        ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme load", "Unsupported file"));
+        ASSERT_NO_FATAL_FAILURE(expectKept(before));
+        EXPECT_EQ(attr(settings + ".c.color-scheme.selector", "title"), shown);
+    }
+
+    // The settings opened and "Blue", the drop-down's second row, picked in it.
+    void openSettingsOnBlue(std::string& settings, std::string& selector)
+    {
+        ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+        selector = settings + ".c.color-scheme.selector";
+        ASSERT_NO_FATAL_FAILURE(pickFromDropDown(selector, 10, 1));
+        ASSERT_EQ(attr(selector, "title"), "Blue");
     }
 
     // Opens the drop-down where the selector is drawn, finds its rows where the list draws them
@@ -331,14 +362,7 @@ TEST_P(EditorUnusableScheme, IsRefusedAndToldOnEveryWayAndNothingIsStored)
         ASSERT_TRUE(openSession()) << session->error();
         session->advanceFrames(4);
         ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
-        const Kept before = kept();
-        const size_t windows = windowCount();
-        EditorSession::windowSystem().fileChooser().queueChoice(file.string());
-        ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.load"));
-        ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
-        ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme load", "Unsupported file"));
-        ASSERT_NO_FATAL_FAILURE(expectKept(before));
-        EXPECT_EQ(attr(selector, "title"), shown);
+        ASSERT_NO_FATAL_FAILURE(expectLoadRefused(settings, file, shown));
         run({"key escape", "frames 2"});
     }
     EXPECT_EQ(storedFile("uicolor-palette"), theme);
@@ -350,6 +374,201 @@ TEST_P(EditorUnusableScheme, IsRefusedAndToldOnEveryWayAndNothingIsStored)
 
 INSTANTIATE_TEST_SUITE_P(Product, EditorUnusableScheme, ::testing::Values(NaNContrast, Faded, Dark),
                          [](const ::testing::TestParamInfo<SchemeChange>& info) { return info.param.name; });
+
+void writeI32(std::string& bytes, size_t at, int32_t value)
+{
+    std::memcpy(&bytes[at], &value, 4);
+}
+
+// One field of a scheme file changed, in the theme item's key or data; false when the field was
+// not found.
+struct SchemeDamage {
+    const char* name;
+    bool (*damage)(std::string& key, std::string& data);
+};
+
+// The item's data: the parameter's definition name, then the data set's version and element size.
+size_t elementSizeAt(const std::string& data)
+{
+    return 4 + static_cast<size_t>(readI32(data, 0)) + 4;
+}
+
+bool themeField(std::string& data, size_t offset, int32_t value)
+{
+    size_t start = 0, end = 0;
+    if (!findTheme(data, start, end))
+        return false;
+    writeI32(data, start + offset, value);
+    return true;
+}
+
+const SchemeDamage SchemeDamages[] = {
+    {"ElementSizeNegative", [](std::string&, std::string& data) {
+         writeI32(data, elementSizeAt(data), -4);
+         return true;
+     }},
+    {"ParameterNameChanged", [](std::string&, std::string& data) {
+         data.replace(elementSizeAt(data) - 4 - 4, 4, "xxxx");
+         return true;
+     }},
+    {"ItemUnderAnotherName", [](std::string& key, std::string&) {
+         key = "pabette";
+         return true;
+     }},
+    {"ThemeVersion2", [](std::string&, std::string& data) { return themeField(data, 0, 2); }},
+    {"ThemeVersionMinus1", [](std::string&, std::string& data) { return themeField(data, 0, -1); }},
+    {"FirstNameLengthMinus100", [](std::string&, std::string& data) { return themeField(data, 4, -100); }},
+    {"Contrast5", [](std::string&, std::string& data) { return changeTheme(data, {"", Keep, 5.0, Keep}); }},
+    {"NaNContrast", [](std::string&, std::string& data) { return changeTheme(data, NaNContrast); }},
+    {"Faded", [](std::string&, std::string& data) { return changeTheme(data, Faded); }},
+};
+
+// Variants of the product's "Blue" scheme, saved by the settings' Save with "Blue" in use and
+// changed in one field each, loaded with the settings' Load: each is refused with the message,
+// and the palette, the stored theme and name, the picture and the drop-down's "Blue" stay.
+TEST_F(EditorColorSchemeChecks, DamagedSchemeFilesAreRefusedAndToldAndChangeNothing)
+{
+    std::string settings, selector;
+    ASSERT_NO_FATAL_FAILURE(openSettingsOnBlue(settings, selector));
+    const fs::path saved = prefs / "blue.ccf";
+    EditorSession::windowSystem().fileChooser().queueChoice(saved.string());
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.save"));
+    session->advanceFrames(4);
+    CAudioPreset blue;
+    ASSERT_EQ(blue.load(CString(saved.string().c_str())), 0);
+    ASSERT_NE(blue.items.findNode(CString("palette")), nullptr);
+
+    for (const SchemeDamage& c : SchemeDamages) {
+        SCOPED_TRACE(c.name);
+        CAudioPreset scheme = blue;
+        std::string key = "palette";
+        std::string data = bytesOf(scheme.items.findNode(CString(key.c_str()))->value.data);
+        ASSERT_TRUE(c.damage(key, data));
+        scheme.items.erase(CString("palette"));
+        CAudioPresetItem& item = scheme.items.insertNode(CString(key.c_str()))->value;
+        item.data.allocinit(static_cast<int>(data.size()));
+        std::memcpy(item.data.getPtr(), data.data(), data.size());
+        const fs::path file = prefs / (std::string(c.name) + ".ccf");
+        ASSERT_NO_FATAL_FAILURE(writeScheme(scheme, file));
+
+        ASSERT_NO_FATAL_FAILURE(expectLoadRefused(settings, file, "Blue"));
+    }
+}
+
+class EditorColorEditorChecks : public EditorColorSchemeChecks {
+protected:
+    void openRow(const std::string& settings, size_t row, const char* tone)
+    {
+        std::string editor;
+        ASSERT_NO_FATAL_FAILURE(openFrom(settings, "c.color-scheme.edit", editor));
+        picker = editor + ".picker";
+        const std::vector<DrawnRow> rows = drawnRows(picker + ".color-selector.list");
+        ASSERT_GT(rows.size(), row);
+        const std::string at = frontPoint(rows[row].box.centreX(), rows[row].box.centreY());
+        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 2"});
+        ASSERT_EQ(attr(readout(), "title"), tone) << "another row";
+    }
+    std::string readout() const { return picker + ".color-frame.editbox.readout"; }
+
+    std::string picker;
+};
+
+// The Text row's opacity handle dragged towards 0, then off the slider and released outside it:
+// the colour takes the steps that keep the writing readable on the panels and none past them;
+// the refusal is told once, after the release (no window opens under the dragging pointer), in a
+// window drawn readable (its Close button is found and pressed where it is drawn). What is shown
+// is what is stored: the editor opened again shows the same opacity, readable, and tells nothing.
+TEST_F(EditorColorEditorChecks, AnOpacityDragThatWouldHideTheTextStopsAtTheLastReadableStep)
+{
+    std::string settings;
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    ASSERT_NO_FATAL_FAILURE(openRow(settings, 4, "e6e6e6"));
+    const PixelBox strip = drawnBox(picker + ".color-frame.opacity-slider");
+    const PixelBox handle = handleIn(strip);
+    ASSERT_FALSE(handle.empty());
+    const size_t windows = windowCount();
+    const std::string from = frontPoint(handle.centreX(), handle.centreY());
+    const std::string part = frontPoint(strip.left + strip.width() * 0.4, strip.centreY());
+    const std::string off = frontPoint(strip.left - 60, strip.bottom + 40);
+    run({"move " + from, "frames 1", "press L " + from, "move " + part, "frames 3"});
+    const std::string readable = attr("ui.palette.Text", "opacity");
+    ASSERT_LT(std::atof(readable.c_str()), 1.0) << "the readable step was not taken";
+    run({"move " + off, "frames 3"});
+    EXPECT_EQ(windowCount(), windows) << "a window opened during the drag";
+    run({"release L " + off, "frames 4"});
+    ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "not told";
+    ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme", "writing in 'Text' would not be readable on 'Panel'"));
+    EXPECT_EQ(framesUntilWindows(windows + 1), windows) << "told twice";
+    EXPECT_EQ(attr("ui.palette.Text", "opacity"), readable);
+    EXPECT_EQ(std::atof(attr(picker + ".color-frame.opacity-slider.ui-param", "shared-attribute-value").c_str()),
+              std::atof(readable.c_str()));
+    EXPECT_NE(storedFile("uicolor-palette"), "");
+
+    session->close();
+    ASSERT_TRUE(openSession()) << session->error();
+    EXPECT_EQ(framesUntilWindows(2), 1u) << "a message at opening";
+    EXPECT_EQ(attr("ui.palette.Text", "opacity"), readable);
+    restAway();
+    EXPECT_GT(settingsInk(), 150);
+}
+
+// Entries in the tone field of "Disabled text" under the "Blue" scheme: anything but six
+// hexadecimal digits is refused and told, the field shows the colour's tone again and nothing is
+// stored (the drop-down still names "Blue"); six digits are taken and stored.
+TEST_F(EditorColorEditorChecks, TheToneFieldTakesSixHexadecimalDigitsOnly)
+{
+    std::string settings, selector;
+    ASSERT_NO_FATAL_FAILURE(openSettingsOnBlue(settings, selector));
+    const std::string tone = attr("ui.palette.DisabledText", "tone");
+    ASSERT_NO_FATAL_FAILURE(openRow(settings, 5, tone.c_str()));
+    struct Entry {
+        const char* what;
+        std::vector<std::string> keys;
+        const char* stored; // null: refused
+    };
+    const std::vector<Entry> entries = {
+        {"a seventh digit", {"key end", "key 0"}, nullptr},
+        {"five digits", {"key end", "key backspace"}, nullptr},
+        {"nothing", {"key end", "key backspace", "key backspace", "key backspace", "key backspace",
+                     "key backspace", "key backspace"}, nullptr},
+        {"six digits", {"key 1", "key 2", "key 3", "key a", "key b", "key C"}, "123abc"},
+    };
+    for (const Entry& entry : entries) {
+        SCOPED_TRACE(entry.what);
+        const Kept before = kept();
+        const size_t windows = windowCount();
+        // A press selects the field's text; typing replaces it, End keeps it.
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(readout()));
+        std::vector<std::string> lines = entry.keys;
+        lines.push_back("key return");
+        lines.push_back("frames 4");
+        run(lines);
+        if (entry.stored != nullptr) {
+            EXPECT_EQ(framesUntilWindows(windows), windows) << "a message";
+            EXPECT_EQ(attr("ui.palette.DisabledText", "tone"), entry.stored);
+            EXPECT_NE(storedFile("uicolor-palette"), before.theme);
+            continue;
+        }
+        ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "not told";
+        ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme", "six hexadecimal digits"));
+        EXPECT_EQ(attr(readout(), "title"), tone);
+        EXPECT_EQ(attr("ui.palette.DisabledText", "tone"), tone);
+        ASSERT_NO_FATAL_FAILURE(expectKept(before));
+        EXPECT_EQ(attr(selector, "title"), "Blue");
+    }
+
+    // A seventh digit left in the field when the colour editor is closed by its close box: the
+    // closing commits it, and the refusal is told over the windows that stay.
+    const std::string stored = attr("ui.palette.DisabledText", "tone");
+    const std::string editor = picker.substr(0, picker.size() - std::string(".picker").size());
+    const size_t windows = windowCount();
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(readout()));
+    run({"key end", "key 0", "frames 1"});
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(editor + ".title-frame.close-button"));
+    ASSERT_EQ(framesUntilWindows(windows), windows) << "the colour editor and its message";
+    ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme", "six hexadecimal digits"));
+    EXPECT_EQ(attr("ui.palette.DisabledText", "tone"), stored);
+}
 
 // A scheme made darker on purpose but still readable is taken from the list: stored, the editor
 // darker, its Settings caption still standing out.
@@ -406,6 +625,23 @@ protected:
         ASSERT_TRUE(AppDataLocal.setData(CString("uicolor-palette"), theme, nullptr, 0x74616461));
         stored = storedFile("uicolor-palette");
         ASSERT_FALSE(stored.empty());
+        // As a version without the check left it: the ramp cache built from that theme. (A NaN
+        // contrast builds no ramp worth keeping: no cache then.)
+        if (std::isnan(change.contrast))
+            return;
+        CWriteSeqBuffer cache(65536);
+        ASSERT_EQ(cache.writeInt32(1), 0);
+        ASSERT_EQ(cache.writeInt32(static_cast<int>(std::size(colours))), 0);
+        for (const auto& [name, tone] : colours) {
+            CDynamicColorData record(1, std::string(name) == "Button");
+            record.update(std::isnan(change.brightness) ? 0.0 : change.brightness, change.contrast,
+                          std::isnan(change.opacity) ? 1.0 : change.opacity, tone, -1, -1);
+            ASSERT_EQ(cache.writeString(CString(name)), 0);
+            ASSERT_EQ(record.writeToStream(cache), 0);
+        }
+        CAppData::CByteBuffer ramps;
+        cache.moveToBuffer(ramps);
+        ASSERT_TRUE(AppDataLocal.setData(CString("ui-palette-cache"), ramps, nullptr, 0x74616461));
     }
 
     std::string stored;
@@ -425,6 +661,11 @@ TEST_P(EditorStoredUnusableScheme, OpensInTheDefaultColoursAndSaysSo)
     EXPECT_GT(settingsInk(), 200);
     EXPECT_NEAR(meanBrightness(), 0.216, 0.01);
     EXPECT_EQ(storedFile("uicolor-palette"), stored);
+    // The settings opened after it draw as in a fresh folder (mean brightness 0.168).
+    std::string settings;
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    restAway();
+    EXPECT_NEAR(frontBrightness(), 0.168, 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(Product, EditorStoredUnusableScheme, ::testing::Values(NaNContrast, Faded, Dark),
@@ -528,6 +769,32 @@ TEST_P(EditorUnwritablePreferences, WritesTheUserCausedAreToldAndTheControlsShow
     ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
     EXPECT_NE(attr(settings + ".c.is-mouse-wheel-on-lists", "is-active"), "true");
     EXPECT_EQ(attr(settings + ".c.color-scheme.selector", "title"), "Gray");
+}
+
+// One drag of a precision slider, each step a write that fails, leaving the slider and released
+// outside it: no window opens while the button is held, and one "Not stored" message is told
+// after the release; the slider shows the stored value.
+TEST_P(EditorUnwritablePreferences, OneDragOfASliderTellsOnce)
+{
+    FoundSlider slider;
+    ASSERT_NO_FATAL_FAILURE(findSlider("title-frame.settings-button", "c.mouse-wheel-precision", slider));
+    const std::string stored = attr(slider.path, "shared-attribute-value");
+    const size_t windows = windowCount();
+    const std::string from = frontPoint(slider.handle.centreX(), slider.handle.centreY());
+    Lines drag = {"move " + from, "frames 1", "press L " + from};
+    for (double step : {0.4, 0.3, 0.2, 0.1})
+        drag.push_back("move " + frontPoint(slider.strip.left + slider.strip.width() * step, slider.strip.centreY()));
+    drag.push_back("frames 2");
+    const std::string off = frontPoint(slider.strip.left - 40, slider.strip.bottom + 60);
+    drag.push_back("move " + off);
+    drag.push_back("frames 2");
+    run(drag);
+    EXPECT_EQ(windowCount(), windows) << "a window opened during the drag";
+    run({"release L " + off, "frames 4"});
+    ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "not told";
+    ASSERT_NO_FATAL_FAILURE(expectTold("Not stored", "File write error. The change was not stored."));
+    EXPECT_EQ(framesUntilWindows(windows + 1), windows) << "told twice";
+    EXPECT_EQ(attr(slider.path, "shared-attribute-value"), stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Product, EditorUnwritablePreferences,

@@ -241,14 +241,15 @@ TEST_F(DynamicPalette, ThemePutsDefaultsBackAndAnnouncesOnce)
     EXPECT_EQ(color("Panel")->getColorData()->getTone(0), 0x454545);
     EXPECT_FALSE(palette->isLoadingTheme());
 
-    // A theme of another version reads nothing, still puts every default back and announces once.
-    CBuffer<unsigned char, 48> next;
+    // A theme of another version cannot be told from damage: it is refused, and the colours keep
+    // the theme before it (reading none would put every default back as if asked to).
     const Bytes v2 = Writer().i32(2).raw(themeRecord("Alarm", 3, 0.7, 0.9, 0x102030, -1, -1)).bytes;
     CMemoryReader reader(v2.data(), static_cast<int>(v2.size()));
-    EXPECT_EQ(firstLine(palette->applyTheme(reader)), "");
-    EXPECT_EQ(updates->calls, 2);
-    EXPECT_EQ(attr("Alarm", "tone"), "fe5555");
-    EXPECT_EQ(attr("Alarm", "tone2"), "000000");
+    EXPECT_EQ(firstLine(palette->applyTheme(reader)),
+              "The colour theme is refused: its form is of version 2, which this editor does not read.");
+    EXPECT_EQ(updates->calls, 1);
+    EXPECT_EQ(attr("Alarm", "tone"), "102030");
+    EXPECT_EQ(attr("Alarm", "tone2"), "");
 }
 
 TEST_F(DynamicPalette, ThemeRecordsInKeyOrderWithCopiesUnderTheirOwnNames)
@@ -474,6 +475,49 @@ TEST_F(DynamicPalette, ThemeThatLeavesWritingUnreadableIsRefused)
     CMemoryReader reader(cases[0].theme.data(), static_cast<int>(cases[0].theme.size()));
     EXPECT_EQ(firstLine(palette->applyTheme(reader)), "");
     EXPECT_EQ(std::atof(attr("Alarm", "opacity").c_str()), 0.0);
+}
+
+// A stored theme whose contrast or opacity lies past an end, as older sliders stored them, opens
+// with the value held at that end and is stored again so, once: the parameter holds what is shown.
+TEST_F(DynamicPalette, AThemeHeldAtTheEndsIsStoredAsShown)
+{
+    ThemeParam::initialValue() =
+        Writer().i32(1).raw(themeRecord("Panel", 0, 1.0137, -0.57, 0x454545, -1, -1)).str("").bytes;
+    ASSERT_EQ(load(), "");
+    EXPECT_EQ(color("Panel")->getDoubleAttribute(CString("contrast")), 1.0);
+    EXPECT_EQ(color("Panel")->getDoubleAttribute(CString("opacity")), 0.0);
+    EXPECT_EQ(param->moves, 1);
+    expectSameBytes(lumo::streamtest::bytesOf(param->value), themeBytes());
+}
+
+// Theme forms damaged in their frame are refused whole, the colours keeping the theme before:
+// only the empty name ends the records, the form ends there, and its version is 1.
+TEST_F(DynamicPalette, ThemeFormsDamagedInTheirFrameAreRefusedWhole)
+{
+    ASSERT_EQ(load(), "");
+    const Bytes record = themeRecord("Alarm", 3, 0.7, 0.9, 0x102030, -1, -1);
+    const struct {
+        const char* name;
+        Bytes theme;
+        const char* refusal; // a part of the first line
+    } cases[] = {
+        {"a name of negative length", Writer().i32(1).raw(record).i32(-100).bytes, "Negative string length -100"},
+        {"bytes after the end", Writer().i32(1).raw(record).str("").i32(7).bytes, "Invalid data after the colour theme"},
+        {"cut before the end", Writer().i32(1).raw(record).bytes, ""},
+        {"version -1", Writer().i32(-1).raw(record).str("").bytes, "its form is of version -1"},
+        {"version 0", Writer().i32(0).str("").bytes, "its form is of version 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tone = attr("Alarm", "tone");
+        const int calls = updates->calls;
+        CMemoryReader reader(c.theme.data(), static_cast<int>(c.theme.size()));
+        const std::string refusal = firstLine(palette->applyTheme(reader));
+        EXPECT_FALSE(refusal.empty());
+        EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+        EXPECT_EQ(attr("Alarm", "tone"), tone);
+        EXPECT_EQ(updates->calls, calls);
+    }
 }
 
 TEST_F(DynamicPalette, CacheRoundTripKeepsUnusedEntries)

@@ -427,10 +427,12 @@ TEST_F(PopupWindows, AnErrorIsShownThroughAToggleOfTheErrorWindow)
     };
     const std::vector<Case> cases = {
         {"", false,
-         "button:popup-toggle do-showerror=0 is-copy-to-clipboard-hidden=1 is-popup-toggle-always-create=1 "
+         "button:popup-toggle do-showerror=0 is-copy-to-clipboard-hidden=1 is-error-message=1 "
+         "is-popup-toggle-always-create=1 "
          "owner-window=" + owner + " popup-tag=ui:win-error-message title-message=Disk full."},
         {"  Saving ", true,
-         "button:popup-toggle do-showerror=0 is-copy-to-clipboard-hidden=0 is-popup-toggle-always-create=1 "
+         "button:popup-toggle do-showerror=0 is-copy-to-clipboard-hidden=0 is-error-message=1 "
+         "is-popup-toggle-always-create=1 "
          "owner-window=" + owner + " popup-tag=ui:win-error-message title=Saving title-message=Disk full."},
     };
     for (const Case& c : cases) {

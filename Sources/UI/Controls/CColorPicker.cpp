@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 LUMO_SOURCE_FILE("Sources/UI/Controls/CColorPicker")
 
@@ -253,6 +255,16 @@ long CColorPicker::onPaletteUpdatedFromParam()
     return importValuesFromSelectedColor();
 }
 
+bool CColorPicker::isToneText(const CString& text)
+{
+    if (text.getLength() != 6)
+        return false;
+    for (int i = 0; i < 6; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(text[i] < 128 ? text[i] : 0)))
+            return false;
+    return true;
+}
+
 long CColorPicker::onColorReadOutChanged()
 {
     CReadOut* box = nullptr;
@@ -261,11 +273,48 @@ long CColorPicker::onColorReadOutChanged()
     CDynamicColor* color = nullptr;
     if (!present(editedColor, color))
         return 0;
-    // A text that is no hexadecimal number, or reads -1, would leave the colour without a tone.
-    const CString& typed = box->getStringAttribute(CString("title"));
-    if (CColor::convertHexToColor(typed) == -1)
+    const CString typed = box->getStringAttribute(CString("title"));
+    // The picker's own read-outs of the colour come back here too.
+    if (typed == color->getStringAttribute(CString("tone")))
         return 0;
+    // Anything but six digits would be cut, read as a number past 0xFFFFFF, or leave the colour
+    // without a tone: the field shows the colour's tone again and the user is told.
+    if (!isToneText(typed)) {
+        keepRefusal("A colour is six hexadecimal digits (0-9 and a-f), such as 6c82ad: '" + typed
+                    + "' was not taken.");
+        return showStoredColor();
+    }
+    CDynamicPalette::CThemeRecord values = CDynamicPalette::recordOf(*color);
+    values.tone = CColor::convertHexToColor(typed);
+    if (!admitEdit(*color, values))
+        return showStoredColor();
     if (long error = color->setAttribute(CString("tone"), typed, true))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+bool CColorPicker::admitEdit(const CDynamicColor& color, const CDynamicPalette::CThemeRecord& values)
+{
+    const CDynamicPalette* palette = color.getPalette();
+    const long refused = palette != nullptr ? palette->checkEdit(color, values) : 0;
+    CString text;
+    if (!isError(refused, text, false))
+        return true;
+    keepRefusal(text.trim());
+    return false;
+}
+
+void CColorPicker::keepRefusal(const CString& text)
+{
+    CConsole::logText(getFullName(), text.convertToASCII().getASCIIPtr());
+    // One message a gesture: a drag refused at every step tells once, when the button is up.
+    showError("The colour was kept as it is.\n" + text, CString("Color scheme"), false);
+}
+
+long CColorPicker::showStoredColor()
+{
+    // Read-outs, markers and sliders show what the colour holds, not the value refused.
+    if (long error = importValuesFromSelectedColor())
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
@@ -297,8 +346,13 @@ long CColorPicker::writeTone()
     CDynamicColor* color = nullptr;
     if (!present(editedColor, color))
         return 0;
+    const CString& tone = box->getStringAttribute(CString("title"));
+    CDynamicPalette::CThemeRecord values = CDynamicPalette::recordOf(*color);
+    values.tone = CColor::convertHexToColor(tone);
+    if (!admitEdit(*color, values))
+        return showStoredColor();
     isToneWriteGuard = true;
-    const long error = color->setAttribute(CString("tone"), box->getStringAttribute(CString("title")), true);
+    const long error = color->setAttribute(CString("tone"), tone, true);
     isToneWriteGuard = false;
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
@@ -321,8 +375,16 @@ long CColorPicker::applySlider(bool& changed, CTarget<CUIParam*>& param, const c
     CUIParam* slider = nullptr;
     if (!present(param, slider))
         return 0;
-    const double value = slider->getDoubleAttribute(CString("shared-attribute-value"));
-    if (long error = color->setAttribute(CString(attribute), complement ? 1.0 - value : value, true))
+    const double shown = slider->getDoubleAttribute(CString("shared-attribute-value"));
+    // A slider's value is a fraction: held at the end it passed, and never stored unless a number.
+    if (std::isnan(shown))
+        return showStoredColor();
+    const double value = complement ? 1.0 - clampUnit(shown) : clampUnit(shown);
+    CDynamicPalette::CThemeRecord values = CDynamicPalette::recordOf(*color);
+    (std::strcmp(attribute, "contrast") == 0 ? values.contrast : values.opacity) = value;
+    if (!admitEdit(*color, values))
+        return showStoredColor();
+    if (long error = color->setAttribute(CString(attribute), value, true))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }

@@ -15,8 +15,11 @@
 //
 // Selecting a list row, or a palette change from its parameter, imports the row's colour: the
 // read-out shows its tone and the markers and sliders follow. Typing in the read-out writes the
-// tone at once; a text that is not a hexadecimal number, or reads -1, is neither written nor
-// read back into the markers. A picker
+// tone at once; a text that is not exactly six hexadecimal digits is not written, the read-out
+// shows the colour's tone again and the user is told. Every value goes to the colour only when
+// its palette's check takes the theme it makes (checkEdit): a refused step leaves the colour,
+// and so the read-outs, markers and sliders, as they were, and is told once a gesture (a drag
+// that keeps pushing past the last readable value tells once, when the button is up). A picker
 // whose fill, list, list view or read-out is missing skips the step that needs it: it logs the
 // missing part and changes nothing, rather than write through a null reference.
 //
@@ -93,6 +96,8 @@ public:
 
     // "%02x%02x%02x" of the colour that hue colour, saturation and brightness make.
     static CString formatTone(const CColor::CColorRGB& hue, double saturation, double brightness);
+    // Exactly six hexadecimal digits, either case.
+    static bool isToneText(const CString& text);
 
 private:
     // p relative to the picture, in the picker's coordinates p; false when outside it.
@@ -103,6 +108,11 @@ private:
     // Logs "target null" (with the picker's name when it has one).
     void logTargetNull() const;
     long writeTone();
+    // Whether the colour may take the values; a refusal is told (once a gesture) and false.
+    bool admitEdit(const CDynamicColor& color, const CDynamicPalette::CThemeRecord& values);
+    void keepRefusal(const CString& text);
+    // The edited colour's values back into the read-outs, markers and sliders.
+    long showStoredColor();
     bool hasPendingWork() const { return isColorChanged || isContrastChanged || isOpacityChanged; }
     // The palette of the edited colour, null without one.
     CDynamicPalette* editedPalette();

@@ -394,9 +394,14 @@ long CQuickPresetSelector::onPerformLoadPreset(CAttributeMap& params)
             echoErrorChain(LUMO_ERROR_PASS(shown, getFullName()));
         return error != 0 ? LUMO_ERROR_PASS(error, getFullName()) : 0;
     }
+    // The engine reads every item before any parameter takes one, so a preset it refuses changed
+    // nothing; the user is told as for a file that does not read.
     CAudioInterfaceClient* client = interfaceClient.get();
-    if (client != nullptr && !client->activatePreset(registryListenerId, preset, -1))
+    if (client != nullptr && !client->activatePreset(registryListenerId, preset, -1)) {
         CConsole::log(getFullName(), "Error loading preset");
+        if (const long shown = runCommand(CString("error-preset-load"), nullptr))
+            echoErrorChain(LUMO_ERROR_PASS(shown, getFullName()));
+    }
     return 0;
 }
 
