@@ -14,6 +14,7 @@
 #pragma once
 
 #include "CAudioPresetBank.h"
+#include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
 #include "MainWindowBoxes.h"
 #include "StoredFormBytes.h"
@@ -112,6 +113,15 @@ inline std::string listForm(const StoreKind& kind, long long& items)
             items += static_cast<long long>(run.presets) * run.items;
         }
     return list;
+}
+
+// What the list costs in memory once read (its block and its records), as its readers count it;
+// -1 when they refuse it.
+inline long long listCost(const std::string& list)
+{
+    lumo::CMemoryReader reader(list.data(), static_cast<int>(list.size()));
+    lumo::CAudioPreset::CHeldCost cost{ static_cast<long long>(list.size()), lumo::CAudioPresetBank::MaxListCost };
+    return lumo::isError(lumo::CAudioPresetBank::checkList(reader, cost)) ? -1 : cost.held;
 }
 
 inline std::string storeFile(const StoreKind& kind)

@@ -78,7 +78,8 @@ TEST_P(EditorStoreGesturePeaks, StayWithin256MB)
         // As large as the bounds let it be: within each, and within 1 % of its cost.
         ASSERT_LE(static_cast<long long>(list.size()), CAudioPresetBank::MaxListFormBytes);
         ASSERT_LE(items, CAudioPresetBank::MaxListItemCount);
-        const long long cost = CAudioPresetBank::memoryCost(static_cast<long long>(list.size()), items);
+        const long long cost = sg::listCost(list);
+        ASSERT_GE(cost, 0) << "the store reads";
         ASSERT_LE(cost, CAudioPresetBank::MaxListCost);
         ASSERT_GT(cost * 100, CAudioPresetBank::MaxListCost * 99);
         store = sg::compressed(list, CAudioPresetBank::ListTag);
