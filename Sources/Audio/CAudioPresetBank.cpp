@@ -386,9 +386,8 @@ CString CAudioPresetBank::refusalText(long long formBytes)
 {
     // In tenths of a MB, rounded up: a list just past a bound never reads as at it.
     const long long tenths = (formBytes * 10 + (1 << 20) - 1) >> 20;
-    return CString::itos(tenths / 10) + "." + CString::itos(tenths % 10) +
-           " MB of presets that would need more than the " + CString::itos(MaxListCost >> 20) +
-           " MB of memory they are allowed once read";
+    return CString::itos(tenths / 10) + "." + CString::itos(tenths % 10) + " MB, over " +
+           CString::itos(MaxListCost >> 20) + " MB once read";
 }
 
 bool CAudioPresetBank::readStoredPreset(CAppData& store, const CString& key, int bank, int index, const CString& name,

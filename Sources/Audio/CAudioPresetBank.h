@@ -132,7 +132,8 @@ public:
     static CAppData::EDataState readStore(CAppData& store, const CString& key, bool forceReload,
                                           CAppData::CSharedBlock& block);
     // Why a list of formBytes bytes was refused for its cost, for the log and the user: its size,
-    // and the bound it passes.
+    // and the bound its cost in memory once read passes (the message window holds five short
+    // lines).
     static CString refusalText(long long formBytes);
     // The preset at index of bank `bank` of the list stored under key (read as a reader of the
     // store reads it, from its cache when it holds the key), provided it is still named name: a

@@ -398,6 +398,11 @@ TEST(AudioPresetRecords, ATextCostsItsCharactersAtTheWidthItIsHeldIn)
             EXPECT_EQ(preset.heldBytes(), expected);
         });
     }
+    // What the user and the log are told of a list refused for its cost: its size, rounded up to
+    // a tenth of a MB, and the bound.
+    EXPECT_EQ(str(CAudioPresetBank::refusalText(64LL << 20)),
+              "64.0 MB, over 144 MB once read");
+    EXPECT_EQ(str(CAudioPresetBank::refusalText((30LL << 20) + 1)).substr(0, 8), "30.1 MB,");
     // A 32-bit string of codes up to 255 is read back 8-bit: it costs what it will cost then.
     EXPECT_EQ(CAudioPreset::heldBytes(CString(L"\u00E9t\u00E9")), 3);
     EXPECT_EQ(CAudioPreset::heldBytes(CString(L"\u00E9t\u00E9\u0416")), 16);
