@@ -5,7 +5,8 @@
 //     the largest store of the product's own presets;
 //   4 past the cost: 4 banks of 1024 presets of 128 items of 113 bytes, within the items and the
 //     bytes a store brings but not the memory they cost together (accepted before the cost was
-//     bounded); it is set aside as damaged when it is first read.
+//     bounded); it is refused as it inflates and set aside when it is first read;
+//   5 to 8: the stores of keys of 2-, 3- and 4-byte characters and of ASCII widened by one letter.
 // Each run of BM_StoreGesture/<store>/<gesture> is one dravel-host process on preference folders
 // of its own: it opens the editor and, for a gesture of the preset manager, the manager, then
 // makes the gesture ("editor": the opening alone; "menu": the title bar's preset menu opened;
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -66,23 +68,23 @@ std::string realList()
 // The store file of each kind, made once.
 const std::string& storeOf(int store)
 {
-    static std::string files[5];
-    static bool made[5] = {};
+    static const sg::StoreKind* const kinds[] = { &sg::ItemsAndCost,  &sg::BytesAndCost,  &sg::HeldItems,
+                                                  nullptr,            &PastCost,          &sg::TwoByteKeys,
+                                                  &sg::ThreeByteKeys, &sg::FourByteKeys,  &sg::WideAsciiKeys };
+    static std::string files[std::size(kinds)];
+    static bool made[std::size(kinds)] = {};
     if (!made[store]) {
         long long items = 0;
-        const std::string list = store == 0   ? sg::listForm(sg::ItemsAndCost, items)
-                                 : store == 1 ? sg::listForm(sg::BytesAndCost, items)
-                                 : store == 2 ? sg::listForm(sg::HeldItems, items)
-                                 : store == 3 ? realList()
-                                              : sg::listForm(PastCost, items);
+        const std::string list = kinds[store] == nullptr ? realList() : sg::listForm(*kinds[store], items);
         files[store] = list.empty() ? std::string() : sg::compressed(list, CAudioPresetBank::ListTag);
         made[store] = true;
     }
     return files[store];
 }
 
-constexpr const char* StoreNames[] = {"items and cost", "bytes and cost", "held items", "real", "past the cost"};
-constexpr int StoreCount = 5;
+constexpr const char* StoreNames[] = {"items and cost", "bytes and cost", "held items",  "real",           "past the cost",
+                                      "2-byte keys",    "3-byte keys",    "4-byte keys", "wide ASCII keys"};
+constexpr int StoreCount = 9;
 const char* const GestureNames[] = {"editor", "menu",     "menu pick", "manager", "activate",
                                     "save",   "add",      "load",      "preset add"};
 constexpr int GestureCount = 9;

@@ -146,6 +146,38 @@ long long CAudioPreset::formBytes() const
     return size.getSize();
 }
 
+long CAudioPreset::CHeldCost::take(long long bytes)
+{
+    held += bytes;
+    return held > most ? CAudioParamReader::checkRange(held, "memory cost", 0, most) : 0;
+}
+
+long long CAudioPreset::heldBytes(const CString& text)
+{
+    const int length = text.getLength();
+    if (text.isWideChar())
+        for (int i = 0; i < length; ++i)
+            if (text[i] > 255)
+                return 4LL * length;
+    return length;
+}
+
+long long CAudioPreset::heldBytes(const unsigned char* utf8, int n)
+{
+    int length = 0;
+    bool wide = false;
+    CInputStream::measureString(utf8, n, length, wide);
+    return wide ? 4LL * length : length;
+}
+
+long long CAudioPreset::heldBytes() const
+{
+    long long held = heldBytes(name);
+    for (auto it = items.begin(); it != items.end(); ++it)
+        held += heldBytes(it.key()) + it.value().data.getCapacity() + ItemHeldBytes;
+    return held;
+}
+
 long CAudioPreset::importData(CInputStream& stream)
 {
     int dropped = 0;
@@ -159,19 +191,24 @@ long CAudioPreset::importData(CInputStream& stream, const ItemFilter& keep, int&
     return importItems(stream, &keep, dropped, itemsLeft);
 }
 
-long CAudioPreset::importBounded(CInputStream& stream, int& itemsLeft, const ItemFilter* keep, bool checked)
+long CAudioPreset::importBounded(CInputStream& stream, int& itemsLeft, const ItemFilter* keep, bool checked,
+                                 CHeldCost* cost)
 {
     int dropped = 0;
-    return importItems(stream, keep, dropped, itemsLeft, checked);
+    return importItems(stream, keep, dropped, itemsLeft, checked, cost);
 }
 
 long CAudioPreset::importItems(CInputStream& stream, const ItemFilter* keep, int& dropped, int& itemsLeft,
-                               bool checked)
+                               bool checked, CHeldCost* cost)
 {
     dropped = 0;
+    // Bytes found plain as a whole list have had their cost counted with them.
+    CHeldCost* const counted = checked ? nullptr : cost;
     CAudioParamReader reader(stream);
     int count = 0;
     long error = stream.readRecordString(name);
+    if (error == 0 && counted != nullptr)
+        error = counted->take(heldBytes(name));
     if (error == 0)
         error = stream.readInt32(count);
     // A count below zero is damage, never "no items": such a preset would wipe the registry's
@@ -187,9 +224,6 @@ long CAudioPreset::importItems(CInputStream& stream, const ItemFilter* keep, int
     PresetItemOverwriter overwriter(items);
     const bool keepsNone = keep != nullptr && !*keep;
     int done = 0;
-    // Bytes in memory are walked in place, a run of plain items at a time: no call per field,
-    // and a key that matches its entry is never made into a string. The first item not plain
-    // goes to the stream's reading below, which refuses it with its exact message.
     auto* memory = dynamic_cast<CMemoryReader*>(&stream);
     // Items nothing takes, in bytes checked before: only their lengths are followed.
     if (memory != nullptr && error == 0 && checked && keepsNone && count > 0) {
@@ -201,52 +235,61 @@ long CAudioPreset::importItems(CInputStream& stream, const ItemFilter* keep, int
         done = count;
         error = memory->skip(used);
     }
-    if (memory != nullptr && error == 0) {
-        while (done < count) {
+    CString key;
+    CBuffer<unsigned char, 48> bytes;
+    while (error == 0 && done < count) {
+        // Bytes in memory are walked in place, a run of plain items at a time: no call per field,
+        // and a key that matches its entry is never made into a string.
+        if (memory != nullptr) {
             int available = 0;
             const unsigned char* data = memory->peek(available);
             int used = 0;
             const int run = countPlainItems(data, available, used, count - done, ItemRunBytes);
-            if (run == 0)
-                break;
-            // No item taken: the run is passed over whole.
-            for (int i = 0; !keepsNone && i < run; ++i) {
-                const int keyLength = loadInt32(data);
-                const unsigned char* key = data + 4;
-                const int length = loadInt32(key + keyLength);
-                const unsigned char* bytes = key + keyLength + 4;
-                data = bytes + length;
-                if (keep != nullptr) {
-                    CString text;
-                    if (keyLength > 0)
-                        std::memcpy(text.setLengthInitASCII(keyLength), key, static_cast<size_t>(keyLength));
-                    if (!(*keep)(text)) {
-                        ++dropped;
-                        continue;
+            if (run > 0) {
+                // Plain keys cost their bytes: the run's bytes without its lengths.
+                if (counted != nullptr)
+                    error = counted->take(used - 8LL * run + static_cast<long long>(ItemHeldBytes) * run);
+                if (error != 0)
+                    break;
+                // No item taken: the run is passed over whole.
+                for (int i = 0; !keepsNone && i < run; ++i) {
+                    const int keyLength = loadInt32(data);
+                    const unsigned char* text = data + 4;
+                    const int length = loadInt32(text + keyLength);
+                    const unsigned char* itemBytes = text + keyLength + 4;
+                    data = itemBytes + length;
+                    if (keep != nullptr) {
+                        CString itemKey;
+                        if (keyLength > 0)
+                            std::memcpy(itemKey.setLengthInitASCII(keyLength), text, static_cast<size_t>(keyLength));
+                        if (!(*keep)(itemKey)) {
+                            ++dropped;
+                            continue;
+                        }
                     }
+                    assignItemBytes(overwriter.entry(text, keyLength).data, itemBytes, length);
                 }
-                assignItemBytes(overwriter.entry(key, keyLength).data, bytes, length);
+                if (keepsNone)
+                    dropped += run;
+                done += run;
+                error = memory->skip(used);
+                continue;
             }
-            if (keepsNone)
-                dropped += run;
-            done += run;
-            error = memory->skip(used);
-            if (error != 0)
-                break;
         }
-    }
-    CString key;
-    CBuffer<unsigned char, 48> bytes;
-    for (int i = done; error == 0 && i < count; ++i) {
+        // One item through the stream's reading, which refuses a damaged one with its exact
+        // message: a key that is not plain, or an item not yet whole in memory.
         int length = 0;
         error = stream.readRecordString(key);
         if (error == 0)
             error = reader.readCount(length, "item length", 0, INT32_MAX, 1);
+        if (error == 0 && counted != nullptr)
+            error = counted->take(heldBytes(key) + length + ItemHeldBytes);
         if (error == 0)
             error = reader.readBytes(bytes, length);
         // An item cut off inside its bytes is not entered. The stored form is in key order.
         if (error != 0)
             break;
+        ++done;
         if (keep != nullptr && (keepsNone || !(*keep)(key))) {
             ++dropped;
             continue;
@@ -261,7 +304,7 @@ long CAudioPreset::importItems(CInputStream& stream, const ItemFilter* keep, int
 }
 
 int CAudioPreset::importPlainRun(CMemoryReader& stream, CAudioPreset* const* presets, int count, int& itemsLeft,
-                                 bool checked)
+                                 bool checked, CHeldCost* cost)
 {
     struct Slot {
         const unsigned char* name;
@@ -290,6 +333,12 @@ int CAudioPreset::importPlainRun(CMemoryReader& stream, CAudioPreset* const* pre
             end = head;
             if (countPlainItems(data, available, end, items, INT32_MAX) != items)
                 break;
+            // Plain strings cost their bytes: the preset's bytes without its lengths and counts.
+            const long long held = (end - at) - 8LL - 8LL * items + static_cast<long long>(ItemHeldBytes) * items;
+            if (cost != nullptr && cost->held + held > cost->most)
+                break;
+            if (cost != nullptr)
+                cost->held += held;
         }
         slots[taken] = Slot{ data + at, data + head, items };
         itemsLeft -= items;

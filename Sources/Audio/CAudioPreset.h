@@ -16,6 +16,7 @@
 #include "COutputStream.h"
 #include "CString.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace lumo {
@@ -46,6 +47,29 @@ public:
     // numbers of a few channel groups and short texts; this leaves room for every text a user
     // may name at its longest, and keeps what a file can claim to a few MB.
     static constexpr int MaxFormBytes = 4 << 20;
+    // What an item costs in memory once read beyond its key and its bytes: its map node (160
+    // bytes, with the key's first 27 characters and the first 48 bytes inside) and the rounding of
+    // the pool blocks a longer key and longer bytes take.
+    static constexpr int ItemHeldBytes = 192;
+
+    // What records cost in memory as a reader takes them in, and the most they may cost: the
+    // reader refuses the string or item that takes them past it, before it reads on (and before
+    // an item's bytes). Records cost their strings (heldBytes), their items' bytes and
+    // ItemHeldBytes an item, whether a filter keeps the item or not.
+    struct CHeldCost {
+        long long held = 0;
+        long long most = INT64_MAX;
+        // held grows by bytes; refused ("memory cost") once it passes most.
+        long take(long long bytes);
+        bool isPassed() const { return held > most; }
+    };
+    // What a string costs once held: its characters, one byte each, or four when one of them is
+    // above 255 (the string is then 32-bit).
+    static long long heldBytes(const CString& text);
+    // What a string of n bytes of UTF-8 costs once read (readString's width).
+    static long long heldBytes(const unsigned char* utf8, int n);
+    // What the preset costs in memory as a reader would take it in from its form.
+    long long heldBytes() const;
 
     CAudioPreset() = default;
     CAudioPreset(const CAudioPreset& other) = default;
@@ -74,14 +98,17 @@ public:
     // (the items keep drops included, which the store holds all the same). keep may be null.
     // checked: the stream is a CMemoryReader over bytes found plain as a whole list already
     // (isPlainList), which are then walked without being checked again.
-    long importBounded(CInputStream& stream, int& itemsLeft, const ItemFilter* keep, bool checked = false);
+    // cost, when given, takes the preset's strings and items (not counted when checked).
+    long importBounded(CInputStream& stream, int& itemsLeft, const ItemFilter* keep, bool checked = false,
+                       CHeldCost* cost = nullptr);
     // Reads presets from memory the way importBounded would, up to count of them side by side, as
     // long as each has the plain form (names and keys of ASCII, every count and length within
     // the data and itemsLeft). How many were read; the stream stands behind them, at the first
     // preset not taken, which importBounded then reads (or refuses) on its own.
-    // checked as for importBounded: every preset is then taken, unchecked.
+    // checked as for importBounded: every preset is then taken, unchecked. cost as for
+    // importBounded: a preset that would take it past its most is left to importBounded.
     static int importPlainRun(CMemoryReader& stream, CAudioPreset* const* presets, int count, int& itemsLeft,
-                              bool checked = false);
+                              bool checked = false, CHeldCost* cost = nullptr);
     // Reads the embedded resource of that name, else the file of that path: one compressed
     // block tagged "aprs" holding the preset form and nothing after it.
     long load(const CString& name);
@@ -131,7 +158,8 @@ private:
     static long readHeadFirst(CInputStream& source, int tag, int maxLength, const CFormHead& head,
                               CBuffer<unsigned char, 48>& out);
     // Every importData form; keep null enters every item.
-    long importItems(CInputStream& stream, const ItemFilter* keep, int& dropped, int& itemsLeft, bool checked = false);
+    long importItems(CInputStream& stream, const ItemFilter* keep, int& dropped, int& itemsLeft, bool checked = false,
+                     CHeldCost* cost = nullptr);
 };
 
 } // namespace lumo

@@ -23,33 +23,63 @@ constexpr int RunRecords = 16;
 // The limits of a list of formBytes bytes.
 presetform::Limits listLimits(long long formBytes)
 {
-    return { CAudioPreset::MaxItemCount,           CAudioPresetBank::MaxPresetCount,
-             CAudioPresetBank::MaxListBankCount,   CAudioPresetBank::MaxListPresetCount,
-             CAudioPresetBank::MaxBankItemCount,   CAudioPresetBank::listItemBound(formBytes) };
+    return { CAudioPreset::MaxItemCount,
+             CAudioPresetBank::MaxPresetCount,
+             CAudioPresetBank::MaxListBankCount,
+             CAudioPresetBank::MaxListPresetCount,
+             CAudioPresetBank::MaxBankItemCount,
+             CAudioPresetBank::MaxListItemCount,
+             CAudioPresetBank::MaxListCost - formBytes,
+             CAudioPreset::ItemHeldBytes };
 }
 
-// The items a list read from the stream may bring: by what its bytes leave of the list's cost
-// when the stream tells how many there are, else by the items bound alone.
-int listItemsFor(CInputStream& stream)
+// What a list read from the stream may cost: its bytes, as the block that holds them (when the
+// stream tells them), and then its records.
+CAudioPreset::CHeldCost listCostOf(CInputStream& stream)
 {
     const long long remaining = CAudioParamReader(stream).remainingBytes();
-    return remaining >= 0 ? CAudioPresetBank::listItemBound(remaining) : CAudioPresetBank::MaxListItemCount;
+    return { remaining > 0 ? remaining : 0, CAudioPresetBank::MaxListCost };
+}
+
+// A bank's head as every list reader reads it: its name (its cost taken) and its preset count,
+// at most most.
+long readBankHead(CInputStream& stream, CString& name, int& count, int most, CAudioPreset::CHeldCost* cost)
+{
+    const CAudioParamReader reader(stream);
+    long error = stream.readRecordString(name);
+    if (error == 0 && cost != nullptr)
+        error = cost->take(CAudioPreset::heldBytes(name));
+    if (error == 0)
+        error = stream.readInt32(count);
+    if (error == 0)
+        error = reader.checkRange(count, "preset count", 0, most);
+    if (error == 0)
+        error = reader.checkBytes(count, "preset count", MinRecordBytes);
+    return error;
 }
 
 // Reads count records of a list in turn; a count outside 0 ... most is refused before anything
 // is read. The list is sized to count up front only when the stream has vouched for the bytes;
 // otherwise it keeps at most its present records and grows as records arrive, so a forged count
 // allocates nothing ahead of the data. readRun(records, n) may take up to n records at once and
-// says how many it read (0: read the next one alone).
+// says how many it read (0: read the next one alone). walking: every record is read over one,
+// which is all the list then holds.
 template <class T, class Read, class ReadRun>
-long readRecords(CInputStream& stream, CStructArray<T, 32>& list, int count, int most, const char* field, Read read,
-                 ReadRun readRun)
+long readRecords(CInputStream& stream, CStructArray<T, 32>& list, int count, int most, const char* field, bool walking,
+                 Read read, ReadRun readRun)
 {
     const CAudioParamReader reader(stream);
     if (long error = reader.checkRange(count, field, 0, most))
         return error;
     if (long error = reader.checkBytes(count, field, MinRecordBytes))
         return error;
+    if (walking) {
+        list.setItemCount(std::min(count, 1));
+        for (int i = 0; i < count; ++i)
+            if (long error = read(list[0]))
+                return error;
+        return 0;
+    }
     const bool vouched = reader.remainingBytes() >= 0;
     list.setItemCount(vouched || count < list.getCount() ? count : list.getCount());
     T* run[RunRecords];
@@ -72,10 +102,20 @@ long readRecords(CInputStream& stream, CStructArray<T, 32>& list, int count, int
 
 } // namespace
 
-int CAudioPresetBank::listItemBound(long long formBytes)
+long long CAudioPresetBank::heldBytes() const
 {
-    const long long room = MaxListCost - memoryCost(formBytes, 0);
-    return room <= 0 ? 0 : static_cast<int>(std::min<long long>(MaxListItemCount, room / ItemHeldBytes));
+    long long held = CAudioPreset::heldBytes(name);
+    for (int p = 0; p < presets.getCount(); ++p)
+        held += presets[p].heldBytes();
+    return held;
+}
+
+long long CAudioPresetBank::heldBytes(const CBankList& banks)
+{
+    long long held = 0;
+    for (int k = 0; k < banks.getCount(); ++k)
+        held += banks[k].heldBytes();
+    return held;
 }
 
 long long CAudioPresetBank::countItems(const CBankList& banks)
@@ -131,27 +171,32 @@ long long CAudioPresetBank::formBytes() const
 long CAudioPresetBank::importData(CInputStream& stream)
 {
     int itemsLeft = MaxBankItemCount;
-    return readBank(stream, MaxPresetCount, itemsLeft, nullptr);
+    CAudioPreset::CHeldCost cost{ 0, MaxBankCost };
+    int count = 0;
+    return readBank(stream, MaxPresetCount, itemsLeft, CReading{ nullptr, false, false, &cost }, count);
 }
 
-long CAudioPresetBank::readBank(CInputStream& stream, int mostPresets, int& itemsLeft,
-                                const CAudioPreset::ItemFilter* keep, bool checked)
+long CAudioPresetBank::readBank(CInputStream& stream, int mostPresets, int& itemsLeft, const CReading& how, int& count)
 {
-    int count = 0;
+    count = 0;
+    CAudioPreset::CHeldCost* const cost = how.checked ? nullptr : how.cost;
     long error = stream.readRecordString(name);
+    if (error == 0 && cost != nullptr)
+        error = cost->take(CAudioPreset::heldBytes(name));
     if (error == 0)
         error = stream.readInt32(count);
     const int mostItems = std::min(itemsLeft, MaxBankItemCount);
     int left = mostItems;
     // Presets in memory are read several at a time while they have the plain form (every item
     // entered).
-    auto* memory = keep == nullptr ? dynamic_cast<CMemoryReader*>(&stream) : nullptr;
+    auto* memory = how.keep == nullptr ? dynamic_cast<CMemoryReader*>(&stream) : nullptr;
     if (error == 0)
         error = readRecords(
-            stream, presets, count, mostPresets, "preset count",
-            [&](CAudioPreset& preset) { return preset.importBounded(stream, left, keep, checked); },
+            stream, presets, count, mostPresets, "preset count", how.walking,
+            [&](CAudioPreset& preset) { return preset.importBounded(stream, left, how.keep, how.checked, how.cost); },
             [&](CAudioPreset* const* run, int n) {
-                return memory != nullptr ? CAudioPreset::importPlainRun(*memory, run, n, left, checked) : 0;
+                return memory != nullptr ? CAudioPreset::importPlainRun(*memory, run, n, left, how.checked, how.cost)
+                                         : 0;
             });
     itemsLeft -= mostItems - left;
     if (error != 0)
@@ -210,38 +255,46 @@ long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks, CBankL
 {
     // A list in memory whose every byte has been checked cannot fail halfway: it is read over
     // the banks themselves, whose entries it mostly matches, and one list stays in the cache
-    // instead of two.
+    // instead of two. A list of other texts is walked whole before.
     if (auto* memory = dynamic_cast<CMemoryReader*>(&stream)) {
         int available = 0;
         const unsigned char* data = memory->peek(available);
         if (presetform::isPlainList(data, available, listLimits(available)))
-            return readList(stream, banks, keep, true);
+            return readList(stream, banks, CReading{ keep, true, false, nullptr });
+        // Walked as it would be read aside, refused as that would refuse it.
+        CMemoryReader walked(*memory);
+        CAudioPreset::CHeldCost cost = listCostOf(walked);
+        if (const long error = checkList(walked, cost))
+            return error;
+        return readList(stream, banks, CReading{ keep, false, false, nullptr });
     }
     // Read aside: a damaged block must leave the caller's banks whole, not half replaced.
-    if (const long error = readList(stream, spare, keep))
+    if (const long error = readWholeList(stream, spare, CReading{ keep, false, false, nullptr }))
         return error;
-    if (const long error = CAudioPreset::checkEnd(stream, "bank list"))
-        return LUMO_ERROR_PASS(error, getFullName());
     // Handing the read banks over by swap: a copy would cost as much again as the read itself.
     banks.swap(spare);
     return 0;
 }
 
-long CAudioPresetBank::readList(CInputStream& stream, CBankList& banks, const CAudioPreset::ItemFilter* keep,
-                                bool checked)
+long CAudioPresetBank::readList(CInputStream& stream, CBankList& banks, const CReading& how)
 {
-    // The presets and items of all banks share one bound each: a bank may bring what the
+    // The presets, items and cost of all banks share one bound each: a bank may bring what the
     // earlier ones left.
     int left = MaxListPresetCount;
-    int itemsLeft = listItemsFor(stream);
+    int itemsLeft = MaxListItemCount;
+    CAudioPreset::CHeldCost ownCost = listCostOf(stream);
+    CReading bankHow = how;
+    if (bankHow.cost == nullptr)
+        bankHow.cost = &ownCost;
     int count = 0;
     long error = stream.readInt32(count);
     if (error == 0)
         error = readRecords(
-            stream, banks, count, MaxListBankCount, "bank count",
+            stream, banks, count, MaxListBankCount, "bank count", how.walking,
             [&](CAudioPresetBank& bank) {
-                const long failed = bank.readBank(stream, std::min(left, MaxPresetCount), itemsLeft, keep, checked);
-                left -= bank.getItemCount();
+                int presets = 0;
+                const long failed = bank.readBank(stream, std::min(left, MaxPresetCount), itemsLeft, bankHow, presets);
+                left -= presets;
                 return failed;
             },
             [](CAudioPresetBank* const*, int) { return 0; });
@@ -252,51 +305,96 @@ long CAudioPresetBank::readList(CInputStream& stream, CBankList& banks, const CA
 
 long CAudioPresetBank::importListPreset(CInputStream& stream, int bank, int index, CAudioPreset& out)
 {
+    CAudioPreset::CHeldCost cost = listCostOf(stream);
+    if (const long error = walkList(stream, cost, bank, index, &out))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CAudioPresetBank::checkList(CInputStream& stream, CAudioPreset::CHeldCost& cost)
+{
+    // The list reader itself, keeping one bank of one preset's name at a time: it refuses exactly
+    // what a reading refuses, with the same message.
+    const CAudioPreset::ItemFilter none;
+    CBankList walked;
+    return readWholeList(stream, walked, CReading{ &none, false, true, &cost });
+}
+
+long CAudioPresetBank::readWholeList(CInputStream& stream, CBankList& banks, const CReading& how)
+{
+    if (const long error = readList(stream, banks, how))
+        return error;
+    if (const long error = CAudioPreset::checkEnd(stream, "bank list"))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CAudioPresetBank::walkList(CInputStream& stream, CAudioPreset::CHeldCost& cost, int bank, int index,
+                                CAudioPreset* out)
+{
     const CAudioPreset::ItemFilter none;
     const CAudioParamReader reader(stream);
-    int itemsLeft = listItemsFor(stream);
     int count = 0;
     long error = stream.readInt32(count);
     if (error == 0)
         error = reader.checkRange(count, "bank count", 0, MaxListBankCount);
     if (error == 0)
+        error = reader.checkBytes(count, "bank count", MinRecordBytes);
+    if (error == 0 && out != nullptr)
         error = reader.checkRange(bank, "bank index", 0, count - 1);
-    // The bounds as the list reader counts them, up to the preset asked for.
+    // The bounds as the list reader counts them; the presets passed over keep only their names,
+    // one at a time.
     int presetsLeft = MaxListPresetCount;
+    int itemsLeft = MaxListItemCount;
     CAudioPreset passed;
     CString name;
-    for (int k = 0; error == 0 && k <= bank; ++k) {
+    for (int k = 0; error == 0 && k < count; ++k) {
         int presets = 0;
-        error = stream.readRecordString(name);
-        if (error == 0)
-            error = stream.readInt32(presets);
-        if (error == 0)
-            error = reader.checkRange(presets, "preset count", 0, std::min(presetsLeft, MaxPresetCount));
-        if (error == 0 && k == bank)
+        error = readBankHead(stream, name, presets, std::min(presetsLeft, MaxPresetCount), &cost);
+        if (error == 0 && out != nullptr && k == bank)
             error = reader.checkRange(index, "preset index", 0, presets - 1);
         const int mostItems = std::min(itemsLeft, MaxBankItemCount);
         int left = mostItems;
         for (int p = 0; error == 0 && p < presets; ++p) {
-            if (k == bank && p == index) {
-                error = out.importBounded(stream, left, nullptr);
-                if (error != 0)
-                    break;
-                return 0;
-            }
-            error = passed.importBounded(stream, left, &none);
+            if (out != nullptr && k == bank && p == index)
+                return out->importBounded(stream, left, nullptr, false, &cost);
+            error = passed.importBounded(stream, left, &none, false, &cost);
         }
         presetsLeft -= presets;
         itemsLeft -= mostItems - left;
     }
-    return error != 0 ? LUMO_ERROR_PASS(error, getFullName()) : 0;
+    if (error == 0)
+        error = CAudioPreset::checkEnd(stream, "bank list");
+    return error;
+}
+
+CAppData::EDataState CAudioPresetBank::readStore(CAppData& store, const CString& key, bool forceReload,
+                                                 CAppData::CSharedBlock& block)
+{
+    const CAppData::CBlockCheck check = [](CInputStream& stream, CString& reason) {
+        CAudioPreset::CHeldCost cost = listCostOf(stream);
+        const long long formBytes = cost.held;
+        const long error = checkList(stream, cost);
+        if (error != 0 && cost.isPassed())
+            reason = refusalText(formBytes);
+        return error;
+    };
+    return store.getShared(key, block, ListTag, forceReload, MaxListFormBytes, check);
+}
+
+CString CAudioPresetBank::refusalText(long long formBytes)
+{
+    // In tenths of a MB, rounded up: a list just past a bound never reads as at it.
+    const long long tenths = (formBytes * 10 + (1 << 20) - 1) >> 20;
+    return CString::itos(tenths / 10) + "." + CString::itos(tenths % 10) + " MB, over " +
+           CString::itos(MaxListCost >> 20) + " MB once read";
 }
 
 bool CAudioPresetBank::readStoredPreset(CAppData& store, const CString& key, int bank, int index, const CString& name,
                                         CAudioPreset& out)
 {
     CAppData::CSharedBlock block;
-    if (store.getShared(key, block, ListTag, false, MaxListFormBytes) != CAppData::EDataState::Read ||
-        block == nullptr)
+    if (readStore(store, key, false, block) != CAppData::EDataState::Read || block == nullptr)
         return false;
     CMemoryReader reader(*block);
     if (isError(importListPreset(reader, bank, index, out)))

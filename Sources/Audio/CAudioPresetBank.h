@@ -40,29 +40,28 @@ public:
     // with room to spare.
     static constexpr int MaxBankItemCount = 1 << 17;
     static constexpr int MaxListItemCount = 1 << 19;
-    // What an item costs in memory once read, beyond its bytes: its map node (160 bytes with the
-    // key's first 27 characters and the first 48 bytes) and the rounding of the pool blocks a
-    // longer key and longer bytes take (16 bytes each at most).
-    static constexpr int ItemHeldBytes = 192;
-    // Most a shared preset list may cost in memory once read (memoryCost): the items bound and the
-    // bytes bound each hold alone, but not both at once. The preset manager holds the list as
-    // the store caches its block and as its records, and a bank Load adds the bank's records;
-    // this keeps every gesture of an editor on the largest list these bounds accept within
-    // 256 MB. A full list of the product's presets (4096 of 9 KB) costs 137 MB.
+    // Most a shared preset list may cost in memory once read (listCost): its block, as the store
+    // caches it, and its records (CAudioPreset::CHeldCost: strings at one byte a character, or
+    // four where one is above 255, item bytes and CAudioPreset::ItemHeldBytes an item), counted
+    // as they are read. The items bound and the bytes bound each hold alone, but not both at
+    // once, and a store of long texts of wide characters holds fewer bytes. The preset manager
+    // holds the list as the store caches its block and as its records, and a bank Load adds the
+    // bank's records; this keeps every gesture of an editor on the largest lists these bounds
+    // accept within 256 MB. A full list of the product's presets (4096 of 9 KB) costs 137 MB.
     static constexpr long long MaxListCost = 144LL << 20;
+    // Most the records of one bank may cost in memory once read (a bank file is read as it
+    // inflates, without its block): what a bank of plain texts at its bytes and items bounds
+    // costs, so that only a bank of wide texts meets it.
+    static constexpr long long MaxBankCost =
+        MaxFormBytes + static_cast<long long>(CAudioPreset::ItemHeldBytes) * MaxBankItemCount;
 
-    // What a list or bank of formBytes bytes and items items costs in memory once read: its
-    // block (as the store caches it) and its records, each item ItemHeldBytes and its bytes.
-    static constexpr long long memoryCost(long long formBytes, long long items)
-    {
-        return 2 * formBytes + items * ItemHeldBytes;
-    }
-    // The most items a list of formBytes bytes may bring: MaxListItemCount, or fewer where its
-    // bytes leave less of MaxListCost.
-    static int listItemBound(long long formBytes);
+    // What a list of formBytes bytes whose records cost held costs in memory once read.
+    static constexpr long long listCost(long long formBytes, long long held) { return formBytes + held; }
     using CBankList = CStructArray<CAudioPresetBank, 32>;
     // The items of all the presets of the banks.
     static long long countItems(const CBankList& banks);
+    // What the records of the banks cost in memory as a reader would take them in from their form.
+    static long long heldBytes(const CBankList& banks);
 
     CAudioPresetBank() = default;
     CAudioPresetBank(const CAudioPresetBank& other) = default;
@@ -83,10 +82,13 @@ public:
     long long formBytes() const;
     // Reads the name and the count and resizes the list to it (surplus presets destroyed, new
     // ones empty), then reads every preset. A count below 0 or above MaxPresetCount, or whose
-    // bytes are not there, and presets of more than MaxBankItemCount items together are refused. After a failure the presets not yet read stay as they
-    // were after resizing; on a stream that cannot tell its size the list grows only as presets
-    // arrive.
+    // bytes are not there, presets of more than MaxBankItemCount items together and records that
+    // cost more than MaxBankCost are refused. After a failure the presets not yet read stay as
+    // they were after resizing; on a stream that cannot tell its size the list grows only as
+    // presets arrive.
     long importData(CInputStream& stream);
+    // What the bank's records cost in memory as a reader would take them in from its form.
+    long long heldBytes() const;
     // One compressed block tagged "abnk" from the resource, else the file, of that name, holding
     // the bank form and nothing after it. Read as it inflates: the block never lies in memory
     // whole beside the presets made from it.
@@ -94,19 +96,20 @@ public:
 
     // The shared preset list: an int32 bank count, then the banks; it is the whole content of
     // its stream. A bank count below 0 or above MaxListBankCount, more than MaxListPresetCount
-    // presets or more items in all than listItemBound gives for the bytes the stream holds
-    // (MaxListItemCount when it cannot tell), and bytes after the last bank (when the stream can
-    // tell) are refused. banks is replaced only after the whole list has been read; on
-    // failure it stays as it was.
+    // presets or MaxListItemCount items in all, a cost past MaxListCost (the stream's bytes as
+    // the block, when it can tell them, and the records as they are read), and bytes after the
+    // last bank (when the stream can tell) are refused. banks is replaced only after the whole
+    // list has been read; on failure it stays as it was.
     static long exportList(COutputStream& stream, const CBankList& banks);
     static long importList(CInputStream& stream, CBankList& banks);
     // importList with a list to read aside into. Banks, presets and entries are overwritten in
     // place where the new list matches them, so a list read again over its previous reading
-    // frees and allocates next to nothing. A list in memory that has been checked whole before
-    // (names and keys of ASCII, every count and length within the data: what the store writes)
-    // is read over banks directly and spare is left alone. Any other is read into spare, which
-    // is swapped with banks after a complete read: on success spare holds the banks replaced,
-    // on failure banks is unchanged and spare holds a part read.
+    // frees and allocates next to nothing. A list in memory is checked whole first (at once
+    // where names and keys are ASCII, what the store mostly holds, else by walking it as
+    // checkList does) and then read over banks directly, spare left alone: a refused list leaves
+    // banks unchanged, and no list is held twice. A list from any other stream is read into
+    // spare, which is swapped with banks after a complete read: on success spare holds the banks
+    // replaced, on failure banks is unchanged and spare holds a part read.
     static long importList(CInputStream& stream, CBankList& banks, CBankList& spare);
     // importList entering into the presets only the items keep accepts (none when it refuses
     // every key): a list shown by its names costs its names, not its items. The bounds count
@@ -114,9 +117,24 @@ public:
     static long importList(CInputStream& stream, CBankList& banks, CBankList& spare,
                            const CAudioPreset::ItemFilter& keep);
     // Reads the preset at index of bank `bank` from a whole list (which must read as importList
-    // reads it, bounds included) into out. Fails when the list does not read or holds no such
-    // preset.
+    // reads it, bounds included, up to that preset) into out. Fails when the list does not read
+    // or holds no such preset.
     static long importListPreset(CInputStream& stream, int bank, int index, CAudioPreset& out);
+    // Walks a whole list as importList reads it, bounds and end included, holding nothing of it:
+    // 0 exactly when importList would read it. cost starts as listCost's block (the stream's
+    // bytes when it can tell them) and ends with what the list costs once read, or where it was
+    // refused; cost.isPassed() then tells a list refused for its cost.
+    static long checkList(CInputStream& stream, CAudioPreset::CHeldCost& cost);
+    // The shared preset list stored under key (CAppData::getShared), checked by checkList as it
+    // inflates from its file: a list the bounds refuse, its cost included, is damage found before
+    // the rest of it inflates, and one refused for its cost is set aside with that reason
+    // (refusalText) for the window that tells the user.
+    static CAppData::EDataState readStore(CAppData& store, const CString& key, bool forceReload,
+                                          CAppData::CSharedBlock& block);
+    // Why a list of formBytes bytes was refused for its cost, for the log and the user: its size,
+    // and the bound its cost in memory once read passes (the message window holds five short
+    // lines).
+    static CString refusalText(long long formBytes);
     // The preset at index of bank `bank` of the list stored under key (read as a reader of the
     // store reads it, from its cache when it holds the key), provided it is still named name: a
     // list shown by its names fetches a picked preset's items this way. False when the store
@@ -128,13 +146,26 @@ public:
     CStructArray<CAudioPreset, 32> presets;
 
 private:
-    // importData with at most mostPresets presets and itemsLeft items, taken from it.
-    // checked: as CAudioPreset::importBounded's.
-    long readBank(CInputStream& stream, int mostPresets, int& itemsLeft, const CAudioPreset::ItemFilter* keep,
-                  bool checked = false);
+    // How a list or bank is read: the items entered (keep, as importList's), whether its bytes
+    // were found plain whole (CAudioPreset::importBounded's checked), whether it is only walked
+    // (each record read over the one before it, which is all the list then holds) and what its
+    // records' cost is taken from (null: the list's own count).
+    struct CReading {
+        const CAudioPreset::ItemFilter* keep;
+        bool checked;
+        bool walking;
+        CAudioPreset::CHeldCost* cost;
+    };
+    // importData with at most mostPresets presets and itemsLeft items, taken from it; count
+    // receives the preset count read.
+    long readBank(CInputStream& stream, int mostPresets, int& itemsLeft, const CReading& how, int& count);
     // The list form read into banks as it comes: a failure leaves them half read.
-    static long readList(CInputStream& stream, CBankList& banks, const CAudioPreset::ItemFilter* keep,
-                         bool checked = false);
+    static long readList(CInputStream& stream, CBankList& banks, const CReading& how);
+    // readList of the whole content of the stream: bytes after the last bank are refused.
+    static long readWholeList(CInputStream& stream, CBankList& banks, const CReading& how);
+    // checkList, stopping at the preset at index of bank `bank` to read it into out when out is
+    // given.
+    static long walkList(CInputStream& stream, CAudioPreset::CHeldCost& cost, int bank, int index, CAudioPreset* out);
     static long importList(CInputStream& stream, CBankList& banks, CBankList& spare,
                            const CAudioPreset::ItemFilter* keep);
 };

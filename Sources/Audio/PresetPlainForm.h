@@ -1,9 +1,10 @@
 #pragma once
 // The plain form of stored presets, banks and preset lists: every string (names, keys) plain
 // ASCII without a zero, which readString copies unchanged, and every count and length within the
-// bytes that remain and the records' limits. Bytes in memory that have it can be read in place without a failure to
-// expect; anything else goes to the stream readers, which know the exact refusal. Pure
-// functions over the bytes; at is the offset read from and stands behind what was checked.
+// bytes that remain and the records' limits, their cost in memory included (a plain string costs
+// its bytes). Bytes in memory that have it can be read in place without a failure to expect;
+// anything else goes to the stream readers, which know the exact refusal. Pure functions over
+// the bytes; at is the offset read from and stands behind what was checked.
 #include "CInputStream.h"
 #include "LittleEndian.h"
 
@@ -44,6 +45,8 @@ struct Limits {
     int listPresets; // of all the banks of a list
     int bankItems;   // of all the presets of a bank
     int listItems;   // of all the presets of a list
+    long long cost;  // what the records of a list may cost in memory (strings, item bytes, items)
+    int itemHeld;    // what an item costs beyond its key and bytes
 };
 
 // The int32 count of a record's entries, each at least MinRecordBytes long: 0 to most, and at
@@ -86,28 +89,38 @@ inline void skipCheckedItems(const unsigned char* data, int& at, int count)
 }
 
 // A whole preset (name, item count, items) in the plain form, of at most itemsLeft items, which
-// it then takes from.
-inline bool isPlainPreset(const unsigned char* data, int available, int& at, const Limits& limits, int& itemsLeft)
+// it then takes from; what it costs goes into held, which stays within the limits' cost.
+inline bool isPlainPreset(const unsigned char* data, int available, int& at, const Limits& limits, int& itemsLeft,
+                          long long& held)
 {
+    const int start = at;
     int count = 0;
     if (!isPlainString(data, available, at) ||
         !isPlainCount(data, available, at, count, limits.items < itemsLeft ? limits.items : itemsLeft))
         return false;
     itemsLeft -= count;
-    return countPlainItems(data, available, at, count, INT32_MAX) == count;
+    if (countPlainItems(data, available, at, count, INT32_MAX) != count)
+        return false;
+    // Its strings and bytes: the form without its lengths and counts.
+    held += (at - start) - 8LL - 8LL * count + static_cast<long long>(limits.itemHeld) * count;
+    return held <= limits.cost;
 }
 
 // A whole bank (name, preset count, presets) in the plain form, of at most mostPresets presets
-// and itemsLeft items, which it then takes from.
+// and itemsLeft items, which it then takes from, and held as isPlainPreset's.
 inline bool isPlainBank(const unsigned char* data, int available, int& at, const Limits& limits, int mostPresets,
-                        int& presets, int& itemsLeft)
+                        int& presets, int& itemsLeft, long long& held)
 {
-    if (!isPlainString(data, available, at) || !isPlainCount(data, available, at, presets, mostPresets))
+    const int start = at;
+    if (!isPlainString(data, available, at))
+        return false;
+    held += at - start - 4;
+    if (held > limits.cost || !isPlainCount(data, available, at, presets, mostPresets))
         return false;
     const int most = limits.bankItems < itemsLeft ? limits.bankItems : itemsLeft;
     int left = most;
     for (int i = 0; i < presets; ++i)
-        if (!isPlainPreset(data, available, at, limits, left))
+        if (!isPlainPreset(data, available, at, limits, left, held))
             return false;
     itemsLeft -= most - left;
     return true;
@@ -122,9 +135,11 @@ inline bool isPlainList(const unsigned char* data, int available, const Limits& 
         return false;
     int left = limits.listPresets;
     int itemsLeft = limits.listItems;
+    long long held = 0;
     for (int i = 0; i < count; ++i) {
         int presets = 0;
-        if (!isPlainBank(data, available, at, limits, left < limits.presets ? left : limits.presets, presets, itemsLeft))
+        if (!isPlainBank(data, available, at, limits, left < limits.presets ? left : limits.presets, presets, itemsLeft,
+                         held))
             return false;
         left -= presets;
     }

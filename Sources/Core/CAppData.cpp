@@ -98,6 +98,12 @@ long writeProducedBlock(COutputStream& out, int length, int tag, const CFileRepl
     return error;
 }
 
+// What a log line adds of a check's reason for refusing a block.
+CString because(const CString& reason)
+{
+    return reason.isEmpty() ? CString() : " (" + reason + ")";
+}
+
 } // namespace
 
 CAppData::CAppData(const CString& subFolder, const CString& moduleSubFolder, const CString& resourcePrefix,
@@ -172,7 +178,8 @@ void CAppData::assignBaseOnce()
     }
 }
 
-int CAppData::readFromSources(const CString& key, CByteBuffer& out, int tag, int maxLength, CString& path)
+int CAppData::readFromSources(const CString& key, CByteBuffer& out, int tag, int maxLength, CString& path,
+                              const CBlockCheck* check, CString& reason)
 {
     CFileReader file;
     CResourceReader resource;
@@ -200,10 +207,13 @@ int CAppData::readFromSources(const CString& key, CByteBuffer& out, int tag, int
     }
     if (source == nullptr)
         return 0;
-    return isError(source->readCompressedData(out, tag, maxLength)) ? -1 : 1;
+    if (check == nullptr)
+        return isError(source->readCompressedData(out, tag, maxLength)) ? -1 : 1;
+    const auto checkBlock = [&](CInputStream& block) { return (*check)(block, reason); };
+    return isError(source->readCompressedData(out, tag, maxLength, checkBlock)) ? -1 : 1;
 }
 
-CString CAppData::setAsideLocked(const CString& key, long id)
+CString CAppData::setAsideLocked(const CString& key, long id, const CString& reason)
 {
     const CString from = userFolder + key;
     CString to = from + DamagedSuffix;
@@ -218,17 +228,17 @@ CString CAppData::setAsideLocked(const CString& key, long id)
     if (!moved)
         return CString();
     damagedInPlace.erase(id);
-    setAsideNotices[id] = to;
-    CConsole::log(getFullName(), "Application data '%s' could not be read; it was kept as '%s'.",
-                  key.convertToASCII().getASCIIPtr(), to.convertToASCII().getASCIIPtr());
+    setAsideNotices[id] = CSetAside{ to, reason };
+    CConsole::log(getFullName(), "Application data '%s' could not be read%s; it was kept as '%s'.",
+                  key.convertToASCII().getASCIIPtr(), because(reason).convertToASCII().getASCIIPtr(), to.convertToASCII().getASCIIPtr());
     return to;
 }
 
-CString CAppData::keepDamaged(const CString& key, long id, const CString& path)
+CString CAppData::keepDamaged(const CString& key, long id, const CString& path, const CString& reason)
 {
     const bool isUserFile = !path.isEmpty() && path.compare(userFolder + key) == 0;
     if (isUserFile) {
-        const CString kept = setAsideLocked(key, id);
+        const CString kept = setAsideLocked(key, id, reason);
         if (!kept.isEmpty())
             return kept;
     }
@@ -240,12 +250,14 @@ CString CAppData::keepDamaged(const CString& key, long id, const CString& path)
     const CString where = path.isEmpty() ? resourcePrefix + key : path;
     if (isUserFile)
         CConsole::log(getFullName(),
-                      "Application data '%s' could not be read and '%s' could not be set aside; it is not written "
+                      "Application data '%s' could not be read%s and '%s' could not be set aside; it is not written "
                       "until it can be.",
-                      key.convertToASCII().getASCIIPtr(), where.convertToASCII().getASCIIPtr());
+                      key.convertToASCII().getASCIIPtr(), because(reason).convertToASCII().getASCIIPtr(),
+                      where.convertToASCII().getASCIIPtr());
     else
-        CConsole::log(getFullName(), "Application data '%s' could not be read from '%s'; that file is left as it is.",
-                      key.convertToASCII().getASCIIPtr(), where.convertToASCII().getASCIIPtr());
+        CConsole::log(getFullName(), "Application data '%s' could not be read from '%s'%s; that file is left as it is.",
+                      key.convertToASCII().getASCIIPtr(), where.convertToASCII().getASCIIPtr(),
+                      because(reason).convertToASCII().getASCIIPtr());
     return CString();
 }
 
@@ -276,6 +288,18 @@ CAppData::EDataState CAppData::getData(const CString& key, CByteBuffer& out, int
 
 CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, int tag, bool forceReload,
                                          int maxLength)
+{
+    return getShared(key, out, tag, forceReload, maxLength, nullptr);
+}
+
+CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, int tag, bool forceReload,
+                                         int maxLength, const CBlockCheck& check)
+{
+    return getShared(key, out, tag, forceReload, maxLength, &check);
+}
+
+CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, int tag, bool forceReload,
+                                         int maxLength, const CBlockCheck* check)
 {
     out.reset();
     if (!isKeyAllowed(key))
@@ -312,7 +336,8 @@ CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, 
              written->value.length > 0 && written->value.length <= maxLength)
         fresh->allocinit(written->value.length);
     CString path;
-    const int found = readFromSources(key, *fresh, tag, maxLength, path);
+    CString reason;
+    const int found = readFromSources(key, *fresh, tag, maxLength, path, check, reason);
     if (found <= 0) {
         // Nothing readable on disk: what the cache holds for this tag, if anything.
         fresh.reset();
@@ -323,7 +348,7 @@ CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, 
             damagedInPlace.erase(id);
             return hasCached ? EDataState::Read : EDataState::Absent;
         }
-        keepDamaged(key, id, path);
+        keepDamaged(key, id, path, reason);
         return EDataState::Damaged;
     }
     damagedInPlace.erase(id);
@@ -460,7 +485,7 @@ CString CAppData::moveAside(const CString& key)
     return kept;
 }
 
-CString CAppData::takeSetAsideNotice(const CString& key)
+CString CAppData::takeSetAsideNotice(const CString& key, CString* reason)
 {
     if (!isKeyAllowed(key))
         return CString();
@@ -469,7 +494,9 @@ CString CAppData::takeSetAsideNotice(const CString& key)
     auto* notice = setAsideNotices.findNode(id);
     if (notice == nullptr)
         return CString();
-    const CString kept = notice->value;
+    const CString kept = notice->value.copy;
+    if (reason != nullptr)
+        *reason = notice->value.reason;
     setAsideNotices.erase(id);
     return kept;
 }

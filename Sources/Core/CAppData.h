@@ -26,6 +26,7 @@
 #include "CUpdateNotifier.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace lumo {
@@ -84,6 +85,14 @@ public:
     // costs no copy, and holds it as read even when a write replaces the key meanwhile.
     EDataState getShared(const CString& key, CSharedBlock& out, int tag, bool forceReload,
                          int maxLength = CInputStream::MaxBlockLength);
+    // A reader of a key's block while it inflates from a file (CInputStream::CBlockCheck): a
+    // block it refuses is damage, found before the rest of it inflates. reason: what the user is
+    // to hear of a refusal beyond damage (a block refused for its size), empty for plain damage.
+    using CBlockCheck = std::function<long(CInputStream& block, CString& reason)>;
+    // getShared with the block checked as it inflates. A refusal with a reason is logged with it,
+    // and takeSetAsideNotice hands it on with the copy.
+    EDataState getShared(const CString& key, CSharedBlock& out, int tag, bool forceReload, int maxLength,
+                         const CBlockCheck& check);
     // Writes the block to the user's folder and, when that succeeded, caches it and tells the
     // key's listeners with the sender. Whether the block is stored: false for a refused key, a
     // store without a usable folder, a damaged file that could not be set aside (never written
@@ -112,8 +121,9 @@ public:
     CString moveAside(const CString& key);
     // The copy of the key's file set aside since the last call, then forgotten; empty when none.
     // A reader that tells the user in a window takes it, so that one window names each copy even
-    // when another reader met the damage first.
-    CString takeSetAsideNotice(const CString& key);
+    // when another reader met the damage first. reason, when given, receives the check's reason
+    // for the refusal (empty for damage).
+    CString takeSetAsideNotice(const CString& key, CString* reason = nullptr);
 
     // A string stored under the tag "dstr"; defaultValue when there is none, empty when the
     // stored block holds no readable string.
@@ -158,8 +168,12 @@ protected:
     CMap<CString, long> filters;
     CMap<long, CItemData> items;
     CFileReplacer replacer;
-    // Per filter id: copies set aside that no window has named yet.
-    CMap<long, CString> setAsideNotices;
+    // Per filter id: copies set aside that no window has named yet, and why when a check said.
+    struct CSetAside {
+        CString copy;
+        CString reason;
+    };
+    CMap<long, CSetAside> setAsideNotices;
     bool isUntoldWriteFailure = false;
     // Per filter id: the damaged file left in place and logged (the user's own file when it could
     // not be set aside, which holds back every write of the key).
@@ -188,14 +202,19 @@ protected:
 private:
     void assignBaseOnce();
     // Reads the block from the first source that opens: 1 read, 0 no source, -1 damaged (or past
-    // maxLength). path is the file read, empty for an embedded default.
-    int readFromSources(const CString& key, CByteBuffer& out, int tag, int maxLength, CString& path);
+    // maxLength, or refused by the check, which may give reason). path is the file read, empty
+    // for an embedded default.
+    int readFromSources(const CString& key, CByteBuffer& out, int tag, int maxLength, CString& path,
+                        const CBlockCheck* check, CString& reason);
+    EDataState getShared(const CString& key, CSharedBlock& out, int tag, bool forceReload, int maxLength,
+                         const CBlockCheck* check);
     // Under the lock: the damaged file read for the key set aside (the copy's name returned) or,
-    // where it cannot be, logged once (empty returned).
-    CString keepDamaged(const CString& key, long id, const CString& path);
+    // where it cannot be, logged once (empty returned); reason, when given, goes into the log
+    // line and the notice.
+    CString keepDamaged(const CString& key, long id, const CString& path, const CString& reason = CString());
     // Under the lock: the user's file renamed to the first free copy name and logged; empty when
     // it could not be.
-    CString setAsideLocked(const CString& key, long id);
+    CString setAsideLocked(const CString& key, long id, const CString& reason = CString());
     // Under the lock: a write would replace a damaged user file that is still in place; one more
     // try to set it aside first.
     bool isHeldBack(const CString& key, long id);

@@ -1,6 +1,7 @@
 #include "CInputStream.h"
 
 #include "CInputZipStream.h"
+#include "CMemoryReader.h"
 #include "CPosStream.h"
 #include "CString.h"
 #include "ErrorCodes.h"
@@ -64,6 +65,86 @@ void walkUTF8(const unsigned char* p, int n, Emit emit)
     for (int code; (code = readCharUTF8(p, n)) != 0;)
         emit((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF ? 0xFFFD : code);
 }
+
+// ASCII without a zero byte.
+bool isPlainASCII(const unsigned char* bytes, int n)
+{
+    int ascii = 0;
+    while (ascii < n && static_cast<unsigned>(bytes[ascii]) - 1u < 0x7Fu)
+        ++ascii;
+    return ascii == n;
+}
+
+// A block's bytes as they inflate into its buffer, read in place by a check before the block is
+// whole: a memory reader over the bytes out so far (parsers that walk memory take them as they
+// are), which inflates a piece more whenever a read needs bytes beyond them. Its size is the
+// stated length, so that counts are bounded by the whole block.
+class CInflatingReader : public CMemoryReader {
+public:
+    // Bytes inflated ahead of what a read needs: parsers walk runs of them in place.
+    static constexpr int AheadBytes = 65536;
+
+    CInflatingReader(CInputZipStream& zip, CBuffer<unsigned char, 48>& buffer, int length)
+        : zip(zip), buffer(buffer), length(length)
+    {
+        data = buffer.getPtr();
+    }
+
+    long read(void* out, int count) override
+    {
+        if (long error = inflateFor(count))
+            return error;
+        return CMemoryReader::read(out, count);
+    }
+    long skip(int count) override
+    {
+        if (long error = inflateFor(count))
+            return error;
+        return CMemoryReader::skip(count);
+    }
+    long readStreamed(void* out, int& count) override
+    {
+        count = std::clamp(count, 0, length - position);
+        return read(out, count);
+    }
+    long setPosition(long long value) override
+    {
+        if (value > position && value <= length)
+            if (long error = inflateFor(static_cast<int>(value - position)))
+                return error;
+        return CMemoryReader::setPosition(value);
+    }
+    long getSize(long long& value) override
+    {
+        value = length;
+        return 0;
+    }
+
+    int getInflated() const { return size; }
+
+private:
+    // Bytes out up to count beyond the position (as far as the block goes) and a piece ahead.
+    long inflateFor(int count)
+    {
+        if (count <= size - position)
+            return 0;
+        const long long wanted = static_cast<long long>(position) + std::max(count, 0) + AheadBytes;
+        const int end = static_cast<int>(std::min<long long>(length, wanted));
+        if (end > buffer.getCapacity())
+            buffer.increaseCapacity(static_cast<int>(std::min<long long>(length, std::max(end, 2 * buffer.getCapacity()))));
+        if (end <= size)
+            return 0;
+        if (long error = zip.read(buffer.getPtr() + size, end - size))
+            return error;
+        data = buffer.getPtr();
+        size = end;
+        return 0;
+    }
+
+    CInputZipStream& zip;
+    CBuffer<unsigned char, 48>& buffer;
+    int length;
+};
 
 } // namespace
 
@@ -168,21 +249,14 @@ long CInputStream::readStringBytes(int n, CString& text)
         return LUMO_ERROR_PASS(error, getFullName());
 
     // ASCII without a zero byte, what names and keys are, is its own decoding.
-    int ascii = 0;
-    while (ascii < n && static_cast<unsigned>(bytes[ascii]) - 1u < 0x7Fu)
-        ++ascii;
-    if (ascii == n) {
+    if (isPlainASCII(bytes.getPtr(), n)) {
         std::memcpy(text.setLengthInitASCII(n), bytes.getPtr(), static_cast<size_t>(n));
         return 0;
     }
-
     // Two passes: the first finds the length and width, so the string is sized once.
     int length = 0;
     bool wide = false;
-    walkUTF8(bytes.getPtr(), n, [&](int code) {
-        ++length;
-        wide = wide || code > 255;
-    });
+    measureString(bytes.getPtr(), n, length, wide);
     int i = 0;
     if (wide) {
         wchar_t* out = text.setLengthInitWideChar(length);
@@ -192,6 +266,22 @@ long CInputStream::readStringBytes(int n, CString& text)
         walkUTF8(bytes.getPtr(), n, [&](int code) { out[i++] = static_cast<char>(code); });
     }
     return 0;
+}
+
+void CInputStream::measureString(const unsigned char* bytes, int n, int& length, bool& wide)
+{
+    length = 0;
+    wide = false;
+    if (n <= 0)
+        return;
+    if (isPlainASCII(bytes, n)) {
+        length = n;
+        return;
+    }
+    walkUTF8(bytes, n, [&](int code) {
+        ++length;
+        wide = wide || code > 255;
+    });
 }
 
 long CInputStream::readStringField(int size, CString& text)
@@ -262,6 +352,18 @@ long CInputStream::readCompressedHead(int tag, int maxLength, int& n)
 
 long CInputStream::readCompressedData(CBuffer<unsigned char, 48>& buffer, int tag, int maxLength)
 {
+    return readCompressedData(buffer, tag, maxLength, nullptr);
+}
+
+long CInputStream::readCompressedData(CBuffer<unsigned char, 48>& buffer, int tag, int maxLength,
+                                      const CBlockCheck& check)
+{
+    return readCompressedData(buffer, tag, maxLength, &check);
+}
+
+long CInputStream::readCompressedData(CBuffer<unsigned char, 48>& buffer, int tag, int maxLength,
+                                      const CBlockCheck* check)
+{
     int n = 0;
     if (long error = readCompressedHead(tag, maxLength, n))
         return error;
@@ -282,6 +384,11 @@ long CInputStream::readCompressedData(CBuffer<unsigned char, 48>& buffer, int ta
     CInputZipStream zip;
     long error = zip.open(this);
     int done = 0;
+    if (error == 0 && check != nullptr && *check) {
+        CInflatingReader block(zip, buffer, n);
+        error = (*check)(block);
+        done = block.getInflated();
+    }
     while (error == 0 && done < n) {
         if (done == buffer.getCapacity())
             buffer.increaseCapacity(static_cast<int>(std::min<long long>(n, 2LL * done)));

@@ -5,6 +5,8 @@
 // stays usable after a failure.
 #include "CBuffer.h"
 
+#include <functional>
+
 namespace lumo {
 
 class CString;
@@ -51,14 +53,26 @@ public:
     // failure). A zlib block may consume bytes after its end, so it is the last item of its
     // stream; an LZF block ends exactly. A stated length above maxLength is refused.
     long readCompressedData(CBuffer<unsigned char, 48>& buffer, int tag, int maxLength = MaxBlockLength);
+    // A reader of a block's bytes while they inflate: it may stop the block before the rest
+    // inflates, by returning an error.
+    using CBlockCheck = std::function<long(CInputStream& block)>;
+    // readCompressedData with the check reading the block first, from a memory reader over the
+    // bytes inflated so far (inflating more as it reads on; its size is the stated length): an
+    // error of the check fails the read there, and the block is kept only when the check passes.
+    long readCompressedData(CBuffer<unsigned char, 48>& buffer, int tag, int maxLength, const CBlockCheck& check);
     // The head of a zlib block as readCompressedData checks it; length receives the stated
     // unpacked length, and the zlib stream follows.
     long readCompressedHead(int tag, int maxLength, int& length);
     long readCompressedDataLZF(CBuffer<unsigned char, 48>& buffer, int tag, int maxLength = MaxBlockLength);
 
+    // What readString makes of n bytes of UTF-8: its length in characters and whether it is
+    // held as 32-bit characters (one of them above 255).
+    static void measureString(const unsigned char* bytes, int n, int& length, bool& wide);
+
 private:
     // readString's work once the count n has been read.
     long readStringBytes(int n, CString& text);
+    long readCompressedData(CBuffer<unsigned char, 48>& buffer, int tag, int maxLength, const CBlockCheck* check);
 };
 
 } // namespace lumo

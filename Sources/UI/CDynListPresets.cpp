@@ -303,8 +303,7 @@ long CDynListPresets::readBanks(const CString& name, bool isUser, bool forceRelo
     if (name.isEmpty())
         return 0;
     CAppData::CSharedBlock block;
-    const CAppData::EDataState state =
-        store().getShared(name, block, CAudioPresetBank::ListTag, forceReload, CAudioPresetBank::MaxListFormBytes);
+    const CAppData::EDataState state = CAudioPresetBank::readStore(store(), name, forceReload, block);
     if (state == CAppData::EDataState::Damaged)
         reportDamage(name, false);
     if (block == nullptr || block->getCapacity() == 0)
@@ -334,12 +333,14 @@ void CDynListPresets::reportDamage(const CString& name, bool isBlockRead)
     // The store set a file that did not read aside itself and left the copy's name for one window
     // to tell; banks that did not read in a block that did are set aside here, as the preset
     // manager does. Another reader may have told the user already: then there is no name.
-    const CString kept = isBlockRead ? store().moveAside(name) : store().takeSetAsideNotice(name);
+    CString reason;
+    const CString kept = isBlockRead ? store().moveAside(name) : store().takeSetAsideNotice(name, &reason);
     if (!isBlockRead && kept.isEmpty())
         return;
     // The list is being built for a menu now: the message waits until it is shown.
     CAttributeMap params;
     params[CString("kept")] = kept;
+    params[CString("reason")] = reason;
     runEventBridged(getFullName(), CString("damaged-store"), params);
 }
 
@@ -353,7 +354,8 @@ long CDynListPresets::onDamagedStore(CAttributeMap& params)
     message[CString("popup-tag")] = CString("ui:win-message");
     message[CString("title")] = CString(damagedstore::Title);
     message[CString("title-message")] =
-        damagedstore::messageText(paramString(params, "kept"), damagedstore::EStoreState::Untouched, CString());
+        damagedstore::messageText(paramString(params, "kept"), damagedstore::EStoreState::Untouched, CString(),
+                                  paramString(params, "reason"));
     message[CString("owner-window")] = owner->getRootView() != nullptr ? owner->getRootView()->getFullName()
                                                                         : owner->getFullName();
     if (const long error = owner->runEvent(CString("popup-toggle"), message))

@@ -270,8 +270,9 @@ private:
     // The damaged store set aside, a fresh one written and the user told.
     void replaceDamagedStore(const CString& storeName);
     // A fresh store written and the user told which copy (if any) holds the damaged one, or, when
-    // nothing can be written, that edits cannot be kept until the folder is writable.
-    void reportDamagedStore(const CString& kept);
+    // nothing can be written, that edits cannot be kept until the folder is writable; reason: why
+    // the store was refused for its size, when it was.
+    void reportDamagedStore(const CString& kept, const CString& reason = CString());
     // The message a write the store refused ends with: what the user can do about it.
     CString notStoredAdvice() const;
     // The characters of a message line that a path fills at most.

@@ -375,7 +375,7 @@ CPresetManager::EStoreBound CPresetManager::writeSharedBanks()
     const long sizeError = CAudioPresetBank::exportList(size, sharedBanks);
     if (sizeError == 0 && size.getSize() > CAudioPresetBank::MaxListFormBytes)
         return EStoreBound::ListBytes;
-    if (sizeError == 0 && CAudioPresetBank::memoryCost(size.getSize(), CAudioPresetBank::countItems(sharedBanks)) >
+    if (sizeError == 0 && CAudioPresetBank::listCost(size.getSize(), CAudioPresetBank::heldBytes(sharedBanks)) >
                               CAudioPresetBank::MaxListCost)
         return EStoreBound::ListCost;
     // The list goes into the file as it is exported: a second copy of its tens of MB is never
@@ -398,12 +398,12 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
     if (storeName.isEmpty())
         return 0;
     CAppData::CSharedBlock block;
-    const CAppData::EDataState state = bankStore().getShared(storeName, block, CAudioPresetBank::ListTag, forceReload,
-                                                             CAudioPresetBank::MaxListFormBytes);
+    const CAppData::EDataState state = CAudioPresetBank::readStore(bankStore(), storeName, forceReload, block);
     // A store that did not read was set aside by the store, which logged it; another reader may
-    // have met it first, so the copy to name comes from the store either way. What the block still
-    // holds then came from memory and is good.
-    const CString keptByStore = bankStore().takeSetAsideNotice(storeName);
+    // have met it first, so the copy to name (and why, when it was refused for its size) comes
+    // from the store either way. What the block still holds then came from memory and is good.
+    CString reason;
+    const CString keptByStore = bankStore().takeSetAsideNotice(storeName, &reason);
     const bool isBlockDamaged = state == CAppData::EDataState::Damaged || !keptByStore.isEmpty();
     const bool hasBytes = block != nullptr && block->getCapacity() > 0;
     if (!hasBytes && !isBlockDamaged)
@@ -456,7 +456,7 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
             replaceDamagedStore(storeName);
     }
     if (isBlockDamaged)
-        reportDamagedStore(keptByStore);
+        reportDamagedStore(keptByStore, reason);
     if (const long error = onPresetUpdate()) {
         isError(readError);
         return LUMO_ERROR_PASS(error, getFullName());
@@ -499,14 +499,14 @@ void CPresetManager::replaceDamagedStore(const CString& name)
     reportDamagedStore(bankStore().moveAside(name));
 }
 
-void CPresetManager::reportDamagedStore(const CString& kept)
+void CPresetManager::reportDamagedStore(const CString& kept, const CString& reason)
 {
     // The fresh store holds the banks this manager shows, so that the reload it causes everywhere
     // changes nothing. The store never writes it over a damaged file still in place.
     const bool isStarted = storeSharedBanks();
     const CString text = damagedstore::messageText(
         kept, isStarted ? damagedstore::EStoreState::Started : damagedstore::EStoreState::NotWritten,
-        isStarted ? CString() : notStoredAdvice());
+        isStarted ? CString() : notStoredAdvice(), reason);
     if (const long error = showMessage(CString(damagedstore::Title), text))
         echoErrorChain(error);
 }

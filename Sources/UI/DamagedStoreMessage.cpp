@@ -82,24 +82,32 @@ CString breakPath(const CString& path, int lineLength, int maxLines)
     return joinLines(lines);
 }
 
-CString messageText(const CString& kept, EStoreState state, const CString& advice)
+CString messageText(const CString& kept, EStoreState state, const CString& advice, const CString& reason)
 {
     const int slash = kept.rfindChar('/');
-    const CString folder = breakPath(kept.substr(0, slash + 1), LineLength, FolderLines);
     const CString file = kept.substr(slash + 1);
+    const CString folder = breakPath(kept.substr(0, slash + 1), LineLength, FolderLines);
+    // A refusal that says why takes the lines the store's fate otherwise has (the manager shows
+    // the banks that are left).
+    if (!reason.isEmpty() && !kept.isEmpty() && state != EStoreState::NotWritten)
+        return "The preset banks are too large: " + reason + ". They are kept in\n" + folder + "\nas " + file + ".";
+    // What was met, then what became of the store: joined by "and" to a read that failed, as a
+    // sentence of its own after a refusal that says why.
+    const CString met = reason.isEmpty() ? CString("The preset banks could not be read")
+                                         : "The preset banks are too large: " + reason;
+    const CString also = reason.isEmpty() ? CString(" and ") : CString(". They ");
     switch (state) {
     case EStoreState::Untouched:
-        return kept.isEmpty() ? CString("The preset banks could not be read and are left as they are.")
-                              : "The preset banks could not be read. They are kept in\n" + folder + "\nas " + file + ".";
+        return kept.isEmpty() ? met + also + "are left as they are."
+                              : met + ". They are kept in\n" + folder + "\nas " + file + ".";
     case EStoreState::Started:
-        return kept.isEmpty() ? CString("The preset banks could not be read. A new bank store was started.")
-                              : "The preset banks could not be read. A new store was started; the old one is kept in\n" +
-                                    folder + "\nas " + file + ".";
+        return kept.isEmpty() ? met + ". A new bank store was started."
+                              : met + ". A new store was started; the old one is kept in\n" + folder + "\nas " + file + ".";
     case EStoreState::NotWritten:
         break;
     }
-    return kept.isEmpty() ? "The preset banks could not be read and are left as they are. " + advice
-                          : "The preset banks could not be read and are kept as " + file + " in\n" + folder +
+    return kept.isEmpty() ? met + also + "are left as they are. " + advice
+                          : met + also + "are kept as " + file + " in\n" + folder +
                                 "\nNo edit can be kept until it can be written.";
 }
 

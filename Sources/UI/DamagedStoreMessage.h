@@ -30,6 +30,8 @@ enum class EStoreState {
 CString breakPath(const CString& path, int lineLength, int maxLines);
 
 // The message. kept: the full name of the copy, empty when the store could not be set aside.
-CString messageText(const CString& kept, EStoreState state, const CString& advice);
+// reason: why the store was refused for its size (CAudioPresetBank::refusalText), empty when it
+// could not be read; the sentence saying so then stands in place of what became of the store.
+CString messageText(const CString& kept, EStoreState state, const CString& advice, const CString& reason = CString());
 
 } // namespace lumo::damagedstore

@@ -97,6 +97,23 @@ inline Bytes blockHeadStating(int tag, int length)
     return ByteTable().raw(head).i32(static_cast<int32_t>(b << 16 | a)).bytes;
 }
 
+// The same bytes behind a positioned stream of another kind: read field by field, with the
+// memory reader's own checks and messages.
+class InPlaceOtherStream : public CPosInputStream {
+public:
+    explicit InPlaceOtherStream(const Bytes& bytes) : copy(bytes), inner(copy.data(), static_cast<int>(copy.size())) {}
+    long skip(int count) override { return inner.skip(count); }
+    long read(void* data, int count) override { return inner.read(data, count); }
+    long readStreamed(void* data, int& count) override { return inner.readStreamed(data, count); }
+    long getPosition(long long& position) override { return inner.getPosition(position); }
+    long setPosition(long long position) override { return inner.setPosition(position); }
+    long getSize(long long& size) override { return inner.getSize(size); }
+
+private:
+    Bytes copy;
+    CMemoryReader inner;
+};
+
 // A reader over an exact heap copy, so that the sanitizers see any read past the bytes.
 struct ExactReader {
     explicit ExactReader(const Bytes& bytes) : copy(bytes), reader(copy.data(), static_cast<int>(copy.size())) { }

@@ -3,9 +3,11 @@
 #include "CAudioPresetBank.h"
 #include "CResourceReader.h"
 #include "LittleEndian.h"
+#include "SanitizedBuild.h"
 #include "ParamTestSupport.h"
 #include "TestFileHelpers.h"
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -330,77 +332,225 @@ TEST(AudioPresetRecords, ItemsPastABanksOrAListsBoundAreRefused)
         }
 }
 
-// What a list costs in memory once read counts its bytes twice (the cached block, the items'
-// bytes) and each item's node: the item bound and the byte bound each hold alone, the cost keeps
-// them from holding both at once.
-TEST(AudioPresetRecords, AListsItemsAreBoundedByWhatItsBytesLeaveOfItsCost)
+// What a text costs once held, as the test works it out from its UTF-8: its characters, one byte
+// each, or four when one is above 255.
+long long heldOf(const std::string& utf8)
 {
-    using Bank = CAudioPresetBank;
-    EXPECT_EQ(Bank::listItemBound(0), Bank::MaxListItemCount);
-    EXPECT_EQ(Bank::listItemBound(Bank::MaxListFormBytes), (Bank::MaxListCost - 2LL * Bank::MaxListFormBytes) / 192);
-    const long long itemsAlone = (Bank::MaxListCost - Bank::MaxListItemCount * 192LL) / 2;
-    EXPECT_EQ(Bank::listItemBound(itemsAlone), Bank::MaxListItemCount) << "the item bound reached with bytes to spare";
-    EXPECT_EQ(Bank::listItemBound(itemsAlone + 1), Bank::MaxListItemCount - 1);
-    EXPECT_EQ(Bank::listItemBound(Bank::MaxListCost / 2), 0);
-    EXPECT_EQ(Bank::listItemBound(Bank::MaxListCost), 0);
-    // A full list of the product's presets (4096 of 77 items, about 9.4 KB) fits.
-    EXPECT_LT(Bank::memoryCost(4096LL * 9362, 4096LL * 77), Bank::MaxListCost);
-
-    // A list at the cost: a first preset of one item "a" filling the bytes, then presets of 4000
-    // empty items, 90000 items in all, so that the bytes leave exactly those items. One byte
-    // more and the last preset's items are one too many.
-    constexpr int Items = 90000;
-    constexpr int PerPreset = 4000;
-    constexpr int Presets = 1 + (Items - 1 + PerPreset - 1) / PerPreset;
-    constexpr int LastItems = Items - 1 - (Presets - 2) * PerPreset;
-    const long long bytes = (Bank::MaxListCost - 192LL * Items) / 2;
-    ASSERT_LE(bytes, Bank::MaxListFormBytes);
-    ByteTable rest;
-    for (int p = 1; p < Presets; ++p) {
-        const int count = p + 1 < Presets ? PerPreset : LastItems;
-        rest.text("m:P" + std::to_string(p)).i32(count);
-        for (int i = 0; i < count; ++i)
-            rest.text("k" + std::to_string(100000 + i)).i32(0);
+    long long chars = 0;
+    bool wide = false;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        const int bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        int code = bytes == 1 ? lead : lead & (0x3F >> (bytes - 1));
+        for (int k = 1; k < bytes; ++k)
+            code = code << 6 | (static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]) & 0x3F);
+        wide = wide || code > 255;
+        ++chars;
+        i += static_cast<size_t>(bytes);
     }
-    const Bytes head = ByteTable().i32(1).text("B").i32(Presets).text("m:P0").i32(1).text("a").bytes;
-    const long long filler = bytes - static_cast<long long>(head.size() + 4 + rest.bytes.size());
-    Bytes list;
-    list.reserve(static_cast<size_t>(bytes) + 1);
-    list = ByteTable().raw(head).i32(static_cast<int32_t>(filler)).bytes;
-    list.resize(list.size() + static_cast<size_t>(filler), 0);
-    list.insert(list.end(), rest.bytes.begin(), rest.bytes.end());
-    ASSERT_EQ(static_cast<long long>(list.size()), bytes);
-    ASSERT_EQ(Bank::listItemBound(bytes), Items);
+    return wide ? 4 * chars : chars;
+}
 
-    const CAudioPreset::ItemFilter none;
-    {
-        CMemoryReader names(list.data(), static_cast<int>(list.size()));
-        CAudioPresetBank::CBankList banks, spare;
-        ASSERT_EQ(firstLine(CAudioPresetBank::importList(names, banks, spare, none)), "") << "at the cost";
-        ASSERT_EQ(banks.getCount(), 1);
-        EXPECT_EQ(banks[0].getItemCount(), Presets);
-        CMemoryReader pick(list.data(), static_cast<int>(list.size()));
+std::string repeated(const std::string& unit, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += unit;
+    return out;
+}
+
+struct TextCase {
+    const char* name;
+    std::string text;
+    long long held; // as CString holds it
+    bool wide;
+};
+
+// Texts of 1- to 4-byte characters: Latin-1 ones stay 8-bit, any above 255 widens the whole text.
+const TextCase TextCases[] = {
+    { "ASCII", "abc", 3, false },
+    { "Latin-1", "\xC3\xA9\xC3\xA9\xC3\xA9", 3, false },
+    { "Cyrillic", repeated("\xD0\x96", 3), 12, true },
+    { "CJK", repeated("\xE4\xB8\xAD", 2), 8, true },
+    { "emoji", "\xF0\x9F\x98\x80", 4, true },
+    { "ASCII and one Cyrillic", "abc\xD0\x96", 16, true },
+};
+
+// A preset read from its form costs its name and key at their width, its bytes and an item's
+// node, counted alike from memory and from a stream, and as heldBytes counts the preset read.
+TEST(AudioPresetRecords, ATextCostsItsCharactersAtTheWidthItIsHeldIn)
+{
+    for (const TextCase& c : TextCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(heldOf(c.text), c.held) << "the test's own count";
+        const auto* utf8 = reinterpret_cast<const unsigned char*>(c.text.data());
+        EXPECT_EQ(CAudioPreset::heldBytes(utf8, static_cast<int>(c.text.size())), c.held);
+        const Bytes form = ByteTable().text("m:" + c.text).i32(1).text(c.text).i32(3).raw({ 1, 2, 3 });
+        const long long expected = heldOf("m:" + c.text) + c.held + 3 + CAudioPreset::ItemHeldBytes;
+        readBothWays(form, [&](CInputStream& in) {
+            CAudioPreset preset;
+            CAudioPreset::CHeldCost cost;
+            int itemsLeft = CAudioPreset::MaxItemCount;
+            ASSERT_EQ(firstLine(preset.importBounded(in, itemsLeft, nullptr, false, &cost)), "");
+            ASSERT_EQ(preset.items.getCount(), 1);
+            EXPECT_EQ(preset.items.begin().key().isWideChar(), c.wide);
+            EXPECT_EQ(cost.held, expected) << "the name \"m:\" is as wide as its text";
+            EXPECT_EQ(preset.heldBytes(), expected);
+        });
+    }
+    // What the user and the log are told of a list refused for its cost: its size, rounded up to
+    // a tenth of a MB, and the bound.
+    EXPECT_EQ(str(CAudioPresetBank::refusalText(64LL << 20)),
+              "64.0 MB, over 144 MB once read");
+    EXPECT_EQ(str(CAudioPresetBank::refusalText((30LL << 20) + 1)).substr(0, 8), "30.1 MB,");
+    // A 32-bit string of codes up to 255 is read back 8-bit: it costs what it will cost then.
+    EXPECT_EQ(CAudioPreset::heldBytes(CString(L"\u00E9t\u00E9")), 3);
+    EXPECT_EQ(CAudioPreset::heldBytes(CString(L"\u00E9t\u00E9\u0416")), 16);
+}
+
+// A list costs its block (its bytes, as the store caches them) and its records, counted as they
+// are read, and at most MaxListCost: a list of keys of each width exactly at the cost is read, one
+// byte of cost more is refused before the rest is read, whether it is read in place (plain ASCII),
+// walked (other texts), from a stream that tells its size, by its names only or for one picked
+// preset. The keys are
+// as long as the form bound lets them be at that cost; each key text's cost is worked out here
+// from its UTF-8.
+TEST(AudioPresetRecords, AListsCostCountsItsTextsAtTheirWidth)
+{
+    using BankT = CAudioPresetBank;
+    struct KeyCase {
+        const char* name;
+        std::string unit; // a key is a 4-digit number and these
+        int units;
+    };
+    // Plain ASCII, read in place; 8-bit Latin-1 and 32-bit CJK (two and three bytes a character),
+    // walked; and the costliest, ASCII widened by one Cyrillic letter (four bytes a byte).
+    const KeyCase cases[] = {
+        { "ASCII", "a", 600 },
+        { "Latin-1", "\xC3\xA9", 100 },
+        { "CJK", "\xE4\xB8\xAD", 20478 },
+        { "ASCII and one Cyrillic", "a", 61434 },
+    };
+    // A full list of the product's presets (4096 of 77 items of keys of about 12 characters,
+    // about 9.4 KB) fits.
+    EXPECT_LT(BankT::listCost(4096LL * 9362, 4096LL * (9362 + 77 * CAudioPreset::ItemHeldBytes)), BankT::MaxListCost);
+
+    for (const KeyCase& c : cases) {
+        // Under the sanitizers the widest keys alone, whose lists are the smallest.
+        if (testsupport::SanitizedBuild && std::string(c.name) != "ASCII and one Cyrillic")
+            continue;
+        SCOPED_TRACE(c.name);
+        const std::string body = std::string(c.name) == "ASCII and one Cyrillic" ? "\xD0\x96" + repeated(c.unit, c.units)
+                                                                               : repeated(c.unit, c.units);
+        const long long keyBytes = 4 + static_cast<long long>(body.size());
+        ASSERT_LE(keyBytes, CInputStream::MaxStringBytes);
+        const long long keyHeld = heldOf("0000" + body);
+        const int perPreset = static_cast<int>(std::clamp<long long>((2 << 20) / keyBytes, 1, 128));
+        // What such a list with an empty filler costs: its bytes (the banks' and presets' heads and
+        // names, the items), each string at its width, and an item's node each.
+        const auto presetsOf = [&](int items) { return (items + perPreset - 1) / perPreset + 1; };
+        const auto banksOf = [&](int items) {
+            return (presetsOf(items) + BankT::MaxPresetCount - 1) / BankT::MaxPresetCount;
+        };
+        const auto bareBytes = [&](int items) {
+            return 4 + banksOf(items) * (4 + 1 + 4LL) + presetsOf(items) * (4 + 3 + 4LL) +
+                   items * (4 + keyBytes + 4) + 8;
+        };
+        const auto bareCost = [&](int items) {
+            return bareBytes(items) + banksOf(items) * 1LL + presetsOf(items) * 3LL + items * keyHeld +
+                   (items + 1LL) * CAudioPreset::ItemHeldBytes;
+        };
+        // The list of `items` keyed items and a last preset "m:F" (or "m:é", one byte more) of one
+        // item of `filler` bytes under an empty key, in banks of at most MaxPresetCount presets.
+        const auto listOf = [&](int items, int filler, bool longName) {
+            const int presets = (items + perPreset - 1) / perPreset + 1;
+            const int banks = (presets + BankT::MaxPresetCount - 1) / BankT::MaxPresetCount;
+            ByteTable table;
+            table.bytes.reserve(static_cast<size_t>(bareBytes(items) + filler + 1));
+            table.i32(banks);
+            int made = 0;
+            int left = items;
+            for (int b = 0; b < banks; ++b) {
+                const int count = std::min(BankT::MaxPresetCount, presets - made);
+                table.text("B").i32(count);
+                for (int p = 0; p < count; ++p, ++made) {
+                    if (made + 1 == presets) {
+                        table.text(longName ? "m:\xC3\xA9" : "m:F").i32(1).text("").i32(filler);
+                        table.bytes.resize(table.bytes.size() + static_cast<size_t>(filler), 7);
+                        continue;
+                    }
+                    const int n = std::min(perPreset, left);
+                    left -= n;
+                    table.text("m:P").i32(n);
+                    for (int i = 0; i < n; ++i)
+                        table.text(std::to_string(10000 + i).substr(1) + body).i32(0);
+                }
+            }
+            return std::move(table.bytes);
+        };
+        // As many keyed items as leave room for the filler, which then makes up the cost exactly
+        // (two of it a byte, the longer name one more).
+        int items = static_cast<int>(BankT::MaxListCost / ((keyBytes + 8) + keyHeld + CAudioPreset::ItemHeldBytes));
+        while (bareCost(items) > BankT::MaxListCost)
+            --items;
+        const long long room = BankT::MaxListCost - bareCost(items);
+        const int filler = static_cast<int>(room / 2);
+        const Bytes at = listOf(items, filler, room % 2 == 1);
+        ASSERT_EQ(static_cast<long long>(at.size()), bareBytes(items) + filler + room % 2) << "its bytes as worked out";
+        ASSERT_LE(static_cast<long long>(at.size()), BankT::MaxListFormBytes) << "within the byte bound";
+        ASSERT_LE(items + 1, BankT::MaxListItemCount);
+        const Bytes past = listOf(items, filler + (room % 2 == 1 ? 1 : 0), room % 2 == 0);
+
+        const CAudioPreset::ItemFilter none;
+        const int presets = presetsOf(items);
+        {
+            CMemoryReader walked(at.data(), static_cast<int>(at.size()));
+            CAudioPreset::CHeldCost cost{ static_cast<long long>(at.size()), BankT::MaxListCost };
+            ASSERT_EQ(firstLine(BankT::checkList(walked, cost)), "") << "at the cost";
+            EXPECT_EQ(cost.held, BankT::MaxListCost) << "exactly";
+            CMemoryReader names(at.data(), static_cast<int>(at.size()));
+            BankT::CBankList banks, spare;
+            ASSERT_EQ(firstLine(BankT::importList(names, banks, spare, none)), "");
+            EXPECT_EQ(spare.getCount(), 0) << "read in place";
+            int read = 0;
+            for (int b = 0; b < banks.getCount(); ++b)
+                read += banks[b].getItemCount();
+            EXPECT_EQ(read, presets);
+            InPlaceOtherStream stream(at);
+            ASSERT_EQ(firstLine(BankT::importList(stream, banks, spare, none)), "") << "from a stream";
+            CMemoryReader pick(at.data(), static_cast<int>(at.size()));
+            CAudioPreset first;
+            ASSERT_EQ(firstLine(BankT::importListPreset(pick, 0, 0, first)), "");
+            EXPECT_EQ(first.items.getCount(), std::min(perPreset, items));
+            EXPECT_EQ(CAudioPreset::heldBytes(first.items.begin().key()), keyHeld);
+        }
+        const std::string refusal = "(allowed: 0 to " + std::to_string(BankT::MaxListCost) + ").";
+        const auto expectCostRefusal = [&](long error, const char* how) {
+            const std::string line = firstLine(error);
+            EXPECT_EQ(line.rfind("Invalid memory cost ", 0), 0u) << how << ": " << line;
+            EXPECT_EQ(line.size() >= refusal.size() ? line.substr(line.size() - refusal.size()) : line, refusal) << how;
+        };
+        CMemoryReader walked(past.data(), static_cast<int>(past.size()));
+        CAudioPreset::CHeldCost cost{ static_cast<long long>(past.size()), BankT::MaxListCost };
+        expectCostRefusal(BankT::checkList(walked, cost), "walked");
+        EXPECT_TRUE(cost.isPassed());
+        for (const bool inMemory : { true, false }) {
+            ExactReader memory(past);
+            InPlaceOtherStream stream(past);
+            BankT::CBankList banks, spare;
+            banks.add(bankOfNames({ "m:Kept" }));
+            expectCostRefusal(BankT::importList(inMemory ? static_cast<CInputStream&>(memory.reader) : stream, banks, spare,
+                                                none),
+                              inMemory ? "in memory" : "from a stream");
+            ASSERT_EQ(banks.getCount(), 1) << "the banks held before stay";
+            EXPECT_EQ(str(banks[0][0].name), "m:Kept");
+        }
+        CMemoryReader pick(past.data(), static_cast<int>(past.size()));
         CAudioPreset last;
-        ASSERT_EQ(firstLine(CAudioPresetBank::importListPreset(pick, 0, Presets - 1, last)), "");
-        EXPECT_EQ(last.items.getCount(), LastItems);
+        expectCostRefusal(BankT::importListPreset(pick, (presets - 1) / BankT::MaxPresetCount,
+                                                  (presets - 1) % BankT::MaxPresetCount, last),
+                          "the last preset picked");
     }
-    // The filler one byte longer.
-    const size_t fillerAt = head.size();
-    storeLE32(list.data() + fillerAt, static_cast<uint32_t>(filler + 1));
-    list.insert(list.begin() + static_cast<long>(fillerAt + 4), 0);
-    const std::string refusal = "Invalid item count " + std::to_string(LastItems) + " encountered (allowed: 0 to " +
-                                std::to_string(LastItems - 1) + ").";
-    CMemoryReader memory(list.data(), static_cast<int>(list.size()));
-    CAudioPresetBank::CBankList banks, spare;
-    banks.add(bankOfNames({ "m:Kept" }));
-    expectRefusal(CAudioPresetBank::importList(memory, banks, spare, none), refusal, "Sources/Audio/CAudioPresetBank",
-                  "one byte past the cost");
-    ASSERT_EQ(banks.getCount(), 1) << "the banks held before stay";
-    EXPECT_EQ(str(banks[0][0].name), "m:Kept");
-    CMemoryReader pick(list.data(), static_cast<int>(list.size()));
-    CAudioPreset last;
-    expectRefusal(CAudioPresetBank::importListPreset(pick, 0, Presets - 1, last), refusal,
-                  "Sources/Audio/CAudioPresetBank", "a preset fetched past the cost");
 }
 
 // A list read by its names keeps the items its filter takes; a picked preset is then read whole
@@ -644,8 +794,8 @@ TEST(AudioPresetBank, SharedListIsACountAndBanks)
 
 // Reading through a spare list: from a stream, the new banks end up in banks and the replaced
 // ones in the spare, which the next reading reuses whatever it holds (a part read after a
-// failure too); a checked list in memory is read over banks and leaves the spare alone. A
-// failure leaves banks as they were either way.
+// failure too); a list in memory, of ASCII names or not, is checked whole, read over banks and
+// leaves the spare alone. A failure leaves banks as they were either way.
 TEST(AudioPresetBank, SharedListReadThroughASpare)
 {
     const auto listBytes = [](const std::vector<CAudioPresetBank>& banks) {
@@ -657,8 +807,12 @@ TEST(AudioPresetBank, SharedListReadThroughASpare)
     const auto bytesOfList = [](const CAudioPresetBank::CBankList& list) {
         return written([&](COutputStream& out) { return CAudioPresetBank::exportList(out, list); });
     };
+    CAudioPresetBank wide = bankOf({ "m:A", "m:B" });
+    wide.setName(CString(L"\u0411\u0430\u043D\u043A"));
+    wide[1].name = CString(L"m:\u0416");
     const Bytes lists[] = {
         listBytes({ bankOf({ "m:A", "m:B" }), bankOf({ "m:C" }) }),
+        listBytes({ wide, bankOf({ "m:C" }) }),
         listBytes({ bankOf({ "m:A" }) }),
         listBytes({ bankOf({ "m:X", "m:Y", "m:Z" }), bankOf({}), bankOf({ "m:A", "m:B" }) }),
         listBytes({}),

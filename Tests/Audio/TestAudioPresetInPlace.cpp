@@ -17,23 +17,6 @@ namespace {
 using namespace paramtest;
 using streamtest::allLines;
 
-// The same bytes behind a positioned stream of another kind: read field by field, with the
-// memory reader's own checks and messages.
-class InPlaceOtherStream : public CPosInputStream {
-public:
-    explicit InPlaceOtherStream(const Bytes& bytes) : copy(bytes), inner(copy.data(), static_cast<int>(copy.size())) {}
-    long skip(int count) override { return inner.skip(count); }
-    long read(void* data, int count) override { return inner.read(data, count); }
-    long readStreamed(void* data, int& count) override { return inner.readStreamed(data, count); }
-    long getPosition(long long& position) override { return inner.getPosition(position); }
-    long setPosition(long long position) override { return inner.setPosition(position); }
-    long getSize(long long& size) override { return inner.getSize(size); }
-
-private:
-    Bytes copy;
-    CMemoryReader inner;
-};
-
 long long inPlacePosition(CPosStream& stream)
 {
     long long position = -1;

@@ -52,15 +52,18 @@ struct ReadResult {
     long long consumed; // bytes taken from the source
 };
 
-// Reads one block; the bytes live in a heap copy of exactly their size, so the sanitizer sees
-// any read past them.
-inline ReadResult readBlock(Form form, Source source, const Bytes& bytes, int tag, CBuffer<unsigned char, 48>& out)
+// Reads one block (a zlib block through the check when one is given); the bytes live in a heap
+// copy of exactly their size, so the sanitizer sees any read past them.
+inline ReadResult readBlock(Form form, Source source, const Bytes& bytes, int tag, CBuffer<unsigned char, 48>& out,
+                            const CInputStream::CBlockCheck* check = nullptr)
 {
     std::vector<unsigned char> exact(bytes);
     exact.shrink_to_fit();
     const int size = static_cast<int>(exact.size());
     ReadResult result{};
     auto readFrom = [&](CInputStream& stream) {
+        if (form == Form::Zlib && check != nullptr)
+            return firstLine(stream.readCompressedData(out, tag, CInputStream::MaxBlockLength, *check));
         return firstLine(
             form == Form::Zlib ? stream.readCompressedData(out, tag) : stream.readCompressedDataLZF(out, tag));
     };

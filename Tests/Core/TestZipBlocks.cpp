@@ -1,6 +1,11 @@
 // Compressed blocks: byte-exact headers, hand-written blocks, round trips of every size class
 // through both forms and all three kinds of source, and the refusals of the header checks.
 #include "TestZipBlockHelpers.h"
+#include "CMemoryReader.h"
+#include "CPosStream.h"
+#include "ErrorCodes.h"
+
+LUMO_SOURCE_FILE("Tests/Core/TestZipBlocks")
 
 namespace lumo {
 namespace {
@@ -208,6 +213,83 @@ TEST(CompressedBlocks, ZlibBlocksReadIntoTheRoomAlreadyHeld)
                 EXPECT_EQ(out.getPtr(), nullptr);
                 EXPECT_EQ(out.getCapacity(), 0);
             }
+}
+
+// A check reads a zlib block as it inflates, before the block is kept: from a memory reader whose
+// size is the stated length, whose bytes are the block's, and which walks in place what has come
+// out. Whatever its reads and however much room the buffer held, the block is kept whole when it
+// passes; a check that stops the block fails the read with its error, keeps nothing, and leaves
+// the rest of the block uninflated.
+TEST(CompressedBlocks, ACheckReadsAZlibBlockAsItInflatesAndMayStopIt)
+{
+    const int sizes[] = { 0, 5, 48, 70000, 300000 };
+    const int held[] = { 0, 70000, 400000 };
+    // Pieces a check reads in turn, cycling; a 0 peeks at what lies in memory ahead of the bytes
+    // read (a piece at least) and skips it.
+    const std::vector<int> patterns[] = { { 4 }, { 1, 3, 4096 }, { 100000 }, { 7, 0 } };
+    for (const int size : sizes)
+        for (const int room : held)
+            for (const std::vector<int>& pattern : patterns)
+                for (const bool whole : { true, false })
+                    for (Source source : AllSources) {
+                        SCOPED_TRACE(::testing::Message() << nameOf(source) << ", size " << size << ", room " << room
+                                                          << ", pieces from " << pattern.front()
+                                                          << (whole ? ", all" : ", half"));
+                        const Bytes payload = presetLike(size, static_cast<unsigned>(size + room));
+                        Bytes seen;
+                        const CInputStream::CBlockCheck check = [&](CInputStream& block) {
+                            auto* memory = dynamic_cast<CMemoryReader*>(&block);
+                            EXPECT_NE(memory, nullptr);
+                            long long length = -1;
+                            EXPECT_EQ(CPosStream::getRemainingBytes(block), size);
+                            for (size_t k = 0; memory != nullptr && static_cast<int>(seen.size()) < (whole ? size : size / 2);
+                                 ++k) {
+                                const int want = pattern[k % pattern.size()];
+                                int n = std::min(want, (whole ? size : size / 2) - static_cast<int>(seen.size()));
+                                if (want == 0) {
+                                    int available = 0;
+                                    const unsigned char* data = memory->peek(available);
+                                    n = std::min(available, size - static_cast<int>(seen.size()));
+                                    EXPECT_GT(n, 0) << "bytes ahead are out";
+                                    seen.insert(seen.end(), data, data + n);
+                                    EXPECT_EQ(firstLine(memory->skip(n)), "");
+                                    continue;
+                                }
+                                Bytes piece(static_cast<size_t>(n));
+                                EXPECT_EQ(firstLine(block.read(piece.data(), n)), "");
+                                seen.insert(seen.end(), piece.begin(), piece.end());
+                            }
+                            EXPECT_EQ(firstLine(static_cast<CPosInputStream&>(*memory).getSize(length)), "");
+                            EXPECT_EQ(length, size);
+                            return 0L;
+                        };
+                        CBuffer<unsigned char, 48> out;
+                        fillBuffer(out, Bytes(static_cast<size_t>(room), 0xEE));
+                        ASSERT_EQ(readBlock(Form::Zlib, source, writeBlock(Form::Zlib, payload, Aprs), Aprs, out, &check)
+                                      .error,
+                                  "");
+                        EXPECT_TRUE(bytesOf(out) == payload);
+                        EXPECT_TRUE(Bytes(payload.begin(), payload.begin() + static_cast<long>(seen.size())) == seen);
+                    }
+
+    // Stopped after its first bytes, a block of bytes that do not pack costs a window of reading.
+    const Bytes payload = randomBytes(1 << 20, 5);
+    const Bytes block = writeBlock(Form::Zlib, payload, Aprs);
+    const CInputStream::CBlockCheck stop = [](CInputStream& in) {
+        unsigned char first[16];
+        if (const long error = in.read(first, sizeof first))
+            return error;
+        return LUMO_ERROR(0, CString(), "Too large.");
+    };
+    for (Source source : AllSources) {
+        SCOPED_TRACE(nameOf(source));
+        CBuffer<unsigned char, 48> out;
+        const ReadResult result = readBlock(Form::Zlib, source, block, Aprs, out, &stop);
+        EXPECT_EQ(result.error, "Too large.");
+        EXPECT_EQ(out.getPtr(), nullptr);
+        EXPECT_EQ(out.getCapacity(), 0);
+        EXPECT_LT(result.consumed, static_cast<long long>(block.size()) / 8) << "the rest not inflated";
+    }
 }
 
 TEST(CompressedBlocks, SourceEndingInsideTheZlibDataIsAPrematureEnd)

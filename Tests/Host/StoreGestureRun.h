@@ -2,18 +2,25 @@
 // dravel-host processes whose peak resident size is read when they end: shared by the test that
 // holds every gesture to its memory bound and the benchmark that reports each one's peak.
 //
-// The stores, each as large as the bounds let it be:
-//   ItemsAndCost: every item a store brings (4 banks of 1024 presets of 128 items of 33 bytes)
+// The stores, each as large as the bounds let it be (within 1 % of the cost a store may have):
+//   ItemsAndCost: every item a store brings (4 banks of 1024 presets of 128 items of 37 bytes)
 //     and the bytes its cost leaves them;
 //   BytesAndCost: every byte a store brings (4 banks of 4 presets of one item of 4.1 MB, the most
-//     a bank file takes) and the items its cost leaves them (a bank of 85 presets of 1000);
-//   HeldItems: the most memory items cost in all (4 banks of 1024 presets of 115 items of 49
+//     a bank file takes) and the items its cost leaves them (a bank of 90 presets of 1000);
+//   HeldItems: the most memory items cost in all (4 banks of 1024 presets of 118 items of 49
 //     bytes, each just too long to be held in its map node);
+//   TwoByteKeys, ThreeByteKeys, FourByteKeys: keys of 61,440 bytes of Cyrillic, CJK and emoji
+//     characters (held at 4 bytes a character: twice, 4/3 and once their bytes), as many as the
+//     cost leaves (the emoji, which the bytes bound first, with a bank of 93 presets of 1000 empty
+//     items);
+//   WideAsciiKeys: keys of one Cyrillic letter and 61,432 ASCII letters, which cost four times
+//     their bytes once read, the costliest texts;
 // and the largest bank file: 1024 presets of 128 items of 113 bytes (the most items and bytes a
 // bank file brings).
 #pragma once
 
 #include "CAudioPresetBank.h"
+#include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
 #include "MainWindowBoxes.h"
 #include "StoredFormBytes.h"
@@ -36,35 +43,51 @@ extern char** environ;
 
 namespace dravelhost::test::storegestures {
 
-// The banks of a store: count banks of `presets` presets of `items` items of `itemBytes` bytes.
+// The banks of a store: count banks of `presets` presets of `items` items of `itemBytes` bytes,
+// keyed "p10000", "p10001", ... or, with a key body, "10000" and the body (UTF-8), ...
 struct BankRun {
     int count;
     int presets;
     int items;
     int itemBytes;
+    std::string keyBody = std::string();
 };
+
+inline std::string repeated(const std::string& unit, int times)
+{
+    std::string out;
+    out.reserve(unit.size() * static_cast<size_t>(times));
+    for (int i = 0; i < times; ++i)
+        out += unit;
+    return out;
+}
 
 struct StoreKind {
     const char* name;
     std::vector<BankRun> banks;
 };
 
-inline const StoreKind ItemsAndCost{"items and cost", {{4, 1024, 128, 33}}};
-inline const StoreKind BytesAndCost{"bytes and cost", {{4, 4, 1, 4115000}, {1, 85, 1000, 0}}};
-inline const StoreKind HeldItems{"held items", {{4, 1024, 115, 49}}};
+inline const StoreKind ItemsAndCost{"items and cost", {{4, 1024, 128, 37}}};
+inline const StoreKind BytesAndCost{"bytes and cost", {{4, 4, 1, 4115000}, {1, 90, 1000, 0}}};
+inline const StoreKind HeldItems{"held items", {{4, 1024, 118, 49}}};
+inline const StoreKind TwoByteKeys{"2-byte keys", {{4, 204, 1, 0, repeated("\xD0\x96", 30717)}}};
+inline const StoreKind ThreeByteKeys{"3-byte keys", {{4, 262, 1, 0, repeated("\xE4\xB8\xAD", 20478)}}};
+inline const StoreKind FourByteKeys{"4-byte keys",
+                                    {{4, 266, 1, 0, repeated("\xF0\x9F\x98\x80", 15358)}, {1, 93, 1000, 0}}};
+inline const StoreKind WideAsciiKeys{"wide ASCII keys", {{4, 122, 1, 0, "\xD0\x96" + repeated("a", 61432)}}};
 inline const BankRun LargestBankFile{1, 1024, 128, 113};
 
 using storedform::putI32;
 using storedform::putText;
 
 // A preset of the product's registry: items under ascending keys, each of itemBytes bytes.
-inline std::string presetForm(const std::string& name, int items, int itemBytes)
+inline std::string presetForm(const std::string& name, int items, int itemBytes, const std::string& keyBody = "")
 {
     std::string out;
     putText(out, "Drvl:" + name);
     putI32(out, items);
     for (int i = 0; i < items; ++i) {
-        putText(out, "p" + std::to_string(10000 + i));
+        putText(out, keyBody.empty() ? "p" + std::to_string(10000 + i) : std::to_string(10000 + i) + keyBody);
         putI32(out, itemBytes);
         out.append(static_cast<size_t>(itemBytes), static_cast<char>('a' + i % 26));
     }
@@ -76,7 +99,7 @@ inline std::string bankForm(const std::string& name, const BankRun& run)
     std::string out;
     putText(out, name);
     putI32(out, run.presets);
-    const std::string preset = presetForm("Preset", run.items, run.itemBytes);
+    const std::string preset = presetForm("Preset", run.items, run.itemBytes, run.keyBody);
     for (int p = 0; p < run.presets; ++p)
         out += preset;
     return out;
@@ -112,6 +135,15 @@ inline std::string listForm(const StoreKind& kind, long long& items)
             items += static_cast<long long>(run.presets) * run.items;
         }
     return list;
+}
+
+// What the list costs in memory once read (its block and its records), as its readers count it;
+// -1 when they refuse it.
+inline long long listCost(const std::string& list)
+{
+    lumo::CMemoryReader reader(list.data(), static_cast<int>(list.size()));
+    lumo::CAudioPreset::CHeldCost cost{ static_cast<long long>(list.size()), lumo::CAudioPresetBank::MaxListCost };
+    return lumo::isError(lumo::CAudioPresetBank::checkList(reader, cost)) ? -1 : cost.held;
 }
 
 inline std::string storeFile(const StoreKind& kind)

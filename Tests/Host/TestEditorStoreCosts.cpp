@@ -18,6 +18,7 @@
 #include "ErrorCodes.h"
 #include "HostProgramRun.h"
 #include "SnapshotFolder.h"
+#include "StoreGestureRun.h"
 #include "StoredFormBytes.h"
 #include "bundle/ListProbe.h"
 #include "TestCaseName.h"
@@ -283,6 +284,51 @@ TEST_P(EditorCostlyStores, AreSetAsideAsDamaged)
     typeText("Rock");
     EXPECT_EQ(stored(), "Rock:\n");
     EXPECT_TRUE(apptest::fileBytes(copy) == bytes) << "the copy is left as it was";
+}
+
+// A store within its bytes that its wide keys take past the cost (the store of keys of ASCII
+// widened by one Cyrillic letter at its cost, and a bank more of them): refused as it inflates,
+// set aside with every byte, and the manager and the log say it was refused for its size.
+class EditorStorePastItsCost : public StoreEditorTest {
+protected:
+    EditorStorePastItsCost() : StoreEditorTest("dravel-store-past-cost") { }
+
+    void beforeOpening() override
+    {
+        storegestures::StoreKind kind = storegestures::WideAsciiKeys;
+        kind.banks.front().count += 1;
+        long long items = 0;
+        const std::string list = storegestures::listForm(kind, items);
+        size = static_cast<long long>(list.size());
+        ASSERT_LE(size, CAudioPresetBank::MaxListFormBytes) << "inside the byte bound";
+        ASSERT_EQ(storegestures::listCost(list), -1) << "past the cost";
+        bytes = apptest::compressedBlock(list, CAudioPresetBank::ListTag);
+        apptest::writeFileBytes(store(), bytes);
+    }
+
+    std::string bytes;
+    long long size = 0;
+};
+
+TEST_F(EditorStorePastItsCost, IsSetAsideAndToldItsSize)
+{
+    ASSERT_NO_FATAL_FAILURE(openManager(true));
+    std::string title, text;
+    ASSERT_NO_FATAL_FAILURE(takeMessage(title, text, "refused-for-size.png"));
+    const fs::path copy = store().string() + CAppData::DamagedSuffix;
+    const std::string reason = CAudioPresetBank::refusalText(size).convertToASCII().getASCIIPtr();
+    EXPECT_EQ(title, "Preset banks");
+    EXPECT_EQ(reason.substr(reason.find(' ')), " MB, over 144 MB once read") << "its size and the bound";
+    expectFolderLines(text, "The preset banks are too large: " + reason + ". They are kept in\n", copy.parent_path(),
+                      "\nas shared-banks.damaged.");
+    EXPECT_TRUE(apptest::fileBytes(copy) == bytes) << "every byte kept";
+    EXPECT_EQ(rows("banks"), "Session Bank\nFactory ROM\n");
+    int told = 0;
+    for (const std::string& line : complaints.finish())
+        told += line.find("Application data 'shared-banks' could not be read (" + reason + "); it was kept as '" +
+                          copy.string() + "'.") != std::string::npos;
+    EXPECT_TRUE(complaints.start());
+    EXPECT_EQ(told, 1) << "one log line names the size and the copy";
 }
 
 INSTANTIATE_TEST_SUITE_P(Banks, EditorCostlyBanks, ::testing::ValuesIn(CostlyCases), caseName);

@@ -42,22 +42,31 @@ TEST(DamagedStoreMessage, TheCopysNameStandsWholeOnTheLastLine)
 {
     const std::string folder = "/home/someone/" + std::string(120, 'x') + "/Quenlor/Audio Plug-Ins/Dravel/";
     const CString kept((folder + "shared-banks.damaged-2").c_str());
+    // A store refused for its size says so in place of what became of it.
+    const char* const tooLarge = "The preset banks are too large: 66.7 MB, over 144 MB once read. They are kept in";
     const struct {
         damagedstore::EStoreState state;
+        const char* reason;
         const char* first;
         const char* last;
     } cases[] = {
-        {damagedstore::EStoreState::Untouched, "The preset banks could not be read. They are kept in",
+        {damagedstore::EStoreState::Untouched, "", "The preset banks could not be read. They are kept in",
          "as shared-banks.damaged-2."},
-        {damagedstore::EStoreState::Started,
+        {damagedstore::EStoreState::Started, "",
          "The preset banks could not be read. A new store was started; the old one is kept in",
          "as shared-banks.damaged-2."},
-        {damagedstore::EStoreState::NotWritten,
+        {damagedstore::EStoreState::NotWritten, "",
          "The preset banks could not be read and are kept as shared-banks.damaged-2 in",
+         "No edit can be kept until it can be written."},
+        {damagedstore::EStoreState::Untouched, "66.7 MB, over 144 MB once read", tooLarge, "as shared-banks.damaged-2."},
+        {damagedstore::EStoreState::Started, "66.7 MB, over 144 MB once read", tooLarge, "as shared-banks.damaged-2."},
+        {damagedstore::EStoreState::NotWritten, "66.7 MB, over 144 MB once read",
+         "The preset banks are too large: 66.7 MB, over 144 MB once read. They are kept as shared-banks.damaged-2 in",
          "No edit can be kept until it can be written."},
     };
     for (const auto& c : cases) {
-        const std::string text = ascii(damagedstore::messageText(kept, c.state, CString("advice")));
+        const std::string text =
+            ascii(damagedstore::messageText(kept, c.state, CString("advice"), CString(c.reason)));
         const std::string expected = std::string(c.first) + "\n/home/someone/xxxxxxxxxxxxxxxxxxxxxxxxx...\n" +
                                      "Quenlor/Audio Plug-Ins/Dravel/\n" + c.last;
         EXPECT_EQ(text, expected);

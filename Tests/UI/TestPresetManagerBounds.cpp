@@ -336,7 +336,7 @@ TEST_F(PresetManagerBounds, ChangesPastTheStoreCostAreTakenBack)
 {
     // Bank "Rock": "Big" with one item filling the bytes, then presets of 4000 empty items, so that
     // the store costs its bound less one byte; "Spare", without items, last.
-    constexpr int ItemCount = 90000;
+    constexpr int ItemCount = 96000;
     constexpr int PerPreset = 4000;
     CAudioPresetBank::CBankList list;
     CAudioPresetBank& rock = list.add();
@@ -352,14 +352,19 @@ TEST_F(PresetManagerBounds, ChangesPastTheStoreCostAreTakenBack)
     const int presets = rock.getItemCount();
     COutputSizeStream size;
     ASSERT_EQ(CAudioPresetBank::exportList(size, list), 0);
-    // Less the item's key and length field, and the one byte of room.
-    const long long filler = (CAudioPresetBank::MaxListCost - 192LL * ItemCount) / 2 - size.getSize() - 8 - 4 - 1;
+    // The filler item "data" costs its key, its length field and its bytes in the form, and its
+    // key, its bytes and its node once read: two a byte of it. A byte more of a name costs two.
+    const long long held = CAudioPresetBank::heldBytes(list);
+    const long long filler =
+        (CAudioPresetBank::MaxListCost - 2 - size.getSize() - held - (4 + 4 + 4) - (4 + CAudioPreset::ItemHeldBytes)) / 2;
     CBuffer<unsigned char, 48, CLumoMemAllocator>& data = rock[0].items[CString("data")].data;
     data.allocinit(static_cast<int>(filler));
     std::memset(data.getPtr(), 0, static_cast<size_t>(filler));
     ASSERT_EQ(CAudioPresetBank::countItems(list), ItemCount);
-    ASSERT_EQ(CAudioPresetBank::memoryCost(4 + rock.formBytes(), ItemCount), CAudioPresetBank::MaxListCost - 2)
-        << "one byte of room";
+    const long long cost = CAudioPresetBank::listCost(4 + rock.formBytes(), CAudioPresetBank::heldBytes(list));
+    ASSERT_LE(cost, CAudioPresetBank::MaxListCost - 2) << "room for a byte";
+    ASSERT_GT(cost, CAudioPresetBank::MaxListCost - 4) << "not for two";
+    ASSERT_LE(4 + rock.formBytes(), CAudioPresetBank::MaxListFormBytes);
     storeList(list);
     list.clear();
 
