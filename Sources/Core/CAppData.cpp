@@ -130,6 +130,15 @@ bool CAppData::isKeyAllowed(const CString& key)
     return !key.isEmpty() && key.findChar('/') < 0 && key.findChar('\\') < 0 && key.find("..") < 0;
 }
 
+CString CAppData::getUserFile(const CString& key)
+{
+    if (!isKeyAllowed(key))
+        return CString();
+    CSyncKeeper keeper(sync);
+    assignBaseOnce();
+    return userFolder.isEmpty() ? CString() : userFolder + key;
+}
+
 long CAppData::getFilter(const void* key)
 {
     CSyncKeeper keeper(sync);

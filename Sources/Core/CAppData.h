@@ -136,6 +136,10 @@ public:
 
     static bool isKeyAllowed(const CString& key);
 
+    // The key's file in the user's folder, the folders worked out first if they were not; empty
+    // for a refused key or a store without a user folder.
+    CString getUserFile(const CString& key);
+
     const CString& getUserFolder() const { return userFolder; }
     const CString& getLocalFolder() const { return localFolder; }
     const CString& getAltFolder() const { return altFolder; }
