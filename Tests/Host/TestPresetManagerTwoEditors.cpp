@@ -12,6 +12,7 @@
 
 #include "AwaitingHostRun.h"
 #include "BankListLine.h"
+#include "ManagerScript.h"
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
 #include "CMemoryReader.h"
@@ -35,83 +36,11 @@ namespace {
 namespace twoeditors {
 
 using namespace lumo;
+using namespace managerscript;
 namespace fs = std::filesystem;
 
 const char* const StoreFile = "Quenlor/Audio Plug-Ins/Dravel/shared-banks";
 const char* const RegistryId = "Drvl";
-
-// Where the manager draws its parts, in points from the editor's top-left (the manager opens over
-// the editor at 0, 143): the rows of both lists 17 points apart, the buttons along its bottom and
-// the confirmation's first button.
-constexpr double FirstRowY = 195, RowStep = 17, BankRowX = 20, PresetRowX = 300;
-const char* const ManagerButton = "314 16";
-const char* const BankAdd = "17 487";
-const char* const BankDelete = "49 487";
-const char* const PresetAdd = "274 490";
-const char* const PresetDelete = "305 487";
-const char* const PresetUpdate = "351 487";
-const char* const PresetLoad = "405 487";
-const char* const Confirm = "323 383";
-// Bank rows: "Session Bank", "Factory ROM", then the shared banks.
-constexpr int FirstSharedRow = 2;
-
-using Script = std::vector<std::string>;
-
-Script operator+(Script a, const Script& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-std::string rowPoint(double x, int row)
-{
-    std::ostringstream point;
-    point << x << " " << FirstRowY + row * RowStep;
-    return point.str();
-}
-
-Script pressAt(const std::string& at, const char* button = "L")
-{
-    return {"move " + at, std::string("press ") + button + " " + at, std::string("release ") + button + " " + at,
-            "frames 2"};
-}
-
-Script typed(const std::string& text)
-{
-    Script keys;
-    for (const char c : text)
-        keys.push_back(std::string("key ") + c);
-    keys.push_back("key return");
-    keys.push_back("frames 2");
-    return keys;
-}
-
-Script openManager()
-{
-    return pressAt(ManagerButton);
-}
-
-Script pickBank(int shared)
-{
-    return pressAt(rowPoint(BankRowX, FirstSharedRow + shared));
-}
-
-Script pickPreset(int row)
-{
-    return pressAt(rowPoint(PresetRowX, row));
-}
-
-// The button, then the confirmation's button; the engine's answer to an update comes a few frames on.
-Script confirmed(const char* button)
-{
-    return pressAt(button) + pressAt(Confirm) + Script{"frames 4"};
-}
-
-// A click on the bank row picked, and the wait after which its name editor opens (half a second).
-Script renameBank(int shared, const std::string& name)
-{
-    return pressAt(rowPoint(BankRowX, FirstSharedRow + shared)) + Script{"wait 550"} + typed(name);
-}
 
 // A store as a line: each bank's name, ":", and its presets' names; " | " between banks. A
 // preset whose settings are not those the fixture gave it is marked "*".
