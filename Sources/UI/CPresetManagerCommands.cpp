@@ -387,9 +387,8 @@ long CPresetManager::refuseGrowth(const char* title, EStoreBound bound)
         text = "File write error. The change was not stored. " + notStoredAdvice();
         break;
     case EStoreBound::Busy:
-        text = "Another window kept storing the presets for longer than this one waits, so the change was not "
-               "stored. Try again.";
-        break;
+        return refuseLost(title, CString("Another window kept storing the presets for longer than this one waits, "
+                                         "so the change was not stored. Try again."));
     }
     return showMessage(CString(title), text);
 }

@@ -23,6 +23,12 @@ public:
     {
         const std::string command = std::string("'") + DRAVEL_TEST_HOST_PROGRAM + "' " + arguments + " 2>&1";
         pipe = popen(command.c_str(), "r");
+        return untilAwaiting(go);
+    }
+
+    // Collects what it prints until it says that it awaits `go` (a later wait of its script).
+    bool untilAwaiting(const std::string& go)
+    {
         if (pipe == nullptr)
             return false;
         const std::string awaiting = "Awaiting " + go + ".\n";

@@ -14,7 +14,6 @@
 #include "TestCaseName.h"
 
 #include "CAppDataLocal.h"
-#include "BundleRenderer.h"
 #include "CAudioPresetBank.h"
 #include "CWriteSeqBuffer.h"
 
@@ -48,19 +47,6 @@ protected:
         AppDataLocal.reset();
     }
 
-    static void setText(HostedInstance& instance, const char* id, const char* text)
-    {
-        double value = -1.0;
-        ASSERT_EQ(instance.parameters()->GetParameterValueFromString(id, &value, text), 0) << id << " " << text;
-        ASSERT_EQ(instance.parameters()->UpdateParameterNormalizedValue(id, value, lumo::UpdateSourceAutomation), 0)
-            << id;
-    }
-    // The preset an instance's state chunk carries: one compressed block tagged "aprs".
-    static bool presetOf(HostedInstance& instance, CAudioPreset& preset)
-    {
-        std::vector<unsigned char> chunk;
-        return instance.saveState(chunk) && dravelmeasure::presetOfChunk(chunk, preset);
-    }
     static CString renamed(const CString& name, const char* own)
     {
         const std::string text(name.getASCIIPtr());
