@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace dravelhost::test {
 
@@ -45,15 +46,8 @@ public:
     // Collects the rest of what it prints and its exit status (once the file it awaits is made).
     const HostProgramRun& finish()
     {
-        if (pipe == nullptr)
-            return run;
-        char buffer[4096];
-        size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            run.output.append(buffer, got);
-        const int status = pclose(pipe);
-        pipe = nullptr;
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (pipe != nullptr)
+            finishHostProgram(std::exchange(pipe, nullptr), run);
         return run;
     }
 

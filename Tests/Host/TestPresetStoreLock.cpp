@@ -11,6 +11,7 @@
 #include "ProductEditorTest.h"
 
 #include "AwaitingHostRun.h"
+#include "BankListFile.h"
 #include "CAppDataLock.h"
 #include "CAudioPresetBank.h"
 #include "CMemoryReader.h"
@@ -84,13 +85,7 @@ protected:
             for (int p = 0; p < presets; ++p)
                 bank.presets.add() = preset;
         }
-        CWriteSeqBuffer out(1 << 20);
-        ASSERT_EQ(CAudioPresetBank::exportList(out, list), 0);
-        CAppData::CByteBuffer form;
-        out.moveToBuffer(form);
-        apptest::writeFileBytes(store(), apptest::compressedBlock(std::string(reinterpret_cast<const char*>(form.getPtr()),
-                                                                              static_cast<size_t>(form.getCapacity())),
-                                                                  CAudioPresetBank::ListTag));
+        apptest::writeFileBytes(store(), bankListFile(list));
     }
 
     std::string writeScript(const std::string& name, const Script& lines) const

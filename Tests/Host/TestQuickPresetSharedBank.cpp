@@ -9,6 +9,7 @@
 #include "ProductEditorTest.h"
 
 #include "AwaitingHostRun.h"
+#include "BankListFile.h"
 #include "ManagerScript.h"
 #include "SnapshotFolder.h"
 #include "TestCaseName.h"
@@ -236,13 +237,7 @@ protected:
                 gainKey = it.key();
         }
         ASSERT_FALSE(gainKey.isEmpty());
-        CWriteSeqBuffer out(1 << 16);
-        ASSERT_EQ(CAudioPresetBank::exportList(out, banks), 0);
-        CAppData::CByteBuffer list;
-        out.moveToBuffer(list);
-        apptest::writeFileBytes(store(), apptest::compressedBlock(std::string(reinterpret_cast<const char*>(list.getPtr()),
-                                                                              static_cast<size_t>(list.getCapacity())),
-                                                                  CAudioPresetBank::ListTag));
+        apptest::writeFileBytes(store(), bankListFile(banks));
     }
 
     static bool sameBytes(const CAudioPresetItem& a, const CAudioPresetItem& b)
