@@ -392,6 +392,17 @@ bool CAppData::isChangedOnDisk(const CString& key)
     return known == nullptr || !(known->value == stampOf(key));
 }
 
+bool CAppData::isCurrentBlock(const CString& key, const std::weak_ptr<const CByteBuffer>& read, int tag, int maxLength,
+                              bool& isReplaced)
+{
+    isReplaced = isChangedOnDisk(key);
+    if (isReplaced)
+        return false;
+    CSharedBlock stored;
+    getShared(key, stored, tag, false, maxLength);
+    return !read.owner_before(stored) && !stored.owner_before(read);
+}
+
 bool CAppData::setData(const CString& key, const CByteBuffer& data, const void* sender, int tag)
 {
     return storeData(

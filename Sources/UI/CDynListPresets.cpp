@@ -296,16 +296,10 @@ bool CDynListPresets::followStore(bool isUser, bool isTold)
     const CString& key = isUser ? userStoreName : storeName;
     if (key.isEmpty() || isUnread)
         return false;
-    const bool isReplaced = store().isChangedOnDisk(key);
-    if (!isReplaced) {
-        // Each reading of the file is a block of its own: the cache holding another one than
-        // these banks came from holds a list read (or written) since.
-        CAppData::CSharedBlock stored;
-        store().getShared(key, stored, CAudioPresetBank::ListTag, false, CAudioPresetBank::MaxListFormBytes);
-        const std::weak_ptr<const CAppData::CByteBuffer>& read = isUser ? userRead : sharedRead;
-        if (!read.owner_before(stored) && !stored.owner_before(read))
-            return false;
-    }
+    bool isReplaced = false;
+    if (store().isCurrentBlock(key, isUser ? userRead : sharedRead, CAudioPresetBank::ListTag,
+                               CAudioPresetBank::MaxListFormBytes, isReplaced))
+        return false;
     bool isTaken = false;
     if (const long error = readBanks(key, isUser, isReplaced, isTaken))
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));

@@ -256,8 +256,6 @@ private:
     long refuseLost(const char* title, const CString& text);
     // The selected shared bank and preset as a pick (nothing while row 0 or 1 is selected).
     CPresetManagerPick selectedPick() const;
-    // Whether the store's list is the one the shared banks were last read from.
-    bool isReadingCurrent();
     // loadSharedBanks, finding the selection, the waiting answers' banks and target (when given)
     // again in what it reads.
     long loadSharedBanks(bool forceReload, CPresetManagerPick* target);

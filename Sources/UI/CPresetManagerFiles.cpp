@@ -302,20 +302,12 @@ CAppDataLock::CHeld CPresetManager::followStore(CPresetManagerPick& target)
     CAppDataLock::CHeld held = storeLock.hold(StoreLockWaitMs);
     if (!held.mayWrite())
         return held;
-    const bool isReplaced = bankStore().isChangedOnDisk(storeName);
-    if (isReplaced || !isReadingCurrent())
+    bool isReplaced = false;
+    if (!bankStore().isCurrentBlock(storeName, readBlock, CAudioPresetBank::ListTag, CAudioPresetBank::MaxListFormBytes,
+                                    isReplaced))
         if (const long error = loadSharedBanks(isReplaced, &target))
             echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
     return held;
-}
-
-bool CPresetManager::isReadingCurrent()
-{
-    // The cache's block is the file's unless another process replaced it (checked before), and
-    // each reading of the file is a block of its own.
-    CAppData::CSharedBlock stored;
-    bankStore().getShared(storeName, stored, CAudioPresetBank::ListTag, false, CAudioPresetBank::MaxListFormBytes);
-    return !readBlock.owner_before(stored) && !stored.owner_before(readBlock);
 }
 
 CString CPresetManager::breakPath(const CString& path)
