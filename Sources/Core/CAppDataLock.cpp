@@ -56,10 +56,14 @@ void CAppDataLock::release()
 
 int CAppDataLock::clearLeftTemporaries()
 {
+    // A reader that finds nothing to clear makes no lock file (nor a user folder).
+    const CString keyFile = store != nullptr && !key.isEmpty() ? store->getUserFile(key) : CString();
+    if (keyFile.isEmpty() || CFileReplacer::findLeftTemporaries(keyFile).empty())
+        return 0;
     const CHeld held = hold(0);
     if (held.getResult() != EResult::Taken)
         return 0;
-    return CFileReplacer::removeLeftTemporaries(store->getUserFile(key));
+    return CFileReplacer::removeLeftTemporaries(keyFile);
 }
 
 } // namespace lumo

@@ -46,17 +46,20 @@ void keepMode(const CString& from, const CString& to)
 
 } // namespace
 
-int CFileReplacer::removeLeftTemporaries(const CString& target)
+std::vector<std::string> CFileReplacer::findLeftTemporaries(const CString& target)
 {
     CBuffer<unsigned char, 48> path;
     target.convertToUTF8Path(path);
     const std::string full(reinterpret_cast<const char*>(path.getPtr()));
     const size_t slash = full.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : full.substr(0, slash + 1);
+    const std::string folder = slash == std::string::npos ? std::string("./") : full.substr(0, slash + 1);
     const std::string prefix = (slash == std::string::npos ? full : full.substr(slash + 1)) + ".";
+    std::vector<std::string> found;
+    if (target.isEmpty())
+        return found;
     DIR* listing = opendir(folder.c_str());
     if (listing == nullptr)
-        return 0;
+        return found;
     // openTemporary's six characters (mkostemp's) and nothing else: a copy set aside or a
     // lock beside the target has a longer or shorter name.
     const auto isTemporaryName = [&](const char* name) {
@@ -67,16 +70,23 @@ int CFileReplacer::removeLeftTemporaries(const CString& target)
                 return false;
         return true;
     };
-    int removed = 0;
     while (const dirent* entry = readdir(listing)) {
         if (!isTemporaryName(entry->d_name))
             continue;
         const std::string file = folder + entry->d_name;
         struct stat info;
-        if (lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && unlink(file.c_str()) == 0)
-            ++removed;
+        if (lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            found.push_back(file);
     }
     closedir(listing);
+    return found;
+}
+
+int CFileReplacer::removeLeftTemporaries(const CString& target)
+{
+    int removed = 0;
+    for (const std::string& file : findLeftTemporaries(target))
+        removed += unlink(file.c_str()) == 0 ? 1 : 0;
     return removed;
 }
 

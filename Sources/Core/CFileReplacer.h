@@ -16,7 +16,9 @@
 #include "CString.h"
 
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace lumo {
 
@@ -45,10 +47,12 @@ public:
     void setAfterRename(std::function<void(const CString& target)> hook) { afterRename = std::move(hook); }
 
     static bool isSpecialFile(const CString& name);
-    // Removes the temporary files that replacements of target have left (regular files named
-    // target, "." and six letters or digits), which only a writer that died in the middle of its
-    // replacement leaves: the caller makes sure that no live writer is replacing target (a lock
-    // every writer of it holds). How many were removed.
+    // The temporary files that replacements of target have left (regular files named target, "."
+    // and six letters or digits): only a writer that died in the middle of its replacement leaves
+    // one, or a live writer has one in hand.
+    static std::vector<std::string> findLeftTemporaries(const CString& target);
+    // Removes them; the caller makes sure that no live writer is replacing target (a lock every
+    // writer of it holds). How many were removed.
     static int removeLeftTemporaries(const CString& target);
 
 private:
