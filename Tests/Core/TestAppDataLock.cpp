@@ -153,6 +153,17 @@ TEST_F(AppDataLockTest, ALockTheHolderDiedWithIsFreeAndItsTemporariesGo)
     EXPECT_EQ(left, kept);
 }
 
+TEST_F(AppDataLockTest, AReaderWithNothingToClearLeavesThePreferencesAsTheyWere)
+{
+    CAppDataLock lock;
+    lock.assign(&store, CString("shared-banks"));
+    EXPECT_EQ(lock.clearLeftTemporaries(), 0);
+    EXPECT_FALSE(fs::exists(root / "user")) << "no folder, no lock file";
+    writeFileBytes(userFile("shared-banks"), "x");
+    EXPECT_EQ(lock.clearLeftTemporaries(), 0);
+    EXPECT_FALSE(fs::exists(userFile("shared-banks.lock")));
+}
+
 TEST_F(AppDataLockTest, AFolderThatCannotHoldALockLetsTheWriterGoOnToItsTold)
 {
     // A user folder where a file stands: no lock file, and no key file either, can be made.
