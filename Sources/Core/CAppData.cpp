@@ -136,6 +136,15 @@ bool CAppData::isKeyAllowed(const CString& key)
     return !key.isEmpty() && key.findChar('/') < 0 && key.findChar('\\') < 0 && key.find("..") < 0;
 }
 
+CString CAppData::getUserFile(const CString& key)
+{
+    if (!isKeyAllowed(key))
+        return CString();
+    CSyncKeeper keeper(sync);
+    assignBaseOnce();
+    return userFolder.isEmpty() ? CString() : userFolder + key;
+}
+
 long CAppData::getFilter(const void* key)
 {
     CSyncKeeper keeper(sync);
@@ -406,6 +415,17 @@ bool CAppData::isChangedOnDisk(const CString& key)
         return false;
     const auto* known = stamps.findNode(getFilterNoSync(key));
     return known == nullptr || !(known->value == stampOf(key));
+}
+
+bool CAppData::isCurrentBlock(const CString& key, const std::weak_ptr<const CByteBuffer>& read, int tag, int maxLength,
+                              bool& isReplaced)
+{
+    isReplaced = isChangedOnDisk(key);
+    if (isReplaced)
+        return false;
+    CSharedBlock stored;
+    getShared(key, stored, tag, false, maxLength);
+    return !read.owner_before(stored) && !stored.owner_before(read);
 }
 
 bool CAppData::setData(const CString& key, const CByteBuffer& data, const void* sender, int tag)

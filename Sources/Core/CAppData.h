@@ -113,6 +113,13 @@ public:
     // holds, before it applies an edit and writes.
     bool isChangedOnDisk(const CString& key);
 
+    // Whether read, a block a reader took of the key, is the one the store holds now. False when
+    // another process has replaced the key's file since this store read it (isReplaced set: read
+    // it again forced), or when this store has read the file again or written the key since (a
+    // reading is a block of its own). The key's block is read when the cache does not hold it.
+    bool isCurrentBlock(const CString& key, const std::weak_ptr<const CByteBuffer>& read, int tag, int maxLength,
+                        bool& isReplaced);
+
     // Sets the key's file in the user's folder aside as damaged (first free numbered name, one
     // log line naming it) and forgets the cached block, so that the next read finds the key's
     // other sources or nothing. For damage found inside a block that read; the caller tells the
@@ -145,6 +152,10 @@ public:
     void reset();
 
     static bool isKeyAllowed(const CString& key);
+
+    // The key's file in the user's folder, the folders worked out first if they were not; empty
+    // for a refused key or a store without a user folder.
+    CString getUserFile(const CString& key);
 
     const CString& getUserFolder() const { return userFolder; }
     const CString& getLocalFolder() const { return localFolder; }

@@ -6,7 +6,11 @@
 #include "FileErrors.h"
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 LUMO_SOURCE_FILE("Sources/Core/CFileReplacer")
 
@@ -41,6 +45,50 @@ void keepMode(const CString& from, const CString& to)
 }
 
 } // namespace
+
+std::vector<std::string> CFileReplacer::findLeftTemporaries(const CString& target)
+{
+    CBuffer<unsigned char, 48> path;
+    target.convertToUTF8Path(path);
+    const std::string full(reinterpret_cast<const char*>(path.getPtr()));
+    const size_t slash = full.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string("./") : full.substr(0, slash + 1);
+    const std::string prefix = (slash == std::string::npos ? full : full.substr(slash + 1)) + ".";
+    std::vector<std::string> found;
+    if (target.isEmpty())
+        return found;
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr)
+        return found;
+    // openTemporary's six characters (mkostemp's) and nothing else: a copy set aside or a
+    // lock beside the target has a longer or shorter name.
+    const auto isTemporaryName = [&](const char* name) {
+        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 || std::strlen(name) != prefix.size() + 6)
+            return false;
+        for (const char* c = name + prefix.size(); *c != 0; ++c)
+            if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')))
+                return false;
+        return true;
+    };
+    while (const dirent* entry = readdir(listing)) {
+        if (!isTemporaryName(entry->d_name))
+            continue;
+        const std::string file = folder + entry->d_name;
+        struct stat info;
+        if (lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            found.push_back(file);
+    }
+    closedir(listing);
+    return found;
+}
+
+int CFileReplacer::removeLeftTemporaries(const CString& target)
+{
+    int removed = 0;
+    for (const std::string& file : findLeftTemporaries(target))
+        removed += unlink(file.c_str()) == 0 ? 1 : 0;
+    return removed;
+}
 
 bool CFileReplacer::isSpecialFile(const CString& name)
 {

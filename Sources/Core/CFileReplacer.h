@@ -4,6 +4,8 @@
 // to the device, given the access rights of the file it replaces and renamed over the target.
 // On any failure the target keeps its bytes and the temporary file is removed.
 //
+// The temporary file is named after the target: target, "." and six letters or digits.
+//
 // The standard streams ("-" output, "-e" error) and special files (a device, a pipe) cannot be
 // replaced: a rename would put a regular file where they are, so they are written in place. A
 // folder is no target; the rename refuses it.
@@ -14,7 +16,9 @@
 #include "CString.h"
 
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace lumo {
 
@@ -43,6 +47,13 @@ public:
     void setAfterRename(std::function<void(const CString& target)> hook) { afterRename = std::move(hook); }
 
     static bool isSpecialFile(const CString& name);
+    // The temporary files that replacements of target have left (regular files named target, "."
+    // and six letters or digits): only a writer that died in the middle of its replacement leaves
+    // one, or a live writer has one in hand.
+    static std::vector<std::string> findLeftTemporaries(const CString& target);
+    // Removes them; the caller makes sure that no live writer is replacing target (a lock every
+    // writer of it holds). How many were removed.
+    static int removeLeftTemporaries(const CString& target);
 
 private:
     long writeInPlace(const CString& target, const Content& write, const Written& written);

@@ -17,7 +17,7 @@ const CString& schemeKey()
     return key;
 }
 
-const CString& fullNameKey()
+const CString& linkedFullNameKey()
 {
     static const CString key("full-name");
     return key;
@@ -91,7 +91,7 @@ long CObject::processSchemeAttribute(const CString& schemeText, bool now)
         // attributes to the scheme.
         const CAttributeMap values(scheme->attributes);
         for (auto entry = values.begin(); entry != values.end(); ++entry) {
-            if (entry.key() == fullNameKey())
+            if (entry.key() == linkedFullNameKey())
                 continue;
             if (const long error = setAttribute(entry.key(), entry.value(), now))
                 return LUMO_ERROR_PASS(error, getFullName());

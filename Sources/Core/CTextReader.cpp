@@ -21,7 +21,7 @@ bool isDigit(int c)
     return c >= '0' && c <= '9';
 }
 
-int hexDigit(int c)
+int textHexDigit(int c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -260,7 +260,7 @@ long CTextReader::readHex(int count, int& value, const CTextAnchor& anchor)
         const int atLine = line, atColumn = column;
         const bool atLineStart = lineStart;
         const int c = readKeepingLineFeed(*this, swallowLineFeed);
-        const int d = hexDigit(c);
+        const int d = textHexDigit(c);
         if (d < 0) {
             if (count >= 0)
                 return positionError("@lumostr_CTextReader_readHex_InvalidHexValue Invalid hexadecimal value (file "

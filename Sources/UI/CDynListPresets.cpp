@@ -2,7 +2,9 @@
 
 #include "CAppDataGlobal.h"
 #include "CAppDataLocal.h"
+#include "CAppDataLock.h"
 #include "CAudioParamRegistry.h"
+#include "CConsole.h"
 #include "CMemoryReader.h"
 #include "CTextWrapper.h"
 #include "CView.h"
@@ -123,6 +125,12 @@ int CDynListPresets::getSubListId(int listId, int index)
 void CDynListPresets::generateList(int listId, Strings& items)
 {
     readBanksOnce();
+    // The root is what a menu shows first: it shows what is stored now. The consumer asking is
+    // about to show what this reads.
+    if (listId == 0) {
+        followStore(false, false);
+        followStore(true, false);
+    }
     if (!showBanks) {
         if (listId != 0 || sharedBanks.getCount() == 0)
             return;
@@ -209,8 +217,13 @@ long CDynListPresets::onActivatePreset(CAttributeMap& params)
         return 0;
     }
     CAudioPreset preset;
-    if (readSharedPreset(listId, index, preset))
+    CString lost;
+    if (readSharedPreset(listId, index, preset, lost))
         client->activatePreset(registryListenerId, preset, -1);
+    else if (!lost.isEmpty()) {
+        CConsole::log(getFullName(), "Activate preset refused: %s", lost.convertToASCII().getASCIIPtr());
+        return showMessage(CString("Activate preset"), lost);
+    }
     return 0;
 }
 
@@ -247,7 +260,7 @@ CAudioPreset* CDynListPresets::findSharedPreset(int listId, int index)
     return key == &storeName ? &sharedBanks[bank][at] : &userBanks[bank][at];
 }
 
-bool CDynListPresets::readSharedPreset(int listId, int index, CAudioPreset& out)
+bool CDynListPresets::readSharedPreset(int listId, int index, CAudioPreset& out, CString& lost)
 {
     readBanksOnce();
     const CString* key = nullptr;
@@ -255,8 +268,45 @@ bool CDynListPresets::readSharedPreset(int listId, int index, CAudioPreset& out)
     int at = 0;
     if (!locateSharedPreset(listId, index, key, bank, at))
         return false;
-    const CAudioPreset& shown = key == &storeName ? sharedBanks[bank][at] : userBanks[bank][at];
-    return CAudioPresetBank::readStoredPreset(store(), *key, bank, at, shown.name, out);
+    const bool isUser = key == &userStoreName;
+    const CAudioPresetBank::CBankList& banks = isUser ? userBanks : sharedBanks;
+    const CPresetManagerPick::CListPrints& prints = isUser ? userPrints : sharedPrints;
+    // The row clicked names the preset shown there; where the store holds it now is found by what
+    // it is. Without banks the list shows one bank, whatever it is named.
+    CPresetManagerPick picked(bank, at, !showBanks);
+    picked.mark(banks, &prints);
+    followStore(isUser, true);
+    picked.find(banks, &prints);
+    const CString ending(" Nothing was activated; the menu now shows what is stored.");
+    // Settings changed since they were shown are not the ones the user picked.
+    lost = picked.lostText(false, true, showBanks);
+    if (!lost.isEmpty()) {
+        lost += ending;
+        return false;
+    }
+    const CAudioPreset& shown = banks[picked.getBank()][picked.getPreset()];
+    if (CAudioPresetBank::readStoredPreset(store(), *key, picked.getBank(), picked.getPreset(), shown.name, out))
+        return true;
+    lost = "The preset \"" + extractPresetName(shown.name) + "\" could not be read from the stored presets." + ending;
+    return false;
+}
+
+bool CDynListPresets::followStore(bool isUser, bool isTold)
+{
+    const CString& key = isUser ? userStoreName : storeName;
+    if (key.isEmpty() || isUnread)
+        return false;
+    bool isReplaced = false;
+    if (store().isCurrentBlock(key, isUser ? userRead : sharedRead, CAudioPresetBank::ListTag,
+                               CAudioPresetBank::MaxListFormBytes, isReplaced))
+        return false;
+    bool isTaken = false;
+    if (const long error = readBanks(key, isUser, isReplaced, isTaken))
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    if (isTaken && isTold)
+        if (const long error = notifyDynListChange())
+            echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    return isTaken;
 }
 
 long CDynListPresets::onSharedBanksUpdate()
@@ -280,10 +330,19 @@ void CDynListPresets::readBanksOnce()
         return;
     isUnread = false;
     bool isTaken = false;
-    if (const long error = readBanks(storeName, false, false, isTaken))
-        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
-    if (const long error = readBanks(userStoreName, true, false, isTaken))
-        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    for (const bool isUser : {false, true}) {
+        const CString& key = isUser ? userStoreName : storeName;
+        if (key.isEmpty())
+            continue;
+        // The editor's first look at the store: what a writer killed mid-write left goes, unless a
+        // live writer holds the lock (and so its temporary file).
+        CAppDataLock lock;
+        lock.assign(&store(), key);
+        lock.clearLeftTemporaries();
+        // The cache holds what this process read or wrote; another process may have written since.
+        if (const long error = readBanks(key, isUser, store().isChangedOnDisk(key), isTaken))
+            echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    }
 }
 
 long CDynListPresets::loadSharedBanks(const CString& name, bool isUser, bool forceReload)
@@ -306,6 +365,8 @@ long CDynListPresets::readBanks(const CString& name, bool isUser, bool forceRelo
     const CAppData::EDataState state = CAudioPresetBank::readStore(store(), name, forceReload, block);
     if (state == CAppData::EDataState::Damaged)
         reportDamage(name, false);
+    // Also a block that does not read: it is not read again until the store holds another.
+    (isUser ? userRead : sharedRead) = block;
     if (block == nullptr || block->getCapacity() == 0)
         return 0;
     CMemoryReader reader(*block);
@@ -324,6 +385,8 @@ long CDynListPresets::readBanks(const CString& name, bool isUser, bool forceRelo
                                                 "could not be read; the banks loaded before stay.",
                           name);
     }
+    // The banks hold names alone: a pick tells presets apart by the prints of their stored bytes.
+    (isUser ? userPrints : sharedPrints).take(block->getPtr(), block->getCapacity());
     isTaken = true;
     return 0;
 }
@@ -346,16 +409,21 @@ void CDynListPresets::reportDamage(const CString& name, bool isBlockRead)
 
 long CDynListPresets::onDamagedStore(CAttributeMap& params)
 {
+    return showMessage(CString(damagedstore::Title),
+                       damagedstore::messageText(paramString(params, "kept"), damagedstore::EStoreState::Untouched,
+                                                 CString(), paramString(params, "reason")));
+}
+
+long CDynListPresets::showMessage(const CString& title, const CString& text)
+{
     auto* owner = dynamic_cast<CView*>(getParent());
     if (owner == nullptr)
         return 0;
     CAttributeMap message;
     message[CString("is-popup-toggle-always-create")] = 1;
     message[CString("popup-tag")] = CString("ui:win-message");
-    message[CString("title")] = CString(damagedstore::Title);
-    message[CString("title-message")] =
-        damagedstore::messageText(paramString(params, "kept"), damagedstore::EStoreState::Untouched, CString(),
-                                  paramString(params, "reason"));
+    message[CString("title")] = title;
+    message[CString("title-message")] = text;
     message[CString("owner-window")] = owner->getRootView() != nullptr ? owner->getRootView()->getFullName()
                                                                         : owner->getFullName();
     if (const long error = owner->runEvent(CString("popup-toggle"), message))

@@ -20,12 +20,22 @@
 // never show, and its menu shows what is stored when it is first opened. From then on every
 // change the store announces is read as it comes. The stores' listeners only post
 // "shared-banks-update", so loading happens on the UI thread whatever thread wrote.
+//
+// Another process, or another reader of this one, may have read or written a newer list than
+// the one shown: the root list and every pick read the store again when it holds another list
+// than the one the banks were read from. A pick finds its preset again by identity (the bank by
+// name and stored bytes, the preset likewise, see CPresetManagerPick), never by the row number
+// clicked, and activates it wherever it is now; a preset gone, changed or past telling is
+// refused, and the user told, with the menu then showing what is stored.
 #include "CAudioInterfaceClient.h"
 #include "CAudioPresetBank.h"
 #include "CDynListObject.h"
 #include "CDynListPresetsListListener.h"
 #include "CParamInterfaceRegistryListener.h"
+#include "CPresetManagerPick.h"
 #include "CTarget.h"
+
+#include <memory>
 
 namespace lumo {
 
@@ -66,9 +76,10 @@ public:
     // holds it (its name, without the items it does not show); null for programs, factory
     // presets, the separator line and anything out of range.
     CAudioPreset* findSharedPreset(int listId, int index);
-    // The preset of that pick read whole from its store into out; false when findSharedPreset
-    // finds none or the store no longer holds it under that name.
-    bool readSharedPreset(int listId, int index, CAudioPreset& out);
+    // The preset of that pick read whole from its store into out, found again by identity where
+    // the store holds it now. false when findSharedPreset finds none; false with `lost` telling
+    // why when the store holds it no more, or not as shown.
+    bool readSharedPreset(int listId, int index, CAudioPreset& out, CString& lost);
     void addPresetsToList(CAudioPresetBank& bank, int listId, Strings& items);
     // The part of fullName after its first ":", or all of it.
     static CString extractPresetName(const CString& fullName);
@@ -97,6 +108,11 @@ private:
     void readBanksOnce();
     // loadSharedBanks without telling the consumers; isTaken set when banks were read.
     long readBanks(const CString& storeName, bool isUser, bool forceReload, bool& isTaken);
+    // Reads the shared (or user) list again when the store holds another one than these banks
+    // were read from; the consumers are told when isTold. True when banks were read.
+    bool followStore(bool isUser, bool isTold);
+    // Shows a message over the window of the view that owns this list.
+    long showMessage(const CString& title, const CString& text);
     // The store of that name did not read: set aside when the block read but its banks did not
     // (damage the store cannot see), and the user told once, after the list is built.
     void reportDamage(const CString& storeName, bool isBlockRead);
@@ -116,6 +132,11 @@ private:
     // The lists replaced at the last reload, read over at the next one.
     CAudioPresetBank::CBankList sharedSpare;
     CAudioPresetBank::CBankList userSpare;
+    // The prints of the lists as stored, and the store's blocks they were read from.
+    CPresetManagerPick::CListPrints sharedPrints;
+    CPresetManagerPick::CListPrints userPrints;
+    std::weak_ptr<const CAppData::CByteBuffer> sharedRead;
+    std::weak_ptr<const CAppData::CByteBuffer> userRead;
     CDynListPresetsListListener sharedBankListener;
     CDynListPresetsListListener userBankListener;
     CString storeName;

@@ -3,6 +3,7 @@
 #include "CAppDataGlobal.h"
 #include "CAppDataLocal.h"
 #include "CAudioParamRegistry.h"
+#include "CConsole.h"
 #include "CParamGroupSelector.h"
 #include "CTextView.h"
 #include "CTextWrapper.h"
@@ -228,6 +229,11 @@ long CPresetManager::initChilds()
     storeName = getStringAttribute(CString("store-name"));
     if (!storeName.isEmpty())
         listListener.setUpdateNotifier(&bankStore(), &storeName);
+    storeLock.assign(&bankStore(), storeName);
+    // Only a writer killed mid-write leaves a temporary file: the lock tells it is no live one's.
+    if (const int cleared = storeLock.clearLeftTemporaries())
+        CConsole::log(getFullName(), "Removed %d temporary file(s) of '%s' that an interrupted write left.", cleared,
+                      storeName.convertToASCII().getASCIIPtr());
     // The store's cache holds the list as its file is unless another process replaced it: read
     // again only then, which spares the opening a second inflation of the whole list.
     if (const long error = loadSharedBanks(!storeName.isEmpty() && bankStore().isChangedOnDisk(storeName)))

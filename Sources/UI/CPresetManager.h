@@ -13,8 +13,11 @@
 // The shared banks live in application data ("store-name", an "alst" block: int32 count, then
 // the bank records), common to every instance of the process: each change is written at once,
 // and every manager following the key, this one included, reloads on the posted
-// "shared-banks-update". Another process may write the same file: an edit first reads the store
-// again when its file was replaced since it was read, and applies to what is stored now. Rows move
+// "shared-banks-update". Another process may write the same file: an edit holds the store's
+// advisory lock (CAppDataLock) from its reading to the replaced file, reads the store again when
+// it holds another list than the one shown, and applies to what is stored now, so that two edits
+// at any spacing both land; one that waits past StoreLockWaitMs for another writer is refused and
+// told. The manager's opening clears the temporary files a writer killed mid-write left. Rows move
 // when banks or presets above them come or go, so a reading never carries a row number over: the
 // selected bank and preset, and the bank each waiting answer goes to, are found again by name and
 // content (CPresetManagerPick) and selected where they now are. An edit whose bank or preset is
@@ -40,6 +43,7 @@
 //
 // UI thread only; the list listener posts from the writer's thread and touches nothing else.
 #include "CAppData.h"
+#include "CAppDataLock.h"
 #include "CAudioInterfaceClient.h"
 #include "CAudioPresetBank.h"
 #include "CFileReplacer.h"
@@ -49,6 +53,8 @@
 #include "CPresetManagerPick.h"
 #include "CTarget.h"
 #include "CWinDrag.h"
+
+#include <memory>
 
 namespace lumo {
 
@@ -169,11 +175,14 @@ public:
     // Whether the banks are stored. An export failure writes nothing and is logged; so are banks
     // past the store's bounds, which the commands never make. A write that fails is not told here.
     bool storeSharedBanks();
-    // Reads the store again when another process has replaced it since it was read, so that an
-    // edit applies to what is stored now, not to what was shown when the manager opened. target
-    // names the rows the edit acts on; after a reading it tells where they are now, or that they
-    // were lost (see CPresetManagerPick).
-    void followStore(CPresetManagerPick& target);
+    // Takes the store's lock for an edit (see StoreLockWaitMs) and reads the store again when it
+    // holds another list than the one these banks were read from (another process replaced the
+    // file, or another reader of this process read its new one), so that the edit applies to
+    // what is stored now, not to what was shown. target names the rows the edit acts on; after a
+    // reading it tells where they are now, or that they were lost (see CPresetManagerPick). The
+    // hold ends the edit: the write goes before it. Not mayWrite() when another writer kept
+    // the lock: nothing was read, and the edit is refused.
+    CAppDataLock::CHeld followStore(CPresetManagerPick& target);
     // Nothing stored keeps the banks. A store that does not read whole keeps them too, is set
     // aside and replaced by a fresh one (see the class comment); the read error of damaged
     // records is returned after the lists are rebuilt (damage of the block the store logged).
@@ -212,11 +221,17 @@ public:
     // The writer of preset and bank files, through which tests make a write fail.
     CFileReplacer& getFileReplacer() { return fileReplacer; }
 
+    // The longest an edit waits for another writer of the store (another editor, in this
+    // process or another) to finish its own before it is refused and told: several times what
+    // the largest store takes to read and write.
+    static constexpr int StoreLockWaitMs = 5000;
+
 private:
     // The bound of the shared-bank store that a change would pass; None when it passes none.
     // NotStored: within every bound, but the write failed (the store holds what it held).
     // ListCost: within the counts and the bytes, but past what they cost in memory together.
-    enum class EStoreBound { None, Banks, BankPresets, ListPresets, BankItems, ListItems, ListBytes, ListCost, NotStored };
+    // Busy: another writer kept the store's lock for the whole wait.
+    enum class EStoreBound { None, Banks, BankPresets, ListPresets, BankItems, ListItems, ListBytes, ListCost, NotStored, Busy };
 
     CAppData& bankStore() const;
     // The bound the shared banks would pass with extraBanks more banks and extraPresets more
@@ -307,6 +322,11 @@ private:
     // The key the list listener follows: it keeps a pointer to it.
     CString storeName;
     CFileReplacer fileReplacer;
+    // Held by each edit from its reading of the store to the replaced file.
+    CAppDataLock storeLock;
+    // The store's block the shared banks were read from: another one, or none, means that they
+    // show an earlier list than the store holds.
+    std::weak_ptr<const CAppData::CByteBuffer> readBlock;
 };
 
 } // namespace lumo

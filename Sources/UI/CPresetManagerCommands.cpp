@@ -87,11 +87,16 @@ long CPresetManager::storeAnsweredPreset(const CAction& action, const CAudioPres
     const char* title = action.isReplace ? "Update preset" : "Add preset";
     if (!action.refusal.isEmpty())
         return refuseLost(title, action.refusal);
-    // The selected preset row names a preset of the action's bank only while that bank is shown.
+    // The selected preset row names a preset of the action's bank only while that bank is shown;
+    // an append goes after the last preset wherever the selection is, and never asks for it.
     const bool isBankShown = bankList == nullptr || selectedSharedBank() == action.bankIndex;
-    CPresetManagerPick picked(action.bankIndex, isBankShown && getPresetRowCount() > 0 ? getSelectedPresetRow() : -1,
-                              bankList == nullptr);
-    followStore(picked);
+    const bool isAtSelection = action.isInsert || action.isReplace;
+    CPresetManagerPick picked(
+        action.bankIndex, isAtSelection && isBankShown && getPresetRowCount() > 0 ? getSelectedPresetRow() : -1,
+        bankList == nullptr);
+    const CAppDataLock::CHeld held = followStore(picked);
+    if (!held.mayWrite())
+        return refuseGrowth(title, EStoreBound::Busy);
     // Over a preset only when it is the one picked, unchanged; before one only while it is there.
     const CString lost = lostTargetText(picked, false, action.isReplace);
     if (!lost.isEmpty())
@@ -162,7 +167,9 @@ long CPresetManager::onBankRename()
     // Taken before the store is followed, which rebuilds the rows.
     const CString text = editor.paragraphs[b].text;
     CPresetManagerPick picked(b - 2, -1);
-    followStore(picked);
+    const CAppDataLock::CHeld held = followStore(picked);
+    if (!held.mayWrite())
+        return refuseRename(EStoreBound::Busy);
     // A name given to a bank that has changed since is still its name: only one gone is refused.
     if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty()) {
         if (const long error = refuseLost("Rename", lost))
@@ -212,7 +219,9 @@ long CPresetManager::onPresetRename(CParams& params)
         return 0;
     }
     CPresetManagerPick picked(selectedSharedBank(), p, bankList == nullptr);
-    followStore(picked);
+    const CAppDataLock::CHeld held = followStore(picked);
+    if (!held.mayWrite())
+        return refuseRename(EStoreBound::Busy);
     if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty())
         return refuseLost("Rename", lost);
     const int k = picked.getBank();
@@ -235,7 +244,9 @@ long CPresetManager::onPresetDelete()
 {
     CPresetManagerPick picked(selectedSharedBank(), getPresetRowCount() > 0 ? getSelectedPresetRow() : -1,
                               bankList == nullptr);
-    followStore(picked);
+    const CAppDataLock::CHeld held = followStore(picked);
+    if (!held.mayWrite())
+        return refuseGrowth("Delete preset", EStoreBound::Busy);
     // Settings changed since they were shown are not the ones the user chose to drop.
     if (const CString lost = lostTargetText(picked, false, true); !lost.isEmpty())
         return refuseLost("Delete preset", lost);
@@ -260,7 +271,9 @@ long CPresetManager::onBankDelete()
     if (bankList == nullptr)
         return 0;
     CPresetManagerPick picked(getSelectedBankRow() - 2, -1);
-    followStore(picked);
+    const CAppDataLock::CHeld held = followStore(picked);
+    if (!held.mayWrite())
+        return refuseGrowth("Delete bank", EStoreBound::Busy);
     // A bank that another editor has added to or changed holds what the user has not seen.
     if (const CString lost = lostTargetText(picked, true, false); !lost.isEmpty())
         return refuseLost("Delete bank", lost);
@@ -283,7 +296,9 @@ long CPresetManager::onBankAdd(CParams& params)
     const bool isInsert = paramBool(params, "is-insert");
     // Inserted above the selected bank, wherever that is now.
     CPresetManagerPick picked(isInsert ? getSelectedBankRow() - 2 : -1, -1);
-    followStore(picked);
+    const CAppDataLock::CHeld held = followStore(picked);
+    if (!held.mayWrite())
+        return refuseGrowth("Add bank", EStoreBound::Busy);
     if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty())
         return refuseLost("Add bank", lost);
     if (const EStoreBound bound = storeBoundPassed(1, -1, 0); bound != EStoreBound::None)
@@ -371,37 +386,16 @@ long CPresetManager::refuseGrowth(const char* title, EStoreBound bound)
     case EStoreBound::NotStored:
         text = "File write error. The change was not stored. " + notStoredAdvice();
         break;
+    case EStoreBound::Busy:
+        return refuseLost(title, CString("Another window kept storing the presets for longer than this one waits, "
+                                         "so the change was not stored. Try again."));
     }
     return showMessage(CString(title), text);
 }
 
 CString CPresetManager::lostTargetText(const CPresetManagerPick& target, bool isBankAlike, bool isPresetAlike) const
 {
-    using EFound = CPresetManagerPick::EFound;
-    const auto quoted = [](const CString& name) { return "\"" + name + "\""; };
-    CString text;
-    const EFound bank = target.getBankFound();
-    const EFound preset = target.getPresetFound();
-    // A window without a bank list shows one bank, which it does not name.
-    const CString bankName = "The bank " + quoted(target.getBankName());
-    if (bank == EFound::Gone)
-        text = bankList != nullptr ? bankName + " was deleted or renamed in another window."
-                                   : CString("The presets were deleted in another window.");
-    else if (bank == EFound::Ambiguous)
-        text = "The banks were changed in another window: the bank " + quoted(target.getBankName()) +
-               " cannot be told apart from another of that name any more.";
-    else if (bank == EFound::Changed && isBankAlike)
-        text = bankName + " was changed in another window.";
-    else if (preset == EFound::Gone || preset == EFound::Ambiguous || (preset == EFound::Changed && isPresetAlike)) {
-        const CString name = quoted(extractPresetName(target.getPresetName()));
-        if (preset == EFound::Gone)
-            text = "The preset " + name + " was deleted or renamed in another window.";
-        else if (preset == EFound::Ambiguous)
-            text = "The presets were changed in another window: the preset " + name +
-                   " cannot be told apart from another of that name any more.";
-        else
-            text = "The preset " + name + " was changed in another window.";
-    }
+    const CString text = target.lostText(isBankAlike, isPresetAlike, bankList != nullptr);
     if (text.isEmpty())
         return text;
     return text + " Nothing was stored; the lists now show what is stored.";

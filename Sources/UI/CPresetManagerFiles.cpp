@@ -127,7 +127,9 @@ long CPresetManager::onPerformBankLoad(CParams& params)
             return runErrorCommand("error-bank-load");
     // Below the selected bank, wherever that is now.
     CPresetManagerPick picked(getSelectedBankRow() - 2, -1);
-    followStore(picked);
+    const CAppDataLock::CHeld held = followStore(picked);
+    if (!held.mayWrite())
+        return refuseGrowth("Bank file load", EStoreBound::Busy);
     if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty())
         return refuseLost("Bank file load", lost);
     const int g = picked.getBankFound() != CPresetManagerPick::EFound::Nothing ? picked.getBank()
@@ -186,7 +188,9 @@ long CPresetManager::onPerformPresetLoad(CParams& params)
     if (l < -1 || getPresetRowCount() == 0)
         l = -1;
     CPresetManagerPick picked(selectedSharedBank(), l, bankList == nullptr);
-    followStore(picked);
+    const CAppDataLock::CHeld held = followStore(picked);
+    if (!held.mayWrite())
+        return refuseGrowth("Preset file load", EStoreBound::Busy);
     if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty())
         return refuseLost("Preset file load", lost);
     const int k = picked.getBankFound() != CPresetManagerPick::EFound::Nothing ? picked.getBank() : selectedSharedBank();
@@ -291,12 +295,19 @@ bool CPresetManager::storeSharedBanks()
     return bound == EStoreBound::None;
 }
 
-void CPresetManager::followStore(CPresetManagerPick& target)
+CAppDataLock::CHeld CPresetManager::followStore(CPresetManagerPick& target)
 {
-    if (storeName.isEmpty() || !bankStore().isChangedOnDisk(storeName))
-        return;
-    if (const long error = loadSharedBanks(true, &target))
-        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    if (storeName.isEmpty())
+        return CAppDataLock::CHeld();
+    CAppDataLock::CHeld held = storeLock.hold(StoreLockWaitMs);
+    if (!held.mayWrite())
+        return held;
+    bool isReplaced = false;
+    if (!bankStore().isCurrentBlock(storeName, readBlock, CAudioPresetBank::ListTag, CAudioPresetBank::MaxListFormBytes,
+                                    isReplaced))
+        if (const long error = loadSharedBanks(isReplaced, &target))
+            echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    return held;
 }
 
 CString CPresetManager::breakPath(const CString& path)
@@ -378,6 +389,11 @@ CPresetManager::EStoreBound CPresetManager::writeSharedBanks()
     if (sizeError == 0 && CAudioPresetBank::listCost(size.getSize(), CAudioPresetBank::heldBytes(sharedBanks)) >
                               CAudioPresetBank::MaxListCost)
         return EStoreBound::ListCost;
+    // Within an edit's hold, which read the store under it; alone (a fresh store in place of a
+    // damaged one) it still keeps out another writer's replacement.
+    const CAppDataLock::CHeld held = storeLock.hold(StoreLockWaitMs);
+    if (!held.mayWrite())
+        return EStoreBound::Busy;
     // The list goes into the file as it is exported: a second copy of its tens of MB is never
     // held. A failed export (also met by the sizing, logged there) fails the write.
     isError(sizeError);
@@ -427,6 +443,7 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
         CMemoryReader reader(*block);
         readError = CAudioPresetBank::importList(reader, sharedBanks);
         if (readError == 0) {
+            readBlock = block;
             selection.find(sharedBanks);
             isSelectionMoved = selectFound(selection);
             if (target != nullptr) {

@@ -1,7 +1,11 @@
 #include "CPresetManagerPick.h"
 
+#include "CAudioParamRegistry.h"
 #include "COutputHashStream.h"
 #include "ErrorCodes.h"
+#include "LittleEndian.h"
+
+#include <cstring>
 
 namespace lumo {
 
@@ -66,7 +70,91 @@ CPresetManagerPick::EFound findPickAmong(int count, const Mark& mark, NameAt nam
     return named == 0 ? CPresetManagerPick::EFound::Gone : CPresetManagerPick::EFound::Ambiguous;
 }
 
+// A print of bytes, eight at a time: a list of tens of MB is printed in milliseconds.
+std::uint64_t printOfBytes(const unsigned char* data, int count, std::uint64_t seed)
+{
+    constexpr std::uint64_t Mix = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = (seed ^ static_cast<std::uint64_t>(count)) * Mix;
+    const auto step = [&](std::uint64_t word) {
+        hash = (hash ^ word) * Mix;
+        hash ^= hash >> 29;
+    };
+    int at = 0;
+    for (; at + 8 <= count; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + at, 8);
+        step(word);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, data + at, static_cast<size_t>(count - at));
+    step(tail);
+    return hash;
+}
+
+// Steps over one stored string (int32 length, bytes) or a length and its bytes; false past the end.
+bool skipFormCounted(const unsigned char* data, int size, int& at)
+{
+    if (size - at < 4)
+        return false;
+    const int length = static_cast<int32_t>(loadLE32(data + at));
+    if (length < 0 || length > size - at - 4)
+        return false;
+    at += 4 + length;
+    return true;
+}
+
+bool readFormCount(const unsigned char* data, int size, int& at, int& count)
+{
+    if (size - at < 4)
+        return false;
+    count = static_cast<int32_t>(loadLE32(data + at));
+    at += 4;
+    // Each entry takes 8 bytes at the least: a count past that is no whole form.
+    return count >= 0 && count <= (size - at) / 8;
+}
+
 } // namespace
+
+void CPresetManagerPick::CListPrints::clear()
+{
+    banks.clear();
+    presets.clear();
+}
+
+bool CPresetManagerPick::CListPrints::take(const unsigned char* data, int size)
+{
+    clear();
+    int at = 0;
+    int bankCount = 0;
+    bool whole = readFormCount(data, size, at, bankCount);
+    for (int k = 0; whole && k < bankCount; ++k) {
+        const int bankStart = at;
+        int presetCount = 0;
+        whole = skipFormCounted(data, size, at) && readFormCount(data, size, at, presetCount);
+        if (!whole)
+            break;
+        // The bank's print: its name and count, then its presets' prints.
+        std::uint64_t bankPrint = printOfBytes(data + bankStart, at - bankStart, 0);
+        std::vector<std::uint64_t>& bankPresets = presets.emplace_back();
+        for (int p = 0; whole && p < presetCount; ++p) {
+            const int presetStart = at;
+            int items = 0;
+            whole = skipFormCounted(data, size, at) && readFormCount(data, size, at, items);
+            for (int i = 0; whole && i < items; ++i)
+                whole = skipFormCounted(data, size, at) && skipFormCounted(data, size, at);
+            if (whole) {
+                bankPresets.push_back(printOfBytes(data + presetStart, at - presetStart, 1));
+                bankPrint = printOfBytes(reinterpret_cast<const unsigned char*>(&bankPresets.back()), 8, bankPrint);
+            }
+        }
+        banks.push_back(bankPrint);
+    }
+    if (!whole || at != size) {
+        clear();
+        return false;
+    }
+    return true;
+}
 
 std::uint64_t CPresetManagerPick::printOf(const CAudioPresetBank& bank)
 {
@@ -83,7 +171,31 @@ std::uint64_t CPresetManagerPick::printOf(const CAudioPreset& preset)
     return hash.getHash();
 }
 
-void CPresetManagerPick::mark(const CAudioPresetBank::CBankList& banks)
+namespace {
+
+// A record's print: of its stored bytes when the list came with prints, else of the record.
+std::uint64_t bankPrintAt(const CAudioPresetBank::CBankList& banks, const CPresetManagerPick::CListPrints* prints,
+                          int k)
+{
+    if (prints == nullptr)
+        return CPresetManagerPick::printOf(banks[k]);
+    return k < static_cast<int>(prints->banks.size()) ? prints->banks[static_cast<size_t>(k)] : 0;
+}
+
+std::uint64_t presetPrintAt(const CAudioPresetBank::CBankList& banks, const CPresetManagerPick::CListPrints* prints,
+                            int k, int p)
+{
+    if (prints == nullptr)
+        return CPresetManagerPick::printOf(banks[k][p]);
+    if (k >= static_cast<int>(prints->presets.size()))
+        return 0;
+    const std::vector<std::uint64_t>& bank = prints->presets[static_cast<size_t>(k)];
+    return p < static_cast<int>(bank.size()) ? bank[static_cast<size_t>(p)] : 0;
+}
+
+} // namespace
+
+void CPresetManagerPick::mark(const CAudioPresetBank::CBankList& banks, const CListPrints* prints)
 {
     if (isBankLost())
         return;
@@ -100,7 +212,7 @@ void CPresetManagerPick::mark(const CAudioPresetBank::CBankList& banks)
     if (!isBankFixed)
         markPickAmong(
             banks.getCount(), bankIndex, bankMark, [&](int i) -> const CString& { return banks[i].name; },
-            [&](int i) { return printOf(banks[i]); });
+            [&](int i) { return bankPrintAt(banks, prints, i); });
     else
         bankMark.name = banks[bankIndex].name;
     const CAudioPresetBank& bank = banks[bankIndex];
@@ -110,12 +222,13 @@ void CPresetManagerPick::mark(const CAudioPresetBank::CBankList& banks)
         presetIndex = -1;
         return;
     }
+    const int k = bankIndex;
     markPickAmong(
         bank.getItemCount(), presetIndex, presetMark, [&](int i) -> const CString& { return bank[i].name; },
-        [&](int i) { return printOf(bank[i]); });
+        [&](int i) { return presetPrintAt(banks, prints, k, i); });
 }
 
-void CPresetManagerPick::find(const CAudioPresetBank::CBankList& banks)
+void CPresetManagerPick::find(const CAudioPresetBank::CBankList& banks, const CListPrints* prints)
 {
     if (bankFound != EFound::Same && bankFound != EFound::Changed)
         return;
@@ -124,7 +237,7 @@ void CPresetManagerPick::find(const CAudioPresetBank::CBankList& banks)
     } else {
         bankFound = findPickAmong(
             banks.getCount(), bankMark, [&](int i) -> const CString& { return banks[i].name; },
-            [&](int i) { return printOf(banks[i]); }, bankIndex);
+            [&](int i) { return bankPrintAt(banks, prints, i); }, bankIndex);
     }
     if (isBankLost()) {
         bankIndex = -1;
@@ -136,9 +249,36 @@ void CPresetManagerPick::find(const CAudioPresetBank::CBankList& banks)
     if (!presetMark.isSet)
         return;
     const CAudioPresetBank& bank = banks[bankIndex];
+    const int k = bankIndex;
     presetFound = findPickAmong(
         bank.getItemCount(), presetMark, [&](int i) -> const CString& { return bank[i].name; },
-        [&](int i) { return printOf(bank[i]); }, presetIndex);
+        [&](int i) { return presetPrintAt(banks, prints, k, i); }, presetIndex);
+}
+
+CString CPresetManagerPick::lostText(bool isBankAlike, bool isPresetAlike, bool isBankNamed) const
+{
+    const auto quoted = [](const CString& name) { return "\"" + name + "\""; };
+    const CString bankName = "The bank " + quoted(getBankName());
+    if (bankFound == EFound::Gone)
+        return isBankNamed ? bankName + " was deleted or renamed in another window."
+                           : CString("The presets were deleted in another window.");
+    if (bankFound == EFound::Ambiguous)
+        return "The banks were changed in another window: the bank " + quoted(getBankName()) +
+               " cannot be told apart from another of that name any more.";
+    if (bankFound == EFound::Changed && isBankAlike)
+        return bankName + " was changed in another window.";
+    CString id;
+    CString part;
+    CAudioParamRegistry::separateIdAndName(getPresetName(), id, part);
+    const CString name = quoted(part);
+    if (presetFound == EFound::Gone)
+        return "The preset " + name + " was deleted or renamed in another window.";
+    if (presetFound == EFound::Ambiguous)
+        return "The presets were changed in another window: the preset " + name +
+               " cannot be told apart from another of that name any more.";
+    if (presetFound == EFound::Changed && isPresetAlike)
+        return "The preset " + name + " was changed in another window.";
+    return CString();
 }
 
 } // namespace lumo

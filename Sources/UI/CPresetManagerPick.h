@@ -12,15 +12,30 @@
 //   Gone       none of that name: deleted or renamed
 //   Ambiguous  several of that name and no single one alike: the one picked cannot be told
 // A preset shares the fate of a bank that is gone or past telling.
+//
+// A list held by its names alone (a menu) is told apart by the prints of its stored bytes
+// (CListPrints), taken when it is read, in place of the prints of its records.
 #include "CAudioPresetBank.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace lumo {
 
 class CPresetManagerPick {
 public:
     enum class EFound { Nothing, Same, Changed, Gone, Ambiguous };
+
+    // The prints of a stored list's banks and presets, taken of their bytes as stored.
+    struct CListPrints {
+        std::vector<std::uint64_t> banks;
+        std::vector<std::vector<std::uint64_t>> presets;
+
+        // Takes the prints of the list form in data (a bank count, then the banks); false, with
+        // no prints, when the form is not whole. A few milliseconds for the largest list.
+        bool take(const unsigned char* data, int size);
+        void clear();
+    };
 
     CPresetManagerPick() = default;
     // Shared bank `bank` and its preset `preset` (an index out of range picks nothing). A fixed
@@ -35,10 +50,16 @@ public:
     // Takes what the indices name in banks, the list as the user saw it, before a reading. It
     // costs a fingerprint of the bank and the preset: taken only when the store is read again. A
     // bank that an earlier reading lost stays lost.
-    void mark(const CAudioPresetBank::CBankList& banks);
+    // prints: those of banks as stored, for banks held by their names; null: the records' own.
+    void mark(const CAudioPresetBank::CBankList& banks, const CListPrints* prints = nullptr);
     // Finds what mark() took in banks, the list read again: the indices become where the bank and
-    // preset are now, -1 for one lost. Nothing marked is nothing found.
-    void find(const CAudioPresetBank::CBankList& banks);
+    // preset are now, -1 for one lost. Nothing marked is nothing found. prints as for mark().
+    void find(const CAudioPresetBank::CBankList& banks, const CListPrints* prints = nullptr);
+
+    // What the user is told when the pick was lost: its bank or preset gone or past telling, or
+    // changed where the action needs it alike (isBankAlike, isPresetAlike); empty when the action
+    // may go on. isBankNamed: the window shows the bank's name (one without a bank list does not).
+    CString lostText(bool isBankAlike, bool isPresetAlike, bool isBankNamed) const;
 
     bool hasSameRows(const CPresetManagerPick& other) const
     {

@@ -13,21 +13,25 @@ struct HostProgramRun {
     std::string output; // standard output and error together
 };
 
-// The program run with the arguments (a shell word list), in the folder when one is given.
-inline HostProgramRun runHostProgram(const std::string& arguments, const std::string& folder = std::string())
+// What a started run prints from here to its end, and its exit status; the pipe is closed.
+inline void finishHostProgram(std::FILE* pipe, HostProgramRun& result)
 {
-    HostProgramRun result;
-    const std::string command = (folder.empty() ? std::string() : "cd '" + folder + "' && ") + "'" +
-                                DRAVEL_TEST_HOST_PROGRAM + "' " + arguments + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
     char buffer[4096];
     size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
         result.output.append(buffer, got);
     const int status = pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The program run with the arguments (a shell word list), in the folder when one is given.
+inline HostProgramRun runHostProgram(const std::string& arguments, const std::string& folder = std::string())
+{
+    HostProgramRun result;
+    const std::string command = (folder.empty() ? std::string() : "cd '" + folder + "' && ") + "'" +
+                                DRAVEL_TEST_HOST_PROGRAM + "' " + arguments + " 2>&1";
+    if (std::FILE* pipe = popen(command.c_str(), "r"))
+        finishHostProgram(pipe, result);
     return result;
 }
 

@@ -5,9 +5,11 @@
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "TestAppDataFolders.h"
 
+#include "BundleRenderer.h"
 #include "EditorSessionTest.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace dravelhost::test {
 
@@ -31,6 +33,21 @@ protected:
         EditorSessionTest::TearDown();
         if (!prefs.empty())
             std::filesystem::remove_all(prefs);
+    }
+
+    // A parameter of an instance set from its text, as automation sets it.
+    static void setText(HostedInstance& instance, const char* id, const char* text)
+    {
+        double value = -1.0;
+        ASSERT_EQ(instance.parameters()->GetParameterValueFromString(id, &value, text), 0) << id << " " << text;
+        ASSERT_EQ(instance.parameters()->UpdateParameterNormalizedValue(id, value, lumo::UpdateSourceAutomation), 0)
+            << id;
+    }
+    // The preset an instance's state chunk carries: one compressed block tagged "aprs".
+    static bool presetOf(HostedInstance& instance, lumo::CAudioPreset& preset)
+    {
+        std::vector<unsigned char> chunk;
+        return instance.saveState(chunk) && dravelmeasure::presetOfChunk(chunk, preset);
     }
 
     lumo::apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};

@@ -302,9 +302,10 @@ std::vector<unsigned char> listSourcesBankBytes(const char* bankName, int preset
     return std::vector<unsigned char>(block.getPtr(), block.getPtr() + block.getCapacity());
 }
 
-// A shared-bank write on another thread reaches the quick preset menu only when the UI thread
-// pumps, and the menu's handlers run there (they see the UI thread's main loop); a truncated
-// block written afterwards leaves the menu with the banks it had.
+// A shared-bank write on another thread reaches the quick preset menu's consumers only when the
+// UI thread pumps, and the menu's handlers run there (they see the UI thread's main loop); the
+// menu generated meanwhile already shows what is stored, as it reads the store again whenever it
+// holds another list. A truncated block written afterwards leaves the menu with the banks it had.
 TEST_F(EditorListSources, ASharedBankWriteOnAnotherThreadReachesTheMenuOnTheUIThread)
 {
     ASSERT_EQ(items(ListSourcesMenu), (ListSourceLines{"Session Bank", "Factory ROM"}));
@@ -312,7 +313,8 @@ TEST_F(EditorListSources, ASharedBankWriteOnAnotherThreadReachesTheMenuOnTheUITh
 
     storeOnAnotherThread("shared-banks", "alst", listSourcesBankBytes("Stage", 3));
     EXPECT_EQ(heard(ListSourcesMenu, "dynamic-list-updated").count, 0) << "nothing before the UI thread pumps";
-    EXPECT_EQ(items(ListSourcesMenu), (ListSourceLines{"Session Bank", "Factory ROM"}));
+    EXPECT_EQ(items(ListSourcesMenu), (ListSourceLines{"Session Bank", "Factory ROM", "Stage"}));
+    EXPECT_EQ(heard(ListSourcesMenu, "dynamic-list-updated").count, 0) << "the consumer asking is not told";
     session->advanceFrames(1);
     const DravelListHeard updated = heard(ListSourcesMenu, "dynamic-list-updated");
     EXPECT_EQ(updated.count, 1);

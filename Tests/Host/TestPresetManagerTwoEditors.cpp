@@ -10,7 +10,9 @@
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProductControlsTest.h"
 
+#include "AwaitingHostRun.h"
 #include "BankListLine.h"
+#include "ManagerScript.h"
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
 #include "CMemoryReader.h"
@@ -34,82 +36,11 @@ namespace {
 namespace twoeditors {
 
 using namespace lumo;
+using namespace managerscript;
 namespace fs = std::filesystem;
 
 const char* const StoreFile = "Quenlor/Audio Plug-Ins/Dravel/shared-banks";
 const char* const RegistryId = "Drvl";
-
-// Where the manager draws its parts, in points from the editor's top-left (the manager opens over
-// the editor at 0, 143): the rows of both lists 17 points apart, the buttons along its bottom and
-// the confirmation's first button.
-constexpr double FirstRowY = 195, RowStep = 17, BankRowX = 20, PresetRowX = 300;
-const char* const ManagerButton = "314 16";
-const char* const BankAdd = "17 487";
-const char* const BankDelete = "49 487";
-const char* const PresetDelete = "305 487";
-const char* const PresetUpdate = "351 487";
-const char* const PresetLoad = "405 487";
-const char* const Confirm = "323 383";
-// Bank rows: "Session Bank", "Factory ROM", then the shared banks.
-constexpr int FirstSharedRow = 2;
-
-using Script = std::vector<std::string>;
-
-Script operator+(Script a, const Script& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-std::string rowPoint(double x, int row)
-{
-    std::ostringstream point;
-    point << x << " " << FirstRowY + row * RowStep;
-    return point.str();
-}
-
-Script pressAt(const std::string& at, const char* button = "L")
-{
-    return {"move " + at, std::string("press ") + button + " " + at, std::string("release ") + button + " " + at,
-            "frames 2"};
-}
-
-Script typed(const std::string& text)
-{
-    Script keys;
-    for (const char c : text)
-        keys.push_back(std::string("key ") + c);
-    keys.push_back("key return");
-    keys.push_back("frames 2");
-    return keys;
-}
-
-Script openManager()
-{
-    return pressAt(ManagerButton);
-}
-
-Script pickBank(int shared)
-{
-    return pressAt(rowPoint(BankRowX, FirstSharedRow + shared));
-}
-
-Script pickPreset(int row)
-{
-    return pressAt(rowPoint(PresetRowX, row));
-}
-
-// The button, then the confirmation's button; the engine's answer to an update comes a few frames on.
-Script confirmed(const char* button)
-{
-    return pressAt(button) + pressAt(Confirm) + Script{"frames 4"};
-}
-
-// A click on the bank row picked, and the wait after which its name editor opens (half a second).
-Script renameBank(int shared, const std::string& name)
-{
-    return pressAt(rowPoint(BankRowX, FirstSharedRow + shared)) + Script{"wait 550"} + typed(name);
-}
 
 // A store as a line: each bank's name, ":", and its presets' names; " | " between banks. A
 // preset whose settings are not those the fixture gave it is marked "*".
@@ -225,6 +156,9 @@ std::vector<Interleaving> interleavings()
     // A right click on "+" inserts a bank above the selected row, here "Session Bank": at the top.
     const Script insertAtTop = openManager() + pressAt(BankAdd, "R") + typed("New");
     const Script loadPreset = Script{"choose @LOADED@"} + pressAt(PresetLoad);
+    // The engine answers a few frames on; the name editor that then opens on the new row is left.
+    const Script addPreset = pressAt(PresetAdd) + Script{"frames 4", "key escape", "frames 2"};
+    const Script insertPreset = pressAt(PresetAdd, "R") + Script{"frames 4", "key escape", "frames 2"};
     return {
         // What the user picked has moved: A's edit finds it where it is now.
         {"bank delete after the bank above it was deleted", Fixture, jazz, deleteRock, confirmed(BankDelete),
@@ -239,6 +173,11 @@ std::vector<Interleaving> interleavings()
          "Rock: Riff | Jazz: P2* P3 | Metal: Lead", ""},
         {"preset file load after the bank above it was deleted", Fixture, jazz, deleteRock, loadPreset,
          "Jazz: P1 Loaded P2 P3 | Metal: Lead", ""},
+        // "+" appends whatever is selected: a selection deleted meanwhile is none of its business.
+        {"preset add after the preset selected was deleted", Fixture, jazzP2, deleteP2, addPreset,
+         "Rock: Riff | Jazz: P1 P3 Default* | Metal: Lead", ""},
+        {"preset add after the bank above it was deleted", Fixture, jazzP2, deleteRock, addPreset,
+         "Jazz: P1 P2 P3 Default* | Metal: Lead", ""},
         // Two banks of one name: the one picked is told from the other by what it holds.
         {"bank delete of one of two banks named alike after the other was deleted",
          "Rock: Riff | Jazz: P1 | Jazz: P2 | Metal: Lead", openManager() + pickBank(2), deleteJazz,
@@ -260,6 +199,12 @@ std::vector<Interleaving> interleavings()
         {"preset update after the preset was deleted", Fixture, jazzP2, deleteP2, confirmed(PresetUpdate),
          "Rock: Riff | Jazz: P1 P3 | Metal: Lead",
          "Update preset refused: The preset \"P2\" was deleted or renamed in another window."},
+        // A right click on "+" inserts above the selected preset: that preset gone, the place is.
+        {"preset insert after the preset selected was deleted", Fixture, jazzP2, deleteP2, insertPreset,
+         "Rock: Riff | Jazz: P1 P3 | Metal: Lead",
+         "Add preset refused: The preset \"P2\" was deleted or renamed in another window."},
+        {"preset add after the bank was deleted", Fixture, jazzP2, deleteJazz, addPreset, "Rock: Riff | Metal: Lead",
+         "Add preset refused: The bank \"Jazz\" was deleted or renamed in another window."},
         {"preset file load after the bank was deleted", Fixture, jazz, deleteJazz, loadPreset,
          "Rock: Riff | Metal: Lead",
          "Preset file load refused: The bank \"Jazz\" was deleted or renamed in another window."},
@@ -324,28 +269,15 @@ protected:
             *c.told == '\0' ? std::string()
                              : " --screen-png '" +
                                    testsupport::snapshotPath("PresetManagerTwoEditors", testName({c, 0}) + ".png") + "'";
-        const std::string command = std::string("'") + DRAVEL_TEST_HOST_PROGRAM + "' --editor --screen 1024x768 --events '" +
-                                    aScript + "'" + picture + " 2>&1";
-        std::FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        // A's output up to the line that says it waits; B runs only then.
-        const std::string awaiting = "Awaiting " + go.string() + ".\n";
-        char line[4096];
-        bool waits = false;
-        while (!waits && std::fgets(line, sizeof line, pipe) != nullptr) {
-            a.output += line;
-            waits = a.output.size() >= awaiting.size() &&
-                    a.output.compare(a.output.size() - awaiting.size(), awaiting.size(), awaiting) == 0;
-        }
+        AwaitingHostRun first;
+        // B runs only once A says it waits.
+        const bool waits =
+            first.startUntilAwaiting("--editor --screen 1024x768 --events '" + aScript + "'" + picture, go.string());
         if (waits)
             b = runHostProgram("--editor --events '" + bScript + "'");
         // Whatever became of B, A goes on and ends.
         apptest::writeFileBytes(go, "");
-        size_t got = 0;
-        while ((got = std::fread(line, 1, sizeof line, pipe)) > 0)
-            a.output.append(line, got);
-        const int status = pclose(pipe);
-        a.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        a = first.finish();
         ASSERT_TRUE(waits) << a.output;
     }
 

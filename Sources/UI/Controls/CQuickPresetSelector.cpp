@@ -120,6 +120,8 @@ long CQuickPresetSelector::loadSharedBanks(const CString& key, bool isUser, bool
         return 0;
     CAppData::CSharedBlock block;
     store().getShared(key, block, CAudioPresetBank::ListTag, forced, CAudioPresetBank::MaxListFormBytes);
+    // Also a block that does not read: it is not read again until the store holds another.
+    (isUser ? userRead : mainRead) = block;
     if (block == nullptr || block->getCapacity() == 0)
         return 0;
     CMemoryReader reader(*block);
@@ -132,6 +134,8 @@ long CQuickPresetSelector::loadSharedBanks(const CString& key, bool isUser, bool
                           "@lumostr_CQuickPresetSelector_loadSharedBanks_Damaged Preset list '%1' could not be read; "
                           "the presets shown before stay.",
                           key);
+    // The banks hold names alone: a pick tells presets apart by the prints of their stored bytes.
+    (isUser ? userPrints : mainPrints).take(block->getPtr(), block->getCapacity());
     return updatePresetList(isUser);
 }
 
@@ -232,12 +236,10 @@ long CQuickPresetSelector::onPopupResult(CAttributeMap& params)
     CParamBridge* bridge = title->getBridge();
     const int group = title->isActive() && bridge != nullptr && bridge->isSingleGroup() ? -1 : title->getGroup();
     CAudioPreset preset;
-    const CString shown = banks[0][index].name;
-    if (!CAudioPresetBank::readStoredPreset(store(), isUser ? userKey : mainKey, 0, index, shown, preset)) {
-        // Changed by another editor since it was shown, or its list no longer reads.
-        showError("'" + quickPresetName(shown) + "' is no longer in its list as shown, or the list cannot be read: "
-                  "nothing was changed.",
-                  CString("Preset"), false);
+    CString lost;
+    if (!readPickedPreset(isUser, index, preset, lost)) {
+        CConsole::log(getFullName(), "Preset refused: %s", lost.convertToASCII().getASCIIPtr());
+        showError(lost, CString("Preset"), false);
         return 0;
     }
     // A list is data like a file (another editor, another machine's folder): what the check
@@ -252,6 +254,35 @@ long CQuickPresetSelector::onPopupResult(CAttributeMap& params)
     if (CAudioInterfaceClient* client = interfaceClient.get())
         client->activatePreset(registryListenerId, preset, group);
     return 0;
+}
+
+bool CQuickPresetSelector::readPickedPreset(bool isUser, int index, CAudioPreset& out, CString& lost)
+{
+    const CString& key = isUser ? userKey : mainKey;
+    const CAudioPresetBank::CBankList& banks = isUser ? userBanks : mainBanks;
+    const CPresetManagerPick::CListPrints& prints = isUser ? userPrints : mainPrints;
+    // The row picked names the preset shown there; where the store holds it now is found by what
+    // it is. The list is its first bank, whatever it is named.
+    CPresetManagerPick picked(0, index, true);
+    picked.mark(banks, &prints);
+    bool isReplaced = false;
+    if (!store().isCurrentBlock(key, isUser ? userRead : mainRead, CAudioPresetBank::ListTag,
+                                CAudioPresetBank::MaxListFormBytes, isReplaced))
+        if (const long error = loadSharedBanks(key, isUser, isReplaced))
+            echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    picked.find(banks, &prints);
+    // Settings changed since they were shown are not the ones the user picked.
+    lost = picked.lostText(false, true, false);
+    if (!lost.isEmpty()) {
+        lost += " Nothing was changed.";
+        return false;
+    }
+    const CString shown = banks[0][picked.getPreset()].name;
+    if (CAudioPresetBank::readStoredPreset(store(), key, 0, picked.getPreset(), shown, out))
+        return true;
+    lost = "'" + quickPresetName(shown) + "' is no longer in its list as shown, or the list cannot be read: nothing was "
+                                          "changed.";
+    return false;
 }
 
 long CQuickPresetSelector::selectNextItem(int step, bool combineChanges)

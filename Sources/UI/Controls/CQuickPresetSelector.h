@@ -10,16 +10,23 @@
 // "is-global-data", else local). A block that does not read keeps the lists shown before; a
 // list stored with no bank empties its names. Other writers' changes reach the selector through
 // its list listeners, which only post "shared-banks-update", so reading happens on the UI
-// thread. A saved preset file replaces the old one only once the new one is complete; a save
-// that fails, and a pick the preset check refuses, are told in the editor's error window.
+// thread. Another process may have written a list since it was read, or another reader of this
+// one read it again: a pick reads the list again when the store holds another one than shown, and
+// finds its preset by identity (name and stored bytes, see CPresetManagerPick) wherever it is now;
+// a preset gone, changed or past telling is told, and nothing activated. A saved preset file
+// replaces the old one only once the new one is complete; a save that fails, and a pick the preset
+// check refuses, are told in the editor's error window.
 #include "CAudioInterfaceClient.h"
 #include "CAudioPresetBank.h"
 #include "CButton.h"
 #include "CDynList.h"
 #include "CFileReplacer.h"
 #include "CParamInterfaceRegistryListener.h"
+#include "CPresetManagerPick.h"
 #include "CQuickPresetSelectorListListener.h"
 #include "CTarget.h"
+
+#include <memory>
 
 namespace lumo {
 
@@ -99,6 +106,9 @@ private:
     // the registry has named itself) and accepted by the object "preset-checker" names, if any.
     // An error saying why not.
     long checkPreset(const CAudioPreset& preset) const;
+    // The preset at index of the list's first bank as shown, read whole from the store where it
+    // is now into out; false with what the user is told when it is gone, changed or unreadable.
+    bool readPickedPreset(bool isUser, int index, CAudioPreset& out, CString& lost);
 
     CMap<int, CAction> pendingActions;
     int32_t registryListenerId = -1;
@@ -113,6 +123,11 @@ private:
     // The lists replaced at the last reload, read over at the next one.
     CAudioPresetBank::CBankList mainSpare;
     CAudioPresetBank::CBankList userSpare;
+    // The prints of the lists as stored, and the store's blocks they were read from.
+    CPresetManagerPick::CListPrints mainPrints;
+    CPresetManagerPick::CListPrints userPrints;
+    std::weak_ptr<const CAppData::CByteBuffer> mainRead;
+    std::weak_ptr<const CAppData::CByteBuffer> userRead;
     CQuickPresetSelectorListListener mainListListener;
     CQuickPresetSelectorListListener userListListener;
     CString mainKey;

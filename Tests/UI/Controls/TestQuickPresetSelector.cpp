@@ -8,7 +8,11 @@
 #include "CTextWrapper.h"
 #include "TestPresetManagerFixture.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace lumo::presetmanagertest {
 namespace {
@@ -279,6 +283,73 @@ TEST_F(QuickPresetTest, StoredListsFollowOtherWritersAndSurviveDamage)
     EXPECT_EQ(names(s->getUserNames()), Items{});
     EXPECT_EQ(listOf(*s, 0), (Items{"A", "B"}));
     EXPECT_GE(updates, 1);
+}
+
+// Another process replaces the main list's file while the drop-down shows P1, P2: a pick of the
+// row that showed P2 activates P2 wherever the list now holds it, or tells that it is gone or
+// changed, and activates nothing; the drop-down then shows what is stored.
+TEST_F(QuickPresetTest, APickFindsItsPresetWhereAnotherProcessPutItOrTellsWhy)
+{
+    const struct {
+        const char* what;
+        std::vector<const char*> stored;
+        const char* activated;
+        const char* told;
+    } cases[] = {
+        {"a preset inserted above", {"QPS:P0", "QPS:P1", "QPS:P2"}, "P2", ""},
+        {"the preset above deleted", {"QPS:P2"}, "P2", ""},
+        {"the preset deleted", {"QPS:P1"}, "P1", "The preset \"P2\" was deleted or renamed in another window."},
+        {"two presets of its name", {"QPS:P2", "QPS:P2", "QPS:P1"}, "P1",
+         "The presets were changed in another window: the preset \"P2\" cannot be told apart from another of that "
+         "name any more."},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        storeBanks({makeBank("Main", {"QPS:P1", "QPS:P2"})}, "qp-main");
+        settle();
+        CQuickPresetSelector* s = selector(("selector-" + std::to_string(++made)).c_str());
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(firstLine(pickItem(s, 0)), "");
+        ASSERT_EQ(engineTitle(), "P1");
+        console.take();
+        // Written whole and renamed over the key's file, as the store of another process writes.
+        CAudioPresetBank bank = makeBank("Main", {});
+        for (const char* name : c.stored)
+            bank.presets.add().name = CString(name);
+        CAudioPresetBank::CBankList list;
+        list.add(bank);
+        CWriteSeqBuffer out(1024);
+        ASSERT_EQ(CAudioPresetBank::exportList(out, list), 0);
+        CAppData::CByteBuffer form;
+        out.moveToBuffer(form);
+        CWriteSeqBuffer packed(1024);
+        ASSERT_EQ(packed.writeCompressedData(form, CAudioPresetBank::ListTag), 0);
+        CAppData::CByteBuffer block;
+        packed.moveToBuffer(block);
+        const std::string file = str(AppDataLocal.getUserFile(CString("qp-main")));
+        std::ofstream(file + ".other", std::ios::binary)
+            .write(reinterpret_cast<const char*>(block.getPtr()), static_cast<std::streamsize>(block.getCapacity()));
+        std::filesystem::rename(file + ".other", file);
+
+        ASSERT_EQ(firstLine(pickItem(s, 1)), "");
+        EXPECT_EQ(engineTitle(), c.activated);
+        std::string log;
+        for (const std::string& line : console.take())
+            log += line + "\n";
+        if (*c.told == '\0') {
+            EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+        } else {
+            EXPECT_NE(log.find(std::string("Preset refused: ") + c.told + " Nothing was changed."), std::string::npos)
+                << log;
+        }
+        Items shown;
+        for (const char* name : c.stored)
+            shown.push_back(std::string(name).substr(4));
+        shown.push_back(str(CTextWrapper::SeparatorLine));
+        shown.push_back("P3");
+        EXPECT_EQ(listOf(*s, 0), shown);
+    }
 }
 
 // Every write of either stored list reloads both lists; only a list whose names changed tells
