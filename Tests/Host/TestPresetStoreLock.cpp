@@ -111,11 +111,17 @@ struct Gesture {
     const char* title;
 };
 
+// A refusal's message holds every press of the manager until it is closed, so each round ends
+// with a press on its close box. With no message there, that point is the presets list's fourth
+// row, which only selects: neither add depends on the selection.
+const char* const MessageCloseBox = "486 255";
+
 // The name editor that opens on the new row is left with Escape.
 const Gesture Gestures[] = {
-    {"Bank", openManager(), pressAt(BankAdd) + Script{"frames 4", "key escape", "frames 2"}, -1, "Add bank"},
-    {"Preset", openManager() + pickBank(0), pressAt(PresetAdd) + Script{"frames 8", "key escape", "frames 2"}, 0,
-     "Add preset"},
+    {"Bank", openManager(),
+     pressAt(BankAdd) + Script{"frames 4", "key escape", "frames 2"} + pressAt(MessageCloseBox), -1, "Add bank"},
+    {"Preset", openManager() + pickBank(0),
+     pressAt(PresetAdd) + Script{"frames 8", "key escape", "frames 2"} + pressAt(MessageCloseBox), 0, "Add preset"},
 };
 
 void PrintTo(const Gesture& gesture, std::ostream* out)
