@@ -10,7 +10,7 @@
 // Heard: between two neighbouring tenths, as HeardStep.h judges a step, on the guitar phrase.
 //
 // Each knob is judged where it acts. Bias and Low-pass are judged at Drive +24 dB. Every tenth of
-// Low-pass and Drive level is heard. Bias is heard over the first four tenths, where the operating
+// Low-pass and Drive level is heard. Bias is heard over the first three tenths, where the operating
 // point leaves the symmetric one; above them the stage keeps its level (it used to rise by up to
 // 10 LU, which was what made those tenths heard) and each tenth moves the guitar's bands by about
 // half a heard step. Hardness shapes the clip around the operating point and is judged with Bias
@@ -21,6 +21,8 @@
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "DrawnControlFinder.h"
 
+#include "BundleRenderer.h"
+#include "CAudioPresetBank.h"
 #include "CGlobalSettings.h"
 #include "HeardStep.h"
 #include "MainWindowBoxes.h"
@@ -281,7 +283,7 @@ protected:
 
 const Travel Travels[] = {
     {"low-pass", {}, "24", Rises::Brightness, "1.00k", "22.0k", 10},
-    {"sat-bias", {}, "24", Rises::EvenOrder, "0.00", "1.00", 4},
+    {"sat-bias", {}, "24", Rises::EvenOrder, "0.00", "1.00", 3},
     {"hardness", {"sat-bias"}, "24", Rises::Edge, "0.00", "1.00", 0},
     {"drive-level", {}, "12", Rises::Loudness, "-0.75", "0.20", 10},
 };
@@ -303,6 +305,119 @@ TEST_F(EditorSaturationTravel, EveryTenthOfEachKnobMovesTheWayItsCaptionSays)
         ASSERT_TRUE(session->instance()->loadState(start)) << session->instance()->error();
         session->advanceFrames(2);
         checkTravel(travel);
+    }
+}
+
+// The shape knobs (Bias, Hardness, Low-pass) of every shipped setting that plays the stage: the
+// factory presets in "Type 2", and the amp modes on the default settings at Drive 0, +12 and +25
+// dB. From each setting, each knob is dragged where it is drawn to its bottom and up through its
+// tenths to its top, and a guitar phrase that tuned nothing (a strummed progression of open
+// chords) is played at every tenth: none may play more than ShapeHeadroomLu louder than the
+// setting itself. The sanitizers' slower renders try the knobs' ends of three settings.
+constexpr double ShapeHeadroomLu = 6.0;
+
+struct ShippedSetting {
+    std::string name;
+    std::vector<unsigned char> state;
+    const char* drive; // Drive's text, or null for the setting's own
+};
+
+std::vector<float> strummedChords()
+{
+    using lumo::guitar::RiffNote;
+    constexpr int Eighth = lumo::guitar::TicksPerBeat / 2;
+    std::vector<RiffNote> notes;
+    const std::vector<std::vector<int>> chords = {{43, 47, 50, 55, 59, 67}, {48, 52, 55, 60, 64}, {50, 57, 62, 66}};
+    int at = 0;
+    for (const std::vector<int>& chord : chords) {
+        int offset = 0;
+        for (int note : chord) {
+            notes.push_back({at + offset, 3 * Eighth - offset, note, 110, false});
+            offset += 12;
+        }
+        at += 3 * Eighth;
+    }
+    const std::vector<double> x = lumo::guitar::renderPhrase(notes, static_cast<size_t>(2.0 * Rate), Rate,
+        lumo::guitar::DIPeak);
+    return std::vector<float>(x.begin(), x.end());
+}
+
+std::string presetFile(const char* name) { return std::string(DRAVEL_TEST_PRESET_DIR) + "/" + name; }
+
+TEST_F(EditorSaturationTravel, NoShapeKnobPlaysAShippedSettingMoreThanSixLuLouder)
+{
+    click(mainwindow::ModeItem);
+    ASSERT_EQ(normalized("Mode"), 1.0);
+    restAway();
+    ASSERT_NO_FATAL_FAILURE(findKnobs());
+    std::vector<unsigned char> start;
+    ASSERT_TRUE(session->instance()->saveState(start)) << session->instance()->error();
+    CAudioPreset defaults;
+    ASSERT_TRUE(dravelmeasure::presetOfChunk(start, defaults));
+
+    std::vector<ShippedSetting> settings;
+    CAudioPresetBank bank;
+    ASSERT_TRUE(dravelmeasure::loadBank(presetFile("FactoryROM.cbf"), bank));
+    for (int i = 0; i < bank.getItemCount(); ++i) {
+        const std::vector<unsigned char> state = dravelmeasure::presetChunk(bank[i]);
+        ASSERT_TRUE(session->instance()->loadState(state)) << session->instance()->error();
+        if (normalized("Mode") == 1.0)
+            settings.push_back({dravelmeasure::presetName(bank[i]), state, nullptr});
+    }
+    ASSERT_EQ(settings.size(), 9u) << "the factory presets in Type 2";
+    CAudioPresetBank::CBankList modes;
+    ASSERT_EQ(CAudioPreset::readFile(CString(presetFile("AppDataLocal_vizuvez-presets").c_str()), CAudioPresetBank::ListTag,
+                  [&](CInputStream& stream) { return CAudioPresetBank::importList(stream, modes); }),
+        0);
+    ASSERT_EQ(modes.getCount(), 1);
+    for (int i = 0; i < modes[0].getItemCount(); ++i) {
+        CAudioPreset preset = defaults;
+        for (auto it = modes[0][i].items.begin(); it != modes[0][i].items.end(); ++it)
+            preset.items[CString("modDravel.vizuvez-params.") + it.key()] = it.value();
+        for (const char* drive : {"0", "12", "25"})
+            settings.push_back({dravelmeasure::presetName(modes[0][i]) + " at " + drive + " dB",
+                dravelmeasure::presetChunk(preset), drive});
+    }
+
+    const std::vector<float> chords = strummedChords();
+    const double unitsPerTenth =
+        0.1 / CGlobalSettings::interpolate(CGlobalSettings::DragPrecisionA, CGlobalSettings::DragPrecisionR,
+                                           CGlobalSettings::DefaultDragPrecision, CGlobalSettings::DefaultDragPrecision);
+    const std::vector<std::string> sampled = {"Crisp Saturation", "Harder at 25 dB", "Broken at 0 dB"};
+    for (const ShippedSetting& setting : settings) {
+        const bool tenths = !testsupport::SanitizedBuild;
+        if (!tenths && std::find(sampled.begin(), sampled.end(), setting.name) == sampled.end())
+            continue;
+        SCOPED_TRACE(setting.name);
+        for (const char* name : {"sat-bias", "hardness", "low-pass"}) {
+            SCOPED_TRACE(name);
+            const mainwindow::AmpKnob& knob = ampKnob(name);
+            ASSERT_TRUE(session->instance()->loadState(setting.state)) << session->instance()->error();
+            session->advanceFrames(2);
+            ASSERT_NO_FATAL_FAILURE(setHost("Mode", "Type 2"));
+            if (setting.drive != nullptr) {
+                ASSERT_NO_FATAL_FAILURE(setHost("Drive", setting.drive));
+            }
+            const double own = dravelmeasure::loudnessLufs(play(chords), Rate);
+            ASSERT_NO_FATAL_FAILURE(dragToEnd(knob, false));
+            std::string louder;
+            const auto judge = [&](const std::string& where) {
+                const double lu = dravelmeasure::loudnessLufs(play(chords), Rate) - own;
+                louder += " " + where + " " + std::to_string(lu).substr(0, 5);
+                return lu;
+            };
+            EXPECT_LE(judge("bottom"), ShapeHeadroomLu) << louder;
+            for (int tenth = 1; tenth <= 10 && tenths; ++tenth) {
+                ASSERT_NO_FATAL_FAILURE(drag(knob, -unitsPerTenth));
+                ASSERT_NEAR(position(knob), tenth / 10.0, 1e-3) << "tenth " << tenth;
+                EXPECT_LE(judge(std::to_string(tenth)), ShapeHeadroomLu) << louder;
+            }
+            if (!tenths) {
+                ASSERT_NO_FATAL_FAILURE(dragToEnd(knob, true));
+                EXPECT_LE(judge("top"), ShapeHeadroomLu) << louder;
+            }
+            std::printf("%s, %s: LU re the setting:%s\n", setting.name.c_str(), name, louder.c_str());
+        }
     }
 }
 

@@ -19,8 +19,8 @@ constexpr double QuarterSines[4] = { 0.19509032201612825, 0.5555702330196022, 0.
 constexpr int Phases = 16;
 // The probe's power, and the level limit's headroom as a power ratio (10^(LevelHeadroomDb / 10)).
 constexpr double ProbePower = 0.5 * LevelProbe * LevelProbe;
-constexpr double HeadroomPower = 3.3884415613920256;
-static_assert(LevelHeadroomDb == 5.3, "HeadroomPower is 10^(LevelHeadroomDb / 10)");
+constexpr double HeadroomPower = 3.019951720402016;
+static_assert(LevelHeadroomDb == 4.8, "HeadroomPower is 10^(LevelHeadroomDb / 10)");
 // The symmetric, soft stage the level is measured against: bias 0 and both knees and the
 // negative hardness at their softest, so that its six operating points coincide at 0.
 constexpr double SoftHardness = 0.001;

@@ -58,9 +58,10 @@ namespace saturationbounds {
 // The probe's amplitude: a guitar played hard, about -20 dBFS RMS.
 constexpr double LevelProbe = 0.1;
 // How much louder than the symmetric, soft stage the three stages may play the probe. The amp
-// modes reach 5.0 dB ("Broken" at +20 dB of drive), the factory presets 5.1 dB ("Crisp
-// Saturation").
-constexpr double LevelHeadroomDb = 5.3;
+// modes reach 5.0 dB ("Broken" at +18 dB of drive) and the factory presets 5.25 dB ("Crisp
+// Saturation"): those are held by up to 0.5 dB, which they play about 0.1 dB quieter for. A knob
+// that takes "Softer" (1.4 dB below the soft stage) to the limit plays it 6.2 LU louder.
+constexpr double LevelHeadroomDb = 4.8;
 // The drive level the reference stage has at least: the product's default.
 constexpr double ReferenceDriveLevel = -0.42;
 constexpr double ForwardGainLimit = 4.0;

@@ -190,7 +190,7 @@ TEST(DSPSaturationBounds, TheLevelHoldKeepsTheThreeStagesWithinTheHeadroomOfTheS
         { "Softer, bias at the top, +12 dB", slotsOf(12, 0.001, 0.603, 0.001, 1.0, 7213, 20.6, 1653, 0, -0.375), true },
         { "Broken, both knobs at the top, 0 dB", slotsOf(0, 0.68, 0.999, 0.496, 1.0, 9175, 117, 605, 13.5, -0.75), true },
         { "Medium, +25 dB", slotsOf(25, 0.001, 0.58, 0.252, 0.33, 10200, 300, 5150, 0, -0.419), false },
-        { "Broken, +18 dB", slotsOf(18, 0.68, 0.197, 0.496, 0.802, 9175, 117, 605, 13.5, -0.75), false },
+        { "Broken, +40 dB", slotsOf(40, 0.68, 0.197, 0.496, 0.802, 9175, 117, 605, 13.5, -0.75), false },
     };
     const CSaturationShape soft { 0.0, 0.0, 0.001, 0.001, 0.999 };
     for (const Case& c : cases) {
@@ -221,7 +221,9 @@ TEST(DSPSaturationBounds, TheLevelHoldKeepsTheThreeStagesWithinTheHeadroomOfTheS
 }
 
 // The amp modes at every drive, and the saturation settings of the factory presets at their own
-// drives: no hold reaches them.
+// drives, keep the detector gain and the makeup the formulas give them, but for the few the level
+// hold reaches ("Crisp Saturation", "Broken" between +12 and +22 dB of drive): their makeup is at
+// most 0.2 dB below the formulas', which they play about 0.4 dB quieter for at most.
 TEST(DSPSaturationBounds, TheAmpModesAndTheFactoryPresetsKeepTheFormulasGains)
 {
     std::vector<std::pair<std::string, Slots>> settings;
@@ -233,15 +235,23 @@ TEST(DSPSaturationBounds, TheAmpModesAndTheFactoryPresetsKeepTheFormulasGains)
         }
     for (const CAmpMode& preset : factoryPresetStages())
         settings.push_back({ preset.name, preset.slots });
+    std::vector<std::string> held;
     for (const auto& [name, v] : settings) {
         SCOPED_TRACE(name);
         CDSPModVizUvez s;
         s.applySlots(v.data(), Rate);
         EXPECT_EQ(s.getDetectorGain(), v[8]);
-        EXPECT_EQ(s.getMakeupGain(), formulaMakeup(v));
         const CRefSat<long double> ref(v, Rate);
-        EXPECT_NEAR(s.getMakeupGain(), static_cast<double>(ref.getMakeup()), 1e-9 * std::fabs(s.getMakeupGain()));
+        EXPECT_NEAR(formulaMakeup(v), static_cast<double>(ref.getMakeup()), 1e-9 * std::fabs(formulaMakeup(v)));
+        if (s.getMakeupGain() == formulaMakeup(v))
+            continue;
+        held.push_back(name);
+        EXPECT_LE(s.getMakeupGain() / formulaMakeup(v), 1.0);
+        EXPECT_GE(s.getMakeupGain() / formulaMakeup(v), std::pow(10.0, -0.2 / 20.0));
     }
+    const std::vector<std::string> expected = { "Broken at 12.500000 dB", "Broken at 15.000000 dB",
+        "Broken at 17.500000 dB", "Broken at 20.000000 dB", "Broken at 22.500000 dB", "Crisp Saturation" };
+    EXPECT_EQ(held, expected);
 }
 
 } // namespace
