@@ -2,8 +2,8 @@
 // How far the saturation stage's makeup gain and detector gain may go. The stage's update holds
 // them, in this order, where its formulas would play a guitar far louder than the setting beside
 // it, start a tone that outlives the note, or let silence oscillate; a setting within all three
-// holds keeps both gains exactly as the formulas make them (the amp modes and the factory presets
-// at every drive do).
+// holds keeps both gains exactly as the formulas make them (the amp modes at every drive and the
+// factory presets do, but for two that the level hold trims a little: see LevelHeadroomDb).
 //
 // - Level. The makeup brings probes back to their level one stage at a time, and where a half-wave
 //   of a probe is clipped (an operating point near the curve's ceiling) it amplifies the other
@@ -30,7 +30,7 @@
 //   is held so that |X c (1 + 2 G)| + X^2 |c^2 G| (c = C / X), which bounds |F|, stays within
 //   LoopPeakLimit at every frequency examined: a quadratic in X, solved per frequency.
 //
-// Pure arithmetic on values of the update: no allocation and a fixed amount of work, a few
+// Pure arithmetic on values of the update: no allocation and a bounded amount of work, a few
 // thousand operations a change (BM_SaturationChange).
 
 namespace lumo {
@@ -59,8 +59,9 @@ namespace saturationbounds {
 constexpr double LevelProbe = 0.1;
 // How much louder than the symmetric, soft stage the three stages may play the probe. The amp
 // modes reach 5.0 dB ("Broken" at +18 dB of drive) and the factory presets 5.25 dB ("Crisp
-// Saturation"): those are held by up to 0.5 dB, which they play about 0.1 dB quieter for. A knob
-// that takes "Softer" (1.4 dB below the soft stage) to the limit plays it 6.2 LU louder.
+// Saturation"), and are held by up to that much more: by 0.2 dB of makeup at most, which plays
+// them up to 0.5 LU quieter. A bias that takes "Softer" (1.4 dB below the soft stage) to the limit
+// plays it 5.7 LU louder than the mode.
 constexpr double LevelHeadroomDb = 4.8;
 // The drive level the reference stage has at least: the product's default.
 constexpr double ReferenceDriveLevel = -0.42;
