@@ -142,6 +142,17 @@ protected:
         }
     }
 
+    // The saturation stage picked with the amplifier mode, its knobs found, and the state that
+    // leaves.
+    void pickTheStage(std::vector<unsigned char>& start)
+    {
+        click(mainwindow::ModeItem);
+        ASSERT_EQ(normalized("Mode"), 1.0);
+        restAway();
+        ASSERT_NO_FATAL_FAILURE(findKnobs());
+        ASSERT_TRUE(session->instance()->saveState(start)) << session->instance()->error();
+    }
+
     // A press at the middle of what the knob draws, a drag of dy units (down positive) in steps,
     // the release, then the pointer away.
     void drag(const mainwindow::AmpKnob& knob, double dy)
@@ -294,12 +305,8 @@ TEST_F(EditorSaturationTravel, EveryTenthOfEachKnobMovesTheWayItsCaptionSays)
 {
     if (testsupport::SanitizedBuild)
         GTEST_SKIP() << "sound figures are judged in the normal build";
-    click(mainwindow::ModeItem);
-    ASSERT_EQ(normalized("Mode"), 1.0);
-    restAway();
-    ASSERT_NO_FATAL_FAILURE(findKnobs());
     std::vector<unsigned char> start;
-    ASSERT_TRUE(session->instance()->saveState(start)) << session->instance()->error();
+    ASSERT_NO_FATAL_FAILURE(pickTheStage(start));
     for (const Travel& travel : Travels) {
         SCOPED_TRACE(travel.knob);
         ASSERT_TRUE(session->instance()->loadState(start)) << session->instance()->error();
@@ -346,12 +353,8 @@ std::string presetFile(const char* name) { return std::string(DRAVEL_TEST_PRESET
 
 TEST_F(EditorSaturationTravel, NoShapeKnobPlaysAShippedSettingMoreThanSixLuLouder)
 {
-    click(mainwindow::ModeItem);
-    ASSERT_EQ(normalized("Mode"), 1.0);
-    restAway();
-    ASSERT_NO_FATAL_FAILURE(findKnobs());
     std::vector<unsigned char> start;
-    ASSERT_TRUE(session->instance()->saveState(start)) << session->instance()->error();
+    ASSERT_NO_FATAL_FAILURE(pickTheStage(start));
     CAudioPreset defaults;
     ASSERT_TRUE(dravelmeasure::presetOfChunk(start, defaults));
 
