@@ -12,11 +12,11 @@ using namespace saturationbounds;
 
 namespace {
 
-// The level probe's phases: sin((2k + 1) pi / 16) for the first quarter; the period is these
+// The level probe's phases: sin((2k + 1) pi / 12) for the first quarter; the period is these
 // rising and falling, then the same negated, so that the probe's mean is exactly 0.
-constexpr double QuarterSines[4] = { 0.19509032201612825, 0.5555702330196022, 0.8314696123025452,
-    0.9807852804032304 };
-constexpr int Phases = 16;
+constexpr double QuarterSines[3] = { 0.25881904510252074, 0.7071067811865476, 0.9659258262890683 };
+constexpr int Quarter = 3;
+constexpr int Phases = 4 * Quarter;
 // The probe's power, and the level limit's headroom as a power ratio (10^(LevelHeadroomDb / 10)).
 constexpr double ProbePower = 0.5 * LevelProbe * LevelProbe;
 constexpr double HeadroomPower = 3.019951720402016;
@@ -26,9 +26,11 @@ static_assert(LevelHeadroomDb == 4.8, "HeadroomPower is 10^(LevelHeadroomDb / 10
 constexpr double SoftHardness = 0.001;
 // Steps of the level hold's search, each one pass of the probe through the three stages.
 constexpr int LevelSteps = 6;
-// The search stops once the held level is within 0.2 dB below the limit (a log power ratio), and
-// aims 0.5 dB below it while it comes from above.
-constexpr double LevelTolerance = -0.046;
+// The search stops once the held level is within 0.1 dB below the limit (a log power ratio), aims
+// at the middle of that band once it has the limit between two magnitudes, and 0.5 dB below the
+// limit while it comes from above.
+constexpr double LevelTolerance = -0.023;
+constexpr double LevelTarget = 0.5 * LevelTolerance;
 constexpr double LevelAim = -0.115;
 // The power of the makeup the gain goes with is taken as at least this while coming from above.
 constexpr double MinLevelExponent = 0.5;
@@ -37,9 +39,9 @@ constexpr double GridTopDistance = 1.9510565162951536;
 
 double probePhase(int i)
 {
-    const int k = i % 8;
-    const double s = QuarterSines[k < 4 ? k : 7 - k];
-    return i < 8 ? s : -s;
+    const int k = i % (2 * Quarter);
+    const double s = QuarterSines[k < Quarter ? k : 2 * Quarter - 1 - k];
+    return i < 2 * Quarter ? s : -s;
 }
 
 } // namespace
@@ -161,8 +163,9 @@ double DSP_saturationLevelHeld(const CSaturationShape& shape, double w, double m
             trial *= std::exp((LevelAim - r) / exponent);
             continue;
         }
-        const double weightLow = side >= 2 ? 0.5 * lowLog : lowLog;
-        const double weightHigh = side <= -2 ? 0.5 * highLog : highLog;
+        // Aimed at the middle of the band the search stops in.
+        const double weightLow = (side >= 2 ? 0.5 : 1.0) * (lowLog - LevelTarget);
+        const double weightHigh = (side <= -2 ? 0.5 : 1.0) * (highLog - LevelTarget);
         const double at = weightHigh / (weightHigh - weightLow);
         trial = high * std::exp(at * (std::log(low) - std::log(high)));
     }
@@ -242,6 +245,12 @@ double DSP_saturationLoopPeak(const CSaturationLoop& loop, double detectorGain, 
 double DSP_saturationDetectorHeld(const CSaturationLoop& loop, double detectorGain, double sampleRate)
 {
     if (!finiteLoop(loop))
+        return detectorGain;
+    // |H| and |D| are at most 1 and R'(0) / 2 at every frequency: a loop within the limit with
+    // both at their largest needs no frequency examined (the amp modes' loops are tenfold within).
+    const double forward = std::fabs(loop.makeup * loop.slope * loop.stageDrive);
+    const double control = std::fabs(loop.makeup * loop.controlGain * detectorGain) * 0.5 * ClipSlope;
+    if (control * (1.0 + 2.0 * forward + control * forward) <= LoopPeakLimit)
         return detectorGain;
     CLoopTerms terms[GridPoints];
     loopTerms(loop, sampleRate, terms);
