@@ -176,8 +176,9 @@ double DSP_saturationLevelHeld(const CSaturationShape& shape, double w, double m
 
 double DSP_saturationForwardHeld(double makeup, double w)
 {
+    // A drive that is not finite leaves the makeup as it is (the limit is not a number then).
     const double most = ForwardGainLimit / w;
-    if (std::fabs(makeup) <= most)
+    if (!(std::fabs(makeup) > most))
         return makeup;
     return makeup < 0.0 ? -most : most;
 }
