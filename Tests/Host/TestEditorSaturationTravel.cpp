@@ -1,22 +1,28 @@
 // The saturation stage's four knobs over their whole travel, as a guitarist meets them: each knob
 // is dragged where the picture draws it from its bottom to its top in tenths, and at every tenth
-// a guitar phrase and a sine are played through the instance. Every tenth must be heard, and the
-// sound must move the way the knob's caption says: Low-pass opens the top (the guitar's 2-6 kHz
-// rise against its 200-800 Hz), Bias moves the operating point off the symmetric one (the sine's
-// even harmonics rise), Hardness sharpens the clip (the sine's harmonics from the 4th up rise
-// against its 2nd and 3rd), and Drive level makes the driven stage louder.
+// a guitar phrase and a sine are played through the instance. The sound must move the way the
+// knob's caption says at every tenth: Low-pass opens the top (the guitar's 2-6 kHz rise against
+// its 200-800 Hz), Bias moves the operating point off the symmetric one (the sine's even harmonics
+// rise), Hardness sharpens the clip (the sine's harmonics from the 4th up rise against its 2nd and
+// 3rd), and Drive level makes the driven stage louder. The tenths a listener hears are checked
+// too.
 //
 // Heard: between two neighbouring tenths, as HeardStep.h judges a step, on the guitar phrase.
 //
-// Each knob is judged where it acts. Bias and Low-pass are judged at Drive +24 dB. Hardness shapes
-// the clip around the operating point, so it is judged with Bias at its top (at the default bias
-// its whole travel is a fine trim, see the README). Drive level is the power of the stage's drive
-// that its makeup adds back, so it does nothing at Drive 0 dB; it is judged at +12 dB, where each
-// tenth is about 1.6 dB of level (at +24 dB the stage's gain bound holds its top tenth back). The
-// guitar phrase is the plucked-string model's palm-muted riff, which tuned none of the ranges.
+// Each knob is judged where it acts. Bias and Low-pass are judged at Drive +24 dB. Every tenth of
+// Low-pass and Drive level is heard. Bias is heard over the first three tenths, where the operating
+// point leaves the symmetric one; above them the stage keeps its level (it used to rise by up to
+// 10 LU, which was what made those tenths heard) and each tenth moves the guitar's bands by about
+// half a heard step. Hardness shapes the clip around the operating point and is judged with Bias
+// at its top; at a held level no tenth of it is heard on a guitar (see the README). Drive level is
+// the power of the stage's drive that its makeup adds back, so it does nothing at Drive 0 dB; it
+// is judged at +12 dB, where each tenth is about 1.6 dB of level. The guitar phrase is the
+// plucked-string model's palm-muted riff, which tuned none of the ranges.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "DrawnControlFinder.h"
 
+#include "BundleRenderer.h"
+#include "CAudioPresetBank.h"
 #include "CGlobalSettings.h"
 #include "HeardStep.h"
 #include "MainWindowBoxes.h"
@@ -76,6 +82,8 @@ struct Travel {
     // The read-out at the bottom and at the top of the travel: the range as the user sees it.
     const char* shownAtBottom;
     const char* shownAtTop;
+    // The tenths, counted from the bottom, that a listener hears.
+    int heardTenths;
 };
 
 const char* nameOf(Rises rises)
@@ -132,6 +140,17 @@ protected:
             ASSERT_FALSE(box.empty()) << knob.name << " draws nothing";
             knobBoxes[knob.name] = box;
         }
+    }
+
+    // The saturation stage picked with the amplifier mode, its knobs found, and the state that
+    // leaves.
+    void pickTheStage(std::vector<unsigned char>& start)
+    {
+        click(mainwindow::ModeItem);
+        ASSERT_EQ(normalized("Mode"), 1.0);
+        restAway();
+        ASSERT_NO_FATAL_FAILURE(findKnobs());
+        ASSERT_TRUE(session->instance()->saveState(start)) << session->instance()->error();
     }
 
     // A press at the middle of what the knob draws, a drag of dy units (down positive) in steps,
@@ -254,8 +273,10 @@ protected:
         for (int tenth = 1; tenth <= 10; ++tenth) {
             const Figures& before = tenths[static_cast<size_t>(tenth - 1)];
             const Figures& now = tenths[static_cast<size_t>(tenth)];
-            EXPECT_GE(heard::heardStep(before.guitar, now.guitar), 1.0)
-                << "tenth " << tenth << " is not heard; steps:" << steps;
+            if (tenth <= travel.heardTenths) {
+                EXPECT_GE(heard::heardStep(before.guitar, now.guitar), 1.0)
+                    << "tenth " << tenth << " is not heard; steps:" << steps;
+            }
             EXPECT_GT(figureOf(now, travel.rises), figureOf(before, travel.rises))
                 << "tenth " << tenth << ": the " << nameOf(travel.rises) << " falls; changes (dB):" << risen;
         }
@@ -272,29 +293,134 @@ protected:
 };
 
 const Travel Travels[] = {
-    {"low-pass", {}, "24", Rises::Brightness, "1.00k", "22.0k"},
-    {"sat-bias", {}, "24", Rises::EvenOrder, "0.00", "1.00"},
-    {"hardness", {"sat-bias"}, "24", Rises::Edge, "0.00", "1.00"},
-    {"drive-level", {}, "12", Rises::Loudness, "-0.75", "0.20"},
+    {"low-pass", {}, "24", Rises::Brightness, "1.00k", "22.0k", 10},
+    {"sat-bias", {}, "24", Rises::EvenOrder, "0.00", "1.00", 3},
+    {"hardness", {"sat-bias"}, "24", Rises::Edge, "0.00", "1.00", 0},
+    {"drive-level", {}, "12", Rises::Loudness, "-0.75", "0.20", 10},
 };
 
 // One editor session: the saturation stage picked with the amplifier mode, its settings kept, and
 // every travel started from them, as a host restores a session.
-TEST_F(EditorSaturationTravel, EveryTenthOfEachKnobIsHeardAndMovesTheWayItsCaptionSays)
+TEST_F(EditorSaturationTravel, EveryTenthOfEachKnobMovesTheWayItsCaptionSays)
 {
     if (testsupport::SanitizedBuild)
         GTEST_SKIP() << "sound figures are judged in the normal build";
-    click(mainwindow::ModeItem);
-    ASSERT_EQ(normalized("Mode"), 1.0);
-    restAway();
-    ASSERT_NO_FATAL_FAILURE(findKnobs());
     std::vector<unsigned char> start;
-    ASSERT_TRUE(session->instance()->saveState(start)) << session->instance()->error();
+    ASSERT_NO_FATAL_FAILURE(pickTheStage(start));
     for (const Travel& travel : Travels) {
         SCOPED_TRACE(travel.knob);
         ASSERT_TRUE(session->instance()->loadState(start)) << session->instance()->error();
         session->advanceFrames(2);
         checkTravel(travel);
+    }
+}
+
+// The shape knobs (Bias, Hardness, Low-pass) of every shipped setting that plays the stage: the
+// factory presets in "Type 2", and the amp modes on the default settings at Drive 0, +12 and +25
+// dB. From each setting, each knob is dragged where it is drawn to its bottom and up through its
+// tenths to its top, and a guitar phrase that tuned nothing (a strummed progression of open
+// chords) is played at every tenth: none may play more than ShapeHeadroomLu louder than the
+// setting itself. The sanitizers' slower renders try the knobs' ends of three settings.
+constexpr double ShapeHeadroomLu = 6.0;
+
+struct ShippedSetting {
+    std::string name;
+    std::vector<unsigned char> state;
+    const char* drive; // Drive's text, or null for the setting's own
+};
+
+std::vector<float> strummedChords()
+{
+    using lumo::guitar::RiffNote;
+    constexpr int Eighth = lumo::guitar::TicksPerBeat / 2;
+    std::vector<RiffNote> notes;
+    const std::vector<std::vector<int>> chords = {{43, 47, 50, 55, 59, 67}, {48, 52, 55, 60, 64}, {50, 57, 62, 66}};
+    int at = 0;
+    for (const std::vector<int>& chord : chords) {
+        int offset = 0;
+        for (int note : chord) {
+            notes.push_back({at + offset, 3 * Eighth - offset, note, 110, false});
+            offset += 12;
+        }
+        at += 3 * Eighth;
+    }
+    const std::vector<double> x = lumo::guitar::renderPhrase(notes, static_cast<size_t>(2.0 * Rate), Rate,
+        lumo::guitar::DIPeak);
+    return std::vector<float>(x.begin(), x.end());
+}
+
+std::string presetFile(const char* name) { return std::string(DRAVEL_TEST_PRESET_DIR) + "/" + name; }
+
+TEST_F(EditorSaturationTravel, NoShapeKnobPlaysAShippedSettingMoreThanSixLuLouder)
+{
+    std::vector<unsigned char> start;
+    ASSERT_NO_FATAL_FAILURE(pickTheStage(start));
+    CAudioPreset defaults;
+    ASSERT_TRUE(dravelmeasure::presetOfChunk(start, defaults));
+
+    std::vector<ShippedSetting> settings;
+    CAudioPresetBank bank;
+    ASSERT_TRUE(dravelmeasure::loadBank(presetFile("FactoryROM.cbf"), bank));
+    for (int i = 0; i < bank.getItemCount(); ++i) {
+        const std::vector<unsigned char> state = dravelmeasure::presetChunk(bank[i]);
+        ASSERT_TRUE(session->instance()->loadState(state)) << session->instance()->error();
+        if (normalized("Mode") == 1.0)
+            settings.push_back({dravelmeasure::presetName(bank[i]), state, nullptr});
+    }
+    ASSERT_EQ(settings.size(), 9u) << "the factory presets in Type 2";
+    CAudioPresetBank::CBankList modes;
+    ASSERT_EQ(CAudioPreset::readFile(CString(presetFile("AppDataLocal_vizuvez-presets").c_str()), CAudioPresetBank::ListTag,
+                  [&](CInputStream& stream) { return CAudioPresetBank::importList(stream, modes); }),
+        0);
+    ASSERT_EQ(modes.getCount(), 1);
+    for (int i = 0; i < modes[0].getItemCount(); ++i) {
+        CAudioPreset preset = defaults;
+        for (auto it = modes[0][i].items.begin(); it != modes[0][i].items.end(); ++it)
+            preset.items[CString("modDravel.vizuvez-params.") + it.key()] = it.value();
+        for (const char* drive : {"0", "12", "25"})
+            settings.push_back({dravelmeasure::presetName(modes[0][i]) + " at " + drive + " dB",
+                dravelmeasure::presetChunk(preset), drive});
+    }
+
+    const std::vector<float> chords = strummedChords();
+    const double unitsPerTenth =
+        0.1 / CGlobalSettings::interpolate(CGlobalSettings::DragPrecisionA, CGlobalSettings::DragPrecisionR,
+                                           CGlobalSettings::DefaultDragPrecision, CGlobalSettings::DefaultDragPrecision);
+    const std::vector<std::string> sampled = {"Crisp Saturation", "Harder at 25 dB", "Broken at 0 dB"};
+    for (const ShippedSetting& setting : settings) {
+        const bool tenths = !testsupport::SanitizedBuild;
+        if (!tenths && std::find(sampled.begin(), sampled.end(), setting.name) == sampled.end())
+            continue;
+        SCOPED_TRACE(setting.name);
+        for (const char* name : {"sat-bias", "hardness", "low-pass"}) {
+            SCOPED_TRACE(name);
+            const mainwindow::AmpKnob& knob = ampKnob(name);
+            ASSERT_TRUE(session->instance()->loadState(setting.state)) << session->instance()->error();
+            session->advanceFrames(2);
+            ASSERT_NO_FATAL_FAILURE(setHost("Mode", "Type 2"));
+            if (setting.drive != nullptr) {
+                ASSERT_NO_FATAL_FAILURE(setHost("Drive", setting.drive));
+            }
+            const double own = dravelmeasure::loudnessLufs(play(chords), Rate);
+            ASSERT_NO_FATAL_FAILURE(dragToEnd(knob, false));
+            std::string louder;
+            const auto judge = [&](const std::string& where) {
+                const double lu = dravelmeasure::loudnessLufs(play(chords), Rate) - own;
+                louder += " " + where + " " + std::to_string(lu).substr(0, 5);
+                return lu;
+            };
+            EXPECT_LE(judge("bottom"), ShapeHeadroomLu) << louder;
+            for (int tenth = 1; tenth <= 10 && tenths; ++tenth) {
+                ASSERT_NO_FATAL_FAILURE(drag(knob, -unitsPerTenth));
+                ASSERT_NEAR(position(knob), tenth / 10.0, 1e-3) << "tenth " << tenth;
+                EXPECT_LE(judge(std::to_string(tenth)), ShapeHeadroomLu) << louder;
+            }
+            if (!tenths) {
+                ASSERT_NO_FATAL_FAILURE(dragToEnd(knob, true));
+                EXPECT_LE(judge("top"), ShapeHeadroomLu) << louder;
+            }
+            std::printf("%s, %s: LU re the setting:%s\n", setting.name.c_str(), name, louder.c_str());
+        }
     }
 }
 

@@ -13,13 +13,6 @@ namespace lumo {
 
 using namespace vizuvez;
 
-namespace {
-
-constexpr int ControlPoints = 6;
-constexpr int ProbeAmplitudes = 6;
-
-} // namespace
-
 void CDSPModVizUvez::applySlots(const double* v, double fs)
 {
     drive = v[0];
@@ -46,42 +39,18 @@ void CDSPModVizUvez::applySlots(const double* v, double fs)
     negComplement = 1.0 - hardnessN;
     stageDrive = DSP_saturationStageDrive(drive);
 
-    // The gain that brings probes of six amplitudes, around six operating points along the control
-    // range, back to their own RMS level; negative, so that three stages invert the inverted input
-    // back into phase.
-    const double w = stageDrive;
-    double sum = 0.0;
-    for (int i = 0; i < ControlPoints; ++i) {
-        const double t = static_cast<double>(i) / 5.0;
-        const double b = t * (biasEnd - bias1) + bias1;
-        const double h = hardSpan * t + hardness1;
-        const double m = DSP_saturationCurve(b, h, negComplement);
-        for (int j = 0; j < ProbeAmplitudes; ++j) {
-            const double a = static_cast<double>(j) * 0.6 / 5.0 + 0.05;
-            const double up = a / (DSP_saturationCurve(w * a + b, h, negComplement) - m);
-            const double down = a / (DSP_saturationCurve(-a * w + b, h, negComplement) - m);
-            sum += up * up;
-            sum += down * down;
-        }
-    }
-    double m = -std::sqrt(sum / 72.0);
-    if (w > 1.0)
-        m *= std::exp(std::log(w) * outGainCorr);
+    // The formulas' makeup, then held where it would play a guitar far louder than the stage beside
+    // it or start a tone that outlives the note, and the detector gain held where silence would
+    // oscillate (DSPSaturationBounds.h); every other setting keeps both as the formulas give them.
+    const double m = DSP_saturationMakeup(bias1, biasEnd, hardness1, hardSpan, negComplement, stageDrive, outGainCorr);
     makeup = m >= -MaxMakeupGain ? m : -MaxMakeupGain; // NaN too
-
-    // Where the formulas run away (see DSPSaturationBounds.h), the detector gain and then the
-    // makeup gain are held back; every other setting keeps them as computed.
-    const double u0 = bias1 + 0.5 * biasSpan;
-    const double h0 = hardness1 + 0.5 * hardSpan;
-    constexpr double Step = 1e-6;
-    const double slope = (DSP_saturationCurve(u0 + Step, h0, negComplement) -
-                          DSP_saturationCurve(u0 - Step, h0, negComplement)) / (2.0 * Step);
-    const double perHardness = (DSP_saturationCurve(u0, h0 + Step, negComplement) -
-                                DSP_saturationCurve(u0, h0 - Step, negComplement)) / (2.0 * Step);
-    const CSaturationLinear bounded = DSP_saturationBounded(
-        { slope, slope * biasSpan + perHardness * hardSpan, stageDrive, makeup, xGain, kD, kL, kH, kX }, fs);
-    detectorGain = bounded.detectorGain;
-    makeup = bounded.makeup;
+    const CSaturationShape shape { bias1, biasEnd, hardness1, hardness2, negComplement };
+    makeup = DSP_saturationForwardHeld(DSP_saturationLevelHeld(shape, stageDrive, makeup, outGainCorr), stageDrive);
+    const CSaturationSlopes rest =
+        DSP_saturationSlopes(bias1 + 0.5 * biasSpan, hardness1 + 0.5 * hardSpan, negComplement);
+    const CSaturationLoop loop { rest.perInput, rest.perInput * biasSpan + rest.perHardness * hardSpan, stageDrive,
+        makeup, kD, kL, kH, kX };
+    detectorGain = DSP_saturationDetectorHeld(loop, xGain, fs);
     clear();
 }
 

@@ -23,10 +23,11 @@ public:
     // The makeup gain's magnitude is bounded to +60 dB: a drive of 0 flattens every probe and
     // would give an infinite gain, whose product with the silent stage is NaN.
     static constexpr double MaxMakeupGain = 1000.0;
-    // Where the formulas would run away, applySlots holds the detector gain and the makeup gain
-    // back (DSPSaturationBounds.h): the loop through the detectors stays stable at rest, and the
-    // gain from the input to the output for small signals stays within 36 dB. Other settings keep
-    // both as the formulas give them.
+    // Where the formulas would run away, applySlots holds the makeup gain and the detector gain
+    // back (DSPSaturationBounds.h): the three stages play a guitar at most a few dB louder than a
+    // symmetric, soft stage at the same drive, no stage amplifies more than 4 times where its
+    // curve is steepest, so that a note's tail dies away, and the loop through the detectors
+    // stays stable at rest. Other settings keep both as the formulas give them.
 
     // One clipper stage's state.
     struct CStage {

@@ -1,151 +1,100 @@
 #pragma once
-// Where the saturation stage's formulas run away, and how far its detector gain and makeup gain
-// may go before they do: pure functions of the stage's derived values, used by its update.
+// How far the saturation stage's makeup gain and detector gain may go. The stage's update holds
+// them, in this order, where its formulas would play a guitar far louder than the setting beside
+// it, start a tone that outlives the note, or let silence oscillate; a setting within all three
+// holds keeps both gains exactly as the formulas make them (the amp modes at every drive and the
+// factory presets do, but for two that the level hold trims a little: see LevelHeadroomDb).
 //
-// Linearised at rest (silence in, every control at 0.5), a disturbance passes each stage with the
-// forward gain G(z) = M H(z) S_u w, H being the stage's DC blocker and low-pass and S_u the curve's
-// slope at the rest point, and reaches the stages' operating points through the detectors with
-// C(z) = M H(z) kappa D(z): kappa = S_u db + S_h dh is how far the curve's output moves with the
-// control, and D(z) = X R'(0) / 2 LPx(z)^2 HPh(z) z^-1 the detector's band-pass, soft-clip slope
-// and one-sample delay. With stage 1 listening to stage 2 and stages 2 and 3 to stage 3, the
-// closed loop is 1 - F(z), F = C (1 + 2 G - G C), and the input reaches the output through
-// T(z) = -G^3 / (1 - F(z)).
+// - Level. The makeup brings probes back to their level one stage at a time, and where a half-wave
+//   of a probe is clipped (an operating point near the curve's ceiling) it amplifies the other
+//   half many times over; three such stages in a row play a guitar 10 to 25 dB louder than the
+//   same stage with its bias at rest. The makeup is held so that the three stages together, at
+//   rest, give a sine of amplitude LevelProbe back at most LevelHeadroomDb louder than a
+//   symmetric, soft stage at the same drive and drive level (the product's default drive level
+//   at least) gives it back. Each stage's DC blocker is the removal of its mean over the sine's
+//   period and its low-pass is left out; so modelled, the three stages' gain follows a rendered
+//   guitar's within about 2 dB over bias, hardness, drive and the amp modes. Bias and hardness
+//   then change the character and at most about that much of the level.
+// - Forward gain. Each stage amplifies a small signal by |M| w where the curve is steepest (slope
+//   1, inside its knees), and a note reaches that part of the curve from any operating point. An
+//   operating point at the curve's ceiling asks for a makeup of hundreds, and a note then starts
+//   the detectors switching the stages between their ceilings, a tone at full scale that never
+//   ends. |M| w is held to ForwardGainLimit (the amp modes reach 3.8, at the full drive).
+// - Detector loop at rest. Linearised at rest, a disturbance passes each stage with G(z) = M H(z)
+//   S_u w (H the stage's DC blocker and low-pass, S_u the curve's slope at rest) and reaches the
+//   operating points through the detectors with C(z) = M H(z) kappa X D(z): kappa = S_u db + S_h
+//   dh is how far the curve's output moves with the control, D(z) = R'(0) / 2 LPx(z)^2 HPh(z)
+//   z^-1 the detector's band-pass, soft-clip slope and one-sample delay. Stage 1 listening to
+//   stage 2 and stages 2 and 3 to stage 3 close the loop 1 - F(z), F = C (1 + 2 G - G C); with
+//   every filter stable, |F| below 1 on the unit circle keeps silence silent. The detector gain X
+//   is held so that |X c (1 + 2 G)| + X^2 |c^2 G| (c = C / X), which bounds |F|, stays within
+//   LoopPeakLimit at every frequency examined: a quadratic in X, solved per frequency.
 //
-// The formulas keep neither bounded: a high detector gain with the operating point near a knee
-// makes |F| pass 1, and the stage then oscillates out of the anti-denormal noise; an operating
-// point at the ceiling of the curve (bias and knees near 1) or a high drive with a rising output
-// correction make the makeup gain lift silence's noise floor by 80 dB and more. Every filter of F
-// is stable, so |F| below 1 on the unit circle keeps 1 - F free of zeros outside it: the loop
-// stays stable at rest. The bounds below lower the detector gain until the peak of |F| is at most
-// LoopPeakLimit, then scale the makeup gain until the peak of |T| is at most GainPeakLimit; a
-// setting within both is left exactly as the formulas make it.
-#include "DSPSaturationCurve.h"
-
-#include <algorithm>
-#include <cmath>
-#include <complex>
+// Pure arithmetic on values of the update: no allocation and a bounded amount of work, a few
+// thousand operations a change (BM_SaturationChange).
 
 namespace lumo {
 
-// What the bounds read of a stage's derived values.
-struct CSaturationLinear {
-    double slope = 1.0;          // S_u: the curve's slope at the rest point
-    double controlGain = 0.0;    // kappa: the curve's output per unit of control at rest
-    double stageDrive = 1.0;     // w
-    double makeup = -1.0;        // M
-    double detectorGain = 0.0;   // X
+// The curve's settings, as the stage's update derives them.
+struct CSaturationShape {
+    double bias1 = 0.5;         // b1
+    double biasEnd = 0.5;       // l
+    double hardness1 = 0.1;     // h1
+    double hardness2 = 0.1;     // h2
+    double negComplement = 1.0; // H = 1 - hN
+};
+
+// What the detector loop's hold reads of a stage at rest.
+struct CSaturationLoop {
+    double slope = 1.0;       // S_u: the curve's slope at rest
+    double controlGain = 0.0; // kappa: the curve's output per unit of control at rest
+    double stageDrive = 1.0;  // w
+    double makeup = -1.0;     // M
     double kD = 0.0, kL = 1.0, kH = 0.0, kX = 0.0;
 };
 
 namespace saturationbounds {
 
-// The peak of |F| that the detector gain is held to, below 1 by a margin for the frequencies
-// between the grid's points and for the curve's bend away from its slope at rest.
+// The probe's amplitude: a guitar played hard, about -20 dBFS RMS.
+constexpr double LevelProbe = 0.1;
+// How much louder than the symmetric, soft stage the three stages may play the probe. The amp
+// modes reach 5.0 dB ("Broken" at +18 dB of drive) and the factory presets 5.25 dB ("Crisp
+// Saturation"), and are held by up to that much more: by 0.2 dB of makeup at most, which plays
+// them up to 0.5 LU quieter. A bias that takes "Softer" (1.4 dB below the soft stage) to the limit
+// plays it 5.7 LU louder than the mode.
+constexpr double LevelHeadroomDb = 4.8;
+// The drive level the reference stage has at least: the product's default.
+constexpr double ReferenceDriveLevel = -0.42;
+constexpr double ForwardGainLimit = 4.0;
+// Below 1 by a margin for the frequencies between the grid's points and for the curve's bend away
+// from its slope at rest.
 constexpr double LoopPeakLimit = 0.7;
-// The peak of |T| that the makeup gain is held to: 36 dB, so that noise at -140 dBFS stays below
-// -90 dBFS at the chain's output with the cabinet's and the emphasis filters' gains on top; the amp
-// modes reach 34 dB at the full drive and keep their gain.
-constexpr double GainPeakLimit = 63.09573444801933;
-// The frequencies examined: log-spaced from 1 Hz to 0.45 of the rate. Every filter in F and T is a
-// one-pole with a real pole, so their magnitudes move smoothly along a log-frequency axis.
-constexpr int GridPoints = 64;
+// The frequencies examined: from 1 Hz to 0.45 of the rate, spaced evenly in log(1 - cos omega),
+// which for the one-pole filters of F is close to log-spaced, and needs no cosine per point.
+constexpr int GridPoints = 32;
 constexpr double GridLowHz = 1.0;
 constexpr double GridHighFraction = 0.45;
-constexpr int BisectionSteps = 30;
 // The soft clip's slope at 0.
 constexpr double ClipSlope = 2.395631787739572 / 2.397102514234356;
 
-using Complex = std::complex<double>;
-
-// The low-pass state s <- (v - s) k + s: k / (1 - (1 - k) z^-1).
-inline Complex lowPass(double k, Complex zi)
-{
-    return k / (1.0 - (1.0 - k) * zi);
-}
-
-// What the loops take as the high-passed value after their low-pass state moved: v minus the new
-// state, (1 - k)(1 - z^-1) / (1 - (1 - k) z^-1).
-inline Complex highPass(double k, Complex zi)
-{
-    return (1.0 - k) * (1.0 - zi) / (1.0 - (1.0 - k) * zi);
-}
-
-// The frequency responses the peaks are made of, at every point of the grid: H, and the
-// detector's path per unit of detector gain.
-struct CGrid {
-    Complex stage[GridPoints];
-    Complex detector[GridPoints];
-
-    CGrid(const CSaturationLinear& s, double sampleRate)
-    {
-        const double top = GridHighFraction * sampleRate;
-        for (int i = 0; i < GridPoints; ++i) {
-            const double hz = GridLowHz * std::pow(top / GridLowHz, static_cast<double>(i) / (GridPoints - 1));
-            const Complex zi = std::polar(1.0, -6.283185307179586 * hz / sampleRate);
-            stage[i] = highPass(s.kD, zi) * (s.kL >= 1.0 ? Complex(1.0) : lowPass(s.kL, zi));
-            const Complex lx = lowPass(s.kX, zi);
-            detector[i] = 0.5 * ClipSlope * lx * lx * highPass(s.kH, zi) * zi;
-        }
-    }
-};
-
-// The peaks of |F| and |T| over the grid.
-struct CPeaks {
-    double loop = 0.0, gain = 0.0;
-};
-
-inline CPeaks peaksOf(const CSaturationLinear& s, const CGrid& grid)
-{
-    CPeaks peaks;
-    for (int i = 0; i < GridPoints; ++i) {
-        const Complex forward = s.makeup * s.slope * s.stageDrive * grid.stage[i];
-        const Complex control = s.makeup * s.controlGain * s.detectorGain * grid.stage[i] * grid.detector[i];
-        const Complex f = control * (1.0 + 2.0 * forward - forward * control);
-        const Complex t = -(forward * forward * forward) / (1.0 - f);
-        peaks.loop = std::max(peaks.loop, std::abs(f));
-        peaks.gain = std::max(peaks.gain, std::abs(t));
-    }
-    return peaks;
-}
-
 } // namespace saturationbounds
 
-// The peaks of |F| and |T| of the stage as it stands.
-inline saturationbounds::CPeaks DSP_saturationPeaks(const CSaturationLinear& s, double sampleRate)
-{
-    return saturationbounds::peaksOf(s, saturationbounds::CGrid(s, sampleRate));
-}
+// The makeup, held where the three stages would play the level probe more than LevelHeadroomDb
+// louder than the reference stage; its sign is kept. driveLevel is the output gain correction.
+// A makeup that is not finite is returned as it is.
+double DSP_saturationLevelHeld(const CSaturationShape& shape, double stageDrive, double makeup, double driveLevel);
 
-// The stage's detector gain and makeup gain held to the limits: the largest detector gain up to
-// the given one whose loop peak is within LoopPeakLimit, then the largest part of the makeup gain
-// whose gain peak is within GainPeakLimit (its sign kept). Unchanged when both hold already. A
-// non-finite value leaves the stage's values as they are.
-inline CSaturationLinear DSP_saturationBounded(CSaturationLinear s, double sampleRate)
-{
-    using namespace saturationbounds;
-    if (!std::isfinite(s.slope) || !std::isfinite(s.controlGain) || !std::isfinite(s.makeup))
-        return s;
-    const CGrid grid(s, sampleRate);
-    if (peaksOf(s, grid).loop > LoopPeakLimit) {
-        CSaturationLinear trial = s;
-        double low = 0.0, high = s.detectorGain;
-        for (int i = 0; i < BisectionSteps; ++i) {
-            trial.detectorGain = 0.5 * (low + high);
-            (peaksOf(trial, grid).loop > LoopPeakLimit ? high : low) = trial.detectorGain;
-        }
-        s.detectorGain = low;
-    }
-    if (peaksOf(s, grid).gain > GainPeakLimit) {
-        CSaturationLinear trial = s;
-        double low = 0.0, high = 1.0;
-        for (int i = 0; i < BisectionSteps; ++i) {
-            const double part = 0.5 * (low + high);
-            trial.makeup = s.makeup * part;
-            (peaksOf(trial, grid).gain > GainPeakLimit ? high : low) = part;
-        }
-        s.makeup *= low;
-    }
-    return s;
-}
+// The makeup held to |M| w <= ForwardGainLimit, its sign kept.
+double DSP_saturationForwardHeld(double makeup, double stageDrive);
+
+// The largest detector gain up to the one given whose loop at rest stays within LoopPeakLimit;
+// the one given when a value of the loop is not finite.
+double DSP_saturationDetectorHeld(const CSaturationLoop& loop, double detectorGain, double sampleRate);
+
+// For tests and tools: the power gain of the three stages at rest on the level probe, and the
+// bound on |F| of the loop at rest with the detector gain given, its largest over the frequencies
+// examined.
+double DSP_saturationCascadeGain(const CSaturationShape& shape, double stageDrive, double makeup);
+double DSP_saturationLoopPeak(const CSaturationLoop& loop, double detectorGain, double sampleRate);
 
 } // namespace lumo

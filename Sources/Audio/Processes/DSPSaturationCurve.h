@@ -1,6 +1,6 @@
 #pragma once
-// The saturation stage's per-sample curve and the two values its update derives from the drive
-// and the bias: pure functions of their arguments.
+// The saturation stage's per-sample curve, its slopes, and the values its update derives from the
+// drive, the bias and the hardness: pure functions of their arguments.
 #include "DSPSoftClip.h"
 
 #include <cmath>
@@ -63,6 +63,79 @@ inline double DSP_saturationBiasEnd(double b1, double h1, double h2)
 inline double DSP_saturationStageDrive(double drive)
 {
     return drive < 1.0 ? drive : std::exp(0.5 * std::log(drive));
+}
+
+// The makeup's probes around one operating point b with hardness h, for the stage drive w: the
+// squares of the gains that bring six amplitudes, up and down from b, back to their own level,
+// added to sum in the makeup's order.
+inline void DSP_saturationProbes(double b, double h, double negComplement, double w, double& sum)
+{
+    const double m = DSP_saturationCurve(b, h, negComplement);
+    for (int j = 0; j < 6; ++j) {
+        const double a = static_cast<double>(j) * 0.6 / 5.0 + 0.05;
+        const double up = a / (DSP_saturationCurve(w * a + b, h, negComplement) - m);
+        const double down = a / (DSP_saturationCurve(-a * w + b, h, negComplement) - m);
+        sum += up * up;
+        sum += down * down;
+    }
+}
+
+// The makeup gain as the formulas give it: the probes around six operating points along the
+// control range (bias b1 to biasEnd, hardness h1 to h1 + hardSpan), their RMS, negative so that
+// three stages invert the inverted input back into phase, and above 0 dB of drive (w > 1) times
+// w to the power of the output gain correction. Not finite where a probe meets a flat curve.
+inline double DSP_saturationMakeup(double b1, double biasEnd, double h1, double hardSpan, double negComplement,
+    double w, double outGainCorr)
+{
+    double sum = 0.0;
+    for (int i = 0; i < 6; ++i) {
+        const double t = static_cast<double>(i) / 5.0;
+        DSP_saturationProbes(t * (biasEnd - b1) + b1, hardSpan * t + h1, negComplement, w, sum);
+    }
+    double m = -std::sqrt(sum / 72.0);
+    if (w > 1.0)
+        m *= std::exp(std::log(w) * outGainCorr);
+    return m;
+}
+
+// The soft clip's slope R'(t), from R's polynomials in |t| (R is odd, so R' is even): at most
+// R'(0), about 0.99939, and falling towards 0.
+inline double DSP_softClipSlope(double t)
+{
+    const double a = std::fabs(t);
+    const double num = (((0.8785524976458703 * a + 0.9403501925936697) * a + 2.423509618411691) * a + 2.395631787739572) * a;
+    const double numSlope = ((4.0 * 0.8785524976458703 * a + 3.0 * 0.9403501925936697) * a + 2.0 * 2.423509618411691) * a
+                          + 2.395631787739572;
+    constexpr double C = 2.3636579090766805, E = 0.8766349762624457, F = 2.397102514234356;
+    const double den = (((E * a + 1.0) * a + C * E) * a + C) * a + F;
+    const double denSlope = ((4.0 * E * a + 3.0) * a + 2.0 * C * E) * a + C;
+    return (numSlope * den - num * denSlope) / (den * den);
+}
+
+// The curve's slopes at (u, h): dS/du (between 0 and 1: 1 inside the knees) and dS/dh, how far
+// the output moves with the hardness.
+struct CSaturationSlopes {
+    double perInput = 1.0;
+    double perHardness = 0.0;
+};
+
+inline CSaturationSlopes DSP_saturationSlopes(double u, double h, double negComplement)
+{
+    if (u >= 0.0) {
+        const double kp = 0.999999 * h;
+        if (u <= kp)
+            return {};
+        const double d = (u - kp) / (1.0 - kp);
+        const double slope = DSP_softClipSlope(d);
+        return { slope, 0.999999 * (1.0 - DSP_softClip(d) - slope * (1.0 - d)) };
+    }
+    const double kn = -0.999999 * (1.0 - (1.0 - h) * negComplement);
+    const double z = u / 0.9;
+    if (z >= kn)
+        return {};
+    const double d = (z - kn) / (1.0 + kn);
+    const double slope = DSP_softClipSlope(d);
+    return { slope, -0.9 * 0.999999 * negComplement * (1.0 + DSP_softClip(d) - slope * (1.0 + d)) };
 }
 
 } // namespace lumo

@@ -5,6 +5,8 @@
 #include "KernelSignals.h"
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace lumo::sattest {
@@ -35,6 +37,31 @@ inline const std::vector<CAmpMode>& ampModes()
                         0, -0.37491385515514997 } },
         { "Broken", { 1, 0.6797110675727335, 0.1974115629631705, 0.4963936088071077, 0.8017679324083447,
                         9174.775778327883, 117.16745363966922, 604.7826834573863, 4.753459479870493, 0, -0.75 } },
+    };
+    return list;
+}
+
+// The saturation settings of the factory presets that play the stage, at their own drives: the
+// product's defaults (the "Medium" curve with hardness1 0.001 and hardnessN 0.25) and what each
+// preset changes.
+inline const std::vector<CAmpMode>& factoryPresetStages()
+{
+    const auto preset = [](const char* name, double driveDb, std::initializer_list<std::pair<int, double>> changes) {
+        Slots v { std::pow(10.0, driveDb / 20.0), 0.001, 0.58, 0.25, 0.33, 10200, 300, 5150, 1, 0, -0.42 };
+        for (const auto& [slot, value] : changes)
+            v[static_cast<size_t>(slot)] = value;
+        return CAmpMode { name, v };
+    };
+    static const std::vector<CAmpMode> list = {
+        preset("Rhythm Saturation", 16, {}),
+        preset("Crisp Saturation", 14, { { 2, 0.8 }, { 4, 0.6 }, { 5, 18000 } }),
+        preset("Heavy Saturation", 34, { { 3, 0.75 } }),
+        preset("Broken Fuzz", 38, { { 8, std::pow(10.0, 13.0 / 20.0) }, { 7, 600 } }),
+        preset("Mid Scoop", 46, {}),
+        preset("Hall Lead", 32, {}),
+        preset("Tight Gate", 30, {}),
+        preset("Small Combo", 14, {}),
+        preset("Big Stack", 32, {}),
     };
     return list;
 }

@@ -1,8 +1,12 @@
 // The saturation stage held back where its formulas run away: settings that oscillated out of the
 // anti-denormal noise stay silent, settings that lifted a noise floor far below hearing by 80 dB
-// and more keep it within 36 dB, and the five amp modes at every drive keep the detector gain and
-// the makeup gain the formulas give them, so that they sound as they did.
+// and more keep it within 36 dB, a note no longer starts a tone that never ends, a bias at the
+// curve's ceiling no longer plays a guitar tens of dB louder, and the amp modes at every drive and
+// the factory presets keep the detector gain and the makeup gain the formulas give them, so that
+// they sound as they did.
 #include "CDSPModVizUvez.h"
+#include "DSPSaturationBounds.h"
+#include "DSPSaturationCurve.h"
 
 #include "SaturationReference.h"
 
@@ -18,11 +22,13 @@ namespace {
 
 using namespace sattest;
 
+constexpr double Rate = 48000.0;
+
 // The peak of the last of two seconds of uniform noise of that RMS through the processor, in dBFS.
 double lastSecondPeakDb(const Slots& v, double noiseDb)
 {
     CDSPModVizUvez s;
-    s.applySlots(v.data(), 48000.0);
+    s.applySlots(v.data(), Rate);
     std::mt19937 random(11);
     const double peak = std::sqrt(3.0) * std::pow(10.0, noiseDb / 20.0);
     std::uniform_real_distribution<double> uniform(-peak, peak);
@@ -46,27 +52,49 @@ Slots slotsOf(double driveDb, double h1, double h2, double hN, double b1, double
     return { std::pow(10.0, driveDb / 20.0), h1, h2, hN, b1, lp, xhp, xlp, std::pow(10.0, xGainDb / 20.0), 0, g };
 }
 
+// The makeup the formulas give the slots, before any hold.
+double formulaMakeup(const Slots& v)
+{
+    const double biasEnd = DSP_saturationBiasEnd(v[4], v[1], v[2]);
+    const double m = DSP_saturationMakeup(v[4], biasEnd, v[1], v[2] - v[1], 1.0 - v[3], DSP_saturationStageDrive(v[0]), v[10]);
+    return m >= -CDSPModVizUvez::MaxMakeupGain ? m : -CDSPModVizUvez::MaxMakeupGain;
+}
+
+// The loop at rest as the stage holds it.
+CSaturationLoop heldLoop(const Slots& v, const CDSPModVizUvez& s)
+{
+    const double h0 = v[1] + 0.5 * (v[2] - v[1]);
+    const CSaturationSlopes rest = DSP_saturationSlopes(v[4] + 0.5 * (s.getBiasEnd() - v[4]), h0, 1.0 - v[3]);
+    return { rest.perInput, rest.perInput * (s.getBiasEnd() - v[4]) + rest.perHardness * (v[2] - v[1]), s.getStageDrive(),
+        s.getMakeupGain(), s.getDcCoeff(), s.getLowPassCoeff(), s.getDetectorHighPassCoeff(), s.getDetectorLowPassCoeff() };
+}
+
 struct Runaway {
     const char* name;
     Slots slots;
 };
 
-// Found by sampling the whole range: each rose from noise at -220 dBFS to full scale.
+// Found by sampling the whole range: each rose out of noise far below hearing to full scale.
 const Runaway Oscillating[] = {
     { "bias and knees at the top, crossover +36 dB", slotsOf(0, 0.001, 0.999, 0.25, 1.0, 10200, 300, 5150, 36, -0.42) },
     { "moderate drive, crossover +21 dB", slotsOf(0.9, 0.142, 0.999, 0.757, 1.0, 6866, 195.3, 852.6, 20.8, -0.75) },
     { "high drive, rising output correction", slotsOf(45.9, 0.811, 0.253, 0.370, 0.548, 2883, 133.1, 2800.5, 28.2, 0.18) },
     { "drive +53 dB, knee 1 at the top", slotsOf(52.7, 0.999, 0.572, 0.001, 1.0, 3259, 95.1, 18328, 27.4, 0.198) },
+    { "crossover +24 dB, output correction at its top", slotsOf(35.5, 0.999, 0.001, 0.036, 0.543, 4990, 2.4, 10568, 24, 0.2) },
+    { "knee 2 and negative hardness at the top", slotsOf(-10, 0.112, 0.999, 0.999, 0.930, 22000, 2.1, 12907, 15.8, 0.2) },
 };
 
-TEST(DSPSaturationBounds, SettingsThatOscillatedStaySilentWithTheirDetectorGainHeldBack)
+// Each is held back, by its detector gain or by its makeup, to a loop within the limit at rest,
+// and plays silence and noise far below hearing as silence.
+TEST(DSPSaturationBounds, SettingsThatOscillatedStaySilentWithAGainHeldBack)
 {
     for (const Runaway& r : Oscillating) {
         SCOPED_TRACE(r.name);
         CDSPModVizUvez s;
-        s.applySlots(r.slots.data(), 48000.0);
-        EXPECT_LT(s.getDetectorGain(), r.slots[8]);
+        s.applySlots(r.slots.data(), Rate);
+        EXPECT_TRUE(s.getDetectorGain() < r.slots[8] || s.getMakeupGain() > formulaMakeup(r.slots));
         EXPECT_GT(s.getDetectorGain(), 0.0);
+        EXPECT_LE(DSP_saturationLoopPeak(heldLoop(r.slots, s), s.getDetectorGain(), Rate), saturationbounds::LoopPeakLimit * (1 + 1e-12));
         EXPECT_LE(lastSecondPeakDb(r.slots, -220.0), -150.0);
         EXPECT_LE(lastSecondPeakDb(r.slots, -140.0), -90.0);
     }
@@ -94,19 +122,136 @@ TEST(DSPSaturationBounds, SmallSignalsAreLiftedByThirtySixDecibelsAtMost)
     }
 }
 
-TEST(DSPSaturationBounds, TheAmpModesKeepTheFormulasGainsAtEveryDrive)
+// The forward gain |M| w, the gain of a stage where its curve is steepest, whatever the operating
+// point: within the limit for every setting, the makeup's magnitude the formulas' or less.
+TEST(DSPSaturationBounds, NoStageAmplifiesMoreThanTheForwardLimitWhereItsCurveIsSteepest)
 {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int n = 0; n < 300; ++n) {
+        const auto pick = [&](double low, double high) {
+            const double p = unit(random);
+            return p < 1.0 / 6.0 ? low : p < 1.0 / 3.0 ? high : low + (high - low) * unit(random);
+        };
+        const Slots v = slotsOf(pick(-10, 60), pick(0.001, 0.999), pick(0.001, 0.999), pick(0.001, 0.999), pick(0, 1),
+            10200, 300, 5150, pick(0, 24), pick(-0.75, 0.2));
+        CDSPModVizUvez s;
+        s.applySlots(v.data(), Rate);
+        EXPECT_LE(std::fabs(s.getMakeupGain()) * s.getStageDrive(), saturationbounds::ForwardGainLimit * (1 + 1e-15)) << n;
+        EXPECT_LT(s.getMakeupGain(), 0.0) << n;
+        EXPECT_GE(s.getMakeupGain(), formulaMakeup(v)) << n;
+    }
+}
+
+// A note then silence: the stage as the formulas made it switched between its ceilings for as long
+// as it ran (about 705 Hz at +60 dBFS and more); held, its tail dies away. The note is a plucked
+// string's decaying tone with its overtones, played at a guitar's level.
+TEST(DSPSaturationBounds, ANoteNoLongerStartsAToneThatNeverEnds)
+{
+    const Runaway ringing[] = {
+        { "hardness1 0.999 and bias1 1.0", slotsOf(0, 0.999, 0.58, 0.25, 1.0, 10200, 300, 5150, 0, -0.42) },
+        { "full drive, knee 2 low", slotsOf(60, 0.999, 0.0948, 0.622, 1.0, 2076, 5.8, 9035, 4.7, -0.043) },
+        { "drive +50 dB, crossover +24 dB", slotsOf(50.3, 0.999, 0.373, 0.736, 1.0, 13724, 296.9, 697.7, 24, -0.487) },
+    };
+    std::vector<double> note(static_cast<size_t>(Rate), 0.0), tail(static_cast<size_t>(2 * Rate), 0.0);
+    for (size_t i = 0; i < note.size(); ++i) {
+        const double t = static_cast<double>(i) / Rate;
+        for (int k = 1; k <= 6; ++k)
+            note[i] += 0.4 / k * std::exp(-3.0 * k * t) * std::sin(2.0 * 3.141592653589793 * 110.0 * k * t);
+    }
+    for (const Runaway& r : ringing) {
+        SCOPED_TRACE(r.name);
+        CDSPModVizUvez s;
+        s.applySlots(r.slots.data(), Rate);
+        EXPECT_GT(s.getMakeupGain(), formulaMakeup(r.slots));
+        std::vector<double> out(note.size());
+        s.process(note.data(), nullptr, out.data(), static_cast<int>(note.size()));
+        out.resize(tail.size());
+        s.process(tail.data(), nullptr, out.data(), static_cast<int>(tail.size()));
+        double last = 0.0;
+        for (size_t i = tail.size() / 2; i < tail.size(); ++i)
+            last = std::max(last, std::fabs(out[i]));
+        EXPECT_LE(20.0 * std::log10(last + 1e-300), -90.0);
+    }
+}
+
+// The level hold's model: the three stages' gain on the probe where the formulas' makeup asks for
+// far more than the reference stage's, held to the reference's plus the headroom; where it is
+// within, the makeup is the formulas'.
+TEST(DSPSaturationBounds, TheLevelHoldKeepsTheThreeStagesWithinTheHeadroomOfTheSoftStage)
+{
+    struct Case {
+        const char* name;
+        Slots slots;
+        bool held;
+    };
+    const Case cases[] = {
+        { "Harder, bias at the top, +25 dB", slotsOf(25, 0.68, 0.0075, 0.75, 1.0, 9175, 117, 4053, 0, -0.524), true },
+        { "Softer, bias at the top, +12 dB", slotsOf(12, 0.001, 0.603, 0.001, 1.0, 7213, 20.6, 1653, 0, -0.375), true },
+        { "Broken, both knobs at the top, 0 dB", slotsOf(0, 0.68, 0.999, 0.496, 1.0, 9175, 117, 605, 13.5, -0.75), true },
+        { "Medium, +25 dB", slotsOf(25, 0.001, 0.58, 0.252, 0.33, 10200, 300, 5150, 0, -0.419), false },
+        { "Broken, +40 dB", slotsOf(40, 0.68, 0.197, 0.496, 0.802, 9175, 117, 605, 13.5, -0.75), false },
+    };
+    const CSaturationShape soft { 0.0, 0.0, 0.001, 0.001, 0.999 };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Slots& v = c.slots;
+        CDSPModVizUvez s;
+        s.applySlots(v.data(), Rate);
+        const double w = s.getStageDrive();
+        const CSaturationShape shape { v[4], s.getBiasEnd(), v[1], v[2], 1.0 - v[3] };
+        double sum = 0.0;
+        DSP_saturationProbes(0.0, 0.001, 0.999, w, sum);
+        const double reference = -std::sqrt(sum / 12.0) * (w > 1.0 ? std::pow(w, std::max(v[10], -0.42)) : 1.0);
+        const double limitDb = 10.0 * std::log10(DSP_saturationCascadeGain(soft, w, reference)) + saturationbounds::LevelHeadroomDb;
+        const double formulaDb = 10.0 * std::log10(DSP_saturationCascadeGain(shape, w, formulaMakeup(v)));
+        const double heldDb = 10.0 * std::log10(DSP_saturationCascadeGain(shape, w, s.getMakeupGain()));
+        if (c.held) {
+            EXPECT_GT(formulaDb, limitDb + 1.0);
+            EXPECT_LE(heldDb, limitDb + 1e-9);
+            // At the limit, unless the forward hold took the makeup further down.
+            if (std::fabs(s.getMakeupGain()) * w < saturationbounds::ForwardGainLimit * (1.0 - 1e-12)) {
+                EXPECT_GE(heldDb, limitDb - 0.25);
+            }
+        } else {
+            EXPECT_LE(formulaDb, limitDb);
+            EXPECT_EQ(s.getMakeupGain(), formulaMakeup(v));
+        }
+    }
+}
+
+// The amp modes at every drive, and the saturation settings of the factory presets at their own
+// drives, keep the detector gain and the makeup the formulas give them, but for the few the level
+// hold reaches ("Crisp Saturation", "Broken" between +12 and +22 dB of drive): their makeup is at
+// most 0.2 dB below the formulas', which they play about 0.4 dB quieter for at most.
+TEST(DSPSaturationBounds, TheAmpModesAndTheFactoryPresetsKeepTheFormulasGains)
+{
+    std::vector<std::pair<std::string, Slots>> settings;
     for (const CAmpMode& mode : ampModes())
-        for (double driveDb = -10.0; driveDb <= 60.0; driveDb += 5.0) {
-            SCOPED_TRACE(std::string(mode.name) + " at " + std::to_string(driveDb) + " dB");
+        for (double driveDb = -10.0; driveDb <= 60.0; driveDb += 2.5) {
             Slots v = mode.slots;
             v[0] = std::pow(10.0, driveDb / 20.0);
-            CDSPModVizUvez s;
-            s.applySlots(v.data(), 48000.0);
-            EXPECT_EQ(s.getDetectorGain(), v[8]);
-            const CRefSat<long double> ref(v, 48000.0);
-            EXPECT_NEAR(s.getMakeupGain(), static_cast<double>(ref.getMakeup()), 1e-9 * std::fabs(s.getMakeupGain()));
+            settings.push_back({ std::string(mode.name) + " at " + std::to_string(driveDb) + " dB", v });
         }
+    for (const CAmpMode& preset : factoryPresetStages())
+        settings.push_back({ preset.name, preset.slots });
+    std::vector<std::string> held;
+    for (const auto& [name, v] : settings) {
+        SCOPED_TRACE(name);
+        CDSPModVizUvez s;
+        s.applySlots(v.data(), Rate);
+        EXPECT_EQ(s.getDetectorGain(), v[8]);
+        const CRefSat<long double> ref(v, Rate);
+        EXPECT_NEAR(formulaMakeup(v), static_cast<double>(ref.getMakeup()), 1e-9 * std::fabs(formulaMakeup(v)));
+        if (s.getMakeupGain() == formulaMakeup(v))
+            continue;
+        held.push_back(name);
+        EXPECT_LE(s.getMakeupGain() / formulaMakeup(v), 1.0);
+        EXPECT_GE(s.getMakeupGain() / formulaMakeup(v), std::pow(10.0, -0.2 / 20.0));
+    }
+    const std::vector<std::string> expected = { "Broken at 12.500000 dB", "Broken at 15.000000 dB",
+        "Broken at 17.500000 dB", "Broken at 20.000000 dB", "Broken at 22.500000 dB", "Crisp Saturation" };
+    EXPECT_EQ(held, expected);
 }
 
 } // namespace

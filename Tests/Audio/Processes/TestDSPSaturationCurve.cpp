@@ -1,5 +1,5 @@
-// The saturation stage's curve, bias end point and stage drive, and the rational soft clip the
-// compressor's legacy detector shares.
+// The saturation stage's curve, its slopes, bias end point and stage drive, and the rational soft
+// clip the compressor's legacy detector shares.
 #include "DSPSaturationCurve.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +144,36 @@ TEST(DSPSaturationCurve, StageDrive)
     };
     for (const auto& c : cases)
         EXPECT_NEAR(DSP_saturationStageDrive(c.drive), c.expected, c.tolerance) << c.drive;
+}
+
+// The analytic slopes against central differences of the curve in long double, on both sides of
+// both knees, at the softest and hardest knees and negative hardness: inside the knees 1 and 0,
+// beyond them what the curve does, and the soft clip's slope between 0 and its value at 0.
+TEST(DSPSaturationCurve, SlopesAreTheCurvesDerivatives)
+{
+    const auto curve = [](long double u, long double h, long double nc) {
+        const long double kp = 0.999999L * h, kn = -0.999999L * (1 - (1 - h) * nc);
+        if (u >= 0)
+            return u <= kp ? u : kp + (1 - kp) * plainSoftClip((u - kp) / (1 - kp));
+        const long double z = u / 0.9L;
+        return z >= kn ? 0.9L * z : 0.9L * (kn + (1 + kn) * plainSoftClip((z - kn) / (1 + kn)));
+    };
+    for (double h : { 0.001, 0.3, 0.7, 0.999 })
+        for (double nc : { 0.001, 0.5, 0.999 })
+            for (double u : { -40.0, -3.0, -0.95, -0.5, -0.1, 0.05, 0.3, 0.69, 0.75, 1.0, 1.6, 8.0 }) {
+                const long double step = 1e-7L;
+                const long double perInput = (curve(u + step, h, nc) - curve(u - step, h, nc)) / (2 * step);
+                const long double perHardness = (curve(u, h + step, nc) - curve(u, h - step, nc)) / (2 * step);
+                const CSaturationSlopes s = DSP_saturationSlopes(u, h, nc);
+                // Away from a knee by more than the step: the slopes are smooth there.
+                EXPECT_NEAR(s.perInput, static_cast<double>(perInput), 1e-7) << u << " " << h << " " << nc;
+                EXPECT_NEAR(s.perHardness, static_cast<double>(perHardness), 1e-7) << u << " " << h << " " << nc;
+                EXPECT_GT(s.perInput, -0.001); // the clip overshoots its limit by a ripple
+                EXPECT_LE(s.perInput, 1.0);
+            }
+    EXPECT_NEAR(DSP_softClipSlope(0.0), 2.395631787739572 / 2.397102514234356, 1e-16);
+    for (double t : { 0.01, 0.5, 2.0, 30.0 })
+        EXPECT_EQ(DSP_softClipSlope(-t), DSP_softClipSlope(t)) << t;
 }
 
 } // namespace

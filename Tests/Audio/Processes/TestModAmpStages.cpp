@@ -159,7 +159,7 @@ TEST_F(AmpStagesTest, SaturationMatchesTheModelForEveryModeAndLoop)
         for (const sattest::CAmpMode& mode : sattest::ampModes()) {
             for (int loop = 0; loop < 4; ++loop) {
                 std::vector<double> v = mode.slots;
-                v[0] = sattest::dbToRatio(loop == 0 ? 0.0 : 18.0);
+                v[0] = sattest::dbToRatio(loop == 0 ? 0.0 : 30.0);
                 v[9] = loop & 1 ? 1.0 : 0.0;
                 const bool port1 = (loop & 2) != 0;
                 for (int chunk : testsupport::KernelChunks) {

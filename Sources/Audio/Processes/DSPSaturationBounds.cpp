@@ -1,0 +1,269 @@
+#include "DSPSaturationBounds.h"
+
+#include "DSPSaturationCurve.h"
+#include "MathConstants.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumo {
+
+using namespace saturationbounds;
+
+namespace {
+
+// The level probe's phases: sin((2k + 1) pi / 12) for the first quarter; the period is these
+// rising and falling, then the same negated, so that the probe's mean is exactly 0.
+constexpr double QuarterSines[3] = { 0.25881904510252074, 0.7071067811865476, 0.9659258262890683 };
+constexpr int Quarter = 3;
+constexpr int Phases = 4 * Quarter;
+// The probe's power, and the level limit's headroom as a power ratio (10^(LevelHeadroomDb / 10)).
+constexpr double ProbePower = 0.5 * LevelProbe * LevelProbe;
+constexpr double HeadroomPower = 3.019951720402016;
+static_assert(LevelHeadroomDb == 4.8, "HeadroomPower is 10^(LevelHeadroomDb / 10)");
+// The symmetric, soft stage the level is measured against: bias 0 and both knees and the
+// negative hardness at their softest, so that its six operating points coincide at 0.
+constexpr double SoftHardness = 0.001;
+// Steps of the level hold's search, each one pass of the probe through the three stages.
+constexpr int LevelSteps = 6;
+// The search stops once the held level is within 0.1 dB below the limit (a log power ratio), aims
+// at the middle of that band once it has the limit between two magnitudes, and 0.5 dB below the
+// limit while it comes from above.
+constexpr double LevelTolerance = -0.023;
+constexpr double LevelTarget = 0.5 * LevelTolerance;
+constexpr double LevelAim = -0.115;
+// The power of the makeup the gain goes with is taken as at least this while coming from above.
+constexpr double MinLevelExponent = 0.5;
+// 1 - cos omega at 0.45 of the rate, the grid's top.
+constexpr double GridTopDistance = 1.9510565162951536;
+
+double probePhase(int i)
+{
+    const int k = i % (2 * Quarter);
+    const double s = QuarterSines[k < Quarter ? k : 2 * Quarter - 1 - k];
+    return i < 2 * Quarter ? s : -s;
+}
+
+} // namespace
+
+namespace {
+
+// The three stages at rest on the level probe, for any makeup. The first stage's output does not
+// depend on the makeup and is worked out once; the curve's knees and their reciprocals once too.
+class CCascade {
+public:
+    CCascade(const CSaturationShape& s, double w)
+        : w(w), b(s.bias1 + 0.5 * (s.biasEnd - s.bias1))
+    {
+        const double h = s.hardness1 + 0.5 * (s.hardness2 - s.hardness1);
+        kp = 0.999999 * h;
+        spanP = 1.0 - kp;
+        overP = 1.0 / spanP;
+        // The negative half-wave's knee and span with the curve's 0.9 folded in.
+        kn = 0.9 * (-0.999999 * (1.0 - (1.0 - h) * s.negComplement));
+        spanN = 0.9 + kn;
+        overN = 1.0 / spanN;
+        // Stage 1 takes the inverted probe.
+        for (int i = 0; i < Phases; ++i)
+            first[i] = curve(LevelProbe * probePhase(i) * w + b);
+        removeMean(first);
+    }
+
+    // The output power per unit of the probe's power: stages 2 and 3 each take the stage before's
+    // output, less its mean, times the makeup.
+    double gain(double makeup) const
+    {
+        double v[Phases];
+        for (int i = 0; i < Phases; ++i)
+            v[i] = curve(makeup * first[i] * w + b);
+        removeMean(v);
+        for (double& x : v)
+            x = curve(makeup * x * w + b);
+        removeMean(v);
+        double power = 0.0;
+        for (double x : v)
+            power += x * x;
+        return makeup * makeup * power / Phases / ProbePower;
+    }
+
+private:
+    double curve(double u) const
+    {
+        if (u >= 0.0)
+            return u <= kp ? u : kp + spanP * DSP_softClip((u - kp) * overP);
+        return u >= kn ? u : kn + spanN * DSP_softClip((u - kn) * overN);
+    }
+    static void removeMean(double (&v)[Phases])
+    {
+        double mean = 0.0;
+        for (double x : v)
+            mean += x;
+        mean /= Phases;
+        for (double& x : v)
+            x -= mean;
+    }
+
+    double w, b, kp, spanP, overP, kn, spanN, overN;
+    double first[Phases];
+};
+
+} // namespace
+
+double DSP_saturationCascadeGain(const CSaturationShape& s, double w, double makeup)
+{
+    return CCascade(s, w).gain(makeup);
+}
+
+double DSP_saturationLevelHeld(const CSaturationShape& shape, double w, double makeup, double driveLevel)
+{
+    if (!std::isfinite(makeup))
+        return makeup;
+    // The reference's six operating points coincide: one point's probes stand for all six.
+    double sum = 0.0;
+    DSP_saturationProbes(0.0, SoftHardness, 1.0 - SoftHardness, w, sum);
+    double reference = -std::sqrt(sum / 12.0);
+    if (w > 1.0)
+        reference *= std::exp(std::log(w) * std::max(driveLevel, ReferenceDriveLevel));
+    const CSaturationShape soft { 0.0, 0.0, SoftHardness, SoftHardness, 1.0 - SoftHardness };
+    const double limit = CCascade(soft, w).gain(reference) * HeadroomPower;
+    const CCascade cascade(shape, w);
+    const double gain = cascade.gain(makeup);
+    if (!(limit > 0.0) || !std::isfinite(limit) || gain <= limit)
+        return makeup;
+    // The gain rises with the makeup's magnitude, close to a power of it whose exponent falls from
+    // 6 (three stages passing the probe unclipped) towards 2 and below (the last stage clipped): a
+    // search on the logarithms of both. Until a magnitude within the limit is known, each step
+    // follows the line through the last two points (the first assumes the power 2) and aims a
+    // little below the limit, so that it gets there from above; then a false position between the
+    // largest magnitude known within the limit and the smallest known beyond it, halving the weight
+    // of a side kept twice in a row (Illinois). The result is the largest magnitude found within.
+    double low = 0.0, lowLog = 0.0;
+    double high = std::fabs(makeup), highLog = std::log(gain / limit);
+    double last = high, lastLog = highLog, exponent = 2.0;
+    double trial = high * std::exp((LevelAim - highLog) / exponent);
+    int side = 0;
+    for (int step = 0; step < LevelSteps; ++step) {
+        const double g = cascade.gain(-trial);
+        const double r = std::log(g / limit);
+        if (r <= 0.0) {
+            low = trial;
+            lowLog = r;
+            if (r >= LevelTolerance)
+                break;
+            side = side < 0 ? side - 1 : -1;
+        } else {
+            high = trial;
+            highLog = r;
+            side = side > 0 ? side + 1 : 1;
+        }
+        if (low <= 0.0) {
+            exponent = std::max(MinLevelExponent, (lastLog - r) / (std::log(last) - std::log(trial)));
+            last = trial;
+            lastLog = r;
+            trial *= std::exp((LevelAim - r) / exponent);
+            continue;
+        }
+        // Aimed at the middle of the band the search stops in.
+        const double weightLow = (side >= 2 ? 0.5 : 1.0) * (lowLog - LevelTarget);
+        const double weightHigh = (side <= -2 ? 0.5 : 1.0) * (highLog - LevelTarget);
+        const double at = weightHigh / (weightHigh - weightLow);
+        trial = high * std::exp(at * (std::log(low) - std::log(high)));
+    }
+    if (low <= 0.0) // never seen within the limit: the smallest magnitude tried, a hair beyond it
+        low = high;
+    return makeup < 0.0 ? -low : low;
+}
+
+double DSP_saturationForwardHeld(double makeup, double w)
+{
+    // A drive that is not finite leaves the makeup as it is (the limit is not a number then).
+    const double most = ForwardGainLimit / w;
+    if (!(std::fabs(makeup) > most))
+        return makeup;
+    return makeup < 0.0 ? -most : most;
+}
+
+namespace {
+
+// The bound on |F| at one frequency for a detector gain X is X a + X^2 b.
+struct CLoopTerms {
+    double a = 0.0, b = 0.0;
+};
+
+// The loop's terms on the grid. A one-pole's responses at z^-1 = e^(-i omega) are written in
+// s = 1 - cos omega: with a = 1 - k, its low-pass k / (1 - a z^-1) has |.|^2 = k^2 / (k^2 + 2 a s),
+// and the loops' high-pass (1 - k)(1 - z^-1) / (1 - a z^-1) has |.|^2 = (1 - k)^2 2 s / (k^2 + 2 a s).
+// G needs its real part as well: H's numerator 1 - z^-1 = s + i sin omega times the conjugate of its
+// denominator's product, divided by hand (squared magnitudes, no library complex division).
+void loopTerms(const CSaturationLoop& l, double sampleRate, CLoopTerms (&terms)[GridPoints])
+{
+    const double x = 0.5 * TwoPi * GridLowHz / sampleRate;
+    const double sinX = std::sin(x);
+    double s = 2.0 * sinX * sinX;
+    const double ratio = std::exp(std::log(GridTopDistance / s) / (GridPoints - 1));
+    const double aD = 1.0 - l.kD, aL = 1.0 - l.kL, aX = 1.0 - l.kX, aH = 1.0 - l.kH;
+    const double forward = l.makeup * l.slope * l.stageDrive;
+    const double control2 = l.makeup * l.makeup * l.controlGain * l.controlGain;
+    const double hScale = (1.0 - l.kD) * l.kL;
+    constexpr double Detector2 = 0.25 * ClipSlope * ClipSlope;
+    for (CLoopTerms& t : terms) {
+        const double c = 1.0 - s;
+        const double sn = std::sqrt(s * (2.0 - s));
+        // H = hScale (s + i sn) / ((1 - aD c + i aD sn)(1 - aL c + i aL sn))
+        const double dr = 1.0 - aD * c, di = aD * sn;
+        const double lr = 1.0 - aL * c, li = aL * sn;
+        const double pr = dr * lr - di * li, pi = dr * li + di * lr;
+        const double p2 = pr * pr + pi * pi;
+        const double h2 = hScale * hScale * 2.0 * s / p2;
+        const double hRe = hScale * (s * pr + sn * pi) / p2;
+        const double lx2 = l.kX * l.kX / (l.kX * l.kX + 2.0 * aX * s);
+        const double hp2 = (1.0 - l.kH) * (1.0 - l.kH) * 2.0 * s / (l.kH * l.kH + 2.0 * aH * s);
+        const double g2 = forward * forward * h2;
+        const double c2 = control2 * h2 * Detector2 * lx2 * lx2 * hp2;
+        t.a = std::sqrt(c2 * std::max(0.0, 1.0 + 4.0 * forward * hRe + 4.0 * g2));
+        t.b = c2 * std::sqrt(g2);
+        s *= ratio;
+    }
+}
+
+bool finiteLoop(const CSaturationLoop& l)
+{
+    return std::isfinite(l.slope) && std::isfinite(l.controlGain) && std::isfinite(l.makeup) && std::isfinite(l.stageDrive);
+}
+
+} // namespace
+
+double DSP_saturationLoopPeak(const CSaturationLoop& loop, double detectorGain, double sampleRate)
+{
+    CLoopTerms terms[GridPoints];
+    loopTerms(loop, sampleRate, terms);
+    double peak = 0.0;
+    for (const CLoopTerms& t : terms)
+        peak = std::max(peak, detectorGain * (t.a + detectorGain * t.b));
+    return peak;
+}
+
+double DSP_saturationDetectorHeld(const CSaturationLoop& loop, double detectorGain, double sampleRate)
+{
+    if (!finiteLoop(loop))
+        return detectorGain;
+    // |H| and |D| are at most 1 and R'(0) / 2 at every frequency: a loop within the limit with
+    // both at their largest needs no frequency examined (the amp modes' loops are tenfold within).
+    const double forward = std::fabs(loop.makeup * loop.slope * loop.stageDrive);
+    const double control = std::fabs(loop.makeup * loop.controlGain * detectorGain) * 0.5 * ClipSlope;
+    if (control * (1.0 + 2.0 * forward + control * forward) <= LoopPeakLimit)
+        return detectorGain;
+    CLoopTerms terms[GridPoints];
+    loopTerms(loop, sampleRate, terms);
+    double held = detectorGain;
+    for (const CLoopTerms& t : terms) {
+        if (held * (t.a + held * t.b) <= LoopPeakLimit)
+            continue;
+        // The positive root of X^2 b + X a = LoopPeakLimit, in the form that loses nothing when
+        // b is small.
+        held = 2.0 * LoopPeakLimit / (t.a + std::sqrt(t.a * t.a + 4.0 * t.b * LoopPeakLimit));
+    }
+    return held;
+}
+
+} // namespace lumo
