@@ -52,7 +52,15 @@ double CDSPModREZuze::makeupGain(double gain, double bias, double thresh, double
 
 void CDSPModREZuze::init(double sampleRate)
 {
+    // The DC removal lets go of a note's DC shift at no less than MinHighPassFreq: the output
+    // high-passes' own rate, or the feedback integrator's at rest, which is its rate times the
+    // input gain blended there. Slower, a tail would take seconds to die.
     hpCoeff = DSP_onePoleCoeff(TwoPi * hpFreq / sampleRate);
+    if (hpFreq < MinHighPassFreq) {
+        const double slowest = DSP_onePoleCoeff(TwoPi * MinHighPassFreq / sampleRate);
+        const double k0 = 0.5 + 0.5 * saturateOdd(xoverBias);
+        hpCoeff = std::fmax(hpCoeff, hpFeedback ? slowest / (line1.gain + (line2.gain - line1.gain) * k0) : slowest);
+    }
     const double widestGain = std::fmax(line1.gain, line2.gain);
     if (hpFeedback && hpCoeff * widestGain > MaxFeedbackRate)
         hpCoeff = MaxFeedbackRate / widestGain;
@@ -121,7 +129,9 @@ void CDSPModREZuze::init(double sampleRate)
     const double t = TwoPi * fx / sampleRate;
     const double st = std::fmax(std::sin(t), 1e-300);
     const double ct = std::cos(t);
-    const double alpha = st * std::sinh(HalfLn2 * t * xoverBw / st);
+    // A narrow band at a low frequency rings for seconds (its poles lie within alpha of the unit
+    // circle): it is widened to ring down within MaxXoverRing.
+    const double alpha = std::fmax(st * std::sinh(HalfLn2 * t * xoverBw / st), 1.0 / (MaxXoverRing * sampleRate));
     const double a0 = 1.0 + alpha;
     xb0 = 0.5 * (1.0 - ct) / a0;
     xb1 = (1.0 - ct) / a0;
@@ -129,7 +139,8 @@ void CDSPModREZuze::init(double sampleRate)
     xa1 = 2.0 * ct / a0;
     xa2 = (alpha - 1.0) / a0;
 
-    CTubeLoop loop;
+    // 1 - cos t without its cancellation at low frequencies.
+    const double oneMinusCos = st * st / (1.0 + ct);
     loop.gain = line1.gain;
     loop.gainDiff = dGain;
     loop.bias = line1.bias;
@@ -142,13 +153,12 @@ void CDSPModREZuze::init(double sampleRate)
     loop.kneeDiff = dKnee;
     loop.xoverGain = xoverGain;
     loop.xoverBias = xoverBias;
-    loop.lpB0 = xb0;
-    loop.lpA1 = xa1;
-    loop.lpA2 = xa2;
-    loop.lpOmega = t;
-    loop.lpQuality = st / (2.0 * alpha);
+    loop.lpBeta = 2.0 * (alpha + oneMinusCos) / a0;
+    loop.lpGamma = 2.0 * oneMinusCos / a0;
+    loop.lpAlpha = alpha;
     loop.hpCoeff = hpCoeff;
     loop.feedback = hpFeedback;
+    loop.sampleRate = sampleRate;
     loopGain = xoverGain * tubeLoopScale(loop);
 
     const auto blend = [](double first, double difference, double scale) {

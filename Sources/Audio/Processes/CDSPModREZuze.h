@@ -10,6 +10,7 @@
 // arithmetic, and the mode is chosen once through a member-function pointer.
 #include "CDSPMod.h"
 #include "DSPQuotient.h"
+#include "DSPTubeLoopBound.h"
 
 #include <cmath>
 
@@ -44,6 +45,12 @@ public:
     // than MinXoverFreq (Hz).
     static constexpr double MaxXoverFraction = 0.45;
     static constexpr double MinXoverFreq = 1.0;
+    // The crossover low-pass rings down by 1/e within this many seconds at most (the voicings'
+    // narrowest rings 0.12 s): a narrower band would hold a note's control signal for seconds.
+    static constexpr double MaxXoverRing = 0.15;
+    // The DC removal's lowest rate, as the frequency (Hz) of a one-pole high-pass; the voicings'
+    // run at 1.94 Hz and above.
+    static constexpr double MinHighPassFreq = 1.9;
 
     // Settings, in stored form (Hz, octaves, amplitude ratios, fractions); init reads them.
     double hpFreq = 5.0;          // fh
@@ -101,6 +108,8 @@ public:
     double getHighPassCoeff() const { return hpCoeff; }
     // The crossover gain the loop runs with: xoverGain, scaled down where the loop bound requires.
     double getLoopGain() const { return loopGain; }
+    // What the loop bound was given by the last init (the crossover gain as set).
+    const CTubeLoop& getLoop() const { return loop; }
     double getRestValue() const { return restValue; }
     double getS1() const { return s1; }
     double getS2() const { return s2; }
@@ -248,6 +257,7 @@ private:
     double dKnee = 0.0;    // dB
     double hpCoeff = 0.0;  // h
     double loopGain = 1.0; // the crossover gain after the loop bound
+    CTubeLoop loop;
     double s1 = 0.0;
     double s2 = 0.0;
     double lpCoeff = 1.0;  // c

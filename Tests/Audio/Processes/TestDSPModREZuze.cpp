@@ -667,9 +667,10 @@ std::vector<CSilenceCase> runawayCases()
     };
 }
 
-// Each of them stays silent from silence and falls silent after a loud burst. Where the loop bound
-// scales the crossover gain, the plain model with the gain as set (everything else as the kernel
-// does it) runs away: there it is the bound that silences them; elsewhere the makeup bounds do.
+// Each of them stays silent from silence and falls silent after a loud burst. Where the loop gain as
+// set passes the bounds themselves (not only the share a slow tail leaves of them), the plain model
+// with the gain as set (everything else as the kernel does it) runs away: there it is the bound
+// that silences them; elsewhere the makeup bounds do.
 TEST(DSPModREZuze, SettingsThatPlayedByThemselvesStaySilent)
 {
     const Signal burst = whiteNoise(24000, 5, 0.5);
@@ -681,8 +682,10 @@ TEST(DSPModREZuze, SettingsThatPlayedByThemselvesStaySilent)
         EXPECT_LE(kernelTailDbfs(c.slots, burst), -90.0) << "after a burst";
         CDSPModREZuze k;
         k.applySlots(c.slots.data(), 48000.0);
-        if (k.getLoopGain() < k.xoverGain) {
+        const CTubeLoopGains asSet = tubeLoopGains(k.getLoop());
+        if (asSet.rest > TubeRestBound || asSet.swing > TubeSwingBound) {
             ++bounded;
+            EXPECT_LT(k.getLoopGain(), k.xoverGain);
             EXPECT_GT(std::max(unboundedTailDbfs(c.slots, {}), unboundedTailDbfs(c.slots, burst)), -60.0)
                 << "the unbounded loop runs away";
         }
@@ -708,26 +711,8 @@ TEST(DSPModREZuze, TheLoopBoundLeavesTheShippedVoicingsAlone)
 TEST(DSPModREZuze, TheScaledLoopSitsAtItsBound)
 {
     const auto loopOf = [](const CDSPModREZuze& k, double xoverGain) {
-        const auto& l1 = k.getLoadLine(0);
-        const auto& l2 = k.getLoadLine(1);
-        CTubeLoop loop;
-        loop.gain = l1.gain, loop.gainDiff = l2.gain - l1.gain;
-        loop.bias = l1.bias, loop.biasDiff = l2.bias - l1.bias;
-        loop.outGain = l1.outGain, loop.outGainDiff = l2.outGain - l1.outGain;
-        loop.thresh = l1.thresh, loop.threshDiff = l2.thresh - l1.thresh;
-        loop.knee = l1.knee, loop.kneeDiff = l2.knee - l1.knee;
+        CTubeLoop loop = k.getLoop();
         loop.xoverGain = xoverGain;
-        loop.xoverBias = k.xoverBias;
-        loop.hpCoeff = k.getHighPassCoeff();
-        loop.feedback = k.hpFeedback;
-        // The crossover low-pass as init designs it.
-        const double t = 6.283185307179586 * k.xoverFreq / 48000.0;
-        const double alpha = std::sin(t) * std::sinh(0.34657359027997264 * t * k.xoverBw / std::sin(t));
-        loop.lpB0 = 0.5 * (1.0 - std::cos(t)) / (1.0 + alpha);
-        loop.lpA1 = 2.0 * std::cos(t) / (1.0 + alpha);
-        loop.lpA2 = (alpha - 1.0) / (1.0 + alpha);
-        loop.lpOmega = t;
-        loop.lpQuality = std::sin(t) / (2.0 * alpha);
         return loop;
     };
     int bitten = 0;
@@ -738,11 +723,13 @@ TEST(DSPModREZuze, TheScaledLoopSitsAtItsBound)
             CDSPModREZuze k;
             k.applySlots(v.data(), 48000.0);
             const CTubeLoopGains as = tubeLoopGains(loopOf(k, k.getLoopGain()));
-            EXPECT_LE(as.rest, TubeRestBound * (1 + 1e-12)) << c.name << " fb " << fb;
-            EXPECT_LE(as.swing, TubeSwingBound * (1 + 1e-12)) << c.name << " fb " << fb;
+            EXPECT_LE(as.rest, as.restAllowed * (1 + 1e-12)) << c.name << " fb " << fb;
+            EXPECT_LE(as.swing, as.swingAllowed * (1 + 1e-12)) << c.name << " fb " << fb;
+            EXPECT_LE(as.restAllowed, TubeRestBound) << c.name << " fb " << fb;
+            EXPECT_LE(as.swingAllowed, TubeSwingBound) << c.name << " fb " << fb;
             if (k.getLoopGain() < k.xoverGain) {
                 ++bitten;
-                EXPECT_TRUE(std::fabs(as.rest - TubeRestBound) < 1e-9 || std::fabs(as.swing - TubeSwingBound) < 1e-9)
+                EXPECT_TRUE(std::fabs(as.rest - as.restAllowed) < 1e-9 || std::fabs(as.swing - as.swingAllowed) < 1e-9)
                     << c.name << " fb " << fb << ": " << as.rest << " " << as.swing;
             }
         }

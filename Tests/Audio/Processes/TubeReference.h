@@ -133,8 +133,19 @@ public:
         monitor = v[17] >= 0.5;
         xg = loopGain >= 0.0 ? loopGain : v[11];
         xb = v[12];
-        const D d = 2.0 - std::cos(pi2 * v[7] / rate);
-        h = 1.0 - d + std::sqrt(d * d - 1.0);
+        const auto onePole = [&](D f) {
+            const D d = 2.0 - std::cos(pi2 * f / rate);
+            return 1.0 - d + std::sqrt(d * d - 1.0);
+        };
+        D hd = onePole(v[7]);
+        // The DC removal runs at least as fast as a 1.9 Hz high-pass: in feedback its integrator's
+        // rate at rest (h times the input gain blended at the rest's control value).
+        if (v[7] < CDSPModREZuze::MinHighPassFreq) {
+            const D restK = 0.5 + 0.5 * refT<D>(v[12]);
+            const D slowest = onePole(CDSPModREZuze::MinHighPassFreq);
+            hd = std::max(hd, fb ? slowest / (l1.g + (l2.g - l1.g) * restK) : slowest);
+        }
+        h = hd;
         // The feedback integrator runs at most at 0.5 / (the larger input gain).
         if (fb && h * std::max(l1.g, l2.g) > 0.5)
             h = 0.5 / std::max(l1.g, l2.g);
