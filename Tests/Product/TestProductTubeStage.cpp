@@ -3,8 +3,9 @@
 // its declared range; each shipped preset with each of its four knobs at either end or at its
 // default), and it falls silent after the guitar stops; a seeded sample of the whole space of its
 // parameters, drawn through the product's own ranges and converters, runs on the stage's kernel
-// beside it. "Silent" is a peak at or below -90 dBFS over the last second of two. Its gains go the
-// way they are named, on the guitar DI.
+// beside it. "Silent" is a peak at or below -90 dBFS over the last second of two. After a guitar
+// phrase the tail dies within three seconds with each value at either end. Its gains go the way
+// they are named, on the guitar DI.
 #include "ProductCoreFixture.h"
 
 #include "BundleRenderer.h"
@@ -95,7 +96,7 @@ std::vector<CTubePreset> shippedTubePresets()
     return presets;
 }
 
-// The peak over the last second of two seconds of the input through the stage's kernel, in dBFS.
+// The peak over the last second of the input through the stage's kernel, in dBFS.
 double kernelLastSecondDbfs(const std::vector<double>& slots, const std::vector<double>& in)
 {
     CDSPModREZuze k;
@@ -104,7 +105,7 @@ double kernelLastSecondDbfs(const std::vector<double>& slots, const std::vector<
     for (size_t at = 0; at < in.size(); at += 512)
         k.process(in.data() + at, out.data() + at, static_cast<int>(std::min<size_t>(512, in.size() - at)));
     double peak = 0.0;
-    for (size_t i = in.size() / 2; i < in.size(); ++i)
+    for (size_t i = in.size() - static_cast<size_t>(Rate); i < in.size(); ++i)
         peak = std::max(peak, std::fabs(out[i]));
     return dbfs(peak);
 }
@@ -331,6 +332,40 @@ TEST_F(TubeStage, ASeededSampleOfTheWholeSpaceStaysSilent)
         EXPECT_LE(kernelLastSecondDbfs(slots, kernelNoise(-220.0)), SilentDbfs) << "state " << state << ":" << shown;
         EXPECT_EQ(noiseFault(slots), "") << "state " << state << ":" << shown;
     }
+}
+
+// Two seconds of the guitar DI, then three of nothing: the last second is silent, through the
+// product, for the corner where a tone once stayed for good (the feedback mode driven hard, its
+// crossover at 20 Hz) and for each stored parameter at either end of its range.
+TEST_F(TubeStage, ATailDiesAfterTheGuitarWhateverIsStored)
+{
+    const long second = static_cast<long>(Rate);
+    std::vector<float> input(guitarDI().begin(), guitarDI().begin() + 2 * second);
+    input.resize(static_cast<size_t>(5 * second), 0.0f);
+
+    const auto db = [](double x) { return std::pow(10.0, x / 20.0); };
+    setDefaults();
+    for (const auto& [name, value] : std::vector<std::pair<std::string, double>> { { "ingain", db(30) },
+             { "inbias", -1.8 }, { "gain2", db(24) }, { "limit1", db(-13.63) }, { "limit2", db(-20) },
+             { "hpfeedback", 1 }, { "xovergain", db(60) }, { "xoverbias", 1 }, { "xoverfltfreq", 20 },
+             { "xoverfltbw", 1.215 } })
+        set(name, value);
+    EXPECT_LE(lastSecondDbfs(input), SilentDbfs) << "the stored corner";
+
+    int tried = 0;
+    for (int slot = 0; slot < CDSPModREZuze::SlotCount; ++slot) {
+        if (slot == MonitorSlot)
+            continue;
+        const std::string name = TubeParams[slot];
+        for (double end : { lowest(name), highest(name) }) {
+            setDefaults();
+            set(name, end);
+            EXPECT_LE(lastSecondDbfs(input), SilentDbfs) << name << " = " << end;
+            ++tried;
+        }
+    }
+    EXPECT_EQ(tried, 46);
+
 }
 
 // At the default settings each of the stage's gains, turned up a tenth of its travel at a time from
