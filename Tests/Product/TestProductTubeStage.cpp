@@ -370,9 +370,8 @@ TEST_F(TubeStage, ATailDiesAfterTheGuitarWhateverIsStored)
 
 // At the default settings each of the stage's gains, turned up a tenth of its travel at a time from
 // the bottom to the top, makes the DI louder at every step. The line-1 output gain (with its
-// switch on) balances the two lines' output gains against each other: turned up, it makes the
-// stage louder where line 1 leads the blend (crossover bias -100 %) and quieter where line 2 does
-// (+100 %), at every step.
+// switch on) is line 1's alone: turned up, it makes the stage louder at every step where line 1
+// leads the blend (crossover bias -100 %), and never quieter where line 2 does (+100 %).
 TEST_F(TubeStage, AtTheDefaultsEveryGainGoesTheWayItIsNamed)
 {
     const std::vector<float> input(guitarDI().begin(), guitarDI().begin() + 2 * static_cast<size_t>(Rate));
@@ -388,17 +387,17 @@ TEST_F(TubeStage, AtTheDefaultsEveryGainGoesTheWayItIsNamed)
     struct {
         const char* name;
         std::vector<std::pair<std::string, double>> setting;
-        int direction; // +1: louder turned up; -1: quieter
-    } cases[] = { { "ingain", {}, 1 }, { "gain2", {}, 1 }, { "outgain", {}, 1 },
-        { "outgain1", { { "ogenable", 1.0 }, { "xoverbias", -1.0 } }, 1 },
-        { "outgain1", { { "ogenable", 1.0 }, { "xoverbias", 1.0 } }, -1 } };
+        double minStep; // dB louder at each step, at least
+    } cases[] = { { "ingain", {}, 0.1 }, { "gain2", {}, 0.1 }, { "outgain", {}, 0.1 },
+        { "outgain1", { { "ogenable", 1.0 }, { "xoverbias", -1.0 } }, 0.1 },
+        { "outgain1", { { "ogenable", 1.0 }, { "xoverbias", 1.0 } }, 0.0 } };
     for (const auto& c : cases) {
         setDefaults();
         for (const auto& [name, value] : c.setting)
             set(name, value);
         const std::vector<double> l = levels(c.name);
         for (int step = 1; step <= 10; ++step)
-            EXPECT_GT(c.direction * (l[static_cast<size_t>(step)] - l[static_cast<size_t>(step) - 1]), 0.1)
+            EXPECT_GE(l[static_cast<size_t>(step)] - l[static_cast<size_t>(step) - 1], c.minStep)
                 << c.name << " (" << c.setting.size() << " set) step " << step;
     }
 }

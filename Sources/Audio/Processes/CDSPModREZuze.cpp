@@ -92,25 +92,23 @@ void CDSPModREZuze::init(double sampleRate)
         lpCoeff = c;
     }
 
-    // Line 2's makeup gain is measured at line 1's gain when its own is lower: it makes up for the
-    // saturation of a hotter line 2, never for a line 2 turned down, so that turning it down never
-    // makes the blend louder.
-    if (line2.gain < line1.gain)
-        line2.outGain = makeupGain(line1.gain, line2.bias, line2.thresh, line2.knee);
+    // Both lines' makeup gains are measured where the blend rests: at its bias, or in the feedback
+    // mode at no bias at all, since the integrator takes the blend's bias away there. A line
+    // measured at its own bias would, flattened by it, bring its bounded makeup into the blend and
+    // lend it to the other line, and in the feedback mode it would make up for a clipping that
+    // never happens: a bias knob would then be a volume knob.
+    const double k0 = 0.5 + 0.5 * saturateOdd(xoverBias);
+    const double at = hpFeedback ? 0.0 : line1.bias + (line2.bias - line1.bias) * k0;
+    // Line 2's makeup makes up for the saturation of a line 2 driven harder than line 1, never
+    // for a line 2 turned down, so that turning it down never makes the blend louder. Line 1's
+    // output gain is its own makeup (times og1 when that is on): Load 2 gain leaves it alone.
+    const double o1 = makeupGain(line1.gain, at, line1.thresh, line1.knee) * (outGain1Enable ? outGain1 : 1.0);
+    const double o2 = makeupGain(std::fmax(line2.gain, line1.gain), at, line2.thresh, line2.knee);
 
-    // Both unscaled gains come from line 2's makeup gain: og1 is then their ratio.
-    double o1, o2;
-    if (outGain1Enable) {
-        const double root = std::sqrt(outGain1);
-        o1 = line2.outGain * root;
-        o2 = line2.outGain / root;
-    } else {
-        o1 = line1.outGain;
-        o2 = line2.outGain;
-    }
-
+    // The makeup holds the level as In gain drives the lines harder; a correction below
+    // MinDriveLift dB per dB would let the saturation make the stage quieter as it is turned up.
     const double level = std::log(line1.gain) * DbPerNeper;
-    double m = level < 0.0 ? level * outGainCorr1 : level * outGainCorr2;
+    double m = level < 0.0 ? level * outGainCorr1 : level * std::fmax(outGainCorr2, MinDriveLift);
     if (level > 30.0)
         m += (level - 30.0) * outGainCorr3;
     const double r = std::exp(m / DbPerNeper) * outGain;

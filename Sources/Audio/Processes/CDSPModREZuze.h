@@ -36,6 +36,9 @@ public:
     // and the quotient grows without bound (infinite for a knee near 0 dB). Beyond what the
     // voicings use (+15 dB at most) it only turned silence and noise into sound.
     static constexpr double MaxMakeupGain = 8.0;
+    // In gain raises the level by at least this many dB per dB (the output gain correction above
+    // 0 dB is read as no less): the makeup alone would hold it, and saturation then lowers it.
+    static constexpr double MinDriveLift = 0.3;
     // In the feedback mode the DC removal's integrator runs at h times the clip's input gain: kept
     // at or below this it stays a slow, smooth DC removal at any gain.
     static constexpr double MaxFeedbackRate = 0.5;

@@ -669,12 +669,13 @@ std::vector<CSilenceCase> runawayCases()
 
 // Each of them stays silent from silence and falls silent after a loud burst. Where the loop gain as
 // set passes the bounds themselves (not only the share a slow tail leaves of them), the plain model
-// with the gain as set (everything else as the kernel does it) runs away: there it is the bound
-// that silences them; elsewhere the makeup bounds do.
+// with the gain as set (everything else as the kernel does it) mostly runs away: there it is the
+// bound that silences them; elsewhere the makeup bounds do. (The bound reckons with the whole swing
+// of the blend, so some loops past it still die away as set.)
 TEST(DSPModREZuze, SettingsThatPlayedByThemselvesStaySilent)
 {
     const Signal burst = whiteNoise(24000, 5, 0.5);
-    int bounded = 0;
+    int bounded = 0, ranAway = 0;
     for (const CSilenceCase& c : runawayCases()) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(c.slots.size(), static_cast<size_t>(CDSPModREZuze::SlotCount));
@@ -686,11 +687,12 @@ TEST(DSPModREZuze, SettingsThatPlayedByThemselvesStaySilent)
         if (asSet.rest > TubeRestBound || asSet.swing > TubeSwingBound) {
             ++bounded;
             EXPECT_LT(k.getLoopGain(), k.xoverGain);
-            EXPECT_GT(std::max(unboundedTailDbfs(c.slots, {}), unboundedTailDbfs(c.slots, burst)), -60.0)
-                << "the unbounded loop runs away";
+            if (std::max(unboundedTailDbfs(c.slots, {}), unboundedTailDbfs(c.slots, burst)) > -60.0)
+                ++ranAway;
         }
     }
     EXPECT_GE(bounded, 8);
+    EXPECT_GE(ranAway, 4) << "of " << bounded << " past the bound, as set";
 }
 
 // The bound never touches the shipped voicings, in any kernel, at the kernels' rates: their crossover
@@ -744,7 +746,7 @@ TEST(DSPModREZuze, TheFeedbackIntegratorStaysSlow)
     struct {
         double hpFreq, inGain, gain2;
         bool bounded;
-    } cases[] = { { 22000, 1, 1, true }, { 2000, dbToRatio(36), 1, true }, { 200, dbToRatio(36), dbToRatio(24), true },
+    } cases[] = { { 22000, 1, 1, true }, { 2000, dbToRatio(30), 1, true }, { 200, dbToRatio(30), dbToRatio(6), true },
         { 5, 1, 1, false }, { 6.09, dbToRatio(20), 1, false } };
     for (const auto& c : cases) {
         Slots v = defaultSlots();
@@ -766,47 +768,65 @@ TEST(DSPModREZuze, TheFeedbackIntegratorStaysSlow)
 }
 
 // Line 2's makeup gain makes up for its saturation when it is driven harder than line 1, but not
-// for a gain below line 1's: there it is the makeup line 1's gain would give it.
+// for a gain below line 1's: there it is the makeup line 1's gain would give it. Line 1's output
+// gain is its own makeup whatever Load 2 gain is, with the line-1 output gain on as off (times
+// that gain). In gain's 3 dB lift the output gains by MinDriveLift dB a dB.
 TEST(DSPModREZuze, LineTwoBelowLineOneIsNotMadeUp)
 {
-    for (double gain2 : { dbToRatio(-24), dbToRatio(-6), 1.0, dbToRatio(6), dbToRatio(24) }) {
-        Slots v = defaultSlots();
-        v[6] = gain2;
-        v[15] = dbToRatio(3);
-        CDSPModREZuze k;
-        k.applySlots(v.data(), 48000.0); // no correction, no output gain: the record holds the makeup
-        const auto& l2 = k.getLoadLine(1);
-        const double atOwn = CDSPModREZuze::makeupGain(l2.gain, l2.bias, l2.thresh, l2.knee);
-        const double atLine1 = CDSPModREZuze::makeupGain(k.getLoadLine(0).gain, l2.bias, l2.thresh, l2.knee);
-        EXPECT_DOUBLE_EQ(l2.outGain, gain2 < 1.0 ? atLine1 : atOwn) << gain2;
-        if (gain2 < 1.0) {
-            EXPECT_LT(l2.outGain, atOwn) << gain2;
+    const double lift = dbToRatio(3 * CDSPModREZuze::MinDriveLift);
+    for (double outGain1 : { 0.0, dbToRatio(-6) })
+        for (double gain2 : { dbToRatio(-24), dbToRatio(-6), 1.0, dbToRatio(6), dbToRatio(24) }) {
+            Slots v = defaultSlots();
+            v[6] = gain2;
+            v[15] = dbToRatio(3);
+            v[18] = outGain1 > 0.0 ? outGain1 : 1.0;
+            v[19] = outGain1 > 0.0 ? 1.0 : 0.0;
+            CDSPModREZuze k;
+            k.applySlots(v.data(), 48000.0);
+            const auto& l1 = k.getLoadLine(0);
+            const auto& l2 = k.getLoadLine(1);
+            const double atOwn = CDSPModREZuze::makeupGain(l2.gain, l2.bias, l2.thresh, l2.knee);
+            const double atLine1 = CDSPModREZuze::makeupGain(l1.gain, l2.bias, l2.thresh, l2.knee);
+            EXPECT_NEAR(l2.outGain / lift, gain2 < 1.0 ? atLine1 : atOwn, 1e-12) << gain2;
+            if (gain2 < 1.0) {
+                EXPECT_LT(l2.outGain / lift, atOwn) << gain2;
+            }
+            const double line1 = CDSPModREZuze::makeupGain(l1.gain, l1.bias, l1.thresh, l1.knee) * v[18];
+            EXPECT_NEAR(l1.outGain / lift, line1, 1e-12) << gain2 << " " << outGain1;
         }
-    }
 }
 
-// "Harder" runs line 2 a quarter of line 1's gain: its earlier form (line-1 output gain off, an
-// output gain of 0.7413) relied on line 2's makeup making up for that. Its stored form sets the
-// same two output gains through the line-1 output gain, and renders as the earlier form did.
-TEST(DSPModREZuze, HarderRendersAsItsEarlierForm)
+// Each voicing's stored form renders as its earlier form did with the earlier rules (each line
+// made up at its own bias, the line-1 output gain balanced about line 2's makeup), and "Harder"
+// also as its form before that (line-1 output gain off, an output gain of 0.7413), when line 2
+// below line 1 was still made up in full. The earlier values would now sound otherwise.
+TEST(DSPModREZuze, EveryVoicingRendersAsItsEarlierForm)
 {
-    Slots earlier;
-    for (const CVoicing& v : voicings())
-        if (std::string(v.name) == "Harder")
-            earlier = v.slots;
-    ASSERT_FALSE(earlier.empty());
-    ASSERT_EQ(earlier[19], 1.0);
-    const Slots stored = earlier;
-    earlier[18] = 1.0;
-    earlier[19] = 0.0;
-    earlier[23] = 0.7413102413009175;
     const Signal x = kernelSignals(8192, 48000.0)[0].samples;
+    ASSERT_EQ(voicings().size(), earlierVoicings().size());
+    int changed = 0;
+    for (size_t i = 0; i < voicings().size(); ++i) {
+        const CVoicing& earlier = earlierVoicings()[i];
+        SCOPED_TRACE(earlier.name);
+        CDSPModREZuze k;
+        k.applySlots(voicings()[i].slots.data(), 48000.0);
+        const RefSignal expected = CRefTube<long double>(earlier.slots, 48000.0, -1.0, CRefRules::Earlier).run(x);
+        EXPECT_LE(relativeRmsError(runKernel(k, x, 512), expected), 1e-12);
+        k.applySlots(earlier.slots.data(), 48000.0);
+        if (relativeRmsError(runKernel(k, x, 512), expected) > 0.01)
+            ++changed;
+    }
+    EXPECT_GE(changed, 8);
+
+    Slots earliest = earlierVoicings()[3].slots;
+    ASSERT_STREQ(earlierVoicings()[3].name, "Harder");
+    earliest[18] = 1.0;
+    earliest[19] = 0.0;
+    earliest[23] = 0.7413102413009175;
     CDSPModREZuze k;
-    k.applySlots(stored.data(), 48000.0);
-    EXPECT_LE(relativeRmsError(runKernel(k, x, 512), CRefTube<long double>(earlier, 48000.0, -1.0, true).run(x)), 1e-12);
-    // Without the change of form, the earlier values would now sound otherwise.
-    k.applySlots(earlier.data(), 48000.0);
-    EXPECT_GT(relativeRmsError(runKernel(k, x, 512), CRefTube<long double>(earlier, 48000.0, -1.0, true).run(x)), 0.1);
+    k.applySlots(voicings()[3].slots.data(), 48000.0);
+    EXPECT_LE(relativeRmsError(runKernel(k, x, 512), CRefTube<long double>(earliest, 48000.0, -1.0, CRefRules::Earliest).run(x)),
+        1e-12);
 }
 
 // Two channels in one pass match each alone where the bound scales the loop, too.

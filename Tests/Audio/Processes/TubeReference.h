@@ -28,11 +28,27 @@ struct CVoicing {
     Slots slots;
 };
 
-// The factory voicings in slot order (the monitor slot 17 off; "Hard" stores no overall gain).
-// "Harder" sets its two lines' output gains through the line-1 output gain (its line 2 runs below
-// line 1's gain, whose makeup no longer makes up for that): the same gains as its earlier form
-// with that switch off, an output gain of 0.7413 and a line-1 output gain of 1.
+// The factory voicings in slot order, as the preset list stores them (the monitor slot 17 off).
 inline const std::vector<CVoicing>& voicings()
+{
+    static const std::vector<CVoicing> list = {
+        { "Soft", { 4.263600992081419, -1.4344910410135807, 3.9810717055349727, 9.999999999999998, -0.15744413864783247, 55.01066447291029, 1.7225276739744948, 4.4822038226864125, 0, 0, 21000, 0.05688452421626817, 0.06712138416863933, 64.90547620259481, 0.05827089141425847, 1, 0, 0, 1.4744705999527064, 1, 0.4023108604860379, -0.13120344887319346, -0.059041551992936925, 0.5329646417595111 } },
+        { "Medium", { 4.306753376603702, 0.2654462172104721, 999.9999999999998, 4.811250111203636, 2, 3.05188942686863, 4.668072465438112, 4.2904242691003445, 0, 0, 21000, 0.07243640513856345, -0.9009303489292609, 1536.1545816950422, 1.8402292464678416, 1, 0, 0, 0.03829717553815697, 1, 0.2793760832622687, 0, -0.014401719291642467, 10.123793754702843 } },
+        { "Hard", { 5.884734857494474, 0.07872206932391634, 6.653434151880308, 3.5211217096250724, 0.13995034546473972, 5.843273437432764, 1.7753604992897765, 1.535335371247161, 1, 0, 21000, 0.07930816906897642, 0.586042071633597, 132.67441996239347, 2, 1, 0, 0, 0.41659978368318945, 1, 0, -0.2624068977463867, 0.07872206932391612, 1.1677437390022938 } },
+        { "Harder", { 1.6712670969050594, 0.22741931138020188, 294.8825995566538, 1.6881821789071119, -0.21401210712974694, 1.719025194088473, 0.24915186086857116, 2.958514290986152, 0, 0, 21000, 0.35919904067592734, -0.7522331068729753, 65.90036928044555, 1.6722024816718981, 1, 0, 0, 0.25386280466802913, 1, 0, -0.17, 0.0933529833985236, 2.975334957229006 } },
+        { "Poppy", { 6.84429349397283, 0.4985731057181342, 111.8858062296497, 4.513335152038521, 0.7084986239152444, 113.58871018833982, 1.062284121178174, 1.8692370484505443, 1, 1, 15128.08955197587, 0.6572673602655967, 0.20117862160556332, 3092.674901890687, 3.562274756845336, 1, 0, 0, 3.8961530808412963, 1, 0, -0.0984025866548951, 0.04828602589578801, 0.4754518912839482 } },
+        { "Bright", { 3.485841120123726, 0.9009303489292608, 2.8989209889936216, 5.110914596148335, 0.5860420716335972, 559.5363270460815, 2.1281812970063294, 5.223497189971706, 0, 0, 21000, 0.9734340856900019, 0.3848634500280339, 222.54019070008843, 0.07769162145268417, 1, 0, 0, 0.9966719586171182, 1, 0.0852822417675757, -0.22304586308442875, 0.09785342619589943, 0.7994598494669208 } },
+        { "Warm", { 3.9810717055349727, -0.3396093073382601, 608.8880121984272, 6.908138477555013, -0.2099255181971088, 999.9999999999998, 1.4369582119763842, 6.0873900369147105, 0, 1, 14800.909602429907, 3.068171666887026, 0.7682072403240252, 402.77476422650426, 2.0657800745254526, 1, 0, 0, 0.9887555281706241, 1, 0, -0.16095341965262688, 0, 0.9777223470980793 } },
+        { "Crisp", { 3.9810717055349727, -0.2740075829016635, 608.8880121984272, 6.309573444801932, -0.26830000577420243, 1.6678688470658807, 1.5264578913790894, 2.4300350996447913, 1, 0, 22000, 2.802325769291137, 0.3658499971128988, 483.43750875683907, 2.801694077567175, 1, 0, 0, 1.036995297069907, 1, 0, -0.1384199409012591, 0, 0.9440608762859234 } },
+        { "Debass", { 3.9810717055349727, -0.2433934448312517, 608.8880121984272, 6.309573444801932, 0.7172455205067911, 616.7007573974714, 3.450914031608206, 6.0873900369147105, 1, 0, 22000, 0.6774268573552644, -0.05533516811300776, 243.80774712297162, 2.0657800745254526, 1, 0, 0, 0.681970573275772, 1, 0, -0.09, 0.04828602589578801, 0.9723705356260899 } },
+        { "Straw", { 3.9810717055349727, -0.3396093073382601, 3.017758308610852, 2.866585624950736, -1.0557399380379222, 999.9999999999998, 1.7683900133864268, 2.2685869216903445, 0, 0, 14800.909602429907, 3.068171666887026, 0.7682072403240252, 402.77476422650426, 2.0657800745254526, 1, 0, 0, 0.6835743178099876, 1, 0, -0.15451528286652183, 0.045066957502735594, 1.0872741588877854 } },
+    };
+    return list;
+}
+
+// The factory voicings as they were stored before each line's makeup was measured where the blend
+// rests, for CRefRules::Earlier; "Hard" stored no overall gain.
+inline const std::vector<CVoicing>& earlierVoicings()
 {
     static const std::vector<CVoicing> list = {
         { "Soft", { 4.263600992081419, -1.4344910410135807, 3.9810717055349727, 9.999999999999998, -0.15744413864783247, 55.01066447291029, 1.7225276739744948, 4.4822038226864125, 0, 0, 21000, 0.05688452421626817, 0.06712138416863933, 64.90547620259481, 0.05827089141425847, 1, 0, 0, 4.263600992081409, 1, 0.4023108604860379, -0.13120344887319346, -0.059041551992936925, 1.1748975549395295 } },
@@ -79,6 +95,12 @@ T refClip(T w, T a, T b)
     return -(a + b * refS(2.0 * (-w - a) / b));
 }
 
+// Which makeup and output gain rules the model follows: the stage's own; those before each line was
+// made up where the blend rests (each at its own bias, the line-1 output gain balancing both lines
+// about line 2's makeup, In gain's correction as stored); and, before that, also line 2 below line
+// 1's gain made up in full.
+enum class CRefRules { Now, Earlier, Earliest };
+
 template <class T>
 struct CRefLine {
     T g, z, m, a, b;
@@ -119,16 +141,22 @@ CRefLine<T> refLoadLine(T limit, T bias, T knee, T gain)
 template <class T>
 class CRefTube {
 public:
-    // madeUpBelow: line 2 below line 1's gain made up in full, as the stage once did.
-    CRefTube(const Slots& v, double rate, double loopGain = -1.0, bool madeUpBelow = false)
+    CRefTube(const Slots& v, double rate, double loopGain = -1.0, CRefRules rules = CRefRules::Now)
     {
         using D = double;
         const D pi2 = 6.283185307179586;
         CRefLine<D> l1 = refLoadLine<D>(v[0], v[1] + v[16], v[2], v[15]);
         CRefLine<D> l2 = refLoadLine<D>(v[3], v[4] + v[16], v[5], v[15] * v[6]);
-        // Line 2 below line 1's gain is made up only as far as line 1's gain would be.
-        if (l2.g < l1.g && !madeUpBelow)
+        const D restK = 0.5 + 0.5 * refT<D>(v[12]);
+        // Each line made up where the blend rests: at its bias, or at none in feedback.
+        const D restBias = v[8] >= 0.5 ? 0.0 : l1.z + (l2.z - l1.z) * restK;
+        if (rules == CRefRules::Now) {
+            l1.m = refMakeup<D>(l1.g, restBias, l1.a, l1.b);
+            l2.m = refMakeup<D>(std::max(l1.g, l2.g), restBias, l2.a, l2.b);
+        } else if (rules == CRefRules::Earlier && l2.g < l1.g) {
+            // Line 2 below line 1's gain made up only as far as line 1's gain would be.
             l2.m = refMakeup<D>(l1.g, l2.z, l2.a, l2.b);
+        }
         fb = v[8] >= 0.5;
         monitor = v[17] >= 0.5;
         xg = loopGain >= 0.0 ? loopGain : v[11];
@@ -141,7 +169,6 @@ public:
         // The DC removal runs at least as fast as a 1.9 Hz high-pass: in feedback its integrator's
         // rate at rest (h times the input gain blended at the rest's control value).
         if (v[7] < CDSPModREZuze::MinHighPassFreq) {
-            const D restK = 0.5 + 0.5 * refT<D>(v[12]);
             const D slowest = onePole(CDSPModREZuze::MinHighPassFreq);
             hd = std::max(hd, fb ? slowest / (l1.g + (l2.g - l1.g) * restK) : slowest);
         }
@@ -170,13 +197,16 @@ public:
         }
         c = lp;
         D o1 = l1.m, o2 = l2.m;
-        if (v[19] >= 0.5) {
+        if (v[19] >= 0.5 && rules == CRefRules::Now) {
+            o1 = l1.m * v[18];
+        } else if (v[19] >= 0.5) {
             o1 = l2.m * std::sqrt(v[18]);
             o2 = l2.m / std::sqrt(v[18]);
         }
         const D dbPerNeper = 20.0 / std::log(10.0);
         const D level = std::log(v[15]) * dbPerNeper;
-        D m = level < 0.0 ? level * v[20] : level * v[21];
+        const D lift = rules == CRefRules::Now ? std::max<D>(v[21], 0.3) : v[21];
+        D m = level < 0.0 ? level * v[20] : level * lift;
         if (level > 30.0)
             m += (level - 30.0) * v[22];
         const D r = std::exp(m / dbPerNeper) * v[23];
