@@ -13,6 +13,7 @@
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
 #include "CDSPModREZuze.h"
+#include "GuitarInputs.h"
 #include "PresetItemNumbers.h"
 #include "WeightedLevel.h"
 
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -154,11 +156,12 @@ protected:
     const CAudioParamInfo& info(const std::string& name) { return *core->param((TubePath + name).c_str())->getInfo(); }
     double lowest(const std::string& name) { return info(name).minValues[0]; }
     double highest(const std::string& name) { return info(name).maxValues[0]; }
-    double fallback(const std::string& name)
-    {
-        return core->param((TubePath + name).c_str())->getDefaultStorage().getElementValue(0, 0, NAN);
-    }
+    double fallback(const std::string& name) { return fallbackOf(TubePath + name); }
     void set(const std::string& name, double value) { core->setValues((TubePath + name).c_str(), { value }); }
+    double fallbackOf(const std::string& path)
+    {
+        return core->param(path.c_str())->getDefaultStorage().getElementValue(0, 0, NAN);
+    }
     void setDefaults()
     {
         for (const char* name : TubeParams)
@@ -400,6 +403,82 @@ TEST_F(TubeStage, AtTheDefaultsEveryGainGoesTheWayItIsNamed)
             EXPECT_GE(l[static_cast<size_t>(step)] - l[static_cast<size_t>(step) - 1], c.minStep)
                 << c.name << " (" << c.setting.size() << " set) step " << step;
     }
+}
+
+// A sampled guitar's open chords picked hard, which no range, taper or makeup was chosen on.
+const std::vector<float>& sampledChords()
+{
+    static const std::vector<float> samples = [] {
+        std::vector<dravelmeasure::GuitarInput> inputs;
+        std::string error;
+        dravelmeasure::makeGuitarInputs(
+            dravelmeasure::SampledSource { DRAVEL_TEST_GM_SOUND_FONT }, guitarDI(), inputs, error);
+        for (const dravelmeasure::GuitarInput& input : inputs)
+            if (input.name == "open chords, sampled, -6 dBFS")
+                return input.samples;
+        return std::vector<float>();
+    }();
+    return samples;
+}
+
+// Every shipped tube mode (and the defaults), with a knob turned to each tenth of its travel as
+// the product's converter places it, plays the chords (the mode's own level first, then per knob
+// and tenth). fault names what a level breaks, or is empty.
+class TubeKnobSweep : public TubeStage {
+protected:
+    using Check = std::function<std::string(double own, double below, double level)>;
+
+    void sweep(const std::vector<std::string>& knobs, const Check& fault)
+    {
+        const std::vector<float>& input = sampledChords();
+        ASSERT_FALSE(input.empty());
+        std::vector<CTubePreset> presets = shippedTubePresets();
+        presets.insert(presets.begin(), { "defaults", {} });
+        for (const CTubePreset& preset : presets) {
+            apply(preset);
+            const double own = weightedLevel(playAfterSettling(input));
+            for (const std::string& knob : knobs) {
+                apply(preset);
+                double below = own;
+                for (int step = 0; step <= 10; ++step) {
+                    const CAudioParamInfo& i = *core->param(knob.c_str())->getInfo();
+                    core->setValues(knob.c_str(), { i.getConverter(0)->convertAutomationToReal(i, 0, step / 10.0) });
+                    const double level = weightedLevel(playAfterSettling(input));
+                    EXPECT_EQ(fault(own, step == 0 ? -1e9 : below, level), "")
+                        << preset.name << ", " << knob << " at tenth " << step;
+                    below = level;
+                }
+                core->setValues(OutGain, { fallbackOf(OutGain) });
+            }
+        }
+    }
+
+    static constexpr const char* OutGain = "plugin.modMain.modOutGain.gain";
+};
+
+// In gain and the Output gain knob, turned up a tenth at a time, never make any mode quieter
+// (0.05 LU, well under what is heard).
+TEST_F(TubeKnobSweep, InGainAndTheOutputGainNeverLowerTheLevel)
+{
+    sweep({ TubePath + "ingain", OutGain }, [](double, double below, double level) {
+        return level >= below - 0.05 ? "" : "quieter by " + std::to_string(below - level) + " LU";
+    });
+}
+
+// Not yet met (kept here to be enabled once the makeup meets it): a shape knob (In bias, Load 1
+// bias) never more than 6 LU above the mode's own level, and Load 2 gain never quieter turned up.
+// On these chords the defaults and "Bright" and "Warm" with Load 1 bias low, "Bright" with In bias
+// high, are up to 11 LU louder (both lines measured where the blend rests are then flat, and
+// their bounded makeup is heard once the crossover moves the blend); "Medium", "Harder" and
+// "Poppy" turn quieter by up to 2.5 LU over Load 2 gain's tenths just above 0 dB.
+TEST_F(TubeKnobSweep, DISABLED_ShapeKnobsKeepTheLevelAndLoadTwoGainNeverLowersIt)
+{
+    sweep({ TubePath + "inbias", TubePath + "bias1" }, [](double own, double, double level) {
+        return level <= own + 6.0 ? "" : "louder by " + std::to_string(level - own) + " LU";
+    });
+    sweep({ TubePath + "gain2" }, [](double, double below, double level) {
+        return level >= below - 0.05 ? "" : "quieter by " + std::to_string(below - level) + " LU";
+    });
 }
 
 // Turning Load 2 gain down below line 1's gain (0 dB) never makes a shipped preset louder: line 2's

@@ -103,7 +103,10 @@ void CDSPModREZuze::init(double sampleRate)
     // for a line 2 turned down, so that turning it down never makes the blend louder. Line 1's
     // output gain is its own makeup (times og1 when that is on): Load 2 gain leaves it alone.
     const double o1 = makeupGain(line1.gain, at, line1.thresh, line1.knee) * (outGain1Enable ? outGain1 : 1.0);
-    const double o2 = makeupGain(std::fmax(line2.gain, line1.gain), at, line2.thresh, line2.knee);
+    // Above line 1's gain, Load 2 gain lifts line 2 as In gain lifts the stage.
+    const double o2 = line2.gain > line1.gain
+        ? makeupGain(line2.gain, at, line2.thresh, line2.knee) * std::pow(line2.gain / line1.gain, MinDriveLift)
+        : makeupGain(line1.gain, at, line2.thresh, line2.knee);
 
     // The makeup holds the level as In gain drives the lines harder; a correction below
     // MinDriveLift dB per dB would let the saturation make the stage quieter as it is turned up.

@@ -768,7 +768,8 @@ TEST(DSPModREZuze, TheFeedbackIntegratorStaysSlow)
 }
 
 // Line 2's makeup gain makes up for its saturation when it is driven harder than line 1, but not
-// for a gain below line 1's: there it is the makeup line 1's gain would give it. Line 1's output
+// for a gain below line 1's: there it is the makeup line 1's gain would give it; above, Load 2 gain
+// lifts it by MinDriveLift dB a dB as In gain lifts the stage. Line 1's output
 // gain is its own makeup whatever Load 2 gain is, with the line-1 output gain on as off (times
 // that gain). In gain's 3 dB lift the output gains by MinDriveLift dB a dB.
 TEST(DSPModREZuze, LineTwoBelowLineOneIsNotMadeUp)
@@ -787,7 +788,9 @@ TEST(DSPModREZuze, LineTwoBelowLineOneIsNotMadeUp)
             const auto& l2 = k.getLoadLine(1);
             const double atOwn = CDSPModREZuze::makeupGain(l2.gain, l2.bias, l2.thresh, l2.knee);
             const double atLine1 = CDSPModREZuze::makeupGain(l1.gain, l2.bias, l2.thresh, l2.knee);
-            EXPECT_NEAR(l2.outGain / lift, gain2 < 1.0 ? atLine1 : atOwn, 1e-12) << gain2;
+            EXPECT_NEAR(l2.outGain / lift, gain2 < 1.0 ? atLine1 : atOwn * std::pow(gain2, CDSPModREZuze::MinDriveLift),
+                1e-12)
+                << gain2;
             if (gain2 < 1.0) {
                 EXPECT_LT(l2.outGain / lift, atOwn) << gain2;
             }
