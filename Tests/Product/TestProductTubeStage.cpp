@@ -465,27 +465,25 @@ TEST_F(TubeKnobSweep, InGainAndTheOutputGainNeverLowerTheLevel)
     });
 }
 
-// Not yet met (kept here to be enabled once the makeup meets it): a shape knob (In bias, Load 1
-// bias) never more than 6 LU above the mode's own level, and Load 2 gain never quieter turned up.
-// On these chords the defaults and "Bright" and "Warm" with Load 1 bias low, "Bright" with In bias
-// high, are up to 11 LU louder (both lines measured where the blend rests are then flat, and
-// their bounded makeup is heard once the crossover moves the blend); "Medium", "Harder" and
-// "Poppy" turn quieter by up to 2.5 LU over Load 2 gain's tenths just above 0 dB.
-TEST_F(TubeKnobSweep, DISABLED_ShapeKnobsKeepTheLevelAndLoadTwoGainNeverLowersIt)
+// A shape knob (In bias, Load 1 bias) at any tenth is never more than 6 LU above the mode's own
+// level: neither the lines' makeup nor the control loop turns it into a volume knob. Where a bias
+// drives both lines past their limits the stage gates what is played and plays quieter, by up to
+// 17 LU on these chords (In bias at its ends on "Soft", "Straw" and the defaults): never by more
+// than 18. Load 2 gain, turned up, never makes any mode quieter.
+TEST_F(TubeKnobSweep, ShapeKnobsKeepTheLevelAndLoadTwoGainNeverLowersIt)
 {
     sweep({ TubePath + "inbias", TubePath + "bias1" }, [](double own, double, double level) {
-        return level <= own + 6.0 ? "" : "louder by " + std::to_string(level - own) + " LU";
+        if (level > own + 6.0)
+            return "louder by " + std::to_string(level - own) + " LU";
+        return level >= own - 18.0 ? "" : "quieter by " + std::to_string(own - level) + " LU";
     });
     sweep({ TubePath + "gain2" }, [](double, double below, double level) {
         return level >= below - 0.05 ? "" : "quieter by " + std::to_string(below - level) + " LU";
     });
 }
 
-// Turning Load 2 gain down below line 1's gain (0 dB) never makes a shipped preset louder: line 2's
-// makeup no longer makes up for it. Above 0 dB it drives line 2 harder and line 2's makeup makes
-// up for that; with the line-1 output gain on, line 1's output gain follows line 2's makeup down,
-// so those presets play quieter over the tenths just above 0 dB (up to 3.7 dB a tenth), and two
-// others dip by up to 0.7 dB there. On the stage's kernel.
+// Turning Load 2 gain down below line 1's gain (0 dB) never makes a shipped preset louder: line 2
+// is made up at line 1's gain, whatever its own. On the stage's kernel.
 TEST_F(TubeStage, LoadTwoGainBelowLineOnesNeverMakesAPresetLouder)
 {
     std::vector<double> input(guitarDI().begin(), guitarDI().begin() + 2 * static_cast<size_t>(Rate));

@@ -3,6 +3,7 @@
 #include "CDoublePair.h"
 #include "DSPOnePole.h"
 #include "DSPTubeLoopBound.h"
+#include "DSPTubeLoopLevel.h"
 #include "MathConstants.h"
 
 #include <cmath>
@@ -23,15 +24,19 @@ constexpr double Probes[8] = { -0.6, -0.3, -0.15, -0.075, 0.6, 0.3, 0.15, 0.075 
 
 void CDSPModREZuze::setLoadLine(int line, double limit, double bias, double knee, double gain)
 {
+    CLoadLine& l = setLineShape(line, limit, bias, knee, gain);
+    l.outGain = makeupGain(gain, l.bias, l.thresh, l.knee);
+}
+
+CDSPModREZuze::CLoadLine& CDSPModREZuze::setLineShape(int line, double limit, double bias, double knee, double gain)
+{
     CLoadLine& l = line == 0 ? line1 : line2;
     const double a = limit / std::fmax(1.0001, knee);
-    const double b = limit - a;
-    const double z = bias * limit;
     l.gain = gain;
-    l.bias = z;
+    l.bias = bias * limit;
     l.thresh = a;
-    l.knee = b;
-    l.outGain = makeupGain(gain, z, a, b);
+    l.knee = limit - a;
+    return l;
 }
 
 double CDSPModREZuze::makeupGain(double gain, double bias, double thresh, double knee)
@@ -104,9 +109,7 @@ void CDSPModREZuze::init(double sampleRate)
     // output gain is its own makeup (times og1 when that is on): Load 2 gain leaves it alone.
     const double o1 = makeupGain(line1.gain, at, line1.thresh, line1.knee) * (outGain1Enable ? outGain1 : 1.0);
     // Above line 1's gain, Load 2 gain lifts line 2 as In gain lifts the stage.
-    const double o2 = line2.gain > line1.gain
-        ? makeupGain(line2.gain, at, line2.thresh, line2.knee) * std::pow(line2.gain / line1.gain, MinDriveLift)
-        : makeupGain(line1.gain, at, line2.thresh, line2.knee);
+    const double o2 = makeupGain(line1.gain, at, line2.thresh, line2.knee);
 
     // The makeup holds the level as In gain drives the lines harder; a correction below
     // MinDriveLift dB per dB would let the saturation make the stage quieter as it is turned up.
@@ -161,6 +164,13 @@ void CDSPModREZuze::init(double sampleRate)
     loop.feedback = hpFeedback;
     loop.sampleRate = sampleRate;
     loopGain = xoverGain * tubeLoopScale(loop);
+    // The loop amplifies (or attenuates) what is played, by what the lines' makeup cannot see: the
+    // output is divided by that, and the crossover's gain from the output multiplied by it, so that
+    // the loop runs exactly as bounded.
+    loopLevel = tubeLoopLevel(loop, loopGain);
+    line1.outGain /= loopLevel;
+    line2.outGain /= loopLevel;
+    dOutGain = line2.outGain - line1.outGain;
 
     const auto blend = [](double first, double difference, double scale) {
         return CBlend { (first + difference * 0.5) * scale, difference * 0.5 * scale };
@@ -185,7 +195,7 @@ void CDSPModREZuze::init(double sampleRate)
     const double t0 = s0 * rho0;
     const double kappa = 24.0 / p0;
     const double oneMinusH = 1.0 - hpCoeff;
-    const double yGain = 2.0 * xb0 * loopGain;
+    const double yGain = 2.0 * xb0 * loopGain * loopLevel;
     for (int i = 0; i < 2; ++i) {
         CSide& k = sides[i];
         // The other side: T - T0 = -s0 (2 S(c0) + kappa r), so that T = -T0 - s0 kappa r.
@@ -264,8 +274,10 @@ void CDSPModREZuze::applySlots(const double* v, double sampleRate)
 {
     const double inBias = v[16];
     const double inGain = v[15];
-    setLoadLine(0, v[0], v[1] + inBias, v[2], inGain);
-    setLoadLine(1, v[3], v[4] + inBias, v[5], inGain * v[6]);
+    // init measures both lines' makeup where the blend rests: the one at each line's own bias,
+    // which setLoadLine measures, would be thrown away.
+    setLineShape(0, v[0], v[1] + inBias, v[2], inGain);
+    setLineShape(1, v[3], v[4] + inBias, v[5], inGain * v[6]);
     hpFreq = v[7];
     hpFeedback = v[8] >= 0.5;
     lpEnable = v[9] >= 0.5;

@@ -111,6 +111,8 @@ public:
     double getHighPassCoeff() const { return hpCoeff; }
     // The crossover gain the loop runs with: xoverGain, scaled down where the loop bound requires.
     double getLoopGain() const { return loopGain; }
+    // The factor by which the loop changes the stage's level, which the output gains take back.
+    double getLoopLevel() const { return loopLevel; }
     // What the loop bound was given by the last init (the crossover gain as set).
     const CTubeLoop& getLoop() const { return loop; }
     double getRestValue() const { return restValue; }
@@ -239,6 +241,8 @@ public:
     };
 
 private:
+    // setLoadLine but for the makeup gain.
+    CLoadLine& setLineShape(int line, double limit, double bias, double knee, double gain);
     // The clip at rest, as the loops evaluate it; also whether the rest lies beyond the threshold.
     static double clipAtRest(const CSide& k, double w, double p, bool& clipped);
     template <bool Feedback>
@@ -260,6 +264,7 @@ private:
     double dKnee = 0.0;    // dB
     double hpCoeff = 0.0;  // h
     double loopGain = 1.0; // the crossover gain after the loop bound
+    double loopLevel = 1.0; // what the loop does to the level (DSPTubeLoopLevel.h), taken from the output
     CTubeLoop loop;
     double s1 = 0.0;
     double s2 = 0.0;
@@ -286,7 +291,7 @@ private:
 
 // The per-sample steps, here so that CDSPMod's loop inlines them wherever it is instantiated.
 inline CDSPModREZuze::CLoop::CLoop(const CDSPModREZuze& m)
-    : yGain(2.0 * m.xb0 * m.loopGain), a1(m.xa1), a2(m.xa2), xb2(2.0 * m.xoverBias), c(m.lpCoeff), h(m.hpCoeff),
+    : yGain(2.0 * m.xb0 * m.loopGain * m.loopLevel), a1(m.xa1), a2(m.xa2), xb2(2.0 * m.xoverBias), c(m.lpCoeff), h(m.hpCoeff),
       omh(1.0 - m.hpCoeff), gainH(yGain * omh), c0(std::fabs(m.restInput)), q2(m.cubic2), q1(m.cubic1), q0(m.cubic0),
       restNegative(std::signbit(m.restInput)), restClipped(m.restClipped), sides { m.sides[0], m.sides[1] }, s1(m.s1),
       s2(m.s2), q(m.q), yp(m.yp), p1(m.p1), p2(m.p2), u(m.u), older(m.xa1 * m.p1 + m.xa2 * m.p2)

@@ -767,12 +767,12 @@ TEST(DSPModREZuze, TheFeedbackIntegratorStaysSlow)
     }
 }
 
-// Line 2's makeup gain makes up for its saturation when it is driven harder than line 1, but not
-// for a gain below line 1's: there it is the makeup line 1's gain would give it; above, Load 2 gain
-// lifts it by MinDriveLift dB a dB as In gain lifts the stage. Line 1's output
-// gain is its own makeup whatever Load 2 gain is, with the line-1 output gain on as off (times
-// that gain). In gain's 3 dB lift the output gains by MinDriveLift dB a dB.
-TEST(DSPModREZuze, LineTwoBelowLineOneIsNotMadeUp)
+// Both lines are made up at line 1's gain: Load 2 gain only drives line 2 (turned down, it never
+// makes the blend louder; turned up, nothing takes its drive back, so it never makes it quieter).
+// Line 1's output gain is its own makeup whatever Load 2 gain is, with the line-1 output gain on as
+// off (times that gain). In gain's 3 dB lift the output gains by MinDriveLift dB a dB. With no
+// bias the loop leaves the level alone.
+TEST(DSPModREZuze, BothLinesAreMadeUpAtLineOnesGain)
 {
     const double lift = dbToRatio(3 * CDSPModREZuze::MinDriveLift);
     for (double outGain1 : { 0.0, dbToRatio(-6) })
@@ -784,16 +784,12 @@ TEST(DSPModREZuze, LineTwoBelowLineOneIsNotMadeUp)
             v[19] = outGain1 > 0.0 ? 1.0 : 0.0;
             CDSPModREZuze k;
             k.applySlots(v.data(), 48000.0);
+            ASSERT_EQ(k.getLoopLevel(), 1.0);
             const auto& l1 = k.getLoadLine(0);
             const auto& l2 = k.getLoadLine(1);
-            const double atOwn = CDSPModREZuze::makeupGain(l2.gain, l2.bias, l2.thresh, l2.knee);
-            const double atLine1 = CDSPModREZuze::makeupGain(l1.gain, l2.bias, l2.thresh, l2.knee);
-            EXPECT_NEAR(l2.outGain / lift, gain2 < 1.0 ? atLine1 : atOwn * std::pow(gain2, CDSPModREZuze::MinDriveLift),
-                1e-12)
+            EXPECT_NEAR(l2.gain, dbToRatio(3) * gain2, 1e-12);
+            EXPECT_NEAR(l2.outGain / lift, CDSPModREZuze::makeupGain(l1.gain, l2.bias, l2.thresh, l2.knee), 1e-12)
                 << gain2;
-            if (gain2 < 1.0) {
-                EXPECT_LT(l2.outGain / lift, atOwn) << gain2;
-            }
             const double line1 = CDSPModREZuze::makeupGain(l1.gain, l1.bias, l1.thresh, l1.knee) * v[18];
             EXPECT_NEAR(l1.outGain / lift, line1, 1e-12) << gain2 << " " << outGain1;
         }
