@@ -76,11 +76,11 @@ public:
     // ratios, bias a fraction of the limit.
     void setLoadLine(int line, double limit, double bias, double knee, double gain);
     // Derives every coefficient from the settings and both load lines and selects the kernel;
-    // leaves the state alone. Three bounds keep every setting quiet with nothing played and its
-    // gains the right way round: line 2's makeup gain never makes up for a gain below line 1's
-    // (below it, turning line 2's gain down would make the stage louder), the feedback mode's
-    // integrator stays slow (MaxFeedbackRate), and the crossover gain is scaled down where the
-    // control loop would sound by itself (DSPTubeLoopBound.h).
+    // leaves the state alone. Both lines are made up at line 1's gain where the blend rests, so
+    // that Load 2 gain only drives line 2 (turned down it never makes the stage louder, turned up
+    // never quieter); the feedback mode's integrator stays slow (MaxFeedbackRate); the crossover
+    // gain is scaled down where the control loop would sound by itself (DSPTubeLoopBound.h), and
+    // the level the loop adds is taken from the output (DSPTubeLoopLevel.h).
     void init(double sampleRate);
     // The makeup gain of a line with this gain, bias offset, threshold and knee width: the probes'
     // power over the power of the shaped probes with the rest output removed, bounded.
