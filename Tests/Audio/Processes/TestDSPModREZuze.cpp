@@ -795,6 +795,69 @@ TEST(DSPModREZuze, BothLinesAreMadeUpAtLineOnesGain)
         }
 }
 
+// What the loop does to a small sine at frequency f, as the kernel renders it: its output's power
+// at f with the loop over the same without (the crossover gain at 0), after the loop has settled.
+double loopPowerGain(const Slots& v, double f)
+{
+    const double rate = 48000.0;
+    Signal x(24000);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = 1e-4 * std::sin(6.283185307179586 * f * static_cast<double>(i) / rate);
+    const auto power = [&](const Slots& slots) {
+        CDSPModREZuze k;
+        k.applySlots(slots.data(), rate);
+        const Signal y = runKernel(k, x, 512);
+        std::complex<double> sum = 0.0;
+        for (size_t i = y.size() / 2; i < y.size(); ++i)
+            sum += y[i] * std::polar(1.0, -6.283185307179586 * f * static_cast<double>(i) / rate);
+        return std::norm(sum);
+    };
+    Slots open = v;
+    open[11] = 0.0;
+    return power(v) / power(open);
+}
+
+// Where the loop amplifies what is played, the kernel takes that back: over the band it is measured
+// on (80 Hz to 2.56 kHz in half octaves, each point 2^(-1/4) the weight of the one below), the
+// power of small sines with the loop is that without it, rendered, not worked out. Where the loop
+// attenuates, nothing is made up. Settings where a bias puts the blend's rest where the lines
+// differ: the output high-passes at a broad crossover, a narrow resonant one, the feedback mode.
+TEST(DSPModREZuze, TheLevelTheLoopAddsIsTakenBack)
+{
+    const auto find = [](const char* name) {
+        for (const CVoicing& v : voicings())
+            if (std::string(v.name) == name)
+                return v.slots;
+        return Slots();
+    };
+    const struct {
+        const char* name;
+        Slots slots;
+        bool adds; // the loop amplifies there
+    } cases[] = {
+        { "defaults, Load 1 bias -200 %", [] { Slots v = defaultSlots(); v[1] = -2.0; return v; }(), true },
+        { "\"Bright\", Load 1 bias -200 %", [&] { Slots v = find("Bright"); v[1] = -2.0; return v; }(), true },
+        { "\"Debass\" (feedback)", find("Debass"), true },
+        { "defaults, Load 1 bias +200 %", [] { Slots v = defaultSlots(); v[1] = 2.0; return v; }(), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.slots.size(), static_cast<size_t>(CDSPModREZuze::SlotCount));
+        CDSPModREZuze k;
+        k.applySlots(c.slots.data(), 48000.0);
+        EXPECT_EQ(k.getLoopLevel() > 1.0, c.adds);
+        double sum = 0.0, weights = 0.0, weight = 1.0;
+        for (int i = 0; i < 11; ++i, weight *= std::pow(2.0, -0.25)) {
+            sum += weight * loopPowerGain(c.slots, 80.0 * std::pow(2.0, i / 2.0));
+            weights += weight;
+        }
+        if (c.adds)
+            EXPECT_NEAR(10.0 * std::log10(sum / weights), 0.0, 0.05);
+        else
+            EXPECT_LT(10.0 * std::log10(sum / weights), -3.0);
+    }
+}
+
 // Each voicing's stored form renders as its earlier form did with the earlier rules (each line
 // made up at its own bias, the line-1 output gain balanced about line 2's makeup), and "Harder"
 // also as its form before that (line-1 output gain off, an output gain of 0.7413), when line 2

@@ -95,13 +95,11 @@ T refClip(T w, T a, T b)
     return -(a + b * refS(2.0 * (-w - a) / b));
 }
 
-// Which makeup and output gain rules the model follows: the stage's own; those before the loop's
-// level was taken from the output and while line 2 above line 1's gain was made up (and lifted 0.3
-// dB a dB); those before each line was
+// Which makeup and output gain rules the model follows: the stage's own; those before each line was
 // made up where the blend rests (each at its own bias, the line-1 output gain balancing both lines
 // about line 2's makeup, In gain's correction as stored); and, before that, also line 2 below line
 // 1's gain made up in full.
-enum class CRefRules { Now, Previous, Earlier, Earliest };
+enum class CRefRules { Now, Earlier, Earliest };
 
 template <class T>
 struct CRefLine {
@@ -156,9 +154,6 @@ public:
             // Both made up at line 1's gain: Load 2 gain drives line 2 and nothing takes it back.
             l1.m = refMakeup<D>(l1.g, restBias, l1.a, l1.b);
             l2.m = refMakeup<D>(l1.g, restBias, l2.a, l2.b);
-        } else if (rules == CRefRules::Previous) {
-            l1.m = refMakeup<D>(l1.g, restBias, l1.a, l1.b);
-            l2.m = refMakeup<D>(std::max(l1.g, l2.g), restBias, l2.a, l2.b) * std::pow(std::max<D>(l2.g / l1.g, 1.0), 0.3);
         } else if (rules == CRefRules::Earlier && l2.g < l1.g) {
             // Line 2 below line 1's gain made up only as far as line 1's gain would be.
             l2.m = refMakeup<D>(l1.g, l2.z, l2.a, l2.b);
@@ -203,7 +198,7 @@ public:
         }
         c = lp;
         D o1 = l1.m, o2 = l2.m;
-        if (v[19] >= 0.5 && rules != CRefRules::Earlier && rules != CRefRules::Earliest) {
+        if (v[19] >= 0.5 && rules == CRefRules::Now) {
             o1 = l1.m * v[18];
         } else if (v[19] >= 0.5) {
             o1 = l2.m * std::sqrt(v[18]);
@@ -211,7 +206,7 @@ public:
         }
         const D dbPerNeper = 20.0 / std::log(10.0);
         const D level = std::log(v[15]) * dbPerNeper;
-        const D lift = rules == CRefRules::Now || rules == CRefRules::Previous ? std::max<D>(v[21], 0.3) : v[21];
+        const D lift = rules == CRefRules::Now ? std::max<D>(v[21], 0.3) : v[21];
         D m = level < 0.0 ? level * v[20] : level * lift;
         if (level > 30.0)
             m += (level - 30.0) * v[22];
