@@ -15,6 +15,7 @@
 #include "CDSPModREZuze.h"
 #include "GuitarInputs.h"
 #include "PresetItemNumbers.h"
+#include "SanitizedBuild.h"
 #include "WeightedLevel.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 namespace lumo::producttest {
 namespace {
 
+using lumo::testsupport::SanitizedBuild;
 using lumo::testsupport::weightedLevel;
 
 constexpr double Rate = 48000.0;
@@ -440,7 +442,9 @@ protected:
             for (const std::string& knob : knobs) {
                 apply(preset);
                 double below = own;
-                for (int step = 0; step <= 10; ++step) {
+                // Under the sanitizers, where renders are several times slower: the ends and the
+                // middle.
+                for (int step = 0; step <= 10; step += SanitizedBuild ? 5 : 1) {
                     const CAudioParamInfo& i = *core->param(knob.c_str())->getInfo();
                     core->setValues(knob.c_str(), { i.getConverter(0)->convertAutomationToReal(i, 0, step / 10.0) });
                     const double level = weightedLevel(playAfterSettling(input));
