@@ -202,5 +202,68 @@ TEST_F(EditorTubeKnobTravel, EachKnobEndToEndInTenthsIsAudibleAndGoesAsCaptioned
     }
 }
 
+// The shape knobs and Load 2 gain at their ends on the defaults and on two modes picked in the
+// tube stage's drop-down where the window draws it ("Hard", and "Bright", whose crossover loop
+// turned a bias into a volume knob): each knob dragged where it is drawn down past the bottom of its
+// travel and up past the top, the mode picked again before each knob. The engine stores the ends,
+// and the plucked phrase plays within 6 LU above the mode's own level at either end of In bias and
+// Load 1 bias, and louder at Load 2 gain's top than at its bottom. Where a bias drives both lines
+// past their limits the stage gates what is played: "Bright" with In bias at its top plays 21 LU
+// below its own level (no more than 24).
+TEST_F(EditorTubeKnobTravel, ShapeKnobsAndLoadTwoGainAtTheirEndsOnThreeModes)
+{
+    const std::vector<float> phrase = pluckedPhrase();
+    const PixelBox modes = drawnBoxInPlace("ui.main-window.tube-panel.rezuze-mode");
+    ASSERT_FALSE(modes.empty()) << "the drop-down drawn";
+    // Rows of the list that opens below the drop-down, 17 units apart: "Hard" is the third, "Bright"
+    // the sixth.
+    const auto pick = [&](int row) {
+        if (row == 0)
+            return;
+        const std::string at = frontPoint(modes.centreX(), modes.centreY());
+        const double rowY = modes.top + (mainwindow::RezuzeMode.height + 7 + (row - 1) * 17.0) * scale;
+        const std::string item = frontPoint(modes.centreX(), rowY);
+        run({ "move " + at, "frames 1", "press L " + at, "release L " + at, "wait 300", "move " + item, "frames 2",
+            "press L " + item, "release L " + item, "frames 4", "move " + restPoint(), "frames 2" });
+    };
+    const AmpKnob& gain2 = mainwindow::AmpKnobs[3];
+    const struct {
+        const char* name;
+        int row;
+    } cases[] = { { "defaults", 0 }, { "Hard", 3 }, { "Bright", 6 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pick(c.row);
+        if (c.row != 0) {
+            ASSERT_GT(std::fabs(travelOf(gain2) - 0.5), 0.01) << "the mode's own Load 2 gain";
+        }
+        const double own = weightedLevel(play(phrase));
+        for (const AmpKnob* knob : { &mainwindow::AmpKnobs[1], &mainwindow::AmpKnobs[2], &gain2 }) {
+            SCOPED_TRACE(knob->name);
+            pick(c.row);
+            const PixelBox box = drawnBoxInPlace(path(*knob) + ".knob-base");
+            ASSERT_FALSE(box.empty()) << "drawn";
+            drag(box, 1000);
+            ASSERT_NEAR(travelOf(*knob), 0.0, 1e-9) << "at the bottom";
+            const double bottom = weightedLevel(play(phrase));
+            drag(box, -2000);
+            ASSERT_NEAR(travelOf(*knob), 1.0, 1e-9) << "at the top";
+            const double top = weightedLevel(play(phrase));
+            // Back to its default for the next knob: a double-click.
+            const std::string at = frontPoint(box.centreX(), box.centreY());
+            run({ "move " + at, "frames 1", "press L " + at + " 2", "release L " + at, "frames 2",
+                "move " + restPoint(), "frames 2" });
+            if (knob == &gain2) {
+                EXPECT_GT(top, bottom + 6.0) << "turned up, louder";
+                continue;
+            }
+            for (double level : { bottom, top }) {
+                EXPECT_LE(level, own + 6.0) << "a shape knob is no volume knob";
+                EXPECT_GE(level, own - 24.0);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace dravelhost::test

@@ -416,14 +416,15 @@ TEST(ProductPresetData, TheStatedPresetListsHoldOneUnnamedBankInTheStatedOrder)
         for (int i = 0; i < banks[0].getItemCount(); ++i)
             EXPECT_EQ(text(banks[0][i].name), list.names[static_cast<size_t>(i)]);
     }
-    // "QLXT:Hard" has no "outgain"; the others have the 23 stored tube values and the name.
+    // Every tube mode has the 23 stored tube values and the name ("Hard" too, whose output gain now
+    // carries its level).
     CAudioPresetBank::CBankList tube;
     ASSERT_EQ(CAudioPreset::readFile(CString(presetFile("AppDataLocal_rezuze-presets").c_str()), CAudioPresetBank::ListTag,
                                      [&](CInputStream& stream) { return CAudioPresetBank::importList(stream, tube); }),
               0);
-    EXPECT_EQ(tube[0][0].items.getCount(), 24);
-    EXPECT_EQ(tube[0][2].items.findNode(CString("outgain")), nullptr);
-    EXPECT_EQ(tube[0][2].items.getCount(), 23);
+    for (int i = 0; i < tube[0].getItemCount(); ++i)
+        EXPECT_EQ(tube[0][i].items.getCount(), 24) << text(tube[0][i].name);
+    EXPECT_NE(tube[0][2].items.findNode(CString("outgain")), nullptr);
     EXPECT_NE(tube[0][0].items.findNode(CString("mode-name")), nullptr);
 }
 

@@ -3,8 +3,9 @@
 // its declared range; each shipped preset with each of its four knobs at either end or at its
 // default), and it falls silent after the guitar stops; a seeded sample of the whole space of its
 // parameters, drawn through the product's own ranges and converters, runs on the stage's kernel
-// beside it. "Silent" is a peak at or below -90 dBFS over the last second of two. Its gains go the
-// way they are named, on the guitar DI.
+// beside it. "Silent" is a peak at or below -90 dBFS over the last second of two. After a guitar
+// phrase the tail dies within three seconds with each value at either end. Its gains go the way
+// they are named, on the guitar DI.
 #include "ProductCoreFixture.h"
 
 #include "BundleRenderer.h"
@@ -12,13 +13,16 @@
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
 #include "CDSPModREZuze.h"
+#include "GuitarInputs.h"
 #include "PresetItemNumbers.h"
+#include "SanitizedBuild.h"
 #include "WeightedLevel.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,6 +30,7 @@
 namespace lumo::producttest {
 namespace {
 
+using lumo::testsupport::SanitizedBuild;
 using lumo::testsupport::weightedLevel;
 
 constexpr double Rate = 48000.0;
@@ -95,7 +100,7 @@ std::vector<CTubePreset> shippedTubePresets()
     return presets;
 }
 
-// The peak over the last second of two seconds of the input through the stage's kernel, in dBFS.
+// The peak over the last second of the input through the stage's kernel, in dBFS.
 double kernelLastSecondDbfs(const std::vector<double>& slots, const std::vector<double>& in)
 {
     CDSPModREZuze k;
@@ -104,7 +109,7 @@ double kernelLastSecondDbfs(const std::vector<double>& slots, const std::vector<
     for (size_t at = 0; at < in.size(); at += 512)
         k.process(in.data() + at, out.data() + at, static_cast<int>(std::min<size_t>(512, in.size() - at)));
     double peak = 0.0;
-    for (size_t i = in.size() / 2; i < in.size(); ++i)
+    for (size_t i = in.size() - static_cast<size_t>(Rate); i < in.size(); ++i)
         peak = std::max(peak, std::fabs(out[i]));
     return dbfs(peak);
 }
@@ -153,11 +158,12 @@ protected:
     const CAudioParamInfo& info(const std::string& name) { return *core->param((TubePath + name).c_str())->getInfo(); }
     double lowest(const std::string& name) { return info(name).minValues[0]; }
     double highest(const std::string& name) { return info(name).maxValues[0]; }
-    double fallback(const std::string& name)
-    {
-        return core->param((TubePath + name).c_str())->getDefaultStorage().getElementValue(0, 0, NAN);
-    }
+    double fallback(const std::string& name) { return fallbackOf(TubePath + name); }
     void set(const std::string& name, double value) { core->setValues((TubePath + name).c_str(), { value }); }
+    double fallbackOf(const std::string& path)
+    {
+        return core->param(path.c_str())->getDefaultStorage().getElementValue(0, 0, NAN);
+    }
     void setDefaults()
     {
         for (const char* name : TubeParams)
@@ -333,11 +339,44 @@ TEST_F(TubeStage, ASeededSampleOfTheWholeSpaceStaysSilent)
     }
 }
 
+// Two seconds of the guitar DI, then three of nothing: the last second is silent, through the
+// product, for the corner where a tone once stayed for good (the feedback mode driven hard, its
+// crossover at 20 Hz) and for each stored parameter at either end of its range.
+TEST_F(TubeStage, ATailDiesAfterTheGuitarWhateverIsStored)
+{
+    const long second = static_cast<long>(Rate);
+    std::vector<float> input(guitarDI().begin(), guitarDI().begin() + 2 * second);
+    input.resize(static_cast<size_t>(5 * second), 0.0f);
+
+    const auto db = [](double x) { return std::pow(10.0, x / 20.0); };
+    setDefaults();
+    for (const auto& [name, value] : std::vector<std::pair<std::string, double>> { { "ingain", db(30) },
+             { "inbias", -1.8 }, { "gain2", db(24) }, { "limit1", db(-13.63) }, { "limit2", db(-20) },
+             { "hpfeedback", 1 }, { "xovergain", db(60) }, { "xoverbias", 1 }, { "xoverfltfreq", 20 },
+             { "xoverfltbw", 1.215 } })
+        set(name, value);
+    EXPECT_LE(lastSecondDbfs(input), SilentDbfs) << "the stored corner";
+
+    int tried = 0;
+    for (int slot = 0; slot < CDSPModREZuze::SlotCount; ++slot) {
+        if (slot == MonitorSlot)
+            continue;
+        const std::string name = TubeParams[slot];
+        for (double end : { lowest(name), highest(name) }) {
+            setDefaults();
+            set(name, end);
+            EXPECT_LE(lastSecondDbfs(input), SilentDbfs) << name << " = " << end;
+            ++tried;
+        }
+    }
+    EXPECT_EQ(tried, 46);
+
+}
+
 // At the default settings each of the stage's gains, turned up a tenth of its travel at a time from
 // the bottom to the top, makes the DI louder at every step. The line-1 output gain (with its
-// switch on) balances the two lines' output gains against each other: turned up, it makes the
-// stage louder where line 1 leads the blend (crossover bias -100 %) and quieter where line 2 does
-// (+100 %), at every step.
+// switch on) is line 1's alone: turned up, it makes the stage louder at every step where line 1
+// leads the blend (crossover bias -100 %), and never quieter where line 2 does (+100 %).
 TEST_F(TubeStage, AtTheDefaultsEveryGainGoesTheWayItIsNamed)
 {
     const std::vector<float> input(guitarDI().begin(), guitarDI().begin() + 2 * static_cast<size_t>(Rate));
@@ -353,26 +392,102 @@ TEST_F(TubeStage, AtTheDefaultsEveryGainGoesTheWayItIsNamed)
     struct {
         const char* name;
         std::vector<std::pair<std::string, double>> setting;
-        int direction; // +1: louder turned up; -1: quieter
-    } cases[] = { { "ingain", {}, 1 }, { "gain2", {}, 1 }, { "outgain", {}, 1 },
-        { "outgain1", { { "ogenable", 1.0 }, { "xoverbias", -1.0 } }, 1 },
-        { "outgain1", { { "ogenable", 1.0 }, { "xoverbias", 1.0 } }, -1 } };
+        double minStep; // dB louder at each step, at least
+    } cases[] = { { "ingain", {}, 0.1 }, { "gain2", {}, 0.1 }, { "outgain", {}, 0.1 },
+        { "outgain1", { { "ogenable", 1.0 }, { "xoverbias", -1.0 } }, 0.1 },
+        { "outgain1", { { "ogenable", 1.0 }, { "xoverbias", 1.0 } }, 0.0 } };
     for (const auto& c : cases) {
         setDefaults();
         for (const auto& [name, value] : c.setting)
             set(name, value);
         const std::vector<double> l = levels(c.name);
         for (int step = 1; step <= 10; ++step)
-            EXPECT_GT(c.direction * (l[static_cast<size_t>(step)] - l[static_cast<size_t>(step) - 1]), 0.1)
+            EXPECT_GE(l[static_cast<size_t>(step)] - l[static_cast<size_t>(step) - 1], c.minStep)
                 << c.name << " (" << c.setting.size() << " set) step " << step;
     }
 }
 
-// Turning Load 2 gain down below line 1's gain (0 dB) never makes a shipped preset louder: line 2's
-// makeup no longer makes up for it. Above 0 dB it drives line 2 harder and line 2's makeup makes
-// up for that; with the line-1 output gain on, line 1's output gain follows line 2's makeup down,
-// so those presets play quieter over the tenths just above 0 dB (up to 3.7 dB a tenth), and two
-// others dip by up to 0.7 dB there. On the stage's kernel.
+// A sampled guitar's open chords picked hard, which no range, taper or makeup was chosen on.
+const std::vector<float>& sampledChords()
+{
+    static const std::vector<float> samples = [] {
+        std::vector<dravelmeasure::GuitarInput> inputs;
+        std::string error;
+        dravelmeasure::makeGuitarInputs(
+            dravelmeasure::SampledSource { DRAVEL_TEST_GM_SOUND_FONT }, guitarDI(), inputs, error);
+        for (const dravelmeasure::GuitarInput& input : inputs)
+            if (input.name == "open chords, sampled, -6 dBFS")
+                return input.samples;
+        return std::vector<float>();
+    }();
+    return samples;
+}
+
+// Every shipped tube mode (and the defaults), with a knob turned to each tenth of its travel as
+// the product's converter places it, plays the chords (the mode's own level first, then per knob
+// and tenth). fault names what a level breaks, or is empty.
+class TubeKnobSweep : public TubeStage {
+protected:
+    using Check = std::function<std::string(double own, double below, double level)>;
+
+    void sweep(const std::vector<std::string>& knobs, const Check& fault)
+    {
+        const std::vector<float>& input = sampledChords();
+        ASSERT_FALSE(input.empty());
+        std::vector<CTubePreset> presets = shippedTubePresets();
+        presets.insert(presets.begin(), { "defaults", {} });
+        for (const CTubePreset& preset : presets) {
+            apply(preset);
+            const double own = weightedLevel(playAfterSettling(input));
+            for (const std::string& knob : knobs) {
+                apply(preset);
+                double below = own;
+                // Under the sanitizers, where renders are several times slower: the ends and the
+                // middle.
+                for (int step = 0; step <= 10; step += SanitizedBuild ? 5 : 1) {
+                    const CAudioParamInfo& i = *core->param(knob.c_str())->getInfo();
+                    core->setValues(knob.c_str(), { i.getConverter(0)->convertAutomationToReal(i, 0, step / 10.0) });
+                    const double level = weightedLevel(playAfterSettling(input));
+                    EXPECT_EQ(fault(own, step == 0 ? -1e9 : below, level), "")
+                        << preset.name << ", " << knob << " at tenth " << step;
+                    below = level;
+                }
+                core->setValues(OutGain, { fallbackOf(OutGain) });
+            }
+        }
+    }
+
+    static constexpr const char* OutGain = "plugin.modMain.modOutGain.gain";
+};
+
+// In gain and the Output gain knob, turned up a tenth at a time, never make any mode quieter
+// (0.05 LU, well under what is heard).
+TEST_F(TubeKnobSweep, InGainAndTheOutputGainNeverLowerTheLevel)
+{
+    sweep({ TubePath + "ingain", OutGain }, [](double, double below, double level) {
+        return level >= below - 0.05 ? "" : "quieter by " + std::to_string(below - level) + " LU";
+    });
+}
+
+// A shape knob (In bias, Load 1 bias) at any tenth is never more than 6 LU above the mode's own
+// level: neither the lines' makeup nor the control loop turns it into a volume knob. Where a bias
+// drives both lines past their limits the stage gates what is played and plays quieter, by up to
+// 17 LU on these chords (In bias at its ends on "Soft", "Straw" and the defaults): never by more
+// than 18. Load 2 gain, turned up, never makes any mode quieter.
+TEST_F(TubeKnobSweep, ShapeKnobsKeepTheLevelAndLoadTwoGainNeverLowersIt)
+{
+    sweep({ TubePath + "inbias", TubePath + "bias1" }, [](double own, double, double level) {
+        if (level > own + 6.0)
+            return "louder by " + std::to_string(level - own) + " LU";
+        return level >= own - 18.0 ? "" : "quieter by " + std::to_string(own - level) + " LU";
+    });
+    sweep({ TubePath + "gain2" }, [](double, double below, double level) {
+        return level >= below - 0.05 ? "" : "quieter by " + std::to_string(below - level) + " LU";
+    });
+}
+
+// Turning Load 2 gain down below line 1's gain (0 dB) never makes a shipped preset louder: line 2
+// is made up at line 1's gain, whatever its own. On the stage's kernel.
 TEST_F(TubeStage, LoadTwoGainBelowLineOnesNeverMakesAPresetLouder)
 {
     std::vector<double> input(guitarDI().begin(), guitarDI().begin() + 2 * static_cast<size_t>(Rate));

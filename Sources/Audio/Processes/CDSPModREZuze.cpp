@@ -3,6 +3,7 @@
 #include "CDoublePair.h"
 #include "DSPOnePole.h"
 #include "DSPTubeLoopBound.h"
+#include "DSPTubeLoopLevel.h"
 #include "MathConstants.h"
 
 #include <cmath>
@@ -23,15 +24,19 @@ constexpr double Probes[8] = { -0.6, -0.3, -0.15, -0.075, 0.6, 0.3, 0.15, 0.075 
 
 void CDSPModREZuze::setLoadLine(int line, double limit, double bias, double knee, double gain)
 {
+    CLoadLine& l = setLineShape(line, limit, bias, knee, gain);
+    l.outGain = makeupGain(gain, l.bias, l.thresh, l.knee);
+}
+
+CDSPModREZuze::CLoadLine& CDSPModREZuze::setLineShape(int line, double limit, double bias, double knee, double gain)
+{
     CLoadLine& l = line == 0 ? line1 : line2;
     const double a = limit / std::fmax(1.0001, knee);
-    const double b = limit - a;
-    const double z = bias * limit;
     l.gain = gain;
-    l.bias = z;
+    l.bias = bias * limit;
     l.thresh = a;
-    l.knee = b;
-    l.outGain = makeupGain(gain, z, a, b);
+    l.knee = limit - a;
+    return l;
 }
 
 double CDSPModREZuze::makeupGain(double gain, double bias, double thresh, double knee)
@@ -52,7 +57,15 @@ double CDSPModREZuze::makeupGain(double gain, double bias, double thresh, double
 
 void CDSPModREZuze::init(double sampleRate)
 {
+    // The DC removal lets go of a note's DC shift at no less than MinHighPassFreq: the output
+    // high-passes' own rate, or the feedback integrator's at rest, which is its rate times the
+    // input gain blended there. Slower, a tail would take seconds to die.
     hpCoeff = DSP_onePoleCoeff(TwoPi * hpFreq / sampleRate);
+    if (hpFreq < MinHighPassFreq) {
+        const double slowest = DSP_onePoleCoeff(TwoPi * MinHighPassFreq / sampleRate);
+        const double k0 = 0.5 + 0.5 * saturateOdd(xoverBias);
+        hpCoeff = std::fmax(hpCoeff, hpFeedback ? slowest / (line1.gain + (line2.gain - line1.gain) * k0) : slowest);
+    }
     const double widestGain = std::fmax(line1.gain, line2.gain);
     if (hpFeedback && hpCoeff * widestGain > MaxFeedbackRate)
         hpCoeff = MaxFeedbackRate / widestGain;
@@ -84,25 +97,24 @@ void CDSPModREZuze::init(double sampleRate)
         lpCoeff = c;
     }
 
-    // Line 2's makeup gain is measured at line 1's gain when its own is lower: it makes up for the
-    // saturation of a hotter line 2, never for a line 2 turned down, so that turning it down never
-    // makes the blend louder.
-    if (line2.gain < line1.gain)
-        line2.outGain = makeupGain(line1.gain, line2.bias, line2.thresh, line2.knee);
+    // Both lines' makeup gains are measured where the blend rests: at its bias, or in the feedback
+    // mode at no bias at all, since the integrator takes the blend's bias away there. A line
+    // measured at its own bias would, flattened by it, bring its bounded makeup into the blend and
+    // lend it to the other line, and in the feedback mode it would make up for a clipping that
+    // never happens: a bias knob would then be a volume knob.
+    const double k0 = 0.5 + 0.5 * saturateOdd(xoverBias);
+    const double at = hpFeedback ? 0.0 : line1.bias + (line2.bias - line1.bias) * k0;
+    // Line 2's makeup makes up for the saturation of a line 2 driven harder than line 1, never
+    // for a line 2 turned down, so that turning it down never makes the blend louder. Line 1's
+    // output gain is its own makeup (times og1 when that is on): Load 2 gain leaves it alone.
+    const double o1 = makeupGain(line1.gain, at, line1.thresh, line1.knee) * (outGain1Enable ? outGain1 : 1.0);
+    // Above line 1's gain, Load 2 gain lifts line 2 as In gain lifts the stage.
+    const double o2 = makeupGain(line1.gain, at, line2.thresh, line2.knee);
 
-    // Both unscaled gains come from line 2's makeup gain: og1 is then their ratio.
-    double o1, o2;
-    if (outGain1Enable) {
-        const double root = std::sqrt(outGain1);
-        o1 = line2.outGain * root;
-        o2 = line2.outGain / root;
-    } else {
-        o1 = line1.outGain;
-        o2 = line2.outGain;
-    }
-
+    // The makeup holds the level as In gain drives the lines harder; a correction below
+    // MinDriveLift dB per dB would let the saturation make the stage quieter as it is turned up.
     const double level = std::log(line1.gain) * DbPerNeper;
-    double m = level < 0.0 ? level * outGainCorr1 : level * outGainCorr2;
+    double m = level < 0.0 ? level * outGainCorr1 : level * std::fmax(outGainCorr2, MinDriveLift);
     if (level > 30.0)
         m += (level - 30.0) * outGainCorr3;
     const double r = std::exp(m / DbPerNeper) * outGain;
@@ -121,7 +133,9 @@ void CDSPModREZuze::init(double sampleRate)
     const double t = TwoPi * fx / sampleRate;
     const double st = std::fmax(std::sin(t), 1e-300);
     const double ct = std::cos(t);
-    const double alpha = st * std::sinh(HalfLn2 * t * xoverBw / st);
+    // A narrow band at a low frequency rings for seconds (its poles lie within alpha of the unit
+    // circle): it is widened to ring down within MaxXoverRing.
+    const double alpha = std::fmax(st * std::sinh(HalfLn2 * t * xoverBw / st), 1.0 / (MaxXoverRing * sampleRate));
     const double a0 = 1.0 + alpha;
     xb0 = 0.5 * (1.0 - ct) / a0;
     xb1 = (1.0 - ct) / a0;
@@ -129,7 +143,8 @@ void CDSPModREZuze::init(double sampleRate)
     xa1 = 2.0 * ct / a0;
     xa2 = (alpha - 1.0) / a0;
 
-    CTubeLoop loop;
+    // 1 - cos t without its cancellation at low frequencies.
+    const double oneMinusCos = st * st / (1.0 + ct);
     loop.gain = line1.gain;
     loop.gainDiff = dGain;
     loop.bias = line1.bias;
@@ -142,14 +157,20 @@ void CDSPModREZuze::init(double sampleRate)
     loop.kneeDiff = dKnee;
     loop.xoverGain = xoverGain;
     loop.xoverBias = xoverBias;
-    loop.lpB0 = xb0;
-    loop.lpA1 = xa1;
-    loop.lpA2 = xa2;
-    loop.lpOmega = t;
-    loop.lpQuality = st / (2.0 * alpha);
+    loop.lpBeta = 2.0 * (alpha + oneMinusCos) / a0;
+    loop.lpGamma = 2.0 * oneMinusCos / a0;
+    loop.lpAlpha = alpha;
     loop.hpCoeff = hpCoeff;
     loop.feedback = hpFeedback;
+    loop.sampleRate = sampleRate;
     loopGain = xoverGain * tubeLoopScale(loop);
+    // The loop amplifies (or attenuates) what is played, by what the lines' makeup cannot see: the
+    // output is divided by that, and the crossover's gain from the output multiplied by it, so that
+    // the loop runs exactly as bounded.
+    loopLevel = tubeLoopLevel(loop, loopGain);
+    line1.outGain /= loopLevel;
+    line2.outGain /= loopLevel;
+    dOutGain = line2.outGain - line1.outGain;
 
     const auto blend = [](double first, double difference, double scale) {
         return CBlend { (first + difference * 0.5) * scale, difference * 0.5 * scale };
@@ -174,7 +195,7 @@ void CDSPModREZuze::init(double sampleRate)
     const double t0 = s0 * rho0;
     const double kappa = 24.0 / p0;
     const double oneMinusH = 1.0 - hpCoeff;
-    const double yGain = 2.0 * xb0 * loopGain;
+    const double yGain = 2.0 * xb0 * loopGain * loopLevel;
     for (int i = 0; i < 2; ++i) {
         CSide& k = sides[i];
         // The other side: T - T0 = -s0 (2 S(c0) + kappa r), so that T = -T0 - s0 kappa r.
@@ -253,8 +274,10 @@ void CDSPModREZuze::applySlots(const double* v, double sampleRate)
 {
     const double inBias = v[16];
     const double inGain = v[15];
-    setLoadLine(0, v[0], v[1] + inBias, v[2], inGain);
-    setLoadLine(1, v[3], v[4] + inBias, v[5], inGain * v[6]);
+    // init measures both lines' makeup where the blend rests: the one at each line's own bias,
+    // which setLoadLine measures, would be thrown away.
+    setLineShape(0, v[0], v[1] + inBias, v[2], inGain);
+    setLineShape(1, v[3], v[4] + inBias, v[5], inGain * v[6]);
     hpFreq = v[7];
     hpFeedback = v[8] >= 0.5;
     lpEnable = v[9] >= 0.5;

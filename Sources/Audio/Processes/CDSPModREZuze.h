@@ -10,6 +10,7 @@
 // arithmetic, and the mode is chosen once through a member-function pointer.
 #include "CDSPMod.h"
 #include "DSPQuotient.h"
+#include "DSPTubeLoopBound.h"
 
 #include <cmath>
 
@@ -35,6 +36,9 @@ public:
     // and the quotient grows without bound (infinite for a knee near 0 dB). Beyond what the
     // voicings use (+15 dB at most) it only turned silence and noise into sound.
     static constexpr double MaxMakeupGain = 8.0;
+    // In gain raises the level by at least this many dB per dB (the output gain correction above
+    // 0 dB is read as no less): the makeup alone would hold it, and saturation then lowers it.
+    static constexpr double MinDriveLift = 0.3;
     // In the feedback mode the DC removal's integrator runs at h times the clip's input gain: kept
     // at or below this it stays a slow, smooth DC removal at any gain.
     static constexpr double MaxFeedbackRate = 0.5;
@@ -44,6 +48,12 @@ public:
     // than MinXoverFreq (Hz).
     static constexpr double MaxXoverFraction = 0.45;
     static constexpr double MinXoverFreq = 1.0;
+    // The crossover low-pass rings down by 1/e within this many seconds at most (the voicings'
+    // narrowest rings 0.12 s): a narrower band would hold a note's control signal for seconds.
+    static constexpr double MaxXoverRing = 0.15;
+    // The DC removal's lowest rate, as the frequency (Hz) of a one-pole high-pass; the voicings'
+    // run at 1.94 Hz and above.
+    static constexpr double MinHighPassFreq = 1.9;
 
     // Settings, in stored form (Hz, octaves, amplitude ratios, fractions); init reads them.
     double hpFreq = 5.0;          // fh
@@ -66,11 +76,11 @@ public:
     // ratios, bias a fraction of the limit.
     void setLoadLine(int line, double limit, double bias, double knee, double gain);
     // Derives every coefficient from the settings and both load lines and selects the kernel;
-    // leaves the state alone. Three bounds keep every setting quiet with nothing played and its
-    // gains the right way round: line 2's makeup gain never makes up for a gain below line 1's
-    // (below it, turning line 2's gain down would make the stage louder), the feedback mode's
-    // integrator stays slow (MaxFeedbackRate), and the crossover gain is scaled down where the
-    // control loop would sound by itself (DSPTubeLoopBound.h).
+    // leaves the state alone. Both lines are made up at line 1's gain where the blend rests, so
+    // that Load 2 gain only drives line 2 (turned down it never makes the stage louder, turned up
+    // never quieter); the feedback mode's integrator stays slow (MaxFeedbackRate); the crossover
+    // gain is scaled down where the control loop would sound by itself (DSPTubeLoopBound.h), and
+    // the level the loop adds is taken from the output (DSPTubeLoopLevel.h).
     void init(double sampleRate);
     // The makeup gain of a line with this gain, bias offset, threshold and knee width: the probes'
     // power over the power of the shaped probes with the rest output removed, bounded.
@@ -101,6 +111,10 @@ public:
     double getHighPassCoeff() const { return hpCoeff; }
     // The crossover gain the loop runs with: xoverGain, scaled down where the loop bound requires.
     double getLoopGain() const { return loopGain; }
+    // The factor by which the loop changes the stage's level, which the output gains take back.
+    double getLoopLevel() const { return loopLevel; }
+    // What the loop bound was given by the last init (the crossover gain as set).
+    const CTubeLoop& getLoop() const { return loop; }
     double getRestValue() const { return restValue; }
     double getS1() const { return s1; }
     double getS2() const { return s2; }
@@ -227,6 +241,8 @@ public:
     };
 
 private:
+    // setLoadLine but for the makeup gain.
+    CLoadLine& setLineShape(int line, double limit, double bias, double knee, double gain);
     // The clip at rest, as the loops evaluate it; also whether the rest lies beyond the threshold.
     static double clipAtRest(const CSide& k, double w, double p, bool& clipped);
     template <bool Feedback>
@@ -248,6 +264,8 @@ private:
     double dKnee = 0.0;    // dB
     double hpCoeff = 0.0;  // h
     double loopGain = 1.0; // the crossover gain after the loop bound
+    double loopLevel = 1.0; // what the loop does to the level (DSPTubeLoopLevel.h), taken from the output
+    CTubeLoop loop;
     double s1 = 0.0;
     double s2 = 0.0;
     double lpCoeff = 1.0;  // c
@@ -273,7 +291,7 @@ private:
 
 // The per-sample steps, here so that CDSPMod's loop inlines them wherever it is instantiated.
 inline CDSPModREZuze::CLoop::CLoop(const CDSPModREZuze& m)
-    : yGain(2.0 * m.xb0 * m.loopGain), a1(m.xa1), a2(m.xa2), xb2(2.0 * m.xoverBias), c(m.lpCoeff), h(m.hpCoeff),
+    : yGain(2.0 * m.xb0 * m.loopGain * m.loopLevel), a1(m.xa1), a2(m.xa2), xb2(2.0 * m.xoverBias), c(m.lpCoeff), h(m.hpCoeff),
       omh(1.0 - m.hpCoeff), gainH(yGain * omh), c0(std::fabs(m.restInput)), q2(m.cubic2), q1(m.cubic1), q0(m.cubic0),
       restNegative(std::signbit(m.restInput)), restClipped(m.restClipped), sides { m.sides[0], m.sides[1] }, s1(m.s1),
       s2(m.s2), q(m.q), yp(m.yp), p1(m.p1), p2(m.p2), u(m.u), older(m.xa1 * m.p1 + m.xa2 * m.p2)

@@ -8,13 +8,18 @@
 // - at rest, the loop gain (the control curve's slope at the crossover bias, the blended curve's
 //   sensitivity to the control value there, the output gain, and the loop's filters at the
 //   frequencies where their phase turns the feedback positive or negative) stays below
-//   RestBound;
+//   RestBound, and positive feedback stays low enough that the loop's slowest mode still dies
+//   within TubeTailSeconds (feedback of gain K slows a mode by 1 / (1 - K));
 // - over every control value the loop can reach once playing has moved it (the control curve at
 //   its steepest, the blended curve's sensitivity at that value, and the swing of the output gain
 //   over the shaped signal's range), it stays below SwingBound, so that a tail dies away rather
-//   than settling into a tone of its own.
+//   than settling into a tone of its own, and within the same share of SwingBound as at rest.
+//   In the feedback mode the DC removal's speed follows the
+//   blended input gain, so the filters are taken at each control value's own gain.
 //
-// Pure arithmetic on numbers of init: no allocation, a fixed amount of work.
+// The filters' crossings of the real axis are found in closed form (at most two, the roots of a
+// quadratic in sin^2(w/2)): pure arithmetic on numbers of init, no allocation, a fixed and small
+// amount of work.
 
 namespace lumo {
 
@@ -28,31 +33,46 @@ struct CTubeLoop {
     double knee = 0.0, kneeDiff = 0.0;     // the knee's width
     double xoverGain = 0.0;                // xg
     double xoverBias = 0.0;                // xb
-    // The crossover low-pass (b1 = 2 b0, b2 = b0, feedback a1', a2') and the angular frequency and
-    // quality it was designed for.
-    double lpB0 = 0.0, lpA1 = 0.0, lpA2 = 0.0;
-    double lpOmega = 0.1, lpQuality = 0.7;
+    // The crossover low-pass z^2 - a1' z - a2' written around z = 1, as (z - 1)^2 + beta (z - 1)
+    // + gamma, from the design's own small quantities (no cancellation at low frequencies); its
+    // b0 is gamma / 4. alpha is the design's bandwidth term, which sets how fast it rings down.
+    double lpBeta = 0.0, lpGamma = 0.0, lpAlpha = 1.0;
     double hpCoeff = 0.0;                  // h
     bool feedback = false;                 // DC removal by feedback
+    double sampleRate = 48000.0;
 };
 
 // The loop gain allowed at rest and over the reachable control values.
 inline constexpr double TubeRestBound = 0.7;
 inline constexpr double TubeSwingBound = 1.5;
+// The slowest ring-down the loop's feedback may leave at rest, in seconds.
+inline constexpr double TubeTailSeconds = 0.25;
 
 // The factor in [0, 1] for the crossover gain: 0, which opens the loop, only for settings that are
 // not finite.
 double tubeLoopScale(const CTubeLoop& loop);
 
 // The parts of the bound, for tests and tools: the loop gain at rest and over the swing, with the
-// crossover gain as given.
+// crossover gain as given, and what the tail allows of each (the bounds, less what the loop's
+// slowest mode needs to die within TubeTailSeconds).
 struct CTubeLoopGains {
     double rest = 0.0;
     double swing = 0.0;
+    double restAllowed = TubeRestBound;
+    double swingAllowed = TubeSwingBound;
 };
 CTubeLoopGains tubeLoopGains(const CTubeLoop& loop);
 
 // The slope of the odd control curve T(u) = S(2u) (1 at 0, falling towards 0).
 double tubeControlSlope(double u);
+
+// The largest real values at which the loop's filters (with the one-sample delay) cross the real
+// axis, positive and negative; g0 is the clip's input gain, which sets the speed of the DC removal
+// in the feedback mode. Loop gain K is unstable once K times a crossing of K's sign reaches 1.
+struct CTubeCrossings {
+    double positive = 0.0;
+    double negative = 0.0;
+};
+CTubeCrossings tubeLoopCrossings(const CTubeLoop& loop, double g0);
 
 } // namespace lumo

@@ -667,13 +667,15 @@ std::vector<CSilenceCase> runawayCases()
     };
 }
 
-// Each of them stays silent from silence and falls silent after a loud burst. Where the loop bound
-// scales the crossover gain, the plain model with the gain as set (everything else as the kernel
-// does it) runs away: there it is the bound that silences them; elsewhere the makeup bounds do.
+// Each of them stays silent from silence and falls silent after a loud burst. Where the loop gain as
+// set passes the bounds themselves (not only the share a slow tail leaves of them), the plain model
+// with the gain as set (everything else as the kernel does it) mostly runs away: there it is the
+// bound that silences them; elsewhere the makeup bounds do. (The bound reckons with the whole swing
+// of the blend, so some loops past it still die away as set.)
 TEST(DSPModREZuze, SettingsThatPlayedByThemselvesStaySilent)
 {
     const Signal burst = whiteNoise(24000, 5, 0.5);
-    int bounded = 0;
+    int bounded = 0, ranAway = 0;
     for (const CSilenceCase& c : runawayCases()) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(c.slots.size(), static_cast<size_t>(CDSPModREZuze::SlotCount));
@@ -681,13 +683,16 @@ TEST(DSPModREZuze, SettingsThatPlayedByThemselvesStaySilent)
         EXPECT_LE(kernelTailDbfs(c.slots, burst), -90.0) << "after a burst";
         CDSPModREZuze k;
         k.applySlots(c.slots.data(), 48000.0);
-        if (k.getLoopGain() < k.xoverGain) {
+        const CTubeLoopGains asSet = tubeLoopGains(k.getLoop());
+        if (asSet.rest > TubeRestBound || asSet.swing > TubeSwingBound) {
             ++bounded;
-            EXPECT_GT(std::max(unboundedTailDbfs(c.slots, {}), unboundedTailDbfs(c.slots, burst)), -60.0)
-                << "the unbounded loop runs away";
+            EXPECT_LT(k.getLoopGain(), k.xoverGain);
+            if (std::max(unboundedTailDbfs(c.slots, {}), unboundedTailDbfs(c.slots, burst)) > -60.0)
+                ++ranAway;
         }
     }
     EXPECT_GE(bounded, 8);
+    EXPECT_GE(ranAway, 4) << "of " << bounded << " past the bound, as set";
 }
 
 // The bound never touches the shipped voicings, in any kernel, at the kernels' rates: their crossover
@@ -708,26 +713,8 @@ TEST(DSPModREZuze, TheLoopBoundLeavesTheShippedVoicingsAlone)
 TEST(DSPModREZuze, TheScaledLoopSitsAtItsBound)
 {
     const auto loopOf = [](const CDSPModREZuze& k, double xoverGain) {
-        const auto& l1 = k.getLoadLine(0);
-        const auto& l2 = k.getLoadLine(1);
-        CTubeLoop loop;
-        loop.gain = l1.gain, loop.gainDiff = l2.gain - l1.gain;
-        loop.bias = l1.bias, loop.biasDiff = l2.bias - l1.bias;
-        loop.outGain = l1.outGain, loop.outGainDiff = l2.outGain - l1.outGain;
-        loop.thresh = l1.thresh, loop.threshDiff = l2.thresh - l1.thresh;
-        loop.knee = l1.knee, loop.kneeDiff = l2.knee - l1.knee;
+        CTubeLoop loop = k.getLoop();
         loop.xoverGain = xoverGain;
-        loop.xoverBias = k.xoverBias;
-        loop.hpCoeff = k.getHighPassCoeff();
-        loop.feedback = k.hpFeedback;
-        // The crossover low-pass as init designs it.
-        const double t = 6.283185307179586 * k.xoverFreq / 48000.0;
-        const double alpha = std::sin(t) * std::sinh(0.34657359027997264 * t * k.xoverBw / std::sin(t));
-        loop.lpB0 = 0.5 * (1.0 - std::cos(t)) / (1.0 + alpha);
-        loop.lpA1 = 2.0 * std::cos(t) / (1.0 + alpha);
-        loop.lpA2 = (alpha - 1.0) / (1.0 + alpha);
-        loop.lpOmega = t;
-        loop.lpQuality = std::sin(t) / (2.0 * alpha);
         return loop;
     };
     int bitten = 0;
@@ -738,11 +725,13 @@ TEST(DSPModREZuze, TheScaledLoopSitsAtItsBound)
             CDSPModREZuze k;
             k.applySlots(v.data(), 48000.0);
             const CTubeLoopGains as = tubeLoopGains(loopOf(k, k.getLoopGain()));
-            EXPECT_LE(as.rest, TubeRestBound * (1 + 1e-12)) << c.name << " fb " << fb;
-            EXPECT_LE(as.swing, TubeSwingBound * (1 + 1e-12)) << c.name << " fb " << fb;
+            EXPECT_LE(as.rest, as.restAllowed * (1 + 1e-12)) << c.name << " fb " << fb;
+            EXPECT_LE(as.swing, as.swingAllowed * (1 + 1e-12)) << c.name << " fb " << fb;
+            EXPECT_LE(as.restAllowed, TubeRestBound) << c.name << " fb " << fb;
+            EXPECT_LE(as.swingAllowed, TubeSwingBound) << c.name << " fb " << fb;
             if (k.getLoopGain() < k.xoverGain) {
                 ++bitten;
-                EXPECT_TRUE(std::fabs(as.rest - TubeRestBound) < 1e-9 || std::fabs(as.swing - TubeSwingBound) < 1e-9)
+                EXPECT_TRUE(std::fabs(as.rest - as.restAllowed) < 1e-9 || std::fabs(as.swing - as.swingAllowed) < 1e-9)
                     << c.name << " fb " << fb << ": " << as.rest << " " << as.swing;
             }
         }
@@ -757,7 +746,7 @@ TEST(DSPModREZuze, TheFeedbackIntegratorStaysSlow)
     struct {
         double hpFreq, inGain, gain2;
         bool bounded;
-    } cases[] = { { 22000, 1, 1, true }, { 2000, dbToRatio(36), 1, true }, { 200, dbToRatio(36), dbToRatio(24), true },
+    } cases[] = { { 22000, 1, 1, true }, { 2000, dbToRatio(30), 1, true }, { 200, dbToRatio(30), dbToRatio(6), true },
         { 5, 1, 1, false }, { 6.09, dbToRatio(20), 1, false } };
     for (const auto& c : cases) {
         Slots v = defaultSlots();
@@ -778,48 +767,128 @@ TEST(DSPModREZuze, TheFeedbackIntegratorStaysSlow)
     }
 }
 
-// Line 2's makeup gain makes up for its saturation when it is driven harder than line 1, but not
-// for a gain below line 1's: there it is the makeup line 1's gain would give it.
-TEST(DSPModREZuze, LineTwoBelowLineOneIsNotMadeUp)
+// Both lines are made up at line 1's gain: Load 2 gain only drives line 2 (turned down, it never
+// makes the blend louder; turned up, nothing takes its drive back, so it never makes it quieter).
+// Line 1's output gain is its own makeup whatever Load 2 gain is, with the line-1 output gain on as
+// off (times that gain). In gain's 3 dB lift the output gains by MinDriveLift dB a dB. With no
+// bias the loop leaves the level alone.
+TEST(DSPModREZuze, BothLinesAreMadeUpAtLineOnesGain)
 {
-    for (double gain2 : { dbToRatio(-24), dbToRatio(-6), 1.0, dbToRatio(6), dbToRatio(24) }) {
-        Slots v = defaultSlots();
-        v[6] = gain2;
-        v[15] = dbToRatio(3);
-        CDSPModREZuze k;
-        k.applySlots(v.data(), 48000.0); // no correction, no output gain: the record holds the makeup
-        const auto& l2 = k.getLoadLine(1);
-        const double atOwn = CDSPModREZuze::makeupGain(l2.gain, l2.bias, l2.thresh, l2.knee);
-        const double atLine1 = CDSPModREZuze::makeupGain(k.getLoadLine(0).gain, l2.bias, l2.thresh, l2.knee);
-        EXPECT_DOUBLE_EQ(l2.outGain, gain2 < 1.0 ? atLine1 : atOwn) << gain2;
-        if (gain2 < 1.0) {
-            EXPECT_LT(l2.outGain, atOwn) << gain2;
+    const double lift = dbToRatio(3 * CDSPModREZuze::MinDriveLift);
+    for (double outGain1 : { 0.0, dbToRatio(-6) })
+        for (double gain2 : { dbToRatio(-24), dbToRatio(-6), 1.0, dbToRatio(6), dbToRatio(24) }) {
+            Slots v = defaultSlots();
+            v[6] = gain2;
+            v[15] = dbToRatio(3);
+            v[18] = outGain1 > 0.0 ? outGain1 : 1.0;
+            v[19] = outGain1 > 0.0 ? 1.0 : 0.0;
+            CDSPModREZuze k;
+            k.applySlots(v.data(), 48000.0);
+            ASSERT_EQ(k.getLoopLevel(), 1.0);
+            const auto& l1 = k.getLoadLine(0);
+            const auto& l2 = k.getLoadLine(1);
+            EXPECT_NEAR(l2.gain, dbToRatio(3) * gain2, 1e-12);
+            EXPECT_NEAR(l2.outGain / lift, CDSPModREZuze::makeupGain(l1.gain, l2.bias, l2.thresh, l2.knee), 1e-12)
+                << gain2;
+            const double line1 = CDSPModREZuze::makeupGain(l1.gain, l1.bias, l1.thresh, l1.knee) * v[18];
+            EXPECT_NEAR(l1.outGain / lift, line1, 1e-12) << gain2 << " " << outGain1;
         }
+}
+
+// What the loop does to a small sine at frequency f, as the kernel renders it: its output's power
+// at f with the loop over the same without (the crossover gain at 0), after the loop has settled.
+double loopPowerGain(const Slots& v, double f)
+{
+    const double rate = 48000.0;
+    Signal x(24000);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = 1e-4 * std::sin(6.283185307179586 * f * static_cast<double>(i) / rate);
+    const auto power = [&](const Slots& slots) {
+        CDSPModREZuze k;
+        k.applySlots(slots.data(), rate);
+        const Signal y = runKernel(k, x, 512);
+        std::complex<double> sum = 0.0;
+        for (size_t i = y.size() / 2; i < y.size(); ++i)
+            sum += y[i] * std::polar(1.0, -6.283185307179586 * f * static_cast<double>(i) / rate);
+        return std::norm(sum);
+    };
+    Slots open = v;
+    open[11] = 0.0;
+    return power(v) / power(open);
+}
+
+// Where the loop amplifies what is played, the kernel takes that back: over the band it is measured
+// on (80 Hz to 2.56 kHz in half octaves, each point 2^(-1/4) the weight of the one below), the
+// power of small sines with the loop is that without it, rendered, not worked out. Where the loop
+// attenuates, nothing is made up. Settings where a bias puts the blend's rest where the lines
+// differ: the output high-passes at a broad crossover, a narrow resonant one, the feedback mode.
+TEST(DSPModREZuze, TheLevelTheLoopAddsIsTakenBack)
+{
+    const auto find = [](const char* name) {
+        for (const CVoicing& v : voicings())
+            if (std::string(v.name) == name)
+                return v.slots;
+        return Slots();
+    };
+    const struct {
+        const char* name;
+        Slots slots;
+        bool adds; // the loop amplifies there
+    } cases[] = {
+        { "defaults, Load 1 bias -200 %", [] { Slots v = defaultSlots(); v[1] = -2.0; return v; }(), true },
+        { "\"Bright\", Load 1 bias -200 %", [&] { Slots v = find("Bright"); v[1] = -2.0; return v; }(), true },
+        { "\"Debass\" (feedback)", find("Debass"), true },
+        { "defaults, Load 1 bias +200 %", [] { Slots v = defaultSlots(); v[1] = 2.0; return v; }(), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.slots.size(), static_cast<size_t>(CDSPModREZuze::SlotCount));
+        CDSPModREZuze k;
+        k.applySlots(c.slots.data(), 48000.0);
+        EXPECT_EQ(k.getLoopLevel() > 1.0, c.adds);
+        double sum = 0.0, weights = 0.0, weight = 1.0;
+        for (int i = 0; i < 11; ++i, weight *= std::pow(2.0, -0.25)) {
+            sum += weight * loopPowerGain(c.slots, 80.0 * std::pow(2.0, i / 2.0));
+            weights += weight;
+        }
+        if (c.adds)
+            EXPECT_NEAR(10.0 * std::log10(sum / weights), 0.0, 0.05);
+        else
+            EXPECT_LT(10.0 * std::log10(sum / weights), -3.0);
     }
 }
 
-// "Harder" runs line 2 a quarter of line 1's gain: its earlier form (line-1 output gain off, an
-// output gain of 0.7413) relied on line 2's makeup making up for that. Its stored form sets the
-// same two output gains through the line-1 output gain, and renders as the earlier form did.
-TEST(DSPModREZuze, HarderRendersAsItsEarlierForm)
+// Each voicing's stored form renders as its earlier form did with the earlier rules (each line
+// made up at its own bias, the line-1 output gain balanced about line 2's makeup), and "Harder"
+// also as its form before that (line-1 output gain off, an output gain of 0.7413), when line 2
+// below line 1 was still made up in full. The earlier values would now sound otherwise.
+TEST(DSPModREZuze, EveryVoicingRendersAsItsEarlierForm)
 {
-    Slots earlier;
-    for (const CVoicing& v : voicings())
-        if (std::string(v.name) == "Harder")
-            earlier = v.slots;
-    ASSERT_FALSE(earlier.empty());
-    ASSERT_EQ(earlier[19], 1.0);
-    const Slots stored = earlier;
-    earlier[18] = 1.0;
-    earlier[19] = 0.0;
-    earlier[23] = 0.7413102413009175;
     const Signal x = kernelSignals(8192, 48000.0)[0].samples;
+    ASSERT_EQ(voicings().size(), earlierVoicings().size());
+    int changed = 0;
+    for (size_t i = 0; i < voicings().size(); ++i) {
+        const CVoicing& earlier = earlierVoicings()[i];
+        SCOPED_TRACE(earlier.name);
+        CDSPModREZuze k;
+        k.applySlots(voicings()[i].slots.data(), 48000.0);
+        const RefSignal expected = CRefTube<long double>(earlier.slots, 48000.0, -1.0, CRefRules::Earlier).run(x);
+        EXPECT_LE(relativeRmsError(runKernel(k, x, 512), expected), 1e-12);
+        k.applySlots(earlier.slots.data(), 48000.0);
+        if (relativeRmsError(runKernel(k, x, 512), expected) > 0.01)
+            ++changed;
+    }
+    EXPECT_GE(changed, 8);
+
+    Slots earliest = earlierVoicings()[3].slots;
+    ASSERT_STREQ(earlierVoicings()[3].name, "Harder");
+    earliest[18] = 1.0;
+    earliest[19] = 0.0;
+    earliest[23] = 0.7413102413009175;
     CDSPModREZuze k;
-    k.applySlots(stored.data(), 48000.0);
-    EXPECT_LE(relativeRmsError(runKernel(k, x, 512), CRefTube<long double>(earlier, 48000.0, -1.0, true).run(x)), 1e-12);
-    // Without the change of form, the earlier values would now sound otherwise.
-    k.applySlots(earlier.data(), 48000.0);
-    EXPECT_GT(relativeRmsError(runKernel(k, x, 512), CRefTube<long double>(earlier, 48000.0, -1.0, true).run(x)), 0.1);
+    k.applySlots(voicings()[3].slots.data(), 48000.0);
+    EXPECT_LE(relativeRmsError(runKernel(k, x, 512), CRefTube<long double>(earliest, 48000.0, -1.0, CRefRules::Earliest).run(x)),
+        1e-12);
 }
 
 // Two channels in one pass match each alone where the bound scales the loop, too.

@@ -28,11 +28,27 @@ struct CVoicing {
     Slots slots;
 };
 
-// The factory voicings in slot order (the monitor slot 17 off; "Hard" stores no overall gain).
-// "Harder" sets its two lines' output gains through the line-1 output gain (its line 2 runs below
-// line 1's gain, whose makeup no longer makes up for that): the same gains as its earlier form
-// with that switch off, an output gain of 0.7413 and a line-1 output gain of 1.
+// The factory voicings in slot order, as the preset list stores them (the monitor slot 17 off).
 inline const std::vector<CVoicing>& voicings()
+{
+    static const std::vector<CVoicing> list = {
+        { "Soft", { 4.263600992081419, -1.4344910410135807, 3.9810717055349727, 9.999999999999998, -0.15744413864783247, 55.01066447291029, 1.7225276739744948, 4.4822038226864125, 0, 0, 21000, 0.05688452421626817, 0.06712138416863933, 64.90547620259481, 0.05827089141425847, 1, 0, 0, 2.534520096864353, 1, 0.4023108604860379, -0.13120344887319346, -0.059041551992936925, 0.3100550262201308 } },
+        { "Medium", { 4.306753376603702, 0.2654462172104721, 999.9999999999998, 4.811250111203636, 2, 3.05188942686863, 4.668072465438112, 4.2904242691003445, 0, 0, 21000, 0.06694308284750679, -0.9009303489292609, 1536.1545816950422, 1.8402292464678416, 1, 0, 0, 0.1617319092989536, 1, 0.2793760832622687, 0, -0.014401719291642467, 2.5939732992163553 } },
+        { "Hard", { 5.884734857494474, 0.07872206932391634, 6.653434151880308, 3.5211217096250724, 0.13995034546473972, 5.843273437432764, 1.7753604992897765, 1.535335371247161, 1, 0, 21000, 0.07930816906897642, 0.586042071633597, 132.67441996239347, 2, 1, 0, 0, 0.7392588819386129, 1, 0, -0.2624068977463867, 0.07872206932391612, 0.6580668842151987 } },
+        { "Harder", { 1.6712670969050594, 0.22741931138020188, 294.8825995566538, 1.6881821789071119, -0.21401210712974694, 1.719025194088473, 0.24915186086857116, 2.958514290986152, 0, 0, 21000, 0.35595942643191547, -0.7522331068729753, 65.90036928044555, 1.6722024816718981, 1, 0, 0, 0.25386280466802913, 1, 0, -0.17, 0.0933529833985236, 3.0024137105711066 } },
+        { "Poppy", { 6.84429349397283, 0.4985731057181342, 111.8858062296497, 4.513335152038521, 0.7084986239152444, 113.58871018833982, 1.062284121178174, 1.8692370484505443, 1, 1, 15128.08955197587, 0.6572673602655967, 0.20117862160556332, 3092.674901890687, 3.562274756845336, 1, 0, 0, 4.138344185295827, 1, 0, -0.0984025866548951, 0.04828602589578801, 0.44762669997332666 } },
+        { "Bright", { 3.485841120123726, 0.9009303489292608, 2.8989209889936216, 5.110914596148335, 0.5860420716335972, 559.5363270460815, 2.1281812970063294, 5.223497189971706, 0, 0, 21000, 0.9695948093682175, 0.3848634500280339, 222.54019070008843, 0.07769162145268417, 1, 0, 0, 2.1196771798757665, 1, 0.0852822417675757, -0.22304586308442875, 0.09785342619589943, 0.3773943901624142 } },
+        { "Warm", { 3.9810717055349727, -0.3396093073382601, 608.8880121984272, 6.908138477555013, -0.2099255181971088, 999.9999999999998, 1.4369582119763842, 6.0873900369147105, 0, 1, 14800.909602429907, 3.068171666887026, 0.7682072403240252, 402.77476422650426, 2.0657800745254526, 1, 0, 0, 1.4180867620413453, 1, 0, -0.16095341965262688, 0, 0.6817131374370717 } },
+        { "Crisp", { 3.9810717055349727, -0.2740075829016635, 608.8880121984272, 6.309573444801932, -0.26830000577420243, 1.6678688470658807, 1.5264578913790894, 2.4300350996447913, 1, 0, 22000, 2.802325769291137, 0.3658499971128988, 483.43750875683907, 2.801694077567175, 1, 0, 0, 1.5829296545353628, 1, 0, -0.1384199409012591, 0, 0.618465063214423 } },
+        { "Debass", { 3.9810717055349727, -0.2433934448312517, 608.8880121984272, 6.309573444801932, 0.7172455205067911, 616.7007573974714, 3.450914031608206, 6.0873900369147105, 1, 0, 22000, 0.5115994854463173, -0.05533516811300776, 243.80774712297162, 2.0657800745254526, 1, 0, 0, 2.330219398187974, 1, 0, -0.09, 0.04828602589578801, 0.37681911432944754 } },
+        { "Straw", { 3.9810717055349727, -0.3396093073382601, 3.017758308610852, 2.866585624950736, -1.0557399380379222, 999.9999999999998, 1.7683900133864268, 2.2685869216903445, 0, 0, 14800.909602429907, 3.068171666887026, 0.7682072403240252, 402.77476422650426, 2.0657800745254526, 1, 0, 0, 1.2714227329721282, 1, 0, -0.15451528286652183, 0.045066957502735594, 0.5845677225675647 } },
+    };
+    return list;
+}
+
+// The factory voicings as they were stored before each line's makeup was measured where the blend
+// rests, for CRefRules::Earlier; "Hard" stored no overall gain.
+inline const std::vector<CVoicing>& earlierVoicings()
 {
     static const std::vector<CVoicing> list = {
         { "Soft", { 4.263600992081419, -1.4344910410135807, 3.9810717055349727, 9.999999999999998, -0.15744413864783247, 55.01066447291029, 1.7225276739744948, 4.4822038226864125, 0, 0, 21000, 0.05688452421626817, 0.06712138416863933, 64.90547620259481, 0.05827089141425847, 1, 0, 0, 4.263600992081409, 1, 0.4023108604860379, -0.13120344887319346, -0.059041551992936925, 1.1748975549395295 } },
@@ -79,6 +95,12 @@ T refClip(T w, T a, T b)
     return -(a + b * refS(2.0 * (-w - a) / b));
 }
 
+// Which makeup and output gain rules the model follows: the stage's own; those before each line was
+// made up where the blend rests (each at its own bias, the line-1 output gain balancing both lines
+// about line 2's makeup, In gain's correction as stored); and, before that, also line 2 below line
+// 1's gain made up in full.
+enum class CRefRules { Now, Earlier, Earliest };
+
 template <class T>
 struct CRefLine {
     T g, z, m, a, b;
@@ -119,22 +141,39 @@ CRefLine<T> refLoadLine(T limit, T bias, T knee, T gain)
 template <class T>
 class CRefTube {
 public:
-    // madeUpBelow: line 2 below line 1's gain made up in full, as the stage once did.
-    CRefTube(const Slots& v, double rate, double loopGain = -1.0, bool madeUpBelow = false)
+    CRefTube(const Slots& v, double rate, double loopGain = -1.0, CRefRules rules = CRefRules::Now)
     {
         using D = double;
         const D pi2 = 6.283185307179586;
         CRefLine<D> l1 = refLoadLine<D>(v[0], v[1] + v[16], v[2], v[15]);
         CRefLine<D> l2 = refLoadLine<D>(v[3], v[4] + v[16], v[5], v[15] * v[6]);
-        // Line 2 below line 1's gain is made up only as far as line 1's gain would be.
-        if (l2.g < l1.g && !madeUpBelow)
+        const D restK = 0.5 + 0.5 * refT<D>(v[12]);
+        // Each line made up where the blend rests: at its bias, or at none in feedback.
+        const D restBias = v[8] >= 0.5 ? 0.0 : l1.z + (l2.z - l1.z) * restK;
+        if (rules == CRefRules::Now) {
+            // Both made up at line 1's gain: Load 2 gain drives line 2 and nothing takes it back.
+            l1.m = refMakeup<D>(l1.g, restBias, l1.a, l1.b);
+            l2.m = refMakeup<D>(l1.g, restBias, l2.a, l2.b);
+        } else if (rules == CRefRules::Earlier && l2.g < l1.g) {
+            // Line 2 below line 1's gain made up only as far as line 1's gain would be.
             l2.m = refMakeup<D>(l1.g, l2.z, l2.a, l2.b);
+        }
         fb = v[8] >= 0.5;
         monitor = v[17] >= 0.5;
         xg = loopGain >= 0.0 ? loopGain : v[11];
         xb = v[12];
-        const D d = 2.0 - std::cos(pi2 * v[7] / rate);
-        h = 1.0 - d + std::sqrt(d * d - 1.0);
+        const auto onePole = [&](D f) {
+            const D d = 2.0 - std::cos(pi2 * f / rate);
+            return 1.0 - d + std::sqrt(d * d - 1.0);
+        };
+        D hd = onePole(v[7]);
+        // The DC removal runs at least as fast as a 1.9 Hz high-pass: in feedback its integrator's
+        // rate at rest (h times the input gain blended at the rest's control value).
+        if (v[7] < CDSPModREZuze::MinHighPassFreq) {
+            const D slowest = onePole(CDSPModREZuze::MinHighPassFreq);
+            hd = std::max(hd, fb ? slowest / (l1.g + (l2.g - l1.g) * restK) : slowest);
+        }
+        h = hd;
         // The feedback integrator runs at most at 0.5 / (the larger input gain).
         if (fb && h * std::max(l1.g, l2.g) > 0.5)
             h = 0.5 / std::max(l1.g, l2.g);
@@ -159,13 +198,16 @@ public:
         }
         c = lp;
         D o1 = l1.m, o2 = l2.m;
-        if (v[19] >= 0.5) {
+        if (v[19] >= 0.5 && rules == CRefRules::Now) {
+            o1 = l1.m * v[18];
+        } else if (v[19] >= 0.5) {
             o1 = l2.m * std::sqrt(v[18]);
             o2 = l2.m / std::sqrt(v[18]);
         }
         const D dbPerNeper = 20.0 / std::log(10.0);
         const D level = std::log(v[15]) * dbPerNeper;
-        D m = level < 0.0 ? level * v[20] : level * v[21];
+        const D lift = rules == CRefRules::Now ? std::max<D>(v[21], 0.3) : v[21];
+        D m = level < 0.0 ? level * v[20] : level * lift;
         if (level > 30.0)
             m += (level - 30.0) * v[22];
         const D r = std::exp(m / dbPerNeper) * v[23];
@@ -184,6 +226,68 @@ public:
         auto at = [&](D CRefLine<D>::*f) { return l1.*f + (l2.*f - l1.*f) * k0; };
         s1 = fb ? at(&CRefLine<D>::z) / at(&CRefLine<D>::g)
                 : refClip<D>(at(&CRefLine<D>::z), at(&CRefLine<D>::a), at(&CRefLine<D>::b));
+        if (rules == CRefRules::Now) {
+            // The loop's level taken from the output and given to the crossover's gain from it.
+            const D level = refLoopLevel(k0, s1, rate);
+            first.m /= level;
+            delta.m /= level;
+            xg *= level;
+        }
+    }
+
+    // The closed loop's small-signal gain over the open one at rest, as a power mean over 80 Hz to
+    // 2.56 kHz in half octaves weighted 2^(-1/4) a step: the loop gain at rest is the control
+    // curve's slope, the crossover gain, the shaped signal's slope in the blend and the output
+    // gain, and its shape the delay, the crossover filter and the DC removal, all in z.
+    long double refLoopLevel(long double k0, long double rest, double rate) const
+    {
+        using L = long double;
+        using C = std::complex<L>;
+        const auto blended = [&](T CRefLine<T>::*f, L k) { return L(first.*f) + L(delta.*f) * k; };
+        // The shaped signal at rest as a function of the blend, and its slope from S'(c) =
+        // 24 P'(c) / P(c)^2.
+        const auto sp = [](L c) {
+            const L p = c * c * c * c + 3 * c * c * c + 6 * c * c + 12 * c + 24;
+            return 24 * (4 * c * c * c + 9 * c * c + 12 * c + 12) / (p * p);
+        };
+        L slope;
+        const L dz = delta.z, dg = delta.g, da = delta.a, db = delta.b;
+        if (fb) {
+            slope = dz - L(rest) * dg;
+        } else {
+            const L z = blended(&CRefLine<T>::z, k0), a = blended(&CRefLine<T>::a, k0), b = blended(&CRefLine<T>::b, k0);
+            if (std::fabs(z) <= a) {
+                slope = dz;
+            } else {
+                const L sign = z < 0 ? -1 : 1;
+                const L c = 2 * (std::fabs(z) - a) / b;
+                // d/dk of sign (A + B S(2 (sign z - A) / B))
+                slope = sign * (da + db * refS(c) + b * sp(c) * (2 * (sign * dz - da) / b - c * db / b));
+            }
+        }
+        const L u = L(xb);
+        const L controlSlope = 2 * sp(2 * std::fabs(u)); // T(u) = S(2u)
+        const L k = 0.5L * controlSlope * L(xg) * slope * blended(&CRefLine<T>::m, k0);
+        if (k == 0)
+            return 1;
+        L sum = 0, weights = 0, weight = 1;
+        for (int i = 0; i < 11; ++i, weight *= std::pow(2.0L, -0.25L)) {
+            const L f = 80 * std::pow(2.0L, i / 2.0L);
+            if (f >= 0.45L * rate)
+                break;
+            const C zi = std::polar(L(1), -2 * std::acos(L(-1)) * f / L(rate));
+            const C lp = (L(b0) + L(b1) * zi + L(b0) * zi * zi) / (L(1) - L(a1) * zi - L(a2) * zi * zi);
+            C hp;
+            if (fb) {
+                hp = (L(1) - zi) / (L(1) - (L(1) - L(h) * blended(&CRefLine<T>::g, k0)) * zi);
+            } else {
+                const C one = (L(1) - L(h)) * (L(1) - zi) / (L(1) - (L(1) - L(h)) * zi);
+                hp = one * one;
+            }
+            sum += weight / std::norm(L(1) - k * zi * lp * hp);
+            weights += weight;
+        }
+        return std::max(std::sqrt(sum / weights), L(1)); // only what it adds
     }
 
     T blend(T CRefLine<T>::*field, T k) const { return first.*field + delta.*field * k; }
