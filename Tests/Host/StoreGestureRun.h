@@ -21,6 +21,7 @@
 
 #include "CAudioPresetBank.h"
 #include "CMemoryReader.h"
+#include "ErrorCodes.h"
 #include "CWriteSeqBuffer.h"
 #include "MainWindowBoxes.h"
 #include "StoredFormBytes.h"
