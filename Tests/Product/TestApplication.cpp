@@ -375,6 +375,7 @@ TEST_F(ApplicationTest, ProductSharedTreeHoldsItsConvertersEachOfItsClass)
         {"gain-load", &isOf<CAudioParamConverterGain>, "dB", false},
         {"freq", &isOf<CAudioParamConverterFreq>, "Hz", false},
         {"freq-lowpass", &isOf<CAudioParamConverterFreq>, "Hz", false},
+        {"freq-tight", &isOf<CAudioParamConverterFreq>, "Hz", false},
         {"bw", &isOf<CAudioParamConverterBW>, "Oct", false},
         {"ratio", &isOf<CAudioParamConverterRatio>, "", false},
         {"real", &isOf<CAudioParamConverterReal>, "", false},
@@ -419,6 +420,8 @@ TEST_F(ApplicationTest, ProductSharedTreeHoldsItsConvertersEachOfItsClass)
     EXPECT_EQ(bias->getCentrePower(), 1.25);
     const auto* lowPass = dynamic_cast<const CAudioParamConverterFreq*>(child("freq-lowpass"));
     EXPECT_NEAR(lowPass->getScalePower(), 0.7, 1e-6);
+    const auto* tight = dynamic_cast<const CAudioParamConverterFreq*>(child("freq-tight"));
+    EXPECT_NEAR(tight->getScalePower(), 2.2, 1e-6);
     const auto* root = dynamic_cast<const CAudioParamConverterReal*>(child("real-sqrt"));
     EXPECT_EQ(root->getScalePower(), 2.0);
     EXPECT_EQ(root->getDecimals(), 2);
