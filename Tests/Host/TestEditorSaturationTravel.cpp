@@ -314,13 +314,43 @@ TEST_F(EditorSaturationTravel, EveryTenthOfEachKnobMovesTheWayItsCaptionSays)
     }
 }
 
-// The shape knobs (Bias, Hardness, Low-pass) of every shipped setting that plays the stage: the
+// The shape knobs (Bias, Tight, Low-pass) of every shipped setting that plays the stage: the
 // factory presets in "Type 2", and the amp modes on the default settings at Drive 0, +12 and +25
 // dB. From each setting, each knob is dragged where it is drawn to its bottom and up through its
 // tenths to its top, and a guitar phrase that tuned nothing (a strummed progression of open
 // chords) is played at every tenth: none may play more than ShapeHeadroomLu louder than the
-// setting itself. The sanitizers' slower renders try the knobs' ends of three settings.
+// setting itself, nor more than ShapeFloorLu quieter, but where QuietEnds says otherwise. The
+// sanitizers' slower renders try the knobs' ends of three settings.
 constexpr double ShapeHeadroomLu = 6.0;
+constexpr double ShapeFloorLu = 6.5;
+
+// Where a knob plays a shipped setting further below it, with how far (each about 1 LU beyond the
+// quietest measured). The asymmetric amp modes owe their level to the makeup's probes, which
+// amplify the half-wave the bias leaves unclipped; "Broken" (drive level -0.75) with its bias
+// taken down to the symmetric stage plays as the drive level has it, 11.5 and 15.4 LU below the
+// mode at +12 and +25 dB; lifting that would lift every symmetric setting at that drive level and
+// undo Drive level's lower tenths. The low-pass's lowest tenths (1 to 2.3 kHz) take the top off
+// a bright guitar (up to 21.7 LU), and a guitar that is dull already loses 1 to 4 LU there: no
+// gain from the settings alone gives both back.
+struct QuietEnd {
+    const char* setting; // null: every setting
+    const char* knob;
+    int upToTenth;       // from the bottom (0) to this tenth
+    double quieterLu;
+};
+const QuietEnd QuietEnds[] = {
+    {"Broken at 12 dB", "sat-bias", 2, 12.5},
+    {"Broken at 25 dB", "sat-bias", 3, 16.5},
+    {nullptr, "low-pass", 4, 23.0},
+};
+
+double quieterBound(const std::string& setting, const char* knob, int tenth)
+{
+    for (const QuietEnd& q : QuietEnds)
+        if ((q.setting == nullptr || setting == q.setting) && std::string(knob) == q.knob && tenth <= q.upToTenth)
+            return q.quieterLu;
+    return ShapeFloorLu;
+}
 
 struct ShippedSetting {
     std::string name;
@@ -350,7 +380,7 @@ std::vector<float> strummedChords()
 
 std::string presetFile(const char* name) { return std::string(DRAVEL_TEST_PRESET_DIR) + "/" + name; }
 
-TEST_F(EditorSaturationTravel, NoShapeKnobPlaysAShippedSettingMoreThanSixLuLouder)
+TEST_F(EditorSaturationTravel, NoShapeKnobPlaysAShippedSettingMoreThanSixLuLouderOrQuieter)
 {
     std::vector<unsigned char> start;
     ASSERT_NO_FATAL_FAILURE(pickTheStage(start));
@@ -403,20 +433,21 @@ TEST_F(EditorSaturationTravel, NoShapeKnobPlaysAShippedSettingMoreThanSixLuLoude
             const double own = dravelmeasure::loudnessLufs(play(chords), Rate);
             ASSERT_NO_FATAL_FAILURE(dragToEnd(knob, false));
             std::string louder;
-            const auto judge = [&](const std::string& where) {
+            const auto judge = [&](const std::string& where, int tenth) {
                 const double lu = dravelmeasure::loudnessLufs(play(chords), Rate) - own;
                 louder += " " + where + " " + std::to_string(lu).substr(0, 5);
-                return lu;
+                EXPECT_LE(lu, ShapeHeadroomLu) << where << ":" << louder;
+                EXPECT_GE(lu, -quieterBound(setting.name, name, tenth)) << where << ":" << louder;
             };
-            EXPECT_LE(judge("bottom"), ShapeHeadroomLu) << louder;
+            judge("bottom", 0);
             for (int tenth = 1; tenth <= 10 && tenths; ++tenth) {
                 ASSERT_NO_FATAL_FAILURE(drag(knob, -unitsPerTenth));
                 ASSERT_NEAR(position(knob), tenth / 10.0, 1e-3) << "tenth " << tenth;
-                EXPECT_LE(judge(std::to_string(tenth)), ShapeHeadroomLu) << louder;
+                judge(std::to_string(tenth), tenth);
             }
             if (!tenths) {
                 ASSERT_NO_FATAL_FAILURE(dragToEnd(knob, true));
-                EXPECT_LE(judge("top"), ShapeHeadroomLu) << louder;
+                judge("top", 10);
             }
             std::printf("%s, %s: LU re the setting:%s\n", setting.name.c_str(), name, louder.c_str());
         }
