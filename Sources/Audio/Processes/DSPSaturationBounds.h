@@ -1,9 +1,11 @@
 #pragma once
-// How far the saturation stage's makeup gain and detector gain may go. The stage's update holds
-// them, in this order, where its formulas would play a guitar far louder than the setting beside
-// it, start a tone that outlives the note, or let silence oscillate; a setting within all three
-// holds keeps both gains exactly as the formulas make them (the amp modes at every drive and the
-// factory presets do, but for two that the level hold trims a little: see LevelHeadroomDb).
+// How far the saturation stage's makeup gain and detector gain may go, and the gain after its
+// third stage. The stage's update holds the two, in this order, where its formulas would play a
+// guitar far louder than the setting beside it, start a tone that outlives the note, or let
+// silence oscillate, and brings the output up where the holds leave a stage passing one half-wave
+// far below it; a setting within all three holds and above the floor keeps both gains exactly as
+// the formulas make them and an output gain of 1 (the amp modes at every drive and the factory
+// presets do, but for two that the level hold trims a little: see LevelHeadroomDb).
 //
 // - Level. The makeup brings probes back to their level one stage at a time, and where a half-wave
 //   of a probe is clipped (an operating point near the curve's ceiling) it amplifies the other

@@ -175,38 +175,63 @@ TEST(DSPSaturationBounds, ANoteNoLongerStartsAToneThatNeverEnds)
     }
 }
 
+// A setting, and whether the hold a test is about acts on it.
+struct HoldCase {
+    const char* name;
+    Slots slots;
+    bool acts;
+};
+
+// The symmetric, soft stage the holds measure against: its three stages' level on the probe, in
+// dB, with the formulas' makeup at the stage drive and drive level given.
+double softStageDb(double w, double driveLevel)
+{
+    const CSaturationShape soft { 0.0, 0.0, 0.001, 0.001, 0.999 };
+    double sum = 0.0;
+    DSP_saturationProbes(0.0, 0.001, 0.999, w, sum);
+    const double reference = -std::sqrt(sum / 12.0) * (w > 1.0 ? std::pow(w, driveLevel) : 1.0);
+    return 10.0 * std::log10(DSP_saturationCascadeGain(soft, w, reference));
+}
+
+// The processor made from the slots, and the three stages' level on the probe in dB, with a makeup
+// given, for the curve its update derived.
+struct MadeStage {
+    explicit MadeStage(const Slots& v)
+    {
+        s.applySlots(v.data(), Rate);
+        shape = { v[4], s.getBiasEnd(), v[1], v[2], 1.0 - v[3] };
+    }
+    double levelDb(double makeup) const
+    {
+        return 10.0 * std::log10(DSP_saturationCascadeGain(shape, s.getStageDrive(), makeup));
+    }
+
+    CDSPModVizUvez s;
+    CSaturationShape shape;
+};
+
 // The level hold's model: the three stages' gain on the probe where the formulas' makeup asks for
 // far more than the reference stage's, held to the reference's plus the headroom; where it is
 // within, the makeup is the formulas'.
 TEST(DSPSaturationBounds, TheLevelHoldKeepsTheThreeStagesWithinTheHeadroomOfTheSoftStage)
 {
-    struct Case {
-        const char* name;
-        Slots slots;
-        bool held;
-    };
-    const Case cases[] = {
+    const HoldCase cases[] = {
         { "Harder, bias at the top, +25 dB", slotsOf(25, 0.68, 0.0075, 0.75, 1.0, 9175, 117, 4053, 0, -0.524), true },
         { "Softer, bias at the top, +12 dB", slotsOf(12, 0.001, 0.603, 0.001, 1.0, 7213, 20.6, 1653, 0, -0.375), true },
         { "Broken, both knobs at the top, 0 dB", slotsOf(0, 0.68, 0.999, 0.496, 1.0, 9175, 117, 605, 13.5, -0.75), true },
         { "Medium, +25 dB", slotsOf(25, 0.001, 0.58, 0.252, 0.33, 10200, 300, 5150, 0, -0.419), false },
         { "Broken, +40 dB", slotsOf(40, 0.68, 0.197, 0.496, 0.802, 9175, 117, 605, 13.5, -0.75), false },
     };
-    const CSaturationShape soft { 0.0, 0.0, 0.001, 0.001, 0.999 };
-    for (const Case& c : cases) {
+    for (const HoldCase& c : cases) {
         SCOPED_TRACE(c.name);
         const Slots& v = c.slots;
-        CDSPModVizUvez s;
-        s.applySlots(v.data(), Rate);
+        const MadeStage made(v);
+        const CDSPModVizUvez& s = made.s;
         const double w = s.getStageDrive();
-        const CSaturationShape shape { v[4], s.getBiasEnd(), v[1], v[2], 1.0 - v[3] };
-        double sum = 0.0;
-        DSP_saturationProbes(0.0, 0.001, 0.999, w, sum);
-        const double reference = -std::sqrt(sum / 12.0) * (w > 1.0 ? std::pow(w, std::max(v[10], -0.42)) : 1.0);
-        const double limitDb = 10.0 * std::log10(DSP_saturationCascadeGain(soft, w, reference)) + saturationbounds::LevelHeadroomDb;
-        const double formulaDb = 10.0 * std::log10(DSP_saturationCascadeGain(shape, w, formulaMakeup(v)));
-        const double heldDb = 10.0 * std::log10(DSP_saturationCascadeGain(shape, w, s.getMakeupGain()));
-        if (c.held) {
+        const double limitDb = softStageDb(w, std::max(v[10], -0.42)) + saturationbounds::LevelHeadroomDb;
+        const double formulaDb = made.levelDb(formulaMakeup(v));
+        const double heldDb = made.levelDb(s.getMakeupGain());
+        if (c.acts) {
             EXPECT_GT(formulaDb, limitDb + 1.0);
             EXPECT_LE(heldDb, limitDb + 1e-9);
             // At the limit, unless the forward hold took the makeup further down.
@@ -262,12 +287,7 @@ TEST(DSPSaturationBounds, TheAmpModesAndTheFactoryPresetsKeepTheFormulasGains)
 // nothing lifted where the stages play above the floor.
 TEST(DSPSaturationBounds, TheOutputGainBringsAStagePassingOneHalfWaveUpToTheFloor)
 {
-    struct Case {
-        const char* name;
-        Slots slots;
-        bool lifted;
-    };
-    const Case cases[] = {
+    const HoldCase cases[] = {
         { "Harder, bias at the top, 0 dB", slotsOf(0, 0.68, 0.0075, 0.75, 1.0, 9175, 117, 4053, 0, -0.524), true },
         { "Harder, bias at the top, +12 dB", slotsOf(12, 0.68, 0.0075, 0.75, 1.0, 9175, 117, 4053, 0, -0.524), true },
         { "Harder, bias at the top, +25 dB", slotsOf(25, 0.68, 0.0075, 0.75, 1.0, 9175, 117, 4053, 0, -0.524), true },
@@ -276,23 +296,14 @@ TEST(DSPSaturationBounds, TheOutputGainBringsAStagePassingOneHalfWaveUpToTheFloo
         { "Medium, bias at 0, +25 dB", slotsOf(25, 0.001, 0.58, 0.252, 0.0, 10200, 300, 5150, 0, -0.419), false },
         { "Softer, +10 dB", slotsOf(10, 0.001, 0.603, 0.001, 0.0, 7213, 20.6, 1653, 0, -0.375), false },
     };
-    const CSaturationShape soft { 0.0, 0.0, 0.001, 0.001, 0.999 };
-    const auto softDb = [&](double w, double g) {
-        double sum = 0.0;
-        DSP_saturationProbes(0.0, 0.001, 0.999, w, sum);
-        const double reference = -std::sqrt(sum / 12.0) * (w > 1.0 ? std::pow(w, g) : 1.0);
-        return 10.0 * std::log10(DSP_saturationCascadeGain(soft, w, reference));
-    };
-    for (const Case& c : cases) {
+    for (const HoldCase& c : cases) {
         SCOPED_TRACE(c.name);
         const Slots& v = c.slots;
-        CDSPModVizUvez s;
-        s.applySlots(v.data(), Rate);
-        const double w = s.getStageDrive(), t = s.getOutputGain();
-        const CSaturationShape shape { v[4], s.getBiasEnd(), v[1], v[2], 1.0 - v[3] };
-        const double playedDb = 10.0 * std::log10(DSP_saturationCascadeGain(shape, w, s.getMakeupGain()));
-        const double floorDb = softDb(w, v[10]) - saturationbounds::LevelFloorDb;
-        if (!c.lifted) {
+        const MadeStage made(v);
+        const double w = made.s.getStageDrive(), t = made.s.getOutputGain();
+        const double playedDb = made.levelDb(made.s.getMakeupGain());
+        const double floorDb = softStageDb(w, v[10]) - saturationbounds::LevelFloorDb;
+        if (!c.acts) {
             EXPECT_EQ(t, 1.0);
             EXPECT_GE(playedDb, floorDb);
             continue;
@@ -305,7 +316,7 @@ TEST(DSPSaturationBounds, TheOutputGainBringsAStagePassingOneHalfWaveUpToTheFloo
         if (t < saturationbounds::OutputGainLimit) {
             EXPECT_GE(liftedDb, floorDb - 1e-9);
         }
-        EXPECT_LE(liftedDb, softDb(w, std::max(v[10], saturationbounds::ReferenceDriveLevel)) + 1e-9);
+        EXPECT_LE(liftedDb, softStageDb(w, std::max(v[10], saturationbounds::ReferenceDriveLevel)) + 1e-9);
     }
 }
 
