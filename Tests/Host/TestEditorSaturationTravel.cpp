@@ -9,7 +9,7 @@
 // Heard: between two neighbouring tenths, as HeardStep.h judges a step, on the guitar phrase.
 //
 // Each knob is judged where it acts. Bias and Low-pass are judged at Drive +24 dB. Every tenth of
-// Low-pass, Tight and Drive level is heard. Bias is heard over the first three tenths, where the
+// Low-pass, Tight and Drive level is heard. Bias is heard over the first four tenths, where the
 // operating point leaves the symmetric one; above them the stage keeps its level (it used to rise
 // by up to 10 LU, which was what made those tenths heard) and each tenth moves the guitar's bands
 // by about half a heard step. Tight is judged where the default amp mode meets a guitarist, at
@@ -292,7 +292,7 @@ protected:
 
 const Travel Travels[] = {
     {"low-pass", {}, "24", Rises::Brightness, "1.00k", "22.0k", 10},
-    {"sat-bias", {}, "24", Rises::EvenOrder, "0.00", "1.00", 3},
+    {"sat-bias", {}, "24", Rises::EvenOrder, "0.00", "1.00", 4},
     {"tight", {}, "0", Rises::Tightness, "10.0", "640", 10},
     {"tight", {}, "16", Rises::Tightness, "10.0", "640", 10},
     {"drive-level", {}, "12", Rises::Loudness, "-0.75", "0.20", 10},
@@ -339,8 +339,8 @@ struct QuietEnd {
     double quieterLu;
 };
 const QuietEnd QuietEnds[] = {
-    {"Broken at 12 dB", "sat-bias", 2, 12.5},
-    {"Broken at 25 dB", "sat-bias", 3, 16.5},
+    {"Broken at 12 dB", "sat-bias", 3, 12.5},
+    {"Broken at 25 dB", "sat-bias", 4, 16.5},
     {nullptr, "low-pass", 4, 23.0},
 };
 

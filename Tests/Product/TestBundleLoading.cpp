@@ -194,7 +194,7 @@ TEST(BundleLoading, SharedTreeHoldsTheProductsConverters)
         {"gain", "audio:cvt-gain"},         {"gain-drive", "audio:cvt-gain"}, {"gain-load", "audio:cvt-gain"},
         {"freq", "audio:cvt-freq"},         {"freq-lowpass", "audio:cvt-freq"}, {"freq-tight", "audio:cvt-freq"},
         {"bw", "audio:cvt-bw"},
-        {"ratio", "audio:cvt-ratio"},       {"real", "audio:cvt-real"},     {"real-sqrt", "audio:cvt-real"},
+        {"ratio", "audio:cvt-ratio"},       {"real", "audio:cvt-real"},     {"real-bias", "audio:cvt-real"},
         {"percent", "audio:cvt-percent"},   {"percent-bias", "audio:cvt-percent"}, {"time", "audio:cvt-time"},
         {"enum", "audio:cvt-enum"},         {"enum-enable", "audio:cvt-enum"}, {"text", "audio:cvt-text"},
     };
