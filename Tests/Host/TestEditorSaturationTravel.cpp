@@ -2,22 +2,21 @@
 // is dragged where the picture draws it from its bottom to its top in tenths, and at every tenth
 // a guitar phrase and a sine are played through the instance. The sound must move the way the
 // knob's caption says at every tenth: Low-pass opens the top (the guitar's 2-6 kHz rise against
-// its 200-800 Hz), Bias moves the operating point off the symmetric one (the sine's even harmonics
-// rise), Hardness sharpens the clip (the sine's harmonics from the 4th up rise against its 2nd and
-// 3rd), and Drive level makes the driven stage louder. The tenths a listener hears are checked
-// too.
+// its 200-800 Hz), Tight cuts the bass (its 1-4 kHz rise against its 60-250 Hz), Bias moves the
+// operating point off the symmetric one (the sine's even harmonics rise), and Drive level makes
+// the driven stage louder. The tenths a listener hears are checked too.
 //
 // Heard: between two neighbouring tenths, as HeardStep.h judges a step, on the guitar phrase.
 //
 // Each knob is judged where it acts. Bias and Low-pass are judged at Drive +24 dB. Every tenth of
-// Low-pass and Drive level is heard. Bias is heard over the first three tenths, where the operating
-// point leaves the symmetric one; above them the stage keeps its level (it used to rise by up to
-// 10 LU, which was what made those tenths heard) and each tenth moves the guitar's bands by about
-// half a heard step. Hardness shapes the clip around the operating point and is judged with Bias
-// at its top; at a held level no tenth of it is heard on a guitar (see the README). Drive level is
-// the power of the stage's drive that its makeup adds back, so it does nothing at Drive 0 dB; it
-// is judged at +12 dB, where each tenth is about 1.6 dB of level. The guitar phrase is the
-// plucked-string model's palm-muted riff, which tuned none of the ranges.
+// Low-pass, Tight and Drive level is heard. Bias is heard over the first four tenths, where the
+// operating point leaves the symmetric one; above them the stage keeps its level (it used to rise
+// by up to 10 LU, which was what made those tenths heard) and each tenth moves the guitar's bands
+// by about half a heard step. Tight is judged where the default amp mode meets a guitarist, at
+// Drive 0 and +16 dB. Drive level is the power of the stage's drive that its makeup adds back, so
+// it does nothing at Drive 0 dB; it is judged at +12 dB, where each tenth is about 1.6 dB of
+// level. The guitar phrase is the plucked-string model's palm-muted riff, which tuned none of the
+// ranges.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "DrawnControlFinder.h"
 
@@ -56,8 +55,8 @@ constexpr int SineWindow = 8192;
 struct Figures {
     heard::Sound guitar;         // the guitar's bands and loudness
     double brightnessDb = 0.0;   // the guitar's 2-6 kHz over 200-800 Hz
+    double tightDb = 0.0;        // the guitar's 1-4 kHz over 60-250 Hz
     double evenDb = 0.0;         // the sine's even harmonics over its fundamental
-    double edgeDb = 0.0;         // the sine's harmonics from the 4th up over its 2nd and 3rd
 };
 
 // The power of the sine's kth harmonic: the bins around it of a windowed spectrum.
@@ -72,7 +71,7 @@ double harmonicPower(const Spectrum& s, int k)
 
 // One knob's travel: the knobs raised to their tops first, Drive's text, and the figure that must
 // rise at every tenth.
-enum class Rises { Brightness, EvenOrder, Edge, Loudness };
+enum class Rises { Brightness, Tightness, EvenOrder, Loudness };
 
 struct Travel {
     const char* knob; // a saturation knob of mainwindow::AmpKnobs
@@ -91,10 +90,10 @@ const char* nameOf(Rises rises)
     switch (rises) {
     case Rises::Brightness:
         return "brightness";
+    case Rises::Tightness:
+        return "bass cut";
     case Rises::EvenOrder:
         return "even harmonics";
-    case Rises::Edge:
-        return "upper harmonics";
     case Rises::Loudness:
         return "loudness";
     }
@@ -174,7 +173,8 @@ protected:
     {
         for (int i = 0; i < 3; ++i)
             ASSERT_NO_FATAL_FAILURE(drag(knob, top ? -200.0 : 200.0));
-        ASSERT_EQ(position(knob), top ? 1.0 : 0.0) << knob.name;
+        // A logarithmic taper gives its bottom back as exp(log(lo)), a hair above lo.
+        ASSERT_NEAR(position(knob), top ? 1.0 : 0.0, 1e-12) << knob.name;
     }
 
     void setHost(const char* id, const char* text)
@@ -212,18 +212,14 @@ protected:
         f.guitar = heard::soundOf(averaged, guitar, Rate);
         f.brightnessDb = dravelmeasure::bandLevelDb(averaged, 2000.0, 6000.0) -
                          dravelmeasure::bandLevelDb(averaged, 200.0, 800.0);
+        f.tightDb = dravelmeasure::bandLevelDb(averaged, 1000.0, 4000.0) -
+                    dravelmeasure::bandLevelDb(averaged, 60.0, 250.0);
         const std::vector<float> sine = play(sineInput);
         const Spectrum s = dravelmeasure::spectrumOf(std::vector<float>(sine.end() - SineWindow, sine.end()), Rate, 0, true);
-        const double h1 = harmonicPower(s, 1), h2 = harmonicPower(s, 2), h3 = harmonicPower(s, 3);
-        double upper = 0.0, even = 0.0;
-        for (int k = 2; k * SineHz < 20000.0; ++k) {
-            if (k >= 4)
-                upper += harmonicPower(s, k);
-            if (k % 2 == 0)
-                even += harmonicPower(s, k);
-        }
-        f.evenDb = 10.0 * std::log10(even / h1);
-        f.edgeDb = 10.0 * std::log10(upper / (h2 + h3));
+        double even = 0.0;
+        for (int k = 2; k * SineHz < 20000.0; k += 2)
+            even += harmonicPower(s, k);
+        f.evenDb = 10.0 * std::log10(even / harmonicPower(s, 1));
         return f;
     }
 
@@ -232,10 +228,10 @@ protected:
         switch (rises) {
         case Rises::Brightness:
             return f.brightnessDb;
+        case Rises::Tightness:
+            return f.tightDb;
         case Rises::EvenOrder:
             return f.evenDb;
-        case Rises::Edge:
-            return f.edgeDb;
         case Rises::Loudness:
             return f.guitar.lufs;
         }
@@ -270,6 +266,8 @@ protected:
             steps += " " + std::to_string(heard::heardStep(before.guitar, now.guitar)).substr(0, 4);
             risen += " " + std::to_string(figureOf(now, travel.rises) - figureOf(before, travel.rises)).substr(0, 5);
         }
+        std::printf("%s at %s dB: heard steps%s; %s changes (dB)%s\n", travel.knob, travel.drive, steps.c_str(),
+                    nameOf(travel.rises), risen.c_str());
         for (int tenth = 1; tenth <= 10; ++tenth) {
             const Figures& before = tenths[static_cast<size_t>(tenth - 1)];
             const Figures& now = tenths[static_cast<size_t>(tenth)];
@@ -294,8 +292,9 @@ protected:
 
 const Travel Travels[] = {
     {"low-pass", {}, "24", Rises::Brightness, "1.00k", "22.0k", 10},
-    {"sat-bias", {}, "24", Rises::EvenOrder, "0.00", "1.00", 3},
-    {"hardness", {"sat-bias"}, "24", Rises::Edge, "0.00", "1.00", 0},
+    {"sat-bias", {}, "24", Rises::EvenOrder, "0.00", "1.00", 4},
+    {"tight", {}, "0", Rises::Tightness, "10.0", "640", 10},
+    {"tight", {}, "16", Rises::Tightness, "10.0", "640", 10},
     {"drive-level", {}, "12", Rises::Loudness, "-0.75", "0.20", 10},
 };
 
@@ -315,13 +314,43 @@ TEST_F(EditorSaturationTravel, EveryTenthOfEachKnobMovesTheWayItsCaptionSays)
     }
 }
 
-// The shape knobs (Bias, Hardness, Low-pass) of every shipped setting that plays the stage: the
+// The shape knobs (Bias, Tight, Low-pass) of every shipped setting that plays the stage: the
 // factory presets in "Type 2", and the amp modes on the default settings at Drive 0, +12 and +25
 // dB. From each setting, each knob is dragged where it is drawn to its bottom and up through its
 // tenths to its top, and a guitar phrase that tuned nothing (a strummed progression of open
 // chords) is played at every tenth: none may play more than ShapeHeadroomLu louder than the
-// setting itself. The sanitizers' slower renders try the knobs' ends of three settings.
+// setting itself, nor more than ShapeFloorLu quieter, but where QuietEnds says otherwise. The
+// sanitizers' slower renders try the knobs' ends of three settings.
 constexpr double ShapeHeadroomLu = 6.0;
+constexpr double ShapeFloorLu = 6.5;
+
+// Where a knob plays a shipped setting further below it, with how far (each about 1 LU beyond the
+// quietest measured). The asymmetric amp modes owe their level to the makeup's probes, which
+// amplify the half-wave the bias leaves unclipped; "Broken" (drive level -0.75) with its bias
+// taken down to the symmetric stage plays as the drive level has it, 11.5 and 15.4 LU below the
+// mode at +12 and +25 dB; lifting that would lift every symmetric setting at that drive level and
+// undo Drive level's lower tenths. The low-pass's lowest tenths (1 to 2.3 kHz) take the top off
+// a bright guitar (up to 21.7 LU), and a guitar that is dull already loses 1 to 4 LU there: no
+// gain from the settings alone gives both back.
+struct QuietEnd {
+    const char* setting; // null: every setting
+    const char* knob;
+    int upToTenth;       // from the bottom (0) to this tenth
+    double quieterLu;
+};
+const QuietEnd QuietEnds[] = {
+    {"Broken at 12 dB", "sat-bias", 3, 12.5},
+    {"Broken at 25 dB", "sat-bias", 4, 16.5},
+    {nullptr, "low-pass", 4, 23.0},
+};
+
+double quieterBound(const std::string& setting, const char* knob, int tenth)
+{
+    for (const QuietEnd& q : QuietEnds)
+        if ((q.setting == nullptr || setting == q.setting) && std::string(knob) == q.knob && tenth <= q.upToTenth)
+            return q.quieterLu;
+    return ShapeFloorLu;
+}
 
 struct ShippedSetting {
     std::string name;
@@ -351,7 +380,7 @@ std::vector<float> strummedChords()
 
 std::string presetFile(const char* name) { return std::string(DRAVEL_TEST_PRESET_DIR) + "/" + name; }
 
-TEST_F(EditorSaturationTravel, NoShapeKnobPlaysAShippedSettingMoreThanSixLuLouder)
+TEST_F(EditorSaturationTravel, NoShapeKnobPlaysAShippedSettingMoreThanSixLuLouderOrQuieter)
 {
     std::vector<unsigned char> start;
     ASSERT_NO_FATAL_FAILURE(pickTheStage(start));
@@ -392,7 +421,7 @@ TEST_F(EditorSaturationTravel, NoShapeKnobPlaysAShippedSettingMoreThanSixLuLoude
         if (!tenths && std::find(sampled.begin(), sampled.end(), setting.name) == sampled.end())
             continue;
         SCOPED_TRACE(setting.name);
-        for (const char* name : {"sat-bias", "hardness", "low-pass"}) {
+        for (const char* name : {"sat-bias", "tight", "low-pass"}) {
             SCOPED_TRACE(name);
             const mainwindow::AmpKnob& knob = ampKnob(name);
             ASSERT_TRUE(session->instance()->loadState(setting.state)) << session->instance()->error();
@@ -404,20 +433,21 @@ TEST_F(EditorSaturationTravel, NoShapeKnobPlaysAShippedSettingMoreThanSixLuLoude
             const double own = dravelmeasure::loudnessLufs(play(chords), Rate);
             ASSERT_NO_FATAL_FAILURE(dragToEnd(knob, false));
             std::string louder;
-            const auto judge = [&](const std::string& where) {
+            const auto judge = [&](const std::string& where, int tenth) {
                 const double lu = dravelmeasure::loudnessLufs(play(chords), Rate) - own;
                 louder += " " + where + " " + std::to_string(lu).substr(0, 5);
-                return lu;
+                EXPECT_LE(lu, ShapeHeadroomLu) << where << ":" << louder;
+                EXPECT_GE(lu, -quieterBound(setting.name, name, tenth)) << where << ":" << louder;
             };
-            EXPECT_LE(judge("bottom"), ShapeHeadroomLu) << louder;
+            judge("bottom", 0);
             for (int tenth = 1; tenth <= 10 && tenths; ++tenth) {
                 ASSERT_NO_FATAL_FAILURE(drag(knob, -unitsPerTenth));
                 ASSERT_NEAR(position(knob), tenth / 10.0, 1e-3) << "tenth " << tenth;
-                EXPECT_LE(judge(std::to_string(tenth)), ShapeHeadroomLu) << louder;
+                judge(std::to_string(tenth), tenth);
             }
             if (!tenths) {
                 ASSERT_NO_FATAL_FAILURE(dragToEnd(knob, true));
-                EXPECT_LE(judge("top"), ShapeHeadroomLu) << louder;
+                judge("top", 10);
             }
             std::printf("%s, %s: LU re the setting:%s\n", setting.name.c_str(), name, louder.c_str());
         }

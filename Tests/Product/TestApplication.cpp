@@ -375,10 +375,11 @@ TEST_F(ApplicationTest, ProductSharedTreeHoldsItsConvertersEachOfItsClass)
         {"gain-load", &isOf<CAudioParamConverterGain>, "dB", false},
         {"freq", &isOf<CAudioParamConverterFreq>, "Hz", false},
         {"freq-lowpass", &isOf<CAudioParamConverterFreq>, "Hz", false},
+        {"freq-tight", &isOf<CAudioParamConverterFreq>, "Hz", false},
         {"bw", &isOf<CAudioParamConverterBW>, "Oct", false},
         {"ratio", &isOf<CAudioParamConverterRatio>, "", false},
         {"real", &isOf<CAudioParamConverterReal>, "", false},
-        {"real-sqrt", &isOf<CAudioParamConverterReal>, "", false},
+        {"real-bias", &isOf<CAudioParamConverterReal>, "", false},
         {"percent", &isOf<CAudioParamConverterPercent>, "%", false},
         {"percent-bias", &isOf<CAudioParamConverterPercent>, "%", false},
         {"time", &isOf<CAudioParamConverterTime>, "ms", false},
@@ -419,9 +420,11 @@ TEST_F(ApplicationTest, ProductSharedTreeHoldsItsConvertersEachOfItsClass)
     EXPECT_EQ(bias->getCentrePower(), 1.25);
     const auto* lowPass = dynamic_cast<const CAudioParamConverterFreq*>(child("freq-lowpass"));
     EXPECT_NEAR(lowPass->getScalePower(), 0.7, 1e-6);
-    const auto* root = dynamic_cast<const CAudioParamConverterReal*>(child("real-sqrt"));
-    EXPECT_EQ(root->getScalePower(), 2.0);
-    EXPECT_EQ(root->getDecimals(), 2);
+    const auto* tight = dynamic_cast<const CAudioParamConverterFreq*>(child("freq-tight"));
+    EXPECT_NEAR(tight->getScalePower(), 2.2, 1e-6);
+    const auto* saturationBias = dynamic_cast<const CAudioParamConverterReal*>(child("real-bias"));
+    EXPECT_EQ(saturationBias->getScalePower(), 1.75);
+    EXPECT_EQ(saturationBias->getDecimals(), 2);
     const auto* time = dynamic_cast<const CAudioParamConverterTime*>(child("time"));
     EXPECT_EQ(time->getScale(), 0.001);
     const auto* enable = dynamic_cast<const CAudioParamConverterEnum*>(child("enum-enable"));

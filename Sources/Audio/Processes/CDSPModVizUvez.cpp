@@ -26,9 +26,10 @@ void CDSPModVizUvez::applySlots(const double* v, double fs)
     xGain = v[8];
     solo = v[9] >= 0.5;
     outGainCorr = v[10];
+    hpFreq = v[11];
 
     const double radPerHz = TwoPi / fs;
-    kD = DSP_onePoleCoeff(10.0 * radPerHz);
+    kD = DSP_onePoleCoeff(hpFreq * radPerHz);
     kL = lpFreq > 21000.0 ? 1.0 : DSP_onePoleCoeff(lpFreq * radPerHz);
     kH = DSP_onePoleCoeff(xhpFreq * radPerHz);
     kX = DSP_onePoleCoeff(xlpFreq * radPerHz);
@@ -45,9 +46,11 @@ void CDSPModVizUvez::applySlots(const double* v, double fs)
     const double m = DSP_saturationMakeup(bias1, biasEnd, hardness1, hardSpan, negComplement, stageDrive, outGainCorr);
     makeup = m >= -MaxMakeupGain ? m : -MaxMakeupGain; // NaN too
     const CSaturationShape shape { bias1, biasEnd, hardness1, hardness2, negComplement };
-    makeup = DSP_saturationForwardHeld(DSP_saturationLevelHeld(shape, stageDrive, makeup, outGainCorr), stageDrive);
     const CSaturationSlopes rest =
         DSP_saturationSlopes(bias1 + 0.5 * biasSpan, hardness1 + 0.5 * hardSpan, negComplement);
+    const CSaturationHeld held = DSP_saturationMakeupHeld(shape, stageDrive, makeup, outGainCorr, rest.perInput);
+    makeup = held.makeup;
+    outputGain = held.outputGain;
     const CSaturationLoop loop { rest.perInput, rest.perInput * biasSpan + rest.perHardness * hardSpan, stageDrive,
         makeup, kD, kL, kH, kX };
     detectorGain = DSP_saturationDetectorHeld(loop, xGain, fs);
@@ -141,6 +144,14 @@ double CDSPModVizUvez::restCurve() const
     return loop.clip(earlyDrive(loop.c, k, 0.0), k);
 }
 
+void CDSPModVizUvez::scaleOutput(double* out, int count) const
+{
+    if (outputGain == 1.0 || solo)
+        return;
+    for (int i = 0; i < count; ++i)
+        out[i] *= outputGain;
+}
+
 CLoopCoeffs<double> CDSPModVizUvez::getLoopCoeffs() const
 {
     return CLoop(*this).c;
@@ -153,6 +164,7 @@ void CDSPModVizUvez::run(const double* in, const double* factor, double* out, in
     for (int i = 0; i < count; ++i)
         out[i] = loop.sample<Factor, Solo>(in[i], Factor ? factor[i] : 0.0);
     loop.save(*this);
+    scaleOutput(out, count);
 }
 
 template <bool Factor, bool Solo>
@@ -173,6 +185,8 @@ void CDSPModVizUvez::runPair(CDSPModVizUvez& a, const double* inA, const double*
     }
     la.save(a);
     lb.save(b);
+    a.scaleOutput(outA, count);
+    b.scaleOutput(outB, count);
 }
 
 // CLoop for two channels, one per lane, step for step in CLoop's order of operations, so that
@@ -240,6 +254,8 @@ void CDSPModVizUvez::runLanes(CDSPModVizUvez& a, const double* inA, const double
     l.save(la, lb);
     la.save(a);
     lb.save(b);
+    a.scaleOutput(outA, count);
+    b.scaleOutput(outB, count);
 }
 
 template <bool Lanes>

@@ -16,10 +16,11 @@ struct CLoopCoeffs;
 
 class CDSPModVizUvez {
 public:
-    // The module's 11 slot values in stored form, in slot order: drive (ratio), hardness1,
+    // The module's 12 slot values in stored form, in slot order: drive (ratio), hardness1,
     // hardness2, hardnessN, bias1, lp-freq (Hz), x-hp-freq (Hz), x-lp-freq (Hz), x-gain (ratio),
-    // x-solo, out-gain-corr.
-    static constexpr int SlotCount = 11;
+    // x-solo, out-gain-corr, hp-freq (Hz: each stage's DC blocker, 10 Hz in settings stored
+    // before it could be set; above that it keeps the bass out of the next clipper).
+    static constexpr int SlotCount = 12;
     // The makeup gain's magnitude is bounded to +60 dB: a drive of 0 flattens every probe and
     // would give an infinite gain, whose product with the silent stage is NaN.
     static constexpr double MaxMakeupGain = 1000.0;
@@ -27,7 +28,10 @@ public:
     // back (DSPSaturationBounds.h): the three stages play a guitar at most a few dB louder than a
     // symmetric, soft stage at the same drive, no stage amplifies more than 4 times where its
     // curve is steepest, so that a note's tail dies away, and the loop through the detectors
-    // stays stable at rest. Other settings keep both as the formulas give them.
+    // stays stable at rest. Other settings keep both as the formulas give them. Where the stages
+    // would play far below the symmetric, soft stage (an operating point at the curve's ceiling
+    // passes one half-wave), a gain after the third stage, outside the loop, brings the output up
+    // to a floor; it is exactly 1 elsewhere, and the detector solo output never takes it.
 
     // One clipper stage's state.
     struct CStage {
@@ -65,6 +69,9 @@ public:
     const CStage& getStage(int i) const { return stages[i]; }
     double getStageDrive() const { return stageDrive; }
     double getMakeupGain() const { return makeup; }
+    // The gain after the third stage (DSPSaturationBounds.h): 1, or more where the level floor
+    // brings the output up.
+    double getOutputGain() const { return outputGain; }
     // The detector gain the loops use: x-gain, or less where the loop would run away.
     double getDetectorGain() const { return detectorGain; }
     double getBiasEnd() const { return biasEnd; }
@@ -80,6 +87,8 @@ public:
 
 private:
     double restCurve() const;
+    // out times the output gain, unless it is 1 or the output is the detector's.
+    void scaleOutput(double* out, int count) const;
     struct CLoop;
     template <bool Factor, bool Solo>
     void run(const double* in, const double* factor, double* out, int count);
@@ -106,12 +115,14 @@ private:
     double detectorGain = 0.5; // X as the loops use it
     bool solo = false;
     double outGainCorr = 0.0; // g
+    double hpFreq = 10.0;     // the DC blockers' frequency
     double biasEnd = 0.5;     // l
     double biasSpan = 0.0;    // delta b
     double hardSpan = 0.0;    // delta h
     double negComplement = 1.0; // H
     double stageDrive = 1.0;    // w
     double makeup = -1.0;       // M
+    double outputGain = 1.0;
     double kD = 0.0;
     double kL = 1.0;
     double kX = 0.0;

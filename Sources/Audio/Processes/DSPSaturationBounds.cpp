@@ -21,6 +21,9 @@ constexpr int Phases = 4 * Quarter;
 constexpr double ProbePower = 0.5 * LevelProbe * LevelProbe;
 constexpr double HeadroomPower = 3.019951720402016;
 static_assert(LevelHeadroomDb == 4.8, "HeadroomPower is 10^(LevelHeadroomDb / 10)");
+// The level floor as a power ratio, 10^(-LevelFloorDb / 10).
+constexpr double FloorPower = 0.7079457843841379;
+static_assert(LevelFloorDb == 1.5, "FloorPower is 10^(-LevelFloorDb / 10)");
 // The symmetric, soft stage the level is measured against: bias 0 and both knees and the
 // negative hardness at their softest, so that its six operating points coincide at 0.
 constexpr double SoftHardness = 0.001;
@@ -114,22 +117,44 @@ double DSP_saturationCascadeGain(const CSaturationShape& s, double w, double mak
     return CCascade(s, w).gain(makeup);
 }
 
-double DSP_saturationLevelHeld(const CSaturationShape& shape, double w, double makeup, double driveLevel)
+double DSP_saturationForwardHeld(double makeup, double w)
 {
-    if (!std::isfinite(makeup))
+    // A drive that is not finite leaves the makeup as it is (the limit is not a number then).
+    const double most = ForwardGainLimit / w;
+    if (!(std::fabs(makeup) > most))
         return makeup;
-    // The reference's six operating points coincide: one point's probes stand for all six.
-    double sum = 0.0;
-    DSP_saturationProbes(0.0, SoftHardness, 1.0 - SoftHardness, w, sum);
-    double reference = -std::sqrt(sum / 12.0);
-    if (w > 1.0)
-        reference *= std::exp(std::log(w) * std::max(driveLevel, ReferenceDriveLevel));
-    const CSaturationShape soft { 0.0, 0.0, SoftHardness, SoftHardness, 1.0 - SoftHardness };
-    const double limit = CCascade(soft, w).gain(reference) * HeadroomPower;
-    const CCascade cascade(shape, w);
-    const double gain = cascade.gain(makeup);
-    if (!(limit > 0.0) || !std::isfinite(limit) || gain <= limit)
-        return makeup;
+    return makeup < 0.0 ? -most : most;
+}
+
+namespace {
+
+// The symmetric, soft stage the levels are measured against, on the probe: its cascade and its
+// formulas' makeup before the drive level (its six operating points coincide: one point's probes
+// stand for all six).
+class CSoftStage {
+public:
+    explicit CSoftStage(double w) : w(w), cascade(CSaturationShape { 0.0, 0.0, SoftHardness, SoftHardness, 1.0 - SoftHardness }, w)
+    {
+        double sum = 0.0;
+        DSP_saturationProbes(0.0, SoftHardness, 1.0 - SoftHardness, w, sum);
+        makeup = -std::sqrt(sum / 12.0);
+    }
+    // Its power gain with the drive level given.
+    double gain(double driveLevel) const
+    {
+        return cascade.gain(w > 1.0 ? makeup * std::exp(std::log(w) * driveLevel) : makeup);
+    }
+
+private:
+    double w;
+    CCascade cascade;
+    double makeup;
+};
+
+// The level hold's search: the largest makeup magnitude whose gain is within the limit, given the
+// makeup and its gain beyond it; its gain is returned in heldGain.
+double levelSearch(const CCascade& cascade, double makeup, double gain, double limit, double& heldGain)
+{
     // The gain rises with the makeup's magnitude, close to a power of it whose exponent falls from
     // 6 (three stages passing the probe unclipped) towards 2 and below (the last stage clipped): a
     // search on the logarithms of both. Until a magnitude within the limit is known, each step
@@ -169,18 +194,46 @@ double DSP_saturationLevelHeld(const CSaturationShape& shape, double w, double m
         const double at = weightHigh / (weightHigh - weightLow);
         trial = high * std::exp(at * (std::log(low) - std::log(high)));
     }
-    if (low <= 0.0) // never seen within the limit: the smallest magnitude tried, a hair beyond it
-        low = high;
+    if (low <= 0.0) { // never seen within the limit: the smallest magnitude tried, a hair beyond it
+        heldGain = limit * std::exp(highLog);
+        return makeup < 0.0 ? -high : high;
+    }
+    heldGain = limit * std::exp(lowLog);
     return makeup < 0.0 ? -low : low;
 }
 
-double DSP_saturationForwardHeld(double makeup, double w)
+} // namespace
+
+CSaturationHeld DSP_saturationMakeupHeld(const CSaturationShape& shape, double w, double makeup, double driveLevel,
+    double restSlope)
 {
-    // A drive that is not finite leaves the makeup as it is (the limit is not a number then).
-    const double most = ForwardGainLimit / w;
-    if (!(std::fabs(makeup) > most))
-        return makeup;
-    return makeup < 0.0 ? -most : most;
+    if (!std::isfinite(makeup))
+        return { makeup, 1.0 };
+    const CSoftStage soft(w);
+    const double reference = soft.gain(std::max(driveLevel, ReferenceDriveLevel));
+    const double limit = reference * HeadroomPower;
+    const CCascade cascade(shape, w);
+    double gain = cascade.gain(makeup);
+    double held = makeup;
+    if (limit > 0.0 && std::isfinite(limit) && gain > limit)
+        held = levelSearch(cascade, makeup, gain, limit, gain);
+    const double levelHeld = held, levelGain = gain;
+    held = DSP_saturationForwardHeld(held, w);
+    if (held != levelHeld)
+        gain = cascade.gain(held);
+    // The floor, below the soft stage at the setting's own drive level; where the forward hold
+    // acted, the level-held makeup's level up to the reference.
+    double floor = reference * FloorPower;
+    if (!(gain >= floor) && driveLevel < ReferenceDriveLevel)
+        floor = soft.gain(driveLevel) * FloorPower;
+    if (held != levelHeld)
+        floor = std::max(floor, std::min(levelGain, reference));
+    // Not finite, or no level to bring up (a drive of 0): the output as it is.
+    if (!(gain > 0.0) || !(floor > gain) || !std::isfinite(floor))
+        return { held, 1.0 };
+    const double stage = std::fabs(held) * w * restSlope / ForwardGainLimit;
+    const double most = std::min(OutputGainLimit, 1.0 / (stage * stage * stage)); // inf at a flat rest
+    return { held, std::max(1.0, std::min(std::sqrt(floor / gain), most)) };
 }
 
 namespace {

@@ -1,9 +1,11 @@
 #pragma once
-// How far the saturation stage's makeup gain and detector gain may go. The stage's update holds
-// them, in this order, where its formulas would play a guitar far louder than the setting beside
-// it, start a tone that outlives the note, or let silence oscillate; a setting within all three
-// holds keeps both gains exactly as the formulas make them (the amp modes at every drive and the
-// factory presets do, but for two that the level hold trims a little: see LevelHeadroomDb).
+// How far the saturation stage's makeup gain and detector gain may go, and the gain after its
+// third stage. The stage's update holds the two, in this order, where its formulas would play a
+// guitar far louder than the setting beside it, start a tone that outlives the note, or let
+// silence oscillate, and brings the output up where the holds leave a stage passing one half-wave
+// far below it; a setting within all three holds and above the floor keeps both gains exactly as
+// the formulas make them and an output gain of 1 (the amp modes at every drive and the factory
+// presets do, but for two that the level hold trims a little: see LevelHeadroomDb).
 //
 // - Level. The makeup brings probes back to their level one stage at a time, and where a half-wave
 //   of a probe is clipped (an operating point near the curve's ceiling) it amplifies the other
@@ -15,6 +17,19 @@
 //   period and its low-pass is left out; so modelled, the three stages' gain follows a rendered
 //   guitar's within about 2 dB over bias, hardness, drive and the amp modes. Bias and hardness
 //   then change the character and at most about that much of the level.
+// - Level floor. Where an operating point nears the curve's ceiling, each stage passes one
+//   half-wave of a note and the forward hold (below) keeps the makeup from forcing the rest
+//   through: the stage plays far quieter than the setting beside it. Outside the loop, where it
+//   feeds neither a detector nor a later stage, the output is brought up to LevelFloorDb below
+//   the symmetric, soft stage at the same drive and drive level (the same model of the three
+//   stages on the probe, both half-waves together). Where the forward hold took the makeup down,
+//   the output gives back the level the makeup would have played at before it (the level hold's),
+//   up to the soft stage's own level at the default drive level at least. The output gain is at
+//   most OutputGainLimit (where the curve is flat at rest the model passes nothing of the probe,
+//   and a note still passes a little), and it lifts a small signal at rest, with the three stages'
+//   gain (|M| w S_u)^3, by no more than the forward hold lets the stages alone: ForwardGainLimit
+//   cubed. Every amp mode and factory preset lies above the floor and keeps an output gain of
+//   exactly 1.
 // - Forward gain. Each stage amplifies a small signal by |M| w where the curve is steepest (slope
 //   1, inside its knees), and a note reaches that part of the curve from any operating point. An
 //   operating point at the curve's ceiling asks for a makeup of hundreds, and a note then starts
@@ -66,6 +81,13 @@ constexpr double LevelHeadroomDb = 4.8;
 // The drive level the reference stage has at least: the product's default.
 constexpr double ReferenceDriveLevel = -0.42;
 constexpr double ForwardGainLimit = 4.0;
+// How far below the symmetric, soft stage at the same drive and drive level the three stages may
+// play the probe before the output is brought up. The amp modes come down to 1.36 dB below it
+// ("Softer" at +10 dB of drive), the factory presets no lower than 0.9 dB above it.
+constexpr double LevelFloorDb = 1.5;
+// The most the output is brought up by, 12 dB: the bias's top on "Harder" at 0 dB of drive takes
+// 8.3 dB.
+constexpr double OutputGainLimit = 4.0;
 // Below 1 by a margin for the frequencies between the grid's points and for the curve's bend away
 // from its slope at rest.
 constexpr double LoopPeakLimit = 0.7;
@@ -79,13 +101,22 @@ constexpr double ClipSlope = 2.395631787739572 / 2.397102514234356;
 
 } // namespace saturationbounds
 
-// The makeup, held where the three stages would play the level probe more than LevelHeadroomDb
-// louder than the reference stage; its sign is kept. driveLevel is the output gain correction.
-// A makeup that is not finite is returned as it is.
-double DSP_saturationLevelHeld(const CSaturationShape& shape, double stageDrive, double makeup, double driveLevel);
-
 // The makeup held to |M| w <= ForwardGainLimit, its sign kept.
 double DSP_saturationForwardHeld(double makeup, double stageDrive);
+
+// The makeup as held (its sign kept) and the output gain.
+struct CSaturationHeld {
+    double makeup = -1.0;
+    double outputGain = 1.0;
+};
+
+// The makeup held where the three stages would play the level probe more than LevelHeadroomDb
+// louder than the reference stage, then to the forward limit, and the output gain that brings
+// them up to the level floor (exactly 1 where they play above it). driveLevel is the output gain
+// correction, restSlope the curve's slope at rest (S_u). A makeup that is not finite is returned
+// as it is, with an output gain of 1.
+CSaturationHeld DSP_saturationMakeupHeld(const CSaturationShape& shape, double stageDrive, double makeup,
+    double driveLevel, double restSlope);
 
 // The largest detector gain up to the one given whose loop at rest stays within LoopPeakLimit;
 // the one given when a value of the loop is not finite.

@@ -1,9 +1,9 @@
 // The saturation stage held back where its formulas run away: settings that oscillated out of the
 // anti-denormal noise stay silent, settings that lifted a noise floor far below hearing by 80 dB
 // and more keep it within 36 dB, a note no longer starts a tone that never ends, a bias at the
-// curve's ceiling no longer plays a guitar tens of dB louder, and the amp modes at every drive and
-// the factory presets keep the detector gain and the makeup gain the formulas give them, so that
-// they sound as they did.
+// curve's ceiling no longer plays a guitar tens of dB louder, nor (passing one half-wave) far
+// quieter, and the amp modes at every drive and the factory presets keep the detector gain and the
+// makeup gain the formulas give them and an output gain of 1, so that they sound as they did.
 #include "CDSPModVizUvez.h"
 #include "DSPSaturationBounds.h"
 #include "DSPSaturationCurve.h"
@@ -49,7 +49,7 @@ double lastSecondPeakDb(const Slots& v, double noiseDb)
 Slots slotsOf(double driveDb, double h1, double h2, double hN, double b1, double lp, double xhp, double xlp,
               double xGainDb, double g)
 {
-    return { std::pow(10.0, driveDb / 20.0), h1, h2, hN, b1, lp, xhp, xlp, std::pow(10.0, xGainDb / 20.0), 0, g };
+    return { std::pow(10.0, driveDb / 20.0), h1, h2, hN, b1, lp, xhp, xlp, std::pow(10.0, xGainDb / 20.0), 0, g, 10 };
 }
 
 // The makeup the formulas give the slots, before any hold.
@@ -175,38 +175,63 @@ TEST(DSPSaturationBounds, ANoteNoLongerStartsAToneThatNeverEnds)
     }
 }
 
+// A setting, and whether the hold a test is about acts on it.
+struct HoldCase {
+    const char* name;
+    Slots slots;
+    bool acts;
+};
+
+// The symmetric, soft stage the holds measure against: its three stages' level on the probe, in
+// dB, with the formulas' makeup at the stage drive and drive level given.
+double softStageDb(double w, double driveLevel)
+{
+    const CSaturationShape soft { 0.0, 0.0, 0.001, 0.001, 0.999 };
+    double sum = 0.0;
+    DSP_saturationProbes(0.0, 0.001, 0.999, w, sum);
+    const double reference = -std::sqrt(sum / 12.0) * (w > 1.0 ? std::pow(w, driveLevel) : 1.0);
+    return 10.0 * std::log10(DSP_saturationCascadeGain(soft, w, reference));
+}
+
+// The processor made from the slots, and the three stages' level on the probe in dB, with a makeup
+// given, for the curve its update derived.
+struct MadeStage {
+    explicit MadeStage(const Slots& v)
+    {
+        s.applySlots(v.data(), Rate);
+        shape = { v[4], s.getBiasEnd(), v[1], v[2], 1.0 - v[3] };
+    }
+    double levelDb(double makeup) const
+    {
+        return 10.0 * std::log10(DSP_saturationCascadeGain(shape, s.getStageDrive(), makeup));
+    }
+
+    CDSPModVizUvez s;
+    CSaturationShape shape;
+};
+
 // The level hold's model: the three stages' gain on the probe where the formulas' makeup asks for
 // far more than the reference stage's, held to the reference's plus the headroom; where it is
 // within, the makeup is the formulas'.
 TEST(DSPSaturationBounds, TheLevelHoldKeepsTheThreeStagesWithinTheHeadroomOfTheSoftStage)
 {
-    struct Case {
-        const char* name;
-        Slots slots;
-        bool held;
-    };
-    const Case cases[] = {
+    const HoldCase cases[] = {
         { "Harder, bias at the top, +25 dB", slotsOf(25, 0.68, 0.0075, 0.75, 1.0, 9175, 117, 4053, 0, -0.524), true },
         { "Softer, bias at the top, +12 dB", slotsOf(12, 0.001, 0.603, 0.001, 1.0, 7213, 20.6, 1653, 0, -0.375), true },
         { "Broken, both knobs at the top, 0 dB", slotsOf(0, 0.68, 0.999, 0.496, 1.0, 9175, 117, 605, 13.5, -0.75), true },
         { "Medium, +25 dB", slotsOf(25, 0.001, 0.58, 0.252, 0.33, 10200, 300, 5150, 0, -0.419), false },
         { "Broken, +40 dB", slotsOf(40, 0.68, 0.197, 0.496, 0.802, 9175, 117, 605, 13.5, -0.75), false },
     };
-    const CSaturationShape soft { 0.0, 0.0, 0.001, 0.001, 0.999 };
-    for (const Case& c : cases) {
+    for (const HoldCase& c : cases) {
         SCOPED_TRACE(c.name);
         const Slots& v = c.slots;
-        CDSPModVizUvez s;
-        s.applySlots(v.data(), Rate);
+        const MadeStage made(v);
+        const CDSPModVizUvez& s = made.s;
         const double w = s.getStageDrive();
-        const CSaturationShape shape { v[4], s.getBiasEnd(), v[1], v[2], 1.0 - v[3] };
-        double sum = 0.0;
-        DSP_saturationProbes(0.0, 0.001, 0.999, w, sum);
-        const double reference = -std::sqrt(sum / 12.0) * (w > 1.0 ? std::pow(w, std::max(v[10], -0.42)) : 1.0);
-        const double limitDb = 10.0 * std::log10(DSP_saturationCascadeGain(soft, w, reference)) + saturationbounds::LevelHeadroomDb;
-        const double formulaDb = 10.0 * std::log10(DSP_saturationCascadeGain(shape, w, formulaMakeup(v)));
-        const double heldDb = 10.0 * std::log10(DSP_saturationCascadeGain(shape, w, s.getMakeupGain()));
-        if (c.held) {
+        const double limitDb = softStageDb(w, std::max(v[10], -0.42)) + saturationbounds::LevelHeadroomDb;
+        const double formulaDb = made.levelDb(formulaMakeup(v));
+        const double heldDb = made.levelDb(s.getMakeupGain());
+        if (c.acts) {
             EXPECT_GT(formulaDb, limitDb + 1.0);
             EXPECT_LE(heldDb, limitDb + 1e-9);
             // At the limit, unless the forward hold took the makeup further down.
@@ -241,6 +266,7 @@ TEST(DSPSaturationBounds, TheAmpModesAndTheFactoryPresetsKeepTheFormulasGains)
         CDSPModVizUvez s;
         s.applySlots(v.data(), Rate);
         EXPECT_EQ(s.getDetectorGain(), v[8]);
+        EXPECT_EQ(s.getOutputGain(), 1.0);
         const CRefSat<long double> ref(v, Rate);
         EXPECT_NEAR(formulaMakeup(v), static_cast<double>(ref.getMakeup()), 1e-9 * std::fabs(formulaMakeup(v)));
         if (s.getMakeupGain() == formulaMakeup(v))
@@ -252,6 +278,77 @@ TEST(DSPSaturationBounds, TheAmpModesAndTheFactoryPresetsKeepTheFormulasGains)
     const std::vector<std::string> expected = { "Broken at 12.500000 dB", "Broken at 15.000000 dB",
         "Broken at 17.500000 dB", "Broken at 20.000000 dB", "Broken at 22.500000 dB", "Crisp Saturation" };
     EXPECT_EQ(held, expected);
+}
+
+// The level floor: the three stages on the probe (the level hold's model) with the output gain
+// play no quieter than LevelFloorDb below the symmetric, soft stage at the same drive and drive
+// level, and where the forward hold took the makeup down, at the level the level-held makeup gives,
+// up to the soft stage's at the default drive level; within the output gain's limit, and with
+// nothing lifted where the stages play above the floor.
+TEST(DSPSaturationBounds, TheOutputGainBringsAStagePassingOneHalfWaveUpToTheFloor)
+{
+    const HoldCase cases[] = {
+        { "Harder, bias at the top, 0 dB", slotsOf(0, 0.68, 0.0075, 0.75, 1.0, 9175, 117, 4053, 0, -0.524), true },
+        { "Harder, bias at the top, +12 dB", slotsOf(12, 0.68, 0.0075, 0.75, 1.0, 9175, 117, 4053, 0, -0.524), true },
+        { "Harder, bias at the top, +25 dB", slotsOf(25, 0.68, 0.0075, 0.75, 1.0, 9175, 117, 4053, 0, -0.524), true },
+        { "Broken, bias at the top, 0 dB", slotsOf(0, 0.68, 0.197, 0.496, 1.0, 9175, 117, 605, 13.5, -0.75), true },
+        { "hardness1 0.999 and bias1 1.0", slotsOf(0, 0.999, 0.58, 0.25, 1.0, 10200, 300, 5150, 0, -0.42), true },
+        { "Medium, bias at 0, +25 dB", slotsOf(25, 0.001, 0.58, 0.252, 0.0, 10200, 300, 5150, 0, -0.419), false },
+        { "Softer, +10 dB", slotsOf(10, 0.001, 0.603, 0.001, 0.0, 7213, 20.6, 1653, 0, -0.375), false },
+    };
+    for (const HoldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Slots& v = c.slots;
+        const MadeStage made(v);
+        const double w = made.s.getStageDrive(), t = made.s.getOutputGain();
+        const double playedDb = made.levelDb(made.s.getMakeupGain());
+        const double floorDb = softStageDb(w, v[10]) - saturationbounds::LevelFloorDb;
+        if (!c.acts) {
+            EXPECT_EQ(t, 1.0);
+            EXPECT_GE(playedDb, floorDb);
+            continue;
+        }
+        EXPECT_GT(t, 1.0);
+        EXPECT_LE(t, saturationbounds::OutputGainLimit);
+        // At the floor at least, unless the limit stopped it; at most the soft stage's level at the
+        // default drive level.
+        const double liftedDb = playedDb + 20.0 * std::log10(t);
+        if (t < saturationbounds::OutputGainLimit) {
+            EXPECT_GE(liftedDb, floorDb - 1e-9);
+        }
+        EXPECT_LE(liftedDb, softStageDb(w, std::max(v[10], saturationbounds::ReferenceDriveLevel)) + 1e-9);
+    }
+}
+
+// The output gain acts on the output alone: the last output sample is stage 3's scaled output times
+// the gain, the detector solo output is the envelope as ever, and two channels in one pass (in
+// lanes and interleaved) give each exactly what one channel alone gives.
+TEST(DSPSaturationBounds, TheOutputGainScalesTheOutputAloneAndEveryPathAlike)
+{
+    Slots v = slotsOf(0, 0.68, 0.0075, 0.75, 1.0, 9175, 117, 4053, 0, -0.524);
+    std::vector<double> x(4000);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.5 * std::sin(0.03 * static_cast<double>(i)) * std::exp(-0.0005 * static_cast<double>(i));
+    CDSPModVizUvez one;
+    one.applySlots(v.data(), Rate);
+    ASSERT_GT(one.getOutputGain(), 1.0);
+    std::vector<double> y(x.size());
+    one.process(x.data(), nullptr, y.data(), static_cast<int>(x.size()));
+    EXPECT_EQ(y.back(), one.getStage(2).o * one.getOutputGain());
+    for (const auto run : { &CDSPModVizUvez::processPair, &CDSPModVizUvez::processPairScalar }) {
+        CDSPModVizUvez a, b;
+        a.applySlots(v.data(), Rate);
+        b.applySlots(v.data(), Rate);
+        std::vector<double> ya(x.size()), yb = x; // b in place
+        run(a, x.data(), nullptr, ya.data(), b, yb.data(), nullptr, yb.data(), static_cast<int>(x.size()));
+        EXPECT_EQ(ya, y);
+        EXPECT_EQ(yb, y);
+    }
+    v[9] = 1.0;
+    CDSPModVizUvez solo;
+    solo.applySlots(v.data(), Rate);
+    solo.process(x.data(), nullptr, y.data(), static_cast<int>(x.size()));
+    EXPECT_NEAR(y.back(), 0.5 * solo.getStage(2).r, 1e-15); // not times the output gain (2.6 here)
 }
 
 } // namespace
