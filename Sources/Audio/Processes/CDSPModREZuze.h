@@ -53,8 +53,8 @@ public:
     // and a loud stage's tail with it.
     static constexpr double MaxXoverRing = 0.125;
     // A band so wide that the low-pass degenerates is narrowed so that its slower pole dies by 1/e
-    // within this many seconds (the voicings' take 3 ms at most): slower, it would hold the
-    // control signal, and the DC removal's mode with it, past a note.
+    // within this many seconds (the voicings' real poles die within 1 ms): slower, it would hold
+    // the control signal, and the DC removal's mode with it, past a note.
     static constexpr double MaxXoverLag = 0.02;
     // The DC removal's lowest rate, as the frequency (Hz) of a one-pole high-pass; the voicings'
     // run at 1.94 Hz and above.
