@@ -135,17 +135,17 @@ double loudest(const CTubeLoop& l)
 
 // The rate the slowest modes below the crossover's band are held to: the rate asked, but a rate
 // the open loop nearly misses already is out of the loop's reach, and the range then keeps each
-// mode within 10 % of what it is.
-double slowestAllowed(double dcRate, double lambda, double rate)
+// mode within share of what it is (at rest, where a tail ends, within 10 %).
+double slowestAllowed(double dcRate, double lambda, double rate, double share = 0.9)
 {
-    return std::min(rate, 0.9 * std::min(dcRate, lambda));
+    return std::min(rate, share * std::min(dcRate, lambda));
 }
 
 // The feedback mode's range (see tubeStaticRange): (zeta + d)(zeta + lambda) - K lambda zeta
 // shifted by rho is a Hurwitz quadratic while both its lower coefficients are positive.
-CTubeStaticRange feedbackRange(double d, double lambda, double rate)
+CTubeStaticRange feedbackRange(double d, double lambda, double rate, double share = 0.9)
 {
-    const double rho = slowestAllowed(d, lambda, rate);
+    const double rho = slowestAllowed(d, lambda, rate, share);
     return { -(d - rho) * (lambda - rho) / (rho * lambda), (d + lambda - 2.0 * rho) / lambda };
 }
 
@@ -269,9 +269,10 @@ CTubeLoopGains tubeLoopGains(const CTubeLoop& l)
         = restGainAllowed(std::min(margin, TubeRestBound), slowestMode / (TubeFallSeconds * l.sampleRate), nepers);
     gains.swingAllowed = margin * TubeSwingBound;
     // The DC removal holds a note's shift of the output's mean, and the loop's gain below the
-    // crossover's band slows it: it must fall from the loudest output in time too, at rest and at
-    // every blend a tail passes on its way there (in feedback with the DC removal at that blend's
-    // own rate, and the loop's gain with the integrator settled there).
+    // crossover's band slows it: it must fall from the loudest output in time too, at rest and, in
+    // feedback, at every blend a tail passes on its way there, with the DC removal at that blend's
+    // own rate and the loop's gain with the integrator settled there. A tail only passes those:
+    // where the DC removal is slow by itself, the loop may halve its rate there.
     const double tail = tailSamples(l, nepers);
     gains.belowBand = rangeShare(restStatic, tubeStaticRange(l, dcRate, tail));
     const double lambda = l.lpGamma / l.lpBeta, rate = 1.0 / tail;
@@ -320,8 +321,8 @@ CTubeLoopGains tubeLoopGains(const CTubeLoop& l)
             const double s1 = b.gain > 0.0 ? b.bias / b.gain : 0.0;
             slope = b.gain > 0.0 ? l.biasDiff - s1 * l.gainDiff : clipSlope(b.bias, l.biasDiff, b, l);
             most = std::max(most, signedGain(t * slope * b.outGain, ck));
-            gains.belowBand = std::max(
-                gains.belowBand, rangeShare(t * slope * b.outGain, feedbackRange(l.hpCoeff * b.gain, lambda, rate)));
+            const CTubeStaticRange passing = feedbackRange(l.hpCoeff * b.gain, lambda, rate, 0.5);
+            gains.belowBand = std::max(gains.belowBand, rangeShare(t * slope * b.outGain, passing));
         }
         local[i] = most;
         control[i] = t;
