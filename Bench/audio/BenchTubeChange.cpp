@@ -3,8 +3,9 @@
 // runs beside the same work as it was before the loop bound existed (the earlier change, written
 // out below from that code), on the ten voicings and on the corners where the bound works hardest:
 // the feedback mode driven hot at a high crossover gain, a narrow crossover at its lowest
-// frequency, the input low-pass at its lowest frequency (the longest bisection), and every bias
-// at an end.
+// frequency, the input low-pass at its lowest frequency (the longest bisection), every bias at an
+// end, and two loud states whose tails the bound shortens (a narrow crossover ringing with the
+// loop, a wide one beside the DC removal).
 //
 // Time: "time/change". Instructions, repeatable: run one case under callgrind, counting only
 // inside the change (--toggle-collect='*tubeChange*', --benchmark_filter naming the case), and
@@ -53,6 +54,10 @@ const std::vector<CChangeCase>& changeCases()
         { "narrow crossover", changedSlots(d, { { 11, changeDb(60) }, { 13, 20 }, { 14, 0.01 }, { 1, 2 }, { 4, -2 } }) },
         { "low-pass at 1 Hz", changedSlots(d, { { 9, 1 }, { 10, 1 }, { 11, changeDb(60) }, { 7, 1 } }) },
         { "biases at their ends", changedSlots(d, { { 1, -2 }, { 4, 2 }, { 16, 1.8 }, { 12, -1 }, { 11, changeDb(60) }, { 8, 1 }, { 15, changeDb(30) } }) },
+        // Loud, a narrow crossover ringing with the loop: the rest's gain found by Newton's steps.
+        { "loud narrow crossover", { 2.5690347343351894, 0.27753860967715216, 22.69910204754034, 5.2522921366242121, -0.48902006243594398, 1, 15.848931924611136, 51.608368060162348, 1, 0, 16.78173945567757, 4.3045274446313178, -0.59633217184118414, 689.56112596959463, 0.01, 9.8990482878278474, -1.5903868869464639, 0, 4.4668359215096309, 1, 0.75, 0.75, -0.71538302564522882, 6.2902610908028933 } },
+        // Loud, a 7-octave crossover at 20 Hz beside the DC removal at 1 Hz.
+        { "loud wide crossover", { 1.2880528509732134, 2, 2.1454553415822639, 0.10000000000000002, 1.1982992119963138, 17.974843785176727, 5.6072240784155953, 1, 0, 0, 18922.27710198718, 76.131457834279317, -0.064634301904231473, 20, 7, 5.2266746539960076, -0.87449927429106433, 0, 4.4668359215096309, 1, -0.75, -0.39180864572347118, 0.092170086663722284, 12.399710264609926 } },
     };
     return cases;
 }

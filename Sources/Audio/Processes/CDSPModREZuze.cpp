@@ -59,13 +59,13 @@ void CDSPModREZuze::init(double sampleRate)
 {
     // The DC removal lets go of a note's DC shift at no less than MinHighPassFreq: the output
     // high-passes' own rate, or the feedback integrator's at rest, which is its rate times the
-    // input gain blended there. Slower, a tail would take seconds to die.
+    // input gain blended there (below 1, that is slower than its own rate, however high). Slower,
+    // a tail would take seconds to die.
     hpCoeff = DSP_onePoleCoeff(TwoPi * hpFreq / sampleRate);
-    if (hpFreq < MinHighPassFreq) {
-        const double slowest = DSP_onePoleCoeff(TwoPi * MinHighPassFreq / sampleRate);
-        const double k0 = 0.5 + 0.5 * saturateOdd(xoverBias);
-        hpCoeff = std::fmax(hpCoeff, hpFeedback ? slowest / (line1.gain + (line2.gain - line1.gain) * k0) : slowest);
-    }
+    const double restGain
+        = hpFeedback ? line1.gain + (line2.gain - line1.gain) * (0.5 + 0.5 * saturateOdd(xoverBias)) : 1.0;
+    if (hpFreq < MinHighPassFreq || restGain < 1.0)
+        hpCoeff = std::fmax(hpCoeff, DSP_onePoleCoeff(TwoPi * MinHighPassFreq / sampleRate) / restGain);
     const double widestGain = std::fmax(line1.gain, line2.gain);
     if (hpFeedback && hpCoeff * widestGain > MaxFeedbackRate)
         hpCoeff = MaxFeedbackRate / widestGain;
@@ -134,8 +134,15 @@ void CDSPModREZuze::init(double sampleRate)
     const double st = std::fmax(std::sin(t), 1e-300);
     const double ct = std::cos(t);
     // A narrow band at a low frequency rings for seconds (its poles lie within alpha of the unit
-    // circle): it is widened to ring down within MaxXoverRing.
-    const double alpha = std::fmax(st * std::sinh(HalfLn2 * t * xoverBw / st), 1.0 / (MaxXoverRing * sampleRate));
+    // circle): it is widened to ring down within MaxXoverRing. A band so wide that the design
+    // degenerates lags as long, on a real pole near 1 (or near -1, ringing at half the rate): the
+    // poles lie within 1 - rho of 0 while alpha is at most
+    // (rho^2 + 2 (1 - rho)(1 - |cos t|)) / (rho (2 - rho)), and it is narrowed to that, for rho
+    // from MaxXoverLag.
+    const double lag = 1.0 / (MaxXoverLag * sampleRate);
+    const double widest = (lag * lag + 2.0 * (1.0 - lag) * (st * st / (1.0 + std::fabs(ct)))) / (lag * (2.0 - lag));
+    const double alpha = std::fmax(std::fmin(st * std::sinh(HalfLn2 * t * xoverBw / st), widest),
+        1.0 / (MaxXoverRing * sampleRate));
     const double a0 = 1.0 + alpha;
     xb0 = 0.5 * (1.0 - ct) / a0;
     xb1 = (1.0 - ct) / a0;
@@ -159,7 +166,6 @@ void CDSPModREZuze::init(double sampleRate)
     loop.xoverBias = xoverBias;
     loop.lpBeta = 2.0 * (alpha + oneMinusCos) / a0;
     loop.lpGamma = 2.0 * oneMinusCos / a0;
-    loop.lpAlpha = alpha;
     loop.hpCoeff = hpCoeff;
     loop.feedback = hpFeedback;
     loop.sampleRate = sampleRate;

@@ -49,8 +49,13 @@ public:
     static constexpr double MaxXoverFraction = 0.45;
     static constexpr double MinXoverFreq = 1.0;
     // The crossover low-pass rings down by 1/e within this many seconds at most (the voicings'
-    // narrowest rings 0.12 s): a narrower band would hold a note's control signal for seconds.
-    static constexpr double MaxXoverRing = 0.15;
+    // narrowest rings 0.121 s): a narrower band would hold a note's control signal for seconds,
+    // and a loud stage's tail with it.
+    static constexpr double MaxXoverRing = 0.125;
+    // A band so wide that the low-pass degenerates is narrowed so that its slower pole dies by 1/e
+    // within this many seconds (the voicings' real poles die within 1 ms): slower, it would hold
+    // the control signal, and the DC removal's mode with it, past a note.
+    static constexpr double MaxXoverLag = 0.02;
     // The DC removal's lowest rate, as the frequency (Hz) of a one-pole high-pass; the voicings'
     // run at 1.94 Hz and above.
     static constexpr double MinHighPassFreq = 1.9;

@@ -9,7 +9,13 @@
 //   sensitivity to the control value there, the output gain, and the loop's filters at the
 //   frequencies where their phase turns the feedback positive or negative) stays below
 //   RestBound, and positive feedback stays low enough that the loop's slowest mode still dies
-//   within TubeTailSeconds (feedback of gain K slows a mode by 1 / (1 - K));
+//   within TubeTailSeconds (feedback of gain K slows a mode by 1 / (1 - K)), and that what that
+//   mode holds of a note (K times the loudest output the stage can give) falls to TubeSilence
+//   within TubeFallSeconds;
+// - below the crossover's band, where the DC removal holds a note's shift of the output's mean,
+//   the loop's gain (signed: there negative feedback slows that mode) stays within the range
+//   that lets the DC removal and the crossover's slower pole, closed by the loop, fall from the
+//   loudest output to TubeSilence within TubeFallSeconds;
 // - over every control value the loop can reach once playing has moved it (the control curve at
 //   its steepest, the blended curve's sensitivity at that value, and the swing of the output gain
 //   over the shaped signal's range), it stays below SwingBound, so that a tail dies away rather
@@ -18,8 +24,8 @@
 //   blended input gain, so the filters are taken at each control value's own gain.
 //
 // The filters' crossings of the real axis are found in closed form (at most two, the roots of a
-// quadratic in sin^2(w/2)): pure arithmetic on numbers of init, no allocation, a fixed and small
-// amount of work.
+// quadratic in sin^2(w/2)), and so is the range below the band (a Hurwitz test of a quadratic or a
+// cubic): pure arithmetic on numbers of init, no allocation, a fixed and small amount of work.
 
 namespace lumo {
 
@@ -35,8 +41,8 @@ struct CTubeLoop {
     double xoverBias = 0.0;                // xb
     // The crossover low-pass z^2 - a1' z - a2' written around z = 1, as (z - 1)^2 + beta (z - 1)
     // + gamma, from the design's own small quantities (no cancellation at low frequencies); its
-    // b0 is gamma / 4. alpha is the design's bandwidth term, which sets how fast it rings down.
-    double lpBeta = 0.0, lpGamma = 0.0, lpAlpha = 1.0;
+    // b0 is gamma / 4.
+    double lpBeta = 0.0, lpGamma = 0.0;
     double hpCoeff = 0.0;                  // h
     bool feedback = false;                 // DC removal by feedback
     double sampleRate = 48000.0;
@@ -45,8 +51,12 @@ struct CTubeLoop {
 // The loop gain allowed at rest and over the reachable control values.
 inline constexpr double TubeRestBound = 0.7;
 inline constexpr double TubeSwingBound = 1.5;
-// The slowest ring-down the loop's feedback may leave at rest, in seconds.
+// The slowest ring-down the loop's feedback may leave at rest, in seconds; and the time within
+// which the loudest output the stage can give falls to TubeSilence: -93 dB of full scale, 3 dB
+// below where a tail is silent, for what the reckoning of the tail's start leaves out.
 inline constexpr double TubeTailSeconds = 0.25;
+inline constexpr double TubeFallSeconds = 2.0;
+inline constexpr double TubeSilence = 2.2387211385683394e-05;
 
 // The factor in [0, 1] for the crossover gain: 0, which opens the loop, only for settings that are
 // not finite.
@@ -60,8 +70,20 @@ struct CTubeLoopGains {
     double swing = 0.0;
     double restAllowed = TubeRestBound;
     double swingAllowed = TubeSwingBound;
+    // The largest share, at rest and over the swing, that the loop's gain below the crossover's
+    // band takes of the range tubeStaticRange allows it (at most 1 once bounded).
+    double belowBand = 0.0;
 };
 CTubeLoopGains tubeLoopGains(const CTubeLoop& loop);
+
+// The range of the loop's gain below the crossover's band (signed) that lets the slowest modes,
+// the DC removal's of rate dcRate with the low-pass's, die with a time constant of tail samples
+// or less.
+struct CTubeStaticRange {
+    double low = 0.0;
+    double high = 0.0;
+};
+CTubeStaticRange tubeStaticRange(const CTubeLoop& loop, double dcRate, double tail);
 
 // The slope of the odd control curve T(u) = S(2u) (1 at 0, falling towards 0).
 double tubeControlSlope(double u);

@@ -595,6 +595,54 @@ TEST(DSPModREZuze, CrossoverAtAndPastHalfTheRateStaysFinite)
     }
 }
 
+// The crossover low-pass neither rings nor lags past MaxXoverRing, at any frequency, bandwidth and
+// rate: a band too narrow is widened, and one so wide that the design degenerates (a real pole
+// near 1 or -1) is narrowed until that pole dies within MaxXoverLag. In between, and for every
+// voicing, the band is the design's own.
+TEST(DSPModREZuze, TheCrossoverNeitherRingsNorLagsPastItsBounds)
+{
+    // The largest pole radius of z^2 - a1' z - a2', from (z - 1)^2 + beta (z - 1) + gamma.
+    const auto radius = [](const CTubeLoop& loop) {
+        const std::complex<double> root = std::sqrt(std::complex<double>(loop.lpBeta * loop.lpBeta - 4.0 * loop.lpGamma));
+        return std::max(std::abs(1.0 + (-loop.lpBeta + root) / 2.0), std::abs(1.0 + (-loop.lpBeta - root) / 2.0));
+    };
+    struct {
+        double freq, bw;
+        const char* band; // "narrow", "wide", "top" (wide at 44.1 and 48 kHz, not at 96) or "" (as designed)
+    } cases[] = { { 20, 0.01, "narrow" }, { 100, 0.01, "narrow" }, { 20, 7, "wide" }, { 37.7, 7, "wide" },
+        { 21000, 4.7, "top" }, { 21000, 7, "top" }, { 690, 0.01, "" }, { 3000, 2, "" }, { 20, 2, "" },
+        { 21000, 1, "" }, { 64.90547620259481, 0.05827089141425847, "" }, { 3092.674901890687, 3.562274756845336, "" } };
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const auto& c : cases) {
+            Slots v = defaultSlots();
+            v[13] = c.freq;
+            v[14] = c.bw;
+            CDSPModREZuze k;
+            k.applySlots(v.data(), rate);
+            const CTubeLoop& loop = k.getLoop();
+            const std::string where = std::to_string(c.freq) + " Hz, " + std::to_string(c.bw) + " octaves at "
+                + std::to_string(rate);
+            // The ring-down by 1/e of the slower pole, in seconds.
+            const double ring = 1.0 / ((1.0 - radius(loop)) * rate);
+            EXPECT_LE(ring, CDSPModREZuze::MaxXoverRing * (1.0 + 1e-3)) << where;
+            // The bandwidth term the kernel designed with, from gamma = 2 (1 - cos t) / (1 + alpha).
+            const double t = 6.283185307179586 * std::min(c.freq, CDSPModREZuze::MaxXoverFraction * rate) / rate;
+            const double alpha = 2.0 * std::pow(std::sin(t), 2) / (1.0 + std::cos(t)) / loop.lpGamma - 1.0;
+            const double designed = std::sin(t) * std::sinh(0.34657359027997264 * t * c.bw / std::sin(t));
+            const bool top = std::string(c.band) == "top";
+            if (std::string(c.band) == "wide" || (top && rate < 96000.0)) {
+                EXPECT_LE(ring, CDSPModREZuze::MaxXoverLag * (1.0 + 1e-9)) << where;
+                EXPECT_LT(alpha, designed) << where;
+            } else if (std::string(c.band) == "narrow") {
+                EXPECT_NEAR(ring / CDSPModREZuze::MaxXoverRing, 1.0, 1e-3) << where;
+                EXPECT_GT(alpha, designed) << where;
+            } else {
+                EXPECT_NEAR(alpha, designed, 1e-9 * designed) << where;
+                EXPECT_LE(ring, top ? CDSPModREZuze::MaxXoverLag : CDSPModREZuze::MaxXoverRing) << where;
+            }
+        }
+}
+
 // ---- Silence: the loop bound, the makeup bound, the feedback integrator's bound ----------------
 
 // The peak over the last second, in dBFS, of a kernel (or the plain model with the crossover gain
@@ -708,8 +756,9 @@ TEST(DSPModREZuze, TheLoopBoundLeavesTheShippedVoicingsAlone)
         }
 }
 
-// Where the bound bites, the scaled loop lies inside both bounds, and only just (the gain is not
-// scaled further than it must be); where it does not, the gains as set already do.
+// Where the bound bites, the scaled loop lies inside its bounds (at rest, over the swing and below
+// the crossover's band), and only just (the gain is not scaled further than it must be); where it
+// does not, the gains as set already do.
 TEST(DSPModREZuze, TheScaledLoopSitsAtItsBound)
 {
     const auto loopOf = [](const CDSPModREZuze& k, double xoverGain) {
@@ -727,16 +776,107 @@ TEST(DSPModREZuze, TheScaledLoopSitsAtItsBound)
             const CTubeLoopGains as = tubeLoopGains(loopOf(k, k.getLoopGain()));
             EXPECT_LE(as.rest, as.restAllowed * (1 + 1e-12)) << c.name << " fb " << fb;
             EXPECT_LE(as.swing, as.swingAllowed * (1 + 1e-12)) << c.name << " fb " << fb;
+            EXPECT_LE(as.belowBand, 1.0 + 1e-12) << c.name << " fb " << fb;
             EXPECT_LE(as.restAllowed, TubeRestBound) << c.name << " fb " << fb;
             EXPECT_LE(as.swingAllowed, TubeSwingBound) << c.name << " fb " << fb;
             if (k.getLoopGain() < k.xoverGain) {
                 ++bitten;
-                EXPECT_TRUE(std::fabs(as.rest - as.restAllowed) < 1e-9 || std::fabs(as.swing - as.swingAllowed) < 1e-9)
-                    << c.name << " fb " << fb << ": " << as.rest << " " << as.swing;
+                const auto at = [](double value, double bound) { return std::fabs(value - bound) < 1e-9; };
+                EXPECT_TRUE(at(as.rest, as.restAllowed) || at(as.swing, as.swingAllowed) || at(as.belowBand, 1.0))
+                    << c.name << " fb " << fb << ": " << as.rest << " " << as.swing << " " << as.belowBand;
             }
         }
     }
     EXPECT_GT(bitten, 12);
+}
+
+// The slowest root's rate (minus its largest real part) of a monic polynomial, coefficients from
+// the highest power down, by Durand-Kerner's simultaneous iteration.
+double slowestRootRate(const std::vector<double>& c)
+{
+    using C = std::complex<double>;
+    const size_t n = c.size() - 1;
+    std::vector<C> z(n);
+    for (size_t i = 0; i < n; ++i)
+        z[i] = std::pow(C(0.4, 0.9), static_cast<double>(i)) * 0.01;
+    for (int step = 0; step < 500; ++step)
+        for (size_t i = 0; i < n; ++i) {
+            C value = 0.0, others = 1.0;
+            for (double a : c)
+                value = value * z[i] + a;
+            for (size_t j = 0; j < n; ++j)
+                if (j != i)
+                    others *= z[i] - z[j];
+            z[i] -= value / others;
+        }
+    double most = -1e300;
+    for (const C& root : z)
+        most = std::max(most, root.real());
+    return -most;
+}
+
+// Below the crossover's band the loop and its slowest parts (the DC removal, the crossover as one
+// pole lambda = gamma / beta) make a quadratic (feedback) or a cubic in z - 1. At either end of the
+// range tubeStaticRange gives, the slowest root dies at the rate asked (or within 10 % of what the
+// open loop allows, where that is slower); just inside it dies faster, just outside slower.
+TEST(DSPModREZuze, TheRangeBelowTheBandHoldsTheSlowestModeToItsRate)
+{
+    const double rate = 48000.0;
+    int ends = 0;
+    for (bool feedback : { true, false })
+        for (double dc : { 2.5e-4, 6e-4, 3e-3, 0.05 })
+            for (double lambda : { 2.3e-4, 1e-3, 0.05 })
+                for (double seconds : { 0.09, 0.14, 0.25 }) {
+                    CTubeLoop loop;
+                    loop.feedback = feedback;
+                    loop.hpCoeff = dc;
+                    loop.lpBeta = 0.01;
+                    loop.lpGamma = lambda * loop.lpBeta;
+                    const CTubeStaticRange range = tubeStaticRange(loop, dc, seconds * rate);
+                    const double asked = std::min(1.0 / (seconds * rate), 0.9 * std::min(dc, lambda));
+                    const auto slowest = [&](double k) {
+                        if (feedback)
+                            return slowestRootRate({ 1.0, dc + lambda - k * lambda, dc * lambda });
+                        const double x = k * (1.0 - dc) * (1.0 - dc) * lambda;
+                        return slowestRootRate({ 1.0, 2.0 * dc + lambda - x, dc * (dc + 2.0 * lambda), dc * dc * lambda });
+                    };
+                    const std::string where = std::string(feedback ? "feedback" : "high-pass") + " d "
+                        + std::to_string(dc) + " lambda " + std::to_string(lambda) + " " + std::to_string(seconds);
+                    ASSERT_LT(range.low, 0.0) << where;
+                    ASSERT_GT(range.high, 0.0) << where;
+                    EXPECT_GE(slowest(0.0), asked) << where;
+                    for (double end : { range.low, range.high }) {
+                        if (!std::isfinite(end))
+                            continue;
+                        ++ends;
+                        EXPECT_NEAR(slowest(end) / asked, 1.0, 1e-6) << where << " at " << end;
+                        EXPECT_GT(slowest(end * 0.99), asked) << where << " inside " << end;
+                        EXPECT_LT(slowest(end * 1.01), asked) << where << " outside " << end;
+                    }
+                }
+    EXPECT_GE(ends, 100);
+}
+
+// The coefficient of a one-pole high-pass at f Hz, at 48 kHz.
+double onePoleAt48k(double f)
+{
+    const double d = 2.0 - std::cos(6.283185307179586 * f / 48000.0);
+    return 1.0 - d + std::sqrt(d * d - 1.0);
+}
+
+// The defaults in the feedback mode, with the DC removal at hpFreq, In gain, Load 2 gain and the
+// crossover bias as given; the kernel at 48 kHz and the slots it was given.
+CDSPModREZuze feedbackKernel(double hpFreq, double inGain, double gain2, double xoverBias, Slots& v)
+{
+    v = defaultSlots();
+    v[7] = hpFreq;
+    v[8] = 1.0;
+    v[15] = inGain;
+    v[6] = gain2;
+    v[12] = xoverBias;
+    CDSPModREZuze k;
+    k.applySlots(v.data(), 48000.0);
+    return k;
 }
 
 // The feedback mode's integrator never runs faster than MaxFeedbackRate per unit of the larger
@@ -749,21 +889,39 @@ TEST(DSPModREZuze, TheFeedbackIntegratorStaysSlow)
     } cases[] = { { 22000, 1, 1, true }, { 2000, dbToRatio(30), 1, true }, { 200, dbToRatio(30), dbToRatio(6), true },
         { 5, 1, 1, false }, { 6.09, dbToRatio(20), 1, false } };
     for (const auto& c : cases) {
-        Slots v = defaultSlots();
-        v[7] = c.hpFreq;
-        v[8] = 1.0;
-        v[15] = c.inGain;
-        v[6] = c.gain2;
-        CDSPModREZuze k;
-        k.applySlots(v.data(), 48000.0);
+        Slots v;
+        const CDSPModREZuze k = feedbackKernel(c.hpFreq, c.inGain, c.gain2, 0.0, v);
         const double widest = std::max(k.getLoadLine(0).gain, k.getLoadLine(1).gain);
-        const double asSet = 1.0 - (2.0 - std::cos(6.283185307179586 * c.hpFreq / 48000.0))
-            + std::sqrt(std::pow(2.0 - std::cos(6.283185307179586 * c.hpFreq / 48000.0), 2) - 1.0);
         if (c.bounded)
             EXPECT_DOUBLE_EQ(k.getHighPassCoeff() * widest, CDSPModREZuze::MaxFeedbackRate) << c.hpFreq;
         else
-            EXPECT_DOUBLE_EQ(k.getHighPassCoeff(), asSet) << c.hpFreq;
+            EXPECT_DOUBLE_EQ(k.getHighPassCoeff(), onePoleAt48k(c.hpFreq)) << c.hpFreq;
         EXPECT_LE(kernelTailDbfs(v, whiteNoise(24000, 6, 0.5)), -90.0) << c.hpFreq << " " << c.inGain;
+    }
+}
+
+// In the feedback mode the integrator lets go of a note's DC shift at no less than a 1.9 Hz
+// high-pass's rate where the blend rests, whatever the DC removal's own frequency: a blended gain
+// below 1 there (Load 2 gain down, the crossover bias resting on line 2) made it slower than its
+// setting. Where the gain is 1 or more, a setting at or above 1.9 Hz runs as set.
+TEST(DSPModREZuze, TheFeedbackIntegratorRestsNoSlowerThanItsFloor)
+{
+    struct {
+        double hpFreq, gain2, xoverBias;
+        bool floored;
+    } cases[] = { { 1.0, 1.0, 0.0, true }, { 2.16, dbToRatio(-24), 1.0, true }, { 5.0, dbToRatio(-24), 1.0, true },
+        { 5.0, dbToRatio(-24), -1.0, false }, { 5.0, dbToRatio(6), 1.0, false }, { 2.16, 1.0, 0.0, false } };
+    for (const auto& c : cases) {
+        Slots v;
+        const CDSPModREZuze k = feedbackKernel(c.hpFreq, 1.0, c.gain2, c.xoverBias, v);
+        const double k0 = 0.5 + 0.5 * CDSPModREZuze::saturateOdd(c.xoverBias);
+        const double restGain = k.getLoadLine(0).gain + (k.getLoadLine(1).gain - k.getLoadLine(0).gain) * k0;
+        const double floor = onePoleAt48k(CDSPModREZuze::MinHighPassFreq);
+        if (c.floored)
+            EXPECT_DOUBLE_EQ(k.getHighPassCoeff() * restGain, floor) << c.hpFreq;
+        else
+            EXPECT_DOUBLE_EQ(k.getHighPassCoeff(), onePoleAt48k(c.hpFreq)) << c.hpFreq;
+        EXPECT_GE(k.getHighPassCoeff() * restGain, floor * (1.0 - 1e-12)) << c.hpFreq;
     }
 }
 

@@ -168,11 +168,11 @@ public:
         };
         D hd = onePole(v[7]);
         // The DC removal runs at least as fast as a 1.9 Hz high-pass: in feedback its integrator's
-        // rate at rest (h times the input gain blended at the rest's control value).
-        if (v[7] < CDSPModREZuze::MinHighPassFreq) {
-            const D slowest = onePole(CDSPModREZuze::MinHighPassFreq);
-            hd = std::max(hd, fb ? slowest / (l1.g + (l2.g - l1.g) * restK) : slowest);
-        }
+        // rate at rest (h times the input gain blended at the rest's control value), also where
+        // that gain is below 1.
+        const D restGain = fb ? l1.g + (l2.g - l1.g) * restK : 1.0;
+        if (v[7] < CDSPModREZuze::MinHighPassFreq || restGain < 1.0)
+            hd = std::max(hd, onePole(CDSPModREZuze::MinHighPassFreq) / restGain);
         h = hd;
         // The feedback integrator runs at most at 0.5 / (the larger input gain).
         if (fb && h * std::max(l1.g, l2.g) > 0.5)
