@@ -8,6 +8,7 @@
 // down by 40) is taken from the list and stored.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "DrawnControlFinder.h"
+#include "PresetFileBytes.h"
 
 #include "CAppDataGlobal.h"
 #include "CAppDataLocal.h"
@@ -149,13 +150,9 @@ protected:
     // The scheme as a file, as the settings' Save writes one.
     static void writeScheme(const CAudioPreset& scheme, const fs::path& file)
     {
-        CWriteSeqBuffer form(4096), packed(4096);
-        ASSERT_EQ(scheme.exportData(form), 0);
-        CBuffer<unsigned char, 48> body, bytes;
-        form.moveToBuffer(body);
-        ASSERT_EQ(packed.writeCompressedData(body, CAudioPreset::FileTag), 0);
-        packed.moveToBuffer(bytes);
-        apptest::writeFileBytes(file, bytesOf(bytes));
+        const std::string bytes = presetFileBytes(scheme);
+        ASSERT_FALSE(bytes.empty());
+        apptest::writeFileBytes(file, bytes);
     }
 
     // The scheme as the only preset of the user's list, and as a scheme file; then the editor

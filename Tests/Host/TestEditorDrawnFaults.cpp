@@ -6,6 +6,7 @@
 // itself keeps showing its value until the drag ends; Ctrl drags a knob finely as Shift does.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "DrawnControlFinder.h"
+#include "PresetFileBytes.h"
 
 #include "CAppDataGlobal.h"
 #include "CAppDataLocal.h"
@@ -316,13 +317,9 @@ TEST_F(EditorDrawnFaults, TheColourSchemeLoadRefusesUnusableFilesAndSaysSo)
         CAudioPreset preset;
         ASSERT_EQ(preset.load(CString(saved.string().c_str())), 0);
         preset.name = CString("XXXX:Gray");
-        CWriteSeqBuffer form(1024), packed(1024);
-        ASSERT_EQ(preset.exportData(form), 0);
-        CBuffer<unsigned char, 48> body, file;
-        form.moveToBuffer(body);
-        ASSERT_EQ(packed.writeCompressedData(body, CAudioPreset::FileTag), 0);
-        packed.moveToBuffer(file);
-        std::ofstream(other, std::ios::binary).write(reinterpret_cast<const char*>(file.getPtr()), file.getCapacity());
+        const std::string file = presetFileBytes(preset);
+        ASSERT_FALSE(file.empty());
+        std::ofstream(other, std::ios::binary) << file;
     }
 
     // A bank holding the scheme: a file of the bank kind.
