@@ -55,6 +55,9 @@ long readBankHead(CInputStream& stream, CString& name, int& count, int most, CAu
         error = reader.checkRange(count, "preset count", 0, most);
     if (error == 0)
         error = reader.checkBytes(count, "preset count", MinRecordBytes);
+    // A refused count is no count: the caller's running bounds subtract it.
+    if (error != 0)
+        count = 0;
     return error;
 }
 
@@ -199,8 +202,10 @@ long CAudioPresetBank::readBank(CInputStream& stream, int mostPresets, int& item
                                          : 0;
             });
     itemsLeft -= mostItems - left;
-    if (error != 0)
+    if (error != 0) {
+        count = 0;
         return LUMO_ERROR_PASS(error, getFullName());
+    }
     return 0;
 }
 

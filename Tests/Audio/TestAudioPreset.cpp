@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 namespace lumo {
@@ -174,6 +175,10 @@ TEST(AudioPresetRecords, CountsOutsideTheirBoundsAreRefused)
           "Invalid preset count 1 encountered (allowed: 0 to 0)." },
         { "bytes after the last bank", ByteTable().i32(1).text("B").i32(0).raw({ 0, 0, 0 }).bytes,
           "Invalid data after the bank list encountered (3 bytes remain)." },
+        // The list's running bounds must not take a refused count away from what is left.
+        { "a later bank's preset count far below zero",
+          ByteTable().i32(2).text("A").i32(0).text("B").i32(std::numeric_limits<int>::min() + 1).bytes,
+          "Invalid preset count -2147483647 encountered (allowed: 0 to 1024)." },
     };
     for (const CountOutOfBounds& c : listCases)
         for (const bool inMemory : { true, false }) {
@@ -188,6 +193,12 @@ TEST(AudioPresetRecords, CountsOutsideTheirBoundsAreRefused)
                           c.message, "Sources/Audio/CAudioPresetBank", c.name);
             ASSERT_EQ(banks.getCount(), 1) << c.name << ": the banks held before stay";
             EXPECT_EQ(str(banks[0][0].name), "m:Kept") << c.name;
+            if (inMemory && c.bytes[0] == 2) {
+                ExactReader pick(c.bytes);
+                CAudioPreset out;
+                expectRefusal(CAudioPresetBank::importListPreset(pick.reader, 1, 0, out), c.message,
+                              "Sources/Audio/CAudioPresetBank", c.name);
+            }
         }
     CAudioPresetBank::CBankList banks;
     ExactReader memory(fourFull);
