@@ -302,15 +302,15 @@ TEST_F(TubeKnobSweep, InGainAndTheOutputGainNeverLowerTheLevel)
 
 // A shape knob (In bias, Load 1 bias) at any tenth is never more than 6 LU above the mode's own
 // level: neither the lines' makeup nor the control loop turns it into a volume knob. Where a bias
-// drives both lines past their limits the stage gates what is played and plays quieter, by up to
-// 17 LU on these chords (In bias at its ends on "Soft", "Straw" and the defaults): never by more
-// than 18. Load 2 gain, turned up, never makes any mode quieter.
+// drives both lines towards their limits the stage gates what is played and plays quieter: In bias
+// ends within 5 LU of the mode on these chords (17 LU when it reached 180 %), Load 1 bias up to
+// 11.4 LU below: never more than 12. Load 2 gain, turned up, never makes any mode quieter.
 TEST_F(TubeKnobSweep, ShapeKnobsKeepTheLevelAndLoadTwoGainNeverLowersIt)
 {
     sweep({ TubePath + "inbias", TubePath + "bias1" }, [](double own, double, double level) {
         if (level > own + 6.0)
             return "louder by " + std::to_string(level - own) + " LU";
-        return level >= own - 18.0 ? "" : "quieter by " + std::to_string(own - level) + " LU";
+        return level >= own - 12.0 ? "" : "quieter by " + std::to_string(own - level) + " LU";
     });
     sweep({ TubePath + "gain2" }, [](double, double below, double level) {
         return level >= below - 0.05 ? "" : "quieter by " + std::to_string(below - level) + " LU";
@@ -318,14 +318,14 @@ TEST_F(TubeKnobSweep, ShapeKnobsKeepTheLevelAndLoadTwoGainNeverLowersIt)
 }
 
 // The same shape knobs on the sampled palm-muted riff, whose notes lie low: no tenth plays more
-// than 6 LU above the mode, but for "Bright" with In bias at its bottom and Load 1 bias at its top,
-// which play 7.2 and 6.8 LU above it (7.0 and 6.6 before the loop was kept from the critical point
-// off the real axis). That is not the loop's doing: keeping it further away (12 dB) made them
-// louder still (8 LU), as the loop's own attenuation went. The quiet ends gate the riff harder
-// than the chords: never by more than 21 LU.
+// than 6 LU above the mode, but for "Bright" with Load 1 bias at its top, 6.8 LU above it (6.6
+// with the loop as set, and with the loop kept to 12 dB from the critical point: the lines' level,
+// not the loop's). In bias at its bottom on "Bright" played 7 LU above it when it reached -180 %
+// (8 with the loop kept to 12 dB). The quiet ends stay within 7.4 LU of the mode (19.4 when In
+// bias reached 180 %): never more than 10.
 TEST_F(TubeKnobSweep, ShapeKnobsKeepTheLevelOnALowRiff)
 {
-    const std::vector<std::string> knownLoud = { "QLXT:Bright inbias 0", "QLXT:Bright bias1 10" };
+    const std::vector<std::string> knownLoud = { "QLXT:Bright bias1 10" };
     std::string cell;
     cellNamed = [&](const std::string& name) { cell = name; };
     sweep({ TubePath + "inbias", TubePath + "bias1" },
@@ -333,7 +333,7 @@ TEST_F(TubeKnobSweep, ShapeKnobsKeepTheLevelOnALowRiff)
             const bool known = std::find(knownLoud.begin(), knownLoud.end(), cell) != knownLoud.end();
             if (level > own + (known ? 7.5 : 6.0))
                 return "louder by " + std::to_string(level - own) + " LU";
-            return level >= own - 21.0 ? "" : "quieter by " + std::to_string(own - level) + " LU";
+            return level >= own - 10.0 ? "" : "quieter by " + std::to_string(own - level) + " LU";
         },
         SampledRiff);
 }
