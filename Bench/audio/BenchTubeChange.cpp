@@ -4,8 +4,9 @@
 // out below from that code), on the ten voicings and on the corners where the bound works hardest:
 // the feedback mode driven hot at a high crossover gain, a narrow crossover at its lowest
 // frequency, the input low-pass at its lowest frequency (the longest bisection), every bias at an
-// end, and two loud states whose tails the bound shortens (a narrow crossover ringing with the
-// loop, a wide one beside the DC removal).
+// end, two loud states whose tails the bound shortens (a narrow crossover ringing with the loop, a
+// wide one beside the DC removal), and two whose loop the bound keeps from the critical point off
+// the real axis.
 //
 // Time: "time/change". Instructions, repeatable: run one case under callgrind, counting only
 // inside the change (--toggle-collect='*tubeChange*', --benchmark_filter naming the case), and
@@ -56,6 +57,11 @@ const std::vector<CChangeCase>& changeCases()
         { "biases at their ends", changedSlots(d, { { 1, -2 }, { 4, 2 }, { 16, 1.8 }, { 12, -1 }, { 11, changeDb(60) }, { 8, 1 }, { 15, changeDb(30) } }) },
         // Loud, a narrow crossover ringing with the loop: the rest's gain found by Newton's steps.
         { "loud narrow crossover", { 2.5690347343351894, 0.27753860967715216, 22.69910204754034, 5.2522921366242121, -0.48902006243594398, 1, 15.848931924611136, 51.608368060162348, 1, 0, 16.78173945567757, 4.3045274446313178, -0.59633217184118414, 689.56112596959463, 0.01, 9.8990482878278474, -1.5903868869464639, 0, 4.4668359215096309, 1, 0.75, 0.75, -0.71538302564522882, 6.2902610908028933 } },
+        // "Bright" with Load 1 bias at its bottom: a narrow crossover whose loop came within 1/18 of
+        // the critical point off the real axis, held to its distance.
+        { "Bright, Load 1 bias -200 %", { 3.485841120123726, -2, 2.8989209889936216, 5.110914596148335, 0.5860420716335972, 559.5363270460815, 2.1281812970063294, 5.223497189971706, 0, 0, 21000, 0.9695948093682175, 0.3848634500280339, 222.54019070008843, 0.07769162145268417, 1, 0, 0, 2.1196771798757665, 1, 0.0852822417675757, -0.22304586308442875, 0.09785342619589943, 0.3773943901624142 } },
+        // Loud, a 0.01-octave crossover at 220 Hz whose loop came within 1/12 of the critical point.
+        { "loud crossover near the critical point", { 1.24157, 0.848116, 1.77325, 5.8082, 0.524794, 5.51892, 15.8489, 1, 0, 0, 36.3798, 1000, -0.542784, 219.668, 0.01, 31.6228, -1.11557, 0, 4.46684, 0, 0.0778349, 0.684888, 0.75, 7.84286 } },
         // Loud, a 7-octave crossover at 20 Hz beside the DC removal at 1 Hz.
         { "loud wide crossover", { 1.2880528509732134, 2, 2.1454553415822639, 0.10000000000000002, 1.1982992119963138, 17.974843785176727, 5.6072240784155953, 1, 0, 0, 18922.27710198718, 76.131457834279317, -0.064634301904231473, 20, 7, 5.2266746539960076, -0.87449927429106433, 0, 4.4668359215096309, 1, -0.75, -0.39180864572347118, 0.092170086663722284, 12.399710264609926 } },
     };

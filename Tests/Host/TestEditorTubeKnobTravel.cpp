@@ -208,8 +208,8 @@ TEST_F(EditorTubeKnobTravel, EachKnobEndToEndInTenthsIsAudibleAndGoesAsCaptioned
 // travel and up past the top, the mode picked again before each knob. The engine stores the ends,
 // and the plucked phrase plays within 6 LU above the mode's own level at either end of In bias and
 // Load 1 bias, and louder at Load 2 gain's top than at its bottom. Where a bias drives both lines
-// past their limits the stage gates what is played: "Bright" with In bias at its top plays 21 LU
-// below its own level (no more than 24).
+// towards their limits the stage gates what is played and plays quieter: by 5 LU at most here
+// ("Bright" with In bias at its top, 21 LU when In bias reached 180 %), never by more than 8.
 TEST_F(EditorTubeKnobTravel, ShapeKnobsAndLoadTwoGainAtTheirEndsOnThreeModes)
 {
     const std::vector<float> phrase = pluckedPhrase();
@@ -259,7 +259,7 @@ TEST_F(EditorTubeKnobTravel, ShapeKnobsAndLoadTwoGainAtTheirEndsOnThreeModes)
             }
             for (double level : { bottom, top }) {
                 EXPECT_LE(level, own + 6.0) << "a shape knob is no volume knob";
-                EXPECT_GE(level, own - 24.0);
+                EXPECT_GE(level, own - 8.0) << "a shape knob's end is no mute";
             }
         }
     }

@@ -417,7 +417,7 @@ TEST_F(ApplicationTest, ProductSharedTreeHoldsItsConvertersEachOfItsClass)
     EXPECT_NEAR(load->getScalePower(), 1.3, 1e-6);
     EXPECT_EQ(load->getScaleThreshold(), 0.5);
     const auto* bias = dynamic_cast<const CAudioParamConverterPercent*>(child("percent-bias"));
-    EXPECT_EQ(bias->getCentrePower(), 1.25);
+    EXPECT_EQ(bias->getCentrePower(), 2.3);
     const auto* lowPass = dynamic_cast<const CAudioParamConverterFreq*>(child("freq-lowpass"));
     EXPECT_NEAR(lowPass->getScalePower(), 0.7, 1e-6);
     const auto* tight = dynamic_cast<const CAudioParamConverterFreq*>(child("freq-tight"));

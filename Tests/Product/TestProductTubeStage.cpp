@@ -230,20 +230,24 @@ TEST_F(TubeStage, AtTheDefaultsEveryGainGoesTheWayItIsNamed)
     }
 }
 
-// A sampled guitar's open chords picked hard, which no range, taper or makeup was chosen on.
-const std::vector<float>& sampledChords()
+// The sampled guitar's phrases picked hard, which no range, taper or makeup was chosen on: the
+// open chords and the palm-muted riff on the low strings.
+constexpr const char* SampledChords = "open chords, sampled, -6 dBFS";
+constexpr const char* SampledRiff = "low palm-muted riff, sampled, -6 dBFS";
+
+const std::vector<float>& sampledPhrase(const std::string& name)
 {
-    static const std::vector<float> samples = [] {
-        std::vector<dravelmeasure::GuitarInput> inputs;
+    static const std::vector<dravelmeasure::GuitarInput> inputs = [] {
+        std::vector<dravelmeasure::GuitarInput> made;
         std::string error;
-        dravelmeasure::makeGuitarInputs(
-            dravelmeasure::SampledSource { DRAVEL_TEST_GM_SOUND_FONT }, guitarDI(), inputs, error);
-        for (const dravelmeasure::GuitarInput& input : inputs)
-            if (input.name == "open chords, sampled, -6 dBFS")
-                return input.samples;
-        return std::vector<float>();
+        dravelmeasure::makeGuitarInputs(dravelmeasure::SampledSource { DRAVEL_TEST_GM_SOUND_FONT }, guitarDI(), made, error);
+        return made;
     }();
-    return samples;
+    static const std::vector<float> none;
+    for (const dravelmeasure::GuitarInput& input : inputs)
+        if (input.name == name)
+            return input.samples;
+    return none;
 }
 
 // Every shipped tube mode (and the defaults), with a knob turned to each tenth of its travel as
@@ -253,9 +257,9 @@ class TubeKnobSweep : public TubeStage {
 protected:
     using Check = std::function<std::string(double own, double below, double level)>;
 
-    void sweep(const std::vector<std::string>& knobs, const Check& fault)
+    void sweep(const std::vector<std::string>& knobs, const Check& fault, const char* phrase = SampledChords)
     {
-        const std::vector<float>& input = sampledChords();
+        const std::vector<float>& input = sampledPhrase(phrase);
         ASSERT_FALSE(input.empty());
         std::vector<CTubePreset> presets = shippedTubePresets();
         presets.insert(presets.begin(), { "defaults", {} });
@@ -270,6 +274,8 @@ protected:
                 for (int step = 0; step <= 10; step += SanitizedBuild ? 5 : 1) {
                     const CAudioParamInfo& i = *core->param(knob.c_str())->getInfo();
                     core->setValues(knob.c_str(), { i.getConverter(0)->convertAutomationToReal(i, 0, step / 10.0) });
+                    if (cellNamed)
+                        cellNamed(preset.name + " " + knob.substr(TubePath.size()) + " " + std::to_string(step));
                     const double level = weightedLevel(playAfterSettling(input));
                     EXPECT_EQ(fault(own, step == 0 ? -1e9 : below, level), "")
                         << preset.name << ", " << knob << " at tenth " << step;
@@ -281,6 +287,8 @@ protected:
     }
 
     static constexpr const char* OutGain = "plugin.modMain.modOutGain.gain";
+    // Told the preset, the knob (past the stage's path) and the tenth before each cell plays.
+    std::function<void(const std::string&)> cellNamed;
 };
 
 // In gain and the Output gain knob, turned up a tenth at a time, never make any mode quieter
@@ -294,19 +302,40 @@ TEST_F(TubeKnobSweep, InGainAndTheOutputGainNeverLowerTheLevel)
 
 // A shape knob (In bias, Load 1 bias) at any tenth is never more than 6 LU above the mode's own
 // level: neither the lines' makeup nor the control loop turns it into a volume knob. Where a bias
-// drives both lines past their limits the stage gates what is played and plays quieter, by up to
-// 17 LU on these chords (In bias at its ends on "Soft", "Straw" and the defaults): never by more
-// than 18. Load 2 gain, turned up, never makes any mode quieter.
+// drives both lines towards their limits the stage gates what is played and plays quieter: In bias
+// ends within 5 LU of the mode on these chords (17 LU when it reached 180 %), Load 1 bias up to
+// 11.4 LU below: never more than 12. Load 2 gain, turned up, never makes any mode quieter.
 TEST_F(TubeKnobSweep, ShapeKnobsKeepTheLevelAndLoadTwoGainNeverLowersIt)
 {
     sweep({ TubePath + "inbias", TubePath + "bias1" }, [](double own, double, double level) {
         if (level > own + 6.0)
             return "louder by " + std::to_string(level - own) + " LU";
-        return level >= own - 18.0 ? "" : "quieter by " + std::to_string(own - level) + " LU";
+        return level >= own - 12.0 ? "" : "quieter by " + std::to_string(own - level) + " LU";
     });
     sweep({ TubePath + "gain2" }, [](double, double below, double level) {
         return level >= below - 0.05 ? "" : "quieter by " + std::to_string(below - level) + " LU";
     });
+}
+
+// The same shape knobs on the sampled palm-muted riff, whose notes lie low: no tenth plays more
+// than 6 LU above the mode, but for "Bright" with Load 1 bias at its top, 6.8 LU above it (6.6
+// with the loop as set, and with the loop kept to 12 dB from the critical point: the lines' level,
+// not the loop's). In bias at its bottom on "Bright" played 7 LU above it when it reached -180 %
+// (8 with the loop kept to 12 dB). The quiet ends stay within 7.4 LU of the mode (19.4 when In
+// bias reached 180 %): never more than 10.
+TEST_F(TubeKnobSweep, ShapeKnobsKeepTheLevelOnALowRiff)
+{
+    const std::vector<std::string> knownLoud = { "QLXT:Bright bias1 10" };
+    std::string cell;
+    cellNamed = [&](const std::string& name) { cell = name; };
+    sweep({ TubePath + "inbias", TubePath + "bias1" },
+        [&](double own, double, double level) {
+            const bool known = std::find(knownLoud.begin(), knownLoud.end(), cell) != knownLoud.end();
+            if (level > own + (known ? 7.5 : 6.0))
+                return "louder by " + std::to_string(level - own) + " LU";
+            return level >= own - 10.0 ? "" : "quieter by " + std::to_string(own - level) + " LU";
+        },
+        SampledRiff);
 }
 
 // Turning Load 2 gain down below line 1's gain (0 dB) never makes a shipped preset louder: line 2

@@ -184,6 +184,14 @@ TEST(TubeTailCorners, EachPlaysOutOnTheKernelAfterEveryPhrase)
               -0.59846779192307165, 1, 0.063095734448019317, 2.1624959831550963, 1, 0, 1825.2053065419602,
               4.7582408282975797, 1, 20, 7, 1, 1.8, 0, 0.099032265466738614, 0, 0.75, -0.75, -0.42572567598668609,
               15.848931924611136 } },
+        // Loud high-pass states whose crossover band, 0.01 octave near 200 Hz, put the loop within
+        // a seventh of the critical point off the real axis: still sounding 3 s after a phrase.
+        { "+47 dBFS, a narrow crossover at 220 Hz closing on the critical point off the real axis",
+            { 1.24157, 0.848116, 1.77325, 5.8082, 0.524794, 5.51892, 15.8489, 1, 0, 0, 36.3798, 1000, -0.542784,
+              219.668, 0.01, 31.6228, -1.11557, 0, 4.46684, 0, 0.0778349, 0.684888, 0.75, 7.84286 } },
+        { "+35 dBFS, a narrow crossover at 190 Hz closing on the critical point off the real axis",
+            { 0.797525, 1.52403, 1000, 0.1, -1.01526, 11.1769, 0.394776, 1, 0, 0, 1, 0.473765, 0.336119, 191.375,
+              0.01, 31.6228, 0.0737601, 0, 0.481044, 1, 0.57238, 0.75, 0.637194, 15.8489 } },
     };
     for (const auto& c : cases) {
         ASSERT_EQ(c.slots.size(), static_cast<size_t>(CDSPModREZuze::SlotCount)) << c.name;

@@ -166,14 +166,20 @@ void CDSPModREZuze::init(double sampleRate)
     loop.xoverBias = xoverBias;
     loop.lpBeta = 2.0 * (alpha + oneMinusCos) / a0;
     loop.lpGamma = 2.0 * oneMinusCos / a0;
+    loop.lpCos = ct;
+    loop.lpSin = st;
     loop.hpCoeff = hpCoeff;
     loop.feedback = hpFeedback;
     loop.sampleRate = sampleRate;
     loopGain = xoverGain * tubeLoopScale(loop);
     // The loop amplifies (or attenuates) what is played, by what the lines' makeup cannot see: the
     // output is divided by that, and the crossover's gain from the output multiplied by it, so that
-    // the loop runs exactly as bounded.
-    loopLevel = tubeLoopLevel(loop, loopGain);
+    // the loop runs exactly as bounded. Where it would pass close to the critical point at some
+    // phase, its gain is scaled down first: a sharp peak plays the notes there far louder.
+    const CTubeLoopLevel closed = tubeLoopLevel(loop, loopGain);
+    if (closed.scale < 1.0)
+        loopGain *= closed.scale;
+    loopLevel = closed.level;
     line1.outGain /= loopLevel;
     line2.outGain /= loopLevel;
     dOutGain = line2.outGain - line1.outGain;

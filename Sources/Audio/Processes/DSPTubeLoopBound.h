@@ -43,6 +43,7 @@ struct CTubeLoop {
     // + gamma, from the design's own small quantities (no cancellation at low frequencies); its
     // b0 is gamma / 4.
     double lpBeta = 0.0, lpGamma = 0.0;
+    double lpCos = 1.0, lpSin = 0.0;       // cos t and sin t at the crossover's frequency t
     double hpCoeff = 0.0;                  // h
     bool feedback = false;                 // DC removal by feedback
     double sampleRate = 48000.0;

@@ -72,11 +72,79 @@ double tubeRestLoopGain(const CTubeLoop& l, double loopGain)
     return 0.5 * tubeControlSlope(l.xoverBias) * loopGain * sensitivity * outGain;
 }
 
-double tubeLoopLevel(const CTubeLoop& l, double loopGain)
+namespace {
+
+// The loop at a point z of the unit circle as the quotient L = num / den (see tubeLoopLevel).
+struct CLoopPoint {
+    CComplex den, num;
+};
+
+struct CLoopShape {
+    double beta, gamma, pole, scale;
+    bool feedback;
+
+    CLoopPoint at(CComplex z) const
+    {
+        const CComplex zeta { z.re - 1.0, z.im };
+        const CComplex zeta2 = zeta * zeta;
+        const CComplex lowPass { zeta2.re + beta * zeta.re + gamma, zeta2.im + beta * zeta.im };
+        const CComplex fromPole { z.re - pole, z.im };
+        const double front = scale * (2.0 + 2.0 * z.re);
+        if (feedback)
+            return { lowPass * fromPole, front * zeta };
+        return { lowPass * (fromPole * fromPole), front * zeta2 };
+    }
+};
+
+// 1 - 1 / TubePeakBound^2: |1 - s L| >= 1 / TubePeakBound is |den - s num|^2 >= |den|^2 / bound^2.
+constexpr double PeakShare = 1.0 - 1.0 / (TubePeakBound * TubePeakBound);
+
+// The largest share s <= 1 of the loop's gain that keeps it that far from 1 at a point, on the way
+// from s = 0: |num|^2 s^2 - 2 Re(den conj num) s + PeakShare |den|^2 stays positive below its
+// smaller root. Most points lie more than a quarter turn from 1 or far enough: a square root only
+// where the root lies below 1.
+[[gnu::always_inline]] inline double peakScaleAt(const CLoopPoint& p, double scale)
 {
+    const double b = p.den.re * p.num.re + p.den.im * p.num.im;
+    if (!(b > 0.0))
+        return scale;
+    const double a = norm(p.num);
+    const double c = PeakShare * norm(p.den);
+    if (b * b <= a * c || (a - 2.0 * b + c > 0.0 && b > a))
+        return scale;
+    const double at = c / (b + std::sqrt(b * b - a * c));
+    return at < scale ? at : scale;
+}
+
+// A narrow band's resonance traces nearly a circle from 0 to L at its centre, at the crossover's
+// frequency, and the guitar's band points miss it. Over a circle of diameter D, |1 - s L'| is
+// least at |1 - s c| - s |c|, c = D / 2, which stays at or above 1 / bound for
+// s <= PeakShare / (2 (Re c + |c| / bound)). The loop's other factors (the low-pass's other pole
+// and its zeros, the DC removal) move the loop off that circle, by up to a sixth where the
+// resonance has turned by 76 degrees (4 half-widths) for the narrowest band at 200 Hz: the circle
+// is taken with CircleAllowance times L as its diameter.
+constexpr double CircleAllowance = 1.25;
+// A band is narrow, a circle, where its half-width (the poles' distance from the unit circle,
+// alpha / a0 = (beta - gamma) / 2) is less than this share of the sine of its frequency (about 0.3
+// octave); a wider one is no circle, and the guitar's band points see it.
+constexpr double NarrowShare = 0.1;
+
+double circleScale(const CLoopPoint& p, double scale)
+{
+    const double dd = norm(p.den);
+    const double re = p.den.re * p.num.re + p.den.im * p.num.im;
+    const double reach = CircleAllowance * (re + std::sqrt(norm(p.num) * dd) / TubePeakBound);
+    return reach * scale > PeakShare * dd ? PeakShare * dd / reach : scale;
+}
+
+} // namespace
+
+CTubeLoopLevel tubeLoopLevel(const CTubeLoop& l, double loopGain)
+{
+    CTubeLoopLevel out;
     const double k = tubeRestLoopGain(l, loopGain);
     if (k == 0.0 || !std::isfinite(k))
-        return 1.0;
+        return out;
     // With zeta = z - 1, the loop is L = k z^-1 LP(z) HP(z): the crossover low-pass
     // (gamma / 4) (z + 1)^2 / (zeta^2 + beta zeta + gamma) and the DC removal, two high-passes
     // (1 - h)(1 - z^-1) / (1 - (1 - h) z^-1), or in the feedback mode one integrator around the
@@ -84,40 +152,52 @@ double tubeLoopLevel(const CTubeLoop& l, double loopGain)
     // real, and with both sides times z (per high-pass) L = k' (2 + 2 cos w) zeta^m / (D (z - p)^m):
     // 1 / |1 - L|^2 = |den|^2 / |den - num|^2.
     const double beta = l.lpBeta, gamma = l.lpGamma;
-    const bool feedback = l.feedback;
     const double k0 = 0.5 + 0.5 * CDSPModREZuze::saturateOdd(l.xoverBias);
-    const double pole = feedback ? 1.0 - l.hpCoeff * (l.gain + l.gainDiff * k0) : 1.0 - l.hpCoeff;
-    const double pass = feedback ? 1.0 : (1.0 - l.hpCoeff) * (1.0 - l.hpCoeff);
-    const double scale = k * 0.25 * gamma * pass;
+    const double pole = l.feedback ? 1.0 - l.hpCoeff * (l.gain + l.gainDiff * k0) : 1.0 - l.hpCoeff;
+    const double pass = l.feedback ? 1.0 : (1.0 - l.hpCoeff) * (1.0 - l.hpCoeff);
+    const CLoopShape shape { beta, gamma, pole, k * 0.25 * gamma * pass, l.feedback };
+
+    // The guitar's band: two seeds half an octave apart; squaring each climbs an octave.
     const double omega = TwoPi * LowestFreq / l.sampleRate;
-    // Two seeds half an octave apart; squaring each climbs an octave.
     CComplex z[2] = { unitAt(omega), unitAt(omega * 1.4142135623730951) };
     const double highest = HighestFraction * l.sampleRate;
-    double sum = 0.0, weights = 0.0, weight = 1.0, freq = LowestFreq;
-    for (int i = 0; i < BandPoints && freq < highest; ++i, weight *= PointWeight, freq *= 1.4142135623730951) {
-        CComplex& at = z[i & 1];
-        const CComplex zeta { at.re - 1.0, at.im };
-        const CComplex zeta2 = zeta * zeta;
-        const CComplex lowPass { zeta2.re + beta * zeta.re + gamma, zeta2.im + beta * zeta.im };
-        const CComplex fromPole { at.re - pole, at.im };
-        const double front = scale * (2.0 + 2.0 * at.re);
-        CComplex den, num;
-        if (feedback) {
-            den = lowPass * fromPole;
-            num = front * zeta;
-        } else {
-            den = lowPass * (fromPole * fromPole);
-            num = front * zeta2;
-        }
-        sum += weight * norm(den) / norm(den - num);
+    CLoopPoint band[BandPoints];
+    int points = 0;
+    double scale = 1.0, sum = 0.0, weights = 0.0, weight = 1.0;
+    for (double freq = LowestFreq; points < BandPoints && freq < highest;
+         ++points, weight *= PointWeight, freq *= 1.4142135623730951) {
+        CComplex& at = z[points & 1];
+        const CLoopPoint& p = band[points] = shape.at(at);
+        scale = peakScaleAt(p, scale);
+        sum += weight * norm(p.den) / norm(p.den - p.num);
         weights += weight;
         at = at * at;
     }
+    // The crossover's resonance: its centre, and the circle a narrow one traces.
+    const CLoopPoint peak = shape.at(CComplex { l.lpCos, l.lpSin });
+    scale = peakScaleAt(peak, scale);
+    if (0.5 * (beta - gamma) < NarrowShare * l.lpSin)
+        scale = circleScale(peak, scale);
+    if (!(scale >= 0.0))
+        scale = 0.0;
+    out.scale = scale;
     // Only what the loop adds is taken back: where it attenuates a small signal, its control
     // curve lets go of a loud one, and making the attenuation up would make hard playing louder
     // than the setting.
     const double level = std::sqrt(sum / weights);
-    return std::isfinite(level) && level > 1.0 ? level : 1.0;
+    out.level = std::isfinite(level) && level > 1.0 ? level : 1.0;
+    if (scale < 1.0) {
+        // The loop kept from the critical point plays at the level the loop as set played: its
+        // peak was what came too close, not its level; where it attenuated, it attenuates less
+        // now, and that is taken back.
+        double bounded = 0.0;
+        weight = 1.0;
+        for (int i = 0; i < points; ++i, weight *= PointWeight)
+            bounded += weight * norm(band[i].den) / norm(band[i].den - scale * band[i].num);
+        const double held = out.level * std::sqrt(bounded / sum);
+        out.level = std::isfinite(held) && held > 1.0 ? held : 1.0;
+    }
+    return out;
 }
 
 } // namespace lumo

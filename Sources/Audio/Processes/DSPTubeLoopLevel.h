@@ -7,25 +7,41 @@
 // loop then turned it into a volume knob (up to 18 dB louder over the notes below the crossover's
 // resonance); the lines' makeup alone cannot see that.
 //
-// tubeLoopLevel gives the loop's effect on the level as a factor of amplitude: the small-signal
-// gain of the closed loop over the open one, as a power mean over a guitar's band (80 Hz to 2.56
-// kHz in half octaves, the lower ones weighted more, as a played string's energy lies there), at
-// least 1: where the loop attenuates, its control curve lets go of loud playing, and making that
-// up would make hard playing louder than the setting. The kernel divides its output by it and
-// multiplies the crossover's gain from the output by it, so that the loop itself, and with it the
-// loop bound and the sound's character, stay as they were. A loop whose response peaks sharply (a
-// narrow crossover band) still plays the notes at the peak louder than the others.
+// tubeLoopLevel first keeps the loop away from the critical point at every phase, not only on the
+// real axis (which the loop bound holds): the closed loop's gain over the open one, 1 / |1 - L|,
+// stays at or below TubePeakBound at the points it looks at (the guitar's band in half octaves,
+// the crossover's resonance and its half-power edges) and over the resonance's circle, which a
+// narrow band traces whole between two of those points. A loop that came closer played the notes
+// near its peak up to 25 dB louder than the others, and rang on after them; its gain is scaled
+// down (scale) until it keeps the distance.
 //
-// Pure arithmetic on numbers of init, no library calls, no allocation: a fixed, small amount of
-// work.
+// It then gives the loop's effect on the level as a factor of amplitude: the small-signal gain of
+// the closed loop over the open one, as a power mean over a guitar's band (80 Hz to 2.56 kHz in
+// half octaves, the lower ones weighted more, as a played string's energy lies there), at least 1:
+// where the loop attenuates, its control curve lets go of loud playing, and making that up would
+// make hard playing louder than the setting. The kernel divides its output by it and multiplies
+// the crossover's gain from the output by it, so that the loop itself, and with it the loop bound
+// and the sound's character, stay as they were.
+//
+// Pure arithmetic on numbers of init, no library calls but a square root where the peak bites, no
+// allocation: a fixed, small amount of work.
 #include "DSPTubeLoopBound.h"
 
 namespace lumo {
 
+// The largest closed loop's gain over the open one at any frequency, at rest (12 dB): above what
+// the voicings reach ("Soft" peaks at 11.6 dB below a guitar's lowest note).
+inline constexpr double TubePeakBound = 6.309573444801933;
+
+struct CTubeLoopLevel {
+    double scale = 1.0; // the factor (at most 1) for the loop's gain that keeps its peak bounded
+    double level = 1.0; // the loop's effect on the level, with its gain so scaled
+};
+
 // The loop as the kernel runs it: the bound's view of it and the crossover gain after the bound.
-// 1 where the loop has no gain at rest (no shape differs there, or no crossover gain), where it
-// attenuates, or where the setting is not finite.
-double tubeLoopLevel(const CTubeLoop& loop, double loopGain);
+// The level is 1 where the loop has no gain at rest (no shape differs there, or no crossover gain),
+// where it attenuates, or where the setting is not finite.
+CTubeLoopLevel tubeLoopLevel(const CTubeLoop& loop, double loopGain);
 
 // The loop's gain at rest without its filters: the control curve's slope at the crossover bias, the
 // loop gain, the shaped signal's sensitivity to the blend and the output gain there.

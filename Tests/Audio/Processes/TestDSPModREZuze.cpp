@@ -7,6 +7,8 @@
 #include "KernelSignals.h"
 #include "NonFiniteSupport.h"
 #include "DSPTubeLoopBound.h"
+#include "DSPTubeLoopLevel.h"
+#include "TubeClosedLoop.h"
 #include "TubeReference.h"
 
 #include <gtest/gtest.h>
@@ -779,15 +781,66 @@ TEST(DSPModREZuze, TheScaledLoopSitsAtItsBound)
             EXPECT_LE(as.belowBand, 1.0 + 1e-12) << c.name << " fb " << fb;
             EXPECT_LE(as.restAllowed, TubeRestBound) << c.name << " fb " << fb;
             EXPECT_LE(as.swingAllowed, TubeSwingBound) << c.name << " fb " << fb;
+            // The loop's distance from the critical point: kept, and only just where it bit.
+            const double distance = tubeLoopLevel(k.getLoop(), k.getLoopGain()).scale;
+            EXPECT_GE(distance, 1.0 - 1e-9) << c.name << " fb " << fb;
             if (k.getLoopGain() < k.xoverGain) {
                 ++bitten;
                 const auto at = [](double value, double bound) { return std::fabs(value - bound) < 1e-9; };
-                EXPECT_TRUE(at(as.rest, as.restAllowed) || at(as.swing, as.swingAllowed) || at(as.belowBand, 1.0))
+                const bool peak = tubeLoopLevel(k.getLoop(), k.getLoopGain() * (1.0 + 1e-9)).scale < 1.0;
+                EXPECT_TRUE(at(as.rest, as.restAllowed) || at(as.swing, as.swingAllowed) || at(as.belowBand, 1.0) || peak)
                     << c.name << " fb " << fb << ": " << as.rest << " " << as.swing << " " << as.belowBand;
             }
         }
     }
     EXPECT_GT(bitten, 12);
+}
+
+// The loop keeps its distance from the critical point at every phase, not only on the real axis:
+// its gain closed over open stays at or below TubePeakBound (16 dB) at every frequency, on a grid
+// far finer than the points the bound looks at. Each voicing with a bias (Load 1 bias, In bias) at
+// either end, where the blend rests where the lines differ most, and loud states whose narrow
+// crossover brought the loop within a fifth to a tenth of the critical point off the real axis (a
+// peak of 14 to 25 dB: the notes there played that much louder, and the states rang on for seconds
+// after a phrase). Where the bound bites it leaves the loop near its peak (within 3 dB): it
+// scales no more than it needs to (a wide band is no circle, and is not taken for one). The
+// voicings themselves peak at up to 11.6 dB ("Soft").
+TEST(DSPModREZuze, TheLoopKeepsItsDistanceFromTheCriticalPointAtEveryPhase)
+{
+    std::vector<CSilenceCase> cases;
+    std::vector<CVoicing> settings = voicings();
+    settings.push_back({ "defaults", defaultSlots() });
+    for (const CVoicing& voicing : settings) {
+        cases.push_back({ voicing.name, voicing.slots });
+        for (const auto& [slot, value] : { std::pair { 1, -2.0 }, { 1, 2.0 }, { 16, -1.8 }, { 16, 1.8 } }) {
+            Slots v = voicing.slots;
+            v[static_cast<size_t>(slot)] = value;
+            cases.push_back({ voicing.name, v });
+        }
+    }
+    cases.push_back({ "+47 dBFS, 0.01 octave at 220 Hz",
+        { 1.24157, 0.848116, 1.77325, 5.8082, 0.524794, 5.51892, 15.8489, 1, 0, 0, 36.3798, 1000, -0.542784, 219.668,
+            0.01, 31.6228, -1.11557, 0, 4.46684, 0, 0.0778349, 0.684888, 0.75, 7.84286 } });
+    cases.push_back({ "+35 dBFS, 0.01 octave at 190 Hz",
+        { 0.797525, 1.52403, 1000, 0.1, -1.01526, 11.1769, 0.394776, 1, 0, 0, 1, 0.473765, 0.336119, 191.375, 0.01,
+            31.6228, 0.0737601, 0, 0.481044, 1, 0.57238, 0.75, 0.637194, 15.8489 } });
+    const double bound = 20.0 * std::log10(TubePeakBound);
+    int bitten = 0;
+    for (const CSilenceCase& c : cases) {
+        for (double rate : { 44100.0, 48000.0, 96000.0 }) {
+            CDSPModREZuze k;
+            k.applySlots(c.slots.data(), rate);
+            const CTubeClosedLoopPeak peak = tubeClosedLoopPeak(k);
+            EXPECT_LE(peak.db, bound) << c.name << " at " << rate << ": at " << peak.freq << " Hz";
+            CTubeLoop loop = k.getLoop();
+            const double unbounded = k.xoverGain * tubeLoopScale(loop);
+            if (tubeLoopLevel(loop, unbounded).scale < 1.0) {
+                ++bitten;
+                EXPECT_GE(peak.db, bound - 3.0) << c.name << " at " << rate;
+            }
+        }
+    }
+    EXPECT_GE(bitten, 15);
 }
 
 // The slowest root's rate (minus its largest real part) of a monic polynomial, coefficients from
@@ -973,6 +1026,22 @@ double loopPowerGain(const Slots& v, double f)
     Slots open = v;
     open[11] = 0.0;
     return power(v) / power(open);
+}
+
+// What the closed loop's model says, the kernel plays: a small sine at the peak of a loop the bound
+// holds comes out louder with the loop than without it by the peak, less the loop's mean level the
+// kernel takes back.
+TEST(DSPModREZuze, ASineAtTheLoopsPeakPlaysAsTheModelSays)
+{
+    Slots v = voicings()[5].slots;
+    ASSERT_STREQ(voicings()[5].name, "Bright");
+    v[1] = -2.0;
+    CDSPModREZuze k;
+    k.applySlots(v.data(), 48000.0);
+    ASSERT_LT(k.getLoopGain(), k.xoverGain);
+    const CTubeClosedLoopPeak peak = tubeClosedLoopPeak(k);
+    EXPECT_GT(peak.db, 12.0);
+    EXPECT_NEAR(10.0 * std::log10(loopPowerGain(v, peak.freq)), peak.db - 20.0 * std::log10(k.getLoopLevel()), 0.5);
 }
 
 // Where the loop amplifies what is played, the kernel takes that back: over the band it is measured
