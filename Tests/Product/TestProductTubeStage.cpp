@@ -274,8 +274,6 @@ protected:
                 for (int step = 0; step <= 10; step += SanitizedBuild ? 5 : 1) {
                     const CAudioParamInfo& i = *core->param(knob.c_str())->getInfo();
                     core->setValues(knob.c_str(), { i.getConverter(0)->convertAutomationToReal(i, 0, step / 10.0) });
-                    if (cellNamed)
-                        cellNamed(preset.name + " " + knob.substr(TubePath.size()) + " " + std::to_string(step));
                     const double level = weightedLevel(playAfterSettling(input));
                     EXPECT_EQ(fault(own, step == 0 ? -1e9 : below, level), "")
                         << preset.name << ", " << knob << " at tenth " << step;
@@ -287,8 +285,6 @@ protected:
     }
 
     static constexpr const char* OutGain = "plugin.modMain.modOutGain.gain";
-    // Told the preset, the knob (past the stage's path) and the tenth before each cell plays.
-    std::function<void(const std::string&)> cellNamed;
 };
 
 // In gain and the Output gain knob, turned up a tenth at a time, never make any mode quieter
@@ -318,20 +314,16 @@ TEST_F(TubeKnobSweep, ShapeKnobsKeepTheLevelAndLoadTwoGainNeverLowersIt)
 }
 
 // The same shape knobs on the sampled palm-muted riff, whose notes lie low: no tenth plays more
-// than 6 LU above the mode, but for "Bright" with Load 1 bias at its top, 6.8 LU above it (6.6
-// with the loop as set, and with the loop kept to 12 dB from the critical point: the lines' level,
-// not the loop's). In bias at its bottom on "Bright" played 7 LU above it when it reached -180 %
-// (8 with the loop kept to 12 dB). The quiet ends stay within 7.4 LU of the mode (19.4 when In
-// bias reached 180 %): never more than 10.
+// than 6 LU above the mode. "Bright" with Load 1 bias at its top played 6.8 LU above it while line
+// 1, its rest past its limit, lent the blend a makeup 6.5 dB above the blended shape's; kept to
+// 4.2 dB, it plays 5.3 LU above. In bias at its bottom on "Bright" played 7 LU above it when it
+// reached -180 %. The quiet ends stay within 7.4 LU of the mode (19.4 when In bias reached
+// 180 %): never more than 10.
 TEST_F(TubeKnobSweep, ShapeKnobsKeepTheLevelOnALowRiff)
 {
-    const std::vector<std::string> knownLoud = { "QLXT:Bright bias1 10" };
-    std::string cell;
-    cellNamed = [&](const std::string& name) { cell = name; };
     sweep({ TubePath + "inbias", TubePath + "bias1" },
-        [&](double own, double, double level) {
-            const bool known = std::find(knownLoud.begin(), knownLoud.end(), cell) != knownLoud.end();
-            if (level > own + (known ? 7.5 : 6.0))
+        [](double own, double, double level) {
+            if (level > own + 6.0)
                 return "louder by " + std::to_string(level - own) + " LU";
             return level >= own - 10.0 ? "" : "quieter by " + std::to_string(own - level) + " LU";
         },

@@ -19,6 +19,37 @@ constexpr double HalfLn2 = 0.34657359027997264;
 
 // The probe amplitudes the makeup gain is measured with.
 constexpr double Probes[8] = { -0.6, -0.3, -0.15, -0.075, 0.6, 0.3, 0.15, 0.075 };
+// The loud ones, which hold nine tenths of their power: enough to tell a shape's makeup within
+// 0.02 dB where it only bounds the lines', for half the work.
+constexpr double LoudProbes[4] = { -0.6, -0.3, 0.6, 0.3 };
+
+// The probes' power, summed in their order as the makeup once summed it at run time.
+template <size_t N>
+constexpr double probePower(const double (&probes)[N])
+{
+    double p = 0.0;
+    for (double v : probes)
+        p += v * v;
+    return p;
+}
+
+// The makeup gain of a shape over these probes (see makeupGain).
+template <const auto& Over>
+double makeupOver(double gain, double bias, double thresh, double knee)
+{
+    constexpr double p = probePower(Over);
+    const double rest = CDSPModREZuze::clip(bias, thresh, knee);
+    double q = 0.0;
+#pragma GCC unroll 8
+    for (double v : Over) {
+        const double d = CDSPModREZuze::clip(v * gain + bias, thresh, knee) - rest;
+        q += d * d;
+    }
+    // Shaped probes with too little power left (none, or not a number) get the bound.
+    if (!(q * (CDSPModREZuze::MaxMakeupGain * CDSPModREZuze::MaxMakeupGain) > p))
+        return CDSPModREZuze::MaxMakeupGain;
+    return std::sqrt(p / q);
+}
 
 } // namespace
 
@@ -41,18 +72,7 @@ CDSPModREZuze::CLoadLine& CDSPModREZuze::setLineShape(int line, double limit, do
 
 double CDSPModREZuze::makeupGain(double gain, double bias, double thresh, double knee)
 {
-    const double rest = clip(bias, thresh, knee);
-    double p = 0.0;
-    double q = 0.0;
-    for (double v : Probes) {
-        p += v * v;
-        const double d = clip(v * gain + bias, thresh, knee) - rest;
-        q += d * d;
-    }
-    // Shaped probes with too little power left (none, or not a number) get the bound.
-    if (!(q * (MaxMakeupGain * MaxMakeupGain) > p))
-        return MaxMakeupGain;
-    return std::sqrt(p / q);
+    return makeupOver<Probes>(gain, bias, thresh, knee);
 }
 
 void CDSPModREZuze::init(double sampleRate)
@@ -107,9 +127,22 @@ void CDSPModREZuze::init(double sampleRate)
     // Line 2's makeup makes up for the saturation of a line 2 driven harder than line 1, never
     // for a line 2 turned down, so that turning it down never makes the blend louder. Line 1's
     // output gain is its own makeup (times og1 when that is on): Load 2 gain leaves it alone.
-    const double o1 = makeupGain(line1.gain, at, line1.thresh, line1.knee) * (outGain1Enable ? outGain1 : 1.0);
+    // The stage clips through the blend of the two lines' shapes, not through either line: a line
+    // whose limit the rest lies near or past flattens its probes, and its makeup, lent to the blend,
+    // plays the half-wave that still passes that much louder (a bias knob at its end a volume knob).
+    // Each line's makeup is kept within MaxMakeupOverBlend of the blended shape's own.
+    const double m1 = makeupGain(line1.gain, at, line1.thresh, line1.knee);
+    const double m2 = makeupGain(line1.gain, at, line2.thresh, line2.knee);
+    // The blend's makeup is at least 1 / In gain (the clip's slope is at most 1): below that
+    // bound times MaxMakeupOverBlend neither line's needs it.
+    double most = MaxMakeupOverBlend / line1.gain;
+    if (std::fmax(m1, m2) > most)
+        most = MaxMakeupOverBlend
+            * makeupOver<LoudProbes>(line1.gain, at, line1.thresh + (line2.thresh - line1.thresh) * k0,
+                line1.knee + (line2.knee - line1.knee) * k0);
+    const double o1 = std::fmin(m1, most) * (outGain1Enable ? outGain1 : 1.0);
     // Above line 1's gain, Load 2 gain lifts line 2 as In gain lifts the stage.
-    const double o2 = makeupGain(line1.gain, at, line2.thresh, line2.knee);
+    const double o2 = std::fmin(m2, most);
 
     // The makeup holds the level as In gain drives the lines harder; a correction below
     // MinDriveLift dB per dB would let the saturation make the stage quieter as it is turned up.

@@ -36,6 +36,8 @@ public:
     // and the quotient grows without bound (infinite for a knee near 0 dB). Beyond what the
     // voicings use (+15 dB at most) it only turned silence and noise into sound.
     static constexpr double MaxMakeupGain = 8.0;
+    // A line's makeup over the blended shape's at rest, at most (+4.2 dB; the voicings reach 3.9).
+    static constexpr double MaxMakeupOverBlend = 1.6218100973589298;
     // In gain raises the level by at least this many dB per dB (the output gain correction above
     // 0 dB is read as no less): the makeup alone would hold it, and saturation then lowers it.
     static constexpr double MinDriveLift = 0.3;
