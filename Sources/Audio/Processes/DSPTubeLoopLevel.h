@@ -9,9 +9,9 @@
 //
 // tubeLoopLevel first keeps the loop away from the critical point at every phase, not only on the
 // real axis (which the loop bound holds): the closed loop's gain over the open one, 1 / |1 - L|,
-// stays at or below TubePeakBound at the points it looks at (the guitar's band in half octaves,
-// the crossover's resonance and its half-power edges) and over the resonance's circle, which a
-// narrow band traces whole between two of those points. A loop that came closer played the notes
+// stays at or below TubePeakBound at the points it looks at (the guitar's band in half octaves and
+// the crossover's resonance) and, for a narrow band, over the circle its resonance traces whole
+// between two of those points. A loop that came closer played the notes
 // near its peak up to 25 dB louder than the others, and rang on after them; its gain is scaled
 // down (scale) until it keeps the distance.
 //
@@ -29,7 +29,7 @@
 
 namespace lumo {
 
-// The largest closed loop's gain over the open one at any frequency, at rest (12 dB): above what
+// The largest closed loop's gain over the open one at any frequency, at rest (16 dB): above what
 // the voicings reach ("Soft" peaks at 11.6 dB below a guitar's lowest note).
 inline constexpr double TubePeakBound = 6.309573444801933;
 
