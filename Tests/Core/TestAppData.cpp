@@ -303,6 +303,41 @@ TEST_F(AppData, SharedReadsHoldTheCachedBlockAsReadWhateverReplacesItLater)
     EXPECT_EQ(bytesOf(*two), std::string(10, 'b'));
 }
 
+// A reader about to read a key again forced, keeping what it read, lets the cached block go first:
+// a block a reader still holds stays cached, one nobody holds is freed before the next reading
+// (never held beside it), and with nothing cached a damaged file answers nothing.
+TEST_F(AppData, ABlockLetGoIsFreedUnlessAReaderHoldsIt)
+{
+    auto store = makeStore(Scope::Local);
+    const auto file = user / "Quenlor/Audio Plug-Ins/Dravel/shared";
+    writeFile(file, blockOf(std::string(70000, 'a'), DataTag));
+    CAppData::CSharedBlock held;
+    ASSERT_EQ(store->getShared(CString("shared"), held, DataTag, false), CAppData::EDataState::Read);
+    const std::weak_ptr<const CAppData::CByteBuffer> first = held;
+    store->letGo(CString("shared"));
+    CAppData::CSharedBlock again;
+    ASSERT_EQ(store->getShared(CString("shared"), again, DataTag, false), CAppData::EDataState::Read);
+    EXPECT_EQ(again.get(), held.get()) << "held by a reader: still the cache's";
+
+    again.reset();
+    held.reset();
+    store->letGo(CString("shared"));
+    EXPECT_TRUE(first.expired()) << "nobody held it: freed";
+    writeFile(file, blockOf(std::string(10, 'b'), DataTag));
+    ASSERT_EQ(store->getShared(CString("shared"), again, DataTag, true), CAppData::EDataState::Read);
+    EXPECT_EQ(bytesOf(*again), std::string(10, 'b'));
+
+    again.reset();
+    store->letGo(CString("shared"));
+    std::string cut = blockOf(std::string(5000, 'x'), DataTag);
+    cut.resize(cut.size() - 2);
+    writeFile(file, cut);
+    LogLines log;
+    EXPECT_EQ(store->getShared(CString("shared"), again, DataTag, true), CAppData::EDataState::Damaged);
+    EXPECT_EQ(again, nullptr) << "nothing cached to fall back on";
+    EXPECT_TRUE(std::filesystem::exists(file.string() + ".damaged"));
+}
+
 // A forced reload inflates into the room of the key's last reading: whatever the new length,
 // shorter, equal or longer (also beyond the first room a block gets), the caller and the cache
 // receive exactly the file's bytes, and a damaged file still falls back to the last good ones.
