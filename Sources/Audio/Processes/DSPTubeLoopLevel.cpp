@@ -36,6 +36,9 @@ constexpr int BandPoints = 11;
 constexpr double PointWeight = 0.8408964152537145; // 2^(-1/4)
 // Points this close to half the rate are left out: they are not a guitar's.
 constexpr double HighestFraction = 0.45;
+// The halvings that find the share of the loop's gain that attenuates no more than it may: within
+// 2^-24 of it, below.
+constexpr int QuietHalvings = 24;
 
 } // namespace
 
@@ -196,6 +199,30 @@ CTubeLoopLevel tubeLoopLevel(const CTubeLoop& l, double loopGain)
             bounded += weight * norm(band[i].den) / norm(band[i].den - scale * band[i].num);
         const double held = out.level * std::sqrt(bounded / sum);
         out.level = std::isfinite(held) && held > 1.0 ? held : 1.0;
+    }
+    // What the loop takes from a small signal it gives back to a loud one, as its control curve
+    // lets go: where it takes more than TubeLeastLevel allows, its gain is scaled down until it
+    // takes no more (no loop takes nothing), and the level is its own.
+    const auto powerAt = [&](double s) {
+        double at = 0.0;
+        double w = 1.0;
+        for (int i = 0; i < points; ++i, w *= PointWeight)
+            at += w * norm(band[i].den) / norm(band[i].den - s * band[i].num);
+        return at / weights;
+    };
+    constexpr double Least = TubeLeastLevel * TubeLeastLevel;
+    if (powerAt(scale) < Least) {
+        double lo = 0.0;
+        double hi = scale;
+        for (int i = 0; i < QuietHalvings; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            if (powerAt(mid) < Least)
+                hi = mid;
+            else
+                lo = mid;
+        }
+        out.quietScale = scale > 0.0 ? lo / scale : 1.0;
+        out.level = 1.0;
     }
     return out;
 }
