@@ -36,9 +36,10 @@ constexpr int BandPoints = 11;
 constexpr double PointWeight = 0.8408964152537145; // 2^(-1/4)
 // Points this close to half the rate are left out: they are not a guitar's.
 constexpr double HighestFraction = 0.45;
-// The halvings that find the share of the loop's gain that attenuates no more than it may: within
-// 2^-24 of it, below.
-constexpr int QuietHalvings = 24;
+// The share of the loop's gain that attenuates no more than it may is found from below, within
+// this share of its gain, in at most QuietSteps steps.
+constexpr double QuietTolerance = 1e-8;
+constexpr int QuietSteps = 40;
 
 } // namespace
 
@@ -211,15 +212,30 @@ CTubeLoopLevel tubeLoopLevel(const CTubeLoop& l, double loopGain)
         return at / weights;
     };
     constexpr double Least = TubeLeastLevel * TubeLeastLevel;
-    if (powerAt(scale) < Least) {
-        double lo = 0.0;
-        double hi = scale;
-        for (int i = 0; i < QuietHalvings; ++i) {
-            const double mid = 0.5 * (lo + hi);
-            if (powerAt(mid) < Least)
-                hi = mid;
-            else
-                lo = mid;
+    const double atScale = powerAt(scale) - Least;
+    if (atScale < 0.0) {
+        // Regula falsi, the end that stays halving its weight (the Illinois rule): the power is
+        // smooth in the share, and this ends in a few steps where halvings took two dozen. With
+        // no loop the power is 1.
+        double lo = 0.0, fLo = 1.0 - Least;
+        double hi = scale, fHi = atScale;
+        int kept = 0;
+        for (int i = 0; i < QuietSteps && hi - lo > QuietTolerance * scale; ++i) {
+            const double at = hi - fHi * (hi - lo) / (fHi - fLo);
+            const double f = powerAt(at) - Least;
+            if (!(f == f))
+                break;
+            if (f < 0.0) {
+                hi = at;
+                fHi = f;
+                fLo *= kept == -1 ? 0.5 : 1.0;
+                kept = -1;
+            } else {
+                lo = at;
+                fLo = f;
+                fHi *= kept == 1 ? 0.5 : 1.0;
+                kept = 1;
+            }
         }
         out.quietScale = scale > 0.0 ? lo / scale : 1.0;
         out.level = 1.0;

@@ -25,8 +25,8 @@
 // TubeLeastLevel, its gain is scaled down further (quietScale) until it does not.
 //
 // Pure arithmetic on numbers of init, no library calls but a square root where the peak bites, no
-// allocation: a fixed, small amount of work (24 halvings over the band's points where the
-// attenuation is held).
+// allocation: a small amount of work (a few steps over the band's points where the attenuation is
+// held).
 #include "DSPTubeLoopBound.h"
 
 namespace lumo {

@@ -788,7 +788,7 @@ TEST(DSPModREZuze, TheScaledLoopSitsAtItsBound)
                 ++bitten;
                 const auto at = [](double value, double bound) { return std::fabs(value - bound) < 1e-9; };
                 const bool peak = tubeLoopLevel(k.getLoop(), k.getLoopGain() * (1.0 + 1e-9)).scale < 1.0;
-                // What the loop takes from a small signal is found within 2^-24 of its bound.
+                // What the loop takes from a small signal is found within a hundred-millionth of its gain.
                 const bool quiet = tubeLoopLevel(k.getLoop(), k.getLoopGain() * (1.0 + 1e-6)).quietScale < 1.0;
                 EXPECT_TRUE(at(as.rest, as.restAllowed) || at(as.swing, as.swingAllowed) || at(as.belowBand, 1.0) || peak
                     || quiet)
