@@ -33,11 +33,12 @@ void CDSPModVizUvez::applySlots(const double* v, double fs)
     kH = DSP_onePoleCoeff(xhpFreq * radPerHz);
     kX = DSP_onePoleCoeff(xlpFreq * radPerHz);
 
+    negComplement = 1.0 - hardnessN;
+    stageDrive = DSP_saturationStageDrive(drive);
+    bias1 = DSP_saturationBiasHeld(bias1, hardness1, hardness2, negComplement, stageDrive, outGainCorr, MaxMakeupGain);
     biasEnd = DSP_saturationBiasEnd(bias1, hardness1, hardness2);
     biasSpan = biasEnd - bias1;
     hardSpan = hardness2 - hardness1;
-    negComplement = 1.0 - hardnessN;
-    stageDrive = DSP_saturationStageDrive(drive);
 
     // The formulas' makeup, then held where it would play a guitar far louder than the stage beside
     // it or start a tone that outlives the note, and the detector gain held where silence would

@@ -29,7 +29,9 @@ public:
     // back (DSPSaturationBounds.h): the three stages play a guitar at most a few dB louder than a
     // symmetric, soft stage at the same drive, no stage amplifies more than 4 times where its
     // curve is steepest, so that a note's tail dies away, and the loop through the detectors
-    // stays stable at rest. Other settings keep both as the formulas give them. Where the stages
+    // stays stable at rest. Where the three stages would expand (a louder
+    // guitar giving more than that much louder output), the bias is held back first, and
+    // everything is derived from the held bias. Other settings keep both as the formulas give them. Where the stages
     // would play far below the symmetric, soft stage (an operating point at the curve's ceiling
     // passes one half-wave), a gain after the third stage, outside the loop, brings the output up
     // to a floor; it is exactly 1 elsewhere, and the detector solo output never takes it.
@@ -75,6 +77,8 @@ public:
     double getOutputGain() const { return outputGain; }
     // The detector gain the loops use: x-gain, or less where the loop would run away.
     double getDetectorGain() const { return detectorGain; }
+    // The bias the loops use: bias1 as stored, or less where it is held.
+    double getBias() const { return bias1; }
     double getBiasEnd() const { return biasEnd; }
     double getRestValue() const { return restValue; }
     double getDcCoeff() const { return kD; }
@@ -108,7 +112,7 @@ private:
     double hardness1 = 0.1;  // h1
     double hardness2 = 0.1;  // h2
     double hardnessN = 0.0;  // hN
-    double bias1 = 0.5;      // b1
+    double bias1 = 0.5;      // b1 as the loops use it
     double lpFreq = 1000.0;  // fL
     double xhpFreq = 200.0;  // fH
     double xlpFreq = 1000.0; // fX
