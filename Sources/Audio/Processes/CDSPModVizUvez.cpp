@@ -26,10 +26,9 @@ void CDSPModVizUvez::applySlots(const double* v, double fs)
     xGain = v[8];
     solo = v[9] >= 0.5;
     outGainCorr = v[10];
-    hpFreq = v[11];
 
     const double radPerHz = TwoPi / fs;
-    kD = DSP_onePoleCoeff(hpFreq * radPerHz);
+    kD = DSP_onePoleCoeff(DcBlockHz * radPerHz);
     kL = lpFreq > 21000.0 ? 1.0 : DSP_onePoleCoeff(lpFreq * radPerHz);
     kH = DSP_onePoleCoeff(xhpFreq * radPerHz);
     kX = DSP_onePoleCoeff(xlpFreq * radPerHz);

@@ -16,11 +16,12 @@ struct CLoopCoeffs;
 
 class CDSPModVizUvez {
 public:
-    // The module's 12 slot values in stored form, in slot order: drive (ratio), hardness1,
+    // The module's 11 slot values in stored form, in slot order: drive (ratio), hardness1,
     // hardness2, hardnessN, bias1, lp-freq (Hz), x-hp-freq (Hz), x-lp-freq (Hz), x-gain (ratio),
-    // x-solo, out-gain-corr, hp-freq (Hz: each stage's DC blocker, 10 Hz in settings stored
-    // before it could be set; above that it keeps the bass out of the next clipper).
-    static constexpr int SlotCount = 12;
+    // x-solo, out-gain-corr.
+    static constexpr int SlotCount = 11;
+    // Each stage's DC blocker, below every string.
+    static constexpr double DcBlockHz = 10.0;
     // The makeup gain's magnitude is bounded to +60 dB: a drive of 0 flattens every probe and
     // would give an infinite gain, whose product with the silent stage is NaN.
     static constexpr double MaxMakeupGain = 1000.0;
@@ -35,7 +36,7 @@ public:
 
     // One clipper stage's state.
     struct CStage {
-        double a = 0.0; // DC-block state (10 Hz low-pass of the clipper output)
+        double a = 0.0; // DC-block state (DcBlockHz low-pass of the clipper output)
         double b = 0.0; // output low-pass state
         double p = 0.0; // detector high-pass state
         double q = 0.0; // detector band state
@@ -115,7 +116,6 @@ private:
     double detectorGain = 0.5; // X as the loops use it
     bool solo = false;
     double outGainCorr = 0.0; // g
-    double hpFreq = 10.0;     // the DC blockers' frequency
     double biasEnd = 0.5;     // l
     double biasSpan = 0.0;    // delta b
     double hardSpan = 0.0;    // delta h

@@ -49,7 +49,7 @@ double lastSecondPeakDb(const Slots& v, double noiseDb)
 Slots slotsOf(double driveDb, double h1, double h2, double hN, double b1, double lp, double xhp, double xlp,
               double xGainDb, double g)
 {
-    return { std::pow(10.0, driveDb / 20.0), h1, h2, hN, b1, lp, xhp, xlp, std::pow(10.0, xGainDb / 20.0), 0, g, 10 };
+    return { std::pow(10.0, driveDb / 20.0), h1, h2, hN, b1, lp, xhp, xlp, std::pow(10.0, xGainDb / 20.0), 0, g };
 }
 
 // The makeup the formulas give the slots, before any hold.
