@@ -14,10 +14,11 @@
 // point leaves the symmetric one; above them the stage keeps its level (it used to rise by up to
 // 10 LU, which was what made those tenths heard) and each tenth moves the guitar's bands by about
 // half a heard step. Hardness shapes the clip around the operating point and is judged with Bias
-// at its top; at a held level no tenth of it is heard on a guitar (see the README). Drive level is
-// the power of the stage's drive that its makeup adds back, so it does nothing at Drive 0 dB; it
-// is judged at +12 dB, where each tenth is about 1.6 dB of level. The guitar phrase is the
-// plucked-string model's palm-muted riff, which tuned none of the ranges.
+// at its top; at a held level no tenth of it is heard on a guitar (see
+// docs/saturation-stage.md). Drive level is the power of the stage's drive that its makeup adds
+// back, so it does nothing at Drive 0 dB; it is judged at +12 dB, where each tenth is about 1.6 dB
+// of level. The guitar phrase is the plucked-string model's palm-muted riff, which tuned none of
+// the ranges.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "DrawnControlFinder.h"
 
