@@ -123,6 +123,8 @@ void CDSPModREZuze::init(double sampleRate)
     // lend it to the other line, and in the feedback mode it would make up for a clipping that
     // never happens: a bias knob would then be a volume knob.
     const double k0 = 0.5 + 0.5 * saturateOdd(xoverBias);
+    if (!hpFeedback)
+        holdRestDepth(k0);
     const double at = hpFeedback ? 0.0 : line1.bias + (line2.bias - line1.bias) * k0;
     // Line 2's makeup makes up for the saturation of a line 2 driven harder than line 1, never
     // for a line 2 turned down, so that turning it down never makes the blend louder. Line 1's
@@ -212,6 +214,8 @@ void CDSPModREZuze::init(double sampleRate)
     const CTubeLoopLevel closed = tubeLoopLevel(loop, loopGain);
     if (closed.scale < 1.0)
         loopGain *= closed.scale;
+    if (closed.quietScale < 1.0)
+        loopGain *= closed.quietScale;
     loopLevel = closed.level;
     line1.outGain /= loopLevel;
     line2.outGain /= loopLevel;
@@ -290,6 +294,27 @@ void CDSPModREZuze::init(double sampleRate)
         kernel = &CDSPModREZuze::processBlockFB;
     else
         kernel = &CDSPModREZuze::processBlock;
+}
+
+void CDSPModREZuze::holdRestDepth(double k0)
+{
+    const double thresh = line1.thresh + (line2.thresh - line1.thresh) * k0;
+    const double knee = line1.knee + (line2.knee - line1.knee) * k0;
+    const double bias = line1.bias + (line2.bias - line1.bias) * k0;
+    // How far the rest lies past the threshold, and how far a full-scale input swings from it.
+    const double depth = std::fabs(bias) - thresh;
+    const double swing = std::fabs(line1.gain + (line2.gain - line1.gain) * k0);
+    const double most = 0.5 * MaxRestDepth * knee;
+    if (!(depth > most) || !(swing > most))
+        return;
+    // The swing beyond the bound is taken off the rest's depth, down to the bound: continuous in
+    // every value, and a rest the loudest input cannot swing out of stays where it is.
+    const double allowed = most + std::fmax(0.0, depth - swing);
+    if (!(depth > allowed))
+        return;
+    const double shift = std::copysign(depth - allowed, bias);
+    line1.bias -= shift;
+    line2.bias -= shift;
 }
 
 double CDSPModREZuze::clipAtRest(const CSide& k, double w, double p, bool& clipped)
