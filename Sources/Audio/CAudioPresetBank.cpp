@@ -188,7 +188,7 @@ long CAudioPresetBank::readBank(CInputStream& stream, int mostPresets, int& item
     if (error == 0 && cost != nullptr)
         error = cost->take(CAudioPreset::heldBytes(name));
     // Moved in: the string read whole gives its block back.
-    if (error == 0 && how.namesShown)
+    if (error == 0 && how.namesShown && name.getLength() > presetname::MostShown)
         name = presetname::shown(name);
     if (error == 0)
         error = stream.readInt32(count);
@@ -202,7 +202,7 @@ long CAudioPresetBank::readBank(CInputStream& stream, int mostPresets, int& item
             stream, presets, count, mostPresets, "preset count", how.walking,
             [&](CAudioPreset& preset) {
                 const long failed = preset.importBounded(stream, left, how.keep, how.checked, how.cost);
-                if (failed == 0 && how.namesShown)
+                if (failed == 0 && how.namesShown && preset.name.getLength() > presetname::MostShown)
                     preset.name = presetname::heldForShowing(preset.name);
                 return failed;
             },
@@ -237,7 +237,8 @@ long CAudioPresetBank::load(const CString& name, long long room, CRecordFileRefu
     if (error == 0)
         return 0;
     why.why = cost.isPassed() ? CRecordFileRefusal::EWhy::NoRoom : CRecordFileRefusal::EWhy::Damaged;
-    why.most = room;
+    if (cost.isPassed())
+        why.most = room;
     return LUMO_ERROR_PASS(error, getFullName());
 }
 

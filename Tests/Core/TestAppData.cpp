@@ -8,11 +8,13 @@
 #include "CResourceReader.h"
 #include "CSyncKeeper.h"
 #include "CUpdateData.h"
+#include "CMemoryBlockPoolAllocator.h"
 #include "CMemoryReader.h"
 #include "TestAppDataFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <atomic>
@@ -339,6 +341,40 @@ TEST_F(AppData, ABlockLetGoIsFreedUnlessAReaderHoldsIt)
     EXPECT_EQ(store->getShared(CString("shared"), again, DataTag, true), CAppData::EDataState::Damaged);
     EXPECT_EQ(again, nullptr) << "nothing cached to fall back on";
     EXPECT_TRUE(std::filesystem::exists(file.string() + ".damaged"));
+}
+
+// A block whose length its packed bytes cannot vouch for (runs of one byte) gets room as it
+// inflates, doubling: a length just past a doubled room takes the whole length at once rather
+// than doubling once more and then growing by the last few bytes, which copies the room held
+// into a second of the same size. Every growth holds old and new room at most one and a half
+// times the block.
+TEST_F(AppData, ABlockGrowingAsItInflatesNeverHoldsItTwice)
+{
+    auto store = makeStore(Scope::Local);
+    const int length = (2 << 20) + 4096;
+    writeFile(user / "Quenlor/Audio Plug-Ins/Dravel/zeros", blockOf(std::string(length, '\0'), DataTag));
+    const long long before = CMemoryBlockPoolAllocator::getBytesInUse();
+    long long held = 0;
+    long long mostHeldAcross = 0;
+    const CAppData::CBlockCheck walk = [&](CInputStream& block, CString&) {
+        unsigned char piece[4096];
+        for (int done = 0; done < length; done += static_cast<int>(sizeof piece)) {
+            if (const long error = block.read(piece, sizeof piece))
+                return error;
+            const long long now = CMemoryBlockPoolAllocator::getBytesInUse() - before;
+            if (now > held)
+                mostHeldAcross = std::max(mostHeldAcross, held + now);
+            held = now;
+        }
+        return 0L;
+    };
+    CAppData::CSharedBlock block;
+    ASSERT_EQ(store->getShared(CString("zeros"), block, DataTag, false, length, walk), CAppData::EDataState::Read);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->getCapacity(), length);
+    EXPECT_GT(mostHeldAcross, 0) << "the room grew";
+    // Beside the room, the file's and the inflater's buffers (counted twice here).
+    EXPECT_LE(mostHeldAcross, length + length / 2 + 262144);
 }
 
 // A forced reload inflates into the room of the key's last reading: whatever the new length,
