@@ -19,7 +19,7 @@ inline std::vector<double> tubeSlots(bool feedback, bool monitor)
 // "Medium" with the detector solo given.
 inline std::vector<double> saturationSlots(bool solo)
 {
-    return { 1, 0.001, 0.58, 0.25197033045294004, 0.33, 10200, 300, 5150, 1, solo ? 1.0 : 0.0, -0.41899967281898276, 10 };
+    return { 1, 0.001, 0.58, 0.25197033045294004, 0.33, 10200, 300, 5150, 1, solo ? 1.0 : 0.0, -0.41899967281898276 };
 }
 
 // threshold, ratio, knee, attack, release, auto-gain, outgain1, outgain2, feedback, gate, mode

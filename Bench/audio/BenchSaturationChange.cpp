@@ -1,11 +1,11 @@
 // What one change of a saturation stage value costs the audio thread: the fresh module's update
 // (CDSPModVizUvez::applySlots), which the node runs for every change of any of its slots, once per
-// 15 ms crossfade. Beside it, the same settings through the update as the earlier code made it,
-// before the stage had any bound: coefficients, bias end point, stage drive, the formulas' makeup
-// and the rest, from the same functions. Cases: the amp modes at +60 dB of drive, the corners
-// where every hold works (the level hold's search at its longest, the detector gain solved for),
-// where the earlier bounds bisected both gains, and a bias at the curve's ceiling, where the
-// output gain brings the level up.
+// 15 ms crossfade. Beside it, the update as the earlier code made it, before the stage had any
+// bound, recomposed from today's functions (that code is not kept): coefficients, bias end point,
+// stage drive, the formulas' makeup at the stored bias and the rest. Cases: the amp modes at +60 dB
+// of drive, the corners where every hold works (the level hold's search at its longest, the
+// detector gain solved for), where the earlier bounds bisected both gains, and biases past the
+// curve's ceiling, where the bias is held back (its search at its longest).
 #include "CDSPModVizUvez.h"
 #include "DSPOnePole.h"
 #include "DSPSaturationCurve.h"
@@ -25,30 +25,33 @@ const double FullDrive = std::pow(10.0, 60.0 / 20.0);
 
 struct CChange {
     const char* name;
-    std::vector<double> slots; // drive, h1, h2, hN, b1, lp, x-hp, x-lp, x-gain, x-solo, out-gain-corr, hp
+    std::vector<double> slots; // drive, h1, h2, hN, b1, lp, x-hp, x-lp, x-gain, x-solo, out-gain-corr
 };
 
 const std::vector<CChange>& changes()
 {
     static const std::vector<CChange> list = {
-        { "medium_60dB", { FullDrive, 0.001, 0.58, 0.25197033045294004, 0.33, 10200, 300, 5150, 1, 0, -0.41899967281898276, 10 } },
+        { "medium_60dB", { FullDrive, 0.001, 0.58, 0.25197033045294004, 0.33, 10200, 300, 5150, 1, 0, -0.41899967281898276 } },
         { "crisper_60dB", { FullDrive, 0.001, 0.8062874081489989, 0.5029406609058801, 0.6355768971689664,
-                              10460.911852406232, 70, 5503.805550186422, 1, 0, -0.5180349506343249, 10 } },
+                              10460.911852406232, 70, 5503.805550186422, 1, 0, -0.5180349506343249 } },
         { "harder_60dB", { FullDrive, 0.6797110675727335, 0.007547052098772376, 0.7517286406592293, 0.5787220693239159,
-                             9174.775778327883, 117.16745363966922, 4052.504953152533, 1, 0, -0.5239391058336189, 10 } },
+                             9174.775778327883, 117.16745363966922, 4052.504953152533, 1, 0, -0.5239391058336189 } },
         { "softer_60dB", { FullDrive, 0.001, 0.6033287930870561, 0.001, 0, 7213.449130190529, 20.55241705175677,
-                             1653.486495815744, 1, 0, -0.37491385515514997, 10 } },
+                             1653.486495815744, 1, 0, -0.37491385515514997 } },
         { "broken_60dB", { FullDrive, 0.6797110675727335, 0.1974115629631705, 0.4963936088071077, 0.8017679324083447,
-                             9174.775778327883, 117.16745363966922, 604.7826834573863, 4.753459479870493, 0, -0.75, 10 } },
+                             9174.775778327883, 117.16745363966922, 604.7826834573863, 4.753459479870493, 0, -0.75 } },
         // Bias and knees at the top, crossover +24 dB, the drive level at its top.
-        { "corner_all_holds", { FullDrive, 0.999, 0.999, 0.25, 1.0, 10200, 300, 5150, 15.848931924611133, 0, 0.2, 10 } },
-        // "Harder" with its bias at the top at +25 dB: one half-wave passes, and the output gain
-        // brings it up to the level floor.
+        { "corner_all_holds", { FullDrive, 0.999, 0.999, 0.25, 1.0, 10200, 300, 5150, 15.848931924611133, 0, 0.2 } },
+        // "Harder" with its bias at the top at +25 dB, which would expand: the bias held back.
         { "harder_bias_top_25dB", { std::pow(10.0, 25.0 / 20.0), 0.6797110675727335, 0.007547052098772376,
                                        0.7517286406592293, 1.0, 9174.775778327883, 117.16745363966922, 4052.504953152533,
-                                       1, 0, -0.5239391058336189, 10 } },
+                                       1, 0, -0.5239391058336189 } },
+        // "Broken" with its bias at the top at +25 dB: the bias held back.
+        { "broken_bias_top_25dB", { std::pow(10.0, 25.0 / 20.0), 0.6797110675727335, 0.1974115629631705,
+                                       0.4963936088071077, 1.0, 9174.775778327883, 117.16745363966922, 604.7826834573863,
+                                       4.753459479870493, 0, -0.75 } },
         // hardness1 0.999 and bias1 1.0, the setting that rang after a note.
-        { "corner_ringing", { FullDrive, 0.999, 0.58, 0.25, 1.0, 10200, 300, 5150, 1, 0, -0.42, 10 } },
+        { "corner_ringing", { FullDrive, 0.999, 0.58, 0.25, 1.0, 10200, 300, 5150, 1, 0, -0.42 } },
     };
     return list;
 }

@@ -110,7 +110,7 @@ constexpr AmpKnob AmpKnobs[] = {
     {"tube-knobs", "loadline1-bias", "rezuze-params.bias1", inside(TubeKnobPanel, 154, 4, 74, 74)},
     {"tube-knobs", "loadline2-gain", "rezuze-params.gain2", inside(TubeKnobPanel, 228, 4, 74, 74)},
     {"saturation-knobs", "sat-bias", "vizuvez-params.bias1", inside(SaturationKnobPanel, 6, 4, 74, 74)},
-    {"saturation-knobs", "tight", "vizuvez-params.hp-freq", inside(SaturationKnobPanel, 80, 4, 74, 74)},
+    {"saturation-knobs", "hardness", "vizuvez-params.hardness2", inside(SaturationKnobPanel, 80, 4, 74, 74)},
     {"saturation-knobs", "drive-level", "vizuvez-params.out-gain-corr", inside(SaturationKnobPanel, 154, 4, 74, 74)},
     {"saturation-knobs", "low-pass", "vizuvez-params.lp-freq", inside(SaturationKnobPanel, 228, 4, 74, 74)},
 };

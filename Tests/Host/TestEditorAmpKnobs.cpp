@@ -236,11 +236,10 @@ TEST_P(EditorStagePick, APickedPresetMovesTheStagesKnobs)
 }
 
 // The tube stage's "Hard" (third row) and the saturation stage's "Harder" (third row) hold other
-// loadline values and another bias and low-pass than the stages' defaults (no amp mode sets Tight:
-// picking one leaves it at its 10 Hz).
+// loadline values and another bias, hardness and low-pass than the stages' defaults.
 const StagePick StagePicks[] = {
     {"TubeHard", "tube-panel.rezuze-mode.selector", 2, "Hard", {2, 3}},
-    {"SaturationHarder", "saturation-panel.satbeta-mode.selector", 2, "Harder", {4, 7}},
+    {"SaturationHarder", "saturation-panel.satbeta-mode.selector", 2, "Harder", {4, 5, 7}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Product, EditorStagePick, ::testing::ValuesIn(StagePicks),

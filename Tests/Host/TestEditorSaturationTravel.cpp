@@ -2,21 +2,23 @@
 // is dragged where the picture draws it from its bottom to its top in tenths, and at every tenth
 // a guitar phrase and a sine are played through the instance. The sound must move the way the
 // knob's caption says at every tenth: Low-pass opens the top (the guitar's 2-6 kHz rise against
-// its 200-800 Hz), Tight cuts the bass (its 1-4 kHz rise against its 60-250 Hz), Bias moves the
-// operating point off the symmetric one (the sine's even harmonics rise), and Drive level makes
-// the driven stage louder. The tenths a listener hears are checked too.
+// its 200-800 Hz), Bias moves the operating point off the symmetric one (the sine's even harmonics
+// rise), Hardness sharpens the clip (the sine's harmonics from the 4th up rise against its 2nd and
+// 3rd), and Drive level makes the driven stage louder. The tenths a listener hears are checked
+// too.
 //
 // Heard: between two neighbouring tenths, as HeardStep.h judges a step, on the guitar phrase.
 //
 // Each knob is judged where it acts. Bias and Low-pass are judged at Drive +24 dB. Every tenth of
-// Low-pass, Tight and Drive level is heard. Bias is heard over the first four tenths, where the
-// operating point leaves the symmetric one; above them the stage keeps its level (it used to rise
-// by up to 10 LU, which was what made those tenths heard) and each tenth moves the guitar's bands
-// by about half a heard step. Tight is judged where the default amp mode meets a guitarist, at
-// Drive 0 and +16 dB. Drive level is the power of the stage's drive that its makeup adds back, so
-// it does nothing at Drive 0 dB; it is judged at +12 dB, where each tenth is about 1.6 dB of
-// level. The guitar phrase is the plucked-string model's palm-muted riff, which tuned none of the
-// ranges.
+// Low-pass and Drive level is heard. Bias is heard over the first four tenths, where the operating
+// point leaves the symmetric one; above them the stage keeps its level (it used to rise by up to
+// 10 LU, which was what made those tenths heard) and each tenth moves the guitar's bands by about
+// half a heard step. Hardness shapes the clip around the operating point and is judged with Bias
+// at its top; at a held level no tenth of it is heard on a guitar (see
+// docs/saturation-stage.md). Drive level is the power of the stage's drive that its makeup adds
+// back, so it does nothing at Drive 0 dB; it is judged at +12 dB, where each tenth is about 1.6 dB
+// of level. The guitar phrase is the plucked-string model's palm-muted riff, which tuned none of
+// the ranges.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "DrawnControlFinder.h"
 
@@ -55,8 +57,8 @@ constexpr int SineWindow = 8192;
 struct Figures {
     heard::Sound guitar;         // the guitar's bands and loudness
     double brightnessDb = 0.0;   // the guitar's 2-6 kHz over 200-800 Hz
-    double tightDb = 0.0;        // the guitar's 1-4 kHz over 60-250 Hz
     double evenDb = 0.0;         // the sine's even harmonics over its fundamental
+    double edgeDb = 0.0;         // the sine's harmonics from the 4th up over its 2nd and 3rd
 };
 
 // The power of the sine's kth harmonic: the bins around it of a windowed spectrum.
@@ -71,7 +73,7 @@ double harmonicPower(const Spectrum& s, int k)
 
 // One knob's travel: the knobs raised to their tops first, Drive's text, and the figure that must
 // rise at every tenth.
-enum class Rises { Brightness, Tightness, EvenOrder, Loudness };
+enum class Rises { Brightness, EvenOrder, Edge, Loudness };
 
 struct Travel {
     const char* knob; // a saturation knob of mainwindow::AmpKnobs
@@ -90,10 +92,10 @@ const char* nameOf(Rises rises)
     switch (rises) {
     case Rises::Brightness:
         return "brightness";
-    case Rises::Tightness:
-        return "bass cut";
     case Rises::EvenOrder:
         return "even harmonics";
+    case Rises::Edge:
+        return "upper harmonics";
     case Rises::Loudness:
         return "loudness";
     }
@@ -212,14 +214,18 @@ protected:
         f.guitar = heard::soundOf(averaged, guitar, Rate);
         f.brightnessDb = dravelmeasure::bandLevelDb(averaged, 2000.0, 6000.0) -
                          dravelmeasure::bandLevelDb(averaged, 200.0, 800.0);
-        f.tightDb = dravelmeasure::bandLevelDb(averaged, 1000.0, 4000.0) -
-                    dravelmeasure::bandLevelDb(averaged, 60.0, 250.0);
         const std::vector<float> sine = play(sineInput);
         const Spectrum s = dravelmeasure::spectrumOf(std::vector<float>(sine.end() - SineWindow, sine.end()), Rate, 0, true);
-        double even = 0.0;
-        for (int k = 2; k * SineHz < 20000.0; k += 2)
-            even += harmonicPower(s, k);
-        f.evenDb = 10.0 * std::log10(even / harmonicPower(s, 1));
+        const double h1 = harmonicPower(s, 1), h2 = harmonicPower(s, 2), h3 = harmonicPower(s, 3);
+        double upper = 0.0, even = 0.0;
+        for (int k = 2; k * SineHz < 20000.0; ++k) {
+            if (k >= 4)
+                upper += harmonicPower(s, k);
+            if (k % 2 == 0)
+                even += harmonicPower(s, k);
+        }
+        f.evenDb = 10.0 * std::log10(even / h1);
+        f.edgeDb = 10.0 * std::log10(upper / (h2 + h3));
         return f;
     }
 
@@ -228,10 +234,10 @@ protected:
         switch (rises) {
         case Rises::Brightness:
             return f.brightnessDb;
-        case Rises::Tightness:
-            return f.tightDb;
         case Rises::EvenOrder:
             return f.evenDb;
+        case Rises::Edge:
+            return f.edgeDb;
         case Rises::Loudness:
             return f.guitar.lufs;
         }
@@ -293,8 +299,7 @@ protected:
 const Travel Travels[] = {
     {"low-pass", {}, "24", Rises::Brightness, "1.00k", "22.0k", 10},
     {"sat-bias", {}, "24", Rises::EvenOrder, "0.00", "1.00", 4},
-    {"tight", {}, "0", Rises::Tightness, "10.0", "640", 10},
-    {"tight", {}, "16", Rises::Tightness, "10.0", "640", 10},
+    {"hardness", {"sat-bias"}, "24", Rises::Edge, "0.00", "1.00", 0},
     {"drive-level", {}, "12", Rises::Loudness, "-0.75", "0.20", 10},
 };
 
@@ -421,7 +426,7 @@ TEST_F(EditorSaturationTravel, NoShapeKnobPlaysAShippedSettingMoreThanSixLuLoude
         if (!tenths && std::find(sampled.begin(), sampled.end(), setting.name) == sampled.end())
             continue;
         SCOPED_TRACE(setting.name);
-        for (const char* name : {"sat-bias", "tight", "low-pass"}) {
+        for (const char* name : {"sat-bias", "hardness", "low-pass"}) {
             SCOPED_TRACE(name);
             const mainwindow::AmpKnob& knob = ampKnob(name);
             ASSERT_TRUE(session->instance()->loadState(setting.state)) << session->instance()->error();

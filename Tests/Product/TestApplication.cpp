@@ -375,7 +375,6 @@ TEST_F(ApplicationTest, ProductSharedTreeHoldsItsConvertersEachOfItsClass)
         {"gain-load", &isOf<CAudioParamConverterGain>, "dB", false},
         {"freq", &isOf<CAudioParamConverterFreq>, "Hz", false},
         {"freq-lowpass", &isOf<CAudioParamConverterFreq>, "Hz", false},
-        {"freq-tight", &isOf<CAudioParamConverterFreq>, "Hz", false},
         {"bw", &isOf<CAudioParamConverterBW>, "Oct", false},
         {"ratio", &isOf<CAudioParamConverterRatio>, "", false},
         {"real", &isOf<CAudioParamConverterReal>, "", false},
@@ -420,8 +419,6 @@ TEST_F(ApplicationTest, ProductSharedTreeHoldsItsConvertersEachOfItsClass)
     EXPECT_EQ(bias->getCentrePower(), 2.3);
     const auto* lowPass = dynamic_cast<const CAudioParamConverterFreq*>(child("freq-lowpass"));
     EXPECT_NEAR(lowPass->getScalePower(), 0.7, 1e-6);
-    const auto* tight = dynamic_cast<const CAudioParamConverterFreq*>(child("freq-tight"));
-    EXPECT_NEAR(tight->getScalePower(), 2.2, 1e-6);
     const auto* saturationBias = dynamic_cast<const CAudioParamConverterReal*>(child("real-bias"));
     EXPECT_EQ(saturationBias->getScalePower(), 1.75);
     EXPECT_EQ(saturationBias->getDecimals(), 2);

@@ -192,8 +192,7 @@ TEST(BundleLoading, SharedTreeHoldsTheProductsConverters)
             converters.emplace_back(object.fullName.substr(15), object.tag);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"gain", "audio:cvt-gain"},         {"gain-drive", "audio:cvt-gain"}, {"gain-load", "audio:cvt-gain"},
-        {"freq", "audio:cvt-freq"},         {"freq-lowpass", "audio:cvt-freq"}, {"freq-tight", "audio:cvt-freq"},
-        {"bw", "audio:cvt-bw"},
+        {"freq", "audio:cvt-freq"},         {"freq-lowpass", "audio:cvt-freq"}, {"bw", "audio:cvt-bw"},
         {"ratio", "audio:cvt-ratio"},       {"real", "audio:cvt-real"},     {"real-bias", "audio:cvt-real"},
         {"percent", "audio:cvt-percent"},   {"percent-bias", "audio:cvt-percent"}, {"time", "audio:cvt-time"},
         {"enum", "audio:cvt-enum"},         {"enum-enable", "audio:cvt-enum"}, {"text", "audio:cvt-text"},

@@ -9,11 +9,8 @@
 #include "TubeStageFixture.h"
 
 #include "CAudioParamConverter.h"
-#include "CAudioPreset.h"
-#include "CAudioPresetBank.h"
 #include "CDSPModREZuze.h"
 #include "GuitarInputs.h"
-#include "PresetItemNumbers.h"
 #include "SanitizedBuild.h"
 #include "WeightedLevel.h"
 
@@ -34,39 +31,6 @@ using lumo::testsupport::weightedLevel;
 
 // The four the main window shows as knobs.
 const char* const TubeKnobs[] = { "ingain", "inbias", "bias1", "gain2" };
-
-// The first stored number of a preset item (the value of group 0, element 0).
-bool firstNumber(const CAudioPresetItem& item, double& value)
-{
-    const std::vector<double> numbers = dravelhost::numbersOf(item);
-    if (numbers.empty())
-        return false;
-    value = numbers.front();
-    return true;
-}
-
-// The shipped tube presets, as the product embeds them.
-std::vector<CTubePreset> shippedTubePresets()
-{
-    CAudioPresetBank::CBankList banks;
-    const std::string file = std::string(DRAVEL_TEST_PRESET_DIR) + "/AppDataLocal_rezuze-presets";
-    EXPECT_EQ(CAudioPreset::readFile(CString(file.c_str()), CAudioPresetBank::ListTag,
-                  [&](CInputStream& stream) { return CAudioPresetBank::importList(stream, banks); }),
-        0);
-    std::vector<CTubePreset> presets;
-    if (banks.getCount() != 1)
-        return presets;
-    for (int i = 0; i < banks[0].getItemCount(); ++i) {
-        CTubePreset preset { banks[0][i].name.getASCIIPtr(), {} };
-        for (auto it = banks[0][i].items.begin(); it != banks[0][i].items.end(); ++it) {
-            double value = 0.0;
-            if (firstNumber(it.value(), value))
-                preset.values.emplace_back(it.key().getASCIIPtr(), value);
-        }
-        presets.push_back(preset);
-    }
-    return presets;
-}
 
 // Every stored parameter of the stage at the lowest and at the highest value its range accepts,
 // the others at their defaults.

@@ -225,8 +225,8 @@ protected:
 TEST_F(SaturationSilence, EveryStageParameterAtEachEndStaysQuiet)
 {
     const std::vector<StageParam> params = stageParams();
-    // The drive and the ten stored settings of the stage.
-    ASSERT_EQ(params.size(), 11u);
+    // The drive and the nine stored settings of the stage.
+    ASSERT_EQ(params.size(), 10u);
     for (const StageParam& p : params) {
         SCOPED_TRACE(p.key);
         ASSERT_TRUE(std::isfinite(p.lowest) && std::isfinite(p.highest));
@@ -239,7 +239,7 @@ TEST_F(SaturationSilence, EveryStageParameterAtEachEndStaysQuiet)
 TEST_F(SaturationSilence, ASeededSampleOfSettingsOfTheWholeStageStaysQuiet)
 {
     const std::vector<StageParam> params = stageParams();
-    ASSERT_EQ(params.size(), 11u);
+    ASSERT_EQ(params.size(), 10u);
     // One value in six at an end, where a kernel runs away first.
     for (const Setting& setting : sampledSettings(params, 20240110, SampledStates, 6))
         expectQuiet(setting);
@@ -248,7 +248,7 @@ TEST_F(SaturationSilence, ASeededSampleOfSettingsOfTheWholeStageStaysQuiet)
 TEST_F(SaturationSilence, EveryStageParameterAtEachEndDiesAwayAfterAPhrase)
 {
     const std::vector<StageParam> params = stageParams();
-    ASSERT_EQ(params.size(), 11u);
+    ASSERT_EQ(params.size(), 10u);
     for (const StageParam& p : params) {
         expectTailDies({p.key + " at its lowest", {{p.key, p.lowest}}});
         expectTailDies({p.key + " at its highest", {{p.key, p.highest}}});
@@ -276,7 +276,7 @@ TEST_F(SaturationSilence, SettingsThatRangOnAfterANoteDieAway)
 TEST_F(SaturationSilence, ASeededSampleOfSettingsDiesAwayAfterAPhrase)
 {
     const std::vector<StageParam> params = stageParams();
-    ASSERT_EQ(params.size(), 11u);
+    ASSERT_EQ(params.size(), 10u);
     // One value in three at an end.
     for (const Setting& setting : sampledSettings(params, 20261216, SampledTails, 3))
         expectTailDies(setting);

@@ -5,7 +5,10 @@
 #include "ProductCoreFixture.h"
 
 #include "BundleRenderer.h"
+#include "CAudioPreset.h"
+#include "CAudioPresetBank.h"
 #include "CDSPModREZuze.h"
+#include "PresetItemNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,29 @@ struct CTubePreset {
     std::string name;
     std::vector<std::pair<std::string, double>> values;
 };
+
+// The shipped tube presets (the tube modes), as the product embeds them: each item's first number.
+inline std::vector<CTubePreset> shippedTubePresets()
+{
+    CAudioPresetBank::CBankList banks;
+    const std::string file = std::string(DRAVEL_TEST_PRESET_DIR) + "/AppDataLocal_rezuze-presets";
+    EXPECT_EQ(CAudioPreset::readFile(CString(file.c_str()), CAudioPresetBank::ListTag,
+                  [&](CInputStream& stream) { return CAudioPresetBank::importList(stream, banks); }),
+        0);
+    std::vector<CTubePreset> presets;
+    if (banks.getCount() != 1)
+        return presets;
+    for (int i = 0; i < banks[0].getItemCount(); ++i) {
+        CTubePreset preset { banks[0][i].name.getASCIIPtr(), {} };
+        for (auto it = banks[0][i].items.begin(); it != banks[0][i].items.end(); ++it) {
+            const std::vector<double> numbers = dravelhost::numbersOf(it.value());
+            if (!numbers.empty())
+                preset.values.emplace_back(it.key().getASCIIPtr(), numbers.front());
+        }
+        presets.push_back(preset);
+    }
+    return presets;
+}
 
 // The peak over the last second of the input through the stage's kernel, in dBFS.
 inline double kernelLastSecondDbfs(const std::vector<double>& slots, const std::vector<double>& in)

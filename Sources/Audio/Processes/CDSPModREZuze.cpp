@@ -77,18 +77,7 @@ double CDSPModREZuze::makeupGain(double gain, double bias, double thresh, double
 
 void CDSPModREZuze::init(double sampleRate)
 {
-    // The DC removal lets go of a note's DC shift at no less than MinHighPassFreq: the output
-    // high-passes' own rate, or the feedback integrator's at rest, which is its rate times the
-    // input gain blended there (below 1, that is slower than its own rate, however high). Slower,
-    // a tail would take seconds to die.
-    hpCoeff = DSP_onePoleCoeff(TwoPi * hpFreq / sampleRate);
-    const double restGain
-        = hpFeedback ? line1.gain + (line2.gain - line1.gain) * (0.5 + 0.5 * saturateOdd(xoverBias)) : 1.0;
-    if (hpFreq < MinHighPassFreq || restGain < 1.0)
-        hpCoeff = std::fmax(hpCoeff, DSP_onePoleCoeff(TwoPi * MinHighPassFreq / sampleRate) / restGain);
-    const double widestGain = std::fmax(line1.gain, line2.gain);
-    if (hpFeedback && hpCoeff * widestGain > MaxFeedbackRate)
-        hpCoeff = MaxFeedbackRate / widestGain;
+    hpCoeff = highPassAt(sampleRate);
 
     if (!lpEnable) {
         lpCoeff = 1.0;
@@ -123,6 +112,8 @@ void CDSPModREZuze::init(double sampleRate)
     // lend it to the other line, and in the feedback mode it would make up for a clipping that
     // never happens: a bias knob would then be a volume knob.
     const double k0 = 0.5 + 0.5 * saturateOdd(xoverBias);
+    if (!hpFeedback)
+        holdRestDepth(k0);
     const double at = hpFeedback ? 0.0 : line1.bias + (line2.bias - line1.bias) * k0;
     // Line 2's makeup makes up for the saturation of a line 2 driven harder than line 1, never
     // for a line 2 turned down, so that turning it down never makes the blend louder. Line 1's
@@ -160,31 +151,13 @@ void CDSPModREZuze::init(double sampleRate)
     dBias = line2.bias - line1.bias;
     dGain = line2.gain - line1.gain;
 
-    // At half the rate the low-pass has no design (the bandwidth term divides by sin t, which is
-    // 0 there): the frequency stays below it, and above 0 for the same reason.
-    const double fx = std::fmin(std::fmax(xoverFreq, MinXoverFreq), MaxXoverFraction * sampleRate);
-    const double t = TwoPi * fx / sampleRate;
-    const double st = std::fmax(std::sin(t), 1e-300);
-    const double ct = std::cos(t);
-    // A narrow band at a low frequency rings for seconds (its poles lie within alpha of the unit
-    // circle): it is widened to ring down within MaxXoverRing. A band so wide that the design
-    // degenerates lags as long, on a real pole near 1 (or near -1, ringing at half the rate): the
-    // poles lie within 1 - rho of 0 while alpha is at most
-    // (rho^2 + 2 (1 - rho)(1 - |cos t|)) / (rho (2 - rho)), and it is narrowed to that, for rho
-    // from MaxXoverLag.
-    const double lag = 1.0 / (MaxXoverLag * sampleRate);
-    const double widest = (lag * lag + 2.0 * (1.0 - lag) * (st * st / (1.0 + std::fabs(ct)))) / (lag * (2.0 - lag));
-    const double alpha = std::fmax(std::fmin(st * std::sinh(HalfLn2 * t * xoverBw / st), widest),
-        1.0 / (MaxXoverRing * sampleRate));
-    const double a0 = 1.0 + alpha;
-    xb0 = 0.5 * (1.0 - ct) / a0;
-    xb1 = (1.0 - ct) / a0;
+    const CCrossover x = crossoverAt(sampleRate);
+    xb0 = x.b0;
+    xb1 = x.b1;
     xb2 = xb0;
-    xa1 = 2.0 * ct / a0;
-    xa2 = (alpha - 1.0) / a0;
+    xa1 = x.a1;
+    xa2 = x.a2;
 
-    // 1 - cos t without its cancellation at low frequencies.
-    const double oneMinusCos = st * st / (1.0 + ct);
     loop.gain = line1.gain;
     loop.gainDiff = dGain;
     loop.bias = line1.bias;
@@ -197,22 +170,27 @@ void CDSPModREZuze::init(double sampleRate)
     loop.kneeDiff = dKnee;
     loop.xoverGain = xoverGain;
     loop.xoverBias = xoverBias;
-    loop.lpBeta = 2.0 * (alpha + oneMinusCos) / a0;
-    loop.lpGamma = 2.0 * oneMinusCos / a0;
-    loop.lpCos = ct;
-    loop.lpSin = st;
-    loop.hpCoeff = hpCoeff;
     loop.feedback = hpFeedback;
-    loop.sampleRate = sampleRate;
+    setFilters(loop, x, hpCoeff, sampleRate);
     loopGain = xoverGain * tubeLoopScale(loop);
     // The loop amplifies (or attenuates) what is played, by what the lines' makeup cannot see: the
     // output is divided by that, and the crossover's gain from the output multiplied by it, so that
     // the loop runs exactly as bounded. Where it would pass close to the critical point at some
     // phase, its gain is scaled down first: a sharp peak plays the notes there far louder.
+    // The level is worked out on the filters as designed at LevelRate whatever the rate: a setting
+    // then plays at one level at every rate, and the voicings, whose crossover gain was stored to
+    // take the level back at that rate, render as they did at every rate.
     const CTubeLoopLevel closed = tubeLoopLevel(loop, loopGain);
+    loopLevel = closed.level;
+    if (sampleRate != LevelRate && closed.quietScale >= 1.0) {
+        CTubeLoop atLevelRate = loop;
+        setFilters(atLevelRate, crossoverAt(LevelRate), highPassAt(LevelRate), LevelRate);
+        loopLevel = tubeLoopLevel(atLevelRate, loopGain).level;
+    }
     if (closed.scale < 1.0)
         loopGain *= closed.scale;
-    loopLevel = closed.level;
+    if (closed.quietScale < 1.0)
+        loopGain *= closed.quietScale;
     line1.outGain /= loopLevel;
     line2.outGain /= loopLevel;
     dOutGain = line2.outGain - line1.outGain;
@@ -290,6 +268,88 @@ void CDSPModREZuze::init(double sampleRate)
         kernel = &CDSPModREZuze::processBlockFB;
     else
         kernel = &CDSPModREZuze::processBlock;
+}
+
+double CDSPModREZuze::highPassAt(double rate) const
+{
+    // The DC removal lets go of a note's DC shift at no less than MinHighPassFreq: the output
+    // high-passes' own rate, or the feedback integrator's at rest, which is its rate times the
+    // input gain blended there (below 1, that is slower than its own rate, however high). Slower,
+    // a tail would take seconds to die.
+    double h = DSP_onePoleCoeff(TwoPi * hpFreq / rate);
+    const double restGain
+        = hpFeedback ? line1.gain + (line2.gain - line1.gain) * (0.5 + 0.5 * saturateOdd(xoverBias)) : 1.0;
+    if (hpFreq < MinHighPassFreq || restGain < 1.0)
+        h = std::fmax(h, DSP_onePoleCoeff(TwoPi * MinHighPassFreq / rate) / restGain);
+    const double widestGain = std::fmax(line1.gain, line2.gain);
+    if (hpFeedback && h * widestGain > MaxFeedbackRate)
+        h = MaxFeedbackRate / widestGain;
+    return h;
+}
+
+CDSPModREZuze::CCrossover CDSPModREZuze::crossoverAt(double rate) const
+{
+    // At half the rate the low-pass has no design (the bandwidth term divides by sin t, which is
+    // 0 there): the frequency stays below it, and above 0 for the same reason.
+    const double fx = std::fmin(std::fmax(xoverFreq, MinXoverFreq), MaxXoverFraction * rate);
+    const double t = TwoPi * fx / rate;
+    const double st = std::fmax(std::sin(t), 1e-300);
+    const double ct = std::cos(t);
+    // A narrow band at a low frequency rings for seconds (its poles lie within alpha of the unit
+    // circle): it is widened to ring down within MaxXoverRing. A band so wide that the design
+    // degenerates lags as long, on a real pole near 1 (or near -1, ringing at half the rate): the
+    // poles lie within 1 - rho of 0 while alpha is at most
+    // (rho^2 + 2 (1 - rho)(1 - |cos t|)) / (rho (2 - rho)), and it is narrowed to that, for rho
+    // from MaxXoverLag.
+    const double lag = 1.0 / (MaxXoverLag * rate);
+    const double widest = (lag * lag + 2.0 * (1.0 - lag) * (st * st / (1.0 + std::fabs(ct)))) / (lag * (2.0 - lag));
+    const double alpha = std::fmax(std::fmin(st * std::sinh(HalfLn2 * t * xoverBw / st), widest),
+        1.0 / (MaxXoverRing * rate));
+    const double a0 = 1.0 + alpha;
+    CCrossover x;
+    x.b0 = 0.5 * (1.0 - ct) / a0;
+    x.b1 = (1.0 - ct) / a0;
+    x.a1 = 2.0 * ct / a0;
+    x.a2 = (alpha - 1.0) / a0;
+    // 1 - cos t without its cancellation at low frequencies.
+    const double oneMinusCos = st * st / (1.0 + ct);
+    x.beta = 2.0 * (alpha + oneMinusCos) / a0;
+    x.gamma = 2.0 * oneMinusCos / a0;
+    x.cos = ct;
+    x.sin = st;
+    return x;
+}
+
+void CDSPModREZuze::setFilters(CTubeLoop& loop, const CCrossover& x, double hp, double rate)
+{
+    loop.lpBeta = x.beta;
+    loop.lpGamma = x.gamma;
+    loop.lpCos = x.cos;
+    loop.lpSin = x.sin;
+    loop.hpCoeff = hp;
+    loop.sampleRate = rate;
+}
+
+
+void CDSPModREZuze::holdRestDepth(double k0)
+{
+    const double thresh = line1.thresh + (line2.thresh - line1.thresh) * k0;
+    const double knee = line1.knee + (line2.knee - line1.knee) * k0;
+    const double bias = line1.bias + (line2.bias - line1.bias) * k0;
+    // How far the rest lies past the threshold, and how far a full-scale input swings from it.
+    const double depth = std::fabs(bias) - thresh;
+    const double swing = std::fabs(line1.gain + (line2.gain - line1.gain) * k0);
+    const double most = 0.5 * MaxRestDepth * knee;
+    if (!(depth > most) || !(swing > most))
+        return;
+    // The swing beyond the bound is taken off the rest's depth, down to the bound: continuous in
+    // every value, and a rest the loudest input cannot swing out of stays where it is.
+    const double allowed = most + std::fmax(0.0, depth - swing);
+    if (!(depth > allowed))
+        return;
+    const double shift = std::copysign(depth - allowed, bias);
+    line1.bias -= shift;
+    line2.bias -= shift;
 }
 
 double CDSPModREZuze::clipAtRest(const CSide& k, double w, double p, bool& clipped)

@@ -61,6 +61,14 @@ public:
     // The DC removal's lowest rate, as the frequency (Hz) of a one-pole high-pass; the voicings'
     // run at 1.94 Hz and above.
     static constexpr double MinHighPassFreq = 1.9;
+    // How deep into the blended knee the rest may lie, as c = 2 (|Z| - A) / B (the knee's slope
+    // there 0.71 of the linear part's), where a full-scale input would swing from it further than
+    // that towards the threshold: a quiet note then plays through the knee's shallow slope and a
+    // loud one through the linear part, and the stage expands (with a bias knob at its end the
+    // output rose up to 1.6 LU a dB of input). No voicing reaches it ("Bright" rests 1.26 deep).
+    static constexpr double MaxRestDepth = 1.3;
+    // The rate whose filter designs the loop's level is worked out on (see init).
+    static constexpr double LevelRate = 48000.0;
 
     // Settings, in stored form (Hz, octaves, amplitude ratios, fractions); init reads them.
     double hpFreq = 5.0;          // fh
@@ -248,6 +256,19 @@ public:
     };
 
 private:
+    // The crossover low-pass designed at a rate: its coefficients, and the loop's view of it.
+    struct CCrossover {
+        double b0, b1, a1, a2;
+        double beta, gamma, cos, sin;
+    };
+    CCrossover crossoverAt(double rate) const;
+    // The DC removal's coefficient at a rate, within its bounds.
+    double highPassAt(double rate) const;
+    static void setFilters(CTubeLoop& loop, const CCrossover& x, double hp, double rate);
+    // Moves both lines' biases by one amount, so that the rest lies no deeper into the blended knee
+    // than MaxRestDepth plus what the loudest input cannot swing out of (high-pass path only: the
+    // feedback mode's integrator holds the clip's input at no bias).
+    void holdRestDepth(double k0);
     // setLoadLine but for the makeup gain.
     CLoadLine& setLineShape(int line, double limit, double bias, double knee, double gain);
     // The clip at rest, as the loops evaluate it; also whether the rest lies beyond the threshold.

@@ -26,19 +26,19 @@ void CDSPModVizUvez::applySlots(const double* v, double fs)
     xGain = v[8];
     solo = v[9] >= 0.5;
     outGainCorr = v[10];
-    hpFreq = v[11];
 
     const double radPerHz = TwoPi / fs;
-    kD = DSP_onePoleCoeff(hpFreq * radPerHz);
+    kD = DSP_onePoleCoeff(DcBlockHz * radPerHz);
     kL = lpFreq > 21000.0 ? 1.0 : DSP_onePoleCoeff(lpFreq * radPerHz);
     kH = DSP_onePoleCoeff(xhpFreq * radPerHz);
     kX = DSP_onePoleCoeff(xlpFreq * radPerHz);
 
+    negComplement = 1.0 - hardnessN;
+    stageDrive = DSP_saturationStageDrive(drive);
+    bias1 = DSP_saturationBiasHeld(bias1, hardness1, hardness2, negComplement, stageDrive, outGainCorr, MaxMakeupGain);
     biasEnd = DSP_saturationBiasEnd(bias1, hardness1, hardness2);
     biasSpan = biasEnd - bias1;
     hardSpan = hardness2 - hardness1;
-    negComplement = 1.0 - hardnessN;
-    stageDrive = DSP_saturationStageDrive(drive);
 
     // The formulas' makeup, then held where it would play a guitar far louder than the stage beside
     // it or start a tone that outlives the note, and the detector gain held where silence would

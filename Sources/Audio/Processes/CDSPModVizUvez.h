@@ -16,11 +16,12 @@ struct CLoopCoeffs;
 
 class CDSPModVizUvez {
 public:
-    // The module's 12 slot values in stored form, in slot order: drive (ratio), hardness1,
+    // The module's 11 slot values in stored form, in slot order: drive (ratio), hardness1,
     // hardness2, hardnessN, bias1, lp-freq (Hz), x-hp-freq (Hz), x-lp-freq (Hz), x-gain (ratio),
-    // x-solo, out-gain-corr, hp-freq (Hz: each stage's DC blocker, 10 Hz in settings stored
-    // before it could be set; above that it keeps the bass out of the next clipper).
-    static constexpr int SlotCount = 12;
+    // x-solo, out-gain-corr.
+    static constexpr int SlotCount = 11;
+    // Each stage's DC blocker, below every string.
+    static constexpr double DcBlockHz = 10.0;
     // The makeup gain's magnitude is bounded to +60 dB: a drive of 0 flattens every probe and
     // would give an infinite gain, whose product with the silent stage is NaN.
     static constexpr double MaxMakeupGain = 1000.0;
@@ -28,14 +29,16 @@ public:
     // back (DSPSaturationBounds.h): the three stages play a guitar at most a few dB louder than a
     // symmetric, soft stage at the same drive, no stage amplifies more than 4 times where its
     // curve is steepest, so that a note's tail dies away, and the loop through the detectors
-    // stays stable at rest. Other settings keep both as the formulas give them. Where the stages
+    // stays stable at rest. Where the three stages would expand (a louder
+    // guitar giving more than that much louder output), the bias is held back first, and
+    // everything is derived from the held bias. Other settings keep both as the formulas give them. Where the stages
     // would play far below the symmetric, soft stage (an operating point at the curve's ceiling
     // passes one half-wave), a gain after the third stage, outside the loop, brings the output up
     // to a floor; it is exactly 1 elsewhere, and the detector solo output never takes it.
 
     // One clipper stage's state.
     struct CStage {
-        double a = 0.0; // DC-block state (10 Hz low-pass of the clipper output)
+        double a = 0.0; // DC-block state (DcBlockHz low-pass of the clipper output)
         double b = 0.0; // output low-pass state
         double p = 0.0; // detector high-pass state
         double q = 0.0; // detector band state
@@ -74,6 +77,8 @@ public:
     double getOutputGain() const { return outputGain; }
     // The detector gain the loops use: x-gain, or less where the loop would run away.
     double getDetectorGain() const { return detectorGain; }
+    // The bias the loops use: bias1 as stored, or less where it is held.
+    double getBias() const { return bias1; }
     double getBiasEnd() const { return biasEnd; }
     double getRestValue() const { return restValue; }
     double getDcCoeff() const { return kD; }
@@ -107,7 +112,7 @@ private:
     double hardness1 = 0.1;  // h1
     double hardness2 = 0.1;  // h2
     double hardnessN = 0.0;  // hN
-    double bias1 = 0.5;      // b1
+    double bias1 = 0.5;      // b1 as the loops use it
     double lpFreq = 1000.0;  // fL
     double xhpFreq = 200.0;  // fH
     double xlpFreq = 1000.0; // fX
@@ -115,7 +120,6 @@ private:
     double detectorGain = 0.5; // X as the loops use it
     bool solo = false;
     double outGainCorr = 0.0; // g
-    double hpFreq = 10.0;     // the DC blockers' frequency
     double biasEnd = 0.5;     // l
     double biasSpan = 0.0;    // delta b
     double hardSpan = 0.0;    // delta h

@@ -18,7 +18,6 @@ constexpr double QuarterSines[3] = { 0.25881904510252074, 0.7071067811865476, 0.
 constexpr int Quarter = 3;
 constexpr int Phases = 4 * Quarter;
 // The probe's power, and the level limit's headroom as a power ratio (10^(LevelHeadroomDb / 10)).
-constexpr double ProbePower = 0.5 * LevelProbe * LevelProbe;
 constexpr double HeadroomPower = 3.019951720402016;
 static_assert(LevelHeadroomDb == 4.8, "HeadroomPower is 10^(LevelHeadroomDb / 10)");
 // The level floor as a power ratio, 10^(-LevelFloorDb / 10).
@@ -55,8 +54,8 @@ namespace {
 // depend on the makeup and is worked out once; the curve's knees and their reciprocals once too.
 class CCascade {
 public:
-    CCascade(const CSaturationShape& s, double w)
-        : w(w), b(s.bias1 + 0.5 * (s.biasEnd - s.bias1))
+    CCascade(const CSaturationShape& s, double w, double amplitude = LevelProbe)
+        : w(w), b(s.bias1 + 0.5 * (s.biasEnd - s.bias1)), power(0.5 * amplitude * amplitude)
     {
         const double h = s.hardness1 + 0.5 * (s.hardness2 - s.hardness1);
         kp = 0.999999 * h;
@@ -68,7 +67,7 @@ public:
         overN = 1.0 / spanN;
         // Stage 1 takes the inverted probe.
         for (int i = 0; i < Phases; ++i)
-            first[i] = curve(LevelProbe * probePhase(i) * w + b);
+            first[i] = curve(amplitude * probePhase(i) * w + b);
         removeMean(first);
     }
 
@@ -83,10 +82,10 @@ public:
         for (double& x : v)
             x = curve(makeup * x * w + b);
         removeMean(v);
-        double power = 0.0;
+        double sum = 0.0;
         for (double x : v)
-            power += x * x;
-        return makeup * makeup * power / Phases / ProbePower;
+            sum += x * x;
+        return makeup * makeup * sum / Phases / power;
     }
 
 private:
@@ -106,15 +105,50 @@ private:
             x -= mean;
     }
 
-    double w, b, kp, spanP, overP, kn, spanN, overN;
+    double w, b, power, kp, spanP, overP, kn, spanN, overN;
     double first[Phases];
 };
 
 } // namespace
 
-double DSP_saturationCascadeGain(const CSaturationShape& s, double w, double makeup)
+double DSP_saturationCascadeGain(const CSaturationShape& s, double w, double makeup, double amplitude)
 {
-    return CCascade(s, w).gain(makeup);
+    return CCascade(s, w, amplitude).gain(makeup);
+}
+
+double DSP_saturationExpansion(const CSaturationShape& s, double w, double makeup)
+{
+    // From the softest probe up, where a stage at the curve's ceiling first lets a note through.
+    double amplitude = LoudestProbe * std::ldexp(1.0, 1 - ExpansionProbes);
+    double softer = CCascade(s, w, amplitude).gain(makeup);
+    double most = 0.0;
+    for (int k = 1; k < ExpansionProbes && !(most > ExpansionLimit); ++k) {
+        amplitude *= 2.0;
+        const double g = CCascade(s, w, amplitude).gain(makeup);
+        most = std::max(most, g / softer);
+        softer = g;
+    }
+    return most;
+}
+
+double DSP_saturationBiasHeld(double bias1, double hardness1, double hardness2, double negComplement, double w,
+    double driveLevel, double mostMakeup)
+{
+    const auto expansion = [&](double b) {
+        const double l = DSP_saturationBiasEnd(b, hardness1, hardness2);
+        const double m = DSP_saturationMakeup(b, l, hardness1, hardness2 - hardness1, negComplement, w, driveLevel);
+        const double bounded = DSP_saturationForwardHeld(m >= -mostMakeup ? m : -mostMakeup, w);
+        return DSP_saturationExpansion(CSaturationShape { b, l, hardness1, hardness2, negComplement }, w, bounded);
+    };
+    // NaN and a bias that takes nothing lower along: as it is.
+    if (!(expansion(bias1) > ExpansionLimit) || !(bias1 > 0.0) || !(expansion(0.0) <= ExpansionLimit))
+        return bias1;
+    double low = 0.0, high = bias1;
+    for (int step = 0; step < BiasSteps; ++step) {
+        const double mid = 0.5 * (low + high);
+        (expansion(mid) > ExpansionLimit ? high : low) = mid;
+    }
+    return low;
 }
 
 double DSP_saturationForwardHeld(double makeup, double w)
@@ -133,7 +167,8 @@ namespace {
 // stand for all six).
 class CSoftStage {
 public:
-    explicit CSoftStage(double w) : w(w), cascade(CSaturationShape { 0.0, 0.0, SoftHardness, SoftHardness, 1.0 - SoftHardness }, w)
+    explicit CSoftStage(double w, double amplitude = LevelProbe)
+        : w(w), cascade(CSaturationShape { 0.0, 0.0, SoftHardness, SoftHardness, 1.0 - SoftHardness }, w, amplitude)
     {
         double sum = 0.0;
         DSP_saturationProbes(0.0, SoftHardness, 1.0 - SoftHardness, w, sum);

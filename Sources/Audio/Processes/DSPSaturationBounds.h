@@ -17,6 +17,19 @@
 //   period and its low-pass is left out; so modelled, the three stages' gain follows a rendered
 //   guitar's within about 2 dB over bias, hardness, drive and the amp modes. Bias and hardness
 //   then change the character and at most about that much of the level.
+// - Expansion. The level hold looks at one playing strength. Where the operating point sits past
+//   the curve's ceiling, a small signal barely moves the output (the curve is flat there) and a
+//   larger one reaches down into its steep part: the stage is a threshold, and every decibel more
+//   of guitar gives two or three more of output, which no gain after the clip can undo. The three
+//   stages at rest are therefore also modelled on sines from the loudest a guitar gives (-1 dBFS
+//   peaks, LoudestProbe) down to -25 dBFS in 6 dB steps, with the formulas' makeup held to the
+//   forward limit; where the power gain rises by more than ExpansionLimit from one of them to the
+//   next louder, the bias is held back (halving the interval below the stored bias, BiasSteps
+//   times) to the largest that stays within it, and everything else is derived from that bias.
+//   The bias is what moves the operating point into the ceiling, and lowering it keeps the
+//   character of the knob's upper travel (the clip's asymmetry) while the stage again compresses
+//   as a guitarist expects. The amp modes at every drive and the factory presets never expand and
+//   keep their bias.
 // - Level floor. Where an operating point nears the curve's ceiling, each stage passes one
 //   half-wave of a note and the forward hold (below) keeps the makeup from forcing the rest
 //   through: the stage plays far quieter than the setting beside it. Outside the loop, where it
@@ -46,7 +59,7 @@
 //   LoopPeakLimit at every frequency examined: a quadratic in X, solved per frequency.
 //
 // Pure arithmetic on values of the update: no allocation and a bounded amount of work, a few
-// thousand operations a change (BM_SaturationChange).
+// thousand operations a change, a few times more where the bias is held (BM_SaturationChange).
 
 namespace lumo {
 
@@ -72,6 +85,15 @@ namespace saturationbounds {
 
 // The probe's amplitude: a guitar played hard, about -20 dBFS RMS.
 constexpr double LevelProbe = 0.1;
+// The expansion model's probes: the loudest a guitar gives (-1 dBFS peaks), then each 6 dB below it
+// down to -25 dBFS. The limit lets the gain rise by 0.5 dB a step (1.08 dB of output per dB of
+// input): a sine's level stands for a guitar's only roughly.
+constexpr double LoudestProbe = 0.89;
+constexpr int ExpansionProbes = 5;
+// The most the three stages' power gain may rise from one probe to the next, 6 dB louder: 0.5 dB.
+constexpr double ExpansionLimit = 1.1220184543019633;
+// Halvings of the bias's search.
+constexpr int BiasSteps = 7;
 // How much louder than the symmetric, soft stage the three stages may play the probe. The amp
 // modes reach 5.0 dB ("Broken" at +18 dB of drive) and the factory presets 5.25 dB ("Crisp
 // Saturation"), and are held by up to that much more: by 0.2 dB of makeup at most, which plays
@@ -122,10 +144,22 @@ CSaturationHeld DSP_saturationMakeupHeld(const CSaturationShape& shape, double s
 // the one given when a value of the loop is not finite.
 double DSP_saturationDetectorHeld(const CSaturationLoop& loop, double detectorGain, double sampleRate);
 
-// For tests and tools: the power gain of the three stages at rest on the level probe, and the
+// For tests and tools: the power gain of the three stages at rest on a sine of that amplitude (the
+// level probe unless given), and the
 // bound on |F| of the loop at rest with the detector gain given, its largest over the frequencies
 // examined.
-double DSP_saturationCascadeGain(const CSaturationShape& shape, double stageDrive, double makeup);
+double DSP_saturationCascadeGain(const CSaturationShape& shape, double stageDrive, double makeup,
+    double amplitude = saturationbounds::LevelProbe);
+// The largest rise of the three stages' power gain at rest from one expansion probe to the next
+// louder, as a power ratio (at most 1 where the stages never expand); once one passes
+// ExpansionLimit, that one, the louder probes left unexamined.
+double DSP_saturationExpansion(const CSaturationShape& shape, double stageDrive, double makeup);
+
+// The bias the stage uses: bias1, or less where the stages with it would expand by more than
+// ExpansionLimit (and with a bias of 0 would not). mostMakeup bounds the formulas' makeup as the
+// stage does. A bias that is not finite is returned as it is.
+double DSP_saturationBiasHeld(double bias1, double hardness1, double hardness2, double negComplement, double stageDrive,
+    double driveLevel, double mostMakeup);
 double DSP_saturationLoopPeak(const CSaturationLoop& loop, double detectorGain, double sampleRate);
 
 } // namespace lumo

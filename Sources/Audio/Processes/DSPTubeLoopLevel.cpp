@@ -36,6 +36,10 @@ constexpr int BandPoints = 11;
 constexpr double PointWeight = 0.8408964152537145; // 2^(-1/4)
 // Points this close to half the rate are left out: they are not a guitar's.
 constexpr double HighestFraction = 0.45;
+// The share of the loop's gain that attenuates no more than it may is found from below, within
+// this share of its gain, in at most QuietSteps steps.
+constexpr double QuietTolerance = 1e-8;
+constexpr int QuietSteps = 40;
 
 } // namespace
 
@@ -196,6 +200,45 @@ CTubeLoopLevel tubeLoopLevel(const CTubeLoop& l, double loopGain)
             bounded += weight * norm(band[i].den) / norm(band[i].den - scale * band[i].num);
         const double held = out.level * std::sqrt(bounded / sum);
         out.level = std::isfinite(held) && held > 1.0 ? held : 1.0;
+    }
+    // What the loop takes from a small signal it gives back to a loud one, as its control curve
+    // lets go: where it takes more than TubeLeastLevel allows, its gain is scaled down until it
+    // takes no more (no loop takes nothing), and the level is its own.
+    const auto powerAt = [&](double s) {
+        double at = 0.0;
+        double w = 1.0;
+        for (int i = 0; i < points; ++i, w *= PointWeight)
+            at += w * norm(band[i].den) / norm(band[i].den - s * band[i].num);
+        return at / weights;
+    };
+    constexpr double Least = TubeLeastLevel * TubeLeastLevel;
+    const double atScale = powerAt(scale) - Least;
+    if (atScale < 0.0) {
+        // Regula falsi, the end that stays halving its weight (the Illinois rule): the power is
+        // smooth in the share, and this ends in a few steps where halvings took two dozen. With
+        // no loop the power is 1.
+        double lo = 0.0, fLo = 1.0 - Least;
+        double hi = scale, fHi = atScale;
+        int kept = 0;
+        for (int i = 0; i < QuietSteps && hi - lo > QuietTolerance * scale; ++i) {
+            const double at = hi - fHi * (hi - lo) / (fHi - fLo);
+            const double f = powerAt(at) - Least;
+            if (!(f == f))
+                break;
+            if (f < 0.0) {
+                hi = at;
+                fHi = f;
+                fLo *= kept == -1 ? 0.5 : 1.0;
+                kept = -1;
+            } else {
+                lo = at;
+                fLo = f;
+                fHi *= kept == 1 ? 0.5 : 1.0;
+                kept = 1;
+            }
+        }
+        out.quietScale = scale > 0.0 ? lo / scale : 1.0;
+        out.level = 1.0;
     }
     return out;
 }

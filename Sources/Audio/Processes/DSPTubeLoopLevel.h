@@ -21,10 +21,12 @@
 // where the loop attenuates, its control curve lets go of loud playing, and making that up would
 // make hard playing louder than the setting. The kernel divides its output by it and multiplies
 // the crossover's gain from the output by it, so that the loop itself, and with it the loop bound
-// and the sound's character, stay as they were.
+// and the sound's character, stay as they were. Where the loop attenuates by more than
+// TubeLeastLevel, its gain is scaled down further (quietScale) until it does not.
 //
 // Pure arithmetic on numbers of init, no library calls but a square root where the peak bites, no
-// allocation: a fixed, small amount of work.
+// allocation: a small amount of work (a few steps over the band's points where the attenuation is
+// held).
 #include "DSPTubeLoopBound.h"
 
 namespace lumo {
@@ -33,9 +35,18 @@ namespace lumo {
 // the voicings reach ("Soft" peaks at 11.6 dB below a guitar's lowest note).
 inline constexpr double TubePeakBound = 6.309573444801933;
 
+// The most the loop may attenuate a small signal, as the level it leaves (-3 dB): its control curve
+// lets go of loud playing, so that what it takes from a quiet note it gives back to a hard one, and
+// a loop that took more made the stage expand (Load 1 bias up on a driven preset rose 1.25 LU a dB
+// of input). The voicings' loops take at most 0.9 dB.
+inline constexpr double TubeLeastLevel = 0.7079457843841379;
+
 struct CTubeLoopLevel {
     double scale = 1.0; // the factor (at most 1) for the loop's gain that keeps its peak bounded
-    double level = 1.0; // the loop's effect on the level, with its gain so scaled
+    // The further factor (at most 1) that keeps what the loop so scaled takes from a small signal
+    // within TubeLeastLevel; nothing of what it still takes is made up.
+    double quietScale = 1.0;
+    double level = 1.0; // the loop's effect on the level, with its gain scaled by both
 };
 
 // The loop as the kernel runs it: the bound's view of it and the crossover gain after the bound.

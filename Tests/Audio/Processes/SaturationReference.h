@@ -16,8 +16,8 @@ using Slots = std::vector<double>;
 
 
 // drive, hardness1, hardness2, hardnessN, bias1, lp-freq, x-hp-freq, x-lp-freq, x-gain, x-solo,
-// out-gain-corr, hp-freq
-inline Slots fallbackSlots() { return { 1, 0.1, 0.1, 0, 0.5, 1000, 200, 1000, 0.5, 1, 0, 10 }; }
+// out-gain-corr
+inline Slots fallbackSlots() { return { 1, 0.1, 0.1, 0, 0.5, 1000, 200, 1000, 0.5, 1, 0 }; }
 
 struct CAmpMode {
     const char* name;
@@ -28,15 +28,15 @@ struct CAmpMode {
 inline const std::vector<CAmpMode>& ampModes()
 {
     static const std::vector<CAmpMode> list = {
-        { "Medium", { 1, 0.001, 0.58, 0.25197033045294004, 0.33, 10200, 300, 5150, 1, 0, -0.41899967281898276, 10 } },
+        { "Medium", { 1, 0.001, 0.58, 0.25197033045294004, 0.33, 10200, 300, 5150, 1, 0, -0.41899967281898276 } },
         { "Crisper", { 1, 0.001, 0.8062874081489989, 0.5029406609058801, 0.6355768971689664, 10460.911852406232, 70,
-                         5503.805550186422, 1, 0, -0.5180349506343249, 10 } },
+                         5503.805550186422, 1, 0, -0.5180349506343249 } },
         { "Harder", { 1, 0.6797110675727335, 0.007547052098772376, 0.7517286406592293, 0.5787220693239159,
-                        9174.775778327883, 117.16745363966922, 4052.504953152533, 1, 0, -0.5239391058336189, 10 } },
+                        9174.775778327883, 117.16745363966922, 4052.504953152533, 1, 0, -0.5239391058336189 } },
         { "Softer", { 1, 0.001, 0.6033287930870561, 0.001, 0, 7213.449130190529, 20.55241705175677, 1653.486495815744, 1,
-                        0, -0.37491385515514997, 10 } },
+                        0, -0.37491385515514997 } },
         { "Broken", { 1, 0.6797110675727335, 0.1974115629631705, 0.4963936088071077, 0.8017679324083447,
-                        9174.775778327883, 117.16745363966922, 604.7826834573863, 4.753459479870493, 0, -0.75, 10 } },
+                        9174.775778327883, 117.16745363966922, 604.7826834573863, 4.753459479870493, 0, -0.75 } },
     };
     return list;
 }
@@ -47,7 +47,7 @@ inline const std::vector<CAmpMode>& ampModes()
 inline const std::vector<CAmpMode>& factoryPresetStages()
 {
     const auto preset = [](const char* name, double driveDb, std::initializer_list<std::pair<int, double>> changes) {
-        Slots v { std::pow(10.0, driveDb / 20.0), 0.001, 0.58, 0.25, 0.33, 10200, 300, 5150, 1, 0, -0.42, 10 };
+        Slots v { std::pow(10.0, driveDb / 20.0), 0.001, 0.58, 0.25, 0.33, 10200, 300, 5150, 1, 0, -0.42 };
         for (const auto& [slot, value] : changes)
             v[static_cast<size_t>(slot)] = value;
         return CAmpMode { name, v };
@@ -107,7 +107,7 @@ public:
         xg = v[8];
         solo = v[9] >= 0.5;
         const T g = v[10];
-        kD = refCoeff(v[11], rate);
+        kD = refCoeff(10.0, rate);
         kL = v[5] > 21000.0 ? 1.0 : refCoeff(v[5], rate);
         kH = refCoeff(v[6], rate);
         kX = refCoeff(v[7], rate);

@@ -788,7 +788,10 @@ TEST(DSPModREZuze, TheScaledLoopSitsAtItsBound)
                 ++bitten;
                 const auto at = [](double value, double bound) { return std::fabs(value - bound) < 1e-9; };
                 const bool peak = tubeLoopLevel(k.getLoop(), k.getLoopGain() * (1.0 + 1e-9)).scale < 1.0;
-                EXPECT_TRUE(at(as.rest, as.restAllowed) || at(as.swing, as.swingAllowed) || at(as.belowBand, 1.0) || peak)
+                // What the loop takes from a small signal is found within a hundred-millionth of its gain.
+                const bool quiet = tubeLoopLevel(k.getLoop(), k.getLoopGain() * (1.0 + 1e-6)).quietScale < 1.0;
+                EXPECT_TRUE(at(as.rest, as.restAllowed) || at(as.swing, as.swingAllowed) || at(as.belowBand, 1.0) || peak
+                    || quiet)
                     << c.name << " fb " << fb << ": " << as.rest << " " << as.swing << " " << as.belowBand;
             }
         }
@@ -1047,7 +1050,7 @@ TEST(DSPModREZuze, ASineAtTheLoopsPeakPlaysAsTheModelSays)
 // Where the loop amplifies what is played, the kernel takes that back: over the band it is measured
 // on (80 Hz to 2.56 kHz in half octaves, each point 2^(-1/4) the weight of the one below), the
 // power of small sines with the loop is that without it, rendered, not worked out. Where the loop
-// attenuates, nothing is made up. Settings where a bias puts the blend's rest where the lines
+// attenuates, nothing is made up, and it takes no more than 3 dB. Settings where a bias puts the blend's rest where the lines
 // differ: the output high-passes at a broad crossover, a narrow resonant one, the feedback mode.
 TEST(DSPModREZuze, TheLevelTheLoopAddsIsTakenBack)
 {
@@ -1078,34 +1081,42 @@ TEST(DSPModREZuze, TheLevelTheLoopAddsIsTakenBack)
             sum += weight * loopPowerGain(c.slots, 80.0 * std::pow(2.0, i / 2.0));
             weights += weight;
         }
-        if (c.adds)
+        if (c.adds) {
             EXPECT_NEAR(10.0 * std::log10(sum / weights), 0.0, 0.05);
-        else
-            EXPECT_LT(10.0 * std::log10(sum / weights), -3.0);
+        } else {
+            // It took 10 dB once; now at most what TubeLeastLevel allows.
+            EXPECT_LT(10.0 * std::log10(sum / weights), -1.0);
+            EXPECT_GE(10.0 * std::log10(sum / weights), 20.0 * std::log10(TubeLeastLevel) - 0.05);
+        }
     }
 }
 
 // Each voicing's stored form renders as its earlier form did with the earlier rules (each line
-// made up at its own bias, the line-1 output gain balanced about line 2's makeup), and "Harder"
-// also as its form before that (line-1 output gain off, an output gain of 0.7413), when line 2
-// below line 1 was still made up in full. The earlier values would now sound otherwise.
+// made up at its own bias, the line-1 output gain balanced about line 2's makeup), at 44.1, 48 and
+// 96 kHz (the loop's level is taken back on the filters as designed at 48 kHz, for which the
+// crossover gains were stored), and "Harder" also as its form before that (line-1 output gain off,
+// an output gain of 0.7413), when line 2 below line 1 was still made up in full. The earlier values
+// would now sound otherwise.
 TEST(DSPModREZuze, EveryVoicingRendersAsItsEarlierForm)
 {
-    const Signal x = kernelSignals(8192, 48000.0)[0].samples;
     ASSERT_EQ(voicings().size(), earlierVoicings().size());
-    int changed = 0;
-    for (size_t i = 0; i < voicings().size(); ++i) {
-        const CVoicing& earlier = earlierVoicings()[i];
-        SCOPED_TRACE(earlier.name);
-        CDSPModREZuze k;
-        k.applySlots(voicings()[i].slots.data(), 48000.0);
-        const RefSignal expected = CRefTube<long double>(earlier.slots, 48000.0, -1.0, CRefRules::Earlier).run(x);
-        EXPECT_LE(relativeRmsError(runKernel(k, x, 512), expected), 1e-12);
-        k.applySlots(earlier.slots.data(), 48000.0);
-        if (relativeRmsError(runKernel(k, x, 512), expected) > 0.01)
-            ++changed;
+    for (double rate : { 44100.0, 48000.0, 96000.0 }) {
+        const Signal x = kernelSignals(8192, rate)[0].samples;
+        int changed = 0;
+        for (size_t i = 0; i < voicings().size(); ++i) {
+            const CVoicing& earlier = earlierVoicings()[i];
+            SCOPED_TRACE(std::string(earlier.name) + " at " + std::to_string(rate));
+            CDSPModREZuze k;
+            k.applySlots(voicings()[i].slots.data(), rate);
+            const RefSignal expected = CRefTube<long double>(earlier.slots, rate, -1.0, CRefRules::Earlier).run(x);
+            EXPECT_LE(relativeRmsError(runKernel(k, x, 512), expected), 1e-12);
+            k.applySlots(earlier.slots.data(), rate);
+            if (relativeRmsError(runKernel(k, x, 512), expected) > 0.01)
+                ++changed;
+        }
+        EXPECT_GE(changed, 8);
     }
-    EXPECT_GE(changed, 8);
+    const Signal x = kernelSignals(8192, 48000.0)[0].samples;
 
     Slots earliest = earlierVoicings()[3].slots;
     ASSERT_STREQ(earlierVoicings()[3].name, "Harder");
@@ -1123,14 +1134,18 @@ TEST(DSPModREZuze, PairedChannelsMatchWhereTheLoopIsBounded)
 {
     const std::vector<CSilenceCase> cases = runawayCases();
     const Signal x = whiteNoise(3000, 81, 0.5), z = whiteNoise(3000, 82, 0.3);
-    for (size_t i = 0; i < 7; ++i) { // the single settings, each bounded
+    int bounded = 0;
+    for (size_t i = 0; i < 7; ++i) { // the single settings
         CDSPModREZuze a, b, pa, pb;
         const CSilenceCase& other = cases[(i + 1) % 7];
         a.applySlots(cases[i].slots.data(), 48000.0);
         pa.applySlots(cases[i].slots.data(), 48000.0);
         b.applySlots(other.slots.data(), 48000.0);
         pb.applySlots(other.slots.data(), 48000.0);
-        ASSERT_LT(a.getLoopGain(), a.xoverGain) << cases[i].name;
+        // Load 1 bias at +200 % no longer rests deep enough in the knee for the loop to need it.
+        if (!(a.getLoopGain() < a.xoverGain))
+            continue;
+        ++bounded;
         const Signal ya = runKernel(a, x, 512), yb = runKernel(b, z, 512);
         Signal pairA(x.size()), pairB(z.size());
         forEachChunk(x.size(), 512, [&](size_t at, int n) {
@@ -1139,6 +1154,7 @@ TEST(DSPModREZuze, PairedChannelsMatchWhereTheLoopIsBounded)
         EXPECT_EQ(pairA, ya) << cases[i].name;
         EXPECT_EQ(pairB, yb) << cases[i].name;
     }
+    EXPECT_GE(bounded, 6);
 }
 
 TEST(DSPModREZuze, BlocksNeitherAllocateNorLock)

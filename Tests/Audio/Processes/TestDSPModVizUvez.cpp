@@ -259,29 +259,6 @@ TEST(DSPModVizUvez, MatchesThePlainModel)
     }
 }
 
-// Tight sets the stages' DC blockers: above the 10 Hz they had before, each stage passes less bass
-// to the next clipper, and the processor follows the plain model there too; silence stays exactly
-// silent whatever the frequency.
-TEST(DSPModVizUvez, TightSetsTheDcBlockersAndMatchesThePlainModel)
-{
-    const Signal x = whiteNoise(6000, 71, 2.0);
-    const Signal zeros(2000, 0.0);
-    for (const CAmpMode& mode : ampModes()) {
-        for (double hp : { 10.0, 120.0, 640.0 }) {
-            Slots v = mode.slots;
-            v[0] = dbToRatio(24.0);
-            v[11] = hp;
-            const std::string where = std::string(mode.name) + " at " + std::to_string(hp) + " Hz";
-            CDSPModVizUvez s = madeVizUvez(v);
-            EXPECT_EQ(s.getDcCoeff(), refCoeff(hp, 48000.0)) << where;
-            for (double y : runBlocks(s, zeros, nullptr, 512))
-                ASSERT_EQ(y, 0.0) << where;
-            const RefSignal expected = CRefSat<long double>(v, 48000.0).run(x, nullptr);
-            EXPECT_LE(relativeRmsError(runBlocks(s, x, nullptr, 97), expected), 1e-12) << where;
-        }
-    }
-}
-
 // A hardness past 1 / 0.999999 (beyond its range, which the control's overshoot only grazes)
 // takes the positive knee's span through 0 to below it: the clip then scales by the span's
 // magnitude, as the reciprocal form did.

@@ -49,14 +49,15 @@ double lastSecondPeakDb(const Slots& v, double noiseDb)
 Slots slotsOf(double driveDb, double h1, double h2, double hN, double b1, double lp, double xhp, double xlp,
               double xGainDb, double g)
 {
-    return { std::pow(10.0, driveDb / 20.0), h1, h2, hN, b1, lp, xhp, xlp, std::pow(10.0, xGainDb / 20.0), 0, g, 10 };
+    return { std::pow(10.0, driveDb / 20.0), h1, h2, hN, b1, lp, xhp, xlp, std::pow(10.0, xGainDb / 20.0), 0, g };
 }
 
-// The makeup the formulas give the slots, before any hold.
-double formulaMakeup(const Slots& v)
+// The makeup the formulas give the slots, before any hold, with the bias given (the stored one
+// unless the stage holds it).
+double formulaMakeup(const Slots& v, double bias)
 {
-    const double biasEnd = DSP_saturationBiasEnd(v[4], v[1], v[2]);
-    const double m = DSP_saturationMakeup(v[4], biasEnd, v[1], v[2] - v[1], 1.0 - v[3], DSP_saturationStageDrive(v[0]), v[10]);
+    const double biasEnd = DSP_saturationBiasEnd(bias, v[1], v[2]);
+    const double m = DSP_saturationMakeup(bias, biasEnd, v[1], v[2] - v[1], 1.0 - v[3], DSP_saturationStageDrive(v[0]), v[10]);
     return m >= -CDSPModVizUvez::MaxMakeupGain ? m : -CDSPModVizUvez::MaxMakeupGain;
 }
 
@@ -64,8 +65,8 @@ double formulaMakeup(const Slots& v)
 CSaturationLoop heldLoop(const Slots& v, const CDSPModVizUvez& s)
 {
     const double h0 = v[1] + 0.5 * (v[2] - v[1]);
-    const CSaturationSlopes rest = DSP_saturationSlopes(v[4] + 0.5 * (s.getBiasEnd() - v[4]), h0, 1.0 - v[3]);
-    return { rest.perInput, rest.perInput * (s.getBiasEnd() - v[4]) + rest.perHardness * (v[2] - v[1]), s.getStageDrive(),
+    const CSaturationSlopes rest = DSP_saturationSlopes(s.getBias() + 0.5 * (s.getBiasEnd() - s.getBias()), h0, 1.0 - v[3]);
+    return { rest.perInput, rest.perInput * (s.getBiasEnd() - s.getBias()) + rest.perHardness * (v[2] - v[1]), s.getStageDrive(),
         s.getMakeupGain(), s.getDcCoeff(), s.getLowPassCoeff(), s.getDetectorHighPassCoeff(), s.getDetectorLowPassCoeff() };
 }
 
@@ -92,7 +93,7 @@ TEST(DSPSaturationBounds, SettingsThatOscillatedStaySilentWithAGainHeldBack)
         SCOPED_TRACE(r.name);
         CDSPModVizUvez s;
         s.applySlots(r.slots.data(), Rate);
-        EXPECT_TRUE(s.getDetectorGain() < r.slots[8] || s.getMakeupGain() > formulaMakeup(r.slots));
+        EXPECT_TRUE(s.getDetectorGain() < r.slots[8] || s.getMakeupGain() > formulaMakeup(r.slots, s.getBias()));
         EXPECT_GT(s.getDetectorGain(), 0.0);
         EXPECT_LE(DSP_saturationLoopPeak(heldLoop(r.slots, s), s.getDetectorGain(), Rate), saturationbounds::LoopPeakLimit * (1 + 1e-12));
         EXPECT_LE(lastSecondPeakDb(r.slots, -220.0), -150.0);
@@ -139,7 +140,7 @@ TEST(DSPSaturationBounds, NoStageAmplifiesMoreThanTheForwardLimitWhereItsCurveIs
         s.applySlots(v.data(), Rate);
         EXPECT_LE(std::fabs(s.getMakeupGain()) * s.getStageDrive(), saturationbounds::ForwardGainLimit * (1 + 1e-15)) << n;
         EXPECT_LT(s.getMakeupGain(), 0.0) << n;
-        EXPECT_GE(s.getMakeupGain(), formulaMakeup(v)) << n;
+        EXPECT_GE(s.getMakeupGain(), formulaMakeup(v, v[4])) << n;
     }
 }
 
@@ -163,7 +164,7 @@ TEST(DSPSaturationBounds, ANoteNoLongerStartsAToneThatNeverEnds)
         SCOPED_TRACE(r.name);
         CDSPModVizUvez s;
         s.applySlots(r.slots.data(), Rate);
-        EXPECT_GT(s.getMakeupGain(), formulaMakeup(r.slots));
+        EXPECT_GT(s.getMakeupGain(), formulaMakeup(r.slots, s.getBias()));
         std::vector<double> out(note.size());
         s.process(note.data(), nullptr, out.data(), static_cast<int>(note.size()));
         out.resize(tail.size());
@@ -199,7 +200,7 @@ struct MadeStage {
     explicit MadeStage(const Slots& v)
     {
         s.applySlots(v.data(), Rate);
-        shape = { v[4], s.getBiasEnd(), v[1], v[2], 1.0 - v[3] };
+        shape = { s.getBias(), s.getBiasEnd(), v[1], v[2], 1.0 - v[3] };
     }
     double levelDb(double makeup) const
     {
@@ -229,7 +230,7 @@ TEST(DSPSaturationBounds, TheLevelHoldKeepsTheThreeStagesWithinTheHeadroomOfTheS
         const CDSPModVizUvez& s = made.s;
         const double w = s.getStageDrive();
         const double limitDb = softStageDb(w, std::max(v[10], -0.42)) + saturationbounds::LevelHeadroomDb;
-        const double formulaDb = made.levelDb(formulaMakeup(v));
+        const double formulaDb = made.levelDb(formulaMakeup(v, s.getBias()));
         const double heldDb = made.levelDb(s.getMakeupGain());
         if (c.acts) {
             EXPECT_GT(formulaDb, limitDb + 1.0);
@@ -240,8 +241,63 @@ TEST(DSPSaturationBounds, TheLevelHoldKeepsTheThreeStagesWithinTheHeadroomOfTheS
             }
         } else {
             EXPECT_LE(formulaDb, limitDb);
-            EXPECT_EQ(s.getMakeupGain(), formulaMakeup(v));
+            EXPECT_EQ(s.getMakeupGain(), formulaMakeup(v, s.getBias()));
         }
+    }
+}
+
+// Where the operating point at the top of Bias sits past the curve's ceiling, the stages pass
+// little of a soft note and far more of a hard one: 12 dB more guitar gave 24 dB more output
+// ("Harder" at +25 dB). The bias is held back to the largest whose three stages at rest no longer
+// expand on the probes (within 1/128 of the stored bias), and on a decaying note played 12 dB
+// harder the stage's output rises by no more than 1.1 dB per dB.
+TEST(DSPSaturationBounds, ABiasThatWouldMakeTheStagesExpandIsHeldBack)
+{
+    const Runaway cases[] = {
+        { "Harder, bias at the top, +25 dB", slotsOf(25, 0.68, 0.0075, 0.75, 1.0, 9175, 117, 4053, 0, -0.524) },
+        { "Harder, bias at 0.94, +16 dB", slotsOf(16, 0.68, 0.0075, 0.75, 0.94, 9175, 117, 4053, 0, -0.524) },
+        { "Harder, bias at the top, +12 dB", slotsOf(12, 0.68, 0.0075, 0.75, 1.0, 9175, 117, 4053, 0, -0.524) },
+        { "Broken, bias at the top, +25 dB", slotsOf(25, 0.68, 0.197, 0.496, 1.0, 9175, 117, 605, 13.5, -0.75) },
+        { "Broken, bias at 0.94, +16 dB", slotsOf(16, 0.68, 0.197, 0.496, 0.94, 9175, 117, 605, 13.5, -0.75) },
+        { "hardness1 0.999 and bias1 1.0", slotsOf(0, 0.999, 0.58, 0.25, 1.0, 10200, 300, 5150, 0, -0.42) },
+    };
+    const auto expansion = [](const Slots& v, double bias) {
+        const double w = DSP_saturationStageDrive(v[0]);
+        const double m = DSP_saturationForwardHeld(formulaMakeup(v, bias), w);
+        const CSaturationShape shape { bias, DSP_saturationBiasEnd(bias, v[1], v[2]), v[1], v[2], 1.0 - v[3] };
+        return DSP_saturationExpansion(shape, w, m);
+    };
+    // A string's decaying tone with its overtones, its peak at -13 or at -1 dBFS: the output's
+    // power in dB.
+    const auto playedDb = [](const Slots& v, double peakDbfs) {
+        std::vector<double> note(static_cast<size_t>(Rate)), out(note.size());
+        double peak = 0.0;
+        for (size_t i = 0; i < note.size(); ++i) {
+            const double t = static_cast<double>(i) / Rate;
+            for (int k = 1; k <= 6; ++k)
+                note[i] += 1.0 / k * std::exp(-3.0 * k * t) * std::sin(2.0 * 3.141592653589793 * 98.0 * k * t);
+            peak = std::max(peak, std::fabs(note[i]));
+        }
+        for (double& x : note)
+            x *= std::pow(10.0, peakDbfs / 20.0) / peak;
+        CDSPModVizUvez s;
+        s.applySlots(v.data(), Rate);
+        s.process(note.data(), nullptr, out.data(), static_cast<int>(note.size()));
+        double power = 0.0;
+        for (double y : out)
+            power += y * y;
+        return 10.0 * std::log10(power / static_cast<double>(out.size()));
+    };
+    for (const Runaway& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDSPModVizUvez s;
+        s.applySlots(c.slots.data(), Rate);
+        EXPECT_GT(expansion(c.slots, c.slots[4]), saturationbounds::ExpansionLimit);
+        EXPECT_LT(s.getBias(), c.slots[4]);
+        EXPECT_LE(expansion(c.slots, s.getBias()), saturationbounds::ExpansionLimit);
+        EXPECT_GT(expansion(c.slots, s.getBias() + c.slots[4] / 128.0), saturationbounds::ExpansionLimit);
+        const double rise = playedDb(c.slots, -1.0) - playedDb(c.slots, -13.0);
+        EXPECT_LE(rise, 12.0 * 1.1) << "12 dB harder";
     }
 }
 
@@ -265,15 +321,16 @@ TEST(DSPSaturationBounds, TheAmpModesAndTheFactoryPresetsKeepTheFormulasGains)
         SCOPED_TRACE(name);
         CDSPModVizUvez s;
         s.applySlots(v.data(), Rate);
+        EXPECT_EQ(s.getBias(), v[4]);
         EXPECT_EQ(s.getDetectorGain(), v[8]);
         EXPECT_EQ(s.getOutputGain(), 1.0);
         const CRefSat<long double> ref(v, Rate);
-        EXPECT_NEAR(formulaMakeup(v), static_cast<double>(ref.getMakeup()), 1e-9 * std::fabs(formulaMakeup(v)));
-        if (s.getMakeupGain() == formulaMakeup(v))
+        EXPECT_NEAR(formulaMakeup(v, v[4]), static_cast<double>(ref.getMakeup()), 1e-9 * std::fabs(formulaMakeup(v, v[4])));
+        if (s.getMakeupGain() == formulaMakeup(v, v[4]))
             continue;
         held.push_back(name);
-        EXPECT_LE(s.getMakeupGain() / formulaMakeup(v), 1.0);
-        EXPECT_GE(s.getMakeupGain() / formulaMakeup(v), std::pow(10.0, -0.2 / 20.0));
+        EXPECT_LE(s.getMakeupGain() / formulaMakeup(v, v[4]), 1.0);
+        EXPECT_GE(s.getMakeupGain() / formulaMakeup(v, v[4]), std::pow(10.0, -0.2 / 20.0));
     }
     const std::vector<std::string> expected = { "Broken at 12.500000 dB", "Broken at 15.000000 dB",
         "Broken at 17.500000 dB", "Broken at 20.000000 dB", "Broken at 22.500000 dB", "Crisp Saturation" };
@@ -288,11 +345,10 @@ TEST(DSPSaturationBounds, TheAmpModesAndTheFactoryPresetsKeepTheFormulasGains)
 TEST(DSPSaturationBounds, TheOutputGainBringsAStagePassingOneHalfWaveUpToTheFloor)
 {
     const HoldCase cases[] = {
-        { "Harder, bias at the top, 0 dB", slotsOf(0, 0.68, 0.0075, 0.75, 1.0, 9175, 117, 4053, 0, -0.524), true },
-        { "Harder, bias at the top, +12 dB", slotsOf(12, 0.68, 0.0075, 0.75, 1.0, 9175, 117, 4053, 0, -0.524), true },
-        { "Harder, bias at the top, +25 dB", slotsOf(25, 0.68, 0.0075, 0.75, 1.0, 9175, 117, 4053, 0, -0.524), true },
-        { "Broken, bias at the top, 0 dB", slotsOf(0, 0.68, 0.197, 0.496, 1.0, 9175, 117, 605, 13.5, -0.75), true },
-        { "hardness1 0.999 and bias1 1.0", slotsOf(0, 0.999, 0.58, 0.25, 1.0, 10200, 300, 5150, 0, -0.42), true },
+        { "bias at the top, knees soft, +55 dB", slotsOf(55.1, 0.105, 0.021, 0.246, 1.0, 9175, 117, 4053, 0, 0.089), true },
+        { "bias near the top, +58 dB", slotsOf(57.7, 0.006, 0.194, 0.424, 0.894, 9175, 117, 4053, 0, 0.163), true },
+        { "hard knees, bias near 0, +6 dB", slotsOf(6.1, 0.928, 0.838, 0.395, 0.07, 9175, 117, 4053, 0, -0.425), true },
+        { "bias at the top, +55 dB", slotsOf(55.3, 0.763, 0.161, 0.975, 1.0, 9175, 117, 4053, 0, 0.073), true },
         { "Medium, bias at 0, +25 dB", slotsOf(25, 0.001, 0.58, 0.252, 0.0, 10200, 300, 5150, 0, -0.419), false },
         { "Softer, +10 dB", slotsOf(10, 0.001, 0.603, 0.001, 0.0, 7213, 20.6, 1653, 0, -0.375), false },
     };
@@ -325,7 +381,7 @@ TEST(DSPSaturationBounds, TheOutputGainBringsAStagePassingOneHalfWaveUpToTheFloo
 // lanes and interleaved) give each exactly what one channel alone gives.
 TEST(DSPSaturationBounds, TheOutputGainScalesTheOutputAloneAndEveryPathAlike)
 {
-    Slots v = slotsOf(0, 0.68, 0.0075, 0.75, 1.0, 9175, 117, 4053, 0, -0.524);
+    Slots v = slotsOf(6.1, 0.928, 0.838, 0.395, 0.07, 9175, 117, 4053, 0, -0.425);
     std::vector<double> x(4000);
     for (size_t i = 0; i < x.size(); ++i)
         x[i] = 0.5 * std::sin(0.03 * static_cast<double>(i)) * std::exp(-0.0005 * static_cast<double>(i));
@@ -348,7 +404,7 @@ TEST(DSPSaturationBounds, TheOutputGainScalesTheOutputAloneAndEveryPathAlike)
     CDSPModVizUvez solo;
     solo.applySlots(v.data(), Rate);
     solo.process(x.data(), nullptr, y.data(), static_cast<int>(x.size()));
-    EXPECT_NEAR(y.back(), 0.5 * solo.getStage(2).r, 1e-15); // not times the output gain (2.6 here)
+    EXPECT_NEAR(y.back(), 0.5 * solo.getStage(2).r, 1e-15); // not times the output gain (1.17 here)
 }
 
 } // namespace

@@ -42,7 +42,7 @@ const char* const TubeParams[] = { "limit1", "bias1", "knee1", "limit2", "bias2"
     "hpfeedback", "lpenable", "lpfreq", "xovergain", "xoverbias", "xoverfltfreq", "xoverfltbw", "ingain", "inbias",
     "xovermon", "outgain1", "ogenable", "outgaincorr1", "outgaincorr2", "outgaincorr3", "outgain" };
 const char* const SatParams[] = { "drive", "hardness1", "hardness2", "hardnessN", "bias1", "lp-freq", "x-hp-freq",
-    "x-lp-freq", "x-gain", "x-solo", "out-gain-corr", "hp-freq" };
+    "x-lp-freq", "x-gain", "x-solo", "out-gain-corr" };
 const char* const CompParams[] = { "threshold", "ratio", "knee", "attack", "release", "auto-gain", "outgain1",
     "outgain2", "feedback", "gate", "mode" };
 
@@ -209,7 +209,7 @@ TEST_F(AmpStagesTest, UnboundSlotsReadTheirFallbacks)
                     { CModREZuzeModule::Fallbacks, CModREZuzeModule::Fallbacks + 24 }, 48000.0)
                     .run(in[c]);
             } },
-        { "modVizUvezBare", CModVizUvezModule::SlotCount,
+        { "modVizUvezBare", 11,
             [](const CSignals& in, int c) { return sattest::CRefSat<long double>(sattest::fallbackSlots(), 48000.0).run(in[c], nullptr); } },
         { "modTransCompBare", 11,
             [](const CSignals& in, int c) { return comptest::CRefComp<long double>(comptest::fallbackSlots(), 48000.0).run(in[c]); } },
@@ -225,7 +225,7 @@ TEST_F(AmpStagesTest, UnboundSlotsReadTheirFallbacks)
         EXPECT_EQ(log.lines[c.slots - 1], "regModuleParam error " + std::to_string(c.slots - 1) + " // " + nameOf(node));
     }
     // The slot tables' fallbacks are the record's.
-    EXPECT_EQ(std::vector<double>(CModVizUvezModule::Fallbacks, CModVizUvezModule::Fallbacks + CModVizUvezModule::SlotCount), sattest::fallbackSlots());
+    EXPECT_EQ(std::vector<double>(CModVizUvezModule::Fallbacks, CModVizUvezModule::Fallbacks + 11), sattest::fallbackSlots());
     EXPECT_EQ(std::vector<double>(CModTransCompModule::Fallbacks, CModTransCompModule::Fallbacks + 11), comptest::fallbackSlots());
 }
 

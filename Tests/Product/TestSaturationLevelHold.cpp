@@ -1,0 +1,385 @@
+// The saturation stage holds its level however hard the guitar is played. Every shipped setting
+// that plays the stage (the amp modes at Drive 0, +12, +16 and +25 dB, the factory presets in
+// "Type 2"), as the product's parameters hold it, and with each shape knob (Bias, Hardness,
+// Low-pass) at either end and at its loudest tenths as the product's converters place them, plays
+// guitar phrases that tuned nothing at their own level (-7 dBFS peaks), 6 dB below and 6 dB above
+// through the stage alone: the chain after it is linear and the same for a setting and its knob,
+// and the gate is not in the question. No render may rise more than MaxRisePerDb LU per dB of
+// input from one level to the next (the stage never expands), and none may play more than
+// HeadroomLu above the setting as picked on the same phrase at the same level, but where LoudEnds
+// names it; nor further below it than QuietEnds allows.
+//
+// A run outside CI sweeps every tenth of every knob (the disabled test below:
+// --gtest_also_run_disabled_tests --gtest_filter='SaturationLevelHold.DISABLED_*').
+#include "ProductCoreFixture.h"
+
+#include "CAudioParamConverter.h"
+#include "CAudioPreset.h"
+#include "CAudioPresetBank.h"
+#include "CDSPModVizUvez.h"
+#include "GuitarDI.h"
+#include "GuitarInputs.h"
+#include "PresetItemNumbers.h"
+#include "Riff.h"
+#include "SanitizedBuild.h"
+#include "SignalFigures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace lumo::producttest {
+namespace satlevelhold {
+
+using lumo::testsupport::SanitizedBuild;
+
+constexpr double Rate = 48000.0;
+constexpr int Block = 512;
+constexpr double OwnPeakDbfs = -7.0;
+constexpr double LevelStepDb = 6.0;
+constexpr double MaxRisePerDb = 1.1;
+constexpr double HeadroomLu = 6.0;
+constexpr double FloorLu = 6.5;
+const std::string StagePath = "plugin.modMain.modDravel.vizuvez-params.";
+const std::string DrivePath = "plugin.modMain.modDravel.drive";
+// The stage's slots in order; slot 0 is the master drive.
+const char* const SlotNames[CDSPModVizUvez::SlotCount] = { "drive", "hardness1", "hardness2", "hardnessN", "bias1",
+    "lp-freq", "x-hp-freq", "x-lp-freq", "x-gain", "x-solo", "out-gain-corr" };
+
+struct Knob {
+    const char* name; // the caption
+    const char* param;
+    int slot;
+    std::vector<int> tenths; // in CI: both ends and the loudest tenths
+};
+
+const Knob Knobs[] = {
+    { "Bias", "bias1", 4, { 0, 8, 9, 10 } },
+    { "Hardness", "hardness2", 2, { 0, 5, 10 } },
+    { "Low-pass", "lp-freq", 5, { 0, 10 } },
+};
+
+// Where a knob plays a shipped setting more than HeadroomLu above it, with how far (about 0.5 LU
+// beyond the loudest measured): "Softer", the one symmetric amp mode, with Bias up makes its clip
+// asymmetric and compresses a hard-played low string less than it does (+6.08 LU at +25 dB and
+// -1 dBFS peaks, Bias at its top), and lifts a soft-played line by the level hold's headroom over
+// a mode that plays below the symmetric, soft stage (+6.11 LU at +12 dB, -13 dBFS peaks, Bias at
+// its sixth tenth, in the sweep of every tenth).
+struct LoudEnd {
+    const char* setting;
+    const char* knob;
+    double louderLu;
+};
+const LoudEnd LoudEnds[] = {
+    { "Softer at 12 dB", "Bias", 6.6 },
+    { "Softer at 25 dB", "Bias", 6.6 },
+};
+
+// Where a knob plays a shipped setting further below it, with how far (about 0.5 LU beyond the
+// quietest measured). The asymmetric amp modes owe their level to the makeup's probes, which
+// amplify the half-wave their bias leaves unclipped; with the bias down to the symmetric stage
+// they play as their drive level has it ("Broken", -0.75, 12.1 to 16.4 LU below at +12 to +25 dB;
+// "Crisper", "Harder" and "Crisp Saturation" 6.5 to 8.2 LU). The low-pass's bottom (1 kHz) takes
+// the top off a bright guitar (12.8 LU).
+struct QuietEnd {
+    const char* setting; // null: every setting
+    const char* knob;
+    double quieterLu;
+};
+const QuietEnd QuietEnds[] = {
+    { "Broken at 12 dB", "Bias", 12.6 },
+    { "Broken at 16 dB", "Bias", 14.4 },
+    { "Broken at 25 dB", "Bias", 16.9 },
+    { "Crisper at 12 dB", "Bias", 7.6 },
+    { "Crisper at 16 dB", "Bias", 8.7 },
+    { "Crisper at 25 dB", "Bias", 8.8 },
+    { "Harder at 12 dB", "Bias", 7.0 },
+    { "Harder at 16 dB", "Bias", 8.1 },
+    { "Harder at 25 dB", "Bias", 8.4 },
+    { "Crisp Saturation", "Bias", 7.0 },
+    { nullptr, "Low-pass", 13.3 },
+};
+
+double louderBound(const std::string& setting, const char* knob)
+{
+    for (const LoudEnd& l : LoudEnds)
+        if (setting == l.setting && std::string(knob) == l.knob)
+            return l.louderLu;
+    return HeadroomLu;
+}
+
+double quieterBound(const std::string& setting, const char* knob)
+{
+    for (const QuietEnd& q : QuietEnds)
+        if ((q.setting == nullptr || setting == q.setting) && std::string(knob) == q.knob)
+            return q.quieterLu;
+    return FloorLu;
+}
+
+// A shipped setting: the stage's parameters it sets (the others at their defaults) and the drive.
+struct Setting {
+    std::string name;
+    std::vector<std::pair<std::string, double>> values; // stage parameter names
+    double drive = 1.0;
+};
+
+bool firstNumber(const CAudioPresetItem& item, double& value)
+{
+    const std::vector<double> numbers = dravelhost::numbersOf(item);
+    if (numbers.empty())
+        return false;
+    value = numbers.front();
+    return true;
+}
+
+// The amp modes at the four drives, then the factory presets that pick "Type 2".
+std::vector<Setting> shippedSettings()
+{
+    std::vector<Setting> settings;
+    CAudioPresetBank::CBankList modes;
+    const std::string dir = DRAVEL_TEST_PRESET_DIR;
+    EXPECT_EQ(CAudioPreset::readFile(CString((dir + "/AppDataLocal_vizuvez-presets").c_str()), CAudioPresetBank::ListTag,
+                  [&](CInputStream& stream) { return CAudioPresetBank::importList(stream, modes); }),
+        0);
+    if (modes.getCount() != 1)
+        return settings;
+    for (int i = 0; i < modes[0].getItemCount(); ++i) {
+        Setting mode;
+        std::string name = modes[0][i].name.getASCIIPtr();
+        mode.name = name.substr(name.find(':') + 1);
+        for (auto it = modes[0][i].items.begin(); it != modes[0][i].items.end(); ++it) {
+            double value = 0.0;
+            if (firstNumber(it.value(), value))
+                mode.values.emplace_back(it.key().getASCIIPtr(), value);
+        }
+        for (double driveDb : { 0.0, 12.0, 16.0, 25.0 }) {
+            Setting s = mode;
+            s.name += " at " + std::to_string(static_cast<int>(driveDb)) + " dB";
+            s.drive = std::pow(10.0, driveDb / 20.0);
+            settings.push_back(s);
+        }
+    }
+    CAudioPresetBank bank;
+    EXPECT_EQ(bank.load(CString((dir + "/FactoryROM.cbf").c_str())), 0);
+    const std::string prefix = "modDravel.vizuvez-params.";
+    for (int i = 0; i < bank.getItemCount(); ++i) {
+        Setting preset;
+        std::string name = bank[i].name.getASCIIPtr();
+        preset.name = name.substr(name.find(':') + 1);
+        double mode = 0.0;
+        for (auto it = bank[i].items.begin(); it != bank[i].items.end(); ++it) {
+            const std::string key = it.key().getASCIIPtr();
+            double value = 0.0;
+            if (!firstNumber(it.value(), value))
+                continue;
+            if (key == "modDravel.mode")
+                mode = value;
+            else if (key == "modDravel.drive")
+                preset.drive = value;
+            else if (key.rfind(prefix, 0) == 0)
+                preset.values.emplace_back(key.substr(prefix.size()), value);
+        }
+        if (mode == 1.0)
+            settings.push_back(preset);
+    }
+    return settings;
+}
+
+// Plucked low strings, single notes let ring and a slide of fifths: no range, taper or hold was
+// chosen on them.
+std::vector<float> pluckedLowStrings()
+{
+    using guitar::RiffNote;
+    constexpr int Beat = guitar::TicksPerBeat;
+    const std::vector<RiffNote> notes = { { 0, Beat, 40, 118, false }, { Beat, Beat / 2, 45, 90, false },
+        { 3 * Beat / 2, Beat / 2, 47, 100, false }, { 2 * Beat, Beat, 43, 124, false }, { 2 * Beat + 20, Beat - 20, 50, 110, false } };
+    const std::vector<double> x = guitar::renderPhrase(notes, static_cast<size_t>(1.5 * Rate), Rate, 1.0);
+    return std::vector<float>(x.begin(), x.end());
+}
+
+// The sound font's high single-note line (fitted nothing), its first 1.5 s.
+std::vector<float> sampledLine()
+{
+    std::vector<dravelmeasure::GuitarInput> inputs;
+    std::string error;
+    const std::vector<float> di = dravelmeasure::readWave(DRAVEL_TEST_GUITAR_DI);
+    EXPECT_TRUE(dravelmeasure::makeGuitarInputs(dravelmeasure::SampledSource { DRAVEL_TEST_GM_SOUND_FONT }, di, inputs, error))
+        << error;
+    for (const dravelmeasure::GuitarInput& input : inputs)
+        if (input.name == "high single-note line, sampled, -6 dBFS")
+            return std::vector<float>(input.samples.begin(), input.samples.begin() + static_cast<long>(1.5 * Rate));
+    ADD_FAILURE() << "no sampled single-note line";
+    return {};
+}
+
+std::vector<double> atPeak(const std::vector<float>& x, double peakDbfs)
+{
+    double peak = 0.0;
+    for (float v : x)
+        peak = std::max(peak, static_cast<double>(std::fabs(v)));
+    const double scale = std::pow(10.0, peakDbfs / 20.0) / peak;
+    std::vector<double> y(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        y[i] = x[i] * scale;
+    return y;
+}
+
+struct Phrase {
+    const char* name;
+    std::vector<std::vector<double>> levels; // 6 dB below its own level, at it, 6 dB above
+};
+
+class SaturationLevelHold : public ProductCoreTest {
+protected:
+    void SetUp() override
+    {
+        ProductCoreTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(makeCore(Rate));
+        for (const char* name : SlotNames)
+            ASSERT_NE(core->param(path(name).c_str()), nullptr) << name;
+    }
+
+    static std::string path(const std::string& name) { return name == "drive" ? DrivePath : StagePath + name; }
+    const CAudioParamInfo& info(const std::string& name) { return *core->param(path(name).c_str())->getInfo(); }
+
+    // The stage's slots as the product holds the setting.
+    std::vector<double> slotsOf(const Setting& setting)
+    {
+        for (const char* name : SlotNames) {
+            const std::string p = path(name);
+            core->setValues(p.c_str(), { core->param(p.c_str())->getDefaultStorage().getElementValue(0, 0, NAN) });
+        }
+        for (const auto& [name, value] : setting.values)
+            if (name != "mode-name")
+                core->setValues(path(name).c_str(), { value });
+        core->setValues(DrivePath.c_str(), { setting.drive });
+        std::vector<double> slots;
+        for (const char* name : SlotNames)
+            slots.push_back(core->value(path(name).c_str()));
+        return slots;
+    }
+
+    double tenthValue(const Knob& knob, int tenth)
+    {
+        const CAudioParamInfo& i = info(knob.param);
+        return i.getConverter(0)->convertAutomationToReal(i, 0, tenth / 10.0);
+    }
+
+    static double lufsOf(const std::vector<double>& slots, const std::vector<double>& in)
+    {
+        CDSPModVizUvez stage;
+        stage.applySlots(slots.data(), Rate);
+        std::vector<double> out(in.size());
+        for (size_t at = 0; at < in.size(); at += Block)
+            stage.process(in.data() + at, nullptr, out.data() + at, static_cast<int>(std::min<size_t>(Block, in.size() - at)));
+        return dravelmeasure::loudnessLufs(std::vector<float>(out.begin(), out.end()), Rate);
+    }
+
+    // The three levels' loudness of the phrase through the stage.
+    static std::vector<double> levelsOf(const std::vector<double>& slots, const Phrase& phrase)
+    {
+        std::vector<double> lufs;
+        for (const std::vector<double>& in : phrase.levels)
+            lufs.push_back(lufsOf(slots, in));
+        return lufs;
+    }
+
+    static std::string expansionFault(const std::vector<double>& lufs)
+    {
+        std::string fault;
+        for (size_t k = 1; k < lufs.size(); ++k) {
+            const double perDb = (lufs[k] - lufs[k - 1]) / LevelStepDb;
+            if (perDb > MaxRisePerDb)
+                fault += " " + std::to_string(perDb).substr(0, 4) + " LU/dB above level " + std::to_string(k - 1);
+        }
+        return fault;
+    }
+
+    // Every setting, every knob at the tenths given (or each knob's own), every phrase and level.
+    void sweep(const std::vector<Setting>& settings, const std::vector<Phrase>& phrases, bool everyTenth)
+    {
+        double loudest = -99.0, steepest = 0.0;
+        for (const Setting& setting : settings) {
+            SCOPED_TRACE(setting.name);
+            const std::vector<double> own = slotsOf(setting);
+            for (const Phrase& phrase : phrases) {
+                SCOPED_TRACE(phrase.name);
+                const std::vector<double> picked = levelsOf(own, phrase);
+                EXPECT_EQ(expansionFault(picked), "") << "as picked";
+                for (const Knob& knob : Knobs) {
+                    std::vector<int> tenths = knob.tenths;
+                    if (everyTenth)
+                        tenths = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
+                    std::string figures;
+                    double most = -99.0, least = 99.0;
+                    for (int tenth : tenths) {
+                        std::vector<double> slots = own;
+                        slots[static_cast<size_t>(knob.slot)] = tenthValue(knob, tenth);
+                        const std::vector<double> lufs = levelsOf(slots, phrase);
+                        EXPECT_EQ(expansionFault(lufs), "") << knob.name << " at tenth " << tenth;
+                        for (size_t k = 0; k < lufs.size(); ++k) {
+                            const double lu = lufs[k] - picked[k];
+                            loudest = std::max(loudest, lu);
+                            most = std::max(most, lu);
+                            least = std::min(least, lu);
+                            figures += " " + std::to_string(lu).substr(0, 5);
+                            EXPECT_LE(lu, louderBound(setting.name, knob.name)) << knob.name << " at tenth " << tenth << ", level " << k;
+                            EXPECT_GE(lu, -quieterBound(setting.name, knob.name)) << knob.name << " at tenth " << tenth << ", level " << k;
+                        }
+                        for (size_t k = 1; k < lufs.size(); ++k)
+                            steepest = std::max(steepest, (lufs[k] - lufs[k - 1]) / LevelStepDb);
+                    }
+                    std::printf("%s, %s, %s: %+.2f to %+.2f LU re the setting\n", setting.name.c_str(), phrase.name,
+                        knob.name, least, most);
+                    if (everyTenth)
+                        std::printf("  (low, own, high level per tenth):%s\n", figures.c_str());
+                }
+            }
+        }
+        std::printf("loudest knob position re its setting: %.2f LU; steepest rise: %.2f LU per dB\n", loudest, steepest);
+    }
+
+    std::vector<Phrase> phrases(bool both)
+    {
+        std::vector<Phrase> made;
+        const auto add = [&](const char* name, const std::vector<float>& x) {
+            Phrase p { name, {} };
+            for (double offset : { -LevelStepDb, 0.0, LevelStepDb })
+                p.levels.push_back(atPeak(x, OwnPeakDbfs + offset));
+            made.push_back(p);
+        };
+        add("plucked low strings", pluckedLowStrings());
+        if (both)
+            add("sampled single-note line", sampledLine());
+        return made;
+    }
+};
+
+TEST_F(SaturationLevelHold, NoShapeKnobExpandsTheStageOrPlaysAShippedSettingMoreThanSixLuLouder)
+{
+    std::vector<Setting> settings = shippedSettings();
+    ASSERT_EQ(settings.size(), 5u * 4u + 9u) << "the amp modes at four drives and the factory presets in Type 2";
+    // Under the sanitizers, where a render takes several times longer: every fourth setting on
+    // one phrase.
+    if (SanitizedBuild) {
+        std::vector<Setting> sampled;
+        for (size_t i = 0; i < settings.size(); i += 4)
+            sampled.push_back(settings[i]);
+        settings = sampled;
+    }
+    sweep(settings, phrases(!SanitizedBuild), false);
+}
+
+TEST_F(SaturationLevelHold, DISABLED_EveryTenthOfEveryShapeKnob)
+{
+    sweep(shippedSettings(), phrases(true), true);
+}
+
+} // namespace satlevelhold
+} // namespace lumo::producttest
