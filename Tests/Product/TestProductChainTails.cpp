@@ -39,12 +39,12 @@ constexpr double PhraseSeconds = 1.5;
 
 // Stored parameters the sample leaves as they are: the bypass (which passes the input as it is),
 // the editor's group and the routing (where the sound goes, not how it sounds), the analyser's
-// settings, the editor's memory of a band's last type, and the saturation stage's "Tight", which
-// goes. The reverb's are drawn only where the reverb is on.
+// settings and the editor's memory of a band's last type. The reverb's are drawn only where the
+// reverb is on.
 bool isLeftAlone(const std::string& key)
 {
     const char* const prefixes[] = { "bypass-enable", "groupsel", "io-params.", "modDravel.spectrum-params.",
-        "modDravel.eq-params.prevmode", "modDravel.vizuvez-params.hp-freq" };
+        "modDravel.eq-params.prevmode" };
     for (const char* prefix : prefixes)
         if (key.rfind(prefix, 0) == 0)
             return true;
