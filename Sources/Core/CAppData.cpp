@@ -18,6 +18,7 @@
 #include "ErrorCodes.h"
 #include "LittleEndian.h"
 #include "PreferencesFolders.h"
+#include "RegularFile.h"
 
 #include <atomic>
 #include <cstring>
@@ -110,6 +111,8 @@ CAppData::CAppData(const CString& subFolder, const CString& moduleSubFolder, con
                    const CString& altSubFolder)
     : subFolder(subFolder), moduleSubFolder(moduleSubFolder), resourcePrefix(resourcePrefix), altSubFolder(altSubFolder)
 {
+    // A key's file is the store's alone: whatever else stands in its place is the user's.
+    replacer.setRefusesSpecialFiles(true);
 }
 
 CAppData::~CAppData() = default;
@@ -126,6 +129,7 @@ void CAppData::reset()
     items.clear();
     setAsideNotices.clear();
     isUntoldWriteFailure = false;
+    refusedTarget = CRefusedTarget();
     damagedInPlace.clear();
     stamps.clear();
     writtenBlocks.clear();
@@ -370,10 +374,21 @@ CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, 
 
 bool CAppData::writeUserFile(const CString& key, const CFileReplacer::Content& write, CFileStamp& stamp)
 {
+    const CString file = userFolder + key;
+    CByteBuffer path;
+    file.convertToUTF8Path(path);
+    const PathKind kind = pathKindOf(reinterpret_cast<const char*>(path.getPtr()));
+    if (!isReplaceablePathKind(kind)) {
+        refusedTarget = CRefusedTarget{file, CString(pathKindName(kind))};
+        CConsole::log(getFullName(), "Application data '%s' was not stored: '%s' is %s, not a regular file, and nothing "
+                      "is written in its place.", key.convertToASCII().getASCIIPtr(),
+                      file.convertToASCII().getASCIIPtr(), pathKindName(kind));
+        return false;
+    }
     // The file written is stamped before it takes the key's name: stamped after, by its name, it
     // could be another writer's file put there in between, which this store would then take for
     // its own and write over at its next edit.
-    const long error = replacer.replace(userFolder + key, write, [&](const CString& file) { stamp = stampOfFile(file); });
+    const long error = replacer.replace(file, write, [&](const CString& written) { stamp = stampOfFile(written); });
     if (error == 0)
         return true;
     CConsole::log(getFullName(), "Application data '%s' could not be stored.", key.convertToASCII().getASCIIPtr());
@@ -453,6 +468,7 @@ bool CAppData::storeData(const CString& key, const CFileReplacer::Content& conte
     long id;
     {
         CSyncKeeper keeper(sync);
+        refusedTarget = CRefusedTarget();
         assignBaseOnce();
         if (!isFolderTested) {
             isFolderTested = true;
@@ -542,6 +558,12 @@ bool CAppData::setString(const CString& key, const CString& value, const void* s
     CByteBuffer block;
     writer.moveToBuffer(block);
     return setData(key, block, sender, StringTag);
+}
+
+CAppData::CRefusedTarget CAppData::getRefusedTarget()
+{
+    CSyncKeeper keeper(sync);
+    return refusedTarget;
 }
 
 void CAppData::noteUntoldWriteFailure()

@@ -138,6 +138,16 @@ public:
     // setData of the string block: whether it is stored.
     bool setString(const CString& key, const CString& value, const void* sender);
 
+    // What stood in the place of the key's user file when the store's last write was refused
+    // for it: a file that is not a regular one (a symbolic link, a folder, a FIFO, a device) is
+    // never opened, written through or replaced, and no write of its key is kept until it is
+    // moved away. Empty when the last write was not refused for that.
+    struct CRefusedTarget {
+        CString file;
+        CString kind; // in words: "a FIFO", "a symbolic link", ...
+    };
+    CRefusedTarget getRefusedTarget();
+
     // A failed write made where no window can tell of it (the engine writing a shared parameter
     // the user changed) leaves a notice here; the editor whose request caused it takes it and
     // tells the user. One notice however many writes failed.
@@ -186,6 +196,7 @@ protected:
     };
     CMap<long, CSetAside> setAsideNotices;
     bool isUntoldWriteFailure = false;
+    CRefusedTarget refusedTarget;
     // Per filter id: the damaged file left in place and logged (the user's own file when it could
     // not be set aside, which holds back every write of the key).
     CMap<long, CString> damagedInPlace;

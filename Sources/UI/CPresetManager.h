@@ -230,10 +230,16 @@ private:
     // The bound of the shared-bank store that a change would pass; None when it passes none.
     // NotStored: within every bound, but the write failed (the store holds what it held).
     // ListCost: within the counts and the bytes, but past what they cost in memory together.
-    // Busy: another writer kept the store's lock for the whole wait.
-    enum class EStoreBound { None, Banks, BankPresets, ListPresets, BankItems, ListItems, ListBytes, ListCost, NotStored, Busy };
+    // Busy: another writer kept the store's lock for the whole wait. LockUnusable, LockUnsupported:
+    // the lock file is no plain file this account can open, or its disk takes no lock; an edit
+    // never goes on without the lock.
+    enum class EStoreBound { None, Banks, BankPresets, ListPresets, BankItems, ListItems, ListBytes, ListCost, NotStored,
+                             Busy, LockUnusable, LockUnsupported };
 
     CAppData& bankStore() const;
+    // Why a hold of the store's lock that is not taken refuses the edit (a lock file that cannot
+    // be made: the folder cannot be written, as a write would find).
+    static EStoreBound lockRefusal(const CAppDataLock::CHeld& held);
     // The bound the shared banks would pass with extraBanks more banks and extraPresets more
     // presets in bank `bank` (-1: in the new banks). Counts only; the bytes are known once the
     // change is made (writeSharedBanks).

@@ -96,7 +96,7 @@ long CPresetManager::storeAnsweredPreset(const CAction& action, const CAudioPres
         bankList == nullptr);
     const CAppDataLock::CHeld held = followStore(picked);
     if (!held.mayWrite())
-        return refuseGrowth(title, EStoreBound::Busy);
+        return refuseGrowth(title, lockRefusal(held));
     // Over a preset only when it is the one picked, unchanged; before one only while it is there.
     const CString lost = lostTargetText(picked, false, action.isReplace);
     if (!lost.isEmpty())
@@ -169,7 +169,7 @@ long CPresetManager::onBankRename()
     CPresetManagerPick picked(b - 2, -1);
     const CAppDataLock::CHeld held = followStore(picked);
     if (!held.mayWrite())
-        return refuseRename(EStoreBound::Busy);
+        return refuseRename(lockRefusal(held));
     // A name given to a bank that has changed since is still its name: only one gone is refused.
     if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty()) {
         if (const long error = refuseLost("Rename", lost))
@@ -221,7 +221,7 @@ long CPresetManager::onPresetRename(CParams& params)
     CPresetManagerPick picked(selectedSharedBank(), p, bankList == nullptr);
     const CAppDataLock::CHeld held = followStore(picked);
     if (!held.mayWrite())
-        return refuseRename(EStoreBound::Busy);
+        return refuseRename(lockRefusal(held));
     if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty())
         return refuseLost("Rename", lost);
     const int k = picked.getBank();
@@ -246,7 +246,7 @@ long CPresetManager::onPresetDelete()
                               bankList == nullptr);
     const CAppDataLock::CHeld held = followStore(picked);
     if (!held.mayWrite())
-        return refuseGrowth("Delete preset", EStoreBound::Busy);
+        return refuseGrowth("Delete preset", lockRefusal(held));
     // Settings changed since they were shown are not the ones the user chose to drop.
     if (const CString lost = lostTargetText(picked, false, true); !lost.isEmpty())
         return refuseLost("Delete preset", lost);
@@ -273,7 +273,7 @@ long CPresetManager::onBankDelete()
     CPresetManagerPick picked(getSelectedBankRow() - 2, -1);
     const CAppDataLock::CHeld held = followStore(picked);
     if (!held.mayWrite())
-        return refuseGrowth("Delete bank", EStoreBound::Busy);
+        return refuseGrowth("Delete bank", lockRefusal(held));
     // A bank that another editor has added to or changed holds what the user has not seen.
     if (const CString lost = lostTargetText(picked, true, false); !lost.isEmpty())
         return refuseLost("Delete bank", lost);
@@ -298,7 +298,7 @@ long CPresetManager::onBankAdd(CParams& params)
     CPresetManagerPick picked(isInsert ? getSelectedBankRow() - 2 : -1, -1);
     const CAppDataLock::CHeld held = followStore(picked);
     if (!held.mayWrite())
-        return refuseGrowth("Add bank", EStoreBound::Busy);
+        return refuseGrowth("Add bank", lockRefusal(held));
     if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty())
         return refuseLost("Add bank", lost);
     if (const EStoreBound bound = storeBoundPassed(1, -1, 0); bound != EStoreBound::None)
@@ -384,13 +384,35 @@ long CPresetManager::refuseGrowth(const char* title, EStoreBound bound)
                 " MB of memory the banks keep. Delete presets to make room.";
         break;
     case EStoreBound::NotStored:
-        text = "File write error. The change was not stored. " + notStoredAdvice();
-        break;
+        return refuseLost(title, "File write error. The change was not stored. " + notStoredAdvice());
     case EStoreBound::Busy:
         return refuseLost(title, CString("Another window kept storing the presets for longer than this one waits, "
                                          "so the change was not stored. Try again."));
+    case EStoreBound::LockUnusable:
+        return refuseLost(title, "The change was not stored: the presets' lock must be a plain file this account can "
+                                 "open:\n" + breakPath(storeLock.getLockFile()));
+    case EStoreBound::LockUnsupported:
+        return refuseLost(title, "The change was not stored: the disk holding the presets' lock file takes no locks:\n" +
+                                     breakPath(storeLock.getLockFile()));
     }
     return showMessage(CString(title), text);
+}
+
+CPresetManager::EStoreBound CPresetManager::lockRefusal(const CAppDataLock::CHeld& held)
+{
+    switch (held.getResult()) {
+    case CAppDataLock::EResult::Taken:
+        return EStoreBound::None;
+    case CAppDataLock::EResult::Busy:
+        return EStoreBound::Busy;
+    case CAppDataLock::EResult::Unavailable:
+        return EStoreBound::NotStored;
+    case CAppDataLock::EResult::Unusable:
+        return EStoreBound::LockUnusable;
+    case CAppDataLock::EResult::Unsupported:
+        break;
+    }
+    return EStoreBound::LockUnsupported;
 }
 
 CString CPresetManager::lostTargetText(const CPresetManagerPick& target, bool isBankAlike, bool isPresetAlike) const

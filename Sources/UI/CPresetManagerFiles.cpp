@@ -2,6 +2,7 @@
 // dialog, the default preset, the shared-bank store and the remembered selection.
 #include "CPresetManager.h"
 
+#include "AppDataWriteError.h"
 #include "CAppDataLocal.h"
 #include "CAudioParamRegistry.h"
 #include "CConsole.h"
@@ -129,7 +130,7 @@ long CPresetManager::onPerformBankLoad(CParams& params)
     CPresetManagerPick picked(getSelectedBankRow() - 2, -1);
     const CAppDataLock::CHeld held = followStore(picked);
     if (!held.mayWrite())
-        return refuseGrowth("Bank file load", EStoreBound::Busy);
+        return refuseGrowth("Bank file load", lockRefusal(held));
     if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty())
         return refuseLost("Bank file load", lost);
     const int g = picked.getBankFound() != CPresetManagerPick::EFound::Nothing ? picked.getBank()
@@ -190,7 +191,7 @@ long CPresetManager::onPerformPresetLoad(CParams& params)
     CPresetManagerPick picked(selectedSharedBank(), l, bankList == nullptr);
     const CAppDataLock::CHeld held = followStore(picked);
     if (!held.mayWrite())
-        return refuseGrowth("Preset file load", EStoreBound::Busy);
+        return refuseGrowth("Preset file load", lockRefusal(held));
     if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty())
         return refuseLost("Preset file load", lost);
     const int k = picked.getBankFound() != CPresetManagerPick::EFound::Nothing ? picked.getBank() : selectedSharedBank();
@@ -339,6 +340,10 @@ CString CPresetManager::breakPath(const CString& path)
 
 CString CPresetManager::notStoredAdvice() const
 {
+    // Only when the store's last write was refused for what stands in this store's own place.
+    const CAppData::CRefusedTarget refused = bankStore().getRefusedTarget();
+    if (!refused.file.isEmpty() && !storeName.isEmpty() && refused.file.compare(bankStore().getUserFile(storeName)) == 0)
+        return appDataRefusedTargetText(refused, breakPath(refused.file));
     const CString& folder = bankStore().getUserFolder();
     if (folder.isEmpty())
         return CString("No edit can be kept without a preferences folder.");
@@ -393,7 +398,7 @@ CPresetManager::EStoreBound CPresetManager::writeSharedBanks()
     // damaged one) it still keeps out another writer's replacement.
     const CAppDataLock::CHeld held = storeLock.hold(StoreLockWaitMs);
     if (!held.mayWrite())
-        return EStoreBound::Busy;
+        return lockRefusal(held);
     // The list goes into the file as it is exported: a second copy of its tens of MB is never
     // held. A failed export (also met by the sizing, logged there) fails the write.
     isError(sizeError);

@@ -20,6 +20,9 @@
 #include <thread>
 #include <utility>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <functional>
 
 using namespace lumo;
 using namespace lumo::apptest;
@@ -448,28 +451,88 @@ TEST_F(AppData, FailedWriteKeepsThePreviousFileAndValue)
     EXPECT_EQ(readString(*store, "big"), "previous");
 }
 
-TEST_F(AppData, WriteThatCannotReplaceTheKeyIsNotAnnounced)
+// What stands in the place of a key's user file and is no regular file is the user's: a write of
+// the key is refused, logged and named by the store for the message, and nothing is opened,
+// written through, replaced or left beside it (a FIFO would hold the writer for ever, a link to a
+// device would swallow the store). A read never opens a FIFO or a device: it falls to the next
+// source. Once the thing is moved away, the next write lands.
+TEST_F(AppData, AKeyWhoseFileIsNoRegularFileIsNeverWrittenOrOpened)
 {
-    std::filesystem::create_directories(user / "Quenlor/blocked"); // a folder where the file goes
-    auto store = makeStore(Scope::Global);
-    Listener listener(nullptr);
-    const CString key("blocked");
-    listener.setUpdateNotifier(store.get(), &key);
-    LogLines log;
-    store->setString(key, CString("value"), nullptr);
-    EXPECT_EQ(listener.calls, 0);
-    ASSERT_EQ(log.lines.size(), 4u);
-    EXPECT_EQ(log.lines[0], "Application data 'blocked' could not be stored.");
-    EXPECT_EQ(log.lines[1], "Unable to replace file '" + (user / "Quenlor/blocked").string() + "' (error " +
-                                std::to_string(EISDIR) + ").");
-    EXPECT_TRUE(std::filesystem::is_directory(user / "Quenlor/blocked"));
-    EXPECT_TRUE(filesBelowRoot().empty());
-    EXPECT_EQ(readString(*store, "blocked"), "<default>") << "what failed to be stored is not read back";
-    EXPECT_FALSE(store->setData(key, CAppData::CByteBuffer(), nullptr, CAppData::StringTag));
+    namespace fs = std::filesystem;
+    const fs::path folder = user / "Quenlor";
+    const fs::path outside = root / "outside";
+    struct Case {
+        const char* name;
+        const char* kind;
+        std::function<bool(const fs::path&)> make;
+        const char* read; // what a read of the key then gives
+    };
+    const Case cases[] = {
+        {"folder", "a folder", [](const fs::path& at) { return fs::create_directory(at); }, "local"},
+        {"FIFO", "a FIFO", [](const fs::path& at) { return mkfifo(at.c_str(), 0644) == 0; }, "local"},
+        {"link to a device", "a symbolic link",
+         [](const fs::path& at) { return symlink("/dev/zero", at.c_str()) == 0; }, "local"},
+        {"link to a file", "a symbolic link",
+         [&](const fs::path& at) {
+             writeFile(outside, stringBlockOf("linked"));
+             return symlink(outside.c_str(), at.c_str()) == 0;
+         },
+         "linked"},
+        {"link to nothing", "a symbolic link",
+         [&](const fs::path& at) { return symlink((root / "nowhere").c_str(), at.c_str()) == 0; }, "local"},
+        {"device", "a device", [](const fs::path& at) { return mknod(at.c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0; },
+         "local"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = folder / "blocked";
+        fs::create_directories(folder);
+        if (!c.make(file)) {
+            // Making a device node takes a privilege a test run may not have.
+            EXPECT_EQ(std::string(c.name), "device") << "could not be made";
+            continue;
+        }
+        writeFile(local / "Quenlor/blocked", stringBlockOf("local"));
+        const auto entries = [&] {
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(folder))
+                names.push_back(entry.path().filename().string());
+            return names;
+        };
+        const std::vector<std::string> before = entries();
+        const fs::file_type kindBefore = fs::symlink_status(file).type();
+        const fs::path linkedBefore = fs::is_symlink(file) ? fs::read_symlink(file) : fs::path();
+        const std::string outsideBytes = readFile(outside);
+        auto store = makeStore(Scope::Global);
+        Listener listener(nullptr);
+        const CString key("blocked");
+        listener.setUpdateNotifier(store.get(), &key);
+        EXPECT_EQ(readString(*store, "blocked"), c.read);
+        LogLines log;
+        EXPECT_FALSE(store->setString(key, CString("value"), nullptr));
+        EXPECT_EQ(listener.calls, 0);
+        EXPECT_EQ(log.lines, std::vector<std::string>{"Application data 'blocked' was not stored: '" + file.string() +
+                                                      "' is " + c.kind +
+                                                      ", not a regular file, and nothing is written in its place."});
+        const CAppData::CRefusedTarget refused = store->getRefusedTarget();
+        EXPECT_EQ(std::string(refused.file.getASCIIPtr()), file.string());
+        EXPECT_EQ(std::string(refused.kind.getASCIIPtr()), c.kind);
+        EXPECT_EQ(entries(), before) << "nothing beside it";
+        EXPECT_EQ(fs::symlink_status(file).type(), kindBefore) << "not replaced";
+        EXPECT_EQ(fs::is_symlink(file) ? fs::read_symlink(file) : fs::path(), linkedBefore);
+        EXPECT_EQ(readFile(outside), outsideBytes);
+        EXPECT_EQ(readString(*store, "blocked"), c.read) << "what failed to be stored is not read back";
+
+        fs::remove(file);
+        EXPECT_TRUE(store->setString(key, CString("value"), nullptr));
+        EXPECT_TRUE(store->getRefusedTarget().file.isEmpty());
+        EXPECT_EQ(listener.calls, 1);
+        EXPECT_EQ(readString(*makeStore(Scope::Global), "blocked"), "value");
+        fs::remove(file);
+        fs::remove(outside);
+    }
 }
 
-// Whichever step of the write fails, the key's file keeps its bytes, no temporary file stays,
-// nobody is told and the writer learns of it; a read answers what is stored, in memory too.
 TEST_F(AppData, AWriteFailingAtAnyStepKeepsTheFileByteIdentical)
 {
     const std::filesystem::path file = user / "Quenlor/Audio Plug-Ins/Dravel/kept";
@@ -682,7 +745,7 @@ TEST_F(AppData, DamageOutsideTheUserFolderIsLeftInPlaceAndLoggedOnce)
 // again.
 TEST_F(AppData, AUserFileThatCannotBeSetAsideIsNeverWrittenOver)
 {
-    // The longest name whose temporary file (7 more characters) the file system still takes.
+    // A name that leaves no room for the copy's suffix (its temporary file's name is cut to fit).
     const std::string name(248, 'k');
     const CString key(name.c_str());
     const std::filesystem::path file = user / "Quenlor/Audio Plug-Ins/Dravel" / name;
