@@ -314,14 +314,13 @@ TEST_P(PresetStoreLockPath, TwoAddsAreBothStoredOrToldNeverMadeUnguarded)
     if (isOtherAccount() && access("/usr/bin/setpriv", X_OK) != 0)
         GTEST_SKIP() << "no setpriv to run the editors as another account than root";
     const LockPath& c = GetParam();
-    const std::string lockBefore = fs::is_symlink(lockFile()) ? fs::read_symlink(lockFile()).string() : "";
     // Where both are stored, a store whose reading takes long enough that edits at the shortest
-    // spacings meet.
+    // spacings meet (under the sanitizers, where a reading takes seconds, one bank).
     const bool refusesAll = c.outcome.refusesAll;
     const std::vector<int> spacings = testsupport::SanitizedBuild ? std::vector<int>{0}
                                       : refusesAll               ? std::vector<int>{0, 300, 600}
                                                                  : std::vector<int>{0, 300};
-    runTwoAdds(Gestures[0], spacings, refusesAll ? 1 : 2, c.outcome, editorPrefix());
+    runTwoAdds(Gestures[0], spacings, refusesAll || testsupport::SanitizedBuild ? 1 : 2, c.outcome, editorPrefix());
     if (c.kind == LockPathKind::LinkToAFile) {
         EXPECT_TRUE(fs::is_symlink(lockFile()));
         EXPECT_EQ(apptest::fileBytes(prefs / "elsewhere.lock"), "") << "the link's file untouched";
