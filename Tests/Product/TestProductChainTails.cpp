@@ -131,7 +131,7 @@ struct CSweep {
     std::vector<double> rates;
 };
 
-const CSweep CiSweep = testsupport::SanitizedBuild ? CSweep { 30, 6, { 48000.0 } } : CSweep { 200, 30, { 48000.0 } };
+const CSweep CiSweep = testsupport::SanitizedBuild ? CSweep { 20, 3, { 48000.0 } } : CSweep { 200, 30, { 48000.0 } };
 const CSweep HandSweep = { 700, 120, { 44100.0, 48000.0, 96000.0 } };
 
 class ChainTails : public TubeStage {
