@@ -2,6 +2,7 @@
 
 #include "CAudioParamReader.h"
 #include "CCompressedBlockReader.h"
+#include "CFileReader.h"
 #include "COutputSizeStream.h"
 #include "CResourceReader.h"
 #include "ErrorCodes.h"
@@ -414,8 +415,29 @@ long CAudioPresetBank::walkList(CInputStream& stream, CAudioPreset::CHeldCost& c
     return error;
 }
 
+int CAudioPresetBank::wholeLength(CAppData& store, const CString& key)
+{
+    const CString path = store.getUserFile(key);
+    if (path.isEmpty())
+        return 0;
+    CFileReader file;
+    CCompressedBlockReader block;
+    long error = file.open(path, false);
+    if (error == 0)
+        error = block.open(file, ListTag, MaxListFormBytes);
+    long long length = 0;
+    if (error == 0)
+        error = block.getSize(length);
+    CAudioPreset::CHeldCost cost = listCostOf(block);
+    if (error == 0)
+        error = checkList(block, cost);
+    if (error == 0)
+        error = block.finish();
+    return isError(error) ? 0 : static_cast<int>(length);
+}
+
 CAppData::EDataState CAudioPresetBank::readStore(CAppData& store, const CString& key, bool forceReload,
-                                                 CAppData::CSharedBlock& block)
+                                                 CAppData::CSharedBlock& block, bool isHolding)
 {
     const CAppData::CBlockCheck check = [](CInputStream& stream, CString& reason) {
         CAudioPreset::CHeldCost cost = listCostOf(stream);
@@ -428,7 +450,7 @@ CAppData::EDataState CAudioPresetBank::readStore(CAppData& store, const CString&
     // The readers keep what they read: the block they read before goes first, never held beside
     // the new one.
     if (forceReload)
-        store.letGo(key);
+        store.letGo(key, isHolding ? wholeLength(store, key) : 0);
     return store.getShared(key, block, ListTag, forceReload, MaxListFormBytes, check);
 }
 

@@ -141,9 +141,12 @@ public:
     // inflates from its file: a list the bounds refuse, its cost included, is damage found before
     // the rest of it inflates, and one refused for its cost is set aside with that reason
     // (refusalText) for the window that tells the user. A forced reading lets the block read
-    // before go first (CAppData::letGo): the readers keep what they read from it.
+    // before go first (CAppData::letGo): the readers keep what they read from it. A reader that
+    // holds the records of a large list asks to have the file walked first (isHolding): a file
+    // that reads whole then inflates into its whole length at once, so that the reading never
+    // holds the records, its block and the room a growing block copies together.
     static CAppData::EDataState readStore(CAppData& store, const CString& key, bool forceReload,
-                                          CAppData::CSharedBlock& block);
+                                          CAppData::CSharedBlock& block, bool isHolding = false);
     // Why a list of formBytes bytes was refused for its cost, for the log and the user: its size,
     // and the bound its cost in memory once read passes (the message window holds five short
     // lines).
@@ -181,6 +184,9 @@ private:
     static long readList(CInputStream& stream, CBankList& banks, const CReading& how);
     // readList of the whole content of the stream: bytes after the last bank are refused.
     static long readWholeList(CInputStream& stream, CBankList& banks, const CReading& how);
+    // The length the list stored under key in the store's user folder inflates to, walked whole
+    // as checkList walks it with nothing of it held; 0 when it does not read.
+    static int wholeLength(CAppData& store, const CString& key);
     // checkList, stopping at the preset at index of bank `bank` to read it into out when out is
     // given.
     static long walkList(CInputStream& stream, CAudioPreset::CHeldCost& cost, int bank, int index, CAudioPreset* out);

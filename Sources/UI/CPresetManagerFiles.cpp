@@ -481,7 +481,8 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
     if (storeName.isEmpty())
         return 0;
     CAppData::CSharedBlock block;
-    const CAppData::EDataState state = CAudioPresetBank::readStore(bankStore(), storeName, forceReload, block);
+    const CAppData::EDataState state =
+        CAudioPresetBank::readStore(bankStore(), storeName, forceReload, block, sharedBanks.getCount() > 0);
     // A store that did not read was set aside by the store, which logged it; another reader may
     // have met it first, so the copy to name (and why, when it was refused for its size) comes
     // from the store either way. What the block still holds then came from memory and is good.

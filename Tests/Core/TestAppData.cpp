@@ -354,7 +354,9 @@ TEST_F(AppData, ABlockGrowingAsItInflatesNeverHoldsItTwice)
     const int length = (2 << 20) + 4096;
     writeFile(user / "Quenlor/Audio Plug-Ins/Dravel/zeros", blockOf(std::string(length, '\0'), DataTag));
     const long long before = CMemoryBlockPoolAllocator::getBytesInUse();
-    long long held = 0;
+    // What the reading held after its last piece (-1 before the first), and the most it held
+    // across a growth of its room: the room before and after.
+    long long held = -1;
     long long mostHeldAcross = 0;
     const CAppData::CBlockCheck walk = [&](CInputStream& block, CString&) {
         unsigned char piece[4096];
@@ -362,7 +364,7 @@ TEST_F(AppData, ABlockGrowingAsItInflatesNeverHoldsItTwice)
             if (const long error = block.read(piece, sizeof piece))
                 return error;
             const long long now = CMemoryBlockPoolAllocator::getBytesInUse() - before;
-            if (now > held)
+            if (held >= 0 && now > held)
                 mostHeldAcross = std::max(mostHeldAcross, held + now);
             held = now;
         }
@@ -375,6 +377,16 @@ TEST_F(AppData, ABlockGrowingAsItInflatesNeverHoldsItTwice)
     EXPECT_GT(mostHeldAcross, 0) << "the room grew";
     // Beside the room, the file's and the inflater's buffers (counted twice here).
     EXPECT_LE(mostHeldAcross, length + length / 2 + 262144);
+
+    // Let go with the length its file was found to inflate to, the key's next reading gets that
+    // room at once and never grows.
+    block.reset();
+    store->letGo(CString("zeros"), length);
+    held = -1;
+    mostHeldAcross = 0;
+    ASSERT_EQ(store->getShared(CString("zeros"), block, DataTag, true, length, walk), CAppData::EDataState::Read);
+    EXPECT_EQ(block->getCapacity(), length);
+    EXPECT_EQ(mostHeldAcross, 0) << "the room did not grow";
 }
 
 // A forced reload inflates into the room of the key's last reading: whatever the new length,
