@@ -501,6 +501,16 @@ bool CAppData::storeData(const CString& key, const CFileReplacer::Content& conte
     return true;
 }
 
+void CAppData::letGo(const CString& key)
+{
+    if (!isKeyAllowed(key))
+        return;
+    CSyncKeeper keeper(sync);
+    const long id = getFilterNoSync(key);
+    if (const auto* cached = items.findNode(id); cached != nullptr && cached->value.data.use_count() <= 1)
+        items.erase(id);
+}
+
 CString CAppData::moveAside(const CString& key)
 {
     if (!isKeyAllowed(key))

@@ -106,6 +106,12 @@ public:
     // or a failure of write, is a write that failed.
     bool setData(const CString& key, int length, const CFileReplacer::Content& write, const void* sender, int tag);
 
+    // Forgets the key's cached block unless a reader holds it, so that a reader about to read the
+    // key again forced, and keeping what it read before, never has the store hold the old block
+    // beside the new one (a list of presets inflates to tens of MB). The key then reads from its
+    // file, with nothing cached to fall back on.
+    void letGo(const CString& key);
+
     // Whether the key's file in the user's folder is another than the one this store last read
     // or wrote (another process replaced, made or removed it since). True for a key this store
     // has neither read from disk nor written, and false for a refused key or a store without

@@ -11,6 +11,7 @@
 #include "DamagedStoreMessage.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
+#include "PresetShownName.h"
 
 LUMO_SOURCE_FILE("Sources/UI/CDynListPresets")
 
@@ -187,12 +188,13 @@ void CDynListPresets::onRegistryAttach() {}
 void CDynListPresets::onRegistryChange(bool isFactory, const CString&, const CStructArray<CString, 32>& names,
                                        int current)
 {
-    if (isFactory) {
-        factoryPresetNames = names;
-    } else {
-        programNames = names;
+    // Held as the rows show them: a program's name may come from any state or file.
+    Strings& held = isFactory ? factoryPresetNames : programNames;
+    held.clear();
+    for (int i = 0; i < names.getCount(); ++i)
+        held.add(presetname::heldForShowing(names[i]));
+    if (!isFactory)
         activeProgram = current;
-    }
     if (const long error = notifyDynListChange())
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
 }
@@ -370,14 +372,14 @@ long CDynListPresets::readBanks(const CString& name, bool isUser, bool forceRelo
     if (block == nullptr || block->getCapacity() == 0)
         return 0;
     CMemoryReader reader(*block);
-    // Only what the rows show: the names, and the items the routing check reads.
+    // Only what the rows show: the names as shown, and the items the routing check reads.
     const CAudioPreset::ItemFilter keep = checkRoutingCompatibility ? CAudioPreset::ItemFilter([](const CString& key) {
         return key == "ms-pairs" || key == "sidechain" || key == "sidechain-mute";
     })
                                                                     : CAudioPreset::ItemFilter();
     // One reader for every bank list: it replaces the banks only after a complete read.
-    if (const long error = isUser ? CAudioPresetBank::importList(reader, userBanks, userSpare, keep)
-                                  : CAudioPresetBank::importList(reader, sharedBanks, sharedSpare, keep)) {
+    if (const long error = isUser ? CAudioPresetBank::importShownList(reader, userBanks, userSpare, keep)
+                                  : CAudioPresetBank::importShownList(reader, sharedBanks, sharedSpare, keep)) {
         // Not when the block came from the cache after the file did not read: that damage is told.
         if (state == CAppData::EDataState::Read)
             reportDamage(name, true);

@@ -9,6 +9,7 @@
 #include "CTextWrapper.h"
 #include "CValueList.h"
 #include "ErrorCodes.h"
+#include "PresetShownName.h"
 
 LUMO_SOURCE_FILE("Sources/UI/CPresetManager")
 
@@ -283,7 +284,7 @@ void CPresetManager::getSharedBankPresetValues(int index, Strings& rows) const
         return;
     const CAudioPresetBank& bank = sharedBanks[index];
     for (int i = 0; i < bank.getItemCount(); ++i) {
-        const CString name = extractPresetName(bank[i].name);
+        const CString name = presetname::shown(extractPresetName(bank[i].name));
         if (isCheckRouting && !CAudioParamRegistry::isRoutingPresetCompatible(bank[i].items, isMidSide, isSidechain))
             rows.add(CTextWrapper::DisabledPrefix + "(n/a) " + name);
         else
@@ -340,7 +341,7 @@ long CPresetManager::onPresetUpdate()
         banks.add(CString(SessionBankName));
         banks.add(CString(FactoryBankName));
         for (int k = 0; k < sharedBanks.getCount(); ++k)
-            banks.add(sharedBanks[k].name);
+            banks.add(presetname::shown(sharedBanks[k].name));
         if (const long error = bankSource->setValues(banks))
             return LUMO_ERROR_PASS(error, getFullName());
         if (const long error = bankList->updateSelectedParagraph(false))
@@ -416,12 +417,13 @@ void CPresetManager::onRegistryAttach() {}
 void CPresetManager::onRegistryChange(bool isFactory, const CString& id, const Strings& names, int current)
 {
     registryId = id;
-    if (isFactory) {
-        factoryPresetNames = names;
-    } else {
-        programNames = names;
+    // Held as the rows show them: a program's name may come from any state or file.
+    Strings& held = isFactory ? factoryPresetNames : programNames;
+    held.clear();
+    for (int i = 0; i < names.getCount(); ++i)
+        held.add(presetname::heldForShowing(names[i]));
+    if (!isFactory)
         currentProgram = current;
-    }
     if (const long error = onPresetUpdate())
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
 }

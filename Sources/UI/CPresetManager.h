@@ -6,9 +6,11 @@
 //
 // Bank rows: "Session Bank" (the followed registry's programs), "Factory ROM" (its factory
 // bank), then the shared banks; row r >= 2 is shared bank r - 2. Without a bank list the preset
-// list shows shared bank 0, made unnamed by the first add. The engine is reached only through
-// the interface client's registry requests; each request that waits for an answer is a pending
-// action under its request id (0, 1, ... never reused; an answer with an unknown id is ignored).
+// list shows shared bank 0, made unnamed by the first add. Rows show names as presetname::shown
+// cuts them (the records keep them whole): a list costs what it shows, however long the names
+// stored. The engine is reached only through the interface client's registry requests; each
+// request that waits for an answer is a pending action under its request id (0, 1, ... never
+// reused; an answer with an unknown id is ignored).
 //
 // The shared banks live in application data ("store-name", an "alst" block: int32 count, then
 // the bank records), common to every instance of the process: each change is written at once,
@@ -171,6 +173,7 @@ public:
     long savePreset(const CString& path, const CBuffer<unsigned char, 48>& data);
     long saveBank(const CString& path, const CBuffer<unsigned char, 48>& data);
     // A write that fails tells the user in a message window; the error of opening it is returned.
+    // A preset larger than its readers take is refused and told with its size.
     long setDefaultPreset(const CBuffer<unsigned char, 48>& data);
     // Whether the banks are stored. An export failure writes nothing and is logged; so are banks
     // past the store's bounds, which the commands never make. A write that fails is not told here.
@@ -250,8 +253,16 @@ private:
     // Tells the user, in a message window with the command's title, which bound refused the
     // command, or that it could not be stored. Returns the error of opening the window.
     long refuseGrowth(const char* title, EStoreBound bound);
-    // A record too large for the file its readers take: the user is told, and no file is written.
-    long refuseFile(const char* title, const char* kind, int maxBytes);
+    // A record of bytes too large for the file its readers take: the user is told its size and
+    // the bound, and no file is written.
+    long refuseFile(const char* title, const char* kind, int maxBytes, long long bytes);
+    // A bank or preset file that did not read: the user is told why (fileRefusalText).
+    long refuseFileLoad(const char* title, bool isBank, const CRecordFileRefusal& why);
+    static CString fileRefusalText(bool isBank, const CRecordFileRefusal& why);
+    // A file whose presets another plug-in stored: the user is told, and nothing is loaded.
+    long refuseForeign(const char* title);
+    // What a bank may still cost in the store (CAudioPresetBank::listCost), its form included.
+    long long storeRoom() const;
     // A rename refused: the lists rebuilt with the name kept, and the user told.
     long refuseRename(EStoreBound bound);
     // What the user is told when the target of an edit was lost when the store was read again: a

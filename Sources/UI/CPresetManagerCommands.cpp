@@ -13,6 +13,7 @@
 #include "EventParams.h"
 
 #include <algorithm>
+#include <utility>
 
 LUMO_SOURCE_FILE("Sources/UI/CPresetManager")
 
@@ -280,10 +281,11 @@ long CPresetManager::onBankDelete()
     const int k = picked.getBank();
     if (!hasSharedBank(k))
         return 0;
-    const CAudioPresetBank deleted = sharedBanks[k];
+    // Moved out, not copied: a bank may hold tens of MB.
+    CAudioPresetBank deleted = std::move(sharedBanks[k]);
     sharedBanks.erase(k);
     if (const EStoreBound bound = writeSharedBanks(); bound != EStoreBound::None) {
-        sharedBanks.insert(k) = deleted;
+        sharedBanks.insert(k) = std::move(deleted);
         return refuseGrowth("Delete bank", bound);
     }
     return 0;

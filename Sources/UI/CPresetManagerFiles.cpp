@@ -120,19 +120,21 @@ long CPresetManager::onPerformBankLoad(CParams& params)
     const CString path = fullPath(params);
     if (path.isEmpty())
         return 0;
-    CAudioPresetBank loaded;
-    if (isError(loaded.load(path)))
-        return runErrorCommand("error-bank-load");
-    for (int i = 0; i < loaded.getItemCount(); ++i)
-        if (!acceptLoadedPreset(loaded[i]))
-            return runErrorCommand("error-bank-load");
-    // Below the selected bank, wherever that is now.
+    // Below the selected bank, wherever that is now. The file is read once the store is, into
+    // the room the store has left: a bank never costs more than the store may hold.
     CPresetManagerPick picked(getSelectedBankRow() - 2, -1);
     const CAppDataLock::CHeld held = followStore(picked);
     if (!held.mayWrite())
         return refuseGrowth("Bank file load", lockRefusal(held));
     if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty())
         return refuseLost("Bank file load", lost);
+    CAudioPresetBank loaded;
+    CRecordFileRefusal why;
+    if (isError(loaded.load(path, storeRoom(), why)))
+        return refuseFileLoad("Bank file load", true, why);
+    for (int i = 0; i < loaded.getItemCount(); ++i)
+        if (!acceptLoadedPreset(loaded[i]))
+            return refuseForeign("Bank file load");
     const int g = picked.getBankFound() != CPresetManagerPick::EFound::Nothing ? picked.getBank()
                                                                                 : getSelectedBankRow() - 2;
     const int l = std::min(g < 0 ? -1 : g, sharedBanks.getCount() - 1);
@@ -157,8 +159,8 @@ long CPresetManager::onPerformBankSave(CParams& params)
     const int k = selectedSharedBank();
     if (hasSharedBank(k)) {
         // A bank no file holds is refused before it is copied out (the store's may take 64 MB).
-        if (sharedBanks[k].formBytes() > CAudioPresetBank::MaxFormBytes)
-            return refuseFile("Bank file save", "bank", CAudioPresetBank::MaxFormBytes);
+        if (const long long bytes = sharedBanks[k].formBytes(); bytes > CAudioPresetBank::MaxFormBytes)
+            return refuseFile("Bank file save", "bank", CAudioPresetBank::MaxFormBytes, bytes);
         CBuffer<unsigned char, 48> data;
         if (!exportRecord(nullptr, &sharedBanks[k], data))
             return runErrorCommand("error-bank-save");
@@ -182,8 +184,11 @@ long CPresetManager::onPerformPresetLoad(CParams& params)
     if (path.isEmpty())
         return 0;
     CAudioPreset loaded;
-    if (isError(loaded.load(path)) || !acceptLoadedPreset(loaded))
-        return runErrorCommand("error-preset-load");
+    CRecordFileRefusal why;
+    if (isError(loaded.load(path, why)))
+        return refuseFileLoad("Preset file load", false, why);
+    if (!acceptLoadedPreset(loaded))
+        return refuseForeign("Preset file load");
     // Into the selected bank below the selected preset, wherever they are now.
     int l = getSelectedPresetRow();
     if (l < -1 || getPresetRowCount() == 0)
@@ -234,8 +239,8 @@ long CPresetManager::onPerformPresetSave(CParams& params)
     }
     if (!hasSharedBank(k) || s >= sharedBanks[k].getItemCount())
         return 0;
-    if (sharedBanks[k][s].formBytes() > CAudioPreset::MaxFormBytes)
-        return refuseFile("Preset file save", "preset", CAudioPreset::MaxFormBytes);
+    if (const long long bytes = sharedBanks[k][s].formBytes(); bytes > CAudioPreset::MaxFormBytes)
+        return refuseFile("Preset file save", "preset", CAudioPreset::MaxFormBytes, bytes);
     CBuffer<unsigned char, 48> data;
     if (!exportRecord(&sharedBanks[k][s], nullptr, data))
         return runErrorCommand("error-preset-save");
@@ -258,26 +263,83 @@ long CPresetManager::savePreset(const CString& path, const CBuffer<unsigned char
 {
     // The lists may hold more than one file takes: such a file could never be loaded again.
     if (data.getCapacity() > CAudioPreset::MaxFormBytes)
-        return refuseFile("Preset file save", "preset", CAudioPreset::MaxFormBytes);
+        return refuseFile("Preset file save", "preset", CAudioPreset::MaxFormBytes, data.getCapacity());
     return writeBlock(path, data, CAudioPreset::FileTag, "error-preset-save");
 }
 
 long CPresetManager::saveBank(const CString& path, const CBuffer<unsigned char, 48>& data)
 {
     if (data.getCapacity() > CAudioPresetBank::MaxFormBytes)
-        return refuseFile("Bank file save", "bank", CAudioPresetBank::MaxFormBytes);
+        return refuseFile("Bank file save", "bank", CAudioPresetBank::MaxFormBytes, data.getCapacity());
     return writeBlock(path, data, CAudioPresetBank::FileTag, "error-bank-save");
 }
 
-long CPresetManager::refuseFile(const char* title, const char* kind, int maxBytes)
+long CPresetManager::refuseFile(const char* title, const char* kind, int maxBytes, long long bytes)
 {
     const CString most = CString::itos(maxBytes >> 20);
-    return showMessage(CString(title), CString("This ") + kind + " is too large for a " + kind + " file, which holds at most " +
-                                           most + " MB. Nothing was written.");
+    return showMessage(CString(title), CString("This ") + kind + " takes " + CRecordFileRefusal::megabytes(bytes) +
+                                           ", more than a " + kind + " file holds (" + most +
+                                           " MB). Nothing was written.");
+}
+
+CString CPresetManager::fileRefusalText(bool isBank, const CRecordFileRefusal& why)
+{
+    using EWhy = CRecordFileRefusal::EWhy;
+    const CString kind(isBank ? "bank" : "preset");
+    const CString nothing(" Nothing was loaded.");
+    switch (why.why) {
+    case EWhy::Unopened:
+        return "The file could not be opened." + nothing;
+    case EWhy::OtherKind:
+        if (why.tag == (isBank ? CAudioPreset::FileTag : CAudioPresetBank::FileTag))
+            return CString("This is a ") + (isBank ? "preset" : "bank") + " file, not a " + kind + " file." + nothing;
+        return "This is not a " + kind + " file." + nothing;
+    case EWhy::TooLarge:
+        return "This " + kind + " file holds " + CRecordFileRefusal::megabytes(why.bytes) + ", more than a " + kind +
+               " file may (" + CString::itos(why.most >> 20) + " MB)." + nothing;
+    case EWhy::NoRoom:
+        return "There is no room for this bank (" + CRecordFileRefusal::megabytes(why.bytes) +
+               "): with the settings they store, the presets of all banks would pass the " +
+               CString::itos(CAudioPresetBank::MaxListCost >> 20) +
+               " MB of memory the banks keep. Delete presets to make room.";
+    case EWhy::None:
+    case EWhy::Damaged:
+        break;
+    }
+    if (isBank)
+        return "The file is damaged, or holds more than a bank may (" + CString::itos(CAudioPresetBank::MaxPresetCount) +
+               " presets, " + CString::itos(CAudioPresetBank::MaxBankItemCount) + " stored settings)." + nothing;
+    return "The file is damaged, or holds more than a preset may (" + CString::itos(CAudioPreset::MaxItemCount) +
+           " stored settings)." + nothing;
+}
+
+long CPresetManager::refuseFileLoad(const char* title, bool isBank, const CRecordFileRefusal& why)
+{
+    return showMessage(CString(title), fileRefusalText(isBank, why));
+}
+
+long CPresetManager::refuseForeign(const char* title)
+{
+    return showMessage(CString(title), CString("The presets in this file were stored by another plug-in. Nothing was loaded."));
+}
+
+long long CPresetManager::storeRoom() const
+{
+    // Sized as the store is, without holding its bytes; a failed export is met again at the write.
+    COutputSizeStream size;
+    isError(CAudioPresetBank::exportList(size, sharedBanks));
+    return CAudioPresetBank::MaxListCost -
+           CAudioPresetBank::listCost(size.getSize(), CAudioPresetBank::heldBytes(sharedBanks));
 }
 
 long CPresetManager::setDefaultPreset(const CBuffer<unsigned char, 48>& data)
 {
+    // Read back with the preset file's bound: a larger one would be refused at the next start.
+    if (data.getCapacity() > CAudioPreset::MaxFormBytes)
+        return showMessage(CString("Default preset"),
+                           "This preset takes " + CRecordFileRefusal::megabytes(data.getCapacity()) +
+                               ", more than the default preset holds (" + CString::itos(CAudioPreset::MaxFormBytes >> 20) +
+                               " MB). Nothing was stored.");
     if (bankStore().setData(CString(CAudioParamRegistry::DefPresetItemName), data, this, CAudioPreset::FileTag))
         return 0;
     return showMessage(CString("Default preset"), "File write error. The default preset was not stored. " + notStoredAdvice());

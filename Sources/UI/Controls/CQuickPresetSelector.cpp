@@ -13,6 +13,7 @@
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
+#include "PresetShownName.h"
 #include "ViewHandlers.h"
 #include "WholeNumberText.h"
 
@@ -125,11 +126,11 @@ long CQuickPresetSelector::loadSharedBanks(const CString& key, bool isUser, bool
     if (block == nullptr || block->getCapacity() == 0)
         return 0;
     CMemoryReader reader(*block);
-    // The menu shows names: a pick reads its preset's items from the store.
+    // The menu shows names, held as it shows them: a pick reads its preset's items from the store.
     const CAudioPreset::ItemFilter none;
     // The list reader replaces the banks only after a complete read.
-    if (const long error = isUser ? CAudioPresetBank::importList(reader, userBanks, userSpare, none)
-                                  : CAudioPresetBank::importList(reader, mainBanks, mainSpare, none))
+    if (const long error = isUser ? CAudioPresetBank::importShownList(reader, userBanks, userSpare, none)
+                                  : CAudioPresetBank::importShownList(reader, mainBanks, mainSpare, none))
         return LUMO_ERROR(error, getFullName(),
                           "@lumostr_CQuickPresetSelector_loadSharedBanks_Damaged Preset list '%1' could not be read; "
                           "the presets shown before stay.",
@@ -247,7 +248,7 @@ long CQuickPresetSelector::onPopupResult(CAttributeMap& params)
     if (const long refused = checkPreset(preset)) {
         CString reason;
         isError(LUMO_ERROR_PASS(refused, getFullName()), reason, false);
-        showError("'" + quickPresetName(preset.name) + "' cannot be used, and nothing was changed.\n" + reason.trim(),
+        showError("'" + presetname::shown(quickPresetName(preset.name)) + "' cannot be used, and nothing was changed.\n" + reason.trim(),
                   CString("Preset"), false);
         return 0;
     }
@@ -295,6 +296,8 @@ long CQuickPresetSelector::selectNextItem(int step, bool combineChanges)
     if (count == 0)
         return 0;
     auto entry = [&](int i) -> const CString& { return i < mainCount ? mainNames[i] : userNames[i - mainCount]; };
+    // The names are held as the menu shows them.
+    current = presetname::shown(current);
     int position = 0;
     if (lastIndex >= 0 && lastIndex < count && entry(lastIndex) == current) {
         position = lastIndex;
