@@ -1,18 +1,15 @@
 #include "PresetShownName.h"
 
+#include <algorithm>
+
 namespace lumo::presetname {
 
-namespace {
-
-constexpr int Kept = MostShown - 3;
-
-} // namespace
-
-CString shown(const CString& text)
+CString shown(const CString& text, int most)
 {
-    if (text.getLength() <= MostShown)
+    most = std::max(most, 4);
+    if (text.getLength() <= most)
         return text;
-    return text.substr(0, Kept) + "...";
+    return text.substr(0, most - 3) + "...";
 }
 
 CString heldForShowing(const CString& fullName)

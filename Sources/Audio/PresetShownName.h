@@ -17,8 +17,8 @@ namespace lumo::presetname {
 // costs 4 MB of text).
 constexpr int MostShown = 256;
 
-// text, or its first MostShown - 3 characters and "..." when it is longer than MostShown.
-CString shown(const CString& text);
+// text, or its first most - 3 characters and "..." when it is longer than most (at least 4).
+CString shown(const CString& text, int most = MostShown);
 // A preset's full name (registry id, ":", the name proper) held for showing: the id and the part
 // after the first ":" each cut by shown(), so that the part a row shows is the one shown() makes
 // of the whole name's part. A name without ":" is cut whole.

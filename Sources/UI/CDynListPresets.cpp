@@ -12,6 +12,7 @@
 #include "ErrorCodes.h"
 #include "EventParams.h"
 #include "PresetShownName.h"
+#include "ShownName.h"
 
 LUMO_SOURCE_FILE("Sources/UI/CDynListPresets")
 
@@ -146,13 +147,13 @@ void CDynListPresets::generateList(int listId, Strings& items)
         items.add(CString("Session Bank"));
         items.add(CString("Factory ROM"));
         for (int k = 0; k < sharedBanks.getCount(); ++k)
-            items.add(sharedBanks[k].name);
+            items.add(shownname::of(sharedBanks[k].name));
     } else if (listId == SessionListId || listId == FactoryListId) {
         if (registryListenerId == -1)
             return;
         const Strings& names = listId == SessionListId ? programNames : factoryPresetNames;
         for (int i = 0; i < names.getCount(); ++i)
-            items.add(extractPresetName(names[i]));
+            items.add(shownname::of(extractPresetName(names[i])));
     } else if (listId >= FirstBankListId && listId - FirstBankListId < sharedBanks.getCount()) {
         addPresetsToList(sharedBanks[listId - FirstBankListId], listId, items);
     } else {
@@ -165,7 +166,7 @@ void CDynListPresets::generateList(int listId, Strings& items)
 void CDynListPresets::addPresetsToList(CAudioPresetBank& bank, int listId, Strings& items)
 {
     for (int i = 0; i < bank.getItemCount(); ++i) {
-        CString text = extractPresetName(bank[i].name);
+        CString text = shownname::of(extractPresetName(bank[i].name));
         if (checkRoutingCompatibility &&
             !CAudioParamRegistry::isRoutingPresetCompatible(bank[i].items, midSide, sidechain)) {
             touchListItem(listId, items.getCount()).isDisabled = true;
@@ -289,7 +290,8 @@ bool CDynListPresets::readSharedPreset(int listId, int index, CAudioPreset& out,
     const CAudioPreset& shown = banks[picked.getBank()][picked.getPreset()];
     if (CAudioPresetBank::readStoredPreset(store(), *key, picked.getBank(), picked.getPreset(), shown.name, out))
         return true;
-    lost = "The preset \"" + extractPresetName(shown.name) + "\" could not be read from the stored presets." + ending;
+    lost = "The preset \"" + shownname::of(extractPresetName(shown.name)) +
+           "\" could not be read from the stored presets." + ending;
     return false;
 }
 

@@ -186,6 +186,9 @@ public:
     // hold ends the edit: the write goes before it. Not mayWrite() when another writer kept
     // the lock: nothing was read, and the edit is refused.
     CAppDataLock::CHeld followStore(CPresetManagerPick& target);
+    // The same reading without the lock, for a command that only uses what it picked (activates
+    // it, writes it to a file, makes it the default).
+    void readStoreAgain(CPresetManagerPick& target);
     // Nothing stored keeps the banks. A store that does not read whole keeps them too, is set
     // aside and replaced by a fresh one (see the class comment); the read error of damaged
     // records is returned after the lists are rebuilt (damage of the block the store logged).
@@ -200,6 +203,8 @@ public:
     // p an integer with isInteger telling whether it is one. False for any other word count.
     static bool parseSelection(const CString& text, int& bank, int& preset, bool& presetIsInteger);
     void getSharedBankPresetValues(int index, Strings& rows) const;
+    // The characters a row of the list shows of a name: what its name editor takes.
+    static int rowLength(const CTextView* list);
     void postSharedBanksUpdate();
     void updateButtons();
 
@@ -268,9 +273,14 @@ private:
     // What the user is told when the target of an edit was lost when the store was read again: a
     // bank or preset gone or past telling, or changed where the edit needs it alike (a delete or an
     // update); empty when the edit may go on.
-    CString lostTargetText(const CPresetManagerPick& target, bool isBankAlike, bool isPresetAlike) const;
+    CString lostTargetText(const CPresetManagerPick& target, bool isBankAlike, bool isPresetAlike,
+                           const char* nothingDone = "Nothing was stored") const;
     // Tells the user, in a message window with the command's title, and logs it. Nothing is stored.
     long refuseLost(const char* title, const CString& text);
+    // Reads the store again for a command that uses the target (readStoreAgain) and says what the
+    // user is told when it was lost, or changed where the command needs it alike, ending in
+    // nothingDone ("Nothing was activated"); empty when the command may use it where it is now.
+    CString pickedForUse(CPresetManagerPick& target, bool isBankAlike, bool isPresetAlike, const char* nothingDone);
     // The selected shared bank and preset as a pick (nothing while row 0 or 1 is selected).
     CPresetManagerPick selectedPick() const;
     // loadSharedBanks, finding the selection, the waiting answers' banks and target (when given)
@@ -314,6 +324,8 @@ private:
     long openFileDialog(bool isBank, bool isSave);
     static CString fullPath(CParams& params);
     void selectRow(CTextView* list, int row, bool scroll);
+    // Whether the list beside this one has its name editor open.
+    bool isOtherNameEditorOpen(const CTextView* list) const;
 
     CMap<int32_t, CAction> pendingActions;
     CTextView* bankList = nullptr;
@@ -330,6 +342,11 @@ private:
     bool isRenameNewBank = false;
     bool isRenameNewPreset = false;
     int32_t pendingPresetRow = -1;
+    // The bank row whose presets the preset list shows (with a bank list); another row selected
+    // shows its presets with none selected. NoBankRow: none shown yet, or the row now holds
+    // another bank.
+    static constexpr int NoBankRow = -2;
+    int32_t presetsBankRow = NoBankRow;
     CParamGroupSelector* groupSelector = nullptr;
     CString registryId;
     CTextView* presetList = nullptr;

@@ -14,6 +14,7 @@
 #include "DamagedStoreMessage.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
+#include "ShownName.h"
 #include "WholeNumberText.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ long CPresetManager::openFileDialog(bool isBank, bool isSave)
         const CTextEditor& editor = *list->getEditor();
         request.fileName = getStringAttribute(CString("filename-prefix"));
         if (row >= 0 && row < editor.getParagraphCount() && row < list->getItems().getCount())
-            request.fileName += editor.paragraphs[row].text;
+            request.fileName += shownname::typed(editor.paragraphs[row].text);
     }
     if (const long error = CFileDialog::createDialog(this, request))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -158,11 +159,15 @@ long CPresetManager::onPerformBankSave(CParams& params)
         return 0;
     const int k = selectedSharedBank();
     if (hasSharedBank(k)) {
+        CPresetManagerPick picked(k, -1);
+        if (const CString lost = pickedForUse(picked, true, false, "Nothing was written"); !lost.isEmpty())
+            return refuseLost("Bank file save", lost);
+        const CAudioPresetBank& bank = sharedBanks[picked.getBank()];
         // A bank no file holds is refused before it is copied out (the store's may take 64 MB).
-        if (const long long bytes = sharedBanks[k].formBytes(); bytes > CAudioPresetBank::MaxFormBytes)
+        if (const long long bytes = bank.formBytes(); bytes > CAudioPresetBank::MaxFormBytes)
             return refuseFile("Bank file save", "bank", CAudioPresetBank::MaxFormBytes, bytes);
         CBuffer<unsigned char, 48> data;
-        if (!exportRecord(nullptr, &sharedBanks[k], data))
+        if (!exportRecord(nullptr, &bank, data))
             return runErrorCommand("error-bank-save");
         if (const long error = saveBank(path, data))
             return LUMO_ERROR_PASS(error, getFullName());
@@ -239,10 +244,15 @@ long CPresetManager::onPerformPresetSave(CParams& params)
     }
     if (!hasSharedBank(k) || s >= sharedBanks[k].getItemCount())
         return 0;
-    if (const long long bytes = sharedBanks[k][s].formBytes(); bytes > CAudioPreset::MaxFormBytes)
+    // What is written is what the user picked, as it is stored now.
+    CPresetManagerPick picked(k, s, bankList == nullptr);
+    if (const CString lost = pickedForUse(picked, false, true, "Nothing was written"); !lost.isEmpty())
+        return refuseLost("Preset file save", lost);
+    const CAudioPreset& preset = sharedBanks[picked.getBank()][picked.getPreset()];
+    if (const long long bytes = preset.formBytes(); bytes > CAudioPreset::MaxFormBytes)
         return refuseFile("Preset file save", "preset", CAudioPreset::MaxFormBytes, bytes);
     CBuffer<unsigned char, 48> data;
-    if (!exportRecord(&sharedBanks[k][s], nullptr, data))
+    if (!exportRecord(&preset, nullptr, data))
         return runErrorCommand("error-preset-save");
     if (const long error = savePreset(path, data))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -365,12 +375,25 @@ CAppDataLock::CHeld CPresetManager::followStore(CPresetManagerPick& target)
     CAppDataLock::CHeld held = storeLock.hold(StoreLockWaitMs);
     if (!held.mayWrite())
         return held;
-    bool isReplaced = false;
-    if (!bankStore().isCurrentBlock(storeName, readBlock, CAudioPresetBank::ListTag, CAudioPresetBank::MaxListFormBytes,
-                                    isReplaced))
-        if (const long error = loadSharedBanks(isReplaced, &target))
-            echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    readStoreAgain(target);
     return held;
+}
+
+void CPresetManager::readStoreAgain(CPresetManagerPick& target)
+{
+    bool isReplaced = false;
+    if (storeName.isEmpty() || bankStore().isCurrentBlock(storeName, readBlock, CAudioPresetBank::ListTag,
+                                                          CAudioPresetBank::MaxListFormBytes, isReplaced))
+        return;
+    if (const long error = loadSharedBanks(isReplaced, &target))
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+}
+
+CString CPresetManager::pickedForUse(CPresetManagerPick& target, bool isBankAlike, bool isPresetAlike,
+                                     const char* nothingDone)
+{
+    readStoreAgain(target);
+    return lostTargetText(target, isBankAlike, isPresetAlike, nothingDone);
 }
 
 CString CPresetManager::breakPath(const CString& path)
@@ -570,6 +593,9 @@ bool CPresetManager::selectFound(const CPresetManagerPick& selection)
         const int row = selection.getBank() >= 0 ? selection.getBank() + 2 : -1;
         moved = row != getSelectedBankRow();
         selectRow(bankList, row, false);
+        // The bank shown, found where it is now, keeps its presets' selection.
+        if (row >= 0)
+            presetsBankRow = row;
     }
     if (selection.getPresetFound() != EFound::Nothing) {
         const int row = selection.getPreset();
@@ -630,9 +656,10 @@ long CPresetManager::restoreSelectedBankAndPreset()
     bool pIsInteger = false;
     if (text.isEmpty() || !parseSelection(text, b, p, pIsInteger))
         return 0;
-    if (b < 0 || b >= bankList->getItems().getCount() || p < 0)
+    if (b < 0 || b >= bankList->getItems().getCount())
         return 0;
     selectRow(bankList, b, false);
+    // A preset row below 0: the bank was left with no preset selected.
     pendingPresetRow = p;
     if (const long error = onPresetUpdate())
         return LUMO_ERROR_PASS(error, getFullName());

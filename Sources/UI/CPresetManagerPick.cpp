@@ -4,7 +4,7 @@
 #include "COutputHashStream.h"
 #include "ErrorCodes.h"
 #include "LittleEndian.h"
-#include "PresetShownName.h"
+#include "ShownName.h"
 
 #include <cstring>
 
@@ -259,7 +259,7 @@ void CPresetManagerPick::find(const CAudioPresetBank::CBankList& banks, const CL
 CString CPresetManagerPick::lostText(bool isBankAlike, bool isPresetAlike, bool isBankNamed) const
 {
     // A name may be far longer than a message shows.
-    const auto quoted = [](const CString& name) { return "\"" + presetname::shown(name) + "\""; };
+    const auto quoted = [](const CString& name) { return "\"" + shownname::of(name) + "\""; };
     const CString bankName = "The bank " + quoted(getBankName());
     if (bankFound == EFound::Gone)
         return isBankNamed ? bankName + " was deleted or renamed in another window."

@@ -202,7 +202,8 @@ TEST_F(PresetManagerFiles, DamagedOrForeignFilesChangeNothing)
     EXPECT_EQ(firstLine(perform(compat, "perform-bank-load", "foreign.cbf")), "");
     EXPECT_EQ(takeCommand(compat), "");
     settle();
-    EXPECT_EQ(storedNames(compat, 0), (Items{ "DRVL:A", "DRVL:Fuzz" }));
+    // No preset picked in the bank: the file's goes first.
+    EXPECT_EQ(storedNames(compat, 0), (Items{ "DRVL:Fuzz", "DRVL:A" }));
     EXPECT_EQ(storedNames(compat, 1), (Items{ "DRVL:A", "DRVL:B", "DRVL:C" }));
 }
 
@@ -450,11 +451,13 @@ TEST_F(PresetManagerFiles, TheRememberedSelectionIsReadWithBounds)
         int bankRow;
         int presetRow;
     };
+    // A shared bank shows no preset selected unless one is remembered in its range; the Session
+    // Bank shows its current program.
     const std::vector<Case> cases{
-        { "3 1", 3, 1 },       { "3 x", 3, 0 },       { "3 -1", 0, 0 },  { "3", 0, 0 },
+        { "3 1", 3, 1 },       { "3 x", 3, 0 },       { "3 -1", 3, -1 }, { "3", 0, 0 },
         { "9 0", 0, 0 },       { "  3   1 ", 3, 1 },  { "x 1", 0, 1 },   { "3 1 2", 0, 0 },
         { "", 0, 0 },          { "-1 1", 0, 0 },      { "99999999999 1", 0, 1 },
-        { "3 99999999999", 3, 0 }, { "3 7", 3, 0 },
+        { "3 99999999999", 3, 0 }, { "3 7", 3, -1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,10 +1,12 @@
-// Names far longer than a row shows, from the store and from the engine's programs: the preset
-// manager's rows and the quick menu's show them cut to presetname::MostShown characters ending in
-// "...", while the manager's records keep them whole, and a rename or delete of such a preset, or
+// Names far longer than a row shows, from the store and from the engine's programs: the menu
+// holds them cut to presetname::MostShown characters ending in "...", the preset manager's rows and
+// the quick menu's show them cut further to what a row shows (shownname::of), while the manager's
+// records keep them whole, and a rename or delete of such a preset, or
 // of one beside it, keeps every other name and every setting. The menu holds its names cut and a
 // pick by a cut name finds its preset whole in the store.
 #include "CDynListPresets.h"
 #include "PresetShownName.h"
+#include "ShownName.h"
 #include "TestPresetManagerFixture.h"
 
 #include <string>
@@ -19,6 +21,12 @@ const std::string BankName(300, 'R');
 std::string cut(const std::string& text)
 {
     return str(presetname::shown(CString(text.c_str())));
+}
+
+// As a row shows it.
+std::string row(const std::string& text)
+{
+    return str(shownname::of(CString(text.c_str())));
 }
 
 CAudioPreset presetNamed(const std::string& name, unsigned char setting)
@@ -54,15 +62,15 @@ TEST_F(PresetManagerTest, LongNamesShowCutAndAreKeptWhole)
     storeBanks({ stored });
     CFixturePresetManager* m = manager("pm");
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(bankRows(m), (Items{ "Session Bank", "Factory ROM", cut(BankName) }));
+    EXPECT_EQ(bankRows(m), (Items{ "Session Bank", "Factory ROM", row(BankName) }));
     click(m->getBankList(), 2);
-    EXPECT_EQ(presetRows(m), (Items{ cut(LongPart + "1"), "Clean", cut(LongPart + "3") }));
+    EXPECT_EQ(presetRows(m), (Items{ row(LongPart + "1"), "Clean", row(LongPart + "3") }));
 
     // A program named from a state or a file: its row is cut too.
     registry->setPresetName(1, CString((LongPart + "P").c_str()), nullptr);
     settle();
     click(m->getBankList(), 0);
-    EXPECT_EQ(presetRows(m), (Items{ "Lead", cut(LongPart + "P"), "Crunch" }));
+    EXPECT_EQ(presetRows(m), (Items{ "Lead", row(LongPart + "P"), "Crunch" }));
     EXPECT_EQ(str(registry->getProgramName(1)), "DRVL:" + LongPart + "P") << "the engine keeps it whole";
 
     // The preset between two long ones renamed, the first deleted: the last keeps its whole name
@@ -82,7 +90,7 @@ TEST_F(PresetManagerTest, LongNamesShowCutAndAreKeptWhole)
     ASSERT_EQ(after.getItemCount(), 2);
     EXPECT_EQ(formOf(after[0]), formOf(presetNamed("DRVL:Warm", 2)));
     EXPECT_EQ(formOf(after[1]), formOf(stored[2])) << "whole";
-    EXPECT_EQ(presetRows(m), (Items{ "Warm", cut(LongPart + "3") }));
+    EXPECT_EQ(presetRows(m), (Items{ "Warm", row(LongPart + "3") }));
 }
 
 class PresetListNames : public PresetManagerTest {
@@ -117,8 +125,8 @@ TEST_F(PresetListNames, TheMenuHoldsItsNamesCutAndPicksThemWhole)
                          { "interface-client", "ui.interface-client" }, { "param-registry", "plugin.param-registry" } }));
     ASSERT_NE(menu, nullptr);
     settle();
-    EXPECT_EQ(listOf(*menu, 0), (Items{ "Session Bank", "Factory ROM", cut(BankName) }));
-    EXPECT_EQ(listOf(*menu, 3), (Items{ cut(LongPart + "1"), "Clean", cut(LongPart + "3") }));
+    EXPECT_EQ(listOf(*menu, 0), (Items{ "Session Bank", "Factory ROM", row(BankName) }));
+    EXPECT_EQ(listOf(*menu, 3), (Items{ row(LongPart + "1"), "Clean", row(LongPart + "3") }));
     const CAudioPreset* held = menu->findSharedPreset(3, 2);
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(str(held->name), "DRVL:" + cut(LongPart + "3")) << "held as shown";
@@ -126,7 +134,7 @@ TEST_F(PresetListNames, TheMenuHoldsItsNamesCutAndPicksThemWhole)
     // Programs named from anywhere are held as shown.
     registry->setPresetName(1, CString((LongPart + "P").c_str()), nullptr);
     settle();
-    EXPECT_EQ(listOf(*menu, 1), (Items{ "Lead", cut(LongPart + "P"), "Crunch" }));
+    EXPECT_EQ(listOf(*menu, 1), (Items{ "Lead", row(LongPart + "P"), "Crunch" }));
 
     // Two presets whose names are cut alike: each pick reads its own, whole.
     for (const int index : { 0, 2 }) {

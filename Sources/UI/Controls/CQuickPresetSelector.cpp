@@ -14,6 +14,7 @@
 #include "ErrorCodes.h"
 #include "EventParams.h"
 #include "PresetShownName.h"
+#include "ShownName.h"
 #include "ViewHandlers.h"
 #include "WholeNumberText.h"
 
@@ -183,13 +184,14 @@ void CQuickPresetSelector::generateList(int listId, Strings& items)
 {
     if (listId != 0)
         return;
+    // The names stay whole (a step finds the title among them); a row shows what a menu holds.
     for (int i = 0; i < mainNames.getCount(); ++i)
-        items.add(mainNames[i]);
+        items.add(shownname::of(mainNames[i]));
     if (userNames.getCount() == 0)
         return;
     items.add(CTextWrapper::SeparatorLine);
     for (int i = 0; i < userNames.getCount(); ++i)
-        items.add(userNames[i]);
+        items.add(shownname::of(userNames[i]));
 }
 
 long CQuickPresetSelector::getListItemAttrs(int listId, int item, CMap<CString, CString>& attrs)
@@ -248,7 +250,8 @@ long CQuickPresetSelector::onPopupResult(CAttributeMap& params)
     if (const long refused = checkPreset(preset)) {
         CString reason;
         isError(LUMO_ERROR_PASS(refused, getFullName()), reason, false);
-        showError("'" + presetname::shown(quickPresetName(preset.name)) + "' cannot be used, and nothing was changed.\n" + reason.trim(),
+        showError("'" + shownname::of(quickPresetName(preset.name)) + "' cannot be used, and nothing was changed.\n" +
+                      reason.trim(),
                   CString("Preset"), false);
         return 0;
     }
@@ -281,8 +284,8 @@ bool CQuickPresetSelector::readPickedPreset(bool isUser, int index, CAudioPreset
     const CString shown = banks[0][picked.getPreset()].name;
     if (CAudioPresetBank::readStoredPreset(store(), key, 0, picked.getPreset(), shown, out))
         return true;
-    lost = "'" + quickPresetName(shown) + "' is no longer in its list as shown, or the list cannot be read: nothing was "
-                                          "changed.";
+    lost = "'" + shownname::of(quickPresetName(shown)) +
+           "' is no longer in its list as shown, or the list cannot be read: nothing was changed.";
     return false;
 }
 
@@ -362,7 +365,7 @@ long CQuickPresetSelector::updateTitle()
     CString shown = forced;
     if (titleText(text)) {
         if (forced.isEmpty() || !matchesWildcard(text, getStringAttribute(CString("forced-title-filter"))))
-            shown = text;
+            shown = shownname::of(text);
     }
     if (const long error = setAttribute(CString("title"), shown, true))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -398,8 +401,10 @@ long CQuickPresetSelector::openPresetDialog(bool isSave)
     request.fileTypes[getStringAttribute(CString("preset-file-ext"))] = getStringAttribute(CString("preset-file-descr"));
     request.folderKey = getStringAttribute(CString("preset-file-defpath"));
     request.resultEvent = CString(isSave ? "on-save-preset" : "on-load-preset");
-    if (isSave)
-        titleText(request.fileName);
+    // A file is named after the preset as the title shows it: a name of thousands of characters
+    // from a file is no name a folder takes.
+    if (isSave && titleText(request.fileName))
+        request.fileName = shownname::typed(shownname::of(request.fileName));
     if (const long error = CFileDialog::createDialog(this, request))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
