@@ -1,9 +1,11 @@
 #include "FileLock.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -14,15 +16,54 @@ namespace {
 // Short enough that a lock let go is taken about when it is, long enough to cost no CPU.
 constexpr auto RetryPause = std::chrono::milliseconds(2);
 
+std::atomic<int> injectedLockError{0};
+
 // 0 when taken, else the error (EWOULDBLOCK while another holder has it).
 int tryFlock(int fd)
 {
+    if (const int injected = injectedLockError.load(std::memory_order_relaxed))
+        return injected;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return 0;
         if (errno != EINTR)
             return errno;
     }
+}
+
+bool isRegular(const struct stat& info)
+{
+    return S_ISREG(info.st_mode);
+}
+
+// The lock file opened for reading and writing (made when missing), or for reading where writing
+// is refused; never followed through a link, never waited on. -1 with result set when it cannot be.
+int openLockFile(const std::string& path, FileLock::Result& result)
+{
+    // A FIFO or a device is never opened: opening one may wait, or act on the device.
+    struct stat info {};
+    const bool exists = ::lstat(path.c_str(), &info) == 0;
+    if (exists && !isRegular(info)) {
+        result = FileLock::Result::Unusable;
+        return -1;
+    }
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | flags, 0644);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = ::open(path.c_str(), O_RDONLY | flags);
+    if (fd < 0) {
+        // Nothing there to blame: the folder would not take a new file.
+        result = ::lstat(path.c_str(), &info) != 0 && errno == ENOENT ? FileLock::Result::Unavailable
+                                                                       : FileLock::Result::Unusable;
+        return -1;
+    }
+    // Another file may have taken the name between the look and the open.
+    if (::fstat(fd, &info) != 0 || !isRegular(info)) {
+        ::close(fd);
+        result = FileLock::Result::Unusable;
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -32,20 +73,26 @@ FileLock::~FileLock()
     unlock();
 }
 
+void FileLock::failLocksWith(int error)
+{
+    injectedLockError.store(error, std::memory_order_relaxed);
+}
+
 FileLock::Result FileLock::lock(const std::string& path, int waitMs)
 {
     if (descriptor >= 0)
         return Result::Taken;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    Result refused = Result::Unusable;
+    const int fd = openLockFile(path, refused);
     if (fd < 0)
-        return Result::Unavailable;
+        return refused;
     // Polled rather than blocked on: a holder that never lets go (a process stopped in a
     // debugger) costs the wait, not the caller's thread for good.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs > 0 ? waitMs : 0);
     for (int error = tryFlock(fd); error != 0; error = tryFlock(fd)) {
         if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
             ::close(fd);
-            return error == EWOULDBLOCK ? Result::Busy : Result::Unavailable;
+            return error == EWOULDBLOCK ? Result::Busy : Result::Unsupported;
         }
         std::this_thread::sleep_for(RetryPause);
     }

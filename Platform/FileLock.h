@@ -4,6 +4,11 @@
 // the kernel lets go of the lock when its process ends, however it ends: a lock that can be taken
 // is one no live holder has. Only holders that take the lock are kept out; it guards nothing by
 // itself.
+//
+// The file is opened for reading and writing, or for reading alone where writing is refused (a
+// lock file another account made): flock needs no more. What is not a regular file of its own
+// name (a folder, a FIFO, a device, a symbolic link, which could lead the lock elsewhere) is never
+// opened and holds no lock.
 #include <string>
 
 namespace lumo {
@@ -14,9 +19,14 @@ public:
         Taken,
         // Another holder kept it for the whole wait.
         Busy,
-        // The file could not be made or opened (a folder that cannot be written): nobody can hold
-        // it there.
-        Unavailable
+        // No file stands at the path and none could be made there (a folder that is missing or
+        // cannot be written).
+        Unavailable,
+        // What stands at the path is no regular file, or it cannot be opened even for reading.
+        Unusable,
+        // The file opened, but its file system takes no lock on it (flock failed: ENOLCK and the
+        // like).
+        Unsupported
     };
 
     FileLock() = default;
@@ -31,6 +41,10 @@ public:
     // Lets go of the lock; nothing when it is not held.
     void unlock();
     bool isLocked() const { return descriptor >= 0; }
+
+    // For tests of a file system without locks: every later lock attempt, in every holder of the
+    // process, fails with that errno (0: locks are taken again). Nothing in the product sets it.
+    static void failLocksWith(int error);
 
 private:
     int descriptor = -1;

@@ -4,7 +4,10 @@
 // and libsox's "equalizer" for the peaking band when libsox is installed.
 //
 // Rows report "ns/sample" per channel-sample; the ratio per section of the module to the plain
-// cascade is read from two rows with the same name.
+// cascade is read from two rows with the same name. The "change" rows time one design value
+// change (the design and the update of its running section) of a peaking band and a Lo-shelf
+// band as the equalizer designs them, at an ordinary band and at a narrow low band the ring
+// bound widens.
 #include "CAudioFilterGenArray.h"
 #include "CAudioFilterLPHP1Gen.h"
 #include "CAudioFilterMagnusGen.h"
@@ -35,7 +38,7 @@ using bench::noise;
 using bench::Rate;
 using bench::report;
 
-enum class Kind { Peak, LowPass24, LowPass6 };
+enum class Kind { Peak, LowPass24, LowPass6, LowShelf };
 
 // A generator of the product's kind, made under a root of its own.
 class CGenerators {
@@ -58,6 +61,7 @@ public:
         peak = make("audio:fltgen-magnus", "peak", { { "type", "1" } });
         lp12 = make("audio:fltgen-rbj", "lp12", { { "type", "0" }, { "is-gain-q", "true" } });
         lp6 = make("audio:fltgen-lphp1", "lp6", { { "type", "0" } });
+        ls2 = make("audio:fltgen-rbj", "ls2", { { "type", "7" }, { "is-type2", "true" } });
         CObject* serial = nullptr;
         CObject::CAttributeMap none;
         if (root->addChild(serial, CString("audio:fltgen-serial"), CString("lp24"), true) == 0 && serial != nullptr) {
@@ -91,18 +95,23 @@ public:
             isError(error);
         return dynamic_cast<CAudioFilterGen*>(out);
     }
-    const CAudioFilterGen* of(Kind k) const { return k == Kind::Peak ? peak : k == Kind::LowPass24 ? lp24 : lp6; }
+    const CAudioFilterGen* of(Kind k) const
+    {
+        return k == Kind::Peak ? peak : k == Kind::LowPass24 ? lp24 : k == Kind::LowShelf ? ls2 : lp6;
+    }
 
     CObject* root = nullptr;
     CAudioFilterGen* peak = nullptr;
     CAudioFilterGen* lp12 = nullptr;
     CAudioFilterGen* lp6 = nullptr;
     CAudioFilterGen* lp24 = nullptr;
+    CAudioFilterGen* ls2 = nullptr;
 };
 
 // One module designed for kind, fed the same block every call.
 struct CBenchModule {
-    explicit CBenchModule(Kind kind)
+    // The band's frequency (Hz), linear gain and bandwidth (octaves).
+    explicit CBenchModule(Kind kind, double f = 1000.0, double gain = 2.0, double bw = 1.0)
     {
         module.dspContext = &context;
         module.blockManager = context.getBlockManager(0);
@@ -110,7 +119,7 @@ struct CBenchModule {
         module.valueNames[CString("freq")] = 0;
         module.valueNames[CString("gain")] = 1;
         module.valueNames[CString("bw")] = 2;
-        for (double v : { 1000.0, 2.0, 1.0 })
+        for (double v : { f, gain, bw })
             module.valueStorages.add() = storage(v);
         module.typeIndex = 0;
         module.generator = CGenerators::get().of(kind);
@@ -194,6 +203,25 @@ void BM_PlainCascade(benchmark::State& state, Kind kind)
     state.counters["sections"] = static_cast<double>(sections.size());
     report(state);
 }
+
+// One change of a design value: the design and the update kernel of the running section.
+void BM_FilterIIRChange(benchmark::State& state, Kind kind, double f, double gain, double bw)
+{
+    CBenchModule b(kind, f, gain, bw);
+    if (b.module.getStageCount() == 0) {
+        state.SkipWithError("no section designed");
+        return;
+    }
+    for (auto _ : state)
+        b.module.calcFilter();
+    benchmark::DoNotOptimize(b.module.filterStackForTests()[0].numCoeffs[0]);
+}
+
+BENCHMARK_CAPTURE(BM_FilterIIRChange, peak_1kHz_1oct, Kind::Peak, 1000.0, 2.0, 1.0);
+BENCHMARK_CAPTURE(BM_FilterIIRChange, peak_cut_1kHz_1oct, Kind::Peak, 1000.0, 0.5, 1.0);
+BENCHMARK_CAPTURE(BM_FilterIIRChange, peak_20Hz_001oct_held, Kind::Peak, 20.0, 0.18197008586099836, 0.01);
+BENCHMARK_CAPTURE(BM_FilterIIRChange, lowshelf_1kHz_1oct, Kind::LowShelf, 1000.0, 2.0, 1.0);
+BENCHMARK_CAPTURE(BM_FilterIIRChange, lowshelf_20Hz_001oct_held, Kind::LowShelf, 20.0, 0.18197008586099836, 0.01);
 
 BENCHMARK_CAPTURE(BM_FilterIIR, peak, Kind::Peak);
 BENCHMARK_CAPTURE(BM_PlainCascade, peak, Kind::Peak);

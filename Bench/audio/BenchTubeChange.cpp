@@ -34,6 +34,7 @@ double changeDb(double x) { return std::pow(10.0, x / 20.0); }
 struct CChangeCase {
     const char* name;
     std::vector<double> slots;
+    double rate = ChangeRate;
 };
 
 std::vector<double> changedSlots(std::vector<double> v, std::vector<std::pair<int, double>> changes)
@@ -51,6 +52,8 @@ const std::vector<CChangeCase>& changeCases()
         { "Soft", { 4.263600992081419, -1.4344910410135807, 3.9810717055349727, 9.999999999999998, -0.15744413864783247, 55.01066447291029, 1.7225276739744948, 4.4822038226864125, 0, 0, 21000, 0.05688452421626817, 0.06712138416863933, 64.90547620259481, 0.05827089141425847, 1, 0, 0, 2.534520096864353, 1, 0.4023108604860379, -0.13120344887319346, -0.059041551992936925, 0.3100550262201308 } },
         { "Poppy", { 6.84429349397283, 0.4985731057181342, 111.8858062296497, 4.513335152038521, 0.7084986239152444, 113.58871018833982, 1.062284121178174, 1.8692370484505443, 1, 1, 15128.08955197587, 0.6572673602655967, 0.20117862160556332, 3092.674901890687, 3.562274756845336, 1, 0, 0, 4.138344185295827, 1, 0, -0.0984025866548951, 0.04828602589578801, 0.44762669997332666 } },
         { "Debass", { 3.9810717055349727, -0.2433934448312517, 608.8880121984272, 6.309573444801932, 0.7172455205067911, 616.7007573974714, 3.450914031608206, 6.0873900369147105, 1, 0, 22000, 0.5115994854463173, -0.05533516811300776, 243.80774712297162, 2.0657800745254526, 1, 0, 0, 2.330219398187974, 1, 0, -0.09, 0.04828602589578801, 0.37681911432944754 } },
+        // At another rate the loop's level is worked out on the filters as designed at 48 kHz too.
+        { "Debass at 44.1 kHz", { 3.9810717055349727, -0.2433934448312517, 608.8880121984272, 6.309573444801932, 0.7172455205067911, 616.7007573974714, 3.450914031608206, 6.0873900369147105, 1, 0, 22000, 0.5115994854463173, -0.05533516811300776, 243.80774712297162, 2.0657800745254526, 1, 0, 0, 2.330219398187974, 1, 0, -0.09, 0.04828602589578801, 0.37681911432944754 }, 44100.0 },
         { "Hard", { 5.884734857494474, 0.07872206932391634, 6.653434151880308, 3.5211217096250724, 0.13995034546473972, 5.843273437432764, 1.7753604992897765, 1.535335371247161, 1, 0, 21000, 0.07930816906897642, 0.586042071633597, 132.67441996239347, 2, 1, 0, 0, 0.7392588819386129, 1, 0, -0.2624068977463867, 0.07872206932391612, 0.6580668842151987 } },
         // The bias knobs at their ends on the defaults: the rest held out of the knee, and the
         // loop's attenuation held by halvings.
@@ -246,8 +249,11 @@ private:
 };
 
 // Kept out of line so that an instruction count can name them.
-[[gnu::noinline]] void tubeChangeNow(CDSPModREZuze& k, const double* slots) { k.applySlots(slots, ChangeRate); }
-[[gnu::noinline]] void tubeChangeEarlier(CEarlierTubeChange& k, const double* slots) { k.apply(slots, ChangeRate); }
+[[gnu::noinline]] void tubeChangeNow(CDSPModREZuze& k, const double* slots, double rate) { k.applySlots(slots, rate); }
+[[gnu::noinline]] void tubeChangeEarlier(CEarlierTubeChange& k, const double* slots, double rate)
+{
+    k.apply(slots, rate);
+}
 
 void perTubeChange(benchmark::State& state)
 {
@@ -258,14 +264,15 @@ void perTubeChange(benchmark::State& state)
 void BM_TubeChange(benchmark::State& state, size_t which, bool earlier)
 {
     const std::vector<double>& slots = changeCases()[which].slots;
+    const double rate = changeCases()[which].rate;
     CDSPModREZuze now;
     CEarlierTubeChange before;
     for (auto _ : state) {
         if (earlier) {
-            tubeChangeEarlier(before, slots.data());
+            tubeChangeEarlier(before, slots.data(), rate);
             benchmark::DoNotOptimize(before.restValue);
         } else {
-            tubeChangeNow(now, slots.data());
+            tubeChangeNow(now, slots.data(), rate);
             benchmark::DoNotOptimize(now.getRestValue());
         }
         benchmark::ClobberMemory();

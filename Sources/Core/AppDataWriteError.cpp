@@ -1,13 +1,19 @@
 #include "AppDataWriteError.h"
 
-#include "CAppData.h"
-
 namespace lumo {
 
-CString appDataWriteErrorText(const CAppData& store)
+CString appDataRefusedTargetText(const CAppData::CRefusedTarget& refused, const CString& shownFile)
 {
-    const CString& folder = store.getUserFolder();
+    return "Its file is " + refused.kind + ", not a plain file:\n" + shownFile;
+}
+
+CString appDataWriteErrorText(CAppData& store)
+{
     const CString head("File write error. The change was not stored. ");
+    const CAppData::CRefusedTarget refused = store.getRefusedTarget();
+    if (!refused.file.isEmpty())
+        return head + appDataRefusedTargetText(refused, refused.file);
+    const CString& folder = store.getUserFolder();
     if (folder.isEmpty())
         return head + "No change can be kept without a preferences folder.";
     return head + "No change can be kept until this folder can be written:\n" + folder;

@@ -1,13 +1,15 @@
 #pragma once
 // What the user reads when an application-data store refused a write the user caused: that the
 // change was not kept, and what would let the next one be kept (the store's own folder made
-// writable).
+// writable, or what stands in the place of the key's file moved away).
+#include "CAppData.h"
 #include "CString.h"
 
 namespace lumo {
 
-class CAppData;
-
-CString appDataWriteErrorText(const CAppData& store);
+CString appDataWriteErrorText(CAppData& store);
+// The advice for a write refused because something else than a file stands in the key's place;
+// shownFile is its path as the message shows it.
+CString appDataRefusedTargetText(const CAppData::CRefusedTarget& refused, const CString& shownFile);
 
 } // namespace lumo

@@ -18,6 +18,7 @@
 #include "ErrorCodes.h"
 #include "LittleEndian.h"
 #include "PreferencesFolders.h"
+#include "RegularFile.h"
 
 #include <atomic>
 #include <cstring>
@@ -110,6 +111,8 @@ CAppData::CAppData(const CString& subFolder, const CString& moduleSubFolder, con
                    const CString& altSubFolder)
     : subFolder(subFolder), moduleSubFolder(moduleSubFolder), resourcePrefix(resourcePrefix), altSubFolder(altSubFolder)
 {
+    // A key's file is the store's alone: whatever else stands in its place is the user's.
+    replacer.setRefusesSpecialFiles(true);
 }
 
 CAppData::~CAppData() = default;
@@ -126,9 +129,11 @@ void CAppData::reset()
     items.clear();
     setAsideNotices.clear();
     isUntoldWriteFailure = false;
+    refusedTarget = CRefusedTarget();
     damagedInPlace.clear();
     stamps.clear();
     writtenBlocks.clear();
+    rooms.clear();
 }
 
 bool CAppData::isKeyAllowed(const CString& key)
@@ -339,11 +344,15 @@ CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, 
     // into, so that it does not grow by steps (each one a copy). So does the file this store
     // wrote, while it is still there.
     const auto* written = writtenBlocks.findNode(id);
+    const auto* room = rooms.findNode(id);
     if (cachedFits && cached->value.data->getCapacity() > 0)
         fresh->allocinit(cached->value.data->getCapacity());
     else if (written != nullptr && written->value.file.exists && written->value.file == onDisk &&
              written->value.length > 0 && written->value.length <= maxLength)
         fresh->allocinit(written->value.length);
+    else if (room != nullptr && room->value <= maxLength)
+        fresh->allocinit(room->value);
+    rooms.erase(id);
     CString path;
     CString reason;
     const int found = readFromSources(key, *fresh, tag, maxLength, path, check, reason);
@@ -370,10 +379,21 @@ CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, 
 
 bool CAppData::writeUserFile(const CString& key, const CFileReplacer::Content& write, CFileStamp& stamp)
 {
+    const CString file = userFolder + key;
+    CByteBuffer path;
+    file.convertToUTF8Path(path);
+    const PathKind kind = pathKindOf(reinterpret_cast<const char*>(path.getPtr()));
+    if (!isReplaceablePathKind(kind)) {
+        refusedTarget = CRefusedTarget{file, CString(pathKindName(kind))};
+        CConsole::log(getFullName(), "Application data '%s' was not stored: '%s' is %s, not a regular file, and nothing "
+                      "is written in its place.", key.convertToASCII().getASCIIPtr(),
+                      file.convertToASCII().getASCIIPtr(), pathKindName(kind));
+        return false;
+    }
     // The file written is stamped before it takes the key's name: stamped after, by its name, it
     // could be another writer's file put there in between, which this store would then take for
     // its own and write over at its next edit.
-    const long error = replacer.replace(userFolder + key, write, [&](const CString& file) { stamp = stampOfFile(file); });
+    const long error = replacer.replace(file, write, [&](const CString& written) { stamp = stampOfFile(written); });
     if (error == 0)
         return true;
     CConsole::log(getFullName(), "Application data '%s' could not be stored.", key.convertToASCII().getASCIIPtr());
@@ -453,6 +473,7 @@ bool CAppData::storeData(const CString& key, const CFileReplacer::Content& conte
     long id;
     {
         CSyncKeeper keeper(sync);
+        refusedTarget = CRefusedTarget();
         assignBaseOnce();
         if (!isFolderTested) {
             isFolderTested = true;
@@ -483,6 +504,20 @@ bool CAppData::storeData(const CString& key, const CFileReplacer::Content& conte
     update.filter = id;
     sendUpdate(&update);
     return true;
+}
+
+void CAppData::letGo(const CString& key, int room)
+{
+    if (!isKeyAllowed(key))
+        return;
+    CSyncKeeper keeper(sync);
+    const long id = getFilterNoSync(key);
+    if (const auto* cached = items.findNode(id); cached != nullptr && cached->value.data.use_count() <= 1)
+        items.erase(id);
+    if (room > 0)
+        rooms[id] = room;
+    else
+        rooms.erase(id);
 }
 
 CString CAppData::moveAside(const CString& key)
@@ -542,6 +577,12 @@ bool CAppData::setString(const CString& key, const CString& value, const void* s
     CByteBuffer block;
     writer.moveToBuffer(block);
     return setData(key, block, sender, StringTag);
+}
+
+CAppData::CRefusedTarget CAppData::getRefusedTarget()
+{
+    CSyncKeeper keeper(sync);
+    return refusedTarget;
 }
 
 void CAppData::noteUntoldWriteFailure()

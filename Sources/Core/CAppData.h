@@ -106,6 +106,14 @@ public:
     // or a failure of write, is a write that failed.
     bool setData(const CString& key, int length, const CFileReplacer::Content& write, const void* sender, int tag);
 
+    // Forgets the key's cached block unless a reader holds it, so that a reader about to read the
+    // key again forced, and keeping what it read before, never has the store hold the old block
+    // beside the new one (a list of presets inflates to tens of MB). The key then reads from its
+    // file, with nothing cached to fall back on. room, when given, is what the key's next reading
+    // inflates into from the start (a length its file was found to inflate to), in place of room
+    // that grows, copying, as the data arrives.
+    void letGo(const CString& key, int room = 0);
+
     // Whether the key's file in the user's folder is another than the one this store last read
     // or wrote (another process replaced, made or removed it since). True for a key this store
     // has neither read from disk nor written, and false for a refused key or a store without
@@ -137,6 +145,16 @@ public:
     CString getString(const CString& key, const CString& defaultValue);
     // setData of the string block: whether it is stored.
     bool setString(const CString& key, const CString& value, const void* sender);
+
+    // What stood in the place of the key's user file when the store's last write was refused
+    // for it: a file that is not a regular one (a symbolic link, a folder, a FIFO, a device) is
+    // never opened, written through or replaced, and no write of its key is kept until it is
+    // moved away. Empty when the last write was not refused for that.
+    struct CRefusedTarget {
+        CString file;
+        CString kind; // in words: "a FIFO", "a symbolic link", ...
+    };
+    CRefusedTarget getRefusedTarget();
 
     // A failed write made where no window can tell of it (the engine writing a shared parameter
     // the user changed) leaves a notice here; the editor whose request caused it takes it and
@@ -186,6 +204,7 @@ protected:
     };
     CMap<long, CSetAside> setAsideNotices;
     bool isUntoldWriteFailure = false;
+    CRefusedTarget refusedTarget;
     // Per filter id: the damaged file left in place and logged (the user's own file when it could
     // not be set aside, which holds back every write of the key).
     CMap<long, CString> damagedInPlace;
@@ -209,6 +228,8 @@ protected:
         int length = 0;
     };
     CMap<long, CWrittenBlock> writtenBlocks;
+    // The room letGo gave a key's next reading.
+    CMap<long, int> rooms;
 
 private:
     void assignBaseOnce();

@@ -31,17 +31,23 @@ void CAppDataLock::assign(CAppData* target, const CString& name)
     key = name;
 }
 
+CString CAppDataLock::getLockFile() const
+{
+    const CString keyFile = store != nullptr && !key.isEmpty() ? store->getUserFile(key) : CString();
+    return keyFile.isEmpty() ? keyFile : keyFile + LockSuffix;
+}
+
 CAppDataLock::CHeld CAppDataLock::hold(int waitMs)
 {
     if (depth > 0) {
         ++depth;
         return CHeld(this, EResult::Taken);
     }
-    const CString keyFile = store != nullptr && !key.isEmpty() ? store->getUserFile(key) : CString();
-    if (keyFile.isEmpty() || !CSystem::createFolder(store->getUserFolder()))
+    const CString lockFile = getLockFile();
+    if (lockFile.isEmpty() || !CSystem::createFolder(store->getUserFolder()))
         return CHeld(this, EResult::Unavailable);
     CBuffer<unsigned char, 48> path;
-    (keyFile + LockSuffix).convertToUTF8Path(path);
+    lockFile.convertToUTF8Path(path);
     const EResult result = file.lock(reinterpret_cast<const char*>(path.getPtr()), waitMs);
     if (result == EResult::Taken)
         depth = 1;

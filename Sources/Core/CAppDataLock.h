@@ -7,7 +7,8 @@
 // removed (a lock file removed while another holder waits on it would let two holders in).
 //
 // The store takes no lock itself: every writer of a key that is read, changed and written back
-// takes this one, and the lock tells which temporary files of the key are a dead writer's.
+// takes this one, and the lock tells which temporary files of the key are a dead writer's. A lock
+// that cannot be had is never written around: the writer refuses its edit and tells why.
 // Takes by one holder nest: the lock is let go when the outermost hold ends. UI thread of the
 // holder only; the lock object is not shared between threads.
 #include "CString.h"
@@ -27,7 +28,9 @@ public:
 
     // A hold for a scope: the lock is let go when it ends. Busy when another holder kept the
     // lock for the whole wait; Unavailable when no lock file can be made in the user's folder
-    // (nothing can be written there either: the write that follows fails and is told as such).
+    // (nothing can be written there either); Unusable or Unsupported when the lock file is there
+    // but gives no lock (see FileLock). A hold made without a lock object (a writer with no store
+    // to guard) lets the writer go on.
     class CHeld {
     public:
         CHeld() = default;
@@ -38,8 +41,8 @@ public:
         ~CHeld() { release(); }
 
         EResult getResult() const { return result; }
-        // Whether the writer may go on: the lock is held, or nobody can hold it.
-        bool mayWrite() const { return result != EResult::Busy; }
+        // Whether the writer may go on: the lock is held.
+        bool mayWrite() const { return result == EResult::Taken; }
         void release();
 
     private:
@@ -47,7 +50,7 @@ public:
         CHeld(CAppDataLock* lock, EResult result) : lock(lock), result(result) {}
 
         CAppDataLock* lock = nullptr;
-        EResult result = EResult::Unavailable;
+        EResult result = EResult::Taken;
     };
 
     CAppDataLock() = default;
@@ -63,6 +66,8 @@ public:
     // lock object that has not ended.
     CHeld hold(int waitMs);
     bool isHeld() const { return depth > 0; }
+    // The lock file, for messages; empty without a key or a user folder.
+    CString getLockFile() const;
 
     // Removes the temporary files that writers of the key killed in the middle of a replacement
     // left, while no live writer replaces it: only when the lock is held here or can be taken at

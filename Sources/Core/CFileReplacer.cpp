@@ -4,7 +4,9 @@
 #include "COutputBufStream.h"
 #include "CSystem.h"
 #include "FileErrors.h"
+#include "RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -44,34 +46,69 @@ void keepMode(const CString& from, const CString& to)
         chmod(reinterpret_cast<const char*>(toPath.getPtr()), info.st_mode & 07777);
 }
 
-} // namespace
+constexpr size_t TemporaryLetters = 6;
+constexpr size_t LongestFileName = 255;
 
-std::vector<std::string> CFileReplacer::findLeftTemporaries(const CString& target)
+// The target's folder (ending in "/", empty for none) and its name, as bytes.
+void splitTarget(const CString& target, std::string& folder, std::string& name)
 {
     CBuffer<unsigned char, 48> path;
     target.convertToUTF8Path(path);
     const std::string full(reinterpret_cast<const char*>(path.getPtr()));
     const size_t slash = full.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string("./") : full.substr(0, slash + 1);
-    const std::string prefix = (slash == std::string::npos ? full : full.substr(slash + 1)) + ".";
+    folder = slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
+    name = slash == std::string::npos ? full : full.substr(slash + 1);
+}
+
+// The target's name as its temporary file holds it: cut, at a character's start, where the whole
+// temporary name would be longer than a file name may be.
+std::string temporaryStem(const std::string& targetName)
+{
+    const size_t room = LongestFileName - (2 + TemporaryLetters + std::strlen(CFileReplacer::TemporarySuffix));
+    size_t length = std::min(targetName.size(), room);
+    while (length > 0 && length < targetName.size() && (static_cast<unsigned char>(targetName[length]) & 0xC0) == 0x80)
+        --length;
+    return targetName.substr(0, length);
+}
+
+bool isLetterOrDigit(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+} // namespace
+
+bool CFileReplacer::isTemporaryName(const std::string& name, const std::string& targetName)
+{
+    // "." target "." six letters or digits (mkostemps' choice) and the suffix, nothing else.
+    const std::string suffix(TemporarySuffix);
+    const std::string stem = temporaryStem(targetName);
+    const size_t head = 1 + stem.size() + 1;
+    if (stem.empty() || name.size() != head + TemporaryLetters + suffix.size())
+        return false;
+    if (name.compare(0, head, "." + stem + ".") != 0 ||
+        name.compare(head + TemporaryLetters, suffix.size(), suffix) != 0)
+        return false;
+    for (size_t i = head; i < head + TemporaryLetters; ++i)
+        if (!isLetterOrDigit(name[i]))
+            return false;
+    return true;
+}
+
+std::vector<std::string> CFileReplacer::findLeftTemporaries(const CString& target)
+{
     std::vector<std::string> found;
     if (target.isEmpty())
         return found;
+    std::string folder, name;
+    splitTarget(target, folder, name);
+    if (folder.empty())
+        folder = "./";
     DIR* listing = opendir(folder.c_str());
     if (listing == nullptr)
         return found;
-    // openTemporary's six characters (mkostemp's) and nothing else: a copy set aside or a
-    // lock beside the target has a longer or shorter name.
-    const auto isTemporaryName = [&](const char* name) {
-        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 || std::strlen(name) != prefix.size() + 6)
-            return false;
-        for (const char* c = name + prefix.size(); *c != 0; ++c)
-            if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')))
-                return false;
-        return true;
-    };
     while (const dirent* entry = readdir(listing)) {
-        if (!isTemporaryName(entry->d_name))
+        if (!isTemporaryName(entry->d_name, name))
             continue;
         const std::string file = folder + entry->d_name;
         struct stat info;
@@ -126,14 +163,29 @@ long CFileReplacer::writeInPlace(const CString& target, const Content& write, co
 
 long CFileReplacer::replace(const CString& target, const Content& write, const Written& written)
 {
-    if (target == "-" || target == "-e" || isSpecialFile(target))
+    if (refusesSpecialFiles) {
+        CBuffer<unsigned char, 48> path;
+        target.convertToUTF8Path(path);
+        const PathKind kind = pathKindOf(reinterpret_cast<const char*>(path.getPtr()));
+        if (!isReplaceablePathKind(kind))
+            return LUMO_ERROR(0, getFullName(),
+                              "@lumostr_CFileReplacer_replace_NotRegular Unable to replace '%1': it is %2, not a regular "
+                              "file.",
+                              target, pathKindName(kind));
+    } else if (target == "-" || target == "-e" || isSpecialFile(target)) {
         return writeInPlace(target, write, written);
+    }
+    // In the target's folder, so that the rename stays on one file system.
+    std::string folder, name;
+    splitTarget(target, folder, name);
+    CString prefix;
+    prefix.assignPathBytes(reinterpret_cast<const unsigned char*>((folder + "." + temporaryStem(name) + ".").c_str()));
     CString temporary;
-    long error = injected(Step::Open, target + ".");
+    long error = injected(Step::Open, prefix);
     {
         CFileWriter writer;
         if (error == 0)
-            error = writer.openTemporary(target + ".");
+            error = writer.openTemporary(prefix, CString(TemporarySuffix));
         if (error == 0) {
             temporary = writer.getName();
             error = writeBuffered(writer, write);

@@ -4,11 +4,18 @@
 // to the device, given the access rights of the file it replaces and renamed over the target.
 // On any failure the target keeps its bytes and the temporary file is removed.
 //
-// The temporary file is named after the target: target, "." and six letters or digits.
+// The temporary file is named after the target in a form that marks it as the replacer's own,
+// which no user gives a file: ".", the target's name, ".", six letters or digits and ".lumo-tmp",
+// in the target's folder (the target's name cut short where the whole would pass the 255 bytes
+// a file name may take). Only files of exactly that form are ever taken for one left behind.
+// (Earlier versions named it the target, "." and six letters or digits: a user's copy such as
+// "shared-banks.backup" has that form too, so those are left alone.)
 //
 // The standard streams ("-" output, "-e" error) and special files (a device, a pipe) cannot be
-// replaced: a rename would put a regular file where they are, so they are written in place. A
-// folder is no target; the rename refuses it.
+// replaced: a rename would put a regular file where they are, so they are written in place (a
+// FIFO that no reader holds open is refused rather than waited on). A folder is no target; the
+// rename refuses it. A replacer of files that only it writes (application data) refuses every
+// target that is not a regular file instead, links included, and never opens it.
 //
 // A step can be made to fail as a full disk or a lost device would, for tests of what a failed
 // replacement leaves behind.
@@ -46,10 +53,19 @@ public:
     // another writer does in between.
     void setAfterRename(std::function<void(const CString& target)> hook) { afterRename = std::move(hook); }
 
+    // Whether every target that is not a regular file (a link, a folder, a FIFO, a device) is
+    // refused, unopened, instead of being written in place. Off by default.
+    void setRefusesSpecialFiles(bool refuses) { refusesSpecialFiles = refuses; }
+
+    static constexpr const char* TemporarySuffix = ".lumo-tmp";
+
     static bool isSpecialFile(const CString& name);
-    // The temporary files that replacements of target have left (regular files named target, "."
-    // and six letters or digits): only a writer that died in the middle of its replacement leaves
-    // one, or a live writer has one in hand.
+    // Whether name (a file name without its folder) is one that a replacement of the target
+    // named targetName makes for its temporary file.
+    static bool isTemporaryName(const std::string& name, const std::string& targetName);
+    // The temporary files that replacements of target have left (regular files of the form above):
+    // only a writer that died in the middle of its replacement leaves one, or a live writer has
+    // one in hand.
     static std::vector<std::string> findLeftTemporaries(const CString& target);
     // Removes them; the caller makes sure that no live writer is replacing target (a lock every
     // writer of it holds). How many were removed.
@@ -60,6 +76,7 @@ private:
     long injected(Step step, const CString& name) const;
 
     Step failingStep = Step::None;
+    bool refusesSpecialFiles = false;
     std::function<void(const CString& target)> afterRename;
 };
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,24 +30,33 @@ long CFileWriter::open(const CString& fileName, bool append)
     CBuffer<unsigned char, 48> path;
     name.convertToUTF8Path(path);
     const int flags = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
-    const int fd = ::open(reinterpret_cast<const char*>(path.getPtr()), flags | O_CLOEXEC, 0644);
-    if (fd < 0)
+    // Without O_NONBLOCK, opening a FIFO for writing waits for a reader, for ever if none comes.
+    const int fd = ::open(reinterpret_cast<const char*>(path.getPtr()), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    const int statusFlags = fd < 0 ? -1 : fcntl(fd, F_GETFL);
+    if (fd < 0 || statusFlags < 0 || fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK) != 0) {
+        const int openError = errno;
+        if (fd >= 0)
+            ::close(fd);
         return LUMO_ERROR(0, getFullName(),
                           "@lumostr_CFileWriter_open_OpenError Unable to open file '%1' for %2 (error %3).", name,
-                          append ? "appending" : "rewriting", decimal(errno));
+                          append ? "appending" : "rewriting", decimal(openError));
+    }
     descriptor = fd;
     return 0;
 }
 
-long CFileWriter::openTemporary(const CString& prefix)
+long CFileWriter::openTemporary(const CString& prefix, const CString& suffix)
 {
     if (const long error = prepareOpen(prefix, true))
         return LUMO_ERROR_PASS(error, getFullName());
     CBuffer<unsigned char, 48> path;
-    (prefix + "XXXXXX").convertToUTF8Path(path);
-    // mkostemp creates with O_EXCL: an existing name, a link included, is never opened.
+    (prefix + "XXXXXX" + suffix).convertToUTF8Path(path);
+    CBuffer<unsigned char, 48> suffixPath;
+    suffix.convertToUTF8Path(suffixPath);
+    const int suffixLength = static_cast<int>(std::strlen(reinterpret_cast<const char*>(suffixPath.getPtr())));
+    // mkostemps creates with O_EXCL: an existing name, a link included, is never opened.
     char* chosen = reinterpret_cast<char*>(path.getPtr());
-    const int fd = mkostemp(chosen, O_CLOEXEC);
+    const int fd = mkostemps(chosen, suffixLength, O_CLOEXEC);
     if (fd < 0)
         return LUMO_ERROR(0, getFullName(),
                           "@lumostr_CFileWriter_openTemporary_OpenError Unable to create a temporary file for '%1' "

@@ -10,6 +10,15 @@ namespace lumo {
 RegularFileOpen openRegularFile(const char* path, int flags)
 {
     RegularFileOpen result;
+    struct stat status {};
+    if (::stat(path, &status) != 0) {
+        result.error = errno;
+        return result;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        result.notRegular = true;
+        return result;
+    }
     int fd;
     do
         fd = ::open(path, (flags & ~O_CREAT) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -18,7 +27,6 @@ RegularFileOpen openRegularFile(const char* path, int flags)
         result.error = errno;
         return result;
     }
-    struct stat status {};
     if (fstat(fd, &status) != 0) {
         result.error = errno;
         close(fd);
@@ -37,6 +45,56 @@ RegularFileOpen openRegularFile(const char* path, int flags)
     }
     result.descriptor = fd;
     return result;
+}
+
+PathKind pathKindOf(const char* path)
+{
+    struct stat status {};
+    if (::lstat(path, &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Unknown;
+    if (S_ISREG(status.st_mode))
+        return PathKind::Regular;
+    if (S_ISLNK(status.st_mode))
+        return PathKind::Link;
+    if (S_ISDIR(status.st_mode))
+        return PathKind::Folder;
+    if (S_ISFIFO(status.st_mode))
+        return PathKind::Fifo;
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return PathKind::Device;
+    if (S_ISSOCK(status.st_mode))
+        return PathKind::Socket;
+    return PathKind::Other;
+}
+
+bool isReplaceablePathKind(PathKind kind)
+{
+    return kind == PathKind::Missing || kind == PathKind::Regular || kind == PathKind::Unknown;
+}
+
+const char* pathKindName(PathKind kind)
+{
+    switch (kind) {
+    case PathKind::Missing:
+        return "nothing";
+    case PathKind::Regular:
+        return "a file";
+    case PathKind::Link:
+        return "a symbolic link";
+    case PathKind::Folder:
+        return "a folder";
+    case PathKind::Fifo:
+        return "a FIFO";
+    case PathKind::Device:
+        return "a device";
+    case PathKind::Socket:
+        return "a socket";
+    case PathKind::Other:
+        return "no regular file";
+    case PathKind::Unknown:
+        break;
+    }
+    return "something that cannot be looked at";
 }
 
 } // namespace lumo

@@ -1,8 +1,9 @@
 #pragma once
-// Opening a file that comes from outside for reading. Only a regular file is taken: a FIFO, a
-// device or a socket would block the reader for ever or never end, so it is refused, and the
-// open itself never waits (it is made non-blocking, and blocking again once the file is known
-// to be regular).
+// Opening a file that comes from outside for reading, and telling what stands at a path that is
+// to be replaced. Only a regular file is taken: a FIFO, a device or a socket would block the
+// reader for ever or never end (and opening a device may act on it), so what is not one is refused
+// before it is opened; the open itself never waits (it is made non-blocking, and blocking again
+// once the opened file is known to be regular, should another file have taken the name between).
 
 namespace lumo {
 
@@ -15,5 +16,16 @@ struct RegularFileOpen {
 // flags are open()'s access flags (O_RDONLY or O_RDWR); O_CLOEXEC is added. A missing file is not
 // created.
 RegularFileOpen openRegularFile(const char* path, int flags);
+
+// What stands at a path, its last name not followed when it is a symbolic link. Unknown: the path
+// could not be looked at (a folder on the way that cannot be searched).
+enum class PathKind { Missing, Regular, Link, Folder, Fifo, Device, Socket, Other, Unknown };
+
+PathKind pathKindOf(const char* path);
+// Whether a file may be written at the path by replacing what stands there: nothing, a regular
+// file, or what could not be looked at (the write then meets the same refusal).
+bool isReplaceablePathKind(PathKind kind);
+// The kind in words, for messages: "a symbolic link", "a folder", "a FIFO", ...
+const char* pathKindName(PathKind kind);
 
 } // namespace lumo

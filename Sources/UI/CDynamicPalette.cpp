@@ -112,9 +112,13 @@ long CDynamicPalette::initChilds()
     const TClock start = CSystem::getClock();
     if (const long error = CObject::initChilds())
         return LUMO_ERROR_PASS(error, getFullName());
-    // The cache draws until the theme arrives, which may be after the first picture.
-    if (!isCacheUsable()) {
-        CConsole::log(getFullName(), "The cached colour ramps hold a theme the check refuses: built again.");
+    // The cache draws until the theme arrives, which may be after the first picture. A stored
+    // theme that could not be read at all reaches the parameter as nothing: the cache holds the
+    // ramps of a theme that is no longer stored, and the colours keep their defaults.
+    const bool storedThemeLost = tellDamagedStoredTheme();
+    if (storedThemeLost || !isCacheUsable()) {
+        if (!storedThemeLost)
+            CConsole::log(getFullName(), "The cached colour ramps hold a theme the check refuses: built again.");
         if (const long error = rebuildFromAttributes())
             return LUMO_ERROR_PASS(error, getFullName());
     }
@@ -475,35 +479,40 @@ long CDynamicPalette::checkReadable(const std::vector<CThemeRecord>& records) co
 {
     using themereadability::CColorValues;
     // The values a colour takes from the records, as applyTheme gives them: a record of any name
-    // that leads to it (the last one wins), else its defaults.
+    // that leads to it (the last one wins), else its defaults. A hover name is its colour drawn
+    // lighter where it has a hover ramp.
     const auto valuesOf = [&](const CString& name, CColorValues& out) {
         const auto* node = colorMap.findNode(name);
-        if (node == nullptr)
+        const auto* hover = node == nullptr ? hoverColorMap.findNode(name) : nullptr;
+        if (node == nullptr && hover == nullptr)
             return false;
-        const CDynamicColor* color = node->value;
+        const CDynamicColor* color = node != nullptr ? node->value : hover->value;
         out = {color->initialBrightness, color->initialContrast, color->initialOpacity, color->initialTone};
-        if (!color->getBoolAttribute(CString("is-editable")))
-            return true;
-        for (const CThemeRecord& record : records)
-            if (const auto* target = colorMap.findNode(record.name); target != nullptr && target->value == color)
-                out = {record.brightness, record.contrast, record.opacity, record.tone};
+        if (color->getBoolAttribute(CString("is-editable")))
+            for (const CThemeRecord& record : records)
+                if (const auto* target = colorMap.findNode(record.name); target != nullptr && target->value == color)
+                    out = {record.brightness, record.contrast, record.opacity, record.tone};
+        if (hover != nullptr && color->getColorData() != nullptr && color->getColorData()->isHoverable())
+            out.brightness += CDynamicColorData::HoverBrightness;
         return true;
     };
     const CString& baseName = getStringAttribute(CString("readable-base"));
     CColorValues base;
     const bool hasBase = valuesOf(baseName, base);
     CStructArray<CString, 32> pairs;
-    getStringAttribute(CString("readable-pairs")).split(pairs, ' ', true, true);
+    themereadability::splitPairs(getStringAttribute(CString("readable-pairs")), pairs);
+    themereadability::CRampCache ramps;
     for (int i = 0; i < pairs.getCount(); ++i) {
-        const int colon = pairs[i].findChar(':');
-        const CString writingName = pairs[i].substr(0, colon);
-        const CString groundName = colon < 0 ? CString() : pairs[i].substr(colon + 1);
+        CString writingName, groundName;
+        themereadability::CPairDrawing drawing;
         CColorValues writing, ground;
-        // A pair naming a colour the tree lacks judges nothing (the product's test names them all).
-        if (!valuesOf(writingName, writing) || !valuesOf(groundName, ground))
+        // A pair naming a colour the tree lacks, or written otherwise, judges nothing (the
+        // product's test reads them all).
+        if (!themereadability::parsePair(pairs[i], writingName, groundName, drawing) || !valuesOf(writingName, writing)
+            || !valuesOf(groundName, ground))
             continue;
         const bool onBase = !hasBase || groundName == baseName;
-        if (themereadability::contrastRatio(writing, ground, onBase ? nullptr : &base)
+        if (themereadability::contrastRatio(writing, ground, onBase ? nullptr : &base, drawing, &ramps)
             < themereadability::MinContrastRatio)
             return LUMO_ERROR(0, getFullName(),
                 "@lumostr_CDynamicPalette_checkReadable_Unreadable The colour theme is refused: writing in '%1' "
@@ -699,6 +708,23 @@ void CDynamicPalette::refuseParamTheme(long error)
         CAttributeMap params;
         runEventBridged(getFullName(), CString("tell-refused-theme"), params);
     }
+}
+
+bool CDynamicPalette::tellDamagedStoredTheme()
+{
+    // The store set the file aside when it met the damage (the engine read it first); it is kept
+    // there untouched, and nothing is stored in its place until the user picks or edits colours.
+    const CString kept = AppDataLocal.takeSetAsideNotice(CString(ThemeKey));
+    if (kept.isEmpty())
+        return false;
+    const bool posted = !refusalToTell.isEmpty();
+    refusalToTell = "The colour scheme kept for the editor could not be read; the damaged file was kept as '" + kept
+        + "'.\nThe editor shows its default colours until another scheme is chosen in the settings.";
+    if (!posted) {
+        CAttributeMap params;
+        runEventBridged(getFullName(), CString("tell-refused-theme"), params);
+    }
+    return true;
 }
 
 long CDynamicPalette::onTellRefusedTheme()

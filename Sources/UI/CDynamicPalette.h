@@ -16,17 +16,21 @@
 //
 // One check judges every theme before any colour takes it, whether it comes from a file, a list
 // of schemes or the stored theme: each value finite and in its range, and the writing readable.
-// "readable-pairs" names the writing colours and the grounds they are drawn on ("Text:Panel
-// Text:Button ..."), "readable-base" the ground the others lie over (the panels); a theme under
+// "readable-pairs" names the writing colours and the grounds they are drawn on, with the shades
+// that draw them ("Text:Panel@90-170 Text:Selection@255 ...", see themereadability), over one
+// or more lines; "readable-base" the ground the others lie over (the panels); a theme under
 // which one pair falls below the minimum contrast (themereadability) is refused whole, so a
 // scheme that would hide the editor, and with it the way to another scheme, never shows. A theme
 // is refused rather than repaired: what the editor shows stays what was chosen and stored.
 // A theme the parameter brings and the check refuses leaves the colours as they were (at opening,
 // their defaults) and the stored theme as it is; the user is told once, in a window of the view
-// "message-view" names. The ramps drawn are always those of the colours' values: a refusal
-// rebuilds every record the cache restored from another theme, and a cache whose own values the
-// check refuses (built from a theme an earlier version stored) is not drawn at all. An edit
-// (the colour editor) asks checkEdit first and is never stored when refused.
+// "message-view" names. So is a stored theme that does not read at all (cut, damaged, empty):
+// the store keeps its file aside, the parameter brings nothing, and the colours take their
+// defaults, never the cached ramps of the theme that was lost. The ramps drawn are always those
+// of the colours' values: a refusal rebuilds every record the cache restored from another theme,
+// and a cache whose own values the check refuses (built from a theme an earlier version stored)
+// is not drawn at all. An edit (the colour editor) asks checkEdit first and is never stored when
+// refused.
 //
 // UI thread only.
 #include "CColor.h"
@@ -158,6 +162,9 @@ private:
     CDynamicColorData* getCacheRecord(const CString& name);
     // Logs the refusal of a theme the parameter brought and has the user told of it and why.
     void refuseParamTheme(long error);
+    // Whether the stored theme could not be read at all (the store set its file aside); the user
+    // is told, once, where it was kept.
+    bool tellDamagedStoredTheme();
 
     struct CRecordHolder {
         const CDynamicColor* color = nullptr; // compared, never used

@@ -11,8 +11,10 @@
 #include "CTextView.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
+#include "ShownName.h"
 
 #include <algorithm>
+#include <utility>
 
 LUMO_SOURCE_FILE("Sources/UI/CPresetManager")
 
@@ -36,15 +38,20 @@ long CPresetManager::onPresetActivate()
     const int k = selectedSharedBank();
     if (!hasSharedBank(k) || s < 0 || s >= sharedBanks[k].getItemCount())
         return 0;
+    // Another editor may have changed the preset since it was shown: what comes in is what the
+    // user picked, as it is stored now, or nothing.
+    CPresetManagerPick picked(k, s, bankList == nullptr);
+    if (const CString lost = pickedForUse(picked, false, true, "Nothing was activated"); !lost.isEmpty())
+        return refuseLost("Activate preset", lost);
+    CAudioPreset& preset = sharedBanks[picked.getBank()][picked.getPreset()];
     // The banks are data like a file: what the preset's checker refuses is never activated.
-    if (const long refused = CPresetChecker::checkWith(*this, sharedBanks[k][s])) {
+    if (const long refused = CPresetChecker::checkWith(*this, preset)) {
         CString reason;
         isError(LUMO_ERROR_PASS(refused, getFullName()), reason, false);
         return showMessage(CString("Activate preset"),
                            "This preset cannot be used, and nothing was changed.\n" + reason.trim());
     }
-    engine->activatePreset(registryListenerId, sharedBanks[k][s],
-                           groupSelector != nullptr ? groupSelector->getGroupIndex() : -1);
+    engine->activatePreset(registryListenerId, preset, groupSelector != nullptr ? groupSelector->getGroupIndex() : -1);
     return 0;
 }
 
@@ -96,7 +103,7 @@ long CPresetManager::storeAnsweredPreset(const CAction& action, const CAudioPres
         bankList == nullptr);
     const CAppDataLock::CHeld held = followStore(picked);
     if (!held.mayWrite())
-        return refuseGrowth(title, EStoreBound::Busy);
+        return refuseGrowth(title, lockRefusal(held));
     // Over a preset only when it is the one picked, unchanged; before one only while it is there.
     const CString lost = lostTargetText(picked, false, action.isReplace);
     if (!lost.isEmpty())
@@ -145,9 +152,16 @@ long CPresetManager::storeAnsweredPreset(const CAction& action, const CAudioPres
     return 0;
 }
 
+bool CPresetManager::isOtherNameEditorOpen(const CTextView* list) const
+{
+    const CTextView* other = list == bankList ? presetList : bankList;
+    return other != nullptr && !other->getEditBoxName().isEmpty();
+}
+
 long CPresetManager::onBankCanRename()
 {
-    if (bankList == nullptr || getSelectedBankRow() < 2)
+    // The keys go to the name editor open: one opening now would take them from it.
+    if (bankList == nullptr || getSelectedBankRow() < 2 || isOtherNameEditorOpen(bankList))
         return 0;
     if (const long error = bankList->showEditBox(-1, false))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -165,11 +179,11 @@ long CPresetManager::onBankRename()
     if (b >= editor.getParagraphCount())
         return 0;
     // Taken before the store is followed, which rebuilds the rows.
-    const CString text = editor.paragraphs[b].text;
+    const CString text = shownname::typed(editor.paragraphs[b].text);
     CPresetManagerPick picked(b - 2, -1);
     const CAppDataLock::CHeld held = followStore(picked);
     if (!held.mayWrite())
-        return refuseRename(EStoreBound::Busy);
+        return refuseRename(lockRefusal(held));
     // A name given to a bank that has changed since is still its name: only one gone is refused.
     if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty()) {
         if (const long error = refuseLost("Rename", lost))
@@ -198,7 +212,10 @@ long CPresetManager::refuseRename(EStoreBound bound)
 
 long CPresetManager::onPresetCanRename()
 {
-    if (bankList != nullptr && getSelectedBankRow() == 1)
+    // A rename needs a preset selected; its placeholder row ("<no items>") names none.
+    const int s = getSelectedPresetRow();
+    if ((bankList != nullptr && getSelectedBankRow() == 1) || s < 0 || s >= getPresetRowCount() ||
+        isOtherNameEditorOpen(presetList))
         return 0;
     if (const long error = presetList->showEditBox(-1, false))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -211,7 +228,7 @@ long CPresetManager::onPresetRename(CParams& params)
     const CTextEditor& editor = *presetList->getEditor();
     if (p < 0 || p >= editor.getParagraphCount())
         return 0;
-    const CString text = editor.paragraphs[p].text;
+    const CString text = shownname::typed(editor.paragraphs[p].text);
     const int b = getSelectedBankRow();
     if (bankList != nullptr && b == 0) {
         if (CAudioInterfaceClient* engine = client())
@@ -221,7 +238,7 @@ long CPresetManager::onPresetRename(CParams& params)
     CPresetManagerPick picked(selectedSharedBank(), p, bankList == nullptr);
     const CAppDataLock::CHeld held = followStore(picked);
     if (!held.mayWrite())
-        return refuseRename(EStoreBound::Busy);
+        return refuseRename(lockRefusal(held));
     if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty())
         return refuseLost("Rename", lost);
     const int k = picked.getBank();
@@ -246,7 +263,7 @@ long CPresetManager::onPresetDelete()
                               bankList == nullptr);
     const CAppDataLock::CHeld held = followStore(picked);
     if (!held.mayWrite())
-        return refuseGrowth("Delete preset", EStoreBound::Busy);
+        return refuseGrowth("Delete preset", lockRefusal(held));
     // Settings changed since they were shown are not the ones the user chose to drop.
     if (const CString lost = lostTargetText(picked, false, true); !lost.isEmpty())
         return refuseLost("Delete preset", lost);
@@ -273,19 +290,22 @@ long CPresetManager::onBankDelete()
     CPresetManagerPick picked(getSelectedBankRow() - 2, -1);
     const CAppDataLock::CHeld held = followStore(picked);
     if (!held.mayWrite())
-        return refuseGrowth("Delete bank", EStoreBound::Busy);
+        return refuseGrowth("Delete bank", lockRefusal(held));
     // A bank that another editor has added to or changed holds what the user has not seen.
     if (const CString lost = lostTargetText(picked, true, false); !lost.isEmpty())
         return refuseLost("Delete bank", lost);
     const int k = picked.getBank();
     if (!hasSharedBank(k))
         return 0;
-    const CAudioPresetBank deleted = sharedBanks[k];
+    // Moved out, not copied: a bank may hold tens of MB.
+    CAudioPresetBank deleted = std::move(sharedBanks[k]);
     sharedBanks.erase(k);
     if (const EStoreBound bound = writeSharedBanks(); bound != EStoreBound::None) {
-        sharedBanks.insert(k) = deleted;
+        sharedBanks.insert(k) = std::move(deleted);
         return refuseGrowth("Delete bank", bound);
     }
+    // The row selected now holds the next bank: its presets show with none selected.
+    presetsBankRow = NoBankRow;
     return 0;
 }
 
@@ -298,7 +318,7 @@ long CPresetManager::onBankAdd(CParams& params)
     CPresetManagerPick picked(isInsert ? getSelectedBankRow() - 2 : -1, -1);
     const CAppDataLock::CHeld held = followStore(picked);
     if (!held.mayWrite())
-        return refuseGrowth("Add bank", EStoreBound::Busy);
+        return refuseGrowth("Add bank", lockRefusal(held));
     if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty())
         return refuseLost("Add bank", lost);
     if (const EStoreBound bound = storeBoundPassed(1, -1, 0); bound != EStoreBound::None)
@@ -339,8 +359,11 @@ long CPresetManager::onPresetSetDefault()
     const int k = selectedSharedBank();
     if (!hasSharedBank(k) || s >= sharedBanks[k].getItemCount())
         return 0;
+    CPresetManagerPick picked(k, s, bankList == nullptr);
+    if (const CString lost = pickedForUse(picked, false, true, "Nothing was stored"); !lost.isEmpty())
+        return refuseLost("Default preset", lost);
     CBuffer<unsigned char, 48> data;
-    if (exportRecord(&sharedBanks[k][s], nullptr, data))
+    if (exportRecord(&sharedBanks[picked.getBank()][picked.getPreset()], nullptr, data))
         return setDefaultPreset(data);
     return 0;
 }
@@ -384,21 +407,44 @@ long CPresetManager::refuseGrowth(const char* title, EStoreBound bound)
                 " MB of memory the banks keep. Delete presets to make room.";
         break;
     case EStoreBound::NotStored:
-        text = "File write error. The change was not stored. " + notStoredAdvice();
-        break;
+        return refuseLost(title, "File write error. The change was not stored. " + notStoredAdvice());
     case EStoreBound::Busy:
         return refuseLost(title, CString("Another window kept storing the presets for longer than this one waits, "
                                          "so the change was not stored. Try again."));
+    case EStoreBound::LockUnusable:
+        return refuseLost(title, "The change was not stored: the presets' lock must be a plain file this account can "
+                                 "open:\n" + breakPath(storeLock.getLockFile()));
+    case EStoreBound::LockUnsupported:
+        return refuseLost(title, "The change was not stored: the disk holding the presets' lock file takes no locks:\n" +
+                                     breakPath(storeLock.getLockFile()));
     }
     return showMessage(CString(title), text);
 }
 
-CString CPresetManager::lostTargetText(const CPresetManagerPick& target, bool isBankAlike, bool isPresetAlike) const
+CPresetManager::EStoreBound CPresetManager::lockRefusal(const CAppDataLock::CHeld& held)
+{
+    switch (held.getResult()) {
+    case CAppDataLock::EResult::Taken:
+        return EStoreBound::None;
+    case CAppDataLock::EResult::Busy:
+        return EStoreBound::Busy;
+    case CAppDataLock::EResult::Unavailable:
+        return EStoreBound::NotStored;
+    case CAppDataLock::EResult::Unusable:
+        return EStoreBound::LockUnusable;
+    case CAppDataLock::EResult::Unsupported:
+        break;
+    }
+    return EStoreBound::LockUnsupported;
+}
+
+CString CPresetManager::lostTargetText(const CPresetManagerPick& target, bool isBankAlike, bool isPresetAlike,
+                                       const char* nothingDone) const
 {
     const CString text = target.lostText(isBankAlike, isPresetAlike, bankList != nullptr);
     if (text.isEmpty())
         return text;
-    return text + " Nothing was stored; the lists now show what is stored.";
+    return text + " " + nothingDone + "; the lists now show what is stored.";
 }
 
 long CPresetManager::refuseLost(const char* title, const CString& text)

@@ -8,11 +8,13 @@
 #include "CResourceReader.h"
 #include "CSyncKeeper.h"
 #include "CUpdateData.h"
+#include "CMemoryBlockPoolAllocator.h"
 #include "CMemoryReader.h"
 #include "TestAppDataFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <atomic>
@@ -20,6 +22,9 @@
 #include <thread>
 #include <utility>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <functional>
 
 using namespace lumo;
 using namespace lumo::apptest;
@@ -303,6 +308,87 @@ TEST_F(AppData, SharedReadsHoldTheCachedBlockAsReadWhateverReplacesItLater)
     EXPECT_EQ(bytesOf(*two), std::string(10, 'b'));
 }
 
+// A reader about to read a key again forced, keeping what it read, lets the cached block go first:
+// a block a reader still holds stays cached, one nobody holds is freed before the next reading
+// (never held beside it), and with nothing cached a damaged file answers nothing.
+TEST_F(AppData, ABlockLetGoIsFreedUnlessAReaderHoldsIt)
+{
+    auto store = makeStore(Scope::Local);
+    const auto file = user / "Quenlor/Audio Plug-Ins/Dravel/shared";
+    writeFile(file, blockOf(std::string(70000, 'a'), DataTag));
+    CAppData::CSharedBlock held;
+    ASSERT_EQ(store->getShared(CString("shared"), held, DataTag, false), CAppData::EDataState::Read);
+    const std::weak_ptr<const CAppData::CByteBuffer> first = held;
+    store->letGo(CString("shared"));
+    CAppData::CSharedBlock again;
+    ASSERT_EQ(store->getShared(CString("shared"), again, DataTag, false), CAppData::EDataState::Read);
+    EXPECT_EQ(again.get(), held.get()) << "held by a reader: still the cache's";
+
+    again.reset();
+    held.reset();
+    store->letGo(CString("shared"));
+    EXPECT_TRUE(first.expired()) << "nobody held it: freed";
+    writeFile(file, blockOf(std::string(10, 'b'), DataTag));
+    ASSERT_EQ(store->getShared(CString("shared"), again, DataTag, true), CAppData::EDataState::Read);
+    EXPECT_EQ(bytesOf(*again), std::string(10, 'b'));
+
+    again.reset();
+    store->letGo(CString("shared"));
+    std::string cut = blockOf(std::string(5000, 'x'), DataTag);
+    cut.resize(cut.size() - 2);
+    writeFile(file, cut);
+    LogLines log;
+    EXPECT_EQ(store->getShared(CString("shared"), again, DataTag, true), CAppData::EDataState::Damaged);
+    EXPECT_EQ(again, nullptr) << "nothing cached to fall back on";
+    EXPECT_TRUE(std::filesystem::exists(file.string() + ".damaged"));
+}
+
+// A block whose length its packed bytes cannot vouch for (runs of one byte) gets room as it
+// inflates, doubling: a length just past a doubled room takes the whole length at once rather
+// than doubling once more and then growing by the last few bytes, which copies the room held
+// into a second of the same size. Every growth holds old and new room at most one and a half
+// times the block.
+TEST_F(AppData, ABlockGrowingAsItInflatesNeverHoldsItTwice)
+{
+    auto store = makeStore(Scope::Local);
+    const int length = (2 << 20) + 4096;
+    writeFile(user / "Quenlor/Audio Plug-Ins/Dravel/zeros", blockOf(std::string(length, '\0'), DataTag));
+    const long long before = CMemoryBlockPoolAllocator::getBytesInUse();
+    // What the reading held after its last piece (-1 before the first), and the most it held
+    // across a growth of its room: the room before and after.
+    long long held = -1;
+    long long mostHeldAcross = 0;
+    const CAppData::CBlockCheck walk = [&](CInputStream& block, CString&) {
+        unsigned char piece[4096];
+        for (int done = 0; done < length; done += static_cast<int>(sizeof piece)) {
+            if (const long error = block.read(piece, sizeof piece))
+                return error;
+            const long long now = CMemoryBlockPoolAllocator::getBytesInUse() - before;
+            if (held >= 0 && now > held)
+                mostHeldAcross = std::max(mostHeldAcross, held + now);
+            held = now;
+        }
+        return 0L;
+    };
+    CAppData::CSharedBlock block;
+    ASSERT_EQ(store->getShared(CString("zeros"), block, DataTag, false, length, walk), CAppData::EDataState::Read);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->getCapacity(), length);
+    EXPECT_GT(mostHeldAcross, 0) << "the room grew";
+    // Beside the room, the file's and the inflater's buffers (counted twice here).
+    EXPECT_LE(mostHeldAcross, length + length / 2 + 262144);
+
+    // Let go with the length its file was found to inflate to, the key's next reading gets that
+    // room at once and never grows.
+    block.reset();
+    store->letGo(CString("zeros"), length);
+    held = -1;
+    mostHeldAcross = 0;
+    ASSERT_EQ(store->getShared(CString("zeros"), block, DataTag, true, length, walk), CAppData::EDataState::Read);
+    EXPECT_EQ(block->getCapacity(), length);
+    EXPECT_EQ(mostHeldAcross, 0) << "the room did not grow";
+}
+
 // A forced reload inflates into the room of the key's last reading: whatever the new length,
 // shorter, equal or longer (also beyond the first room a block gets), the caller and the cache
 // receive exactly the file's bytes, and a damaged file still falls back to the last good ones.
@@ -448,28 +534,88 @@ TEST_F(AppData, FailedWriteKeepsThePreviousFileAndValue)
     EXPECT_EQ(readString(*store, "big"), "previous");
 }
 
-TEST_F(AppData, WriteThatCannotReplaceTheKeyIsNotAnnounced)
+// What stands in the place of a key's user file and is no regular file is the user's: a write of
+// the key is refused, logged and named by the store for the message, and nothing is opened,
+// written through, replaced or left beside it (a FIFO would hold the writer for ever, a link to a
+// device would swallow the store). A read never opens a FIFO or a device: it falls to the next
+// source. Once the thing is moved away, the next write lands.
+TEST_F(AppData, AKeyWhoseFileIsNoRegularFileIsNeverWrittenOrOpened)
 {
-    std::filesystem::create_directories(user / "Quenlor/blocked"); // a folder where the file goes
-    auto store = makeStore(Scope::Global);
-    Listener listener(nullptr);
-    const CString key("blocked");
-    listener.setUpdateNotifier(store.get(), &key);
-    LogLines log;
-    store->setString(key, CString("value"), nullptr);
-    EXPECT_EQ(listener.calls, 0);
-    ASSERT_EQ(log.lines.size(), 4u);
-    EXPECT_EQ(log.lines[0], "Application data 'blocked' could not be stored.");
-    EXPECT_EQ(log.lines[1], "Unable to replace file '" + (user / "Quenlor/blocked").string() + "' (error " +
-                                std::to_string(EISDIR) + ").");
-    EXPECT_TRUE(std::filesystem::is_directory(user / "Quenlor/blocked"));
-    EXPECT_TRUE(filesBelowRoot().empty());
-    EXPECT_EQ(readString(*store, "blocked"), "<default>") << "what failed to be stored is not read back";
-    EXPECT_FALSE(store->setData(key, CAppData::CByteBuffer(), nullptr, CAppData::StringTag));
+    namespace fs = std::filesystem;
+    const fs::path folder = user / "Quenlor";
+    const fs::path outside = root / "outside";
+    struct Case {
+        const char* name;
+        const char* kind;
+        std::function<bool(const fs::path&)> make;
+        const char* read; // what a read of the key then gives
+    };
+    const Case cases[] = {
+        {"folder", "a folder", [](const fs::path& at) { return fs::create_directory(at); }, "local"},
+        {"FIFO", "a FIFO", [](const fs::path& at) { return mkfifo(at.c_str(), 0644) == 0; }, "local"},
+        {"link to a device", "a symbolic link",
+         [](const fs::path& at) { return symlink("/dev/zero", at.c_str()) == 0; }, "local"},
+        {"link to a file", "a symbolic link",
+         [&](const fs::path& at) {
+             writeFile(outside, stringBlockOf("linked"));
+             return symlink(outside.c_str(), at.c_str()) == 0;
+         },
+         "linked"},
+        {"link to nothing", "a symbolic link",
+         [&](const fs::path& at) { return symlink((root / "nowhere").c_str(), at.c_str()) == 0; }, "local"},
+        {"device", "a device", [](const fs::path& at) { return mknod(at.c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0; },
+         "local"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = folder / "blocked";
+        fs::create_directories(folder);
+        if (!c.make(file)) {
+            // Making a device node takes a privilege a test run may not have.
+            EXPECT_EQ(std::string(c.name), "device") << "could not be made";
+            continue;
+        }
+        writeFile(local / "Quenlor/blocked", stringBlockOf("local"));
+        const auto entries = [&] {
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(folder))
+                names.push_back(entry.path().filename().string());
+            return names;
+        };
+        const std::vector<std::string> before = entries();
+        const fs::file_type kindBefore = fs::symlink_status(file).type();
+        const fs::path linkedBefore = fs::is_symlink(file) ? fs::read_symlink(file) : fs::path();
+        const std::string outsideBytes = readFile(outside);
+        auto store = makeStore(Scope::Global);
+        Listener listener(nullptr);
+        const CString key("blocked");
+        listener.setUpdateNotifier(store.get(), &key);
+        EXPECT_EQ(readString(*store, "blocked"), c.read);
+        LogLines log;
+        EXPECT_FALSE(store->setString(key, CString("value"), nullptr));
+        EXPECT_EQ(listener.calls, 0);
+        EXPECT_EQ(log.lines, std::vector<std::string>{"Application data 'blocked' was not stored: '" + file.string() +
+                                                      "' is " + c.kind +
+                                                      ", not a regular file, and nothing is written in its place."});
+        const CAppData::CRefusedTarget refused = store->getRefusedTarget();
+        EXPECT_EQ(std::string(refused.file.getASCIIPtr()), file.string());
+        EXPECT_EQ(std::string(refused.kind.getASCIIPtr()), c.kind);
+        EXPECT_EQ(entries(), before) << "nothing beside it";
+        EXPECT_EQ(fs::symlink_status(file).type(), kindBefore) << "not replaced";
+        EXPECT_EQ(fs::is_symlink(file) ? fs::read_symlink(file) : fs::path(), linkedBefore);
+        EXPECT_EQ(readFile(outside), outsideBytes);
+        EXPECT_EQ(readString(*store, "blocked"), c.read) << "what failed to be stored is not read back";
+
+        fs::remove(file);
+        EXPECT_TRUE(store->setString(key, CString("value"), nullptr));
+        EXPECT_TRUE(store->getRefusedTarget().file.isEmpty());
+        EXPECT_EQ(listener.calls, 1);
+        EXPECT_EQ(readString(*makeStore(Scope::Global), "blocked"), "value");
+        fs::remove(file);
+        fs::remove(outside);
+    }
 }
 
-// Whichever step of the write fails, the key's file keeps its bytes, no temporary file stays,
-// nobody is told and the writer learns of it; a read answers what is stored, in memory too.
 TEST_F(AppData, AWriteFailingAtAnyStepKeepsTheFileByteIdentical)
 {
     const std::filesystem::path file = user / "Quenlor/Audio Plug-Ins/Dravel/kept";
@@ -682,7 +828,7 @@ TEST_F(AppData, DamageOutsideTheUserFolderIsLeftInPlaceAndLoggedOnce)
 // again.
 TEST_F(AppData, AUserFileThatCannotBeSetAsideIsNeverWrittenOver)
 {
-    // The longest name whose temporary file (7 more characters) the file system still takes.
+    // A name that leaves no room for the copy's suffix (its temporary file's name is cut to fit).
     const std::string name(248, 'k');
     const CString key(name.c_str());
     const std::filesystem::path file = user / "Quenlor/Audio Plug-Ins/Dravel" / name;

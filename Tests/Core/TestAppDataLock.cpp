@@ -128,23 +128,40 @@ TEST_F(AppDataLockTest, ALockTheHolderDiedWithIsFreeAndItsTemporariesGo)
     const CString key("shared-banks");
     ChildHolder child(store, key);
     ASSERT_TRUE(child.holds);
-    // The writer's temporary file, beside what is not one: the store, its lock, a copy set
-    // aside, another key's temporary, names one character off, and a folder named like one.
-    const std::set<std::string> kept = {"shared-banks",          "shared-banks.lock",  "shared-banks.damaged",
-                                        "shared-banks.damaged-2", "default-preset.Ab3dE9", "shared-banks.Ab3dE",
-                                        "shared-banks.Ab3dE9x",   "shared-banks.Ab3d-9",  "shared-banksXAb3dE9",
-                                        "shared-banks.Folder"};
+    // The writer's temporary files, beside what is not one: the store, its lock, copies set aside
+    // or made by the user (an earlier version's temporary among them: nothing tells it from a
+    // copy), another key's temporary, names one character off the form, a folder and a link named
+    // like one.
+    const std::set<std::string> kept = {"shared-banks",
+                                        "shared-banks.lock",
+                                        "shared-banks.damaged",
+                                        "shared-banks.damaged-2",
+                                        "shared-banks.backup",
+                                        "shared-banks.Ab3dE9",
+                                        ".default-preset.Ab3dE9.lumo-tmp",
+                                        ".shared-banks.Ab3dE.lumo-tmp",
+                                        ".shared-banks.Ab3dE9x.lumo-tmp",
+                                        ".shared-banks.Ab3d-9.lumo-tmp",
+                                        ".shared-banks.Ab3dE9.lumo-tmpx",
+                                        ".shared-banks.Ab3dE9.lumo-tm",
+                                        "shared-banks.Ab3dE9.lumo-tmp",
+                                        "..shared-banks.Ab3dE9.lumo-tmp",
+                                        ".shared-banksXAb3dE9.lumo-tmp",
+                                        ".shared-banks.Folder.lumo-tmp",
+                                        ".shared-banks.Linked.lumo-tmp"};
     for (const std::string& name : kept)
-        if (name != "shared-banks.Folder" && name != "shared-banks.lock")
+        if (name != ".shared-banks.Folder.lumo-tmp" && name != ".shared-banks.Linked.lumo-tmp" &&
+            name != "shared-banks.lock")
             writeFileBytes(userFile(name), "x");
-    fs::create_directories(userFile("shared-banks.Folder"));
-    writeFileBytes(userFile("shared-banks.Ab3dE9"), "half a store");
-    writeFileBytes(userFile("shared-banks.zz09QQ"), "");
+    fs::create_directories(userFile(".shared-banks.Folder.lumo-tmp"));
+    fs::create_symlink(userFile("shared-banks.backup"), userFile(".shared-banks.Linked.lumo-tmp"));
+    writeFileBytes(userFile(".shared-banks.Ab3dE9.lumo-tmp"), "half a store");
+    writeFileBytes(userFile(".shared-banks.zz09QQ.lumo-tmp"), "");
 
     CAppDataLock lock;
     lock.assign(&store, key);
     EXPECT_EQ(lock.clearLeftTemporaries(), 0) << "a live writer's temporary files stay";
-    EXPECT_TRUE(fs::exists(userFile("shared-banks.Ab3dE9")));
+    EXPECT_TRUE(fs::exists(userFile(".shared-banks.Ab3dE9.lumo-tmp")));
     child.kill();
     EXPECT_EQ(lock.clearLeftTemporaries(), 2);
     std::set<std::string> left;
@@ -164,7 +181,7 @@ TEST_F(AppDataLockTest, AReaderWithNothingToClearLeavesThePreferencesAsTheyWere)
     EXPECT_FALSE(fs::exists(userFile("shared-banks.lock")));
 }
 
-TEST_F(AppDataLockTest, AFolderThatCannotHoldALockLetsTheWriterGoOnToItsTold)
+TEST_F(AppDataLockTest, ALockThatCannotBeHadRefusesTheWriterAndClearsNothing)
 {
     // A user folder where a file stands: no lock file, and no key file either, can be made.
     writeFileBytes(root / "user", "not a folder");
@@ -172,10 +189,23 @@ TEST_F(AppDataLockTest, AFolderThatCannotHoldALockLetsTheWriterGoOnToItsTold)
     lock.assign(&store, CString("shared-banks"));
     const CAppDataLock::CHeld held = lock.hold(0);
     EXPECT_EQ(held.getResult(), EResult::Unavailable);
-    EXPECT_TRUE(held.mayWrite());
+    EXPECT_FALSE(held.mayWrite());
     EXPECT_FALSE(lock.isHeld());
     CAppDataLock none;
     EXPECT_EQ(none.hold(0).getResult(), EResult::Unavailable) << "no key";
+    EXPECT_TRUE(CAppDataLock::CHeld().mayWrite()) << "a writer with nothing to guard";
+
+    // A lock file that gives no lock: a left temporary file stays, since no lock tells that no
+    // live writer has it in hand.
+    fs::remove(root / "user");
+    fs::create_directories(userFile("shared-banks.lock"));
+    writeFileBytes(userFile(".shared-banks.Ab3dE9.lumo-tmp"), "half a store");
+    const CAppDataLock::CHeld refused = lock.hold(0);
+    EXPECT_EQ(refused.getResult(), EResult::Unusable);
+    EXPECT_FALSE(refused.mayWrite());
+    EXPECT_EQ(lock.clearLeftTemporaries(), 0);
+    EXPECT_TRUE(fs::exists(userFile(".shared-banks.Ab3dE9.lumo-tmp")));
+    EXPECT_EQ(std::string(lock.getLockFile().getASCIIPtr()), userFile("shared-banks.lock").string());
 }
 
 } // namespace

@@ -227,7 +227,7 @@ TEST_F(DataSet, StoreIntoAMissingFolderFailsAndCreatesNothing)
     const std::string path = folder / "missing/set.dat";
     const std::vector<std::string> lines = errorLines(set.storeSet(str(path)));
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "Unable to create a temporary file for '" + folder.path() + "/missing/set.dat.' (error 2).");
+    EXPECT_EQ(lines[0], "Unable to create a temporary file for '" + folder.path() + "/missing/.set.dat.' (error 2).");
     EXPECT_TRUE(otherFiles("").empty());
 }
 

@@ -2,6 +2,7 @@
 // does, the ten schemes' recolouring (neutrals only, accents kept), the scheme file's damage
 // checks, and the schemes the build made from the product's palette.
 #include "ColorSchemes.h"
+#include "PaletteDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -108,10 +109,15 @@ TEST(ColorSchemes, TenSchemesRecolourNeutralsAndKeepAccents)
     const int green = schemeTestRecord(schemeTestRecords(schemes, "Green"), "Panel").tone;
     EXPECT_GT(schemeTestChannel(green, 8), schemeTestChannel(green, 16));
 
-    // "White" turns dark panels light and light text dark.
+    // "White" turns dark panels light and light text dark; its panels' ramp is lighter and flatter
+    // and its text black, so that the pop-ups' darker shades of the panels stay light under it.
     const std::vector<ThemeRecord> white = schemeTestRecords(schemes, "White");
     EXPECT_EQ(schemeTestRecord(white, "Panel").tone, 0xBABABA);
-    EXPECT_EQ(schemeTestRecord(white, "Text").tone, 0x191919);
+    EXPECT_EQ(schemeTestRecord(white, "Panel").brightness, 20.0);
+    EXPECT_EQ(schemeTestRecord(white, "Panel").contrast, 0.65);
+    EXPECT_EQ(schemeTestRecord(white, "Text").tone, 0x000000);
+    // Set by hand for one scheme only: the other schemes keep the recipe's values.
+    EXPECT_EQ(schemeTestRecord(schemeTestRecords(schemes, "Gray"), "Panel").brightness, 0.0);
 
     // The soft schemes lower every contrast; the others keep it.
     EXPECT_DOUBLE_EQ(schemeTestRecord(schemeTestRecords(schemes, "Gray Soft"), "Panel").contrast, 0.35);
@@ -161,6 +167,31 @@ TEST(ColorSchemes, TheBuiltSchemesHoldEveryEditableColour)
         }
     }
     EXPECT_EQ(schemeTestRecord(schemeTestRecords(schemes, "Gray"), "Panel").tone, 0x454545);
+}
+
+// A palette of grey writing on the grey panels, readable in no scheme: no defaults are made, and
+// the error names the first scheme the palette's check refuses (the build stops on it). The
+// product's own palette passes: the build made the schemes the other tests read. (The framework
+// starts once a process: one palette here.)
+TEST(ColorSchemes, DefaultsAreMadeOnlyWhenEverySchemeIsReadable)
+{
+    const std::string source = R"(<description><core:object name="ui">
+  <ui:dynamic-palette name="palette" color-list=".color-list" readable-base="Panel" readable-pairs="Text:Panel">
+    <ui:ui-param name="ui-param-palette"/>
+    <ui:value-list-manual name="color-list"/>
+    <ui:dynamic-color name="Panel" palette="ui.palette" is-editable="true" title="Panel" tone="454545"
+                      brightness="0" contrast="0.5" opacity="1.0" gradient-size="1"/>
+    <ui:dynamic-color name="Text" palette="ui.palette" is-editable="true" title="Text" tone="505050"
+                      brightness="0" contrast="0.5" opacity="1.0" gradient-size="1"/>
+  </ui:dynamic-palette>
+</core:object></description>)";
+    lumo::generators::PaletteDefaults defaults;
+    std::string error;
+    EXPECT_FALSE(lumo::generators::makePaletteDefaults(source, "grey.xml", defaults, error));
+    EXPECT_NE(error.find("the colour scheme \"Gray\" is refused by the palette: The colour theme is refused: "
+                         "writing in 'Text' would not be readable on 'Panel'."),
+              std::string::npos)
+        << error;
 }
 
 } // namespace

@@ -19,10 +19,11 @@ public:
     ~AwaitingHostRun() { finish(); }
 
     // Starts the program with the arguments (a shell word list) and collects what it prints until
-    // it says that it awaits `go`. False when it ended, or never said so, first.
-    bool startUntilAwaiting(const std::string& arguments, const std::string& go)
+    // it says that it awaits `go`. False when it ended, or never said so, first. prefix: shell
+    // words before the program (a variable set for it, a command that runs it as another account).
+    bool startUntilAwaiting(const std::string& arguments, const std::string& go, const std::string& prefix = "")
     {
-        const std::string command = std::string("'") + DRAVEL_TEST_HOST_PROGRAM + "' " + arguments + " 2>&1";
+        const std::string command = prefix + " '" + DRAVEL_TEST_HOST_PROGRAM + "' " + arguments + " 2>&1";
         pipe = popen(command.c_str(), "r");
         return untilAwaiting(go);
     }

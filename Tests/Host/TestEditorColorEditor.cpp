@@ -177,12 +177,12 @@ protected:
     }
 
     // The field points of a drag, in units from the editor window's top-left corner; each makes
-    // a different tone.
+    // a different tone, each dark enough for the panels under the grey scheme's light text.
     std::vector<std::string> dragPoints() const
     {
         std::vector<std::string> points;
         for (int i = 0; i < 5; ++i)
-            points.push_back(at(ColorEditorFieldLeft + 20 + 40 * i, ColorEditorFieldTop + 30 + 30 * i));
+            points.push_back(at(ColorEditorFieldLeft + 20 + 40 * i, ColorEditorFieldTop + 100 + 30 * i));
         return points;
     }
 

@@ -4,10 +4,11 @@
 // and the theme stored for the editor. Each scheme is the product's own grey one, saved by the
 // editor, with every colour's contrast made NaN, every opacity 0 or every brightness -100. Each
 // way refuses it and says so in a window; the picture stays as it was (the Settings button's
-// caption readable), and nothing is stored. A scheme made deliberately dark (every brightness
-// down by 40) is taken from the list and stored.
+// caption readable), and nothing is stored; so is a scheme whose selected rows hide their text, or
+// whose disabled text is drawn in no opacity. A scheme made deliberately darker (every brightness
+// down by 8) is taken from the list and stored.
 // First: it names ::testing before the host's headers bring their own namespaces in.
-#include "DrawnControlFinder.h"
+#include "DrawnTextFinder.h"
 #include "PresetFileBytes.h"
 
 #include "CAppDataGlobal.h"
@@ -34,19 +35,24 @@ namespace {
 using namespace lumo;
 namespace fs = std::filesystem;
 
-// What a scheme does to every colour record of the grey one.
+// What a scheme does to every colour record of the grey one, or to the one record named.
 struct SchemeChange {
     const char* name;
     double brightness; // NaN: kept
-    double contrast;   // NaN: made NaN
+    double contrast;   // NaN: made NaN; 0.5: kept
     double opacity;    // NaN: kept
+    const char* record = nullptr;
+    int tone = -2; // -2: kept
 };
 
 const double Keep = std::numeric_limits<double>::quiet_NaN();
 const SchemeChange NaNContrast{"NaN", Keep, std::numeric_limits<double>::quiet_NaN(), Keep};
 const SchemeChange Faded{"Faded", Keep, 0.5, 0.0};
 const SchemeChange Dark{"Dark", -100.0, 0.5, Keep};
-const SchemeChange Deep{"Deep", -40.0, 0.5, Keep};
+const SchemeChange Deep{"Deep", -8.0, 0.5, Keep};
+// Selected rows drawn in their text's own colour, and disabled text drawn in none.
+const SchemeChange SelectionAsText{"SelectionAsText", Keep, 0.5, Keep, "Selection", 0xE6E6E6};
+const SchemeChange FadedDisabledText{"FadedDisabledText", Keep, 0.5, 0.0, "DisabledText"};
 
 std::string bytesOf(const CBuffer<unsigned char, 48>& buffer)
 {
@@ -87,29 +93,39 @@ bool findTheme(const std::string& bytes, size_t& start, size_t& end)
     return false;
 }
 
-// The theme form inside bytes with every record changed; the same length.
+// The theme form inside bytes with every record, or the one named, changed; the same length.
+// False when there is no theme or no such record.
 bool changeTheme(std::string& bytes, const SchemeChange& change)
 {
     size_t start = 0, end = 0;
     if (!findTheme(bytes, start, end))
         return false;
+    bool changed = false;
     for (size_t at = start + 4; at < end - 4;) {
         const int32_t length = readI32(bytes, at);
         const size_t numbers = at + 4 + static_cast<size_t>(length);
+        const size_t next = numbers + 3 * 8 + 3 * 4;
+        if (change.record != nullptr && bytes.substr(at + 4, static_cast<size_t>(length)) != change.record) {
+            at = next;
+            continue;
+        }
+        changed = true;
+        if (change.tone != -2)
+            std::memcpy(&bytes[numbers + 3 * 8], &change.tone, 4);
         if (!std::isnan(change.brightness))
             writeF64(bytes, numbers, change.brightness);
         if (std::isnan(change.contrast) || change.contrast != 0.5)
             writeF64(bytes, numbers + 8, change.contrast);
         if (!std::isnan(change.opacity))
             writeF64(bytes, numbers + 16, change.opacity);
-        at = numbers + 3 * 8 + 3 * 4;
+        at = next;
     }
-    return true;
+    return changed;
 }
 
-class EditorColorSchemeChecks : public DrawnControlTest {
+class EditorColorSchemeChecks : public DrawnTextTest {
 protected:
-    EditorColorSchemeChecks() : DrawnControlTest("dravel-scheme-checks") { }
+    EditorColorSchemeChecks() : DrawnTextTest("dravel-scheme-checks") { }
 
     void TearDown() override
     {
@@ -369,7 +385,8 @@ TEST_P(EditorUnusableScheme, IsRefusedAndToldOnEveryWayAndNothingIsStored)
     EXPECT_EQ(meanBrightness(), brightness);
 }
 
-INSTANTIATE_TEST_SUITE_P(Product, EditorUnusableScheme, ::testing::Values(NaNContrast, Faded, Dark),
+INSTANTIATE_TEST_SUITE_P(Product, EditorUnusableScheme,
+                         ::testing::Values(NaNContrast, Faded, Dark, SelectionAsText, FadedDisabledText),
                          [](const ::testing::TestParamInfo<SchemeChange>& info) { return info.param.name; });
 
 void writeI32(std::string& bytes, size_t at, int32_t value)
@@ -467,6 +484,30 @@ protected:
     }
     std::string readout() const { return picker + ".color-frame.editbox.readout"; }
 
+    // The colour list's row of the paragraph, scrolled into view by wheel steps over the list and
+    // pressed where it is drawn.
+    void openParagraph(const std::string& settings, int paragraph, const char* tone)
+    {
+        std::string editor;
+        ASSERT_NO_FATAL_FAILURE(openFrom(settings, "c.color-scheme.edit", editor));
+        picker = editor + ".picker";
+        const std::string list = picker + ".color-selector.list";
+        const PixelBox area = drawnBox(list);
+        ASSERT_FALSE(area.empty());
+        const std::string over = frontPoint(area.centreX(), area.centreY());
+        for (int step = 0; step < 20; ++step) {
+            for (const ListedText& row : listedTexts(editor))
+                if (row.path == list && row.index == paragraph) {
+                    const std::string at = frontPoint(row.box.centreX(), row.box.centreY());
+                    run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 2"});
+                    ASSERT_EQ(attr(readout(), "title"), tone) << "another row";
+                    return;
+                }
+            run({"move " + over, "wheel -1 " + over, "frames 2"});
+        }
+        FAIL() << "paragraph " << paragraph << " never shows";
+    }
+
     std::string picker;
 };
 
@@ -509,6 +550,153 @@ TEST_F(EditorColorEditorChecks, AnOpacityDragThatWouldHideTheTextStopsAtTheLastR
     EXPECT_GT(settingsInk(), 150);
 }
 
+// A drag of the Text row's opacity handle straight to the slider's far end in one move, then off
+// the slider and released outside it: the colour stops at the last readable step, not back where
+// the drag began, and one message tells why, after the release. The slider and the store show
+// the value held; a second drag further on moves nothing.
+TEST_F(EditorColorEditorChecks, AnOpacityDragPastTheLimitInOneMoveStopsAtTheLastReadableStep)
+{
+    std::string settings;
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    ASSERT_NO_FATAL_FAILURE(openRow(settings, 4, "e6e6e6"));
+    const std::string slider = picker + ".color-frame.opacity-slider";
+    const PixelBox strip = drawnBox(slider);
+    const PixelBox handle = handleIn(strip);
+    ASSERT_FALSE(handle.empty());
+    const size_t windows = windowCount();
+    const auto drag = [&](const PixelBox& from) {
+        const std::string at = frontPoint(from.centreX(), from.centreY());
+        const std::string end = frontPoint(strip.left + strip.width() * 0.02, strip.centreY());
+        const std::string off = frontPoint(strip.left - 60, strip.bottom + 40);
+        run({"move " + at, "frames 1", "press L " + at, "move " + end, "frames 3", "move " + off, "frames 3"});
+        EXPECT_EQ(windowCount(), windows) << "a window opened during the drag";
+        run({"release L " + off, "frames 4"});
+    };
+    drag(handle);
+    ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "not told";
+    ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme", "writing in 'Text' would not be readable"));
+    EXPECT_EQ(framesUntilWindows(windows + 1), windows) << "told twice";
+    const double held = std::atof(attr("ui.palette.Text", "opacity").c_str());
+    EXPECT_LT(held, 0.99) << "the drag was thrown away";
+    EXPECT_GT(held, 0.05);
+    EXPECT_EQ(std::atof(attr(slider + ".ui-param", "shared-attribute-value").c_str()), held);
+    restAway();
+    EXPECT_GT(settingsInk(), 60) << "the Settings caption at the held opacity";
+
+    // From the held handle, on past the end once more: the limit is where it stopped.
+    drag(handleIn(drawnBox(slider)));
+    ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "not told";
+    ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme", "writing in 'Text' would not be readable"));
+    EXPECT_NEAR(std::atof(attr("ui.palette.Text", "opacity").c_str()), held, 1.0 / 512);
+
+    session->close();
+    ASSERT_TRUE(openSession()) << session->error();
+    EXPECT_EQ(framesUntilWindows(2), 1u) << "a message at opening";
+    EXPECT_NEAR(std::atof(attr("ui.palette.Text", "opacity").c_str()), held, 1.0 / 512);
+}
+
+// Text's marker dragged in the colour field towards black (down), and, from the light grey
+// again, towards full colour (right), each on past the field's edge and released outside it: the
+// colour stops at the last tone the check takes on the way (soon: the grey scheme's text is
+// near its limit on the selected rows' gold), told once after the release; one step further along
+// the same axis, typed into the tone field, is refused.
+TEST_F(EditorColorEditorChecks, AFieldDragPastTheLimitStopsAtTheLastReadableStepOnEitherAxis)
+{
+    std::string settings;
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    ASSERT_NO_FATAL_FAILURE(openRow(settings, 4, "e6e6e6"));
+    const PixelBox field = drawnBox(picker + ".grad-frame.grad");
+    ASSERT_GT(field.width(), 100);
+    const auto channel = [](const std::string& tone, int at) { return std::stoi(tone.substr(at * 2, 2), nullptr, 16); };
+    const auto hex = [](int r, int g, int b) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%02x%02x%02x", r, g, b);
+        return std::string(text);
+    };
+    // The field's point of the light grey: no colour (left edge), its brightness from the top.
+    const double greyY = field.top + field.height() * (1.0 - 0xE6 / 255.0);
+    struct Axis {
+        const char* name;
+        double toX, toY;     // the pointer's end, as a share of the field
+        double offX, offY;   // then outside the field
+    };
+    const Axis axes[] = {{"towards black", 0.0, 0.98, -30, 40}, {"towards full colour", 0.98, -1, 40, 0}};
+    for (const Axis& axis : axes) {
+        SCOPED_TRACE(axis.name);
+        // Back to the light grey, typed.
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(readout()));
+        run({"key e", "key 6", "key e", "key 6", "key e", "key 6", "key return", "frames 4"});
+        ASSERT_EQ(attr("ui.palette.Text", "tone"), "e6e6e6");
+        const size_t windows = windowCount();
+        const std::string from = frontPoint(field.left, greyY);
+        const double endY = axis.toY < 0 ? greyY : field.top + field.height() * axis.toY;
+        const std::string end = frontPoint(field.left + field.width() * axis.toX, endY);
+        const std::string off = frontPoint(field.left + field.width() * axis.toX + axis.offX, endY + axis.offY);
+        run({"move " + from, "frames 1", "press L " + from, "frames 2", "move " + end, "frames 3", "move " + off,
+             "frames 3"});
+        EXPECT_EQ(windowCount(), windows) << "a window opened during the drag";
+        run({"release L " + off, "frames 4"});
+        ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "not told";
+        ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme", "writing in 'Text' would not be readable"));
+        EXPECT_EQ(framesUntilWindows(windows + 1), windows) << "told twice";
+        const std::string held = attr("ui.palette.Text", "tone");
+        EXPECT_EQ(attr(readout(), "title"), held);
+        const int r = channel(held, 0), g = channel(held, 1), b = channel(held, 2);
+        std::string further;
+        if (axis.toY > 0.5) {
+            // Still a grey, darker than it was, not black.
+            EXPECT_TRUE(r == g && g == b) << held;
+            EXPECT_LT(r, 0xE6) << "the drag was thrown away";
+            EXPECT_GT(r, 0x10);
+            further = hex(r - 3, g - 3, b - 3);
+        } else {
+            // Red at the grey's brightness, part saturated.
+            EXPECT_EQ(r, 0xE6) << held;
+            EXPECT_EQ(g, b);
+            EXPECT_LT(g, 0xE6) << "the drag was thrown away";
+            EXPECT_GT(g, 0x04);
+            further = hex(r, g - 3, b - 3);
+        }
+        // One step further on, typed: refused.
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(readout()));
+        std::vector<std::string> keys;
+        for (const char c : further)
+            keys.push_back(std::string("key ") + c);
+        keys.push_back("key return");
+        keys.push_back("frames 4");
+        run(keys);
+        ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << further << " not refused";
+        ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme", "would not be readable"));
+        EXPECT_EQ(attr("ui.palette.Text", "tone"), held);
+    }
+}
+
+// The text's own tone typed in the tone field of "Selection": every selected row would hide its
+// text. Refused and told; the colour, the field and what is stored stay.
+TEST_F(EditorColorEditorChecks, TheTextsToneOnTheSelectionIsRefused)
+{
+    std::string settings;
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    const std::string text = attr("ui.palette.Text", "tone"), selection = attr("ui.palette.Selection", "tone");
+    ASSERT_NE(text, selection);
+    // "Selection" is the 25th row: after the first two headings and the 22 colours under them.
+    ASSERT_NO_FATAL_FAILURE(openParagraph(settings, 24, selection.c_str()));
+    const Kept before = kept();
+    const size_t windows = windowCount();
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(readout()));
+    std::vector<std::string> keys;
+    for (const char c : text)
+        keys.push_back(std::string("key ") + c);
+    keys.push_back("key return");
+    keys.push_back("frames 4");
+    run(keys);
+    ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "not told";
+    ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme", "writing in 'Text' would not be readable on 'Selection'"));
+    EXPECT_EQ(attr("ui.palette.Selection", "tone"), selection);
+    EXPECT_EQ(attr(readout(), "title"), selection);
+    ASSERT_NO_FATAL_FAILURE(expectKept(before));
+}
+
 // Entries in the tone field of "Disabled text" under the "Blue" scheme: anything but six
 // hexadecimal digits is refused and told, the field shows the colour's tone again and nothing is
 // stored (the drop-down still names "Blue"); six digits are taken and stored.
@@ -528,7 +716,7 @@ TEST_F(EditorColorEditorChecks, TheToneFieldTakesSixHexadecimalDigitsOnly)
         {"five digits", {"key end", "key backspace"}, nullptr},
         {"nothing", {"key end", "key backspace", "key backspace", "key backspace", "key backspace",
                      "key backspace", "key backspace"}, nullptr},
-        {"six digits", {"key 1", "key 2", "key 3", "key a", "key b", "key C"}, "123abc"},
+        {"six digits", {"key a", "key 0", "key b", "key 4", "key C", "key 8"}, "a0b4c8"},
     };
     for (const Entry& entry : entries) {
         SCOPED_TRACE(entry.what);
@@ -568,7 +756,8 @@ TEST_F(EditorColorEditorChecks, TheToneFieldTakesSixHexadecimalDigitsOnly)
 }
 
 // A scheme made darker on purpose but still readable is taken from the list: stored, the editor
-// darker, its Settings caption still standing out.
+// darker, its Settings caption still standing out. (Much darker hides the A|B switch's dim
+// letter first: the grey scheme has it near the limit.)
 TEST_F(EditorColorSchemeChecks, ADeliberatelyDarkSchemeIsTakenFromTheList)
 {
     CAudioPreset grey, scheme;
@@ -584,10 +773,10 @@ TEST_F(EditorColorSchemeChecks, ADeliberatelyDarkSchemeIsTakenFromTheList)
     EXPECT_EQ(framesUntilWindows(windows), windows) << "a message";
     EXPECT_EQ(attr(selector, "title"), "Deep");
     EXPECT_NE(storedFile("uicolor-palette"), "");
-    EXPECT_EQ(std::atof(attr("ui.palette.Text", "brightness").c_str()), -40.0);
+    EXPECT_EQ(std::atof(attr("ui.palette.Text", "brightness").c_str()), -8.0);
     run({"key escape", "frames 2"});
     restAway();
-    EXPECT_LT(meanBrightness(), brightness - 0.05);
+    EXPECT_LT(meanBrightness(), brightness - 0.01);
     EXPECT_GT(settingsInk(), 150);
 }
 
@@ -667,6 +856,115 @@ TEST_P(EditorStoredUnusableScheme, OpensInTheDefaultColoursAndSaysSo)
 
 INSTANTIATE_TEST_SUITE_P(Product, EditorStoredUnusableScheme, ::testing::Values(NaNContrast, Faded, Dark),
                          [](const ::testing::TestParamInfo<SchemeChange>& info) { return info.param.name; });
+
+// A stored theme damaged so that it does not read at all.
+struct ThemeDamage {
+    const char* name;
+    std::string (*damage)(const std::string& bytes);
+};
+
+const ThemeDamage ThemeDamages[] = {
+    {"Truncated", [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); }},
+    {"FlippedByte",
+     [](const std::string& bytes) {
+         std::string out = bytes;
+         out[out.size() / 2] = static_cast<char>(out[out.size() / 2] ^ 0x20);
+         return out;
+     }},
+    {"Emptied", [](const std::string&) { return std::string(); }},
+};
+
+// A blue theme stored, with the ramps the cache keeps of it, then the stored theme damaged as a
+// crash or a full disk leaves it: the editor opens in its default colours from the first picture
+// on (never the cached blue), tells once where the damaged file was kept, and stores nothing; the
+// copy is kept as it was, and the opening after that draws the same and tells nothing. The user's
+// next pick is stored, the copy still kept.
+class EditorDamagedStoredTheme : public EditorColorSchemeChecks, public ::testing::WithParamInterface<ThemeDamage> {
+protected:
+    void beforeOpening() override
+    {
+        // In key order, as the palette writes them.
+        const std::pair<const char*, int> colours[] = {{"Button", 0x4A5A78},  {"Panel", 0x34405A},
+                                                       {"StatusLine", 0x1E2838}, {"Text", 0xD8E6FF},
+                                                       {"WindowTitle", 0x2A3448}};
+        CWriteSeqBuffer form(1024), cache(65536);
+        ASSERT_EQ(form.writeInt32(1), 0);
+        ASSERT_EQ(cache.writeInt32(1), 0);
+        ASSERT_EQ(cache.writeInt32(static_cast<int>(std::size(colours))), 0);
+        for (const auto& [name, tone] : colours) {
+            ASSERT_EQ(form.writeString(CString(name)), 0);
+            for (double value : {0.0, 0.5, 1.0})
+                ASSERT_EQ(form.writeDouble(value), 0);
+            for (int value : {tone, -1, -1})
+                ASSERT_EQ(form.writeInt32(value), 0);
+            CDynamicColorData record(1, std::string(name) == "Button");
+            record.update(0.0, 0.5, 1.0, tone, -1, -1);
+            ASSERT_EQ(cache.writeString(CString(name)), 0);
+            ASSERT_EQ(record.writeToStream(cache), 0);
+        }
+        ASSERT_EQ(form.writeString(CString()), 0);
+        CAppData::CByteBuffer theme, ramps;
+        form.moveToBuffer(theme);
+        cache.moveToBuffer(ramps);
+        AppDataLocal.reset();
+        ASSERT_TRUE(AppDataLocal.setData(CString("uicolor-palette"), theme, nullptr, 0x74616461));
+        ASSERT_TRUE(AppDataLocal.setData(CString("ui-palette-cache"), ramps, nullptr, 0x74616461));
+        path = storedPath("uicolor-palette");
+        ASSERT_FALSE(path.empty());
+        damaged = GetParam().damage(apptest::fileBytes(path));
+        apptest::writeFileBytes(path, damaged);
+    }
+
+    std::string storedPath(const char* name)
+    {
+        for (const auto& entry : fs::recursive_directory_iterator(prefs))
+            if (entry.path().filename() == name)
+                return entry.path().string();
+        return {};
+    }
+
+    std::string path, damaged;
+};
+
+TEST_P(EditorDamagedStoredTheme, DrawsTheDefaultColoursTellsOnceAndKeepsTheFile)
+{
+    PixelSurface pictures[2];
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "the first opening" : "the next opening");
+        if (!first) {
+            session->close();
+            ASSERT_TRUE(openSession()) << session->error();
+        }
+        session->advanceFrames(1);
+        const PixelSurface opened = picture();
+        if (first) {
+            const bool told = framesUntilWindows(2) == 2u;
+            EXPECT_TRUE(told) << "nothing told";
+            if (told) {
+                EXPECT_NE(attr(lastWindow(), "title-message").find(path + ".damaged"), std::string::npos);
+                ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme", "could not be read"));
+            }
+        }
+        EXPECT_EQ(framesUntilWindows(2), 1u) << "told again";
+        restAway();
+        pictures[first ? 0 : 1] = picture();
+        EXPECT_TRUE(changedBox(opened, pictures[first ? 0 : 1]).empty()) << "the first picture drew other colours";
+        EXPECT_EQ(attr("ui.palette.Panel", "tone"), "454545");
+        // The panels' grey, between the knob rows: no blue.
+        const std::uint8_t* panel = opened.pixelAt(static_cast<int>(240 * scale), static_cast<int>(560 * scale));
+        EXPECT_TRUE(panel[0] == panel[1] && panel[1] == panel[2]);
+        EXPECT_EQ(storedPath("uicolor-palette"), "") << "a theme was stored";
+        EXPECT_EQ(apptest::fileBytes(path + ".damaged"), damaged) << "the damaged file was not kept as it was";
+    }
+    EXPECT_TRUE(changedBox(pictures[0], pictures[1]).empty()) << "the two openings draw otherwise";
+    std::string settings, selector;
+    ASSERT_NO_FATAL_FAILURE(openSettingsOnBlue(settings, selector));
+    EXPECT_NE(storedFile("uicolor-palette"), "");
+    EXPECT_EQ(apptest::fileBytes(path + ".damaged"), damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Product, EditorDamagedStoredTheme, ::testing::ValuesIn(ThemeDamages),
+                         [](const ::testing::TestParamInfo<ThemeDamage>& info) { return info.param.name; });
 
 
 // Writes the user causes while nothing can be written: every store write failing as on a full

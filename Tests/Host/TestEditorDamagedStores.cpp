@@ -4,10 +4,11 @@
 // theme and a global setting. Driven as a user would, through the main window's buttons, the
 // preset manager, the settings window and the colour editor, every store keeps its damaged
 // bytes in one copy beside it, logs one line naming that copy, tells the user once in a window
-// where a window belongs to the store, and takes the next edit as a fresh store without touching
-// the copy. A second damage of the shared banks is kept as a second copy. A shared-bank store
-// that reads whole but holds more than a store may bring (written by an older version) is set
-// aside in the same way, with the same message, and the banks it held stay in the copy.
+// where a window belongs to the store (the colour theme as the editor opens), and takes the next
+// edit as a fresh store without touching the copy. A second damage of the shared banks is kept
+// as a second copy. A shared-bank store that reads whole but holds more than a store may bring
+// (written by an older version) is set aside in the same way, with the same message, and the
+// banks it held stay in the copy.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProbedPopupTest.h"
 
@@ -180,6 +181,13 @@ protected:
 
 TEST_P(EditorDamagedStores, EachStoreKeepsItsDamageAsideAndTakesTheNextEditFresh)
 {
+    // The colour theme is told as the editor opens, in a message as tall as the copy's name
+    // makes it: its Close button lies as far above its bottom as in the others.
+    session->advanceFrames(4);
+    ASSERT_EQ(windowCount(), 2u) << "the damaged colour theme is told";
+    const double messageHeight = EditorSession::windowSystem().orderedWindows().front()->frame().height / scale;
+    clickFront(MessageCloseX, messageHeight - (MessageHeight - MessageCloseY));
+    ASSERT_EQ(windowCount(), 1u) << "the message closed";
     // The preset manager: its banks and the remembered rows. The user hears of the banks once.
     EXPECT_TRUE(openManager()) << "the damaged banks are told";
     click(ManagerBankAdd);

@@ -190,7 +190,8 @@ TEST_F(EditorDrawnFaults, TheColourPickersMarkerRingsTheChosenPoint)
     EXPECT_GE(ring.width(), 5 * scale);
     EXPECT_NEAR(ring.centreY(), area.top + 256 * (1 - brightness) * scale, 1.5 * scale);
 
-    const double px = area.left + 100 * scale, py = area.top + 60 * scale;
+    // Dark enough for the panels under the grey scheme's light text: a point the check takes.
+    const double px = area.left + 100 * scale, py = area.top + 200 * scale;
     const std::string at = frontPoint(px, py);
     run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 4"});
     restAway();

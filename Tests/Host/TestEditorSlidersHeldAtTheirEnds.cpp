@@ -22,8 +22,9 @@ struct EndsSlider {
     const char* name;
     const char* opener; // the controls pressed to open its window (see DrawnControlTest)
     const char* path;   // below the window's root
-    // The stored setting, or the attribute of the edited colour "Panel" (the contrast stored as
-    // the slider's complement).
+    // The stored setting, or the attribute of the edited colour "Hint" (the contrast stored as
+    // the slider's complement): no writing lies on it, so that the palette's check takes every
+    // value of either slider.
     const char* what;
     bool isColour;
 };
@@ -76,7 +77,7 @@ protected:
             AppDataGlobal.reset();
             return AppDataGlobal.getString(CString(slider.what), CString("<none>")).convertToASCII().getASCIIPtr();
         }
-        return attr("ui.palette.Panel", slider.what);
+        return attr("ui.palette.Hint", slider.what);
     }
 
     // The slider's value as the product keeps it.
@@ -137,6 +138,16 @@ TEST_P(EditorSliderHeldAtTheEnds, StoresOnlyItsRangeKeepsItsHandleOnTheStripAndT
     const EndsSlider& slider = GetParam();
     FoundSlider found;
     ASSERT_NO_FATAL_FAILURE(findSlider(slider.opener, slider.path, found));
+    if (slider.isColour) {
+        // "View with a hint", the 8th row, pressed where it is drawn.
+        const std::string picker = found.path.substr(0, found.path.find(".picker.") + std::string(".picker").size());
+        const std::vector<DrawnRow> rows = drawnRows(picker + ".color-selector.list");
+        ASSERT_GT(rows.size(), 7u);
+        const std::string at = frontPoint(rows[7].box.centreX(), rows[7].box.centreY());
+        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 2"});
+        ASSERT_EQ(attr(picker + ".color-frame.editbox.readout", "title"), attr("ui.palette.Hint", "tone"));
+        restAway();
+    }
     const std::string& path = found.path;
     const PixelBox& box = found.strip;
     const PixelBox& atRest = found.handle;
@@ -176,7 +187,7 @@ TEST_P(EditorSliderHeldAtTheEnds, StoresOnlyItsRangeKeepsItsHandleOnTheStripAndT
     ASSERT_TRUE(openSession()) << session->error();
     session->advanceFrames(4);
     if (slider.isColour) {
-        EXPECT_EQ(attr("ui.palette.Panel", slider.what), before) << "the stored theme was refused";
+        EXPECT_EQ(attr("ui.palette.Hint", slider.what), before) << "the stored theme was refused";
     } else {
         std::string reopened;
         ASSERT_NO_FATAL_FAILURE(openByChain(slider.opener, reopened));

@@ -1,9 +1,14 @@
 // The product's palette as its description authors it, loaded on a real editor tree: the colour
 // list's 62 editable colours under the seven headings in their order, every colour name the views
-// and drawing code ask for, and the two alarm ramps that run to black.
+// and drawing code ask for, and the two alarm ramps that run to black; every pair of writing and
+// ground its check names reads and is judged (its writing faded out, or the ground of a selected
+// or hovered row in the writing's colour, refuses the theme, naming the writing).
 #include "ProductEditorTree.h"
 
 #include "CDynamicColor.h"
+#include "CDynamicPalette.h"
+#include "ErrorCodes.h"
+#include "ThemeReadability.h"
 #include "CTextWrapper.h"
 #include "CValueList.h"
 
@@ -76,7 +81,16 @@ TEST_F(ProductPalette, EveryNamedColourResolvesAndTheAlarmsRunToBlack)
     for (int i = 1; i <= 11; ++i)
         required.push_back("CustomSpec" + std::to_string(i));
     for (const std::string& name : required)
-        EXPECT_NE(find<CDynamicColor>(("ui.palette." + name).c_str()), nullptr) << name;
+        EXPECT_NE(find<CDynamicColor>(("ui.palette." + (name == "Default" ? "Panel." + name : name)).c_str()), nullptr)
+            << name;
+    // "Default" (a frame's colour until it is given one) follows the panels.
+    auto* panel = find<CDynamicColor>("ui.palette.Panel");
+    auto* followed = find<CDynamicColor>("ui.palette.Panel.Default");
+    ASSERT_TRUE(panel != nullptr && followed != nullptr);
+    ASSERT_EQ(panel->setAttribute(CString("tone"), CString("c0ffee"), true), 0);
+    ASSERT_EQ(panel->setAttribute(CString("brightness"), 12.0, true), 0);
+    EXPECT_EQ(str(followed->getStringAttribute(CString("tone"))), "c0ffee");
+    EXPECT_EQ(followed->getDoubleAttribute(CString("brightness")), 12.0);
 
     for (const char* name : {"ui.palette.Alarm", "ui.palette.OfflineRender_Active"}) {
         auto* alarm = find<CDynamicColor>(name);
@@ -87,6 +101,51 @@ TEST_F(ProductPalette, EveryNamedColourResolvesAndTheAlarmsRunToBlack)
     // Loading and drawing named nothing the palette lacks.
     for (const std::string& line : console.lines)
         EXPECT_EQ(line.find("Color not found"), std::string::npos) << line;
+}
+
+TEST_F(ProductPalette, EveryReadablePairIsJudged)
+{
+    auto* palette = find<CDynamicPalette>("ui.palette");
+    ASSERT_NE(palette, nullptr);
+    CStructArray<CString, 32> pairs;
+    themereadability::splitPairs(palette->getStringAttribute(CString("readable-pairs")), pairs);
+    ASSERT_GE(pairs.getCount(), 30);
+    const auto refusal = [&](const CDynamicColor& color, const CDynamicPalette::CThemeRecord& values) {
+        CString text;
+        isError(palette->checkEdit(color, values), text, false);
+        return str(text);
+    };
+    int judged = 0;
+    for (int i = 0; i < pairs.getCount(); ++i) {
+        SCOPED_TRACE(str(pairs[i]));
+        CString writing, ground;
+        themereadability::CPairDrawing drawing;
+        ASSERT_TRUE(themereadability::parsePair(pairs[i], writing, ground, drawing));
+        // A hover name is its colour's hover look.
+        const CString groundColour = ground.findChar('_') > 0 && ground.substr(ground.findChar('_')) == "_Hover"
+            ? ground.substr(0, ground.findChar('_'))
+            : ground;
+        auto* w = find<CDynamicColor>(("ui.palette." + str(writing)).c_str());
+        auto* g = find<CDynamicColor>(("ui.palette." + str(groundColour)).c_str());
+        ASSERT_NE(w, nullptr) << "no writing colour";
+        ASSERT_NE(g, nullptr) << "no ground colour";
+        ASSERT_TRUE(w->getBoolAttribute(CString("is-editable"))) << "writing the user cannot change";
+        // The product's own colours pass.
+        EXPECT_EQ(refusal(*w, CDynamicPalette::recordOf(*w)), "");
+        CDynamicPalette::CThemeRecord faded = CDynamicPalette::recordOf(*w);
+        faded.opacity = 0.0;
+        EXPECT_NE(refusal(*w, faded).find("writing in '" + str(writing) + "' would not be readable"), std::string::npos)
+            << refusal(*w, faded);
+        // A fill drawn at the full shade in the writing's own colour.
+        if (drawing.groundFrom == 255 && drawing.groundTo == 255 && g->getBoolAttribute(CString("is-editable"))) {
+            CDynamicPalette::CThemeRecord same = CDynamicPalette::recordOf(*w);
+            same.name = g->getColorName();
+            EXPECT_NE(refusal(*g, same).find("would not be readable on '" + str(ground) + "'"), std::string::npos)
+                << refusal(*g, same);
+        }
+        ++judged;
+    }
+    EXPECT_EQ(judged, pairs.getCount());
 }
 
 } // namespace

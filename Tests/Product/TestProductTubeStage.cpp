@@ -263,14 +263,15 @@ TEST_F(TubeKnobSweep, InGainAndTheOutputGainNeverLowerTheLevel)
 // A shape knob (In bias, Load 1 bias) at any tenth is never more than 6 LU above the mode's own
 // level: neither the lines' makeup nor the control loop turns it into a volume knob. Where a bias
 // drives both lines towards their limits the stage gates what is played and plays quieter: In bias
-// ends within 5 LU of the mode on these chords (17 LU when it reached 180 %), Load 1 bias up to
-// 11.4 LU below: never more than 12. Load 2 gain, turned up, never makes any mode quieter.
+// ends within 4.7 LU of the mode on these chords (17 LU when it reached 180 %), Load 1 bias up to
+// 7.0 LU below (11.4 while its loop took up to 10 dB from what is played): never more than 8. Load 2
+// gain, turned up, never makes any mode quieter.
 TEST_F(TubeKnobSweep, ShapeKnobsKeepTheLevelAndLoadTwoGainNeverLowersIt)
 {
     sweep({ TubePath + "inbias", TubePath + "bias1" }, [](double own, double, double level) {
         if (level > own + 6.0)
             return "louder by " + std::to_string(level - own) + " LU";
-        return level >= own - 12.0 ? "" : "quieter by " + std::to_string(own - level) + " LU";
+        return level >= own - 8.0 ? "" : "quieter by " + std::to_string(own - level) + " LU";
     });
     sweep({ TubePath + "gain2" }, [](double, double below, double level) {
         return level >= below - 0.05 ? "" : "quieter by " + std::to_string(below - level) + " LU";
@@ -282,14 +283,14 @@ TEST_F(TubeKnobSweep, ShapeKnobsKeepTheLevelAndLoadTwoGainNeverLowersIt)
 // 1, its rest past its limit, lent the blend a makeup 6.5 dB above the blended shape's; kept to
 // 4.2 dB, it plays 5.3 LU above. In bias at its bottom on "Bright" played 7 LU above it when it
 // reached -180 %. The quiet ends stay within 7.4 LU of the mode (19.4 when In bias reached
-// 180 %): never more than 10.
+// 180 %): never more than 9.
 TEST_F(TubeKnobSweep, ShapeKnobsKeepTheLevelOnALowRiff)
 {
     sweep({ TubePath + "inbias", TubePath + "bias1" },
         [](double own, double, double level) {
             if (level > own + 6.0)
                 return "louder by " + std::to_string(level - own) + " LU";
-            return level >= own - 10.0 ? "" : "quieter by " + std::to_string(own - level) + " LU";
+            return level >= own - 9.0 ? "" : "quieter by " + std::to_string(own - level) + " LU";
         },
         SampledRiff);
 }

@@ -1,5 +1,6 @@
 #include "CAudioFilterMagnusGen.h"
 
+#include "BandRingBound.h"
 #include "CDCDAWBiquadMagnus.h"
 #include "DCDAWFilterKernels.h"
 #include "ErrorCodes.h"
@@ -20,6 +21,9 @@ const CAudioFilterGen::CKernelSet& kernels()
                                                     static_cast<int32_t>(sizeof(CDCDAWBiquadState))};
     return Set;
 }
+
+// ln 2 / 2, for the bandwidth in octaves.
+constexpr double HalfLn2 = 0.34657359027997264;
 
 } // namespace
 
@@ -48,8 +52,16 @@ void CAudioFilterMagnusGen::generate(CAudioFilterStack& stack, double sampleRate
     if (!readValues(params, sampleRate, f, g, bw))
         return;
     const double fn = f / sampleRate;
-    const double fL = std::pow(0.5, 0.5 * bw) * fn;
     const double Gp = std::fabs(g - 1.0) < 0.001 ? 0.999 : g;
+    const CDCDAWBiquadMagnus r = boundedDesign(fn, g, Gp, bw, sampleRate);
+    const double num[3] = {r.b0 / r.a0, r.b1 / r.a0, r.b2 / r.a0};
+    const double den[2] = {r.a1 / r.a0, r.a2 / r.a0};
+    appendSection(stack, context, kernels(), num, 3, den, 2);
+}
+
+CDCDAWBiquadMagnus CAudioFilterMagnusGen::design(double fn, double g, double Gp, double bw) const
+{
+    const double fL = std::pow(0.5, 0.5 * bw) * fn;
     CDCDAWBiquadMagnus r{};
     switch (type) {
     case 0:
@@ -77,9 +89,40 @@ void CAudioFilterMagnusGen::generate(CAudioFilterStack& stack, double sampleRate
         break;
     }
     }
-    const double num[3] = {r.b0 / r.a0, r.b1 / r.a0, r.b2 / r.a0};
-    const double den[2] = {r.a1 / r.a0, r.a2 / r.a0};
-    appendSection(stack, context, kernels(), num, 3, den, 2);
+    return r;
+}
+
+CDCDAWBiquadMagnus CAudioFilterMagnusGen::boundedDesign(double fn, double g, double Gp, double bw,
+                                                         double sampleRate) const
+{
+    // A peaking band is measured boosted by as many dB as it boosts or cuts, poles and zeros: they
+    // are the roots of the band and of the band that undoes it, which so are widened alike.
+    const bool peaking = type <= 2;
+    const double boost = peaking && Gp < 1.0 ? 1.0 / Gp : Gp;
+    const double least = leastRootDecay(sampleRate);
+    double width = bw;
+    CDCDAWBiquadMagnus m{};
+    for (int step = 0;; ++step) {
+        m = design(fn, g, boost, width);
+        if (step == MaxWidthSteps)
+            break;
+        bool isPair = false, zerosPair = false;
+        double decay = ringingRootDecay(m.a0, m.a1, m.a2, isPair);
+        const double zeros = peaking ? ringingRootDecay(m.b0, m.b1, m.b2, zerosPair) : HUGE_VAL;
+        if (zeros < decay) {
+            decay = zeros;
+            isPair = zerosPair;
+        }
+        // Only a complex pair rings long here: the designs keep their centre below half the rate,
+        // and no negative real root of theirs rings for 10 ms. A design with no decay (unstable,
+        // or not a number) is left to the section's checks.
+        if (!isPair || !(decay > 0.0) || decay >= least)
+            break;
+        // Where the bound binds, the pair's decay grows as sinh(bw ln 2 / 2) to a few parts in a
+        // million: each step aims a hair past the bound and lands on it.
+        width = std::asinh(std::sinh(HalfLn2 * width) * (least / decay) * StepAim) / HalfLn2;
+    }
+    return boost == Gp ? m : design(fn, g, Gp, width);
 }
 
 } // namespace lumo

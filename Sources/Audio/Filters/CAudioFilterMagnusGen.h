@@ -5,8 +5,10 @@
 //   3 band-pass, first variant, scaled by "gain"; 4 band-pass, second variant;
 //   5 band-pass, Orfanidis.
 // A peaking gain within 0.001 of 1 designs with 0.999, since the designs divide by G - G0.
-// All three values must be present; 2 f > fs designs nothing.
+// All three values must be present; 2 f > fs designs nothing. A band too narrow to die away
+// within MaxBandRingSeconds (BandRingBound.h) is designed as much wider as it must be.
 #include "CAudioFilterGen.h"
+#include "CDCDAWBiquadMagnus.h"
 
 namespace lumo {
 
@@ -21,6 +23,19 @@ public:
                   CDCDAWContext* context) const override;
 
     int32_t type = 0;
+
+private:
+    // The steps that widen a band onto the bound (one lands there wherever the product's values
+    // reach), and how far past the bound each aims.
+    static constexpr int MaxWidthSteps = 3;
+    static constexpr double StepAim = 1.0001;
+
+    // The type's design at the centre fn (normalised), the gain g, the peaking gain Gp and the
+    // width bw in octaves.
+    CDCDAWBiquadMagnus design(double fn, double g, double Gp, double bw) const;
+    // The design at bw, or at the width at which its roots die away within MaxBandRingSeconds
+    // where they would not.
+    CDCDAWBiquadMagnus boundedDesign(double fn, double g, double Gp, double bw, double sampleRate) const;
 };
 
 } // namespace lumo

@@ -1,5 +1,6 @@
 #include "CAudioFilterRBJGen.h"
 
+#include "BandRingBound.h"
 #include "DCDAWFilterKernels.h"
 #include "ErrorCodes.h"
 #include "MathConstants.h"
@@ -26,6 +27,43 @@ const CAudioFilterGen::CKernelSet* biquadKernelsOf(int shape)
         {FltIds[4], &DCFunc_DCDAW_fltbiqi, &DCFunc_DCDAW_fltbiqu, &DCFunc_DCDAW_fltbiqnotch, BiquadStateBytes},
     };
     return shape >= 0 && shape < 5 ? &Sets[shape] : nullptr;
+}
+
+// Holds alpha where every root of the type that rings dies away within MaxBandRingSeconds
+// (BandRingBound.h): the poles, and for the peaking and shelving types also the zeros, the poles
+// of the band that undoes them. The cookbook's denominator damps its poles by alpha itself; the
+// peaking filter damps its poles by alpha / A and its zeros by alpha A; a shelf damps both by
+// beta = 2 sqrt(A) alpha over (A + 1) +- (A - 1) cos w0. Each range is the same for a gain and
+// its inverse, so a band and the band that undoes it are held alike. The all-pass set by its pole
+// radius keeps the radius asked for; a non-finite alpha is left to the section's checks.
+void holdRinging(int type, CDCDAWBiquadRBJ& r, double sampleRate)
+{
+    if (type == 9 || !std::isfinite(r.alpha))
+        return;
+    const double A = r.gainA, c = r.cosW0;
+    double least, most;
+    if (type == 6) {
+        least = leastRootDamping(sampleRate, 1.0) * std::fmax(A, 1.0 / A);
+        most = mostRootDamping(sampleRate, 1.0, -2.0 * c) * std::fmin(A, 1.0 / A);
+    } else if (type == 7 || type == 8) {
+        // Low or high, the poles of one are the zeros of the other.
+        const double p = (A + 1.0) + (A - 1.0) * c, z = (A + 1.0) - (A - 1.0) * c;
+        const double twoRootA = 2.0 * std::sqrt(A);
+        least = leastRootDamping(sampleRate, std::fmax(p, z)) / twoRootA;
+        most = std::fmin(mostRootDamping(sampleRate, p, -2.0 * ((A - 1.0) + (A + 1.0) * c)),
+                         mostRootDamping(sampleRate, z, 2.0 * ((A - 1.0) - (A + 1.0) * c))) /
+               twoRootA;
+    } else {
+        least = leastRootDamping(sampleRate, 1.0);
+        most = mostRootDamping(sampleRate, 1.0, -2.0 * c);
+    }
+    if (r.alpha < least)
+        r.alpha = least;
+    else if (r.alpha > most)
+        r.alpha = most;
+    else
+        return;
+    r.shelfTerm = 2.0 * std::sqrt(A) * r.alpha;
 }
 
 void setDenominator(CDCDAWBiquadRBJ& r)
@@ -89,6 +127,7 @@ void CAudioFilterRBJGen::generate(CAudioFilterStack& stack, double sampleRate, c
         r.alpha = S * r.sinW0;
         r.shelfTerm = 2.0 * std::sqrt(r.gainA) * S * r.sinW0;
     }
+    holdRinging(type, r, sampleRate);
     FltGenFuncs[type](r);
     const CKernelSet* kernels = biquadKernelsOf(r.shape);
     if (kernels == nullptr)

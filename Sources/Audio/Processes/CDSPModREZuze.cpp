@@ -77,18 +77,7 @@ double CDSPModREZuze::makeupGain(double gain, double bias, double thresh, double
 
 void CDSPModREZuze::init(double sampleRate)
 {
-    // The DC removal lets go of a note's DC shift at no less than MinHighPassFreq: the output
-    // high-passes' own rate, or the feedback integrator's at rest, which is its rate times the
-    // input gain blended there (below 1, that is slower than its own rate, however high). Slower,
-    // a tail would take seconds to die.
-    hpCoeff = DSP_onePoleCoeff(TwoPi * hpFreq / sampleRate);
-    const double restGain
-        = hpFeedback ? line1.gain + (line2.gain - line1.gain) * (0.5 + 0.5 * saturateOdd(xoverBias)) : 1.0;
-    if (hpFreq < MinHighPassFreq || restGain < 1.0)
-        hpCoeff = std::fmax(hpCoeff, DSP_onePoleCoeff(TwoPi * MinHighPassFreq / sampleRate) / restGain);
-    const double widestGain = std::fmax(line1.gain, line2.gain);
-    if (hpFeedback && hpCoeff * widestGain > MaxFeedbackRate)
-        hpCoeff = MaxFeedbackRate / widestGain;
+    hpCoeff = highPassAt(sampleRate);
 
     if (!lpEnable) {
         lpCoeff = 1.0;
@@ -162,31 +151,13 @@ void CDSPModREZuze::init(double sampleRate)
     dBias = line2.bias - line1.bias;
     dGain = line2.gain - line1.gain;
 
-    // At half the rate the low-pass has no design (the bandwidth term divides by sin t, which is
-    // 0 there): the frequency stays below it, and above 0 for the same reason.
-    const double fx = std::fmin(std::fmax(xoverFreq, MinXoverFreq), MaxXoverFraction * sampleRate);
-    const double t = TwoPi * fx / sampleRate;
-    const double st = std::fmax(std::sin(t), 1e-300);
-    const double ct = std::cos(t);
-    // A narrow band at a low frequency rings for seconds (its poles lie within alpha of the unit
-    // circle): it is widened to ring down within MaxXoverRing. A band so wide that the design
-    // degenerates lags as long, on a real pole near 1 (or near -1, ringing at half the rate): the
-    // poles lie within 1 - rho of 0 while alpha is at most
-    // (rho^2 + 2 (1 - rho)(1 - |cos t|)) / (rho (2 - rho)), and it is narrowed to that, for rho
-    // from MaxXoverLag.
-    const double lag = 1.0 / (MaxXoverLag * sampleRate);
-    const double widest = (lag * lag + 2.0 * (1.0 - lag) * (st * st / (1.0 + std::fabs(ct)))) / (lag * (2.0 - lag));
-    const double alpha = std::fmax(std::fmin(st * std::sinh(HalfLn2 * t * xoverBw / st), widest),
-        1.0 / (MaxXoverRing * sampleRate));
-    const double a0 = 1.0 + alpha;
-    xb0 = 0.5 * (1.0 - ct) / a0;
-    xb1 = (1.0 - ct) / a0;
+    const CCrossover x = crossoverAt(sampleRate);
+    xb0 = x.b0;
+    xb1 = x.b1;
     xb2 = xb0;
-    xa1 = 2.0 * ct / a0;
-    xa2 = (alpha - 1.0) / a0;
+    xa1 = x.a1;
+    xa2 = x.a2;
 
-    // 1 - cos t without its cancellation at low frequencies.
-    const double oneMinusCos = st * st / (1.0 + ct);
     loop.gain = line1.gain;
     loop.gainDiff = dGain;
     loop.bias = line1.bias;
@@ -199,24 +170,27 @@ void CDSPModREZuze::init(double sampleRate)
     loop.kneeDiff = dKnee;
     loop.xoverGain = xoverGain;
     loop.xoverBias = xoverBias;
-    loop.lpBeta = 2.0 * (alpha + oneMinusCos) / a0;
-    loop.lpGamma = 2.0 * oneMinusCos / a0;
-    loop.lpCos = ct;
-    loop.lpSin = st;
-    loop.hpCoeff = hpCoeff;
     loop.feedback = hpFeedback;
-    loop.sampleRate = sampleRate;
+    setFilters(loop, x, hpCoeff, sampleRate);
     loopGain = xoverGain * tubeLoopScale(loop);
     // The loop amplifies (or attenuates) what is played, by what the lines' makeup cannot see: the
     // output is divided by that, and the crossover's gain from the output multiplied by it, so that
     // the loop runs exactly as bounded. Where it would pass close to the critical point at some
     // phase, its gain is scaled down first: a sharp peak plays the notes there far louder.
+    // The level is worked out on the filters as designed at LevelRate whatever the rate: a setting
+    // then plays at one level at every rate, and the voicings, whose crossover gain was stored to
+    // take the level back at that rate, render as they did at every rate.
     const CTubeLoopLevel closed = tubeLoopLevel(loop, loopGain);
+    loopLevel = closed.level;
+    if (sampleRate != LevelRate && closed.quietScale >= 1.0) {
+        CTubeLoop atLevelRate = loop;
+        setFilters(atLevelRate, crossoverAt(LevelRate), highPassAt(LevelRate), LevelRate);
+        loopLevel = tubeLoopLevel(atLevelRate, loopGain).level;
+    }
     if (closed.scale < 1.0)
         loopGain *= closed.scale;
     if (closed.quietScale < 1.0)
         loopGain *= closed.quietScale;
-    loopLevel = closed.level;
     line1.outGain /= loopLevel;
     line2.outGain /= loopLevel;
     dOutGain = line2.outGain - line1.outGain;
@@ -295,6 +269,67 @@ void CDSPModREZuze::init(double sampleRate)
     else
         kernel = &CDSPModREZuze::processBlock;
 }
+
+double CDSPModREZuze::highPassAt(double rate) const
+{
+    // The DC removal lets go of a note's DC shift at no less than MinHighPassFreq: the output
+    // high-passes' own rate, or the feedback integrator's at rest, which is its rate times the
+    // input gain blended there (below 1, that is slower than its own rate, however high). Slower,
+    // a tail would take seconds to die.
+    double h = DSP_onePoleCoeff(TwoPi * hpFreq / rate);
+    const double restGain
+        = hpFeedback ? line1.gain + (line2.gain - line1.gain) * (0.5 + 0.5 * saturateOdd(xoverBias)) : 1.0;
+    if (hpFreq < MinHighPassFreq || restGain < 1.0)
+        h = std::fmax(h, DSP_onePoleCoeff(TwoPi * MinHighPassFreq / rate) / restGain);
+    const double widestGain = std::fmax(line1.gain, line2.gain);
+    if (hpFeedback && h * widestGain > MaxFeedbackRate)
+        h = MaxFeedbackRate / widestGain;
+    return h;
+}
+
+CDSPModREZuze::CCrossover CDSPModREZuze::crossoverAt(double rate) const
+{
+    // At half the rate the low-pass has no design (the bandwidth term divides by sin t, which is
+    // 0 there): the frequency stays below it, and above 0 for the same reason.
+    const double fx = std::fmin(std::fmax(xoverFreq, MinXoverFreq), MaxXoverFraction * rate);
+    const double t = TwoPi * fx / rate;
+    const double st = std::fmax(std::sin(t), 1e-300);
+    const double ct = std::cos(t);
+    // A narrow band at a low frequency rings for seconds (its poles lie within alpha of the unit
+    // circle): it is widened to ring down within MaxXoverRing. A band so wide that the design
+    // degenerates lags as long, on a real pole near 1 (or near -1, ringing at half the rate): the
+    // poles lie within 1 - rho of 0 while alpha is at most
+    // (rho^2 + 2 (1 - rho)(1 - |cos t|)) / (rho (2 - rho)), and it is narrowed to that, for rho
+    // from MaxXoverLag.
+    const double lag = 1.0 / (MaxXoverLag * rate);
+    const double widest = (lag * lag + 2.0 * (1.0 - lag) * (st * st / (1.0 + std::fabs(ct)))) / (lag * (2.0 - lag));
+    const double alpha = std::fmax(std::fmin(st * std::sinh(HalfLn2 * t * xoverBw / st), widest),
+        1.0 / (MaxXoverRing * rate));
+    const double a0 = 1.0 + alpha;
+    CCrossover x;
+    x.b0 = 0.5 * (1.0 - ct) / a0;
+    x.b1 = (1.0 - ct) / a0;
+    x.a1 = 2.0 * ct / a0;
+    x.a2 = (alpha - 1.0) / a0;
+    // 1 - cos t without its cancellation at low frequencies.
+    const double oneMinusCos = st * st / (1.0 + ct);
+    x.beta = 2.0 * (alpha + oneMinusCos) / a0;
+    x.gamma = 2.0 * oneMinusCos / a0;
+    x.cos = ct;
+    x.sin = st;
+    return x;
+}
+
+void CDSPModREZuze::setFilters(CTubeLoop& loop, const CCrossover& x, double hp, double rate)
+{
+    loop.lpBeta = x.beta;
+    loop.lpGamma = x.gamma;
+    loop.lpCos = x.cos;
+    loop.lpSin = x.sin;
+    loop.hpCoeff = hp;
+    loop.sampleRate = rate;
+}
+
 
 void CDSPModREZuze::holdRestDepth(double k0)
 {

@@ -67,6 +67,8 @@ public:
     // loud one through the linear part, and the stage expands (with a bias knob at its end the
     // output rose up to 1.6 LU a dB of input). No voicing reaches it ("Bright" rests 1.26 deep).
     static constexpr double MaxRestDepth = 1.3;
+    // The rate whose filter designs the loop's level is worked out on (see init).
+    static constexpr double LevelRate = 48000.0;
 
     // Settings, in stored form (Hz, octaves, amplitude ratios, fractions); init reads them.
     double hpFreq = 5.0;          // fh
@@ -254,6 +256,15 @@ public:
     };
 
 private:
+    // The crossover low-pass designed at a rate: its coefficients, and the loop's view of it.
+    struct CCrossover {
+        double b0, b1, a1, a2;
+        double beta, gamma, cos, sin;
+    };
+    CCrossover crossoverAt(double rate) const;
+    // The DC removal's coefficient at a rate, within its bounds.
+    double highPassAt(double rate) const;
+    static void setFilters(CTubeLoop& loop, const CCrossover& x, double hp, double rate);
     // Moves both lines' biases by one amount, so that the rest lies no deeper into the blended knee
     // than MaxRestDepth plus what the loudest input cannot swing out of (high-pass path only: the
     // feedback mode's integrator holds the clip's input at no bias).

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 LUMO_SOURCE_FILE("Sources/UI/Controls/CColorPicker")
 
@@ -119,7 +120,7 @@ long CColorPicker::initChilds()
 long CColorPicker::setSpectrumPos(const CPoint& p)
 {
     const double scale = getScale();
-    const double hue = 1.0 - clampUnit(p.y / scale * PerUnit);
+    hue = 1.0 - clampUnit(p.y / scale * PerUnit);
     CColor::getSpectrumColor(hue, hueColor);
     CColorFill* fill = nullptr;
     if (present(colorFill, fill)) {
@@ -195,7 +196,47 @@ long CColorPicker::updateGradSpecFromReadout()
         return LUMO_ERROR_PASS(error, getFullName());
     if (long error = setGradientPos(CPoint(hsv.S * FieldUnits * scale, (1.0 - hsv.V) * FieldUnits * scale)))
         return LUMO_ERROR_PASS(error, getFullName());
+    holdPosition();
     return 0;
+}
+
+void CColorPicker::holdPosition()
+{
+    heldHue = hue;
+    heldSaturation = saturation;
+    heldBrightness = brightness;
+}
+
+long CColorPicker::moveTo(double toHue, double toSaturation, double toBrightness)
+{
+    const double scale = getScale();
+    if (long error = setSpectrumPos(CPoint(0.0, (1.0 - toHue) * FieldUnits * scale)))
+        return LUMO_ERROR_PASS(error, getFullName());
+    const CPoint field(toSaturation * FieldUnits * scale, (1.0 - toBrightness) * FieldUnits * scale);
+    if (long error = setGradientPos(field))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+double CColorPicker::furthestReadable(const std::function<bool(double)>& admits)
+{
+    // The way from the colour's own value (0, taken) towards the one asked for (1, refused) is
+    // halved down to a step of 1/1024.
+    double taken = 0.0, refused = 1.0;
+    for (int i = 0; i < HoldSteps; ++i) {
+        const double middle = 0.5 * (taken + refused);
+        (admits(middle) ? taken : refused) = middle;
+    }
+    return taken;
+}
+
+CString CColorPicker::refusalOf(const CDynamicColor& color, const CDynamicPalette::CThemeRecord& values) const
+{
+    const CDynamicPalette* palette = color.getPalette();
+    CString text;
+    if (palette != nullptr && isError(palette->checkEdit(color, values), text, false))
+        return text.trim();
+    return CString();
 }
 
 // ---- Import ----
@@ -295,20 +336,21 @@ long CColorPicker::onColorReadOutChanged()
 
 bool CColorPicker::admitEdit(const CDynamicColor& color, const CDynamicPalette::CThemeRecord& values)
 {
-    const CDynamicPalette* palette = color.getPalette();
-    const long refused = palette != nullptr ? palette->checkEdit(color, values) : 0;
-    CString text;
-    if (!isError(refused, text, false))
+    const CString refused = refusalOf(color, values);
+    if (refused.isEmpty())
         return true;
-    keepRefusal(text.trim());
+    keepRefusal(refused);
     return false;
 }
 
-void CColorPicker::keepRefusal(const CString& text)
+void CColorPicker::keepRefusal(const CString& text, bool held)
 {
     CConsole::logText(getFullName(), text.convertToASCII().getASCIIPtr());
     // One message a gesture: a drag refused at every step tells once, when the button is up.
-    showError("The colour was kept as it is.\n" + text, CString("Color scheme"), false);
+    showError(CString(held ? "The colour stopped at the last value that keeps the writing readable.\n"
+                           : "The colour was kept as it is.\n")
+                  + text,
+              CString("Color scheme"), false);
 }
 
 long CColorPicker::showStoredColor()
@@ -346,16 +388,42 @@ long CColorPicker::writeTone()
     CDynamicColor* color = nullptr;
     if (!present(editedColor, color))
         return 0;
-    const CString& tone = box->getStringAttribute(CString("title"));
+    CString tone = box->getStringAttribute(CString("title"));
     CDynamicPalette::CThemeRecord values = CDynamicPalette::recordOf(*color);
     values.tone = CColor::convertHexToColor(tone);
-    if (!admitEdit(*color, values))
-        return showStoredColor();
+    if (const CString refused = refusalOf(*color, values); !refused.isEmpty()) {
+        // A drag past the last readable colour stops there: the furthest point on the way from
+        // the colour's own position towards the pointer that the check takes.
+        const auto toneAt = [this](double t) {
+            CColor::CColorRGB rgb;
+            CColor::getSpectrumColor(heldHue + (hue - heldHue) * t, rgb);
+            return formatTone(rgb, heldSaturation + (saturation - heldSaturation) * t,
+                              heldBrightness + (brightness - heldBrightness) * t);
+        };
+        const double t = furthestReadable([&](double at) {
+            values.tone = CColor::convertHexToColor(toneAt(at));
+            return refusalOf(*color, values).isEmpty();
+        });
+        tone = toneAt(t);
+        const bool held = t > 0.0 && tone != color->getStringAttribute(CString("tone"));
+        keepRefusal(refused, held);
+        if (!held)
+            return showStoredColor();
+        if (long error = moveTo(heldHue + (hue - heldHue) * t, heldSaturation + (saturation - heldSaturation) * t,
+                                heldBrightness + (brightness - heldBrightness) * t))
+            return LUMO_ERROR_PASS(error, getFullName());
+        isToneWriteGuard = true;
+        const long error = box->setAttribute(CString("title"), tone, true);
+        isToneWriteGuard = false;
+        if (error != 0)
+            return LUMO_ERROR_PASS(error, getFullName());
+    }
     isToneWriteGuard = true;
     const long error = color->setAttribute(CString("tone"), tone, true);
     isToneWriteGuard = false;
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
+    holdPosition();
     return 0;
 }
 
@@ -379,11 +447,25 @@ long CColorPicker::applySlider(bool& changed, CTarget<CUIParam*>& param, const c
     // A slider's value is a fraction: held at the end it passed, and never stored unless a number.
     if (std::isnan(shown))
         return showStoredColor();
-    const double value = complement ? 1.0 - clampUnit(shown) : clampUnit(shown);
+    double value = complement ? 1.0 - clampUnit(shown) : clampUnit(shown);
     CDynamicPalette::CThemeRecord values = CDynamicPalette::recordOf(*color);
-    (std::strcmp(attribute, "contrast") == 0 ? values.contrast : values.opacity) = value;
-    if (!admitEdit(*color, values))
-        return showStoredColor();
+    double& field = std::strcmp(attribute, "contrast") == 0 ? values.contrast : values.opacity;
+    const double from = field;
+    field = value;
+    if (const CString refused = refusalOf(*color, values); !refused.isEmpty()) {
+        // A drag past the last readable value stops there, and the slider shows it.
+        const double t = furthestReadable([&](double at) {
+            field = from + (value - from) * at;
+            return refusalOf(*color, values).isEmpty();
+        });
+        keepRefusal(refused, t > 0.0);
+        if (t <= 0.0)
+            return showStoredColor();
+        value = from + (value - from) * t;
+        if (long error = slider->setAttribute(CString("shared-attribute-value"), complement ? 1.0 - value : value, true))
+            return LUMO_ERROR_PASS(error, getFullName());
+        changed = false;
+    }
     if (long error = color->setAttribute(CString(attribute), value, true))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;

@@ -17,9 +17,12 @@
 // read-out shows its tone and the markers and sliders follow. Typing in the read-out writes the
 // tone at once; a text that is not exactly six hexadecimal digits is not written, the read-out
 // shows the colour's tone again and the user is told. Every value goes to the colour only when
-// its palette's check takes the theme it makes (checkEdit): a refused step leaves the colour,
-// and so the read-outs, markers and sliders, as they were, and is told once a gesture (a drag
-// that keeps pushing past the last readable value tells once, when the button is up). A picker
+// its palette's check takes the theme it makes (checkEdit). A value typed that it refuses leaves
+// the colour, and so the read-outs, markers and sliders, as they were; a slider or a marker
+// dragged past the last readable value stops there: the colour takes the furthest value on the
+// way from its own towards the pointer that the check takes, and the slider or markers show it.
+// A refusal is told once a gesture (a drag that keeps pushing past the limit tells once, when the
+// button is up). A picker
 // whose fill, list, list view or read-out is missing skips the step that needs it: it logs the
 // missing part and changes nothing, rather than write through a null reference.
 //
@@ -43,6 +46,8 @@
 #include "CValueList.h"
 #include "CView.h"
 
+#include <functional>
+
 namespace lumo {
 
 class CColorPicker : public CView {
@@ -53,6 +58,8 @@ public:
     // The field marker is centred on the point: its top-left corner sits this far before it.
     static constexpr double FieldMarkerHalf = 15.0;
     static constexpr int ChannelMax = 255;
+    // Halvings of the way to the pointer when a drag is held at the last readable value.
+    static constexpr int HoldSteps = 10;
 
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
@@ -110,7 +117,16 @@ private:
     long writeTone();
     // Whether the colour may take the values; a refusal is told (once a gesture) and false.
     bool admitEdit(const CDynamicColor& color, const CDynamicPalette::CThemeRecord& values);
-    void keepRefusal(const CString& text);
+    // Why the check refuses the values, told to no one; empty when it takes them.
+    CString refusalOf(const CDynamicColor& color, const CDynamicPalette::CThemeRecord& values) const;
+    // How far (0 to 1) the way from a taken value to a refused one may go and stay taken.
+    static double furthestReadable(const std::function<bool(double)>& admits);
+    // The colour holds the tone of the markers' position now.
+    void holdPosition();
+    // Markers, hue and the field's values to a position.
+    long moveTo(double toHue, double toSaturation, double toBrightness);
+    // Tells the refusal (once a gesture): the colour was kept, or held at the limit.
+    void keepRefusal(const CString& text, bool held = false);
     // The edited colour's values back into the read-outs, markers and sliders.
     long showStoredColor();
     bool hasPendingWork() const { return isColorChanged || isContrastChanged || isOpacityChanged; }
@@ -139,6 +155,11 @@ private:
     bool isContrastChanged = true;
     bool isOpacityChanged = true;
     CTarget<CPicture*> specPicture;
+    double hue = 1.0;
+    // The position whose tone the colour holds: where a drag held at the limit starts from.
+    double heldHue = 1.0;
+    double heldSaturation = 0.0;
+    double heldBrightness = 1.0;
     CColor::CColorRGB hueColor;
     CTarget<CPicture*> specSelector;
     CTarget<CDynamicColor*> editedColor;

@@ -1,7 +1,9 @@
 #pragma once
 // Support of the filter generator tests: a shared tree with the generator tags registered, a
-// console that keeps the log lines, a parameter record built from name/value pairs, and the
-// response of a stack evaluated from its sections.
+// console that keeps the log lines, a parameter record built from name/value pairs, the
+// response of a stack evaluated from its sections, and the product's generators and arrays
+// loaded from their compiled fixture (Tests/Audio/Filters/data).
+#include "CResourceReader.h"
 #include "FilterDesignerCreators.h"
 #include "TestObjectFixture.h"
 
@@ -9,6 +11,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,6 +136,39 @@ protected:
     CObject* shared = nullptr;
     CaptureConsole console;
     std::vector<const char*> registered;
+};
+
+} // namespace lumo::filtertest
+
+extern "C" const unsigned char lumo_test_description_filters[];
+extern "C" const size_t lumo_test_description_filters_size;
+
+namespace lumo::filtertest {
+
+// The shared tree holding the product's generators under "audio.flt" and its two arrays,
+// "audio.fltarray.std" and "audio.drvfilters".
+class ProductFiltersTest : public FilterTreeTest {
+protected:
+    void SetUp() override
+    {
+        FilterTreeTest::SetUp();
+        CResourceReader::addMemoryResource(CString("filters.xml"), lumo_test_description_filters,
+                                           static_cast<int>(lumo_test_description_filters_size));
+        const std::vector<std::string> lines = errorLines(shared->loadXMLData(CString("filters.xml"), true));
+        EXPECT_TRUE(lines.empty()) << lines.front();
+    }
+    void TearDown() override
+    {
+        CResourceReader::MemoryResList.erase(CString("filters.xml"));
+        FilterTreeTest::TearDown();
+    }
+
+    template <class T>
+    T* find(const char* name) const
+    {
+        return dynamic_cast<T*>(shared->findObject(CString(name)));
+    }
+    const CAudioFilterGen* generator(const char* name) const { return find<CAudioFilterGen>(name); }
 };
 
 } // namespace lumo::filtertest

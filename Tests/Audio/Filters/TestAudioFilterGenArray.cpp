@@ -1,13 +1,7 @@
 // Generator arrays and serial generators: the product's compiled fixture, row building, stage
 // values, and the errors of resolving "fltgen".
-#include "CResourceReader.h"
 #include "CTarget.h"
 #include "FilterTestSupport.h"
-
-#include <cstddef>
-
-extern "C" const unsigned char lumo_test_description_filters[];
-extern "C" const size_t lumo_test_description_filters_size;
 
 namespace lumo::filtertest {
 namespace {
@@ -44,29 +38,7 @@ protected:
 
 // ---- The product's fixture ----
 
-class FixtureTest : public GenArrayTest {
-protected:
-    void SetUp() override
-    {
-        GenArrayTest::SetUp();
-        CResourceReader::addMemoryResource(CString("filters.xml"), lumo_test_description_filters,
-                                           static_cast<int>(lumo_test_description_filters_size));
-        const std::vector<std::string> lines = errorLines(shared->loadXMLData(CString("filters.xml"), true));
-        EXPECT_TRUE(lines.empty()) << lines.front();
-    }
-    void TearDown() override
-    {
-        CResourceReader::MemoryResList.erase(CString("filters.xml"));
-        GenArrayTest::TearDown();
-    }
-
-    template <class T>
-    T* find(const char* name) const
-    {
-        return dynamic_cast<T*>(shared->findObject(CString(name)));
-    }
-    const CAudioFilterGen* generator(const char* name) const { return find<CAudioFilterGen>(name); }
-};
+using FixtureTest = ProductFiltersTest;
 
 TEST_F(FixtureTest, LoadsWithoutALogLineAndResolvesEveryRow)
 {

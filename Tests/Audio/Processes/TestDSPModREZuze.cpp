@@ -1092,26 +1092,31 @@ TEST(DSPModREZuze, TheLevelTheLoopAddsIsTakenBack)
 }
 
 // Each voicing's stored form renders as its earlier form did with the earlier rules (each line
-// made up at its own bias, the line-1 output gain balanced about line 2's makeup), and "Harder"
-// also as its form before that (line-1 output gain off, an output gain of 0.7413), when line 2
-// below line 1 was still made up in full. The earlier values would now sound otherwise.
+// made up at its own bias, the line-1 output gain balanced about line 2's makeup), at 44.1, 48 and
+// 96 kHz (the loop's level is taken back on the filters as designed at 48 kHz, for which the
+// crossover gains were stored), and "Harder" also as its form before that (line-1 output gain off,
+// an output gain of 0.7413), when line 2 below line 1 was still made up in full. The earlier values
+// would now sound otherwise.
 TEST(DSPModREZuze, EveryVoicingRendersAsItsEarlierForm)
 {
-    const Signal x = kernelSignals(8192, 48000.0)[0].samples;
     ASSERT_EQ(voicings().size(), earlierVoicings().size());
-    int changed = 0;
-    for (size_t i = 0; i < voicings().size(); ++i) {
-        const CVoicing& earlier = earlierVoicings()[i];
-        SCOPED_TRACE(earlier.name);
-        CDSPModREZuze k;
-        k.applySlots(voicings()[i].slots.data(), 48000.0);
-        const RefSignal expected = CRefTube<long double>(earlier.slots, 48000.0, -1.0, CRefRules::Earlier).run(x);
-        EXPECT_LE(relativeRmsError(runKernel(k, x, 512), expected), 1e-12);
-        k.applySlots(earlier.slots.data(), 48000.0);
-        if (relativeRmsError(runKernel(k, x, 512), expected) > 0.01)
-            ++changed;
+    for (double rate : { 44100.0, 48000.0, 96000.0 }) {
+        const Signal x = kernelSignals(8192, rate)[0].samples;
+        int changed = 0;
+        for (size_t i = 0; i < voicings().size(); ++i) {
+            const CVoicing& earlier = earlierVoicings()[i];
+            SCOPED_TRACE(std::string(earlier.name) + " at " + std::to_string(rate));
+            CDSPModREZuze k;
+            k.applySlots(voicings()[i].slots.data(), rate);
+            const RefSignal expected = CRefTube<long double>(earlier.slots, rate, -1.0, CRefRules::Earlier).run(x);
+            EXPECT_LE(relativeRmsError(runKernel(k, x, 512), expected), 1e-12);
+            k.applySlots(earlier.slots.data(), rate);
+            if (relativeRmsError(runKernel(k, x, 512), expected) > 0.01)
+                ++changed;
+        }
+        EXPECT_GE(changed, 8);
     }
-    EXPECT_GE(changed, 8);
+    const Signal x = kernelSignals(8192, 48000.0)[0].samples;
 
     Slots earliest = earlierVoicings()[3].slots;
     ASSERT_STREQ(earlierVoicings()[3].name, "Harder");

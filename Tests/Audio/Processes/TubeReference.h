@@ -162,21 +162,24 @@ public:
         monitor = v[17] >= 0.5;
         xg = loopGain >= 0.0 ? loopGain : v[11];
         xb = v[12];
-        const auto onePole = [&](D f) {
-            const D d = 2.0 - std::cos(pi2 * f / rate);
-            return 1.0 - d + std::sqrt(d * d - 1.0);
-        };
-        D hd = onePole(v[7]);
         // The DC removal runs at least as fast as a 1.9 Hz high-pass: in feedback its integrator's
         // rate at rest (h times the input gain blended at the rest's control value), also where
-        // that gain is below 1.
-        const D restGain = fb ? l1.g + (l2.g - l1.g) * restK : 1.0;
-        if (v[7] < CDSPModREZuze::MinHighPassFreq || restGain < 1.0)
-            hd = std::max(hd, onePole(CDSPModREZuze::MinHighPassFreq) / restGain);
-        h = hd;
-        // The feedback integrator runs at most at 0.5 / (the larger input gain).
-        if (fb && h * std::max(l1.g, l2.g) > 0.5)
-            h = 0.5 / std::max(l1.g, l2.g);
+        // that gain is below 1. The feedback integrator runs at most at 0.5 / (the larger input
+        // gain).
+        const auto highPass = [&](D at) {
+            const auto onePole = [&](D f) {
+                const D d = 2.0 - std::cos(pi2 * f / at);
+                return 1.0 - d + std::sqrt(d * d - 1.0);
+            };
+            D hd = onePole(v[7]);
+            const D restGain = fb ? l1.g + (l2.g - l1.g) * restK : 1.0;
+            if (v[7] < CDSPModREZuze::MinHighPassFreq || restGain < 1.0)
+                hd = std::max(hd, onePole(CDSPModREZuze::MinHighPassFreq) / restGain);
+            if (fb && hd * std::max(l1.g, l2.g) > 0.5)
+                hd = 0.5 / std::max(l1.g, l2.g);
+            return hd;
+        };
+        h = highPass(rate);
         D lp = 1.0;
         if (v[9] >= 0.5) {
             const D w = pi2 * v[10] / rate;
@@ -213,13 +216,18 @@ public:
         const D r = std::exp(m / dbPerNeper) * v[23];
         l1.m = r * o1;
         l2.m = r * o2;
-        const D t = pi2 * v[13] / rate;
-        const D alpha = std::sin(t) * std::sinh(std::log(2.0) / 2.0 * t * v[14] / std::sin(t));
-        const D a0 = 1.0 + alpha;
-        b0 = 0.5 * (1.0 - std::cos(t)) / a0;
-        b1 = (1.0 - std::cos(t)) / a0;
-        a1 = 2.0 * std::cos(t) / a0;
-        a2 = (alpha - 1.0) / a0;
+        const auto crossover = [&](D at) {
+            const D t = pi2 * v[13] / at;
+            const D alpha = std::sin(t) * std::sinh(std::log(2.0) / 2.0 * t * v[14] / std::sin(t));
+            const D a0 = 1.0 + alpha;
+            return CRefFilters { 0.5 * (1.0 - std::cos(t)) / a0, (1.0 - std::cos(t)) / a0, 2.0 * std::cos(t) / a0,
+                (alpha - 1.0) / a0, highPass(at), at };
+        };
+        const CRefFilters here = crossover(rate);
+        b0 = here.b0;
+        b1 = here.b1;
+        a1 = here.a1;
+        a2 = here.a2;
         first = { l1.g, l1.z, l1.m, l1.a, l1.b };
         delta = { l2.g - l1.g, l2.z - l1.z, l2.m - l1.m, l2.a - l1.a, l2.b - l1.b };
         const D k0 = 0.5 + 0.5 * refT<D>(v[12]);
@@ -227,8 +235,9 @@ public:
         s1 = fb ? at(&CRefLine<D>::z) / at(&CRefLine<D>::g)
                 : refClip<D>(at(&CRefLine<D>::z), at(&CRefLine<D>::a), at(&CRefLine<D>::b));
         if (rules == CRefRules::Now) {
-            // The loop's level taken from the output and given to the crossover's gain from it.
-            const D level = refLoopLevel(k0, s1, rate);
+            // The loop's level taken from the output and given to the crossover's gain from it,
+            // worked out on the filters as designed at 48 kHz, whatever the rate.
+            const D level = refLoopLevel(k0, s1, crossover(CDSPModREZuze::LevelRate));
             first.m /= level;
             delta.m /= level;
             xg *= level;
@@ -239,8 +248,13 @@ public:
     // 2.56 kHz in half octaves weighted 2^(-1/4) a step: the loop gain at rest is the control
     // curve's slope, the crossover gain, the shaped signal's slope in the blend and the output
     // gain, and its shape the delay, the crossover filter and the DC removal, all in z.
-    long double refLoopLevel(long double k0, long double rest, double rate) const
+    struct CRefFilters {
+        double b0, b1, a1, a2, h, rate;
+    };
+    long double refLoopLevel(long double k0, long double rest, const CRefFilters& at) const
     {
+        const double rate = at.rate;
+        const double b0 = at.b0, b1 = at.b1, a1 = at.a1, a2 = at.a2, h = at.h;
         using L = long double;
         using C = std::complex<L>;
         const auto blended = [&](T CRefLine<T>::*f, L k) { return L(first.*f) + L(delta.*f) * k; };

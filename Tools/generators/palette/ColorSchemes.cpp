@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <string>
 
 namespace lumo::generators {
 
@@ -138,6 +140,53 @@ const Recipe Recipes[] = {
     {"Gray Soft", -1, 0.0, false, 0.7},    {"Beige Soft", 0xC8AF82, 0.45, false, 0.7},
 };
 
+// Where a recipe leaves writing unreadable (a pair of the palette's check below its minimum, or
+// too close to it to draw readable), the scheme's colour is set by hand; the rest of the scheme is
+// the recipe's. NaN and -2 keep the recipe's value.
+struct Adjustment {
+    const char* scheme;
+    const char* colour;
+    double brightness;
+    double contrast;
+    int tone;
+};
+
+constexpr double Kept = std::numeric_limits<double>::quiet_NaN();
+constexpr int KeptTone = -2;
+
+const Adjustment Adjustments[] = {
+    // Light text on the gold of a selected row: the red and brown tints make the text darker.
+    {"Red", "Selection", -8.0, Kept, KeptTone},
+    {"Brown", "Selection", -5.0, Kept, KeptTone},
+    // The light scheme's dialogs, lists and messages lie on the panels' darker shades: a flatter
+    // ramp keeps them light under its dark text.
+    {"White", "Panel", 20.0, 0.65, KeptTone},
+    {"White", "Text", Kept, Kept, 0x000000},
+    {"White", "KnobLabels", Kept, 0.75, KeptTone},
+    {"White", "EditBox", Kept, 0.85, KeptTone},
+    {"White", "Button_Error", 30.0, 0.8, KeptTone},
+    // The status line stays dark: its mouse icons stay light, as its text is.
+    {"White", "HIDIcon", Kept, Kept, 0xE6E6E6},
+    // The A|B letters lie on a dark shadow, or on the light title bar when shadows are off: only
+    // light letters read on both.
+    {"White", "Selection", 15.0, Kept, KeptTone},
+    {"White", "ButtonAB", 20.0, Kept, KeptTone},
+};
+
+void adjust(const Recipe& recipe, ThemeRecord& record)
+{
+    for (const Adjustment& a : Adjustments) {
+        if (recipe.name != std::string(a.scheme) || record.name != a.colour)
+            continue;
+        if (!std::isnan(a.brightness))
+            record.brightness = a.brightness;
+        if (!std::isnan(a.contrast))
+            record.contrast = a.contrast;
+        if (a.tone != KeptTone)
+            record.tone = a.tone;
+    }
+}
+
 } // namespace
 
 bool readThemeForm(const std::string& form, std::vector<ThemeRecord>& records)
@@ -187,6 +236,7 @@ std::vector<ColorScheme> makeColorSchemes(const std::vector<ThemeRecord>& base)
             record.tone2 = recoloured(record.tone2, recipe);
             record.tone3 = recoloured(record.tone3, recipe);
             record.contrast *= recipe.contrast;
+            adjust(recipe, record);
         }
         schemes.push_back({recipe.name, writeThemeForm(records)});
     }

@@ -108,6 +108,19 @@ bool build(CDynamicPalette& palette, PaletteDefaults& out, std::string& error)
         return false;
     }
     out.schemes = makeColorSchemes(records);
+    // A shipped scheme the palette's own check would refuse could never be picked: the build
+    // stops on it.
+    for (const ColorScheme& scheme : out.schemes) {
+        std::vector<CDynamicPalette::CThemeRecord> checked;
+        CMemoryReader form(scheme.theme.data(), static_cast<int>(scheme.theme.size()));
+        long failed = CDynamicPalette::readTheme(form, checked);
+        if (failed == 0)
+            failed = palette.checkReadable(checked);
+        if (failed != 0) {
+            error = "the colour scheme \"" + scheme.name + "\" is refused by the palette: " + chainText(failed);
+            return false;
+        }
+    }
     CMemoryReader reader(theme);
     if (const long failed = palette.applyTheme(reader)) {
         error = chainText(failed);

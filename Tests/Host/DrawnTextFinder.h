@@ -1,0 +1,73 @@
+// Where the windows of the probed product's editor draw their texts, as the editor itself lays
+// them out (bundle/DrawnTextProbe.h): each caption and each shown paragraph of a text view (list
+// rows and read-outs too), its box in its window's pixels, the state it is drawn in and the name
+// of its colour; and the picture of any open window, to find them in.
+#pragma once
+
+// First: it names ::testing before the host's headers bring their own namespaces in.
+#include "DrawnControlFinder.h"
+
+#include "bundle/DrawnTextProbe.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace dravelhost::test {
+
+// A text the probe lists: its view, its state ("caption", "plain", "selected", "hovered" or
+// "disabled"), the colour its text is drawn in, its paragraph (-1 for a caption) and its box.
+struct ListedText {
+    std::string path, state, colour;
+    int index = -1;
+    PixelBox box;
+};
+
+class DrawnTextTest : public DrawnControlTest {
+protected:
+    explicit DrawnTextTest(const char* prefsName) : DrawnControlTest(prefsName) { }
+
+    // The texts the window whose root view is at the full path shows.
+    std::vector<ListedText> listedTexts(const std::string& window)
+    {
+        auto probe = fixtureEntry<DravelProductDrawnTextsProc>(DRAVEL_PRODUCT_DRAWN_TEXTS);
+        static char text[1 << 17];
+        text[0] = 0;
+        EXPECT_TRUE(probe != nullptr && probe(session->instance()->editor(), window.c_str(), text, sizeof text));
+        std::vector<ListedText> out;
+        std::istringstream in(text);
+        for (std::string row; std::getline(in, row);) {
+            std::istringstream fields(row);
+            ListedText t;
+            std::string number;
+            double box[4] = {};
+            std::getline(fields, t.path, '\t');
+            std::getline(fields, t.state, '\t');
+            std::getline(fields, number, '\t');
+            t.index = std::atoi(number.c_str());
+            for (double& v : box) {
+                std::getline(fields, number, '\t');
+                v = std::atof(number.c_str());
+            }
+            std::getline(fields, t.colour, '\t');
+            t.box = PixelBox{static_cast<int>(std::floor(box[0])), static_cast<int>(std::floor(box[1])),
+                             static_cast<int>(std::ceil(box[0] + box[2])), static_cast<int>(std::ceil(box[1] + box[3]))};
+            out.push_back(t);
+        }
+        return out;
+    }
+
+    // The picture of the window that many places behind the front one (the host's view for the
+    // main window).
+    lumo::PixelSurface windowPicture(size_t behind)
+    {
+        const lumo::WindowSystem& system = EditorSession::windowSystem();
+        if (behind + 1 >= system.orderedWindows().size())
+            return picture();
+        return lumo::composeView(*system.orderedWindows()[behind]->contentView());
+    }
+};
+
+} // namespace dravelhost::test

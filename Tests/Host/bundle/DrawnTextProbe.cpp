@@ -1,0 +1,99 @@
+// The entry point of DrawnTextProbe.h, compiled into the probed product bundle.
+#include "DrawnTextProbe.h"
+
+#include "CutTexts.h"
+#include "EditorTreeAccess.h"
+
+#include "CViewColors.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using namespace lumo;
+
+// Whether a paragraph's text shows anything besides mark-up and blanks.
+bool showsText(const CString& text)
+{
+    int depth = 0;
+    for (int i = 0; i < text.getLength(); ++i) {
+        const auto c = text[i];
+        if (c == '[')
+            ++depth;
+        else if (c == ']' && depth > 0)
+            --depth;
+        else if (depth == 0 && c != ' ' && c != '\t')
+            return true;
+    }
+    return false;
+}
+
+void addLine(std::string& out, const CView& view, const char* state, int index, double x, double y, double w,
+             double h, const CString& colour)
+{
+    char line[160];
+    std::snprintf(line, sizeof line, "\t%s\t%d\t%.2f\t%.2f\t%.2f\t%.2f\t", state, index, x, y, w, h);
+    out += cuttexts::cutTextAscii(view.getFullName()) + line + cuttexts::cutTextAscii(colour) + "\n";
+}
+
+void collectTexts(CObject* object, const CObject* window, std::string& out)
+{
+    auto* view = dynamic_cast<CView*>(object);
+    if (view != nullptr) {
+        // Another window's root: its texts are drawn there.
+        if (object != window && view->getRootView() == view)
+            return;
+        const CViewArea* area = view->getViewArea();
+        if (area == nullptr || !area->isVisible() || view->getCumulativeOpacity() <= 0.0
+            || view->getBoolAttribute(CString("is-hidden")))
+            return;
+        CString colour;
+        if (CViewColors* colors = view->getViewColors())
+            colour = colors->composeName(view->getStringAttribute(CString("text-color")), CString());
+        const CRectangle& clip = area->getClipRect();
+        if (auto* caption = dynamic_cast<CCaption*>(view)) {
+            if (!caption->getTitle().trim().isEmpty() && clip.width > 0 && clip.height > 0)
+                addLine(out, *view, "caption", -1, clip.x, clip.y, clip.width, clip.height, colour);
+        } else if (auto* textView = dynamic_cast<CTextView*>(view)) {
+            if (CTextEditor* editor = textView->getEditor()) {
+                const CRectangle& total = view->getLayoutRect();
+                for (int i = 0; i < editor->getParagraphCount(); ++i) {
+                    const CParagraph* paragraph = editor->getParagraph(i);
+                    if (paragraph == nullptr || !showsText(paragraph->text))
+                        continue;
+                    const double top = std::max(total.y + paragraph->top, clip.y);
+                    const double bottom = std::min(total.y + paragraph->top + paragraph->height, clip.y + clip.height);
+                    // A row the view shows less than half of is scrolled away.
+                    if (bottom - top < paragraph->height * 0.5 || clip.width <= 0)
+                        continue;
+                    const char* state = i == editor->selectedParagraph ? "selected"
+                        : i == editor->hoveredParagraph                ? "hovered"
+                        : paragraph->isDisabled                        ? "disabled"
+                                                                       : "plain";
+                    addLine(out, *view, state, i, clip.x, top, clip.width, bottom - top, colour);
+                }
+            }
+        }
+    }
+    for (int i = 0; i < object->getChilds().getCount(); ++i)
+        collectTexts(object->getChilds()[i].get(), window, out);
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) bool DravelProductDrawnTexts(lumo::HostEffectGUI* editor,
+                                                                             const char* path, char* text, int size)
+{
+    lumo::CObject* root = lumo::bundleprobe::editorRoot(editor);
+    if (root == nullptr || path == nullptr || text == nullptr || size <= 0)
+        return false;
+    lumo::CObject* found = root->findObject(lumo::CString(path));
+    if (found == nullptr)
+        return false;
+    std::string out;
+    collectTexts(found, found, out);
+    std::snprintf(text, static_cast<size_t>(size), "%s", out.c_str());
+    return true;
+}
