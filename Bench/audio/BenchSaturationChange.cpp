@@ -4,8 +4,10 @@
 // bound, recomposed from today's functions (that code is not kept): coefficients, bias end point,
 // stage drive, the formulas' makeup at the stored bias and the rest. Cases: the amp modes at +60 dB
 // of drive, the corners where every hold works (the level hold's search at its longest, the
-// detector gain solved for), where the earlier bounds bisected both gains, and biases past the
-// curve's ceiling, where the bias is held back (its search at its longest).
+// detector gain solved for), where the earlier bounds bisected both gains, biases past the
+// curve's ceiling, where the bias is held back (its search at its longest), and "Broken" at +25 dB
+// as picked and with its Hardness at the top, where the output gain brings a loud and a quiet note
+// down.
 #include "CDSPModVizUvez.h"
 #include "DSPOnePole.h"
 #include "DSPSaturationCurve.h"
@@ -50,6 +52,14 @@ const std::vector<CChange>& changes()
         { "broken_bias_top_25dB", { std::pow(10.0, 25.0 / 20.0), 0.6797110675727335, 0.1974115629631705,
                                        0.4963936088071077, 1.0, 9174.775778327883, 117.16745363966922, 604.7826834573863,
                                        4.753459479870493, 0, -0.75 } },
+        // "Broken" as picked at +25 dB, whose loud note the output gain brings down, and with its
+        // Hardness at the top, whose quiet note it brings down.
+        { "broken_25dB", { std::pow(10.0, 25.0 / 20.0), 0.6797110675727335, 0.1974115629631705, 0.4963936088071077,
+                              0.8017679324083447, 9174.775778327883, 117.16745363966922, 604.7826834573863,
+                              4.753459479870493, 0, -0.75 } },
+        { "broken_hardness_top_25dB", { std::pow(10.0, 25.0 / 20.0), 0.6797110675727335, 0.999, 0.4963936088071077,
+                                           0.8017679324083447, 9174.775778327883, 117.16745363966922, 604.7826834573863,
+                                           4.753459479870493, 0, -0.75 } },
         // hardness1 0.999 and bias1 1.0, the setting that rang after a note.
         { "corner_ringing", { FullDrive, 0.999, 0.58, 0.25, 1.0, 10200, 300, 5150, 1, 0, -0.42 } },
     };

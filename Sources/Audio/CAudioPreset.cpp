@@ -4,6 +4,7 @@
 #include "CCompressedBlockReader.h"
 #include "CMemoryReader.h"
 #include "COutputSizeStream.h"
+#include "CRecordFileRefusal.h"
 #include "PresetPlainForm.h"
 #include "CResourceReader.h"
 #include "ErrorCodes.h"
@@ -446,6 +447,18 @@ long CAudioPreset::load(const CString& name)
     const CFormHead head{ "item count", MaxItemCount };
     if (long error = CAudioPreset::readFile(name, FileTag, MaxFormBytes, &head, import))
         return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CAudioPreset::load(const CString& name, CRecordFileRefusal& why)
+{
+    why = CRecordFileRefusal::probe(name, FileTag, MaxFormBytes);
+    if (why.why != CRecordFileRefusal::EWhy::None)
+        return LUMO_ERROR(0, getFullName(), "@lumostr_CAudioPreset_load_Refused Preset file '%1' refused.", name);
+    if (const long error = load(name)) {
+        why.why = CRecordFileRefusal::EWhy::Damaged;
+        return LUMO_ERROR_PASS(error, getFullName());
+    }
     return 0;
 }
 

@@ -21,6 +21,8 @@
 
 namespace lumo {
 
+class CRecordFileRefusal;
+
 class CAudioPresetItem : public CCheckedObject {
 public:
     CAudioPresetItem() = default;
@@ -112,6 +114,8 @@ public:
     // Reads the embedded resource of that name, else the file of that path: one compressed
     // block tagged "aprs" holding the preset form and nothing after it.
     long load(const CString& name);
+    // load, telling why when it fails.
+    long load(const CString& name, CRecordFileRefusal& why);
     // The preset form as the whole content of a block (the default preset in application data):
     // bytes after the record are refused as damage.
     long importBlock(const CBuffer<unsigned char, 48>& block);

@@ -2,10 +2,12 @@
 
 #include "CAudioParamReader.h"
 #include "CCompressedBlockReader.h"
+#include "CFileReader.h"
 #include "COutputSizeStream.h"
 #include "CResourceReader.h"
 #include "ErrorCodes.h"
 #include "PresetPlainForm.h"
+#include "PresetShownName.h"
 
 #include <algorithm>
 #include <utility>
@@ -186,17 +188,25 @@ long CAudioPresetBank::readBank(CInputStream& stream, int mostPresets, int& item
     long error = stream.readRecordString(name);
     if (error == 0 && cost != nullptr)
         error = cost->take(CAudioPreset::heldBytes(name));
+    // Moved in: the string read whole gives its block back.
+    if (error == 0 && how.namesShown && name.getLength() > presetname::MostShown)
+        name = presetname::shown(name);
     if (error == 0)
         error = stream.readInt32(count);
     const int mostItems = std::min(itemsLeft, MaxBankItemCount);
     int left = mostItems;
     // Presets in memory are read several at a time while they have the plain form (every item
     // entered).
-    auto* memory = how.keep == nullptr ? dynamic_cast<CMemoryReader*>(&stream) : nullptr;
+    auto* memory = how.keep == nullptr && !how.namesShown ? dynamic_cast<CMemoryReader*>(&stream) : nullptr;
     if (error == 0)
         error = readRecords(
             stream, presets, count, mostPresets, "preset count", how.walking,
-            [&](CAudioPreset& preset) { return preset.importBounded(stream, left, how.keep, how.checked, how.cost); },
+            [&](CAudioPreset& preset) {
+                const long failed = preset.importBounded(stream, left, how.keep, how.checked, how.cost);
+                if (failed == 0 && how.namesShown && preset.name.getLength() > presetname::MostShown)
+                    preset.name = presetname::heldForShowing(preset.name);
+                return failed;
+            },
             [&](CAudioPreset* const* run, int n) {
                 return memory != nullptr ? CAudioPreset::importPlainRun(*memory, run, n, left, how.checked, how.cost)
                                          : 0;
@@ -211,13 +221,39 @@ long CAudioPresetBank::readBank(CInputStream& stream, int mostPresets, int& item
 
 long CAudioPresetBank::load(const CString& name)
 {
+    CAudioPreset::CHeldCost cost{ 0, MaxBankCost };
+    if (const long error = loadBounded(name, cost))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CAudioPresetBank::load(const CString& name, long long room, CRecordFileRefusal& why)
+{
+    why = CRecordFileRefusal::probe(name, FileTag, MaxFormBytes);
+    if (why.why != CRecordFileRefusal::EWhy::None)
+        return LUMO_ERROR(0, getFullName(), "@lumostr_CAudioPresetBank_load_Refused Bank file '%1' refused.", name);
+    // The store holds the bank's form besides its records.
+    CAudioPreset::CHeldCost cost{ 0, room - why.bytes };
+    const long error = cost.most < 0 ? cost.take(0) : loadBounded(name, cost);
+    if (error == 0)
+        return 0;
+    why.why = cost.isPassed() ? CRecordFileRefusal::EWhy::NoRoom : CRecordFileRefusal::EWhy::Damaged;
+    if (cost.isPassed())
+        why.most = room;
+    return LUMO_ERROR_PASS(error, getFullName());
+}
+
+long CAudioPresetBank::loadBounded(const CString& name, CAudioPreset::CHeldCost& cost)
+{
     CResourceReader file;
     CCompressedBlockReader block;
     long error = file.open(name);
     if (error == 0)
         error = block.open(file, FileTag, MaxFormBytes);
+    int itemsLeft = MaxBankItemCount;
+    int count = 0;
     if (error == 0)
-        error = importData(block);
+        error = readBank(block, MaxPresetCount, itemsLeft, CReading{ nullptr, false, false, &cost }, count);
     if (error == 0)
         error = CAudioPreset::checkEnd(block, "record");
     // The block's end and check value come last: nothing read counts before they are good.
@@ -255,8 +291,14 @@ long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks, CBankL
     return importList(stream, banks, spare, &keep);
 }
 
+long CAudioPresetBank::importShownList(CInputStream& stream, CBankList& banks, CBankList& spare,
+                                       const CAudioPreset::ItemFilter& keep)
+{
+    return importList(stream, banks, spare, &keep, true);
+}
+
 long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks, CBankList& spare,
-                                  const CAudioPreset::ItemFilter* keep)
+                                  const CAudioPreset::ItemFilter* keep, bool namesShown)
 {
     // A list in memory whose every byte has been checked cannot fail halfway: it is read over
     // the banks themselves, whose entries it mostly matches, and one list stays in the cache
@@ -265,16 +307,16 @@ long CAudioPresetBank::importList(CInputStream& stream, CBankList& banks, CBankL
         int available = 0;
         const unsigned char* data = memory->peek(available);
         if (presetform::isPlainList(data, available, listLimits(available)))
-            return readList(stream, banks, CReading{ keep, true, false, nullptr });
+            return readList(stream, banks, CReading{ keep, true, false, nullptr, namesShown });
         // Walked as it would be read aside, refused as that would refuse it.
         CMemoryReader walked(*memory);
         CAudioPreset::CHeldCost cost = listCostOf(walked);
         if (const long error = checkList(walked, cost))
             return error;
-        return readList(stream, banks, CReading{ keep, false, false, nullptr });
+        return readList(stream, banks, CReading{ keep, false, false, nullptr, namesShown });
     }
     // Read aside: a damaged block must leave the caller's banks whole, not half replaced.
-    if (const long error = readWholeList(stream, spare, CReading{ keep, false, false, nullptr }))
+    if (const long error = readWholeList(stream, spare, CReading{ keep, false, false, nullptr, namesShown }))
         return error;
     // Handing the read banks over by swap: a copy would cost as much again as the read itself.
     banks.swap(spare);
@@ -373,8 +415,29 @@ long CAudioPresetBank::walkList(CInputStream& stream, CAudioPreset::CHeldCost& c
     return error;
 }
 
+int CAudioPresetBank::wholeLength(CAppData& store, const CString& key)
+{
+    const CString path = store.getUserFile(key);
+    if (path.isEmpty())
+        return 0;
+    CFileReader file;
+    CCompressedBlockReader block;
+    long error = file.open(path, false);
+    if (error == 0)
+        error = block.open(file, ListTag, MaxListFormBytes);
+    long long length = 0;
+    if (error == 0)
+        error = block.getSize(length);
+    CAudioPreset::CHeldCost cost = listCostOf(block);
+    if (error == 0)
+        error = checkList(block, cost);
+    if (error == 0)
+        error = block.finish();
+    return isError(error) ? 0 : static_cast<int>(length);
+}
+
 CAppData::EDataState CAudioPresetBank::readStore(CAppData& store, const CString& key, bool forceReload,
-                                                 CAppData::CSharedBlock& block)
+                                                 CAppData::CSharedBlock& block, bool isHolding)
 {
     const CAppData::CBlockCheck check = [](CInputStream& stream, CString& reason) {
         CAudioPreset::CHeldCost cost = listCostOf(stream);
@@ -384,15 +447,16 @@ CAppData::EDataState CAudioPresetBank::readStore(CAppData& store, const CString&
             reason = refusalText(formBytes);
         return error;
     };
+    // The readers keep what they read: the block they read before goes first, never held beside
+    // the new one.
+    if (forceReload)
+        store.letGo(key, isHolding ? wholeLength(store, key) : 0);
     return store.getShared(key, block, ListTag, forceReload, MaxListFormBytes, check);
 }
 
 CString CAudioPresetBank::refusalText(long long formBytes)
 {
-    // In tenths of a MB, rounded up: a list just past a bound never reads as at it.
-    const long long tenths = (formBytes * 10 + (1 << 20) - 1) >> 20;
-    return CString::itos(tenths / 10) + "." + CString::itos(tenths % 10) + " MB, over " +
-           CString::itos(MaxListCost >> 20) + " MB once read";
+    return CRecordFileRefusal::megabytes(formBytes) + ", over " + CString::itos(MaxListCost >> 20) + " MB once read";
 }
 
 bool CAudioPresetBank::readStoredPreset(CAppData& store, const CString& key, int bank, int index, const CString& name,
@@ -404,7 +468,8 @@ bool CAudioPresetBank::readStoredPreset(CAppData& store, const CString& key, int
     CMemoryReader reader(*block);
     if (isError(importListPreset(reader, bank, index, out)))
         return false;
-    return out.name.compare(name) == 0;
+    // A list shown by its names may hold them cut: a name is the one shown when it is cut alike.
+    return presetname::heldForShowing(out.name).compare(presetname::heldForShowing(name)) == 0;
 }
 
 } // namespace lumo

@@ -9,6 +9,7 @@
 // followed by that many banks.
 #include "CAppData.h"
 #include "CAudioPreset.h"
+#include "CRecordFileRefusal.h"
 #include "CStructArray.h"
 
 namespace lumo {
@@ -93,6 +94,11 @@ public:
     // the bank form and nothing after it. Read as it inflates: the block never lies in memory
     // whole beside the presets made from it.
     long load(const CString& name);
+    // load into a store that has room left: the bank's form and records may cost that much in
+    // all (listCost), in place of MaxBankCost, so that a bank the store holds loads back wherever
+    // it fits, and one that does not fit is refused as it is read, before it costs more. A
+    // failure fills why (NoRoom: the cost passed the room).
+    long load(const CString& name, long long room, CRecordFileRefusal& why);
 
     // The shared preset list: an int32 bank count, then the banks; it is the whole content of
     // its stream. A bank count below 0 or above MaxListBankCount, more than MaxListPresetCount
@@ -116,6 +122,12 @@ public:
     // every stored item all the same, so a list reads here exactly when it reads whole.
     static long importList(CInputStream& stream, CBankList& banks, CBankList& spare,
                            const CAudioPreset::ItemFilter& keep);
+    // importList(keep) for a list shown in a menu: the names are held cut as they are read (the
+    // banks' by presetname::shown, the presets' by presetname::heldForShowing), so that the list
+    // costs what its rows show, however long the names stored. The bounds count the names as
+    // stored.
+    static long importShownList(CInputStream& stream, CBankList& banks, CBankList& spare,
+                                const CAudioPreset::ItemFilter& keep);
     // Reads the preset at index of bank `bank` from a whole list (which must read as importList
     // reads it, bounds included, up to that preset) into out. Fails when the list does not read
     // or holds no such preset.
@@ -128,17 +140,22 @@ public:
     // The shared preset list stored under key (CAppData::getShared), checked by checkList as it
     // inflates from its file: a list the bounds refuse, its cost included, is damage found before
     // the rest of it inflates, and one refused for its cost is set aside with that reason
-    // (refusalText) for the window that tells the user.
+    // (refusalText) for the window that tells the user. A forced reading lets the block read
+    // before go first (CAppData::letGo): the readers keep what they read from it. A reader that
+    // holds the records of a large list asks to have the file walked first (isHolding): a file
+    // that reads whole then inflates into its whole length at once, so that the reading never
+    // holds the records, its block and the room a growing block copies together.
     static CAppData::EDataState readStore(CAppData& store, const CString& key, bool forceReload,
-                                          CAppData::CSharedBlock& block);
+                                          CAppData::CSharedBlock& block, bool isHolding = false);
     // Why a list of formBytes bytes was refused for its cost, for the log and the user: its size,
     // and the bound its cost in memory once read passes (the message window holds five short
     // lines).
     static CString refusalText(long long formBytes);
     // The preset at index of bank `bank` of the list stored under key (read as a reader of the
     // store reads it, from its cache when it holds the key), provided it is still named name: a
-    // list shown by its names fetches a picked preset's items this way. False when the store
-    // holds no such preset.
+    // list shown by its names fetches a picked preset's items this way. A name held cut for
+    // showing (presetname::heldForShowing) names the presets whose names it is the cut of. False
+    // when the store holds no such preset.
     static bool readStoredPreset(CAppData& store, const CString& key, int bank, int index, const CString& name,
                                  CAudioPreset& out);
 
@@ -155,19 +172,26 @@ private:
         bool checked;
         bool walking;
         CAudioPreset::CHeldCost* cost;
+        // The names held cut for showing (importShownList).
+        bool namesShown = false;
     };
     // importData with at most mostPresets presets and itemsLeft items, taken from it; count
     // receives the preset count read.
     long readBank(CInputStream& stream, int mostPresets, int& itemsLeft, const CReading& how, int& count);
+    // load with the records' cost taken from cost.
+    long loadBounded(const CString& name, CAudioPreset::CHeldCost& cost);
     // The list form read into banks as it comes: a failure leaves them half read.
     static long readList(CInputStream& stream, CBankList& banks, const CReading& how);
     // readList of the whole content of the stream: bytes after the last bank are refused.
     static long readWholeList(CInputStream& stream, CBankList& banks, const CReading& how);
+    // The length the list stored under key in the store's user folder inflates to, walked whole
+    // as checkList walks it with nothing of it held; 0 when it does not read.
+    static int wholeLength(CAppData& store, const CString& key);
     // checkList, stopping at the preset at index of bank `bank` to read it into out when out is
     // given.
     static long walkList(CInputStream& stream, CAudioPreset::CHeldCost& cost, int bank, int index, CAudioPreset* out);
     static long importList(CInputStream& stream, CBankList& banks, CBankList& spare,
-                           const CAudioPreset::ItemFilter* keep);
+                           const CAudioPreset::ItemFilter* keep, bool namesShown = false);
 };
 
 } // namespace lumo

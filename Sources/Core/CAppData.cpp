@@ -133,6 +133,7 @@ void CAppData::reset()
     damagedInPlace.clear();
     stamps.clear();
     writtenBlocks.clear();
+    rooms.clear();
 }
 
 bool CAppData::isKeyAllowed(const CString& key)
@@ -343,11 +344,15 @@ CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, 
     // into, so that it does not grow by steps (each one a copy). So does the file this store
     // wrote, while it is still there.
     const auto* written = writtenBlocks.findNode(id);
+    const auto* room = rooms.findNode(id);
     if (cachedFits && cached->value.data->getCapacity() > 0)
         fresh->allocinit(cached->value.data->getCapacity());
     else if (written != nullptr && written->value.file.exists && written->value.file == onDisk &&
              written->value.length > 0 && written->value.length <= maxLength)
         fresh->allocinit(written->value.length);
+    else if (room != nullptr && room->value <= maxLength)
+        fresh->allocinit(room->value);
+    rooms.erase(id);
     CString path;
     CString reason;
     const int found = readFromSources(key, *fresh, tag, maxLength, path, check, reason);
@@ -499,6 +504,20 @@ bool CAppData::storeData(const CString& key, const CFileReplacer::Content& conte
     update.filter = id;
     sendUpdate(&update);
     return true;
+}
+
+void CAppData::letGo(const CString& key, int room)
+{
+    if (!isKeyAllowed(key))
+        return;
+    CSyncKeeper keeper(sync);
+    const long id = getFilterNoSync(key);
+    if (const auto* cached = items.findNode(id); cached != nullptr && cached->value.data.use_count() <= 1)
+        items.erase(id);
+    if (room > 0)
+        rooms[id] = room;
+    else
+        rooms.erase(id);
 }
 
 CString CAppData::moveAside(const CString& key)

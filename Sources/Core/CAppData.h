@@ -106,6 +106,14 @@ public:
     // or a failure of write, is a write that failed.
     bool setData(const CString& key, int length, const CFileReplacer::Content& write, const void* sender, int tag);
 
+    // Forgets the key's cached block unless a reader holds it, so that a reader about to read the
+    // key again forced, and keeping what it read before, never has the store hold the old block
+    // beside the new one (a list of presets inflates to tens of MB). The key then reads from its
+    // file, with nothing cached to fall back on. room, when given, is what the key's next reading
+    // inflates into from the start (a length its file was found to inflate to), in place of room
+    // that grows, copying, as the data arrives.
+    void letGo(const CString& key, int room = 0);
+
     // Whether the key's file in the user's folder is another than the one this store last read
     // or wrote (another process replaced, made or removed it since). True for a key this store
     // has neither read from disk nor written, and false for a refused key or a store without
@@ -220,6 +228,8 @@ protected:
         int length = 0;
     };
     CMap<long, CWrittenBlock> writtenBlocks;
+    // The room letGo gave a key's next reading.
+    CMap<long, int> rooms;
 
 private:
     void assignBaseOnce();

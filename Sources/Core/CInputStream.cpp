@@ -36,6 +36,16 @@ constexpr int FirstUnboundedRoom = 65536;
 // the copies and page faults of growing; a longer one (a forged length, or runs of one byte)
 // gets room only as the data arrives, so that it costs no more memory than the data behind it.
 constexpr long long PlausibleDeflateRatio = 256;
+// The room a buffer of room bytes grows to for wanted of at most length bytes: doubled, or
+// what is wanted when that is more, and the whole length once what it would leave is less than
+// half the room: growing copies what is held, so a last step of a few bytes would hold the block
+// twice. Room is so never more than three times the bytes that arrived.
+long long grownRoom(long long room, long long wanted, long long length)
+{
+    const long long grown = std::min(length, std::max(wanted, 2 * room));
+    return length - grown < grown / 2 ? length : grown;
+}
+
 // Room from which a block about to be written whole is asked for in huge pages.
 constexpr int HugeRoom = 4 << 20;
 
@@ -131,7 +141,7 @@ private:
         const long long wanted = static_cast<long long>(position) + std::max(count, 0) + AheadBytes;
         const int end = static_cast<int>(std::min<long long>(length, wanted));
         if (end > buffer.getCapacity())
-            buffer.increaseCapacity(static_cast<int>(std::min<long long>(length, std::max(end, 2 * buffer.getCapacity()))));
+            buffer.increaseCapacity(static_cast<int>(grownRoom(buffer.getCapacity(), end, length)));
         if (end <= size)
             return 0;
         if (long error = zip.read(buffer.getPtr() + size, end - size))
@@ -391,7 +401,7 @@ long CInputStream::readCompressedData(CBuffer<unsigned char, 48>& buffer, int ta
     }
     while (error == 0 && done < n) {
         if (done == buffer.getCapacity())
-            buffer.increaseCapacity(static_cast<int>(std::min<long long>(n, 2LL * done)));
+            buffer.increaseCapacity(static_cast<int>(grownRoom(done, done + 1, n)));
         const int piece = buffer.getCapacity() - done;
         error = zip.read(buffer.getPtr() + done, piece);
         done += piece;

@@ -11,6 +11,8 @@
 #include "DamagedStoreMessage.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
+#include "PresetShownName.h"
+#include "ShownName.h"
 
 LUMO_SOURCE_FILE("Sources/UI/CDynListPresets")
 
@@ -145,13 +147,13 @@ void CDynListPresets::generateList(int listId, Strings& items)
         items.add(CString("Session Bank"));
         items.add(CString("Factory ROM"));
         for (int k = 0; k < sharedBanks.getCount(); ++k)
-            items.add(sharedBanks[k].name);
+            items.add(shownname::of(sharedBanks[k].name));
     } else if (listId == SessionListId || listId == FactoryListId) {
         if (registryListenerId == -1)
             return;
         const Strings& names = listId == SessionListId ? programNames : factoryPresetNames;
         for (int i = 0; i < names.getCount(); ++i)
-            items.add(extractPresetName(names[i]));
+            items.add(shownname::of(extractPresetName(names[i])));
     } else if (listId >= FirstBankListId && listId - FirstBankListId < sharedBanks.getCount()) {
         addPresetsToList(sharedBanks[listId - FirstBankListId], listId, items);
     } else {
@@ -164,7 +166,7 @@ void CDynListPresets::generateList(int listId, Strings& items)
 void CDynListPresets::addPresetsToList(CAudioPresetBank& bank, int listId, Strings& items)
 {
     for (int i = 0; i < bank.getItemCount(); ++i) {
-        CString text = extractPresetName(bank[i].name);
+        CString text = shownname::of(extractPresetName(bank[i].name));
         if (checkRoutingCompatibility &&
             !CAudioParamRegistry::isRoutingPresetCompatible(bank[i].items, midSide, sidechain)) {
             touchListItem(listId, items.getCount()).isDisabled = true;
@@ -187,12 +189,13 @@ void CDynListPresets::onRegistryAttach() {}
 void CDynListPresets::onRegistryChange(bool isFactory, const CString&, const CStructArray<CString, 32>& names,
                                        int current)
 {
-    if (isFactory) {
-        factoryPresetNames = names;
-    } else {
-        programNames = names;
+    // Held as the rows show them: a program's name may come from any state or file.
+    Strings& held = isFactory ? factoryPresetNames : programNames;
+    held.clear();
+    for (int i = 0; i < names.getCount(); ++i)
+        held.add(presetname::heldForShowing(names[i]));
+    if (!isFactory)
         activeProgram = current;
-    }
     if (const long error = notifyDynListChange())
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
 }
@@ -287,7 +290,8 @@ bool CDynListPresets::readSharedPreset(int listId, int index, CAudioPreset& out,
     const CAudioPreset& shown = banks[picked.getBank()][picked.getPreset()];
     if (CAudioPresetBank::readStoredPreset(store(), *key, picked.getBank(), picked.getPreset(), shown.name, out))
         return true;
-    lost = "The preset \"" + extractPresetName(shown.name) + "\" could not be read from the stored presets." + ending;
+    lost = "The preset \"" + shownname::of(extractPresetName(shown.name)) +
+           "\" could not be read from the stored presets." + ending;
     return false;
 }
 
@@ -370,14 +374,14 @@ long CDynListPresets::readBanks(const CString& name, bool isUser, bool forceRelo
     if (block == nullptr || block->getCapacity() == 0)
         return 0;
     CMemoryReader reader(*block);
-    // Only what the rows show: the names, and the items the routing check reads.
+    // Only what the rows show: the names as shown, and the items the routing check reads.
     const CAudioPreset::ItemFilter keep = checkRoutingCompatibility ? CAudioPreset::ItemFilter([](const CString& key) {
         return key == "ms-pairs" || key == "sidechain" || key == "sidechain-mute";
     })
                                                                     : CAudioPreset::ItemFilter();
     // One reader for every bank list: it replaces the banks only after a complete read.
-    if (const long error = isUser ? CAudioPresetBank::importList(reader, userBanks, userSpare, keep)
-                                  : CAudioPresetBank::importList(reader, sharedBanks, sharedSpare, keep)) {
+    if (const long error = isUser ? CAudioPresetBank::importShownList(reader, userBanks, userSpare, keep)
+                                  : CAudioPresetBank::importShownList(reader, sharedBanks, sharedSpare, keep)) {
         // Not when the block came from the cache after the file did not read: that damage is told.
         if (state == CAppData::EDataState::Read)
             reportDamage(name, true);

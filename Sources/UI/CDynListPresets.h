@@ -13,11 +13,13 @@
 // "is-global-data", else local). A block that does not read leaves the banks loaded before, and
 // is logged. A store that does not read, at the block or inside it, is set aside as the preset
 // manager sets it aside, and the first list to meet it tells the user in the damaged-store
-// message, once (after the list has been built, from the window its owner stands in). The banks hold the presets' names only (and the routing items when the list checks
-// routing): a pick reads its one preset whole from the store, so that the menu costs what it
-// shows, not what is stored. Nor is anything read before the list is first asked for (its
-// menu's first showing, a pick): an editor opens without inflating a store of tens of MB it may
-// never show, and its menu shows what is stored when it is first opened. From then on every
+// message, once (after the list has been built, from the window its owner stands in). The banks
+// hold the presets' names only (and the routing items when the list checks routing), cut as the
+// rows show them (presetname::heldForShowing), as are the programs' names: a pick reads its one
+// preset whole from the store, so that the menu costs what it shows, not what is stored. Nor is
+// anything read before the list is first asked for (its menu's first showing, a pick): an editor
+// opens without inflating a store of tens of MB it may never show, and its menu shows what is
+// stored when it is first opened. From then on every
 // change the store announces is read as it comes. The stores' listeners only post
 // "shared-banks-update", so loading happens on the UI thread whatever thread wrote.
 //

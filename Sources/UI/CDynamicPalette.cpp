@@ -501,6 +501,7 @@ long CDynamicPalette::checkReadable(const std::vector<CThemeRecord>& records) co
     const bool hasBase = valuesOf(baseName, base);
     CStructArray<CString, 32> pairs;
     themereadability::splitPairs(getStringAttribute(CString("readable-pairs")), pairs);
+    themereadability::CRampCache ramps;
     for (int i = 0; i < pairs.getCount(); ++i) {
         CString writingName, groundName;
         themereadability::CPairDrawing drawing;
@@ -511,7 +512,7 @@ long CDynamicPalette::checkReadable(const std::vector<CThemeRecord>& records) co
             || !valuesOf(groundName, ground))
             continue;
         const bool onBase = !hasBase || groundName == baseName;
-        if (themereadability::contrastRatio(writing, ground, onBase ? nullptr : &base, drawing)
+        if (themereadability::contrastRatio(writing, ground, onBase ? nullptr : &base, drawing, &ramps)
             < themereadability::MinContrastRatio)
             return LUMO_ERROR(0, getFullName(),
                 "@lumostr_CDynamicPalette_checkReadable_Unreadable The colour theme is refused: writing in '%1' "

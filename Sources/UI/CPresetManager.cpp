@@ -9,6 +9,8 @@
 #include "CTextWrapper.h"
 #include "CValueList.h"
 #include "ErrorCodes.h"
+#include "PresetShownName.h"
+#include "ShownName.h"
 
 LUMO_SOURCE_FILE("Sources/UI/CPresetManager")
 
@@ -277,17 +279,24 @@ CString CPresetManager::extractPresetName(const CString& name)
     return part;
 }
 
+int CPresetManager::rowLength(const CTextView* list)
+{
+    const int most = list != nullptr ? list->getIntAttribute(CString("max-paragraph-length")) : 0;
+    return most > 0 ? most : shownname::MenuLength;
+}
+
 void CPresetManager::getSharedBankPresetValues(int index, Strings& rows) const
 {
     if (!hasSharedBank(index))
         return;
     const CAudioPresetBank& bank = sharedBanks[index];
+    const int length = rowLength(presetList);
     for (int i = 0; i < bank.getItemCount(); ++i) {
-        const CString name = extractPresetName(bank[i].name);
+        const CString name = presetname::shown(extractPresetName(bank[i].name));
         if (isCheckRouting && !CAudioParamRegistry::isRoutingPresetCompatible(bank[i].items, isMidSide, isSidechain))
-            rows.add(CTextWrapper::DisabledPrefix + "(n/a) " + name);
+            rows.add(CTextWrapper::DisabledPrefix + shownname::of("(n/a) " + name, length));
         else
-            rows.add(name);
+            rows.add(shownname::of(name, length));
     }
 }
 
@@ -340,18 +349,27 @@ long CPresetManager::onPresetUpdate()
         banks.add(CString(SessionBankName));
         banks.add(CString(FactoryBankName));
         for (int k = 0; k < sharedBanks.getCount(); ++k)
-            banks.add(sharedBanks[k].name);
+            banks.add(shownname::of(sharedBanks[k].name, rowLength(bankList)));
         if (const long error = bankSource->setValues(banks))
             return LUMO_ERROR_PASS(error, getFullName());
         if (const long error = bankList->updateSelectedParagraph(false))
             return LUMO_ERROR_PASS(error, getFullName());
         const int b = getSelectedBankRow();
+        // A bank shows its own selection: the row selected in the bank shown before would name
+        // another preset here, which a first click would then rename. The Session Bank's own is
+        // its current program (once the engine has named it); the others show none until picked.
+        if (b != presetsBankRow) {
+            presetsBankRow = b;
+            selectRow(presetList, -1, false);
+        }
+        if (b == 0 && getSelectedPresetRow() < 0)
+            selectRow(presetList, currentProgram, false);
         if (b >= 2) {
             getSharedBankPresetValues(b - 2, rows);
         } else if (registryListenerId != -1) {
             const Strings& names = b == 1 ? factoryPresetNames : programNames;
             for (int i = 0; i < names.getCount(); ++i)
-                rows.add(extractPresetName(names[i]));
+                rows.add(shownname::of(extractPresetName(names[i]), rowLength(presetList)));
             sessionShown = b != 1;
         }
     } else {
@@ -359,8 +377,10 @@ long CPresetManager::onPresetUpdate()
     }
     if (const long error = presetSource->setValues(rows))
         return LUMO_ERROR_PASS(error, getFullName());
-    if (const long error = presetList->updateSelectedParagraph(false))
-        return LUMO_ERROR_PASS(error, getFullName());
+    // No preset selected stays so: the list would select its first row.
+    if (getSelectedPresetRow() >= 0)
+        if (const long error = presetList->updateSelectedParagraph(false))
+            return LUMO_ERROR_PASS(error, getFullName());
     if (sessionShown)
         presetList->getEditor()->setActiveParagraph(currentProgram);
     const int count = getPresetRowCount();
@@ -416,12 +436,13 @@ void CPresetManager::onRegistryAttach() {}
 void CPresetManager::onRegistryChange(bool isFactory, const CString& id, const Strings& names, int current)
 {
     registryId = id;
-    if (isFactory) {
-        factoryPresetNames = names;
-    } else {
-        programNames = names;
+    // Held as the rows show them: a program's name may come from any state or file.
+    Strings& held = isFactory ? factoryPresetNames : programNames;
+    held.clear();
+    for (int i = 0; i < names.getCount(); ++i)
+        held.add(presetname::heldForShowing(names[i]));
+    if (!isFactory)
         currentProgram = current;
-    }
     if (const long error = onPresetUpdate())
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
 }

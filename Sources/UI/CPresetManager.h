@@ -6,9 +6,11 @@
 //
 // Bank rows: "Session Bank" (the followed registry's programs), "Factory ROM" (its factory
 // bank), then the shared banks; row r >= 2 is shared bank r - 2. Without a bank list the preset
-// list shows shared bank 0, made unnamed by the first add. The engine is reached only through
-// the interface client's registry requests; each request that waits for an answer is a pending
-// action under its request id (0, 1, ... never reused; an answer with an unknown id is ignored).
+// list shows shared bank 0, made unnamed by the first add. Rows show names as presetname::shown
+// cuts them (the records keep them whole): a list costs what it shows, however long the names
+// stored. The engine is reached only through the interface client's registry requests; each
+// request that waits for an answer is a pending action under its request id (0, 1, ... never
+// reused; an answer with an unknown id is ignored).
 //
 // The shared banks live in application data ("store-name", an "alst" block: int32 count, then
 // the bank records), common to every instance of the process: each change is written at once,
@@ -171,6 +173,7 @@ public:
     long savePreset(const CString& path, const CBuffer<unsigned char, 48>& data);
     long saveBank(const CString& path, const CBuffer<unsigned char, 48>& data);
     // A write that fails tells the user in a message window; the error of opening it is returned.
+    // A preset larger than its readers take is refused and told with its size.
     long setDefaultPreset(const CBuffer<unsigned char, 48>& data);
     // Whether the banks are stored. An export failure writes nothing and is logged; so are banks
     // past the store's bounds, which the commands never make. A write that fails is not told here.
@@ -183,6 +186,9 @@ public:
     // hold ends the edit: the write goes before it. Not mayWrite() when another writer kept
     // the lock: nothing was read, and the edit is refused.
     CAppDataLock::CHeld followStore(CPresetManagerPick& target);
+    // The same reading without the lock, for a command that only uses what it picked (activates
+    // it, writes it to a file, makes it the default).
+    void readStoreAgain(CPresetManagerPick& target);
     // Nothing stored keeps the banks. A store that does not read whole keeps them too, is set
     // aside and replaced by a fresh one (see the class comment); the read error of damaged
     // records is returned after the lists are rebuilt (damage of the block the store logged).
@@ -197,6 +203,8 @@ public:
     // p an integer with isInteger telling whether it is one. False for any other word count.
     static bool parseSelection(const CString& text, int& bank, int& preset, bool& presetIsInteger);
     void getSharedBankPresetValues(int index, Strings& rows) const;
+    // The characters a row of the list shows of a name: what its name editor takes.
+    static int rowLength(const CTextView* list);
     void postSharedBanksUpdate();
     void updateButtons();
 
@@ -250,16 +258,29 @@ private:
     // Tells the user, in a message window with the command's title, which bound refused the
     // command, or that it could not be stored. Returns the error of opening the window.
     long refuseGrowth(const char* title, EStoreBound bound);
-    // A record too large for the file its readers take: the user is told, and no file is written.
-    long refuseFile(const char* title, const char* kind, int maxBytes);
+    // A record of bytes too large for the file its readers take: the user is told its size and
+    // the bound, and no file is written.
+    long refuseFile(const char* title, const char* kind, int maxBytes, long long bytes);
+    // A bank or preset file that did not read: the user is told why (fileRefusalText).
+    long refuseFileLoad(const char* title, bool isBank, const CRecordFileRefusal& why);
+    static CString fileRefusalText(bool isBank, const CRecordFileRefusal& why);
+    // A file whose presets another plug-in stored: the user is told, and nothing is loaded.
+    long refuseForeign(const char* title);
+    // What a bank may still cost in the store (CAudioPresetBank::listCost), its form included.
+    long long storeRoom() const;
     // A rename refused: the lists rebuilt with the name kept, and the user told.
     long refuseRename(EStoreBound bound);
     // What the user is told when the target of an edit was lost when the store was read again: a
     // bank or preset gone or past telling, or changed where the edit needs it alike (a delete or an
     // update); empty when the edit may go on.
-    CString lostTargetText(const CPresetManagerPick& target, bool isBankAlike, bool isPresetAlike) const;
+    CString lostTargetText(const CPresetManagerPick& target, bool isBankAlike, bool isPresetAlike,
+                           const char* nothingDone = "Nothing was stored") const;
     // Tells the user, in a message window with the command's title, and logs it. Nothing is stored.
     long refuseLost(const char* title, const CString& text);
+    // Reads the store again for a command that uses the target (readStoreAgain) and says what the
+    // user is told when it was lost, or changed where the command needs it alike, ending in
+    // nothingDone ("Nothing was activated"); empty when the command may use it where it is now.
+    CString pickedForUse(CPresetManagerPick& target, bool isBankAlike, bool isPresetAlike, const char* nothingDone);
     // The selected shared bank and preset as a pick (nothing while row 0 or 1 is selected).
     CPresetManagerPick selectedPick() const;
     // loadSharedBanks, finding the selection, the waiting answers' banks and target (when given)
@@ -303,6 +324,8 @@ private:
     long openFileDialog(bool isBank, bool isSave);
     static CString fullPath(CParams& params);
     void selectRow(CTextView* list, int row, bool scroll);
+    // Whether the list beside this one has its name editor open.
+    bool isOtherNameEditorOpen(const CTextView* list) const;
 
     CMap<int32_t, CAction> pendingActions;
     CTextView* bankList = nullptr;
@@ -319,6 +342,11 @@ private:
     bool isRenameNewBank = false;
     bool isRenameNewPreset = false;
     int32_t pendingPresetRow = -1;
+    // The bank row whose presets the preset list shows (with a bank list); another row selected
+    // shows its presets with none selected. NoBankRow: none shown yet, or the row now holds
+    // another bank.
+    static constexpr int NoBankRow = -2;
+    int32_t presetsBankRow = NoBankRow;
     CParamGroupSelector* groupSelector = nullptr;
     CString registryId;
     CTextView* presetList = nullptr;

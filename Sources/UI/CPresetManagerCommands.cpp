@@ -11,8 +11,10 @@
 #include "CTextView.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
+#include "ShownName.h"
 
 #include <algorithm>
+#include <utility>
 
 LUMO_SOURCE_FILE("Sources/UI/CPresetManager")
 
@@ -36,15 +38,20 @@ long CPresetManager::onPresetActivate()
     const int k = selectedSharedBank();
     if (!hasSharedBank(k) || s < 0 || s >= sharedBanks[k].getItemCount())
         return 0;
+    // Another editor may have changed the preset since it was shown: what comes in is what the
+    // user picked, as it is stored now, or nothing.
+    CPresetManagerPick picked(k, s, bankList == nullptr);
+    if (const CString lost = pickedForUse(picked, false, true, "Nothing was activated"); !lost.isEmpty())
+        return refuseLost("Activate preset", lost);
+    CAudioPreset& preset = sharedBanks[picked.getBank()][picked.getPreset()];
     // The banks are data like a file: what the preset's checker refuses is never activated.
-    if (const long refused = CPresetChecker::checkWith(*this, sharedBanks[k][s])) {
+    if (const long refused = CPresetChecker::checkWith(*this, preset)) {
         CString reason;
         isError(LUMO_ERROR_PASS(refused, getFullName()), reason, false);
         return showMessage(CString("Activate preset"),
                            "This preset cannot be used, and nothing was changed.\n" + reason.trim());
     }
-    engine->activatePreset(registryListenerId, sharedBanks[k][s],
-                           groupSelector != nullptr ? groupSelector->getGroupIndex() : -1);
+    engine->activatePreset(registryListenerId, preset, groupSelector != nullptr ? groupSelector->getGroupIndex() : -1);
     return 0;
 }
 
@@ -145,9 +152,16 @@ long CPresetManager::storeAnsweredPreset(const CAction& action, const CAudioPres
     return 0;
 }
 
+bool CPresetManager::isOtherNameEditorOpen(const CTextView* list) const
+{
+    const CTextView* other = list == bankList ? presetList : bankList;
+    return other != nullptr && !other->getEditBoxName().isEmpty();
+}
+
 long CPresetManager::onBankCanRename()
 {
-    if (bankList == nullptr || getSelectedBankRow() < 2)
+    // The keys go to the name editor open: one opening now would take them from it.
+    if (bankList == nullptr || getSelectedBankRow() < 2 || isOtherNameEditorOpen(bankList))
         return 0;
     if (const long error = bankList->showEditBox(-1, false))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -165,7 +179,7 @@ long CPresetManager::onBankRename()
     if (b >= editor.getParagraphCount())
         return 0;
     // Taken before the store is followed, which rebuilds the rows.
-    const CString text = editor.paragraphs[b].text;
+    const CString text = shownname::typed(editor.paragraphs[b].text);
     CPresetManagerPick picked(b - 2, -1);
     const CAppDataLock::CHeld held = followStore(picked);
     if (!held.mayWrite())
@@ -198,7 +212,10 @@ long CPresetManager::refuseRename(EStoreBound bound)
 
 long CPresetManager::onPresetCanRename()
 {
-    if (bankList != nullptr && getSelectedBankRow() == 1)
+    // A rename needs a preset selected; its placeholder row ("<no items>") names none.
+    const int s = getSelectedPresetRow();
+    if ((bankList != nullptr && getSelectedBankRow() == 1) || s < 0 || s >= getPresetRowCount() ||
+        isOtherNameEditorOpen(presetList))
         return 0;
     if (const long error = presetList->showEditBox(-1, false))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -211,7 +228,7 @@ long CPresetManager::onPresetRename(CParams& params)
     const CTextEditor& editor = *presetList->getEditor();
     if (p < 0 || p >= editor.getParagraphCount())
         return 0;
-    const CString text = editor.paragraphs[p].text;
+    const CString text = shownname::typed(editor.paragraphs[p].text);
     const int b = getSelectedBankRow();
     if (bankList != nullptr && b == 0) {
         if (CAudioInterfaceClient* engine = client())
@@ -280,12 +297,15 @@ long CPresetManager::onBankDelete()
     const int k = picked.getBank();
     if (!hasSharedBank(k))
         return 0;
-    const CAudioPresetBank deleted = sharedBanks[k];
+    // Moved out, not copied: a bank may hold tens of MB.
+    CAudioPresetBank deleted = std::move(sharedBanks[k]);
     sharedBanks.erase(k);
     if (const EStoreBound bound = writeSharedBanks(); bound != EStoreBound::None) {
-        sharedBanks.insert(k) = deleted;
+        sharedBanks.insert(k) = std::move(deleted);
         return refuseGrowth("Delete bank", bound);
     }
+    // The row selected now holds the next bank: its presets show with none selected.
+    presetsBankRow = NoBankRow;
     return 0;
 }
 
@@ -339,8 +359,11 @@ long CPresetManager::onPresetSetDefault()
     const int k = selectedSharedBank();
     if (!hasSharedBank(k) || s >= sharedBanks[k].getItemCount())
         return 0;
+    CPresetManagerPick picked(k, s, bankList == nullptr);
+    if (const CString lost = pickedForUse(picked, false, true, "Nothing was stored"); !lost.isEmpty())
+        return refuseLost("Default preset", lost);
     CBuffer<unsigned char, 48> data;
-    if (exportRecord(&sharedBanks[k][s], nullptr, data))
+    if (exportRecord(&sharedBanks[picked.getBank()][picked.getPreset()], nullptr, data))
         return setDefaultPreset(data);
     return 0;
 }
@@ -415,12 +438,13 @@ CPresetManager::EStoreBound CPresetManager::lockRefusal(const CAppDataLock::CHel
     return EStoreBound::LockUnsupported;
 }
 
-CString CPresetManager::lostTargetText(const CPresetManagerPick& target, bool isBankAlike, bool isPresetAlike) const
+CString CPresetManager::lostTargetText(const CPresetManagerPick& target, bool isBankAlike, bool isPresetAlike,
+                                       const char* nothingDone) const
 {
     const CString text = target.lostText(isBankAlike, isPresetAlike, bankList != nullptr);
     if (text.isEmpty())
         return text;
-    return text + " Nothing was stored; the lists now show what is stored.";
+    return text + " " + nothingDone + "; the lists now show what is stored.";
 }
 
 long CPresetManager::refuseLost(const char* title, const CString& text)

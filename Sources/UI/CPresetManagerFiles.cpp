@@ -14,6 +14,7 @@
 #include "DamagedStoreMessage.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
+#include "ShownName.h"
 #include "WholeNumberText.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ long CPresetManager::openFileDialog(bool isBank, bool isSave)
         const CTextEditor& editor = *list->getEditor();
         request.fileName = getStringAttribute(CString("filename-prefix"));
         if (row >= 0 && row < editor.getParagraphCount() && row < list->getItems().getCount())
-            request.fileName += editor.paragraphs[row].text;
+            request.fileName += shownname::typed(editor.paragraphs[row].text);
     }
     if (const long error = CFileDialog::createDialog(this, request))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -120,19 +121,21 @@ long CPresetManager::onPerformBankLoad(CParams& params)
     const CString path = fullPath(params);
     if (path.isEmpty())
         return 0;
-    CAudioPresetBank loaded;
-    if (isError(loaded.load(path)))
-        return runErrorCommand("error-bank-load");
-    for (int i = 0; i < loaded.getItemCount(); ++i)
-        if (!acceptLoadedPreset(loaded[i]))
-            return runErrorCommand("error-bank-load");
-    // Below the selected bank, wherever that is now.
+    // Below the selected bank, wherever that is now. The file is read once the store is, into
+    // the room the store has left: a bank never costs more than the store may hold.
     CPresetManagerPick picked(getSelectedBankRow() - 2, -1);
     const CAppDataLock::CHeld held = followStore(picked);
     if (!held.mayWrite())
         return refuseGrowth("Bank file load", lockRefusal(held));
     if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty())
         return refuseLost("Bank file load", lost);
+    CAudioPresetBank loaded;
+    CRecordFileRefusal why;
+    if (isError(loaded.load(path, storeRoom(), why)))
+        return refuseFileLoad("Bank file load", true, why);
+    for (int i = 0; i < loaded.getItemCount(); ++i)
+        if (!acceptLoadedPreset(loaded[i]))
+            return refuseForeign("Bank file load");
     const int g = picked.getBankFound() != CPresetManagerPick::EFound::Nothing ? picked.getBank()
                                                                                 : getSelectedBankRow() - 2;
     const int l = std::min(g < 0 ? -1 : g, sharedBanks.getCount() - 1);
@@ -156,11 +159,15 @@ long CPresetManager::onPerformBankSave(CParams& params)
         return 0;
     const int k = selectedSharedBank();
     if (hasSharedBank(k)) {
+        CPresetManagerPick picked(k, -1);
+        if (const CString lost = pickedForUse(picked, true, false, "Nothing was written"); !lost.isEmpty())
+            return refuseLost("Bank file save", lost);
+        const CAudioPresetBank& bank = sharedBanks[picked.getBank()];
         // A bank no file holds is refused before it is copied out (the store's may take 64 MB).
-        if (sharedBanks[k].formBytes() > CAudioPresetBank::MaxFormBytes)
-            return refuseFile("Bank file save", "bank", CAudioPresetBank::MaxFormBytes);
+        if (const long long bytes = bank.formBytes(); bytes > CAudioPresetBank::MaxFormBytes)
+            return refuseFile("Bank file save", "bank", CAudioPresetBank::MaxFormBytes, bytes);
         CBuffer<unsigned char, 48> data;
-        if (!exportRecord(nullptr, &sharedBanks[k], data))
+        if (!exportRecord(nullptr, &bank, data))
             return runErrorCommand("error-bank-save");
         if (const long error = saveBank(path, data))
             return LUMO_ERROR_PASS(error, getFullName());
@@ -182,8 +189,11 @@ long CPresetManager::onPerformPresetLoad(CParams& params)
     if (path.isEmpty())
         return 0;
     CAudioPreset loaded;
-    if (isError(loaded.load(path)) || !acceptLoadedPreset(loaded))
-        return runErrorCommand("error-preset-load");
+    CRecordFileRefusal why;
+    if (isError(loaded.load(path, why)))
+        return refuseFileLoad("Preset file load", false, why);
+    if (!acceptLoadedPreset(loaded))
+        return refuseForeign("Preset file load");
     // Into the selected bank below the selected preset, wherever they are now.
     int l = getSelectedPresetRow();
     if (l < -1 || getPresetRowCount() == 0)
@@ -234,10 +244,15 @@ long CPresetManager::onPerformPresetSave(CParams& params)
     }
     if (!hasSharedBank(k) || s >= sharedBanks[k].getItemCount())
         return 0;
-    if (sharedBanks[k][s].formBytes() > CAudioPreset::MaxFormBytes)
-        return refuseFile("Preset file save", "preset", CAudioPreset::MaxFormBytes);
+    // What is written is what the user picked, as it is stored now.
+    CPresetManagerPick picked(k, s, bankList == nullptr);
+    if (const CString lost = pickedForUse(picked, false, true, "Nothing was written"); !lost.isEmpty())
+        return refuseLost("Preset file save", lost);
+    const CAudioPreset& preset = sharedBanks[picked.getBank()][picked.getPreset()];
+    if (const long long bytes = preset.formBytes(); bytes > CAudioPreset::MaxFormBytes)
+        return refuseFile("Preset file save", "preset", CAudioPreset::MaxFormBytes, bytes);
     CBuffer<unsigned char, 48> data;
-    if (!exportRecord(&sharedBanks[k][s], nullptr, data))
+    if (!exportRecord(&preset, nullptr, data))
         return runErrorCommand("error-preset-save");
     if (const long error = savePreset(path, data))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -258,26 +273,83 @@ long CPresetManager::savePreset(const CString& path, const CBuffer<unsigned char
 {
     // The lists may hold more than one file takes: such a file could never be loaded again.
     if (data.getCapacity() > CAudioPreset::MaxFormBytes)
-        return refuseFile("Preset file save", "preset", CAudioPreset::MaxFormBytes);
+        return refuseFile("Preset file save", "preset", CAudioPreset::MaxFormBytes, data.getCapacity());
     return writeBlock(path, data, CAudioPreset::FileTag, "error-preset-save");
 }
 
 long CPresetManager::saveBank(const CString& path, const CBuffer<unsigned char, 48>& data)
 {
     if (data.getCapacity() > CAudioPresetBank::MaxFormBytes)
-        return refuseFile("Bank file save", "bank", CAudioPresetBank::MaxFormBytes);
+        return refuseFile("Bank file save", "bank", CAudioPresetBank::MaxFormBytes, data.getCapacity());
     return writeBlock(path, data, CAudioPresetBank::FileTag, "error-bank-save");
 }
 
-long CPresetManager::refuseFile(const char* title, const char* kind, int maxBytes)
+long CPresetManager::refuseFile(const char* title, const char* kind, int maxBytes, long long bytes)
 {
     const CString most = CString::itos(maxBytes >> 20);
-    return showMessage(CString(title), CString("This ") + kind + " is too large for a " + kind + " file, which holds at most " +
-                                           most + " MB. Nothing was written.");
+    return showMessage(CString(title), CString("This ") + kind + " takes " + CRecordFileRefusal::megabytes(bytes) +
+                                           ", more than a " + kind + " file holds (" + most +
+                                           " MB). Nothing was written.");
+}
+
+CString CPresetManager::fileRefusalText(bool isBank, const CRecordFileRefusal& why)
+{
+    using EWhy = CRecordFileRefusal::EWhy;
+    const CString kind(isBank ? "bank" : "preset");
+    const CString nothing(" Nothing was loaded.");
+    switch (why.why) {
+    case EWhy::Unopened:
+        return "The file could not be opened." + nothing;
+    case EWhy::OtherKind:
+        if (why.tag == (isBank ? CAudioPreset::FileTag : CAudioPresetBank::FileTag))
+            return CString("This is a ") + (isBank ? "preset" : "bank") + " file, not a " + kind + " file." + nothing;
+        return "This is not a " + kind + " file." + nothing;
+    case EWhy::TooLarge:
+        return "This " + kind + " file holds " + CRecordFileRefusal::megabytes(why.bytes) + ", more than a " + kind +
+               " file may (" + CString::itos(why.most >> 20) + " MB)." + nothing;
+    case EWhy::NoRoom:
+        return "There is no room for this bank (" + CRecordFileRefusal::megabytes(why.bytes) +
+               "): with the settings they store, the presets of all banks would pass the " +
+               CString::itos(CAudioPresetBank::MaxListCost >> 20) +
+               " MB of memory the banks keep. Delete presets to make room.";
+    case EWhy::None:
+    case EWhy::Damaged:
+        break;
+    }
+    if (isBank)
+        return "The file is damaged, or holds more than a bank may (" + CString::itos(CAudioPresetBank::MaxPresetCount) +
+               " presets, " + CString::itos(CAudioPresetBank::MaxBankItemCount) + " stored settings)." + nothing;
+    return "The file is damaged, or holds more than a preset may (" + CString::itos(CAudioPreset::MaxItemCount) +
+           " stored settings)." + nothing;
+}
+
+long CPresetManager::refuseFileLoad(const char* title, bool isBank, const CRecordFileRefusal& why)
+{
+    return showMessage(CString(title), fileRefusalText(isBank, why));
+}
+
+long CPresetManager::refuseForeign(const char* title)
+{
+    return showMessage(CString(title), CString("The presets in this file were stored by another plug-in. Nothing was loaded."));
+}
+
+long long CPresetManager::storeRoom() const
+{
+    // Sized as the store is, without holding its bytes; a failed export is met again at the write.
+    COutputSizeStream size;
+    isError(CAudioPresetBank::exportList(size, sharedBanks));
+    return CAudioPresetBank::MaxListCost -
+           CAudioPresetBank::listCost(size.getSize(), CAudioPresetBank::heldBytes(sharedBanks));
 }
 
 long CPresetManager::setDefaultPreset(const CBuffer<unsigned char, 48>& data)
 {
+    // Read back with the preset file's bound: a larger one would be refused at the next start.
+    if (data.getCapacity() > CAudioPreset::MaxFormBytes)
+        return showMessage(CString("Default preset"),
+                           "This preset takes " + CRecordFileRefusal::megabytes(data.getCapacity()) +
+                               ", more than the default preset holds (" + CString::itos(CAudioPreset::MaxFormBytes >> 20) +
+                               " MB). Nothing was stored.");
     if (bankStore().setData(CString(CAudioParamRegistry::DefPresetItemName), data, this, CAudioPreset::FileTag))
         return 0;
     return showMessage(CString("Default preset"), "File write error. The default preset was not stored. " + notStoredAdvice());
@@ -303,12 +375,25 @@ CAppDataLock::CHeld CPresetManager::followStore(CPresetManagerPick& target)
     CAppDataLock::CHeld held = storeLock.hold(StoreLockWaitMs);
     if (!held.mayWrite())
         return held;
-    bool isReplaced = false;
-    if (!bankStore().isCurrentBlock(storeName, readBlock, CAudioPresetBank::ListTag, CAudioPresetBank::MaxListFormBytes,
-                                    isReplaced))
-        if (const long error = loadSharedBanks(isReplaced, &target))
-            echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    readStoreAgain(target);
     return held;
+}
+
+void CPresetManager::readStoreAgain(CPresetManagerPick& target)
+{
+    bool isReplaced = false;
+    if (storeName.isEmpty() || bankStore().isCurrentBlock(storeName, readBlock, CAudioPresetBank::ListTag,
+                                                          CAudioPresetBank::MaxListFormBytes, isReplaced))
+        return;
+    if (const long error = loadSharedBanks(isReplaced, &target))
+        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+}
+
+CString CPresetManager::pickedForUse(CPresetManagerPick& target, bool isBankAlike, bool isPresetAlike,
+                                     const char* nothingDone)
+{
+    readStoreAgain(target);
+    return lostTargetText(target, isBankAlike, isPresetAlike, nothingDone);
 }
 
 CString CPresetManager::breakPath(const CString& path)
@@ -419,7 +504,8 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
     if (storeName.isEmpty())
         return 0;
     CAppData::CSharedBlock block;
-    const CAppData::EDataState state = CAudioPresetBank::readStore(bankStore(), storeName, forceReload, block);
+    const CAppData::EDataState state =
+        CAudioPresetBank::readStore(bankStore(), storeName, forceReload, block, sharedBanks.getCount() > 0);
     // A store that did not read was set aside by the store, which logged it; another reader may
     // have met it first, so the copy to name (and why, when it was refused for its size) comes
     // from the store either way. What the block still holds then came from memory and is good.
@@ -507,6 +593,9 @@ bool CPresetManager::selectFound(const CPresetManagerPick& selection)
         const int row = selection.getBank() >= 0 ? selection.getBank() + 2 : -1;
         moved = row != getSelectedBankRow();
         selectRow(bankList, row, false);
+        // The bank shown, found where it is now, keeps its presets' selection.
+        if (row >= 0)
+            presetsBankRow = row;
     }
     if (selection.getPresetFound() != EFound::Nothing) {
         const int row = selection.getPreset();
@@ -567,9 +656,10 @@ long CPresetManager::restoreSelectedBankAndPreset()
     bool pIsInteger = false;
     if (text.isEmpty() || !parseSelection(text, b, p, pIsInteger))
         return 0;
-    if (b < 0 || b >= bankList->getItems().getCount() || p < 0)
+    if (b < 0 || b >= bankList->getItems().getCount())
         return 0;
     selectRow(bankList, b, false);
+    // A preset row below 0: the bank was left with no preset selected.
     pendingPresetRow = p;
     if (const long error = onPresetUpdate())
         return LUMO_ERROR_PASS(error, getFullName());

@@ -4,6 +4,7 @@
 #include "COutputHashStream.h"
 #include "ErrorCodes.h"
 #include "LittleEndian.h"
+#include "ShownName.h"
 
 #include <cstring>
 
@@ -257,7 +258,8 @@ void CPresetManagerPick::find(const CAudioPresetBank::CBankList& banks, const CL
 
 CString CPresetManagerPick::lostText(bool isBankAlike, bool isPresetAlike, bool isBankNamed) const
 {
-    const auto quoted = [](const CString& name) { return "\"" + name + "\""; };
+    // A name may be far longer than a message shows.
+    const auto quoted = [](const CString& name) { return "\"" + shownname::of(name) + "\""; };
     const CString bankName = "The bank " + quoted(getBankName());
     if (bankFound == EFound::Gone)
         return isBankNamed ? bankName + " was deleted or renamed in another window."

@@ -244,6 +244,10 @@ long CTextView::initChilds()
                               (getViewArea() != nullptr ? getViewArea()->getUIScale() : scale());
         if (const long error = setAttribute(CString("max-text-height"), height, true))
             return LUMO_ERROR_PASS(error, getFullName());
+        // Before the window it opens in is made at its first size: thousands of rows would ask
+        // for one taller than the editor draws.
+        if (const long error = followMaxTextHeight())
+            return LUMO_ERROR_PASS(error, getFullName());
     }
     editor->selectParagraph(getIntAttribute(CString("selected-paragraph")));
     scrollToSelectedParagraph();

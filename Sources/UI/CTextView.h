@@ -142,6 +142,9 @@ public:
     // band, in text pixels); the rest of a long list keeps only its extent.
     void followVisibleBand();
     long updateRatio();
+    // With "max-text-height": the view as tall as its text, or as the bound when the text is
+    // taller (it scrolls then).
+    long followMaxTextHeight();
     // The text's laid-out size with the inner border, in whole view units.
     void getContentSize(double& width, double& height) const;
     // A one-line field scrolls its text sideways so that the caret stays in view.

@@ -81,19 +81,8 @@ long CTextView::handleViewAreaUpdate(const CRectangle& total, const CRectangle& 
             e.requireFullUpdate();
         }
     }
-    if (maxTextHeight > 1) {
-        double w = 0, h = 0;
-        e.getTextSize(w, h);
-        if (differs(h, lastTextHeight)) {
-            lastTextHeight = h;
-            const double areaScale = getViewArea() != nullptr ? getViewArea()->getUIScale() : scale();
-            const double H = h / areaScale;
-            const double height = H < maxTextHeight + MaxHeightSlack ? H + WholeTextExtra : maxTextHeight;
-            if (const long error = setAttribute(CString("height"), height, true))
-                return LUMO_ERROR_PASS(error, getFullName());
-            askForRecompaction();
-        }
-    }
+    if (const long error = followMaxTextHeight())
+        return LUMO_ERROR_PASS(error, getFullName());
     if (differs(total.width, e.wrapWidth)) {
         e.setWrapWidth(total.width);
         askForRecompaction();
@@ -131,6 +120,24 @@ long CTextView::handleViewAreaUpdate(const CRectangle& total, const CRectangle& 
                 return LUMO_ERROR_PASS(error, getFullName());
         }
     }
+    return 0;
+}
+
+long CTextView::followMaxTextHeight()
+{
+    if (!(maxTextHeight > 1) || !editor)
+        return 0;
+    double w = 0, h = 0;
+    editor->getTextSize(w, h);
+    if (!differs(h, lastTextHeight))
+        return 0;
+    lastTextHeight = h;
+    const double areaScale = getViewArea() != nullptr ? getViewArea()->getUIScale() : scale();
+    const double H = h / areaScale;
+    const double height = H < maxTextHeight + MaxHeightSlack ? H + WholeTextExtra : maxTextHeight;
+    if (const long error = setAttribute(CString("height"), height, true))
+        return LUMO_ERROR_PASS(error, getFullName());
+    askForRecompaction();
     return 0;
 }
 

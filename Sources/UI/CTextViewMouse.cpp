@@ -237,6 +237,10 @@ long CTextView::openDynamicSubList(int item, bool& opened)
     params[CString("popup-dynamic-list-parent-id")] = listId;
     params[CString("popup-dynamic-list-parent-item")] = item;
     params[CString("popup-inner-border")].assignString(CString("LR6"));
+    // As many rows as this list shows, the rest scrolled: a sub-list of thousands of rows would
+    // ask for a window taller than any screen.
+    if (const int rows = getIntAttribute(CString("max-item-count")); rows > 0)
+        params[CString("popup-max-item-count")] = rows;
     params[CString("popup-result-target-redirect-attr")].assignString(CString("original-opener"));
     params[CString("popup-text-alignment")].assignString(CString("left"));
     params[CString("shift-x")] = -5;

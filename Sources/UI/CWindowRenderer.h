@@ -102,6 +102,10 @@ public:
     long createWindowMacCocoaAU(double width, double height);
     // The error of a native view whose surface could not take the window's size.
     long noPixels(double width, double height) const;
+    // A window of a size the editor cannot draw (error says which): any but the main window is
+    // not made, or not grown, and closes; the user is told once, over the main window, and the
+    // log has it once. The main window's error is returned (the editor does not open).
+    long refuseWindowSize(long error);
     // Never fails; with stopTimers also stops listening to the auto-click, deactivate and
     // render timers.
     long destroyWindow(bool stopTimers);
@@ -301,6 +305,8 @@ private:
     bool isPopupWindow = false;
     bool isClosePending = false;
     bool isWindowCreated = false;
+    // Its size was refused: it is closing, and is neither made nor told of again.
+    bool isSizeRefused = false;
     bool isBoundsPending = false;
     bool isPositionStored = false;
     bool isPositionStoredGlobally = false;

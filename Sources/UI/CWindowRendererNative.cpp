@@ -10,6 +10,7 @@
 #include "CUpdateTimer.h"
 #include "CView.h"
 #include "CWindowSharedData.h"
+#include "ErrorWindowRequest.h"
 #include "NativeView.h"
 #include "WindowSystem.h"
 
@@ -48,7 +49,7 @@ long CWindowRenderer::onContentReady()
 
 long CWindowRenderer::createWindow()
 {
-    if (getInitState() <= 3 || rootView == nullptr || sectorMap == nullptr)
+    if (getInitState() <= 3 || rootView == nullptr || sectorMap == nullptr || isSizeRefused)
         return 0;
     double width = 0.0, height = 0.0;
     getWindowSize(width, height);
@@ -68,9 +69,10 @@ long CWindowRenderer::createWindow()
     if (const long error = restoreWindowPosition())
         return LUMO_ERROR_PASS(error, getFullName());
     if (const long error = sectorMap->resize(rootView, width, height))
-        return LUMO_ERROR_PASS(error, getFullName());
+        return refuseWindowSize(LUMO_ERROR_PASS(error, getFullName()));
     if (const long error = createWindowMacCocoa(width, height))
-        return LUMO_ERROR_PASS(error, getFullName());
+        return contentView ? LUMO_ERROR_PASS(error, getFullName())
+                           : refuseWindowSize(LUMO_ERROR_PASS(error, getFullName()));
     if (rootView->getBoolAttribute(CString("is-modal-window")) && editorWindow)
         editorWindow->makeModalLumoWindow();
     listenTimer(autoClickTimer, "auto-click-timer");
@@ -120,6 +122,32 @@ long CWindowRenderer::createWindowMacCocoa(double width, double height)
         listenTimer(timer, "popup-position-timer");
         if (const long error = onPopupPositionTimer())
             return LUMO_ERROR_PASS(error, getFullName());
+    }
+    return 0;
+}
+
+long CWindowRenderer::refuseWindowSize(long error)
+{
+    if (isMainWindow)
+        return error;
+    if (isSizeRefused) {
+        isError(error);
+        return 0;
+    }
+    isSizeRefused = true;
+    CString text;
+    isError(error, text, false);
+    text = text.trim() + " It was closed.";
+    CConsole::logText(getFullName(), text.convertToASCII().getASCIIPtr());
+    // A window that cannot be drawn would be asked for again at every frame: it goes, once its
+    // making is over, and the main window tells why.
+    CAttributeMap none;
+    runEventBridged(getFullName(), CString("close-window"), none);
+    CView* root = rootViewOf();
+    CView* mainRoot = root != nullptr ? root->getMainWindowRootView() : nullptr;
+    if (mainRoot != nullptr && mainRoot != root) {
+        CAttributeMap params = errorWindowRequest(CString("Window"), text, mainRoot->getFullName());
+        mainRoot->runEventBridged(mainRoot->getFullName(), CString("popup-toggle"), params);
     }
     return 0;
 }

@@ -183,10 +183,10 @@ long CWindowRenderer::updateWindowBounds(bool applyNow)
         return 0;
     double width = 0.0, height = 0.0;
     getWindowSize(width, height);
-    if (!(width >= 1.0 && height >= 1.0))
+    if (!(width >= 1.0 && height >= 1.0) || isSizeRefused)
         return 0;
     if (const long error = sectorMap->resize(rootView, width, height))
-        return LUMO_ERROR_PASS(error, getFullName());
+        return refuseWindowSize(LUMO_ERROR_PASS(error, getFullName()));
     if (isEmbedded) {
         // No place of its own: only the view's size follows the content.
         isBoundsPending = true;

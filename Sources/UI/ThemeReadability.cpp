@@ -14,14 +14,17 @@ struct Rgb {
     double r = 0, g = 0, b = 0;
 };
 
-// The colour's shade as its ramp draws it, in bytes (0 to 255 per channel).
-Rgb shadeOf(const CColorValues& values, int shade)
+void buildRamp(CColor& ramp, const CColorValues& values)
 {
-    CColor ramp;
     ramp.assign((values.tone >> 16) & 0xFF, (values.tone >> 8) & 0xFF, values.tone & 0xFF, values.contrast,
                 values.opacity, values.brightness);
+}
+
+// The colour's shade as its ramp draws it, in bytes (0 to 255 per channel).
+Rgb shadeOf(const CColorValues& values, int shade, CRampCache& cache)
+{
     int r = 0, g = 0, b = 0;
-    ramp.getRGB(r, g, b, shade);
+    cache.getRGB(values, shade, r, g, b);
     return {static_cast<double>(r), static_cast<double>(g), static_cast<double>(b)};
 }
 
@@ -54,19 +57,44 @@ bool shadeText(const CString& text, int& shade)
 
 } // namespace
 
-double contrastRatio(const CColorValues& writing, const CColorValues& ground, const CColorValues* base,
-                     const CPairDrawing& drawing)
+struct CRampCache::CEntry {
+    CColorValues values;
+    CColor ramp;
+};
+
+CRampCache::CRampCache() = default;
+CRampCache::~CRampCache() = default;
+
+void CRampCache::getRGB(const CColorValues& values, int shade, int& r, int& g, int& b)
 {
+    const auto same = [&](const std::unique_ptr<CEntry>& e) {
+        return e->values.tone == values.tone && e->values.brightness == values.brightness
+            && e->values.contrast == values.contrast && e->values.opacity == values.opacity;
+    };
+    auto it = std::find_if(entries.begin(), entries.end(), same);
+    if (it == entries.end()) {
+        it = entries.insert(entries.end(), std::make_unique<CEntry>());
+        (*it)->values = values;
+        buildRamp((*it)->ramp, values);
+    }
+    (*it)->ramp.getRGB(r, g, b, shade);
+}
+
+double contrastRatio(const CColorValues& writing, const CColorValues& ground, const CColorValues* base,
+                     const CPairDrawing& drawing, CRampCache* cache)
+{
+    CRampCache own;
+    CRampCache& ramps = cache != nullptr ? *cache : own;
     const Rgb black;
     Rgb under = black;
     if (base != nullptr)
-        under = over(shadeOf(*base, GroundShade), base->opacity, black);
-    const Rgb ink = shadeOf(writing, WritingShade);
+        under = over(shadeOf(*base, GroundShade, ramps), base->opacity, black);
+    const Rgb ink = shadeOf(writing, WritingShade, ramps);
     const double inkOpacity = writing.opacity * std::clamp(drawing.writingOpacity, 0.0, 1.0);
     double least = 0;
     int side = 0;
     for (const int shade : {drawing.groundFrom, drawing.groundTo}) {
-        const Rgb groundDrawn = over(shadeOf(ground, shade), ground.opacity, under);
+        const Rgb groundDrawn = over(shadeOf(ground, shade, ramps), ground.opacity, under);
         const Rgb writingDrawn = over(ink, inkOpacity, groundDrawn);
         const double a = luminance(writingDrawn) + 0.05;
         const double b = luminance(groundDrawn) + 0.05;

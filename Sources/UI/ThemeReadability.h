@@ -11,9 +11,12 @@
 // luminances of writing and ground, each plus 0.05 (1 for no difference, 21 for white on black).
 // A ground shaded across the writing's own luminance hides it somewhere between: 1.
 //
-// Pure computation; builds a few ramps per call.
+// Pure computation; builds a few ramps per call, or once per colour through a CRampCache.
 #include "CString.h"
 #include "CStructArray.h"
+
+#include <memory>
+#include <vector>
 
 namespace lumo::themereadability {
 
@@ -45,10 +48,28 @@ struct CPairDrawing {
 // text on its gold fill, the A|B switch's dim letter on the title bar).
 constexpr double MinContrastRatio = 1.8;
 
+// The ramps of the colours a run of pairs judges, each built once (a ramp costs 256 conversions
+// through CIE Lab, a theme's check some forty pairs of a few colours each).
+class CRampCache {
+public:
+    CRampCache();
+    ~CRampCache();
+    CRampCache(const CRampCache&) = delete;
+    CRampCache& operator=(const CRampCache&) = delete;
+
+    // The values' ramp at the shade, in bytes.
+    void getRGB(const CColorValues& values, int shade, int& r, int& g, int& b);
+
+private:
+    struct CEntry;
+    std::vector<std::unique_ptr<CEntry>> entries;
+};
+
 // The ratio for writing in `writing` on `ground`, the least over the ground's shades; ground lies
-// over `base` unless base is null (the ground is the base itself and lies over black).
+// over `base` unless base is null (the ground is the base itself and lies over black). The ramps
+// come from `cache` when one is given.
 double contrastRatio(const CColorValues& writing, const CColorValues& ground, const CColorValues* base,
-                     const CPairDrawing& drawing = {});
+                     const CPairDrawing& drawing = {}, CRampCache* cache = nullptr);
 
 // A pair as a palette names it: "Writing[*share]:Ground[@shade[-shade]]", such as "Text:Panel",
 // "Text*0.33:Panel@90-170" or "Text:Selection@255" (shades 0 to 255, a share 0 to 1). False for

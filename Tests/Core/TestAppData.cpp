@@ -8,11 +8,13 @@
 #include "CResourceReader.h"
 #include "CSyncKeeper.h"
 #include "CUpdateData.h"
+#include "CMemoryBlockPoolAllocator.h"
 #include "CMemoryReader.h"
 #include "TestAppDataFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <atomic>
@@ -304,6 +306,87 @@ TEST_F(AppData, SharedReadsHoldTheCachedBlockAsReadWhateverReplacesItLater)
     EXPECT_EQ(store->getShared(CString("shared"), two, DataTag, true), CAppData::EDataState::Damaged);
     ASSERT_NE(two, nullptr);
     EXPECT_EQ(bytesOf(*two), std::string(10, 'b'));
+}
+
+// A reader about to read a key again forced, keeping what it read, lets the cached block go first:
+// a block a reader still holds stays cached, one nobody holds is freed before the next reading
+// (never held beside it), and with nothing cached a damaged file answers nothing.
+TEST_F(AppData, ABlockLetGoIsFreedUnlessAReaderHoldsIt)
+{
+    auto store = makeStore(Scope::Local);
+    const auto file = user / "Quenlor/Audio Plug-Ins/Dravel/shared";
+    writeFile(file, blockOf(std::string(70000, 'a'), DataTag));
+    CAppData::CSharedBlock held;
+    ASSERT_EQ(store->getShared(CString("shared"), held, DataTag, false), CAppData::EDataState::Read);
+    const std::weak_ptr<const CAppData::CByteBuffer> first = held;
+    store->letGo(CString("shared"));
+    CAppData::CSharedBlock again;
+    ASSERT_EQ(store->getShared(CString("shared"), again, DataTag, false), CAppData::EDataState::Read);
+    EXPECT_EQ(again.get(), held.get()) << "held by a reader: still the cache's";
+
+    again.reset();
+    held.reset();
+    store->letGo(CString("shared"));
+    EXPECT_TRUE(first.expired()) << "nobody held it: freed";
+    writeFile(file, blockOf(std::string(10, 'b'), DataTag));
+    ASSERT_EQ(store->getShared(CString("shared"), again, DataTag, true), CAppData::EDataState::Read);
+    EXPECT_EQ(bytesOf(*again), std::string(10, 'b'));
+
+    again.reset();
+    store->letGo(CString("shared"));
+    std::string cut = blockOf(std::string(5000, 'x'), DataTag);
+    cut.resize(cut.size() - 2);
+    writeFile(file, cut);
+    LogLines log;
+    EXPECT_EQ(store->getShared(CString("shared"), again, DataTag, true), CAppData::EDataState::Damaged);
+    EXPECT_EQ(again, nullptr) << "nothing cached to fall back on";
+    EXPECT_TRUE(std::filesystem::exists(file.string() + ".damaged"));
+}
+
+// A block whose length its packed bytes cannot vouch for (runs of one byte) gets room as it
+// inflates, doubling: a length just past a doubled room takes the whole length at once rather
+// than doubling once more and then growing by the last few bytes, which copies the room held
+// into a second of the same size. Every growth holds old and new room at most one and a half
+// times the block.
+TEST_F(AppData, ABlockGrowingAsItInflatesNeverHoldsItTwice)
+{
+    auto store = makeStore(Scope::Local);
+    const int length = (2 << 20) + 4096;
+    writeFile(user / "Quenlor/Audio Plug-Ins/Dravel/zeros", blockOf(std::string(length, '\0'), DataTag));
+    const long long before = CMemoryBlockPoolAllocator::getBytesInUse();
+    // What the reading held after its last piece (-1 before the first), and the most it held
+    // across a growth of its room: the room before and after.
+    long long held = -1;
+    long long mostHeldAcross = 0;
+    const CAppData::CBlockCheck walk = [&](CInputStream& block, CString&) {
+        unsigned char piece[4096];
+        for (int done = 0; done < length; done += static_cast<int>(sizeof piece)) {
+            if (const long error = block.read(piece, sizeof piece))
+                return error;
+            const long long now = CMemoryBlockPoolAllocator::getBytesInUse() - before;
+            if (held >= 0 && now > held)
+                mostHeldAcross = std::max(mostHeldAcross, held + now);
+            held = now;
+        }
+        return 0L;
+    };
+    CAppData::CSharedBlock block;
+    ASSERT_EQ(store->getShared(CString("zeros"), block, DataTag, false, length, walk), CAppData::EDataState::Read);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->getCapacity(), length);
+    EXPECT_GT(mostHeldAcross, 0) << "the room grew";
+    // Beside the room, the file's and the inflater's buffers (counted twice here).
+    EXPECT_LE(mostHeldAcross, length + length / 2 + 262144);
+
+    // Let go with the length its file was found to inflate to, the key's next reading gets that
+    // room at once and never grows.
+    block.reset();
+    store->letGo(CString("zeros"), length);
+    held = -1;
+    mostHeldAcross = 0;
+    ASSERT_EQ(store->getShared(CString("zeros"), block, DataTag, true, length, walk), CAppData::EDataState::Read);
+    EXPECT_EQ(block->getCapacity(), length);
+    EXPECT_EQ(mostHeldAcross, 0) << "the room did not grow";
 }
 
 // A forced reload inflates into the room of the key's last reading: whatever the new length,

@@ -55,8 +55,8 @@ inline double heardStep(const Sound& a, const Sound& b)
 // The four palm-muted low E eighths, an E5 and a G5 chord, struck hard: four beats at 120 bpm.
 inline std::vector<float> palmMutedRiff(double rate, double seconds)
 {
-    using guitar::RiffNote;
-    constexpr int Eighth = guitar::TicksPerBeat / 2;
+    using lumo::guitar::RiffNote;
+    constexpr int Eighth = lumo::guitar::TicksPerBeat / 2;
     std::vector<RiffNote> notes;
     for (int i = 0; i < 4; ++i)
         notes.push_back({ i * Eighth, 200, 40, 100, true });
@@ -68,7 +68,7 @@ inline std::vector<float> palmMutedRiff(double rate, double seconds)
         }
     }
     const std::vector<double> x =
-        guitar::renderPhrase(notes, static_cast<size_t>(seconds * rate), rate, guitar::DIPeak);
+        lumo::guitar::renderPhrase(notes, static_cast<size_t>(seconds * rate), rate, lumo::guitar::DIPeak);
     return std::vector<float>(x.begin(), x.end());
 }
 

@@ -17,6 +17,13 @@
 //     their bytes once read, the costliest texts;
 // and the largest bank file: 1024 presets of 128 items of 113 bytes (the most items and bytes a
 // bank file brings).
+//
+// The stores whose size lies in the presets' names, each preset named "P<n> " and the body and
+// holding one item of settings, as many as the cost leaves (within 1 % of it) or, where the bytes
+// bound them first, the bytes:
+//   WideAsciiNames: 61,000 "x" and one CJK letter (held 32-bit: four times their bytes), 2 banks;
+//   TwoByteNames, ThreeByteNames: 30,000 Cyrillic and 20,000 CJK letters (60,000 bytes), 4 banks;
+//   FourByteNames, AsciiNames: 15,000 emoji and 61,000 "x", 4 banks, at the bytes bound.
 #pragma once
 
 #include "CAudioPresetBank.h"
@@ -34,6 +41,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -45,13 +53,15 @@ extern char** environ;
 namespace dravelhost::test::storegestures {
 
 // The banks of a store: count banks of `presets` presets of `items` items of `itemBytes` bytes,
-// keyed "p10000", "p10001", ... or, with a key body, "10000" and the body (UTF-8), ...
+// keyed "p10000", "p10001", ... or, with a key body, "10000" and the body (UTF-8), ...; the
+// presets are named "Preset" or, with a name body, "P<n> " and the body (n from 1 in each bank).
 struct BankRun {
     int count;
     int presets;
     int items;
     int itemBytes;
     std::string keyBody = std::string();
+    std::string nameBody = std::string();
 };
 
 inline std::string repeated(const std::string& unit, int times)
@@ -77,6 +87,11 @@ inline const StoreKind FourByteKeys{"4-byte keys",
                                     {{4, 266, 1, 0, repeated("\xF0\x9F\x98\x80", 15358)}, {1, 93, 1000, 0}}};
 inline const StoreKind WideAsciiKeys{"wide ASCII keys", {{4, 122, 1, 0, "\xD0\x96" + repeated("a", 61432)}}};
 inline const BankRun LargestBankFile{1, 1024, 128, 113};
+inline const StoreKind WideAsciiNames{"wide ASCII names", {{2, 247, 1, 8, "", repeated("x", 61000) + "\xE4\xB8\xAD"}}};
+inline const StoreKind TwoByteNames{"2-byte names", {{4, 209, 1, 8, "", repeated("\xD0\x96", 30000)}}};
+inline const StoreKind ThreeByteNames{"3-byte names", {{4, 269, 1, 8, "", repeated("\xE9\x9F\xB3", 20000)}}};
+inline const StoreKind FourByteNames{"4-byte names", {{4, 279, 1, 8, "", repeated("\xF0\x9F\x8E\xB8", 15000)}}};
+inline const StoreKind AsciiNames{"ASCII names", {{4, 274, 1, 8, "", repeated("x", 61000)}}};
 
 using storedform::putI32;
 using storedform::putText;
@@ -95,6 +110,12 @@ inline std::string presetForm(const std::string& name, int items, int itemBytes,
     return out;
 }
 
+// The name part of preset p (from 0) of a bank of the run.
+inline std::string presetName(const BankRun& run, int p)
+{
+    return run.nameBody.empty() ? std::string("Preset") : "P" + std::to_string(p + 1) + " " + run.nameBody;
+}
+
 inline std::string bankForm(const std::string& name, const BankRun& run)
 {
     std::string out;
@@ -102,7 +123,7 @@ inline std::string bankForm(const std::string& name, const BankRun& run)
     putI32(out, run.presets);
     const std::string preset = presetForm("Preset", run.items, run.itemBytes, run.keyBody);
     for (int p = 0; p < run.presets; ++p)
-        out += preset;
+        out += run.nameBody.empty() ? preset : presetForm(presetName(run, p), run.items, run.itemBytes, run.keyBody);
     return out;
 }
 
@@ -239,13 +260,9 @@ struct HostPeak {
     double cpuSeconds = 0;
 };
 
-// dravel-host opening the editor, then the events, on preference folders below root (made
-// afresh) whose user folder holds the store file (none when empty); output dropped. The store
-// folder is left as the run leaves it, for the caller to look at. A started program's maximum
-// resident set begins at its starter's high mark (the kernel keeps it across exec): the caller
-// holds no large buffer now, and its high mark is restarted at what it holds.
-inline HostPeak runHost(const char* program, const std::filesystem::path& root, const std::string& store,
-                        const std::vector<std::string>& events)
+// Preference folders below root, made afresh, whose user folder holds the store file (none when
+// empty); the user folder is returned.
+inline std::filesystem::path makeFolders(const std::filesystem::path& root, const std::string& store)
 {
     namespace fs = std::filesystem;
     fs::remove_all(root);
@@ -254,11 +271,24 @@ inline HostPeak runHost(const char* program, const std::filesystem::path& root, 
     fs::create_directories(root / "local");
     if (!store.empty())
         std::ofstream(folder / "shared-banks", std::ios::binary) << store;
+    return folder;
+}
+
+// dravel-host opening the editor, then the events, then the further arguments, on the preference
+// folders below root (makeFolders), as a child of this process whose standard output goes to
+// output (a descriptor, or /dev/null when -1) and standard error with it. A started program's
+// maximum resident set begins at its starter's high mark (the kernel keeps it across exec): the
+// caller holds no large buffer now, and its high mark is restarted at what it holds. 0 when it
+// did not start.
+inline pid_t spawnHost(const char* program, const std::filesystem::path& root, const std::vector<std::string>& events,
+                       const std::vector<std::string>& more = {}, int output = -1)
+{
     std::vector<std::string> words{program, "--editor", "--frames", "2"};
     for (const std::string& line : events) {
         words.push_back("--event");
         words.push_back(line);
     }
+    words.insert(words.end(), more.begin(), more.end());
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
@@ -278,15 +308,24 @@ inline HostPeak runHost(const char* program, const std::filesystem::path& root, 
     std::ofstream("/proc/self/clear_refs") << "5";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (output >= 0)
+        posix_spawn_file_actions_adddup2(&actions, output, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t child = 0;
     const int spawned = posix_spawn(&child, program, &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? child : 0;
+}
+
+// The child's end: whether it exited with 0, its peak resident size and its processor time.
+inline HostPeak waitHost(pid_t child)
+{
     HostPeak peak;
     int status = 0;
     rusage usage{};
-    if (spawned != 0 || wait4(child, &status, 0, &usage) != child)
+    if (child == 0 || wait4(child, &status, 0, &usage) != child)
         return peak;
     peak.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     peak.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
@@ -294,5 +333,69 @@ inline HostPeak runHost(const char* program, const std::filesystem::path& root, 
                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return peak;
 }
+
+// dravel-host opening the editor, then the events, on preference folders below root (made
+// afresh) whose user folder holds the store file (none when empty); output dropped. The store
+// folder is left as the run leaves it, for the caller to look at.
+inline HostPeak runHost(const char* program, const std::filesystem::path& root, const std::string& store,
+                        const std::vector<std::string>& events, const std::vector<std::string>& more = {})
+{
+    makeFolders(root, store);
+    return waitHost(spawnHost(program, root, events, more));
+}
+
+// A dravel-host process on folders another one shares, run until its script awaits a file (the
+// "await PATH" line, which it tells on its standard output), so that the other can act then, and
+// let go on by making that file.
+class AwaitingHost {
+public:
+    AwaitingHost() = default;
+    AwaitingHost(const AwaitingHost&) = delete;
+    AwaitingHost& operator=(const AwaitingHost&) = delete;
+    ~AwaitingHost()
+    {
+        if (child != 0)
+            finish();
+    }
+
+    // Starts it and reads what it prints until it awaits `go`; false when it ended first.
+    bool start(const char* program, const std::filesystem::path& root, const std::vector<std::string>& events,
+               const std::vector<std::string>& more = {})
+    {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return false;
+        child = spawnHost(program, root, events, more, ends[1]);
+        close(ends[1]);
+        output = fdopen(ends[0], "r");
+        return child != 0 && output != nullptr;
+    }
+
+    bool untilAwaiting(const std::filesystem::path& go)
+    {
+        const std::string awaiting = "Awaiting " + go.string() + ".";
+        char line[4096];
+        while (output != nullptr && std::fgets(line, sizeof line, output) != nullptr)
+            if (std::string(line).rfind(awaiting, 0) == 0)
+                return true;
+        return false;
+    }
+
+    // Reads the rest of what it prints and waits for its end (the caller has made the files it
+    // awaits).
+    HostPeak finish()
+    {
+        char line[4096];
+        while (output != nullptr && std::fgets(line, sizeof line, output) != nullptr) {
+        }
+        if (output != nullptr)
+            std::fclose(std::exchange(output, nullptr));
+        return waitHost(std::exchange(child, 0));
+    }
+
+private:
+    pid_t child = 0;
+    std::FILE* output = nullptr;
+};
 
 } // namespace dravelhost::test::storegestures

@@ -283,8 +283,9 @@ protected:
         return texts;
     }
 
-    // Writes the file, chooses it in the dialog the button opens, and expects the refusal.
-    void expectRefused(const Box& button, const std::string& name, const std::vector<unsigned char>& bytes)
+    // Writes the file, chooses it in the dialog the button opens, and expects the refusal told.
+    void expectRefused(const Box& button, const std::string& name, const std::vector<unsigned char>& bytes,
+                       const std::string& told)
     {
         const std::string path = (prefs / name).string();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -293,7 +294,7 @@ protected:
         click(button);
         EXPECT_EQ(windowCount(), 3u) << "the message over the manager";
         const std::vector<std::string> texts = messages();
-        EXPECT_NE(std::find(texts.begin(), texts.end(), "Unsupported file or file read error."), texts.end());
+        EXPECT_NE(std::find(texts.begin(), texts.end(), told), texts.end());
         EXPECT_EQ(storeBytes(), storeBefore) << "nothing stored changed";
     }
 
@@ -330,14 +331,17 @@ TEST_F(EditorPresetManagerFiles, AMillionPresetBankIsRefused)
     i32(Presets);
     // Each preset an empty name and no items.
     plain.resize(plain.size() + static_cast<size_t>(Presets) * 8, 0);
-    expectRefused(BankLoad, "huge.cbf", compressed(plain, CAudioPresetBank::FileTag));
+    expectRefused(BankLoad, "huge.cbf", compressed(plain, CAudioPresetBank::FileTag),
+                  "The file is damaged, or holds more than a bank may (1024 presets, 131072 stored settings). "
+                  "Nothing was loaded.");
 }
 
 // A preset file longer than a preset holds is refused at its head.
 TEST_F(EditorPresetManagerFiles, APresetLongerThanAPresetHoldsIsRefused)
 {
     expectRefused(PresetLoad, "long.cpf",
-                  compressed(std::vector<unsigned char>(CAudioPreset::MaxFormBytes + 1, 0), CAudioPreset::FileTag));
+                  compressed(std::vector<unsigned char>(CAudioPreset::MaxFormBytes + 1, 0), CAudioPreset::FileTag),
+                  "This preset file holds 4.1 MB, more than a preset file may (4 MB). Nothing was loaded.");
 }
 
 } // namespace

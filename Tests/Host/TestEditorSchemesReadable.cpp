@@ -1,7 +1,9 @@
 // Every shipped colour scheme, picked in the settings' drop-down as a user picks it, draws its
 // writing readable: each caption, read-out, list row (the selected, the hovered and the faded ones
-// too), message, name editor and status line of the main window and of the windows a user opens
-// from it, with the panels flat and shadowed as they open, and shaded without shadows. What is
+// too), message, confirmation, name editor and status line of the main window and of the windows
+// a user opens from it (the settings and their drop-down, the colour editor, "UI Color Presets",
+// the preset manager, the virtual keyboard, the quick preset menu, "What's new", the spectrum
+// settings), with the panels flat and shadowed as they open, and shaded without shadows. What is
 // measured is what is drawn: a text's pixels are those that change when its view is drawn
 // transparent, its ground what lies under it (or, for a selected or hovered row, the fill drawn
 // for it), and its contrast (the ratio of relative luminances, each plus 0.05) that of its
@@ -262,7 +264,22 @@ TEST_F(EditorSchemesReadable, EveryShippedSchemeDrawsEveryTextReadable)
             expectReadable(manager, "name editor", 1);
             run({"key escape", "frames 4"});
             ASSERT_EQ(framesUntilWindows(2), 2u);
+            // The new bank's deletion asked to be confirmed; cancelled.
+            ASSERT_NO_FATAL_FAILURE(clickDrawn(manager + ".c.banks.buttons.delete"));
+            ASSERT_EQ(framesUntilWindows(3), 3u);
+            restAway();
+            const std::string confirmation = lastWindow();
+            expectReadable(confirmation, "confirmation");
+            ASSERT_NO_FATAL_FAILURE(clickDrawn(confirmation + ".content.buttons.cancel"));
+            ASSERT_EQ(framesUntilWindows(2), 2u);
             ASSERT_NO_FATAL_FAILURE(clickDrawn(manager + ".title-frame.close-button"));
+            ASSERT_EQ(framesUntilWindows(1), 1u);
+        }
+        for (const char* opener : {"whats-new-button", "eq-display.spectrum-settings-button"}) {
+            std::string window;
+            ASSERT_NO_FATAL_FAILURE(openByChain(opener, window));
+            expectReadable(window, opener);
+            ASSERT_NO_FATAL_FAILURE(clickDrawn(window + ".title-frame.close-button"));
             ASSERT_EQ(framesUntilWindows(1), 1u);
         }
         {

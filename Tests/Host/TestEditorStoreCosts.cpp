@@ -1,8 +1,8 @@
 // What the preset manager's store costs and what becomes of its writes, in the probed product
 // driven as a user does. Banks inside every byte and preset bound whose items would cost
-// hundreds of MB once read (1024 presets of 1636 empty items; four banks of 1024 presets of 1630) are
-// refused at the manager's bank Load with the file-load message and, placed as the store itself,
-// are set aside with the damaged-store message. A write that fails (the user's preferences folder
+// hundreds of MB once read (1024 presets of 1636 empty items; four banks of 1024 presets of 1630)
+// are refused at the manager's bank Load, which says they hold more than a bank may, and, placed
+// as the store itself, are set aside with the damaged-store message. A write that fails (the user's preferences folder
 // replaced by a file, or every write failing as on a full disk) tells the user and leaves the lists
 // as the store holds them, and the next edit stores nothing of the failed one. Another editor
 // process adding a bank between two of this one's edits keeps its bank. A stored default preset
@@ -42,7 +42,9 @@ constexpr Box StorePresetLoad{384, 478, 44, 24};
 
 const char* const StoreFile = "Quenlor/Audio Plug-Ins/Dravel/shared-banks";
 const char* const DefaultPresetFile = "Quenlor/Audio Plug-Ins/Dravel/default-preset";
-const char* const FileLoadRefused = "Unsupported file or file read error.";
+// What a bank file past a bank's items is refused with.
+const char* const FileLoadRefused =
+    "The file is damaged, or holds more than a bank may (1024 presets, 131072 stored settings). Nothing was loaded.";
 
 using storedform::putI32;
 using storedform::putText;
@@ -227,7 +229,7 @@ protected:
     EditorCostlyBanks() : StoreEditorTest("dravel-costly-banks") { }
 };
 
-// Loaded through the manager's bank Load: the file-load message, and nothing stored changes.
+// Loaded through the manager's bank Load: refused, told why, and nothing stored changes.
 TEST_P(EditorCostlyBanks, AreRefusedAtLoad)
 {
     const CostlyCase& c = GetParam();

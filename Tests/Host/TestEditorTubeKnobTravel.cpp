@@ -23,8 +23,8 @@ namespace {
 using mainwindow::AmpKnob;
 using lumo::testsupport::weightedLevel;
 
-constexpr double Rate = 48000.0;
-constexpr int Block = 512;
+constexpr double TravelRate = 48000.0;
+constexpr int TravelBlock = 512;
 // Blocks of silence before each phrase, so that the tails of the step before (the cabinet's
 // impulse is under half a second) have played out and every step starts alike.
 constexpr int SettleBlocks = 64;
@@ -35,12 +35,12 @@ constexpr double RiffSeconds = 1.5;
 std::vector<float> pluckedPhrase()
 {
     const double notes[] = { 82.41, 110.0, 146.83, 196.0 };
-    const size_t noteLength = static_cast<size_t>(0.35 * Rate);
+    const size_t noteLength = static_cast<size_t>(0.35 * TravelRate);
     std::mt19937 rng(1234);
     std::uniform_real_distribution<double> burst(-1.0, 1.0);
     std::vector<double> out(noteLength * 4, 0.0);
     for (size_t n = 0; n < 4; ++n) {
-        std::vector<double> line(static_cast<size_t>(Rate / notes[n]));
+        std::vector<double> line(static_cast<size_t>(TravelRate / notes[n]));
         for (double& v : line)
             v = burst(rng);
         for (size_t i = 0, at = 0; i < noteLength; ++i, at = (at + 1) % line.size()) {
@@ -105,18 +105,18 @@ protected:
     // while the phrase plays.
     std::vector<float> play(const std::vector<float>& phrase)
     {
-        std::vector<float> inLeft(Block), inRight(Block), outLeft(Block), outRight(Block), out;
+        std::vector<float> inLeft(TravelBlock), inRight(TravelBlock), outLeft(TravelBlock), outRight(TravelBlock), out;
         float* inputs[] = { inLeft.data(), inRight.data() };
         float* outputs[] = { outLeft.data(), outRight.data() };
         for (int b = 0; b < SettleBlocks; ++b) {
             std::fill(inLeft.begin(), inLeft.end(), 0.0f);
             std::fill(inRight.begin(), inRight.end(), 0.0f);
-            EXPECT_TRUE(session->instance()->process(inputs, outputs, Block)) << session->instance()->error();
+            EXPECT_TRUE(session->instance()->process(inputs, outputs, TravelBlock)) << session->instance()->error();
         }
-        for (size_t at = 0; at + Block <= phrase.size(); at += Block) {
-            std::copy(phrase.begin() + at, phrase.begin() + at + Block, inLeft.begin());
-            std::copy(phrase.begin() + at, phrase.begin() + at + Block, inRight.begin());
-            EXPECT_TRUE(session->instance()->process(inputs, outputs, Block)) << session->instance()->error();
+        for (size_t at = 0; at + TravelBlock <= phrase.size(); at += TravelBlock) {
+            std::copy(phrase.begin() + at, phrase.begin() + at + TravelBlock, inLeft.begin());
+            std::copy(phrase.begin() + at, phrase.begin() + at + TravelBlock, inRight.begin());
+            EXPECT_TRUE(session->instance()->process(inputs, outputs, TravelBlock)) << session->instance()->error();
             out.insert(out.end(), outLeft.begin(), outLeft.end());
         }
         return out;
@@ -135,7 +135,7 @@ TEST_F(EditorTubeKnobTravel, EachKnobEndToEndInTenthsIsAudibleAndGoesAsCaptioned
     const TubeKnob knobs[] = { { &mainwindow::AmpKnobs[0], true }, { &mainwindow::AmpKnobs[1], false },
         { &mainwindow::AmpKnobs[2], false }, { &mainwindow::AmpKnobs[3], true } };
     const std::vector<float> phrase = pluckedPhrase();
-    const std::vector<float> riff = heard::palmMutedRiff(Rate, RiffSeconds);
+    const std::vector<float> riff = heard::palmMutedRiff(TravelRate, RiffSeconds);
     std::vector<PixelBox> boxes;
     std::vector<double> perUnit;
     for (const TubeKnob& t : knobs) {
@@ -164,7 +164,9 @@ TEST_F(EditorTubeKnobTravel, EachKnobEndToEndInTenthsIsAudibleAndGoesAsCaptioned
             values.push_back(shown(knob));
             renders.push_back(play(riff));
             EXPECT_GT(values[step], values[step - 1]) << "the read-out rises";
-            EXPECT_GE(heard::heardStep(heard::soundOf(renders[step - 1], Rate), heard::soundOf(renders[step], Rate)), 1.0)
+            EXPECT_GE(heard::heardStep(heard::soundOf(renders[step - 1], TravelRate),
+                          heard::soundOf(renders[step], TravelRate)),
+                1.0)
                 << "a heard step";
             if (t.gain) {
                 EXPECT_GT(weightedLevel(renders[step]), weightedLevel(renders[step - 1]) + 0.1)

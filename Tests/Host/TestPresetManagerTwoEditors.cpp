@@ -171,8 +171,9 @@ std::vector<Interleaving> interleavings()
          "Rock: Riff | Jazz: P3 | Metal: Lead", ""},
         {"preset update after the preset above it was deleted", Fixture, jazzP2, deleteP1, confirmed(PresetUpdate),
          "Rock: Riff | Jazz: P2* P3 | Metal: Lead", ""},
+        // No preset picked: the file's goes first.
         {"preset file load after the bank above it was deleted", Fixture, jazz, deleteRock, loadPreset,
-         "Jazz: P1 Loaded P2 P3 | Metal: Lead", ""},
+         "Jazz: Loaded P1 P2 P3 | Metal: Lead", ""},
         // "+" appends whatever is selected: a selection deleted meanwhile is none of its business.
         {"preset add after the preset selected was deleted", Fixture, jazzP2, deleteP2, addPreset,
          "Rock: Riff | Jazz: P1 P3 Default* | Metal: Lead", ""},

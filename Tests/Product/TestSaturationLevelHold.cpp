@@ -2,12 +2,20 @@
 // that plays the stage (the amp modes at Drive 0, +12, +16 and +25 dB, the factory presets in
 // "Type 2"), as the product's parameters hold it, and with each shape knob (Bias, Hardness,
 // Low-pass) at either end and at its loudest tenths as the product's converters place them, plays
-// guitar phrases that tuned nothing at their own level (-7 dBFS peaks), 6 dB below and 6 dB above
-// through the stage alone: the chain after it is linear and the same for a setting and its knob,
-// and the gate is not in the question. No render may rise more than MaxRisePerDb LU per dB of
-// input from one level to the next (the stage never expands), and none may play more than
-// HeadroomLu above the setting as picked on the same phrase at the same level, but where LoudEnds
-// names it; nor further below it than QuietEnds allows.
+// guitar phrases at their own level (-7 or -12 dBFS peaks), 6 dB below and 6 dB above through the stage
+// alone: the chain after it is linear and the same for a setting and its knob, and the gate is not
+// in the question. No render may rise more than MaxRisePerDb LU per dB of input from one level to
+// the next (the stage never expands), and none may play more than HeadroomLu above the setting as
+// picked on the same phrase at the same level; nor further below it than QuietEnds allows.
+//
+// The phrases: the plucked model's palm-muted riff (low, dense, struck hard: four muted eighths on
+// the low E, then a power chord), and two that no range, taper or bound was chosen on, the plucked
+// model's low strings and the sound font's high single-note line. Levels are K-weighted mean
+// squares over the whole phrase, ungated: the gate of integrated loudness drops the blocks more than
+// 10 LU below the loudest, and a knob that plays the riff's chord louder than its muted eighths
+// drops them where the setting keeps them, so that the integrated figures of the two measure
+// different parts of the phrase (the riff's chord 2.3 LU louder with Bias up on "Medium" at
+// +25 dB, its muted eighths 1.6 LU quieter, integrated 4.9 LU above).
 //
 // A run outside CI sweeps every tenth of every knob (the disabled test below:
 // --gtest_also_run_disabled_tests --gtest_filter='SaturationLevelHold.DISABLED_*').
@@ -22,7 +30,7 @@
 #include "PresetItemNumbers.h"
 #include "Riff.h"
 #include "SanitizedBuild.h"
-#include "SignalFigures.h"
+#include "WeightedLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +44,17 @@ namespace lumo::producttest {
 namespace satlevelhold {
 
 using lumo::testsupport::SanitizedBuild;
+using lumo::testsupport::weightedLevel;
 
 constexpr double Rate = 48000.0;
 constexpr int Block = 512;
-constexpr double OwnPeakDbfs = -7.0;
+// The phrases' own levels: the low ones struck hard, the high line softer, so that the levels
+// played span what a guitar gives, peaks of -18 to -1 dBFS.
+constexpr double HardPeakDbfs = -7.0;
+constexpr double SoftPeakDbfs = -12.0;
+// The riff as the knob tests play it; the other two phrases' first second.
+constexpr double RiffSeconds = 1.5;
+constexpr double PhraseSeconds = 1.0;
 constexpr double LevelStepDb = 6.0;
 constexpr double MaxRisePerDb = 1.1;
 constexpr double HeadroomLu = 6.0;
@@ -63,54 +78,29 @@ const Knob Knobs[] = {
     { "Low-pass", "lp-freq", 5, { 0, 10 } },
 };
 
-// Where a knob plays a shipped setting more than HeadroomLu above it, with how far (about 0.5 LU
-// beyond the loudest measured): "Softer", the one symmetric amp mode, with Bias up makes its clip
-// asymmetric and compresses a hard-played low string less than it does (+6.08 LU at +25 dB and
-// -1 dBFS peaks, Bias at its top), and lifts a soft-played line by the level hold's headroom over
-// a mode that plays below the symmetric, soft stage (+6.11 LU at +12 dB, -13 dBFS peaks, Bias at
-// its sixth tenth, in the sweep of every tenth).
-struct LoudEnd {
-    const char* setting;
-    const char* knob;
-    double louderLu;
-};
-const LoudEnd LoudEnds[] = {
-    { "Softer at 12 dB", "Bias", 6.6 },
-    { "Softer at 25 dB", "Bias", 6.6 },
-};
-
 // Where a knob plays a shipped setting further below it, with how far (about 0.5 LU beyond the
 // quietest measured). The asymmetric amp modes owe their level to the makeup's probes, which
 // amplify the half-wave their bias leaves unclipped; with the bias down to the symmetric stage
-// they play as their drive level has it ("Broken", -0.75, 12.1 to 16.4 LU below at +12 to +25 dB;
-// "Crisper", "Harder" and "Crisp Saturation" 6.5 to 8.2 LU). The low-pass's bottom (1 kHz) takes
-// the top off a bright guitar (12.8 LU).
+// they play as their drive level has it ("Broken", -0.75, 10.7 to 14.9 LU below at +12 to +25 dB;
+// "Crisper" and "Harder" at +16 and +25 dB 6.2 to 9.2 LU, the most on the softly played line).
+// Hardness at its bottom takes "Crisper" at +25 dB, played softly, 6.5 LU down. The low-pass's
+// bottom (1 kHz) takes the top off a bright guitar (13.3 LU).
 struct QuietEnd {
     const char* setting; // null: every setting
     const char* knob;
     double quieterLu;
 };
 const QuietEnd QuietEnds[] = {
-    { "Broken at 12 dB", "Bias", 12.6 },
-    { "Broken at 16 dB", "Bias", 14.4 },
-    { "Broken at 25 dB", "Bias", 16.9 },
-    { "Crisper at 12 dB", "Bias", 7.6 },
-    { "Crisper at 16 dB", "Bias", 8.7 },
-    { "Crisper at 25 dB", "Bias", 8.8 },
-    { "Harder at 12 dB", "Bias", 7.0 },
-    { "Harder at 16 dB", "Bias", 8.1 },
-    { "Harder at 25 dB", "Bias", 8.4 },
-    { "Crisp Saturation", "Bias", 7.0 },
-    { nullptr, "Low-pass", 13.3 },
+    { "Broken at 12 dB", "Bias", 11.6 },
+    { "Broken at 16 dB", "Bias", 13.1 },
+    { "Broken at 25 dB", "Bias", 15.4 },
+    { "Crisper at 16 dB", "Bias", 8.1 },
+    { "Crisper at 25 dB", "Bias", 9.7 },
+    { "Crisper at 25 dB", "Hardness", 7.0 },
+    { "Harder at 16 dB", "Bias", 7.4 },
+    { "Harder at 25 dB", "Bias", 9.1 },
+    { nullptr, "Low-pass", 13.8 },
 };
-
-double louderBound(const std::string& setting, const char* knob)
-{
-    for (const LoudEnd& l : LoudEnds)
-        if (setting == l.setting && std::string(knob) == l.knob)
-            return l.louderLu;
-    return HeadroomLu;
-}
 
 double quieterBound(const std::string& setting, const char* knob)
 {
@@ -189,6 +179,30 @@ std::vector<Setting> shippedSettings()
     return settings;
 }
 
+std::vector<float> rendered(const std::vector<guitar::RiffNote>& notes, double seconds)
+{
+    const std::vector<double> x = guitar::renderPhrase(notes, static_cast<size_t>(seconds * Rate), Rate, 1.0);
+    return std::vector<float>(x.begin(), x.end());
+}
+
+// The palm-muted riff: four muted eighths on the low E, then an E5 chord struck hard.
+std::vector<float> palmMutedRiff()
+{
+    using guitar::RiffNote;
+    constexpr int Eighth = guitar::TicksPerBeat / 2;
+    std::vector<RiffNote> notes;
+    for (int i = 0; i < 4; ++i)
+        notes.push_back({ i * Eighth, 200, 40, 100, true });
+    for (const auto& [start, root] : { std::pair { 4 * Eighth, 40 }, std::pair { 6 * Eighth, 43 } }) {
+        int offset = 0;
+        for (int interval : { 0, 7, 12 }) {
+            notes.push_back({ start + offset, 2 * Eighth - offset, root + interval, 112, false });
+            offset += 8;
+        }
+    }
+    return rendered(notes, RiffSeconds);
+}
+
 // Plucked low strings, single notes let ring and a slide of fifths: no range, taper or hold was
 // chosen on them.
 std::vector<float> pluckedLowStrings()
@@ -197,11 +211,10 @@ std::vector<float> pluckedLowStrings()
     constexpr int Beat = guitar::TicksPerBeat;
     const std::vector<RiffNote> notes = { { 0, Beat, 40, 118, false }, { Beat, Beat / 2, 45, 90, false },
         { 3 * Beat / 2, Beat / 2, 47, 100, false }, { 2 * Beat, Beat, 43, 124, false }, { 2 * Beat + 20, Beat - 20, 50, 110, false } };
-    const std::vector<double> x = guitar::renderPhrase(notes, static_cast<size_t>(1.5 * Rate), Rate, 1.0);
-    return std::vector<float>(x.begin(), x.end());
+    return rendered(notes, PhraseSeconds);
 }
 
-// The sound font's high single-note line (fitted nothing), its first 1.5 s.
+// The sound font's high single-note line (fitted nothing), its first second.
 std::vector<float> sampledLine()
 {
     std::vector<dravelmeasure::GuitarInput> inputs;
@@ -211,7 +224,7 @@ std::vector<float> sampledLine()
         << error;
     for (const dravelmeasure::GuitarInput& input : inputs)
         if (input.name == "high single-note line, sampled, -6 dBFS")
-            return std::vector<float>(input.samples.begin(), input.samples.begin() + static_cast<long>(1.5 * Rate));
+            return std::vector<float>(input.samples.begin(), input.samples.begin() + static_cast<long>(PhraseSeconds * Rate));
     ADD_FAILURE() << "no sampled single-note line";
     return {};
 }
@@ -271,30 +284,30 @@ protected:
         return i.getConverter(0)->convertAutomationToReal(i, 0, tenth / 10.0);
     }
 
-    static double lufsOf(const std::vector<double>& slots, const std::vector<double>& in)
+    static double levelOf(const std::vector<double>& slots, const std::vector<double>& in)
     {
         CDSPModVizUvez stage;
         stage.applySlots(slots.data(), Rate);
         std::vector<double> out(in.size());
         for (size_t at = 0; at < in.size(); at += Block)
             stage.process(in.data() + at, nullptr, out.data() + at, static_cast<int>(std::min<size_t>(Block, in.size() - at)));
-        return dravelmeasure::loudnessLufs(std::vector<float>(out.begin(), out.end()), Rate);
+        return weightedLevel(out);
     }
 
-    // The three levels' loudness of the phrase through the stage.
+    // The phrase's level through the stage, played at its three levels.
     static std::vector<double> levelsOf(const std::vector<double>& slots, const Phrase& phrase)
     {
-        std::vector<double> lufs;
+        std::vector<double> levels;
         for (const std::vector<double>& in : phrase.levels)
-            lufs.push_back(lufsOf(slots, in));
-        return lufs;
+            levels.push_back(levelOf(slots, in));
+        return levels;
     }
 
-    static std::string expansionFault(const std::vector<double>& lufs)
+    static std::string expansionFault(const std::vector<double>& levels)
     {
         std::string fault;
-        for (size_t k = 1; k < lufs.size(); ++k) {
-            const double perDb = (lufs[k] - lufs[k - 1]) / LevelStepDb;
+        for (size_t k = 1; k < levels.size(); ++k) {
+            const double perDb = (levels[k] - levels[k - 1]) / LevelStepDb;
             if (perDb > MaxRisePerDb)
                 fault += " " + std::to_string(perDb).substr(0, 4) + " LU/dB above level " + std::to_string(k - 1);
         }
@@ -321,19 +334,19 @@ protected:
                     for (int tenth : tenths) {
                         std::vector<double> slots = own;
                         slots[static_cast<size_t>(knob.slot)] = tenthValue(knob, tenth);
-                        const std::vector<double> lufs = levelsOf(slots, phrase);
-                        EXPECT_EQ(expansionFault(lufs), "") << knob.name << " at tenth " << tenth;
-                        for (size_t k = 0; k < lufs.size(); ++k) {
-                            const double lu = lufs[k] - picked[k];
+                        const std::vector<double> levels = levelsOf(slots, phrase);
+                        EXPECT_EQ(expansionFault(levels), "") << knob.name << " at tenth " << tenth;
+                        for (size_t k = 0; k < levels.size(); ++k) {
+                            const double lu = levels[k] - picked[k];
                             loudest = std::max(loudest, lu);
                             most = std::max(most, lu);
                             least = std::min(least, lu);
                             figures += " " + std::to_string(lu).substr(0, 5);
-                            EXPECT_LE(lu, louderBound(setting.name, knob.name)) << knob.name << " at tenth " << tenth << ", level " << k;
+                            EXPECT_LE(lu, HeadroomLu) << knob.name << " at tenth " << tenth << ", level " << k;
                             EXPECT_GE(lu, -quieterBound(setting.name, knob.name)) << knob.name << " at tenth " << tenth << ", level " << k;
                         }
-                        for (size_t k = 1; k < lufs.size(); ++k)
-                            steepest = std::max(steepest, (lufs[k] - lufs[k - 1]) / LevelStepDb);
+                        for (size_t k = 1; k < levels.size(); ++k)
+                            steepest = std::max(steepest, (levels[k] - levels[k - 1]) / LevelStepDb);
                     }
                     std::printf("%s, %s, %s: %+.2f to %+.2f LU re the setting\n", setting.name.c_str(), phrase.name,
                         knob.name, least, most);
@@ -345,18 +358,21 @@ protected:
         std::printf("loudest knob position re its setting: %.2f LU; steepest rise: %.2f LU per dB\n", loudest, steepest);
     }
 
-    std::vector<Phrase> phrases(bool both)
+    // The riff, and the other two unless only one is played.
+    std::vector<Phrase> phrases(bool all)
     {
         std::vector<Phrase> made;
-        const auto add = [&](const char* name, const std::vector<float>& x) {
+        const auto add = [&](const char* name, const std::vector<float>& x, double ownPeakDbfs) {
             Phrase p { name, {} };
             for (double offset : { -LevelStepDb, 0.0, LevelStepDb })
-                p.levels.push_back(atPeak(x, OwnPeakDbfs + offset));
+                p.levels.push_back(atPeak(x, ownPeakDbfs + offset));
             made.push_back(p);
         };
-        add("plucked low strings", pluckedLowStrings());
-        if (both)
-            add("sampled single-note line", sampledLine());
+        add("palm-muted riff", palmMutedRiff(), HardPeakDbfs);
+        if (!all)
+            return made;
+        add("plucked low strings", pluckedLowStrings(), HardPeakDbfs);
+        add("sampled single-note line", sampledLine(), SoftPeakDbfs);
         return made;
     }
 };

@@ -300,8 +300,9 @@ TEST_F(PresetManagerBounds, ChangesPastTheStoreBytesAreTakenBack)
                         "");
               EXPECT_FALSE(fs::exists(prefs.folder / "rock.cbf"));
           },
-          message("Bank file save", "This bank is too large for a bank file, which holds at most " +
-                                        std::to_string(CAudioPresetBank::MaxFormBytes >> 20) + " MB. Nothing was written.") },
+          message("Bank file save", "This bank takes " + str(CRecordFileRefusal::megabytes(m->getSharedBanks()[0].formBytes())) +
+                                        ", more than a bank file holds (" +
+                                        std::to_string(CAudioPresetBank::MaxFormBytes >> 20) + " MB). Nothing was written.") },
         { "a preset of about 4 MB to a preset file",
           [&] {
               click(m->getPresetList(), 1);
@@ -310,8 +311,9 @@ TEST_F(PresetManagerBounds, ChangesPastTheStoreBytesAreTakenBack)
                         "");
               EXPECT_FALSE(fs::exists(prefs.folder / "big.cpf"));
           },
-          message("Preset file save",
-                  "This preset is too large for a preset file, which holds at most 4 MB. Nothing was written.") },
+          message("Preset file save", "This preset takes " +
+                                          str(CRecordFileRefusal::megabytes(m->getSharedBanks()[0][1].formBytes())) +
+                                          ", more than a preset file holds (4 MB). Nothing was written.") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -167,18 +167,28 @@ TEST_F(PresetManagerFiles, DamagedOrForeignFilesChangeNothing)
     struct Case {
         const char* event;
         const char* file;
-        const char* command;
+        std::string told;
     };
-    for (const Case& c : std::vector<Case>{ { "perform-preset-load", "foreign.cpf", "error-preset-load" },
-                                            { "perform-preset-load", "damaged.cpf", "error-preset-load" },
-                                            { "perform-preset-load", "wrong-tag.cpf", "error-preset-load" },
-                                            { "perform-preset-load", "absent.cpf", "error-preset-load" },
-                                            { "perform-bank-load", "foreign.cbf", "error-bank-load" },
-                                            { "perform-bank-load", "damaged.cbf", "error-bank-load" },
-                                            { "perform-bank-load", "foreign.cpf", "error-bank-load" } }) {
+    const std::string nothing = " Nothing was loaded.";
+    const std::string otherPlugIn = "The presets in this file were stored by another plug-in." + nothing;
+    const std::string presetDamaged = "The file is damaged, or holds more than a preset may (4096 stored settings)." + nothing;
+    const std::string bankDamaged =
+        "The file is damaged, or holds more than a bank may (1024 presets, 131072 stored settings)." + nothing;
+    const std::string presetLoad = "ui:win-message | Preset file load | ";
+    const std::string bankLoad = "ui:win-message | Bank file load | ";
+    for (const Case& c : std::vector<Case>{
+             { "perform-preset-load", "foreign.cpf", presetLoad + otherPlugIn },
+             { "perform-preset-load", "damaged.cpf", presetLoad + presetDamaged },
+             { "perform-preset-load", "wrong-tag.cpf", presetLoad + "This is a bank file, not a preset file." + nothing },
+             { "perform-preset-load", "absent.cpf", presetLoad + "The file could not be opened." + nothing },
+             { "perform-bank-load", "foreign.cbf", bankLoad + otherPlugIn },
+             { "perform-bank-load", "damaged.cbf", bankLoad + bankDamaged },
+             { "perform-bank-load", "foreign.cpf", bankLoad + "This is a preset file, not a bank file." + nothing } }) {
         SCOPED_TRACE(c.file);
+        m->popups.clear();
         EXPECT_EQ(firstLine(perform(m, c.event, c.file)), "");
-        EXPECT_EQ(takeCommand(m), c.command);
+        EXPECT_EQ(takeCommand(m), "");
+        EXPECT_EQ(m->popups, std::vector<std::string>{ c.told });
         settle();
         EXPECT_EQ(m->getSharedBanks().getCount(), 1);
         EXPECT_EQ(storedNames(m, 0), Items{ "DRVL:A" });
@@ -192,12 +202,13 @@ TEST_F(PresetManagerFiles, DamagedOrForeignFilesChangeNothing)
     EXPECT_EQ(firstLine(perform(compat, "perform-bank-load", "foreign.cbf")), "");
     EXPECT_EQ(takeCommand(compat), "");
     settle();
-    EXPECT_EQ(storedNames(compat, 0), (Items{ "DRVL:A", "DRVL:Fuzz" }));
+    // No preset picked in the bank: the file's goes first.
+    EXPECT_EQ(storedNames(compat, 0), (Items{ "DRVL:Fuzz", "DRVL:A" }));
     EXPECT_EQ(storedNames(compat, 1), (Items{ "DRVL:A", "DRVL:B", "DRVL:C" }));
 }
 
-// Files past what a bank may hold, and damage read as a record before: each is refused with the
-// file-load message, and the banks and the store stay as they were. A full store takes no
+// Files past what a bank may hold, and damage read as a record before: each is refused and the
+// user told why (a size with the bound it passed), and the banks and the store stay as they were. A full store takes no
 // further bank or preset, so that it never holds what its readers would refuse: a good file it
 // cannot take is refused with a message saying what is full, not that the file is unreadable.
 TEST_F(PresetManagerFiles, FilesPastTheBoundsChangeNothing)
@@ -260,10 +271,17 @@ TEST_F(PresetManagerFiles, FilesPastTheBoundsChangeNothing)
         const char* command;
         std::string message;
     };
-    for (const Case& c : std::vector<Case>{ { "perform-bank-load", "too-many.cbf", "error-bank-load", "" },
-                                            { "perform-preset-load", "long.cpf", "error-preset-load", "" },
-                                            { "perform-preset-load", "negative.cpf", "error-preset-load", "" },
-                                            { "perform-bank-load", "full.cbf", "", "Bank file load | " + allFull } }) {
+    const std::string nothing = " Nothing was loaded.";
+    for (const Case& c : std::vector<Case>{
+             { "perform-bank-load", "too-many.cbf", "",
+               "Bank file load | The file is damaged, or holds more than a bank may (1024 presets, 131072 stored "
+               "settings)." + nothing },
+             { "perform-preset-load", "long.cpf", "",
+               "Preset file load | This preset file holds 4.1 MB, more than a preset file may (4 MB)." + nothing },
+             { "perform-preset-load", "negative.cpf", "",
+               "Preset file load | The file is damaged, or holds more than a preset may (4096 stored settings)." +
+                   nothing },
+             { "perform-bank-load", "full.cbf", "", "Bank file load | " + allFull } }) {
         SCOPED_TRACE(c.file);
         const Bytes before = fileBytes(store);
         m->popups.clear();
@@ -433,11 +451,13 @@ TEST_F(PresetManagerFiles, TheRememberedSelectionIsReadWithBounds)
         int bankRow;
         int presetRow;
     };
+    // A shared bank shows no preset selected unless one is remembered in its range; the Session
+    // Bank shows its current program.
     const std::vector<Case> cases{
-        { "3 1", 3, 1 },       { "3 x", 3, 0 },       { "3 -1", 0, 0 },  { "3", 0, 0 },
+        { "3 1", 3, 1 },       { "3 x", 3, 0 },       { "3 -1", 3, -1 }, { "3", 0, 0 },
         { "9 0", 0, 0 },       { "  3   1 ", 3, 1 },  { "x 1", 0, 1 },   { "3 1 2", 0, 0 },
         { "", 0, 0 },          { "-1 1", 0, 0 },      { "99999999999 1", 0, 1 },
-        { "3 99999999999", 3, 0 }, { "3 7", 3, 0 },
+        { "3 99999999999", 3, 0 }, { "3 7", 3, -1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -35,7 +35,9 @@ void CDSPModVizUvez::applySlots(const double* v, double fs)
 
     negComplement = 1.0 - hardnessN;
     stageDrive = DSP_saturationStageDrive(drive);
-    bias1 = DSP_saturationBiasHeld(bias1, hardness1, hardness2, negComplement, stageDrive, outGainCorr, MaxMakeupGain);
+    const CSaturationBias bias = DSP_saturationBiasHeld(bias1, hardness1, hardness2, negComplement, stageDrive, outGainCorr,
+        MaxMakeupGain);
+    bias1 = bias.bias;
     biasEnd = DSP_saturationBiasEnd(bias1, hardness1, hardness2);
     biasSpan = biasEnd - bias1;
     hardSpan = hardness2 - hardness1;
@@ -43,8 +45,7 @@ void CDSPModVizUvez::applySlots(const double* v, double fs)
     // The formulas' makeup, then held where it would play a guitar far louder than the stage beside
     // it or start a tone that outlives the note, and the detector gain held where silence would
     // oscillate (DSPSaturationBounds.h); every other setting keeps both as the formulas give them.
-    const double m = DSP_saturationMakeup(bias1, biasEnd, hardness1, hardSpan, negComplement, stageDrive, outGainCorr);
-    makeup = m >= -MaxMakeupGain ? m : -MaxMakeupGain; // NaN too
+    makeup = bias.makeup >= -MaxMakeupGain ? bias.makeup : -MaxMakeupGain; // NaN too
     const CSaturationShape shape { bias1, biasEnd, hardness1, hardness2, negComplement };
     const CSaturationSlopes rest =
         DSP_saturationSlopes(bias1 + 0.5 * biasSpan, hardness1 + 0.5 * hardSpan, negComplement);

@@ -29,12 +29,14 @@ public:
     // back (DSPSaturationBounds.h): the three stages play a guitar at most a few dB louder than a
     // symmetric, soft stage at the same drive, no stage amplifies more than 4 times where its
     // curve is steepest, so that a note's tail dies away, and the loop through the detectors
-    // stays stable at rest. Where the three stages would expand (a louder
-    // guitar giving more than that much louder output), the bias is held back first, and
-    // everything is derived from the held bias. Other settings keep both as the formulas give them. Where the stages
-    // would play far below the symmetric, soft stage (an operating point at the curve's ceiling
-    // passes one half-wave), a gain after the third stage, outside the loop, brings the output up
-    // to a floor; it is exactly 1 elsewhere, and the detector solo output never takes it.
+    // stays stable at rest. Where the three stages would expand (a louder guitar giving more than
+    // that much louder output), the bias is held back first, and everything is derived from the
+    // held bias. Other settings keep both as the formulas give
+    // them. Where the stages would play far below the symmetric, soft stage (an operating point at
+    // the curve's ceiling passes one half-wave), a gain after the third stage, outside the loop,
+    // brings the output up to a floor, and where a loud or a quiet note would still play far
+    // above it, down to a ceiling; it is exactly 1 elsewhere, and the detector solo output never
+    // takes it.
 
     // One clipper stage's state.
     struct CStage {
@@ -72,8 +74,8 @@ public:
     const CStage& getStage(int i) const { return stages[i]; }
     double getStageDrive() const { return stageDrive; }
     double getMakeupGain() const { return makeup; }
-    // The gain after the third stage (DSPSaturationBounds.h): 1, or more where the level floor
-    // brings the output up.
+    // The gain after the third stage (DSPSaturationBounds.h): 1, more where the level floor
+    // brings the output up, less where a loud or a quiet note's ceiling brings it down.
     double getOutputGain() const { return outputGain; }
     // The detector gain the loops use: x-gain, or less where the loop would run away.
     double getDetectorGain() const { return detectorGain; }

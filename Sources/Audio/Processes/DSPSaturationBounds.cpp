@@ -12,17 +12,25 @@ using namespace saturationbounds;
 
 namespace {
 
-// The level probe's phases: sin((2k + 1) pi / 12) for the first quarter; the period is these
-// rising and falling, then the same negated, so that the probe's mean is exactly 0.
-constexpr double QuarterSines[3] = { 0.25881904510252074, 0.7071067811865476, 0.9659258262890683 };
-constexpr int Quarter = 3;
-constexpr int Phases = 4 * Quarter;
+// The level probe's phases: sin((2k + 1) pi / 12), k = 0 to 11, so that the probe's mean is
+// exactly 0. Each value comes twice in the period (rising and falling), and the model's stages
+// have no memory (a DC blocker is the removal of the mean): each output comes twice too, and the
+// period's six distinct phases, the first quarter's and their negatives, stand for all twelve.
+constexpr int Phases = 6;
+constexpr double ProbePhases[Phases] = { 0.25881904510252074, 0.7071067811865476, 0.9659258262890683,
+    -0.25881904510252074, -0.7071067811865476, -0.9659258262890683 };
 // The probe's power, and the level limit's headroom as a power ratio (10^(LevelHeadroomDb / 10)).
 constexpr double HeadroomPower = 3.019951720402016;
 static_assert(LevelHeadroomDb == 4.8, "HeadroomPower is 10^(LevelHeadroomDb / 10)");
+// The loud and the quiet note's headroom as power ratios, 10^(LoudHeadroomDb / 10) and
+// 10^(QuietHeadroomDb / 10).
+constexpr double LoudHeadroomPower = 3.9810717055349722;
+static_assert(LoudHeadroomDb == 6.0, "LoudHeadroomPower is 10^(LoudHeadroomDb / 10)");
+constexpr double QuietHeadroomPower = 3.311311214825911;
+static_assert(QuietHeadroomDb == 5.2, "QuietHeadroomPower is 10^(QuietHeadroomDb / 10)");
 // The level floor as a power ratio, 10^(-LevelFloorDb / 10).
-constexpr double FloorPower = 0.7079457843841379;
-static_assert(LevelFloorDb == 1.5, "FloorPower is 10^(-LevelFloorDb / 10)");
+constexpr double FloorPower = 0.8912509381337456;
+static_assert(LevelFloorDb == 0.5, "FloorPower is 10^(-LevelFloorDb / 10)");
 // The symmetric, soft stage the level is measured against: bias 0 and both knees and the
 // negative hardness at their softest, so that its six operating points coincide at 0.
 constexpr double SoftHardness = 0.001;
@@ -38,13 +46,6 @@ constexpr double LevelAim = -0.115;
 constexpr double MinLevelExponent = 0.5;
 // 1 - cos omega at 0.45 of the rate, the grid's top.
 constexpr double GridTopDistance = 1.9510565162951536;
-
-double probePhase(int i)
-{
-    const int k = i % (2 * Quarter);
-    const double s = QuarterSines[k < Quarter ? k : 2 * Quarter - 1 - k];
-    return i < 2 * Quarter ? s : -s;
-}
 
 } // namespace
 
@@ -67,7 +68,7 @@ public:
         overN = 1.0 / spanN;
         // Stage 1 takes the inverted probe.
         for (int i = 0; i < Phases; ++i)
-            first[i] = curve(amplitude * probePhase(i) * w + b);
+            first[i] = curve(amplitude * ProbePhases[i] * w + b);
         removeMean(first);
     }
 
@@ -131,22 +132,66 @@ double DSP_saturationExpansion(const CSaturationShape& s, double w, double makeu
     return most;
 }
 
-double DSP_saturationBiasHeld(double bias1, double hardness1, double hardness2, double negComplement, double w,
-    double driveLevel, double mostMakeup)
+CSaturationBias DSP_saturationBiasHeld(double bias1, double hardness1, double hardness2, double negComplement,
+    double w, double driveLevel, double mostMakeup)
 {
-    const auto expansion = [&](double b) {
-        const double l = DSP_saturationBiasEnd(b, hardness1, hardness2);
-        const double m = DSP_saturationMakeup(b, l, hardness1, hardness2 - hardness1, negComplement, w, driveLevel);
-        const double bounded = DSP_saturationForwardHeld(m >= -mostMakeup ? m : -mostMakeup, w);
-        return DSP_saturationExpansion(CSaturationShape { b, l, hardness1, hardness2, negComplement }, w, bounded);
+    // How far the stages with bias b rise beyond the limit (a log ratio, above 0 where they
+    // expand), and the formulas' makeup there.
+    const auto excess = [&](CSaturationBias& b) {
+        const double l = DSP_saturationBiasEnd(b.bias, hardness1, hardness2);
+        b.makeup = DSP_saturationMakeup(b.bias, l, hardness1, hardness2 - hardness1, negComplement, w, driveLevel);
+        const double bounded = DSP_saturationForwardHeld(b.makeup >= -mostMakeup ? b.makeup : -mostMakeup, w);
+        const CSaturationShape shape { b.bias, l, hardness1, hardness2, negComplement };
+        return std::log(DSP_saturationExpansion(shape, w, bounded) / ExpansionLimit);
     };
-    // NaN and a bias that takes nothing lower along: as it is.
-    if (!(expansion(bias1) > ExpansionLimit) || !(bias1 > 0.0) || !(expansion(0.0) <= ExpansionLimit))
-        return bias1;
-    double low = 0.0, high = bias1;
-    for (int step = 0; step < BiasSteps; ++step) {
-        const double mid = 0.5 * (low + high);
-        (expansion(mid) > ExpansionLimit ? high : low) = mid;
+    CSaturationBias high { bias1, 0.0 };
+    double highExcess = excess(high);
+    // NaN, and a bias that takes nothing lower along: as it is.
+    if (!(highExcess > 0.0) || !(bias1 > 0.0))
+        return high;
+    const CSaturationBias stored = high;
+    // The bias held is near the stored one on every setting seen (within about a fifth of it): steps
+    // down from it that double find a bias within the limit in one or two passes, where a search
+    // from 0 would spend its first passes on the flat excess of the symmetric half.
+    CSaturationBias low;
+    double lowExcess = 0.0;
+    for (double step = bias1 * FirstBiasStep;; step *= 2.0) {
+        low.bias = std::max(0.0, high.bias - step);
+        lowExcess = excess(low);
+        if (!(lowExcess > 0.0)) // NaN too, as within
+            break;
+        if (low.bias == 0.0) // even the symmetric stage expands: not the bias's doing
+            return stored;
+        high = low;
+        highExcess = lowExcess;
+    }
+    // Then a false position between the two (Illinois: a side kept twice in a row has the other's
+    // excess halved), its trial kept a tenth of the interval off either end, until the interval is
+    // narrow or a bias within the limit rises by nearly as much as the limit allows; the result is
+    // the largest bias found within the limit.
+    int side = 0;
+    for (int step = 0; step < BiasSteps && high.bias - low.bias > bias1 * BiasResolution && lowExcess < BiasTolerance;
+         ++step) {
+        const double width = high.bias - low.bias;
+        CSaturationBias trial;
+        trial.bias = high.bias - highExcess * width / (highExcess - lowExcess);
+        if (!(trial.bias >= low.bias + 0.1 * width)) // NaN too
+            trial.bias = low.bias + 0.1 * width;
+        trial.bias = std::min(trial.bias, high.bias - 0.1 * width);
+        const double e = excess(trial);
+        if (e > 0.0) {
+            if (side > 0)
+                lowExcess *= 0.5;
+            high = trial;
+            highExcess = e;
+            side = 1;
+        } else {
+            if (side < 0)
+                highExcess *= 0.5;
+            low = trial;
+            lowExcess = e >= -1.0 ? e : -1.0; // NaN too
+            side = -1;
+        }
     }
     return low;
 }
@@ -167,18 +212,17 @@ namespace {
 // stand for all six).
 class CSoftStage {
 public:
-    explicit CSoftStage(double w, double amplitude = LevelProbe)
-        : w(w), cascade(CSaturationShape { 0.0, 0.0, SoftHardness, SoftHardness, 1.0 - SoftHardness }, w, amplitude)
+    explicit CSoftStage(double w, double amplitude = LevelProbe) : w(w), cascade(Shape, w, amplitude)
     {
         double sum = 0.0;
         DSP_saturationProbes(0.0, SoftHardness, 1.0 - SoftHardness, w, sum);
         makeup = -std::sqrt(sum / 12.0);
     }
-    // Its power gain with the drive level given.
-    double gain(double driveLevel) const
-    {
-        return cascade.gain(w > 1.0 ? makeup * std::exp(std::log(w) * driveLevel) : makeup);
-    }
+    // Its makeup and its power gain with the drive level given.
+    double makeupAt(double driveLevel) const { return w > 1.0 ? makeup * std::exp(std::log(w) * driveLevel) : makeup; }
+    double gain(double driveLevel) const { return cascade.gain(makeupAt(driveLevel)); }
+
+    static constexpr CSaturationShape Shape { 0.0, 0.0, SoftHardness, SoftHardness, 1.0 - SoftHardness };
 
 private:
     double w;
@@ -245,7 +289,8 @@ CSaturationHeld DSP_saturationMakeupHeld(const CSaturationShape& shape, double w
     if (!std::isfinite(makeup))
         return { makeup, 1.0 };
     const CSoftStage soft(w);
-    const double reference = soft.gain(std::max(driveLevel, ReferenceDriveLevel));
+    const double referenceLevel = std::max(driveLevel, ReferenceDriveLevel);
+    const double reference = soft.gain(referenceLevel);
     const double limit = reference * HeadroomPower;
     const CCascade cascade(shape, w);
     double gain = cascade.gain(makeup);
@@ -263,9 +308,19 @@ CSaturationHeld DSP_saturationMakeupHeld(const CSaturationShape& shape, double w
         floor = soft.gain(driveLevel) * FloorPower;
     if (held != levelHeld)
         floor = std::max(floor, std::min(levelGain, reference));
-    // Not finite, or no level to bring up (a drive of 0): the output as it is.
-    if (!(gain > 0.0) || !(floor > gain) || !std::isfinite(floor))
-        return { held, 1.0 };
+    // Not finite, or no level to bring up (a drive of 0): brought down where a loud or a quiet note
+    // plays beyond its ceiling, outside the loop as the floor's gain is, so that the stages clip the
+    // note as the formulas have them and every playing strength comes down alike.
+    if (!(gain > 0.0) || !(floor > gain) || !std::isfinite(floor)) {
+        const double softMakeup = soft.makeupAt(referenceLevel);
+        // The ceiling over the stages' power gain on a sine of that amplitude.
+        const auto room = [&](double amplitude, double headroom) {
+            return CCascade(CSoftStage::Shape, w, amplitude).gain(softMakeup) * headroom
+                / CCascade(shape, w, amplitude).gain(held);
+        };
+        const double down = std::sqrt(std::min(room(LoudProbe, LoudHeadroomPower), room(QuietProbe, QuietHeadroomPower)));
+        return { held, down < 1.0 ? down : 1.0 }; // NaN too
+    }
     const double stage = std::fabs(held) * w * restSlope / ForwardGainLimit;
     const double most = std::min(OutputGainLimit, 1.0 / (stage * stage * stage)); // inf at a flat rest
     return { held, std::max(1.0, std::min(std::sqrt(floor / gain), most)) };

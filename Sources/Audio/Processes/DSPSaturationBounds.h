@@ -2,10 +2,13 @@
 // How far the saturation stage's makeup gain and detector gain may go, and the gain after its
 // third stage. The stage's update holds the two, in this order, where its formulas would play a
 // guitar far louder than the setting beside it, start a tone that outlives the note, or let
-// silence oscillate, and brings the output up where the holds leave a stage passing one half-wave
-// far below it; a setting within all three holds and above the floor keeps both gains exactly as
-// the formulas make them and an output gain of 1 (the amp modes at every drive and the factory
-// presets do, but for two that the level hold trims a little: see LevelHeadroomDb).
+// silence oscillate; it brings the output up where the holds leave a stage passing one half-wave
+// far below it, and down where a loud or a quiet note would still play far louder than the
+// symmetric, soft stage. A setting within all the holds, above the floor and below the ceilings
+// keeps both gains exactly as the formulas make them and an output gain of 1. The factory presets
+// and the amp modes do, but for two that the level hold trims a little (see LevelHeadroomDb),
+// "Softer", brought up to the floor at low drives, and "Broken", brought down to the loud note's
+// ceiling at high ones.
 //
 // - Level. The makeup brings probes back to their level one stage at a time, and where a half-wave
 //   of a probe is clipped (an operating point near the curve's ceiling) it amplifies the other
@@ -24,8 +27,8 @@
 //   stages at rest are therefore also modelled on sines from the loudest a guitar gives (-1 dBFS
 //   peaks, LoudestProbe) down to -25 dBFS in 6 dB steps, with the formulas' makeup held to the
 //   forward limit; where the power gain rises by more than ExpansionLimit from one of them to the
-//   next louder, the bias is held back (halving the interval below the stored bias, BiasSteps
-//   times) to the largest that stays within it, and everything else is derived from that bias.
+//   next louder, the bias is held back to one that stays within it (found by steps down from the
+//   stored bias, then false position), and everything else is derived from that bias.
 //   The bias is what moves the operating point into the ceiling, and lowering it keeps the
 //   character of the knob's upper travel (the clip's asymmetry) while the stage again compresses
 //   as a guitarist expects. The amp modes at every drive and the factory presets never expand and
@@ -41,8 +44,27 @@
 //   most OutputGainLimit (where the curve is flat at rest the model passes nothing of the probe,
 //   and a note still passes a little), and it lifts a small signal at rest, with the three stages'
 //   gain (|M| w S_u)^3, by no more than the forward hold lets the stages alone: ForwardGainLimit
-//   cubed. Every amp mode and factory preset lies above the floor and keeps an output gain of
-//   exactly 1.
+//   cubed. The floor is 0.5 dB below the soft stage so that the band between it and the level
+//   hold (5.3 dB) leaves a knob that moves a setting from one to the other within 6 LU on a guitar.
+//   "Softer" lies below it between -2.5 and +17.5 dB of drive and is brought up by at most 0.9 dB;
+//   every other amp mode and every factory preset keeps an output gain of 1.
+// - Loud and quiet notes. The level hold looks at a guitar played hard, not at its loudest nor its
+//   softest. Played at its loudest the stages clip a note between the curve's ceilings, and the
+//   level is the makeup's: a bias at the ceiling, whose makeup the formulas raise 6 to 7 dB above
+//   the soft stage's, plays it 8 dB louder than a symmetric setting, and so does "Broken" as
+//   picked, whose bias rests there too; no bound of the stage's values alone tells a knob moved to
+//   the ceiling from a mode that sits at it. A quiet note passes the stages where their curve is
+//   steepest, and a hardness at its top, which moves the knee away from the operating point,
+//   plays it up to 7 dB above the soft stage. The three stages at rest are modelled on LoudProbe
+//   and on QuietProbe as on the level probe, and where either would play more than its headroom
+//   (LoudHeadroomDb, QuietHeadroomDb) above the soft stage at the same drive and drive level, the
+//   output gain, outside the loop, brings the output down to it: every playing strength by the
+//   same amount, and the clips' character as the formulas have it. A gain rather than the makeup
+//   or the bias: either would change how the stages clip and with it the level of a soft note
+//   more than a loud one, so that the knob beside the setting held plays louder than it by as much
+//   again. "Broken" as picked plays the loud note above its ceiling between +12.5 and +35 dB of
+//   drive and is brought down by at most 2 dB, and its Hardness, held by the same gain where it
+//   plays a quiet note louder, stays within 6 LU of it (a held bias instead leaves it 9 LU above).
 // - Forward gain. Each stage amplifies a small signal by |M| w where the curve is steepest (slope
 //   1, inside its knees), and a note reaches that part of the curve from any operating point. An
 //   operating point at the curve's ceiling asks for a makeup of hundreds, and a note then starts
@@ -59,7 +81,8 @@
 //   LoopPeakLimit at every frequency examined: a quadratic in X, solved per frequency.
 //
 // Pure arithmetic on values of the update: no allocation and a bounded amount of work, a few
-// thousand operations a change, a few times more where the bias is held (BM_SaturationChange).
+// thousand operations a change, about three times more where the bias is held
+// (BM_SaturationChange).
 
 namespace lumo {
 
@@ -92,21 +115,37 @@ constexpr double LoudestProbe = 0.89;
 constexpr int ExpansionProbes = 5;
 // The most the three stages' power gain may rise from one probe to the next, 6 dB louder: 0.5 dB.
 constexpr double ExpansionLimit = 1.1220184543019633;
-// Halvings of the bias's search.
-constexpr int BiasSteps = 7;
+// The bias's search: its first step down from the stored bias (a fraction of it, doubling until
+// within the limit), then at most BiasSteps steps of false position, until the interval is within
+// BiasResolution of the stored bias.
+constexpr double FirstBiasStep = 0.125;
+constexpr int BiasSteps = 6;
+constexpr double BiasResolution = 1.0 / 32.0;
+// It stops too at a bias whose rise is within 0.15 dB below the limit (a log power ratio).
+constexpr double BiasTolerance = -0.035;
 // How much louder than the symmetric, soft stage the three stages may play the probe. The amp
 // modes reach 5.0 dB ("Broken" at +18 dB of drive) and the factory presets 5.25 dB ("Crisp
 // Saturation"), and are held by up to that much more: by 0.2 dB of makeup at most, which plays
-// them up to 0.5 LU quieter. A bias that takes "Softer" (1.4 dB below the soft stage) to the limit
-// plays it 5.7 LU louder than the mode.
+// them up to 0.5 LU quieter. A bias that takes "Softer" (brought up to 0.5 dB below the soft
+// stage) to the limit plays the probe 5.3 dB louder than the mode.
 constexpr double LevelHeadroomDb = 4.8;
+// The loud note: a sine that peaks at -10.5 dBFS, the level a guitar's loudest notes hold (a phrase
+// peaking at -1 dBFS holds about -12 dBFS of power over its loudest 50 ms, as this sine does), and
+// the quiet one, the expansion model's softest probe (-25 dBFS peaks, what a guitar picked softly,
+// peaking at -18 dBFS, holds), with how much louder than the symmetric, soft stage the three
+// stages may play each.
+constexpr double LoudProbe = 0.3;
+constexpr double LoudHeadroomDb = 6.0;
+constexpr double QuietProbe = LoudestProbe / 16.0;
+constexpr double QuietHeadroomDb = 5.2;
 // The drive level the reference stage has at least: the product's default.
 constexpr double ReferenceDriveLevel = -0.42;
 constexpr double ForwardGainLimit = 4.0;
 // How far below the symmetric, soft stage at the same drive and drive level the three stages may
-// play the probe before the output is brought up. The amp modes come down to 1.36 dB below it
-// ("Softer" at +10 dB of drive), the factory presets no lower than 0.9 dB above it.
-constexpr double LevelFloorDb = 1.5;
+// play the probe before the output is brought up. "Softer" comes down to 1.36 dB below the soft
+// stage (at +10 dB of drive), the other amp modes and the factory presets no lower than 0.4 dB
+// above it.
+constexpr double LevelFloorDb = 0.5;
 // The most the output is brought up by, 12 dB: the bias's top on "Harder" at 0 dB of drive takes
 // 8.3 dB.
 constexpr double OutputGainLimit = 4.0;
@@ -134,9 +173,9 @@ struct CSaturationHeld {
 
 // The makeup held where the three stages would play the level probe more than LevelHeadroomDb
 // louder than the reference stage, then to the forward limit, and the output gain that brings
-// them up to the level floor (exactly 1 where they play above it). driveLevel is the output gain
-// correction, restSlope the curve's slope at rest (S_u). A makeup that is not finite is returned
-// as it is, with an output gain of 1.
+// them up to the level floor, or down to the loud and the quiet note's ceilings (exactly 1 where
+// they play between). driveLevel is the output gain correction, restSlope the curve's slope at rest
+// (S_u). A makeup that is not finite is returned as it is, with an output gain of 1.
 CSaturationHeld DSP_saturationMakeupHeld(const CSaturationShape& shape, double stageDrive, double makeup,
     double driveLevel, double restSlope);
 
@@ -144,22 +183,28 @@ CSaturationHeld DSP_saturationMakeupHeld(const CSaturationShape& shape, double s
 // the one given when a value of the loop is not finite.
 double DSP_saturationDetectorHeld(const CSaturationLoop& loop, double detectorGain, double sampleRate);
 
+// The bias the stage uses, and the formulas' makeup with it (not yet bounded).
+struct CSaturationBias {
+    double bias = 0.5;
+    double makeup = -1.0;
+};
+
+// bias1, or less where the stages with it would expand by more than ExpansionLimit (and with a
+// bias of 0 would not). mostMakeup bounds the formulas' makeup as the stage does. A bias that is
+// not finite is returned as it is.
+CSaturationBias DSP_saturationBiasHeld(double bias1, double hardness1, double hardness2, double negComplement,
+    double stageDrive, double driveLevel, double mostMakeup);
+
 // For tests and tools: the power gain of the three stages at rest on a sine of that amplitude (the
-// level probe unless given), and the
-// bound on |F| of the loop at rest with the detector gain given, its largest over the frequencies
-// examined.
+// level probe unless given).
 double DSP_saturationCascadeGain(const CSaturationShape& shape, double stageDrive, double makeup,
     double amplitude = saturationbounds::LevelProbe);
 // The largest rise of the three stages' power gain at rest from one expansion probe to the next
 // louder, as a power ratio (at most 1 where the stages never expand); once one passes
 // ExpansionLimit, that one, the louder probes left unexamined.
 double DSP_saturationExpansion(const CSaturationShape& shape, double stageDrive, double makeup);
-
-// The bias the stage uses: bias1, or less where the stages with it would expand by more than
-// ExpansionLimit (and with a bias of 0 would not). mostMakeup bounds the formulas' makeup as the
-// stage does. A bias that is not finite is returned as it is.
-double DSP_saturationBiasHeld(double bias1, double hardness1, double hardness2, double negComplement, double stageDrive,
-    double driveLevel, double mostMakeup);
+// The bound on |F| of the loop at rest with the detector gain given, its largest over the
+// frequencies examined.
 double DSP_saturationLoopPeak(const CSaturationLoop& loop, double detectorGain, double sampleRate);
 
 } // namespace lumo

@@ -13,6 +13,8 @@
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
+#include "PresetShownName.h"
+#include "ShownName.h"
 #include "ViewHandlers.h"
 #include "WholeNumberText.h"
 
@@ -125,11 +127,11 @@ long CQuickPresetSelector::loadSharedBanks(const CString& key, bool isUser, bool
     if (block == nullptr || block->getCapacity() == 0)
         return 0;
     CMemoryReader reader(*block);
-    // The menu shows names: a pick reads its preset's items from the store.
+    // The menu shows names, held as it shows them: a pick reads its preset's items from the store.
     const CAudioPreset::ItemFilter none;
     // The list reader replaces the banks only after a complete read.
-    if (const long error = isUser ? CAudioPresetBank::importList(reader, userBanks, userSpare, none)
-                                  : CAudioPresetBank::importList(reader, mainBanks, mainSpare, none))
+    if (const long error = isUser ? CAudioPresetBank::importShownList(reader, userBanks, userSpare, none)
+                                  : CAudioPresetBank::importShownList(reader, mainBanks, mainSpare, none))
         return LUMO_ERROR(error, getFullName(),
                           "@lumostr_CQuickPresetSelector_loadSharedBanks_Damaged Preset list '%1' could not be read; "
                           "the presets shown before stay.",
@@ -182,13 +184,14 @@ void CQuickPresetSelector::generateList(int listId, Strings& items)
 {
     if (listId != 0)
         return;
+    // The names stay whole (a step finds the title among them); a row shows what a menu holds.
     for (int i = 0; i < mainNames.getCount(); ++i)
-        items.add(mainNames[i]);
+        items.add(shownname::of(mainNames[i]));
     if (userNames.getCount() == 0)
         return;
     items.add(CTextWrapper::SeparatorLine);
     for (int i = 0; i < userNames.getCount(); ++i)
-        items.add(userNames[i]);
+        items.add(shownname::of(userNames[i]));
 }
 
 long CQuickPresetSelector::getListItemAttrs(int listId, int item, CMap<CString, CString>& attrs)
@@ -247,7 +250,8 @@ long CQuickPresetSelector::onPopupResult(CAttributeMap& params)
     if (const long refused = checkPreset(preset)) {
         CString reason;
         isError(LUMO_ERROR_PASS(refused, getFullName()), reason, false);
-        showError("'" + quickPresetName(preset.name) + "' cannot be used, and nothing was changed.\n" + reason.trim(),
+        showError("'" + shownname::of(quickPresetName(preset.name)) + "' cannot be used, and nothing was changed.\n" +
+                      reason.trim(),
                   CString("Preset"), false);
         return 0;
     }
@@ -280,8 +284,8 @@ bool CQuickPresetSelector::readPickedPreset(bool isUser, int index, CAudioPreset
     const CString shown = banks[0][picked.getPreset()].name;
     if (CAudioPresetBank::readStoredPreset(store(), key, 0, picked.getPreset(), shown, out))
         return true;
-    lost = "'" + quickPresetName(shown) + "' is no longer in its list as shown, or the list cannot be read: nothing was "
-                                          "changed.";
+    lost = "'" + shownname::of(quickPresetName(shown)) +
+           "' is no longer in its list as shown, or the list cannot be read: nothing was changed.";
     return false;
 }
 
@@ -295,6 +299,8 @@ long CQuickPresetSelector::selectNextItem(int step, bool combineChanges)
     if (count == 0)
         return 0;
     auto entry = [&](int i) -> const CString& { return i < mainCount ? mainNames[i] : userNames[i - mainCount]; };
+    // The names are held as the menu shows them.
+    current = presetname::shown(current);
     int position = 0;
     if (lastIndex >= 0 && lastIndex < count && entry(lastIndex) == current) {
         position = lastIndex;
@@ -359,7 +365,7 @@ long CQuickPresetSelector::updateTitle()
     CString shown = forced;
     if (titleText(text)) {
         if (forced.isEmpty() || !matchesWildcard(text, getStringAttribute(CString("forced-title-filter"))))
-            shown = text;
+            shown = shownname::of(text);
     }
     if (const long error = setAttribute(CString("title"), shown, true))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -395,8 +401,10 @@ long CQuickPresetSelector::openPresetDialog(bool isSave)
     request.fileTypes[getStringAttribute(CString("preset-file-ext"))] = getStringAttribute(CString("preset-file-descr"));
     request.folderKey = getStringAttribute(CString("preset-file-defpath"));
     request.resultEvent = CString(isSave ? "on-save-preset" : "on-load-preset");
-    if (isSave)
-        titleText(request.fileName);
+    // A file is named after the preset as the title shows it: a name of thousands of characters
+    // from a file is no name a folder takes.
+    if (isSave && titleText(request.fileName))
+        request.fileName = shownname::typed(shownname::of(request.fileName));
     if (const long error = CFileDialog::createDialog(this, request))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;

@@ -8,7 +8,8 @@
 //
 // The lists are the first bank of each stored "alst" block (global store with
 // "is-global-data", else local). A block that does not read keeps the lists shown before; a
-// list stored with no bank empties its names. Other writers' changes reach the selector through
+// list stored with no bank empties its names. Names are held as the drop-down shows them
+// (presetname::heldForShowing), however long the names stored. Other writers' changes reach the selector through
 // its list listeners, which only post "shared-banks-update", so reading happens on the UI
 // thread. Another process may have written a list since it was read, or another reader of this
 // one read it again: a pick reads the list again when the store holds another one than shown, and

@@ -95,10 +95,13 @@ inline double refCoeff(double f, double fs)
     return 1.0 - d + std::sqrt(d * d - 1.0);
 }
 
+// The formulas, and outputGain on the output alone (the stage's gain after its third stage,
+// outside the loop, which the formulas do not have: the bounds set it, and a test takes it from
+// the processor).
 template <class T>
 class CRefSat {
 public:
-    CRefSat(const Slots& v, double rate)
+    CRefSat(const Slots& v, double rate, double outputGain = 1.0) : outputGain(outputGain)
     {
         const T drive = v[0];
         h1 = v[1];
@@ -156,7 +159,7 @@ public:
             s.o = s.b * makeup * (i == 2 ? factor : T(1));
             v = s.o;
         }
-        return solo ? e[2] - T(0.5) : st[2].o;
+        return solo ? e[2] - T(0.5) : st[2].o * outputGain;
     }
 
     RefSignal run(const Signal& x, const Signal* factor)
@@ -175,6 +178,7 @@ private:
     };
     Stage st[3];
     bool solo = false;
+    T outputGain = 1;
     T h1 = 0, b1 = 0, xg = 0, db = 0, dh = 0, nc = 1, w = 1, makeup = -1;
     T kD = 0, kL = 1, kH = 0, kX = 0;
 };

@@ -242,7 +242,8 @@ TEST(DSPModVizUvez, MatchesThePlainModel)
                     v[9] = loop & 1 ? 1.0 : 0.0;
                     const Signal* f = loop & 2 ? &factor : nullptr;
                     for (const CKernelSignal& s : signals) {
-                        const RefSignal expected = CRefSat<long double>(v, rate).run(s.samples, f);
+                        const double outputGain = madeVizUvez(v, rate).getOutputGain();
+                        const RefSignal expected = CRefSat<long double>(v, rate, outputGain).run(s.samples, f);
                         for (int chunk : KernelChunks) {
                             CDSPModVizUvez sat = madeVizUvez(v, rate);
                             const Signal y = runBlocks(sat, s.samples, f, chunk);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -183,15 +184,16 @@ struct HoldCase {
     bool acts;
 };
 
-// The symmetric, soft stage the holds measure against: its three stages' level on the probe, in
-// dB, with the formulas' makeup at the stage drive and drive level given.
-double softStageDb(double w, double driveLevel)
+// The symmetric, soft stage the holds measure against: its three stages' level on a probe (the
+// level probe unless given), in dB, with the formulas' makeup at the stage drive and drive level
+// given.
+double softStageDb(double w, double driveLevel, double amplitude = saturationbounds::LevelProbe)
 {
     const CSaturationShape soft { 0.0, 0.0, 0.001, 0.001, 0.999 };
     double sum = 0.0;
     DSP_saturationProbes(0.0, 0.001, 0.999, w, sum);
     const double reference = -std::sqrt(sum / 12.0) * (w > 1.0 ? std::pow(w, driveLevel) : 1.0);
-    return 10.0 * std::log10(DSP_saturationCascadeGain(soft, w, reference));
+    return 10.0 * std::log10(DSP_saturationCascadeGain(soft, w, reference, amplitude));
 }
 
 // The processor made from the slots, and the three stages' level on the probe in dB, with a makeup
@@ -202,9 +204,9 @@ struct MadeStage {
         s.applySlots(v.data(), Rate);
         shape = { s.getBias(), s.getBiasEnd(), v[1], v[2], 1.0 - v[3] };
     }
-    double levelDb(double makeup) const
+    double levelDb(double makeup, double amplitude = saturationbounds::LevelProbe) const
     {
-        return 10.0 * std::log10(DSP_saturationCascadeGain(shape, s.getStageDrive(), makeup));
+        return 10.0 * std::log10(DSP_saturationCascadeGain(shape, s.getStageDrive(), makeup, amplitude));
     }
 
     CDSPModVizUvez s;
@@ -248,9 +250,10 @@ TEST(DSPSaturationBounds, TheLevelHoldKeepsTheThreeStagesWithinTheHeadroomOfTheS
 
 // Where the operating point at the top of Bias sits past the curve's ceiling, the stages pass
 // little of a soft note and far more of a hard one: 12 dB more guitar gave 24 dB more output
-// ("Harder" at +25 dB). The bias is held back to the largest whose three stages at rest no longer
-// expand on the probes (within 1/128 of the stored bias), and on a decaying note played 12 dB
-// harder the stage's output rises by no more than 1.1 dB per dB.
+// ("Harder" at +25 dB). The bias is held back to one whose three stages at rest no longer expand on
+// the probes, either with a bias that does within the search's resolution above it or rising by
+// nearly as much as the limit allows, and on a decaying note played 12 dB harder the stage's output
+// rises by no more than 1.1 dB per dB.
 TEST(DSPSaturationBounds, ABiasThatWouldMakeTheStagesExpandIsHeldBack)
 {
     const Runaway cases[] = {
@@ -295,16 +298,26 @@ TEST(DSPSaturationBounds, ABiasThatWouldMakeTheStagesExpandIsHeldBack)
         EXPECT_GT(expansion(c.slots, c.slots[4]), saturationbounds::ExpansionLimit);
         EXPECT_LT(s.getBias(), c.slots[4]);
         EXPECT_LE(expansion(c.slots, s.getBias()), saturationbounds::ExpansionLimit);
-        EXPECT_GT(expansion(c.slots, s.getBias() + c.slots[4] / 128.0), saturationbounds::ExpansionLimit);
+        double above = 0.0;
+        for (int k = 1; k <= 8; ++k)
+            above = std::max(above, expansion(c.slots, s.getBias() + k * c.slots[4] * saturationbounds::BiasResolution / 8));
+        const double held = std::log(expansion(c.slots, s.getBias()) / saturationbounds::ExpansionLimit);
+        EXPECT_TRUE(above > saturationbounds::ExpansionLimit || held >= saturationbounds::BiasTolerance)
+            << "held further than the search's resolution: " << held;
         const double rise = playedDb(c.slots, -1.0) - playedDb(c.slots, -13.0);
         EXPECT_LE(rise, 12.0 * 1.1) << "12 dB harder";
     }
 }
 
 // The amp modes at every drive, and the saturation settings of the factory presets at their own
-// drives, keep the detector gain and the makeup the formulas give them, but for the few the level
-// hold reaches ("Crisp Saturation", "Broken" between +12 and +22 dB of drive): their makeup is at
-// most 0.2 dB below the formulas', which they play about 0.4 dB quieter for at most.
+// drives, keep their bias, the detector gain and the makeup the formulas give them, but for the few
+// the level hold reaches ("Crisp Saturation", "Broken" between +12 and +22 dB of drive): their
+// makeup is at most 0.2 dB below the formulas', which they play about 0.4 dB quieter for at most.
+// Their output gain is 1 but where the level's bounds act on two amp modes: "Softer", the one
+// that plays below the symmetric, soft stage, is brought up to the floor between -2.5 and +17.5 dB
+// of drive (by 0.9 dB at most), and "Broken", whose loud notes play as loud as a bias at the
+// curve's ceiling makes any setting play, is brought down to the loud note's ceiling between
+// +12.5 and +35 dB (by 2 dB at most).
 TEST(DSPSaturationBounds, TheAmpModesAndTheFactoryPresetsKeepTheFormulasGains)
 {
     std::vector<std::pair<std::string, Slots>> settings;
@@ -316,14 +329,21 @@ TEST(DSPSaturationBounds, TheAmpModesAndTheFactoryPresetsKeepTheFormulasGains)
         }
     for (const CAmpMode& preset : factoryPresetStages())
         settings.push_back({ preset.name, preset.slots });
-    std::vector<std::string> held;
+    std::vector<std::string> held, lifted, lowered;
     for (const auto& [name, v] : settings) {
         SCOPED_TRACE(name);
         CDSPModVizUvez s;
         s.applySlots(v.data(), Rate);
         EXPECT_EQ(s.getBias(), v[4]);
         EXPECT_EQ(s.getDetectorGain(), v[8]);
-        EXPECT_EQ(s.getOutputGain(), 1.0);
+        const double t = s.getOutputGain();
+        if (t > 1.0) {
+            lifted.push_back(name);
+            EXPECT_LE(t, std::pow(10.0, 0.9 / 20.0));
+        } else if (t < 1.0) {
+            lowered.push_back(name);
+            EXPECT_GE(t, std::pow(10.0, -2.0 / 20.0));
+        }
         const CRefSat<long double> ref(v, Rate);
         EXPECT_NEAR(formulaMakeup(v, v[4]), static_cast<double>(ref.getMakeup()), 1e-9 * std::fabs(formulaMakeup(v, v[4])));
         if (s.getMakeupGain() == formulaMakeup(v, v[4]))
@@ -335,6 +355,14 @@ TEST(DSPSaturationBounds, TheAmpModesAndTheFactoryPresetsKeepTheFormulasGains)
     const std::vector<std::string> expected = { "Broken at 12.500000 dB", "Broken at 15.000000 dB",
         "Broken at 17.500000 dB", "Broken at 20.000000 dB", "Broken at 22.500000 dB", "Crisp Saturation" };
     EXPECT_EQ(held, expected);
+    const auto named = [](const char* mode, double fromDb, double toDb) {
+        std::vector<std::string> names;
+        for (double driveDb = fromDb; driveDb <= toDb; driveDb += 2.5)
+            names.push_back(std::string(mode) + " at " + std::to_string(driveDb) + " dB");
+        return names;
+    };
+    EXPECT_EQ(lifted, named("Softer", -2.5, 17.5));
+    EXPECT_EQ(lowered, named("Broken", 12.5, 35.0));
 }
 
 // The level floor: the three stages on the probe (the level hold's model) with the output gain
@@ -350,7 +378,8 @@ TEST(DSPSaturationBounds, TheOutputGainBringsAStagePassingOneHalfWaveUpToTheFloo
         { "hard knees, bias near 0, +6 dB", slotsOf(6.1, 0.928, 0.838, 0.395, 0.07, 9175, 117, 4053, 0, -0.425), true },
         { "bias at the top, +55 dB", slotsOf(55.3, 0.763, 0.161, 0.975, 1.0, 9175, 117, 4053, 0, 0.073), true },
         { "Medium, bias at 0, +25 dB", slotsOf(25, 0.001, 0.58, 0.252, 0.0, 10200, 300, 5150, 0, -0.419), false },
-        { "Softer, +10 dB", slotsOf(10, 0.001, 0.603, 0.001, 0.0, 7213, 20.6, 1653, 0, -0.375), false },
+        { "Softer, +10 dB", slotsOf(10, 0.001, 0.603, 0.001, 0.0, 7213, 20.6, 1653, 0, -0.375), true },
+        { "Softer, +25 dB", slotsOf(25, 0.001, 0.603, 0.001, 0.0, 7213, 20.6, 1653, 0, -0.375), false },
     };
     for (const HoldCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,6 +402,46 @@ TEST(DSPSaturationBounds, TheOutputGainBringsAStagePassingOneHalfWaveUpToTheFloo
             EXPECT_GE(liftedDb, floorDb - 1e-9);
         }
         EXPECT_LE(liftedDb, softStageDb(w, std::max(v[10], saturationbounds::ReferenceDriveLevel)) + 1e-9);
+    }
+}
+
+// A loud note and a quiet one: where the three stages on the loud probe or on the quiet probe
+// would play more than that probe's headroom louder than the symmetric, soft stage at the same drive
+// and drive level (the default drive level at least), the output gain brings them down to it,
+// whatever made them loud: a bias at the curve's ceiling on "Medium" or "Softer", or "Broken" as
+// picked at +25 dB, which plays a loud note as they do; Hardness at its top on "Broken", which plays
+// a quiet note louder than the mode. The other modes as picked, and "Broken" at 0 dB, keep an
+// output gain of 1.
+TEST(DSPSaturationBounds, TheOutputGainBringsALoudOrAQuietNoteDownToItsCeiling)
+{
+    const HoldCase cases[] = {
+        { "Medium, bias at the top, +25 dB", slotsOf(25, 0.001, 0.58, 0.252, 1.0, 10200, 300, 5150, 0, -0.419), true },
+        { "Softer, bias at the top, +16 dB", slotsOf(16, 0.001, 0.603, 0.001, 1.0, 7213, 20.6, 1653, 0, -0.375), true },
+        { "Broken, +25 dB", slotsOf(25, 0.68, 0.197, 0.496, 0.802, 9175, 117, 605, 13.5, -0.75), true },
+        { "Broken, Hardness at the top, +25 dB", slotsOf(25, 0.68, 0.999, 0.496, 0.802, 9175, 117, 605, 13.5, -0.75), true },
+        { "Medium, +25 dB", slotsOf(25, 0.001, 0.58, 0.252, 0.33, 10200, 300, 5150, 0, -0.419), false },
+        { "Harder, +25 dB", slotsOf(25, 0.68, 0.0075, 0.75, 0.579, 9175, 117, 4053, 0, -0.524), false },
+        { "Broken, 0 dB", slotsOf(0, 0.68, 0.197, 0.496, 0.802, 9175, 117, 605, 13.5, -0.75), false },
+    };
+    using namespace saturationbounds;
+    for (const HoldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Slots& v = c.slots;
+        const MadeStage made(v);
+        const double t = made.s.getOutputGain();
+        // How far each probe plays beyond its ceiling, with the output gain.
+        const auto beyondDb = [&](double amplitude, double headroomDb) {
+            const double playedDb = made.levelDb(made.s.getMakeupGain(), amplitude) + 20.0 * std::log10(t);
+            return playedDb - softStageDb(made.s.getStageDrive(), std::max(v[10], ReferenceDriveLevel), amplitude) - headroomDb;
+        };
+        const double beyond = std::max(beyondDb(LoudProbe, LoudHeadroomDb), beyondDb(QuietProbe, QuietHeadroomDb));
+        if (c.acts) {
+            EXPECT_LT(t, 1.0);
+            EXPECT_NEAR(beyond, 0.0, 1e-9);
+        } else {
+            EXPECT_EQ(t, 1.0);
+            EXPECT_LE(beyond, 0.0);
+        }
     }
 }
 

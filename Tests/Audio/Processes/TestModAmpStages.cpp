@@ -7,6 +7,7 @@
 #include "ModuleHarness.h"
 
 #include "AllocationCounter.h"
+#include "CDSPModVizUvez.h"
 #include "CDSPModXFade.h"
 #include "CModAbsDef.h"
 #include "CModMultDef.h"
@@ -167,7 +168,10 @@ TEST_F(AmpStagesTest, SaturationMatchesTheModelForEveryModeAndLoop)
                     setSlots(node, SatParams, v);
                     expectMatches(node, rate, chunk, port1,
                         [&](const CSignals& in, int c) {
-                            return sattest::CRefSat<long double>(v, rate).run(in[c], port1 ? &in[4 + c] : nullptr);
+                            CDSPModVizUvez stage;
+                            stage.applySlots(v.data(), rate);
+                            return sattest::CRefSat<long double>(v, rate, stage.getOutputGain())
+                                .run(in[c], port1 ? &in[4 + c] : nullptr);
                         },
                         1e-12,
                         std::string(mode.name) + " loop " + std::to_string(loop) + " at " + std::to_string(rate)

@@ -1,0 +1,72 @@
+// A name from data as a row shows it: whole up to the row's length, else its first characters and
+// "..."; a name that would read as a disabled row or as the rule marked so that it does not, the
+// mark within the length; the text typed over a shown name without the marks.
+#include "ShownName.h"
+
+#include "CTextWrapper.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace lumo {
+namespace {
+
+std::string ascii(const CString& text)
+{
+    return text.convertToASCII().getASCIIPtr();
+}
+
+// The text with the invisible mark written as "|".
+std::string seen(const CString& text)
+{
+    std::string out;
+    for (int i = 0; i < text.getLength(); ++i)
+        out += text[i] == shownname::InvisibleMark ? '|' : static_cast<char>(text[i]);
+    return out;
+}
+
+TEST(ShownName, LongNamesAreElidedAndMarkUpNamesMarkedWithinTheLength)
+{
+    const std::string forty(40, 'W');
+    const struct {
+        const char* name;
+        std::string text;
+        int length;
+        std::string shown;
+    } cases[] = {
+        {"short", "Clean", 40, "Clean"},
+        {"exactly the length", forty, 40, forty},
+        {"one past", forty + "X", 40, std::string(37, 'W') + "..."},
+        {"a manager's bank row", std::string(5000, 'B'), 15, std::string(12, 'B') + "..."},
+        {"the disabled prefix", "[N/A]Clean", 40, "[|N/A]Clean"},
+        {"the disabled prefix, long", "[N/A]" + std::string(30, 'x'), 15, "[|N/A]xxxxxx..."},
+        {"the rule", ascii(CTextWrapper::SeparatorLine), 40, "[|" + ascii(CTextWrapper::SeparatorLine).substr(1)},
+        {"the rule, cut", ascii(CTextWrapper::SeparatorLine), 15, "[IMG=is.butt..."},
+        {"a style", "[B]Bold", 40, "[B]Bold"},
+        {"a length below 4", "Clean", 1, "C..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CString shown = shownname::of(CString(c.text.c_str()), c.length);
+        EXPECT_EQ(seen(shown), c.shown);
+        EXPECT_LE(shown.getLength(), std::max(c.length, 4));
+        EXPECT_TRUE(CTextWrapper::getItemEnabled(shown));
+        std::string typed = c.shown;
+        typed.erase(std::remove(typed.begin(), typed.end(), '|'), typed.end());
+        EXPECT_EQ(ascii(shownname::typed(shown)), typed);
+    }
+}
+
+TEST(ShownName, WideCharactersCountOneEach)
+{
+    std::wstring han(100, L'\u6F22');
+    const CString shown = shownname::of(CString(han.c_str()));
+    ASSERT_EQ(shown.getLength(), shownname::MenuLength);
+    EXPECT_EQ(shown[0], 0x6F22);
+    EXPECT_EQ(ascii(shown.substr(37)), "...");
+}
+
+} // namespace
+} // namespace lumo
