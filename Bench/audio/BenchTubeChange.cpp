@@ -2,8 +2,8 @@
 // fresh module per 15 ms crossfade): both load lines, init with its loop bound, and the reset. It
 // runs beside the same work as it was before the loop bound existed (the earlier change, written
 // out below from that code), on four voicings and on the corners where the bounds work hardest: the
-// bias knobs at their ends, where the rest is held out of the knee and the loop's attenuation is
-// held; the feedback mode driven hot at a high crossover gain, a narrow crossover at its lowest
+// bias knobs at their ends, where the rest's depth in the knee is eased, the loop's attenuation is
+// eased, and the loop is kept from the critical point as a hard note swings it; the feedback mode driven hot at a high crossover gain, a narrow crossover at its lowest
 // frequency, the input low-pass at its lowest frequency (the longest bisection), every bias at an
 // end, two loud states whose tails the bound shortens (a narrow crossover ringing with the loop, a
 // wide one beside the DC removal), and two whose loop the bound keeps from the critical point off
@@ -55,10 +55,12 @@ const std::vector<CChangeCase>& changeCases()
         // At another rate the loop's level is worked out on the filters as designed at 48 kHz too.
         { "Debass at 44.1 kHz", { 3.9810717055349727, -0.2433934448312517, 608.8880121984272, 6.309573444801932, 0.7172455205067911, 616.7007573974714, 3.450914031608206, 6.0873900369147105, 1, 0, 22000, 0.5115994854463173, -0.05533516811300776, 243.80774712297162, 2.0657800745254526, 1, 0, 0, 2.330219398187974, 1, 0, -0.09, 0.04828602589578801, 0.37681911432944754 }, 44100.0 },
         { "Hard", { 5.884734857494474, 0.07872206932391634, 6.653434151880308, 3.5211217096250724, 0.13995034546473972, 5.843273437432764, 1.7753604992897765, 1.535335371247161, 1, 0, 21000, 0.07930816906897642, 0.586042071633597, 132.67441996239347, 2, 1, 0, 0, 0.7392588819386129, 1, 0, -0.2624068977463867, 0.07872206932391612, 0.6580668842151987 } },
-        // The bias knobs at their ends on the defaults: the rest held out of the knee, and the
-        // loop's attenuation held by halvings.
+        // The bias knobs at their ends on the defaults: the rest's depth eased, the loop's
+        // attenuation eased (found by regula falsi), and at Load 1 bias's bottom the loop as a hard
+        // note swings it kept from the critical point.
         { "In bias +100 %", changedSlots(d, { { 16, 1.0 } }) },
         { "Load 1 bias +200 %", changedSlots(d, { { 1, 2.0 } }) },
+        { "Load 1 bias -200 %", changedSlots(d, { { 1, -2.0 } }) },
         { "Load 1 bias +80 %, In gain +3 dB, crossover +14 dB at 4.5 kHz",
             changedSlots(d, { { 1, 0.8 }, { 15, changeDb(3) }, { 11, changeDb(14) }, { 13, 4500 } }) },
         // The corner whose tail held a tone: feedback, every gain up, crossover at 20 Hz.

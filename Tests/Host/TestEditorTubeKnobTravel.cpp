@@ -124,11 +124,8 @@ protected:
 };
 
 // Each knob from the bottom of its travel to the top in ten drags: each moves the knob a tenth of
-// the way (its read-out rising with it); each step of a gain changes the riff audibly and makes
-// the stage louder, and at least six steps of a bias do (the defaults' In bias plays its two outer
-// tenths at either end alike, Load 1 bias its bottom and top tenths and the step to its eighth
-// within a heard step: there the stage holds its rest out of the knee and what its loop takes
-// from a quiet note, which made hard playing louder than the guitar). The biases have no louder side: which way they go shows in which
+// the way (its read-out rising with it) and changes the riff audibly, and the gains make the
+// stage louder at every step. The biases have no louder side: which way they go shows in which
 // half of the waveform they clip first, heard without the cabinet, whose phase turns the
 // waveform's shape about. With the cabinet switched off at its button, each bias at the bottom of
 // its travel, at its middle and at its top: turned up, it clips the positive half-waves first and
@@ -159,7 +156,6 @@ TEST_F(EditorTubeKnobTravel, EachKnobEndToEndInTenthsIsAudibleAndGoesAsCaptioned
         ASSERT_NEAR(travelOf(knob), 0.0, 1e-9);
 
         std::vector<std::vector<float>> renders { play(riff) };
-        int heardSteps = 0;
         std::vector<double> values { shown(knob) };
         for (int step = 1; step <= 10; ++step) {
             SCOPED_TRACE(step);
@@ -168,24 +164,14 @@ TEST_F(EditorTubeKnobTravel, EachKnobEndToEndInTenthsIsAudibleAndGoesAsCaptioned
             values.push_back(shown(knob));
             renders.push_back(play(riff));
             EXPECT_GT(values[step], values[step - 1]) << "the read-out rises";
-            const double moved = heard::heardStep(heard::soundOf(renders[step - 1], TravelRate),
-                                                  heard::soundOf(renders[step], TravelRate));
-            if (moved >= 1.0)
-                ++heardSteps;
+            EXPECT_GE(heard::heardStep(heard::soundOf(renders[step - 1], TravelRate),
+                          heard::soundOf(renders[step], TravelRate)),
+                1.0)
+                << "a heard step";
             if (t.gain) {
-                EXPECT_GE(moved, 1.0) << "a heard step";
                 EXPECT_GT(weightedLevel(renders[step]), weightedLevel(renders[step - 1]) + 0.1)
                     << "turned up, the stage plays louder";
             }
-        }
-        if (!t.gain) {
-            // A bias's outer tenths play alike where the stage holds the rest out of its knee, or
-            // holds what its loop takes from a quiet note (it would otherwise expand).
-            EXPECT_GE(heardSteps, 6) << "heard steps";
-            EXPECT_GE(heard::heardStep(heard::soundOf(renders[0], TravelRate),
-                                       heard::soundOf(renders[10], TravelRate)),
-                      1.0)
-                << "end to end";
         }
         // Back to the default for the next knob: a double-click.
         const std::string at = frontPoint(box.centreX(), box.centreY());
@@ -224,8 +210,10 @@ TEST_F(EditorTubeKnobTravel, EachKnobEndToEndInTenthsIsAudibleAndGoesAsCaptioned
 // travel and up past the top, the mode picked again before each knob. The engine stores the ends,
 // and the plucked phrase plays within 6 LU above the mode's own level at either end of In bias and
 // Load 1 bias, and louder at Load 2 gain's top than at its bottom. Where a bias drives both lines
-// towards their limits the stage gates what is played and plays quieter: by 8.7 LU at most here
-// (the defaults with Load 1 bias at an end; 21 LU when In bias reached 180 %), never by more than 10.
+// towards their limits the stage plays quieter: by 5.1 LU at most here (the defaults with Load 1
+// bias at its bottom: 8.7 LU when its rest was held shallower, where the loop amplified a quiet note
+// by 9 dB and all of that was taken from every note, a hard one getting less of it; "Bright" with In
+// bias at its top 5.0, 21 LU when In bias reached 180 %), never by more than 8.
 TEST_F(EditorTubeKnobTravel, ShapeKnobsAndLoadTwoGainAtTheirEndsOnThreeModes)
 {
     const std::vector<float> phrase = pluckedPhrase();
@@ -275,7 +263,7 @@ TEST_F(EditorTubeKnobTravel, ShapeKnobsAndLoadTwoGainAtTheirEndsOnThreeModes)
             }
             for (double level : { bottom, top }) {
                 EXPECT_LE(level, own + 6.0) << "a shape knob is no volume knob";
-                EXPECT_GE(level, own - 10.0) << "a shape knob's end is no mute";
+                EXPECT_GE(level, own - 8.0) << "a shape knob's end is no mute";
             }
         }
     }

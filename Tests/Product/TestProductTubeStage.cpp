@@ -264,7 +264,7 @@ TEST_F(TubeKnobSweep, InGainAndTheOutputGainNeverLowerTheLevel)
 // level: neither the lines' makeup nor the control loop turns it into a volume knob. Where a bias
 // drives both lines towards their limits the stage gates what is played and plays quieter: In bias
 // ends within 4.7 LU of the mode on these chords (17 LU when it reached 180 %), Load 1 bias up to
-// 7.0 LU below (11.4 while its loop took up to 10 dB from what is played): never more than 8. Load 2
+// 6.9 LU below (11.4 while its loop took up to 10 dB from what is played): never more than 8. Load 2
 // gain, turned up, never makes any mode quieter.
 TEST_F(TubeKnobSweep, ShapeKnobsKeepTheLevelAndLoadTwoGainNeverLowersIt)
 {
@@ -281,9 +281,9 @@ TEST_F(TubeKnobSweep, ShapeKnobsKeepTheLevelAndLoadTwoGainNeverLowersIt)
 // The same shape knobs on the sampled palm-muted riff, whose notes lie low: no tenth plays more
 // than 6 LU above the mode. "Bright" with Load 1 bias at its top played 6.8 LU above it while line
 // 1, its rest past its limit, lent the blend a makeup 6.5 dB above the blended shape's; kept to
-// 4.2 dB, it plays 5.3 LU above. In bias at its bottom on "Bright" played 7 LU above it when it
-// reached -180 %. The quiet ends stay within 7.4 LU of the mode (19.4 when In bias reached
-// 180 %): never more than 9.
+// 4.2 dB, it plays 2.6 LU above (3.3 at its ninth tenth). In bias at its bottom on "Bright" played
+// 7 LU above it when it reached -180 %. The quiet ends stay within 7.4 LU of the mode (19.4 when In
+// bias reached 180 %): never more than 9.
 TEST_F(TubeKnobSweep, ShapeKnobsKeepTheLevelOnALowRiff)
 {
     sweep({ TubePath + "inbias", TubePath + "bias1" },

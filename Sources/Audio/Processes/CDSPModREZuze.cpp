@@ -173,6 +173,11 @@ void CDSPModREZuze::init(double sampleRate)
     loop.feedback = hpFeedback;
     setFilters(loop, x, hpCoeff, sampleRate);
     loopGain = xoverGain * tubeLoopScale(loop);
+    // Where the rest lies past the threshold, a hard note swings the clip back towards it, where
+    // the blend moves what it shapes more: the loop's gain grows with playing, and so does what it
+    // adds to a note (with Load 1 bias low, a rest deep in the knee made the stage rise up to 1.3 LU
+    // a dB of input). The loop is kept from the critical point there as at rest.
+    loopGain *= tubeSwingPeakScale(loop, loopGain);
     // The loop amplifies (or attenuates) what is played, by what the lines' makeup cannot see: the
     // output is divided by that, and the crossover's gain from the output multiplied by it, so that
     // the loop runs exactly as bounded. Where it would pass close to the critical point at some
@@ -336,18 +341,16 @@ void CDSPModREZuze::holdRestDepth(double k0)
     const double thresh = line1.thresh + (line2.thresh - line1.thresh) * k0;
     const double knee = line1.knee + (line2.knee - line1.knee) * k0;
     const double bias = line1.bias + (line2.bias - line1.bias) * k0;
-    // How far the rest lies past the threshold, and how far a full-scale input swings from it.
-    const double depth = std::fabs(bias) - thresh;
-    const double swing = std::fabs(line1.gain + (line2.gain - line1.gain) * k0);
-    const double most = 0.5 * MaxRestDepth * knee;
-    if (!(depth > most) || !(swing > most))
+    // How far the rest lies past the threshold, and how far back a full-scale input swings from it.
+    const double depth = 2.0 * (std::fabs(bias) - thresh) / knee;
+    const double swing = 2.0 * std::fabs(line1.gain + (line2.gain - line1.gain) * k0) / knee;
+    // What no input swings back across stays: a quiet note and a hard one both play there.
+    const double crossed = std::fmin(depth, swing);
+    if (!(crossed > FreeRestDepth))
         return;
-    // The swing beyond the bound is taken off the rest's depth, down to the bound: continuous in
-    // every value, and a rest the loudest input cannot swing out of stays where it is.
-    const double allowed = most + std::fmax(0.0, depth - swing);
-    if (!(depth > allowed))
-        return;
-    const double shift = std::copysign(depth - allowed, bias);
+    const double eased = FreeRestDepth
+        + tubeEased(RestDepthShare * (crossed - FreeRestDepth), MostRestDepth - FreeRestDepth);
+    const double shift = std::copysign(0.5 * (crossed - eased) * knee, bias);
     line1.bias -= shift;
     line2.bias -= shift;
 }

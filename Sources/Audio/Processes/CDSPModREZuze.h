@@ -61,12 +61,16 @@ public:
     // The DC removal's lowest rate, as the frequency (Hz) of a one-pole high-pass; the voicings'
     // run at 1.94 Hz and above.
     static constexpr double MinHighPassFreq = 1.9;
-    // How deep into the blended knee the rest may lie, as c = 2 (|Z| - A) / B (the knee's slope
-    // there 0.71 of the linear part's), where a full-scale input would swing from it further than
-    // that towards the threshold: a quiet note then plays through the knee's shallow slope and a
-    // loud one through the linear part, and the stage expands (with a bias knob at its end the
-    // output rose up to 1.6 LU a dB of input). No voicing reaches it ("Bright" rests 1.26 deep).
-    static constexpr double MaxRestDepth = 1.3;
+    // How deep into the blended knee the rest lies, as c = 2 (|Z| - A) / B, in the part of its depth
+    // a full-scale input swings back across. Deep in the knee a quiet note plays through the knee's
+    // shallow slope and a hard one through the linear part, and the stage expands (a bias knob at its
+    // end rose up to 1.18 LU a dB of input). Up to FreeRestDepth the rest lies where it is set (the
+    // voicings' loudest notes swing back across at most 1.16 of theirs); beyond, RestDepthShare of
+    // each unit more, eased into MostRestDepth (where the knee's slope is half the linear part's):
+    // each tenth of a bias knob still moves the rest, and is heard.
+    static constexpr double FreeRestDepth = 1.17;
+    static constexpr double RestDepthShare = 0.6;
+    static constexpr double MostRestDepth = 1.77;
     // The rate whose filter designs the loop's level is worked out on (see init).
     static constexpr double LevelRate = 48000.0;
 
@@ -265,9 +269,10 @@ private:
     // The DC removal's coefficient at a rate, within its bounds.
     double highPassAt(double rate) const;
     static void setFilters(CTubeLoop& loop, const CCrossover& x, double hp, double rate);
-    // Moves both lines' biases by one amount, so that the rest lies no deeper into the blended knee
-    // than MaxRestDepth plus what the loudest input cannot swing out of (high-pass path only: the
-    // feedback mode's integrator holds the clip's input at no bias).
+    // Moves both lines' biases by one amount, so that the rest lies as deep into the blended knee as
+    // FreeRestDepth and its easing allow (high-pass path only: the feedback mode's integrator holds
+    // the clip's input at no bias). Moved alike, the lines keep their difference, and with it the
+    // loop's sensitivity to the blend.
     void holdRestDepth(double k0);
     // setLoadLine but for the makeup gain.
     CLoadLine& setLineShape(int line, double limit, double bias, double knee, double gain);

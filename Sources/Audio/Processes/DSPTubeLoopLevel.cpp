@@ -40,40 +40,59 @@ constexpr double HighestFraction = 0.45;
 // this share of its gain, in at most QuietSteps steps.
 constexpr double QuietTolerance = 1e-8;
 constexpr int QuietSteps = 40;
+// The power the loop leaves a small signal where it takes TubeQuietFreeDb, 10^(-1.5 / 10).
+constexpr double FreePower = 0.7079457843841379;
+
+// The blended values where the blend rests.
+struct CRest {
+    double gain, bias, outGain, thresh, knee;
+
+    explicit CRest(const CTubeLoop& l)
+    {
+        const double k0 = 0.5 + 0.5 * CDSPModREZuze::saturateOdd(l.xoverBias);
+        gain = l.gain + l.gainDiff * k0;
+        bias = l.bias + l.biasDiff * k0;
+        outGain = l.outGain + l.outGainDiff * k0;
+        thresh = l.thresh + l.threshDiff * k0;
+        knee = l.knee + l.kneeDiff * k0;
+    }
+};
+
+// The shaped signal's sensitivity to the blend with the clip's input c = 2 (|z| - A) / B into the
+// knee on the rest's side: the clip is A + B S(c) there, all three moving with the blend.
+double kneeSensitivity(const CTubeLoop& l, double c, double side)
+{
+    const double p = c * (c * (c * (c + 3.0) + 6.0) + 12.0) + 24.0;
+    const double dp = c * (c * (4.0 * c + 9.0) + 12.0) + 12.0;
+    const double s = 1.0 - 24.0 / p;
+    const double slope = 24.0 * dp / (p * p);
+    return side * (l.threshDiff + l.kneeDiff * (s - c * slope) + 2.0 * slope * (side * l.biasDiff - l.threshDiff));
+}
+
+// The loop's gain without its filters for a sensitivity to the blend.
+double loopGainFor(const CTubeLoop& l, const CRest& r, double loopGain, double sensitivity)
+{
+    return 0.5 * tubeControlSlope(l.xoverBias) * loopGain * sensitivity * r.outGain;
+}
 
 } // namespace
 
 double tubeRestLoopGain(const CTubeLoop& l, double loopGain)
 {
-    const double k0 = 0.5 + 0.5 * CDSPModREZuze::saturateOdd(l.xoverBias);
-    const double gain = l.gain + l.gainDiff * k0;
-    const double bias = l.bias + l.biasDiff * k0;
-    const double outGain = l.outGain + l.outGainDiff * k0;
+    const CRest r(l);
     double sensitivity;
     if (l.feedback) {
         // The integrator holds the clip's input at 0, where the clip passes it unchanged: only the
         // input's own move with the blend tells.
-        sensitivity = gain > 0.0 ? l.biasDiff - bias / gain * l.gainDiff : 0.0;
+        sensitivity = r.gain > 0.0 ? l.biasDiff - r.bias / r.gain * l.gainDiff : 0.0;
     } else {
-        const double thresh = l.thresh + l.threshDiff * k0;
-        const double magnitude = std::fabs(bias);
-        if (magnitude <= thresh) {
+        const double magnitude = std::fabs(r.bias);
+        if (magnitude <= r.thresh)
             sensitivity = l.biasDiff;
-        } else {
-            // Beyond the threshold the clip is A + B S(c), c = 2 (|z| - A) / B, all three moving
-            // with the blend.
-            const double knee = l.knee + l.kneeDiff * k0;
-            const double side = bias < 0.0 ? -1.0 : 1.0;
-            const double c = 2.0 * (magnitude - thresh) / knee;
-            const double p = c * (c * (c * (c + 3.0) + 6.0) + 12.0) + 24.0;
-            const double dp = c * (c * (4.0 * c + 9.0) + 12.0) + 12.0;
-            const double s = 1.0 - 24.0 / p;
-            const double slope = 24.0 * dp / (p * p);
-            sensitivity = side
-                * (l.threshDiff + l.kneeDiff * (s - c * slope) + 2.0 * slope * (side * l.biasDiff - l.threshDiff));
-        }
+        else
+            sensitivity = kneeSensitivity(l, 2.0 * (magnitude - r.thresh) / r.knee, r.bias < 0.0 ? -1.0 : 1.0);
     }
-    return 0.5 * tubeControlSlope(l.xoverBias) * loopGain * sensitivity * outGain;
+    return loopGainFor(l, r, loopGain, sensitivity);
 }
 
 namespace {
@@ -141,6 +160,54 @@ double circleScale(const CLoopPoint& p, double scale)
     return reach * scale > PeakShare * dd ? PeakShare * dd / reach : scale;
 }
 
+// The loop over the guitar's band and at the crossover's resonance, and the share of its gain that
+// keeps it from the critical point there.
+struct CBandLoop {
+    CLoopPoint band[BandPoints];
+    int points = 0;
+    double scale = 1.0; // the share of the gain that keeps the loop's peak bounded
+    double sum = 0.0;   // the weighted power gain of the closed loop over the band
+    double weights = 0.0;
+
+    // k: the loop's gain without its filters (see tubeRestLoopGain).
+    CBandLoop(const CTubeLoop& l, double k)
+    {
+        // With zeta = z - 1, the loop is L = k z^-1 LP(z) HP(z): the crossover low-pass
+        // (gamma / 4) (z + 1)^2 / (zeta^2 + beta zeta + gamma) and the DC removal, two high-passes
+        // (1 - h)(1 - z^-1) / (1 - (1 - h) z^-1), or in the feedback mode one integrator around the
+        // clip, (1 - z^-1) / (1 - (1 - h g) z^-1). On the unit circle z^-1 (z + 1)^2 = 2 + 2 cos w
+        // is real, and with both sides times z (per high-pass)
+        // L = k' (2 + 2 cos w) zeta^m / (D (z - p)^m): 1 / |1 - L|^2 = |den|^2 / |den - num|^2.
+        const double beta = l.lpBeta, gamma = l.lpGamma;
+        const double k0 = 0.5 + 0.5 * CDSPModREZuze::saturateOdd(l.xoverBias);
+        const double pole = l.feedback ? 1.0 - l.hpCoeff * (l.gain + l.gainDiff * k0) : 1.0 - l.hpCoeff;
+        const double pass = l.feedback ? 1.0 : (1.0 - l.hpCoeff) * (1.0 - l.hpCoeff);
+        const CLoopShape shape { beta, gamma, pole, k * 0.25 * gamma * pass, l.feedback };
+
+        // The guitar's band: two seeds half an octave apart; squaring each climbs an octave.
+        const double omega = TwoPi * LowestFreq / l.sampleRate;
+        CComplex z[2] = { unitAt(omega), unitAt(omega * 1.4142135623730951) };
+        const double highest = HighestFraction * l.sampleRate;
+        double weight = 1.0;
+        for (double freq = LowestFreq; points < BandPoints && freq < highest;
+             ++points, weight *= PointWeight, freq *= 1.4142135623730951) {
+            CComplex& at = z[points & 1];
+            const CLoopPoint& p = band[points] = shape.at(at);
+            scale = peakScaleAt(p, scale);
+            sum += weight * norm(p.den) / norm(p.den - p.num);
+            weights += weight;
+            at = at * at;
+        }
+        // The crossover's resonance: its centre, and the circle a narrow one traces.
+        const CLoopPoint peak = shape.at(CComplex { l.lpCos, l.lpSin });
+        scale = peakScaleAt(peak, scale);
+        if (0.5 * (beta - gamma) < NarrowShare * l.lpSin)
+            scale = circleScale(peak, scale);
+        if (!(scale >= 0.0))
+            scale = 0.0;
+    }
+};
+
 } // namespace
 
 CTubeLoopLevel tubeLoopLevel(const CTubeLoop& l, double loopGain)
@@ -149,41 +216,10 @@ CTubeLoopLevel tubeLoopLevel(const CTubeLoop& l, double loopGain)
     const double k = tubeRestLoopGain(l, loopGain);
     if (k == 0.0 || !std::isfinite(k))
         return out;
-    // With zeta = z - 1, the loop is L = k z^-1 LP(z) HP(z): the crossover low-pass
-    // (gamma / 4) (z + 1)^2 / (zeta^2 + beta zeta + gamma) and the DC removal, two high-passes
-    // (1 - h)(1 - z^-1) / (1 - (1 - h) z^-1), or in the feedback mode one integrator around the
-    // clip, (1 - z^-1) / (1 - (1 - h g) z^-1). On the unit circle z^-1 (z + 1)^2 = 2 + 2 cos w is
-    // real, and with both sides times z (per high-pass) L = k' (2 + 2 cos w) zeta^m / (D (z - p)^m):
-    // 1 / |1 - L|^2 = |den|^2 / |den - num|^2.
-    const double beta = l.lpBeta, gamma = l.lpGamma;
-    const double k0 = 0.5 + 0.5 * CDSPModREZuze::saturateOdd(l.xoverBias);
-    const double pole = l.feedback ? 1.0 - l.hpCoeff * (l.gain + l.gainDiff * k0) : 1.0 - l.hpCoeff;
-    const double pass = l.feedback ? 1.0 : (1.0 - l.hpCoeff) * (1.0 - l.hpCoeff);
-    const CLoopShape shape { beta, gamma, pole, k * 0.25 * gamma * pass, l.feedback };
-
-    // The guitar's band: two seeds half an octave apart; squaring each climbs an octave.
-    const double omega = TwoPi * LowestFreq / l.sampleRate;
-    CComplex z[2] = { unitAt(omega), unitAt(omega * 1.4142135623730951) };
-    const double highest = HighestFraction * l.sampleRate;
-    CLoopPoint band[BandPoints];
-    int points = 0;
-    double scale = 1.0, sum = 0.0, weights = 0.0, weight = 1.0;
-    for (double freq = LowestFreq; points < BandPoints && freq < highest;
-         ++points, weight *= PointWeight, freq *= 1.4142135623730951) {
-        CComplex& at = z[points & 1];
-        const CLoopPoint& p = band[points] = shape.at(at);
-        scale = peakScaleAt(p, scale);
-        sum += weight * norm(p.den) / norm(p.den - p.num);
-        weights += weight;
-        at = at * at;
-    }
-    // The crossover's resonance: its centre, and the circle a narrow one traces.
-    const CLoopPoint peak = shape.at(CComplex { l.lpCos, l.lpSin });
-    scale = peakScaleAt(peak, scale);
-    if (0.5 * (beta - gamma) < NarrowShare * l.lpSin)
-        scale = circleScale(peak, scale);
-    if (!(scale >= 0.0))
-        scale = 0.0;
+    const CBandLoop b(l, k);
+    const CLoopPoint* band = b.band;
+    const int points = b.points;
+    const double scale = b.scale, sum = b.sum, weights = b.weights;
     out.scale = scale;
     // Only what the loop adds is taken back: where it attenuates a small signal, its control
     // curve lets go of a loud one, and making the attenuation up would make hard playing louder
@@ -195,15 +231,15 @@ CTubeLoopLevel tubeLoopLevel(const CTubeLoop& l, double loopGain)
         // peak was what came too close, not its level; where it attenuated, it attenuates less
         // now, and that is taken back.
         double bounded = 0.0;
-        weight = 1.0;
+        double weight = 1.0;
         for (int i = 0; i < points; ++i, weight *= PointWeight)
             bounded += weight * norm(band[i].den) / norm(band[i].den - scale * band[i].num);
         const double held = out.level * std::sqrt(bounded / sum);
         out.level = std::isfinite(held) && held > 1.0 ? held : 1.0;
     }
     // What the loop takes from a small signal it gives back to a loud one, as its control curve
-    // lets go: where it takes more than TubeLeastLevel allows, its gain is scaled down until it
-    // takes no more (no loop takes nothing), and the level is its own.
+    // lets go: where it takes more than tubeQuietAllowedDb allows, its gain is scaled down until it
+    // takes no more than that (no loop takes nothing), and the level is its own.
     const auto powerAt = [&](double s) {
         double at = 0.0;
         double w = 1.0;
@@ -211,36 +247,58 @@ CTubeLoopLevel tubeLoopLevel(const CTubeLoop& l, double loopGain)
             at += w * norm(band[i].den) / norm(band[i].den - s * band[i].num);
         return at / weights;
     };
-    constexpr double Least = TubeLeastLevel * TubeLeastLevel;
-    const double atScale = powerAt(scale) - Least;
-    if (atScale < 0.0) {
-        // Regula falsi, the end that stays halving its weight (the Illinois rule): the power is
-        // smooth in the share, and this ends in a few steps where halvings took two dozen. With
-        // no loop the power is 1.
-        double lo = 0.0, fLo = 1.0 - Least;
-        double hi = scale, fHi = atScale;
-        int kept = 0;
-        for (int i = 0; i < QuietSteps && hi - lo > QuietTolerance * scale; ++i) {
-            const double at = hi - fHi * (hi - lo) / (fHi - fLo);
-            const double f = powerAt(at) - Least;
-            if (!(f == f))
-                break;
-            if (f < 0.0) {
-                hi = at;
-                fHi = f;
-                fLo *= kept == -1 ? 0.5 : 1.0;
-                kept = -1;
-            } else {
-                lo = at;
-                fLo = f;
-                fHi *= kept == 1 ? 0.5 : 1.0;
-                kept = 1;
-            }
+    const double atScale = powerAt(scale);
+    if (!(atScale < FreePower))
+        return out;
+    // Powers and their dB: 10 log10 p = (DbPerNeper / 2) ln p.
+    const double least = std::exp(-2.0 * tubeQuietAllowedDb(-0.5 * DbPerNeper * std::log(atScale)) / DbPerNeper);
+    if (!(atScale < least))
+        return out;
+    // Regula falsi, the end that stays halving its weight (the Illinois rule): the power is smooth
+    // in the share, and this ends in a few steps where halvings took two dozen. With no loop the
+    // power is 1.
+    double lo = 0.0, fLo = 1.0 - least;
+    double hi = scale, fHi = atScale - least;
+    int kept = 0;
+    for (int i = 0; i < QuietSteps && hi - lo > QuietTolerance * scale; ++i) {
+        const double at = hi - fHi * (hi - lo) / (fHi - fLo);
+        const double f = powerAt(at) - least;
+        if (!(f == f))
+            break;
+        if (f < 0.0) {
+            hi = at;
+            fHi = f;
+            fLo *= kept == -1 ? 0.5 : 1.0;
+            kept = -1;
+        } else {
+            lo = at;
+            fLo = f;
+            fHi *= kept == 1 ? 0.5 : 1.0;
+            kept = 1;
         }
-        out.quietScale = scale > 0.0 ? lo / scale : 1.0;
-        out.level = 1.0;
     }
+    out.quietScale = scale > 0.0 ? lo / scale : 1.0;
+    out.level = 1.0;
     return out;
+}
+
+double tubeSwingPeakScale(const CTubeLoop& l, double loopGain)
+{
+    if (l.feedback)
+        return 1.0;
+    const CRest r(l);
+    const double magnitude = std::fabs(r.bias);
+    if (!(magnitude > r.thresh))
+        return 1.0;
+    // A full-scale input moves the clip's input by the blended gain: from the rest back towards
+    // the threshold as far as that reaches, at most to the threshold (past it, in the linear part,
+    // the sensitivity is the bias's own, as at the threshold).
+    const double c = 2.0 * (magnitude - r.thresh) / r.knee;
+    const double reach = std::fmax(0.0, c - 2.0 * std::fabs(r.gain) / r.knee);
+    const double k = loopGainFor(l, r, loopGain, kneeSensitivity(l, reach, r.bias < 0.0 ? -1.0 : 1.0));
+    if (k == 0.0 || !std::isfinite(k))
+        return 1.0;
+    return CBandLoop(l, k).scale;
 }
 
 } // namespace lumo

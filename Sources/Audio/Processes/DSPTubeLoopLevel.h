@@ -22,12 +22,15 @@
 // make hard playing louder than the setting. The kernel divides its output by it and multiplies
 // the crossover's gain from the output by it, so that the loop itself, and with it the loop bound
 // and the sound's character, stay as they were. Where the loop attenuates by more than
-// TubeLeastLevel, its gain is scaled down further (quietScale) until it does not.
+// TubeQuietFreeDb, its gain is scaled down further (quietScale) until it takes what
+// tubeQuietAllowedDb allows.
 //
-// Pure arithmetic on numbers of init, no library calls but a square root where the peak bites, no
-// allocation: a small amount of work (a few steps over the band's points where the attenuation is
-// held).
+// Pure arithmetic on numbers of init, no library calls but a square root where the peak bites and
+// a logarithm and an exponential where the attenuation is held, no allocation: a small amount of
+// work (a few steps over the band's points where the attenuation is held).
 #include "DSPTubeLoopBound.h"
+
+#include <cmath>
 
 namespace lumo {
 
@@ -35,16 +38,42 @@ namespace lumo {
 // the voicings reach ("Soft" peaks at 11.6 dB below a guitar's lowest note).
 inline constexpr double TubePeakBound = 6.309573444801933;
 
-// The most the loop may attenuate a small signal, as the level it leaves (-3 dB): its control curve
-// lets go of loud playing, so that what it takes from a quiet note it gives back to a hard one, and
-// a loop that took more made the stage expand (Load 1 bias up on a driven preset rose 1.25 LU a dB
-// of input). The voicings' loops take at most 0.9 dB.
-inline constexpr double TubeLeastLevel = 0.7079457843841379;
+// What the loop may take from a small signal, in dB. Its control curve lets go of loud playing, so
+// that what it takes from a quiet note it gives back to a hard one, and a loop that took much made
+// the stage expand (Load 1 bias up on a driven preset took 10 dB and rose 1.25 LU a dB of input).
+// Up to TubeQuietFreeDb it takes what it takes (the voicings' loops take at most 0.9 dB); beyond,
+// TubeQuietShare of each dB more, eased into TubeQuietMostDb, so that every setting that takes more
+// still takes more, and a knob that moves the loop is heard moving it.
+inline constexpr double TubeQuietFreeDb = 1.5;
+inline constexpr double TubeQuietShare = 0.6;
+inline constexpr double TubeQuietMostDb = 4.5;
+
+// x (at or above 0) eased into a bound: x where it lies far below most, rising towards most and
+// never reaching it, x / (1 + (x / most)^8)^(1/8). Continuous and rising, so that a value moved
+// towards a bound keeps moving the result. Written about the larger of the two, most / (1 +
+// (most / x)^8)^(1/8) above most, so that no power overflows (an infinite x gives most).
+inline double tubeEased(double x, double most)
+{
+    const auto root8 = [](double r) {
+        const double r2 = r * r;
+        const double r4 = r2 * r2;
+        return std::sqrt(std::sqrt(std::sqrt(1.0 + r4 * r4)));
+    };
+    return x <= most ? x / root8(x / most) : most / root8(most / x);
+}
+
+// The attenuation (dB) the loop may keep of what it would take (dB).
+inline double tubeQuietAllowedDb(double takenDb)
+{
+    if (!(takenDb > TubeQuietFreeDb))
+        return takenDb;
+    return TubeQuietFreeDb + tubeEased(TubeQuietShare * (takenDb - TubeQuietFreeDb), TubeQuietMostDb - TubeQuietFreeDb);
+}
 
 struct CTubeLoopLevel {
     double scale = 1.0; // the factor (at most 1) for the loop's gain that keeps its peak bounded
     // The further factor (at most 1) that keeps what the loop so scaled takes from a small signal
-    // within TubeLeastLevel; nothing of what it still takes is made up.
+    // to what tubeQuietAllowedDb allows; nothing of what it still takes is made up.
     double quietScale = 1.0;
     double level = 1.0; // the loop's effect on the level, with its gain scaled by both
 };
@@ -57,5 +86,13 @@ CTubeLoopLevel tubeLoopLevel(const CTubeLoop& loop, double loopGain);
 // The loop's gain at rest without its filters: the control curve's slope at the crossover bias, the
 // loop gain, the shaped signal's sensitivity to the blend and the output gain there.
 double tubeRestLoopGain(const CTubeLoop& loop, double loopGain);
+
+// The share (at most 1) of loopGain that keeps the loop from the critical point as a loud note
+// swings the clip from a rest past its threshold back towards it, as far as a full-scale input
+// reaches: deep in the knee the clip's slope is shallow, and with it the blend's effect on what it
+// shapes, so that the loop's gain there grows with playing, and with it what the loop adds to a
+// note. 1 where the rest lies short of the threshold, and in the feedback mode, whose integrator
+// holds the clip's input at no bias.
+double tubeSwingPeakScale(const CTubeLoop& loop, double loopGain);
 
 } // namespace lumo

@@ -784,14 +784,16 @@ TEST(DSPModREZuze, TheScaledLoopSitsAtItsBound)
             // The loop's distance from the critical point: kept, and only just where it bit.
             const double distance = tubeLoopLevel(k.getLoop(), k.getLoopGain()).scale;
             EXPECT_GE(distance, 1.0 - 1e-9) << c.name << " fb " << fb;
+            EXPECT_GE(tubeSwingPeakScale(k.getLoop(), k.getLoopGain()), 1.0 - 1e-9) << c.name << " fb " << fb;
             if (k.getLoopGain() < k.xoverGain) {
                 ++bitten;
                 const auto at = [](double value, double bound) { return std::fabs(value - bound) < 1e-9; };
                 const bool peak = tubeLoopLevel(k.getLoop(), k.getLoopGain() * (1.0 + 1e-9)).scale < 1.0;
                 // What the loop takes from a small signal is found within a hundred-millionth of its gain.
                 const bool quiet = tubeLoopLevel(k.getLoop(), k.getLoopGain() * (1.0 + 1e-6)).quietScale < 1.0;
+                const bool swung = tubeSwingPeakScale(k.getLoop(), k.getLoopGain() * (1.0 + 1e-9)) < 1.0;
                 EXPECT_TRUE(at(as.rest, as.restAllowed) || at(as.swing, as.swingAllowed) || at(as.belowBand, 1.0) || peak
-                    || quiet)
+                    || quiet || swung)
                     << c.name << " fb " << fb << ": " << as.rest << " " << as.swing << " " << as.belowBand;
             }
         }
@@ -806,8 +808,9 @@ TEST(DSPModREZuze, TheScaledLoopSitsAtItsBound)
 // crossover brought the loop within a fifth to a tenth of the critical point off the real axis (a
 // peak of 14 to 25 dB: the notes there played that much louder, and the states rang on for seconds
 // after a phrase). Where the bound bites it leaves the loop near its peak (within 3 dB): it
-// scales no more than it needs to (a wide band is no circle, and is not taken for one). The
-// voicings themselves peak at up to 11.6 dB ("Soft").
+// scales no more than it needs to (a wide band is no circle, and is not taken for one), unless the
+// loop as a hard note swings it comes closer still. The voicings themselves peak at up to 11.6 dB
+// ("Soft").
 TEST(DSPModREZuze, TheLoopKeepsItsDistanceFromTheCriticalPointAtEveryPhase)
 {
     std::vector<CSilenceCase> cases;
@@ -828,7 +831,7 @@ TEST(DSPModREZuze, TheLoopKeepsItsDistanceFromTheCriticalPointAtEveryPhase)
         { 0.797525, 1.52403, 1000, 0.1, -1.01526, 11.1769, 0.394776, 1, 0, 0, 1, 0.473765, 0.336119, 191.375, 0.01,
             31.6228, 0.0737601, 0, 0.481044, 1, 0.57238, 0.75, 0.637194, 15.8489 } });
     const double bound = 20.0 * std::log10(TubePeakBound);
-    int bitten = 0;
+    int atRest = 0, swung = 0;
     for (const CSilenceCase& c : cases) {
         for (double rate : { 44100.0, 48000.0, 96000.0 }) {
             CDSPModREZuze k;
@@ -837,13 +840,21 @@ TEST(DSPModREZuze, TheLoopKeepsItsDistanceFromTheCriticalPointAtEveryPhase)
             EXPECT_LE(peak.db, bound) << c.name << " at " << rate << ": at " << peak.freq << " Hz";
             CTubeLoop loop = k.getLoop();
             const double unbounded = k.xoverGain * tubeLoopScale(loop);
-            if (tubeLoopLevel(loop, unbounded).scale < 1.0) {
-                ++bitten;
-                EXPECT_GE(peak.db, bound - 3.0) << c.name << " at " << rate;
+            if (!(tubeLoopLevel(loop, unbounded).scale < 1.0))
+                continue;
+            // Where the loop as a hard note swings it comes closer than the loop at rest, it is held
+            // there, just, and the loop at rest lies further off.
+            if (tubeSwingPeakScale(loop, k.getLoopGain() * (1.0 + 1e-9)) < 1.0) {
+                ++swung;
+                EXPECT_GE(tubeSwingPeakScale(loop, k.getLoopGain()), 1.0 - 1e-9) << c.name << " at " << rate;
+                continue;
             }
+            ++atRest;
+            EXPECT_GE(peak.db, bound - 3.0) << c.name << " at " << rate;
         }
     }
-    EXPECT_GE(bitten, 15);
+    EXPECT_GE(atRest, 6);
+    EXPECT_GE(atRest + swung, 15);
 }
 
 // The slowest root's rate (minus its largest real part) of a monic polynomial, coefficients from
@@ -1050,8 +1061,10 @@ TEST(DSPModREZuze, ASineAtTheLoopsPeakPlaysAsTheModelSays)
 // Where the loop amplifies what is played, the kernel takes that back: over the band it is measured
 // on (80 Hz to 2.56 kHz in half octaves, each point 2^(-1/4) the weight of the one below), the
 // power of small sines with the loop is that without it, rendered, not worked out. Where the loop
-// attenuates, nothing is made up, and it takes no more than 3 dB. Settings where a bias puts the blend's rest where the lines
-// differ: the output high-passes at a broad crossover, a narrow resonant one, the feedback mode.
+// attenuates, nothing is made up, and it takes less than TubeQuietMostDb (Load 1 bias at 80 %, 120 %
+// and 200 % on the defaults, where the loop as set takes 7, 9.7 and 10.3 dB: 4.35, 4.49 and 4.50).
+// Settings where a bias puts the blend's rest where the lines differ: the output high-passes at a
+// broad crossover, a narrow resonant one, the feedback mode.
 TEST(DSPModREZuze, TheLevelTheLoopAddsIsTakenBack)
 {
     const auto find = [](const char* name) {
@@ -1068,6 +1081,8 @@ TEST(DSPModREZuze, TheLevelTheLoopAddsIsTakenBack)
         { "defaults, Load 1 bias -200 %", [] { Slots v = defaultSlots(); v[1] = -2.0; return v; }(), true },
         { "\"Bright\", Load 1 bias -200 %", [&] { Slots v = find("Bright"); v[1] = -2.0; return v; }(), true },
         { "\"Debass\" (feedback)", find("Debass"), true },
+        { "defaults, Load 1 bias +80 %", [] { Slots v = defaultSlots(); v[1] = 0.8; return v; }(), false },
+        { "defaults, Load 1 bias +120 %", [] { Slots v = defaultSlots(); v[1] = 1.2; return v; }(), false },
         { "defaults, Load 1 bias +200 %", [] { Slots v = defaultSlots(); v[1] = 2.0; return v; }(), false },
     };
     for (const auto& c : cases) {
@@ -1084,11 +1099,97 @@ TEST(DSPModREZuze, TheLevelTheLoopAddsIsTakenBack)
         if (c.adds) {
             EXPECT_NEAR(10.0 * std::log10(sum / weights), 0.0, 0.05);
         } else {
-            // It took 10 dB once; now at most what TubeLeastLevel allows.
-            EXPECT_LT(10.0 * std::log10(sum / weights), -1.0);
-            EXPECT_GE(10.0 * std::log10(sum / weights), 20.0 * std::log10(TubeLeastLevel) - 0.05);
+            // It took 10 dB once; now what tubeQuietAllowedDb allows of that, more than it takes
+            // freely and less than the most.
+            EXPECT_LT(10.0 * std::log10(sum / weights), -TubeQuietFreeDb);
+            EXPECT_GE(10.0 * std::log10(sum / weights), -TubeQuietMostDb - 0.05);
         }
     }
+}
+
+// What the loop may take of what it would take from a small signal (dB): all of it up to
+// TubeQuietFreeDb, then less of each dB more, rising without a step towards TubeQuietMostDb and
+// never reaching it, whatever it would take; tubeEased, which eases it and the rest's depth, does
+// the same with any bound.
+TEST(DSPModREZuze, WhatTheLoopTakesEasesIntoItsMost)
+{
+    EXPECT_EQ(tubeQuietAllowedDb(0.9), 0.9);
+    EXPECT_EQ(tubeQuietAllowedDb(TubeQuietFreeDb), TubeQuietFreeDb);
+    double before = TubeQuietFreeDb;
+    for (double taken = TubeQuietFreeDb + 0.01; taken < 60.0; taken += 0.01) {
+        const double allowed = tubeQuietAllowedDb(taken);
+        ASSERT_GT(allowed, before) << taken;
+        ASSERT_LE(allowed - before, TubeQuietShare * 0.01 + 1e-12) << taken;
+        ASSERT_LT(allowed, TubeQuietMostDb) << taken;
+        before = allowed;
+    }
+    EXPECT_GT(tubeQuietAllowedDb(10.0), TubeQuietMostDb - 0.1);
+    EXPECT_EQ(tubeQuietAllowedDb(HUGE_VAL), TubeQuietMostDb);
+    for (double most : { 1e-3, 0.6, 3.0, 1e6 }) {
+        EXPECT_NEAR(tubeEased(most * 1e-3, most), most * 1e-3, most * 1e-12) << most;
+        EXPECT_NEAR(tubeEased(most, most), most * std::pow(2.0, -0.125), most * 1e-15) << most;
+        EXPECT_EQ(tubeEased(1e300, most), most) << most;
+        EXPECT_LT(tubeEased(most * 10.0, most), most) << most;
+    }
+}
+
+// How deep into the blended knee the rest lies (c = 2 (|Z| - A) / B), after init.
+double restDepth(const CDSPModREZuze& k, double xoverBias)
+{
+    const double k0 = 0.5 + 0.5 * CDSPModREZuze::saturateOdd(xoverBias);
+    const auto blend = [&](double a, double b) { return a + (b - a) * k0; };
+    const CDSPModREZuze::CLoadLine &l1 = k.getLoadLine(0), &l2 = k.getLoadLine(1);
+    return 2.0 * (std::fabs(blend(l1.bias, l2.bias)) - blend(l1.thresh, l2.thresh)) / blend(l1.knee, l2.knee);
+}
+
+// A bias knob turned towards its end keeps moving the rest deeper into the blended knee, by less
+// and less but never by nothing, and the rest never passes MostRestDepth in the part of its depth a
+// full-scale input swings back across: In bias and Load 1 bias in 1 % steps to either end on the
+// defaults and on every voicing of the high-pass path, and with their knees at 0 dB and 60 dB,
+// where a stored bias reaches far deeper. Up to FreeRestDepth the rest lies where it is set (so
+// the voicings as stored, whose loudest notes swing back across at most 1.16 of their depth).
+TEST(DSPModREZuze, EachStepOfABiasMovesTheRestWithinItsDepth)
+{
+    std::vector<CVoicing> settings { { "defaults", defaultSlots() } };
+    for (const CVoicing& v : voicings())
+        if (v.slots[8] < 0.5)
+            settings.push_back(v);
+    settings.push_back({ "knees at 0 dB", [] { Slots v = defaultSlots(); v[2] = v[5] = 1.0; return v; }() });
+    settings.push_back({ "knees at 60 dB", [] { Slots v = defaultSlots(); v[2] = v[5] = 1000.0; return v; }() });
+    int eased = 0;
+    for (const CVoicing& setting : settings) {
+        for (const auto& [slot, end] : { std::pair { 16, 1.0 }, { 16, -1.0 }, { 1, 2.0 }, { 1, -2.0 } }) {
+            SCOPED_TRACE(std::string(setting.name) + ", slot " + std::to_string(slot) + " to " + std::to_string(end));
+            double before = -HUGE_VAL;
+            const double from = setting.slots[static_cast<size_t>(slot)];
+            for (int step = 0; step <= 100; ++step) {
+                Slots v = setting.slots;
+                v[static_cast<size_t>(slot)] = from + (end - from) * step / 100.0;
+                CDSPModREZuze k, asSet;
+                k.applySlots(v.data(), 48000.0);
+                // The depth as stored: the lines' shapes before init moves them.
+                asSet.setLoadLine(0, v[0], v[1] + v[16], v[2], v[15]);
+                asSet.setLoadLine(1, v[3], v[4] + v[16], v[5], v[15] * v[6]);
+                const double stored = restDepth(asSet, v[12]);
+                const double depth = restDepth(k, v[12]);
+                const double k0 = 0.5 + 0.5 * CDSPModREZuze::saturateOdd(v[12]);
+                const double knee = k.getLoadLine(0).knee + (k.getLoadLine(1).knee - k.getLoadLine(0).knee) * k0;
+                const double swing
+                    = 2.0 * std::fabs(k.getLoadLine(0).gain + (k.getLoadLine(1).gain - k.getLoadLine(0).gain) * k0) / knee;
+                const double crossed = std::min(stored, swing);
+                if (v[8] >= 0.5 || !(crossed > CDSPModREZuze::FreeRestDepth)) {
+                    EXPECT_NEAR(depth, stored, 1e-9) << step;
+                } else {
+                    ++eased;
+                    EXPECT_LT(depth, stored) << step;
+                    EXPECT_LT(depth - (stored - crossed), CDSPModREZuze::MostRestDepth) << step;
+                    EXPECT_GT(depth, before) << step;
+                }
+                before = depth;
+            }
+        }
+    }
+    EXPECT_GE(eased, 200);
 }
 
 // Each voicing's stored form renders as its earlier form did with the earlier rules (each line
