@@ -1,7 +1,10 @@
 #include "CRecordFileRefusal.h"
 
+#include "CAudioPreset.h"
+#include "CAudioPresetBank.h"
 #include "CResourceReader.h"
 #include "ErrorCodes.h"
+#include "FileFailureText.h"
 #include "LittleEndian.h"
 
 #include <zlib.h>
@@ -14,6 +17,7 @@ CRecordFileRefusal CRecordFileRefusal::probe(const CString& name, int tag, int m
     CResourceReader file;
     if (isError(file.open(name))) {
         found.why = EWhy::Unopened;
+        found.unopened = fileOpenFailureText(name);
         return found;
     }
     // The block's head as CInputStream::readCompressedData reads it: the tag, the stated length
@@ -49,6 +53,38 @@ CString CRecordFileRefusal::megabytes(long long bytes)
 {
     const long long tenths = (bytes * 10 + (1 << 20) - 1) >> 20;
     return CString::itos(tenths / 10) + "." + CString::itos(tenths % 10) + " MB";
+}
+
+CString CRecordFileRefusal::text(bool isBank) const
+{
+    const CString kind(isBank ? "bank" : "preset");
+    const CString nothing(" Nothing was loaded.");
+    switch (why) {
+    case EWhy::Unopened:
+        return "The file could not be opened: " + unopened + "." + nothing;
+    case EWhy::OtherKind:
+        if (tag == (isBank ? CAudioPreset::FileTag : CAudioPresetBank::FileTag))
+            return CString("This is a ") + (isBank ? "preset" : "bank") + " file, not a " + kind + " file." + nothing;
+        return "This is not a " + kind + " file." + nothing;
+    case EWhy::TooLarge:
+        return "This " + kind + " file holds " + megabytes(bytes) + ", more than a " + kind + " file may (" +
+               CString::itos(most >> 20) + " MB)." + nothing;
+    case EWhy::NoRoom:
+        return "There is no room for this bank (" + megabytes(bytes) +
+               "): with the settings they store, the presets of all banks would pass the " +
+               CString::itos(CAudioPresetBank::MaxListCost >> 20) +
+               " MB of memory the banks keep. Delete presets to make room.";
+    case EWhy::Foreign:
+        return "The presets in this file were stored by another plug-in, or are of another kind." + nothing;
+    case EWhy::None:
+    case EWhy::Damaged:
+        break;
+    }
+    if (isBank)
+        return "The file is damaged, or holds more than a bank may (" + CString::itos(CAudioPresetBank::MaxPresetCount) +
+               " presets, " + CString::itos(CAudioPresetBank::MaxBankItemCount) + " stored settings)." + nothing;
+    return "The file is damaged, or holds more than a preset may (" + CString::itos(CAudioPreset::MaxItemCount) +
+           " stored settings)." + nothing;
 }
 
 } // namespace lumo

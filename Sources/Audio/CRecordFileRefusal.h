@@ -1,16 +1,17 @@
 #pragma once
 // Why a preset or bank file was not read, told to the user in place of "it did not read": the
-// file would not open, it holds another kind of block, it is larger than its kind may be (its
-// size and the bound), it would take the shared banks past what they may cost (its size and
-// the room there was), or it is damaged. The readers fill it when they fail; probe() finds
-// what its head alone tells.
+// file would not open (and why not), it holds another kind of block, it is larger than its kind
+// may be (its size and the bound), it would take the shared banks past what they may cost (its
+// size and the room there was), it is damaged, or its presets are another plug-in's or of
+// another kind. The readers fill it when they fail; probe() finds what its head alone tells;
+// the caller that checks what the presets are sets Foreign.
 #include "CString.h"
 
 namespace lumo {
 
 class CRecordFileRefusal {
 public:
-    enum class EWhy { None, Unopened, OtherKind, TooLarge, NoRoom, Damaged };
+    enum class EWhy { None, Unopened, OtherKind, TooLarge, NoRoom, Damaged, Foreign };
 
     // What the head of the file of that name (an embedded resource first, as the readers open
     // it) tells of a compressed block expected to hold tag with at most maxLength bytes: None
@@ -21,6 +22,10 @@ public:
     // just past a bound never reads as at it.
     static CString megabytes(long long bytes);
 
+    // What the user reads of a refused file of the kind (a bank file or a preset file): why, and
+    // that nothing was loaded.
+    CString text(bool isBank) const;
+
     EWhy why = EWhy::None;
     // OtherKind: the tag the file's block holds.
     int tag = 0;
@@ -28,6 +33,8 @@ public:
     long long bytes = 0;
     // TooLarge: the most bytes its kind may hold; NoRoom: what the record could cost in all.
     long long most = 0;
+    // Unopened: why not, in words ("it is a FIFO, not a regular file").
+    CString unopened;
 };
 
 } // namespace lumo

@@ -1,6 +1,7 @@
 #include "RegularFile.h"
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,10 +48,10 @@ RegularFileOpen openRegularFile(const char* path, int flags)
     return result;
 }
 
-PathKind pathKindOf(const char* path)
+PathKind pathKindOf(const char* path, bool followsLinks)
 {
     struct stat status {};
-    if (::lstat(path, &status) != 0)
+    if ((followsLinks ? ::stat(path, &status) : ::lstat(path, &status)) != 0)
         return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Unknown;
     if (S_ISREG(status.st_mode))
         return PathKind::Regular;
@@ -95,6 +96,30 @@ const char* pathKindName(PathKind kind)
         break;
     }
     return "something that cannot be looked at";
+}
+
+bool followLinks(const std::string& path, std::string& end, int& error)
+{
+    constexpr int MostLinks = 40;
+    end = path;
+    for (int links = 0;; ++links) {
+        struct stat status {};
+        if (::lstat(end.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return true;
+        if (links == MostLinks) {
+            error = ELOOP;
+            return false;
+        }
+        char text[PATH_MAX];
+        const ssize_t length = ::readlink(end.c_str(), text, sizeof text - 1);
+        if (length <= 0) {
+            error = length < 0 ? errno : EINVAL;
+            return false;
+        }
+        const std::string next(text, static_cast<size_t>(length));
+        const size_t slash = end.rfind('/');
+        end = next[0] == '/' || slash == std::string::npos ? next : end.substr(0, slash + 1) + next;
+    }
 }
 
 } // namespace lumo

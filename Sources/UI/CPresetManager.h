@@ -40,8 +40,9 @@
 // are known only once the change is made, which is then taken back before it is shown or stored.
 //
 // Files are written only once their content is complete (a temporary file renamed over the
-// target); an export or write failure leaves the target as it was and runs the matching
-// "error-...-save" command of the window.
+// target); an export or write failure leaves the target as it was: a write that fails is told
+// naming why, an export that fails runs the matching "error-...-save" command of the window. A
+// file that is not loaded is told naming why (CRecordFileRefusal).
 //
 // UI thread only; the list listener posts from the writer's thread and touches nothing else.
 #include "CAppData.h"
@@ -173,8 +174,8 @@ public:
     virtual long onSharedBanksUpdate();
 
     // ---- Files and application data ----
-    // Write one compressed block ("aprs" / "abnk") through the file replacer; a failure runs
-    // "error-preset-save" / "error-bank-save" and only that command's error is returned.
+    // Write one compressed block ("aprs" / "abnk") through the file replacer; a failure is told
+    // in a message window naming why, and only the error of opening it is returned.
     long savePreset(const CString& path, const CBuffer<unsigned char, 48>& data);
     long saveBank(const CString& path, const CBuffer<unsigned char, 48>& data);
     // A write that fails tells the user in a message window; the error of opening it is returned.
@@ -266,11 +267,10 @@ private:
     // A record of bytes too large for the file its readers take: the user is told its size and
     // the bound, and no file is written.
     long refuseFile(const char* title, const char* kind, int maxBytes, long long bytes);
-    // A bank or preset file that did not read: the user is told why (fileRefusalText).
+    // A bank or preset file that did not read: the user is told why, and it is logged.
     long refuseFileLoad(const char* title, bool isBank, const CRecordFileRefusal& why);
-    static CString fileRefusalText(bool isBank, const CRecordFileRefusal& why);
     // A file whose presets another plug-in stored: the user is told, and nothing is loaded.
-    long refuseForeign(const char* title);
+    long refuseForeign(const char* title, bool isBank);
     // What a bank may still cost in the store (CAudioPresetBank::listCost), its form included.
     long long storeRoom() const;
     // A rename refused: the lists rebuilt with the name kept, and the user told.
@@ -311,7 +311,8 @@ private:
     long runErrorCommand(const char* name);
     // The preset or bank record as bytes; false (and logged) when the export failed.
     bool exportRecord(const CAudioPreset* preset, const CAudioPresetBank* bank, CBuffer<unsigned char, 48>& out);
-    long writeBlock(const CString& path, const CBuffer<unsigned char, 48>& data, int tag, const char* errorCommand);
+    // A failed write is told, naming why, and logged.
+    long writeBlock(const CString& path, const CBuffer<unsigned char, 48>& data, bool isBank);
     // Checks and re-prefixes the registry ids of loaded presets; false when one is foreign.
     bool acceptLoadedPreset(CAudioPreset& preset) const;
     // The damaged store set aside, a fresh one written and the user told.

@@ -14,6 +14,7 @@
 #include "DamagedStoreMessage.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
+#include "FileFailureText.h"
 #include "ShownName.h"
 #include "WholeNumberText.h"
 
@@ -135,7 +136,7 @@ long CPresetManager::onPerformBankLoad(CParams& params)
         return refuseFileLoad("Bank file load", true, why);
     for (int i = 0; i < loaded.getItemCount(); ++i)
         if (!acceptLoadedPreset(loaded[i]))
-            return refuseForeign("Bank file load");
+            return refuseForeign("Bank file load", true);
     const int g = picked.getBankFound() != CPresetManagerPick::EFound::Nothing ? picked.getBank()
                                                                                 : getSelectedBankRow() - 2;
     const int l = std::min(g < 0 ? -1 : g, sharedBanks.getCount() - 1);
@@ -194,7 +195,7 @@ long CPresetManager::onPerformPresetLoad(CParams& params)
     if (isError(loaded.load(path, why)))
         return refuseFileLoad("Preset file load", false, why);
     if (!acceptLoadedPreset(loaded))
-        return refuseForeign("Preset file load");
+        return refuseForeign("Preset file load", false);
     // Into the selected bank below the selected preset, wherever they are now.
     int l = getSelectedPresetRow();
     if (l < -1 || getPresetRowCount() == 0)
@@ -261,14 +262,19 @@ long CPresetManager::onPerformPresetSave(CParams& params)
     return 0;
 }
 
-long CPresetManager::writeBlock(const CString& path, const CBuffer<unsigned char, 48>& data, int tag, const char* errorCommand)
+long CPresetManager::writeBlock(const CString& path, const CBuffer<unsigned char, 48>& data, bool isBank)
 {
     // The user's file keeps its bytes unless the new content reached the disk whole.
+    const int tag = isBank ? CAudioPresetBank::FileTag : CAudioPreset::FileTag;
     const long error =
         fileReplacer.replace(path, [&](COutputStream& out) { return out.writeCompressedData(data, tag); });
     if (!isError(error))
         return 0;
-    return runErrorCommand(errorCommand);
+    const char* title = isBank ? "Bank file save" : "Preset file save";
+    const CString text = CString("File write error. The ") + (isBank ? "bank" : "preset") +
+                         " was not saved: " + fileWriteFailureText(path) + ".";
+    CConsole::log(getFullName(), "%s refused: %s", title, text.convertToASCII().getASCIIPtr());
+    return showMessage(CString(title), text);
 }
 
 long CPresetManager::savePreset(const CString& path, const CBuffer<unsigned char, 48>& data)
@@ -276,14 +282,14 @@ long CPresetManager::savePreset(const CString& path, const CBuffer<unsigned char
     // The lists may hold more than one file takes: such a file could never be loaded again.
     if (data.getCapacity() > CAudioPreset::MaxFormBytes)
         return refuseFile("Preset file save", "preset", CAudioPreset::MaxFormBytes, data.getCapacity());
-    return writeBlock(path, data, CAudioPreset::FileTag, "error-preset-save");
+    return writeBlock(path, data, false);
 }
 
 long CPresetManager::saveBank(const CString& path, const CBuffer<unsigned char, 48>& data)
 {
     if (data.getCapacity() > CAudioPresetBank::MaxFormBytes)
         return refuseFile("Bank file save", "bank", CAudioPresetBank::MaxFormBytes, data.getCapacity());
-    return writeBlock(path, data, CAudioPresetBank::FileTag, "error-bank-save");
+    return writeBlock(path, data, true);
 }
 
 long CPresetManager::refuseFile(const char* title, const char* kind, int maxBytes, long long bytes)
@@ -294,45 +300,18 @@ long CPresetManager::refuseFile(const char* title, const char* kind, int maxByte
                                            " MB). Nothing was written.");
 }
 
-CString CPresetManager::fileRefusalText(bool isBank, const CRecordFileRefusal& why)
-{
-    using EWhy = CRecordFileRefusal::EWhy;
-    const CString kind(isBank ? "bank" : "preset");
-    const CString nothing(" Nothing was loaded.");
-    switch (why.why) {
-    case EWhy::Unopened:
-        return "The file could not be opened." + nothing;
-    case EWhy::OtherKind:
-        if (why.tag == (isBank ? CAudioPreset::FileTag : CAudioPresetBank::FileTag))
-            return CString("This is a ") + (isBank ? "preset" : "bank") + " file, not a " + kind + " file." + nothing;
-        return "This is not a " + kind + " file." + nothing;
-    case EWhy::TooLarge:
-        return "This " + kind + " file holds " + CRecordFileRefusal::megabytes(why.bytes) + ", more than a " + kind +
-               " file may (" + CString::itos(why.most >> 20) + " MB)." + nothing;
-    case EWhy::NoRoom:
-        return "There is no room for this bank (" + CRecordFileRefusal::megabytes(why.bytes) +
-               "): with the settings they store, the presets of all banks would pass the " +
-               CString::itos(CAudioPresetBank::MaxListCost >> 20) +
-               " MB of memory the banks keep. Delete presets to make room.";
-    case EWhy::None:
-    case EWhy::Damaged:
-        break;
-    }
-    if (isBank)
-        return "The file is damaged, or holds more than a bank may (" + CString::itos(CAudioPresetBank::MaxPresetCount) +
-               " presets, " + CString::itos(CAudioPresetBank::MaxBankItemCount) + " stored settings)." + nothing;
-    return "The file is damaged, or holds more than a preset may (" + CString::itos(CAudioPreset::MaxItemCount) +
-           " stored settings)." + nothing;
-}
-
 long CPresetManager::refuseFileLoad(const char* title, bool isBank, const CRecordFileRefusal& why)
 {
-    return showMessage(CString(title), fileRefusalText(isBank, why));
+    const CString text = why.text(isBank);
+    CConsole::log(getFullName(), "%s refused: %s", title, text.convertToASCII().getASCIIPtr());
+    return showMessage(CString(title), text);
 }
 
-long CPresetManager::refuseForeign(const char* title)
+long CPresetManager::refuseForeign(const char* title, bool isBank)
 {
-    return showMessage(CString(title), CString("The presets in this file were stored by another plug-in. Nothing was loaded."));
+    CRecordFileRefusal why;
+    why.why = CRecordFileRefusal::EWhy::Foreign;
+    return refuseFileLoad(title, isBank, why);
 }
 
 long long CPresetManager::storeRoom() const

@@ -25,14 +25,17 @@ struct BoundedHostRun : HostProgramRun {
 };
 
 // The program run with the arguments (each one word) in this process's environment; what it prints
-// on its standard output and error together.
-inline BoundedHostRun runHostProgramBounded(const std::vector<std::string>& arguments, std::chrono::seconds bound)
+// on its standard output and error together. runner: a program (its path, then its words) that runs
+// the host program with its arguments in turn (setpriv, to run it as another account).
+inline BoundedHostRun runHostProgramBounded(const std::vector<std::string>& arguments, std::chrono::seconds bound,
+                                            const std::vector<std::string>& runner = {})
 {
     BoundedHostRun result;
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         return result;
-    std::vector<std::string> words{DRAVEL_TEST_HOST_PROGRAM};
+    std::vector<std::string> words = runner;
+    words.push_back(DRAVEL_TEST_HOST_PROGRAM);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)

@@ -281,8 +281,8 @@ protected:
         EXPECT_TRUE(changedBox(before.shot, picture()).empty()) << "the picture changed";
     }
 
-    // The file chosen for the settings' Load is refused with the message, and nothing changes:
-    // the stored theme and name, the colours, the picture, the drop-down's name (shown).
+    // The file chosen for the settings' Load is refused with a message saying why, and nothing
+    // changes: the stored theme and name, the colours, the picture, the drop-down's name (shown).
     void expectLoadRefused(const std::string& settings, const fs::path& file, const std::string& shown)
     {
         const Kept before = kept();
@@ -290,7 +290,8 @@ protected:
         EditorSession::windowSystem().fileChooser().queueChoice(file.string());
         ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.load"));
         ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
-        ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme load", "Unsupported file"));
+        // The check's own words follow, saying why.
+        ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme load", "This preset cannot be used, and nothing was loaded.\n"));
         ASSERT_NO_FATAL_FAILURE(expectKept(before));
         EXPECT_EQ(attr(settings + ".c.color-scheme.selector", "title"), shown);
     }

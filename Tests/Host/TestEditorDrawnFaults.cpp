@@ -296,7 +296,7 @@ TEST_F(EditorDrawnFaults, TypingOnABandReadOutReplacesItsValue)
 
 // Files the colour scheme's Load refuses: the saved grey scheme with its halves made NaN or
 // infinite, its first 500 bytes, a preset of another kind and a bank. Each is told with a
-// message, and the palette, the stored scheme and the picture stay as they were.
+// message saying why, and the palette, the stored scheme and the picture stay as they were.
 TEST_F(EditorDrawnFaults, TheColourSchemeLoadRefusesUnusableFilesAndSaysSo)
 {
     std::string settings;
@@ -343,7 +343,17 @@ TEST_F(EditorDrawnFaults, TheColourSchemeLoadRefusesUnusableFilesAndSaysSo)
     CAppData::CByteBuffer storedBefore;
     AppDataLocal.getData(CString("uicolor-palette"), storedBefore, 0x74616461, true);
     const PixelSurface before = picture();
-    for (const std::filesystem::path& file : {nan, inf, cut, other, bankFile}) {
+    const std::string nothing = " Nothing was loaded.";
+    const std::string outOfRange = "This preset cannot be used, and nothing was loaded.\nThe colour theme is refused: "
+                                   "colour 'Action' holds a value that is not a number or lies outside its range.";
+    const std::vector<std::pair<std::filesystem::path, std::string>> refused{
+        {nan, outOfRange},
+        {inf, outOfRange},
+        {cut, "The file is damaged, or holds more than a preset may (4096 stored settings)." + nothing},
+        {other, "The presets in this file were stored by another plug-in, or are of another kind." + nothing},
+        {bankFile, "This is a bank file, not a preset file." + nothing},
+    };
+    for (const auto& [file, told] : refused) {
         SCOPED_TRACE(file.filename().string());
         const size_t windows = windowCount();
         chooser.queueChoice(file.string());
@@ -351,7 +361,7 @@ TEST_F(EditorDrawnFaults, TheColourSchemeLoadRefusesUnusableFilesAndSaysSo)
         session->advanceFrames(8);
         ASSERT_EQ(windowCount(), windows + 1) << "no message";
         const std::string message = lastWindow();
-        EXPECT_EQ(attr(message, "title-message"), "Unsupported file or file read error.");
+        EXPECT_EQ(attr(message, "title-message"), told);
         ASSERT_NO_FATAL_FAILURE(clickDrawn(message + ".content.buttons.close"));
         session->advanceFrames(4);
         ASSERT_EQ(windowCount(), windows);

@@ -121,26 +121,34 @@ TEST_F(PresetManagerFiles, AFailedSaveLeavesTheFileAsItWas)
     const Bytes old{ 'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's' };
     using Step = CFileReplacer::Step;
     for (const char* event : { "perform-preset-save", "perform-bank-save" }) {
-        const std::string command = std::string(event) == "perform-preset-save" ? "error-preset-save" : "error-bank-save";
+        const std::string told = std::string(event) == "perform-preset-save"
+                                     ? "ui:win-message | Preset file save | File write error. The preset was not saved: "
+                                     : "ui:win-message | Bank file save | File write error. The bank was not saved: ";
         for (Step step : { Step::Open, Step::Write, Step::Flush, Step::Rename }) {
             SCOPED_TRACE(std::string(event) + " " + std::to_string(static_cast<int>(step)));
             writeFile(folder / "mine.bin", old);
             m->getFileReplacer().setFailingStep(step);
-            EXPECT_EQ(firstLine(perform(m, event, "mine.bin")), "") << "reported through the command only";
-            EXPECT_EQ(takeCommand(m), command);
+            m->popups.clear();
+            EXPECT_EQ(firstLine(perform(m, event, "mine.bin")), "") << "reported in the message only";
+            EXPECT_EQ(takeCommand(m), "");
+            // Nothing the user can mend: the system refused it.
+            EXPECT_EQ(m->popups, std::vector<std::string>{ told + "the system refused to write it." });
             EXPECT_EQ(fileBytes(folder / "mine.bin"), old);
             EXPECT_EQ(listing(folder), std::vector<std::string>{ "mine.bin" }) << "no temporary file left";
         }
         m->getFileReplacer().setFailingStep(Step::None);
         // A folder that is not there.
+        m->popups.clear();
         EXPECT_EQ(firstLine(perform(m, event, "x.bin", folder / "missing")), "");
-        EXPECT_EQ(takeCommand(m), command);
+        EXPECT_EQ(m->popups, std::vector<std::string>{ told + "its folder does not exist." });
     }
     // The engine's answer written into a folder that is not there.
     click(m->getBankList(), 0);
+    m->popups.clear();
     ASSERT_EQ(firstLine(perform(m, "perform-preset-save", "x.cpf", folder / "missing")), "");
     settle();
-    EXPECT_EQ(takeCommand(m), "error-preset-save");
+    EXPECT_EQ(m->popups, std::vector<std::string>{ "ui:win-message | Preset file save | File write error. The preset was "
+                                                   "not saved: its folder does not exist." });
 }
 
 TEST_F(PresetManagerFiles, DamagedOrForeignFilesChangeNothing)
@@ -170,7 +178,7 @@ TEST_F(PresetManagerFiles, DamagedOrForeignFilesChangeNothing)
         std::string told;
     };
     const std::string nothing = " Nothing was loaded.";
-    const std::string otherPlugIn = "The presets in this file were stored by another plug-in." + nothing;
+    const std::string otherPlugIn = "The presets in this file were stored by another plug-in, or are of another kind." + nothing;
     const std::string presetDamaged = "The file is damaged, or holds more than a preset may (4096 stored settings)." + nothing;
     const std::string bankDamaged =
         "The file is damaged, or holds more than a bank may (1024 presets, 131072 stored settings)." + nothing;
@@ -180,7 +188,7 @@ TEST_F(PresetManagerFiles, DamagedOrForeignFilesChangeNothing)
              { "perform-preset-load", "foreign.cpf", presetLoad + otherPlugIn },
              { "perform-preset-load", "damaged.cpf", presetLoad + presetDamaged },
              { "perform-preset-load", "wrong-tag.cpf", presetLoad + "This is a bank file, not a preset file." + nothing },
-             { "perform-preset-load", "absent.cpf", presetLoad + "The file could not be opened." + nothing },
+             { "perform-preset-load", "absent.cpf", presetLoad + "The file could not be opened: it does not exist." + nothing },
              { "perform-bank-load", "foreign.cbf", bankLoad + otherPlugIn },
              { "perform-bank-load", "damaged.cbf", bankLoad + bankDamaged },
              { "perform-bank-load", "foreign.cpf", bankLoad + "This is a preset file, not a bank file." + nothing } }) {

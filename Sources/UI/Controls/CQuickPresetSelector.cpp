@@ -13,6 +13,7 @@
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
+#include "FileFailureText.h"
 #include "PresetShownName.h"
 #include "ShownName.h"
 #include "ViewHandlers.h"
@@ -426,21 +427,39 @@ long CQuickPresetSelector::onPerformLoadPreset(CAttributeMap& params)
     if (fileName.isEmpty())
         return 0;
     CAudioPreset preset;
-    const long error = preset.load(paramString(params, "path") + fileName);
-    if (error != 0 || isError(checkPreset(preset))) {
+    CRecordFileRefusal why;
+    const long error = preset.load(paramString(params, "path") + fileName, why);
+    if (error != 0) {
         // The user is told first; a read error is still handed on for the log.
-        if (const long shown = runCommand(CString("error-preset-load"), nullptr))
-            echoErrorChain(LUMO_ERROR_PASS(shown, getFullName()));
-        return error != 0 ? LUMO_ERROR_PASS(error, getFullName()) : 0;
+        refuseLoad(why.text(false));
+        return LUMO_ERROR_PASS(error, getFullName());
+    }
+    if (!isOwnKind(preset)) {
+        why.why = CRecordFileRefusal::EWhy::Foreign;
+        return refuseLoad(why.text(false));
+    }
+    if (const long refused = CPresetChecker::checkWith(*this, preset)) {
+        CString reason;
+        isError(LUMO_ERROR_PASS(refused, getFullName()), reason, false);
+        return refuseLoad("This preset cannot be used, and nothing was loaded.\n" + reason.trim());
     }
     // The engine reads every item before any parameter takes one, so a preset it refuses changed
-    // nothing; the user is told as for a file that does not read.
+    // nothing: its items did not read.
     CAudioInterfaceClient* client = interfaceClient.get();
     if (client != nullptr && !client->activatePreset(registryListenerId, preset, -1)) {
-        CConsole::log(getFullName(), "Error loading preset");
-        if (const long shown = runCommand(CString("error-preset-load"), nullptr))
-            echoErrorChain(LUMO_ERROR_PASS(shown, getFullName()));
+        why.why = CRecordFileRefusal::EWhy::Damaged;
+        return refuseLoad(why.text(false));
     }
+    return 0;
+}
+
+long CQuickPresetSelector::refuseLoad(const CString& text)
+{
+    CConsole::log(getFullName(), "Preset file load refused: %s", text.convertToASCII().getASCIIPtr());
+    CAttributeMap said;
+    said[CString("title-message")] = text;
+    if (const long shown = runCommand(CString("error-preset-load"), &said))
+        echoErrorChain(LUMO_ERROR_PASS(shown, getFullName()));
     return 0;
 }
 
@@ -477,21 +496,27 @@ long CQuickPresetSelector::onRegistryPresetData(int requestId, const CAudioPrese
     if (const long error = fileReplacer.replace(
             action.fileName, [&](COutputStream& out) { return out.writeCompressedData(data, CAudioPreset::FileTag); })) {
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
-        showError("File write error. The preset was not saved to\n" + action.fileName, CString("Preset file save"),
-                  false);
+        const CString text = "File write error. The preset was not saved: " + fileWriteFailureText(action.fileName) + ".";
+        CConsole::log(getFullName(), "Preset file save refused: %s", text.convertToASCII().getASCIIPtr());
+        showError(text + "\n" + action.fileName, CString("Preset file save"), false);
     }
     return 0;
 }
 
+bool CQuickPresetSelector::isOwnKind(const CAudioPreset& preset) const
+{
+    if (registryId.isEmpty())
+        return true;
+    CString id, visible;
+    CAudioParamRegistry::separateIdAndName(preset.name, id, visible);
+    return id == registryId;
+}
+
 long CQuickPresetSelector::checkPreset(const CAudioPreset& preset) const
 {
-    if (!registryId.isEmpty()) {
-        CString id, visible;
-        CAudioParamRegistry::separateIdAndName(preset.name, id, visible);
-        if (id != registryId)
-            return LUMO_ERROR(0, getFullName(),
-                              "@lumostr_CQuickPresetSelector_checkPreset_OtherKind The preset is of another kind.");
-    }
+    if (!isOwnKind(preset))
+        return LUMO_ERROR(0, getFullName(),
+                          "@lumostr_CQuickPresetSelector_checkPreset_OtherKind The preset is of another kind.");
     if (const long error = CPresetChecker::checkWith(*this, preset))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;

@@ -16,7 +16,8 @@
 // finds its preset by identity (name and stored bytes, see CPresetManagerPick) wherever it is now;
 // a preset gone, changed or past telling is told, and nothing activated. A saved preset file
 // replaces the old one only once the new one is complete; a save that fails, and a pick the preset
-// check refuses, are told in the editor's error window.
+// check refuses, are told in the editor's error window, a file not loaded in the window of the
+// "error-preset-load" command, each naming why.
 #include "CAudioInterfaceClient.h"
 #include "CAudioPresetBank.h"
 #include "CButton.h"
@@ -107,6 +108,11 @@ private:
     // the registry has named itself) and accepted by the object "preset-checker" names, if any.
     // An error saying why not.
     long checkPreset(const CAudioPreset& preset) const;
+    // Whether the preset is of this registry's kind (any, until the registry has named itself).
+    bool isOwnKind(const CAudioPreset& preset) const;
+    // A preset file not loaded: logged, and told with the text (why) in the window the command
+    // "error-preset-load" opens, as its "title-message".
+    long refuseLoad(const CString& text);
     // The preset at index of the list's first bank as shown, read whole from the store where it
     // is now into out; false with what the user is told when it is gone, changed or unreadable.
     bool readPickedPreset(bool isUser, int index, CAudioPreset& out, CString& lost);
