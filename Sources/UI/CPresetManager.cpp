@@ -37,6 +37,7 @@ void CPresetManager::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent(CString("bank-can-rename"), &_onBankCanRename);
     handlers.regEvent(CString("bank-delete"), &_onBankDelete);
     handlers.regEvent(CString("bank-load"), &_onBankLoad);
+    handlers.regEvent(CString("bank-picked"), &_onBankPicked);
     handlers.regEvent(CString("bank-rename"), &_onBankRename);
     handlers.regEvent(CString("bank-save"), &_onBankSave);
     handlers.regEvent(CString("perform-bank-load"), &_onPerformBankLoad);
@@ -48,6 +49,7 @@ void CPresetManager::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent(CString("preset-can-rename"), &_onPresetCanRename);
     handlers.regEvent(CString("preset-delete"), &_onPresetDelete);
     handlers.regEvent(CString("preset-load"), &_onPresetLoad);
+    handlers.regEvent(CString("preset-picked"), &_onPresetPicked);
     handlers.regEvent(CString("preset-rename"), &_onPresetRename);
     handlers.regEvent(CString("preset-replace"), &_onPresetReplace);
     handlers.regEvent(CString("preset-save"), &_onPresetSave);
@@ -74,6 +76,11 @@ long CPresetManager::_onBankDelete(CObject* object)
 long CPresetManager::_onBankLoad(CObject* object)
 {
     return passOn(static_cast<CPresetManager*>(object)->onBankLoad());
+}
+
+long CPresetManager::_onBankPicked(CObject* object)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onBankPicked());
 }
 
 long CPresetManager::_onBankRename(CObject* object)
@@ -129,6 +136,11 @@ long CPresetManager::_onPresetDelete(CObject* object)
 long CPresetManager::_onPresetLoad(CObject* object)
 {
     return passOn(static_cast<CPresetManager*>(object)->onPresetLoad());
+}
+
+long CPresetManager::_onPresetPicked(CObject* object)
+{
+    return passOn(static_cast<CPresetManager*>(object)->onPresetPicked());
 }
 
 long CPresetManager::_onPresetRename(CObject* object, CParams& params)
@@ -208,12 +220,12 @@ long CPresetManager::initChilds()
     if (presetList == nullptr)
         return LUMO_ERROR(0, getFullName(), "@lumostr_CPresetManager_initChilds_NoPresetList No preset list view found.");
     const CString presetName = presetList->getFullName();
-    listenObject(presetName, CString("selected-paragraph-changed"), CString("preset-update"));
+    listenObject(presetName, CString("selected-paragraph-changed"), CString("preset-picked"));
     listenObject(presetName, CString("paragraph-dbl-clicked"), CString("preset-activate"));
     listenObject(presetName, CString("paragraph-text-changed"), CString("preset-rename"));
     if (bankList != nullptr) {
         const CString bankName = bankList->getFullName();
-        listenObject(bankName, CString("selected-paragraph-changed"), CString("preset-update"));
+        listenObject(bankName, CString("selected-paragraph-changed"), CString("bank-picked"));
         listenObject(bankName, CString("paragraph-text-changed"), CString("bank-rename"));
     }
     static const char* const bankButtons[] = { "add", "delete", "load", "save" };
@@ -352,18 +364,25 @@ long CPresetManager::onPresetUpdate()
             banks.add(shownname::of(sharedBanks[k].name, rowLength(bankList)));
         if (const long error = bankSource->setValues(banks))
             return LUMO_ERROR_PASS(error, getFullName());
+        const int shown = getSelectedBankRow();
         if (const long error = bankList->updateSelectedParagraph(false))
             return LUMO_ERROR_PASS(error, getFullName());
         const int b = getSelectedBankRow();
+        // Past the end, the selection moved to a row the user did not pick.
+        if (b != shown)
+            isBankRowPicked = false;
         // A bank shows its own selection: the row selected in the bank shown before would name
         // another preset here, which a first click would then rename. The Session Bank's own is
         // its current program (once the engine has named it); the others show none until picked.
         if (b != presetsBankRow) {
             presetsBankRow = b;
             selectRow(presetList, -1, false);
+            isPresetRowPicked = false;
         }
-        if (b == 0 && getSelectedPresetRow() < 0)
+        if (b == 0 && getSelectedPresetRow() < 0) {
             selectRow(presetList, currentProgram, false);
+            isPresetRowPicked = false;
+        }
         if (b >= 2) {
             getSharedBankPresetValues(b - 2, rows);
         } else if (registryListenerId != -1) {
@@ -378,15 +397,20 @@ long CPresetManager::onPresetUpdate()
     if (const long error = presetSource->setValues(rows))
         return LUMO_ERROR_PASS(error, getFullName());
     // No preset selected stays so: the list would select its first row.
-    if (getSelectedPresetRow() >= 0)
+    if (const int shown = getSelectedPresetRow(); shown >= 0) {
         if (const long error = presetList->updateSelectedParagraph(false))
             return LUMO_ERROR_PASS(error, getFullName());
+        if (getSelectedPresetRow() != shown)
+            isPresetRowPicked = false;
+    }
     if (sessionShown)
         presetList->getEditor()->setActiveParagraph(currentProgram);
     const int count = getPresetRowCount();
     if (pendingPresetRow >= 0 && count > 0) {
-        if (pendingPresetRow < count)
+        if (pendingPresetRow < count) {
             selectRow(presetList, pendingPresetRow, true);
+            isPresetRowPicked = false;
+        }
         pendingPresetRow = -1;
     }
     updateButtons();

@@ -115,6 +115,7 @@ public:
     static long _onBankCanRename(CObject* object);
     static long _onBankDelete(CObject* object);
     static long _onBankLoad(CObject* object);
+    static long _onBankPicked(CObject* object);
     static long _onBankRename(CObject* object);
     static long _onBankSave(CObject* object);
     static long _onPerformBankLoad(CObject* object, CParams& params);
@@ -126,6 +127,7 @@ public:
     static long _onPresetCanRename(CObject* object);
     static long _onPresetDelete(CObject* object);
     static long _onPresetLoad(CObject* object);
+    static long _onPresetPicked(CObject* object);
     static long _onPresetRename(CObject* object, CParams& params);
     static long _onPresetReplace(CObject* object);
     static long _onPresetSave(CObject* object);
@@ -149,6 +151,8 @@ public:
     virtual long onBankCanRename();
     virtual long onBankDelete();
     virtual long onBankLoad();
+    // A click of the user's selected another row of the list.
+    virtual long onBankPicked();
     virtual long onBankRename();
     virtual long onBankSave();
     virtual long onPerformBankLoad(CParams& params);
@@ -160,6 +164,7 @@ public:
     virtual long onPresetCanRename();
     virtual long onPresetDelete();
     virtual long onPresetLoad();
+    virtual long onPresetPicked();
     virtual long onPresetRename(CParams& params);
     virtual long onPresetReplace();
     virtual long onPresetSave();
@@ -326,6 +331,9 @@ private:
     void selectRow(CTextView* list, int row, bool scroll);
     // Whether the list beside this one has its name editor open.
     bool isOtherNameEditorOpen(const CTextView* list) const;
+    // For a click on the row selected: whether the user had picked it before (a second click);
+    // it is picked from now on either way.
+    static bool isPickedBefore(bool& isPicked);
 
     CMap<int32_t, CAction> pendingActions;
     CTextView* bankList = nullptr;
@@ -347,6 +355,12 @@ private:
     // another bank.
     static constexpr int NoBankRow = -2;
     int32_t presetsBankRow = NoBankRow;
+    // Whether the row each list shows selected is one the user picked there (a click, or "+"),
+    // rather than one the manager selected (the row after one deleted, the selection it opened
+    // on, the Session Bank's current program, a file loaded): only a second click on the row
+    // the user picked opens its name editor. A first click on another selected row picks it.
+    bool isBankRowPicked = false;
+    bool isPresetRowPicked = false;
     CParamGroupSelector* groupSelector = nullptr;
     CString registryId;
     CTextView* presetList = nullptr;

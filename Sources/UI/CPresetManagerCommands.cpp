@@ -146,9 +146,15 @@ long CPresetManager::storeAnsweredPreset(const CAction& action, const CAudioPres
             bank.presets.erase(target);
         return refuseGrowth(title, bound);
     }
+    // Shown and named only in the bank the user is in: the user may have gone to another one
+    // while the engine answered, whose rows the answer's row would name.
+    if (bankList != nullptr && selectedSharedBank() != k)
+        return 0;
     selectRow(presetList, target, !replacing);
-    if (!replacing)
+    if (!replacing) {
+        isPresetRowPicked = true;
         isRenameNewPreset = true;
+    }
     return 0;
 }
 
@@ -158,10 +164,31 @@ bool CPresetManager::isOtherNameEditorOpen(const CTextView* list) const
     return other != nullptr && !other->getEditBoxName().isEmpty();
 }
 
+bool CPresetManager::isPickedBefore(bool& isPicked)
+{
+    const bool was = isPicked;
+    isPicked = true;
+    return was;
+}
+
+long CPresetManager::onBankPicked()
+{
+    isBankRowPicked = true;
+    return onPresetUpdate();
+}
+
+long CPresetManager::onPresetPicked()
+{
+    isPresetRowPicked = true;
+    return onPresetUpdate();
+}
+
 long CPresetManager::onBankCanRename()
 {
     // The keys go to the name editor open: one opening now would take them from it.
     if (bankList == nullptr || getSelectedBankRow() < 2 || isOtherNameEditorOpen(bankList))
+        return 0;
+    if (!isPickedBefore(isBankRowPicked))
         return 0;
     if (const long error = bankList->showEditBox(-1, false))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -216,6 +243,8 @@ long CPresetManager::onPresetCanRename()
     const int s = getSelectedPresetRow();
     if ((bankList != nullptr && getSelectedBankRow() == 1) || s < 0 || s >= getPresetRowCount() ||
         isOtherNameEditorOpen(presetList))
+        return 0;
+    if (!isPickedBefore(isPresetRowPicked))
         return 0;
     if (const long error = presetList->showEditBox(-1, false))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -277,9 +306,15 @@ long CPresetManager::onPresetDelete()
         sharedBanks[k].presets.insert(s) = deleted;
         return refuseGrowth("Delete preset", bound);
     }
-    if (bankList != nullptr)
+    // The row selected now holds the next preset, which the user did not pick.
+    isPresetRowPicked = false;
+    if (bankList != nullptr) {
+        const int shown = getSelectedBankRow();
+        const bool wasPicked = isBankRowPicked;
         if (const long error = bankList->updateSelectedParagraph(true))
             return LUMO_ERROR_PASS(error, getFullName());
+        isBankRowPicked = wasPicked && getSelectedBankRow() == shown;
+    }
     return 0;
 }
 
@@ -304,8 +339,10 @@ long CPresetManager::onBankDelete()
         sharedBanks.insert(k) = std::move(deleted);
         return refuseGrowth("Delete bank", bound);
     }
-    // The row selected now holds the next bank: its presets show with none selected.
+    // The row selected now holds the next bank, which the user did not pick: its presets show
+    // with none selected.
     presetsBankRow = NoBankRow;
+    isBankRowPicked = false;
     return 0;
 }
 
@@ -337,6 +374,7 @@ long CPresetManager::onBankAdd(CParams& params)
         return refuseGrowth("Add bank", bound);
     }
     selectRow(bankList, index + 2, true);
+    isBankRowPicked = true;
     isRenameNewBank = true;
     return 0;
 }

@@ -149,6 +149,7 @@ long CPresetManager::onPerformBankLoad(CParams& params)
         return refuseGrowth("Bank file load", bound);
     }
     selectRow(bankList, at + 2, true);
+    isBankRowPicked = false;
     return 0;
 }
 
@@ -216,6 +217,7 @@ long CPresetManager::onPerformPresetLoad(CParams& params)
             return refuseGrowth("Preset file load", bound);
         }
         selectRow(presetList, l + 1, true);
+        isPresetRowPicked = false;
         return 0;
     }
     if (k == -2)

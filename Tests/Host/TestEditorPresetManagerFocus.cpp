@@ -6,10 +6,8 @@
 // selects it and only a second one, on the row selected, opens its name editor. Driven by presses
 // where the manager draws its buttons and rows; the names are read from the store.
 // First: it names ::testing before the host's headers bring their own namespaces in.
-#include "DrawnControlFinder.h"
+#include "PresetManagerDrawnTest.h"
 
-#include "CAudioPresetBank.h"
-#include "CMemoryReader.h"
 #include "SanitizedBuild.h"
 #include "TestCaseName.h"
 
@@ -18,32 +16,6 @@
 
 namespace dravelhost::test {
 namespace {
-
-using namespace lumo;
-namespace fs = std::filesystem;
-
-// The store as a line: each bank's name, ":", its presets' names after their registry's id.
-std::string storedLine(const fs::path& file)
-{
-    const std::string bytes = apptest::fileBytes(file);
-    CMemoryReader reader(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    CBuffer<unsigned char, 48> block;
-    if (reader.readCompressedData(block, CAudioPresetBank::ListTag) != 0)
-        return "<no store>";
-    CMemoryReader list(block.getPtr(), block.getCapacity());
-    CAudioPresetBank::CBankList banks;
-    if (CAudioPresetBank::importList(list, banks) != 0)
-        return "<damaged store>";
-    std::string line;
-    for (int k = 0; k < banks.getCount(); ++k) {
-        line += std::string(k > 0 ? " | " : "") + banks[k].name.convertToASCII().getASCIIPtr() + ":";
-        for (int p = 0; p < banks[k].getItemCount(); ++p) {
-            const std::string name = banks[k][p].name.convertToASCII().getASCIIPtr();
-            line += " " + name.substr(name.find(':') + 1);
-        }
-    }
-    return line;
-}
 
 // Between the picks and "+": what the user does with a file first.
 struct FocusCase {
@@ -75,58 +47,9 @@ std::vector<FocusCase> focusCases()
     return cases;
 }
 
-class EditorPresetManagerFocus : public DrawnControlTest {
+class EditorPresetManagerFocus : public PresetManagerDrawnTest {
 protected:
-    EditorPresetManagerFocus() : DrawnControlTest("dravel-manager-focus") { }
-
-    fs::path store() const { return prefs / "user/Quenlor/Audio Plug-Ins/Dravel/shared-banks"; }
-
-    // A click where the manager draws the part below its root; the wait a user takes after it.
-    void press(const std::string& part, const char* wait = "frames 4")
-    {
-        const PixelBox box = drawnBox(manager + "." + part);
-        ASSERT_FALSE(box.empty()) << part << " draws nothing";
-        const std::string at = frontPoint(box.centreX(), box.centreY());
-        run({"move " + at, "frames 1", "press L " + at, "release L " + at, wait});
-    }
-
-    void clickRow(const DrawnRow& row, const char* wait = "frames 4")
-    {
-        const std::string at = frontPoint(row.box.centreX(), row.box.centreY());
-        run({"move " + at, "frames 1", "press L " + at, "release L " + at, wait});
-    }
-
-    // The rows a list of the manager draws ("banks" or "presets"): its frame's, less the caption
-    // above the list.
-    std::vector<DrawnRow> rows(const char* list)
-    {
-        const std::string frame = manager + ".c." + list + ".frame";
-        std::vector<DrawnRow> drawn = drawnRowsIn(frontPicture(), drawnBox(frame));
-        if (!drawn.empty())
-            drawn.erase(drawn.begin());
-        return drawn;
-    }
-
-    static bool anyHighlighted(const std::vector<DrawnRow>& drawn)
-    {
-        return std::any_of(drawn.begin(), drawn.end(), [](const DrawnRow& row) { return row.highlighted; });
-    }
-
-    // The manager open on banks A and B with a preset "P" each, typed into their name editors.
-    void openOnTwoBanks()
-    {
-        click(mainwindow::ManagerButton);
-        ASSERT_EQ(framesUntilWindows(2), 2u);
-        manager = lastWindow();
-        for (const char* bank : {"A", "B"}) {
-            ASSERT_NO_FATAL_FAILURE(press("c.banks.buttons.add"));
-            typeText(bank);
-            ASSERT_NO_FATAL_FAILURE(press("c.presets.buttons.add", "frames 8"));
-            typeText("P");
-        }
-        ASSERT_EQ(storedLine(store()), "A: P | B: P");
-        ASSERT_EQ(windowCount(), 2u) << "every name editor closed";
-    }
+    EditorPresetManagerFocus() : PresetManagerDrawnTest("dravel-manager-focus") { }
 
     // Bank A and its preset, then bank B and its preset, each clicked where drawn.
     void pickBothInTurn()
@@ -145,8 +68,6 @@ protected:
             ASSERT_TRUE(rows("presets")[0].highlighted);
         }
     }
-
-    std::string manager;
 };
 
 class EditorPresetManagerNameAfterFiles : public EditorPresetManagerFocus,
@@ -171,7 +92,7 @@ TEST_P(EditorPresetManagerNameAfterFiles, TheNameTypedAfterPlusIsStored)
     // The name editor opens once the store's reading has rebuilt the lists; a user types later.
     ASSERT_NO_FATAL_FAILURE(press(c.add, "wait 700"));
     typeText("Q");
-    EXPECT_EQ(storedLine(store()), c.stored);
+    EXPECT_EQ(storedBanksLine(store()), c.stored);
     EXPECT_EQ(windowCount(), 2u) << "the name editor closed with Return";
 }
 
@@ -195,11 +116,11 @@ TEST_F(EditorPresetManagerFocus, ABankShowsItsOwnSelectionAndRenamesOnlyTheRowSe
     ASSERT_NO_FATAL_FAILURE(clickRow(presets[0], "wait 700"));
     EXPECT_EQ(windowCount(), 2u) << "a name editor opened at the first click";
     typeText("Z");
-    EXPECT_EQ(storedLine(store()), "A: P | B: P");
+    EXPECT_EQ(storedBanksLine(store()), "A: P | B: P");
     // A second click on the row selected opens it.
     ASSERT_NO_FATAL_FAILURE(clickRow(presets[0], "wait 700"));
     typeText("Z");
-    EXPECT_EQ(storedLine(store()), "A: Z | B: P");
+    EXPECT_EQ(storedBanksLine(store()), "A: Z | B: P");
 }
 
 } // namespace
