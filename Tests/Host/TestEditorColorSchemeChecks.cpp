@@ -10,6 +10,7 @@
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "DrawnTextFinder.h"
 #include "PresetFileBytes.h"
+#include "UserSchemeStore.h"
 
 #include "CAppDataGlobal.h"
 #include "CAppDataLocal.h"
@@ -179,12 +180,7 @@ protected:
         CAudioPresetBank::CBankList banks;
         banks.add().name = CString("Bank");
         banks[0].presets.add() = scheme;
-        CWriteSeqBuffer list(4096);
-        ASSERT_EQ(CAudioPresetBank::exportList(list, banks), 0);
-        CAppData::CByteBuffer block;
-        list.moveToBuffer(block);
-        AppDataGlobal.reset();
-        ASSERT_TRUE(AppDataGlobal.setData(CString("uicolor-presets-user"), block, nullptr, CAudioPresetBank::ListTag));
+        ASSERT_TRUE(storeUserSchemes(banks));
         ASSERT_NO_FATAL_FAILURE(writeScheme(scheme, file));
         ASSERT_TRUE(openSession()) << session->error();
         session->advanceFrames(4);

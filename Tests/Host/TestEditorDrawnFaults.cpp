@@ -329,13 +329,9 @@ TEST_F(EditorDrawnFaults, TheColourSchemeLoadRefusesUnusableFilesAndSaysSo)
         CAudioPresetBank bank;
         bank.name = CString("Schemes");
         ASSERT_EQ(bank.presets.insert(0).load(CString(saved.string().c_str())), 0);
-        CWriteSeqBuffer form(1024), packed(1024);
-        ASSERT_EQ(bank.exportData(form), 0);
-        CBuffer<unsigned char, 48> body, file;
-        form.moveToBuffer(body);
-        ASSERT_EQ(packed.writeCompressedData(body, CAudioPresetBank::FileTag), 0);
-        packed.moveToBuffer(file);
-        std::ofstream(bankFile, std::ios::binary).write(reinterpret_cast<const char*>(file.getPtr()), file.getCapacity());
+        const std::string bytes = bankFileBytes(bank);
+        ASSERT_FALSE(bytes.empty());
+        apptest::writeFileBytes(bankFile, bytes);
     }
 
     restAway();

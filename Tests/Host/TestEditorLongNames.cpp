@@ -15,6 +15,7 @@
 #include "PresetFileBytes.h"
 #include "SanitizedBuild.h"
 #include "TestCaseName.h"
+#include "UserSchemeStore.h"
 #include "CWriteSeqBuffer.h"
 #include "FileChooser.h"
 
@@ -119,14 +120,9 @@ protected:
                 apptest::writeFileBytes(presetFile(i), presetFileBytes(preset));
         }
         if (c.isBankFile) {
-            CWriteSeqBuffer form(1 << 16), packed(1 << 16);
-            ASSERT_EQ(bank.exportData(form), 0);
-            CBuffer<unsigned char, 48> body, file;
-            form.moveToBuffer(body);
-            ASSERT_EQ(packed.writeCompressedData(body, CAudioPresetBank::FileTag), 0);
-            packed.moveToBuffer(file);
-            apptest::writeFileBytes(bankFile(), std::string(reinterpret_cast<const char*>(file.getPtr()),
-                                                            static_cast<size_t>(file.getCapacity())));
+            const std::string bytes = bankFileBytes(bank);
+            ASSERT_FALSE(bytes.empty());
+            apptest::writeFileBytes(bankFile(), bytes);
         }
     }
 
@@ -313,14 +309,9 @@ protected:
             setText(*scratch, "OGain", Gains[end == 0 ? 0 : 2]);
             ASSERT_TRUE(presetOf(*scratch, bank[end]));
         }
-        CWriteSeqBuffer form(1 << 20), packed(1 << 20);
-        ASSERT_EQ(bank.exportData(form), 0);
-        CBuffer<unsigned char, 48> body, file;
-        form.moveToBuffer(body);
-        ASSERT_EQ(packed.writeCompressedData(body, CAudioPresetBank::FileTag), 0);
-        packed.moveToBuffer(file);
-        apptest::writeFileBytes(prefs / "full.cbf", std::string(reinterpret_cast<const char*>(file.getPtr()),
-                                                                static_cast<size_t>(file.getCapacity())));
+        const std::string bytes = bankFileBytes(bank);
+        ASSERT_FALSE(bytes.empty());
+        apptest::writeFileBytes(prefs / "full.cbf", bytes);
     }
 
     // The menu opened on the bank's presets; their window's rows go to rows.
@@ -406,12 +397,7 @@ TEST_F(EditorLongSchemeName, IsListedPickedAndTitledAsARowShowsIt)
     const std::string full(scheme.name.convertToASCII().getASCIIPtr());
     scheme.name = CString((full.substr(0, full.find(':') + 1) + std::string(NameLength, 'W')).c_str());
     session->close();
-    CWriteSeqBuffer list(4096);
-    ASSERT_EQ(CAudioPresetBank::exportList(list, banks), 0);
-    CAppData::CByteBuffer block;
-    list.moveToBuffer(block);
-    AppDataGlobal.reset();
-    ASSERT_TRUE(AppDataGlobal.setData(CString("uicolor-presets-user"), block, nullptr, CAudioPresetBank::ListTag));
+    ASSERT_TRUE(storeUserSchemes(banks));
     ASSERT_TRUE(openSession()) << session->error();
     session->advanceFrames(4);
 

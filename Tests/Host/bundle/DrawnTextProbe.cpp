@@ -86,11 +86,8 @@ void collectTexts(CObject* object, const CObject* window, std::string& out)
 extern "C" __attribute__((visibility("default"))) bool DravelProductDrawnTexts(lumo::HostEffectGUI* editor,
                                                                              const char* path, char* text, int size)
 {
-    lumo::CObject* root = lumo::bundleprobe::editorRoot(editor);
-    if (root == nullptr || path == nullptr || text == nullptr || size <= 0)
-        return false;
-    lumo::CObject* found = root->findObject(lumo::CString(path));
-    if (found == nullptr)
+    lumo::CObject* found = lumo::bundleprobe::editorObject(editor, path);
+    if (found == nullptr || text == nullptr || size <= 0)
         return false;
     std::string out;
     collectTexts(found, found, out);

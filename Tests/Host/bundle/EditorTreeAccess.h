@@ -14,6 +14,13 @@ inline CObject* editorRoot(HostEffectGUI* editor)
     return object != nullptr ? object->getEditorRoot() : nullptr;
 }
 
+// The object at `path` (a path from the editor's root), or null.
+inline CObject* editorObject(HostEffectGUI* editor, const char* path)
+{
+    CObject* root = editorRoot(editor);
+    return root != nullptr && path != nullptr ? root->findObject(CString(path)) : nullptr;
+}
+
 inline void copyText(char* out, size_t size, const CString& text)
 {
     CBuffer<unsigned char, 48, CLumoMemAllocator> bytes;

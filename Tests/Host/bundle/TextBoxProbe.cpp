@@ -50,11 +50,8 @@ void collectTextBoxes(CObject* object, std::string& out)
 extern "C" __attribute__((visibility("default"))) bool DravelProductTextBoxes(lumo::HostEffectGUI* editor,
                                                                             const char* path, char* text, int size)
 {
-    lumo::CObject* root = lumo::bundleprobe::editorRoot(editor);
-    if (root == nullptr || path == nullptr || text == nullptr || size <= 0)
-        return false;
-    lumo::CObject* found = root->findObject(lumo::CString(path));
-    if (found == nullptr)
+    lumo::CObject* found = lumo::bundleprobe::editorObject(editor, path);
+    if (found == nullptr || text == nullptr || size <= 0)
         return false;
     std::string out;
     collectTextBoxes(found, out);
