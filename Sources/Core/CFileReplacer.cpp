@@ -163,21 +163,40 @@ long CFileReplacer::writeInPlace(const CString& target, const Content& write, co
 
 long CFileReplacer::replace(const CString& target, const Content& write, const Written& written)
 {
+    CBuffer<unsigned char, 48> path;
+    target.convertToUTF8Path(path);
+    const PathKind kind = pathKindOf(reinterpret_cast<const char*>(path.getPtr()));
+    // The file replaced: the target, or the one its symbolic links lead to.
+    CString replaced = target;
     if (refusesSpecialFiles) {
-        CBuffer<unsigned char, 48> path;
-        target.convertToUTF8Path(path);
-        const PathKind kind = pathKindOf(reinterpret_cast<const char*>(path.getPtr()));
         if (!isReplaceablePathKind(kind))
             return LUMO_ERROR(0, getFullName(),
                               "@lumostr_CFileReplacer_replace_NotRegular Unable to replace '%1': it is %2, not a regular "
                               "file.",
                               target, pathKindName(kind));
-    } else if (target == "-" || target == "-e" || isSpecialFile(target)) {
+    } else if (target == "-" || target == "-e") {
+        return writeInPlace(target, write, written);
+    } else if (kind == PathKind::Link) {
+        std::string end;
+        int linkError = 0;
+        if (!followLinks(reinterpret_cast<const char*>(path.getPtr()), end, linkError))
+            return LUMO_ERROR(0, getFullName(),
+                              "@lumostr_CFileReplacer_replace_LinkError Unable to follow the symbolic link '%1' (error "
+                              "%2).",
+                              target, decimal(linkError));
+        const PathKind led = pathKindOf(end.c_str());
+        if (!isReplaceablePathKind(led))
+            return LUMO_ERROR(0, getFullName(),
+                              "@lumostr_CFileReplacer_replace_LinkNotRegular Unable to replace '%1': it leads to %2, not "
+                              "a regular file.",
+                              target, pathKindName(led));
+        replaced.assignPathBytes(reinterpret_cast<const unsigned char*>(end.c_str()));
+    } else if (isSpecialFile(target)) {
         return writeInPlace(target, write, written);
     }
-    // In the target's folder, so that the rename stays on one file system.
+    // In the folder of the file replaced, so that the rename stays on one file system.
     std::string folder, name;
-    splitTarget(target, folder, name);
+    splitTarget(replaced, folder, name);
     CString prefix;
     prefix.assignPathBytes(reinterpret_cast<const unsigned char*>((folder + "." + temporaryStem(name) + ".").c_str()));
     CString temporary;
@@ -200,12 +219,12 @@ long CFileReplacer::replace(const CString& target, const Content& write, const W
             error = writer.close();
     }
     if (error == 0) {
-        keepMode(target, temporary);
+        keepMode(replaced, temporary);
         error = injected(Step::Rename, target);
         // The rename keeps the file: what is taken of it now holds for the target after it.
         if (error == 0 && written)
             written(temporary);
-        if (error == 0 && !CSystem::renameFile(temporary, target)) {
+        if (error == 0 && !CSystem::renameFile(temporary, replaced)) {
             const int renameError = errno;
             error = LUMO_ERROR(0, getFullName(),
                                "@lumostr_CFileReplacer_replace_ReplaceError Unable to replace file '%1' (error %2).",

@@ -14,8 +14,11 @@
 // The standard streams ("-" output, "-e" error) and special files (a device, a pipe) cannot be
 // replaced: a rename would put a regular file where they are, so they are written in place (a
 // FIFO that no reader holds open is refused rather than waited on). A folder is no target; the
-// rename refuses it. A replacer of files that only it writes (application data) refuses every
-// target that is not a regular file instead, links included, and never opens it.
+// rename refuses it. A symbolic link stays: the file it leads to (through a chain of links, or a
+// file where the last one leads nowhere) is replaced in its own folder, as the target would be;
+// a link that leads to anything but a regular file, or round in a circle, is refused, nothing
+// opened. A replacer of files that only it writes (application data) refuses every target that
+// is not a regular file instead, links included, and never opens it.
 //
 // A step can be made to fail as a full disk or a lost device would, for tests of what a failed
 // replacement leaves behind.

@@ -4,8 +4,10 @@
 // the other kind, one that is no such file at all, one larger than its kind may be (its size and
 // the bound named), one of another plug-in, a FIFO (never waited on), a folder and one that is not
 // there; a Save's target: a folder, and a file whose folder is not there. Nothing is stored by a
-// refused Load. Driven by presses where the editor draws its controls; the file chooser answers
-// with the file.
+// refused Load. A Save to a symbolic link writes the file the link leads to (through a chain of
+// links, or where the last one leads nowhere), and the link stays; a link to a FIFO, a folder or a
+// device, or links round in a circle, are refused and told. Driven by presses where the editor
+// draws its controls; the file chooser answers with the file.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "PresetManagerDrawnTest.h"
 
@@ -16,6 +18,9 @@
 #include "SanitizedBuild.h"
 #include "TestCaseName.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -255,6 +260,113 @@ TEST_P(EditorFileSaveRefusals, EveryRefusedTargetIsToldWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, EditorFileSaveRefusals, ::testing::ValuesIn(SavePaths),
+                         [](const ::testing::TestParamInfo<FilePath>& info) {
+                             return lumo::testsupport::testNameOf(info.param.name, true);
+                         });
+
+class EditorFileSavesThroughLinks : public EditorFileRefusals, public ::testing::WithParamInterface<FilePath> {
+protected:
+    // The names in a folder.
+    static std::vector<std::string> namesIn(const fs::path& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // The Save to the link opens no window and writes a file of the kind where the link leads;
+    // the link leads there still.
+    void expectSavedThrough(const fs::path& link, const fs::path& file, int tag)
+    {
+        const fs::path leadsTo = fs::read_symlink(link);
+        const size_t windows = windowCount();
+        run({"choose " + link.string()});
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(buttons + "save"));
+        session->advanceFrames(8);
+        EXPECT_EQ(windowCount(), windows) << attr(lastWindow(), "title-message");
+        ASSERT_TRUE(fs::is_symlink(link)) << "the link was replaced";
+        EXPECT_EQ(fs::read_symlink(link), leadsTo);
+        const std::string bytes = apptest::fileBytes(file);
+        ASSERT_GE(bytes.size(), 4u);
+        int32_t head = 0;
+        std::memcpy(&head, bytes.data(), 4);
+        EXPECT_EQ(head, tag) << "no file of the kind where the link leads";
+    }
+};
+
+TEST_P(EditorFileSavesThroughLinks, TheFileALinkLeadsToIsWrittenAndTheLinkStays)
+{
+    const FilePath& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openPlace(c.place));
+    const int tag = c.isBank ? CAudioPresetBank::FileTag : CAudioPreset::FileTag;
+    const std::string ext = c.extension;
+    const fs::path elsewhere = files / "elsewhere";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / ("a" + ext)) << "old";
+    std::ofstream(elsewhere / ("b" + ext)) << "old";
+    ASSERT_EQ(chmod((elsewhere / ("a" + ext)).c_str(), 0640), 0);
+    // A link by its full path, a chain of two relative ones, and one that leads nowhere yet.
+    fs::create_symlink(elsewhere / ("a" + ext), files / ("full" + ext));
+    fs::create_symlink("elsewhere/b" + ext, files / ("one" + ext));
+    fs::create_symlink("one" + ext, files / ("two" + ext));
+    fs::create_symlink("elsewhere/c" + ext, files / ("nowhere" + ext));
+    const std::vector<std::string> before = namesIn(files), beforeElsewhere = namesIn(elsewhere);
+
+    ASSERT_NO_FATAL_FAILURE(expectSavedThrough(files / ("full" + ext), elsewhere / ("a" + ext), tag));
+    EXPECT_EQ(fs::status(elsewhere / ("a" + ext)).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << "the file lost its access rights";
+    ASSERT_NO_FATAL_FAILURE(expectSavedThrough(files / ("two" + ext), elsewhere / ("b" + ext), tag));
+    EXPECT_TRUE(fs::is_symlink(files / ("one" + ext)));
+    ASSERT_NO_FATAL_FAILURE(expectSavedThrough(files / ("nowhere" + ext), elsewhere / ("c" + ext), tag));
+    // No temporary file stays on either side of a link.
+    EXPECT_EQ(namesIn(files), before);
+    std::vector<std::string> made = beforeElsewhere;
+    made.push_back("c" + ext);
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(namesIn(elsewhere), made);
+}
+
+// A link to what is no regular file is refused and told, and stays as it was: nothing opens the
+// FIFO (which would wait for a reader), nothing is written into the folder or the device.
+TEST_P(EditorFileSavesThroughLinks, ALinkToWhatIsNoRegularFileIsRefusedAndTold)
+{
+    const FilePath& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openPlace(c.place));
+    const std::string ext = c.extension;
+    ASSERT_EQ(mkfifo((files / "fifo").c_str(), 0644), 0);
+    fs::create_directory(files / "folder");
+    fs::create_symlink(files / "fifo", files / ("to-fifo" + ext));
+    fs::create_symlink(files / "folder", files / ("to-folder" + ext));
+    fs::create_symlink("/dev/null", files / ("to-device" + ext));
+    fs::create_symlink("round" + ext, files / ("circle" + ext));
+    fs::create_symlink("circle" + ext, files / ("round" + ext));
+    const std::string saved = std::string("File write error. The ") + (c.isBank ? "bank" : "preset") + " was not saved: ";
+    const struct {
+        const char* link;
+        const char* why;
+    } refused[] = {
+        {"to-fifo", "it leads to a FIFO, not a regular file."},
+        {"to-folder", "it leads to a folder, not a regular file."},
+        {"to-device", "it leads to a device, not a regular file."},
+        {"circle", "its symbolic links lead round in a circle."},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.link);
+        const fs::path link = files / (r.link + ext);
+        const fs::path leadsTo = fs::read_symlink(link);
+        const std::string named = c.place == Place::Scheme ? "\n" + link.string() : "";
+        ASSERT_NO_FATAL_FAILURE(expectTold("save", link, c.title, saved + r.why + named));
+        ASSERT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), leadsTo);
+    }
+    EXPECT_TRUE(fs::is_fifo(files / "fifo"));
+    EXPECT_TRUE(fs::is_empty(files / "folder"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, EditorFileSavesThroughLinks, ::testing::ValuesIn(SavePaths),
                          [](const ::testing::TestParamInfo<FilePath>& info) {
                              return lumo::testsupport::testNameOf(info.param.name, true);
                          });
