@@ -6,8 +6,7 @@
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "DrawnControlFinder.h"
 
-#include "CAudioPresetBank.h"
-#include "CMemoryReader.h"
+#include "StoredBankList.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,16 +18,9 @@ namespace dravelhost::test {
 // The store as a line: each bank's name, ":", its presets' names after their registry's id.
 inline std::string storedBanksLine(const std::filesystem::path& file)
 {
-    using namespace lumo;
-    const std::string bytes = apptest::fileBytes(file);
-    CMemoryReader reader(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    CBuffer<unsigned char, 48> block;
-    if (reader.readCompressedData(block, CAudioPresetBank::ListTag) != 0)
-        return "<no store>";
-    CMemoryReader list(block.getPtr(), block.getCapacity());
-    CAudioPresetBank::CBankList banks;
-    if (CAudioPresetBank::importList(list, banks) != 0)
-        return "<damaged store>";
+    lumo::CAudioPresetBank::CBankList banks;
+    if (const std::string failed = readStoredBanks(file, banks); !failed.empty())
+        return failed;
     std::string line;
     for (int k = 0; k < banks.getCount(); ++k) {
         line += std::string(k > 0 ? " | " : "") + banks[k].name.convertToASCII().getASCIIPtr() + ":";

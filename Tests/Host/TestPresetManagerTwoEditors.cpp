@@ -15,10 +15,10 @@
 #include "ManagerScript.h"
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
-#include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
 #include "HostProgramRun.h"
 #include "SnapshotFolder.h"
+#include "StoredBankList.h"
 #include "bundle/ListProbe.h"
 #include "TestCaseName.h"
 
@@ -115,15 +115,9 @@ std::string listFormOf(const std::string& line)
 // The store file as a line; what went wrong when it does not read.
 std::string storedIn(const fs::path& file)
 {
-    const std::string bytes = apptest::fileBytes(file);
-    CMemoryReader reader(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    CBuffer<unsigned char, 48> block;
-    if (reader.readCompressedData(block, CAudioPresetBank::ListTag) != 0)
-        return "<no store>";
-    CMemoryReader list(block.getPtr(), block.getCapacity());
     CAudioPresetBank::CBankList banks;
-    if (CAudioPresetBank::importList(list, banks) != 0)
-        return "<damaged store>";
+    if (const std::string failed = readStoredBanks(file, banks); !failed.empty())
+        return failed;
     return lineOf(banks);
 }
 

@@ -1,0 +1,31 @@
+// The shared banks' store file read back as the editors left it.
+#pragma once
+
+#include "TestAppDataFolders.h"
+
+#include "CAudioPresetBank.h"
+#include "CBuffer.h"
+#include "CMemoryReader.h"
+
+#include <filesystem>
+#include <string>
+
+namespace dravelhost::test {
+
+// Reads the store's banks; "" when it reads, else what went wrong ("<no store>" when the file
+// holds no list block, "<damaged store>" when the list does not read).
+inline std::string readStoredBanks(const std::filesystem::path& file, lumo::CAudioPresetBank::CBankList& banks)
+{
+    using namespace lumo;
+    const std::string bytes = apptest::fileBytes(file);
+    CMemoryReader reader(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    CBuffer<unsigned char, 48> block;
+    if (reader.readCompressedData(block, CAudioPresetBank::ListTag) != 0)
+        return "<no store>";
+    CMemoryReader list(block.getPtr(), block.getCapacity());
+    if (CAudioPresetBank::importList(list, banks) != 0)
+        return "<damaged store>";
+    return "";
+}
+
+} // namespace dravelhost::test
