@@ -55,18 +55,7 @@ inline double heardStep(const Sound& a, const Sound& b)
 // The four palm-muted low E eighths, an E5 and a G5 chord, struck hard: four beats at 120 bpm.
 inline std::vector<float> palmMutedRiff(double rate, double seconds)
 {
-    using lumo::guitar::RiffNote;
-    constexpr int Eighth = lumo::guitar::TicksPerBeat / 2;
-    std::vector<RiffNote> notes;
-    for (int i = 0; i < 4; ++i)
-        notes.push_back({ i * Eighth, 200, 40, 100, true });
-    for (const auto& [start, root] : { std::pair { 4 * Eighth, 40 }, std::pair { 6 * Eighth, 43 } }) {
-        int offset = 0;
-        for (int interval : { 0, 7, 12 }) {
-            notes.push_back({ start + offset, 2 * Eighth - offset, root + interval, 112, false });
-            offset += 8;
-        }
-    }
+    const std::vector<lumo::guitar::RiffNote> notes = lumo::guitar::palmMutedRiffNotes();
     const std::vector<double> x =
         lumo::guitar::renderPhrase(notes, static_cast<size_t>(seconds * rate), rate, lumo::guitar::DIPeak);
     return std::vector<float>(x.begin(), x.end());

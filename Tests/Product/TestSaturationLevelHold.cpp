@@ -188,18 +188,7 @@ std::vector<float> rendered(const std::vector<guitar::RiffNote>& notes, double s
 // The palm-muted riff: four muted eighths on the low E, then an E5 chord struck hard.
 std::vector<float> palmMutedRiff()
 {
-    using guitar::RiffNote;
-    constexpr int Eighth = guitar::TicksPerBeat / 2;
-    std::vector<RiffNote> notes;
-    for (int i = 0; i < 4; ++i)
-        notes.push_back({ i * Eighth, 200, 40, 100, true });
-    for (const auto& [start, root] : { std::pair { 4 * Eighth, 40 }, std::pair { 6 * Eighth, 43 } }) {
-        int offset = 0;
-        for (int interval : { 0, 7, 12 }) {
-            notes.push_back({ start + offset, 2 * Eighth - offset, root + interval, 112, false });
-            offset += 8;
-        }
-    }
+    const std::vector<guitar::RiffNote> notes = guitar::palmMutedRiffNotes();
     return rendered(notes, RiffSeconds);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 namespace lumo::guitar {
 
@@ -55,6 +56,21 @@ const std::vector<RiffNote>& riffNotes()
                          [](const RiffNote& a, const RiffNote& b) { return a.startTick < b.startTick; });
         return out;
     }();
+    return notes;
+}
+
+std::vector<RiffNote> palmMutedRiffNotes()
+{
+    std::vector<RiffNote> notes;
+    for (int i = 0; i < 4; ++i)
+        notes.push_back({ i * Eighth, 200, 40, 100, true });
+    for (const auto& [start, root] : { std::pair { 4 * Eighth, 40 }, std::pair { 6 * Eighth, 43 } }) {
+        int offset = 0;
+        for (int interval : { 0, 7, 12 }) {
+            notes.push_back({ start + offset, 2 * Eighth - offset, root + interval, 112, false });
+            offset += 8;
+        }
+    }
     return notes;
 }
 

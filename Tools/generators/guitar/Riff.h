@@ -21,6 +21,10 @@ struct RiffNote {
 // In start order.
 const std::vector<RiffNote>& riffNotes();
 
+// A short phrase of its own, in start order: four palm-muted eighths on the low E, then an E5 and
+// a G5 chord struck hard (two beats).
+std::vector<RiffNote> palmMutedRiffNotes();
+
 constexpr double secondsOfTicks(int ticks)
 {
     return ticks * 60.0 / (BeatsPerMinute * TicksPerBeat);
