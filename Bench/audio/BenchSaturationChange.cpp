@@ -5,9 +5,9 @@
 // stage drive, the formulas' makeup at the stored bias and the rest. Cases: the amp modes at +60 dB
 // of drive, the corners where every hold works (the level hold's search at its longest, the
 // detector gain solved for), where the earlier bounds bisected both gains, biases past the
-// curve's ceiling, where the bias is held back (its search at its longest), and "Broken" at +25 dB
+// curve's ceiling, where the bias is held back (its search at its longest), "Broken" at +25 dB
 // as picked and with its Hardness at the top, where the output gain brings a loud and a quiet note
-// down.
+// down, and "Broken" where its detectors' swing holds the bias back (the costliest changes).
 #include "CDSPModVizUvez.h"
 #include "DSPOnePole.h"
 #include "DSPSaturationCurve.h"
@@ -59,6 +59,14 @@ const std::vector<CChange>& changes()
                               4.753459479870493, 0, -0.75 } },
         { "broken_hardness_top_25dB", { std::pow(10.0, 25.0 / 20.0), 0.6797110675727335, 0.999, 0.4963936088071077,
                                            0.8017679324083447, 9174.775778327883, 117.16745363966922, 604.7826834573863,
+                                           4.753459479870493, 0, -0.75 } },
+        // "Broken" at 0 dB with its Hardness at the bottom and with its Bias at 0.9: the bias held
+        // back by the detectors' swing, each trial of its search modelling the swing too.
+        { "broken_hardness_bottom_0dB", { 1.0, 0.6797110675727335, 0.001, 0.4963936088071077,
+                                           0.8017679324083447, 9174.775778327883, 117.16745363966922, 604.7826834573863,
+                                           4.753459479870493, 0, -0.75 } },
+        { "broken_bias_09_0dB", { 1.0, 0.6797110675727335, 0.1974115629631705, 0.4963936088071077,
+                                           0.9, 9174.775778327883, 117.16745363966922, 604.7826834573863,
                                            4.753459479870493, 0, -0.75 } },
         // hardness1 0.999 and bias1 1.0, the setting that rang after a note.
         { "corner_ringing", { FullDrive, 0.999, 0.58, 0.25, 1.0, 10200, 300, 5150, 1, 0, -0.42 } },

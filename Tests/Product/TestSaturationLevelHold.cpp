@@ -55,6 +55,8 @@ constexpr double SoftPeakDbfs = -12.0;
 // The riff as the knob tests play it; the other two phrases' first second.
 constexpr double RiffSeconds = 1.5;
 constexpr double PhraseSeconds = 1.0;
+// "Broken"'s swing is judged on whole phrases: the sound font's chords last two seconds.
+constexpr double BrokenPhraseSeconds = 2.0;
 constexpr double LevelStepDb = 6.0;
 constexpr double MaxRisePerDb = 1.1;
 constexpr double HeadroomLu = 6.0;
@@ -203,19 +205,32 @@ std::vector<float> pluckedLowStrings()
     return rendered(notes, PhraseSeconds);
 }
 
-// The sound font's high single-note line (fitted nothing), its first second.
-std::vector<float> sampledLine()
+// The guitar inputs the measurement tools play: the plucked model's and the sound font's phrases.
+std::vector<dravelmeasure::GuitarInput> guitarInputs()
 {
     std::vector<dravelmeasure::GuitarInput> inputs;
     std::string error;
     const std::vector<float> di = dravelmeasure::readWave(DRAVEL_TEST_GUITAR_DI);
     EXPECT_TRUE(dravelmeasure::makeGuitarInputs(dravelmeasure::SampledSource { DRAVEL_TEST_GM_SOUND_FONT }, di, inputs, error))
         << error;
+    return inputs;
+}
+
+// The named input's first seconds.
+std::vector<float> excerpt(const std::vector<dravelmeasure::GuitarInput>& inputs, const std::string& name, double seconds)
+{
     for (const dravelmeasure::GuitarInput& input : inputs)
-        if (input.name == "high single-note line, sampled, -6 dBFS")
-            return std::vector<float>(input.samples.begin(), input.samples.begin() + static_cast<long>(PhraseSeconds * Rate));
-    ADD_FAILURE() << "no sampled single-note line";
+        if (input.name == name)
+            return std::vector<float>(input.samples.begin(),
+                input.samples.begin() + static_cast<long>(std::min(seconds * Rate, static_cast<double>(input.samples.size()))));
+    ADD_FAILURE() << "no " << name;
     return {};
+}
+
+// The sound font's high single-note line (fitted nothing), its first second.
+std::vector<float> sampledLine()
+{
+    return excerpt(guitarInputs(), "high single-note line, sampled, -6 dBFS", PhraseSeconds);
 }
 
 std::vector<double> atPeak(const std::vector<float>& x, double peakDbfs)
@@ -234,6 +249,14 @@ struct Phrase {
     const char* name;
     std::vector<std::vector<double>> levels; // 6 dB below its own level, at it, 6 dB above
 };
+
+Phrase atLevels(const char* name, const std::vector<float>& x, double ownPeakDbfs)
+{
+    Phrase p { name, {} };
+    for (double offset : { -LevelStepDb, 0.0, LevelStepDb })
+        p.levels.push_back(atPeak(x, ownPeakDbfs + offset));
+    return p;
+}
 
 class SaturationLevelHold : public ProductCoreTest {
 protected:
@@ -344,7 +367,7 @@ protected:
                 }
             }
         }
-        std::printf("loudest knob position re its setting: %.2f LU; steepest rise: %.2f LU per dB\n", loudest, steepest);
+        std::printf("loudest knob position re its setting: %.2f LU; steepest rise: %.4f LU per dB\n", loudest, steepest);
     }
 
     // The riff, and the other two unless only one is played.
@@ -352,10 +375,7 @@ protected:
     {
         std::vector<Phrase> made;
         const auto add = [&](const char* name, const std::vector<float>& x, double ownPeakDbfs) {
-            Phrase p { name, {} };
-            for (double offset : { -LevelStepDb, 0.0, LevelStepDb })
-                p.levels.push_back(atPeak(x, ownPeakDbfs + offset));
-            made.push_back(p);
+            made.push_back(atLevels(name, x, ownPeakDbfs));
         };
         add("palm-muted riff", palmMutedRiff(), HardPeakDbfs);
         if (!all)
@@ -379,6 +399,55 @@ TEST_F(SaturationLevelHold, NoShapeKnobExpandsTheStageOrPlaysAShippedSettingMore
         settings = sampled;
     }
     sweep(settings, phrases(!SanitizedBuild), false);
+}
+
+// "Broken"'s detectors listen about four times harder than the other modes', and a hard note swings
+// its operating points into the curve's ceiling where a quiet one's stay clear of it. The stage at
+// rest does not expand there, and the phrases above did not show it; the sound font's chords did:
+// "Broken" at 0 dB with its Hardness at the bottom rose 1.17 LU per dB of input on them played
+// hard and softly, with its Bias at the ninth tenth 1.13, and as picked at -10 dB of drive 1.16
+// (1.07, 1.05 and 1.03 with the swing held). The plucked model's low riff, which no bound was
+// chosen on, plays alongside (at most 1.01 either way).
+TEST_F(SaturationLevelHold, BrokenDoesNotExpandWhereItsDetectorsSwingItsOperatingPoints)
+{
+    Setting broken;
+    for (const Setting& s : shippedSettings())
+        if (s.name == "Broken at 0 dB")
+            broken = s;
+    ASSERT_FALSE(broken.values.empty());
+    struct Case {
+        const char* name;
+        std::vector<double> slots;
+    };
+    std::vector<Case> cases;
+    const std::vector<double> own = slotsOf(broken);
+    std::vector<double> slots = own;
+    slots[static_cast<size_t>(Knobs[1].slot)] = tenthValue(Knobs[1], 0);
+    cases.push_back({ "Hardness at its bottom", slots });
+    slots = own;
+    slots[static_cast<size_t>(Knobs[0].slot)] = tenthValue(Knobs[0], 9);
+    cases.push_back({ "Bias at its ninth tenth", slots });
+    slots = own;
+    slots[0] = std::pow(10.0, -10.0 / 20.0);
+    cases.push_back({ "as picked at -10 dB of drive", slots });
+    const std::vector<dravelmeasure::GuitarInput> inputs = guitarInputs();
+    std::vector<Phrase> played;
+    const auto add = [&](const char* name, const char* input, double ownPeakDbfs) {
+        played.push_back(atLevels(name, excerpt(inputs, input, BrokenPhraseSeconds), ownPeakDbfs));
+    };
+    add("sampled open chords", "open chords, sampled, -6 dBFS", HardPeakDbfs);
+    // Under the sanitizers the chords played hard alone.
+    if (!SanitizedBuild) {
+        add("sampled open chords played softly", "open chords, sampled, -18 dBFS", SoftPeakDbfs);
+        add("plucked low riff", "low palm-muted riff, plucked, -6 dBFS", HardPeakDbfs);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Phrase& phrase : played) {
+            SCOPED_TRACE(phrase.name);
+            EXPECT_EQ(expansionFault(levelsOf(c.slots, phrase)), "");
+        }
+    }
 }
 
 TEST_F(SaturationLevelHold, DISABLED_EveryTenthOfEveryShapeKnob)

@@ -36,7 +36,7 @@ void CDSPModVizUvez::applySlots(const double* v, double fs)
     negComplement = 1.0 - hardnessN;
     stageDrive = DSP_saturationStageDrive(drive);
     const CSaturationBias bias = DSP_saturationBiasHeld(bias1, hardness1, hardness2, negComplement, stageDrive, outGainCorr,
-        MaxMakeupGain);
+        MaxMakeupGain, DSP_saturationSwing(xGain, kH, kX));
     bias1 = bias.bias;
     biasEnd = DSP_saturationBiasEnd(bias1, hardness1, hardness2);
     biasSpan = biasEnd - bias1;

@@ -51,24 +51,37 @@ constexpr double GridTopDistance = 1.9510565162951536;
 
 namespace {
 
+// The curve at one operating point b and hardness h: its knees and their reciprocals, the curve's
+// 0.9 for the negative half-wave folded in.
+struct CKnees {
+    CKnees() = default;
+    CKnees(double b, double h, double negComplement)
+        : b(b), kp(0.999999 * h), spanP(1.0 - kp), overP(1.0 / spanP),
+          kn(0.9 * (-0.999999 * (1.0 - (1.0 - h) * negComplement))), spanN(0.9 + kn), overN(1.0 / spanN)
+    {
+    }
+    double curve(double u) const
+    {
+        if (u >= 0.0)
+            return u <= kp ? u : kp + spanP * DSP_softClip((u - kp) * overP);
+        return u >= kn ? u : kn + spanN * DSP_softClip((u - kn) * overN);
+    }
+
+    double b = 0.0, kp = 0.0, spanP = 1.0, overP = 1.0, kn = 0.0, spanN = 1.0, overN = 1.0;
+};
+
 // The three stages at rest on the level probe, for any makeup. The first stage's output does not
 // depend on the makeup and is worked out once; the curve's knees and their reciprocals once too.
 class CCascade {
 public:
     CCascade(const CSaturationShape& s, double w, double amplitude = LevelProbe)
-        : w(w), b(s.bias1 + 0.5 * (s.biasEnd - s.bias1)), power(0.5 * amplitude * amplitude)
+        : w(w), power(0.5 * amplitude * amplitude),
+          knees(s.bias1 + 0.5 * (s.biasEnd - s.bias1), s.hardness1 + 0.5 * (s.hardness2 - s.hardness1),
+              s.negComplement)
     {
-        const double h = s.hardness1 + 0.5 * (s.hardness2 - s.hardness1);
-        kp = 0.999999 * h;
-        spanP = 1.0 - kp;
-        overP = 1.0 / spanP;
-        // The negative half-wave's knee and span with the curve's 0.9 folded in.
-        kn = 0.9 * (-0.999999 * (1.0 - (1.0 - h) * s.negComplement));
-        spanN = 0.9 + kn;
-        overN = 1.0 / spanN;
         // Stage 1 takes the inverted probe.
         for (int i = 0; i < Phases; ++i)
-            first[i] = curve(amplitude * ProbePhases[i] * w + b);
+            first[i] = knees.curve(amplitude * ProbePhases[i] * w + knees.b);
         removeMean(first);
     }
 
@@ -78,10 +91,10 @@ public:
     {
         double v[Phases];
         for (int i = 0; i < Phases; ++i)
-            v[i] = curve(makeup * first[i] * w + b);
+            v[i] = knees.curve(makeup * first[i] * w + knees.b);
         removeMean(v);
         for (double& x : v)
-            x = curve(makeup * x * w + b);
+            x = knees.curve(makeup * x * w + knees.b);
         removeMean(v);
         double sum = 0.0;
         for (double x : v)
@@ -90,12 +103,6 @@ public:
     }
 
 private:
-    double curve(double u) const
-    {
-        if (u >= 0.0)
-            return u <= kp ? u : kp + spanP * DSP_softClip((u - kp) * overP);
-        return u >= kn ? u : kn + spanN * DSP_softClip((u - kn) * overN);
-    }
     static void removeMean(double (&v)[Phases])
     {
         double mean = 0.0;
@@ -106,7 +113,8 @@ private:
             x -= mean;
     }
 
-    double w, b, power, kp, spanP, overP, kn, spanN, overN;
+    double w, power;
+    CKnees knees;
     double first[Phases];
 };
 
@@ -132,17 +140,120 @@ double DSP_saturationExpansion(const CSaturationShape& s, double w, double makeu
     return most;
 }
 
+namespace {
+
+// The three stages with the detectors' swing, on a probe of two values, +a and -a (a square wave:
+// the model has no memory but the means its DC blockers remove, so only the values a period holds
+// matter, not their order). Each stage's control e follows its detector's source at the same
+// value, 0.5 + 0.5 s R(X g o) (g the band's gain and s the envelope's smoothing at the band's peak,
+// where its phase is small): stage 1 listens to stage 2, stages 2 and 3 to stage 3, and e moves the
+// operating point and the hardness between (b1, h1) and (l, h2). A first pass has every control at
+// rest (0.5), a second takes them from the first's outputs: one pass is what shows "Broken"'s
+// detectors pushing a hard note's operating points into the ceiling, and more would cost a search
+// trial as much again.
+class CSwingCascade {
+public:
+    CSwingCascade(const CSaturationShape& s, double w, double makeup, const CSaturationSwing& d)
+        : s(s), w(w), makeup(makeup), source(makeup * d.detectorGain * d.band), swing(0.5 * d.smoothing),
+          rest(at(0.5))
+    {
+    }
+
+    // The output's power per unit of the probe's at that amplitude.
+    double gain(double amplitude) const
+    {
+        const double in[2] = { amplitude, -amplitude };
+        const CKnees* const atRest[2] = { &rest, &rest };
+        double o1[2], o2[2], o3[2];
+        stage(in, w, atRest, o1);
+        stage(o1, makeup * w, atRest, o2);
+        stage(o2, makeup * w, atRest, o3);
+        const CKnees swung[4] = { at(swing * DSP_softClip(source * o2[0]) + 0.5),
+            at(swing * DSP_softClip(source * o2[1]) + 0.5), at(swing * DSP_softClip(source * o3[0]) + 0.5),
+            at(swing * DSP_softClip(source * o3[1]) + 0.5) };
+        const CKnees* const first[2] = { &swung[0], &swung[1] };
+        const CKnees* const later[2] = { &swung[2], &swung[3] };
+        stage(in, w, first, o1);
+        stage(o1, makeup * w, later, o2);
+        stage(o2, makeup * w, later, o3);
+        return makeup * makeup * (o3[0] * o3[0] + o3[1] * o3[1]) / (2.0 * amplitude * amplitude);
+    }
+
+private:
+    CKnees at(double e) const
+    {
+        return CKnees(s.bias1 + e * (s.biasEnd - s.bias1), s.hardness1 + e * (s.hardness2 - s.hardness1),
+            s.negComplement);
+    }
+    // One stage: the curve at each value's control, less the mean (not yet times the makeup).
+    static void stage(const double (&in)[2], double scale, const CKnees* const (&k)[2], double (&out)[2])
+    {
+        for (int i = 0; i < 2; ++i)
+            out[i] = k[i]->curve(scale * in[i] + k[i]->b);
+        const double mean = 0.5 * (out[0] + out[1]);
+        out[0] -= mean;
+        out[1] -= mean;
+    }
+
+    CSaturationShape s;
+    double w, makeup, source, swing;
+    CKnees rest;
+};
+
+} // namespace
+
+double DSP_saturationSwingExpansion(const CSaturationShape& s, double w, double makeup, const CSaturationSwing& d)
+{
+    const CSwingCascade swinging(s, w, makeup, d);
+    double amplitude = LoudestProbe * std::ldexp(1.0, 1 - SwingProbes);
+    double softer = swinging.gain(amplitude);
+    double most = 0.0;
+    for (int k = 1; k < SwingProbes && !(most > SwingLimit); ++k) {
+        amplitude *= 2.0;
+        const double g = swinging.gain(amplitude);
+        most = std::max(most, g / softer);
+        softer = g;
+    }
+    return most;
+}
+
+CSaturationSwing DSP_saturationSwing(double detectorGain, double kH, double kX)
+{
+    // In s = 1 - cos omega the high-pass's squared gain is (1 - kH)^2 2 s / (kH^2 + 2 aH s) and the
+    // low-pass's kX^2 / (kX^2 + 2 aX s) (a = 1 - k); the band, high-pass times the low-pass twice
+    // (before the clip and after it), peaks where 2 s^2 + alpha s - alpha beta = 0, alpha =
+    // kH^2 / (2 aH), beta = kX^2 / (2 aX), or at the rate's half (s = 2) where the low-pass is off.
+    const double aH = 1.0 - kH, aX = 1.0 - kX;
+    if (!(aH > 0.0)) // no band passes
+        return { detectorGain, 0.0, 1.0 };
+    const double alpha = kH * kH / (2.0 * aH);
+    double s = 2.0;
+    if (aX > 0.0) {
+        const double beta = kX * kX / (2.0 * aX);
+        s = std::min(s, 2.0 * alpha * beta / (alpha + std::sqrt(alpha * (alpha + 8.0 * beta))));
+    }
+    const double highPass = aH * aH * 2.0 * s / (kH * kH + 2.0 * aH * s);
+    const double lowPass = kX * kX / (kX * kX + 2.0 * aX * s);
+    return { detectorGain, std::sqrt(highPass * lowPass), std::sqrt(lowPass) };
+}
+
 CSaturationBias DSP_saturationBiasHeld(double bias1, double hardness1, double hardness2, double negComplement,
-    double w, double driveLevel, double mostMakeup)
+    double w, double driveLevel, double mostMakeup, const CSaturationSwing& swing)
 {
     // How far the stages with bias b rise beyond the limit (a log ratio, above 0 where they
-    // expand), and the formulas' makeup there.
+    // expand), and the formulas' makeup there. Where the detectors swing the operating points far,
+    // the rise with the swing counts too; it is worked out only where the rest is within its
+    // limit, since a bias whose rest expands is past the one held anyway.
+    const bool swings = std::fabs(swing.detectorGain * swing.band) > SwingGate;
     const auto excess = [&](CSaturationBias& b) {
         const double l = DSP_saturationBiasEnd(b.bias, hardness1, hardness2);
         b.makeup = DSP_saturationMakeup(b.bias, l, hardness1, hardness2 - hardness1, negComplement, w, driveLevel);
         const double bounded = DSP_saturationForwardHeld(b.makeup >= -mostMakeup ? b.makeup : -mostMakeup, w);
         const CSaturationShape shape { b.bias, l, hardness1, hardness2, negComplement };
-        return std::log(DSP_saturationExpansion(shape, w, bounded) / ExpansionLimit);
+        const double atRest = std::log(DSP_saturationExpansion(shape, w, bounded) / ExpansionLimit);
+        if (!swings || !(atRest <= 0.0)) // NaN too
+            return atRest;
+        return std::max(atRest, std::log(DSP_saturationSwingExpansion(shape, w, bounded, swing) / SwingLimit));
     };
     CSaturationBias high { bias1, 0.0 };
     double highExcess = excess(high);

@@ -31,8 +31,17 @@
 //   stored bias, then false position), and everything else is derived from that bias.
 //   The bias is what moves the operating point into the ceiling, and lowering it keeps the
 //   character of the knob's upper travel (the clip's asymmetry) while the stage again compresses
-//   as a guitarist expects. The amp modes at every drive and the factory presets never expand and
-//   keep their bias.
+//   as a guitarist expects. The amp modes at every drive and the factory presets never expand in
+//   this model.
+// - Expansion with the detectors' swing. The model at rest leaves the detectors out, and where
+//   they listen hard a note moves each operating point with it: "Broken"'s detectors push a hard
+//   note's operating points into the ceiling that a quiet note's leave alone (at 0 dB of drive
+//   with Hardness down or Bias up, and as picked below it, a sampled guitar rose up to 1.17 LU per
+//   dB of input). Where the detector gain times its band's peak gain passes SwingGate, a search
+//   trial whose rest is within its limit models the three stages on square waves with each
+//   control moved as its detector would move it, and holds the bias to a rise within SwingLimit
+//   there too. Only the two "Broken" settings pass the gate; "Broken" as picked keeps its bias
+//   from 0 dB of drive up, and so do the factory presets.
 // - Level floor. Where an operating point nears the curve's ceiling, each stage passes one
 //   half-wave of a note and the forward hold (below) keeps the makeup from forcing the rest
 //   through: the stage plays far quieter than the setting beside it. Outside the loop, where it
@@ -81,8 +90,8 @@
 //   LoopPeakLimit at every frequency examined: a quadratic in X, solved per frequency.
 //
 // Pure arithmetic on values of the update: no allocation and a bounded amount of work, a few
-// thousand operations a change, about three times more where the bias is held
-// (BM_SaturationChange).
+// thousand operations a change, about three times more where the bias is held, and up to three
+// and a half times more where the detectors' swing holds it (BM_SaturationChange).
 
 namespace lumo {
 
@@ -93,6 +102,14 @@ struct CSaturationShape {
     double hardness1 = 0.1;     // h1
     double hardness2 = 0.1;     // h2
     double negComplement = 1.0; // H = 1 - hN
+};
+
+// What the expansion hold reads of the detectors: how far a stage's control moves with the signal
+// its detector listens to, at the frequency the detector's band passes most.
+struct CSaturationSwing {
+    double detectorGain = 0.0; // X
+    double band = 1.0;         // the band's gain there, its high-pass times its low-pass
+    double smoothing = 1.0;    // the envelope's low-pass there
 };
 
 // What the detector loop's hold reads of a stage at rest.
@@ -115,6 +132,16 @@ constexpr double LoudestProbe = 0.89;
 constexpr int ExpansionProbes = 5;
 // The most the three stages' power gain may rise from one probe to the next, 6 dB louder: 0.5 dB.
 constexpr double ExpansionLimit = 1.1220184543019633;
+// The detectors' swing: where the detector gain times its band's peak gain passes SwingGate (the
+// amp modes and the factory presets but the two "Broken" ones lie between 0.92 and 0.99, "Broken"
+// at 3.9 and "Broken Fuzz" at 2.8), the three stages are also modelled with it, on square waves
+// from -1 dBFS down to -19 dBFS in 6 dB steps (the SwingProbes loudest expansion probes), and
+// their power gain may rise by at most SwingLimit, 0.8 dB, from one to the next louder: chosen on
+// the sound font's phrases, where it keeps every setting's rise within 1.1 LU per dB of input and
+// "Broken" as picked at its bias from 0 dB of drive up.
+constexpr double SwingGate = 1.5;
+constexpr int SwingProbes = 4;
+constexpr double SwingLimit = 1.2022644346174129;
 // The bias's search: its first step down from the stored bias (a fraction of it, doubling until
 // within the limit), then at most BiasSteps steps of false position, until the interval is within
 // BiasResolution of the stored bias.
@@ -189,11 +216,16 @@ struct CSaturationBias {
     double makeup = -1.0;
 };
 
-// bias1, or less where the stages with it would expand by more than ExpansionLimit (and with a
-// bias of 0 would not). mostMakeup bounds the formulas' makeup as the stage does. A bias that is
-// not finite is returned as it is.
+// The detectors' swing for the detector gain and the one-pole coefficients of the detector's
+// high-pass (kH) and low-pass (kX).
+CSaturationSwing DSP_saturationSwing(double detectorGain, double kH, double kX);
+
+// bias1, or less where the stages with it would expand, at rest by more than ExpansionLimit or,
+// past SwingGate, with the detectors' swing by more than SwingLimit (and with a bias of 0 would
+// not). mostMakeup bounds the formulas' makeup as the stage does. A bias that is not finite is
+// returned as it is.
 CSaturationBias DSP_saturationBiasHeld(double bias1, double hardness1, double hardness2, double negComplement,
-    double stageDrive, double driveLevel, double mostMakeup);
+    double stageDrive, double driveLevel, double mostMakeup, const CSaturationSwing& swing);
 
 // For tests and tools: the power gain of the three stages at rest on a sine of that amplitude (the
 // level probe unless given).
@@ -203,6 +235,10 @@ double DSP_saturationCascadeGain(const CSaturationShape& shape, double stageDriv
 // louder, as a power ratio (at most 1 where the stages never expand); once one passes
 // ExpansionLimit, that one, the louder probes left unexamined.
 double DSP_saturationExpansion(const CSaturationShape& shape, double stageDrive, double makeup);
+// The same with the detectors' swing, from one swing probe to the next louder; once one passes
+// SwingLimit, that one.
+double DSP_saturationSwingExpansion(const CSaturationShape& shape, double stageDrive, double makeup,
+    const CSaturationSwing& swing);
 // The bound on |F| of the loop at rest with the detector gain given, its largest over the
 // frequencies examined.
 double DSP_saturationLoopPeak(const CSaturationLoop& loop, double detectorGain, double sampleRate);

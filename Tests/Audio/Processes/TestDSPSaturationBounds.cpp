@@ -5,6 +5,7 @@
 // quieter, and the amp modes at every drive and the factory presets keep the detector gain and the
 // makeup gain the formulas give them and an output gain of 1, so that they sound as they did.
 #include "CDSPModVizUvez.h"
+#include "DSPOnePole.h"
 #include "DSPSaturationBounds.h"
 #include "DSPSaturationCurve.h"
 
@@ -69,6 +70,21 @@ CSaturationLoop heldLoop(const Slots& v, const CDSPModVizUvez& s)
     const CSaturationSlopes rest = DSP_saturationSlopes(s.getBias() + 0.5 * (s.getBiasEnd() - s.getBias()), h0, 1.0 - v[3]);
     return { rest.perInput, rest.perInput * (s.getBiasEnd() - s.getBias()) + rest.perHardness * (v[2] - v[1]), s.getStageDrive(),
         s.getMakeupGain(), s.getDcCoeff(), s.getLowPassCoeff(), s.getDetectorHighPassCoeff(), s.getDetectorLowPassCoeff() };
+}
+
+// The expansion models' rise at the bias given (the formulas' makeup held to the forward limit), at
+// rest or with the detectors' swing.
+double expansionAt(const Slots& v, double bias, bool swinging)
+{
+    const double w = DSP_saturationStageDrive(v[0]);
+    const double m = DSP_saturationForwardHeld(formulaMakeup(v, bias), w);
+    const CSaturationShape shape { bias, DSP_saturationBiasEnd(bias, v[1], v[2]), v[1], v[2], 1.0 - v[3] };
+    if (!swinging)
+        return DSP_saturationExpansion(shape, w, m);
+    const double radPerHz = 2.0 * 3.141592653589793 / Rate;
+    const CSaturationSwing swing =
+        DSP_saturationSwing(v[8], DSP_onePoleCoeff(v[6] * radPerHz), DSP_onePoleCoeff(v[7] * radPerHz));
+    return DSP_saturationSwingExpansion(shape, w, m, swing);
 }
 
 struct Runaway {
@@ -264,12 +280,7 @@ TEST(DSPSaturationBounds, ABiasThatWouldMakeTheStagesExpandIsHeldBack)
         { "Broken, bias at 0.94, +16 dB", slotsOf(16, 0.68, 0.197, 0.496, 0.94, 9175, 117, 605, 13.5, -0.75) },
         { "hardness1 0.999 and bias1 1.0", slotsOf(0, 0.999, 0.58, 0.25, 1.0, 10200, 300, 5150, 0, -0.42) },
     };
-    const auto expansion = [](const Slots& v, double bias) {
-        const double w = DSP_saturationStageDrive(v[0]);
-        const double m = DSP_saturationForwardHeld(formulaMakeup(v, bias), w);
-        const CSaturationShape shape { bias, DSP_saturationBiasEnd(bias, v[1], v[2]), v[1], v[2], 1.0 - v[3] };
-        return DSP_saturationExpansion(shape, w, m);
-    };
+    const auto expansion = [](const Slots& v, double bias) { return expansionAt(v, bias, false); };
     // A string's decaying tone with its overtones, its peak at -13 or at -1 dBFS: the output's
     // power in dB.
     const auto playedDb = [](const Slots& v, double peakDbfs) {
@@ -309,6 +320,46 @@ TEST(DSPSaturationBounds, ABiasThatWouldMakeTheStagesExpandIsHeldBack)
     }
 }
 
+// "Broken"'s detectors listen four times harder than the other modes', and a hard note swings its
+// operating points into the ceiling that a quiet note's stay clear of: below 0 dB of drive the
+// model at rest finds it within its limit, and it played a sampled guitar 1.15 LU louder per dB of
+// input. The model with the swing holds the bias back to within SwingLimit. The same stage with its
+// detector gain below the gate (as every other mode's) keeps its bias, and so does "Broken" where
+// the swing does not expand it.
+TEST(DSPSaturationBounds, TheDetectorsSwingHoldsBackABiasTheModelAtRestKeeps)
+{
+    using namespace saturationbounds;
+    const Slots broken = slotsOf(-10, 0.68, 0.197, 0.496, 0.802, 9175, 117, 605, 13.5, -0.75);
+    const double radPerHz = 2.0 * 3.141592653589793 / Rate;
+    const auto swingOf = [&](const Slots& v) {
+        return DSP_saturationSwing(v[8], DSP_onePoleCoeff(v[6] * radPerHz), DSP_onePoleCoeff(v[7] * radPerHz));
+    };
+    const CSaturationSwing swing = swingOf(broken);
+    EXPECT_GT(swing.detectorGain * swing.band, SwingGate);
+    EXPECT_LE(expansionAt(broken, broken[4], false), ExpansionLimit);
+    EXPECT_GT(expansionAt(broken, broken[4], true), SwingLimit);
+    CDSPModVizUvez s;
+    s.applySlots(broken.data(), Rate);
+    EXPECT_LT(s.getBias(), broken[4]);
+    EXPECT_LE(expansionAt(broken, s.getBias(), true), SwingLimit);
+    EXPECT_LE(expansionAt(broken, s.getBias(), false), ExpansionLimit);
+
+    // Just below the gate the swing is not modelled: the bias stays as stored.
+    Slots quieter = broken;
+    quieter[8] = 0.99 * SwingGate / swingOf(broken).band;
+    const CSaturationSwing below = swingOf(quieter);
+    EXPECT_LT(below.detectorGain * below.band, SwingGate);
+    s.applySlots(quieter.data(), Rate);
+    EXPECT_EQ(s.getBias(), broken[4]);
+
+    // Past the gate, a bias the swing does not expand is kept.
+    Slots lower = broken;
+    lower[4] = 0.6;
+    EXPECT_LE(expansionAt(lower, lower[4], true), SwingLimit);
+    s.applySlots(lower.data(), Rate);
+    EXPECT_EQ(s.getBias(), lower[4]);
+}
+
 // The amp modes at every drive, and the saturation settings of the factory presets at their own
 // drives, keep their bias, the detector gain and the makeup the formulas give them, but for the few
 // the level hold reaches ("Crisp Saturation", "Broken" between +12 and +22 dB of drive): their
@@ -317,7 +368,9 @@ TEST(DSPSaturationBounds, ABiasThatWouldMakeTheStagesExpandIsHeldBack)
 // that plays below the symmetric, soft stage, is brought up to the floor between -2.5 and +17.5 dB
 // of drive (by 0.9 dB at most), and "Broken", whose loud notes play as loud as a bias at the
 // curve's ceiling makes any setting play, is brought down to the loud note's ceiling between
-// +12.5 and +35 dB (by 2 dB at most).
+// +12.5 and +35 dB (by 2 dB at most). "Broken" below 0 dB of drive is the one whose bias is held,
+// by its detectors' swing: down by at most 17 % (its makeup the formulas' at the bias held); from
+// 0 dB up it keeps its bias.
 TEST(DSPSaturationBounds, TheAmpModesAndTheFactoryPresetsKeepTheFormulasGains)
 {
     std::vector<std::pair<std::string, Slots>> settings;
@@ -329,12 +382,17 @@ TEST(DSPSaturationBounds, TheAmpModesAndTheFactoryPresetsKeepTheFormulasGains)
         }
     for (const CAmpMode& preset : factoryPresetStages())
         settings.push_back({ preset.name, preset.slots });
-    std::vector<std::string> held, lifted, lowered;
+    std::vector<std::string> biasHeld, held, lifted, lowered;
     for (const auto& [name, v] : settings) {
         SCOPED_TRACE(name);
         CDSPModVizUvez s;
         s.applySlots(v.data(), Rate);
-        EXPECT_EQ(s.getBias(), v[4]);
+        const double bias = s.getBias();
+        if (bias != v[4]) {
+            biasHeld.push_back(name);
+            EXPECT_LT(bias, v[4]);
+            EXPECT_GE(bias, 0.83 * v[4]);
+        }
         EXPECT_EQ(s.getDetectorGain(), v[8]);
         const double t = s.getOutputGain();
         if (t > 1.0) {
@@ -346,11 +404,11 @@ TEST(DSPSaturationBounds, TheAmpModesAndTheFactoryPresetsKeepTheFormulasGains)
         }
         const CRefSat<long double> ref(v, Rate);
         EXPECT_NEAR(formulaMakeup(v, v[4]), static_cast<double>(ref.getMakeup()), 1e-9 * std::fabs(formulaMakeup(v, v[4])));
-        if (s.getMakeupGain() == formulaMakeup(v, v[4]))
+        if (s.getMakeupGain() == formulaMakeup(v, bias))
             continue;
         held.push_back(name);
-        EXPECT_LE(s.getMakeupGain() / formulaMakeup(v, v[4]), 1.0);
-        EXPECT_GE(s.getMakeupGain() / formulaMakeup(v, v[4]), std::pow(10.0, -0.2 / 20.0));
+        EXPECT_LE(s.getMakeupGain() / formulaMakeup(v, bias), 1.0);
+        EXPECT_GE(s.getMakeupGain() / formulaMakeup(v, bias), std::pow(10.0, -0.2 / 20.0));
     }
     const std::vector<std::string> expected = { "Broken at 12.500000 dB", "Broken at 15.000000 dB",
         "Broken at 17.500000 dB", "Broken at 20.000000 dB", "Broken at 22.500000 dB", "Crisp Saturation" };
@@ -361,6 +419,7 @@ TEST(DSPSaturationBounds, TheAmpModesAndTheFactoryPresetsKeepTheFormulasGains)
             names.push_back(std::string(mode) + " at " + std::to_string(driveDb) + " dB");
         return names;
     };
+    EXPECT_EQ(biasHeld, named("Broken", -10.0, -2.5));
     EXPECT_EQ(lifted, named("Softer", -2.5, 17.5));
     EXPECT_EQ(lowered, named("Broken", 12.5, 35.0));
 }
