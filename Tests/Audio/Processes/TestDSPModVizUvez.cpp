@@ -93,6 +93,12 @@ TEST(DSPModVizUvez, MakeupGainIsNegativeAndMatchesTheModel)
             Slots v = mode.slots;
             v[0] = dbToRatio(driveDb);
             const CDSPModVizUvez s = madeVizUvez(v);
+            // The model on the bias the stage plays: the stored one but where the detectors' swing
+            // holds it ("Broken" below 0 dB of drive).
+            if (s.getBias() != v[4]) {
+                EXPECT_TRUE(std::string(mode.name) == "Broken" && driveDb < 0.0) << mode.name << " " << driveDb;
+            }
+            v[4] = s.getBias();
             const long double expected = CRefSat<long double>(v, 48000.0).getMakeup();
             EXPECT_LT(s.getMakeupGain(), 0.0) << mode.name << " " << driveDb;
             EXPECT_NEAR(s.getMakeupGain() / static_cast<double>(expected), 1.0, 1e-13) << mode.name << " " << driveDb;
@@ -242,8 +248,12 @@ TEST(DSPModVizUvez, MatchesThePlainModel)
                     v[9] = loop & 1 ? 1.0 : 0.0;
                     const Signal* f = loop & 2 ? &factor : nullptr;
                     for (const CKernelSignal& s : signals) {
-                        const double outputGain = madeVizUvez(v, rate).getOutputGain();
-                        const RefSignal expected = CRefSat<long double>(v, rate, outputGain).run(s.samples, f);
+                        const CDSPModVizUvez made = madeVizUvez(v, rate);
+                        // The model on the bias the stage plays (held on "Broken" below 0 dB).
+                        Slots played = v;
+                        played[4] = made.getBias();
+                        const RefSignal expected =
+                            CRefSat<long double>(played, rate, made.getOutputGain()).run(s.samples, f);
                         for (int chunk : KernelChunks) {
                             CDSPModVizUvez sat = madeVizUvez(v, rate);
                             const Signal y = runBlocks(sat, s.samples, f, chunk);
