@@ -179,6 +179,15 @@ protected:
         core->start(rate);
     }
 
+    // makeCore, and the core holds every parameter pathOf gives for the names.
+    template <class Names, class PathOf>
+    void makeCoreHolding(double rate, const Names& names, PathOf pathOf)
+    {
+        ASSERT_NO_FATAL_FAILURE(makeCore(rate));
+        for (const auto& name : names)
+            ASSERT_NE(core->param(pathOf(name).c_str()), nullptr) << name;
+    }
+
     std::unique_ptr<ProductCore> core;
 };
 

@@ -263,11 +263,8 @@ protected:
     void SetUp() override
     {
         ProductCoreTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(makeCore(Rate));
-        for (const char* name : SlotNames)
-            ASSERT_NE(core->param(path(name).c_str()), nullptr) << name;
+        if (!HasFatalFailure())
+            makeCoreHolding(Rate, SlotNames, path);
     }
 
     static std::string path(const std::string& name) { return name == "drive" ? DrivePath : StagePath + name; }

@@ -136,11 +136,8 @@ protected:
     void SetUp() override
     {
         ProductCoreTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(makeCore(Rate));
-        for (const char* name : TubeParams)
-            ASSERT_NE(core->param((TubePath + name).c_str()), nullptr) << name;
+        if (!HasFatalFailure())
+            makeCoreHolding(Rate, TubeParams, [](const std::string& name) { return TubePath + name; });
     }
 
     const CAudioParamInfo& info(const std::string& name) { return *core->param((TubePath + name).c_str())->getInfo(); }
