@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -442,16 +443,30 @@ TEST(DSPModVizUvez, BlocksAndUpdatesNeitherAllocateNorLock)
     LUMO_REQUIRE_ALLOCATION_COUNTER();
     const Signal x = whiteNoise(512, 2);
     Signal y(512);
-    std::vector<CDSPModVizUvez> stages;
+    // The amp modes, and the corners whose update searches the bias with the detectors' swing
+    // modelled: "Broken" at -10 dB of drive, and at 0 dB with Bias near its top.
+    std::vector<Slots> settings;
     for (const CAmpMode& c : ampModes())
-        stages.push_back(madeVizUvez(c.slots));
+        settings.push_back(c.slots);
+    const auto broken = std::find_if(ampModes().begin(), ampModes().end(),
+        [](const CAmpMode& c) { return std::string(c.name) == "Broken"; });
+    ASSERT_NE(broken, ampModes().end());
+    Slots held = broken->slots;
+    held[0] = std::pow(10.0, -10.0 / 20.0);
+    settings.push_back(held);
+    held = broken->slots;
+    held[4] = 0.9;
+    settings.push_back(held);
+    std::vector<CDSPModVizUvez> stages;
+    for (const Slots& v : settings)
+        stages.push_back(madeVizUvez(v));
     for (CDSPModVizUvez& s : stages)
         s.process(x.data(), nullptr, y.data(), 512);
     AllocationCounter counter;
     for (int block = 0; block < 8; ++block) {
         for (size_t i = 0; i < stages.size(); ++i) {
             stages[i].process(x.data(), block & 1 ? x.data() : nullptr, y.data(), 512);
-            stages[i].applySlots(ampModes()[(i + 1) % ampModes().size()].slots.data(), 44100.0);
+            stages[i].applySlots(settings[(i + 1) % settings.size()].data(), 44100.0);
         }
     }
     EXPECT_TRUE(counter.isQuiet()) << counter.describe();

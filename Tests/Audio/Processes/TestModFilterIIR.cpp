@@ -404,6 +404,26 @@ TEST_F(ModFilterIIRTest, SubBlocksAfterWarmUpAreQuiet)
     EXPECT_TRUE(counter.isQuiet()) << counter.describe();
 }
 
+// A narrow low band that would ring for seconds is designed wider where it runs: that design, too,
+// is worked out in the block without allocating or locking, for the peaking and the shelving type.
+TEST_F(ModFilterIIRTest, ANarrowLowBandIsDesignedQuietly)
+{
+    LUMO_REQUIRE_ALLOCATION_COUNTER();
+    const CSignals x = testSignals(CSignalKind::Noise, 1, 48000);
+    for (double type : { 1.0, 2.0 }) {
+        SCOPED_TRACE(type);
+        CModuleGraph& g = build("std", type, 1000.0, 1.5, 1.0);
+        g.run(x, 512, 0, 4096, false);
+        set("freq", 20.0);
+        set("bw", 0.01);
+        set("gain", 0.18);
+        testsupport::AllocationCounter counter;
+        for (int t = 4096; t < 4096 + 4 * 512; t += 512)
+            g.step(x, t, 512, false);
+        EXPECT_TRUE(counter.isQuiet()) << counter.describe();
+    }
+}
+
 TEST_F(ModFilterIIRTest, SilenceBehindTheDenormalNoiseStaysNormal)
 {
     // A burst, then 30 s of silence through the anti-denormal node and a Lo-pass 24 band.
