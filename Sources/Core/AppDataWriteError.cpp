@@ -9,8 +9,12 @@ CString appDataRefusedTargetText(const CAppData::CRefusedTarget& refused, const 
 
 CString appDataWriteErrorText(CAppData& store)
 {
+    return appDataWriteErrorText(store, store.getRefusedTarget());
+}
+
+CString appDataWriteErrorText(CAppData& store, const CAppData::CRefusedTarget& refused)
+{
     const CString head("File write error. The change was not stored. ");
-    const CAppData::CRefusedTarget refused = store.getRefusedTarget();
     if (!refused.file.isEmpty())
         return head + appDataRefusedTargetText(refused, refused.file);
     const CString& folder = store.getUserFolder();

@@ -8,6 +8,9 @@
 namespace lumo {
 
 CString appDataWriteErrorText(CAppData& store);
+// The same for a write refused earlier, refused being what stood in its key's place then (empty:
+// not refused for that).
+CString appDataWriteErrorText(CAppData& store, const CAppData::CRefusedTarget& refused);
 // The advice for a write refused because something else than a file stands in the key's place;
 // shownFile is its path as the message shows it.
 CString appDataRefusedTargetText(const CAppData::CRefusedTarget& refused, const CString& shownFile);

@@ -129,6 +129,7 @@ void CAppData::reset()
     items.clear();
     setAsideNotices.clear();
     isUntoldWriteFailure = false;
+    untoldRefusedTarget = CRefusedTarget();
     refusedTarget = CRefusedTarget();
     damagedInPlace.clear();
     stamps.clear();
@@ -589,13 +590,18 @@ void CAppData::noteUntoldWriteFailure()
 {
     CSyncKeeper keeper(sync);
     isUntoldWriteFailure = true;
+    if (untoldRefusedTarget.file.isEmpty())
+        untoldRefusedTarget = refusedTarget;
 }
 
-bool CAppData::takeUntoldWriteFailure()
+bool CAppData::takeUntoldWriteFailure(CRefusedTarget* refused)
 {
     CSyncKeeper keeper(sync);
     const bool noted = isUntoldWriteFailure;
     isUntoldWriteFailure = false;
+    if (refused != nullptr)
+        *refused = untoldRefusedTarget;
+    untoldRefusedTarget = CRefusedTarget();
     return noted;
 }
 

@@ -158,9 +158,11 @@ public:
 
     // A failed write made where no window can tell of it (the engine writing a shared parameter
     // the user changed) leaves a notice here; the editor whose request caused it takes it and
-    // tells the user. One notice however many writes failed.
+    // tells the user. One notice however many writes failed. The notice keeps the first refused
+    // target among them (given in refused when asked for): a later write of another key that is
+    // stored clears the store's last refused target, not what the user is to be told.
     void noteUntoldWriteFailure();
-    bool takeUntoldWriteFailure();
+    bool takeUntoldWriteFailure(CRefusedTarget* refused = nullptr);
 
     // Works out the full folders from the Preferences folders; false without a user folder.
     bool assignBaseFolder();
@@ -204,6 +206,7 @@ protected:
     };
     CMap<long, CSetAside> setAsideNotices;
     bool isUntoldWriteFailure = false;
+    CRefusedTarget untoldRefusedTarget;
     CRefusedTarget refusedTarget;
     // Per filter id: the damaged file left in place and logged (the user's own file when it could
     // not be set aside, which holds back every write of the key).

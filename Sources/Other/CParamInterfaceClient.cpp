@@ -101,13 +101,18 @@ bool CParamInterfaceClient::send(CParamInterfaceMessage& message) const
 void CParamInterfaceClient::tellUntoldWriteFailure() const
 {
     CAppData* failed = nullptr;
+    CAppData::CRefusedTarget refused;
     for (CAppData* store : {static_cast<CAppData*>(&AppDataLocal), static_cast<CAppData*>(&AppDataGroup),
-                            static_cast<CAppData*>(&AppDataGlobal)})
-        if (store->takeUntoldWriteFailure() && failed == nullptr)
+                            static_cast<CAppData*>(&AppDataGlobal)}) {
+        CAppData::CRefusedTarget target;
+        if (store->takeUntoldWriteFailure(&target) && failed == nullptr) {
             failed = store;
+            refused = target;
+        }
+    }
     if (failed == nullptr)
         return;
-    const CString text = appDataWriteErrorText(*failed);
+    const CString text = appDataWriteErrorText(*failed, refused);
     CConsole::logText(getFullName(), text.convertToASCII().getASCIIPtr());
     const CString& viewName = getStringAttribute(CString("message-view"));
     CObject* view = viewName.isEmpty() ? nullptr : findObjectInternal(viewName);

@@ -166,7 +166,8 @@ TEST_P(StoreTargetKinds, EveryWriteIsRefusedAndToldWithoutWaitingOrWritingThere)
                                  : !head.empty() ? head
                                                  : "File write error. The change was not stored. Its file is " +
                                                        std::string(c.words) + ", not a plain file:\n" + file.string();
-        // The colour scheme's two keys are written together: the message names the last refused.
+        // The colour scheme's two keys are written together: one message names the first refused,
+        // the name (`AColourSchemePickedNamesTheRefusedColoursWhenItsNameIsStored` has the colours).
         if (std::string(store.key) != "uicolor-palette") {
             EXPECT_NE(ran.output.find(told), std::string::npos) << ran.output;
         }
@@ -185,6 +186,40 @@ TEST_P(StoreTargetKinds, EveryWriteIsRefusedAndToldWithoutWaitingOrWritingThere)
         }
     }
     EXPECT_EQ(entries(), expected) << "nothing beside the stores but their locks";
+}
+
+// Only the scheme's colours stand refused: the scheme's name beside them is stored after them,
+// and the window still names what stands in the colours' place, not the folder (which is
+// writable).
+TEST_P(StoreTargetKinds, AColourSchemePickedNamesTheRefusedColoursWhenItsNameIsStored)
+{
+    const TargetKind& c = GetParam();
+    const Store& colours = Stores[3];
+    ASSERT_STREQ(colours.key, "uicolor-palette");
+    fs::create_directories(prefs / "user" / Local);
+    const fs::path file = fileOf(colours);
+    switch (c.kind) {
+    case Kind::Fifo:
+        ASSERT_EQ(mkfifo(file.c_str(), 0644), 0) << file;
+        break;
+    case Kind::DeviceLink:
+        fs::create_symlink("/dev/zero", file);
+        break;
+    case Kind::Folder:
+        fs::create_directory(file);
+        break;
+    }
+    const Script pick = pressAt("444 16") + Script{"wait 300"} + pressAt("215 458") + Script{"wait 300"} +
+                        pressAt("195 301") + Script{"frames 6"};
+    const BoundedHostRun ran = runHostProgramBounded({"--editor", "--events", writeScript(pick)}, Bound);
+    ASSERT_FALSE(ran.hung) << ran.output;
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    EXPECT_TRUE(fs::exists(fileOf(Stores[4]))) << "the scheme's name is stored";
+    EXPECT_NE(ran.output.find("File write error. The change was not stored. Its file is " + std::string(c.words) +
+                              ", not a plain file:\n" + file.string()),
+              std::string::npos)
+        << ran.output;
+    EXPECT_EQ(ran.output.find("until this folder can be written"), std::string::npos) << ran.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StoreTargetKinds, ::testing::ValuesIn(Kinds),
