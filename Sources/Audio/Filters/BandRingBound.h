@@ -12,10 +12,12 @@
 // The cookbook's designs damp a root pair of (X + b) + Y z^-1 + (X - b) z^-2 (X > 0) by b: while
 // the pair is complex its radius is sqrt((X - b) / (X + b)), and a larger b takes it further in;
 // once the roots are real, a larger b moves one of them out towards -1 (and one towards 1).
+#include "DSPRingBound.h"
+
 namespace lumo {
 
 // As the tube stage's crossover band rings at most: a tail then falls 69 dB a second.
-inline constexpr double MaxBandRingSeconds = 0.125;
+inline constexpr double MaxBandRingSeconds = MaxRingSeconds;
 
 // The least decay per sample (-ln r) of a root of radius r that dies away by 1/e within
 // MaxBandRingSeconds at the rate.

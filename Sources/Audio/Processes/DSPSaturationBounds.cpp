@@ -51,37 +51,24 @@ constexpr double GridTopDistance = 1.9510565162951536;
 
 namespace {
 
-// The curve at one operating point b and hardness h: its knees and their reciprocals, the curve's
-// 0.9 for the negative half-wave folded in.
-struct CKnees {
-    CKnees() = default;
-    CKnees(double b, double h, double negComplement)
-        : b(b), kp(0.999999 * h), spanP(1.0 - kp), overP(1.0 / spanP),
-          kn(0.9 * (-0.999999 * (1.0 - (1.0 - h) * negComplement))), spanN(0.9 + kn), overN(1.0 / spanN)
-    {
-    }
-    double curve(double u) const
-    {
-        if (u >= 0.0)
-            return u <= kp ? u : kp + spanP * DSP_softClip((u - kp) * overP);
-        return u >= kn ? u : kn + spanN * DSP_softClip((u - kn) * overN);
-    }
-
-    double b = 0.0, kp = 0.0, spanP = 1.0, overP = 1.0, kn = 0.0, spanN = 1.0, overN = 1.0;
-};
+// The curve at the shape's rest: its controls half way along their spans.
+CSaturationCurveAt restCurve(const CSaturationShape& s)
+{
+    return { s.bias1 + 0.5 * (s.biasEnd - s.bias1), s.hardness1 + 0.5 * (s.hardness2 - s.hardness1), s.negComplement };
+}
 
 // The three stages at rest on the level probe, for any makeup. The first stage's output does not
-// depend on the makeup and is worked out once; the curve's knees and their reciprocals once too.
+// depend on the makeup and is worked out once; the curve's knees and their reciprocals once too,
+// or once for every probe when the curve is given.
 class CCascade {
 public:
-    CCascade(const CSaturationShape& s, double w, double amplitude = LevelProbe)
-        : w(w), power(0.5 * amplitude * amplitude),
-          knees(s.bias1 + 0.5 * (s.biasEnd - s.bias1), s.hardness1 + 0.5 * (s.hardness2 - s.hardness1),
-              s.negComplement)
+    CCascade(const CSaturationShape& s, double w, double amplitude = LevelProbe) : CCascade(restCurve(s), w, amplitude) {}
+    CCascade(const CSaturationCurveAt& atRest, double w, double amplitude)
+        : w(w), power(0.5 * amplitude * amplitude), curve(atRest)
     {
         // Stage 1 takes the inverted probe.
         for (int i = 0; i < Phases; ++i)
-            first[i] = knees.curve(amplitude * ProbePhases[i] * w + knees.b);
+            first[i] = curve(amplitude * ProbePhases[i] * w + curve.b);
         removeMean(first);
     }
 
@@ -91,10 +78,10 @@ public:
     {
         double v[Phases];
         for (int i = 0; i < Phases; ++i)
-            v[i] = knees.curve(makeup * first[i] * w + knees.b);
+            v[i] = curve(makeup * first[i] * w + curve.b);
         removeMean(v);
         for (double& x : v)
-            x = knees.curve(makeup * x * w + knees.b);
+            x = curve(makeup * x * w + curve.b);
         removeMean(v);
         double sum = 0.0;
         for (double x : v)
@@ -114,7 +101,7 @@ private:
     }
 
     double w, power;
-    CKnees knees;
+    CSaturationCurveAt curve;
     double first[Phases];
 };
 
@@ -128,12 +115,13 @@ double DSP_saturationCascadeGain(const CSaturationShape& s, double w, double mak
 double DSP_saturationExpansion(const CSaturationShape& s, double w, double makeup)
 {
     // From the softest probe up, where a stage at the curve's ceiling first lets a note through.
+    const CSaturationCurveAt curve = restCurve(s);
     double amplitude = LoudestProbe * std::ldexp(1.0, 1 - ExpansionProbes);
-    double softer = CCascade(s, w, amplitude).gain(makeup);
+    double softer = CCascade(curve, w, amplitude).gain(makeup);
     double most = 0.0;
     for (int k = 1; k < ExpansionProbes && !(most > ExpansionLimit); ++k) {
         amplitude *= 2.0;
-        const double g = CCascade(s, w, amplitude).gain(makeup);
+        const double g = CCascade(curve, w, amplitude).gain(makeup);
         most = std::max(most, g / softer);
         softer = g;
     }
@@ -163,16 +151,16 @@ public:
     double gain(double amplitude) const
     {
         const double in[2] = { amplitude, -amplitude };
-        const CKnees* const atRest[2] = { &rest, &rest };
+        const CSaturationCurveAt* const atRest[2] = { &rest, &rest };
         double o1[2], o2[2], o3[2];
         stage(in, w, atRest, o1);
         stage(o1, makeup * w, atRest, o2);
         stage(o2, makeup * w, atRest, o3);
-        const CKnees swung[4] = { at(swing * DSP_softClip(source * o2[0]) + 0.5),
+        const CSaturationCurveAt swung[4] = { at(swing * DSP_softClip(source * o2[0]) + 0.5),
             at(swing * DSP_softClip(source * o2[1]) + 0.5), at(swing * DSP_softClip(source * o3[0]) + 0.5),
             at(swing * DSP_softClip(source * o3[1]) + 0.5) };
-        const CKnees* const first[2] = { &swung[0], &swung[1] };
-        const CKnees* const later[2] = { &swung[2], &swung[3] };
+        const CSaturationCurveAt* const first[2] = { &swung[0], &swung[1] };
+        const CSaturationCurveAt* const later[2] = { &swung[2], &swung[3] };
         stage(in, w, first, o1);
         stage(o1, makeup * w, later, o2);
         stage(o2, makeup * w, later, o3);
@@ -180,16 +168,16 @@ public:
     }
 
 private:
-    CKnees at(double e) const
+    CSaturationCurveAt at(double e) const
     {
-        return CKnees(s.bias1 + e * (s.biasEnd - s.bias1), s.hardness1 + e * (s.hardness2 - s.hardness1),
+        return CSaturationCurveAt(s.bias1 + e * (s.biasEnd - s.bias1), s.hardness1 + e * (s.hardness2 - s.hardness1),
             s.negComplement);
     }
     // One stage: the curve at each value's control, less the mean (not yet times the makeup).
-    static void stage(const double (&in)[2], double scale, const CKnees* const (&k)[2], double (&out)[2])
+    static void stage(const double (&in)[2], double scale, const CSaturationCurveAt* const (&k)[2], double (&out)[2])
     {
         for (int i = 0; i < 2; ++i)
-            out[i] = k[i]->curve(scale * in[i] + k[i]->b);
+            out[i] = (*k[i])(scale * in[i] + k[i]->b);
         const double mean = 0.5 * (out[0] + out[1]);
         out[0] -= mean;
         out[1] -= mean;
@@ -197,7 +185,7 @@ private:
 
     CSaturationShape s;
     double w, makeup, source, swing;
-    CKnees rest;
+    CSaturationCurveAt rest;
 };
 
 } // namespace
@@ -245,9 +233,19 @@ CSaturationBias DSP_saturationBiasHeld(double bias1, double hardness1, double ha
     // the rise with the swing counts too; it is worked out only where the rest is within its
     // limit, since a bias whose rest expands is past the one held anyway.
     const bool swings = std::fabs(swing.detectorGain * swing.band) > SwingGate;
-    const auto excess = [&](CSaturationBias& b) {
+    const auto makeupAt = [&](CSaturationBias& b) {
         const double l = DSP_saturationBiasEnd(b.bias, hardness1, hardness2);
         b.makeup = DSP_saturationMakeup(b.bias, l, hardness1, hardness2 - hardness1, negComplement, w, driveLevel);
+        return l;
+    };
+    CSaturationBias high { bias1, 0.0 };
+    // NaN, and a bias that takes nothing lower along: as it is, whatever its stages do.
+    if (!(bias1 > 0.0)) {
+        makeupAt(high);
+        return high;
+    }
+    const auto excess = [&](CSaturationBias& b) {
+        const double l = makeupAt(b);
         const double bounded = DSP_saturationForwardHeld(b.makeup >= -mostMakeup ? b.makeup : -mostMakeup, w);
         const CSaturationShape shape { b.bias, l, hardness1, hardness2, negComplement };
         const double atRest = std::log(DSP_saturationExpansion(shape, w, bounded) / ExpansionLimit);
@@ -255,10 +253,8 @@ CSaturationBias DSP_saturationBiasHeld(double bias1, double hardness1, double ha
             return atRest;
         return std::max(atRest, std::log(DSP_saturationSwingExpansion(shape, w, bounded, swing) / SwingLimit));
     };
-    CSaturationBias high { bias1, 0.0 };
     double highExcess = excess(high);
-    // NaN, and a bias that takes nothing lower along: as it is.
-    if (!(highExcess > 0.0) || !(bias1 > 0.0))
+    if (!(highExcess > 0.0)) // NaN too
         return high;
     const CSaturationBias stored = high;
     // The bias held is near the stored one on every setting seen (within about a fifth of it): steps
@@ -403,7 +399,8 @@ CSaturationHeld DSP_saturationMakeupHeld(const CSaturationShape& shape, double w
     const double referenceLevel = std::max(driveLevel, ReferenceDriveLevel);
     const double reference = soft.gain(referenceLevel);
     const double limit = reference * HeadroomPower;
-    const CCascade cascade(shape, w);
+    const CSaturationCurveAt curve = restCurve(shape);
+    const CCascade cascade(curve, w, LevelProbe);
     double gain = cascade.gain(makeup);
     double held = makeup;
     if (limit > 0.0 && std::isfinite(limit) && gain > limit)
@@ -425,9 +422,9 @@ CSaturationHeld DSP_saturationMakeupHeld(const CSaturationShape& shape, double w
     if (!(gain > 0.0) || !(floor > gain) || !std::isfinite(floor)) {
         const double softMakeup = soft.makeupAt(referenceLevel);
         // The ceiling over the stages' power gain on a sine of that amplitude.
+        const CSaturationCurveAt softCurve = restCurve(CSoftStage::Shape);
         const auto room = [&](double amplitude, double headroom) {
-            return CCascade(CSoftStage::Shape, w, amplitude).gain(softMakeup) * headroom
-                / CCascade(shape, w, amplitude).gain(held);
+            return CCascade(softCurve, w, amplitude).gain(softMakeup) * headroom / CCascade(curve, w, amplitude).gain(held);
         };
         const double down = std::sqrt(std::min(room(LoudProbe, LoudHeadroomPower), room(QuietProbe, QuietHeadroomPower)));
         return { held, down < 1.0 ? down : 1.0 }; // NaN too

@@ -7,24 +7,65 @@
 
 namespace lumo {
 
-// S(u; h): the identity up to the knees, then the rational soft clip. The positive knee is
-// 0.999999 h; the negative half-wave is stretched by 1 / 0.9 before clipping and shrunk by 0.9
-// after it, with its knee -0.999999 (1 - (1 - h) H) moving towards -1 as the negative hardness
-// grows (H is its complement, 1 - hN).
+// The curve's knees at hardness h: the positive knee Scale h, and the negative one
+// -Scale (1 - (1 - h) H), which moves towards -1 as the negative hardness grows (H is its
+// complement, 1 - hN). The negative half-wave is stretched by 1 / Shrink before clipping and
+// shrunk by Shrink after it. Every form of the curve (the one below, the update's models', the
+// sample loops' coefficients) takes its knees from here.
+struct CSaturationKnees {
+    static constexpr double Scale = 0.999999;
+    static constexpr double Shrink = 0.9;
+
+    CSaturationKnees(double h, double negComplement)
+        : positive(Scale * h), negative(-Scale * (1.0 - (1.0 - h) * negComplement))
+    {
+    }
+
+    double positive, negative;
+};
+
+// S(u; h): the identity up to the knees, then the rational soft clip.
 inline double DSP_saturationCurve(double u, double h, double negComplement)
 {
+    const CSaturationKnees knees(h, negComplement);
     if (u >= 0.0) {
-        const double kp = 0.999999 * h;
+        const double kp = knees.positive;
         if (u <= kp)
             return u;
         return kp + (1.0 - kp) * DSP_softClip((u - kp) / (1.0 - kp));
     }
-    const double kn = -0.999999 * (1.0 - (1.0 - h) * negComplement);
-    const double z = u / 0.9;
+    const double kn = knees.negative;
+    const double z = u / CSaturationKnees::Shrink;
     if (z >= kn)
-        return 0.9 * z;
-    return 0.9 * (kn + (1.0 + kn) * DSP_softClip((z - kn) / (1.0 + kn)));
+        return CSaturationKnees::Shrink * z;
+    return CSaturationKnees::Shrink * (kn + (1.0 + kn) * DSP_softClip((z - kn) / (1.0 + kn)));
 }
+
+// The same curve at one operating point b and hardness h, for the update's models, which evaluate
+// it many times there: the negative knee and span shrunk once, so that the negative half-wave is
+// clipped where it lies, and each span's reciprocal worked out once. It rounds differently from
+// DSP_saturationCurve (a product by a reciprocal for each quotient), by a few units in the last
+// place.
+struct CSaturationCurveAt {
+    CSaturationCurveAt() = default;
+    CSaturationCurveAt(double b, double h, double negComplement) : CSaturationCurveAt(b, CSaturationKnees(h, negComplement)) {}
+
+    double operator()(double u) const
+    {
+        if (u >= 0.0)
+            return u <= kp ? u : kp + spanP * DSP_softClip((u - kp) * overP);
+        return u >= kn ? u : kn + spanN * DSP_softClip((u - kn) * overN);
+    }
+
+    double b = 0.0, kp = 0.0, spanP = 1.0, overP = 1.0, kn = 0.0, spanN = 1.0, overN = 1.0;
+
+private:
+    CSaturationCurveAt(double b, const CSaturationKnees& k)
+        : b(b), kp(k.positive), spanP(1.0 - kp), overP(1.0 / spanP), kn(CSaturationKnees::Shrink * k.negative),
+          spanN(CSaturationKnees::Shrink + kn), overN(1.0 / spanN)
+    {
+    }
+};
 
 // The clipped part beyond a knee, s R(d / s), for a distance d > 0 past the knee and the span
 // s = |1 - knee| (the knee's sign side taken care of by the caller), as a quotient: R's factors
@@ -51,7 +92,7 @@ inline CQuotient<V> DSP_saturationKnee(V d, V s)
 inline double DSP_saturationBiasEnd(double b1, double h1, double h2)
 {
     const double l0 = DSP_saturationCurve(b1, h1, 1.0);
-    const double a2 = 0.999999 * h2;
+    const double a2 = CSaturationKnees(h2, 1.0).positive;
     if (l0 > a2) {
         const double t = (l0 - a2) / (1.0 - a2);
         return a2 + (std::log(1.0 + t) - std::log(1.0 - t)) * 0.5 * (1.0 - a2);
@@ -121,21 +162,23 @@ struct CSaturationSlopes {
 
 inline CSaturationSlopes DSP_saturationSlopes(double u, double h, double negComplement)
 {
+    using K = CSaturationKnees;
+    const K knees(h, negComplement);
     if (u >= 0.0) {
-        const double kp = 0.999999 * h;
+        const double kp = knees.positive;
         if (u <= kp)
             return {};
         const double d = (u - kp) / (1.0 - kp);
         const double slope = DSP_softClipSlope(d);
-        return { slope, 0.999999 * (1.0 - DSP_softClip(d) - slope * (1.0 - d)) };
+        return { slope, K::Scale * (1.0 - DSP_softClip(d) - slope * (1.0 - d)) };
     }
-    const double kn = -0.999999 * (1.0 - (1.0 - h) * negComplement);
-    const double z = u / 0.9;
+    const double kn = knees.negative;
+    const double z = u / K::Shrink;
     if (z >= kn)
         return {};
     const double d = (z - kn) / (1.0 + kn);
     const double slope = DSP_softClipSlope(d);
-    return { slope, -0.9 * 0.999999 * negComplement * (1.0 + DSP_softClip(d) - slope * (1.0 + d)) };
+    return { slope, -K::Shrink * K::Scale * negComplement * (1.0 + DSP_softClip(d) - slope * (1.0 + d)) };
 }
 
 } // namespace lumo
