@@ -15,7 +15,7 @@ CMAKE_COMMON := -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER
 TSAN_RUNS := \
   core_tests='Thread.*:ThreadList.*:ConsoleWindow.*:ConsoleAttach.*:WorkerThreadPool.*:UpdateNotifier*:UpdateDeliveryChanges.*:AppData.*:EventTest.*Thread*:ErrorLog.LinesFromManyThreads*:PoolAllocator.Concurrent*:RefCountVariableTest.*ManyThreads*:SyncObject.*:TwoListeners.*' \
   platform_tests='WakeEvent.*:ManualLoop.*:MainLoopThreads.*:UrlLauncherEnv.*' \
-  audio_tests='ParamRoadConcurrency.*:AudioEnvSeed.*:AudioVizBinPoolThreads.*:DSPRealFFTKeeper.ThreadsTakingAndGivingBackStayConsistent:CabinetImpulseLoaderThreads.*:AudioParamRegistryPrograms.RenamesFromTwoThreadsFinishAndAgree' \
+  audio_tests='ParamRoadConcurrency.*:SaturationHoldCacheThreads.*:AudioEnvSeed.*:AudioVizBinPoolThreads.*:DSPRealFFTKeeper.ThreadsTakingAndGivingBackStayConsistent:CabinetImpulseLoaderThreads.*:AudioParamRegistryPrograms.RenamesFromTwoThreadsFinishAndAgree' \
   q4s_tests='DSPRealFFTKeeper.ConcurrentUsersNeverShareAnObject:Resampler.ResamplersBuiltOnSeveralThreadsAgreeWithOneThread' \
   other_tests='ParamInterfaceConcurrency.*' \
   host_tests='FixtureBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor:WrapperBundle.ProcessingWhileTheMainThreadAutomatesSavesAndOpensTheEditor:SideChainBundle.ImportingChannelLabelsWhileTheAudioThreadSwitchesTheSideChain' \

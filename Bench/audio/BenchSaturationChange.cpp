@@ -1,21 +1,20 @@
 // What one change of a saturation stage value costs the audio thread: the fresh module's update
 // (CDSPModVizUvez::applySlots), which the node runs for every change of any of its slots, once per
-// 15 ms crossfade. Beside it, the update as the earlier code made it, before the stage had any
-// bound, recomposed from today's functions (that code is not kept): coefficients, bias end point,
-// stage drive, the formulas' makeup at the stored bias and the rest. Cases: the amp modes at +60 dB
-// of drive, the corners where every hold works (the level hold's search at its longest, the
-// detector gain solved for), where the earlier bounds bisected both gains, biases past the
-// curve's ceiling, where the bias is held back (its search at its longest), "Broken" at +25 dB
-// as picked and with its Hardness at the top, where the output gain brings a loud and a quiet note
-// down, and "Broken" where its detectors' swing holds the bias back (the costliest changes).
+// 15 ms crossfade and channel. BM_SaturationChange works every setting out as a setting not seen
+// before (the shared hold cache emptied each time); BM_SaturationChangeKept is the same change where
+// the cache holds it, as for the second channel of a change or a setting gone back to. Cases: the
+// costliest settings of the seeded sweep over the product's ranges (Tools/sat-cost), the amp modes
+// at +60 dB of drive, the corners where every hold works (the level hold's search at its longest,
+// the detector gain solved for), where the bias is held back (its search at its longest), "Broken"
+// at +25 dB as picked and with its Hardness at the top, where the output gain brings a loud and a
+// quiet note down, and "Broken" where its detectors' swing holds the bias back.
 #include "CDSPModVizUvez.h"
-#include "DSPOnePole.h"
-#include "DSPSaturationCurve.h"
-#include "MathConstants.h"
+#include "CSaturationHoldCache.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace satchange {
@@ -28,6 +27,7 @@ const double FullDrive = std::pow(10.0, 60.0 / 20.0);
 struct CChange {
     const char* name;
     std::vector<double> slots; // drive, h1, h2, hN, b1, lp, x-hp, x-lp, x-gain, x-solo, out-gain-corr
+    double rate = Rate;
 };
 
 const std::vector<CChange>& changes()
@@ -79,29 +79,23 @@ void BM_SaturationChange(benchmark::State& state, size_t which)
     const std::vector<double>& v = changes()[which].slots;
     CDSPModVizUvez s;
     for (auto _ : state) {
-        s.applySlots(v.data(), Rate);
+        CSaturationHoldCache::shared().clear();
+        s.applySlots(v.data(), changes()[which].rate);
         benchmark::DoNotOptimize(&s);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
 }
 
-// The earlier update's work for the same slots.
-void BM_SaturationChangeEarlier(benchmark::State& state, size_t which)
+// The same change where the shared cache holds the setting.
+void BM_SaturationChangeKept(benchmark::State& state, size_t which)
 {
     const std::vector<double>& v = changes()[which].slots;
     CDSPModVizUvez s;
-    s.applySlots(v.data(), Rate);
+    s.applySlots(v.data(), changes()[which].rate);
     for (auto _ : state) {
-        const double radPerHz = TwoPi / Rate;
-        double k = DSP_onePoleCoeff(10.0 * radPerHz) + DSP_onePoleCoeff(v[6] * radPerHz) + DSP_onePoleCoeff(v[7] * radPerHz);
-        k += v[5] > 21000.0 ? 1.0 : DSP_onePoleCoeff(v[5] * radPerHz);
-        const double biasEnd = DSP_saturationBiasEnd(v[4], v[1], v[2]);
-        const double m =
-            DSP_saturationMakeup(v[4], biasEnd, v[1], v[2] - v[1], 1.0 - v[3], DSP_saturationStageDrive(v[0]), v[10]);
-        benchmark::DoNotOptimize(k);
-        benchmark::DoNotOptimize(m);
-        s.clear();
+        s.applySlots(v.data(), changes()[which].rate);
+        benchmark::DoNotOptimize(&s);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
@@ -111,8 +105,8 @@ const bool Registered = [] {
     for (size_t i = 0; i < changes().size(); ++i) {
         benchmark::RegisterBenchmark((std::string("BM_SaturationChange/") + changes()[i].name).c_str(),
             BM_SaturationChange, i);
-        benchmark::RegisterBenchmark((std::string("BM_SaturationChangeEarlier/") + changes()[i].name).c_str(),
-            BM_SaturationChangeEarlier, i);
+        benchmark::RegisterBenchmark((std::string("BM_SaturationChangeKept/") + changes()[i].name).c_str(),
+            BM_SaturationChangeKept, i);
     }
     return true;
 }();

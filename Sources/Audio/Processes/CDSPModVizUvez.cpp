@@ -35,27 +35,42 @@ void CDSPModVizUvez::applySlots(const double* v, double fs)
 
     negComplement = 1.0 - hardnessN;
     stageDrive = DSP_saturationStageDrive(drive);
-    const CSaturationBias bias = DSP_saturationBiasHeld(bias1, hardness1, hardness2, negComplement, stageDrive, outGainCorr,
-        MaxMakeupGain, DSP_saturationSwing(xGain, kH, kX));
-    bias1 = bias.bias;
+    hardSpan = hardness2 - hardness1;
+    // The holds read every slot but the solo, and the rate.
+    const double key[CSaturationHoldCache::KeyValues] = { v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[10], fs };
+    CSaturationHoldCache& cache = CSaturationHoldCache::shared();
+    CSaturationHoldCache::CHolds holds;
+    const bool kept = cache.find(key, holds);
+    if (!kept)
+        holds = workOutHolds(fs);
+    bias1 = holds.bias;
     biasEnd = DSP_saturationBiasEnd(bias1, hardness1, hardness2);
     biasSpan = biasEnd - bias1;
-    hardSpan = hardness2 - hardness1;
+    makeup = holds.makeup;
+    outputGain = holds.outputGain;
+    detectorGain = holds.detectorGain;
+    if (!kept)
+        cache.store(key, holds);
+    clear();
+}
+
+CSaturationHoldCache::CHolds CDSPModVizUvez::workOutHolds(double fs) const
+{
+    const CSaturationBias bias = DSP_saturationBiasHeld(bias1, hardness1, hardness2, negComplement, stageDrive, outGainCorr,
+        MaxMakeupGain, DSP_saturationSwing(xGain, kH, kX));
+    const double end = DSP_saturationBiasEnd(bias.bias, hardness1, hardness2);
+    const double span = end - bias.bias;
 
     // The formulas' makeup, then held where it would play a guitar far louder than the stage beside
     // it or start a tone that outlives the note, and the detector gain held where silence would
     // oscillate (DSPSaturationBounds.h); every other setting keeps both as the formulas give them.
-    makeup = bias.makeup >= -MaxMakeupGain ? bias.makeup : -MaxMakeupGain; // NaN too
-    const CSaturationShape shape { bias1, biasEnd, hardness1, hardness2, negComplement };
-    const CSaturationSlopes rest =
-        DSP_saturationSlopes(bias1 + 0.5 * biasSpan, hardness1 + 0.5 * hardSpan, negComplement);
-    const CSaturationHeld held = DSP_saturationMakeupHeld(shape, stageDrive, makeup, outGainCorr, rest.perInput);
-    makeup = held.makeup;
-    outputGain = held.outputGain;
-    const CSaturationLoop loop { rest.perInput, rest.perInput * biasSpan + rest.perHardness * hardSpan, stageDrive,
-        makeup, kD, kL, kH, kX };
-    detectorGain = DSP_saturationDetectorHeld(loop, xGain, fs);
-    clear();
+    const double formulas = bias.makeup >= -MaxMakeupGain ? bias.makeup : -MaxMakeupGain; // NaN too
+    const CSaturationShape shape { bias.bias, end, hardness1, hardness2, negComplement };
+    const CSaturationSlopes rest = DSP_saturationSlopes(bias.bias + 0.5 * span, hardness1 + 0.5 * hardSpan, negComplement);
+    const CSaturationHeld held = DSP_saturationMakeupHeld(shape, stageDrive, formulas, outGainCorr, rest.perInput);
+    const CSaturationLoop loop { rest.perInput, rest.perInput * span + rest.perHardness * hardSpan, stageDrive, held.makeup,
+        kD, kL, kH, kX };
+    return { bias.bias, held.makeup, held.outputGain, DSP_saturationDetectorHeld(loop, xGain, fs) };
 }
 
 void CDSPModVizUvez::clear()

@@ -7,6 +7,8 @@
 // A plain record: it owns and allocates nothing. applySlots derives everything transcendental;
 // the sample loops use only arithmetic, specialised for the optional multiplying input and the
 // detector solo switch so that neither is tested per sample.
+#include "CSaturationHoldCache.h"
+
 namespace lumo {
 
 namespace vizuvez {
@@ -93,6 +95,10 @@ public:
     vizuvez::CLoopCoeffs<double> getLoopCoeffs() const;
 
 private:
+    // The bias, makeup, output gain and detector gain for the values stored, as the holds give
+    // them: the update's costly part, which a setting seen before takes from
+    // CSaturationHoldCache instead.
+    CSaturationHoldCache::CHolds workOutHolds(double fs) const;
     double restCurve() const;
     // out times the output gain, unless it is 1 or the output is the detector's.
     void scaleOutput(double* out, int count) const;

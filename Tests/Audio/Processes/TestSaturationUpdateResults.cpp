@@ -154,5 +154,45 @@ TEST(SaturationUpdateResults, TheAmpModesAndFactoryPresetsAtEveryDriveGetWhatThe
     EXPECT_EQ(differing(settings), 0);
 }
 
+TEST(SaturationUpdateResults, ASettingThatDiffersInOneValueOrRateFromOneKeptIsWorkedOutAnew)
+{
+    // For each value the holds read, and the rate, a swept setting whose holds move when that value
+    // alone takes another swept setting's: the setting is kept, then the one beside it updated.
+    const auto differs = [](const CDerived& a, const CDerived& b) {
+        return a.bias != b.bias || a.makeup != b.makeup || a.outputGain != b.outputGain || a.detectorGain != b.detectorGain;
+    };
+    for (size_t k = 0; k <= CDSPModVizUvez::SlotCount; ++k) {
+        if (k == 9) // the detector solo, which the holds do not read
+            continue;
+        const std::string where = k < CDSPModVizUvez::SlotCount ? "slot " + std::to_string(k) : std::string("the rate");
+        bench::CSaturationSweep sweep(k + 1);
+        bool found = false;
+        for (int i = 0; i < 300 && !found; ++i) {
+            const bench::CSaturationSetting kept = sweep.next(), other = sweep.next();
+            bench::CSaturationSetting beside = kept;
+            if (k < CDSPModVizUvez::SlotCount)
+                beside.slots[k] = other.slots[k];
+            else
+                beside.rate = other.rate;
+            const CDerived want = reference(beside.slots, beside.rate);
+            if (!differs(want, reference(kept.slots, kept.rate)))
+                continue;
+            found = true;
+            CDSPModVizUvez first, second;
+            first.applySlots(kept.slots.data(), kept.rate);
+            second.applySlots(beside.slots.data(), beside.rate);
+            same(derived(second), want, where + ", " + describe(beside.slots, beside.rate));
+        }
+        EXPECT_TRUE(found) << where << " moved no hold in the settings tried";
+    }
+    // The solo on and off share the holds: found either way, and what working them out gives.
+    std::vector<double> v = sattest::ampModes()[4].slots;
+    CDSPModVizUvez off, on;
+    off.applySlots(v.data(), 48000.0);
+    v[9] = 1.0;
+    on.applySlots(v.data(), 48000.0);
+    same(derived(on), reference(v, 48000.0), "the detector solo on");
+}
+
 } // namespace
 } // namespace lumo
