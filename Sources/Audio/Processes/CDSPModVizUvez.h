@@ -51,7 +51,9 @@ public:
     };
 
     // Stores the slots, derives the coefficients, the bias end point, the stage drive and the
-    // makeup gain for sampleRate, then puts the stages at rest.
+    // makeup gain for sampleRate, then puts the stages at rest. Where any processor derived the
+    // same slots at the same rate lately, the holds' results come from CSaturationHoldCache,
+    // exactly as working them out gives them. Neither allocates nor locks.
     void applySlots(const double* slots, double sampleRate);
     // The stages back to rest; the coefficients stay.
     void clear();

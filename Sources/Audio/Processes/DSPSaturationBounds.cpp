@@ -499,7 +499,7 @@ double DSP_saturationDetectorHeld(const CSaturationLoop& loop, double detectorGa
     if (!finiteLoop(loop))
         return detectorGain;
     // |H| and |D| are at most 1 and R'(0) / 2 at every frequency: a loop within the limit with
-    // both at their largest needs no frequency examined (the amp modes' loops are tenfold within).
+    // both at their largest needs no frequency examined.
     const double forward = std::fabs(loop.makeup * loop.slope * loop.stageDrive);
     const double control = std::fabs(loop.makeup * loop.controlGain * detectorGain) * 0.5 * ClipSlope;
     if (control * (1.0 + 2.0 * forward + control * forward) <= LoopPeakLimit)

@@ -5,21 +5,19 @@
 // silence oscillate; it brings the output up where the holds leave a stage passing one half-wave
 // far below it, and down where a loud or a quiet note would still play far louder than the
 // symmetric, soft stage. A setting within all the holds, above the floor and below the ceilings
-// keeps both gains exactly as the formulas make them and an output gain of 1. The factory presets
-// and the amp modes do, but for two that the level hold trims a little (see LevelHeadroomDb),
-// "Softer", brought up to the floor at low drives, and "Broken", brought down to the loud note's
-// ceiling at high ones.
+// keeps both gains exactly as the formulas make them and an output gain of 1. Which amp modes and
+// factory presets each hold touches, and by how much, is measured in docs/saturation-stage.md.
 //
 // - Level. The makeup brings probes back to their level one stage at a time, and where a half-wave
 //   of a probe is clipped (an operating point near the curve's ceiling) it amplifies the other
-//   half many times over; three such stages in a row play a guitar 10 to 25 dB louder than the
-//   same stage with its bias at rest. The makeup is held so that the three stages together, at
+//   half many times over, and three such stages in a row play a guitar far louder than the same
+//   stage with its bias at rest. The makeup is held so that the three stages together, at
 //   rest, give a sine of amplitude LevelProbe back at most LevelHeadroomDb louder than a
 //   symmetric, soft stage at the same drive and drive level (the product's default drive level
 //   at least) gives it back. Each stage's DC blocker is the removal of its mean over the sine's
 //   period and its low-pass is left out; so modelled, the three stages' gain follows a rendered
-//   guitar's within about 2 dB over bias, hardness, drive and the amp modes. Bias and hardness
-//   then change the character and at most about that much of the level.
+//   guitar's within a few dB over bias, hardness, drive and the amp modes. Bias and hardness then
+//   change the character and at most about that much of the level.
 // - Expansion. The level hold looks at one playing strength. Where the operating point sits past
 //   the curve's ceiling, a small signal barely moves the output (the curve is flat there) and a
 //   larger one reaches down into its steep part: the stage is a threshold, and every decibel more
@@ -31,17 +29,13 @@
 //   stored bias, then false position), and everything else is derived from that bias.
 //   The bias is what moves the operating point into the ceiling, and lowering it keeps the
 //   character of the knob's upper travel (the clip's asymmetry) while the stage again compresses
-//   as a guitarist expects. The amp modes at every drive and the factory presets never expand in
-//   this model.
+//   as a guitarist expects.
 // - Expansion with the detectors' swing. The model at rest leaves the detectors out, and where
-//   they listen hard a note moves each operating point with it: "Broken"'s detectors push a hard
-//   note's operating points into the ceiling that a quiet note's leave alone (at 0 dB of drive
-//   with Hardness down or Bias up, and as picked below it, a sampled guitar rose up to 1.17 LU per
-//   dB of input). Where the detector gain times its band's peak gain passes SwingGate, a search
-//   trial whose rest is within its limit models the three stages on square waves with each
-//   control moved as its detector would move it, and holds the bias to a rise within SwingLimit
-//   there too. Only the two "Broken" settings pass the gate; "Broken" as picked keeps its bias
-//   from 0 dB of drive up, and so do the factory presets.
+//   they listen hard a note moves each operating point with it: detectors that listen hard push
+//   a hard note's operating points into the ceiling that a quiet note's leave alone. Where the
+//   detector gain times its band's peak gain passes SwingGate, a search trial whose rest is
+//   within its limit models the three stages on square waves with each control moved as its
+//   detector would move it, and holds the bias to a rise within SwingLimit there too.
 // - Level floor. Where an operating point nears the curve's ceiling, each stage passes one
 //   half-wave of a note and the forward hold (below) keeps the makeup from forcing the rest
 //   through: the stage plays far quieter than the setting beside it. Outside the loop, where it
@@ -55,30 +49,25 @@
 //   gain (|M| w S_u)^3, by no more than the forward hold lets the stages alone: ForwardGainLimit
 //   cubed. The floor is 0.5 dB below the soft stage so that the band between it and the level
 //   hold (5.3 dB) leaves a knob that moves a setting from one to the other within 6 LU on a guitar.
-//   "Softer" lies below it between -2.5 and +17.5 dB of drive and is brought up by at most 0.9 dB;
-//   every other amp mode and every factory preset keeps an output gain of 1.
 // - Loud and quiet notes. The level hold looks at a guitar played hard, not at its loudest nor its
 //   softest. Played at its loudest the stages clip a note between the curve's ceilings, and the
-//   level is the makeup's: a bias at the ceiling, whose makeup the formulas raise 6 to 7 dB above
-//   the soft stage's, plays it 8 dB louder than a symmetric setting, and so does "Broken" as
-//   picked, whose bias rests there too; no bound of the stage's values alone tells a knob moved to
-//   the ceiling from a mode that sits at it. A quiet note passes the stages where their curve is
-//   steepest, and a hardness at its top, which moves the knee away from the operating point,
-//   plays it up to 7 dB above the soft stage. The three stages at rest are modelled on LoudProbe
+//   level is the makeup's: a bias at the ceiling, whose makeup the formulas raise well above the
+//   soft stage's, plays it far louder than a symmetric setting, and so does a mode whose bias rests
+//   there; no bound of the stage's values alone tells a knob moved to the ceiling from a mode that
+//   sits at it. A quiet note passes the stages where their curve is steepest, and a hardness at its
+//   top, which moves the knee away from the operating point, plays it far above the soft stage. The three stages at rest are modelled on LoudProbe
 //   and on QuietProbe as on the level probe, and where either would play more than its headroom
 //   (LoudHeadroomDb, QuietHeadroomDb) above the soft stage at the same drive and drive level, the
 //   output gain, outside the loop, brings the output down to it: every playing strength by the
 //   same amount, and the clips' character as the formulas have it. A gain rather than the makeup
 //   or the bias: either would change how the stages clip and with it the level of a soft note
 //   more than a loud one, so that the knob beside the setting held plays louder than it by as much
-//   again. "Broken" as picked plays the loud note above its ceiling between +12.5 and +35 dB of
-//   drive and is brought down by at most 2 dB, and its Hardness, held by the same gain where it
-//   plays a quiet note louder, stays within 6 LU of it (a held bias instead leaves it 9 LU above).
+//   again.
 // - Forward gain. Each stage amplifies a small signal by |M| w where the curve is steepest (slope
 //   1, inside its knees), and a note reaches that part of the curve from any operating point. An
 //   operating point at the curve's ceiling asks for a makeup of hundreds, and a note then starts
 //   the detectors switching the stages between their ceilings, a tone at full scale that never
-//   ends. |M| w is held to ForwardGainLimit (the amp modes reach 3.8, at the full drive).
+//   ends. |M| w is held to ForwardGainLimit.
 // - Detector loop at rest. Linearised at rest, a disturbance passes each stage with G(z) = M H(z)
 //   S_u w (H the stage's DC blocker and low-pass, S_u the curve's slope at rest) and reaches the
 //   operating points through the detectors with C(z) = M H(z) kappa X D(z): kappa = S_u db + S_h
@@ -89,9 +78,13 @@
 //   is held so that |X c (1 + 2 G)| + X^2 |c^2 G| (c = C / X), which bounds |F|, stays within
 //   LoopPeakLimit at every frequency examined: a quadratic in X, solved per frequency.
 //
-// Pure arithmetic on values of the update: no allocation and a bounded amount of work, a few
-// thousand operations a change, about three times more where the bias is held, and up to three
-// and a half times more where the detectors' swing holds it (BM_SaturationChange).
+// Pure arithmetic on values of the update: no allocation, no lock, and a bounded amount of work.
+// The bias's search runs at most 1 + 4 + BiasSteps trials, each the formulas' makeup (78 points of
+// the curve) and the model at rest (5 probes of 18 points), with the swing's model (4 probes of 12)
+// past SwingGate, and the level hold's search at most LevelSteps passes: about 17,000 instructions
+// a change for half of all settings, at most about 100,000 (BM_SaturationChange holds the costliest
+// of a seeded sweep; docs/saturation-stage.md gives the spread). CSaturationHoldCache keeps the
+// results of the settings seen last, so that a setting seen again costs a lookup.
 
 namespace lumo {
 
@@ -133,12 +126,11 @@ constexpr int ExpansionProbes = 5;
 // The most the three stages' power gain may rise from one probe to the next, 6 dB louder: 0.5 dB.
 constexpr double ExpansionLimit = 1.1220184543019633;
 // The detectors' swing: where the detector gain times its band's peak gain passes SwingGate (the
-// amp modes and the factory presets but the two "Broken" ones lie between 0.92 and 0.99, "Broken"
-// at 3.9 and "Broken Fuzz" at 2.8), the three stages are also modelled with it, on square waves
-// from -1 dBFS down to -19 dBFS in 6 dB steps (the SwingProbes loudest expansion probes), and
-// their power gain may rise by at most SwingLimit, 0.8 dB, from one to the next louder: chosen on
-// the sound font's phrases, where it keeps every setting's rise within 1.1 LU per dB of input and
-// "Broken" as picked at its bias from 0 dB of drive up.
+// gate lies between the detectors the amp modes give a detector gain of 1 and those that listen
+// hard), the three stages are also modelled with it, on square waves from -1 dBFS down to
+// -19 dBFS in 6 dB steps (the SwingProbes loudest expansion probes), and their power gain may rise
+// by at most SwingLimit, 0.8 dB, from one to the next louder: chosen so that no setting rises by
+// more than 1.1 LU per dB of input on a guitar.
 constexpr double SwingGate = 1.5;
 constexpr int SwingProbes = 4;
 constexpr double SwingLimit = 1.2022644346174129;
@@ -150,11 +142,7 @@ constexpr int BiasSteps = 6;
 constexpr double BiasResolution = 1.0 / 32.0;
 // It stops too at a bias whose rise is within 0.15 dB below the limit (a log power ratio).
 constexpr double BiasTolerance = -0.035;
-// How much louder than the symmetric, soft stage the three stages may play the probe. The amp
-// modes reach 5.0 dB ("Broken" at +18 dB of drive) and the factory presets 5.25 dB ("Crisp
-// Saturation"), and are held by up to that much more: by 0.2 dB of makeup at most, which plays
-// them up to 0.5 LU quieter. A bias that takes "Softer" (brought up to 0.5 dB below the soft
-// stage) to the limit plays the probe 5.3 dB louder than the mode.
+// How much louder than the symmetric, soft stage the three stages may play the probe.
 constexpr double LevelHeadroomDb = 4.8;
 // The loud note: a sine that peaks at -10.5 dBFS, the level a guitar's loudest notes hold (a phrase
 // peaking at -1 dBFS holds about -12 dBFS of power over its loudest 50 ms, as this sine does), and
@@ -169,12 +157,9 @@ constexpr double QuietHeadroomDb = 5.2;
 constexpr double ReferenceDriveLevel = -0.42;
 constexpr double ForwardGainLimit = 4.0;
 // How far below the symmetric, soft stage at the same drive and drive level the three stages may
-// play the probe before the output is brought up. "Softer" comes down to 1.36 dB below the soft
-// stage (at +10 dB of drive), the other amp modes and the factory presets no lower than 0.4 dB
-// above it.
+// play the probe before the output is brought up.
 constexpr double LevelFloorDb = 0.5;
-// The most the output is brought up by, 12 dB: the bias's top on "Harder" at 0 dB of drive takes
-// 8.3 dB.
+// The most the output is brought up by, 12 dB.
 constexpr double OutputGainLimit = 4.0;
 // Below 1 by a margin for the frequencies between the grid's points and for the curve's bend away
 // from its slope at rest.
