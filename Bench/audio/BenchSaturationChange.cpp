@@ -70,17 +70,17 @@ const std::vector<CChange>& changes()
                                            4.753459479870493, 0, -0.75 } },
         // hardness1 0.999 and bias1 1.0, the setting that rang after a note.
         { "corner_ringing", { FullDrive, 0.999, 0.58, 0.25, 1.0, 10200, 300, 5150, 1, 0, -0.42 } },
-        // The costliest of the seeded sweeps (Tools/sat-cost: 300,000 settings of seed 2026, and
-        // 3,000 of seed 127): the bias's search at its longest, each trial modelling the
-        // detectors' swing too.
-        { "sweep_costliest", { 0.31622776601683794, 0.85251027547784697, 0.0079959521147695035, 0.21164479509229583,
-                                 0.82713458514563376, 22000, 9721.2805504066018, 11752.867064759399, 15.848931924611133,
-                                 0, -0.6627798110490275 },
+        // The costliest settings of two seeded sweeps of 300,000 settings each (Tools/sat-cost, seeds 9
+        // and 2026): Drive at its bottom, Bias high, Hardness low, the detectors past the swing's
+        // gate: the bias's search at its longest, each trial modelling the detectors' swing too.
+        { "sweep_costliest", { 0.31622776601683794, 0.81404448634501991, 0.038810081841024628, 0.41988401253162339,
+                                 0.82485578278264882, 1924.9150356746654, 1, 240.02193438568244, 4.9365695738368691, 0,
+                                 -0.10360911724216526 },
             96000.0 },
-        { "sweep_costliest_seed127", { 0.39262386943506483, 0.80434631207108465, 0.14711736749827881,
-                                         0.083628336805384659, 0.87719246101336956, 12701.71648126571, 1343.5510912941852,
-                                         22000, 6.1702756667953471, 0, -0.75 },
-            44100.0 },
+        { "sweep_costliest_2026", { 0.31622776601683794, 0.85251027547784697, 0.0079959521147695035,
+                                      0.21164479509229583, 0.82713458514563376, 22000, 9721.2805504066018,
+                                      11752.867064759399, 15.848931924611133, 0, -0.6627798110490275 },
+            96000.0 },
         // "Broken" at -4 dB of drive with x-gain +24 dB, Hardness at its bottom and Bias at its top.
         { "broken_corner_minus4dB", { std::pow(10.0, -4.0 / 20.0), 0.6797110675727335, 0.001, 0.4963936088071077, 1.0,
                                         9174.775778327883, 117.16745363966922, 604.7826834573863,

@@ -82,9 +82,10 @@
 // The bias's search runs at most 1 + 4 + BiasSteps trials, each the formulas' makeup (78 points of
 // the curve) and the model at rest (5 probes of 18 points), with the swing's model (4 probes of 12)
 // past SwingGate, and the level hold's search at most LevelSteps passes: about 17,000 instructions
-// a change for half of all settings, at most about 100,000 (BM_SaturationChange holds the costliest
-// of a seeded sweep; docs/saturation-stage.md gives the spread). CSaturationHoldCache keeps the
-// results of the settings seen last, so that a setting seen again costs a lookup.
+// a change for half of all settings, and at most 115,000 (the costliest of 600,000 swept settings
+// takes 109,424; BM_SaturationChange holds it, and docs/saturation-stage.md gives the spread).
+// CSaturationHoldCache keeps the results of the settings seen last, so that a setting seen again
+// costs a lookup, about 1,000.
 
 namespace lumo {
 
