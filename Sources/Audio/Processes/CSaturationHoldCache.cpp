@@ -4,6 +4,8 @@
 
 namespace lumo {
 
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "the audio thread never waits on an entry");
+
 namespace {
 
 // Constant-initialised: no guard on the first use, which is on an audio thread.

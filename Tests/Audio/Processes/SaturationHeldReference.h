@@ -1,8 +1,8 @@
 #pragma once
-// The saturation stage's update as it was before its cost was bounded: its curve, its makeup and
-// the holds' searches, copied as they stood, so that a test can show that the update still gives
-// every setting the same bias, makeup and gains, bit for bit. The holds the update still shares
-// (the forward hold, the detectors' swing and the loop's detector hold) are called, not copied.
+// The saturation stage's holds as plain arithmetic: the curve, the formulas' makeup and the holds'
+// searches, each worked out in full with nothing skipped, kept or shared, so that a test can hold
+// the update's cheaper paths to them bit for bit. The holds that have no cheaper path (the forward
+// hold, the detectors' swing and the loop's detector hold) are called, not written again.
 #include "DSPSaturationBounds.h"
 #include "DSPSaturationCurve.h"
 

@@ -1,10 +1,11 @@
-// The saturation stage's update, made cheaper, gives every setting what it gave before, bit for
-// bit: the bias it plays, its end point, the makeup, the output gain and the detector gain, from
-// which the sample loops take every coefficient. Checked against a copy of the update as it was
-// (SaturationHeldReference.h) over a seeded sweep of the product's ranges at three rates, every
-// combination of the values' ends, and the amp modes and factory presets from -10 to +60 dB of
-// drive, on one processor that goes from setting to setting as the node's modules do and on
-// fresh ones.
+// The saturation stage's update gives every setting exactly what the holds' plain arithmetic gives
+// it, bit for bit, whether it works the setting out or finds it in the shared hold cache: the bias
+// it plays, its end point, the makeup, the output gain and the detector gain, from which the sample
+// loops take every coefficient. Checked against SaturationHeldReference.h over a seeded sweep of
+// the product's ranges at three rates, every combination of the values' ends, and the amp modes and
+// factory presets from -10 to +60 dB of drive, on one processor that goes from setting to setting as
+// the node's modules do and on fresh ones; and a setting beside one kept, differing in one value the
+// holds read or in the rate, is worked out anew.
 #include "CDSPModVizUvez.h"
 #include "DSPOnePole.h"
 #include "DSPSaturationBounds.h"
@@ -27,17 +28,17 @@ namespace lumo {
 namespace {
 
 // What the update derives that the loops read beyond the slots themselves.
-struct CDerived {
+struct CUpdateResults {
     double bias, biasEnd, stageDrive, makeup, outputGain, detectorGain;
 };
 
-CDerived derived(const CDSPModVizUvez& s)
+CUpdateResults updateResults(const CDSPModVizUvez& s)
 {
     return { s.getBias(), s.getBiasEnd(), s.getStageDrive(), s.getMakeupGain(), s.getOutputGain(), s.getDetectorGain() };
 }
 
 // The update as it was, step for step as the processor took them.
-CDerived reference(const std::vector<double>& v, double fs)
+CUpdateResults plainResults(const std::vector<double>& v, double fs)
 {
     namespace ref = heldreference;
     const double radPerHz = TwoPi / fs;
@@ -61,7 +62,7 @@ CDerived reference(const std::vector<double>& v, double fs)
     return { bias.bias, biasEnd, w, makeup, held.outputGain, DSP_saturationDetectorHeld(loop, xGain, fs) };
 }
 
-std::string describe(const std::vector<double>& v, double fs)
+std::string describeSetting(const std::vector<double>& v, double fs)
 {
     std::string s = "at " + std::to_string(fs) + " Hz, slots";
     for (double x : v)
@@ -71,7 +72,7 @@ std::string describe(const std::vector<double>& v, double fs)
 
 // Bit for bit, a NaN as the same NaN; false, with a failure for each value that differs, where
 // one does.
-bool same(const CDerived& got, const CDerived& want, const std::string& where)
+bool sameResults(const CUpdateResults& got, const CUpdateResults& want, const std::string& where)
 {
     const char* names[] = { "bias", "bias end", "stage drive", "makeup", "output gain", "detector gain" };
     const double g[] = { got.bias, got.biasEnd, got.stageDrive, got.makeup, got.outputGain, got.detectorGain };
@@ -87,17 +88,17 @@ bool same(const CDerived& got, const CDerived& want, const std::string& where)
 
 // Each setting on the processor that had the one before, then on a fresh one; the number of
 // settings that differ (the first few).
-int differing(const std::vector<bench::CSaturationSetting>& settings)
+int differingSettings(const std::vector<bench::CSaturationSetting>& settings)
 {
     CDSPModVizUvez reused;
     int count = 0;
     for (const bench::CSaturationSetting& s : settings) {
-        const CDerived want = reference(s.slots, s.rate);
+        const CUpdateResults want = plainResults(s.slots, s.rate);
         reused.applySlots(s.slots.data(), s.rate);
         CDSPModVizUvez fresh;
         fresh.applySlots(s.slots.data(), s.rate);
-        const bool both = same(derived(reused), want, describe(s.slots, s.rate)) &&
-            same(derived(fresh), want, describe(s.slots, s.rate) + " (fresh)");
+        const bool both = sameResults(updateResults(reused), want, describeSetting(s.slots, s.rate)) &&
+            sameResults(updateResults(fresh), want, describeSetting(s.slots, s.rate) + " (fresh)");
         if (!both && ++count >= 5)
             break;
     }
@@ -113,7 +114,7 @@ TEST(SaturationUpdateResults, ASeededSweepOfTheProductsRangesGetsWhatItGotBefore
     // And again the other way round, each from a processor that had another.
     for (int i = 1499; i >= 1400; --i)
         settings.push_back(settings[static_cast<size_t>(i)]);
-    EXPECT_EQ(differing(settings), 0);
+    EXPECT_EQ(differingSettings(settings), 0);
 }
 
 TEST(SaturationUpdateResults, EveryCombinationOfTheValuesEndsGetsWhatItGotBefore)
@@ -128,7 +129,7 @@ TEST(SaturationUpdateResults, EveryCombinationOfTheValuesEndsGetsWhatItGotBefore
             v[static_cast<size_t>(k < 9 ? k : 10)] = (mask >> k & 1) != 0 ? high[k] : low[k];
         settings.push_back({ mask % 3 == 0 ? 44100.0 : mask % 3 == 1 ? 48000.0 : 96000.0, v });
     }
-    EXPECT_EQ(differing(settings), 0);
+    EXPECT_EQ(differingSettings(settings), 0);
 }
 
 TEST(SaturationUpdateResults, TheAmpModesAndFactoryPresetsAtEveryDriveGetWhatTheyGotBefore)
@@ -151,14 +152,14 @@ TEST(SaturationUpdateResults, TheAmpModesAndFactoryPresetsAtEveryDriveGetWhatThe
                 v[0] = std::pow(10.0, driveDb / 20.0);
                 settings.push_back({ rate, v });
             }
-    EXPECT_EQ(differing(settings), 0);
+    EXPECT_EQ(differingSettings(settings), 0);
 }
 
 TEST(SaturationUpdateResults, ASettingThatDiffersInOneValueOrRateFromOneKeptIsWorkedOutAnew)
 {
     // For each value the holds read, and the rate, a swept setting whose holds move when that value
     // alone takes another swept setting's: the setting is kept, then the one beside it updated.
-    const auto differs = [](const CDerived& a, const CDerived& b) {
+    const auto differs = [](const CUpdateResults& a, const CUpdateResults& b) {
         return a.bias != b.bias || a.makeup != b.makeup || a.outputGain != b.outputGain || a.detectorGain != b.detectorGain;
     };
     for (size_t k = 0; k <= CDSPModVizUvez::SlotCount; ++k) {
@@ -174,14 +175,14 @@ TEST(SaturationUpdateResults, ASettingThatDiffersInOneValueOrRateFromOneKeptIsWo
                 beside.slots[k] = other.slots[k];
             else
                 beside.rate = other.rate;
-            const CDerived want = reference(beside.slots, beside.rate);
-            if (!differs(want, reference(kept.slots, kept.rate)))
+            const CUpdateResults want = plainResults(beside.slots, beside.rate);
+            if (!differs(want, plainResults(kept.slots, kept.rate)))
                 continue;
             found = true;
             CDSPModVizUvez first, second;
             first.applySlots(kept.slots.data(), kept.rate);
             second.applySlots(beside.slots.data(), beside.rate);
-            same(derived(second), want, where + ", " + describe(beside.slots, beside.rate));
+            sameResults(updateResults(second), want, where + ", " + describeSetting(beside.slots, beside.rate));
         }
         EXPECT_TRUE(found) << where << " moved no hold in the settings tried";
     }
@@ -191,7 +192,7 @@ TEST(SaturationUpdateResults, ASettingThatDiffersInOneValueOrRateFromOneKeptIsWo
     off.applySlots(v.data(), 48000.0);
     v[9] = 1.0;
     on.applySlots(v.data(), 48000.0);
-    same(derived(on), reference(v, 48000.0), "the detector solo on");
+    sameResults(updateResults(on), plainResults(v, 48000.0), "the detector solo on");
 }
 
 } // namespace
