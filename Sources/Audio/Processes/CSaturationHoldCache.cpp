@@ -27,16 +27,17 @@ bool CSaturationHoldCache::find(const double* key, CHolds& holds) const
         const uint64_t before = e.sequence.load(std::memory_order_acquire);
         if ((before & Writing) != 0 || (before & Filled) == 0)
             continue;
+        // Each value read with acquire: one that a write stored carries that write's odd sequence
+        // to the check below, which then finds nothing.
         bool match = true;
         for (int i = 0; i < KeyValues && match; ++i)
-            match = e.key[i].load(std::memory_order_relaxed) == bits(key[i]);
+            match = e.key[i].load(std::memory_order_acquire) == bits(key[i]);
         if (!match)
             continue;
         uint64_t r[Results];
         for (int i = 0; i < Results; ++i)
-            r[i] = e.results[i].load(std::memory_order_relaxed);
+            r[i] = e.results[i].load(std::memory_order_acquire);
         // What was read belongs to one write only if no write began since.
-        std::atomic_thread_fence(std::memory_order_acquire);
         if (e.sequence.load(std::memory_order_relaxed) != before)
             continue;
         holds = { value(r[0]), value(r[1]), value(r[2]), value(r[3]) };
@@ -52,7 +53,6 @@ bool CSaturationHoldCache::begin(CEntry& e, uint64_t& before)
         || !e.sequence.compare_exchange_strong(before, before | Writing, std::memory_order_acquire,
             std::memory_order_relaxed))
         return false;
-    std::atomic_thread_fence(std::memory_order_release);
     return true;
 }
 
@@ -62,11 +62,13 @@ void CSaturationHoldCache::store(const double* key, const CHolds& holds)
     uint64_t before = 0;
     if (!begin(e, before))
         return; // another thread writes it: this setting is worked out again next time
+    // Released, so that a reader that sees any of them sees the entry's sequence marked as being
+    // written (the acquire above keeps them after the mark).
     for (int i = 0; i < KeyValues; ++i)
-        e.key[i].store(bits(key[i]), std::memory_order_relaxed);
+        e.key[i].store(bits(key[i]), std::memory_order_release);
     const double r[Results] = { holds.bias, holds.makeup, holds.outputGain, holds.detectorGain };
     for (int i = 0; i < Results; ++i)
-        e.results[i].store(bits(r[i]), std::memory_order_relaxed);
+        e.results[i].store(bits(r[i]), std::memory_order_release);
     e.sequence.store((before & ~(Writing | Filled)) + Step + Filled, std::memory_order_release);
 }
 
