@@ -27,8 +27,8 @@ bool CSaturationHoldCache::find(const double* key, CHolds& holds) const
         const uint64_t before = e.sequence.load(std::memory_order_acquire);
         if ((before & Writing) != 0 || (before & Filled) == 0)
             continue;
-        // Each value read with acquire: one that a write stored carries that write's odd sequence
-        // to the check below, which then finds nothing.
+        // Each value read with acquire: one that a write stored carries that write's mark (Writing)
+        // to the check below, which then finds the sequence moved and nothing kept.
         bool match = true;
         for (int i = 0; i < KeyValues && match; ++i)
             match = e.key[i].load(std::memory_order_acquire) == bits(key[i]);
