@@ -1,0 +1,123 @@
+// What the stages' level does as the guitar is played harder, through the product bundle as a host
+// restores a session (Tools/measure/StageLevels.h: ungated loudness, gate and reverb off): the
+// settings where docs/tube-stage.md and docs/saturation-stage.md name the worst figures of the
+// sweep outside CI (dravel-levels), each as picked and with the shape knob at the end named, on
+// the phrase where the sweep found that figure, at peaks from -24 to -1 dBFS. The phrases are
+// notes plucked by sox and by the project's string model that no range, taper, makeup or bound
+// was chosen on. Each figure stays within what the docs state, so that a change that makes a
+// stage rise faster, a knob play louder or peaks climb fails here, and one that mends them shows.
+#include "BundleRenderer.h"
+#include "SanitizedBuild.h"
+#include "StageLevels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace dravelhost::test {
+namespace stagelevels {
+
+using namespace dravelmeasure;
+using lumo::testsupport::SanitizedBuild;
+
+// The settings as picked stay within this of the guitar: they never expand.
+constexpr double PickedRiseLuPerDb = 1.05;
+// What a measured figure may move before the docs' statement of it is wrong.
+constexpr double RiseMargin = 0.03;  // LU per dB
+constexpr double LevelMargin = 0.3;  // LU or dB
+
+struct Case {
+    const char* setting;  // as StageLevels names it
+    const char* knob;     // the end, as StageLevels names it
+    const char* phrase;
+    double riseLuPerDb;   // the knob's steepest rise
+    double aboveLu;       // the most it plays above the setting as picked
+    double peakDbfs;      // its loudest output peak
+};
+
+// The figures the docs state, each where the sweep found the worst of its kind.
+const Case Cases[] = {
+    { "factory preset \"Default\"", "Load 1 bias at its bottom", "sox-plucked D2", 1.26, 1.24, 0.09 },
+    { "factory preset \"Dark Box\"", "Load 1 bias at its bottom", "sox-plucked G and D chords", 1.18, -0.42, 1.94 },
+    { "factory preset \"Bright Tube\"", "Load 1 bias at its bottom", "sox-plucked D2", 1.27, -0.17, -1.08 },
+    { "tube mode \"Debass\"", "Load 1 bias at its top", "plucked E2", 1.00, 2.59, 7.38 },
+    { "amp mode \"Harder\" at +60 dB", "Bias at its top", "sox-plucked G and D chords", 2.72, 0.44, -6.93 },
+    { "amp mode \"Broken\" at +40 dB", "Hardness at its top", "sox-plucked G and D chords", 0.55, 7.84, -1.40 },
+    { "amp mode \"Medium\" at +12 dB", "Bias at its top", "sox-plucked A1", 1.01, 5.62, -1.26 },
+    { "amp mode \"Crisper\" at -10 dB", "Bias at its top", "sox-plucked D2", 1.16, 0.98, 1.61 },
+    { "factory preset \"Small Combo\"", "Bias at its top", "plucked E2", 0.99, 4.40, 4.23 },
+};
+
+class StageLevelsAtEveryStrength : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(renderer.load(DRAVEL_TEST_PRODUCT_BUNDLE)) << renderer.error();
+        std::string error;
+        ASSERT_TRUE(loadShippedSettings(renderer, DRAVEL_TEST_PRESET_DIR, shipped, error)) << error;
+    }
+
+    const StageSetting* find(const std::string& name)
+    {
+        if (settings.empty()) {
+            settings = tubeSettings(shipped);
+            const std::vector<StageSetting> more = saturationSettings(shipped, { -10.0, 12.0, 40.0, 60.0 });
+            settings.insert(settings.end(), more.begin(), more.end());
+        }
+        for (const StageSetting& s : settings)
+            if (s.name == name)
+                return &s;
+        return nullptr;
+    }
+
+    BundleRenderer renderer;
+    ShippedSettings shipped;
+    std::vector<StageSetting> settings;
+};
+
+TEST_F(StageLevelsAtEveryStrength, ShapeKnobEndsRiseAndPlayAsTheDocsState)
+{
+    std::vector<LevelPhrase> phrases = pluckedLevelPhrases();
+#ifdef DRAVEL_TEST_SOX
+    const std::vector<LevelPhrase> plucked = soxPluckedPhrases(DRAVEL_TEST_SOX);
+    EXPECT_EQ(plucked.size(), 5u) << DRAVEL_TEST_SOX << " does not pluck";
+    phrases.insert(phrases.end(), plucked.begin(), plucked.end());
+#endif
+    // Under the sanitizers, where a render costs several times as much: every fourth case.
+    for (size_t c = 0; c < std::size(Cases); c += SanitizedBuild ? 4 : 1) {
+        const Case& test = Cases[c];
+        SCOPED_TRACE(std::string(test.setting) + ", " + test.knob + ", " + test.phrase);
+        const auto phrase = std::find_if(phrases.begin(), phrases.end(), [&](const LevelPhrase& p) { return p.name == test.phrase; });
+        if (phrase == phrases.end()) {
+            std::printf("%s, %s: not played, no sox to pluck %s\n", test.setting, test.knob, test.phrase);
+            continue;
+        }
+        const StageSetting* setting = find(test.setting);
+        ASSERT_NE(setting, nullptr) << "no shipped setting of that name";
+        std::vector<KnobEnd> ends;
+        ASSERT_TRUE(shapeKnobEnds(renderer, *setting, ends)) << renderer.error();
+        const auto end = std::find_if(ends.begin(), ends.end(), [&](const KnobEnd& e) { return e.name == test.knob; });
+        ASSERT_NE(end, ends.end());
+        PlayedLevels picked, knob;
+        ASSERT_TRUE(playLevels(renderer, *setting, { *phrase }, picked)) << renderer.error();
+        ASSERT_TRUE(playLevels(renderer, withKnob(*setting, *end), { *phrase }, knob)) << renderer.error();
+        EXPECT_LE(steepestRise(picked).luPerDb, PickedRiseLuPerDb) << "as picked";
+        const double rise = steepestRise(knob).luPerDb;
+        double above = -1e9, peak = -1e9;
+        for (size_t k = 0; k < static_cast<size_t>(LevelPeakCount); ++k) {
+            above = std::max(above, knob.loudness[0][k] - picked.loudness[0][k]);
+            peak = std::max(peak, knob.peakDbfs[0][k]);
+        }
+        std::printf("%s, %s, %s: rise %.3f LU/dB, %+.2f LU above, peak %+.2f dBFS\n", test.setting, test.knob,
+            test.phrase, rise, above, peak);
+        EXPECT_LE(rise, test.riseLuPerDb + RiseMargin);
+        EXPECT_LE(above, test.aboveLu + LevelMargin);
+        EXPECT_LE(peak, test.peakDbfs + LevelMargin);
+    }
+}
+
+} // namespace stagelevels
+} // namespace dravelhost::test
