@@ -1,4 +1,4 @@
-// dravel-levels tube|saturation BUNDLE PRESET_DIR [SHARD COUNT]
+// dravel-levels tube|saturation BUNDLE PRESET_DIR [SHARD COUNT] [--detail TEXT]
 //
 // How loud each stage plays a guitar at every playing strength, through the product bundle: every
 // tube mode and Type 1 factory preset, or every amp mode at Drive -10 to +60 dB and Type 2 factory
@@ -10,6 +10,8 @@
 // (and below) the setting as picked on the same phrase at the same peak, and its loudest output
 // peak with the setting's own where they pass 0 dBFS; "where" names the phrase and the peak. With
 // SHARD and COUNT it plays every COUNT-th setting from the SHARD-th, so that runs can share cores.
+// With --detail, the states whose name holds TEXT also print, per phrase, their loudness at each
+// peak against the setting as picked.
 #include "StageLevels.h"
 
 #include <algorithm>
@@ -28,7 +30,7 @@ const std::vector<double> DrivesDb = { -10.0, 0.0, 12.0, 25.0, 40.0, 60.0 };
 
 int usage()
 {
-    std::fprintf(stderr, "usage: dravel-levels tube|saturation BUNDLE PRESET_DIR [SHARD COUNT]\n");
+    std::fprintf(stderr, "usage: dravel-levels tube|saturation BUNDLE PRESET_DIR [SHARD COUNT] [--detail TEXT]\n");
     return 2;
 }
 
@@ -40,7 +42,7 @@ std::string peakName(int k)
 }
 
 void report(const std::string& name, const PlayedLevels& own, const PlayedLevels* picked,
-            const std::vector<LevelPhrase>& phrases)
+            const std::vector<LevelPhrase>& phrases, bool detail)
 {
     const Rise rise = steepestRise(own);
     double above = -1e9, below = -1e9, peak = -1e9, pickedPeak = -1e9;
@@ -66,6 +68,13 @@ void report(const std::string& name, const PlayedLevels& own, const PlayedLevels
     if (picked)
         std::printf(" | above %+.2f LU (%s) | below %.2f LU (%s)", above, aboveAt.c_str(), below, belowAt.c_str());
     std::printf(" | peak %+.2f dBFS, as picked %+.2f (%s)\n", peak, pickedPeak, peakAt.c_str());
+    if (detail && picked)
+        for (size_t p = 0; p < phrases.size(); ++p) {
+            std::printf("    %s, LU against the setting from the softest peak up:", phrases[p].name.c_str());
+            for (int k = 0; k < LevelPeakCount; ++k)
+                std::printf(" %+.2f", own.loudness[p][static_cast<size_t>(k)] - picked->loudness[p][static_cast<size_t>(k)]);
+            std::printf("\n");
+        }
     std::fflush(stdout);
 }
 
@@ -73,6 +82,11 @@ void report(const std::string& name, const PlayedLevels& own, const PlayedLevels
 
 int main(int argc, char** argv)
 {
+    std::string detail;
+    if (argc >= 6 && std::strcmp(argv[argc - 2], "--detail") == 0) {
+        detail = argv[argc - 1];
+        argc -= 2;
+    }
     if ((argc != 4 && argc != 6) || (std::strcmp(argv[1], "tube") != 0 && std::strcmp(argv[1], "saturation") != 0))
         return usage();
     const bool saturation = std::strcmp(argv[1], "saturation") == 0;
@@ -99,14 +113,15 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "dravel-levels: %s: %s\n", s.name.c_str(), renderer.error().c_str());
             return 1;
         }
-        report(s.name + ", as picked", picked, nullptr, phrases);
+        report(s.name + ", as picked", picked, nullptr, phrases, false);
         for (const KnobEnd& end : ends) {
             PlayedLevels played;
             if (!playLevels(renderer, withKnob(s, end), phrases, played)) {
                 std::fprintf(stderr, "dravel-levels: %s: %s\n", s.name.c_str(), renderer.error().c_str());
                 return 1;
             }
-            report(s.name + ", " + end.name, played, &picked, phrases);
+            const std::string name = s.name + ", " + end.name;
+            report(name, played, &picked, phrases, !detail.empty() && name.find(detail) != std::string::npos);
         }
     }
     return 0;
