@@ -4,7 +4,9 @@
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
 #include "GuitarDI.h"
+#include "MidiFile.h"
 #include "Riff.h"
+#include "SoundFontRenderer.h"
 #include "WeightedLevel.h"
 
 #include <spawn.h>
@@ -28,8 +30,8 @@ using lumo::guitar::RiffNote;
 namespace {
 
 constexpr double Rate = BundleRenderer::Rate;
-// Before the first phrase the state's switches finish and the cabinet's impulse is in place;
-// before each phrase the last one's tail dies (the reverb is off; the cabinet rings far less).
+// Before a phrase's first peak the state's switches finish and the cabinet's impulse is in place;
+// before each louder peak the last one's tail dies (the reverb is off; the cabinet rings far less).
 constexpr double LeadSeconds = 1.0;
 constexpr double GapSeconds = 0.5;
 constexpr double PhraseSeconds = 2.0;
@@ -48,11 +50,6 @@ struct ShapeKnob {
 const ShapeKnob TubeKnobs[] = { { "In bias", "inbias" }, { "Load 1 bias", "bias1" } };
 const ShapeKnob SaturationKnobs[] = { { "Bias", "bias1" }, { "Hardness", "hardness2" } };
 
-std::vector<float> phraseOf(const std::vector<RiffNote>& notes, double seconds)
-{
-    const std::vector<double> x = lumo::guitar::renderPhrase(notes, static_cast<size_t>(seconds * Rate), Rate, 1.0);
-    return std::vector<float>(x.begin(), x.end());
-}
 
 void strum(std::vector<RiffNote>& out, int start, int length, std::initializer_list<int> notes, int velocity)
 {
@@ -61,6 +58,30 @@ void strum(std::vector<RiffNote>& out, int start, int length, std::initializer_l
         out.push_back({ start + offset, length - offset, note, velocity, false });
         offset += 14;
     }
+}
+
+struct PhraseNotes {
+    const char* name;
+    std::vector<RiffNote> notes;
+    double seconds;
+};
+
+// Single low notes let ring, C major and A minor open chords strummed, and a crescendo of low
+// eighths from barely touched to struck hard.
+std::vector<PhraseNotes> levelPhraseNotes()
+{
+    std::vector<PhraseNotes> out;
+    for (const auto& [name, midi] : { std::pair { "A1", 33 }, std::pair { "D2", 38 }, std::pair { "E2", 40 } })
+        out.push_back({ name, { { 0, 3 * Eighth, midi, 118, false } }, NoteSeconds });
+    std::vector<RiffNote> chords;
+    strum(chords, 0, 4 * Eighth, { 48, 52, 55, 60, 64 }, 104);
+    strum(chords, 4 * Eighth, 4 * Eighth, { 45, 52, 57, 60, 64 }, 96);
+    out.push_back({ "C and A minor chords", chords, PhraseSeconds });
+    std::vector<RiffNote> crescendo;
+    for (int i = 0; i < 8; ++i)
+        crescendo.push_back({ i * Eighth, Eighth, i % 2 == 0 ? 40 : 45, 16 + i * 111 / 7, false });
+    out.push_back({ "crescendo", crescendo, PhraseSeconds });
+    return out;
 }
 
 // An item of real numbers: its header, each group's count, then the numbers.
@@ -170,16 +191,27 @@ void normalise(std::vector<float>& x)
 std::vector<LevelPhrase> pluckedLevelPhrases()
 {
     std::vector<LevelPhrase> out;
-    for (const auto& [name, midi] : { std::pair { "A1", 33 }, std::pair { "D2", 38 }, std::pair { "E2", 40 } })
-        out.push_back({ std::string("plucked ") + name, phraseOf({ { 0, 3 * Eighth, midi, 118, false } }, NoteSeconds) });
-    std::vector<RiffNote> chords;
-    strum(chords, 0, 4 * Eighth, { 48, 52, 55, 60, 64 }, 104);
-    strum(chords, 4 * Eighth, 4 * Eighth, { 45, 52, 57, 60, 64 }, 96);
-    out.push_back({ "plucked C and A minor chords", phraseOf(chords, PhraseSeconds) });
-    std::vector<RiffNote> crescendo;
-    for (int i = 0; i < 8; ++i)
-        crescendo.push_back({ i * Eighth, Eighth, i % 2 == 0 ? 40 : 45, 16 + i * 111 / 7, false });
-    out.push_back({ "plucked crescendo", phraseOf(crescendo, PhraseSeconds) });
+    for (const PhraseNotes& p : levelPhraseNotes()) {
+        const std::vector<double> x = lumo::guitar::renderPhrase(p.notes, static_cast<size_t>(p.seconds * Rate), Rate, 1.0);
+        out.push_back({ std::string("plucked ") + p.name, std::vector<float>(x.begin(), x.end()) });
+    }
+    return out;
+}
+
+std::vector<LevelPhrase> sampledLevelPhrases(const std::string& soundFont)
+{
+    constexpr int CleanGuitar = 27; // General MIDI, counted from 0
+    constexpr int MutedGuitar = 28;
+    std::vector<LevelPhrase> out;
+    SoundFontRenderer fonts(soundFont);
+    for (const PhraseNotes& p : levelPhraseNotes()) {
+        std::vector<float> x = fonts.render(lumo::guitar::encodePhraseMidi(p.notes, CleanGuitar, MutedGuitar, p.name), Rate);
+        if (x.empty())
+            return {};
+        x.resize(static_cast<size_t>(p.seconds * Rate));
+        normalise(x);
+        out.push_back({ std::string("sampled ") + p.name, x });
+    }
     return out;
 }
 
@@ -347,13 +379,14 @@ bool playLevels(BundleRenderer& renderer, const StageSetting& setting, const std
     CAudioPreset state = setting.state;
     setStoredNumber(state, "modDravel.gate-enable", 0.0);
     setStoredNumber(state, "modDravel.reverb-enable", 0.0);
-    auto instance = renderer.instance(state);
-    if (!instance || renderer.render(*instance, silence(LeadSeconds)).empty())
-        return false;
     out.loudness.assign(phrases.size(), {});
     out.peakDbfs.assign(phrases.size(), {});
     const size_t gap = static_cast<size_t>(GapSeconds * Rate);
-    for (size_t p = 0; p < phrases.size(); ++p)
+    for (size_t p = 0; p < phrases.size(); ++p) {
+        // Each phrase from a fresh instance, so that no figure hears what an earlier phrase left.
+        auto instance = renderer.instance(state);
+        if (!instance || renderer.render(*instance, silence(LeadSeconds)).empty())
+            return false;
         for (double peak : LevelPeaksDbfs) {
             const float gain = static_cast<float>(std::pow(10.0, peak / 20.0));
             std::vector<float> in = silence(GapSeconds);
@@ -369,6 +402,7 @@ bool playLevels(BundleRenderer& renderer, const StageSetting& setting, const std
             out.loudness[p].push_back(lumo::testsupport::weightedLevel(played));
             out.peakDbfs[p].push_back(20.0 * std::log10(std::max(most, 1e-30)));
         }
+    }
     return true;
 }
 

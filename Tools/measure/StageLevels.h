@@ -39,6 +39,10 @@ std::vector<LevelPhrase> pluckedLevelPhrases();
 // crescendo of low eighths from -24 dB to full scale (2 s each). Empty when sox cannot be run.
 std::vector<LevelPhrase> soxPluckedPhrases(const std::string& sox);
 
+// The plucked model's phrases played by a General MIDI sound font's clean electric guitar through
+// fluidsynth. Empty when the font cannot be played.
+std::vector<LevelPhrase> sampledLevelPhrases(const std::string& soundFont);
+
 // A whole state and what it is.
 struct StageSetting {
     std::string name;     // "tube mode \"Soft\"", "amp mode \"Harder\" at +60 dB", "factory preset \"Default\""
@@ -85,7 +89,8 @@ bool shapeKnobEnds(BundleRenderer& renderer, const StageSetting& setting, std::v
 // The state with the knob at its end.
 StageSetting withKnob(const StageSetting& setting, const KnobEnd& end);
 
-// Every phrase at every peak through one instance of the state, gate and reverb off.
+// Every phrase at every peak, softest first, each phrase through a fresh instance of the state, gate
+// and reverb off.
 bool playLevels(BundleRenderer& renderer, const StageSetting& setting, const std::vector<LevelPhrase>& phrases,
                 PlayedLevels& out);
 

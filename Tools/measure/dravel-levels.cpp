@@ -3,7 +3,8 @@
 // How loud each stage plays a guitar at every playing strength, through the product bundle: every
 // tube mode and Type 1 factory preset, or every amp mode at Drive -10 to +60 dB and Type 2 factory
 // preset, as picked and with each shape knob at either end, on the plucked model's phrases and on
-// phrases of notes that sox plucks (`sox synth pluck`, when sox is on the path), each at peaks of
+// phrases of notes that sox plucks (`sox synth pluck`, when sox is on the path) and on the model's
+// phrases played by the General MIDI sound font the build found (fluidsynth), each at peaks of
 // -24, -18, -12, -6 and -1 dBFS (StageLevels.h: ungated loudness, gate and reverb off).
 //
 // One line per state: the steepest rise of its loudness per dB of input, how far it plays above
@@ -104,6 +105,10 @@ int main(int argc, char** argv)
     if (fromSox.empty())
         std::fprintf(stderr, "dravel-levels: sox cannot be run; the plucked model's phrases alone\n");
     phrases.insert(phrases.end(), fromSox.begin(), fromSox.end());
+    const std::vector<LevelPhrase> sampled = sampledLevelPhrases(DRAVEL_LEVELS_SOUND_FONT);
+    if (sampled.empty())
+        std::fprintf(stderr, "dravel-levels: no sound font plays (%s); no sampled phrases\n", DRAVEL_LEVELS_SOUND_FONT);
+    phrases.insert(phrases.end(), sampled.begin(), sampled.end());
     const std::vector<StageSetting> settings = saturation ? saturationSettings(shipped, DrivesDb) : tubeSettings(shipped);
     for (size_t i = static_cast<size_t>(shard); i < settings.size(); i += static_cast<size_t>(count)) {
         const StageSetting& s = settings[i];
