@@ -3,8 +3,8 @@
 // settings where docs/tube-stage.md and docs/saturation-stage.md name the worst figures of the
 // sweep outside CI (dravel-levels), each as picked and with the shape knob at the end named, on
 // the phrase where the sweep found that figure, at peaks from -24 to -1 dBFS. The phrases are
-// notes plucked by sox and by the project's string model that no range, taper, makeup or bound
-// was chosen on. Each figure stays within what the docs state, so that a change that makes a
+// notes plucked by sox and by the project's string model, and the model's notes played from the
+// General MIDI sound font, that no range, taper, makeup or bound was chosen on. Each figure stays within what the docs state, so that a change that makes a
 // stage rise faster, a knob play louder or peaks climb fails here, and one that mends them shows.
 #include "BundleRenderer.h"
 #include "SanitizedBuild.h"
@@ -41,13 +41,14 @@ struct Case {
 // The figures the docs state, each where the sweep found the worst of its kind.
 const Case Cases[] = {
     { "factory preset \"Default\"", "Load 1 bias at its bottom", "sox-plucked D2", 1.26, 1.24, 0.09 },
-    { "factory preset \"Dark Box\"", "Load 1 bias at its bottom", "sox-plucked G and D chords", 1.18, -0.42, 1.94 },
-    { "factory preset \"Bright Tube\"", "Load 1 bias at its bottom", "sox-plucked D2", 1.27, -0.17, -1.08 },
+    { "factory preset \"Dark Box\"", "Load 1 bias at its bottom", "sampled A1", 1.40, 3.56, 1.65 },
+    { "tube mode \"Medium\"", "Load 1 bias at its bottom", "sampled D2", 1.05, 0.94, 2.52 },
     { "tube mode \"Debass\"", "Load 1 bias at its top", "plucked E2", 1.00, 2.59, 7.38 },
+    { "tube mode \"Bright\"", "In bias at its bottom", "sampled E2", 1.09, 4.83, 1.89 },
     { "amp mode \"Harder\" at +60 dB", "Bias at its top", "sox-plucked G and D chords", 2.72, 0.44, -6.93 },
-    { "amp mode \"Broken\" at +40 dB", "Hardness at its top", "sox-plucked G and D chords", 0.55, 7.84, -1.40 },
+    { "amp mode \"Broken\" at +40 dB", "Hardness at its top", "sampled crescendo", 0.53, 8.05, -0.87 },
     { "amp mode \"Medium\" at +12 dB", "Bias at its top", "sox-plucked A1", 1.01, 5.62, -1.26 },
-    { "amp mode \"Crisper\" at -10 dB", "Bias at its top", "sox-plucked D2", 1.16, 0.98, 1.61 },
+    { "amp mode \"Crisper\" at -10 dB", "Bias at its top", "sampled A1", 1.27, 2.33, 0.98 },
     { "factory preset \"Small Combo\"", "Bias at its top", "plucked E2", 0.99, 4.40, 4.23 },
 };
 
@@ -86,13 +87,20 @@ TEST_F(StageLevelsAtEveryStrength, ShapeKnobEndsRiseAndPlayAsTheDocsState)
     EXPECT_EQ(plucked.size(), 5u) << DRAVEL_TEST_SOX << " does not pluck";
     phrases.insert(phrases.end(), plucked.begin(), plucked.end());
 #endif
+    if (std::string(DRAVEL_TEST_GM_SOUND_FONT).empty()) {
+        std::printf("no General MIDI sound font: the sampled phrases are not played\n");
+    } else {
+        const std::vector<LevelPhrase> sampled = sampledLevelPhrases(DRAVEL_TEST_GM_SOUND_FONT);
+        EXPECT_EQ(sampled.size(), 5u) << DRAVEL_TEST_GM_SOUND_FONT << " does not play";
+        phrases.insert(phrases.end(), sampled.begin(), sampled.end());
+    }
     // Under the sanitizers, where a render costs several times as much: every fourth case.
     for (size_t c = 0; c < std::size(Cases); c += SanitizedBuild ? 4 : 1) {
         const Case& test = Cases[c];
         SCOPED_TRACE(std::string(test.setting) + ", " + test.knob + ", " + test.phrase);
         const auto phrase = std::find_if(phrases.begin(), phrases.end(), [&](const LevelPhrase& p) { return p.name == test.phrase; });
         if (phrase == phrases.end()) {
-            std::printf("%s, %s: not played, no sox to pluck %s\n", test.setting, test.knob, test.phrase);
+            std::printf("%s, %s: not played, nothing to make %s\n", test.setting, test.knob, test.phrase);
             continue;
         }
         const StageSetting* setting = find(test.setting);
