@@ -8,8 +8,9 @@
 // -24, -18, -12, -6 and -1 dBFS (StageLevels.h: ungated loudness, gate and reverb off).
 //
 // One line per state: the steepest rise of its loudness per dB of input, how far it plays above
-// (and below) the setting as picked on the same phrase at the same peak, and its loudest output
-// peak with the setting's own where they pass 0 dBFS; "where" names the phrase and the peak. With
+// (and below) the setting as picked on the same phrase at the same peak, its loudest output peak
+// with the setting's own there, and its loudest peak over 0 dBFS on a phrase and peak where the
+// setting's own stays under; "where" names the phrase and the peak. With
 // SHARD and COUNT it plays every COUNT-th setting from the SHARD-th, so that runs can share cores.
 // With --detail, the states whose name holds TEXT also print, per phrase, their loudness at each
 // peak against the setting as picked.
@@ -46,8 +47,8 @@ void report(const std::string& name, const PlayedLevels& own, const PlayedLevels
             const std::vector<LevelPhrase>& phrases, bool detail)
 {
     const Rise rise = steepestRise(own);
-    double above = -1e9, below = -1e9, peak = -1e9, pickedPeak = -1e9;
-    std::string aboveAt, belowAt, peakAt;
+    double above = -1e9, below = -1e9, peak = -1e9, pickedPeak = -1e9, over = -1e9, overPicked = -1e9;
+    std::string aboveAt, belowAt, peakAt, overAt;
     for (size_t p = 0; p < phrases.size(); ++p)
         for (int k = 0; k < LevelPeakCount; ++k) {
             const std::string at = phrases[p].name + " at " + peakName(k);
@@ -58,6 +59,11 @@ void report(const std::string& name, const PlayedLevels& own, const PlayedLevels
             }
             if (!picked)
                 continue;
+            if (picked->peakDbfs[p][static_cast<size_t>(k)] <= 0.0 && own.peakDbfs[p][static_cast<size_t>(k)] > over) {
+                over = own.peakDbfs[p][static_cast<size_t>(k)];
+                overPicked = picked->peakDbfs[p][static_cast<size_t>(k)];
+                overAt = at;
+            }
             const double d = own.loudness[p][static_cast<size_t>(k)] - picked->loudness[p][static_cast<size_t>(k)];
             if (d > above)
                 above = d, aboveAt = at;
@@ -68,7 +74,10 @@ void report(const std::string& name, const PlayedLevels& own, const PlayedLevels
         peakName(rise.peak - 1).c_str(), peakName(rise.peak).c_str());
     if (picked)
         std::printf(" | above %+.2f LU (%s) | below %.2f LU (%s)", above, aboveAt.c_str(), below, belowAt.c_str());
-    std::printf(" | peak %+.2f dBFS, as picked %+.2f (%s)\n", peak, pickedPeak, peakAt.c_str());
+    std::printf(" | peak %+.2f dBFS, as picked %+.2f (%s)", peak, pickedPeak, peakAt.c_str());
+    if (picked && over > 0.0)
+        std::printf(" | over 0 dBFS where the setting is not: %+.2f, as picked %+.2f (%s)", over, overPicked, overAt.c_str());
+    std::printf("\n");
     if (detail && picked)
         for (size_t p = 0; p < phrases.size(); ++p) {
             std::printf("    %s, LU against the setting from the softest peak up:", phrases[p].name.c_str());
