@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -125,6 +126,42 @@ TEST_F(StageLevelsAtEveryStrength, ShapeKnobEndsRiseAndPlayAsTheDocsState)
         EXPECT_LE(above, test.aboveLu + LevelMargin);
         EXPECT_LE(peak, test.peakDbfs + LevelMargin);
     }
+}
+
+// The settings the sweep and the test above play are what they are named: each shipped mode's
+// values in the stage's place of the state, and Drive where the host reads it.
+TEST_F(StageLevelsAtEveryStrength, EachSettingHoldsItsModeAndDrive)
+{
+    const std::vector<StageSetting> tube = tubeSettings(shipped);
+    const std::vector<StageSetting> saturation = saturationSettings(shipped, { -10.0, 60.0 });
+    ASSERT_EQ(tube.size(), shipped.tubeModes.size() + 12u) << "the tube modes and the factory presets in Type 1";
+    ASSERT_EQ(saturation.size(), 2 * shipped.ampModes.size() + 9u) << "the amp modes at two drives and the Type 2 presets";
+    const auto holdsMode = [](const StageSetting& setting, const lumo::CAudioPreset& mode, const std::string& prefix) {
+        int numbers = 0;
+        for (auto it = mode.items.begin(); it != mode.items.end(); ++it) {
+            const double value = storedNumber(mode, it.key().getASCIIPtr());
+            if (std::isnan(value))
+                continue;
+            ++numbers;
+            EXPECT_EQ(storedNumber(setting.state, prefix + it.key().getASCIIPtr()), value)
+                << setting.name << ": " << it.key().getASCIIPtr();
+        }
+        EXPECT_GE(numbers, 9) << setting.name; // the amp modes store nine values, the tube modes more
+    };
+    for (size_t i = 0; i < shipped.tubeModes.size(); ++i)
+        holdsMode(tube[i], shipped.tubeModes[i], "modDravel.rezuze-params.");
+    for (size_t i = 0; i < shipped.ampModes.size(); ++i)
+        for (size_t d = 0; d < 2; ++d) {
+            const StageSetting& s = saturation[2 * i + d];
+            holdsMode(s, shipped.ampModes[i], "modDravel.vizuvez-params.");
+            auto instance = renderer.instance(s.state);
+            ASSERT_NE(instance, nullptr) << renderer.error();
+            double value = 0.0;
+            char text[64] = {};
+            ASSERT_EQ(instance->parameters()->GetParameterNormalizedValue("Drive", &value), 0);
+            ASSERT_EQ(instance->parameters()->GetParameterValueString("Drive", value, 0, text, sizeof text), 0);
+            EXPECT_EQ(std::string(text).rfind(d == 0 ? "-10" : "60", 0), 0u) << s.name << ": Drive reads " << text;
+        }
 }
 
 } // namespace stagelevels

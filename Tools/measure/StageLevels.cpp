@@ -182,8 +182,9 @@ void normalise(std::vector<float>& x)
     float peak = 0.0f;
     for (float v : x)
         peak = std::max(peak, std::fabs(v));
-    for (float& v : x)
-        v /= peak;
+    if (peak > 0.0f)
+        for (float& v : x)
+            v /= peak;
 }
 
 } // namespace
@@ -220,34 +221,36 @@ std::vector<LevelPhrase> soxPluckedPhrases(const std::string& sox)
     char folder[] = "/tmp/dravel-levels-XXXXXX";
     if (mkdtemp(folder) == nullptr)
         return {};
+    // A note sox did not make leaves the phrase it belongs to, and with it every phrase, undone.
+    bool made = true;
+    const auto note = [&](int midi, double seconds) {
+        std::vector<float> x = made ? soxPluck(sox, folder, midi, seconds) : std::vector<float> {};
+        made = made && !x.empty();
+        return x;
+    };
     std::vector<LevelPhrase> out;
-    const auto note = [&](int midi, double seconds) { return soxPluck(sox, folder, midi, seconds); };
     for (const auto& [name, midi] : { std::pair { "A1", 33 }, std::pair { "D2", 38 }, std::pair { "E2", 40 } }) {
         std::vector<float> x = note(midi, 1.5);
-        if (x.empty())
-            break;
         normalise(x);
         out.push_back({ std::string("sox-plucked ") + name, x });
     }
-    if (out.size() == 3) {
-        std::vector<float> chords(static_cast<size_t>(2.0 * Rate));
-        double at = 0.0;
-        for (const std::vector<int>& chord : { std::vector<int> { 43, 47, 50, 55, 59, 67 }, std::vector<int> { 50, 57, 62, 66 } }) {
-            for (size_t s = 0; s < chord.size(); ++s)
-                mixAt(chords, note(chord[s], 1.0), at + 0.015 * static_cast<double>(s), 1.0, at + 1.0);
-            at += 1.0;
-        }
-        normalise(chords);
-        out.push_back({ "sox-plucked G and D chords", chords });
-        std::vector<float> crescendo(static_cast<size_t>(2.0 * Rate));
-        for (int i = 0; i < 8; ++i)
-            mixAt(crescendo, note(i % 2 == 0 ? 40 : 45, 0.25), 0.25 * i, std::pow(10.0, (-24.0 + 24.0 * i / 7.0) / 20.0),
-                0.25 * (i + 1));
-        normalise(crescendo);
-        out.push_back({ "sox-plucked crescendo", crescendo });
+    std::vector<float> chords(static_cast<size_t>(2.0 * Rate));
+    double at = 0.0;
+    for (const std::vector<int>& chord : { std::vector<int> { 43, 47, 50, 55, 59, 67 }, std::vector<int> { 50, 57, 62, 66 } }) {
+        for (size_t s = 0; s < chord.size(); ++s)
+            mixAt(chords, note(chord[s], 1.0), at + 0.015 * static_cast<double>(s), 1.0, at + 1.0);
+        at += 1.0;
     }
+    normalise(chords);
+    out.push_back({ "sox-plucked G and D chords", chords });
+    std::vector<float> crescendo(static_cast<size_t>(2.0 * Rate));
+    for (int i = 0; i < 8; ++i)
+        mixAt(crescendo, note(i % 2 == 0 ? 40 : 45, 0.25), 0.25 * i, std::pow(10.0, (-24.0 + 24.0 * i / 7.0) / 20.0),
+            0.25 * (i + 1));
+    normalise(crescendo);
+    out.push_back({ "sox-plucked crescendo", crescendo });
     rmdir(folder);
-    return out;
+    return made ? out : std::vector<LevelPhrase> {};
 }
 
 bool setStoredNumber(CAudioPreset& state, const std::string& key, double value)
