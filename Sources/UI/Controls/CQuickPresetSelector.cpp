@@ -514,6 +514,13 @@ bool CQuickPresetSelector::isOwnKind(const CAudioPreset& preset) const
 
 long CQuickPresetSelector::checkPreset(const CAudioPreset& preset) const
 {
+    // A stored name without an id, as a store written by hand or by another program holds it, is
+    // told as such: "another kind" would send the user looking for one.
+    if (!isOwnKind(preset) && preset.name.findChar(':') < 0)
+        return LUMO_ERROR(0, getFullName(),
+                          "@lumostr_CQuickPresetSelector_checkPreset_NoId The preset belongs to no plug-in: its stored "
+                          "name does not begin with \"%1:\".",
+                          registryId);
     if (!isOwnKind(preset))
         return LUMO_ERROR(0, getFullName(),
                           "@lumostr_CQuickPresetSelector_checkPreset_OtherKind The preset is of another kind.");
