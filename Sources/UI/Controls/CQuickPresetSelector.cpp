@@ -251,9 +251,11 @@ long CQuickPresetSelector::onPopupResult(CAttributeMap& params)
     if (const long refused = checkPreset(preset)) {
         CString reason;
         isError(LUMO_ERROR_PASS(refused, getFullName()), reason, false);
-        showError("'" + shownname::of(quickPresetName(preset.name)) + "' cannot be used, and nothing was changed.\n" +
-                      reason.trim(),
-                  CString("Preset"), false);
+        const CString told =
+            "'" + shownname::of(quickPresetName(preset.name)) + "' cannot be used, and nothing was changed.";
+        CConsole::log(getFullName(), "Preset refused: %s %s", told.convertToASCII().getASCIIPtr(),
+                      reason.trim().convertToASCII().getASCIIPtr());
+        showError(told + "\n" + reason.trim(), CString("Preset"), false);
         return 0;
     }
     if (CAudioInterfaceClient* client = interfaceClient.get())
