@@ -407,8 +407,12 @@ long CPresetManager::onPresetSetDefault()
     CPresetManagerPick picked(k, s, bankList == nullptr);
     if (const CString lost = pickedForUse(picked, false, true, "Nothing was stored"); !lost.isEmpty())
         return refuseLost("Default preset", lost);
+    // The engine would pass over such a default at every opening.
+    const CAudioPreset& preset = sharedBanks[picked.getBank()][picked.getPreset()];
+    if (const CString unusable = unusableText(preset); !unusable.isEmpty())
+        return refuseLost("Default preset", unusable + " Nothing was stored.");
     CBuffer<unsigned char, 48> data;
-    if (exportRecord(&sharedBanks[picked.getBank()][picked.getPreset()], nullptr, data))
+    if (exportRecord(&preset, nullptr, data))
         return setDefaultPreset(data);
     return 0;
 }

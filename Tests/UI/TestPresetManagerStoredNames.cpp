@@ -3,7 +3,7 @@
 // bank Load, every name keeps the bytes it was stored with; the rows show a U+FFFD where a byte is
 // no part of a character, and what follows it. A preset whose stored name carries no registry id
 // is told, not activated in silence, and its bank and preset are not exported into a file that
-// would not load back.
+// would not load back, nor stored as the default preset.
 #include "TestPresetManagerFixture.h"
 
 #include "CMemoryReader.h"
@@ -240,15 +240,19 @@ TEST_F(PresetManagerStoredNames, APresetWithoutRegistryIdIsToldAndNotExported)
     click(m->getPresetList(), 1);
     ASSERT_EQ(firstLine(perform(m, "perform-bank-save", "hand.cbf")), "");
     ASSERT_EQ(firstLine(perform(m, "perform-preset-save", "nocolon.cpf")), "");
+    ASSERT_EQ(firstLine(run(m, "preset-set-default")), "");
     EXPECT_FALSE(fs::exists(folder / "hand.cbf"));
     EXPECT_FALSE(fs::exists(folder / "nocolon.cpf"));
-    ASSERT_EQ(m->popups.size(), 2u);
+    ASSERT_EQ(m->popups.size(), 3u);
     const std::string why = "The preset \"nocolon\" belongs to no plug-in: its stored name does not begin with "
                             "\"DRVL:\".";
     EXPECT_EQ(m->popups[0], "ui:win-message | Bank file save | " + why +
                                 " A bank file holding it would not load. Nothing was written.");
     EXPECT_EQ(m->popups[1], "ui:win-message | Preset file save | " + why +
                                 " A preset file holding it would not load. Nothing was written.");
+    EXPECT_EQ(m->popups[2], "ui:win-message | Default preset | " + why + " Nothing was stored.");
+    const CString defaults = AppDataLocal.getUserFile(CString(CAudioParamRegistry::DefPresetItemName));
+    EXPECT_FALSE(defaults.isEmpty() || fs::exists(fs::path(defaults.getASCIIPtr())));
     EXPECT_EQ(storedForm(), before);
 
     // A bank of the registry's presets only is exported, and its file loads back.
@@ -256,7 +260,7 @@ TEST_F(PresetManagerStoredNames, APresetWithoutRegistryIdIsToldAndNotExported)
     ASSERT_EQ(firstLine(perform(m, "perform-preset-save", "riff.cpf")), "");
     ASSERT_EQ(firstLine(perform(m, "perform-preset-load", "riff.cpf")), "");
     settle();
-    EXPECT_EQ(m->popups.size(), 2u) << lastPopup(m);
+    EXPECT_EQ(m->popups.size(), 3u) << lastPopup(m);
 }
 
 } // namespace storednames
