@@ -8,6 +8,7 @@
 #include "PresetPlainForm.h"
 #include "CResourceReader.h"
 #include "ErrorCodes.h"
+#include "StoredName.h"
 
 #include <algorithm>
 #include <cstring>
@@ -122,7 +123,7 @@ private:
 
 long CAudioPreset::exportData(COutputStream& stream) const
 {
-    long error = stream.writeString(name);
+    long error = storedname::write(stream, name);
     if (error == 0)
         error = stream.writeInt32(items.getCount());
     for (auto it = items.begin(); error == 0 && it != items.end(); ++it) {
@@ -207,7 +208,7 @@ long CAudioPreset::importItems(CInputStream& stream, const ItemFilter* keep, int
     CHeldCost* const counted = checked ? nullptr : cost;
     CAudioParamReader reader(stream);
     int count = 0;
-    long error = stream.readRecordString(name);
+    long error = storedname::read(stream, name);
     if (error == 0 && counted != nullptr)
         error = counted->take(heldBytes(name));
     if (error == 0)
@@ -378,20 +379,20 @@ int CAudioPreset::importPlainRun(CMemoryReader& stream, CAudioPreset* const* pre
 }
 
 long CAudioPreset::readFileBlock(const CString& name, int tag, CBuffer<unsigned char, 48>& out, int maxLength,
-                                 const CFormHead* head)
+                                 const CFormHead* head, long long* after)
 {
     CResourceReader reader;
     long error = reader.open(name);
     if (error == 0)
-        error = head != nullptr ? readHeadFirst(reader, tag, maxLength, *head, out)
+        error = head != nullptr ? readHeadFirst(reader, tag, maxLength, *head, out, after)
                                 : reader.readCompressedData(out, tag, maxLength);
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 
-long CAudioPreset::readHeadFirst(CInputStream& source, int tag, int maxLength, const CFormHead& head,
-                                 CBuffer<unsigned char, 48>& out)
+long CAudioPreset::readHeadFirst(CPosInputStream& source, int tag, int maxLength, const CFormHead& head,
+                                 CBuffer<unsigned char, 48>& out, long long* after)
 {
     out.freeData();
     CCompressedBlockReader block;
@@ -427,6 +428,14 @@ long CAudioPreset::readHeadFirst(CInputStream& source, int tag, int maxLength, c
     }
     if (error == 0)
         error = block.finish();
+    // The file ends with its block: bytes after it are no part of a file of the form.
+    if (const long long beyond = error == 0 ? CRecordFileRefusal::bytesAfter(source, block) : 0; beyond > 0) {
+        if (after != nullptr)
+            *after = beyond;
+        error = LUMO_ERROR(0, getFullName(),
+            "@lumostr_CAudioPreset_readFileBlock_BytesAfter The file goes on for %1 bytes after its block.",
+            CString::itos(beyond));
+    }
     if (error != 0) {
         out.freeData();
         return LUMO_ERROR_PASS(error, getFullName());
@@ -455,8 +464,16 @@ long CAudioPreset::load(const CString& name, CRecordFileRefusal& why)
     why = CRecordFileRefusal::probe(name, FileTag, MaxFormBytes);
     if (why.why != CRecordFileRefusal::EWhy::None)
         return LUMO_ERROR(0, getFullName(), "@lumostr_CAudioPreset_load_Refused Preset file '%1' refused.", name);
-    if (const long error = load(name)) {
-        why.why = CRecordFileRefusal::EWhy::Damaged;
+    CBuffer<unsigned char, 48> bytes;
+    const CFormHead head{ "item count", MaxItemCount };
+    long error = readFileBlock(name, FileTag, bytes, MaxFormBytes, &head, &why.after);
+    CMemoryReader reader(bytes);
+    if (error == 0)
+        error = importData(reader);
+    if (error == 0)
+        error = checkEnd(reader, "record");
+    if (error != 0) {
+        why.why = why.after > 0 ? CRecordFileRefusal::EWhy::BytesAfter : CRecordFileRefusal::EWhy::Damaged;
         return LUMO_ERROR_PASS(error, getFullName());
     }
     return 0;

@@ -14,6 +14,7 @@
 #include "CMap.h"
 #include "CMemoryReader.h"
 #include "COutputStream.h"
+#include "CPosInputStream.h"
 #include "CString.h"
 
 #include <cstdint>
@@ -131,8 +132,11 @@ public:
     // or else the file of that path (the first step of every preset and bank load). A block that
     // states more than maxLength bytes is refused before anything is inflated; with a head, a
     // count past its most is refused once the name and count have come out, before the rest.
+    // With a head, a file that goes on after its block is refused too, and after (when given)
+    // receives how many bytes follow.
     static long readFileBlock(const CString& name, int tag, CBuffer<unsigned char, 48>& out,
-                              int maxLength = CInputStream::MaxBlockLength, const CFormHead* head = nullptr);
+                              int maxLength = CInputStream::MaxBlockLength, const CFormHead* head = nullptr,
+                              long long* after = nullptr);
     // readFileBlock, then import(stream) over the bytes, which the record must fill exactly; the
     // first error is returned as it is.
     template <class Import>
@@ -159,8 +163,8 @@ public:
 
 private:
     // readFileBlock's reading with a head: the head's count is checked before the rest inflates.
-    static long readHeadFirst(CInputStream& source, int tag, int maxLength, const CFormHead& head,
-                              CBuffer<unsigned char, 48>& out);
+    static long readHeadFirst(CPosInputStream& source, int tag, int maxLength, const CFormHead& head,
+                              CBuffer<unsigned char, 48>& out, long long* after);
     // Every importData form; keep null enters every item.
     long importItems(CInputStream& stream, const ItemFilter* keep, int& dropped, int& itemsLeft, bool checked = false,
                      CHeldCost* cost = nullptr);

@@ -8,6 +8,7 @@
 #include "ErrorCodes.h"
 #include "PresetPlainForm.h"
 #include "PresetShownName.h"
+#include "StoredName.h"
 
 #include <algorithm>
 #include <utility>
@@ -48,7 +49,7 @@ CAudioPreset::CHeldCost listCostOf(CInputStream& stream)
 long readBankHead(CInputStream& stream, CString& name, int& count, int most, CAudioPreset::CHeldCost* cost)
 {
     const CAudioParamReader reader(stream);
-    long error = stream.readRecordString(name);
+    long error = storedname::read(stream, name);
     if (error == 0 && cost != nullptr)
         error = cost->take(CAudioPreset::heldBytes(name));
     if (error == 0)
@@ -154,7 +155,7 @@ CAudioPresetBank& CAudioPresetBank::operator=(const CAudioPresetBank& other)
 
 long CAudioPresetBank::exportData(COutputStream& stream) const
 {
-    long error = stream.writeString(name);
+    long error = storedname::write(stream, name);
     if (error == 0)
         error = stream.writeInt32(presets.getCount());
     for (int i = 0; error == 0 && i < presets.getCount(); ++i)
@@ -185,7 +186,7 @@ long CAudioPresetBank::readBank(CInputStream& stream, int mostPresets, int& item
 {
     count = 0;
     CAudioPreset::CHeldCost* const cost = how.checked ? nullptr : how.cost;
-    long error = stream.readRecordString(name);
+    long error = storedname::read(stream, name);
     if (error == 0 && cost != nullptr)
         error = cost->take(CAudioPreset::heldBytes(name));
     // Moved in: the string read whole gives its block back.
@@ -234,16 +235,18 @@ long CAudioPresetBank::load(const CString& name, long long room, CRecordFileRefu
         return LUMO_ERROR(0, getFullName(), "@lumostr_CAudioPresetBank_load_Refused Bank file '%1' refused.", name);
     // The store holds the bank's form besides its records.
     CAudioPreset::CHeldCost cost{ 0, room - why.bytes };
-    const long error = cost.most < 0 ? cost.take(0) : loadBounded(name, cost);
+    const long error = cost.most < 0 ? cost.take(0) : loadBounded(name, cost, &why.after);
     if (error == 0)
         return 0;
-    why.why = cost.isPassed() ? CRecordFileRefusal::EWhy::NoRoom : CRecordFileRefusal::EWhy::Damaged;
+    why.why = cost.isPassed()    ? CRecordFileRefusal::EWhy::NoRoom
+              : why.after > 0 ? CRecordFileRefusal::EWhy::BytesAfter
+                              : CRecordFileRefusal::EWhy::Damaged;
     if (cost.isPassed())
         why.most = room;
     return LUMO_ERROR_PASS(error, getFullName());
 }
 
-long CAudioPresetBank::loadBounded(const CString& name, CAudioPreset::CHeldCost& cost)
+long CAudioPresetBank::loadBounded(const CString& name, CAudioPreset::CHeldCost& cost, long long* after)
 {
     CResourceReader file;
     CCompressedBlockReader block;
@@ -259,6 +262,14 @@ long CAudioPresetBank::loadBounded(const CString& name, CAudioPreset::CHeldCost&
     // The block's end and check value come last: nothing read counts before they are good.
     if (error == 0)
         error = block.finish();
+    // The file ends with its block: bytes after it are no part of a bank file, however large.
+    if (const long long beyond = error == 0 ? CRecordFileRefusal::bytesAfter(file, block) : 0; beyond > 0) {
+        if (after != nullptr)
+            *after = beyond;
+        error = LUMO_ERROR(0, getFullName(),
+            "@lumostr_CAudioPresetBank_load_BytesAfter Bank file '%1' goes on for %2 bytes after its bank.", name,
+            CString::itos(beyond));
+    }
     if (error != 0)
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
@@ -437,7 +448,8 @@ int CAudioPresetBank::wholeLength(CAppData& store, const CString& key)
 }
 
 CAppData::EDataState CAudioPresetBank::readStore(CAppData& store, const CString& key, bool forceReload,
-                                                 CAppData::CSharedBlock& block, bool isHolding)
+                                                 CAppData::CSharedBlock& block, bool isHolding,
+                                                 const std::function<void()>& letGoHeld)
 {
     const CAppData::CBlockCheck check = [](CInputStream& stream, CString& reason) {
         CAudioPreset::CHeldCost cost = listCostOf(stream);
@@ -449,8 +461,13 @@ CAppData::EDataState CAudioPresetBank::readStore(CAppData& store, const CString&
     };
     // The readers keep what they read: the block they read before goes first, never held beside
     // the new one.
-    if (forceReload)
-        store.letGo(key, isHolding ? wholeLength(store, key) : 0);
+    if (forceReload) {
+        const int length = isHolding ? wholeLength(store, key) : 0;
+        // The replacement reads whole: what was read before goes before it inflates.
+        if (length > 0 && letGoHeld)
+            letGoHeld();
+        store.letGo(key, length);
+    }
     return store.getShared(key, block, ListTag, forceReload, MaxListFormBytes, check);
 }
 

@@ -12,6 +12,8 @@
 #include "CRecordFileRefusal.h"
 #include "CStructArray.h"
 
+#include <functional>
+
 namespace lumo {
 
 class CAudioPresetBank : public CCheckedObject {
@@ -91,8 +93,8 @@ public:
     // What the bank's records cost in memory as a reader would take them in from its form.
     long long heldBytes() const;
     // One compressed block tagged "abnk" from the resource, else the file, of that name, holding
-    // the bank form and nothing after it. Read as it inflates: the block never lies in memory
-    // whole beside the presets made from it.
+    // the bank form and nothing after it, the file ending with the block. Read as it inflates:
+    // the block never lies in memory whole beside the presets made from it.
     long load(const CString& name);
     // load into a store that has room left: the bank's form and records may cost that much in
     // all (listCost), in place of MaxBankCost, so that a bank the store holds loads back wherever
@@ -145,8 +147,12 @@ public:
     // holds the records of a large list asks to have the file walked first (isHolding): a file
     // that reads whole then inflates into its whole length at once, so that the reading never
     // holds the records, its block and the room a growing block copies together.
+    // letGoHeld, when given, is called once such a file has been walked whole and before it
+    // inflates: a holder lets go of the records it read before, so that the replacement never
+    // inflates beside them.
     static CAppData::EDataState readStore(CAppData& store, const CString& key, bool forceReload,
-                                          CAppData::CSharedBlock& block, bool isHolding = false);
+                                          CAppData::CSharedBlock& block, bool isHolding = false,
+                                          const std::function<void()>& letGoHeld = {});
     // Why a list of formBytes bytes was refused for its cost, for the log and the user: its size,
     // and the bound its cost in memory once read passes (the message window holds five short
     // lines).
@@ -178,8 +184,9 @@ private:
     // importData with at most mostPresets presets and itemsLeft items, taken from it; count
     // receives the preset count read.
     long readBank(CInputStream& stream, int mostPresets, int& itemsLeft, const CReading& how, int& count);
-    // load with the records' cost taken from cost.
-    long loadBounded(const CString& name, CAudioPreset::CHeldCost& cost);
+    // load with the records' cost taken from cost. A file that goes on after its block is
+    // refused, and after (when given) receives how many bytes follow.
+    long loadBounded(const CString& name, CAudioPreset::CHeldCost& cost, long long* after = nullptr);
     // The list form read into banks as it comes: a failure leaves them half read.
     static long readList(CInputStream& stream, CBankList& banks, const CReading& how);
     // readList of the whole content of the stream: bytes after the last bank are refused.

@@ -2,6 +2,7 @@
 
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
+#include "CCompressedBlockReader.h"
 #include "CResourceReader.h"
 #include "ErrorCodes.h"
 #include "FileFailureText.h"
@@ -49,6 +50,15 @@ CRecordFileRefusal CRecordFileRefusal::probe(const CString& name, int tag, int m
     return found;
 }
 
+long long CRecordFileRefusal::bytesAfter(CPosInputStream& file, const CCompressedBlockReader& block)
+{
+    long long size = 0;
+    long long at = 0;
+    if (isError(file.getSize(size)) || isError(file.getPosition(at)))
+        return 0;
+    return size - at + block.getBytesTakenAfter();
+}
+
 CString CRecordFileRefusal::megabytes(long long bytes)
 {
     const long long tenths = (bytes * 10 + (1 << 20) - 1) >> 20;
@@ -74,6 +84,12 @@ CString CRecordFileRefusal::text(bool isBank) const
                "): with the settings they store, the presets of all banks would pass the " +
                CString::itos(CAudioPresetBank::MaxListCost >> 20) +
                " MB of memory the banks keep. Delete presets to make room.";
+    case EWhy::BytesAfter: {
+        const CString size =
+            after < 100 * 1024 ? CString::itos(after) + (after == 1 ? " byte" : " bytes") : megabytes(after);
+        return "This " + kind + " file goes on for " + size + " after its " + kind + ", where every " + kind +
+               " file ends: it is damaged, or not a " + kind + " file." + nothing;
+    }
     case EWhy::Foreign:
         return "The presets in this file were stored by another plug-in, or are of another kind." + nothing;
     case EWhy::None:

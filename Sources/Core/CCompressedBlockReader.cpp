@@ -13,7 +13,7 @@ namespace lumo {
 long CCompressedBlockReader::open(CInputStream& source, int tag, int maxLength)
 {
     usable = false;
-    length = position = windowPos = windowEnd = 0;
+    length = position = windowPos = windowEnd = takenAfter = 0;
     if (long error = source.readCompressedHead(tag, maxLength, length))
         return LUMO_ERROR_PASS(error, getFullName());
     if (long error = zip.open(&source))
@@ -86,6 +86,7 @@ long CCompressedBlockReader::finish()
         return error;
     if ((error = zip.readEnd()) != 0)
         return failed(error);
+    takenAfter = zip.getUnusedInput();
     usable = false;
     if ((error = zip.close()) != 0)
         return LUMO_ERROR_PASS(error, getFullName());

@@ -29,6 +29,9 @@ public:
     // Inflates the bytes not read yet and confirms that the block holds exactly its stated
     // length and ends with its check value.
     long finish();
+    // After a finish that succeeded: the bytes the reader took from the source beyond the block's
+    // end (the source may hold more still).
+    int getBytesTakenAfter() const { return takenAfter; }
 
     long read(void* data, int count) override;
     // Inflates and drops count bytes; refused beyond the block as read is.
@@ -52,6 +55,7 @@ private:
     int windowPos = 0;
     int windowEnd = 0;
     bool usable = false;
+    int takenAfter = 0;
 };
 
 } // namespace lumo

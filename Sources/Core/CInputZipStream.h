@@ -19,6 +19,9 @@ public:
     // Confirms that the zlib stream ends here, its own check value included, and holds no
     // byte beyond those read.
     long readEnd();
+    // Bytes taken from the source and not yet inflated: after readEnd, those the source held
+    // beyond the zlib stream.
+    int getUnusedInput() const { return static_cast<int>(stream.avail_in); }
     long close();
     // Refills the input buffer from the source.
     long fillInput();

@@ -186,9 +186,10 @@ CString CDynListPresets::extractPresetName(const CString& fullName)
 
 void CDynListPresets::onRegistryAttach() {}
 
-void CDynListPresets::onRegistryChange(bool isFactory, const CString&, const CStructArray<CString, 32>& names,
+void CDynListPresets::onRegistryChange(bool isFactory, const CString& id, const CStructArray<CString, 32>& names,
                                        int current)
 {
+    registryId = id;
     // Held as the rows show them: a program's name may come from any state or file.
     Strings& held = isFactory ? factoryPresetNames : programNames;
     held.clear();
@@ -221,9 +222,23 @@ long CDynListPresets::onActivatePreset(CAttributeMap& params)
     }
     CAudioPreset preset;
     CString lost;
-    if (readSharedPreset(listId, index, preset, lost))
-        client->activatePreset(registryListenerId, preset, -1);
-    else if (!lost.isEmpty()) {
+    if (readSharedPreset(listId, index, preset, lost)) {
+        // The engine takes only its registry's presets, and would drop another in silence.
+        CString id;
+        CString part;
+        CAudioParamRegistry::separateIdAndName(preset.name, id, part);
+        if (registryId.isEmpty() || id == registryId) {
+            client->activatePreset(registryListenerId, preset, -1);
+            return 0;
+        }
+        const CString quoted = "\"" + shownname::of(part) + "\"";
+        lost = preset.name.findChar(':') < 0 ? "The preset " + quoted +
+                                                   " belongs to no plug-in: its stored name does not begin with \"" +
+                                                   registryId + ":\". Nothing was activated."
+                                             : "The preset " + quoted + " belongs to another plug-in (\"" +
+                                                   shownname::of(id) + "\"). Nothing was activated.";
+    }
+    if (!lost.isEmpty()) {
         CConsole::log(getFullName(), "Activate preset refused: %s", lost.convertToASCII().getASCIIPtr());
         return showMessage(CString("Activate preset"), lost);
     }

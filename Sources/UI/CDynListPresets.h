@@ -142,6 +142,8 @@ private:
     CDynListPresetsListListener sharedBankListener;
     CDynListPresetsListListener userBankListener;
     CString storeName;
+    // The id the registry's presets' stored names begin with ("Drvl" and ":").
+    CString registryId;
     CString userStoreName;
     bool isUnread = true;
 };

@@ -315,6 +315,13 @@ private:
     long writeBlock(const CString& path, const CBuffer<unsigned char, 48>& data, bool isBank);
     // Checks and re-prefixes the registry ids of loaded presets; false when one is foreign.
     bool acceptLoadedPreset(CAudioPreset& preset) const;
+    // Why a preset of the store cannot come into this plug-in, empty when it can: its stored name
+    // begins with another id than the registry's (or its compatible one), or with none at all, as
+    // a store written by hand or by another program may hold it. A bank file or preset file
+    // holding it would be refused at its Load, so none is written.
+    CString unusableText(const CAudioPreset& preset) const;
+    // unusableText of the first preset of the bank that has one.
+    CString unusableText(const CAudioPresetBank& bank) const;
     // The damaged store set aside, a fresh one written and the user told.
     void replaceDamagedStore(const CString& storeName);
     // A fresh store written and the user told which copy (if any) holds the damaged one, or, when

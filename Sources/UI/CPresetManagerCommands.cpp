@@ -12,6 +12,7 @@
 #include "ErrorCodes.h"
 #include "EventParams.h"
 #include "ShownName.h"
+#include "StoredName.h"
 
 #include <algorithm>
 #include <utility>
@@ -43,7 +44,12 @@ long CPresetManager::onPresetActivate()
     CPresetManagerPick picked(k, s, bankList == nullptr);
     if (const CString lost = pickedForUse(picked, false, true, "Nothing was activated"); !lost.isEmpty())
         return refuseLost("Activate preset", lost);
-    CAudioPreset& preset = sharedBanks[picked.getBank()][picked.getPreset()];
+    const CAudioPreset& stored = sharedBanks[picked.getBank()][picked.getPreset()];
+    if (const CString unusable = unusableText(stored); !unusable.isEmpty())
+        return refuseLost("Activate preset", unusable + " Nothing was activated.");
+    // A preset of the compatible id comes in under the registry's own, as from a file.
+    CAudioPreset preset = stored;
+    acceptLoadedPreset(preset);
     // The banks are data like a file: what the preset's checker refuses is never activated.
     if (const long refused = CPresetChecker::checkWith(*this, preset)) {
         CString reason;
@@ -221,7 +227,8 @@ long CPresetManager::onBankRename()
         return 0;
     CAudioPresetBank& bank = sharedBanks[picked.getBank()];
     const CString old = bank.name;
-    bank.name = text;
+    // Confirmed as shown, the name is not changed: bytes it holds outside any character stay.
+    bank.name = text == storedname::shown(old) ? old : text;
     if (const EStoreBound bound = writeSharedBanks(); bound != EStoreBound::None) {
         bank.name = old;
         return refuseRename(bound);
@@ -278,7 +285,7 @@ long CPresetManager::onPresetRename(CParams& params)
     CString part;
     CAudioParamRegistry::separateIdAndName(preset.name, id, part);
     const CString old = preset.name;
-    preset.name = id + ":" + text;
+    preset.name = text == storedname::shown(part) ? old : id + ":" + text;
     if (const EStoreBound bound = writeSharedBanks(); bound != EStoreBound::None) {
         preset.name = old;
         return refuseRename(bound);
@@ -400,8 +407,12 @@ long CPresetManager::onPresetSetDefault()
     CPresetManagerPick picked(k, s, bankList == nullptr);
     if (const CString lost = pickedForUse(picked, false, true, "Nothing was stored"); !lost.isEmpty())
         return refuseLost("Default preset", lost);
+    // The engine would pass over such a default at every opening.
+    const CAudioPreset& preset = sharedBanks[picked.getBank()][picked.getPreset()];
+    if (const CString unusable = unusableText(preset); !unusable.isEmpty())
+        return refuseLost("Default preset", unusable + " Nothing was stored.");
     CBuffer<unsigned char, 48> data;
-    if (exportRecord(&sharedBanks[picked.getBank()][picked.getPreset()], nullptr, data))
+    if (exportRecord(&preset, nullptr, data))
         return setDefaultPreset(data);
     return 0;
 }

@@ -115,6 +115,30 @@ bool CPresetManager::acceptLoadedPreset(CAudioPreset& preset) const
     return id == registryId;
 }
 
+CString CPresetManager::unusableText(const CAudioPreset& preset) const
+{
+    CAudioPreset named;
+    named.name = preset.name;
+    if (acceptLoadedPreset(named))
+        return CString();
+    CString id;
+    CString part;
+    CAudioParamRegistry::separateIdAndName(preset.name, id, part);
+    const CString quoted = "\"" + shownname::of(part) + "\"";
+    if (preset.name.findChar(':') < 0)
+        return "The preset " + quoted + " belongs to no plug-in: its stored name does not begin with \"" +
+               registryId + ":\".";
+    return "The preset " + quoted + " belongs to another plug-in (\"" + shownname::of(id) + "\").";
+}
+
+CString CPresetManager::unusableText(const CAudioPresetBank& bank) const
+{
+    for (int i = 0; i < bank.getItemCount(); ++i)
+        if (CString text = unusableText(bank[i]); !text.isEmpty())
+            return text;
+    return CString();
+}
+
 long CPresetManager::onPerformBankLoad(CParams& params)
 {
     if (bankList == nullptr)
@@ -165,6 +189,10 @@ long CPresetManager::onPerformBankSave(CParams& params)
         if (const CString lost = pickedForUse(picked, true, false, "Nothing was written"); !lost.isEmpty())
             return refuseLost("Bank file save", lost);
         const CAudioPresetBank& bank = sharedBanks[picked.getBank()];
+        // What the product exports, it loads back.
+        if (const CString unusable = unusableText(bank); !unusable.isEmpty())
+            return refuseLost("Bank file save",
+                              unusable + " A bank file holding it would not load. Nothing was written.");
         // A bank no file holds is refused before it is copied out (the store's may take 64 MB).
         if (const long long bytes = bank.formBytes(); bytes > CAudioPresetBank::MaxFormBytes)
             return refuseFile("Bank file save", "bank", CAudioPresetBank::MaxFormBytes, bytes);
@@ -252,6 +280,9 @@ long CPresetManager::onPerformPresetSave(CParams& params)
     if (const CString lost = pickedForUse(picked, false, true, "Nothing was written"); !lost.isEmpty())
         return refuseLost("Preset file save", lost);
     const CAudioPreset& preset = sharedBanks[picked.getBank()][picked.getPreset()];
+    if (const CString unusable = unusableText(preset); !unusable.isEmpty())
+        return refuseLost("Preset file save",
+                          unusable + " A preset file holding it would not load. Nothing was written.");
     if (const long long bytes = preset.formBytes(); bytes > CAudioPreset::MaxFormBytes)
         return refuseFile("Preset file save", "preset", CAudioPreset::MaxFormBytes, bytes);
     CBuffer<unsigned char, 48> data;
@@ -484,9 +515,25 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
 {
     if (storeName.isEmpty())
         return 0;
+    // A row number names another bank once one above it came or went: what the rows and the
+    // waiting answers name is taken before the reading and found again in what it read.
+    CPresetManagerPick selection = selectedPick();
+    const bool isTargetSelected = target != nullptr && target->hasSameRows(selection);
+    selection.mark(sharedBanks);
+    if (target != nullptr && !isTargetSelected)
+        target->mark(sharedBanks);
+    CStructArray<CPresetManagerPick, 32> waiting;
+    for (auto& node : pendingActions)
+        if (node.value.isPresetAdd)
+            waiting.add() = CPresetManagerPick(node.value.bankIndex, -1, bankList == nullptr);
+    for (int i = 0; i < waiting.getCount(); ++i)
+        waiting[i].mark(sharedBanks);
+    // A store another process replaced, once it is known to read whole, is read into banks let go
+    // of first: its records and what the banks held are never in memory together.
+    const auto letGoHeld = [this] { sharedBanks.setItemCount(0); };
     CAppData::CSharedBlock block;
-    const CAppData::EDataState state =
-        CAudioPresetBank::readStore(bankStore(), storeName, forceReload, block, sharedBanks.getCount() > 0);
+    const CAppData::EDataState state = CAudioPresetBank::readStore(bankStore(), storeName, forceReload, block,
+                                                                   sharedBanks.getCount() > 0, letGoHeld);
     // A store that did not read was set aside by the store, which logged it; another reader may
     // have met it first, so the copy to name (and why, when it was refused for its size) comes
     // from the store either way. What the block still holds then came from memory and is good.
@@ -499,19 +546,6 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
     long readError = 0;
     bool isSelectionMoved = false;
     if (hasBytes) {
-        // A row number names another bank once one above it came or went: what the rows and the
-        // waiting answers name is taken before the reading and found again in what it read.
-        CPresetManagerPick selection = selectedPick();
-        const bool isTargetSelected = target != nullptr && target->hasSameRows(selection);
-        selection.mark(sharedBanks);
-        if (target != nullptr && !isTargetSelected)
-            target->mark(sharedBanks);
-        CStructArray<CPresetManagerPick, 32> waiting;
-        for (auto& node : pendingActions)
-            if (node.value.isPresetAdd)
-                waiting.add() = CPresetManagerPick(node.value.bankIndex, -1, bankList == nullptr);
-        for (int i = 0; i < waiting.getCount(); ++i)
-            waiting[i].mark(sharedBanks);
         CMemoryReader reader(*block);
         readError = CAudioPresetBank::importList(reader, sharedBanks);
         if (readError == 0) {

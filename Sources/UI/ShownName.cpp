@@ -2,6 +2,7 @@
 
 #include "CTextWrapper.h"
 #include "PresetShownName.h"
+#include "StoredName.h"
 
 #include <algorithm>
 
@@ -10,12 +11,13 @@ namespace lumo::shownname {
 CString of(const CString& name, int maxLength)
 {
     const int length = std::max(maxLength, 4);
-    const CString shown = presetname::shown(name, length);
+    // Bytes a name holds outside any character show as U+FFFD, each in its place.
+    const CString shown = presetname::shown(storedname::shown(name), length);
     if (CTextWrapper::getItemEnabled(shown))
         return shown;
     // The mark takes a character of the row's room, so that a list holding rows to a length
     // keeps the elision whole.
-    const CString marked = presetname::shown(name, length - 1);
+    const CString marked = presetname::shown(storedname::shown(name), length - 1);
     CString mark;
     mark += InvisibleMark;
     return marked.substr(0, 1) + mark + marked.substr(1);

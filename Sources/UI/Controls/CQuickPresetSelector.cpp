@@ -251,9 +251,11 @@ long CQuickPresetSelector::onPopupResult(CAttributeMap& params)
     if (const long refused = checkPreset(preset)) {
         CString reason;
         isError(LUMO_ERROR_PASS(refused, getFullName()), reason, false);
-        showError("'" + shownname::of(quickPresetName(preset.name)) + "' cannot be used, and nothing was changed.\n" +
-                      reason.trim(),
-                  CString("Preset"), false);
+        const CString told =
+            "'" + shownname::of(quickPresetName(preset.name)) + "' cannot be used, and nothing was changed.";
+        CConsole::log(getFullName(), "Preset refused: %s %s", told.convertToASCII().getASCIIPtr(),
+                      reason.trim().convertToASCII().getASCIIPtr());
+        showError(told + "\n" + reason.trim(), CString("Preset"), false);
         return 0;
     }
     if (CAudioInterfaceClient* client = interfaceClient.get())
@@ -514,6 +516,13 @@ bool CQuickPresetSelector::isOwnKind(const CAudioPreset& preset) const
 
 long CQuickPresetSelector::checkPreset(const CAudioPreset& preset) const
 {
+    // A stored name without an id, as a store written by hand or by another program holds it, is
+    // told as such: "another kind" would send the user looking for one.
+    if (!isOwnKind(preset) && preset.name.findChar(':') < 0)
+        return LUMO_ERROR(0, getFullName(),
+                          "@lumostr_CQuickPresetSelector_checkPreset_NoId The preset belongs to no plug-in: its stored "
+                          "name does not begin with \"%1:\".",
+                          registryId);
     if (!isOwnKind(preset))
         return LUMO_ERROR(0, getFullName(),
                           "@lumostr_CQuickPresetSelector_checkPreset_OtherKind The preset is of another kind.");
