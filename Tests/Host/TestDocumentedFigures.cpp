@@ -397,6 +397,91 @@ TEST(DocumentedSeeds, AnotherSeedMovesARenderAsTheReadmeSays)
     }
 }
 
+// The README's factory-preset script, run as written: the state it saves holds the preset it
+// names, by the bank's own source, in every host parameter (those the preset leaves alone at
+// their defaults: every preset starts from them).
+TEST(DocumentedPreset, TheReadmesScriptSavesThePresetItNames)
+{
+    const std::string readme = readPage(SourceRoot / "README.md");
+    std::smatch named;
+    ASSERT_TRUE(std::regex_search(readme, named, std::regex(R"RX(picks its \w+ preset, "([^"]+)")RX")));
+    const std::string preset = named[1];
+    // The script: the command that opens the editor and saves a state, with its continuations.
+    std::string script;
+    bool inside = false;
+    for (const std::string& line : lines(readme)) {
+        const std::string text = trim(line);
+        if (!inside && text.rfind("build/Tools/dravel-host --editor", 0) == 0 &&
+            readme.find("--save-state", readme.find(text)) != std::string::npos)
+            inside = true;
+        if (!inside)
+            continue;
+        const bool continued = !text.empty() && text.back() == '\\';
+        script += " " + (continued ? text.substr(0, text.size() - 1) : text);
+        if (!continued)
+            break;
+    }
+    std::smatch saved;
+    ASSERT_TRUE(std::regex_search(script, saved, std::regex(R"(--save-state (\S+))"))) << script;
+    script = std::regex_replace(script, std::regex(R"(^\s*build/Tools/dravel-host)"), "");
+
+    // The bank's source: the preset's lines, keyed as the host list names its parameters.
+    std::map<std::string, std::string> hostKeys; // "modDravel.pre-eq-gain[1]" -> "PrEQMid"
+    const std::string shared = readPage(SourceRoot / "Product" / "SharedData.xml");
+    const std::regex ext(R"RX(<audio:ext-param name="\w+"[^>]*param-name="plugin\.modMain\.([^"]+)"[^>]*element-index="(\d+)"[^>]*ext-name="(\w+)")RX");
+    for (auto it = std::sregex_iterator(shared.begin(), shared.end(), ext); it != std::sregex_iterator(); ++it) {
+        const std::string element = (*it)[2];
+        hostKeys[(*it)[1].str() + (element == "0" ? "" : "[" + element + "]")] = (*it)[3];
+    }
+    ASSERT_EQ(hostKeys.size(), 19u);
+    std::map<std::string, std::string> expected; // host identifier -> text
+    bool inPreset = false;
+    for (const std::string& line : lines(readPage(SourceRoot / "Product" / "FactoryBank.txt"))) {
+        if (!line.empty() && line.front() == '[') {
+            inPreset = line == "[" + preset + "]";
+            continue;
+        }
+        const size_t equals = line.find(" = ");
+        if (inPreset && equals != std::string::npos && hostKeys.count(line.substr(0, equals)))
+            expected[hostKeys[line.substr(0, equals)]] = line.substr(equals + 3);
+    }
+    ASSERT_GE(expected.size(), 3u) << preset;
+
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    lumo::apptest::SavedEnv savedUser{"LUMO_PREFS_USER"}, savedLocal{"LUMO_PREFS_LOCAL"};
+    setenv("LUMO_PREFS_USER", (folder / "prefs-user").c_str(), 1);
+    setenv("LUMO_PREFS_LOCAL", (folder / "prefs-local").c_str(), 1);
+    const std::string bundle = std::string("--bundle '") + DRAVEL_TEST_PRODUCT_BUNDLE + "' ";
+    const HostProgramRun picked = runHostProgram(bundle + script, folder.path());
+    ASSERT_EQ(picked.status, 0) << script << "\n" << picked.output;
+    const HostProgramRun listed = runHostProgram(bundle + "--load-state " + saved[1].str() + " --params", folder.path());
+    ASSERT_EQ(listed.status, 0) << listed.output;
+
+    // The columns by the header's words: the default's text and the state's value text.
+    const std::vector<std::string> rows = lines(listed.output);
+    const auto header = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.rfind("#    ", 0) == 0; });
+    ASSERT_NE(header, rows.end()) << listed.output;
+    const size_t defaultAt = header->find("Default text"), valueAt = header->find("Value "),
+                 valueTextAt = header->find("Value text");
+    int compared = 0;
+    for (auto row = header + 1; row != rows.end(); ++row) {
+        std::istringstream words(*row);
+        std::string index, id;
+        if (!(words >> index >> id) || row->size() <= valueTextAt)
+            continue;
+        const std::string shownDefault = trim(row->substr(defaultAt, valueAt - defaultAt));
+        const std::string shown = trim(row->substr(valueTextAt));
+        SCOPED_TRACE(preset + ": " + id);
+        if (expected.count(id))
+            EXPECT_TRUE(sameValue(expected[id], shown)) << expected[id] << " / " << shown;
+        else
+            EXPECT_EQ(shown, shownDefault);
+        ++compared;
+    }
+    EXPECT_EQ(compared, 19);
+}
+
 // What the cabinet page says a host sees of an impulse the editor alone picks: the editor's
 // "next" button, pressed where it is drawn, steps from the default impulse (1) to 3 and then to 5,
 // which has no host step. The saved state lists "CabIndx" as its nearest step, 4, while 5 plays;
