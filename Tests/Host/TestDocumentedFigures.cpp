@@ -149,6 +149,26 @@ std::map<std::string, std::string> listedDefaults(const std::string& output)
     return out;
 }
 
+// The program run once for each command (arguments and folder), a few at a time: each loads the
+// product, and CI may have two cores.
+std::vector<HostProgramRun> runSideBySide(const std::vector<std::pair<std::string, std::string>>& commands)
+{
+    constexpr size_t SideBySide = 4;
+    std::vector<HostProgramRun> results;
+    std::vector<std::future<HostProgramRun>> running;
+    for (size_t k = 0; k < commands.size(); ++k) {
+        running.push_back(std::async(std::launch::async, [&command = commands[k]] {
+            return runHostProgram(command.first, command.second);
+        }));
+        if (running.size() == SideBySide || k + 1 == commands.size()) {
+            for (auto& run : running)
+                results.push_back(run.get());
+            running.clear();
+        }
+    }
+    return results;
+}
+
 class DocumentedProduct : public BundleTest {
 protected:
     DocumentedProduct() : BundleTest(DRAVEL_TEST_PRODUCT_BUNDLE) { }
@@ -264,18 +284,18 @@ TEST(DocumentedStatuses, EveryCommandAPageShowsEndsAsItSays)
         statuses.insert(s.status);
     EXPECT_EQ(statuses, (std::set<int>{0, 1, 2}));
 
-    // Each command runs in its own folder, so that they can run side by side.
-    std::vector<std::future<HostProgramRun>> runs;
+    // Each command runs in its own folder, so that a few can run side by side.
+    std::vector<std::pair<std::string, std::string>> commands;
     for (size_t k = 0; k < shown.size(); ++k) {
         const std::string own = folder / ("run-" + std::to_string(k));
         fs::create_directory(own);
         for (const char* input : {"IN.wav", "LOW.wav", "THREE.wav", "BAD.state", "BAD.txt"})
             fs::copy_file(folder / input, own + "/" + input);
-        const std::string arguments = std::string("--bundle '") + DRAVEL_TEST_PRODUCT_BUNDLE + "' " + shown[k].arguments;
-        runs.push_back(std::async(std::launch::async, [arguments, own] { return runHostProgram(arguments, own); }));
+        commands.push_back({std::string("--bundle '") + DRAVEL_TEST_PRODUCT_BUNDLE + "' " + shown[k].arguments, own});
     }
+    const std::vector<HostProgramRun> results = runSideBySide(commands);
     for (size_t k = 0; k < shown.size(); ++k) {
-        const HostProgramRun run = runs[k].get();
+        const HostProgramRun& run = results[k];
         SCOPED_TRACE(shown[k].page + ": dravel-host " + shown[k].arguments);
         EXPECT_EQ(run.status, shown[k].status) << run.output;
         const std::string own = folder / ("run-" + std::to_string(k));
@@ -358,14 +378,12 @@ TEST(DocumentedSeeds, AnotherSeedMovesARenderAsTheReadmeSays)
         ASSERT_EQ(part.finalize(), 0);
     }
     auto render = [&](int seed) {
-        return std::async(std::launch::async, [&input, &folder, seed] {
-            return runHostProgram(std::string("--bundle '") + DRAVEL_TEST_PRODUCT_BUNDLE + "' --process '" + input +
-                                  "' '" + (folder / ("seed" + std::to_string(seed) + ".wav")) + "' --seed " +
-                                  std::to_string(seed));
-        });
+        return std::make_pair(std::string("--bundle '") + DRAVEL_TEST_PRODUCT_BUNDLE + "' --process '" + input + "' '" +
+                                  (folder / ("seed" + std::to_string(seed) + ".wav")) + "' --seed " + std::to_string(seed),
+                              std::string());
     };
-    auto first = render(1), second = render(2);
-    const HostProgramRun one = first.get(), two = second.get();
+    const std::vector<HostProgramRun> seeds = runSideBySide({render(1), render(2)});
+    const HostProgramRun &one = seeds[0], &two = seeds[1];
     ASSERT_EQ(one.status, 0) << one.output;
     ASSERT_EQ(two.status, 0) << two.output;
 
@@ -545,15 +563,15 @@ TEST(EditorOnlyImpulse, AHostSeesTheNearestStepAndWritingItBackKeepsTheImpulse)
         {"three", "--text CabIndx=3 "},
         {"asked", "--text CabIndx=5 "},
     };
-    std::vector<std::future<HostProgramRun>> runs;
+    std::vector<std::pair<std::string, std::string>> commands;
     for (const auto& r : renders)
-        runs.push_back(std::async(std::launch::async, [&folder, &bundle, &r] {
-            return runHostProgram(bundle + "--process '" + (folder / "in.wav") + "' '" + (folder / (r.name + ".wav")) +
-                                  "' " + r.arguments);
-        }));
+        commands.push_back({bundle + "--process '" + (folder / "in.wav") + "' '" + (folder / (r.name + ".wav")) + "' " +
+                                r.arguments,
+                            std::string()});
+    const std::vector<HostProgramRun> runs = runSideBySide(commands);
     std::map<std::string, std::string> rendered;
     for (size_t k = 0; k < runs.size(); ++k) {
-        const HostProgramRun run = runs[k].get();
+        const HostProgramRun& run = runs[k];
         SCOPED_TRACE(renders[k].name);
         if (renders[k].name == "asked") {
             EXPECT_EQ(run.status, 2) << run.output;
