@@ -503,8 +503,8 @@ TEST(DocumentedPreset, TheReadmesScriptSavesThePresetItNames)
 // What the cabinet page says a host sees of an impulse the editor alone picks: the editor's
 // "next" button, pressed where it is drawn, steps from the default impulse (1) to 3 and then to 5,
 // which has no host step. The saved state lists "CabIndx" as its nearest step, 4, while 5 plays;
-// a host that writes back the step it read, exactly, as printed, or as its text, keeps 5; asked
-// for the text "5", the host refuses it before rendering.
+// a host that writes back the step it read, exactly, as printed, or as its text, keeps 5, and
+// reaches 4 by way of another step; asked for the text "5", the host refuses it before rendering.
 TEST(EditorOnlyImpulse, AHostSeesTheNearestStepAndWritingItBackKeepsTheImpulse)
 {
     TempFolder folder;
@@ -559,6 +559,7 @@ TEST(EditorOnlyImpulse, AHostSeesTheNearestStepAndWritingItBackKeepsTheImpulse)
         {"exact", state + "--set CabIndx=" + exactStep},
         {"printed", state + "--set CabIndx=" + shownValue},
         {"text", state + "--text CabIndx=4"},
+        {"around", state + "--text CabIndx=3 --text CabIndx=4"},
         {"four", "--text CabIndx=4 "},
         {"three", "--text CabIndx=3 "},
         {"asked", "--text CabIndx=5 "},
@@ -584,12 +585,37 @@ TEST(EditorOnlyImpulse, AHostSeesTheNearestStepAndWritingItBackKeepsTheImpulse)
         ASSERT_EQ(run.status, 0) << run.output;
         rendered[renders[k].name] = readPage(folder / (renders[k].name + ".wav"));
     }
-    EXPECT_NE(rendered["state"], rendered["four"]);
-    EXPECT_NE(rendered["state"], rendered["three"]);
-    EXPECT_NE(rendered["four"], rendered["three"]);
-    EXPECT_EQ(rendered["exact"], rendered["state"]);
-    EXPECT_EQ(rendered["printed"], rendered["state"]);
-    EXPECT_EQ(rendered["text"], rendered["state"]);
+    // (Compared as bytes; a failure names the pair, not the bytes.)
+    EXPECT_TRUE(rendered["state"] != rendered["four"]);
+    EXPECT_TRUE(rendered["state"] != rendered["three"]);
+    EXPECT_TRUE(rendered["four"] != rendered["three"]);
+    EXPECT_TRUE(rendered["exact"] == rendered["state"]);
+    EXPECT_TRUE(rendered["printed"] == rendered["state"]);
+    EXPECT_TRUE(rendered["text"] == rendered["state"]);
+    // By way of another step, the host reaches the step it showed: once the cabinet's switch
+    // from 5 has crossfaded, the render is impulse 4's.
+    auto samples = [&folder](const std::string& name) {
+        CWaveFile in;
+        CString path;
+        path.assignUTF8(reinterpret_cast<const unsigned char*>((folder / (name + ".wav")).c_str()));
+        EXPECT_EQ(in.loadFile(path), 0);
+        std::vector<double> out(static_cast<size_t>(in.frameCount));
+        double* channels[] = {out.data()};
+        int delivered = 0;
+        EXPECT_EQ(in.readData(channels, static_cast<int>(in.frameCount), delivered), 0);
+        out.resize(static_cast<size_t>(delivered));
+        return out;
+    };
+    const std::vector<double> around = samples("around"), four = samples("four"), five = samples("state");
+    ASSERT_EQ(around.size(), four.size());
+    ASSERT_EQ(around.size(), 4800u);
+    double apartFromFour = 0.0, apartFromFive = 0.0;
+    for (size_t i = 2400; i < around.size(); ++i) {
+        apartFromFour = std::max(apartFromFour, std::fabs(around[i] - four[i]));
+        apartFromFive = std::max(apartFromFive, std::fabs(around[i] - five[i]));
+    }
+    EXPECT_EQ(apartFromFour, 0.0);
+    EXPECT_GT(apartFromFive, 1e-4);
 }
 
 } // namespace
