@@ -234,8 +234,8 @@ TEST_F(DocumentedProduct, TheReadmesControlsTablesAreWhatAHostSees)
 // A dravel-host command a page shows with "# N:" ends with status N. The placeholders stand for
 // files the test writes: IN.wav (mono, 48 kHz), LOW.wav (800 Hz), THREE.wav (three channels),
 // BAD.state (no state), BAD.txt (an automation file with a line that does not read), and MISSING
-// names nothing; OUT.wav and
-// S.state are written by the command. A usage fault (2) writes nothing.
+// names nothing; OUT.wav and S.state are written by the command. A usage fault (2) writes
+// nothing.
 TEST(DocumentedStatuses, EveryCommandAPageShowsEndsAsItSays)
 {
     TempFolder folder;
