@@ -270,6 +270,7 @@ TEST(DocumentedStatuses, EveryCommandAPageShowsEndsAsItSays)
         std::string page;
         std::string arguments;
         int status;
+        std::string message; // the line it prints, where the page quotes one
     };
     std::vector<Shown> shown;
     const std::regex command(R"(^\s*(?:build/Tools/)?dravel-host (.*\S)\s+# ([0-9]): .*$)");
@@ -277,8 +278,25 @@ TEST(DocumentedStatuses, EveryCommandAPageShowsEndsAsItSays)
         for (const std::string& line : lines(readPage(SourceRoot / page))) {
             std::smatch m;
             if (std::regex_match(line, m, command))
-                shown.push_back({page, m[1], std::stoi(m[2])});
+                shown.push_back({page, m[1], std::stoi(m[2]), std::string()});
         }
+    // The refusals the host page quotes, each run as the text it quotes (a quote may go on over
+    // indented lines).
+    std::vector<std::string> quoted;
+    for (const std::string& line : lines(readPage(SourceRoot / "docs" / "dravel-host.md"))) {
+        if (line.rfind("    Processing failed: ", 0) == 0)
+            quoted.push_back(trim(line));
+        else if (!quoted.empty() && quoted.back().back() == ',' && line.rfind("    ", 0) == 0)
+            quoted.back() += " " + trim(line);
+    }
+    ASSERT_GE(quoted.size(), 3u);
+    const std::regex refusal(R"RX(^Processing failed: "([^"]*)" is no value of (\w+): .*$)RX");
+    for (const std::string& message : quoted) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(message, m, refusal)) << message;
+        shown.push_back({"docs/dravel-host.md", "--process IN.wav OUT.wav --text '" + m[2].str() + "=" + m[1].str() + "'",
+                         2, message});
+    }
     ASSERT_GE(shown.size(), 8u);
     std::set<int> statuses;
     for (const Shown& s : shown)
@@ -299,6 +317,9 @@ TEST(DocumentedStatuses, EveryCommandAPageShowsEndsAsItSays)
         const HostProgramRun& run = results[k];
         SCOPED_TRACE(shown[k].page + ": dravel-host " + shown[k].arguments);
         EXPECT_EQ(run.status, shown[k].status) << run.output;
+        if (!shown[k].message.empty()) {
+            EXPECT_NE(run.output.find(shown[k].message + "\n"), std::string::npos) << run.output;
+        }
         const std::string own = folder / ("run-" + std::to_string(k));
         if (shown[k].status == 2) {
             EXPECT_FALSE(fs::exists(own + "/OUT.wav"));
