@@ -10,6 +10,7 @@
 #include "ErrorCodes.h"
 
 #include <cmath>
+#include <utility>
 
 LUMO_SOURCE_FILE("Sources/Audio/CAudioExtParam")
 
@@ -73,9 +74,39 @@ double CAudioExtParam::toReal(const CAudioParamInfo& info, const CAudioParamConv
 {
     if (stepValues.isEmpty())
         return converter.convertAutomationToReal(info, 0, automation);
-    const int last = stepValues.getCount() - 1;
+    return stepValues[nearestStep(automation)];
+}
+
+bool CAudioExtParam::takes(const CAudioParamInfo& info, const CAudioParamConverter& converter, const CString& text,
+                           double real) const
+{
+    // The reading clamps into the range, so a text past an end reads as that end; the unclamped
+    // reading tells the two apart. The slack keeps an end's own text, rounded, inside.
+    bool read = false;
+    const double asked = converter.convertStringToRealInit(info, 0, text, &read);
+    double lo = 0.0, hi = 0.0;
+    CAudioParamConverter::getRange(info, 0, lo, hi);
+    if (lo > hi)
+        std::swap(lo, hi);
+    const double slack = (hi - lo) * 1e-9;
+    if (read && (lo != 0.0 || hi != 0.0) && !(asked >= lo - slack && asked <= hi + slack))
+        return false;
+    // Between the host's steps lies no value a host can set: the nearest step would be another.
+    return stepValues.isEmpty() || stepOf(real) >= 0;
+}
+
+int CAudioExtParam::stepOf(double real) const
+{
+    for (int k = 0; k < stepValues.getCount(); ++k)
+        if (stepValues[k] == real)
+            return k;
+    return -1;
+}
+
+int CAudioExtParam::nearestStep(double automation) const
+{
     const double clamped = automation < 0.0 ? 0.0 : (automation > 1.0 ? 1.0 : automation);
-    return stepValues[static_cast<int>(std::lround(clamped * last))];
+    return static_cast<int>(std::lround(clamped * (stepValues.getCount() - 1)));
 }
 
 double CAudioExtParam::toAutomation(const CAudioParamInfo& info, const CAudioParamConverter& converter,
@@ -143,6 +174,10 @@ void CAudioExtParam::setAutomationValueFromHost(double value)
 
     CAudioParamSync sync(param, nullptr);
     if (value == automationValue)
+        return;
+    // A host that writes back the step it was shown, however it rounds it, must not replace an
+    // engine value that lies between steps (an impulse picked in the editor) with that step.
+    if (!stepValues.isEmpty() && nearestStep(value) == nearestStep(automationValue))
         return;
     automationValue = value;
     const CAudioParamInfo* info = param->getInfo();
@@ -220,7 +255,7 @@ double CAudioExtParam::getAutomationValueFromString(const CString& text, bool* p
     bool ok = true;
     double real = converter->convertStringToReal(*info, 0, text, &ok);
     if (parsed != nullptr)
-        *parsed = ok;
+        *parsed = ok && takes(*info, *converter, text, real);
     if (!ok) {
         const double* def = sync.getStorage().getDefElement(elementIndex);
         real = def != nullptr ? def[0] : 0.0;

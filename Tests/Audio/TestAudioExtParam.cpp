@@ -237,6 +237,71 @@ TEST_F(AudioExtParamTest, StepValuesAreTheHostsRangeBothWays)
     EXPECT_DOUBLE_EQ(p->getDefAutomationValue(), twoThirds);  // the default 4 lies nearest 3
 }
 
+// A text that reads as a value none of the steps holds, or one past the range's ends, is refused:
+// the value it would give is a neighbour of the one asked for (the nearest step, the clamped end).
+// A text that does not read gives the default's step, refused as well.
+TEST_F(AudioExtParamTest, ATextWithoutAStepOrPastAnEndIsRefused)
+{
+    const double third = static_cast<float>(1.0 / 3.0), twoThirds = static_cast<float>(2.0 / 3.0);
+    CAudioExtParam* p = nullptr;
+    ASSERT_EQ(firstLine(make(p, "Steps", "1", "0", "0,1,3,8")), "");
+    const struct {
+        const char* text;
+        double given;  // the neighbour a host that ignores the refusal would set
+        bool taken;
+    } cases[] = {
+        {"0", 0.0, true},       {"1", third, true},      {"3.0", twoThirds, true}, {"8", 1.0, true},
+        {"2", third, false},    {"2.9", twoThirds, false}, {"5", twoThirds, false}, {"10", 1.0, false},
+        {"11", 1.0, false},     {"-1", 0.0, false},      {"nan", 0.0, false},      {"loud", twoThirds, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        bool parsed = !c.taken;
+        const double given = p->getAutomationValueFromString(CString(c.text), &parsed);
+        if (std::string(c.text) != "nan") {
+            EXPECT_DOUBLE_EQ(given, c.given);
+        }
+        EXPECT_EQ(parsed, c.taken);
+    }
+    // Without steps, the range's ends are taken and what lies past them is not.
+    CAudioExtParam* mid = bound("Mid", "1", 0);
+    const struct {
+        const char* text;
+        bool taken;
+    } ends[] = {{"0", true}, {"10", true}, {"10.000", true}, {"7.5", true}, {"-0.5", false}, {"10.5", false}, {"1e300", false}};
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.text);
+        bool parsed = !e.taken;
+        mid->getAutomationValueFromString(CString(e.text), &parsed);
+        EXPECT_EQ(parsed, e.taken);
+    }
+}
+
+// An engine value between steps (set elsewhere, as the editor sets an impulse the host has no
+// step for) shows as its nearest step; the host writing that step back, exactly or rounded as a
+// printed value, keeps the engine's value, and another step replaces it.
+TEST_F(AudioExtParamTest, WritingBackTheShownStepKeepsAValueBetweenSteps)
+{
+    const double third = static_cast<float>(1.0 / 3.0);
+    CAudioExtParam* p = nullptr;
+    ASSERT_EQ(firstLine(make(p, "Steps", "1", "0", "0,1,3,8")), "");
+    p->setHostBridge(&bridge, 0);
+    const std::vector<double> values{5, 2};
+    eq->setElements(change(info.storageInfo, 0, 0, values, true), nullptr, CAudioParamDist(nullptr, nullptr, true));
+    ASSERT_EQ(stored()[0][1], "2");
+    ASSERT_DOUBLE_EQ(p->getAutomationValue(), third);
+    for (const double written : {third, 0.333333, 0.3, 1.0 / 3.0 + 0.1}) {
+        SCOPED_TRACE(written);
+        p->setAutomationValueFromHost(written);
+        EXPECT_EQ(stored()[0][1], "2");
+        EXPECT_DOUBLE_EQ(p->getAutomationValue(), third);
+    }
+    p->setAutomationValueFromHost(static_cast<float>(2.0 / 3.0));
+    EXPECT_EQ(stored()[0][1], "3");
+    p->setAutomationValueFromHost(third);
+    EXPECT_EQ(stored()[0][1], "1");
+}
+
 TEST_F(AudioExtParamTest, UnusableStepValuesFailTheInit)
 {
     const char* const cases[] = {"5", "1,x,3", "1,,3", "1,2,"};

@@ -387,7 +387,8 @@ TEST_F(HostStatePrefs, TheEditorRunsTheFileOnItsOwnInstance)
     const HostProgramRun refused = runHostProgram("--editor --process " + quoted("in.wav") + " " + quoted("never.wav") +
                                          " --text OGain=loud");
     EXPECT_EQ(refused.status, 2) << refused.output;
-    EXPECT_TRUE(holdsLine(refused.output, "Processing failed: \"loud\" is no value of OGain\n")) << refused.output;
+    EXPECT_TRUE(holdsLine(refused.output, "Processing failed: \"loud\" is no value of OGain: it takes -12.0 to 12.0\n"))
+        << refused.output;
     EXPECT_FALSE(holdsLine(refused.output, "The editor is open")) << refused.output;
     EXPECT_FALSE(std::filesystem::exists(folder / "never.wav"));
 }

@@ -160,7 +160,8 @@ TEST_F(FixtureBundle, ProcessRunFailuresLeaveTheOutputAlone)
         {"no component", "three.wav", 512, {}, nullptr, "no component of the bundle takes 3 input channels"},
         {"unknown parameter", "mono.wav", 512, {change(0, "Volume", 0.5)}, nullptr,
          "the instance has no parameter \"Volume\""},
-        {"text refused", "mono.wav", 512, {change(600, "Gain", 0, "loud")}, nullptr, "\"loud\" is no value of Gain"},
+        {"text refused", "mono.wav", 512, {change(600, "Gain", 0, "loud")}, nullptr,
+         "\"loud\" is no value of Gain: it takes -inf dB to 6.02 dB"},
         {"block size", "mono.wav", 0, {}, nullptr, "the block size must be from 1 to 65536"},
         {"state refused", "mono.wav", 512, {}, "bad-state.bin",
          "the state of " + (folder / "bad-state.bin") + " was refused: SetChunk failed: -20103"},
@@ -519,9 +520,9 @@ TEST(DravelHostProgram, ReportsWhatWentWrong)
 
     expectFailures({
         {"unreadable text", fixture + process("in.wav") + "--text Gain=loud", 2,
-         "Processing failed: \"loud\" is no value of Gain\n"},
+         "Processing failed: \"loud\" is no value of Gain: it takes -inf dB to 6.02 dB\n"},
         {"unreadable text in a file", fixture + process("in.wav") + "--automation '" + (folder / "texts.txt") + "'",
-         2, "Processing failed: \"loud\" is no value of Gain\n"},
+         2, "Processing failed: \"loud\" is no value of Gain: it takes -inf dB to 6.02 dB\n"},
         {"refused state", product + process("in.wav") + "--load-state '" + (folder / "bad-state.bin") + "'", 1,
          "Processing failed: the state of " + (folder / "bad-state.bin") +
              " was refused: the plug-in could not take it (its log says why)\n"},

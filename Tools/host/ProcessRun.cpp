@@ -5,6 +5,7 @@
 #include "CWaveFile.h"
 #include "ErrorCodes.h"
 #include "HostedInstance.h"
+#include "ParameterTexts.h"
 #include "RegularFile.h"
 #include "ReplacedFile.h"
 
@@ -219,7 +220,8 @@ bool ProcessRun::begin(const ProcessSettings& settings)
         if (event.isText &&
             parameters->GetParameterValueFromString(event.identifier.c_str(), &event.value, event.text.c_str()) != 0) {
             const std::string text = event.text;
-            fail("\"" + text + "\" is no value of " + event.identifier);
+            const std::string taken = describeParameterTexts(*parameters, event.identifier.c_str());
+            fail("\"" + text + "\" is no value of " + event.identifier + (taken.empty() ? "" : ": " + taken));
             unreadableText = true;
             return false;
         }
