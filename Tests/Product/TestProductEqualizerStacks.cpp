@@ -67,24 +67,26 @@ struct CChain {
     bool cabinet;
     double driveDb;
     double rate;
+    double levelDb; // the phrase's peaks against -6 dBFS
 };
 
 std::string shown(const CChain& c)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "Type %d, cabinet %s, drive %+g dB, %g Hz", c.amp + 1, c.cabinet ? "on" : "off",
-        c.driveDb, c.rate);
+    char text[128];
+    std::snprintf(text, sizeof text, "Type %d, cabinet %s, drive %+g dB, %g Hz, the phrase at %+g dB", c.amp + 1,
+        c.cabinet ? "on" : "off", c.driveDb, c.rate, c.levelDb);
     return text;
 }
 
 // The chains the table rotates through: both amplifiers, the cabinet on and off, the drive at its
-// default and at its top, three rates.
-const CChain Chains[] = { { 1, false, 0.0, 48000.0 }, { 0, false, 60.0, 44100.0 }, { 1, true, 60.0, 96000.0 },
-    { 0, true, 0.0, 48000.0 }, { 1, false, 60.0, 44100.0 }, { 0, false, 0.0, 96000.0 } };
+// default and at its top, three rates, the phrase as played and 6 dB softer and harder.
+const CChain Chains[] = { { 1, false, 0.0, 48000.0, 0.0 }, { 0, false, 60.0, 44100.0, 6.0 },
+    { 1, true, 60.0, 96000.0, -6.0 }, { 0, true, 0.0, 48000.0, 6.0 }, { 1, false, 60.0, 44100.0, -6.0 },
+    { 0, false, 0.0, 96000.0, 0.0 }, { 1, false, 60.0, 48000.0, 6.0 } };
 
 // A phrase no equalizer setting was tuned on: an open A and a D chord struck hard, a bend-free
 // line up to a high B, and a low E left ringing to the end.
-std::vector<float> phraseInput(double rate)
+std::vector<float> phraseInput(double rate, double levelDb)
 {
     constexpr int Eighth = guitar::TicksPerBeat / 2;
     std::vector<guitar::RiffNote> notes;
@@ -101,17 +103,17 @@ std::vector<float> phraseInput(double rate)
     }
     notes.push_back({ at, 4 * Eighth, 40, 127, false });
     const std::vector<double> x =
-        guitar::renderPhrase(notes, static_cast<size_t>(PhraseSeconds * rate), rate, guitar::DIPeak);
+        guitar::renderPhrase(notes, static_cast<size_t>(PhraseSeconds * rate), rate, guitar::DIPeak * linear(levelDb));
     return std::vector<float>(x.begin(), x.end());
 }
 
-const std::vector<float>& phraseAt(double rate)
+const std::vector<float>& phraseAt(double rate, double levelDb)
 {
-    static std::vector<std::pair<double, std::vector<float>>> made;
-    for (const auto& [r, x] : made)
-        if (r == rate)
+    static std::vector<std::pair<std::pair<double, double>, std::vector<float>>> made;
+    for (const auto& [at, x] : made)
+        if (at.first == rate && at.second == levelDb)
             return x;
-    made.emplace_back(rate, phraseInput(rate));
+    made.emplace_back(std::make_pair(rate, levelDb), phraseInput(rate, levelDb));
     return made.back().second;
 }
 
@@ -150,7 +152,7 @@ protected:
         double silent = 0.0;
         for (const std::vector<float>& c : play(std::vector<float>(static_cast<size_t>(SilenceSeconds * chain.rate))))
             silent = std::max(silent, peakFrom(c, 0));
-        std::vector<float> input = phraseAt(chain.rate);
+        std::vector<float> input = phraseAt(chain.rate, chain.levelDb);
         input.resize(input.size() + static_cast<size_t>(TailSeconds * chain.rate), 0.0f);
         double played = 0.0, last = 0.0;
         for (const std::vector<float>& c : play(input)) {
@@ -258,7 +260,7 @@ TEST_F(EqualizerStacks, MixedShelvesAndThePreEqualizerAtItsEndsAreSilent)
 }
 
 // Every chain: both amplifiers, the cabinet on and off, the drive at its default and top, three
-// rates.
+// rates; the phrase's level rotating through as played, 6 dB harder and 6 dB softer.
 std::vector<CChain> everyChain()
 {
     std::vector<CChain> chains;
@@ -266,7 +268,7 @@ std::vector<CChain> everyChain()
         for (bool cabinet : { false, true })
             for (double driveDb : { 0.0, 60.0 })
                 for (double rate : { 44100.0, 48000.0, 96000.0 })
-                    chains.push_back({ amp, cabinet, driveDb, rate });
+                    chains.push_back({ amp, cabinet, driveDb, rate, 6.0 * (static_cast<double>(chains.size() % 3) - 1.0) });
     return chains;
 }
 
