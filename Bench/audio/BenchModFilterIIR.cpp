@@ -222,6 +222,11 @@ BENCHMARK_CAPTURE(BM_FilterIIRChange, peak_cut_1kHz_1oct, Kind::Peak, 1000.0, 0.
 BENCHMARK_CAPTURE(BM_FilterIIRChange, peak_20Hz_001oct_held, Kind::Peak, 20.0, 0.18197008586099836, 0.01);
 BENCHMARK_CAPTURE(BM_FilterIIRChange, lowshelf_1kHz_1oct, Kind::LowShelf, 1000.0, 2.0, 1.0);
 BENCHMARK_CAPTURE(BM_FilterIIRChange, lowshelf_20Hz_001oct_held, Kind::LowShelf, 20.0, 0.18197008586099836, 0.01);
+// The widest low bands, whose lower edges are held from lagging: the peaking band designs up to
+// three times more to narrow it.
+BENCHMARK_CAPTURE(BM_FilterIIRChange, peak_20Hz_7oct_lag_held, Kind::Peak, 20.0, 5.623413251903491, 7.0);
+BENCHMARK_CAPTURE(BM_FilterIIRChange, peak_cut_20Hz_7oct_lag_held, Kind::Peak, 20.0, 0.17782794100389228, 7.0);
+BENCHMARK_CAPTURE(BM_FilterIIRChange, lowshelf_20Hz_7oct_lag_held, Kind::LowShelf, 20.0, 0.17782794100389228, 7.0);
 
 BENCHMARK_CAPTURE(BM_FilterIIR, peak, Kind::Peak);
 BENCHMARK_CAPTURE(BM_PlainCascade, peak, Kind::Peak);

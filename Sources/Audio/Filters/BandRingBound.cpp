@@ -15,6 +15,12 @@ double mostRootDamping(double sampleRate, double X, double Y)
     return X / std::tanh(x) - Y / (2.0 * std::sinh(x));
 }
 
+double mostLagDamping(double sampleRate, double seconds, double X, double Y)
+{
+    const double x = 1.0 / (seconds * sampleRate);
+    return X / std::tanh(x) + Y / (2.0 * std::sinh(x));
+}
+
 double ringingRootDecay(double c0, double c1, double c2, bool& isPair)
 {
     isPair = false;
@@ -31,6 +37,18 @@ double ringingRootDecay(double c0, double c1, double c2, bool& isPair)
     if (!(lower < 0.0))
         return lower >= 0.0 ? HUGE_VAL : NAN;
     return -std::log(-lower);
+}
+
+double laggingRootDecay(double c0, double c1, double c2)
+{
+    if (c0 == 0.0 || !std::isfinite(c0) || !std::isfinite(c1) || !std::isfinite(c2))
+        return NAN;
+    const double q1 = c1 / c0, q2 = c2 / c0;
+    const double disc = q1 * q1 - 4.0 * q2;
+    if (disc < 0.0)
+        return HUGE_VAL;
+    const double upper = -0.5 * (q1 - std::sqrt(disc));
+    return upper > 0.0 ? -std::log(upper) : HUGE_VAL;
 }
 
 } // namespace lumo

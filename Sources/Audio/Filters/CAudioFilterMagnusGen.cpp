@@ -122,6 +122,18 @@ CDCDAWBiquadMagnus CAudioFilterMagnusGen::boundedDesign(double fn, double g, dou
         // million: each step aims a hair past the bound and lands on it.
         width = std::asinh(std::sinh(HalfLn2 * width) * (least / decay) * StepAim) / HalfLn2;
     }
+    // A wide peaking band's lower edge far below the audio band lags; its roots there lie about
+    // as far below 1 as the edge lies above 0 Hz, so each step raises the edge by what the root's
+    // decay lacks and lands close to the bound. The band-pass designs lift nothing to lag on.
+    const double leastLag = 1.0 / (MaxBandLagSeconds * sampleRate);
+    for (int step = 0; peaking && step < MaxWidthSteps; ++step) {
+        const double decay =
+            std::fmin(laggingRootDecay(m.a0, m.a1, m.a2), laggingRootDecay(m.b0, m.b1, m.b2));
+        if (!(decay > 0.0) || decay >= leastLag)
+            break;
+        width = std::fmax(0.0, width - 2.0 * std::log2(leastLag / decay * StepAim));
+        m = design(fn, g, boost, width);
+    }
     return boost == Gp ? m : design(fn, g, Gp, width);
 }
 

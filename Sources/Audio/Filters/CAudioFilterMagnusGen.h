@@ -6,7 +6,8 @@
 //   5 band-pass, Orfanidis.
 // A peaking gain within 0.001 of 1 designs with 0.999, since the designs divide by G - G0.
 // All three values must be present; 2 f > fs designs nothing. A band too narrow to die away
-// within MaxBandRingSeconds (BandRingBound.h) is designed as much wider as it must be.
+// within MaxBandRingSeconds (BandRingBound.h) is designed as much wider as it must be, and a
+// peaking band so wide that its lower edge lags longer than MaxBandLagSeconds as much narrower.
 #include "CAudioFilterGen.h"
 #include "CDCDAWBiquadMagnus.h"
 
@@ -34,7 +35,7 @@ private:
     // width bw in octaves.
     CDCDAWBiquadMagnus design(double fn, double g, double Gp, double bw) const;
     // The design at bw, or at the width at which its roots die away within MaxBandRingSeconds
-    // where they would not.
+    // and a peaking band's lag within MaxBandLagSeconds where they would not.
     CDCDAWBiquadMagnus boundedDesign(double fn, double g, double Gp, double bw, double sampleRate) const;
 };
 

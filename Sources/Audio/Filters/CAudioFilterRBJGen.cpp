@@ -34,7 +34,8 @@ const CAudioFilterGen::CKernelSet* biquadKernelsOf(int shape)
 // of the band that undoes them. The cookbook's denominator damps its poles by alpha itself; the
 // peaking filter damps its poles by alpha / A and its zeros by alpha A; a shelf damps both by
 // beta = 2 sqrt(A) alpha over (A + 1) +- (A - 1) cos w0. Each range is the same for a gain and
-// its inverse, so a band and the band that undoes it are held alike. The all-pass set by its pole
+// its inverse, so a band and the band that undoes it are held alike; a shelf's positive real roots
+// are held to lag no longer than MaxBandLagSeconds in the same way. The all-pass set by its pole
 // radius keeps the radius asked for; a non-finite alpha is left to the section's checks.
 void holdRinging(int type, CDCDAWBiquadRBJ& r, double sampleRate)
 {
@@ -50,8 +51,10 @@ void holdRinging(int type, CDCDAWBiquadRBJ& r, double sampleRate)
         const double p = (A + 1.0) + (A - 1.0) * c, z = (A + 1.0) - (A - 1.0) * c;
         const double twoRootA = 2.0 * std::sqrt(A);
         least = leastRootDamping(sampleRate, std::fmax(p, z)) / twoRootA;
-        most = std::fmin(mostRootDamping(sampleRate, p, -2.0 * ((A - 1.0) + (A + 1.0) * c)),
-                         mostRootDamping(sampleRate, z, 2.0 * ((A - 1.0) - (A + 1.0) * c))) /
+        const double Yp = -2.0 * ((A - 1.0) + (A + 1.0) * c), Yz = 2.0 * ((A - 1.0) - (A + 1.0) * c);
+        const double lag = std::fmin(mostLagDamping(sampleRate, MaxBandLagSeconds, p, Yp),
+                                     mostLagDamping(sampleRate, MaxBandLagSeconds, z, Yz));
+        most = std::fmin(std::fmin(mostRootDamping(sampleRate, p, Yp), mostRootDamping(sampleRate, z, Yz)), lag) /
                twoRootA;
     } else {
         least = leastRootDamping(sampleRate, 1.0);
@@ -64,6 +67,26 @@ void holdRinging(int type, CDCDAWBiquadRBJ& r, double sampleRate)
     else
         return;
     r.shelfTerm = 2.0 * std::sqrt(A) * r.alpha;
+}
+
+// alpha / sin w0 of the steepest shelf that steps monotonically: 1 / (2 Q) at Q = 1 / sqrt(2).
+constexpr double SteepestShelfAlphaPerSin = 0.70710678118654752;
+
+// Holds a shelf no steeper than it steps monotonically from one level to the other. Past
+// Q = 1 / sqrt(2) its response overshoots both levels about the corner, the more the narrower (at
+// 0.01 octave by 41 dB), and the inverse shelf after the amplifier stage lifts by as much where
+// the shelf dips; alike shelves multiply that, until the stage's own noise plays at full scale.
+// Held so, a shelf lifts no more than its gain and a stack no more than the sum of its gains. The
+// bound depends on the frequency alone, so a shelf and its inverse stay each other's inverse.
+void holdMonotonic(int type, CDCDAWBiquadRBJ& r)
+{
+    if ((type != 7 && type != 8) || !(r.sinW0 > 0.0))
+        return;
+    const double least = SteepestShelfAlphaPerSin * r.sinW0;
+    if (r.alpha < least) {
+        r.alpha = least;
+        r.shelfTerm = 2.0 * std::sqrt(r.gainA) * r.alpha;
+    }
 }
 
 void setDenominator(CDCDAWBiquadRBJ& r)
@@ -127,7 +150,10 @@ void CAudioFilterRBJGen::generate(CAudioFilterStack& stack, double sampleRate, c
         r.alpha = S * r.sinW0;
         r.shelfTerm = 2.0 * std::sqrt(r.gainA) * S * r.sinW0;
     }
+    // Where the two disagree (only below the frequencies the product stores), the shelf steps
+    // without overshoot and lags longer.
     holdRinging(type, r, sampleRate);
+    holdMonotonic(type, r);
     FltGenFuncs[type](r);
     const CKernelSet* kernels = biquadKernelsOf(r.shape);
     if (kernels == nullptr)

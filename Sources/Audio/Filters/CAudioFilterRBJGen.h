@@ -5,7 +5,9 @@
 //   bandwidth in octaves, with the warping factor w0 / sin w0 unless "is-type2";
 //   "is-q": "bw" is Q; "is-gain-q": the "gain" value is Q (and Q mode applies).
 // "is-inverted" negates the numerator of the low-pass and the high-pass. "freq", "gain" and
-// "bw" must all be present, whatever the type reads; 2 f > fs designs nothing.
+// "bw" must all be present, whatever the type reads; 2 f > fs designs nothing. A shelf is
+// designed no steeper than Q = 1 / sqrt(2), where it still steps without overshoot, and every
+// design is held to ring no longer than MaxBandRingSeconds (BandRingBound.h).
 #include "CAudioFilterGen.h"
 
 namespace lumo {

@@ -10,7 +10,6 @@
 // arithmetic, and the mode is chosen once through a member-function pointer.
 #include "CDSPMod.h"
 #include "DSPQuotient.h"
-#include "DSPRingBound.h"
 #include "DSPTubeLoopBound.h"
 
 #include <cmath>
@@ -54,7 +53,7 @@ public:
     // The crossover low-pass rings down by 1/e within this many seconds at most (the voicings'
     // narrowest rings 0.121 s): a narrower band would hold a note's control signal for seconds,
     // and a loud stage's tail with it.
-    static constexpr double MaxXoverRing = MaxRingSeconds;
+    static constexpr double MaxXoverRing = 0.125;
     // A band so wide that the low-pass degenerates is narrowed so that its slower pole dies by 1/e
     // within this many seconds (the voicings' real poles die within 1 ms): slower, it would hold
     // the control signal, and the DC removal's mode with it, past a note.

@@ -125,10 +125,11 @@ protected:
     }
 };
 
-// A wide band's lower edge far below 20 Hz lags (a positive real root) as it must: this long at
-// most over the product's ranges (the pre-equalizer's Peaking band at 20 Hz and 7 octaves, 0.234
-// s, a width no stored value gives it; the equalizer's, 0.196 s), a tail falling 37 dB a second.
-constexpr double LongestLag = 0.234;
+// A wide band's lower edge far below 20 Hz lags (a positive real root) as it must. A shelf's and a
+// peaking band's are held within MaxBandLagSeconds; the passes, which lift nothing there, lag this
+// long at most (the pre-equalizer designers' Lo-pass at 20 Hz and 7 octaves, 0.0886 s, a type and
+// width no stored value gives it).
+constexpr double LongestLag = 0.0887;
 
 TEST_F(BandRingBound, EveryBandOfBothEqualizersDiesAwayInTime)
 {
@@ -150,7 +151,10 @@ TEST_F(BandRingBound, EveryBandOfBothEqualizersDiesAwayInTime)
                         const CSlowest s = slowest(stack, fs, row.hasInverse);
                         EXPECT_LE(s.ring, MaxBandRingSeconds * (1.0 + 1e-9))
                             << row.name << " at " << fs << " Hz: " << f << " Hz, " << bw << " octave, " << db << " dB";
-                        EXPECT_LE(s.lag, LongestLag)
+                        const std::string name = row.name;
+                        const bool held = name.find("shelf") != std::string::npos ||
+                                          name.find("Peaking") != std::string::npos;
+                        EXPECT_LE(s.lag, held ? MaxBandLagSeconds * (1.0 + 1e-9) : LongestLag)
                             << row.name << " at " << fs << " Hz: " << f << " Hz, " << bw << " octave, " << db << " dB";
                     }
     }
@@ -182,10 +186,19 @@ TEST_F(BandRingBound, ANarrowLowBandIsWidenedJustEnoughAndStillCancelsItsInverse
             design(row, inverse, fs, c.f, linear(-c.db), c.bw);
             ASSERT_EQ(band.getCount(), 1) << what;
             ASSERT_EQ(inverse.getCount(), 1) << what;
-            // No wider than the bound asks: the slower root rings for the whole of it.
-            EXPECT_NEAR(slowest(band, fs, row.hasInverse).ring, MaxBandRingSeconds, 2e-4) << what;
+            // No wider than the bound asks: the slower root rings for the whole of it. A shelf
+            // plays wider still, as steep as it steps without overshoot (TestEqualizerLiftBound),
+            // and rings for less.
+            const bool shelf = std::string(row.name).find("shelf") != std::string::npos;
+            if (shelf)
+                EXPECT_LT(slowest(band, fs, true).ring, MaxBandRingSeconds) << what;
+            else
+                EXPECT_NEAR(slowest(band, fs, row.hasInverse).ring, MaxBandRingSeconds, 2e-4) << what;
             if (row.hasInverse) {
-                EXPECT_NEAR(slowest(inverse, fs, true).ring, MaxBandRingSeconds, 2e-4) << what;
+                if (shelf)
+                    EXPECT_LT(slowest(inverse, fs, true).ring, MaxBandRingSeconds) << what;
+                else
+                    EXPECT_NEAR(slowest(inverse, fs, true).ring, MaxBandRingSeconds, 2e-4) << what;
                 for (double f : logFrequencies(fs)) {
                     const std::complex<double> both = response(band, f, fs) * response(inverse, f, fs);
                     EXPECT_LT(std::abs(both - 1.0), 1e-8) << what << " at " << f << " Hz";
@@ -219,7 +232,7 @@ TEST_F(BandRingBound, ABandThatDiesAwayInTimeIsDesignedAsAsked)
     const double fs = 48000.0;
     // The Peaking row against its own formula.
     for (double f : {20.0, 125.0, 700.0, 8000.0})
-        for (double bw : {0.5, 2.0, 7.0})
+        for (double bw : {1.0, 2.0, 3.0})
             for (double db : {-15.0, -3.0, 12.0}) {
                 CAudioFilterStack stack;
                 design(Rows[0], stack, fs, f, linear(db), bw);
@@ -235,10 +248,11 @@ TEST_F(BandRingBound, ABandThatDiesAwayInTimeIsDesignedAsAsked)
                     EXPECT_EQ(stack[0].denCoeffs[k], den[k]) << f << " " << bw << " " << db;
             }
     // The Lo-shelf and Hi-shelf rows against the cookbook's, over a record filled as the row
-    // fills it (bandwidth in octaves without the warping factor).
+    // fills it (bandwidth in octaves without the warping factor), at widths where a shelf steps
+    // without overshoot and its lower edge lags in time (at 20 Hz a shelf of 4.91 octaves does).
     for (const int index : {1, 2})
         for (double f : {20.0, 125.0, 8000.0})
-            for (double bw : {0.5, 2.0, 7.0})
+            for (double bw : {1.9, 2.0, 4.5})
                 for (double db : {-14.8, 6.0}) {
                     CAudioFilterStack stack;
                     design(Rows[index], stack, fs, f, linear(db), bw);

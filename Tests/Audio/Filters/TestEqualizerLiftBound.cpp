@@ -1,0 +1,262 @@
+// How much each equalizer's chain may lift, on the product's generators: the magnitude response
+// of the cascade over a dense grid of frequencies (from 0 Hz to half the rate, with every band's
+// centre) never rises above the sum of what its bands ask, each band asking its gain (Peaking and
+// the shelves), its resonance (the low- and high-passes whose Q is the gain value) or nothing (the
+// first-order passes and the band-pass). For the emphasis equalizer that holds for the bands
+// before the amplifier stage, for their inverses after it and for the two together; for the
+// pre-equalizer, for its three bands at any gains. Over the corners (every type alike at the ends
+// of frequency, width and gain) and a seeded sample of stacks of any band values and count, at
+// 44.1, 48 and 96 kHz. A narrow shelf lifted its corner by 56 dB; five alike, by 280.
+#include "FilterTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace lumo::filtertest {
+namespace {
+
+const double Rates[] = {44100.0, 48000.0, 96000.0};
+
+// The emphasis equalizer's band types, as "eq-params.mode" numbers them (rows of "audio.drvfilters").
+enum Type { Off, Peaking, LoShelf, HiShelf, LoPass6, HiPass6, LoPass12, HiPass12, LoPass24, HiPass24, Bandpass };
+const char* const TypeNames[] = {"Off",        "Peaking",    "Lo-shelf",   "Hi-shelf",   "Lo-pass 6", "Hi-pass 6",
+                                 "Lo-pass 12", "Hi-pass 12", "Lo-pass 24", "Hi-pass 24", "Bandpass"};
+
+double linear(double db) { return std::pow(10.0, db / 20.0); }
+double dB(double x) { return 20.0 * std::log10(x); }
+
+// The peak of a second-order low- or high-pass of quality Q, in dB: Q / sqrt(1 - 1 / (4 Q^2)) above
+// Q = 1 / sqrt(2), none below. The bilinear transform moves the peak, not its height.
+double resonanceDB(double Q) { return Q > std::sqrt(0.5) ? dB(Q / std::sqrt(1.0 - 0.25 / (Q * Q))) : 0.0; }
+
+// The first-order high-pass is scaled to lie 3 dB down at its corner, which leaves its pass band
+// this far above 0 dB at the most (with its corner at 20 Hz).
+constexpr double HighPass6LiftDB = 0.0104;
+
+// What a band of the type asks to lift at its gain g (linear), in dB.
+double askedLiftDB(int type, double g)
+{
+    switch (type) {
+    case HiPass6:
+        return HighPass6LiftDB;
+    case Peaking:
+    case LoShelf:
+    case HiShelf:
+        return std::max(0.0, dB(g));
+    case LoPass12:
+    case HiPass12:
+        return resonanceDB(g);
+    case LoPass24:
+    case HiPass24:
+        return 2.0 * resonanceDB(std::sqrt(g));
+    default:
+        return 0.0;
+    }
+}
+
+struct CBand {
+    int type;
+    double freq, gain, bw; // gain linear
+};
+
+std::string shown(const std::vector<CBand>& bands, double fs)
+{
+    std::string out = std::to_string(static_cast<int>(fs)) + " Hz:";
+    for (const CBand& b : bands) {
+        char text[96];
+        std::snprintf(text, sizeof text, " %s %.6g Hz %.6g oct %+.4g dB;", TypeNames[b.type], b.freq, b.bw, dB(b.gain));
+        out += text;
+    }
+    return out;
+}
+
+// The responses to hold within their bounds, and how far they rose.
+struct CLift {
+    double pre = -1e9, post = -1e9, pair = -1e9; // dB, the greatest over the grid
+};
+
+// How far a band's design may stray from its gain in rounding (a cut Peaking band rises above
+// 0 dB by about 1e-9 dB), and how closely a Peaking band and its inverse undo each other (to
+// within 1e-8 of unity).
+constexpr double RoundingDB = 1e-8;
+constexpr double PairRoundingDB = 1e-7;
+
+class EqualizerLiftBound : public ProductFiltersTest {
+protected:
+    // The band's sections from the array's row, at gain g.
+    void design(const char* array, const CBand& b, double g, double fs, CAudioFilterStack& stack)
+    {
+        const auto* rows = find<CAudioFilterGenArray>(array);
+        ASSERT_NE(rows, nullptr) << array;
+        const CAudioFilterGen* gen = rows->getFilterGenerator(b.type);
+        ASSERT_NE(gen, nullptr) << array << " row " << b.type;
+        Values v{{"freq", b.freq}, {"gain", g}, {"bw", b.bw}};
+        gen->generate(stack, fs, v.params, nullptr);
+    }
+
+    // The greatest lift of the bands before the stage (at their gains), of their inverses after
+    // it (at the inverse gains) and of both, over a grid of 600 frequencies spaced logarithmically
+    // from 1 Hz to half the rate, 0 Hz, half the rate and every band's centre and edges.
+    CLift liftOf(const char* array, const std::vector<CBand>& bands, double fs, bool withInverse)
+    {
+        CAudioFilterStack pre, post;
+        std::vector<double> grid = {0.0, 0.5 * fs};
+        for (int i = 0; i < 600; ++i)
+            grid.push_back(std::pow(0.5 * fs, i / 599.0));
+        for (const CBand& b : bands) {
+            design(array, b, b.gain, fs, pre);
+            if (withInverse)
+                design(array, b, 1.0 / b.gain, fs, post);
+            for (double edge : {1.0, std::pow(2.0, 0.5 * b.bw), std::pow(0.5, 0.5 * b.bw)})
+                if (b.freq * edge <= 0.5 * fs)
+                    grid.push_back(b.freq * edge);
+        }
+        CLift lift;
+        for (double f : grid) {
+            const double a = std::abs(response(pre, f, fs));
+            lift.pre = std::max(lift.pre, dB(a));
+            if (withInverse) {
+                const double b = std::abs(response(post, f, fs));
+                lift.post = std::max(lift.post, dB(b));
+                lift.pair = std::max(lift.pair, dB(a * b));
+            }
+        }
+        return lift;
+    }
+
+    // The emphasis equalizer's chain holds its bounds: before the stage the sum of what its bands
+    // ask, after it the sum of what their inverses ask, and the two together the sum of both
+    // (nothing where every band is undone by its inverse). Returns the least margin (dB).
+    double expectEmphasisWithin(const std::vector<CBand>& bands, double fs)
+    {
+        double pre = 0.0, post = 0.0;
+        bool undone = true;
+        for (const CBand& b : bands) {
+            pre += askedLiftDB(b.type, b.gain);
+            post += askedLiftDB(b.type, 1.0 / b.gain);
+            undone = undone && (b.type == Off || b.type == Peaking || b.type == LoShelf || b.type == HiShelf);
+        }
+        const double pair = undone ? 0.0 : pre + post;
+        const double tolerance = RoundingDB * static_cast<double>(bands.size());
+        const CLift lift = liftOf("audio.drvfilters", bands, fs, true);
+        EXPECT_LE(lift.pre, pre + tolerance) << "before the stage, " << shown(bands, fs);
+        EXPECT_LE(lift.post, post + tolerance) << "after the stage, " << shown(bands, fs);
+        EXPECT_LE(lift.pair, pair + PairRoundingDB * static_cast<double>(bands.size())) << "both, " << shown(bands, fs);
+        return std::min({pre - lift.pre, post - lift.post, pair - lift.pair});
+    }
+};
+
+// Every type stacked alike on five bands at each end of frequency, width and gain (and in
+// between), and the narrow shelves that stacked to +280 dB, at three rates.
+TEST_F(EqualizerLiftBound, EveryTypeStackedAlikeLiftsNoMoreThanItsBandsAsk)
+{
+    for (double fs : Rates)
+        for (int type = Peaking; type <= Bandpass; ++type)
+            for (double f : {20.0, 1000.0, 4000.0, 16000.0})
+                for (double bw : {0.01, 1.0, 1.89, 7.0})
+                    for (double db : {-15.0, -0.5, 15.0})
+                        expectEmphasisWithin(std::vector<CBand>(5, CBand{type, f, linear(db), bw}), fs);
+}
+
+// A shelf asks for a step from one level to another: designed as narrow as asked, it overshoots on
+// both sides of its corner (by 41 dB at 0.01 octave), and its inverse after the stage lifts where
+// it dips. Narrowed to where it first overshoots, it keeps its corner and its two levels.
+TEST_F(EqualizerLiftBound, AShelfStepsFromOneLevelToTheOtherWithoutOvershoot)
+{
+    const struct {
+        int type;
+        double dcDB, nyquistDB; // at +15 dB
+    } shelves[] = {{LoShelf, 15.0, 0.0}, {HiShelf, 0.0, 15.0}};
+    for (double fs : Rates)
+        for (const auto& s : shelves)
+            for (double f : {20.0, 1000.0, 16000.0})
+                for (double bw : {0.01, 0.5, 1.0, 1.9, 7.0}) {
+                    CAudioFilterStack stack;
+                    design("audio.drvfilters", {s.type, f, linear(15.0), bw}, linear(15.0), fs, stack);
+                    ASSERT_EQ(stack.getCount(), 1);
+                    const std::string what = std::string(TypeNames[s.type]) + " " + std::to_string(f) + " Hz " +
+                                             std::to_string(bw) + " oct at " + std::to_string(fs);
+                    EXPECT_NEAR(responseDB(stack, 0.0, fs), s.dcDB, RoundingDB) << what;
+                    EXPECT_NEAR(responseDB(stack, 0.5 * fs, fs), s.nyquistDB, RoundingDB) << what;
+                    // Half way in dB at the corner, as the cookbook's shelf is at any width.
+                    EXPECT_NEAR(responseDB(stack, f, fs), 7.5, RoundingDB) << what;
+                    // Monotonic from one level to the other.
+                    double before = responseDB(stack, 1.0, fs);
+                    for (int i = 1; i < 400; ++i) {
+                        const double now = responseDB(stack, std::pow(0.5 * fs, i / 399.0), fs);
+                        if (s.type == LoShelf)
+                            EXPECT_LE(now, before + RoundingDB) << what << " at " << std::pow(0.5 * fs, i / 399.0);
+                        else
+                            EXPECT_GE(now, before - RoundingDB) << what << " at " << std::pow(0.5 * fs, i / 399.0);
+                        before = now;
+                    }
+                }
+}
+
+// A seeded sample of stacks of any types and values, of any band count the equalizer has (one to
+// 32), each value at an end of its range one time in three: every one within its bounds.
+TEST_F(EqualizerLiftBound, ASeededSampleOfStacksLiftsNoMoreThanTheirBandsAsk)
+{
+    std::mt19937_64 rng(0xe9b0a2d5);
+    std::uniform_int_distribution<int> type(Off, Bandpass), sixth(0, 5), count(1, 32);
+    std::uniform_real_distribution<double> travel(0.0, 1.0);
+    const auto value = [&](double lo, double hi, bool log) {
+        const int end = sixth(rng);
+        if (end < 2)
+            return end == 0 ? lo : hi;
+        const double t = travel(rng);
+        return log ? lo * std::pow(hi / lo, t) : lo + (hi - lo) * t;
+    };
+    double least = 1e9;
+    for (int n = 0; n < 240; ++n) {
+        std::vector<CBand> bands(static_cast<size_t>(n % 4 == 0 ? count(rng) : 5));
+        for (CBand& b : bands) {
+            // Half the stacks shelves only, where the overshoot lived.
+            b.type = n % 2 == 0 ? LoShelf + static_cast<int>(travel(rng) * 2.0) : type(rng);
+            b.freq = value(20.0, 16000.0, true);
+            b.bw = value(0.01, 7.0, true);
+            b.gain = linear(value(-15.0, 15.0, false));
+        }
+        least = std::min(least, expectEmphasisWithin(bands, Rates[n % 3]));
+    }
+    // The bounds are the bands' own: a stack of boosts reaches them.
+    EXPECT_LT(least, 1e-3);
+}
+
+// The pre-equalizer's three bands as the product lays them out (a Lo-shelf at 121 Hz, 2.62
+// octaves, a Peaking band at 641 Hz, 4.82 octaves, a Hi-shelf at 3.3 kHz, 2.62 octaves) at any
+// gains, and its designers' shelves and Peaking band at any values: no more than their gains ask.
+TEST_F(EqualizerLiftBound, ThePreEqualizerLiftsNoMoreThanItsGainsAsk)
+{
+    std::mt19937_64 rng(0x9e0e9);
+    std::uniform_real_distribution<double> gain(-12.0, 12.0), travel(0.0, 1.0);
+    const auto check = [&](const std::vector<CBand>& bands, double fs) {
+        double asked = 0.0;
+        for (const CBand& b : bands)
+            asked += askedLiftDB(b.type, b.gain);
+        const CLift lift = liftOf("audio.fltarray.std", bands, fs, false);
+        EXPECT_LE(lift.pre, asked + RoundingDB * static_cast<double>(bands.size())) << shown(bands, fs);
+    };
+    for (double fs : Rates) {
+        for (int n = 0; n < 40; ++n) {
+            const double g[3] = {n < 8 ? (n & 1 ? 12.0 : -12.0) : gain(rng), n < 8 ? (n & 2 ? 12.0 : -12.0) : gain(rng),
+                                 n < 8 ? (n & 4 ? 12.0 : -12.0) : gain(rng)};
+            check({{LoShelf, 121.0, linear(g[0]), 2.62}, {Peaking, 641.0, linear(g[1]), 4.82},
+                   {HiShelf, 3300.0, linear(g[2]), 2.62}},
+                  fs);
+        }
+        for (int n = 0; n < 60; ++n) {
+            std::vector<CBand> bands;
+            for (int b = 0; b < 3; ++b)
+                bands.push_back({Peaking + static_cast<int>(travel(rng) * 3.0), 20.0 * std::pow(1000.0, travel(rng)),
+                                 linear(-15.0 + 30.0 * travel(rng)), 0.01 * std::pow(700.0, travel(rng))});
+            check(bands, fs);
+        }
+    }
+}
+
+} // namespace
+} // namespace lumo::filtertest
