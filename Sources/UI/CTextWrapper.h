@@ -82,6 +82,7 @@ public:
     long setFontObject(const CFontObject* fontObject);
     // These compare within DoubleEpsilon; a size that is not finite is not taken.
     void setIsWrapped(bool wrapped);
+    void setIsElided(bool elided);
     void setTextAlignment(ETextAlignment alignment);
     void setTextAlignmentV(ETextAlignmentV alignment);
     void setWrapWidth(double width);
@@ -137,6 +138,9 @@ public:
     bool allowNoParagraphs = false;
     bool isPassword = false;
     bool isWrapped = false;
+    // An unwrapped line wider than the room ends in "..." where it reaches it, its start kept:
+    // a row is never cut where no one can see it. The text's width stays the lines' whole width.
+    bool isElided = false;
     double lineHeightModifier = 0;
     double ascent = 0;
     double descent = 0;
