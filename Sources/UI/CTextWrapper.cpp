@@ -351,8 +351,9 @@ private:
         bool holdsRule = false;
         for (const CCharacter& c : items)
             holdsRule = holdsRule || c.isRule;
-        if (w.isElided && !w.isWrapped && !holdsRule && available > 0 && line.width > available)
-            elide(line);
+        const double room = std::fmin(available, w.elisionRight - w.borderLeft);
+        if (w.isElided && !w.isWrapped && !holdsRule && room > 0 && line.width > room)
+            elide(line, room);
         if (!holdsRule)
             w.alignLine(line, available, brokenAtSpace ? spaceCount : 0);
         summariseItems(line, 0);
@@ -361,7 +362,7 @@ private:
     // The line's items up to where they and "..." (in the regular style) fit the room, then the
     // dots, standing at the first item dropped. Blanks before the dots go: the dots follow the
     // last letter kept.
-    void elide(CLine& line)
+    void elide(CLine& line, double room)
     {
         const CFont* font = w.fonts[SlotRegular];
         CCharacter dot;
@@ -375,7 +376,7 @@ private:
         const double dots = 3 * dot.width;
         int kept = 0;
         double pen = 0;
-        while (kept < line.characters.getCount() && pen + line.characters[kept].width + dots <= available)
+        while (kept < line.characters.getCount() && pen + line.characters[kept].width + dots <= room)
             pen += line.characters[kept++].width;
         while (kept > 0 && line.characters[kept - 1].isSpace)
             pen -= line.characters[--kept].width;
@@ -649,6 +650,15 @@ void CTextWrapper::setIsWrapped(bool wrapped)
 void CTextWrapper::setIsElided(bool elided)
 {
     isFullUpdateRequired = storeSetting(isElided, elided) || isFullUpdateRequired;
+}
+
+void CTextWrapper::setElisionRight(double right)
+{
+    if (std::isfinite(right) && std::fabs(right - elisionRight) > DoubleEpsilon) {
+        elisionRight = right;
+        if (isElided)
+            isFullUpdateRequired = true;
+    }
 }
 
 void CTextWrapper::setTextAlignment(ETextAlignment alignment)
