@@ -1,7 +1,7 @@
 // Names from data as every list, menu and title of the editor draws them, at every scale the
 // settings offer: bank and preset names read from the shared banks' store, a bank name typed into
-// the manager, colour scheme names read from the user's list of schemes and from a scheme file
-// loaded through Settings, each holding the editor's own mark-up ("[B]", "[BR]", "[SUP]", an
+// the manager, colour scheme names read from the user's list of schemes, typed into "UI Color
+// Presets" and from a scheme file loaded through Settings, each holding the editor's own mark-up ("[B]", "[BR]", "[SUP]", an
 // image, "[C1]", "[N/A]", the rule), a line break and control characters, or the widest letter at
 // and past a row's length. The quick menu and its sub-list, the manager's bank and preset lists,
 // the Colors drop-down and its title, "UI Color Presets" and the colour editor's name button each
@@ -62,6 +62,8 @@ const char* const ManagerPath = "ui.main-window.title-frame.preset-manager-butto
 
 // A bank name typed into the manager, key by key.
 const char* const TypedBank = "[C1]Dim[/C1]";
+// A scheme name typed into "UI Color Presets", key by key.
+const char* const TypedScheme = "[SUP]Typed[/SUP]x";
 // The scheme loaded from a file: its title reads as written, without a word of the log.
 const char* const LoadedScheme = "[N/A]Disabled?";
 
@@ -341,12 +343,33 @@ protected:
         ASSERT_NO_FATAL_FAILURE(reopen());
     }
 
-    // The places, at the scale the editor is open at. The banks' names include the one typed.
+    // The "+" of "UI Color Presets", opened from the colour editor, and the name typed into its
+    // name editor: the scheme shown is stored under it in the user's list.
+    void typeSchemeName(const std::string& name)
+    {
+        std::string settings;
+        ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.edit"));
+        ASSERT_EQ(framesUntilWindows(3), 3u) << "the colour editor";
+        const std::string editor = lastWindow();
+        restAway();
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(editor + ".schemes.presets"));
+        ASSERT_EQ(framesUntilWindows(4), 4u) << "UI Color Presets";
+        const std::string presets = lastWindow();
+        restAway();
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(presets + ".c.presets.buttons.add"));
+        typeText(name);
+        ASSERT_NO_FATAL_FAILURE(reopen());
+    }
+
+    // The places, at the scale the editor is open at. The lists' names include those typed.
     void expectEveryPlace(const std::string& title)
     {
         std::vector<std::string> banks = dataNames();
         banks.push_back(TypedBank);
         const std::vector<std::string> presets = dataNames();
+        std::vector<std::string> schemes = dataNames();
+        schemes.push_back(TypedScheme);
         {
             SCOPED_TRACE("the quick menu");
             ASSERT_NO_FATAL_FAILURE(clickDrawn(QuickMenuButton));
@@ -380,7 +403,7 @@ protected:
             ASSERT_NO_FATAL_FAILURE(clickDrawn(selector));
             ASSERT_EQ(windowCount(), windows + 1) << "the drop-down";
             const std::string list = lastWindow();
-            ASSERT_NO_FATAL_FAILURE(expectNames(list, list, dataNames()));
+            ASSERT_NO_FATAL_FAILURE(expectNames(list, list, schemes));
             ASSERT_NO_FATAL_FAILURE(reopen());
             ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
         }
@@ -398,7 +421,7 @@ protected:
             ASSERT_EQ(windowCount(), windows + 1);
             presetsWindow = lastWindow();
             restAway();
-            ASSERT_NO_FATAL_FAILURE(expectNames(presetsWindow, presetsWindow + ".c.presets", dataNames()));
+            ASSERT_NO_FATAL_FAILURE(expectNames(presetsWindow, presetsWindow + ".c.presets", schemes));
         }
     }
 };
@@ -438,6 +461,7 @@ TEST_F(EditorShownNames, EveryListMenuAndTitleDrawsNamesFromDataAsWrittenOnOneLi
     }
 
     ASSERT_NO_FATAL_FAILURE(typeBankName(TypedBank));
+    ASSERT_NO_FATAL_FAILURE(typeSchemeName(TypedScheme));
     // A title longer than any drop-down draws, starting with mark-up.
     const std::string title = std::string(LoadedScheme) + " " + std::string(41, 'W');
     ASSERT_NO_FATAL_FAILURE(loadScheme(grey, title));

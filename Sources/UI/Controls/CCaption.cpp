@@ -215,7 +215,9 @@ void CCaption::draw(const CSector& sector) const
     const double baseline = y + ascent + (compactHeight - ascent - descent) * 0.5;
     // Glyphs all take the text colour: one look-up, not one per glyph.
     const CColor* const* glyphColour = CObject::valueOf(colourMap, CString());
-    const CElision cut = elision(font, r.width - borderLeft - borderRight);
+    // The compact size is the whole title's: only a title wider than the room is scanned again.
+    const double room = r.width - borderLeft - borderRight;
+    const CElision cut = compactWidth > room ? elision(font, room) : CElision();
     if (cut.kept >= 0)
         x = alignmentH == 0   ? r.x + (r.width - cut.width) * 0.5
             : alignmentH == 1 ? r.x + (r.width - 2 - borderRight) - cut.width
