@@ -467,9 +467,10 @@ TEST_F(EditorShownNames, EveryListMenuAndTitleDrawsNamesFromDataAsWrittenOnOneLi
     ASSERT_NO_FATAL_FAILURE(loadScheme(grey, title));
 
     std::vector<ShownScale> scales(std::begin(EveryScale), std::end(EveryScale));
-    // Under the sanitizers, the two ends.
+    // Under the sanitizers, where a frame costs twenty times as much, the smallest scale: the
+    // tightest cuts.
     if (lumo::testsupport::SanitizedBuild)
-        scales = {scales.front(), scales.back()};
+        scales = {scales.front()};
     for (const ShownScale& s : scales) {
         SCOPED_TRACE(std::string("scale ") + s.stored);
         ASSERT_NO_FATAL_FAILURE(reopenAt(s.stored));
