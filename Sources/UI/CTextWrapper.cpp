@@ -203,8 +203,9 @@ public:
         CParagraph& p = w.paragraphs[index];
         const int from = p.text.getLength();
         const int count = tail.getLength();
-        if (w.isFullUpdateRequired || w.isPassword || w.isElided || index == w.activeParagraph || p.isDisabled || from == 0 ||
-            count == 0 || p.holdsBracket || p.lines.getCount() != 1 || w.paragraphsToWrap.find(index) >= 0)
+        if (w.isFullUpdateRequired || w.isPassword || w.isElided || index == w.activeParagraph || p.isDisabled ||
+            from == 0 || count == 0 || p.holdsBracket || p.lines.getCount() != 1 ||
+            w.paragraphsToWrap.find(index) >= 0)
             return false;
         CLine& line = p.lines[0];
         if (line.height != w.ascent + w.descent + w.lineHeightModifier || line.contentShift != 0 ||
