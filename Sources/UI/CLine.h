@@ -29,6 +29,9 @@ public:
     double contentShift = 0; // added to every baseline when an inline image outgrows the text
     double width = 0;
     double spaceExtra = 0;   // after every space of a justified line
+    // The width the line takes whole; more than width when an elided line ends in "..." where
+    // it reached the room. What a view sizes itself to, so that a cut never narrows its room.
+    double wholeWidth = 0;
 };
 
 } // namespace lumo

@@ -126,6 +126,8 @@ long CTextView::init()
     CTextEditor& e = *editor.get();
     e.isPassword = getBoolAttribute(CString("is-password"));
     e.isReadOnly = getBoolAttribute(CString("is-read-only"));
+    // What no one edits shows its start and a "..." where a row meets the view's edge.
+    e.setIsElided(e.isReadOnly);
     e.setAcceptChars(getStringAttribute(CString("accept-chars")));
     e.activeParagraphPrefix = getStringAttribute(CString("active-paragraph-prefix"));
     if (e.activeParagraph != -1 && e.paragraphsToWrap.find(e.activeParagraph) < 0)

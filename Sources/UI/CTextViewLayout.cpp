@@ -87,6 +87,8 @@ long CTextView::handleViewAreaUpdate(const CRectangle& total, const CRectangle& 
         e.setWrapWidth(total.width);
         askForRecompaction();
     }
+    // A row that would run under a scroll bar or past an ancestor's edge ends in "..." before.
+    e.setElisionRight(clip.width > 0 ? clip.x + clip.width - total.x : CTextWrapper::NoBand);
     if (differs(total.height, e.availableHeight)) {
         e.setAvailableHeight(total.height);
         askForRecompaction();

@@ -203,8 +203,9 @@ public:
         CParagraph& p = w.paragraphs[index];
         const int from = p.text.getLength();
         const int count = tail.getLength();
-        if (w.isFullUpdateRequired || w.isPassword || index == w.activeParagraph || p.isDisabled || from == 0 ||
-            count == 0 || p.holdsBracket || p.lines.getCount() != 1 || w.paragraphsToWrap.find(index) >= 0)
+        if (w.isFullUpdateRequired || w.isPassword || w.isElided || index == w.activeParagraph || p.isDisabled ||
+            from == 0 || count == 0 || p.holdsBracket || p.lines.getCount() != 1 ||
+            w.paragraphsToWrap.find(index) >= 0)
             return false;
         CLine& line = p.lines[0];
         if (line.height != w.ascent + w.descent + w.lineHeightModifier || line.contentShift != 0 ||
@@ -237,6 +238,7 @@ public:
             line.characters.add(item);
         summariseItems(line, first);
         line.width = pen;
+        line.wholeWidth = pen;
         p.width = pen;
         w.alignLine(line, available, 0);
         appendText(p.text, tail);
@@ -346,12 +348,44 @@ private:
         line.paragraph = index;
         line.contentShift = contentShift;
         line.width = std::fmax(runWidth, pen);
+        line.wholeWidth = line.width;
         bool holdsRule = false;
         for (const CCharacter& c : items)
             holdsRule = holdsRule || c.isRule;
+        const double room = std::fmin(available, w.elisionRight - w.borderLeft);
+        if (w.isElided && !w.isWrapped && !holdsRule && room > 0 && line.width > room)
+            elide(line, room);
         if (!holdsRule)
             w.alignLine(line, available, brokenAtSpace ? spaceCount : 0);
         summariseItems(line, 0);
+    }
+
+    // The line's items up to where they and "..." (in the regular style) fit the room, then the
+    // dots, standing at the first item dropped. Blanks before the dots go: the dots follow the
+    // last letter kept.
+    void elide(CLine& line, double room)
+    {
+        const CFont* font = w.fonts[SlotRegular];
+        CCharacter dot;
+        if (font != nullptr && '.' < font->getImageCount())
+            dot.image = font->getImage('.');
+        const CImageLayerData* layer = firstLayerOf(dot.image);
+        if (layer == nullptr || layer->scale <= 0)
+            return;
+        dot.width = std::round(layer->advance * w.uiScale / layer->scale);
+        dot.baseline = w.ascent;
+        const double dots = 3 * dot.width;
+        int kept = 0;
+        double pen = 0;
+        while (kept < line.characters.getCount() && pen + line.characters[kept].width + dots <= room)
+            pen += line.characters[kept++].width;
+        while (kept > 0 && line.characters[kept - 1].isSpace)
+            pen -= line.characters[--kept].width;
+        dot.textIndex = kept < line.characters.getCount() ? line.characters[kept].textIndex : s.getLength();
+        line.characters.setItemCount(kept);
+        for (int k = 0; k < 3; ++k)
+            line.characters.add(dot);
+        line.width = pen + dots;
     }
 
     CTextWrapper& w;
@@ -614,6 +648,20 @@ void CTextWrapper::setIsWrapped(bool wrapped)
     isFullUpdateRequired = storeSetting(isWrapped, wrapped) || isFullUpdateRequired;
 }
 
+void CTextWrapper::setIsElided(bool elided)
+{
+    isFullUpdateRequired = storeSetting(isElided, elided) || isFullUpdateRequired;
+}
+
+void CTextWrapper::setElisionRight(double right)
+{
+    if (std::isfinite(right) && std::fabs(right - elisionRight) > DoubleEpsilon) {
+        elisionRight = right;
+        if (isElided)
+            isFullUpdateRequired = true;
+    }
+}
+
 void CTextWrapper::setTextAlignment(ETextAlignment alignment)
 {
     isFullUpdateRequired = storeSetting(textAlignment, alignment) || isFullUpdateRequired;
@@ -721,7 +769,7 @@ void CTextWrapper::layOutLines(int index)
     paragraph.width = 0;
     for (int k = 0; k < paragraph.lines.getCount(); ++k) {
         paragraph.height += paragraph.lines[k].height;
-        paragraph.width = std::fmax(paragraph.width, paragraph.lines[k].width);
+        paragraph.width = std::fmax(paragraph.width, paragraph.lines[k].wholeWidth);
     }
     paragraph.lineCount = paragraph.lines.getCount();
 }

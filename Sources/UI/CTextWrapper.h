@@ -82,6 +82,8 @@ public:
     long setFontObject(const CFontObject* fontObject);
     // These compare within DoubleEpsilon; a size that is not finite is not taken.
     void setIsWrapped(bool wrapped);
+    void setIsElided(bool elided);
+    void setElisionRight(double right);
     void setTextAlignment(ETextAlignment alignment);
     void setTextAlignmentV(ETextAlignmentV alignment);
     void setWrapWidth(double width);
@@ -137,6 +139,12 @@ public:
     bool allowNoParagraphs = false;
     bool isPassword = false;
     bool isWrapped = false;
+    // An unwrapped line wider than the room ends in "..." where it reaches it, its start kept:
+    // a row is never cut where no one can see it. The text's width stays the lines' whole width.
+    bool isElided = false;
+    // Where the owner's view stops showing the text, from the text's left edge (a scroll bar or
+    // an ancestor may hide its right part); an elided line ends inside it too.
+    double elisionRight = NoBand;
     double lineHeightModifier = 0;
     double ascent = 0;
     double descent = 0;

@@ -1,6 +1,5 @@
 #include "ShownName.h"
 
-#include "CTextWrapper.h"
 #include "PresetShownName.h"
 #include "StoredName.h"
 
@@ -8,19 +7,65 @@
 
 namespace lumo::shownname {
 
+namespace {
+
+bool isControl(int code)
+{
+    return code < 32 || (code >= 0x7F && code <= 0x9F);
+}
+
+// The characters of text as shown, each a unit that a cut takes whole or not at all: a "[" with
+// its mark is one unit of two characters.
+CString escaped(const CString& text, int from, int to)
+{
+    CString out;
+    for (int i = from; i < to; ++i) {
+        const int code = text[i];
+        if (isControl(code)) {
+            out += ControlStandIn;
+        } else {
+            out += code;
+            if (code == '[')
+                out += InvisibleMark;
+        }
+    }
+    return out;
+}
+
+int shownLength(const CString& text, int from, int to)
+{
+    int length = 0;
+    for (int i = from; i < to; ++i)
+        length += text[i] == '[' ? 2 : 1;
+    return length;
+}
+
+} // namespace
+
 CString of(const CString& name, int maxLength)
 {
     const int length = std::max(maxLength, 4);
+    // The count cut first (it keeps a name held for showing bounded), then the marks; the name's
+    // characters stand for as many of the row as they take shown.
     // Bytes a name holds outside any character show as U+FFFD, each in its place.
-    const CString shown = presetname::shown(storedname::shown(name), length);
-    if (CTextWrapper::getItemEnabled(shown))
-        return shown;
-    // The mark takes a character of the row's room, so that a list holding rows to a length
-    // keeps the elision whole.
-    const CString marked = presetname::shown(storedname::shown(name), length - 1);
-    CString mark;
-    mark += InvisibleMark;
-    return marked.substr(0, 1) + mark + marked.substr(1);
+    const CString held = presetname::shown(storedname::shown(name), presetname::MostShown);
+    if (shownLength(held, 0, held.getLength()) <= length)
+        return escaped(held, 0, held.getLength());
+    int end = 0;
+    int used = 0;
+    while (end < held.getLength()) {
+        const int unit = held[end] == '[' ? 2 : 1;
+        if (used + unit > length - 3)
+            break;
+        used += unit;
+        ++end;
+    }
+    return escaped(held, 0, end) + "...";
+}
+
+bool isMarkAt(const CString& shown, int i)
+{
+    return i > 0 && i < shown.getLength() && shown[i] == InvisibleMark && shown[i - 1] == '[';
 }
 
 CString typed(const CString& text)

@@ -1,13 +1,18 @@
 #pragma once
 // A name that comes from data (a bank or preset file, a store another editor wrote, the host's
-// programs) as a list row, a menu row, a title or a message shows it. Such a name may hold
-// anything: hundreds of wide characters even as held for showing (presetname::MostShown), which
-// would make a menu wider than any screen, or the list mark-up that shows a row disabled or as a
-// rule, which no one could pick. Shown, it keeps its first characters up to a row's length and
-// ends in "..." when it is longer (presetname::shown); a name that would read as a disabled row or
-// as the rule gets an invisible mark after its "[" (a code point the editor's fonts draw as
-// nothing), so that it is a row like any other. Styles and images in a name stay the mark-up they
-// are.
+// programs, a colour scheme file, a name typed into a name editor) as a list row, a menu row, a
+// title or a message shows it: as the text it is, on one line. Every text the editor draws goes
+// through the inline mark-up of its text layer, where "[B]", "[BR]", "[IMG=...]", "[N/A]" or the
+// rule would style the name, break its row, draw an image or make a row no one can pick. So every
+// "[" of a name gets an invisible mark after it (a code point the editor's fonts draw as nothing),
+// which no tag name begins with: the name reads as typed, brackets included. A line break or any
+// other control character would break the row or vanish; each is shown as a space.
+//
+// Such a name may also hold hundreds of wide characters even as held for showing
+// (presetname::MostShown), which would make a menu wider than any screen. Shown, it keeps its
+// first characters up to a row's length and ends in "..." when it is longer (presetname::shown);
+// a cut never falls between a "[" and its mark. Where the place draws it narrower than that, the
+// text layer ends the row in "..." where it reaches the place's edge.
 #include "CString.h"
 
 namespace lumo::shownname {
@@ -15,13 +20,17 @@ namespace lumo::shownname {
 // Characters a menu row or a title shows of a name: every name a name editor takes shows whole,
 // and a row of the widest glyphs stays narrower than a screen at the largest editor scale.
 constexpr int MenuLength = 40;
-// Drawn as nothing: put after the "[" of a name that would read as list mark-up.
+// Drawn as nothing: put after every "[" of a name, so that no mark-up begins there.
 constexpr int InvisibleMark = 0x200B;
+// What a line break or another control character of a name shows as.
+constexpr int ControlStandIn = ' ';
 
-// The name as shown in at most maxLength characters, the mark included; maxLength below 4 counts
-// as 4.
+// The name as shown in at most maxLength characters, the marks and the "..." included;
+// maxLength below 4 counts as 4.
 CString of(const CString& name, int maxLength = MenuLength);
 // Text typed into a name editor opened on a shown name, without the marks `of` put in.
 CString typed(const CString& text);
+// Whether the character at i of a shown text is a mark `of` put in (after a "[").
+bool isMarkAt(const CString& shown, int i);
 
 } // namespace lumo::shownname

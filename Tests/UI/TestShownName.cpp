@@ -1,6 +1,7 @@
 // A name from data as a row shows it: whole up to the row's length, else its first characters and
-// "..."; a name that would read as a disabled row or as the rule marked so that it does not, the
-// mark within the length; the text typed over a shown name without the marks.
+// "..."; every "[" marked so that no mark-up begins there (the disabled prefix, the rule, styles,
+// images, breaks), the marks within the length and never parted from their "["; line breaks and
+// control characters shown as spaces; the text typed over a shown name without the marks.
 #include "ShownName.h"
 
 #include "CTextWrapper.h"
@@ -27,7 +28,7 @@ std::string seen(const CString& text)
     return out;
 }
 
-TEST(ShownName, LongNamesAreElidedAndMarkUpNamesMarkedWithinTheLength)
+TEST(ShownName, LongNamesAreElidedAndEveryBracketMarkedWithinTheLength)
 {
     const std::string forty(40, 'W');
     const struct {
@@ -43,8 +44,15 @@ TEST(ShownName, LongNamesAreElidedAndMarkUpNamesMarkedWithinTheLength)
         {"the disabled prefix", "[N/A]Clean", 40, "[|N/A]Clean"},
         {"the disabled prefix, long", "[N/A]" + std::string(30, 'x'), 15, "[|N/A]xxxxxx..."},
         {"the rule", ascii(CTextWrapper::SeparatorLine), 40, "[|" + ascii(CTextWrapper::SeparatorLine).substr(1)},
-        {"the rule, cut", ascii(CTextWrapper::SeparatorLine), 15, "[IMG=is.butt..."},
-        {"a style", "[B]Bold", 40, "[B]Bold"},
+        {"the rule, cut", ascii(CTextWrapper::SeparatorLine), 15, "[|IMG=is.but..."},
+        {"a style", "[B]Bold[/B] end", 40, "[|B]Bold[|/B] end"},
+        {"a break and a superscript", "Top[BR]x[SUP]2[/SUP]", 40, "Top[|BR]x[|SUP]2[|/SUP]"},
+        {"an image", "Img [IMG=is.button#GlyphClose] end", 40, "Img [|IMG=is.button#GlyphClose] end"},
+        {"a colour", "[C1]Dim[/C1]", 40, "[|C1]Dim[|/C1]"},
+        {"a cut where a bracket would part from its mark", "xxxxxxxxxxxx[B]", 15, "xxxxxxxxxxxx..."},
+        {"a cut just after a bracket's mark", "xxxxxxxxxx[BBB]", 15, "xxxxxxxxxx[|..."},
+        {"a line break", "line one\nline two", 40, "line one line two"},
+        {"control characters", "a\tb\rc\x01" "d\x7F" "e", 40, "a b c d e"},
         {"a length below 4", "Clean", 1, "C..."},
     };
     for (const auto& c : cases) {
@@ -56,6 +64,20 @@ TEST(ShownName, LongNamesAreElidedAndMarkUpNamesMarkedWithinTheLength)
         std::string typed = c.shown;
         typed.erase(std::remove(typed.begin(), typed.end(), '|'), typed.end());
         EXPECT_EQ(ascii(shownname::typed(shown)), typed);
+        for (int i = 0; i < shown.getLength(); ++i) {
+            EXPECT_GE(shown[i], 32) << "no control character stays, at " << i;
+            EXPECT_EQ(shown[i] == '[', i + 1 < shown.getLength() && shownname::isMarkAt(shown, i + 1))
+                << "every bracket has its mark, at " << i;
+        }
+    }
+}
+
+TEST(ShownName, ANameShownOnceMoreIsItsSelf)
+{
+    // A row's text handed to a name editor and stored again is the name, marks and all taken out.
+    for (const char* name : {"[N/A]Disabled?", "[B]Bold[/B]", "plain", "a[b]c[d"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ascii(shownname::typed(shownname::of(CString(name)))), name);
     }
 }
 

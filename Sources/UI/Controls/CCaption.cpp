@@ -10,6 +10,7 @@
 #include "CWindowSharedData.h"
 #include "ErrorCodes.h"
 #include "NumericHelpers.h"
+#include "ShownName.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,13 @@ long attrEntry(CObject* object, CAttribute& value)
     return 0;
 }
 
+// A "[" with the invisible mark after it is a bracket of a name shown as it is (ShownName.h), not
+// mark-up.
+bool isLiteralBracket(const CString& title, int pos)
+{
+    return pos + 1 < title.getLength() && title[pos] == '[' && title[pos + 1] == shownname::InvisibleMark;
+}
+
 // Walks the title as sizing, colouring and drawing each do: every position once, continuing
 // after what the scanner consumed; visit(layer, isImage, colourName) for each layer found.
 template <class Visit>
@@ -36,7 +44,7 @@ void scanTitle(const CCaption& caption, CFont* font, Visit&& visit)
     const CString& title = caption.getTitle();
     CString colourName;
     for (int pos = 0; pos < title.getLength(); ++pos) {
-        const bool isImage = title[pos] == '[';
+        const bool isImage = title[pos] == '[' && !isLiteralBracket(title, pos);
         CImageLayer* layer = nullptr;
         caption.getImageAtPos(font, pos, layer, colourName);
         if (layer != nullptr)
@@ -107,7 +115,7 @@ void CCaption::getImageAtPos(CFont* font, int& pos, CImageLayer*& layer, CString
     colourName.clear();
     const int length = title.getLength();
     const int c = title[pos];
-    if (c != '[') {
+    if (c != '[' || isLiteralBracket(title, pos)) {
         if (font != nullptr)
             layer = firstLayer(font->getImage(c));
         return;
@@ -207,7 +215,17 @@ void CCaption::draw(const CSector& sector) const
     const double baseline = y + ascent + (compactHeight - ascent - descent) * 0.5;
     // Glyphs all take the text colour: one look-up, not one per glyph.
     const CColor* const* glyphColour = CObject::valueOf(colourMap, CString());
+    // The compact size is the whole title's: only a title wider than the room is scanned again.
+    const double room = r.width - borderLeft - borderRight;
+    const CElision cut = compactWidth > room ? elision(font, room) : CElision();
+    if (cut.kept >= 0)
+        x = alignmentH == 0   ? r.x + (r.width - cut.width) * 0.5
+            : alignmentH == 1 ? r.x + (r.width - 2 - borderRight) - cut.width
+                              : r.x;
+    int drawn = 0;
     scanTitle(*this, font, [&](CImageLayer& layer, bool isImage, const CString& name) {
+        if (cut.kept >= 0 && drawn++ >= cut.kept)
+            return;
         const CColor* const* colour = isImage ? CObject::valueOf(colourMap, name) : glyphColour;
         CPointInt at{captionSnap(x), captionSnap(baseline)};
         if (isImage) {
@@ -219,6 +237,44 @@ void CCaption::draw(const CSector& sector) const
         if (colour != nullptr && *colour != nullptr)
             drawImageLayer(sector, &layer, at, fullAreaIndex, *colour, 1.0, true, false);
     });
+    if (cut.kept < 0 || cut.dot == nullptr || glyphColour == nullptr || *glyphColour == nullptr)
+        return;
+    for (int k = 0; k < 3; ++k) {
+        drawImageLayer(sector, cut.dot, CPointInt{captionSnap(x), captionSnap(baseline)}, fullAreaIndex,
+                       *glyphColour, 1.0, true, false);
+        x += captionGlyphAdvance(cut.dot->primary, scale);
+    }
+}
+
+CCaption::CElision CCaption::elision(CFont* font, double room) const
+{
+    CElision cut;
+    const double scale = visualScale();
+    double whole = 0;
+    scanTitle(*this, font, [&](CImageLayer& layer, bool isImage, const CString&) {
+        whole += isImage ? layer.primary.getDrawWidth(scale) : captionGlyphAdvance(layer.primary, scale);
+    });
+    if (whole <= room)
+        return cut;
+    cut.dot = firstLayer(font->getImage('.'));
+    if (cut.dot == nullptr)
+        return cut;
+    const double dots = 3.0 * captionGlyphAdvance(cut.dot->primary, scale);
+    // Right-aligned text ends 2 pixels inside: a cut one keeps inside the room there too.
+    room -= 2;
+    cut.kept = 0;
+    bool full = false;
+    double pen = 0;
+    scanTitle(*this, font, [&](CImageLayer& layer, bool isImage, const CString&) {
+        const double advance = isImage ? layer.primary.getDrawWidth(scale) : captionGlyphAdvance(layer.primary, scale);
+        full = full || pen + advance + dots > room;
+        if (full)
+            return;
+        pen += advance;
+        ++cut.kept;
+    });
+    cut.width = pen + dots;
+    return cut;
 }
 
 long CCaption::attrFontName(CAttribute& attr)

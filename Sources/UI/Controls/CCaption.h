@@ -4,7 +4,11 @@
 // (without a colour the image takes the text colour, named "Text"). It sizes itself to its text
 // ("compact-width", "compact-height") and aligns the text inside its area. No wrapping and no
 // other mark-up: any other "[" is logged as "Errors in caption: <title>" on every scan, and the
-// text up to the next "]" is skipped (to the end when there is none).
+// text up to the next "]" is skipped (to the end when there is none), except a "[" followed by the
+// invisible mark of a name shown as it is (ShownName.h), which is a bracket like any letter.
+// A title wider than the view's room (its width less its inner borders) is drawn from its start
+// up to where "..." still fits 2 pixels inside the room, and ends in "..."; its compact size stays
+// the whole title's.
 //
 // Measures at the UI scale S, for a layer of its own scale s: a glyph advances the pen by
 // round(advance × S / s); an inline image by floor((w + extra width) × S / s) and stands
@@ -24,6 +28,7 @@ namespace lumo {
 
 class CFont;
 class CFontObject;
+class CImageLayer;
 class CImageLayerData;
 
 // A glyph's pen advance at the UI scale, in whole pixels (saturated). An inline image advances
@@ -64,14 +69,25 @@ public:
     void getImageAtPos(CFont* font, int& pos, CImageLayer*& layer, CString& colourName) const;
 
     const CString& getTitle() const { return title; }
+
+    // How a title wider than the room (in pixels) is drawn: its first `kept` layers along the
+    // scan, then "..." in the text colour, `width` in all, at most the room less 2; kept -1 when
+    // the title fits (or the font has no dot), and it is drawn whole.
+    struct CElision {
+        int kept = -1;
+        double width = 0;
+        CImageLayer* dot = nullptr;
+    };
+    CElision elision(CFont* font, double room) const;
     CFontObject* getFontObject() const { return fontObject; }
     int getAlignmentH() const { return alignmentH; }
     int getAlignmentV() const { return alignmentV; }
     const CMap<CString, const CColor*>& getColourMap() const { return colourMap; }
 
-private:
     // The regular style of the font object, or null.
     CFont* regularFont() const;
+
+private:
     double visualScale() const;
     // endWord gives 1, "center" 0, anything else -1; a change redraws.
     void setAlignment(const CString& word, const char* endWord, signed char& alignment);

@@ -5,6 +5,7 @@
 
 #include "CFont.h"
 #include "CImage.h"
+#include "ShownName.h"
 
 #include <map>
 #include <vector>
@@ -40,7 +41,8 @@ std::vector<std::string> scan(CCaption* caption, CFont* font)
         CString colour("stale");
         caption->getImageAtPos(font, pos, layer, colour);
         std::string step;
-        if (title[start] != '[')
+        const bool literal = start + 1 < title.getLength() && title[start + 1] == shownname::InvisibleMark;
+        if (title[start] != '[' || literal)
             step = layer != nullptr ? "g:" + std::string(1, static_cast<char>(title[start])) : "g:-";
         else if (layer != nullptr)
             step = "img:" + (names.count(layer) != 0 ? names.at(layer) : std::string("?")) + ":" + str(colour);
@@ -48,7 +50,7 @@ std::vector<std::string> scan(CCaption* caption, CFont* font)
             step = "none:" + str(colour);
         else
             step = "skip";
-        if (title[start] != '[') {
+        if (title[start] != '[' || literal) {
             EXPECT_EQ(str(colour), "") << "a glyph has no colour name";
         }
         steps.push_back(step + "@" + std::to_string(pos));
@@ -86,6 +88,12 @@ const ScanCase ScanCases[] = {
     {"too close to the end", "x[IMG", {"g:x@0", "skip@4"}, 1},
     {"lone bracket at the end", "x[", {"g:x@0", "skip@1"}, 1},
     {"outside the font", "a\xC3\xA9z", {"g:a@0", "g:-@1", "g:z@2"}, 0},
+    // A name shown as it is (ShownName.h): its brackets are letters, its marks draw nothing.
+    {"a bracket with the mark of a shown name", "[\xE2\x80\x8B" "N/A]x",
+     {"g:[@0", "g:-@1", "g:N@2", "g:/@3", "g:A@4", "g:]@5", "g:x@6"}, 0},
+    {"image mark-up of a shown name", "[\xE2\x80\x8B" "IMG=is.icons#dot]",
+     {"g:[@0", "g:-@1", "g:I@2", "g:M@3", "g:G@4", "g:=@5", "g:i@6", "g:s@7", "g:.@8", "g:i@9", "g:c@10", "g:o@11",
+      "g:n@12", "g:s@13", "g:#@14", "g:d@15", "g:o@16", "g:t@17", "g:]@18"}, 0},
 };
 
 class CaptionScanner : public CaptionTest {};

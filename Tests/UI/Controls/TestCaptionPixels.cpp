@@ -155,6 +155,60 @@ TEST_P(CaptionPixels, MalformedMarkUpDrawsWhatItCan)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), errorLine(caption)), static_cast<long>(lines.size()));
 }
 
+// A title wider than the caption draws its start and "..." inside the caption's width less 2
+// pixels, wherever it is aligned; the compact size stays the whole title's. A title as wide as
+// the caption is drawn whole.
+TEST_P(CaptionPixels, AnOverlongTitleEndsInDotsInsideItsWidth)
+{
+    useScale(GetParam());
+    ASSERT_NE(openWindow(), nullptr);
+    takeBackground();
+    int made = 0;
+    for (const char* alignment : {"left", "center", "right"}) {
+        SCOPED_TRACE(alignment);
+        const std::string name = "label" + std::to_string(made++);
+        CCaption* caption = makeCaption(name.c_str(), {{"title", "AAAAAAAAAAAAAAAAAAAA"},
+                                                       {"width", "40"},
+                                                       {"height", "20"},
+                                                       {"text-alignment", alignment}});
+        ASSERT_NE(caption, nullptr) << ::testing::PrintToString(lastError);
+        const CRectangle area = caption->getLayoutRect();
+        ASSERT_EQ(compact(caption, CViewArea::CompactSizeX), 20 * glyphAdvance());
+        const int kept = static_cast<int>(std::floor((area.width - 2) / glyphAdvance())) - 3;
+        ASSERT_GT(kept, 0);
+        const double drawn = (kept + 3) * glyphAdvance();
+        const std::string a = alignment;
+        double x = a == "center" ? area.x + (area.width - drawn) * 0.5 : a == "right" ? area.x + (area.width - 2) - drawn : area.x;
+        EXPECT_LE(x + drawn, area.x + area.width - 2);
+        std::vector<std::uint8_t> background = expected;
+        // The test font draws every glyph, the dots too, as one box.
+        for (int i = 0; i < kept + 3; ++i, x += glyphAdvance())
+            glyphAt(x, area.y + ascent(), area);
+        EXPECT_TRUE(uitest::samePixels(uitest::viewOf(frame()), expectedView()));
+        expected = background;
+        ASSERT_EQ(caption->setAttribute(CString("title"), CString(""), true), 0);
+        ASSERT_TRUE(uitest::samePixels(uitest::viewOf(frame()), expectedView()));
+    }
+    EXPECT_EQ(captionLines(console.take()), std::vector<std::string>());
+}
+
+// The brackets of a name shown as it is are drawn as letters, its marks as nothing, and nothing is
+// logged.
+TEST_P(CaptionPixels, ABracketWithItsMarkIsALetter)
+{
+    useScale(GetParam());
+    ASSERT_NE(openWindow(), nullptr);
+    takeBackground();
+    CCaption* caption = captionWithTitle("[\xE2\x80\x8B" "B]x", 0);
+    ASSERT_NE(caption, nullptr) << ::testing::PrintToString(lastError);
+    const CRectangle area = caption->getLayoutRect();
+    ASSERT_EQ(compact(caption, CViewArea::CompactSizeX), 4 * glyphAdvance());
+    for (int i = 0; i < 4; ++i)
+        glyphAt(area.x + i * glyphAdvance(), area.y + ascent(), area);
+    EXPECT_TRUE(uitest::samePixels(uitest::viewOf(frame()), expectedView()));
+    EXPECT_EQ(captionLines(console.take()), std::vector<std::string>());
+}
+
 TEST_P(CaptionPixels, EmptyTitleDrawsNothing)
 {
     useScale(GetParam());
