@@ -4,8 +4,9 @@
 // render must match it bit for bit. Two builds so compared render every preset alike or name the
 // ones that differ, and by how much.
 //
-//   DRAVEL_RENDER_DIR=/tmp/renders build/Tests/Product/product_tests \
+//   DRAVEL_RENDER_DIR=/tmp/renders build/Tests/Product/product_tests
 //     --gtest_also_run_disabled_tests --gtest_filter='FactoryPresetRenders.*'
+// (one command line)
 #include "BundleRenderer.h"
 #include "CAudioPresetBank.h"
 #include "CString.h"
