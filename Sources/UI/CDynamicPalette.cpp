@@ -136,8 +136,9 @@ long CDynamicPalette::initChilds()
         if (const long next = finishThemeLoad())
             return LUMO_ERROR_PASS(next, getFullName());
     }
-    if (isDefaultDrawn)
-        nameDefaultScheme();
+    // Once the windows are there, when the told refusal is shown: the name's handle is not active
+    // before.
+    isNameToReset = isDefaultDrawn;
     if (const long error = updateValueList())
         return LUMO_ERROR_PASS(error, getFullName());
     CConsole::log(getFullName(), "Dynamic palette init time 2: %.4f s @ %.4f s", CSystem::getClockDiffSec(start),
@@ -756,6 +757,10 @@ bool CDynamicPalette::tellDamagedStoredTheme()
 
 long CDynamicPalette::onTellRefusedTheme()
 {
+    if (isNameToReset) {
+        isNameToReset = false;
+        nameDefaultScheme();
+    }
     const CString text = refusalToTell;
     refusalToTell = CString();
     if (text.isEmpty())

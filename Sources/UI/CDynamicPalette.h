@@ -186,6 +186,8 @@ private:
     int uiParamId = -1;
     // The colour scheme's name, which the drop-down shows ("ui-param-name", optional).
     int nameParamId = -1;
+    // The default colours are drawn in place of the stored ones: the name follows when told.
+    bool isNameToReset = false;
     // The refusal not yet shown; one window at a time tells of it.
     CString refusalToTell;
 };

@@ -10,6 +10,7 @@
 #include "CAppData.h"
 #include "CAudioPresetBank.h"
 #include "CMemoryReader.h"
+#include "CWriteSeqBuffer.h"
 #include "FailureShim.h"
 #include "HostProgramRun.h"
 #include "ManagerScript.h"
@@ -208,6 +209,28 @@ TEST_F(StoreRefusalCauses, ASchemePickIsStoredWholeOrNotAtAll)
         }
         EXPECT_EQ(fs::is_directory(refused), c.isFolder);
     }
+}
+
+// Colours stored damaged are set aside and the defaults drawn: the scheme's name stored beside them
+// ("Blue") becomes the default scheme's, the one drawn, so that the drop-down names what is drawn
+// (here and at every later opening).
+TEST_F(StoreRefusalCauses, AfterDamagedColoursTheSchemeNamedIsTheOneDrawn)
+{
+    const fs::path colours = folder() / "uicolor-palette";
+    const fs::path name = folder() / "uicolor-name";
+    CWriteSeqBuffer text(64);
+    ASSERT_EQ(text.writeString(CString("Blue")), 0);
+    CAppData::CByteBuffer payload;
+    text.moveToBuffer(payload);
+    apptest::writeFileBytes(name, apptest::compressedBlock(std::string(reinterpret_cast<const char*>(payload.getPtr()),
+                                                                       static_cast<size_t>(payload.getCapacity())),
+                                                           CAppData::StringTag));
+    const std::string damaged = "not a block of colours";
+    apptest::writeFileBytes(colours, damaged);
+    const HostProgramRun ran = runEditor(pressAt("365 388") + Script{"frames 2"});
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    EXPECT_EQ(apptest::fileBytes(colours.string() + CAppData::DamagedSuffix), damaged) << ran.output;
+    EXPECT_EQ(storedString(name), "Gray") << ran.output;
 }
 
 } // namespace refusalcauses
