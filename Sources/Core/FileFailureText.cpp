@@ -113,6 +113,9 @@ CString folderWriteErrorText(const CString& folder, int error)
     }
     case EIO:
         return CString("No change can be kept: the disk holding this folder failed to write (input/output error)");
+    case ENOENT:
+    case ENOTDIR:
+        return CString("No change can be kept until this folder exists again");
     default:
         return "No change can be kept: the system refused to write in this folder (" + CString(std::strerror(error)) +
                ")";

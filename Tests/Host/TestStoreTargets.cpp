@@ -80,23 +80,27 @@ const TargetKind Kinds[] = {
 const char* const ManagerMessageClose = "445 383";
 const char* const SettingsMessageClose = "365 388";
 const char* const ManagerClose = "626 155";
+// The close buttons of messages over the colour editor and over its colour presets window.
+const char* const ColourEditorMessageClose = "385 388";
+const char* const ColourPresetsMessageClose = "385 383";
 
-// Every write, each refusal's message closed so that the next press reaches its control.
+// Every write, each refusal's message closed so that the next press reaches its control. Each
+// window that shows a store that cannot be read tells so as it opens: the editor (its colours), the
+// manager, the settings' and the colour editor's scheme drop-downs, the colour presets.
 Script everyWrite()
 {
-    // The manager tells at its opening that the banks' file cannot be read.
-    return openManager() + pressAt(ManagerMessageClose) + pressAt(BankAdd) + Script{"frames 6", "key escape"} + pressAt(ManagerMessageClose) +
-           pressAt(ManagerClose) +
+    return pressAt(SettingsMessageClose) + openManager() + pressAt(ManagerMessageClose) + pressAt(BankAdd) +
+           Script{"frames 6", "key escape"} + pressAt(ManagerMessageClose) + pressAt(ManagerClose) +
            // The settings: the wheel precision dragged from its handle.
-           pressAt("444 16") +
-           Script{"wait 300", "move 290 166", "press L 290 166", "move 250 166", "move 230 166", "release L 230 166",
-                  "frames 8"} +
+           pressAt("444 16") + Script{"wait 300"} + pressAt(SettingsMessageClose) +
+           Script{"move 290 166", "press L 290 166", "move 250 166", "move 230 166", "release L 230 166", "frames 8"} +
            pressAt(SettingsMessageClose) +
            // The colour scheme "Blue" from the settings' drop-down.
            pressAt("215 458") + Script{"wait 300"} + pressAt("195 301") + Script{"frames 6"} +
            pressAt(SettingsMessageClose) +
            // The colour editor's presets, one added.
-           pressAt("392 458") + Script{"wait 300"} + pressAt("454 475") + Script{"wait 300"} + pressAt("77 487") +
+           pressAt("392 458") + Script{"wait 300"} + pressAt(ColourEditorMessageClose) + pressAt("454 475") +
+           Script{"wait 300"} + pressAt(ColourPresetsMessageClose) + pressAt("77 487") +
            Script{"frames 8", "key escape", "frames 4"};
 }
 
@@ -217,7 +221,8 @@ TEST_P(StoreTargetKinds, AColourSchemePickWithItsColoursRefusedStoresNeitherAndN
         fs::create_directory(file);
         break;
     }
-    const Script pick = pressAt("444 16") + Script{"wait 300"} + pressAt("215 458") + Script{"wait 300"} +
+    // The editor tells at its opening that the colours' file cannot be read.
+    const Script pick = pressAt(SettingsMessageClose) + pressAt("444 16") + Script{"wait 300"} + pressAt("215 458") + Script{"wait 300"} +
                         pressAt("195 301") + Script{"frames 6"};
     const BoundedHostRun ran = runHostProgramBounded({"--editor", "--events", writeScript(pick)}, Bound);
     ASSERT_FALSE(ran.hung) << ran.output;

@@ -77,7 +77,7 @@ public:
     virtual long onSavePreset();
     virtual long onSharedBanksUpdate();
     // Tells, once the windows are there, that a list could not be opened or read.
-    long onTellUnreadable();
+    virtual long onTellUnreadable();
 
     // Reads one stored list; nothing stored keeps the list as it is.
     long loadSharedBanks(const CString& key, bool isUser, bool forced);
