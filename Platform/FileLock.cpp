@@ -1,6 +1,5 @@
 #include "FileLock.h"
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -16,13 +15,9 @@ namespace {
 // Short enough that a lock let go is taken about when it is, long enough to cost no CPU.
 constexpr auto RetryPause = std::chrono::milliseconds(2);
 
-std::atomic<int> injectedLockError{0};
-
 // 0 when taken, else the error (EWOULDBLOCK while another holder has it).
 int tryFlock(int fd)
 {
-    if (const int injected = injectedLockError.load(std::memory_order_relaxed))
-        return injected;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return 0;
@@ -38,7 +33,7 @@ bool isRegular(const struct stat& info)
 
 // The lock file opened for reading and writing (made when missing), or for reading where writing
 // is refused; never followed through a link, never waited on. -1 with result set when it cannot be.
-int openLockFile(const std::string& path, FileLock::Result& result)
+int openLockFile(const std::string& path, FileLock::Result& result, int& error)
 {
     // A FIFO or a device is never opened: opening one may wait, or act on the device.
     struct stat info {};
@@ -52,6 +47,7 @@ int openLockFile(const std::string& path, FileLock::Result& result)
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
         fd = ::open(path.c_str(), O_RDONLY | flags);
     if (fd < 0) {
+        error = errno;
         // Nothing there to blame: the folder would not take a new file.
         result = ::lstat(path.c_str(), &info) != 0 && errno == ENOENT ? FileLock::Result::Unavailable
                                                                        : FileLock::Result::Unusable;
@@ -73,26 +69,23 @@ FileLock::~FileLock()
     unlock();
 }
 
-void FileLock::failLocksWith(int error)
-{
-    injectedLockError.store(error, std::memory_order_relaxed);
-}
-
 FileLock::Result FileLock::lock(const std::string& path, int waitMs)
 {
     if (descriptor >= 0)
         return Result::Taken;
+    error = 0;
     Result refused = Result::Unusable;
-    const int fd = openLockFile(path, refused);
+    const int fd = openLockFile(path, refused, error);
     if (fd < 0)
         return refused;
     // Polled rather than blocked on: a holder that never lets go (a process stopped in a
     // debugger) costs the wait, not the caller's thread for good.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs > 0 ? waitMs : 0);
-    for (int error = tryFlock(fd); error != 0; error = tryFlock(fd)) {
-        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+    for (int failed = tryFlock(fd); failed != 0; failed = tryFlock(fd)) {
+        if (failed != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
             ::close(fd);
-            return error == EWOULDBLOCK ? Result::Busy : Result::Unsupported;
+            error = failed == EWOULDBLOCK ? 0 : failed;
+            return failed == EWOULDBLOCK ? Result::Busy : Result::Unsupported;
         }
         std::this_thread::sleep_for(RetryPause);
     }

@@ -41,13 +41,14 @@ public:
     // Lets go of the lock; nothing when it is not held.
     void unlock();
     bool isLocked() const { return descriptor >= 0; }
-
-    // For tests of a file system without locks: every later lock attempt, in every holder of the
-    // process, fails with that errno (0: locks are taken again). Nothing in the product sets it.
-    static void failLocksWith(int error);
+    // The error the system gave when the last lock was not taken: the open's (EACCES, EMFILE,
+    // ENOSPC, ...) or flock's (ENOLCK, ...); 0 when it was taken, busy, or refused for what stands
+    // at the path.
+    int getError() const { return error; }
 
 private:
     int descriptor = -1;
+    int error = 0;
 };
 
 } // namespace lumo

@@ -426,6 +426,9 @@ long CAudioParamRegistry::applyPreset(const CAudioPreset& preset, CAudioParamUnd
 {
     if (long error = checkActivationGroup(group))
         return error;
+    // A preset's values kept in stores (a colour scheme's name and colours) are stored together or
+    // not at all, once the locks below are let go.
+    const CAudioParamSync::CStoreWriteBatch batch;
     CSyncKeeper keeper(programLock);
     if (long error = activateItems(preset.items, false, includePersistent, CAudioParamDist(undoData, nullptr, false),
                                    group, -1, false, skippedBefore))

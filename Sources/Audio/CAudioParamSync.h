@@ -67,6 +67,21 @@ public:
     void addStoreWrite(CStoreWriter* writer, CAppData* store, const CString& key,
                        const CBuffer<unsigned char, 48>& bytes, int tag);
 
+    // While one lasts, the store writes of every outermost sync of its thread are held back and
+    // then made as one change when it ends (a preset's parameters are set one sync each, and a
+    // colour scheme is two keys, its name and its colours: stored whole or not at all). Batches
+    // nest: the outermost makes the writes. Made outside every parameter's lock, and ended there.
+    class CStoreWriteBatch {
+    public:
+        CStoreWriteBatch();
+        ~CStoreWriteBatch();
+        CStoreWriteBatch(const CStoreWriteBatch&) = delete;
+        CStoreWriteBatch& operator=(const CStoreWriteBatch&) = delete;
+
+    private:
+        bool isOutermost = false;
+    };
+
     // Files the renaming of the registry's current program after its preset-name parameter in
     // the outermost sync, once per registry.
     void addProgramRename(CAudioParamRegistry* registry);
@@ -85,6 +100,9 @@ private:
     // The outermost sync's item for writer, made empty when there is none.
     CStoreWrite& findStoreWrite(CStoreWriter* writer);
     void writeStores();
+    // The writes as one change: none when one is refused before any is written, and those
+    // written put back when a later one fails; every writer of the change is then told.
+    static void writeAsOneChange(CStoreWriteArray& writes);
     void renamePrograms();
 
     CAudioParam* param = nullptr;
@@ -92,6 +110,8 @@ private:
     CPtrKeeper<CItemArray*> automationItems;
     CPtrKeeper<CStoreWriteArray*> storeWrites;
     CPtrKeeper<CProgramRenameArray*> programRenames;
+    // The writes the outermost batch of this thread holds back; null while none is open.
+    static thread_local CStoreWriteArray* batchedWrites;
 };
 
 } // namespace lumo

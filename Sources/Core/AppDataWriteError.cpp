@@ -4,6 +4,8 @@ namespace lumo {
 
 CString appDataRefusedTargetText(const CAppData::CRefusedTarget& refused, const CString& shownFile)
 {
+    if (refused.kind.isEmpty())
+        return refused.cause + ":\n" + shownFile;
     return "Its file is " + refused.kind + ", not a plain file:\n" + shownFile;
 }
 

@@ -16,12 +16,16 @@
 #include "CUpdateData.h"
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
+#include "FileErrors.h"
+#include "FileFailureText.h"
 #include "LittleEndian.h"
 #include "PreferencesFolders.h"
 #include "RegularFile.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +103,71 @@ long writeProducedBlock(COutputStream& out, int length, int tag, const CFileRepl
     return error;
 }
 
+// A key's file, opened and read keeping the error the system gave, so that a file that is there and
+// cannot be opened or read is told apart from no file and from damaged bytes.
+class CKeyFileReader : public CFileReader {
+public:
+    // 0 when open; else errno (ENOENT or ENOTDIR: nothing there), with why in words.
+    int openKeyFile(const CString& fileName, CString& why)
+    {
+        if (isError(prepareOpen(fileName, false)))
+            return EINVAL;
+        CBuffer<unsigned char, 48> path;
+        fileName.convertToUTF8Path(path);
+        const char* pathText = reinterpret_cast<const char*>(path.getPtr());
+        const RegularFileOpen opened = openRegularFile(pathText, O_RDONLY);
+        if (opened.notRegular) {
+            const PathKind kind = pathKindOf(pathText, true);
+            why = CString(pathKindOf(pathText) == PathKind::Link ? "it leads to " : "it is ") + pathKindName(kind) +
+                  ", not a regular file";
+            return EISDIR;
+        }
+        if (opened.descriptor < 0) {
+            why = fileOpenErrorText(fileName, opened.error);
+            return opened.error != 0 ? opened.error : EIO;
+        }
+        descriptor = opened.descriptor;
+        return 0;
+    }
+
+    long read(void* data, int count) override
+    {
+        int total = 0;
+        while (total < count) {
+            int n = count - total;
+            if (const long error = readStreamed(static_cast<unsigned char*>(data) + total, n))
+                return LUMO_ERROR_PASS(error, getFullName());
+            if (n == 0)
+                return LUMO_ERROR(0, getFullName(),
+                                  "@lumostr_CAppData_read_End Unable to read from file '%1' (required %2 bytes, read "
+                                  "%3 bytes).",
+                                  name, fileerrors::decimal(count), fileerrors::decimal(total));
+            total += n;
+        }
+        return 0;
+    }
+
+    long readStreamed(void* data, int& count) override
+    {
+        if (count <= 0)
+            return 0;
+        ssize_t n;
+        do
+            n = ::read(descriptor, data, static_cast<size_t>(count));
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            systemError = errno;
+            return LUMO_ERROR(0, getFullName(), "@lumostr_CAppData_read_Error Error reading from file '%1' (error %2).",
+                              name, fileerrors::decimal(systemError));
+        }
+        count = static_cast<int>(n);
+        return 0;
+    }
+
+    // The error of a read that failed (not of bytes that ended early), 0 when none did.
+    int systemError = 0;
+};
+
 // What a log line adds of a check's reason for refusing a block.
 CString because(const CString& reason)
 {
@@ -132,6 +201,8 @@ void CAppData::reset()
     untoldRefusedTarget = CRefusedTarget();
     refusedTarget = CRefusedTarget();
     damagedInPlace.clear();
+    setAsideFailures.clear();
+    unreadable.clear();
     stamps.clear();
     writtenBlocks.clear();
     rooms.clear();
@@ -196,23 +267,37 @@ void CAppData::assignBaseOnce()
 int CAppData::readFromSources(const CString& key, CByteBuffer& out, int tag, int maxLength, CString& path,
                               const CBlockCheck* check, CString& reason)
 {
-    CFileReader file;
+    CKeyFileReader file;
     CResourceReader resource;
     CInputStream* source = nullptr;
-
+    // Only a file that is not there lets the next source stand in: a file there that this account
+    // cannot open is the user's data all the same.
+    const auto opens = [&](const CString& candidate) {
+        path = candidate;
+        const int error = file.openKeyFile(candidate, reason);
+        if (error == ENOENT || error == ENOTDIR) {
+            reason = CString();
+            return 0;
+        }
+        return error == 0 ? 1 : -2;
+    };
     const CString* folders[3] = {&userFolder, &localFolder, &altFolder};
     for (const CString* folder : folders) {
         if (folder->isEmpty())
             continue;
-        path = *folder + key;
-        if (isError(file.open(path, false)))
-            continue;
-        source = &file;
-        break;
+        const int opened = opens(*folder + key);
+        if (opened < 0)
+            return opened;
+        if (opened > 0) {
+            source = &file;
+            break;
+        }
     }
     if (source == nullptr && !CSystem::AppModulePath.isEmpty()) {
-        path = CSystem::AppModulePath + moduleSubFolder + key;
-        if (!isError(file.open(path, false)))
+        const int opened = opens(CSystem::AppModulePath + moduleSubFolder + key);
+        if (opened < 0)
+            return opened;
+        if (opened > 0)
             source = &file;
     }
     if (source == nullptr) {
@@ -222,10 +307,23 @@ int CAppData::readFromSources(const CString& key, CByteBuffer& out, int tag, int
     }
     if (source == nullptr)
         return 0;
-    if (check == nullptr)
-        return isError(source->readCompressedData(out, tag, maxLength)) ? -1 : 1;
-    const auto checkBlock = [&](CInputStream& block) { return (*check)(block, reason); };
-    return isError(source->readCompressedData(out, tag, maxLength, checkBlock)) ? -1 : 1;
+    long error;
+    if (check == nullptr) {
+        error = source->readCompressedData(out, tag, maxLength);
+    } else {
+        const auto checkBlock = [&](CInputStream& block) { return (*check)(block, reason); };
+        error = source->readCompressedData(out, tag, maxLength, checkBlock);
+    }
+    if (error == 0)
+        return 1;
+    // The disk failed to give the bytes: they are not known to be damaged.
+    if (source == &file && file.systemError != 0) {
+        isError(error);
+        reason = fileOpenErrorText(path, file.systemError == EIO ? EIO : file.systemError);
+        return -2;
+    }
+    isError(error);
+    return -1;
 }
 
 CString CAppData::setAsideLocked(const CString& key, long id, const CString& reason)
@@ -233,15 +331,36 @@ CString CAppData::setAsideLocked(const CString& key, long id, const CString& rea
     const CString from = userFolder + key;
     CString to = from + DamagedSuffix;
     bool moved = false;
+    int failure = 0;
+    bool isEveryNameTaken = false;
     for (int copy = 2; !moved; ++copy) {
+        errno = 0;
         moved = CSystem::renameFileNoReplace(from, to);
-        // Any other failure than a name taken would fail for every name.
-        if (moved || copy > MaxDamagedCopies || !CSystem::isFileNameExists(to) || !CSystem::isFileNameExists(from))
+        failure = moved ? 0 : errno;
+        if (moved || !CSystem::isFileNameExists(from))
             break;
+        // Any other failure than a name taken would fail for every name.
+        if (failure != EEXIST && CSystem::isFileNameExists(to) == false)
+            break;
+        if (copy > MaxDamagedCopies) {
+            isEveryNameTaken = true;
+            break;
+        }
         to = from + DamagedSuffix + "-" + CString::itos(copy);
     }
-    if (!moved)
+    if (!moved) {
+        const CString why = isEveryNameTaken
+                                ? "the names its copies are kept under, '" + key + DamagedSuffix + "' to '" + key +
+                                      DamagedSuffix + "-" + CString::itos(MaxDamagedCopies) + "', are all taken"
+                                : failure == EROFS ? CString("its disk is read-only")
+                                : failure == EACCES || failure == EPERM
+                                    ? CString("this account may not write in its folder")
+                                    : "the system refused to rename it (" +
+                                          CString(std::strerror(failure != 0 ? failure : EIO)) + ")";
+        setAsideFailures[id] = why;
         return CString();
+    }
+    setAsideFailures.erase(id);
     damagedInPlace.erase(id);
     setAsideNotices[id] = CSetAside{ to, reason };
     CConsole::log(getFullName(), "Application data '%s' could not be read%s; it was kept as '%s'.",
@@ -263,12 +382,15 @@ CString CAppData::keepDamaged(const CString& key, long id, const CString& path, 
         return CString();
     damagedInPlace[id] = path;
     const CString where = path.isEmpty() ? resourcePrefix + key : path;
-    if (isUserFile)
+    if (isUserFile) {
+        const auto* failure = setAsideFailures.findNode(id);
+        const CString why = failure != nullptr ? ": " + failure->value : CString();
         CConsole::log(getFullName(),
-                      "Application data '%s' could not be read%s and '%s' could not be set aside; it is not written "
+                      "Application data '%s' could not be read%s and '%s' could not be set aside%s; it is not written "
                       "until it can be.",
                       key.convertToASCII().getASCIIPtr(), because(reason).convertToASCII().getASCIIPtr(),
-                      where.convertToASCII().getASCIIPtr());
+                      where.convertToASCII().getASCIIPtr(), why.convertToASCII().getASCIIPtr());
+    }
     else
         CConsole::log(getFullName(), "Application data '%s' could not be read from '%s'%s; that file is left as it is.",
                       key.convertToASCII().getASCIIPtr(), where.convertToASCII().getASCIIPtr(),
@@ -286,7 +408,47 @@ bool CAppData::isHeldBack(const CString& key, long id)
         damagedInPlace.erase(id);
         return false;
     }
-    return setAsideLocked(key, id).isEmpty();
+    if (!setAsideLocked(key, id).isEmpty())
+        return false;
+    const auto* failure = setAsideFailures.findNode(id);
+    const CString why = failure != nullptr ? failure->value : CString("the system refused to rename it");
+    // Named for what stops it: the copies' names, the disk, the folder's permission.
+    const bool isEveryNameTaken = failure != nullptr && failure->value.find("are all taken") >= 0;
+    refusedTarget = CRefusedTarget{userFolder, CString(),
+                                   "Its stored file '" + key + "' could not be read and could not be set aside: " + why +
+                                       (isEveryNameTaken ? CString(". Move some of them away from this folder")
+                                                         : CString(". Nothing is written over it; it is in"))};
+    CConsole::log(getFullName(), "Application data '%s' was not stored: '%s' could not be read and could not be set "
+                  "aside (%s).", key.convertToASCII().getASCIIPtr(), userFile.convertToASCII().getASCIIPtr(),
+                  why.convertToASCII().getASCIIPtr());
+    return true;
+}
+
+bool CAppData::isUnreadHeldBack(const CString& key, long id)
+{
+    auto* known = unreadable.findNode(id);
+    const CString userFile = userFolder + key;
+    if (known == nullptr || known->value.file.compare(userFile) != 0)
+        return false;
+    // A file removed since lets the write make a new one; one that cannot even be looked at is
+    // still there as far as anyone can tell.
+    CByteBuffer path;
+    userFile.convertToUTF8Path(path);
+    struct stat info {};
+    if (::lstat(reinterpret_cast<const char*>(path.getPtr()), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        unreadable.erase(id);
+        return false;
+    }
+    // What is no regular file is refused by the write itself, which names what stands there.
+    if (!isReplaceablePathKind(pathKindOf(reinterpret_cast<const char*>(path.getPtr()))))
+        return false;
+    refusedTarget = CRefusedTarget{userFile, CString(),
+                                   "Its stored file could not be read (" + known->value.why +
+                                       "), and nothing is written over it until it can be"};
+    CConsole::log(getFullName(), "Application data '%s' was not stored: '%s' could not be read (%s), and nothing is "
+                  "written over it until it can be.", key.convertToASCII().getASCIIPtr(),
+                  userFile.convertToASCII().getASCIIPtr(), known->value.why.convertToASCII().getASCIIPtr());
+    return true;
 }
 
 CAppData::EDataState CAppData::getData(const CString& key, CByteBuffer& out, int tag, bool forceReload,
@@ -329,6 +491,9 @@ CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, 
     // What the cache holds came within another reader's bound, perhaps a wider one.
     const bool cachedFits = cached != nullptr && cached->value.id == tag && cached->value.data != nullptr &&
                             cached->value.data->getCapacity() <= maxLength;
+    // A file that could not be read is tried again by every read until one reads it whole.
+    if (unreadable.findNode(id) != nullptr)
+        forceReload = true;
     if (cached != nullptr && !forceReload) {
         if (!cachedFits)
             return EDataState::Absent;
@@ -365,12 +530,25 @@ CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, 
             out = cached->value.data;
         if (found == 0) {
             damagedInPlace.erase(id);
+            unreadable.erase(id);
             return hasCached ? EDataState::Read : EDataState::Absent;
         }
+        if (found == -2) {
+            // Logged once per file and cause: every read tries it again.
+            const auto* known = unreadable.findNode(id);
+            if (known == nullptr || known->value.file.compare(path) != 0 || known->value.why.compare(reason) != 0)
+                CConsole::log(getFullName(), "Application data '%s' could not be read from '%s' (%s); it is left as it "
+                              "is and nothing is written over it.", key.convertToASCII().getASCIIPtr(),
+                              path.convertToASCII().getASCIIPtr(), reason.convertToASCII().getASCIIPtr());
+            unreadable[id] = CUnreadable{path, reason};
+            return EDataState::Unreadable;
+        }
+        unreadable.erase(id);
         keepDamaged(key, id, path, reason);
         return EDataState::Damaged;
     }
     damagedInPlace.erase(id);
+    unreadable.erase(id);
     CItemData& item = items[id];
     item.id = tag;
     item.data = std::move(fresh);
@@ -385,7 +563,7 @@ bool CAppData::writeUserFile(const CString& key, const CFileReplacer::Content& w
     file.convertToUTF8Path(path);
     const PathKind kind = pathKindOf(reinterpret_cast<const char*>(path.getPtr()));
     if (!isReplaceablePathKind(kind)) {
-        refusedTarget = CRefusedTarget{file, CString(pathKindName(kind))};
+        refusedTarget = CRefusedTarget{file, CString(pathKindName(kind)), CString()};
         CConsole::log(getFullName(), "Application data '%s' was not stored: '%s' is %s, not a regular file, and nothing "
                       "is written in its place.", key.convertToASCII().getASCIIPtr(),
                       file.convertToASCII().getASCIIPtr(), pathKindName(kind));
@@ -397,7 +575,15 @@ bool CAppData::writeUserFile(const CString& key, const CFileReplacer::Content& w
     const long error = replacer.replace(file, write, [&](const CString& written) { stamp = stampOfFile(written); });
     if (error == 0)
         return true;
-    CConsole::log(getFullName(), "Application data '%s' could not be stored.", key.convertToASCII().getASCIIPtr());
+    // What the system said of the failed step names the cause (a full disk is no read-only folder).
+    const int systemError = replacer.getSystemError();
+    if (systemError != 0) {
+        refusedTarget = CRefusedTarget{userFolder, CString(), folderWriteErrorText(userFolder, systemError)};
+        CConsole::log(getFullName(), "Application data '%s' could not be stored: %s.", key.convertToASCII().getASCIIPtr(),
+                      CString(std::strerror(systemError)).convertToASCII().getASCIIPtr());
+    } else {
+        CConsole::log(getFullName(), "Application data '%s' could not be stored.", key.convertToASCII().getASCIIPtr());
+    }
     CErrorCodeInfo::fromHandle(error)->echoLines();
     isError(error);
     return false;
@@ -434,7 +620,11 @@ bool CAppData::isChangedOnDisk(const CString& key)
     assignBaseOnce();
     if (isFolderTested && !isFolderUsable)
         return false;
-    const auto* known = stamps.findNode(getFilterNoSync(key));
+    const long id = getFilterNoSync(key);
+    // What could not be read is to be read again, whatever its stamp says.
+    if (unreadable.findNode(id) != nullptr)
+        return true;
+    const auto* known = stamps.findNode(id);
     return known == nullptr || !(known->value == stampOf(key));
 }
 
@@ -485,7 +675,7 @@ bool CAppData::storeData(const CString& key, const CFileReplacer::Content& conte
         id = getFilterNoSync(key);
         // The cache answers what the file holds: a block that did not reach it is no stored value.
         CFileStamp written;
-        if (isHeldBack(key, id) || !writeUserFile(key, content, written))
+        if (isHeldBack(key, id) || isUnreadHeldBack(key, id) || !writeUserFile(key, content, written))
             return false;
         if (cached != nullptr) {
             auto stored = std::make_shared<CByteBuffer>();
@@ -584,6 +774,39 @@ CAppData::CRefusedTarget CAppData::getRefusedTarget()
 {
     CSyncKeeper keeper(sync);
     return refusedTarget;
+}
+
+bool CAppData::isWriteHeldBack(const CString& key)
+{
+    if (!isKeyAllowed(key))
+        return true;
+    CSyncKeeper keeper(sync);
+    assignBaseOnce();
+    if (userFolder.isEmpty())
+        return true;
+    const long id = getFilterNoSync(key);
+    const CString userFile = userFolder + key;
+    CByteBuffer path;
+    userFile.convertToUTF8Path(path);
+    if (!isReplaceablePathKind(pathKindOf(reinterpret_cast<const char*>(path.getPtr()))))
+        return true;
+    const auto* damaged = damagedInPlace.findNode(id);
+    const auto* unread = unreadable.findNode(id);
+    return (damaged != nullptr && damaged->value.compare(userFile) == 0) ||
+           (unread != nullptr && unread->value.file.compare(userFile) == 0);
+}
+
+bool CAppData::getUnreadable(const CString& key, CString& file, CString& why)
+{
+    if (!isKeyAllowed(key))
+        return false;
+    CSyncKeeper keeper(sync);
+    const auto* known = unreadable.findNode(getFilterNoSync(key));
+    if (known == nullptr)
+        return false;
+    file = known->value.file;
+    why = known->value.why;
+    return true;
 }
 
 void CAppData::noteUntoldWriteFailure()

@@ -17,6 +17,13 @@
 // log line names the copy, and the read answers Damaged. A damaged file outside the user's folder
 // is left where it is (nothing here writes there) and logged once. A user file that could not be
 // set aside is never written over: writes of its key are refused until it reads or moves.
+//
+// Only a file that is not there (ENOENT, ENOTDIR) lets a read go on to the next source. A file
+// that is there and cannot be opened or read (this account may not read it or search its folder,
+// too many files are open, the disk fails, what stands there is no regular file) is Unreadable:
+// logged once with the file and why, no other source stands in for it, and while it is the user's
+// own no write of its key is made. Every later read of the key tries the file again, and the first
+// that reads it takes it whole.
 #include "CBuffer.h"
 #include "CFileReplacer.h"
 #include "CInputStream.h"
@@ -61,8 +68,9 @@ public:
     static constexpr const char* DamagedSuffix = ".damaged";
     static constexpr int MaxDamagedCopies = 999;
 
-    // What a read found: nothing stored, the block, or damage (see above).
-    enum class EDataState { Absent, Read, Damaged };
+    // What a read found: nothing stored, the block, damage, or a file that is there and could not
+    // be opened or read (see above).
+    enum class EDataState { Absent, Read, Damaged, Unreadable };
 
     // Folders below a Preferences folder end in "/"; moduleSubFolder is empty or ends in "/";
     // altSubFolder is empty when there is no alternative folder. Nothing touches the disk yet.
@@ -78,7 +86,8 @@ public:
     // The key's block with that tag, or an empty buffer. forceReload reads the disk again. A
     // block stating more than maxLength bytes (the bound of what its kind holds) does not read.
     // Damaged: the file was set aside (or left, see above) and out holds what the cache held for
-    // the tag, if anything. Absent also for a refused key or a store without folders.
+    // the tag, if anything; Unreadable likewise, the file left as it is (getUnreadable says which
+    // and why). Absent also for a refused key or a store without folders.
     EDataState getData(const CString& key, CByteBuffer& out, int tag, bool forceReload,
                        int maxLength = CInputStream::MaxBlockLength);
     // getData answering the cached block itself (null for none): a reader that only reads it
@@ -146,15 +155,28 @@ public:
     // setData of the string block: whether it is stored.
     bool setString(const CString& key, const CString& value, const void* sender);
 
-    // What stood in the place of the key's user file when the store's last write was refused
-    // for it: a file that is not a regular one (a symbolic link, a folder, a FIFO, a device) is
-    // never opened, written through or replaced, and no write of its key is kept until it is
-    // moved away. Empty when the last write was not refused for that.
+    // Why the store's last write was refused, or failed, for what stands at its key's user file or
+    // in its folder. A file that is not a regular one (a symbolic link, a folder, a FIFO, a device)
+    // is never opened, written through or replaced, and no write of its key is kept until it is
+    // moved away (kind says what it is). Otherwise cause says why in a sentence that the file (or
+    // folder) follows after ":": a file that could not be read, a damaged file that could not be
+    // set aside, a full or read-only disk, a folder that may not be opened. Empty when the last
+    // write was stored, or failed for none of these.
     struct CRefusedTarget {
         CString file;
         CString kind; // in words: "a FIFO", "a symbolic link", ...
+        CString cause;
     };
     CRefusedTarget getRefusedTarget();
+
+    // Whether a write of the key would be refused before it is tried: what stands at its user file
+    // is no regular file, or that file is damaged and still in place, or could not be read. A
+    // writer of several keys as one change asks first, so that none is written when one is not.
+    bool isWriteHeldBack(const CString& key);
+
+    // The file the key's last read found there and could not open or read, and why in words
+    // ("this account may not read it"); false when the last read met no such file.
+    bool getUnreadable(const CString& key, CString& file, CString& why);
 
     // A failed write made where no window can tell of it (the engine writing a shared parameter
     // the user changed) leaves a notice here; the editor whose request caused it takes it and
@@ -211,6 +233,14 @@ protected:
     // Per filter id: the damaged file left in place and logged (the user's own file when it could
     // not be set aside, which holds back every write of the key).
     CMap<long, CString> damagedInPlace;
+    // Per filter id: why the user's damaged file could not be set aside, in words.
+    CMap<long, CString> setAsideFailures;
+    // Per filter id: the file the last read found there and could not open or read, and why.
+    struct CUnreadable {
+        CString file;
+        CString why;
+    };
+    CMap<long, CUnreadable> unreadable;
     // What identifies one version of a user file: a replacement gives the name a new file.
     struct CFileStamp {
         bool exists = false;
@@ -236,9 +266,10 @@ protected:
 
 private:
     void assignBaseOnce();
-    // Reads the block from the first source that opens: 1 read, 0 no source, -1 damaged (or past
-    // maxLength, or refused by the check, which may give reason). path is the file read, empty
-    // for an embedded default.
+    // Reads the block from the first source that is there: 1 read, 0 no source, -1 damaged (or
+    // past maxLength, or refused by the check, which may give reason), -2 a file there that could
+    // not be opened or read (reason says why). path is the file read, empty for an embedded
+    // default.
     int readFromSources(const CString& key, CByteBuffer& out, int tag, int maxLength, CString& path,
                         const CBlockCheck* check, CString& reason);
     EDataState getShared(const CString& key, CSharedBlock& out, int tag, bool forceReload, int maxLength,
@@ -253,6 +284,9 @@ private:
     // Under the lock: a write would replace a damaged user file that is still in place; one more
     // try to set it aside first.
     bool isHeldBack(const CString& key, long id);
+    // Under the lock: the user's file of the key could not be read at the last read and is still
+    // there, so that nothing may be written over it; refusedTarget and the log say so.
+    bool isUnreadHeldBack(const CString& key, long id);
     // setData's work once the content is known: cached is the block the cache then holds, or
     // null for none; length is the block's.
     bool storeData(const CString& key, const CFileReplacer::Content& content, const CByteBuffer* cached, int length,

@@ -12,6 +12,7 @@ CAppDataLock::CHeld& CAppDataLock::CHeld::operator=(CHeld&& other) noexcept
         release();
         lock = std::exchange(other.lock, nullptr);
         result = other.result;
+        error = other.error;
     }
     return *this;
 }
@@ -51,7 +52,7 @@ CAppDataLock::CHeld CAppDataLock::hold(int waitMs)
     const EResult result = file.lock(reinterpret_cast<const char*>(path.getPtr()), waitMs);
     if (result == EResult::Taken)
         depth = 1;
-    return CHeld(this, result);
+    return CHeld(this, result, result == EResult::Taken ? 0 : file.getError());
 }
 
 void CAppDataLock::release()

@@ -34,23 +34,29 @@ public:
     class CHeld {
     public:
         CHeld() = default;
-        CHeld(CHeld&& other) noexcept : lock(std::exchange(other.lock, nullptr)), result(other.result) {}
+        CHeld(CHeld&& other) noexcept
+            : lock(std::exchange(other.lock, nullptr)), result(other.result), error(other.error)
+        {
+        }
         CHeld& operator=(CHeld&& other) noexcept;
         CHeld(const CHeld&) = delete;
         CHeld& operator=(const CHeld&) = delete;
         ~CHeld() { release(); }
 
         EResult getResult() const { return result; }
+        // The error the system gave for a lock not taken (see FileLock::getError), 0 for none.
+        int getError() const { return error; }
         // Whether the writer may go on: the lock is held.
         bool mayWrite() const { return result == EResult::Taken; }
         void release();
 
     private:
         friend class CAppDataLock;
-        CHeld(CAppDataLock* lock, EResult result) : lock(lock), result(result) {}
+        CHeld(CAppDataLock* lock, EResult result, int error = 0) : lock(lock), result(result), error(error) {}
 
         CAppDataLock* lock = nullptr;
         EResult result = EResult::Taken;
+        int error = 0;
     };
 
     CAppDataLock() = default;
@@ -68,6 +74,7 @@ public:
     bool isHeld() const { return depth > 0; }
     // The lock file, for messages; empty without a key or a user folder.
     CString getLockFile() const;
+
 
     // Removes the temporary files that writers of the key killed in the middle of a replacement
     // left, while no live writer replaces it: only when the lock is held here or can be taken at

@@ -163,6 +163,7 @@ long CFileReplacer::writeInPlace(const CString& target, const Content& write, co
 
 long CFileReplacer::replace(const CString& target, const Content& write, const Written& written)
 {
+    systemError = 0;
     CBuffer<unsigned char, 48> path;
     target.convertToUTF8Path(path);
     const PathKind kind = pathKindOf(reinterpret_cast<const char*>(path.getPtr()));
@@ -202,21 +203,34 @@ long CFileReplacer::replace(const CString& target, const Content& write, const W
     CString temporary;
     long error = injected(Step::Open, prefix);
     {
+        // errno is taken right after each system step fails, before the error chain is built on.
+        const auto step = [this](long result) {
+            if (result != 0 && systemError == 0)
+                systemError = errno;
+            return result;
+        };
         CFileWriter writer;
-        if (error == 0)
-            error = writer.openTemporary(prefix, CString(TemporarySuffix));
+        if (error == 0) {
+            errno = 0;
+            error = step(writer.openTemporary(prefix, CString(TemporarySuffix)));
+        }
         if (error == 0) {
             temporary = writer.getName();
-            error = writeBuffered(writer, write);
+            errno = 0;
+            error = step(writeBuffered(writer, write));
         }
         if (error == 0)
             error = injected(Step::Write, temporary);
         if (error == 0)
             error = injected(Step::Flush, temporary);
-        if (error == 0)
-            error = writer.flush();
-        if (error == 0)
-            error = writer.close();
+        if (error == 0) {
+            errno = 0;
+            error = step(writer.flush());
+        }
+        if (error == 0) {
+            errno = 0;
+            error = step(writer.close());
+        }
     }
     if (error == 0) {
         keepMode(replaced, temporary);
@@ -226,6 +240,7 @@ long CFileReplacer::replace(const CString& target, const Content& write, const W
             written(temporary);
         if (error == 0 && !CSystem::renameFile(temporary, replaced)) {
             const int renameError = errno;
+            systemError = renameError;
             error = LUMO_ERROR(0, getFullName(),
                                "@lumostr_CFileReplacer_replace_ReplaceError Unable to replace file '%1' (error %2).",
                                target, decimal(renameError));

@@ -50,6 +50,11 @@ public:
 
     long replace(const CString& target, const Content& write, const Written& written = Written());
 
+    // The error the system gave for the step that failed the last replacement (errno: ENOSPC for a
+    // full disk), 0 when it succeeded or failed for another reason (an injected step, a refused
+    // target, an error of the content).
+    int getSystemError() const { return systemError; }
+
     void setFailingStep(Step step) { failingStep = step; }
     Step getFailingStep() const { return failingStep; }
     // Run right after each rename that succeeded, with the target's name: for tests of what
@@ -80,6 +85,7 @@ private:
 
     Step failingStep = Step::None;
     bool refusesSpecialFiles = false;
+    int systemError = 0;
     std::function<void(const CString& target)> afterRename;
 };
 

@@ -32,7 +32,95 @@ CString notRegularFileText(PathKind kind, bool isLink)
     return CString(isLink ? "it leads to " : "it is ") + pathKindName(kind) + ", not a regular file";
 }
 
+// The folders of path from its root down, each ending before a "/".
+std::string unsearchableFolder(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        struct stat status {};
+        if (::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && ::access(folder.c_str(), X_OK) != 0)
+            return folder;
+    }
+    return std::string();
+}
+
 } // namespace
+
+CString unsearchableFolderOf(const CString& name)
+{
+    const std::string folder = unsearchableFolder(failurePath(name));
+    CString text;
+    if (!folder.empty())
+        text.assignPathBytes(reinterpret_cast<const unsigned char*>(folder.c_str()));
+    return text;
+}
+
+CString fileOpenErrorText(const CString& name, int error)
+{
+    switch (error) {
+    case 0:
+        return CString("it could not be read");
+    case ENOENT:
+    case ENOTDIR:
+        return CString("it does not exist");
+    case EACCES:
+    case EPERM: {
+        const CString folder = unsearchableFolderOf(name);
+        if (!folder.isEmpty())
+            return "this account may not open the folder " + folder;
+        return CString("this account may not read it");
+    }
+    case EMFILE:
+        return CString("this program has too many files open");
+    case ENFILE:
+        return CString("the system has too many files open");
+    case EIO:
+        return CString("its disk failed to read it (input/output error)");
+    case ELOOP:
+        return CString("its symbolic links lead round in a circle");
+    default:
+        return systemRefusalText(error);
+    }
+}
+
+CString folderWriteErrorText(const CString& folder, int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return CString("No change can be kept: the disk holding this folder is full. Make room on it");
+    case EDQUOT:
+        return CString("No change can be kept: this account has used all the room the disk gives it. Make room "
+                       "in this folder");
+    case EROFS:
+        return CString("No change can be kept: the disk holding this folder is read-only");
+    case EMFILE:
+        return CString("The change could not be written in this folder: this program has too many files open. "
+                       "Close some and try again");
+    case ENFILE:
+        return CString("The change could not be written in this folder: the system has too many files open. "
+                       "Close some and try again");
+    case EACCES:
+    case EPERM: {
+        CString closed = unsearchableFolderOf(folder + "/.");
+        CString own = folder;
+        while (own.getLength() > 1 && own[own.getLength() - 1] == '/')
+            own = own.substr(0, own.getLength() - 1);
+        if (closed.isEmpty())
+            return CString("No change can be kept until this folder can be written");
+        if (closed.compare(own) == 0)
+            return CString("No change can be kept until this account may open this folder");
+        return "No change can be kept until this account may open the folder " + closed + ", which holds this one";
+    }
+    case EIO:
+        return CString("No change can be kept: the disk holding this folder failed to write (input/output error)");
+    case ENOENT:
+    case ENOTDIR:
+        return CString("No change can be kept until this folder exists again");
+    default:
+        return "No change can be kept: the system refused to write in this folder (" + CString(std::strerror(error)) +
+               ")";
+    }
+}
 
 CString fileOpenFailureText(const CString& name)
 {

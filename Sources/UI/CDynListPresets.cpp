@@ -384,6 +384,8 @@ long CDynListPresets::readBanks(const CString& name, bool isUser, bool forceRelo
     const CAppData::EDataState state = CAudioPresetBank::readStore(store(), name, forceReload, block);
     if (state == CAppData::EDataState::Damaged)
         reportDamage(name, false);
+    else if (state == CAppData::EDataState::Unreadable)
+        reportUnreadable(name);
     // Also a block that does not read: it is not read again until the store holds another.
     (isUser ? userRead : sharedRead) = block;
     if (block == nullptr || block->getCapacity() == 0)
@@ -426,8 +428,25 @@ void CDynListPresets::reportDamage(const CString& name, bool isBlockRead)
     runEventBridged(getFullName(), CString("damaged-store"), params);
 }
 
+void CDynListPresets::reportUnreadable(const CString& name)
+{
+    CString file;
+    CString why;
+    if (!store().getUnreadable(name, file, why))
+        return;
+    CAttributeMap params;
+    params[CString("text")] = "The stored presets could not be read, as " + why + ":\n" +
+                              damagedstore::breakPath(file, damagedstore::LineLength, damagedstore::FolderLines + 1) +
+                              "\nThey are left as they are.";
+    runEventBridged(getFullName(), CString("damaged-store"), params);
+}
+
 long CDynListPresets::onDamagedStore(CAttributeMap& params)
 {
+    if (const CString text = paramString(params, "text"); !text.isEmpty()) {
+        CConsole::log(getFullName(), "Preset list not read: %s", text.convertToASCII().getASCIIPtr());
+        return showMessage(CString(damagedstore::Title), text);
+    }
     return showMessage(CString(damagedstore::Title),
                        damagedstore::messageText(paramString(params, "kept"), damagedstore::EStoreState::Untouched,
                                                  CString(), paramString(params, "reason")));

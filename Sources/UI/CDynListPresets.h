@@ -118,6 +118,9 @@ private:
     // The store of that name did not read: set aside when the block read but its banks did not
     // (damage the store cannot see), and the user told once, after the list is built.
     void reportDamage(const CString& storeName, bool isBlockRead);
+    // The store of that name is there and could not be opened or read: the user told which file
+    // and why, after the list is built.
+    void reportUnreadable(const CString& storeName);
 
     int32_t registryListenerId = -1;
     int32_t activeProgram = -1;

@@ -101,6 +101,7 @@ long CDynamicPalette::init()
         cacheDirty = false;
     }
     uiParamId = registerUIParam(CString(".ui-param-palette"), true);
+    nameParamId = registerUIParam(CString(".ui-param-name"), false);
     CConsole::log(getFullName(), "Dynamic palette init time 1: %.4f s @ %.4f s", CSystem::getClockDiffSec(start),
         CSystem::getClockDiffSec(CSystem::AppInitClock));
     defaultColor.assign(69, 69, 69, 0.5, 1.0, 0.0);
@@ -122,13 +123,22 @@ long CDynamicPalette::initChilds()
         if (const long error = rebuildFromAttributes())
             return LUMO_ERROR_PASS(error, getFullName());
     }
+    // A stored scheme that could not be read (not damaged) is still the user's, its name with it:
+    // the name is left as stored, so that the pair agrees again once it reads.
+    CString unreadFile;
+    CString why;
+    bool isDefaultDrawn = storedThemeLost && !AppDataLocal.getUnreadable(CString(ThemeKey), unreadFile, why);
     if (const long error = loadFromUIParam()) {
         // A damaged theme must not keep the editor shut: the colours not yet set get their defaults.
         refuseParamTheme(error);
+        isDefaultDrawn = true;
         CThemeLoadGuard guard(loadingTheme, colorMap);
         if (const long next = finishThemeLoad())
             return LUMO_ERROR_PASS(next, getFullName());
     }
+    // Once the windows are there, when the told refusal is shown: the name's handle is not active
+    // before.
+    isNameToReset = isDefaultDrawn;
     if (const long error = updateValueList())
         return LUMO_ERROR_PASS(error, getFullName());
     CConsole::log(getFullName(), "Dynamic palette init time 2: %.4f s @ %.4f s", CSystem::getClockDiffSec(start),
@@ -239,7 +249,8 @@ long CDynamicPalette::releaseThemeStore()
 
 long CDynamicPalette::handleUIParam(const CUIParamChangeData& change)
 {
-    if (getInitState() != 4)
+    // The scheme's name changes nothing drawn.
+    if (getInitState() != 4 || change.slot == nameParamId)
         return 0;
     if (change.slot == uiParamId)
         if (const long error = loadFromUIParam()) {
@@ -693,6 +704,15 @@ long CDynamicPalette::loadFromUIParam()
     return 0;
 }
 
+void CDynamicPalette::nameDefaultScheme()
+{
+    // The scheme's name goes with its colours: where the stored colours could not be used and the
+    // defaults are drawn, the drop-down names the default scheme, not the one stored before.
+    if (CUIParam* name = getUIParam(nameParamId))
+        if (const long error = name->reset(0, false, false, -1, -1))
+            echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+}
+
 void CDynamicPalette::refuseParamTheme(long error)
 {
     // The chain goes to the log; its first line, the reason, to the user. The theme comes from the
@@ -715,11 +735,19 @@ bool CDynamicPalette::tellDamagedStoredTheme()
     // The store set the file aside when it met the damage (the engine read it first); it is kept
     // there untouched, and nothing is stored in its place until the user picks or edits colours.
     const CString kept = AppDataLocal.takeSetAsideNotice(CString(ThemeKey));
-    if (kept.isEmpty())
+    // A file there that could not be opened or read is left as it is, and nothing is stored over it.
+    CString unreadFile;
+    CString why;
+    const bool isUnread = kept.isEmpty() && AppDataLocal.getUnreadable(CString(ThemeKey), unreadFile, why);
+    if (kept.isEmpty() && !isUnread)
         return false;
     const bool posted = !refusalToTell.isEmpty();
-    refusalToTell = "The colour scheme kept for the editor could not be read; the damaged file was kept as '" + kept
-        + "'.\nThe editor shows its default colours until another scheme is chosen in the settings.";
+    if (isUnread)
+        refusalToTell = "The colour scheme kept for the editor could not be read, as " + why + ":\n" + unreadFile +
+                        "\nThe editor shows its default colours; no scheme is stored until it can be read.";
+    else
+        refusalToTell = "The colour scheme kept for the editor could not be read; the damaged file was kept as '" +
+                        kept + "'.\nThe editor shows its default colours until another scheme is chosen in the settings.";
     if (!posted) {
         CAttributeMap params;
         runEventBridged(getFullName(), CString("tell-refused-theme"), params);
@@ -729,6 +757,10 @@ bool CDynamicPalette::tellDamagedStoredTheme()
 
 long CDynamicPalette::onTellRefusedTheme()
 {
+    if (isNameToReset) {
+        isNameToReset = false;
+        nameDefaultScheme();
+    }
     const CString text = refusalToTell;
     refusalToTell = CString();
     if (text.isEmpty())

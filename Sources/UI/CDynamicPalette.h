@@ -161,6 +161,9 @@ private:
     // The record of a name for the cache: null when a colour holds it.
     CDynamicColorData* getCacheRecord(const CString& name);
     // Logs the refusal of a theme the parameter brought and has the user told of it and why.
+    // The default colours are drawn in place of the stored ones: the scheme's name becomes the
+    // default scheme's, so that it names what is drawn.
+    void nameDefaultScheme();
     void refuseParamTheme(long error);
     // Whether the stored theme could not be read at all (the store set its file aside); the user
     // is told, once, where it was kept.
@@ -181,6 +184,10 @@ private:
     bool themeStoreHeld = false;
     bool themeStorePending = false;
     int uiParamId = -1;
+    // The colour scheme's name, which the drop-down shows ("ui-param-name", optional).
+    int nameParamId = -1;
+    // The default colours are drawn in place of the stored ones: the name follows when told.
+    bool isNameToReset = false;
     // The refusal not yet shown; one window at a time tells of it.
     CString refusalToTell;
 };

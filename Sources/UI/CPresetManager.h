@@ -252,8 +252,9 @@ private:
 
     CAppData& bankStore() const;
     // Why a hold of the store's lock that is not taken refuses the edit (a lock file that cannot
-    // be made: the folder cannot be written, as a write would find).
-    static EStoreBound lockRefusal(const CAppDataLock::CHeld& held);
+    // be made: the folder cannot be written, as a write would find, or the system's cause when it
+    // gave one); the system's error is kept for the message.
+    EStoreBound lockRefusal(const CAppDataLock::CHeld& held);
     // The bound the shared banks would pass with extraBanks more banks and extraPresets more
     // presets in bank `bank` (-1: in the new banks). Counts only; the bytes are known once the
     // change is made (writeSharedBanks).
@@ -330,6 +331,8 @@ private:
     void reportDamagedStore(const CString& kept, const CString& reason = CString());
     // The message a write the store refused ends with: what the user can do about it.
     CString notStoredAdvice() const;
+    // The store is there and could not be opened or read: the user told which file and why.
+    void reportUnreadableStore();
     // The characters of a message line that a path fills at most.
     static constexpr int PathLineLength = 42;
     // The path cut into lines of at most PathLineLength characters, after a "/" where it can be.
@@ -380,6 +383,8 @@ private:
     CFileReplacer fileReplacer;
     // Held by each edit from its reading of the store to the replaced file.
     CAppDataLock storeLock;
+    // The error the system gave for the last hold of storeLock that was refused.
+    int storeLockError = 0;
     // The store's block the shared banks were read from: another one, or none, means that they
     // show an earlier list than the store holds.
     std::weak_ptr<const CAppData::CByteBuffer> readBlock;

@@ -11,10 +11,12 @@
 #include "CTextView.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
+#include "FileFailureText.h"
 #include "ShownName.h"
 #include "StoredName.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 LUMO_SOURCE_FILE("Sources/UI/CPresetManager")
@@ -460,9 +462,17 @@ long CPresetManager::refuseGrowth(const char* title, EStoreBound bound)
     case EStoreBound::Busy:
         return refuseLost(title, CString("Another window kept storing the presets for longer than this one waits, "
                                          "so the change was not stored. Try again."));
-    case EStoreBound::LockUnusable:
+    case EStoreBound::LockUnusable: {
+        // What the system said of the lock's open names the cause: a folder on its way that may not
+        // be searched, too many files open, a full disk are none of the lock file's own.
+        const CString lockFile = storeLock.getLockFile();
+        const int error = storeLockError;
+        if (error != 0 && !((error == EACCES || error == EPERM) && unsearchableFolderOf(lockFile).isEmpty()))
+            return refuseLost(title, "The change was not stored: the presets' lock file could not be opened, as " +
+                                         fileOpenErrorText(lockFile, error) + ":\n" + breakPath(lockFile));
         return refuseLost(title, "The change was not stored: the presets' lock must be a plain file this account can "
-                                 "open:\n" + breakPath(storeLock.getLockFile()));
+                                 "open:\n" + breakPath(lockFile));
+    }
     case EStoreBound::LockUnsupported:
         return refuseLost(title, "The change was not stored: the disk holding the presets' lock file takes no locks:\n" +
                                      breakPath(storeLock.getLockFile()));
@@ -472,13 +482,15 @@ long CPresetManager::refuseGrowth(const char* title, EStoreBound bound)
 
 CPresetManager::EStoreBound CPresetManager::lockRefusal(const CAppDataLock::CHeld& held)
 {
+    storeLockError = held.getError();
     switch (held.getResult()) {
     case CAppDataLock::EResult::Taken:
         return EStoreBound::None;
     case CAppDataLock::EResult::Busy:
         return EStoreBound::Busy;
     case CAppDataLock::EResult::Unavailable:
-        return EStoreBound::NotStored;
+        // No lock file could be made: told for the system's cause where it gave one.
+        return held.getError() != 0 ? EStoreBound::LockUnusable : EStoreBound::NotStored;
     case CAppDataLock::EResult::Unusable:
         return EStoreBound::LockUnusable;
     case CAppDataLock::EResult::Unsupported:

@@ -437,9 +437,12 @@ CString CPresetManager::breakPath(const CString& path)
 
 CString CPresetManager::notStoredAdvice() const
 {
-    // Only when the store's last write was refused for what stands in this store's own place.
+    // Only when the store's last write was refused for what stands in this store's own place, or
+    // failed for a cause of its folder (a full disk, a folder that may not be opened).
     const CAppData::CRefusedTarget refused = bankStore().getRefusedTarget();
-    if (!refused.file.isEmpty() && !storeName.isEmpty() && refused.file.compare(bankStore().getUserFile(storeName)) == 0)
+    if (!refused.file.isEmpty() && !storeName.isEmpty() &&
+        (refused.file.compare(bankStore().getUserFile(storeName)) == 0 ||
+         (!refused.cause.isEmpty() && refused.file.compare(bankStore().getUserFolder()) == 0)))
         return appDataRefusedTargetText(refused, breakPath(refused.file));
     const CString& folder = bankStore().getUserFolder();
     if (folder.isEmpty())
@@ -537,6 +540,10 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
     // A store that did not read was set aside by the store, which logged it; another reader may
     // have met it first, so the copy to name (and why, when it was refused for its size) comes
     // from the store either way. What the block still holds then came from memory and is good.
+    // A store there that could not be opened or read is told when the manager reads it of its own
+    // accord; an edit's reading is told by the write it then refuses.
+    if (state == CAppData::EDataState::Unreadable && target == nullptr)
+        reportUnreadableStore();
     CString reason;
     const CString keptByStore = bankStore().takeSetAsideNotice(storeName, &reason);
     const bool isBlockDamaged = state == CAppData::EDataState::Damaged || !keptByStore.isEmpty();
@@ -620,6 +627,19 @@ bool CPresetManager::selectFound(const CPresetManagerPick& selection)
     return moved;
 }
 
+void CPresetManager::reportUnreadableStore()
+{
+    CString file;
+    CString why;
+    if (!bankStore().getUnreadable(storeName, file, why))
+        return;
+    const CString text = "The stored presets could not be read, as " + why + ":\n" + breakPath(file) +
+                         "\nThey are left as they are; no edit is kept until they can be read.";
+    CConsole::log(getFullName(), "Stored presets not read: %s", text.convertToASCII().getASCIIPtr());
+    if (const long error = showMessage(CString(damagedstore::Title), text))
+        echoErrorChain(error);
+}
+
 void CPresetManager::replaceDamagedStore(const CString& name)
 {
     reportDamagedStore(bankStore().moveAside(name));
@@ -633,6 +653,7 @@ void CPresetManager::reportDamagedStore(const CString& kept, const CString& reas
     const CString text = damagedstore::messageText(
         kept, isStarted ? damagedstore::EStoreState::Started : damagedstore::EStoreState::NotWritten,
         isStarted ? CString() : notStoredAdvice(), reason);
+    CConsole::log(getFullName(), "Stored presets damaged: %s", text.convertToASCII().getASCIIPtr());
     if (const long error = showMessage(CString(damagedstore::Title), text))
         echoErrorChain(error);
 }

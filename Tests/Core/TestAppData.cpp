@@ -24,6 +24,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdio>
 #include <functional>
 
 using namespace lumo;
@@ -528,7 +531,12 @@ TEST_F(AppData, FailedWriteKeepsThePreviousFileAndValue)
     EXPECT_EQ(readFile(file), previous);
     EXPECT_EQ(filesBelowRoot().size(), 1u);
     ASSERT_FALSE(log.lines.empty());
-    EXPECT_EQ(log.lines[0], "Application data 'big' could not be stored.");
+    // The cause is the one the system gave for the failed step, in the log and for the message.
+    EXPECT_EQ(log.lines[0], "Application data 'big' could not be stored: File too large.");
+    const CAppData::CRefusedTarget refused = store->getRefusedTarget();
+    EXPECT_EQ(std::string(refused.cause.getASCIIPtr()),
+              "No change can be kept: the system refused to write in this folder (File too large)");
+    EXPECT_EQ(std::string(refused.file.getASCIIPtr()), (file.parent_path() / "").string());
     EXPECT_EQ(listener.calls, 0);
     EXPECT_EQ(read(*store, "big", DataTag), "");
     EXPECT_EQ(readString(*store, "big"), "previous");
@@ -548,13 +556,15 @@ TEST_F(AppData, AKeyWhoseFileIsNoRegularFileIsNeverWrittenOrOpened)
         const char* name;
         const char* kind;
         std::function<bool(const fs::path&)> make;
-        const char* read; // what a read of the key then gives
+        // What a read of the key then gives: what stands there is there, and the local file
+        // never stands in for it; only a link that leads nowhere is no file.
+        const char* read;
     };
     const Case cases[] = {
-        {"folder", "a folder", [](const fs::path& at) { return fs::create_directory(at); }, "local"},
-        {"FIFO", "a FIFO", [](const fs::path& at) { return mkfifo(at.c_str(), 0644) == 0; }, "local"},
+        {"folder", "a folder", [](const fs::path& at) { return fs::create_directory(at); }, "<default>"},
+        {"FIFO", "a FIFO", [](const fs::path& at) { return mkfifo(at.c_str(), 0644) == 0; }, "<default>"},
         {"link to a device", "a symbolic link",
-         [](const fs::path& at) { return symlink("/dev/zero", at.c_str()) == 0; }, "local"},
+         [](const fs::path& at) { return symlink("/dev/zero", at.c_str()) == 0; }, "<default>"},
         {"link to a file", "a symbolic link",
          [&](const fs::path& at) {
              writeFile(outside, stringBlockOf("linked"));
@@ -564,7 +574,7 @@ TEST_F(AppData, AKeyWhoseFileIsNoRegularFileIsNeverWrittenOrOpened)
         {"link to nothing", "a symbolic link",
          [&](const fs::path& at) { return symlink((root / "nowhere").c_str(), at.c_str()) == 0; }, "local"},
         {"device", "a device", [](const fs::path& at) { return mknod(at.c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0; },
-         "local"},
+         "<default>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -840,15 +850,22 @@ TEST_F(AppData, AUserFileThatCannotBeSetAsideIsNeverWrittenOver)
     LogLines log;
     CAppData::CByteBuffer out;
     EXPECT_EQ(store->getData(key, out, CAppData::StringTag, false), CAppData::EDataState::Damaged);
+    // The log and the refusal say what stops the copy: here the system's refusal of its name.
+    const std::string why = "the system refused to rename it (File name too long)";
+    const std::string refused = "Application data '" + name + "' was not stored: '" + file.string() +
+                                "' could not be read and could not be set aside (" + why + ").";
     EXPECT_EQ(log.lines, std::vector<std::string>{"Application data '" + name + "' could not be read and '" +
-                                                  file.string() + "' could not be set aside; it is not written "
-                                                                  "until it can be."});
+                                                  file.string() + "' could not be set aside: " + why +
+                                                  "; it is not written until it can be."});
     store->setString(key, CString("edit"), nullptr);
     EXPECT_FALSE(store->setData(key, CAppData::CByteBuffer(), nullptr, CAppData::StringTag));
+    EXPECT_NE(std::string(store->getRefusedTarget().cause.getASCIIPtr()).find(why), std::string::npos);
     EXPECT_EQ(readFile(file), bytes);
     EXPECT_EQ(listener.calls, 0);
     EXPECT_EQ(readString(*store, name.c_str()), "<default>");
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(log.lines[1], refused);
+    EXPECT_EQ(log.lines[2], refused);
     EXPECT_TRUE(store->moveAside(key).isEmpty());
     EXPECT_EQ(readFile(file), bytes);
 
@@ -856,6 +873,124 @@ TEST_F(AppData, AUserFileThatCannotBeSetAsideIsNeverWrittenOver)
     store->setString(key, CString("stored"), nullptr);
     EXPECT_EQ(listener.calls, 1);
     EXPECT_EQ(readString(*makeStore(Scope::Local), name.c_str()), "stored");
+}
+
+// Every copy name the set-aside tries is taken (by earlier copies the user kept): the refusal and
+// the log name the copies' names, not the folder, which can be written.
+TEST_F(AppData, ADamagedFileWhoseCopyNamesAreAllTakenIsToldSo)
+{
+    const std::filesystem::path file = user / "Quenlor/Audio Plug-Ins/Dravel/kept";
+    const std::string bytes = damagedBlock(stringBlockOf("kept"), BlockDamage::SizeFieldOff);
+    writeFile(file, bytes);
+    for (int copy = 1; copy <= CAppData::MaxDamagedCopies; ++copy)
+        writeFile(file.string() + CAppData::DamagedSuffix + (copy == 1 ? std::string() : "-" + std::to_string(copy)),
+                  "copy");
+    auto store = makeStore(Scope::Local);
+    LogLines log;
+    CAppData::CByteBuffer out;
+    EXPECT_EQ(store->getData(CString("kept"), out, CAppData::StringTag, false), CAppData::EDataState::Damaged);
+    const std::string taken = "the names its copies are kept under, 'kept.damaged' to 'kept.damaged-999', are all taken";
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find(taken), std::string::npos) << log.lines[0];
+    EXPECT_FALSE(store->setString(CString("kept"), CString("edit"), nullptr));
+    const CAppData::CRefusedTarget refused = store->getRefusedTarget();
+    const std::string cause = refused.cause.getASCIIPtr();
+    EXPECT_NE(cause.find(taken + ". Move some of them away from this folder"), std::string::npos) << cause;
+    EXPECT_EQ(std::string(refused.file.getASCIIPtr()) + "kept", file.string());
+    EXPECT_EQ(readFile(file), bytes);
+}
+
+namespace unreadable {
+
+constexpr uid_t Nobody = 65534;
+
+// What one check in a child found wrong, on standard error; the child's status counts them.
+int failures = 0;
+void expect(bool holds, const std::string& what)
+{
+    if (!holds) {
+        ++failures;
+        std::fprintf(stderr, "failed: %s\n", what.c_str());
+    }
+}
+
+// In a child process that is not root (root, whom no mode refuses, leaves for "nobody"): the user's
+// store of the key cannot be opened, and the store tells so and writes nothing over it.
+int checkAsAnotherAccount(const std::filesystem::path& file, const std::string& why)
+{
+    if (geteuid() == 0 && (setgid(Nobody) != 0 || setuid(Nobody) != 0))
+        return 100;
+    auto store = makeStore(Scope::Local);
+    const CString key("kept");
+    CAppData::CByteBuffer out;
+    const CAppData::EDataState state = store->getData(key, out, CAppData::StringTag, false);
+    expect(state == CAppData::EDataState::Unreadable, "the read is Unreadable");
+    expect(out.getCapacity() == 0, "the local file does not stand in for it");
+    CString named;
+    CString said;
+    expect(store->getUnreadable(key, named, said), "the store names it");
+    expect(std::string(named.getASCIIPtr()) == file.string(), "the file named: " + std::string(named.getASCIIPtr()));
+    expect(std::string(said.getASCIIPtr()) == why, "why: " + std::string(said.getASCIIPtr()));
+    expect(!store->setString(key, CString("edit"), nullptr), "the write is refused");
+    const std::string cause = store->getRefusedTarget().cause.getASCIIPtr();
+    expect(cause == "Its stored file could not be read (" + why + "), and nothing is written over it until it can be",
+           "the refusal: " + cause);
+    // Every read tries it again; none reads another source in its place.
+    expect(store->getData(key, out, CAppData::StringTag, false) == CAppData::EDataState::Unreadable, "read again");
+    expect(store->isChangedOnDisk(key), "taken for changed, so that an edit reads it again");
+    return failures;
+}
+
+} // namespace unreadable
+
+TEST_F(AppData, AUserFileThatCannotBeOpenedIsToldAndNeverWrittenOver)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = user / "Quenlor/Audio Plug-Ins/Dravel";
+    const fs::path file = folder / "kept";
+    const std::string bytes = stringBlockOf("kept");
+    struct Case {
+        const char* name;
+        mode_t fileMode;
+        mode_t folderMode;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"the file at 0000", 0, 0755, "this account may not read it"},
+        {"another's file at 0600", 0600, 0755, "this account may not read it"},
+        {"a folder without search permission", 0644, 0666, "this account may not open the folder " + folder.string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Not root, the test's own file at 0600 is one it may read.
+        if (c.fileMode == 0600 && geteuid() != 0)
+            continue;
+        writeFile(file, bytes);
+        writeFile(local / "Quenlor/Audio Plug-Ins/Dravel/kept", stringBlockOf("local"));
+        // Every folder above can be searched by the account the child plays.
+        for (fs::path at = folder; at != at.root_path() && at != fs::temp_directory_path(); at = at.parent_path())
+            ASSERT_EQ(chmod(at.c_str(), 0755), 0) << at;
+        ASSERT_EQ(chmod(file.c_str(), c.fileMode), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            _exit(unreadable::checkAsAnotherAccount(file, c.why));
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 100) << "could not leave root";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's lines above";
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        EXPECT_EQ(readFile(file), bytes) << "nothing written over it";
+        // Once it can be read, it is read whole, and an edit is stored.
+        ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+        auto store = makeStore(Scope::Local);
+        EXPECT_EQ(readString(*store, "kept"), "kept");
+        EXPECT_TRUE(store->setString(CString("kept"), CString("edit"), nullptr));
+        EXPECT_EQ(readString(*makeStore(Scope::Local), "kept"), "edit");
+    }
 }
 
 TEST_F(AppData, KeysThatAreNoPlainFileNamesAreRefused)

@@ -6,7 +6,8 @@
 // is refused and its user told; nothing is lost without a word. So it goes when the lock file may
 // only be read (another account's); where no lock can be had (the lock's path a folder, a link, a
 // file that cannot be opened, a file system without locks) every edit is refused and told, never
-// made unguarded. An editor whose edit meets the lock held past its wait by another writer is
+// made unguarded (a file system without locks is played by the failure shim, which makes the lock's
+// flock fail). An editor whose edit meets the lock held past its wait by another writer is
 // refused and told. A temporary file that a writer killed mid-write left is removed when an editor
 // next reads the store, unless a live writer holds the lock; the user's own files beside every
 // store, whatever their names, are never taken for one.
@@ -19,6 +20,7 @@
 #include "CAudioPresetBank.h"
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
+#include "FailureShim.h"
 #include "FileLock.h"
 #include "ManagerScript.h"
 #include "SanitizedBuild.h"
@@ -299,7 +301,7 @@ protected:
     std::string editorPrefix() const
     {
         if (GetParam().kind == LockPathKind::NoLocks)
-            return "DRAVEL_HOST_LOCK_ERROR=" + std::to_string(ENOLCK);
+            return testsupport::failureShimPrefix({{"flock", ENOLCK, -1, "shared-banks.lock"}});
         if (isOtherAccount())
             return "setpriv --reuid=" + std::to_string(OtherAccount) + " --regid=" + std::to_string(OtherAccount) +
                    " --clear-groups --";
@@ -313,6 +315,9 @@ TEST_P(PresetStoreLockPath, TwoAddsAreBothStoredOrToldNeverMadeUnguarded)
 {
     if (isOtherAccount() && access("/usr/bin/setpriv", X_OK) != 0)
         GTEST_SKIP() << "no setpriv to run the editors as another account than root";
+    // The sanitizers' own flock stands before the shim's in the program they are built into.
+    if (GetParam().kind == LockPathKind::NoLocks && testsupport::SanitizedBuild)
+        GTEST_SKIP() << "flock cannot be made to fail from outside a sanitized program";
     const LockPath& c = GetParam();
     // Where both are stored, a store whose reading takes long enough that edits at the shortest
     // spacings meet (under the sanitizers, where a reading takes seconds, one bank).

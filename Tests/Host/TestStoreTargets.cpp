@@ -80,22 +80,27 @@ const TargetKind Kinds[] = {
 const char* const ManagerMessageClose = "445 383";
 const char* const SettingsMessageClose = "365 388";
 const char* const ManagerClose = "626 155";
+// The close buttons of messages over the colour editor and over its colour presets window.
+const char* const ColourEditorMessageClose = "385 388";
+const char* const ColourPresetsMessageClose = "385 383";
 
-// Every write, each refusal's message closed so that the next press reaches its control.
+// Every write, each refusal's message closed so that the next press reaches its control. Each
+// window that shows a store that cannot be read tells so as it opens: the editor (its colours), the
+// manager, the settings' and the colour editor's scheme drop-downs, the colour presets.
 Script everyWrite()
 {
-    return openManager() + pressAt(BankAdd) + Script{"frames 6", "key escape"} + pressAt(ManagerMessageClose) +
-           pressAt(ManagerClose) +
+    return pressAt(SettingsMessageClose) + openManager() + pressAt(ManagerMessageClose) + pressAt(BankAdd) +
+           Script{"frames 6", "key escape"} + pressAt(ManagerMessageClose) + pressAt(ManagerClose) +
            // The settings: the wheel precision dragged from its handle.
-           pressAt("444 16") +
-           Script{"wait 300", "move 290 166", "press L 290 166", "move 250 166", "move 230 166", "release L 230 166",
-                  "frames 8"} +
+           pressAt("444 16") + Script{"wait 300"} + pressAt(SettingsMessageClose) +
+           Script{"move 290 166", "press L 290 166", "move 250 166", "move 230 166", "release L 230 166", "frames 8"} +
            pressAt(SettingsMessageClose) +
            // The colour scheme "Blue" from the settings' drop-down.
            pressAt("215 458") + Script{"wait 300"} + pressAt("195 301") + Script{"frames 6"} +
            pressAt(SettingsMessageClose) +
            // The colour editor's presets, one added.
-           pressAt("392 458") + Script{"wait 300"} + pressAt("454 475") + Script{"wait 300"} + pressAt("77 487") +
+           pressAt("392 458") + Script{"wait 300"} + pressAt(ColourEditorMessageClose) + pressAt("454 475") +
+           Script{"wait 300"} + pressAt(ColourPresetsMessageClose) + pressAt("77 487") +
            Script{"frames 8", "key escape", "frames 4"};
 }
 
@@ -152,23 +157,30 @@ TEST_P(StoreTargetKinds, EveryWriteIsRefusedAndToldWithoutWaitingOrWritingThere)
     const BoundedHostRun ran = runHostProgramBounded({"--editor", "--events", writeScript(everyWrite())}, Bound);
     ASSERT_FALSE(ran.hung) << ran.output;
     ASSERT_EQ(ran.status, 0) << ran.output;
+    const auto refusedLine = [&](const Store& store) {
+        return "Application data '" + std::string(store.key) + "' was not stored: '" + fileOf(store).string() +
+               "' is " + c.words + ", not a regular file, and nothing is written in its place.";
+    };
+    // A scheme pick refused for one of its two keys need not try the other.
+    EXPECT_TRUE(ran.output.find(refusedLine(Stores[3])) != std::string::npos ||
+                ran.output.find(refusedLine(Stores[4])) != std::string::npos)
+        << "one of the scheme's keys refused\n" << ran.output;
     for (const Store& store : Stores) {
         SCOPED_TRACE(store.key);
         const fs::path file = fileOf(store);
-        EXPECT_NE(ran.output.find("Application data '" + std::string(store.key) + "' was not stored: '" +
-                                  file.string() + "' is " + c.words +
-                                  ", not a regular file, and nothing is written in its place."),
-                  std::string::npos)
-            << ran.output;
+        if (&store != &Stores[3] && &store != &Stores[4]) {
+            EXPECT_NE(ran.output.find(refusedLine(store)), std::string::npos) << ran.output;
+        }
         const std::string head = store.told;
         const bool namesKind = head.size() >= 8 && head.compare(head.size() - 8, 8, "file is ") == 0;
         const std::string told = namesKind    ? head + c.words
                                  : !head.empty() ? head
                                                  : "File write error. The change was not stored. Its file is " +
                                                        std::string(c.words) + ", not a plain file:\n" + file.string();
-        // The colour scheme's two keys are written together: one message names the first refused,
-        // the name (`AColourSchemePickedNamesTheRefusedColoursWhenItsNameIsStored` has the colours).
-        if (std::string(store.key) != "uicolor-palette") {
+        // The colour scheme's two keys are written together: one message names the one refused,
+        // and the other is not tried (`AColourSchemePickWithItsColoursRefusedStoresNeitherAndNamesThem`
+        // has the colours alone).
+        if (std::string(store.key) != "uicolor-palette" && std::string(store.key) != "uicolor-name") {
             EXPECT_NE(ran.output.find(told), std::string::npos) << ran.output;
         }
         switch (c.kind) {
@@ -188,10 +200,10 @@ TEST_P(StoreTargetKinds, EveryWriteIsRefusedAndToldWithoutWaitingOrWritingThere)
     EXPECT_EQ(entries(), expected) << "nothing beside the stores but their locks";
 }
 
-// Only the scheme's colours stand refused: the scheme's name beside them is stored after them,
-// and the window still names what stands in the colours' place, not the folder (which is
-// writable).
-TEST_P(StoreTargetKinds, AColourSchemePickedNamesTheRefusedColoursWhenItsNameIsStored)
+// Only the scheme's colours stand refused: the scheme's name beside them is not stored either (a
+// pick is stored whole or not at all), and the window names what stands in the colours' place, not
+// the folder (which is writable).
+TEST_P(StoreTargetKinds, AColourSchemePickWithItsColoursRefusedStoresNeitherAndNamesThem)
 {
     const TargetKind& c = GetParam();
     const Store& colours = Stores[3];
@@ -209,12 +221,13 @@ TEST_P(StoreTargetKinds, AColourSchemePickedNamesTheRefusedColoursWhenItsNameIsS
         fs::create_directory(file);
         break;
     }
-    const Script pick = pressAt("444 16") + Script{"wait 300"} + pressAt("215 458") + Script{"wait 300"} +
+    // The editor tells at its opening that the colours' file cannot be read.
+    const Script pick = pressAt(SettingsMessageClose) + pressAt("444 16") + Script{"wait 300"} + pressAt("215 458") + Script{"wait 300"} +
                         pressAt("195 301") + Script{"frames 6"};
     const BoundedHostRun ran = runHostProgramBounded({"--editor", "--events", writeScript(pick)}, Bound);
     ASSERT_FALSE(ran.hung) << ran.output;
     ASSERT_EQ(ran.status, 0) << ran.output;
-    EXPECT_TRUE(fs::exists(fileOf(Stores[4]))) << "the scheme's name is stored";
+    EXPECT_FALSE(fs::exists(fileOf(Stores[4]))) << "the scheme's name is not stored without its colours";
     EXPECT_NE(ran.output.find("File write error. The change was not stored. Its file is " + std::string(c.words) +
                               ", not a plain file:\n" + file.string()),
               std::string::npos)

@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -40,7 +43,6 @@ protected:
     }
     void TearDown() override
     {
-        FileLock::failLocksWith(0);
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
@@ -160,16 +162,67 @@ TEST_F(FileLockTest, WhatIsNoPlainFileGivesNoLockAndIsNeverOpenedOrFollowed)
     }
 }
 
+// Run in a process of its own with the failure shim preloaded (below): the lock it is told to take
+// fails as the shim's rule says.
+TEST(FileLockUnderShim, DISABLED_TakesTheLockNamed)
+{
+    const char* path = std::getenv("LUMO_TEST_LOCK_PATH");
+    const char* expected = std::getenv("LUMO_TEST_LOCK_RESULT");
+    ASSERT_NE(path, nullptr);
+    ASSERT_NE(expected, nullptr);
+    FileLock lock;
+    EXPECT_EQ(static_cast<int>(lock.lock(path, 10)), std::atoi(expected));
+    EXPECT_EQ(lock.isLocked(), std::atoi(expected) == static_cast<int>(Result::Taken));
+    // The error the system gave is kept for the message.
+    const char* error = std::getenv("LUMO_TEST_LOCK_ERROR");
+    EXPECT_EQ(lock.getError(), error != nullptr ? std::atoi(error) : 0);
+}
+
+// This test program run again for the test above with the shim's rule: its exit status and what
+// it printed.
+std::pair<int, std::string> runUnderShim(const std::string& lockPath, const std::string& rule, Result expected,
+                                         int error)
+{
+    // The child starts through a shell, whose /proc/self is its own: the program's path is read here.
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string command = "LD_PRELOAD='" LUMO_FAILURE_SHIM "' LUMO_FAIL_CALLS='" + rule +
+                                "' LUMO_TEST_LOCK_PATH='" + lockPath + "' LUMO_TEST_LOCK_ERROR=" + std::to_string(error) +
+                                " LUMO_TEST_LOCK_RESULT=" +
+                                std::to_string(static_cast<int>(expected)) + " '" + self +
+                                "' --gtest_also_run_disabled_tests "
+                                "--gtest_filter=FileLockUnderShim.DISABLED_TakesTheLockNamed 2>&1";
+    std::string output;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return {-1, output};
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, got);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
 TEST_F(FileLockTest, AFileSystemThatTakesNoLockIsToldApart)
 {
     for (const int error : {ENOLCK, EOPNOTSUPP, EINVAL}) {
         SCOPED_TRACE(error);
-        FileLock::failLocksWith(error);
-        FileLock lock;
-        EXPECT_EQ(lock.lock(path, 10), Result::Unsupported);
-        EXPECT_FALSE(lock.isLocked());
+        const auto [status, output] =
+            runUnderShim(path, "flock:" + std::to_string(error) + ":-1:store.lock", Result::Unsupported, error);
+        if (output.find("fail-shim: flock") == std::string::npos)
+            GTEST_SKIP() << "flock never reached the failure shim (a sanitizer's interceptor stands before it)\n"
+                         << output;
+        EXPECT_EQ(status, 0) << output;
     }
-    FileLock::failLocksWith(0);
+    // The lock file's open failing (the runs above made it) gives no lock, with the system's error
+    // kept for the message.
+    const auto [opened, openedOutput] =
+        runUnderShim(path, "open:" + std::to_string(EMFILE) + ":-1:store.lock", Result::Unusable, EMFILE);
+    EXPECT_EQ(opened, 0) << openedOutput;
+    // A rule for another file's lock leaves this one alone.
+    const auto [other, otherOutput] = runUnderShim(path, "flock:" + std::to_string(ENOLCK) + ":-1:other.lock",
+                                                   Result::Taken, 0);
+    EXPECT_EQ(other, 0) << otherOutput;
     FileLock lock;
     EXPECT_EQ(lock.lock(path, 0), Result::Taken);
 }

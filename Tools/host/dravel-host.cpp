@@ -5,7 +5,6 @@
 #include "AutomationScript.h"
 #include "EditorScript.h"
 #include "EditorSession.h"
-#include "FileLock.h"
 #include "HostArguments.h"
 #include "HostedInstance.h"
 #include "LoadedBundle.h"
@@ -20,7 +19,6 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -486,10 +484,6 @@ int main(int argc, char** argv)
     // A write past the file size limit then fails with an error the program reports, instead of
     // killing it with a partial output behind.
     std::signal(SIGXFSZ, SIG_IGN);
-    // For tests of a file system that takes no locks: every lock the bundle's stores try fails
-    // with this error number (ENOLCK is 37).
-    if (const char* lockError = std::getenv("DRAVEL_HOST_LOCK_ERROR"); lockError != nullptr && *lockError != 0)
-        lumo::FileLock::failLocksWith(std::atoi(lockError));
     dravelhost::HostArguments args(argc, argv);
     if (const int status = args.check(); status >= 0)
         return status;

@@ -52,6 +52,7 @@ void CQuickPresetSelector::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent(CString("perform-save-preset"), &Forward::params<C, &C::onPerformSavePreset>);
     handlers.regEvent(CString("save-preset"), &Forward::plain<C, &C::onSavePreset>);
     handlers.regEvent(CString("shared-banks-update"), &Forward::plain<C, &C::onSharedBanksUpdate>);
+    handlers.regEvent(CString("tell-unreadable"), &Forward::plain<C, &C::onTellUnreadable>);
 }
 
 CQuickPresetSelector::CQuickPresetSelector() : mainListListener(this), userListListener(this) {}
@@ -122,7 +123,20 @@ long CQuickPresetSelector::loadSharedBanks(const CString& key, bool isUser, bool
     if (key.isEmpty())
         return 0;
     CAppData::CSharedBlock block;
-    store().getShared(key, block, CAudioPresetBank::ListTag, forced, CAudioPresetBank::MaxListFormBytes);
+    const CAppData::EDataState state =
+        store().getShared(key, block, CAudioPresetBank::ListTag, forced, CAudioPresetBank::MaxListFormBytes);
+    // A list there that could not be opened or read is told once it is shown, naming the file.
+    CString file;
+    CString why;
+    if (state == CAppData::EDataState::Unreadable && store().getUnreadable(key, file, why)) {
+        const bool posted = !unreadableToTell.isEmpty();
+        unreadableToTell = "The stored presets of this list could not be read, as " + why + ":\n" + file +
+                           "\nIt is left as it is.";
+        if (!posted) {
+            CAttributeMap params;
+            runEventBridged(getFullName(), CString("tell-unreadable"), params);
+        }
+    }
     // Also a block that does not read: it is not read again until the store holds another.
     (isUser ? userRead : mainRead) = block;
     if (block == nullptr || block->getCapacity() == 0)
@@ -163,6 +177,17 @@ long CQuickPresetSelector::updatePresetList(bool isUser)
     clearListItems();
     if (const long error = sendEvent(CString("dynamic-list-updated"), false))
         return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CQuickPresetSelector::onTellUnreadable()
+{
+    const CString text = unreadableToTell;
+    unreadableToTell = CString();
+    if (text.isEmpty())
+        return 0;
+    CConsole::log(getFullName(), "Preset list not read: %s", text.convertToASCII().getASCIIPtr());
+    showError(text, CString("Presets"), false);
     return 0;
 }
 

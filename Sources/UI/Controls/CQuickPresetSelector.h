@@ -76,6 +76,8 @@ public:
     virtual long onPerformSavePreset(CAttributeMap& params);
     virtual long onSavePreset();
     virtual long onSharedBanksUpdate();
+    // Tells, once the windows are there, that a list could not be opened or read.
+    virtual long onTellUnreadable();
 
     // Reads one stored list; nothing stored keeps the list as it is.
     long loadSharedBanks(const CString& key, bool isUser, bool forced);
@@ -138,6 +140,8 @@ private:
     CQuickPresetSelectorListListener mainListListener;
     CQuickPresetSelectorListListener userListListener;
     CString mainKey;
+    // A list there that could not be opened or read, as the user is to hear of it.
+    CString unreadableToTell;
     CString userKey;
     int titleParamId = -1;
     int lastIndex = -1;

@@ -110,6 +110,7 @@ public:
     long onPerformSavePreset(CAttributeMap&) override { return registrationFailure(); }
     long onSavePreset() override { return registrationFailure(); }
     long onSharedBanksUpdate() override { return registrationFailure(); }
+    long onTellUnreadable() override { return registrationFailure(); }
 };
 
 class CFailingColorPicker : public CColorPicker {
@@ -162,7 +163,7 @@ const std::vector<RegistrationRow>& registrationRows()
          &CQuickPresetSelector::registerHandlers,
          &CButton::registerHandlers,
          {"forced-title", "forced-title-filter"},
-         {"load-preset", "save-preset", "shared-banks-update"},
+         {"load-preset", "save-preset", "shared-banks-update", "tell-unreadable"},
          {"perform-load-preset", "perform-save-preset"},
          &CFailingQuickPresetSelector::create,
          "Sources/UI/Controls/CQuickPresetSelector"},
