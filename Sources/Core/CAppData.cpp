@@ -609,6 +609,9 @@ CAppData::CFileStamp CAppData::stampOfFile(const CString& file)
     stamp.inode = static_cast<unsigned long long>(info.st_ino);
     stamp.size = static_cast<long long>(info.st_size);
     stamp.modified = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    stamp.mode = static_cast<unsigned>(info.st_mode);
+    stamp.owner = static_cast<unsigned>(info.st_uid);
+    stamp.group = static_cast<unsigned>(info.st_gid);
     return stamp;
 }
 

@@ -248,6 +248,9 @@ protected:
         unsigned long long inode = 0;
         long long size = 0;
         long long modified = 0; // nanoseconds
+        // Who may read it: a store made unreadable in place (chmod, chown) keeps its size and
+        // time, and must still be read again, and refused, before an edit is written over it.
+        unsigned mode = 0, owner = 0, group = 0;
         bool operator==(const CFileStamp& other) const = default;
     };
     // Per filter id: the user file as this store last read or wrote it.

@@ -689,6 +689,29 @@ TEST_F(AppData, AFileReplacedByAnotherWriterIsSeenAsChanged)
     EXPECT_FALSE(store->isChangedOnDisk(CString("../x"))) << "a refused key";
 }
 
+// A file whose access changes in place keeps its size and time: it still counts as changed, so
+// that the re-read before an edit opens it again (and refuses the edit where it no longer reads)
+// rather than writing over what the account may no longer read.
+TEST_F(AppData, AFileWhoseAccessChangedInPlaceIsSeenAsChanged)
+{
+    namespace fs = std::filesystem;
+    const fs::path file = user / "Quenlor/Audio Plug-Ins/Dravel/guarded";
+    const CString key("guarded");
+    auto store = makeStore(Scope::Local);
+    store->setString(key, CString("kept"), nullptr);
+    EXPECT_EQ(readString(*store, "guarded"), "kept");
+    ASSERT_FALSE(store->isChangedOnDisk(key));
+    const auto written = fs::last_write_time(file);
+    fs::permissions(file, fs::perms::none);
+    fs::last_write_time(file, written);
+    EXPECT_TRUE(store->isChangedOnDisk(key)) << "made unreadable in place";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    fs::last_write_time(file, written);
+    CAppData::CByteBuffer block;
+    EXPECT_EQ(store->getData(key, block, CAppData::StringTag, true), CAppData::EDataState::Read);
+    EXPECT_FALSE(store->isChangedOnDisk(key)) << "read again";
+}
+
 // Another process puts its file in place right after this store's write took the key's name:
 // the store's stamp is of the file it wrote, so the other's file is seen as changed, and is read
 // before the next edit rather than written over.

@@ -33,7 +33,7 @@ protected:
 TEST_P(BuiltFont, HoldsExactlyTheCodePointsOnOnePage)
 {
     const std::vector<int>& points = gfx::fontCodePoints();
-    ASSERT_EQ(points.size(), 190u);
+    ASSERT_EQ(points.size(), 191u);
     const std::set<int> wanted(points.begin(), points.end());
     int present = 0;
     for (int c = 0; c < font.getImageCount(); ++c)
@@ -41,8 +41,10 @@ TEST_P(BuiltFont, HoldsExactlyTheCodePointsOnOnePage)
             ++present;
             EXPECT_EQ(wanted.count(c), 1u) << c;
         }
-    EXPECT_EQ(present, 190);
+    EXPECT_EQ(present, 191);
     EXPECT_NE(font.getGlyph(8710), nullptr);
+    // A stored name's byte that is no letter is drawn as the replacement character.
+    EXPECT_NE(font.getGlyph(0xFFFD), nullptr);
     EXPECT_EQ(font.getGlyph(300), nullptr);
     EXPECT_TRUE(font.getRanges().isEmpty());
 

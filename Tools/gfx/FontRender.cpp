@@ -64,6 +64,8 @@ const std::vector<int>& fontCodePoints()
                       0x398, 0x3A3, 0x3A6, 0x3A9, 0x3B1, 0x3B4, 0x3B5, 0x3BC, 0x3C0, 0x3C3, 0x3C4, 0x3C6, 0x2206})
             p.push_back(c);
         p.push_back(DeleteCodePoint);
+        // The replacement character: a byte of a stored name that is no letter shows as it.
+        p.push_back(0xFFFD);
         return p;
     }();
     return points;
