@@ -10,6 +10,7 @@
 #include "ErrorCodes.h"
 #include "NumericHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 LUMO_SOURCE_FILE("Sources/UI/Controls/CRuler")
@@ -159,6 +160,13 @@ long CRuler::handleViewAreaUpdate(const CRectangle& total, const CRectangle& cli
     return 0;
 }
 
+double CRuler::sidewaysLabelHeight() const
+{
+    // The spacing of labels follows the label size; a label's box holds its whole line of text, so
+    // that a label kept inside what it may show in is kept there whole.
+    return std::max(static_cast<double>(calc.labelSize), std::round(applyScale(labelFontHeight)));
+}
+
 // The area the labels may show in: the clip of the view their unclip level reaches (the ruler
 // itself at 0, its parent at 1...). Null for labels clipped by a scrolling view or the root only.
 const CRectangle* CRuler::labelClip() const
@@ -214,23 +222,29 @@ long CRuler::placeLabel(int i, const CRectangle& r, const CRectangle& v, bool& m
     int left = 0;
     int top = 0;
     if (isAlong(placement)) {
-        const int x = snap(r.x + s);
-        if (x < snap(v.x) || x > snap(v.x + v.width) - lastPixel) {
+        int x = snap(r.x + s);
+        const int first = snap(v.x), last = snap(v.x + v.width) - lastPixel;
+        if (x < first - 1 || x > last + 1) {
             view->setOpacity(0.0);
             return 0;
         }
+        x = std::clamp(x, first, std::max(first, last));
         left = snap(r.x + s - 0.5 * calc.labelSize);
         if (placement == CViewArea::PlacementBottom)
             top = snap(r.y) + roundToIntSaturated(applyScale(labelShift) + r.height);
         else
             top = snap(r.y) - roundToIntSaturated(applyScale(labelFontHeight + labelShift));
     } else if (isSideways(placement)) {
-        const int y = snap(r.y + s);
-        if (y < snap(v.y) || y > snap(v.y + v.height) - lastPixel) {
+        int y = snap(r.y + s);
+        // An end of the range lies on the first or last pixel of the visible part, but the view's
+        // edges are rounded apart from it at some scales: a pixel past it is that edge still.
+        const int first = snap(v.y), last = snap(v.y + v.height) - lastPixel;
+        if (y < first - 1 || y > last + 1) {
             view->setOpacity(0.0);
             return 0;
         }
-        top = y - roundToIntSaturated(0.5 * calc.labelSize) + 1;
+        y = std::clamp(y, first, std::max(first, last));
+        top = y - roundToIntSaturated(0.5 * sidewaysLabelHeight()) + 1;
         if (placement == CViewArea::PlacementRight)
             left = snap(r.x) + roundToIntSaturated(applyScale(labelShift) + r.width);
         else
@@ -240,7 +254,7 @@ long CRuler::placeLabel(int i, const CRectangle& r, const CRectangle& v, bool& m
         top = snap(r.y);
     }
     const double width = std::round(isVertical ? applyScale(rulerSize) : calc.labelSize);
-    const double height = std::round(isVertical ? calc.labelSize : applyScale(rulerSize));
+    const double height = std::round(isVertical ? sidewaysLabelHeight() : applyScale(rulerSize));
     if (const CRectangle* shown = labelClip()) {
         if (isSideways(placement))
             top = keepInside(top, roundToIntSaturated(height), shown->y, shown->height);
