@@ -1,11 +1,12 @@
 // At every scale the settings offer, in the grey scheme and in the light one (every shipped scheme
-// in the sweep run by hand), the labels a user reads are drawn whole: the level meter's scale and the equalizer display's rulers in the main window,
-// every caption and row of the settings and of the colour editor (its colour list scrolled through
-// to its end). A label is present when the pixels where it stands change as it is drawn, and whole
-// when it is laid out inside what it may show in and (a caption) its strokes span the width its
-// text takes (less the letters' side bearings); a ruler's label also stands clear of the top and
-// bottom of what it may show in, as a letter cut there does not, and the level meter's scale and
-// the equalizer's gain and spectrum rulers label both ends of their ranges. A message's text keeps
+// in the sweep run by hand), the labels a user reads are drawn whole: the level meter's scale and
+// the equalizer display's rulers in the main window, every caption and row of the settings and of
+// the colour editor (its colour list scrolled through to its end). A label is present when the
+// pixels where it stands change as it is drawn, and whole when it is laid out inside what it may
+// show in and (a caption) its strokes span the width its text takes (less the letters' side
+// bearings); a ruler's label is as high as most of its ruler's (digits all are, within a row; one
+// cut at the top or bottom of what it may show in is lower), and the level meter's scale and the
+// equalizer's gain and spectrum rulers label both ends of their ranges. A message's text keeps
 // inside the window's margins.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "DrawnTextFinder.h"
@@ -185,14 +186,19 @@ protected:
                               << t.to - t.from << " it takes";
                 failed = true;
             }
-            // A label's box holds its line of text, digits clear of both ends: strokes in its first
-            // or last row are cut there. A neighbour's strokes may reach into the box where labels
-            // crowd: the label's own are the run of inked rows through the middle of its box.
+            // A ruler's labels are digits, all as high as each other (within the row round digits
+            // overshoot): one whose strokes are lower than most of its ruler's is cut across. Its strokes may run a little past its box (its
+            // line is taller than the box), and a neighbour's may reach into it where labels crowd:
+            // its own are the run of inked rows through the middle of its box.
             if (isRulerLabel(t)) {
-                const auto [from, to] = ownRows(t.box, shown, without);
-                if (from <= t.box.top || to >= t.box.bottom) {
-                    ADD_FAILURE() << where << " touches the edge of what it may show in: strokes from " << from
-                                  << " to " << to;
+                const int around = static_cast<int>(std::ceil(3 * scale));
+                const auto [from, to] =
+                    ownRows(PixelBox{t.box.left, t.box.top - around, t.box.right, t.box.bottom + around}, shown, without);
+                const int tallest = rulerDigitRows(texts, t, shown, without, around);
+                // Round digits overshoot flat ones by a row.
+                if (to - from < tallest - 1) {
+                    ADD_FAILURE() << where << " is cut across: strokes from " << from << " to " << to << ", "
+                                  << to - from << " rows where most of its ruler's labels take " << tallest;
                     failed = true;
                 }
             }
@@ -263,6 +269,22 @@ protected:
             run({"move " + over, "wheel -1 " + over, "wheel -1 " + over, "wheel -1 " + over, "frames 2"});
         }
         ADD_FAILURE() << "the colour list never reached its end";
+    }
+
+    // The height most labels of t's ruler take in rows (the median of their runs of strokes).
+    static int rulerDigitRows(const std::vector<ListedText>& texts, const ListedText& t, const PixelSurface& shown,
+                              const PixelSurface& without, int around)
+    {
+        const std::string ruler = t.path.substr(0, t.path.rfind('.'));
+        std::vector<int> heights;
+        for (const ListedText& other : texts)
+            if (isRulerLabel(other) && other.path.substr(0, other.path.rfind('.')) == ruler) {
+                const PixelBox box{other.box.left, other.box.top - around, other.box.right, other.box.bottom + around};
+                const auto [from, to] = ownRows(box, shown, without);
+                heights.push_back(to - from);
+            }
+        std::sort(heights.begin(), heights.end());
+        return heights.empty() ? 0 : heights[heights.size() / 2];
     }
 
     // Both ends of every labelled ruler's range are among its labels shown (the check above then

@@ -111,9 +111,6 @@ private:
     // Places label i, or hides it when its coordinate lies outside the visible part.
     long placeLabel(int i, const CRectangle& r, const CRectangle& v, bool& minShown, bool& maxShown);
     const CRectangle* labelClip() const;
-    // The height of a label beside a vertical ruler: the label size, or the line of its font
-    // ("label-font-height") when that is taller.
-    double sidewaysLabelHeight() const;
 
     CTarget<CValueList*> routingLabels;
     const CColor* hairlineColor = nullptr;

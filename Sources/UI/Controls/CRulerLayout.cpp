@@ -160,13 +160,6 @@ long CRuler::handleViewAreaUpdate(const CRectangle& total, const CRectangle& cli
     return 0;
 }
 
-double CRuler::sidewaysLabelHeight() const
-{
-    // The spacing of labels follows the label size; a label's box holds its whole line of text, so
-    // that a label kept inside what it may show in is kept there whole.
-    return std::max(static_cast<double>(calc.labelSize), std::round(applyScale(labelFontHeight)));
-}
-
 // The area the labels may show in: the clip of the view their unclip level reaches (the ruler
 // itself at 0, its parent at 1...). Null for labels clipped by a scrolling view or the root only.
 const CRectangle* CRuler::labelClip() const
@@ -244,7 +237,7 @@ long CRuler::placeLabel(int i, const CRectangle& r, const CRectangle& v, bool& m
             return 0;
         }
         y = std::clamp(y, first, std::max(first, last));
-        top = y - roundToIntSaturated(0.5 * sidewaysLabelHeight()) + 1;
+        top = y - roundToIntSaturated(0.5 * calc.labelSize) + 1;
         if (placement == CViewArea::PlacementRight)
             left = snap(r.x) + roundToIntSaturated(applyScale(labelShift) + r.width);
         else
@@ -254,7 +247,7 @@ long CRuler::placeLabel(int i, const CRectangle& r, const CRectangle& v, bool& m
         top = snap(r.y);
     }
     const double width = std::round(isVertical ? applyScale(rulerSize) : calc.labelSize);
-    const double height = std::round(isVertical ? sidewaysLabelHeight() : applyScale(rulerSize));
+    const double height = std::round(isVertical ? calc.labelSize : applyScale(rulerSize));
     if (const CRectangle* shown = labelClip()) {
         if (isSideways(placement))
             top = keepInside(top, roundToIntSaturated(height), shown->y, shown->height);
