@@ -497,7 +497,8 @@ TEST_F(EditorFileRefusals, WhatTheFileSystemRefusesIsToldInADravelHostEditor)
     EXPECT_EQ(count("Preset file load refused: " + unreadable), 2u) << ran.output;
     EXPECT_EQ(count("Bank file load refused: " + fifo), 1u) << ran.output;
     EXPECT_EQ(count("Bank file load refused: " + unreadable), 1u) << ran.output;
-    EXPECT_EQ(count("Preset file save refused: File write error. The preset" + unwritable), 2u) << ran.output;
+    EXPECT_EQ(count("Preset file save refused: File write error. The preset" + unwritable), 1u) << ran.output;
+    EXPECT_EQ(count("Preset file save refused: File write error. The colour scheme" + unwritable), 1u) << ran.output;
     EXPECT_EQ(count("Bank file save refused: File write error. The bank" + unwritable), 1u) << ran.output;
     EXPECT_TRUE(fs::is_empty(locked));
     EXPECT_NE(ran.output.find("Open windows, front to back (2)"), std::string::npos) << "every message closed\n"

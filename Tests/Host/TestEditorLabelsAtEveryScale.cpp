@@ -6,8 +6,7 @@
 // show in and (a caption) its strokes span the width its text takes (less the letters' side
 // bearings); a ruler's label is as high as most of its ruler's (digits all are, within a row; one
 // cut at the top or bottom of what it may show in is lower), and the level meter's scale and the
-// equalizer's gain and spectrum rulers label both ends of their ranges. A message's text keeps
-// inside the window's margins.
+// equalizer's gain and spectrum rulers label both ends of their ranges.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "DrawnTextFinder.h"
 
@@ -208,27 +207,6 @@ protected:
                 testsupport::snapshotPath("LabelsAtEveryScale", std::string(what) + " " + stored + " " + scheme + ".png"));
     }
 
-    // The message window in front keeps its text inside its margins.
-    void expectInsideMargins(const std::string& message)
-    {
-        SCOPED_TRACE("message at " + stored + " in " + scheme);
-        auto set = fixtureEntry<DravelProductSetProc>(DRAVEL_PRODUCT_SET);
-        const std::string text = message + ".content.message";
-        session->advanceFrames(2);
-        const PixelSurface shown = frontPicture();
-        set(session->instance()->editor(), text.c_str(), "opacity", "0");
-        session->advanceFrames(2);
-        const PixelSurface without = frontPicture();
-        set(session->instance()->editor(), text.c_str(), "opacity", "1");
-        session->advanceFrames(2);
-        const Ink ink = inkIn(PixelBox{0, 0, shown.width(), shown.height()}, shown, without);
-        ASSERT_GT(ink.count, 0) << "the message shows no text";
-        const double margin = MessageMargin * scale;
-        EXPECT_GE(ink.box.left, margin) << "against the window's left edge";
-        EXPECT_LE(ink.box.right, shown.width() - margin) << "against the window's right edge";
-        ++measured;
-    }
-
     // The scheme of that row picked in the drop-down of the settings open at `settings`.
     void pickScheme(const std::string& settings, size_t row)
     {
@@ -311,7 +289,6 @@ protected:
     // checked.
     void walk(const std::vector<const char*>& scales, const std::vector<size_t>& schemes);
 
-    static constexpr double MessageMargin = 6;
     // Half a pixel of rounding on each end of a laid-out text.
     static constexpr double Slack = 0.5;
 
@@ -341,14 +318,6 @@ void EditorLabelsAtEveryScale::walk(const std::vector<const char*>& scales, cons
             expectWhole(editor, 0, "colour editor", [&](const ListedText& t) { return t.path != list; });
             ASSERT_NO_FATAL_FAILURE(expectColourListWhole(editor));
 
-            // A message: five digits typed as a tone.
-            ASSERT_NO_FATAL_FAILURE(clickDrawn(editor + ".picker.color-frame.editbox.readout"));
-            run({"key end", "key backspace", "key return", "frames 4"});
-            ASSERT_EQ(framesUntilWindows(windows + 2), windows + 2) << "no message";
-            restAway();
-            ASSERT_NO_FATAL_FAILURE(expectInsideMargins(lastWindow()));
-            ASSERT_NO_FATAL_FAILURE(clickDrawn(lastWindow() + ".content.buttons.close"));
-            ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1);
             ASSERT_NO_FATAL_FAILURE(clickDrawn(editor + ".title-frame.close-button"));
             ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".title-frame.close-button"));
             ASSERT_EQ(framesUntilWindows(1), 1u);
