@@ -65,9 +65,9 @@ CString CRecordFileRefusal::megabytes(long long bytes)
     return CString::itos(tenths / 10) + "." + CString::itos(tenths % 10) + " MB";
 }
 
-CString CRecordFileRefusal::text(bool isBank) const
+CString CRecordFileRefusal::text(bool isBank, const CString& presetKind) const
 {
-    const CString kind(isBank ? "bank" : "preset");
+    const CString kind(isBank ? CString("bank") : presetKind);
     const CString nothing(" Nothing was loaded.");
     switch (why) {
     case EWhy::Unopened:
@@ -99,7 +99,7 @@ CString CRecordFileRefusal::text(bool isBank) const
     if (isBank)
         return "The file is damaged, or holds more than a bank may (" + CString::itos(CAudioPresetBank::MaxPresetCount) +
                " presets, " + CString::itos(CAudioPresetBank::MaxBankItemCount) + " stored settings)." + nothing;
-    return "The file is damaged, or holds more than a preset may (" + CString::itos(CAudioPreset::MaxItemCount) +
+    return "The file is damaged, or holds more than a " + kind + " may (" + CString::itos(CAudioPreset::MaxItemCount) +
            " stored settings)." + nothing;
 }
 

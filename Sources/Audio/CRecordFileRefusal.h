@@ -31,8 +31,9 @@ public:
     static CString megabytes(long long bytes);
 
     // What the user reads of a refused file of the kind (a bank file or a preset file): why, and
-    // that nothing was loaded.
-    CString text(bool isBank) const;
+    // that nothing was loaded. A preset file holding something the user knows by another name
+    // ("colour scheme") is told in that name.
+    CString text(bool isBank, const CString& presetKind = CString("preset")) const;
 
     EWhy why = EWhy::None;
     // OtherKind: the tag the file's block holds.

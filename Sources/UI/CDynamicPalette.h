@@ -120,6 +120,8 @@ public:
     // A preset is accepted when it carries a theme and every theme in it reads whole, sound and
     // readable.
     long checkPreset(const CAudioPreset& preset) const override;
+    // The presets it judges are colour schemes.
+    CString presetKind() const override { return CString("colour scheme"); }
     long writeTheme(COutputStream& stream) const;
     // The embedded defaults of a loaded palette: its theme and its cache, each as the compressed
     // "adat" block that the application-data store reads in place of a missing file.

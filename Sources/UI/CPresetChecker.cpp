@@ -23,4 +23,11 @@ long CPresetChecker::checkWith(const CObject& owner, const CAudioPreset& preset)
     return 0;
 }
 
+CString CPresetChecker::kindWith(const CObject& owner)
+{
+    const CString& name = owner.getStringAttribute(CString("preset-checker"));
+    const auto* checker = name.isEmpty() ? nullptr : dynamic_cast<const CPresetChecker*>(owner.findObject(name));
+    return checker != nullptr ? checker->presetKind() : CString("preset");
+}
+
 } // namespace lumo

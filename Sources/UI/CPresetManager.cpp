@@ -34,6 +34,7 @@ void CPresetManager::registerHandlers(CObjectHandlers& handlers)
 {
     CView::registerHandlers(handlers);
     handlers.regEvent(CString("bank-add"), &_onBankAdd);
+    handlers.regEvent(CString("name-editor-shown"), &_onNameEditorShown);
     handlers.regEvent(CString("bank-can-rename"), &_onBankCanRename);
     handlers.regEvent(CString("bank-delete"), &_onBankDelete);
     handlers.regEvent(CString("bank-load"), &_onBankLoad);
@@ -223,8 +224,10 @@ long CPresetManager::initChilds()
     listenObject(presetName, CString("selected-paragraph-changed"), CString("preset-picked"));
     listenObject(presetName, CString("paragraph-dbl-clicked"), CString("preset-activate"));
     listenObject(presetName, CString("paragraph-text-changed"), CString("preset-rename"));
+    listenObject(presetName, CString("editbox-shown"), CString("name-editor-shown"));
     if (bankList != nullptr) {
         const CString bankName = bankList->getFullName();
+        listenObject(bankName, CString("editbox-shown"), CString("name-editor-shown"));
         listenObject(bankName, CString("selected-paragraph-changed"), CString("bank-picked"));
         listenObject(bankName, CString("paragraph-text-changed"), CString("bank-rename"));
     }

@@ -113,6 +113,7 @@ public:
     static void registerHandlers(CObjectHandlers& handlers);
 
     static long _onBankAdd(CObject* object, CParams& params);
+    static long _onNameEditorShown(CObject* object);
     static long _onBankCanRename(CObject* object);
     static long _onBankDelete(CObject* object);
     static long _onBankLoad(CObject* object);
@@ -172,6 +173,12 @@ public:
     virtual long onPresetSetDefault();
     virtual long onPresetUpdate();
     virtual long onSharedBanksUpdate();
+    // Keys typed while a name editor a "+" asked for is not open yet are held for it.
+    long onKeyPress(CAttributeMap& params) override;
+    // A list's name editor opened: the keys held for it are typed into it.
+    virtual long onNameEditorShown();
+    // The keyboard taken from a hold by anything but the name editor ends it.
+    long onBlur() override;
 
     // ---- Files and application data ----
     // Write one compressed block ("aprs" / "abnk") through the file replacer; a failure is told
@@ -308,6 +315,7 @@ private:
     // preset or appended, where they are once the store is read again. Refused and told when the
     // bank, the preset it goes before or (an update) the preset it goes over is lost.
     long storeAnsweredPreset(const CAction& action, const CAudioPreset& preset);
+    long storeAnswer(const CAction& action, const CAudioPreset& preset);
     int32_t nextRequestId() { return ++lastRequestId; }
     long runErrorCommand(const char* name);
     // The preset or bank record as bytes; false (and logged) when the export failed.
@@ -360,6 +368,15 @@ private:
     int32_t lastRequestId = -1;
     bool isRenameNewBank = false;
     bool isRenameNewPreset = false;
+    // From a "+" to the opening of the name editor it asks for, the manager has the keyboard and
+    // keeps what is typed (at most MaxHeldNameKeys keys) for the editor.
+    static constexpr int MaxHeldNameKeys = 256;
+    bool isHoldingNameKeys = false;
+    CStructArray<CAttributeMap, 8> heldNameKeys;
+    long holdKeysForNameEditor();
+    // The keys held go, and the manager gives the keyboard back (an add refused or answered in
+    // a bank no longer shown opens no editor).
+    long endNameKeyHold();
     int32_t pendingPresetRow = -1;
     // The bank row whose presets the preset list shows (with a bank list); another row selected
     // shows its presets with none selected. NoBankRow: none shown yet, or the row now holds

@@ -1,7 +1,8 @@
 // The preset manager's list commands: adding, replacing, renaming, deleting and activating
 // presets and banks, and the default preset. A command that would take the shared banks past
 // what their store holds is refused with a message and leaves them as they were; so is one whose
-// bank or preset another editor has deleted, or changed where the command needs it alike.
+// bank or preset another editor has deleted, or changed where the command needs it alike. Keys
+// typed between a "+" and the opening of the name editor it asks for are held for that editor.
 #include "CPresetManager.h"
 
 #include "CAudioParamRegistry.h"
@@ -9,6 +10,8 @@
 #include "CParamGroupSelector.h"
 #include "CPresetChecker.h"
 #include "CTextView.h"
+#include "CWindowRenderer.h"
+#include "CWindowSharedData.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
 #include "FileFailureText.h"
@@ -93,11 +96,26 @@ long CPresetManager::storeCurrentState(bool isInsert, bool isReplace)
     action.isInsert = isInsert;
     action.isReplace = isReplace;
     action.bankIndex = k;
+    if (!isReplace)
+        if (const long error = holdKeysForNameEditor())
+            return LUMO_ERROR_PASS(error, getFullName());
     engine->requestPreset(registryListenerId, id, false, -1, groupSelector != nullptr ? groupSelector->getGroupIndex() : -1);
     return 0;
 }
 
 long CPresetManager::storeAnsweredPreset(const CAction& action, const CAudioPreset& preset)
+{
+    const long error = storeAnswer(action, preset);
+    // No name editor is coming: the keys held for one go, and the keyboard with them.
+    if (!isRenameNewPreset)
+        if (const long released = endNameKeyHold(); released != 0 && error == 0)
+            return LUMO_ERROR_PASS(released, getFullName());
+    if (error != 0)
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CPresetManager::storeAnswer(const CAction& action, const CAudioPreset& preset)
 {
     const char* title = action.isReplace ? "Update preset" : "Add preset";
     if (!action.refusal.isEmpty())
@@ -382,6 +400,8 @@ long CPresetManager::onBankAdd(CParams& params)
         sharedBanks.erase(index);
         return refuseGrowth("Add bank", bound);
     }
+    if (const long error = holdKeysForNameEditor())
+        return LUMO_ERROR_PASS(error, getFullName());
     selectRow(bankList, index + 2, true);
     isBankRowPicked = true;
     isRenameNewBank = true;
@@ -531,6 +551,95 @@ long CPresetManager::onSharedBanksUpdate()
 {
     if (const long error = loadSharedBanks(false))
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    return 0;
+}
+
+// ---- The keys typed between a "+" and the opening of the name editor it asks for ----
+
+
+long CPresetManager::_onNameEditorShown(CObject* object)
+{
+    const long error = static_cast<CPresetManager*>(object)->onNameEditorShown();
+    return error != 0 ? LUMO_ERROR_PASS(error, CString()) : 0;
+}
+
+long CPresetManager::holdKeysForNameEditor()
+{
+    // The name editor opens at a later layout, a preset's only once the engine has answered:
+    // until then no view of the editor has the keyboard, and the keys would go to the host.
+    // The manager takes them, and hands them to the editor when it opens.
+    heldNameKeys.clear();
+    isHoldingNameKeys = true;
+    CWindowSharedData* manager = getWindowManager();
+    CWindowRenderer* window = getWindowRenderer();
+    if (manager == nullptr || window == nullptr)
+        return 0;
+    if (const long error = setAttribute(CString("is-focusable"), CString("true"), true))
+        return LUMO_ERROR_PASS(error, getFullName());
+    if (const long error = manager->setFocusedView(window, this, false))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CPresetManager::endNameKeyHold()
+{
+    if (!isHoldingNameKeys)
+        return 0;
+    isHoldingNameKeys = false;
+    heldNameKeys.clear();
+    if (const long error = setAttribute(CString("is-focusable"), CString("false"), true))
+        return LUMO_ERROR_PASS(error, getFullName());
+    CWindowSharedData* manager = getWindowManager();
+    if (manager != nullptr && manager->getFocusedView() == static_cast<CViewInterface*>(this))
+        if (const long error = manager->setFocusedView(getWindowRenderer(), nullptr, false))
+            return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CPresetManager::onBlur()
+{
+    // The name editor takes the keyboard once it stands in its list; the keys wait for the
+    // moment it says it is shown.
+    const bool editorComing = (bankList != nullptr && !bankList->getEditBoxName().isEmpty())
+        || (presetList != nullptr && !presetList->getEditBoxName().isEmpty());
+    if (isHoldingNameKeys && !editorComing) {
+        isHoldingNameKeys = false;
+        heldNameKeys.clear();
+        if (const long error = setAttribute(CString("is-focusable"), CString("false"), true))
+            return LUMO_ERROR_PASS(error, getFullName());
+    }
+    return CWinDrag::onBlur();
+}
+
+long CPresetManager::onKeyPress(CAttributeMap& params)
+{
+    if (!isHoldingNameKeys)
+        return CWinDrag::onKeyPress(params);
+    // More than a name holds is no name: the rest are dropped, never passed on.
+    if (heldNameKeys.getCount() < MaxHeldNameKeys)
+        heldNameKeys.add(params);
+    return 0;
+}
+
+long CPresetManager::onNameEditorShown()
+{
+    if (!isHoldingNameKeys)
+        return 0;
+    CStructArray<CAttributeMap, 8> keys;
+    std::swap(keys, heldNameKeys);
+    isHoldingNameKeys = false;
+    if (const long error = setAttribute(CString("is-focusable"), CString("false"), true))
+        return LUMO_ERROR_PASS(error, getFullName());
+    // The editor has the focus now: each key goes where the window sends the next one.
+    CWindowSharedData* manager = getWindowManager();
+    for (int i = 0; i < keys.getCount(); ++i) {
+        CViewInterface* focused = manager != nullptr ? manager->getFocusedView() : nullptr;
+        CObject* target = focused != nullptr ? focused->getViewObject() : nullptr;
+        if (target == nullptr || target == this)
+            break;
+        if (const long error = target->runEvent(CString("key-press"), keys[i]))
+            return LUMO_ERROR_PASS(error, getFullName());
+    }
     return 0;
 }
 

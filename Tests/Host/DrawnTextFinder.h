@@ -18,10 +18,14 @@
 namespace dravelhost::test {
 
 // A text the probe lists: its view, its state ("caption", "plain", "selected", "hovered" or
-// "disabled"), the colour its text is drawn in, its paragraph (-1 for a caption) and its box.
+// "disabled"), the colour its text is drawn in, its paragraph (-1 for a caption), its box, where
+// its text starts and ends laid out whole and its text (at most 80 characters, control characters
+// as blanks).
 struct ListedText {
-    std::string path, state, colour;
+    std::string path, state, colour, text;
     int index = -1;
+    // Where its text starts and ends along the line laid out whole, in window pixels.
+    double from = 0, to = 0;
     PixelBox box;
 };
 
@@ -33,7 +37,8 @@ protected:
     std::vector<ListedText> listedTexts(const std::string& window)
     {
         auto probe = fixtureEntry<DravelProductDrawnTextsProc>(DRAVEL_PRODUCT_DRAWN_TEXTS);
-        static char text[1 << 17];
+        // The main window lists a few hundred texts.
+        static char text[1 << 20];
         text[0] = 0;
         EXPECT_TRUE(probe != nullptr && probe(session->instance()->editor(), window.c_str(), text, sizeof text));
         std::vector<ListedText> out;
@@ -52,6 +57,11 @@ protected:
                 v = std::atof(number.c_str());
             }
             std::getline(fields, t.colour, '\t');
+            std::getline(fields, number, '\t');
+            t.from = std::atof(number.c_str());
+            std::getline(fields, number, '\t');
+            t.to = std::atof(number.c_str());
+            std::getline(fields, t.text);
             t.box = PixelBox{static_cast<int>(std::floor(box[0])), static_cast<int>(std::floor(box[1])),
                              static_cast<int>(std::ceil(box[0] + box[2])), static_cast<int>(std::ceil(box[1] + box[3]))};
             out.push_back(t);

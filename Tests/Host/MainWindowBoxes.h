@@ -56,8 +56,8 @@ constexpr Box CabStatus = inside(CabSelector, 0, 32, 368, 24);
 constexpr Box DriveKnob = inside(KnobPanel, 233, 4, 74, 74);
 // The meters: gate input and output.
 constexpr Box MeterColumn{412, 32, 60, 174};
-constexpr Box GateMeter = inside(MeterColumn, 0, 4, 8, 154);
-constexpr Box OutputMeter = inside(MeterColumn, 36, 4, 22, 154);
+constexpr Box GateMeter = inside(MeterColumn, 0, 6, 8, 154);
+constexpr Box OutputMeter = inside(MeterColumn, 36, 6, 22, 154);
 // The selected band's read-outs in the frame band; a right-click on one opens the copy window.
 constexpr Box BandFrame{8, 210, 460, 28};
 constexpr Box BandFreq = inside(BandFrame, 0, 0, 56, 20);

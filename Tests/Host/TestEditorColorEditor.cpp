@@ -16,6 +16,7 @@
 #include "ViewSnapshot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -30,24 +31,24 @@ namespace {
 using namespace lumo;
 
 // The editor's parts in units from its window's top-left corner (the picker sits below the
-// 24-unit title bar).
-constexpr double ColorEditorFieldLeft = 196;
+// 24-unit title bar; the field and the parts below it start right of the 240-unit list).
+constexpr double ColorEditorFieldLeft = 248;
 constexpr double ColorEditorFieldTop = 24 + 8;
-constexpr double ColorEditorReadoutRight = 196 + 14 + 78;
+constexpr double ColorEditorReadoutRight = 248 + 14 + 78;
 constexpr double ColorEditorReadoutMiddle = 24 + 268 + 10;
-constexpr double ColorEditorContrastX = 196 + 64 + 65;
+constexpr double ColorEditorContrastX = 248 + 64 + 65;
 constexpr double ColorEditorContrastY = 24 + 268 + 22 + 10;
 // The scheme row at the editor's lower right: the drop-down above the "Presets" button.
-constexpr double ColorEditorSchemesX = 396 + 58;
+constexpr double ColorEditorSchemesX = 448 + 58;
 constexpr double ColorEditorSchemesTop = 292;
 constexpr double ColorEditorSchemeMenuY = ColorEditorSchemesTop + 12;
 constexpr double ColorEditorPresetsY = ColorEditorSchemesTop + 28 + 12;
-// The colour list: 188 × 320 at L6 T8 of the picker, its scroller the rightmost 22 units, with an
+// The colour list: 240 × 320 at L6 T8 of the picker, its scroller the rightmost 22 units, with an
 // arrow button 22 units high at each end of its track.
 constexpr double ColorEditorListLeft = 6;
 constexpr double ColorEditorListTop = 24 + 8;
 constexpr double ColorEditorListHeight = 320;
-constexpr double ColorEditorListTrackX = 6 + 188 - 11;
+constexpr double ColorEditorListTrackX = 6 + 240 - 11;
 // The settings window's colour button (the colour-scheme row at L96 T298 below its title bar).
 constexpr double ColorEditorSettingsEditX = 96 + 232 + 14;
 constexpr double ColorEditorSettingsEditY = 24 + 298 + 12;
@@ -568,6 +569,120 @@ TEST_F(EditorColorEditor, TheColourListPagesByAPressOnItsScrollerTrack)
     run(typing);
     EXPECT_EQ(attr("ui.palette.ActionAlt", "tone"), "123456");
     EXPECT_EQ(tone(), "454545");
+}
+
+// The hue of a colour in degrees (0 to 360), and the distance of two hues around the circle.
+double hueDegrees(int r, int g, int b)
+{
+    const int high = std::max({r, g, b}), low = std::min({r, g, b});
+    if (high == low)
+        return 0;
+    const double d = high - low;
+    double h = high == r ? (g - b) / d : high == g ? 2 + (b - r) / d : 4 + (r - g) / d;
+    h *= 60;
+    return h < 0 ? h + 360 : h;
+}
+
+double hueApart(double a, double b)
+{
+    const double d = std::fabs(a - b);
+    return std::min(d, 360 - d);
+}
+
+double toneHue(const std::string& tone)
+{
+    const unsigned long v = std::strtoul(tone.c_str(), nullptr, 16);
+    return hueDegrees(static_cast<int>(v >> 16 & 255), static_cast<int>(v >> 8 & 255), static_cast<int>(v & 255));
+}
+
+// The colour editor's hue strip: tones typed into the picker's read-out, and the strip's picture
+// without its marker.
+class EditorHueStrip : public EditorColorEditor {
+protected:
+    void typeTone(const std::string& typed)
+    {
+        const std::string field = at(ColorEditorReadoutRight, ColorEditorReadoutMiddle);
+        const size_t windows = windowCount();
+        Lines typing = {"move " + field, "press L " + field, "release L " + field, "frames 2"};
+        for (int i = 0; i < 8; ++i)
+            typing.push_back("key backspace");
+        for (const char c : typed)
+            typing.push_back(std::string("key ") + c);
+        typing.push_back("key return");
+        typing.push_back("frames 2");
+        run(typing);
+        ASSERT_EQ(tone(), typed);
+        // The field's on-screen keyboard closes with it.
+        ASSERT_EQ(framesUntilWindows(windows), windows);
+    }
+
+    // The strip as drawn, without its marker: its box and its picture.
+    void stripAsDrawn(PixelBox& strip, PixelSurface& shot)
+    {
+        auto set = fixtureEntry<DravelProductSetProc>(DRAVEL_PRODUCT_SET);
+        ASSERT_NE(set, nullptr);
+        strip = drawnBoxInPlace(picker + ".spec-frame.spec");
+        ASSERT_GT(strip.height(), 200);
+        set(session->instance()->editor(), (picker + ".spec-frame.spec.selector").c_str(), "opacity", "0");
+        session->advanceFrames(2);
+        shot = frontPicture();
+        set(session->instance()->editor(), (picker + ".spec-frame.spec.selector").c_str(), "opacity", "1");
+        session->advanceFrames(2);
+    }
+
+    static double hueAt(const PixelSurface& shot, int x, int y)
+    {
+        const unsigned char* p = shot.pixelAt(x, y);
+        return hueDegrees(p[0], p[1], p[2]);
+    }
+};
+
+// Pressed at several heights where the strip is drawn, the colour takes the hue drawn there; the
+// hue's marker then stands where that hue is drawn. A saturated colour first, so that its hue
+// shows, and a dark one, so that the panel's writing stays readable on every hue.
+TEST_F(EditorHueStrip, APressOnTheStripSetsTheHueDrawnThere)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(typeTone("4d1414"));
+    const size_t windows = windowCount();
+    PixelBox strip;
+    PixelSurface shot;
+    ASSERT_NO_FATAL_FAILURE(stripAsDrawn(strip, shot));
+    const int x = static_cast<int>(strip.centreX());
+    for (const double share : {0.08, 0.25, 0.4, 0.55, 0.7, 0.9}) {
+        const int y = strip.top + static_cast<int>(share * strip.height());
+        const double drawn = hueAt(shot, x, y);
+        SCOPED_TRACE("at " + std::to_string(share) + " of the strip, drawn hue " + std::to_string(drawn));
+        const std::string at = frontPoint(x, y);
+        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 3"});
+        ASSERT_EQ(windowCount(), windows) << "the hue was refused";
+        const std::string set = tone();
+        EXPECT_LT(hueApart(toneHue(set), drawn), 4.0) << set;
+        const PixelBox marker = drawnBoxInPlace(picker + ".spec-frame.spec.selector");
+        ASSERT_FALSE(marker.empty());
+        EXPECT_NEAR(marker.centreY(), y, 2.0 * scale) << "the marker stands elsewhere";
+    }
+}
+
+// A stored colour's marker stands on its hue: dark tones typed in the read-out, each of a hue far
+// from the others, put the marker where the strip draws that hue.
+TEST_F(EditorHueStrip, TheMarkerOfAToneStandsOnItsHue)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    PixelBox strip;
+    PixelSurface shot;
+    ASSERT_NO_FATAL_FAILURE(stripAsDrawn(strip, shot));
+    const int x = static_cast<int>(strip.centreX());
+    for (const char* tone : {"4d4d10", "104d20", "10384d", "28104d", "4d1040", "4d2810"}) {
+        SCOPED_TRACE(tone);
+        ASSERT_NO_FATAL_FAILURE(typeTone(tone));
+        const PixelBox marker = drawnBoxInPlace(picker + ".spec-frame.spec.selector");
+        ASSERT_FALSE(marker.empty());
+        const int y = static_cast<int>(std::lround(marker.centreY()));
+        ASSERT_GE(y, strip.top);
+        ASSERT_LT(y, strip.bottom);
+        EXPECT_LT(hueApart(hueAt(shot, x, y), toneHue(tone)), 4.0) << "the marker stands on another hue";
+    }
 }
 
 } // namespace

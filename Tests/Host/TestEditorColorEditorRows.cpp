@@ -17,7 +17,7 @@ namespace {
 
 using namespace lumo;
 
-// The colour list: 188 x 320 units at L6 T8 of the picker, below the 24-unit title bar; its
+// The colour list: 240 x 320 units at L6 T8 of the picker, below the 24-unit title bar; its
 // scroller stands at its right once the rows overflow.
 constexpr double ColorRowsListLeft = 6;
 constexpr double ColorRowsListTop = 24 + 8;
@@ -66,9 +66,9 @@ TEST_F(EditorColorEditorRows, TheFirstGroupHeadingShowsItsName)
     EXPECT_GT(colorRowsInk(shot, scale, ColorRowsListTop + 22, 14), 20);
 }
 
-// The longest title of the colour list, "Mouse icons in hints", is shown whole beside the
-// scroller at the editor's scale of 1: its row ends in the low "s", not in the "t" whose stem
-// rises above the small letters, as the row "View with a hint" above it does.
+// "Mouse icons in hints" is shown whole beside the scroller at the editor's scale of 1: its row
+// ends in the low "s", not in the "t" whose stem rises above the small letters, as the row "View
+// with a hint" above it does.
 TEST_F(EditorColorEditorRows, TheLongestTitleShowsItsLastLetter)
 {
     std::string popup;

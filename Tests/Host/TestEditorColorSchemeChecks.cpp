@@ -256,6 +256,34 @@ protected:
         EXPECT_EQ(framesUntilWindows(windows - 1), windows - 1) << "the message stays";
     }
 
+    // The text of the message window in front, of that title, closed by its Close button pressed
+    // where it is drawn; the editor then has that many windows, the message told once.
+    void readTold(const char* title, std::string& text)
+    {
+        const std::string message = lastWindow();
+        ASSERT_FALSE(message.empty());
+        EXPECT_EQ(attr(message, "title"), title);
+        text = attr(message, "title-message");
+        const size_t windows = windowCount();
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(message + ".content.buttons.close"));
+        EXPECT_EQ(framesUntilWindows(windows - 1), windows - 1) << "the message stays";
+        EXPECT_EQ(framesUntilWindows(windows), windows - 1) << "told twice";
+    }
+
+    // The pair a refusal names: "'Text' on 'Panel'", "" when it names none.
+    static std::string namedPair(const std::string& text)
+    {
+        const std::string writing = "writing in '", ground = "' would not be readable on '";
+        const size_t a = text.find(writing), b = text.find(ground);
+        if (a == std::string::npos || b == std::string::npos || text.find(writing, a + 1) != std::string::npos)
+            return "";
+        const size_t end = text.find('\'', b + ground.size());
+        if (end == std::string::npos)
+            return "";
+        return "'" + text.substr(a + writing.size(), b - a - writing.size()) + "' on '"
+            + text.substr(b + ground.size(), end - b - ground.size()) + "'";
+    }
+
     // What a refusal leaves as it was.
     struct Kept {
         std::string theme, name, opacity, contrast;
@@ -287,7 +315,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.load"));
         ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "no message";
         // The check's own words follow, saying why.
-        ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme load", "This preset cannot be used, and nothing was loaded.\n"));
+        ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme load", "This colour scheme cannot be used, and nothing was loaded.\n"));
         ASSERT_NO_FATAL_FAILURE(expectKept(before));
         EXPECT_EQ(attr(settings + ".c.color-scheme.selector", "title"), shown);
     }
@@ -532,8 +560,12 @@ TEST_F(EditorColorEditorChecks, AnOpacityDragThatWouldHideTheTextStopsAtTheLastR
     EXPECT_EQ(windowCount(), windows) << "a window opened during the drag";
     run({"release L " + off, "frames 4"});
     ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "not told";
-    ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme", "writing in 'Text' would not be readable on 'Panel'"));
-    EXPECT_EQ(framesUntilWindows(windows + 1), windows) << "told twice";
+    // It moved, and stopped: said so once, naming one pair of the text.
+    std::string told;
+    ASSERT_NO_FATAL_FAILURE(readTold("Color scheme", told));
+    EXPECT_EQ(told.rfind("The opacity stopped at the last step that keeps the writing readable.\n", 0), 0u) << told;
+    EXPECT_EQ(told.find("kept"), std::string::npos) << told;
+    EXPECT_EQ(namedPair(told).rfind("'Text' on '", 0), 0u) << told;
     EXPECT_EQ(attr("ui.palette.Text", "opacity"), readable);
     EXPECT_EQ(std::atof(attr(picker + ".color-frame.opacity-slider.ui-param", "shared-attribute-value").c_str()),
               std::atof(readable.c_str()));
@@ -571,8 +603,12 @@ TEST_F(EditorColorEditorChecks, AnOpacityDragPastTheLimitInOneMoveStopsAtTheLast
     };
     drag(handle);
     ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "not told";
-    ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme", "writing in 'Text' would not be readable"));
-    EXPECT_EQ(framesUntilWindows(windows + 1), windows) << "told twice";
+    std::string stopped;
+    ASSERT_NO_FATAL_FAILURE(readTold("Color scheme", stopped));
+    EXPECT_EQ(stopped.rfind("The opacity stopped at the last step that keeps the writing readable.\n", 0), 0u)
+        << stopped;
+    const std::string pair = namedPair(stopped);
+    EXPECT_EQ(pair.rfind("'Text' on '", 0), 0u) << stopped;
     const double held = std::atof(attr("ui.palette.Text", "opacity").c_str());
     EXPECT_LT(held, 0.99) << "the drag was thrown away";
     EXPECT_GT(held, 0.05);
@@ -580,10 +616,14 @@ TEST_F(EditorColorEditorChecks, AnOpacityDragPastTheLimitInOneMoveStopsAtTheLast
     restAway();
     EXPECT_GT(settingsInk(), 60) << "the Settings caption at the held opacity";
 
-    // From the held handle, on past the end once more: the limit is where it stopped.
+    // From the held handle, on past the end once more: the limit is where it stopped, the colour
+    // kept, by the same pair.
     drag(handleIn(drawnBox(slider)));
     ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "not told";
-    ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme", "writing in 'Text' would not be readable"));
+    std::string kept;
+    ASSERT_NO_FATAL_FAILURE(readTold("Color scheme", kept));
+    EXPECT_EQ(kept.rfind("The opacity was kept as it is.\n", 0), 0u) << kept;
+    EXPECT_EQ(namedPair(kept), pair) << kept;
     EXPECT_NEAR(std::atof(attr("ui.palette.Text", "opacity").c_str()), held, 1.0 / 512);
 
     session->close();
@@ -634,8 +674,12 @@ TEST_F(EditorColorEditorChecks, AFieldDragPastTheLimitStopsAtTheLastReadableStep
         EXPECT_EQ(windowCount(), windows) << "a window opened during the drag";
         run({"release L " + off, "frames 4"});
         ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << "not told";
-        ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme", "writing in 'Text' would not be readable"));
-        EXPECT_EQ(framesUntilWindows(windows + 1), windows) << "told twice";
+        std::string told;
+        ASSERT_NO_FATAL_FAILURE(readTold("Color scheme", told));
+        EXPECT_EQ(told.rfind("The colour stopped at the last step that keeps the writing readable.\n", 0), 0u) << told;
+        EXPECT_EQ(told.find("kept"), std::string::npos) << told;
+        const std::string pair = namedPair(told);
+        EXPECT_EQ(pair.rfind("'Text' on '", 0), 0u) << told;
         const std::string held = attr("ui.palette.Text", "tone");
         EXPECT_EQ(attr(readout(), "title"), held);
         const int r = channel(held, 0), g = channel(held, 1), b = channel(held, 2);
@@ -663,7 +707,11 @@ TEST_F(EditorColorEditorChecks, AFieldDragPastTheLimitStopsAtTheLastReadableStep
         keys.push_back("frames 4");
         run(keys);
         ASSERT_EQ(framesUntilWindows(windows + 1), windows + 1) << further << " not refused";
-        ASSERT_NO_FATAL_FAILURE(expectTold("Color scheme", "would not be readable"));
+        // The typed step past the stop breaks the pair the drag named: the one that stopped it.
+        std::string typed;
+        ASSERT_NO_FATAL_FAILURE(readTold("Color scheme", typed));
+        EXPECT_EQ(typed.rfind("The colour was kept as it is.\n", 0), 0u) << typed;
+        EXPECT_EQ(namedPair(typed), pair) << typed;
         EXPECT_EQ(attr("ui.palette.Text", "tone"), held);
     }
 }

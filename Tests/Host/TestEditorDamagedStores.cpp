@@ -41,7 +41,7 @@ constexpr double SettingsWheelOnListsX = 16, SettingsWheelOnListsY = 24 + 122 + 
 constexpr double SettingsColorEditX = 96 + 232 + 14, SettingsColorEditY = 24 + 298 + 12;
 // The colour editor: its scheme drop-down and the "Presets" button below it; the drop-down's
 // second row; the presets window's "+" above its bottom edge.
-constexpr double ColorSchemesX = 396 + 58, ColorSchemeMenuY = 292 + 12, ColorPresetsY = 292 + 28 + 12;
+constexpr double ColorSchemesX = 448 + 58, ColorSchemeMenuY = 292 + 12, ColorPresetsY = 292 + 28 + 12;
 constexpr double SchemeMenuSecondRowY = 8 + 17;
 constexpr double PresetsAddX = 4 + 14, PresetsAddFromBottom = 32 - 4 - 12;
 
@@ -206,7 +206,7 @@ TEST_P(EditorDamagedStores, EachStoreKeepsItsDamageAsideAndTakesTheNextEditFresh
     ASSERT_EQ(windowCount(), 3u) << "the colour editor";
     clickFront(ColorSchemesX, ColorSchemeMenuY, 12);
     ASSERT_EQ(windowCount(), 4u) << "the scheme drop-down";
-    clickFront(ColorSchemesX - 396, SchemeMenuSecondRowY, 6);
+    clickFront(ColorSchemesX - 448, SchemeMenuSecondRowY, 6);
     ASSERT_EQ(windowCount(), 3u) << "a scheme picked";
     clickFront(ColorSchemesX, ColorPresetsY);
     session->advanceFrames(8);

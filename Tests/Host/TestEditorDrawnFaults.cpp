@@ -340,14 +340,14 @@ TEST_F(EditorDrawnFaults, TheColourSchemeLoadRefusesUnusableFilesAndSaysSo)
     AppDataLocal.getData(CString("uicolor-palette"), storedBefore, 0x74616461, true);
     const PixelSurface before = picture();
     const std::string nothing = " Nothing was loaded.";
-    const std::string outOfRange = "This preset cannot be used, and nothing was loaded.\nThe colour theme is refused: "
+    const std::string outOfRange = "This colour scheme cannot be used, and nothing was loaded.\nThe colour theme is refused: "
                                    "colour 'Action' holds a value that is not a number or lies outside its range.";
     const std::vector<std::pair<std::filesystem::path, std::string>> refused{
         {nan, outOfRange},
         {inf, outOfRange},
-        {cut, "The file is damaged, or holds more than a preset may (4096 stored settings)." + nothing},
+        {cut, "The file is damaged, or holds more than a colour scheme may (4096 stored settings)." + nothing},
         {other, "The presets in this file were stored by another plug-in, or are of another kind." + nothing},
-        {bankFile, "This is a bank file, not a preset file." + nothing},
+        {bankFile, "This is a bank file, not a colour scheme file." + nothing},
     };
     for (const auto& [file, told] : refused) {
         SCOPED_TRACE(file.filename().string());

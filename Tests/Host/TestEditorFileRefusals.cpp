@@ -75,18 +75,19 @@ struct RefusedFile {
     std::string told;
 };
 
-std::vector<RefusedFile> refusedFiles(bool isBank)
+// A preset file of colour schemes is told in their name.
+std::vector<RefusedFile> refusedFiles(bool isBank, const std::string& presetKind = "preset")
 {
-    const std::string kind = isBank ? "bank" : "preset";
+    const std::string kind = isBank ? "bank" : presetKind;
     const std::string other = isBank ? "preset" : "bank";
     return {
         {"damaged",
          isBank ? "The file is damaged, or holds more than a bank may (1024 presets, 131072 stored settings)." + Nothing
-                : "The file is damaged, or holds more than a preset may (4096 stored settings)." + Nothing},
+                : "The file is damaged, or holds more than a " + kind + " may (4096 stored settings)." + Nothing},
         {"other", "This is a " + other + " file, not a " + kind + " file." + Nothing},
         {"text", "This is not a " + kind + " file." + Nothing},
         {"large", isBank ? "This bank file holds 17.0 MB, more than a bank file may (16 MB)." + Nothing
-                         : "This preset file holds 5.0 MB, more than a preset file may (4 MB)." + Nothing},
+                         : "This " + kind + " file holds 5.0 MB, more than a " + kind + " file may (4 MB)." + Nothing},
         {"theirs", "The presets in this file were stored by another plug-in, or are of another kind." + Nothing},
         {"fifo", Unopened + "it is a FIFO, not a regular file." + Nothing},
         {"folder", Unopened + "it is a folder, not a regular file." + Nothing},
@@ -103,6 +104,12 @@ struct FilePath {
     const char* extension;
     const char* title; // of the message
 };
+
+// What the user calls the presets of the place.
+std::string refusedKindOf(const FilePath& c)
+{
+    return c.place == Place::Scheme ? "colour scheme" : "preset";
+}
 
 void PrintTo(const FilePath& c, std::ostream* out)
 {
@@ -226,7 +233,7 @@ TEST_P(EditorFileLoadRefusals, EveryRefusedFileIsToldWhyAndNothingIsStored)
     ASSERT_NO_FATAL_FAILURE(openPlace(c.place));
     restAway();
     const std::map<std::string, size_t> before = stored();
-    for (const RefusedFile& refused : refusedFiles(c.isBank)) {
+    for (const RefusedFile& refused : refusedFiles(c.isBank, refusedKindOf(c))) {
         SCOPED_TRACE(refused.file);
         ASSERT_NO_FATAL_FAILURE(
             expectTold("load", files / (refused.file + std::string(c.extension)), c.title, refused.told));
@@ -246,7 +253,7 @@ TEST_P(EditorFileSaveRefusals, EveryRefusedTargetIsToldWhy)
 {
     const FilePath& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(openPlace(c.place));
-    const std::string saved = std::string("File write error. The ") + (c.isBank ? "bank" : "preset") + " was not saved: ";
+    const std::string saved = "File write error. The " + (c.isBank ? std::string("bank") : refusedKindOf(c)) + " was not saved: ";
     const fs::path folder = files / ("folder" + std::string(c.extension));
     const fs::path missing = files / "missing" / ("x" + std::string(c.extension));
     fs::create_directory(folder);
@@ -343,7 +350,7 @@ TEST_P(EditorFileSavesThroughLinks, ALinkToWhatIsNoRegularFileIsRefusedAndTold)
     fs::create_symlink("/dev/null", files / ("to-device" + ext));
     fs::create_symlink("round" + ext, files / ("circle" + ext));
     fs::create_symlink("circle" + ext, files / ("round" + ext));
-    const std::string saved = std::string("File write error. The ") + (c.isBank ? "bank" : "preset") + " was not saved: ";
+    const std::string saved = "File write error. The " + (c.isBank ? std::string("bank") : refusedKindOf(c)) + " was not saved: ";
     const struct {
         const char* link;
         const char* why;
@@ -490,7 +497,8 @@ TEST_F(EditorFileRefusals, WhatTheFileSystemRefusesIsToldInADravelHostEditor)
     EXPECT_EQ(count("Preset file load refused: " + unreadable), 2u) << ran.output;
     EXPECT_EQ(count("Bank file load refused: " + fifo), 1u) << ran.output;
     EXPECT_EQ(count("Bank file load refused: " + unreadable), 1u) << ran.output;
-    EXPECT_EQ(count("Preset file save refused: File write error. The preset" + unwritable), 2u) << ran.output;
+    EXPECT_EQ(count("Preset file save refused: File write error. The preset" + unwritable), 1u) << ran.output;
+    EXPECT_EQ(count("Preset file save refused: File write error. The colour scheme" + unwritable), 1u) << ran.output;
     EXPECT_EQ(count("Bank file save refused: File write error. The bank" + unwritable), 1u) << ran.output;
     EXPECT_TRUE(fs::is_empty(locked));
     EXPECT_NE(ran.output.find("Open windows, front to back (2)"), std::string::npos) << "every message closed\n"

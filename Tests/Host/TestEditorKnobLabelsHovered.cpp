@@ -207,5 +207,36 @@ TEST_F(EditorKnobLabelsHovered, EveryKnobShowsItsValuesWholeAndClearOfOtherTexts
     }
 }
 
+// The saturation stage's drive level, dragged to each end of its travel where it is drawn: the
+// ring's first and last values read what the knob's own value box shows there, so that the scale
+// tells the range the knob reaches.
+TEST_F(EditorKnobLabelsHovered, TheDriveLevelsScaleReadsTheEndsItsKnobReaches)
+{
+    clickUnits(mainwindow::ModeItem);
+    const std::string base = "ui.main-window.saturation-knobs.drive-level.knob-base";
+    const PixelBox box = drawnBoxInPlace(base);
+    ASSERT_FALSE(box.empty());
+    // Hovered, it shows its ring.
+    run({"move " + frontPoint(box.centreX(), box.centreY()), "wait 300", "frames 2"});
+    std::vector<std::string> ring;
+    for (const LabelText& t : shownTexts("ui.main-window"))
+        if (t.path.rfind(base + ".knob-labels.label", 0) == 0)
+            ring.push_back(t.text);
+    ASSERT_GE(ring.size(), 2u);
+    // A drag far past each end, the button held: the value box shows the end.
+    const auto shownAtEnd = [&](double dy) {
+        const double x = box.centreX(), y = box.centreY();
+        const std::string from = frontPoint(x, y);
+        const std::string to = frontPoint(x, y + dy * scale);
+        run({"move " + from, "frames 1", "press L " + from, "move " + to, "frames 2"});
+        std::string value;
+        EXPECT_TRUE(probeAttr(base + ".knob-labels.readout", "title", value));
+        run({"release L " + to, "frames 2"});
+        return value;
+    };
+    EXPECT_EQ(ring.front(), shownAtEnd(600)) << "the scale's bottom";
+    EXPECT_EQ(ring.back(), shownAtEnd(-600)) << "the scale's top";
+}
+
 } // namespace
 } // namespace dravelhost::test

@@ -22,11 +22,11 @@ namespace dravelhost::test {
 
 namespace {
 
-// The output meter's lamps in the main window (units): the meter column at (412, 36), its output
-// panel 10 in, the lamps 26 past the scale ruler; 22 wide, 154 high.
-constexpr Box MetersOutputLamps{448, 36, 22, 154};
+// The output meter's lamps in the main window (units): the meter column at (412, 32), the lamps 6
+// below its top, its output panel 10 in, the lamps 26 past the scale ruler; 22 wide, 154 high.
+constexpr Box MetersOutputLamps{448, 38, 22, 154};
 // The gate meter: the first 8 units of the meter column.
-constexpr Box MetersGateLamps{412, 36, 8, 154};
+constexpr Box MetersGateLamps{412, 38, 8, 154};
 // Its range and lamp size as the product describes them.
 constexpr double MetersRangeMin = -60.0, MetersRangeMax = 6.0;
 constexpr double MetersLampSize = 4.0;

@@ -118,7 +118,7 @@ const CostlyCase CostlyCases[] = {
     {"four Loads of 1024 presets of 1630 items", 4, 1024, 1630},
 };
 
-std::string caseName(const ::testing::TestParamInfo<CostlyCase>& info)
+std::string costlyCaseName(const ::testing::TestParamInfo<CostlyCase>& info)
 {
     return lumo::testsupport::testNameOf(info.param.name);
 }
@@ -333,8 +333,8 @@ TEST_F(EditorStorePastItsCost, IsSetAsideAndToldItsSize)
     EXPECT_EQ(told, 1) << "one log line names the size and the copy";
 }
 
-INSTANTIATE_TEST_SUITE_P(Banks, EditorCostlyBanks, ::testing::ValuesIn(CostlyCases), caseName);
-INSTANTIATE_TEST_SUITE_P(Stores, EditorCostlyStores, ::testing::ValuesIn(CostlyCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Banks, EditorCostlyBanks, ::testing::ValuesIn(CostlyCases), costlyCaseName);
+INSTANTIATE_TEST_SUITE_P(Stores, EditorCostlyStores, ::testing::ValuesIn(CostlyCases), costlyCaseName);
 
 class EditorStoreWrites : public StoreEditorTest {
 protected:

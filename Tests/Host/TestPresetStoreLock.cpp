@@ -403,7 +403,7 @@ void PrintTo(const LeftTemporary& c, std::ostream* out)
 // The settings' colour "■" button opens the colour editor, whose "Presets" opens the user's colour
 // schemes: a preset manager of its own.
 const Script ColourPresetsOpening = pressAt("444 16") + Script{"wait 300"} + pressAt("392 458") +
-                                    Script{"wait 300"} + pressAt("454 475") + Script{"wait 300"};
+                                    Script{"wait 300"} + pressAt("506 475") + Script{"wait 300"};
 
 const LeftTemporary LeftTemporaries[] = {
     {"the preset manager's opening", openManager(), "shared-banks", false},

@@ -99,8 +99,8 @@ Script everyWrite()
            pressAt("215 458") + Script{"wait 300"} + pressAt("195 301") + Script{"frames 6"} +
            pressAt(SettingsMessageClose) +
            // The colour editor's presets, one added.
-           pressAt("392 458") + Script{"wait 300"} + pressAt(ColourEditorMessageClose) + pressAt("454 475") +
-           Script{"wait 300"} + pressAt(ColourPresetsMessageClose) + pressAt("77 487") +
+           pressAt("392 458") + Script{"wait 300"} + pressAt(ColourEditorMessageClose) + pressAt("506 475") +
+           Script{"wait 300"} + pressAt(ColourPresetsMessageClose) + pressAt("103 487") +
            Script{"frames 8", "key escape", "frames 4"};
 }
 

@@ -60,13 +60,13 @@ const Store Stores[] = {
     {"shared banks", "Quenlor/Audio Plug-Ins/Dravel/shared-banks", "Drvl:", openManager(),
      openManager() + pressAt("445 383") + Script{"frames 2"}, pressAt(BankAdd) + Script{"frames 4", "key escape", "frames 2"}, "445 383", "Add bank", true, 1},
     {"colour schemes", "Quenlor/uicolor-presets-user", "QLUS:",
-     pressAt("444 16") + Script{"wait 300"} + pressAt("392 458") + Script{"wait 300"} + pressAt("454 475") +
+     pressAt("444 16") + Script{"wait 300"} + pressAt("392 458") + Script{"wait 300"} + pressAt("506 475") +
          Script{"wait 300"},
      // The settings' scheme drop-down tells first, in a window over the settings, then the colour
      // editor's own drop-down, over the editor.
      pressAt("444 16") + Script{"wait 300"} + pressAt("365 388") + Script{"frames 2"} + pressAt("392 458") +
-         Script{"wait 300"} + pressAt("385 388") + Script{"frames 2"} + pressAt("454 475") + Script{"wait 300"},
-     pressAt("77 487") + Script{"frames 8", "key escape", "frames 4"}, "385 383", "Add preset", false, 3},
+         Script{"wait 300"} + pressAt("385 388") + Script{"frames 2"} + pressAt("506 475") + Script{"wait 300"},
+     pressAt("103 487") + Script{"frames 8", "key escape", "frames 4"}, "385 383", "Add preset", false, 3},
 };
 
 enum class Obstacle { OtherOwner0600, Own0000, FailsOnce, FailsTwice, FailsAlways };

@@ -152,9 +152,10 @@ bool makeShape(const ShapeSpec& s, double t, Shape& shape, std::string& problem)
                 return p;
             };
         } else if (r == "hue") {
-            // Red at the top through yellow, green, cyan, blue, magenta back to red.
+            // Hue 1 (red) at the top falling to 0 (red) at the bottom, through magenta, blue, cyan,
+            // green and yellow: the colour picker reads a press at height y as hue 1 - y / h.
             shape.paint = [=](double, double y) {
-                const double hue = std::clamp((y - y0) / h, 0.0, 1.0) * 6;
+                const double hue = (1.0 - std::clamp((y - y0) / h, 0.0, 1.0)) * 6;
                 const int sector = std::min(5, static_cast<int>(hue));
                 const double f = hue - sector;
                 const int up = static_cast<int>(std::floor(255 * f + 0.5));

@@ -10,6 +10,7 @@
 #include "CUpdateTimer.h"
 #include "CValueList.h"
 #include "CViewArea.h"
+#include "CWindowSharedData.h"
 #include "EventParams.h"
 #include "ViewHandlers.h"
 
@@ -218,7 +219,7 @@ long CColorPicker::moveTo(double toHue, double toSaturation, double toBrightness
     return 0;
 }
 
-double CColorPicker::furthestReadable(const std::function<bool(double)>& admits)
+double CColorPicker::furthestReadable(const std::function<bool(double)>& admits, double& firstRefused)
 {
     // The way from the colour's own value (0, taken) towards the one asked for (1, refused) is
     // halved down to a step of 1/1024.
@@ -227,6 +228,7 @@ double CColorPicker::furthestReadable(const std::function<bool(double)>& admits)
         const double middle = 0.5 * (taken + refused);
         (admits(middle) ? taken : refused) = middle;
     }
+    firstRefused = refused;
     return taken;
 }
 
@@ -322,7 +324,7 @@ long CColorPicker::onColorReadOutChanged()
     // without a tone: the field shows the colour's tone again and the user is told.
     if (!isToneText(typed)) {
         keepRefusal("A colour is six hexadecimal digits (0-9 and a-f), such as 6c82ad: '" + typed
-                    + "' was not taken.");
+                    + "' was not taken.", "colour", false, true);
         return showStoredColor();
     }
     CDynamicPalette::CThemeRecord values = CDynamicPalette::recordOf(*color);
@@ -339,18 +341,40 @@ bool CColorPicker::admitEdit(const CDynamicColor& color, const CDynamicPalette::
     const CString refused = refusalOf(color, values);
     if (refused.isEmpty())
         return true;
-    keepRefusal(refused);
+    keepRefusal(refused, "colour", false, true);
     return false;
 }
 
-void CColorPicker::keepRefusal(const CString& text, bool held)
+void CColorPicker::keepRefusal(const CString& text, const char* part, bool held, bool isTyped)
 {
     CConsole::logText(getFullName(), text.convertToASCII().getASCIIPtr());
-    // One message a gesture: a drag refused at every step tells once, when the button is up.
-    showError(CString(held ? "The colour stopped at the last value that keeps the writing readable.\n"
-                           : "The colour was kept as it is.\n")
-                  + text,
-              CString("Color scheme"), false);
+    // A drag is refused at tick after tick, first where it stops and then at every push past that
+    // point: the gesture is told once, when the button is up, by what the colour did over all of
+    // it and by the pair that stopped its last step.
+    isRefusalWaiting = true;
+    waitingRefusal = text;
+    waitingRefusalPart = part;
+    isRefusalHeld = isRefusalHeld || held;
+    // A typed value is its own gesture: told now (the editor holds it while a button is down).
+    tellRefusalAfterGesture(isTyped);
+}
+
+void CColorPicker::tellRefusalAfterGesture(bool evenDuringIt)
+{
+    if (!isRefusalWaiting)
+        return;
+    const CWindowSharedData* manager = getWindowManager();
+    if (!evenDuringIt && manager != nullptr && manager->getPressedButton() != CWindowSharedData::NoButton)
+        return;
+    const CString what(waitingRefusalPart);
+    const CString said = isRefusalHeld
+        ? "The " + what + " stopped at the last step that keeps the writing readable.\n"
+        : "The " + what + " was kept as it is.\n";
+    const CString text = waitingRefusal;
+    isRefusalWaiting = false;
+    isRefusalHeld = false;
+    waitingRefusal = CString();
+    showError(said + text, CString("Color scheme"), false);
 }
 
 long CColorPicker::showStoredColor()
@@ -400,13 +424,18 @@ long CColorPicker::writeTone()
             return formatTone(rgb, heldSaturation + (saturation - heldSaturation) * t,
                               heldBrightness + (brightness - heldBrightness) * t);
         };
+        double stopped = 1.0;
         const double t = furthestReadable([&](double at) {
             values.tone = CColor::convertHexToColor(toneAt(at));
             return refusalOf(*color, values).isEmpty();
-        });
+        }, stopped);
         tone = toneAt(t);
         const bool held = t > 0.0 && tone != color->getStringAttribute(CString("tone"));
-        keepRefusal(refused, held);
+        // The pair named is the one the first step past the stop breaks, not the first of those
+        // the pointer's own colour would break.
+        values.tone = CColor::convertHexToColor(toneAt(stopped));
+        const CString stoppedBy = refusalOf(*color, values);
+        keepRefusal(stoppedBy.isEmpty() ? refused : stoppedBy, "colour", held);
         if (!held)
             return showStoredColor();
         if (long error = moveTo(heldHue + (hue - heldHue) * t, heldSaturation + (saturation - heldSaturation) * t,
@@ -454,11 +483,14 @@ long CColorPicker::applySlider(bool& changed, CTarget<CUIParam*>& param, const c
     field = value;
     if (const CString refused = refusalOf(*color, values); !refused.isEmpty()) {
         // A drag past the last readable value stops there, and the slider shows it.
+        double stopped = 1.0;
         const double t = furthestReadable([&](double at) {
             field = from + (value - from) * at;
             return refusalOf(*color, values).isEmpty();
-        });
-        keepRefusal(refused, t > 0.0);
+        }, stopped);
+        field = from + (value - from) * stopped;
+        const CString stoppedBy = refusalOf(*color, values);
+        keepRefusal(stoppedBy.isEmpty() ? refused : stoppedBy, attribute, t > 0.0);
         if (t <= 0.0)
             return showStoredColor();
         value = from + (value - from) * t;
@@ -489,6 +521,15 @@ long CColorPicker::releaseThemeStore()
 }
 
 long CColorPicker::onUpdateTimer()
+{
+    const long error = applyPendingWork();
+    tellRefusalAfterGesture();
+    if (error != 0)
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+long CColorPicker::applyPendingWork()
 {
     if (!hasPendingWork()) {
         // Changes have stopped: the gesture's result is stored once.
@@ -590,6 +631,9 @@ long CColorPicker::onMouseRelease(CAttributeMap& params)
 
 void CColorPicker::releaseListeners()
 {
+    // A window closed in the middle of a drag: the message waits for the button in the editor's
+    // queue instead of here.
+    tellRefusalAfterGesture(true);
     if (long error = releaseThemeStore())
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
     CView::releaseListeners();

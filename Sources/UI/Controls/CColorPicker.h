@@ -21,8 +21,9 @@
 // the colour, and so the read-outs, markers and sliders, as they were; a slider or a marker
 // dragged past the last readable value stops there: the colour takes the furthest value on the
 // way from its own towards the pointer that the check takes, and the slider or markers show it.
-// A refusal is told once a gesture (a drag that keeps pushing past the limit tells once, when the
-// button is up). A picker
+// A refusal is told once a gesture, when no button is held: the part stopped at the last readable
+// step if it moved at all in the gesture, else it was kept, and the pair named is the one the step
+// past the stop breaks. A picker
 // whose fill, list, list view or read-out is missing skips the step that needs it: it logs the
 // missing part and changes nothing, rather than write through a null reference.
 //
@@ -119,14 +120,23 @@ private:
     bool admitEdit(const CDynamicColor& color, const CDynamicPalette::CThemeRecord& values);
     // Why the check refuses the values, told to no one; empty when it takes them.
     CString refusalOf(const CDynamicColor& color, const CDynamicPalette::CThemeRecord& values) const;
-    // How far (0 to 1) the way from a taken value to a refused one may go and stay taken.
-    static double furthestReadable(const std::function<bool(double)>& admits);
+    // How far (0 to 1) the way from a taken value to a refused one may go and stay taken;
+    // firstRefused is the nearest point past it that is refused.
+    static double furthestReadable(const std::function<bool(double)>& admits, double& firstRefused);
     // The colour holds the tone of the markers' position now.
     void holdPosition();
     // Markers, hue and the field's values to a position.
     long moveTo(double toHue, double toSaturation, double toBrightness);
-    // Tells the refusal (once a gesture): the colour was kept, or held at the limit.
-    void keepRefusal(const CString& text, bool held = false);
+    // Keeps a refusal of a change to the part ("colour", "contrast", "opacity") for the message
+    // of its gesture; held when the part moved towards the pointer and stopped at the limit. A
+    // typed value's refusal is told at once.
+    void keepRefusal(const CString& text, const char* part, bool held = false, bool isTyped = false);
+    // Tells the gesture's refusal once no mouse button is held: whether the part moved at all in
+    // the gesture, and the pair that stopped its last step. evenDuringIt tells it now (the
+    // editor's message queue then holds it until the button is up).
+    void tellRefusalAfterGesture(bool evenDuringIt = false);
+    // A tick's work: the pending tone and slider values into the colour, or the store's release.
+    long applyPendingWork();
     // The edited colour's values back into the read-outs, markers and sliders.
     long showStoredColor();
     bool hasPendingWork() const { return isColorChanged || isContrastChanged || isOpacityChanged; }
@@ -166,6 +176,11 @@ private:
     CTarget<CUpdateTimer*> updateTimer;
     // Set while this picker holds its palette's theme store.
     bool isHoldingThemeStore = false;
+    // The refusal of the gesture under way, told when it ends.
+    bool isRefusalWaiting = false;
+    bool isRefusalHeld = false;
+    CString waitingRefusal;
+    const char* waitingRefusalPart = "colour";
 };
 
 } // namespace lumo

@@ -455,27 +455,29 @@ long CQuickPresetSelector::onPerformLoadPreset(CAttributeMap& params)
         return 0;
     CAudioPreset preset;
     CRecordFileRefusal why;
+    // Told in the words of what the selector holds: a colour scheme is no "preset" to the user.
+    const CString kind = CPresetChecker::kindWith(*this);
     const long error = preset.load(paramString(params, "path") + fileName, why);
     if (error != 0) {
         // The user is told first; a read error is still handed on for the log.
-        refuseLoad(why.text(false));
+        refuseLoad(why.text(false, kind));
         return LUMO_ERROR_PASS(error, getFullName());
     }
     if (!isOwnKind(preset)) {
         why.why = CRecordFileRefusal::EWhy::Foreign;
-        return refuseLoad(why.text(false));
+        return refuseLoad(why.text(false, kind));
     }
     if (const long refused = CPresetChecker::checkWith(*this, preset)) {
         CString reason;
         isError(LUMO_ERROR_PASS(refused, getFullName()), reason, false);
-        return refuseLoad("This preset cannot be used, and nothing was loaded.\n" + reason.trim());
+        return refuseLoad("This " + kind + " cannot be used, and nothing was loaded.\n" + reason.trim());
     }
     // The engine reads every item before any parameter takes one, so a preset it refuses changed
     // nothing: its items did not read.
     CAudioInterfaceClient* client = interfaceClient.get();
     if (client != nullptr && !client->activatePreset(registryListenerId, preset, -1)) {
         why.why = CRecordFileRefusal::EWhy::Damaged;
-        return refuseLoad(why.text(false));
+        return refuseLoad(why.text(false, kind));
     }
     return 0;
 }
@@ -523,7 +525,8 @@ long CQuickPresetSelector::onRegistryPresetData(int requestId, const CAudioPrese
     if (const long error = fileReplacer.replace(
             action.fileName, [&](COutputStream& out) { return out.writeCompressedData(data, CAudioPreset::FileTag); })) {
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
-        const CString text = "File write error. The preset was not saved: " + fileWriteFailureText(action.fileName) + ".";
+        const CString text = "File write error. The " + CPresetChecker::kindWith(*this) + " was not saved: "
+            + fileWriteFailureText(action.fileName) + ".";
         CConsole::log(getFullName(), "Preset file save refused: %s", text.convertToASCII().getASCIIPtr());
         showError(text + "\n" + action.fileName, CString("Preset file save"), false);
     }

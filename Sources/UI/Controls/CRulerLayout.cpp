@@ -10,6 +10,7 @@
 #include "ErrorCodes.h"
 #include "NumericHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 LUMO_SOURCE_FILE("Sources/UI/Controls/CRuler")
@@ -214,22 +215,28 @@ long CRuler::placeLabel(int i, const CRectangle& r, const CRectangle& v, bool& m
     int left = 0;
     int top = 0;
     if (isAlong(placement)) {
-        const int x = snap(r.x + s);
-        if (x < snap(v.x) || x > snap(v.x + v.width) - lastPixel) {
+        int x = snap(r.x + s);
+        const int first = snap(v.x), last = snap(v.x + v.width) - lastPixel;
+        if (x < first - 1 || x > last + 1) {
             view->setOpacity(0.0);
             return 0;
         }
+        x = std::clamp(x, first, std::max(first, last));
         left = snap(r.x + s - 0.5 * calc.labelSize);
         if (placement == CViewArea::PlacementBottom)
             top = snap(r.y) + roundToIntSaturated(applyScale(labelShift) + r.height);
         else
             top = snap(r.y) - roundToIntSaturated(applyScale(labelFontHeight + labelShift));
     } else if (isSideways(placement)) {
-        const int y = snap(r.y + s);
-        if (y < snap(v.y) || y > snap(v.y + v.height) - lastPixel) {
+        int y = snap(r.y + s);
+        // An end of the range lies on the first or last pixel of the visible part, but the view's
+        // edges are rounded apart from it at some scales: a pixel past it is that edge still.
+        const int first = snap(v.y), last = snap(v.y + v.height) - lastPixel;
+        if (y < first - 1 || y > last + 1) {
             view->setOpacity(0.0);
             return 0;
         }
+        y = std::clamp(y, first, std::max(first, last));
         top = y - roundToIntSaturated(0.5 * calc.labelSize) + 1;
         if (placement == CViewArea::PlacementRight)
             left = snap(r.x) + roundToIntSaturated(applyScale(labelShift) + r.width);

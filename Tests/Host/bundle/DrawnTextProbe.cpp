@@ -30,12 +30,38 @@ bool showsText(const CString& text)
     return false;
 }
 
+// The text as one field of a line: control characters (tabs, line breaks) as blanks, at most 80
+// characters.
+std::string fieldText(const CString& text)
+{
+    std::string ascii = cuttexts::cutTextAscii(text).substr(0, 80);
+    for (char& c : ascii)
+        if (static_cast<unsigned char>(c) < 32)
+            c = ' ';
+    return ascii;
+}
+
+// Where the view lays out a text of that width along its line, in window pixels: its start.
+double laidOutStart(const CView& view, double width)
+{
+    double left = 0, top = 0, right = 0, bottom = 0;
+    if (const CViewArea* area = view.getViewArea())
+        area->getInnerBorder(left, top, right, bottom);
+    const CRectangle& box = view.getLayoutRect();
+    return cuttexts::cutTextStart(box.x + left, box.width - left - right, width,
+                                  cuttexts::cutTextAlignment(view, "text-alignment"));
+}
+
 void addLine(std::string& out, const CView& view, const char* state, int index, double x, double y, double w,
-             double h, const CString& colour)
+             double h, const CString& colour, double width, const CString& text)
 {
     char line[160];
     std::snprintf(line, sizeof line, "\t%s\t%d\t%.2f\t%.2f\t%.2f\t%.2f\t", state, index, x, y, w, h);
-    out += cuttexts::cutTextAscii(view.getFullName()) + line + cuttexts::cutTextAscii(colour) + "\n";
+    const double start = laidOutStart(view, width);
+    char span[64];
+    std::snprintf(span, sizeof span, "\t%.2f\t%.2f\t", start, start + width);
+    out += cuttexts::cutTextAscii(view.getFullName()) + line + cuttexts::cutTextAscii(colour) + span
+        + fieldText(text) + "\n";
 }
 
 void collectTexts(CObject* object, const CObject* window, std::string& out)
@@ -55,10 +81,16 @@ void collectTexts(CObject* object, const CObject* window, std::string& out)
         const CRectangle& clip = area->getClipRect();
         if (auto* caption = dynamic_cast<CCaption*>(view)) {
             if (!caption->getTitle().trim().isEmpty() && clip.width > 0 && clip.height > 0)
-                addLine(out, *view, "caption", -1, clip.x, clip.y, clip.width, clip.height, colour);
+                addLine(out, *view, "caption", -1, clip.x, clip.y, clip.width, clip.height, colour,
+                        view->getDoubleAttribute(CString("compact-width")) * area->getUIScale(), caption->getTitle());
         } else if (auto* textView = dynamic_cast<CTextView*>(view)) {
             if (CTextEditor* editor = textView->getEditor()) {
                 const CRectangle& total = view->getLayoutRect();
+                // Rows end where the scroll bar begins.
+                double right = clip.x + clip.width;
+                if (const auto* bar = dynamic_cast<const CView*>(view->findObject(CString(".scroller-v"))))
+                    if (bar->getLayoutRect().width > 0)
+                        right = std::min(right, bar->getLayoutRect().x);
                 for (int i = 0; i < editor->getParagraphCount(); ++i) {
                     const CParagraph* paragraph = editor->getParagraph(i);
                     if (paragraph == nullptr || !showsText(paragraph->text))
@@ -66,13 +98,14 @@ void collectTexts(CObject* object, const CObject* window, std::string& out)
                     const double top = std::max(total.y + paragraph->top, clip.y);
                     const double bottom = std::min(total.y + paragraph->top + paragraph->height, clip.y + clip.height);
                     // A row the view shows less than half of is scrolled away.
-                    if (bottom - top < paragraph->height * 0.5 || clip.width <= 0)
+                    if (bottom - top < paragraph->height * 0.5 || right <= clip.x)
                         continue;
                     const char* state = i == editor->selectedParagraph ? "selected"
                         : i == editor->hoveredParagraph                ? "hovered"
                         : paragraph->isDisabled                        ? "disabled"
                                                                        : "plain";
-                    addLine(out, *view, state, i, clip.x, top, clip.width, bottom - top, colour);
+                    addLine(out, *view, state, i, clip.x, top, right - clip.x, bottom - top, colour, paragraph->width,
+                            paragraph->text);
                 }
             }
         }

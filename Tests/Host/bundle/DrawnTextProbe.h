@@ -13,7 +13,9 @@ extern "C" {
 // the fill of its state) or "disabled" (a row drawn faded); the paragraph's index in its view (-1
 // for a caption); the left, top, width and height of
 // its box in window pixels (a paragraph's band, as far as the view shows it); the composed name
-// of the view's text colour. False without an editor or the view.
+// of the view's text colour; where its text starts and ends along the line as the view lays it
+// out whole, in window pixels; its text (at most 80 characters, control characters as blanks).
+// False without an editor or the view.
 typedef bool (*DravelProductDrawnTextsProc)(lumo::HostEffectGUI* editor, const char* path, char* text, int size);
 }
 
