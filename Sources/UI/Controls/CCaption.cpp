@@ -200,7 +200,10 @@ void CCaption::draw(const CSector& sector) const
     const double topGap = std::round(font->topGap * scale);
     double borderLeft = 0, borderTop = 0, borderRight = 0, borderBottom = 0;
     double compactWidth = 0, compactHeight = 0;
+    // A caption drawn past its box (a ruler's figure, unclipped to its parent) is never cut.
+    bool isCut = true;
     if (const CViewArea* area = getViewArea()) {
+        isCut = area->getUnclipLevel() == 0;
         area->getInnerBorder(borderLeft, borderTop, borderRight, borderBottom);
         compactWidth = area->getValue(CViewArea::CompactSizeX);
         compactHeight = area->getValue(CViewArea::CompactSizeY);
@@ -217,7 +220,7 @@ void CCaption::draw(const CSector& sector) const
     const CColor* const* glyphColour = CObject::valueOf(colourMap, CString());
     // The compact size is the whole title's: only a title wider than the room is scanned again.
     const double room = r.width - borderLeft - borderRight;
-    const CElision cut = compactWidth > room ? elision(font, room) : CElision();
+    const CElision cut = isCut && compactWidth > room ? elision(font, room) : CElision();
     if (cut.kept >= 0)
         x = alignmentH == 0   ? r.x + (r.width - cut.width) * 0.5
             : alignmentH == 1 ? r.x + (r.width - 2 - borderRight) - cut.width

@@ -8,7 +8,7 @@
 // invisible mark of a name shown as it is (ShownName.h), which is a bracket like any letter.
 // A title wider than the view's room (its width less its inner borders) is drawn from its start
 // up to where "..." still fits 2 pixels inside the room, and ends in "..."; its compact size stays
-// the whole title's.
+// the whole title's. A caption unclipped to a parent (a ruler's figure) is drawn whole.
 //
 // Measures at the UI scale S, for a layer of its own scale s: a glyph advances the pen by
 // round(advance × S / s); an inline image by floor((w + extra width) × S / s) and stands
