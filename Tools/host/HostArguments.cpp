@@ -220,6 +220,18 @@ int HostArguments::check()
             std::fprintf(stderr, "dravel-host: --load-state needs --process, --editor or --params.\n");
             return 2;
         }
+        // What only a render uses would otherwise be dropped without a word, the run told a success.
+        const auto given = [this](const char* name) {
+            const COptArg* option = findOption(name);
+            return option != nullptr && option->position >= 0;
+        };
+        const bool renderOnly = !parameterChanges.empty() || given("automation") || given("block") || given("tail") ||
+                                given("seed");
+        if (renderOnly && !process()) {
+            std::fprintf(stderr, "dravel-host: --text, --set, --automation, --block, --tail and --seed need "
+                                 "--process.\n");
+            return 2;
+        }
         if (!saveStatePath().empty() && !process() && !editor()) {
             std::fprintf(stderr, "dravel-host: --save-state needs --process or --editor.\n");
             return 2;
