@@ -483,7 +483,7 @@ TEST(DravelHostProgram, Commands)
          "dravel-host: " + (folder / "broken.txt") + ": line 2: \"loud\" is no normalised value from 0 to 1\n"},
         {"bad --set", bundle + files + "--set Gain=high", 2,
          "dravel-host: --set Gain=high: \"high\" is no normalised value from 0 to 1\n"},
-        {"unknown parameter", bundle + files + "--text Volume=loud", 1,
+        {"unknown parameter", bundle + files + "--text Volume=loud", 2,
          "Processing failed: the instance has no parameter \"Volume\"\n"},
     });
 }

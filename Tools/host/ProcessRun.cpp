@@ -215,8 +215,12 @@ bool ProcessRun::begin(const ProcessSettings& settings)
     // Every change is checked before anything is rendered: texts are read once, up front.
     for (AutomationEvent& event : current.events) {
         double value = 0.0;
-        if (parameters->GetParameterNormalizedValue(event.identifier.c_str(), &value) != 0)
-            return fail("the instance has no parameter \"" + event.identifier + "\"");
+        if (parameters->GetParameterNormalizedValue(event.identifier.c_str(), &value) != 0) {
+            // A name the user mistyped, as a text its parameter cannot read, is a usage fault.
+            fail("the instance has no parameter \"" + event.identifier + "\"");
+            unreadableText = true;
+            return false;
+        }
         if (event.isText &&
             parameters->GetParameterValueFromString(event.identifier.c_str(), &event.value, event.text.c_str()) != 0) {
             const std::string text = event.text;

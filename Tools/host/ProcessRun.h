@@ -72,7 +72,8 @@ public:
     // may be open on it); null before begin() or when it failed before making one.
     HostedInstance* instance() const { return hosted.get(); }
     const std::string& error() const { return lastError; }
-    // After a failure: whether it was a parameter text that no converter reads (a usage fault).
+    // After a failure: whether it was a parameter name or text the instance cannot read (a usage
+    // fault).
     bool textRefused() const { return unreadableText; }
 
     // After a successful run.
