@@ -1,8 +1,8 @@
 // What one change of a saturation stage value costs the audio thread: the fresh module's update
 // (CDSPModVizUvez::applySlots), which the node runs for every change of any of its slots, once per
 // 15 ms crossfade and channel. BM_SaturationChange works every setting out as a setting not seen
-// before (the shared hold cache emptied each time); BM_SaturationChangeKept is the same change where
-// the cache holds it, as for the second channel of a change or a setting gone back to. Cases: the
+// before (no hold cache); BM_SaturationChangeKept is the same change where the node's cache holds
+// it, as for the second channel of a change or a setting gone back to. Cases: the
 // costliest settings of the seeded sweep over the product's ranges (Tools/sat-cost), the amp modes
 // at +60 dB of drive, the corners where every hold works (the level hold's search at its longest,
 // the detector gain solved for), where the bias is held back (its search at its longest), "Broken"
@@ -94,7 +94,6 @@ void BM_SaturationChange(benchmark::State& state, size_t which)
     const std::vector<double>& v = changes()[which].slots;
     CDSPModVizUvez s;
     for (auto _ : state) {
-        CSaturationHoldCache::shared().clear();
         s.applySlots(v.data(), changes()[which].rate);
         benchmark::DoNotOptimize(&s);
         benchmark::ClobberMemory();
@@ -102,14 +101,15 @@ void BM_SaturationChange(benchmark::State& state, size_t which)
     state.SetItemsProcessed(state.iterations());
 }
 
-// The same change where the shared cache holds the setting.
+// The same change where the node's cache holds the setting.
 void BM_SaturationChangeKept(benchmark::State& state, size_t which)
 {
     const std::vector<double>& v = changes()[which].slots;
+    CSaturationHoldCache kept;
     CDSPModVizUvez s;
-    s.applySlots(v.data(), changes()[which].rate);
+    s.applySlots(v.data(), changes()[which].rate, &kept);
     for (auto _ : state) {
-        s.applySlots(v.data(), changes()[which].rate);
+        s.applySlots(v.data(), changes()[which].rate, &kept);
         benchmark::DoNotOptimize(&s);
         benchmark::ClobberMemory();
     }

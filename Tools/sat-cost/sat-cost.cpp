@@ -1,5 +1,5 @@
 // Runs the saturation stage's update (CDSPModVizUvez::applySlots) on settings of a seeded sweep
-// (SaturationSweep.h), each as a setting not seen before (the shared hold cache emptied first):
+// (SaturationSweep.h), each as a setting not seen before (no hold cache: each worked out):
 //     lumo-sat-cost COUNT SEED            runs the first COUNT settings of the sweep;
 //     lumo-sat-cost rank COUNT SEED KEEP  times each of them natively (the best of three runs) and
 //                                         prints the KEEP slowest, slowest first;
@@ -9,7 +9,6 @@
 // settings). Each line: the index in the sweep, the rate, Drive in dB, the slots in stored form
 // (%.17g, so that a setting can be pasted back into a benchmark) and x-gain in dB.
 #include "CDSPModVizUvez.h"
-#include "CSaturationHoldCache.h"
 #include "SaturationSweep.h"
 
 #include <algorithm>
@@ -49,7 +48,6 @@ void run(const std::vector<CIndexed>& settings)
 {
     CDSPModVizUvez stage;
     for (const CIndexed& r : settings) {
-        CSaturationHoldCache::shared().clear();
         costedUpdate(stage, r.setting);
         print(r);
     }
@@ -90,7 +88,6 @@ int main(int argc, char** argv)
         for (CIndexed& r : settings) {
             r.seconds = 1e300;
             for (int k = 0; k < 3; ++k) {
-                CSaturationHoldCache::shared().clear();
                 const auto start = std::chrono::steady_clock::now();
                 costedUpdate(stage, r.setting);
                 r.seconds = std::min(r.seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

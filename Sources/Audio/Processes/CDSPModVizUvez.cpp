@@ -13,7 +13,7 @@ namespace lumo {
 
 using namespace vizuvez;
 
-void CDSPModVizUvez::applySlots(const double* v, double fs)
+void CDSPModVizUvez::applySlots(const double* v, double fs, CSaturationHoldCache* cache)
 {
     drive = v[0];
     hardness1 = v[1];
@@ -38,9 +38,8 @@ void CDSPModVizUvez::applySlots(const double* v, double fs)
     hardSpan = hardness2 - hardness1;
     // The holds read every slot but the solo, and the rate.
     const double key[CSaturationHoldCache::KeyValues] = { v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[10], fs };
-    CSaturationHoldCache& cache = CSaturationHoldCache::shared();
     CSaturationHoldCache::CHolds holds;
-    const bool kept = cache.find(key, holds);
+    const bool kept = cache != nullptr && cache->find(key, holds);
     if (!kept)
         holds = workOutHolds(fs);
     bias1 = holds.bias;
@@ -49,8 +48,8 @@ void CDSPModVizUvez::applySlots(const double* v, double fs)
     makeup = holds.makeup;
     outputGain = holds.outputGain;
     detectorGain = holds.detectorGain;
-    if (!kept)
-        cache.store(key, holds);
+    if (!kept && cache != nullptr)
+        cache->store(key, holds);
     clear();
 }
 

@@ -51,10 +51,11 @@ public:
     };
 
     // Stores the slots, derives the coefficients, the bias end point, the stage drive and the
-    // makeup gain for sampleRate, then puts the stages at rest. Where any processor derived the
-    // same slots at the same rate lately, the holds' results come from CSaturationHoldCache,
-    // exactly as working them out gives them. Neither allocates nor locks.
-    void applySlots(const double* slots, double sampleRate);
+    // makeup gain for sampleRate, then puts the stages at rest. Where a processor sharing kept
+    // derived the same slots at the same rate lately, the holds' results come from kept, exactly
+    // as working them out gives them; without kept they are always worked out. Neither allocates
+    // nor locks.
+    void applySlots(const double* slots, double sampleRate, CSaturationHoldCache* kept = nullptr);
     // The stages back to rest; the coefficients stay.
     void clear();
 

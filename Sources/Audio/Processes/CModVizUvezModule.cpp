@@ -2,6 +2,7 @@
 
 #include "CAudioProcessTerminalBase.h"
 #include "CDSPBlockManager.h"
+#include "CModVizUvez.h"
 #include "ModulePair.h"
 
 namespace lumo {
@@ -18,7 +19,7 @@ void CModVizUvezModule::update()
     double v[SlotCount];
     for (int s = 0; s < SlotCount; ++s)
         v[s] = readModuleSlot(*this, slots[s], Fallbacks[s]);
-    stage.applySlots(v, sampleRate);
+    stage.applySlots(v, sampleRate, &static_cast<CModVizUvez*>(node)->holdCache());
 }
 
 void CModVizUvezModule::clear()

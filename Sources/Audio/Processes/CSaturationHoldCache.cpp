@@ -8,18 +8,10 @@ static_assert(std::atomic<uint64_t>::is_always_lock_free, "the audio thread neve
 
 namespace {
 
-// Constant-initialised: no guard on the first use, which is on an audio thread.
-constinit CSaturationHoldCache SharedCache;
-
 uint64_t bits(double x) { return std::bit_cast<uint64_t>(x); }
 double value(uint64_t x) { return std::bit_cast<double>(x); }
 
 } // namespace
-
-CSaturationHoldCache& CSaturationHoldCache::shared()
-{
-    return SharedCache;
-}
 
 bool CSaturationHoldCache::find(const double* key, CHolds& holds) const
 {

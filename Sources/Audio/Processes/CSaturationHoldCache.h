@@ -1,15 +1,15 @@
 #pragma once
 // The saturation stage's holds (DSPSaturationBounds.h) worked out once per distinct setting: the
 // bias, makeup, output gain and detector gain the update derived for a setting, kept for the next
-// update of the same setting, whichever processor makes it. A change reaches both channels of a
-// node with the same values, each channel's fresh module updates in turn, and a user who goes
-// back and forth between two settings returns to one kept: each of these then costs a lookup
-// instead of the holds' searches.
+// update of the same setting by any processor that shares the cache. The saturation node keeps one
+// for its channels: a change reaches both channels with the same values, each channel's fresh
+// module updates in turn, and a user who goes back and forth between two settings returns to one
+// kept: each of these then costs a lookup instead of the holds' searches.
 //
-// One cache serves every processor of the process, on any number of audio threads, without a
-// lock and without allocating: each entry is a sequence lock whose writer gives up where another
-// writes it, and a reader that sees a write under way or finished while it read finds nothing, so
-// that what it finds is one setting's results whole. A setting is found only where every value it
+// A cache may be shared by processors on several threads, without a lock and without allocating:
+// each entry is a sequence lock whose writer gives up where another writes it, and a reader that
+// sees a write under way or finished while it read finds nothing, so that what it finds is one
+// setting's results whole. A setting is found only where every value it
 // is keyed by matches bit for bit, so that a setting found gives exactly what working it out gives.
 // A lookup compares at most Entries keys, and a store writes one entry: bounded work for a change
 // on the audio thread, whatever the setting.
@@ -29,9 +29,6 @@ public:
         double bias = 0.0, makeup = 0.0, outputGain = 1.0, detectorGain = 0.0;
     };
 
-    // The cache every processor shares.
-    static CSaturationHoldCache& shared();
-
     constexpr CSaturationHoldCache() = default;
     CSaturationHoldCache(const CSaturationHoldCache&) = delete;
     CSaturationHoldCache& operator=(const CSaturationHoldCache&) = delete;
@@ -41,7 +38,7 @@ public:
     bool find(const double* key, CHolds& holds) const;
     // Keeps the holds for the key in the next entry round, unless another thread is writing it.
     void store(const double* key, const CHolds& holds);
-    // Forgets every entry (for tests that count what is worked out).
+    // Forgets every entry.
     void clear();
 
 private:

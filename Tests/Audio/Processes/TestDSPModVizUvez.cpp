@@ -2,6 +2,7 @@
 // and all four loops on the five amp modes against a plain long-double model of the same formulas
 // written here.
 #include "CDSPModVizUvez.h"
+#include "CSaturationHoldCache.h"
 
 #include "AllocationCounter.h"
 #include "KernelSignals.h"
@@ -462,11 +463,13 @@ TEST(DSPModVizUvez, BlocksAndUpdatesNeitherAllocateNorLock)
         stages.push_back(madeVizUvez(v));
     for (CDSPModVizUvez& s : stages)
         s.process(x.data(), nullptr, y.data(), 512);
+    // Half the stages share a cache of the holds, the rest work every change out.
+    CSaturationHoldCache kept;
     AllocationCounter counter;
     for (int block = 0; block < 8; ++block) {
         for (size_t i = 0; i < stages.size(); ++i) {
             stages[i].process(x.data(), block & 1 ? x.data() : nullptr, y.data(), 512);
-            stages[i].applySlots(settings[(i + 1) % settings.size()].data(), 44100.0);
+            stages[i].applySlots(settings[(i + 1) % settings.size()].data(), 44100.0, i % 2 == 0 ? &kept : nullptr);
         }
     }
     EXPECT_TRUE(counter.isQuiet()) << counter.describe();

@@ -90,15 +90,20 @@ bool sameResults(const CUpdateResults& got, const CUpdateResults& want, const st
 // settings that differ (the first few).
 int differingSettings(const std::vector<bench::CSaturationSetting>& settings)
 {
+    CSaturationHoldCache kept;
     CDSPModVizUvez reused;
     int count = 0;
     for (const bench::CSaturationSetting& s : settings) {
         const CUpdateResults want = plainResults(s.slots, s.rate);
-        reused.applySlots(s.slots.data(), s.rate);
-        CDSPModVizUvez fresh;
-        fresh.applySlots(s.slots.data(), s.rate);
+        reused.applySlots(s.slots.data(), s.rate, &kept);
+        // A fresh processor sharing the cache finds what the other stored, as a node's second
+        // channel does; one without a cache works it out.
+        CDSPModVizUvez fresh, alone;
+        fresh.applySlots(s.slots.data(), s.rate, &kept);
+        alone.applySlots(s.slots.data(), s.rate);
         const bool both = sameResults(updateResults(reused), want, describeSetting(s.slots, s.rate)) &&
-            sameResults(updateResults(fresh), want, describeSetting(s.slots, s.rate) + " (fresh)");
+            sameResults(updateResults(fresh), want, describeSetting(s.slots, s.rate) + " (fresh)") &&
+            sameResults(updateResults(alone), want, describeSetting(s.slots, s.rate) + " (without a cache)");
         if (!both && ++count >= 5)
             break;
     }
@@ -179,19 +184,21 @@ TEST(SaturationUpdateResults, ASettingThatDiffersInOneValueOrRateFromOneKeptIsWo
             if (!differs(want, plainResults(kept.slots, kept.rate)))
                 continue;
             found = true;
+            CSaturationHoldCache cache;
             CDSPModVizUvez first, second;
-            first.applySlots(kept.slots.data(), kept.rate);
-            second.applySlots(beside.slots.data(), beside.rate);
+            first.applySlots(kept.slots.data(), kept.rate, &cache);
+            second.applySlots(beside.slots.data(), beside.rate, &cache);
             sameResults(updateResults(second), want, where + ", " + describeSetting(beside.slots, beside.rate));
         }
         EXPECT_TRUE(found) << where << " moved no hold in the settings tried";
     }
     // The solo on and off share the holds: found either way, and what working them out gives.
     std::vector<double> v = sattest::ampModes()[4].slots;
+    CSaturationHoldCache cache;
     CDSPModVizUvez off, on;
-    off.applySlots(v.data(), 48000.0);
+    off.applySlots(v.data(), 48000.0, &cache);
     v[9] = 1.0;
-    on.applySlots(v.data(), 48000.0);
+    on.applySlots(v.data(), 48000.0, &cache);
     sameResults(updateResults(on), plainResults(v, 48000.0), "the detector solo on");
 }
 
