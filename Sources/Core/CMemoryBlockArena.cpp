@@ -31,6 +31,8 @@ bool CMemoryBlockArena::reserve()
         isReserveRefused = true;
         return false;
     }
+    // Slabs are given back 64 KB at a time: a huge page under them would be split at each.
+    madvise(range, ReservedBytes, MADV_NOHUGEPAGE);
     slabs = static_cast<Slab*>(table);
     base.store(reinterpret_cast<uintptr_t>(range), std::memory_order_release);
     return true;
@@ -47,7 +49,7 @@ int CMemoryBlockArena::newSlab(unsigned classIndex)
     } else {
         return -1;
     }
-    slabs[slab] = Slab{0, 0, 0, 0, static_cast<unsigned char>(classIndex)};
+    slabs[slab] = Slab{0, 0, 0, 0, static_cast<unsigned char>(classIndex), false};
     slabsInUse.fetch_add(1, std::memory_order_relaxed);
     return slab;
 }
@@ -116,9 +118,7 @@ size_t CMemoryBlockArena::releaseFreeSlabs()
             Slab& s = slabs[slab];
             met = s.nextMet;
             if (s.freeSeen == s.carved) {
-                // The pages read as zeros from now on: still mapped, so a pop racing on a stale
-                // link reads harmlessly and fails its compare-and-swap.
-                madvise(slabStart(slab), SlabBytes, MADV_DONTNEED);
+                s.isFree = true;
                 if (currentSlab[c] == slab + 1)
                     currentSlab[c] = 0;
                 s.carved = 0;
@@ -130,8 +130,29 @@ size_t CMemoryBlockArena::releaseFreeSlabs()
             s.freeSeen = 0;
         }
     }
+    if (given != 0)
+        dropFreePages();
     lock.unlock();
     return given;
+}
+
+void CMemoryBlockArena::dropFreePages()
+{
+    // One call a run of free slabs, those given back before among them (their pages are gone
+    // already): a call costs far more than the pages it drops. The pages read as zeros from now
+    // on, still mapped, so a pop racing on a stale link reads harmlessly and fails its
+    // compare-and-swap.
+    for (int first = 0; first < slabsTouched;) {
+        if (!slabs[first].isFree) {
+            ++first;
+            continue;
+        }
+        int end = first + 1;
+        while (end < slabsTouched && slabs[end].isFree)
+            ++end;
+        madvise(slabStart(first), size_t(end - first) * SlabBytes, MADV_DONTNEED);
+        first = end;
+    }
 }
 
 } // namespace lumo

@@ -59,10 +59,12 @@ private:
         uint16_t carved;      // blocks carved so far
         uint16_t freeSeen;    // blocks found on the free list by the release under way
         unsigned char classIndex;
+        bool isFree;          // on the free-slab stack
     };
 
     bool reserve();
     int newSlab(unsigned classIndex);
+    void dropFreePages();
     unsigned char* slabStart(int slab) const { return reinterpret_cast<unsigned char*>(base.load(std::memory_order_relaxed) + size_t(slab) * SlabBytes); }
     int slabOf(const void* block) const { return static_cast<int>((reinterpret_cast<uintptr_t>(block) - base.load(std::memory_order_relaxed)) / SlabBytes); }
 

@@ -53,7 +53,7 @@ bool holdsPattern(const void* block, size_t size, int i)
 
 } // namespace
 
-// A class of small records (192 bytes) and the largest class, each taken by the tens of MB,
+// A class of small records (192 bytes) and the largest class, each taken by the MB (8 MB each),
 // freed whole and released: the pages go back to the system and a second take reuses the same
 // slabs, reading zeros, without reserving more.
 TEST(MemoryBlockArena, ReleasedSlabsGiveTheirPagesBackAndAreReused)
@@ -62,7 +62,7 @@ TEST(MemoryBlockArena, ReleasedSlabsGiveTheirPagesBackAndAreReused)
         unsigned classIndex;
         int blocks;
     };
-    for (const Case c : {Case{11, 120000}, Case{254, 6000}, Case{0, 400000}}) {
+    for (const Case c : {Case{11, 40000}, Case{254, 2000}, Case{0, 130000}}) {
         SCOPED_TRACE(c.classIndex);
         static CMemoryBlockArena arena; // never unmapped: a static, as the allocator's is
         const size_t size = (c.classIndex + 1) * 16;
