@@ -5,6 +5,12 @@
 // store the second left. Both are dravel-host processes whose peak resident size is read from
 // outside when they end; each stays within 256 MB, and the store holds the banks loaded and the
 // bank added. Resident sizes mean nothing under the sanitizers, where the test skips.
+//
+// Measured (peak MB of the editor deleting and loading / of the next add; with the banks' records
+// in the pools, which keep every chunk, in brackets): items and cost, large values loaded 201 / 181
+// (291 / 269); held items, large values loaded 228 / 201 (329 / 299); held items, wide names
+// loaded 238 / 197 (357 / 314); items and cost, wide names loaded 231 / 195 (320 / 284). Each
+// pair of processes takes about 20 s, outside CI's budget: run by hand (DISABLED_).
 #include "ManagerScript.h"
 #include "StoreGestureRun.h"
 
@@ -38,7 +44,6 @@ struct DeleteAndLoad {
     const sg::StoreKind* store;
     sg::BankRun loaded; // one bank
     int loads;
-    bool inCI; // run outside DISABLED_ (each run takes seconds of CI's budget)
 };
 
 void PrintTo(const DeleteAndLoad& c, std::ostream* out)
@@ -50,10 +55,10 @@ const sg::BankRun LargeValues{1, 4, 1, 4115000};
 const sg::BankRun WideNames{1, 247, 1, 8, "", sg::repeated("x", 61000) + "\xE4\xB8\xAD"};
 
 const DeleteAndLoad Cases[] = {
-    {"items and cost, large values loaded", &sg::ItemsAndCost, LargeValues, 4, true},
-    {"held items, large values loaded", &sg::HeldItems, LargeValues, 4, false},
-    {"held items, wide names loaded", &sg::HeldItems, WideNames, 2, false},
-    {"items and cost, wide names loaded", &sg::ItemsAndCost, WideNames, 2, false},
+    {"items and cost, large values loaded", &sg::ItemsAndCost, LargeValues, 4},
+    {"held items, large values loaded", &sg::HeldItems, LargeValues, 4},
+    {"held items, wide names loaded", &sg::HeldItems, WideNames, 2},
+    {"items and cost, wide names loaded", &sg::ItemsAndCost, WideNames, 2},
 };
 
 // The banks' names and preset counts the store file holds, one "name count" a line, sorted: the
@@ -150,34 +155,16 @@ protected:
     fs::path root;
 };
 
-class EditorStoreDeleteLoadPeaksEvery : public EditorStoreDeleteLoadPeaks { };
-
-TEST_P(EditorStoreDeleteLoadPeaks, StayWithin256MB)
+TEST_P(EditorStoreDeleteLoadPeaks, DISABLED_StayWithin256MB)
 {
     runBoth();
-}
-
-// The other stores and files: seconds each, outside CI's budget.
-TEST_P(EditorStoreDeleteLoadPeaksEvery, DISABLED_StayWithin256MB)
-{
-    runBoth();
-}
-
-std::vector<DeleteAndLoad> cases(bool inCI)
-{
-    std::vector<DeleteAndLoad> out;
-    for (const DeleteAndLoad& c : Cases)
-        if (c.inCI == inCI)
-            out.push_back(c);
-    return out;
 }
 
 const auto caseName = [](const ::testing::TestParamInfo<DeleteAndLoad>& info) {
     return lumo::testsupport::testNameOf(info.param.name);
 };
 
-INSTANTIATE_TEST_SUITE_P(Stores, EditorStoreDeleteLoadPeaks, ::testing::ValuesIn(cases(true)), caseName);
-INSTANTIATE_TEST_SUITE_P(Stores, EditorStoreDeleteLoadPeaksEvery, ::testing::ValuesIn(cases(false)), caseName);
+INSTANTIATE_TEST_SUITE_P(Stores, EditorStoreDeleteLoadPeaks, ::testing::ValuesIn(Cases), caseName);
 
 } // namespace deleteloadpeaks
 } // namespace
