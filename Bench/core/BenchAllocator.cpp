@@ -9,6 +9,12 @@
 // Compare a BM_Pool* figure with the BM_System* figure of the same case and thread count:
 // pool time / system time below 1 means the pool is faster, above 1 slower. With threads,
 // real time is the wall time of the whole group, and items/s counts the blocks of all.
+//
+// The store arena: BM_PoolBefore* run the pool path without the arena's two tests (a thread
+// inside a scope on taking, an address inside the arena on freeing), so BM_Pool* / BM_PoolBefore*
+// of one run is what those tests cost every request; BM_ArenaMixed takes the same blocks inside a
+// scope; BM_ArenaRelease gives back a store's worth of small records (its argument, in blocks).
+#include "CMemoryArenaScope.h"
 #include "CMemoryBlockPoolAllocator.h"
 
 #include <benchmark/benchmark.h>
@@ -81,6 +87,23 @@ void poolFree(void* b)
     lumo::CMemoryBlockPoolAllocator::freemem_inner(b);
 }
 
+// The pool path as it stood before the arena (pool classes only, as the patterns ask).
+void* poolAllocBefore(unsigned long n)
+{
+    lumo::CMemoryBlockPool& pool = lumo::CMemoryBlockPoolAllocator::Pools[lumo::CMemoryBlockPoolAllocator::sizeClass(n)];
+    pool.countTaken();
+    if (void* block = pool.takeFree())
+        return block;
+    return pool.allocateBlocks();
+}
+
+void poolFreeBefore(void* b)
+{
+    lumo::CMemoryBlockPool& pool = lumo::CMemoryBlockPoolAllocator::Pools[lumo::CMemoryBlockPoolAllocator::tagOf(b)];
+    pool.countGivenBack();
+    pool.giveBack(b);
+}
+
 void* systemAlloc(unsigned long n)
 {
     return std::malloc(n);
@@ -94,6 +117,41 @@ void systemFree(void* b)
 void BM_PoolMixed(benchmark::State& state)
 {
     run(state, poolAlloc, poolFree);
+}
+
+void BM_PoolBeforeMixed(benchmark::State& state)
+{
+    run(state, poolAllocBefore, poolFreeBefore);
+}
+
+void BM_ArenaMixed(benchmark::State& state)
+{
+    lumo::CMemoryArenaScope scope;
+    run(state, poolAlloc, poolFree);
+}
+
+// A store's records (sizes of the mixed pattern, repeated) taken inside a scope and freed, then
+// given back: the time of the release alone.
+void BM_ArenaRelease(benchmark::State& state)
+{
+    const Pattern& p = pattern(0);
+    std::vector<void*> blocks(static_cast<size_t>(state.range(0)));
+    size_t given = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            lumo::CMemoryArenaScope scope;
+            for (size_t i = 0; i < blocks.size(); ++i) {
+                blocks[i] = poolAlloc(p.sizes[i % Batch] % 512);
+                static_cast<char*>(blocks[i])[0] = 1;
+            }
+        }
+        for (void* b : blocks)
+            poolFree(b);
+        state.ResumeTiming();
+        given = lumo::CMemoryArenaScope::releaseFreeMemory();
+    }
+    state.counters["MB"] = static_cast<double>(given) / (1 << 20);
 }
 
 void BM_SystemMixed(benchmark::State& state)
@@ -122,6 +180,11 @@ void runOneClass(benchmark::State& state, Alloc alloc, Free release)
 void BM_PoolOneClass(benchmark::State& state)
 {
     runOneClass(state, poolAlloc, poolFree);
+}
+
+void BM_PoolBeforeOneClass(benchmark::State& state)
+{
+    runOneClass(state, poolAllocBefore, poolFreeBefore);
 }
 
 void BM_SystemOneClass(benchmark::State& state)
@@ -198,8 +261,12 @@ void BM_SystemProducerConsumer(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_PoolMixed)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_PoolBeforeMixed)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_ArenaMixed)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_ArenaRelease)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SystemMixed)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_PoolOneClass)->Threads(1)->Threads(2)->Threads(4)->UseRealTime();
+BENCHMARK(BM_PoolBeforeOneClass)->Threads(1)->Threads(2)->Threads(4)->UseRealTime();
 BENCHMARK(BM_SystemOneClass)->Threads(1)->Threads(2)->Threads(4)->UseRealTime();
 BENCHMARK(BM_PoolProducerConsumer)->Threads(2)->UseRealTime();
 BENCHMARK(BM_SystemProducerConsumer)->Threads(2)->UseRealTime();

@@ -1,4 +1,5 @@
 #include "CMemoryBlockPoolAllocator.h"
+#include "CMemoryArenaScope.h"
 #include "PoolAllocationHook.h"
 #include "StaticInitOrder.h"
 
@@ -74,6 +75,9 @@ void* CMemoryBlockPoolAllocator::allocmem(unsigned long size)
     // The block is as large as the class's, which usableSize reports from the tag.
     if constexpr (SystemAllocOnly)
         return allocSystemBlock((c + 1) * 16, static_cast<unsigned char>(c));
+    if (CMemoryArenaScope::isInside())
+        if (void* block = CMemoryArenaScope::arena().take(static_cast<unsigned>(c)))
+            return block;
     if (void* block = pool.takeFree())
         return block;
     return pool.allocateBlocks();
@@ -115,7 +119,10 @@ void CMemoryBlockPoolAllocator::freemem_inner(void* block)
     if (tag != SystemTag) {
         Pools[tag].countGivenBack();
         if constexpr (!SystemAllocOnly) {
-            Pools[tag].giveBack(block);
+            if (CMemoryArenaScope::arena().contains(block))
+                CMemoryArenaScope::arena().giveBack(block, tag);
+            else
+                Pools[tag].giveBack(block);
             return;
         }
     } else {

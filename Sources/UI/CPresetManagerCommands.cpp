@@ -7,6 +7,7 @@
 
 #include "CAudioParamRegistry.h"
 #include "CConsole.h"
+#include "CMemoryArenaScope.h"
 #include "CParamGroupSelector.h"
 #include "CPresetChecker.h"
 #include "CTextView.h"
@@ -366,6 +367,9 @@ long CPresetManager::onBankDelete()
         sharedBanks.insert(k) = std::move(deleted);
         return refuseGrowth("Delete bank", bound);
     }
+    // What the bank held goes back to the system, not only to the gestures that read a store.
+    deleted = CAudioPresetBank();
+    CMemoryArenaScope::releaseFreeMemory();
     // The row selected now holds the next bank, which the user did not pick: its presets show
     // with none selected.
     presetsBankRow = NoBankRow;

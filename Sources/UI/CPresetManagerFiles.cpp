@@ -7,6 +7,8 @@
 #include "CAudioParamRegistry.h"
 #include "CConsole.h"
 #include "CFileDialog.h"
+#include "CMemoryArenaScope.h"
+#include "CMemoryBlockPoolAllocator.h"
 #include "CMemoryReader.h"
 #include "COutputSizeStream.h"
 #include "CTextView.h"
@@ -154,9 +156,16 @@ long CPresetManager::onPerformBankLoad(CParams& params)
         return refuseGrowth("Bank file load", lockRefusal(held));
     if (const CString lost = lostTargetText(picked, false, false); !lost.isEmpty())
         return refuseLost("Bank file load", lost);
+    // What banks deleted before held goes back to the system before the file inflates.
+    CMemoryArenaScope::releaseFreeMemory();
     CAudioPresetBank loaded;
     CRecordFileRefusal why;
-    if (isError(loaded.load(path, storeRoom(), why)))
+    long loadError = 0;
+    {
+        CMemoryArenaScope arena;
+        loadError = loaded.load(path, storeRoom(), why);
+    }
+    if (isError(loadError))
         return refuseFileLoad("Bank file load", true, why);
     for (int i = 0; i < loaded.getItemCount(); ++i)
         if (!acceptLoadedPreset(loaded[i]))
@@ -533,7 +542,10 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
         waiting[i].mark(sharedBanks);
     // A store another process replaced, once it is known to read whole, is read into banks let go
     // of first: its records and what the banks held are never in memory together.
-    const auto letGoHeld = [this] { sharedBanks.setItemCount(0); };
+    const auto letGoHeld = [this] {
+        sharedBanks.setItemCount(0);
+        CMemoryArenaScope::releaseFreeMemory();
+    };
     CAppData::CSharedBlock block;
     const CAppData::EDataState state = CAudioPresetBank::readStore(bankStore(), storeName, forceReload, block,
                                                                    sharedBanks.getCount() > 0, letGoHeld);
@@ -554,7 +566,11 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
     bool isSelectionMoved = false;
     if (hasBytes) {
         CMemoryReader reader(*block);
-        readError = CAudioPresetBank::importList(reader, sharedBanks);
+        {
+            // The banks' records go where they give their pages back once let go.
+            CMemoryArenaScope arena;
+            readError = CAudioPresetBank::importList(reader, sharedBanks);
+        }
         if (readError == 0) {
             readBlock = block;
             selection.find(sharedBanks);

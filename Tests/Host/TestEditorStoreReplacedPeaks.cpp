@@ -7,12 +7,11 @@
 // resident size is read when it ends. Resident sizes mean nothing under the sanitizers, where the
 // test skips.
 //
-// Measured (peak MB, the manager letting go of its banks before the replacement inflates / reading
-// over them as before): wide ASCII names by items and cost 189 / 300; items and cost by wide ASCII
-// names 281 / 281; held items by wide ASCII names 311 / 311; bytes and cost by wide ASCII keys
-// 232 / 233; wide ASCII keys by held items 222 / 196. Small items replaced by long names stay
-// above the bound: the items' memory stays with the allocator's pools, which the names, each
-// larger than any pool's blocks, cannot use; those pairs are run by hand (DISABLED_).
+// Measured (peak MB; with the banks' records in the pools, which keep every chunk, in brackets):
+// wide ASCII names by items and cost 193 (189); items and cost by wide ASCII names 195 (284); held
+// items by wide ASCII names 197 (314); bytes and cost by wide ASCII keys 195 (232); wide ASCII
+// keys by held items 199 (222). The pairs that take ten seconds and more are run by hand
+// (DISABLED_).
 #include "StoreGestureRun.h"
 
 #include "CMemoryReader.h"
@@ -53,7 +52,7 @@ const Replacement Replacements[] = {
     {"wide ASCII names by items and cost", &sg::WideAsciiNames, &sg::ItemsAndCost, true},
     {"held items by wide ASCII names", &sg::HeldItems, &sg::WideAsciiNames, false},
     {"bytes and cost by wide ASCII keys", &sg::BytesAndCost, &sg::WideAsciiKeys, false},
-    {"wide ASCII keys by held items", &sg::WideAsciiKeys, &sg::HeldItems, false},
+    {"wide ASCII keys by held items", &sg::WideAsciiKeys, &sg::HeldItems, true},
 };
 
 // The banks' names and preset counts the store file holds, one "name count" a line.
@@ -142,8 +141,7 @@ TEST_P(EditorStoreReplacedPeaks, StayWithin256MB)
     runReplacement();
 }
 
-// The rest of the pairs: five to twelve seconds each, outside CI's budget, and the pairs still above
-// the bound.
+// The rest of the pairs: ten to fifteen seconds each, outside CI's budget.
 TEST_P(EditorStoreReplacedPeaksEvery, DISABLED_StayWithin256MB)
 {
     runReplacement();
