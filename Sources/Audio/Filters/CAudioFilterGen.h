@@ -36,6 +36,16 @@ public:
     virtual void generate(CAudioFilterStack& stack, double sampleRate, const CParams& params,
                           CDCDAWContext* context) const = 0;
 
+    // What a design of these values asks to lift, in dB: at least the most its response rises
+    // above 0 dB anywhere from 0 Hz to half the rate, and convex in the log of "gain" about
+    // neutralGain, so that a gain drawn s of the way there (in log) asks at most s times the
+    // difference more than the neutral gain does. 0 for a design that lifts nothing (the base).
+    // A chain's bound sums these (ChainLiftBound.h); no allocation, any thread.
+    virtual double liftDB(double sampleRate, const CParams& params) const;
+    // The "gain" at which the design asks least: 1 (no boost), or the value that sets a quality
+    // without resonance where "gain" is a Q.
+    virtual double neutralGain(const CParams& params) const;
+
     // The kernels and state size a filter kind is registered with.
     struct CKernelSet {
         int kind;

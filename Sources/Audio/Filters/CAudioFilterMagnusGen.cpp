@@ -2,6 +2,7 @@
 
 #include "BandRingBound.h"
 #include "CDCDAWBiquadMagnus.h"
+#include "ChainLiftBound.h"
 #include "DCDAWFilterKernels.h"
 #include "ErrorCodes.h"
 
@@ -57,6 +58,14 @@ void CAudioFilterMagnusGen::generate(CAudioFilterStack& stack, double sampleRate
     const double num[3] = {r.b0 / r.a0, r.b1 / r.a0, r.b2 / r.a0};
     const double den[2] = {r.a1 / r.a0, r.a2 / r.a0};
     appendSection(stack, context, kernels(), num, 3, den, 2);
+}
+
+double CAudioFilterMagnusGen::liftDB(double sampleRate, const CParams& params) const
+{
+    double f, g, bw;
+    if (type < 0 || type > 3 || !readValues(params, sampleRate, f, g, bw))
+        return 0.0;
+    return boostDB(g);
 }
 
 CDCDAWBiquadMagnus CAudioFilterMagnusGen::design(double fn, double g, double Gp, double bw) const

@@ -22,6 +22,8 @@ public:
     long init() override;
     void generate(CAudioFilterStack& stack, double sampleRate, const CParams& params,
                   CDCDAWContext* context) const override;
+    // The peaking designs and the band-pass scaled by "gain" ask their gain; the others nothing.
+    double liftDB(double sampleRate, const CParams& params) const override;
 
     int32_t type = 0;
 

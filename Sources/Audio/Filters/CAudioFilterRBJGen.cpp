@@ -1,6 +1,7 @@
 #include "CAudioFilterRBJGen.h"
 
 #include "BandRingBound.h"
+#include "ChainLiftBound.h"
 #include "DCDAWFilterKernels.h"
 #include "ErrorCodes.h"
 #include "MathConstants.h"
@@ -161,6 +162,39 @@ void CAudioFilterRBJGen::generate(CAudioFilterStack& stack, double sampleRate, c
     const double num[3] = {r.b0 / r.a0, r.b1 / r.a0, r.b2 / r.a0};
     const double den[2] = {r.a1 / r.a0, r.a2 / r.a0};
     appendSection(stack, context, *kernels, num, 3, den, 2);
+}
+
+double CAudioFilterRBJGen::liftDB(double sampleRate, const CParams& params) const
+{
+    double f, g, bw;
+    if (type < 0 || type >= TypeCount || !readValues(params, sampleRate, f, g, bw))
+        return 0.0;
+    if (type == 6 || type == 7 || type == 8)
+        return boostDB(g);
+    if (type != 0 && type != 1 && type != 3 && type != 10)
+        return 0.0;
+    double q = bw;
+    if (isGainQ)
+        q = g;
+    else if (!isQ) {
+        const double ln2 = std::log(2.0);
+        const double w0 = TwoPi * f / sampleRate;
+        q = 0.5 / (isType2 ? std::sinh(0.5 * ln2 * bw) : std::sinh(0.5 * ln2 * bw * w0 / std::sin(w0)));
+    }
+    if (type == 3)
+        return boostDB(q);
+    if (type == 10)
+        return boostDB(2.0 * q);
+    return resonanceDB(q);
+}
+
+double CAudioFilterRBJGen::neutralGain(const CParams&) const
+{
+    if (!isGainQ)
+        return 1.0;
+    if (type == 0 || type == 1)
+        return 0.70710678118654752;
+    return type == 10 ? 0.5 : 1.0;
 }
 
 void CAudioFilterRBJGen::fltgenLPF(CDCDAWBiquadRBJ& r)

@@ -4,10 +4,13 @@
 #include "CAudioProcessDefBase.h"
 #include "CAudioProcessTerminalBase.h"
 #include "CConsole.h"
+#include "CBuffer.h"
 #include "CErrorCodeInfo.h"
+#include "ChainLiftBound.h"
 #include "CObjectLookup.h"
 #include "ModuleSlots.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -86,6 +89,8 @@ long CModFilterIIRModule::init()
         entry = nullptr;
         node->regModuleParam(slot, entry);
     }
+    if (const int32_t* at = CObject::valueOf(valueNames, CString("gain")))
+        gainPosition = *at;
     return 0;
 }
 
@@ -153,8 +158,87 @@ void CModFilterIIRModule::update()
         dropStages();
         return;
     }
+    const double scale = chainScale();
+    if (!(scale == appliedScale)) {
+        appliedScale = scale;
+        design = true;
+    }
     if (design)
         calcFilter();
+}
+
+void CModFilterIIRModule::updateChain()
+{
+    if (generator == nullptr || genArray.get() == nullptr || valueCount != valueStorages.getCount())
+        return;
+    const double scale = chainScale();
+    if (scale == appliedScale)
+        return;
+    appliedScale = scale;
+    calcFilter();
+}
+
+double CModFilterIIRModule::chainLiftBound()
+{
+    if (liftBound == liftBound)
+        return liftBound;
+    // A band of the offered ones at an end of the gain's range, at 1 kHz and 1 octave, as each
+    // row of the array designs it and as its mirror does.
+    CBuffer<double, 48> temp;
+    temp.allocinit(valueCount);
+    double* v = temp.getPtr();
+    for (auto it = valueNames.begin(); it != valueNames.end(); ++it)
+        if (it.value() >= 0 && it.value() < valueCount)
+            v[it.value()] = it.key() == CString("freq") ? 1000.0 : 1.0;
+    CAudioFilterGen::CParams params;
+    params.nameMap = &valueNames;
+    params.values = v;
+    params.valueCount = valueCount;
+    double most = 0.0;
+    for (int row = 0; row < genArray->getRowCount() && gainPosition >= 0; ++row)
+        if (const CAudioFilterGen* gen = genArray->getFilterGenerator(row))
+            for (double g : {chain->gainLow, chain->gainHigh, 1.0 / chain->gainLow, 1.0 / chain->gainHigh}) {
+                v[gainPosition] = g;
+                const double ask = gen->liftDB(sampleRate, params);
+                if (ask > most)
+                    most = ask;
+            }
+    liftBound = most * chain->offeredBands;
+    return liftBound;
+}
+
+double CModFilterIIRModule::chainScale()
+{
+    if (chain == nullptr || chain->bandCount == nullptr || gainPosition < 0 || gainPosition >= valueCount ||
+        genArray.get() == nullptr)
+        return 1.0;
+    const CAudioParamStorage* count = chain->bandCount;
+    int bands = std::max(
+        roundToIntSaturated(count->getElementValue(count->getInfo().isSingleGroup ? 0 : group, 0, 1.0)), 0);
+    if (chain->maxBands >= 0)
+        bands = std::min(bands, chain->maxBands);
+    CBuffer<double, 48> temp;
+    temp.allocinit(valueCount);
+    double* v = temp.getPtr();
+    CAudioFilterGen::CParams params;
+    params.nameMap = &valueNames;
+    params.values = v;
+    params.valueCount = valueCount;
+    CChainAsk ask;
+    for (int band = 0; band < bands; ++band) {
+        const CAudioFilterGen* gen = genArray->getFilterGenerator(roundType(readParamSlot(typeStorage, group, band, 0.0)));
+        if (gen == nullptr)
+            continue;
+        for (int i = 0; i < valueCount; ++i)
+            v[i] = readParamSlot(valueStorages[i], group, band, 0.0);
+        const double g = v[gainPosition];
+        const double own = gen->liftDB(sampleRate, params);
+        v[gainPosition] = 1.0 / g;
+        const double mirror = gen->liftDB(sampleRate, params);
+        v[gainPosition] = gen->neutralGain(params);
+        ask.add(own, mirror, gen->liftDB(sampleRate, params));
+    }
+    return chainLiftScale(ask, chainLiftBound());
 }
 
 void CModFilterIIRModule::readValues()
@@ -190,6 +274,15 @@ void CModFilterIIRModule::calcFilter()
     params.nameMap = &valueNames;
     params.values = values;
     params.valueCount = valueCount;
+    // Past the chain's bound the band designs from its gain drawn by the scale; the values stay.
+    CBuffer<double, 48> scaled;
+    if (appliedScale != 1.0 && gainPosition >= 0 && gainPosition < valueCount) {
+        scaled.allocinit(valueCount);
+        for (int i = 0; i < valueCount; ++i)
+            scaled.getPtr()[i] = values[i];
+        scaled.getPtr()[gainPosition] = scaledGain(values[gainPosition], generator->neutralGain(params), appliedScale);
+        params.values = scaled.getPtr();
+    }
     generator->generate(filterStack, sampleRate, params, dspContext);
     for (int j = 0; j < filterStack.getCount(); ++j)
         if (filterStack[j].filterDescr == nullptr) {
