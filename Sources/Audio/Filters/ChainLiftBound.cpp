@@ -1,5 +1,7 @@
 #include "ChainLiftBound.h"
 
+#include "CAudioFilterGenArray.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +26,37 @@ void CChainAsk::add(double ownDB, double mirrorDB, double neutralDB)
     own += ownDB;
     mirror += mirrorDB;
     neutral += neutralDB;
+}
+
+void addBandAsk(CChainAsk& ask, const CAudioFilterGen& gen, double fs, const CAudioFilterGen::CParams& params,
+                int gainPosition)
+{
+    double* v = const_cast<double*>(params.values);
+    const double g = v[gainPosition];
+    const double own = gen.liftDB(fs, params);
+    v[gainPosition] = 1.0 / g;
+    const double mirror = gen.liftDB(fs, params);
+    v[gainPosition] = gen.neutralGain(params);
+    const double neutral = gen.liftDB(fs, params);
+    v[gainPosition] = g;
+    ask.add(own, mirror, neutral);
+}
+
+double offeredLiftBound(const CAudioFilterGenArray& rows, double fs, const CAudioFilterGen::CParams& params,
+                        int gainPosition, int offered, double gainLow, double gainHigh)
+{
+    double* v = const_cast<double*>(params.values);
+    for (auto it = params.nameMap->begin(); it != params.nameMap->end(); ++it)
+        if (it.value() >= 0 && it.value() < params.valueCount)
+            v[it.value()] = it.key() == CString("freq") ? 1000.0 : 1.0;
+    double most = 0.0;
+    for (int row = 0; row < rows.getRowCount(); ++row)
+        if (const CAudioFilterGen* gen = rows.getFilterGenerator(row))
+            for (double g : {gainLow, gainHigh, 1.0 / gainLow, 1.0 / gainHigh}) {
+                v[gainPosition] = g;
+                most = std::max(most, gen->liftDB(fs, params));
+            }
+    return most * offered;
 }
 
 double chainLiftScale(const CChainAsk& ask, double bound)

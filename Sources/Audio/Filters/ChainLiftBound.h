@@ -10,7 +10,11 @@
 // each side (the bands and their mirror) stays within the bound. One scale for all bands keeps
 // the chain's shape, and a chain and its mirror, asking the same sums, draw their gains alike
 // and stay each other's inverse. The stored values stay as they are.
+#include "CAudioFilterGen.h"
+
 namespace lumo {
+
+class CAudioFilterGenArray;
 
 // The peak of a second-order low- or high-pass of quality Q above its pass band, in dB:
 // Q / sqrt(1 - 1 / (4 Q^2)) above Q = 1 / sqrt(2), none at or below (nor for what is not a number).
@@ -29,6 +33,18 @@ struct CChainAsk {
     // Adds one band's three asks; a non-finite ask (a design that yields nothing) adds nothing.
     void add(double ownDB, double mirrorDB, double neutralDB);
 };
+
+// Adds the asks of one band designed by gen from params (rate fs): at its gain (at position
+// gainPosition of the values, which are written and restored), at the inverse gain, and at the
+// neutral gain.
+void addBandAsk(CChainAsk& ask, const CAudioFilterGen& gen, double fs, const CAudioFilterGen::CParams& params,
+                int gainPosition);
+
+// The most that `offered` bands of the array can ask: offered times the most that one band of any
+// row asks, at 1 kHz and 1 octave, at either end of the gain's range (low and high, values not dB)
+// or at their inverses. params names the values (their storage is scratch).
+double offeredLiftBound(const CAudioFilterGenArray& rows, double fs, const CAudioFilterGen::CParams& params,
+                        int gainPosition, int offered, double gainLow, double gainHigh);
 
 // The scale s in [0, 1] that the chain's bound asks of every band: 1 while both sums lie within
 // bound (dB; within 1e-9 dB, so that a chain at the bound plays as set); otherwise the largest s

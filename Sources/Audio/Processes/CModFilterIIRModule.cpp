@@ -182,28 +182,14 @@ double CModFilterIIRModule::chainLiftBound()
 {
     if (liftBound == liftBound)
         return liftBound;
-    // A band of the offered ones at an end of the gain's range, at 1 kHz and 1 octave, as each
-    // row of the array designs it and as its mirror does.
     CBuffer<double, 48> temp;
     temp.allocinit(valueCount);
-    double* v = temp.getPtr();
-    for (auto it = valueNames.begin(); it != valueNames.end(); ++it)
-        if (it.value() >= 0 && it.value() < valueCount)
-            v[it.value()] = it.key() == CString("freq") ? 1000.0 : 1.0;
     CAudioFilterGen::CParams params;
     params.nameMap = &valueNames;
-    params.values = v;
+    params.values = temp.getPtr();
     params.valueCount = valueCount;
-    double most = 0.0;
-    for (int row = 0; row < genArray->getRowCount() && gainPosition >= 0; ++row)
-        if (const CAudioFilterGen* gen = genArray->getFilterGenerator(row))
-            for (double g : {chain->gainLow, chain->gainHigh, 1.0 / chain->gainLow, 1.0 / chain->gainHigh}) {
-                v[gainPosition] = g;
-                const double ask = gen->liftDB(sampleRate, params);
-                if (ask > most)
-                    most = ask;
-            }
-    liftBound = most * chain->offeredBands;
+    liftBound = offeredLiftBound(*genArray.get(), sampleRate, params, gainPosition, chain->offeredBands,
+                                 chain->gainLow, chain->gainHigh);
     return liftBound;
 }
 
@@ -231,12 +217,7 @@ double CModFilterIIRModule::chainScale()
             continue;
         for (int i = 0; i < valueCount; ++i)
             v[i] = readParamSlot(valueStorages[i], group, band, 0.0);
-        const double g = v[gainPosition];
-        const double own = gen->liftDB(sampleRate, params);
-        v[gainPosition] = 1.0 / g;
-        const double mirror = gen->liftDB(sampleRate, params);
-        v[gainPosition] = gen->neutralGain(params);
-        ask.add(own, mirror, gen->liftDB(sampleRate, params));
+        addBandAsk(ask, *gen, sampleRate, params, gainPosition);
     }
     return chainLiftScale(ask, chainLiftBound());
 }
