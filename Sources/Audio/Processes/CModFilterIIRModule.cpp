@@ -203,6 +203,10 @@ double CModFilterIIRModule::chainScale()
         roundToIntSaturated(count->getElementValue(count->getInfo().isSingleGroup ? 0 : group, 0, 1.0)), 0);
     if (chain->maxBands >= 0)
         bands = std::min(bands, chain->maxBands);
+    // No more bands than the editor offers ask no more than the bound, each at most its share (the
+    // low- and high-pass whose Q comes from a width no stored value sets aside), and play as set.
+    if (bands <= chain->offeredBands)
+        return 1.0;
     CBuffer<double, 48> temp;
     temp.allocinit(valueCount);
     double* v = temp.getPtr();
