@@ -2,7 +2,8 @@
 // through the product's own core, a second of digital silence stays at or below -90 dBFS, and so
 // does the last of three seconds after a phrase, with many bands set alike (the emphasis
 // equalizer's 6 to 32, the pre-equalizer's 64), under both amplifier types and the cabinet on and
-// off. 32 alike Peaking cuts at 20 Hz once played +130 dBFS from silence. And bands that ask
+// off. 32 alike Peaking cuts at 20 Hz once played +130 dBFS from silence, and 32 alike band-passes
+// rang on for seconds after a note. And bands that ask
 // nothing (a count past the bands set, the rest "Off") leave the chain playing as it did.
 #include "TubeStageFixture.h"
 
@@ -144,23 +145,17 @@ TEST_F(EqualizerBandCounts, ManyAlikeBandsOfEitherEqualizerPlayNothingByThemselv
         { 5, Off, 1000.0, 0.0, 2.0, 64, 12.0 },
         { 5, Off, 1000.0, 0.0, 2.0, 64, -12.0 },
         { 32, Peaking, 20.0, -15.0, 0.01, 64, 12.0 },
+        // Band-passes lift nothing, but 32 before the stage and 32 after once rang as t^63 e^(-t/T):
+        // -56 to -81 dBFS in the last second.
+        { 32, Bandpass, 1000.0, 15.0, 0.01 },
+        { 32, Bandpass, 20.0, -15.0, 0.01 },
+        { 16, Bandpass, 20.0, -15.0, 0.01 },
     };
     size_t row = 0;
     for (const CSetting& s : settings)
         for (size_t c = 0; c < 2; ++c, ++row)
             if (heardInThisBuild(row))
                 expectSilent(s, Chains[(row + c) % std::size(Chains)]);
-}
-
-// By hand, an open fault: 32 narrow band-passes at 1 kHz lift nothing, but each rings for
-// MaxBandRingSeconds before the stage and again after it, and 64 such sections in a row ring as
-// t^63 e^(-t/T), which peaks near four seconds: the last second after the phrase plays at -56 to
-// -81 dBFS. The ring bound holds five alike bands, not 32.
-TEST_F(EqualizerBandCounts, DISABLED_ManyAlikeNarrowBandsDieAwayAfterThePhrase)
-{
-    const CSetting s = { 32, Bandpass, 1000.0, 15.0, 0.01 };
-    for (const CChain& chain : Chains)
-        expectSilent(s, chain);
 }
 
 // Five bands set, and the band count raised past them with the rest "Off": the same render, bit for

@@ -29,6 +29,10 @@ public:
         const double* values = nullptr;
         int32_t valueCount = 0;
         void* extraData = nullptr; // handed on, never read by the designers
+        // The share of MaxBandRingSeconds (BandRingBound.h) that the design's ringing roots may
+        // take: less for a band of a chain of more bands than its editor offers, whose tails
+        // multiply (ChainLiftBound.h).
+        double ringShare = 1.0;
     };
 
     // Appends zero or more sections at the end of stack; never touches the ones already there.

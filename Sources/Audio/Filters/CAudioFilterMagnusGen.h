@@ -36,9 +36,10 @@ private:
     // The type's design at the centre fn (normalised), the gain g, the peaking gain Gp and the
     // width bw in octaves.
     CDCDAWBiquadMagnus design(double fn, double g, double Gp, double bw) const;
-    // The design at bw, or at the width at which its roots die away within MaxBandRingSeconds
-    // and a peaking band's lag within MaxBandLagSeconds where they would not.
-    CDCDAWBiquadMagnus boundedDesign(double fn, double g, double Gp, double bw, double sampleRate) const;
+    // The design at bw, or at the width at which its roots die away within ringShare times
+    // MaxBandRingSeconds and a peaking band's lag within MaxBandLagSeconds where they would not.
+    CDCDAWBiquadMagnus boundedDesign(double fn, double g, double Gp, double bw, double sampleRate,
+                                     double ringShare) const;
 };
 
 } // namespace lumo

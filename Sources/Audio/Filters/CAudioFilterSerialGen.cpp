@@ -53,6 +53,7 @@ void CAudioFilterSerialGen::generate(CAudioFilterStack& stack, double sampleRate
     stage.values = values;
     stage.valueCount = count;
     stage.extraData = params.extraData;
+    stage.ringShare = params.ringShare;
     for (int s = 0; s < items.getCount(); ++s) {
         const CAudioFilterSerialGenItem* item = items[s];
         adjustValues(*item, params, values);
@@ -71,6 +72,7 @@ double CAudioFilterSerialGen::liftDB(double sampleRate, const CParams& params) c
     stage.values = temp.getPtr();
     stage.valueCount = count;
     stage.extraData = params.extraData;
+    stage.ringShare = params.ringShare;
     double sum = 0.0;
     for (int s = 0; s < items.getCount(); ++s)
         if (const CAudioFilterGen* generator = items[s]->generator) {

@@ -4,6 +4,7 @@
 #include "CAudioProcessDefBase.h"
 #include "CAudioProcessTerminalBase.h"
 #include "CConsole.h"
+#include "CAudioFilterBypassGen.h"
 #include "CBuffer.h"
 #include "CErrorCodeInfo.h"
 #include "ChainLiftBound.h"
@@ -158,9 +159,11 @@ void CModFilterIIRModule::update()
         dropStages();
         return;
     }
-    const double scale = chainScale();
-    if (!(scale == appliedScale)) {
+    double share = 1.0;
+    const double scale = chainScale(share);
+    if (!(scale == appliedScale) || !(share == appliedRingShare)) {
         appliedScale = scale;
+        appliedRingShare = share;
         design = true;
     }
     if (design)
@@ -171,10 +174,12 @@ void CModFilterIIRModule::updateChain()
 {
     if (generator == nullptr || genArray.get() == nullptr || valueCount != valueStorages.getCount())
         return;
-    const double scale = chainScale();
-    if (scale == appliedScale)
+    double share = 1.0;
+    const double scale = chainScale(share);
+    if (scale == appliedScale && share == appliedRingShare)
         return;
     appliedScale = scale;
+    appliedRingShare = share;
     calcFilter();
 }
 
@@ -193,8 +198,9 @@ double CModFilterIIRModule::chainLiftBound()
     return liftBound;
 }
 
-double CModFilterIIRModule::chainScale()
+double CModFilterIIRModule::chainScale(double& ringShare)
 {
+    ringShare = 1.0;
     if (chain == nullptr || chain->bandCount == nullptr || gainPosition < 0 || gainPosition >= valueCount ||
         genArray.get() == nullptr)
         return 1.0;
@@ -215,14 +221,18 @@ double CModFilterIIRModule::chainScale()
     params.values = v;
     params.valueCount = valueCount;
     CChainAsk ask;
+    int designing = 0;
     for (int band = 0; band < bands; ++band) {
         const CAudioFilterGen* gen = genArray->getFilterGenerator(roundType(readParamSlot(typeStorage, group, band, 0.0)));
-        if (gen == nullptr)
+        if (gen == nullptr || dynamic_cast<const CAudioFilterBypassGen*>(gen) != nullptr)
             continue;
+        ++designing;
         for (int i = 0; i < valueCount; ++i)
             v[i] = readParamSlot(valueStorages[i], group, band, 0.0);
         addBandAsk(ask, *gen, sampleRate, params, gainPosition);
     }
+    if (designing > chain->offeredBands)
+        ringShare = static_cast<double>(chain->offeredBands) / designing;
     return chainLiftScale(ask, chainLiftBound());
 }
 
@@ -259,6 +269,7 @@ void CModFilterIIRModule::calcFilter()
     params.nameMap = &valueNames;
     params.values = values;
     params.valueCount = valueCount;
+    params.ringShare = appliedRingShare;
     // Past the chain's bound the band designs from its gain drawn by the scale; the values stay.
     CBuffer<double, 48> scaled;
     if (appliedScale != 1.0 && gainPosition >= 0 && gainPosition < valueCount) {

@@ -12,7 +12,9 @@
 // A band of a stacked equalizer (a chain, CFilterChain) is also held to its chain's lift bound
 // (ChainLiftBound.h): at each design it sums the asks of every band of the chain, reading their
 // elements of the same storages, and plays its gain drawn by the chain's scale. While the bands ask
-// no more than the bound the scale is 1 and every band designs from its values as they are.
+// no more than the bound the scale is 1 and every band designs from its values as they are. Alike
+// tails multiply as lifts do: past the bands offered, every band's roots ring for a share of the
+// ring bound, the bands offered over the bands that design something.
 #include "CAudioFilterGenArray.h"
 #include "CAudioFilterStack.h"
 #include "CAudioModule.h"
@@ -64,8 +66,10 @@ public:
     void readValues();
     // Designs again when the chain's scale moved (another band, or the band count, changed).
     void updateChain();
-    // The scale the chain's bound asks of this band's gain now; 1 outside a chain.
-    double chainScale();
+    // The scale the chain's bound asks of this band's gain now, and the share of the ring bound
+    // its roots may take (the bands the editor offers over the bands that design something, when
+    // more); both 1 outside a chain.
+    double chainScale(double& ringShare);
     // The most the bands the chain's editor offers can ask, dB (worked out once).
     double chainLiftBound();
     double getAppliedScale() const { return appliedScale; }
@@ -108,6 +112,7 @@ private:
     int gainPosition = -1;
     // The scale of the design running now, and the chain's bound once worked out (NaN before).
     double appliedScale = 1.0;
+    double appliedRingShare = 1.0;
     double liftBound = std::numeric_limits<double>::quiet_NaN();
     CInitArray<CFilterStage, 32> stages;
     CAudioFilterStack filterStack;

@@ -7,6 +7,7 @@
 // pre-equalizer, for its three bands at any gains. Over the corners (every type alike at the ends
 // of frequency, width and gain) and a seeded sample of stacks of any band values and count, at
 // 44.1, 48 and 96 kHz. A narrow shelf lifted its corner by 56 dB; five alike, by 280.
+#include "BandRingBound.h"
 #include "ChainLiftBound.h"
 #include "FilterTestSupport.h"
 
@@ -451,6 +452,53 @@ TEST_F(ChainLiftBound, ThePreEqualizerOfAnyBandCountLiftsNoMoreThanItsThreeBands
                 EXPECT_EQ(c.scale, 1.0) << count;
             }
         }
+}
+
+// Past the bands offered, a band's roots ring for a share of the ring bound (the chain's tails
+// multiply as its lifts do): the narrow low corners of every type that rings there die away by
+// 1/e within that share of MaxBandRingSeconds (but where the lag bound holds a band narrower), and a
+// whole share designs what the bound alone does.
+TEST_F(ChainLiftBound, ABandOfAChainPastItsOfferedBandsRingsForItsShare)
+{
+    const auto* rows = find<CAudioFilterGenArray>("audio.drvfilters");
+    ASSERT_NE(rows, nullptr);
+    for (double fs : Rates)
+        for (int type : {Peaking, LoShelf, HiShelf, LoPass12, HiPass24, Bandpass})
+            for (double f : {20.0, 200.0})
+                for (double db : {-15.0, 15.0})
+                    for (double share : {1.0, 5.0 / 8.0, 5.0 / 32.0}) {
+                        Values v{{"freq", f}, {"gain", linear(db)}, {"bw", 0.01}};
+                        v.params.ringShare = share;
+                        CAudioFilterStack stack, plain;
+                        rows->getFilterGenerator(type)->generate(stack, fs, v.params, nullptr);
+                        ASSERT_GT(stack.getCount(), 0) << TypeNames[type];
+                        const std::string what = std::string(TypeNames[type]) + " at " + std::to_string(f) + " Hz, " +
+                                                 std::to_string(db) + " dB, share " + std::to_string(share) + ", " +
+                                                 std::to_string(fs);
+                        // A Peaking band at 20 Hz widened that far meets its lag bound, which holds it
+                        // narrower: it rings for 1.18 times its share at the most.
+                        const double slack = type == Peaking && f == 20.0 && share < 1.0 ? 1.0 / 1.2 : 1.0;
+                        const double least = slack / (share * MaxBandRingSeconds * fs);
+                        for (int j = 0; j < stack.getCount(); ++j) {
+                            const CAudioFilterStackItem& s = stack[j];
+                            bool pair = false;
+                            const double poles = ringingRootDecay(1.0, s.denCoeffs[0],
+                                                                  s.denCoeffs.getCount() > 1 ? s.denCoeffs[1] : 0.0, pair);
+                            EXPECT_GE(poles, least * (1.0 - 1e-3)) << what;
+                            if (type == Peaking || type == LoShelf || type == HiShelf) {
+                                const double zeros = ringingRootDecay(s.numCoeffs[0], s.numCoeffs[1], s.numCoeffs[2], pair);
+                                EXPECT_GE(zeros, least * (1.0 - 1e-3)) << what;
+                            }
+                        }
+                        if (share == 1.0) {
+                            Values w{{"freq", f}, {"gain", linear(db)}, {"bw", 0.01}};
+                            rows->getFilterGenerator(type)->generate(plain, fs, w.params, nullptr);
+                            ASSERT_EQ(plain.getCount(), stack.getCount());
+                            for (int j = 0; j < stack.getCount(); ++j)
+                                for (int k = 0; k < stack[j].numCoeffs.getCount(); ++k)
+                                    EXPECT_EQ(stack[j].numCoeffs[k], plain[j].numCoeffs[k]) << what;
+                        }
+                    }
 }
 
 } // namespace
