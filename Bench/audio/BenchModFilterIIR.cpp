@@ -17,6 +17,7 @@
 #include "CConsole.h"
 #include "CDCDAWContext.h"
 #include "CModFilterIIRModule.h"
+#include "ChainLiftBound.h"
 #include "ModuleBenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -227,6 +228,37 @@ BENCHMARK_CAPTURE(BM_FilterIIRChange, lowshelf_20Hz_001oct_held, Kind::LowShelf,
 BENCHMARK_CAPTURE(BM_FilterIIRChange, peak_20Hz_7oct_lag_held, Kind::Peak, 20.0, 5.623413251903491, 7.0);
 BENCHMARK_CAPTURE(BM_FilterIIRChange, peak_cut_20Hz_7oct_lag_held, Kind::Peak, 20.0, 0.17782794100389228, 7.0);
 BENCHMARK_CAPTURE(BM_FilterIIRChange, lowshelf_20Hz_7oct_lag_held, Kind::LowShelf, 20.0, 0.17782794100389228, 7.0);
+
+// What one band of a chain adds to a change of any band of its equalizer: the asks of all `bands`
+// bands summed (alike, of the kind), and the scale the bound asks. Every band of the chain does it,
+// so a change costs the chain `bands` times this.
+void BM_ChainLiftScale(benchmark::State& state, Kind kind, int bands)
+{
+    const CAudioFilterGen* gen = CGenerators::get().of(kind);
+    CMap<CString, int32_t> names;
+    names[CString("freq")] = 0;
+    names[CString("gain")] = 1;
+    names[CString("bw")] = 2;
+    double v[3] = { 20.0, 0.17782794100389228, 0.01 };
+    CAudioFilterGen::CParams params;
+    params.nameMap = &names;
+    params.values = v;
+    params.valueCount = 3;
+    double scale = 0.0;
+    for (auto _ : state) {
+        CChainAsk ask;
+        for (int b = 0; b < bands; ++b)
+            addBandAsk(ask, *gen, Rate, params, 1);
+        scale = chainLiftScale(ask, 76.97);
+        benchmark::DoNotOptimize(scale);
+    }
+    state.counters["scale"] = scale;
+}
+
+BENCHMARK_CAPTURE(BM_ChainLiftScale, peak_5, Kind::Peak, 5);
+BENCHMARK_CAPTURE(BM_ChainLiftScale, peak_32, Kind::Peak, 32);
+BENCHMARK_CAPTURE(BM_ChainLiftScale, lowshelf_32, Kind::LowShelf, 32);
+BENCHMARK_CAPTURE(BM_ChainLiftScale, lowpass24_32, Kind::LowPass24, 32);
 
 BENCHMARK_CAPTURE(BM_FilterIIR, peak, Kind::Peak);
 BENCHMARK_CAPTURE(BM_PlainCascade, peak, Kind::Peak);

@@ -15,6 +15,16 @@ bool CAudioFilterGen::CParams::getValue(const char* name, double& value) const
     return true;
 }
 
+double CAudioFilterGen::liftDB(double, const CParams&) const
+{
+    return 0.0;
+}
+
+double CAudioFilterGen::neutralGain(const CParams&) const
+{
+    return 1.0;
+}
+
 bool CAudioFilterGen::readType(int count, int32_t& out) const
 {
     out = getIntAttribute("type");

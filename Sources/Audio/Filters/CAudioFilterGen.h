@@ -29,12 +29,26 @@ public:
         const double* values = nullptr;
         int32_t valueCount = 0;
         void* extraData = nullptr; // handed on, never read by the designers
+        // The share of MaxBandRingSeconds (BandRingBound.h) that the design's ringing roots may
+        // take: less for a band of a chain of more bands than its editor offers, whose tails
+        // multiply (ChainLiftBound.h).
+        double ringShare = 1.0;
     };
 
     // Appends zero or more sections at the end of stack; never touches the ones already there.
     // context may be null: the sections then have no kernel set.
     virtual void generate(CAudioFilterStack& stack, double sampleRate, const CParams& params,
                           CDCDAWContext* context) const = 0;
+
+    // What a design of these values asks to lift, in dB: at least the most its response rises
+    // above 0 dB anywhere from 0 Hz to half the rate, and convex in the log of "gain" about
+    // neutralGain, so that a gain drawn s of the way there (in log) asks at most s times the
+    // difference more than the neutral gain does. 0 for a design that lifts nothing (the base).
+    // A chain's bound sums these (ChainLiftBound.h); no allocation, any thread.
+    virtual double liftDB(double sampleRate, const CParams& params) const;
+    // The "gain" at which the design asks least: 1 (no boost), or the value that sets a quality
+    // without resonance where "gain" is a Q.
+    virtual double neutralGain(const CParams& params) const;
 
     // The kernels and state size a filter kind is registered with.
     struct CKernelSet {

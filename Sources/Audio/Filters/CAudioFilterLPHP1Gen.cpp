@@ -1,5 +1,6 @@
 #include "CAudioFilterLPHP1Gen.h"
 
+#include "ChainLiftBound.h"
 #include "DCDAWFilterKernels.h"
 #include "ErrorCodes.h"
 #include "MathConstants.h"
@@ -41,6 +42,21 @@ long CAudioFilterLPHP1Gen::init()
                           "@lumostr_CAudioFilterLPHP1Gen_init_InvalidType Invalid filter type '%1' specified.",
                           getStringAttribute("type"));
     return 0;
+}
+
+double CAudioFilterLPHP1Gen::liftDB(double sampleRate, const CParams& params) const
+{
+    double f;
+    if (type != 2 || !readFrequency(params, sampleRate, f))
+        return 0.0;
+    // The section the design makes, at z = -1.
+    const double w = f * TwoPi / sampleRate;
+    const double d = 2.0 - std::cos(w);
+    const double b = std::sqrt(d * d - 1.0) + 1.0 - d;
+    const double k = b - 1.0;
+    const double c = std::cos(w) * k, s = std::sin(w) * k;
+    const double h = MinusThreeDB / std::sqrt(((1.0 - b + c) * (1.0 - b + c) + s * s) / ((c + 1.0) * (c + 1.0) + s * s));
+    return boostDB(std::fabs(((1.0 - b) - k) * h / (1.0 - k)));
 }
 
 void CAudioFilterLPHP1Gen::generate(CAudioFilterStack& stack, double sampleRate, const CParams& params,

@@ -17,6 +17,9 @@ public:
     long init() override;
     void generate(CAudioFilterStack& stack, double sampleRate, const CParams& params,
                   CDCDAWContext* context) const override;
+    // The low-pass and the plain high-pass lift nothing; the scaled high-pass its gain at half the
+    // rate (a first-order section's magnitude is monotonic), at most 0.0104 dB at 20 Hz.
+    double liftDB(double sampleRate, const CParams& params) const override;
 
     int32_t type = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "BandRingBound.h"
 #include "CDCDAWBiquadMagnus.h"
+#include "ChainLiftBound.h"
 #include "DCDAWFilterKernels.h"
 #include "ErrorCodes.h"
 
@@ -53,10 +54,18 @@ void CAudioFilterMagnusGen::generate(CAudioFilterStack& stack, double sampleRate
         return;
     const double fn = f / sampleRate;
     const double Gp = std::fabs(g - 1.0) < 0.001 ? 0.999 : g;
-    const CDCDAWBiquadMagnus r = boundedDesign(fn, g, Gp, bw, sampleRate);
+    const CDCDAWBiquadMagnus r = boundedDesign(fn, g, Gp, bw, sampleRate, params.ringShare);
     const double num[3] = {r.b0 / r.a0, r.b1 / r.a0, r.b2 / r.a0};
     const double den[2] = {r.a1 / r.a0, r.a2 / r.a0};
     appendSection(stack, context, kernels(), num, 3, den, 2);
+}
+
+double CAudioFilterMagnusGen::liftDB(double sampleRate, const CParams& params) const
+{
+    double f, g, bw;
+    if (type < 0 || type > 3 || !readValues(params, sampleRate, f, g, bw))
+        return 0.0;
+    return boostDB(g);
 }
 
 CDCDAWBiquadMagnus CAudioFilterMagnusGen::design(double fn, double g, double Gp, double bw) const
@@ -93,13 +102,13 @@ CDCDAWBiquadMagnus CAudioFilterMagnusGen::design(double fn, double g, double Gp,
 }
 
 CDCDAWBiquadMagnus CAudioFilterMagnusGen::boundedDesign(double fn, double g, double Gp, double bw,
-                                                         double sampleRate) const
+                                                         double sampleRate, double ringShare) const
 {
     // A peaking band is measured boosted by as many dB as it boosts or cuts, poles and zeros: they
     // are the roots of the band and of the band that undoes it, which so are widened alike.
     const bool peaking = type <= 2;
     const double boost = peaking && Gp < 1.0 ? 1.0 / Gp : Gp;
-    const double least = leastRootDecay(sampleRate);
+    const double least = leastRootDecay(sampleRate * ringShare);
     double width = bw;
     CDCDAWBiquadMagnus m{};
     for (int step = 0;; ++step) {

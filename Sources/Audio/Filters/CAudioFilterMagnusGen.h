@@ -22,6 +22,8 @@ public:
     long init() override;
     void generate(CAudioFilterStack& stack, double sampleRate, const CParams& params,
                   CDCDAWContext* context) const override;
+    // The peaking designs and the band-pass scaled by "gain" ask their gain; the others nothing.
+    double liftDB(double sampleRate, const CParams& params) const override;
 
     int32_t type = 0;
 
@@ -34,9 +36,10 @@ private:
     // The type's design at the centre fn (normalised), the gain g, the peaking gain Gp and the
     // width bw in octaves.
     CDCDAWBiquadMagnus design(double fn, double g, double Gp, double bw) const;
-    // The design at bw, or at the width at which its roots die away within MaxBandRingSeconds
-    // and a peaking band's lag within MaxBandLagSeconds where they would not.
-    CDCDAWBiquadMagnus boundedDesign(double fn, double g, double Gp, double bw, double sampleRate) const;
+    // The design at bw, or at the width at which its roots die away within ringShare times
+    // MaxBandRingSeconds and a peaking band's lag within MaxBandLagSeconds where they would not.
+    CDCDAWBiquadMagnus boundedDesign(double fn, double g, double Gp, double bw, double sampleRate,
+                                     double ringShare) const;
 };
 
 } // namespace lumo

@@ -1,6 +1,7 @@
 #include "CAudioFilterRBJGen.h"
 
 #include "BandRingBound.h"
+#include "ChainLiftBound.h"
 #include "DCDAWFilterKernels.h"
 #include "ErrorCodes.h"
 #include "MathConstants.h"
@@ -37,28 +38,30 @@ const CAudioFilterGen::CKernelSet* biquadKernelsOf(int shape)
 // its inverse, so a band and the band that undoes it are held alike; a shelf's positive real roots
 // are held to lag no longer than MaxBandLagSeconds in the same way. The all-pass set by its pole
 // radius keeps the radius asked for; a non-finite alpha is left to the section's checks.
-void holdRinging(int type, CDCDAWBiquadRBJ& r, double sampleRate)
+void holdRinging(int type, CDCDAWBiquadRBJ& r, double sampleRate, double ringShare)
 {
+    // The ring bounds at a share of MaxBandRingSeconds are those of the rate times the share.
+    const double ringRate = sampleRate * ringShare;
     if (type == 9 || !std::isfinite(r.alpha))
         return;
     const double A = r.gainA, c = r.cosW0;
     double least, most;
     if (type == 6) {
-        least = leastRootDamping(sampleRate, 1.0) * std::fmax(A, 1.0 / A);
-        most = mostRootDamping(sampleRate, 1.0, -2.0 * c) * std::fmin(A, 1.0 / A);
+        least = leastRootDamping(ringRate, 1.0) * std::fmax(A, 1.0 / A);
+        most = mostRootDamping(ringRate, 1.0, -2.0 * c) * std::fmin(A, 1.0 / A);
     } else if (type == 7 || type == 8) {
         // Low or high, the poles of one are the zeros of the other.
         const double p = (A + 1.0) + (A - 1.0) * c, z = (A + 1.0) - (A - 1.0) * c;
         const double twoRootA = 2.0 * std::sqrt(A);
-        least = leastRootDamping(sampleRate, std::fmax(p, z)) / twoRootA;
+        least = leastRootDamping(ringRate, std::fmax(p, z)) / twoRootA;
         const double Yp = -2.0 * ((A - 1.0) + (A + 1.0) * c), Yz = 2.0 * ((A - 1.0) - (A + 1.0) * c);
         const double lag = std::fmin(mostLagDamping(sampleRate, MaxBandLagSeconds, p, Yp),
                                      mostLagDamping(sampleRate, MaxBandLagSeconds, z, Yz));
-        most = std::fmin(std::fmin(mostRootDamping(sampleRate, p, Yp), mostRootDamping(sampleRate, z, Yz)), lag) /
+        most = std::fmin(std::fmin(mostRootDamping(ringRate, p, Yp), mostRootDamping(ringRate, z, Yz)), lag) /
                twoRootA;
     } else {
-        least = leastRootDamping(sampleRate, 1.0);
-        most = mostRootDamping(sampleRate, 1.0, -2.0 * c);
+        least = leastRootDamping(ringRate, 1.0);
+        most = mostRootDamping(ringRate, 1.0, -2.0 * c);
     }
     if (r.alpha < least)
         r.alpha = least;
@@ -152,7 +155,7 @@ void CAudioFilterRBJGen::generate(CAudioFilterStack& stack, double sampleRate, c
     }
     // Where the two disagree (only below the frequencies the product stores), the shelf steps
     // without overshoot and lags longer.
-    holdRinging(type, r, sampleRate);
+    holdRinging(type, r, sampleRate, params.ringShare);
     holdMonotonic(type, r);
     FltGenFuncs[type](r);
     const CKernelSet* kernels = biquadKernelsOf(r.shape);
@@ -161,6 +164,39 @@ void CAudioFilterRBJGen::generate(CAudioFilterStack& stack, double sampleRate, c
     const double num[3] = {r.b0 / r.a0, r.b1 / r.a0, r.b2 / r.a0};
     const double den[2] = {r.a1 / r.a0, r.a2 / r.a0};
     appendSection(stack, context, *kernels, num, 3, den, 2);
+}
+
+double CAudioFilterRBJGen::liftDB(double sampleRate, const CParams& params) const
+{
+    double f, g, bw;
+    if (type < 0 || type >= TypeCount || !readValues(params, sampleRate, f, g, bw))
+        return 0.0;
+    if (type == 6 || type == 7 || type == 8)
+        return boostDB(g);
+    if (type != 0 && type != 1 && type != 3 && type != 10)
+        return 0.0;
+    double q = bw;
+    if (isGainQ)
+        q = g;
+    else if (!isQ) {
+        const double ln2 = std::log(2.0);
+        const double w0 = TwoPi * f / sampleRate;
+        q = 0.5 / (isType2 ? std::sinh(0.5 * ln2 * bw) : std::sinh(0.5 * ln2 * bw * w0 / std::sin(w0)));
+    }
+    if (type == 3)
+        return boostDB(q);
+    if (type == 10)
+        return boostDB(2.0 * q);
+    return resonanceDB(q);
+}
+
+double CAudioFilterRBJGen::neutralGain(const CParams&) const
+{
+    if (!isGainQ)
+        return 1.0;
+    if (type == 0 || type == 1)
+        return 0.70710678118654752;
+    return type == 10 ? 0.5 : 1.0;
 }
 
 void CAudioFilterRBJGen::fltgenLPF(CDCDAWBiquadRBJ& r)

@@ -35,6 +35,14 @@ public:
     long init() override;
     void generate(CAudioFilterStack& stack, double sampleRate, const CParams& params,
                   CDCDAWContext* context) const override;
+    // The peaking filter and the shelves ask their gain; the low- and high-pass the resonance of
+    // their Q (from "bw", or the gain itself with "is-gain-q"), unheld by the ring bound, which
+    // only widens them; the band-pass of peak gain Q its Q; the form of our own over the cookbook's
+    // band-pass denominator twice its Q; the rest (0 dB band-pass, notch, all-passes) nothing.
+    double liftDB(double sampleRate, const CParams& params) const override;
+    // With "is-gain-q": 1 / sqrt(2) for the low- and high-pass (no resonance), 1 / 2 for the form
+    // that asks twice its Q; otherwise 1.
+    double neutralGain(const CParams& params) const override;
 
     static void fltgenLPF(CDCDAWBiquadRBJ& r);
     static void fltgenHPF(CDCDAWBiquadRBJ& r);

@@ -16,6 +16,10 @@ public:
     long initChilds() override;
     void generate(CAudioFilterStack& stack, double sampleRate, const CParams& params,
                   CDCDAWContext* context) const override;
+    // The sum of the stages' asks, each at its adjusted values.
+    double liftDB(double sampleRate, const CParams& params) const override;
+    // The gain that gives the first stage its neutral gain through its adjustment; 1 without one.
+    double neutralGain(const CParams& params) const override;
 
     CArray<CAudioFilterSerialGenItem*, 32> items;
 };

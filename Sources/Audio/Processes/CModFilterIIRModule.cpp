@@ -4,10 +4,14 @@
 #include "CAudioProcessDefBase.h"
 #include "CAudioProcessTerminalBase.h"
 #include "CConsole.h"
+#include "CAudioFilterBypassGen.h"
+#include "CBuffer.h"
 #include "CErrorCodeInfo.h"
+#include "ChainLiftBound.h"
 #include "CObjectLookup.h"
 #include "ModuleSlots.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -86,6 +90,8 @@ long CModFilterIIRModule::init()
         entry = nullptr;
         node->regModuleParam(slot, entry);
     }
+    if (const int32_t* at = CObject::valueOf(valueNames, CString("gain")))
+        gainPosition = *at;
     return 0;
 }
 
@@ -153,8 +159,81 @@ void CModFilterIIRModule::update()
         dropStages();
         return;
     }
+    double share = 1.0;
+    const double scale = chainScale(share);
+    if (!(scale == appliedScale) || !(share == appliedRingShare)) {
+        appliedScale = scale;
+        appliedRingShare = share;
+        design = true;
+    }
     if (design)
         calcFilter();
+}
+
+void CModFilterIIRModule::updateChain()
+{
+    if (generator == nullptr || genArray.get() == nullptr || valueCount != valueStorages.getCount())
+        return;
+    double share = 1.0;
+    const double scale = chainScale(share);
+    if (scale == appliedScale && share == appliedRingShare)
+        return;
+    appliedScale = scale;
+    appliedRingShare = share;
+    calcFilter();
+}
+
+double CModFilterIIRModule::chainLiftBound()
+{
+    if (liftBound == liftBound)
+        return liftBound;
+    CBuffer<double, 48> temp;
+    temp.allocinit(valueCount);
+    CAudioFilterGen::CParams params;
+    params.nameMap = &valueNames;
+    params.values = temp.getPtr();
+    params.valueCount = valueCount;
+    liftBound = offeredLiftBound(*genArray.get(), sampleRate, params, gainPosition, chain->offeredBands,
+                                 chain->gainLow, chain->gainHigh);
+    return liftBound;
+}
+
+double CModFilterIIRModule::chainScale(double& ringShare)
+{
+    ringShare = 1.0;
+    if (chain == nullptr || chain->bandCount == nullptr || gainPosition < 0 || gainPosition >= valueCount ||
+        genArray.get() == nullptr)
+        return 1.0;
+    const CAudioParamStorage* count = chain->bandCount;
+    int bands = std::max(
+        roundToIntSaturated(count->getElementValue(count->getInfo().isSingleGroup ? 0 : group, 0, 1.0)), 0);
+    if (chain->maxBands >= 0)
+        bands = std::min(bands, chain->maxBands);
+    // No more bands than the editor offers ask no more than the bound, each at most its share (the
+    // low- and high-pass whose Q comes from a width no stored value sets aside), and play as set.
+    if (bands <= chain->offeredBands)
+        return 1.0;
+    CBuffer<double, 48> temp;
+    temp.allocinit(valueCount);
+    double* v = temp.getPtr();
+    CAudioFilterGen::CParams params;
+    params.nameMap = &valueNames;
+    params.values = v;
+    params.valueCount = valueCount;
+    CChainAsk ask;
+    int designing = 0;
+    for (int band = 0; band < bands; ++band) {
+        const CAudioFilterGen* gen = genArray->getFilterGenerator(roundType(readParamSlot(typeStorage, group, band, 0.0)));
+        if (gen == nullptr || dynamic_cast<const CAudioFilterBypassGen*>(gen) != nullptr)
+            continue;
+        ++designing;
+        for (int i = 0; i < valueCount; ++i)
+            v[i] = readParamSlot(valueStorages[i], group, band, 0.0);
+        addBandAsk(ask, *gen, sampleRate, params, gainPosition);
+    }
+    if (designing > chain->offeredBands)
+        ringShare = static_cast<double>(chain->offeredBands) / designing;
+    return chainLiftScale(ask, chainLiftBound());
 }
 
 void CModFilterIIRModule::readValues()
@@ -190,6 +269,16 @@ void CModFilterIIRModule::calcFilter()
     params.nameMap = &valueNames;
     params.values = values;
     params.valueCount = valueCount;
+    params.ringShare = appliedRingShare;
+    // Past the chain's bound the band designs from its gain drawn by the scale; the values stay.
+    CBuffer<double, 48> scaled;
+    if (appliedScale != 1.0 && gainPosition >= 0 && gainPosition < valueCount) {
+        scaled.allocinit(valueCount);
+        for (int i = 0; i < valueCount; ++i)
+            scaled.getPtr()[i] = values[i];
+        scaled.getPtr()[gainPosition] = scaledGain(values[gainPosition], generator->neutralGain(params), appliedScale);
+        params.values = scaled.getPtr();
+    }
     generator->generate(filterStack, sampleRate, params, dspContext);
     for (int j = 0; j < filterStack.getCount(); ++j)
         if (filterStack[j].filterDescr == nullptr) {
