@@ -442,8 +442,8 @@ TEST_F(EditorWideLetters, MenusListsAndTitlesCutTheWidestLettersInsideTheirPlace
     CAudioPreset grey;
     ASSERT_EQ(grey.load(CString(file.string().c_str())), 0);
 
-    // The names: the widest letters at and past every cut, and a narrow letter whose glyph
-    // reaches past its advance, as many as a title is cut at.
+    // The names: the widest letters at and past every cut, and 28 "f", about as wide as the
+    // Colors drop-down's button.
     // The titles' names come first: the drop-down shows them without scrolling.
     std::vector<std::wstring> stored{std::wstring(28, L'f')};
     const std::set<int> widest = widestGlyphs();
@@ -487,9 +487,10 @@ TEST_F(EditorWideLetters, MenusListsAndTitlesCutTheWidestLettersInsideTheirPlace
     ASSERT_NO_FATAL_FAILURE(reopen());
 
     std::vector<WideScale> scales(std::begin(WideScales), std::end(WideScales));
-    // Under the sanitizers, where a frame costs twenty times as much, the ends.
+    // Under the sanitizers, where a frame costs twenty times as much, the largest scale: the
+    // widest menus, whose sub-list has room on one side only.
     if (lumo::testsupport::SanitizedBuild)
-        scales = {scales.front(), scales.back()};
+        scales = {scales.back()};
     for (const WideScale& s : scales) {
         SCOPED_TRACE(std::string("scale ") + s.stored);
         ASSERT_NO_FATAL_FAILURE(reopenAt(s.stored));
