@@ -45,6 +45,11 @@ public:
     static constexpr int EditBoxZOffset = 10000;
     // Room for the cursor right of an editable text.
     static constexpr double CursorRoom = 2.0;
+    // A sub-list's margins beside its rows, how far it overlaps the list it opens from, and the
+    // least width it keeps however little room the screen leaves it, in units.
+    static constexpr double SubListMargin = 6.0;
+    static constexpr int SubListOverlap = 5;
+    static constexpr double SubListLeastWidth = 120.0;
     static constexpr double RatioSnap = 0.99;
     static constexpr double OverlayMinExtent = 1e-5;
 
@@ -162,6 +167,8 @@ public:
     void hideEditBox();
     long processTabKey(bool backwards);
     long openDynamicSubList(int item, bool& opened);
+    // Sets "popup-max-width" of a sub-list's parameters to the room beside this list's window.
+    void limitSubListWidth(CAttributeMap& params) const;
 
     // ---- CTextEditorOwner ----
     CViewArea* getTextLayoutArea() override { return getViewArea(); }

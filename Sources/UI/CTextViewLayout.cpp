@@ -87,8 +87,12 @@ long CTextView::handleViewAreaUpdate(const CRectangle& total, const CRectangle& 
         e.setWrapWidth(total.width);
         askForRecompaction();
     }
-    // A row that would run under a scroll bar or past an ancestor's edge ends in "..." before.
-    e.setElisionRight(clip.width > 0 ? clip.x + clip.width - total.x : CTextWrapper::NoBand);
+    // A row that would run under a scroll bar or past an ancestor's edge ends in "..." before;
+    // so does one that would run under the sub-list arrows of a list held narrower than its rows.
+    double elisionRight = clip.width > 0 ? clip.x + clip.width - total.x : CTextWrapper::NoBand;
+    if (hasSubListRows())
+        elisionRight = std::min(elisionRight, total.width - subListArrowRoom());
+    e.setElisionRight(elisionRight);
     if (differs(total.height, e.availableHeight)) {
         e.setAvailableHeight(total.height);
         askForRecompaction();

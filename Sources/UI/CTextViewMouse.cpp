@@ -1,9 +1,12 @@
 #include "CTextView.h"
 
 #include "CIntervalTimer.h"
+#include "CViewArea.h"
 #include "CWindowRenderer.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
+
+#include <algorithm>
 
 LUMO_SOURCE_FILE("Sources/UI/CTextViewMouse")
 
@@ -237,18 +240,35 @@ long CTextView::openDynamicSubList(int item, bool& opened)
     params[CString("popup-dynamic-list-parent-id")] = listId;
     params[CString("popup-dynamic-list-parent-item")] = item;
     params[CString("popup-inner-border")].assignString(CString("LR6"));
+    // No wider than this list may be, nor than the room the screen leaves beside this window on
+    // its roomier side: the sub-list then opens beside it there, never over its rows.
+    limitSubListWidth(params);
     // As many rows as this list shows, the rest scrolled: a sub-list of thousands of rows would
     // ask for a window taller than any screen.
     if (const int rows = getIntAttribute(CString("max-item-count")); rows > 0)
         params[CString("popup-max-item-count")] = rows;
     params[CString("popup-result-target-redirect-attr")].assignString(CString("original-opener"));
     params[CString("popup-text-alignment")].assignString(CString("left"));
-    params[CString("shift-x")] = -5;
+    params[CString("shift-x")] = -SubListOverlap;
     params[CString("shift-y")] = paragraphAt(item).top / scale();
     params[CString("window-alignment")].assignString(CString("right"));
     if (const long error = runEvent(CString("popup-toggle"), params))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
+}
+
+void CTextView::limitSubListWidth(CAttributeMap& params) const
+{
+    const CViewArea* area = getViewArea();
+    CWindowRenderer* window = getWindowRenderer();
+    CRectangle desktop, shown;
+    if (area == nullptr || window == nullptr || !window->getWindowAndDesktopRect(desktop, shown))
+        return;
+    const double uiScale = area->getUIScale() > 0 ? area->getUIScale() : 1.0;
+    const double room = std::max(desktop.x + desktop.width - (shown.x + shown.width), shown.x - desktop.x);
+    double most = room / uiScale - 2 * SubListMargin + SubListOverlap;
+    most = std::max(std::min(most, static_cast<double>(area->getValue(CViewArea::MaxSizeX))), SubListLeastWidth);
+    params[CString("popup-max-width")] = most;
 }
 
 } // namespace lumo

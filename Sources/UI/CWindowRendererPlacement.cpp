@@ -295,6 +295,17 @@ long CWindowRenderer::updateWindowAlignment()
         if (alignment == "right") {
             windowX = wx + openerWidth - o.x;
             setX = true;
+            // Past the screen's right edge, the screen would push the window back over the list
+            // that opened it: it opens on that window's left instead when there is more room there,
+            // overlapping it as much as it would have on the right.
+            CWindowRenderer* openerWindow = opener->getWindowRenderer();
+            CRectangle desktop, beside;
+            if (openerWindow != nullptr && openerWindow->getWindowAndDesktopRect(desktop, beside)) {
+                const double roomRight = desktop.x + desktop.width - (beside.x + beside.width);
+                const double roomLeft = beside.x - desktop.x;
+                if (windowX + pw > desktop.x + desktop.width && roomLeft > roomRight)
+                    windowX = beside.x - pw + (beside.x + beside.width - windowX);
+            }
         }
         if (alignment == "left" || alignment == "right") {
             windowY = wy - o.y - o.height;

@@ -7,6 +7,10 @@
 
 #include "CWindowRenderer.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
 namespace lumo::textviewtest {
 namespace {
 
@@ -101,9 +105,18 @@ TEST_F(TextViewMouse, SubListOpensANestedPopupInsteadOfAResult)
     EXPECT_EQ(attr(ui->findObject(CString("ui.popup")), "chosen"), "");
     ASSERT_EQ(view->toggles.size(), 2u);
     EXPECT_EQ(view->toggles[0], "-");
+    // No wider than the room the screen leaves beside the list's window on its roomier side, less
+    // the sub-list's margins, with the part that overlaps the list.
+    CRectangle desktop, shown;
+    ASSERT_NE(view->getWindowRenderer(), nullptr);
+    ASSERT_TRUE(view->getWindowRenderer()->getWindowAndDesktopRect(desktop, shown));
+    const double room = std::max(desktop.x + desktop.width - (shown.x + shown.width), shown.x - desktop.x);
+    char most[32];
+    std::snprintf(most, sizeof most, "%.2f", room - 2 * CTextView::SubListMargin + CTextView::SubListOverlap);
     EXPECT_EQ(view->toggles[1],
               "is-local-popup=1 is-popup-window=0 is-same-width=0 original-opener={original-opener} "
               "popup-dynamic-list-parent-id=0 popup-dynamic-list-parent-item=1 popup-inner-border=LR6 "
+              "popup-max-width=" + std::string(most) + " "
               "popup-result-target-redirect-attr=original-opener popup-tag=ui:window-app-popup-list "
               "popup-text-alignment=left shift-x=-5 shift-y=13.00 window-alignment=right");
     // The selected item with a sub-list does not close the popup.

@@ -1,0 +1,505 @@
+// Names of the widest letters the editor's font holds (found in the font at each scale, not
+// assumed to be "W"), at and past every length a place cuts at, from the shared banks' store and
+// the user's list of colour schemes, at every scale the settings offer: the quick menu and its
+// sub-list stay within the bound a menu keeps, the sub-list stands beside its parent (on the side
+// with room) and never over its rows; every row and title shows the name's start and a visible
+// "..." inside its place; and a title, cut or whole, leaves the button's margin free on both
+// sides of what it draws. Driven by presses where the editor draws its controls and rows.
+// First: it names ::testing before the host's headers bring their own namespaces in.
+#include "DrawnTextFinder.h"
+
+#include "BankListFile.h"
+#include "SanitizedBuild.h"
+#include "SnapshotFolder.h"
+#include "UserSchemeStore.h"
+#include "bundle/ShownNamesProbe.h"
+#include "bundle/WidestGlyphProbe.h"
+
+#include "CAppDataGlobal.h"
+#include "CAppDataLocal.h"
+#include "CAudioPreset.h"
+#include "CAudioPresetBank.h"
+#include "FileChooser.h"
+#include "ViewSnapshot.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Its own namespace: a unity batch shares anonymous namespaces between sources.
+namespace dravelhost::test::wideletters {
+namespace {
+
+using namespace lumo;
+namespace fs = std::filesystem;
+
+struct WideScale {
+    const char* stored;
+    double scale;
+};
+
+const WideScale WideScales[] = {{"0.8", 0.8}, {"0.9", 0.9}, {"1.0", 1.0}, {"1.1", 1.1}, {"1.25", 1.25}, {"1.5", 1.5}};
+
+// The lengths the places cut names at (a menu row or a title, a manager's preset row, its bank
+// row), and one past each; the longest first.
+const int CutLengths[] = {41, 40, 29, 28, 16, 15};
+
+// A menu, at every scale, is no wider than it is at the largest scale on the smallest screen the
+// editor is made for.
+constexpr double MenuBoundAtLargest = 1024.0;
+constexpr double LargestScale = 1.5;
+// What a button's face keeps free of writing on each side: its rounded edge.
+constexpr double ButtonMargin = 4.0;
+
+const char* const QuickMenuButton = "ui.main-window.title-frame.button-popup-presets-quick";
+const char* const ManagerButton = "ui.main-window.title-frame.preset-manager-button";
+// A view that writes in the font every list, menu and title of names writes in.
+const char* const NameFontView = "ui.main-window.title-frame.button-popup-presets-quick.caption";
+
+// A name as the probes write it, in UTF-8.
+std::string utf8(const std::wstring& text)
+{
+    std::string out;
+    for (const wchar_t c : text) {
+        const auto code = static_cast<unsigned>(c);
+        if (code < 0x80)
+            out += static_cast<char>(code);
+        else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+// A name's start of `letters` UTF-8 characters.
+std::string firstLetters(const std::string& text, size_t letters)
+{
+    size_t at = 0;
+    for (size_t n = 0; n < letters && at < text.size(); ++n) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            ++at;
+    }
+    return text.substr(0, at);
+}
+
+size_t letterCount(const std::string& text)
+{
+    return static_cast<size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+bool endsInDots(const std::string& drawn)
+{
+    return drawn.size() > 3 && drawn.compare(drawn.size() - 3, 3, "...") == 0;
+}
+
+// Whether `drawn` is the name whole, or its start (a letter at least) and "...".
+bool drawsName(const std::string& drawn, const std::string& name)
+{
+    if (drawn == name)
+        return true;
+    if (!endsInDots(drawn))
+        return false;
+    const std::string start = drawn.substr(0, drawn.size() - 3);
+    return !start.empty() && start.size() < name.size() && name.compare(0, start.size(), start) == 0;
+}
+
+// A text as the shown-names probe lists it (ShownNamesProbe.h).
+struct WideText {
+    std::string path;
+    int index = -1, lines = 0;
+    double left = 0, right = 0, roomLeft = 0, roomRight = 0;
+    std::string drawn;
+};
+
+std::string describe(const WideText& t)
+{
+    std::ostringstream out;
+    out << t.path << " #" << t.index << " \"" << firstLetters(t.drawn, 3) << "\" (" << letterCount(t.drawn)
+        << " letters) lines " << t.lines << " drawn " << t.left << ".." << t.right << " in " << t.roomLeft << ".."
+        << t.roomRight;
+    return out.str();
+}
+
+// Where the ink at the right end of a row drawn in `box` (a sub-list's arrow) starts: the first
+// column of the last run of columns that differ from the row's ground, in the middle half of the
+// row's band (the window's edge may run along its top or bottom).
+int rightInkStart(const lumo::PixelSurface& shot, PixelBox box)
+{
+    box.left = std::max(box.left, 0);
+    box.right = std::min(box.right, shot.width());
+    const int quarter = (box.bottom - box.top) / 4;
+    box.top = std::max(box.top + quarter, 0);
+    box.bottom = std::min(box.bottom - quarter, shot.height());
+    if (box.right <= box.left || box.bottom <= box.top)
+        return box.right;
+    const std::uint8_t* ground = shot.pixelAt(box.right - 1, box.top);
+    auto inkAt = [&](int x) {
+        for (int y = box.top; y < box.bottom; ++y) {
+            const std::uint8_t* p = shot.pixelAt(x, y);
+            if (std::abs(p[0] - ground[0]) + std::abs(p[1] - ground[1]) + std::abs(p[2] - ground[2]) > 60)
+                return true;
+        }
+        return false;
+    };
+    int x = box.right - 1;
+    while (x > box.left && !inkAt(x))
+        --x;
+    while (x > box.left && inkAt(x))
+        --x;
+    return x + 1;
+}
+
+class EditorWideLetters : public DrawnTextTest {
+protected:
+    EditorWideLetters() : DrawnTextTest("dravel-wide-letters") { }
+
+    void TearDown() override
+    {
+        DrawnControlTest::TearDown();
+        AppDataGlobal.reset();
+        AppDataLocal.reset();
+    }
+
+    fs::path store() const { return prefs / "user/Quenlor/Audio Plug-Ins/Dravel/shared-banks"; }
+
+    void beforeOpening() override
+    {
+        FileChooser& chooser = EditorSession::windowSystem().fileChooser();
+        while (chooser.queuedAnswers() > 0)
+            chooser.choose(FileChooserRequest{});
+    }
+
+    // The widest glyph of the names' font at every scale offered.
+    std::set<int> widestGlyphs()
+    {
+        auto probe = fixtureEntry<DravelProductWidestGlyphProc>(DRAVEL_PRODUCT_WIDEST_GLYPH);
+        EXPECT_NE(probe, nullptr);
+        std::set<int> found;
+        for (const WideScale& s : WideScales) {
+            int code = 0;
+            double advance = 0;
+            if (probe != nullptr && probe(session->instance()->editor(), NameFontView, s.scale, &code, &advance))
+                found.insert(code);
+            else
+                ADD_FAILURE() << "no widest glyph at scale " << s.stored;
+        }
+        return found;
+    }
+
+    std::vector<WideText> shownTexts(const std::string& window)
+    {
+        session->advanceFrames(2);
+        auto probe = fixtureEntry<DravelProductShownNamesProc>(DRAVEL_PRODUCT_SHOWN_NAMES);
+        static char text[1 << 18];
+        text[0] = 0;
+        EXPECT_TRUE(probe != nullptr && probe(session->instance()->editor(), window.c_str(), text, sizeof text));
+        std::vector<WideText> out;
+        std::istringstream in(text);
+        for (std::string row; std::getline(in, row);) {
+            std::istringstream fields(row);
+            WideText t;
+            std::string number;
+            std::getline(fields, t.path, '\t');
+            std::getline(fields, number, '\t');
+            t.index = std::atoi(number.c_str());
+            std::getline(fields, number, '\t');
+            t.lines = std::atoi(number.c_str());
+            for (double* v : {&t.left, &t.right, &t.roomLeft, &t.roomRight}) {
+                std::getline(fields, number, '\t');
+                *v = std::atof(number.c_str());
+            }
+            std::getline(fields, t.drawn);
+            out.push_back(t);
+        }
+        return out;
+    }
+
+    // The front window's frame in screen points, top-down.
+    lumo::NativeRect frontFrame()
+    {
+        const lumo::WindowSystem& system = EditorSession::windowSystem();
+        lumo::NativeRect frame = system.orderedWindows().front()->frame();
+        frame.y = system.flipY(frame.y + frame.height);
+        return frame;
+    }
+
+    // Every row below `below` of the window draws one of the names, whole or cut with "...",
+    // inside its room; every name is drawn by a row. The rows' rooms, in window pixels, go to
+    // `rooms` (left, right).
+    void expectRows(const std::string& window, const std::string& below, const std::vector<std::string>& names,
+                    std::vector<std::pair<double, double>>* rooms = nullptr)
+    {
+        SCOPED_TRACE(below);
+        std::vector<WideText> rows;
+        for (const WideText& t : shownTexts(window))
+            if (t.path.compare(0, below.size(), below) == 0 && t.index >= 0)
+                rows.push_back(t);
+        ASSERT_FALSE(rows.empty()) << "no rows drawn";
+        for (const std::string& name : names) {
+            SCOPED_TRACE("a name of " + std::to_string(letterCount(name)) + " \"" + firstLetters(name, 1) + "\"");
+            bool found = false;
+            for (const WideText& t : rows) {
+                if (!drawsName(t.drawn, name))
+                    continue;
+                found = true;
+                EXPECT_EQ(t.lines, 1) << describe(t);
+                EXPECT_GE(t.left, t.roomLeft - 0.5) << describe(t);
+                EXPECT_LE(t.right, t.roomRight + 0.5) << describe(t);
+                if (rooms != nullptr)
+                    rooms->emplace_back(t.roomLeft, t.roomRight);
+            }
+            EXPECT_TRUE(found) << "not drawn whole, nor its start and \"...\"";
+        }
+    }
+
+    // A press on the paragraph of the list view where the window in front draws it.
+    void clickParagraph(const std::string& window, const std::string& list, int index)
+    {
+        for (const ListedText& t : listedTexts(window))
+            if (t.path == list && t.index == index) {
+                const std::string at = frontPoint(t.box.centreX(), t.box.centreY());
+                run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 6"});
+                return;
+            }
+        FAIL() << list << " draws no paragraph " << index;
+    }
+
+    void reopen()
+    {
+        session->close();
+        ASSERT_TRUE(openSession()) << session->error();
+        session->advanceFrames(4);
+    }
+
+    // The host's window moved so that its right edge is `fromRight` points inside the screen's
+    // (its left edge at the screen's when negative).
+    void placeHostWindow(double fromRight)
+    {
+        lumo::NativeWindow* window = session->hostView()->window();
+        ASSERT_NE(window, nullptr);
+        const lumo::NativeRect screen = EditorSession::windowSystem().screens().front().visibleFrame;
+        lumo::NativeRect frame = window->frame();
+        frame.x = fromRight < 0 ? screen.x : screen.x + screen.width - frame.width - fromRight;
+        window->setFrame(frame, true);
+        // The editor follows where its window stands at its position timer.
+        run({"wait 400"});
+    }
+
+    // The quick menu and the first listed bank's sub-list, the host's window at the screen's
+    // left and at its right: within the bound, the sub-list beside its parent's rows on the side
+    // with room, every name inside its row.
+    void expectQuickMenu(const std::vector<std::string>& names)
+    {
+        for (const double fromRight : {-1.0, 10.0}) {
+            SCOPED_TRACE(fromRight < 0 ? "the editor at the screen's left" : "the editor at the screen's right");
+            ASSERT_NO_FATAL_FAILURE(placeHostWindow(fromRight));
+            ASSERT_NO_FATAL_FAILURE(expectQuickMenuHere(names, fromRight < 0 ? "left" : "right"));
+        }
+    }
+
+    void expectQuickMenuHere(const std::vector<std::string>& names, const std::string& where)
+    {
+        const double bound = MenuBoundAtLargest * scale / LargestScale;
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(QuickMenuButton));
+        ASSERT_EQ(framesUntilWindows(2), 2u) << "the menu opens";
+        const std::string menu = lastWindow();
+        const lumo::NativeRect parent = frontFrame();
+        EXPECT_LE(parent.width, bound + 0.5) << "the menu";
+        std::vector<std::pair<double, double>> parentRooms;
+        ASSERT_NO_FATAL_FAILURE(expectRows(menu, menu, names, &parentRooms));
+        // Each row's writing, cut or whole, ends before the arrow at its right end, a gap apart.
+        const lumo::PixelSurface shot = frontPicture();
+        const std::vector<ListedText> listed = listedTexts(menu);
+        for (const WideText& t : shownTexts(menu)) {
+            const auto row = std::find_if(listed.begin(), listed.end(), [&](const ListedText& l) {
+                return l.path == t.path && l.index == t.index;
+            });
+            if (t.index < 0 || row == listed.end())
+                continue;
+            EXPECT_LT(t.right, rightInkStart(shot, row->box) - 0.5) << describe(t) << " runs into its arrow";
+        }
+        // "Session Bank" and "Factory ROM" come first.
+        ASSERT_NO_FATAL_FAILURE(clickParagraph(menu, menu + ".list", 2));
+        ASSERT_EQ(framesUntilWindows(3), 3u) << "the bank's presets open";
+        const std::string sub = lastWindow();
+        const lumo::NativeRect beside = frontFrame();
+        EXPECT_LE(beside.width, bound + 0.5) << "the sub-list";
+        // Where the parent's rows are written, in screen points: the sub-list covers none of it.
+        double rowsLeft = 1e300, rowsRight = -1e300;
+        for (const auto& room : parentRooms) {
+            rowsLeft = std::min(rowsLeft, parent.x + room.first);
+            rowsRight = std::max(rowsRight, parent.x + room.second);
+        }
+        EXPECT_TRUE(beside.x >= rowsRight - 0.5 || beside.x + beside.width <= rowsLeft + 0.5)
+            << "the sub-list " << beside.x << ".." << beside.x + beside.width << " over its parent's rows " << rowsLeft
+            << ".." << rowsRight;
+        const lumo::NativeRect screen = EditorSession::windowSystem().screens().front().visibleFrame;
+        EXPECT_GE(beside.x, screen.x - 0.5);
+        EXPECT_LE(beside.x + beside.width, screen.x + screen.width + 0.5);
+        ASSERT_NO_FATAL_FAILURE(expectRows(sub, sub, names));
+        lumo::composeMainDisplay(EditorSession::windowSystem())
+            .writePng(testsupport::snapshotPath("WideLetters", "menu " + where + " " + std::to_string(scale) + ".png"));
+        // The menu closes with the press on its button again.
+        ASSERT_NO_FATAL_FAILURE(reopen());
+    }
+
+    void expectManager(const std::vector<std::string>& names)
+    {
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(ManagerButton));
+        ASSERT_EQ(framesUntilWindows(2), 2u) << "the manager";
+        const std::string manager = lastWindow();
+        ASSERT_NO_FATAL_FAILURE(expectRows(manager, manager + ".c.banks", names));
+        ASSERT_NO_FATAL_FAILURE(clickParagraph(manager, manager + ".c.banks.frame.list", 2));
+        ASSERT_NO_FATAL_FAILURE(expectRows(manager, manager + ".c.presets", names));
+        ASSERT_NO_FATAL_FAILURE(reopen());
+    }
+
+    // The title of the selector (a full path) draws the name, whole or cut, and its ink leaves
+    // the button's margin free on both sides.
+    void expectTitle(const std::string& window, const std::string& selector, const std::string& name)
+    {
+        SCOPED_TRACE(selector);
+        const std::string label = selector + ".label";
+        const std::vector<WideText> texts = shownTexts(window);
+        const auto it = std::find_if(texts.begin(), texts.end(), [&](const WideText& t) { return t.path == label; });
+        ASSERT_NE(it, texts.end()) << "no title drawn";
+        EXPECT_TRUE(drawsName(it->drawn, name)) << describe(*it);
+        PixelBox button;
+        for (const ListedText& t : listedTexts(window))
+            if (t.path == label)
+                button = t.box;
+        ASSERT_FALSE(button.empty()) << "no title listed";
+        const PixelBox ink = drawnBoxInPlace(label);
+        ASSERT_FALSE(ink.empty()) << "the title draws nothing";
+        const double margin = ButtonMargin * scale;
+        EXPECT_GE(ink.left, button.left + margin - 0.5) << describe(*it) << " ink " << ink.left << ".." << ink.right
+                                                        << " on the button " << button.left << ".." << button.right;
+        EXPECT_LE(ink.right, button.right - margin + 0.5) << describe(*it) << " ink " << ink.left << ".." << ink.right
+                                                          << " on the button " << button.left << ".." << button.right;
+    }
+
+    // Picks the scheme at `row` of the settings' drop-down, as a user does.
+    void pickScheme(const std::string& settings, int row)
+    {
+        const std::string selector = settings + ".c.color-scheme.selector";
+        const size_t windows = windowCount();
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(selector));
+        ASSERT_EQ(windowCount(), windows + 1) << "the drop-down";
+        const std::string list = lastWindow();
+        ASSERT_NO_FATAL_FAILURE(clickParagraph(list, list + ".list", row));
+        ASSERT_EQ(framesUntilWindows(windows), windows) << "the pick closes the drop-down";
+        restAway();
+    }
+
+    // The drop-down's title, the colour editor's name button and "UI Color Presets" with each
+    // title name picked in turn.
+    void expectSchemes(const std::vector<std::string>& names, const std::vector<int>& titled)
+    {
+        std::string settings;
+        ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+        for (const int k : titled) {
+            SCOPED_TRACE("scheme " + std::to_string(k));
+            // The ten schemes the product ships and the rule come first.
+            ASSERT_NO_FATAL_FAILURE(pickScheme(settings, 11 + k));
+            ASSERT_NO_FATAL_FAILURE(expectTitle(settings, settings + ".c.color-scheme.selector", names[k]));
+        }
+        const size_t windows = windowCount();
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.edit"));
+        ASSERT_EQ(windowCount(), windows + 1) << "the colour editor";
+        const std::string editor = lastWindow();
+        restAway();
+        ASSERT_NO_FATAL_FAILURE(expectTitle(editor, editor + ".schemes.selector", names[titled.back()]));
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(editor + ".schemes.presets"));
+        ASSERT_EQ(windowCount(), windows + 2) << "UI Color Presets";
+        const std::string presets = lastWindow();
+        restAway();
+        ASSERT_NO_FATAL_FAILURE(expectRows(presets, presets + ".c.presets", names));
+        ASSERT_NO_FATAL_FAILURE(reopen());
+    }
+};
+
+TEST_F(EditorWideLetters, MenusListsAndTitlesCutTheWidestLettersInsideTheirPlacesAtEveryScale)
+{
+    // The product's grey scheme as the settings' Save writes it.
+    std::string settings;
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.settings-button", settings));
+    const fs::path file = prefs / "grey.ccf";
+    EditorSession::windowSystem().fileChooser().queueChoice(file.string());
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(settings + ".c.color-scheme.save"));
+    session->advanceFrames(4);
+    CAudioPreset grey;
+    ASSERT_EQ(grey.load(CString(file.string().c_str())), 0);
+
+    // The names: the widest letters at and past every cut, and 28 "f", about as wide as the
+    // Colors drop-down's button.
+    // The titles' names come first: the drop-down shows them without scrolling.
+    std::vector<std::wstring> stored{std::wstring(28, L'f')};
+    const std::set<int> widest = widestGlyphs();
+    ASSERT_FALSE(widest.empty());
+    for (const int code : widest)
+        for (const int length : CutLengths)
+            stored.push_back(std::wstring(static_cast<size_t>(length), static_cast<wchar_t>(code)));
+    std::vector<std::string> names;
+    for (const std::wstring& name : stored)
+        names.push_back(utf8(name));
+    const std::vector<int> titled{0, 1};
+
+    // Stored while no editor is open: the shared banks (the first holding the presets) and the
+    // user's colour schemes.
+    session->close();
+    auto scratch = makeInstance(2);
+    CAudioPreset defaults;
+    ASSERT_TRUE(presetOf(*scratch, defaults));
+    const std::string full(defaults.name.convertToASCII().getASCIIPtr());
+    const std::string id = full.substr(0, full.find(':') + 1);
+    const std::string schemeFull(grey.name.convertToASCII().getASCIIPtr());
+    const std::string schemeId = schemeFull.substr(0, schemeFull.find(':') + 1);
+    CAudioPresetBank::CBankList banks, schemes;
+    schemes.add().name = CString("Bank");
+    const std::wstring presetId(id.begin(), id.end()), colourId(schemeId.begin(), schemeId.end());
+    for (const std::wstring& name : stored) {
+        CAudioPresetBank& bank = banks.add();
+        bank.setName(CString(name.c_str()));
+        if (banks.getCount() == 1)
+            for (const std::wstring& preset : stored) {
+                CAudioPreset& added = bank.presets.add();
+                added = defaults;
+                added.name = CString((presetId + preset).c_str());
+            }
+        CAudioPreset& scheme = schemes[0].presets.add();
+        scheme = grey;
+        scheme.name = CString((colourId + name).c_str());
+    }
+    apptest::writeFileBytes(store(), bankListFile(banks));
+    ASSERT_TRUE(storeUserSchemes(schemes));
+    ASSERT_NO_FATAL_FAILURE(reopen());
+
+    std::vector<WideScale> scales(std::begin(WideScales), std::end(WideScales));
+    // Under the sanitizers, where a frame costs twenty times as much, the largest scale: the
+    // widest menus, whose sub-list has room on one side only.
+    if (lumo::testsupport::SanitizedBuild)
+        scales = {scales.back()};
+    for (const WideScale& s : scales) {
+        SCOPED_TRACE(std::string("scale ") + s.stored);
+        ASSERT_NO_FATAL_FAILURE(reopenAt(s.stored));
+        ASSERT_DOUBLE_EQ(scale, s.scale);
+        ASSERT_NO_FATAL_FAILURE(expectQuickMenu(names));
+        ASSERT_NO_FATAL_FAILURE(expectManager(names));
+        ASSERT_NO_FATAL_FAILURE(expectSchemes(names, titled));
+    }
+}
+
+} // namespace
+} // namespace dravelhost::test::wideletters
