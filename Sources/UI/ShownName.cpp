@@ -9,7 +9,7 @@ namespace lumo::shownname {
 
 namespace {
 
-// Line and paragraph separators break a row as "\n" does.
+// Line and paragraph separators are line breaks too: shown as spaces, as "\n" is.
 bool isControl(int code)
 {
     return code < 32 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;

@@ -9,6 +9,7 @@
 #include "DrawnTextFinder.h"
 
 #include "BankListFile.h"
+#include "LogCapture.h"
 #include "bundle/ShownNamesProbe.h"
 
 #include "CAudioPreset.h"
@@ -48,6 +49,7 @@ std::vector<KeyTypedName> keyTypedNames()
         // An image tag needs a "#", which the script's keys cannot type.
         {"[I]it[/I][C2]c", "[I]it[/I][C2]c"},
         {"[BR]", "[BR]"},
+        {"a{title}b{@x}", "a{title}b{@x}"},
         {"\xE6\x97\xA5\xE6\x9C\xAC", ReplacementGlyph + ReplacementGlyph},
         // Characters past the editor's virtual key codes (U+7F00 on): typed, not taken for keys.
         {"\xE8\xAA\x9E\xED\x95\x9C", ReplacementGlyph + ReplacementGlyph},
@@ -157,6 +159,49 @@ protected:
         return error == 0 ? "" : "the bank was not saved";
     }
 
+    // The shared banks' store as another editor left it: a bank "Loaded" of presets named with
+    // those bytes, under the plug-in's id or, when one is given, under another.
+    void storeBank(const std::vector<StoreLoadedName>& names, const std::string& otherId)
+    {
+        session->close();
+        auto scratch = makeInstance(2);
+        CAudioPreset defaults;
+        ASSERT_TRUE(presetOf(*scratch, defaults));
+        const std::string full(defaults.name.convertToASCII().getASCIIPtr());
+        const std::string id = otherId.empty() ? full.substr(0, full.find(':') + 1) : otherId + ":";
+        CAudioPresetBank::CBankList banks;
+        CAudioPresetBank& bank = banks.add();
+        bank.setName(CString("Loaded"));
+        for (const StoreLoadedName& name : names) {
+            CString decoded;
+            const std::string bytes = id + name.bytes;
+            storedname::decode(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
+                               decoded);
+            CAudioPreset& added = bank.presets.add();
+            added = defaults;
+            added.name = decoded;
+        }
+        apptest::writeFileBytes(prefs / "user/Quenlor/Audio Plug-Ins/Dravel/shared-banks", bankListFile(banks));
+        ASSERT_TRUE(openSession()) << session->error();
+        session->advanceFrames(4);
+    }
+
+    // The manager open on the bank "Loaded".
+    void openLoadedBank()
+    {
+        ASSERT_NO_FATAL_FAILURE(clickDrawn(TypedNamesManager));
+        ASSERT_EQ(framesUntilWindows(2), 2u) << "the manager";
+        manager = lastWindow();
+        const std::string banksList = manager + ".c.banks.frame.list";
+        for (const ListedText& t : listedTexts(manager))
+            if (t.path == banksList && t.text == "Loaded") {
+                const std::string at = frontPoint(t.box.centreX(), t.box.centreY());
+                run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 6"});
+                return;
+            }
+        FAIL() << "no bank \"Loaded\" drawn";
+    }
+
     std::string manager;
 };
 
@@ -213,39 +258,9 @@ TEST_F(EditorTypedNames, ANameEditorDrawsWhatIsTypedAsTypedAndTheBankKeepsItsByt
 // one as the replacement glyph (ink where it stands), a separator as a space, on one line.
 TEST_F(EditorTypedNames, NamesFromTheStoreDrawEveryCharacterVisibly)
 {
-    session->close();
-    auto scratch = makeInstance(2);
-    CAudioPreset defaults;
-    ASSERT_TRUE(presetOf(*scratch, defaults));
-    const std::string full(defaults.name.convertToASCII().getASCIIPtr());
-    const std::string id = full.substr(0, full.find(':') + 1);
-    CAudioPresetBank::CBankList banks;
-    CAudioPresetBank& bank = banks.add();
-    bank.setName(CString("Loaded"));
-    for (const StoreLoadedName& name : storeLoadedNames()) {
-        CString decoded;
-        const std::string bytes = id + name.bytes;
-        storedname::decode(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
-                           decoded);
-        CAudioPreset& added = bank.presets.add();
-        added = defaults;
-        added.name = decoded;
-    }
-    apptest::writeFileBytes(prefs / "user/Quenlor/Audio Plug-Ins/Dravel/shared-banks", bankListFile(banks));
-    ASSERT_TRUE(openSession()) << session->error();
-    session->advanceFrames(4);
-
-    ASSERT_NO_FATAL_FAILURE(clickDrawn(TypedNamesManager));
-    ASSERT_EQ(framesUntilWindows(2), 2u) << "the manager";
-    manager = lastWindow();
-    const std::string banksList = manager + ".c.banks.frame.list";
+    ASSERT_NO_FATAL_FAILURE(storeBank(storeLoadedNames(), ""));
+    ASSERT_NO_FATAL_FAILURE(openLoadedBank());
     const std::string presetsList = manager + ".c.presets.frame.list";
-    // The loaded bank, after "Session Bank" and "Factory ROM".
-    for (const ListedText& t : listedTexts(manager))
-        if (t.path == banksList && t.text == "Loaded") {
-            const std::string at = frontPoint(t.box.centreX(), t.box.centreY());
-            run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 6"});
-        }
     const std::vector<TypedDrawn> rows = drawnAt(manager, presetsList);
     const PixelSurface shot = frontPicture();
     const std::vector<ListedText> listed = listedTexts(manager);
@@ -264,6 +279,38 @@ TEST_F(EditorTypedNames, NamesFromTheStoreDrawEveryCharacterVisibly)
         EXPECT_GT(box.width(), 4 * static_cast<int>(typedKeysOf(name.drawn).size())) << "a character drawn narrower than a glyph";
         EXPECT_GT(inkWithin(shot, box), 6 * static_cast<int>(typedKeysOf(name.drawn).size()));
     }
+}
+
+// A name the manager tells of in a message goes to the log as its own UTF-8: mark-up and all
+// characters as written, never the mark that keeps its "[" from being read as mark-up (nor the
+// byte 0x0B a narrowing would leave of it), never a character cut to a byte.
+TEST_F(EditorTypedNames, TheLogHoldsANamesOwnUtf8)
+{
+    const std::string name = "[B]\xE6\x97\xA5\xE6\x9C\xAC\xF0\x9F\x98\x80";
+    ASSERT_NO_FATAL_FAILURE(storeBank({{name, ""}}, "Other"));
+    ASSERT_NO_FATAL_FAILURE(openLoadedBank());
+    const std::string presetsList = manager + ".c.presets.frame.list";
+    const std::vector<ListedText> listed = listedTexts(manager);
+    const auto row = std::find_if(listed.begin(), listed.end(),
+                                  [&](const ListedText& t) { return t.path == presetsList && t.index == 0; });
+    ASSERT_NE(row, listed.end()) << "the other plug-in's preset is listed";
+    const std::string at = frontPoint(row->box.centreX(), row->box.centreY());
+    run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 6"});
+
+    // Saving it to a file is refused, and the refusal names the preset.
+    LogCapture capture;
+    ASSERT_TRUE(capture.start());
+    EditorSession::windowSystem().fileChooser().queueChoice((prefs / "other.cpf").string());
+    clickDrawn(manager + ".c.presets.buttons.save");
+    session->advanceFrames(4);
+    std::vector<std::string> told;
+    for (const std::string& line : capture.finish())
+        if (line.find("Preset file save refused") != std::string::npos)
+            told.push_back(line);
+    ASSERT_EQ(told.size(), 1u) << "the refusal is logged once";
+    EXPECT_NE(told[0].find("\"" + name + "\""), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find('\x0B'), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find("\xE2\x80\x8B"), std::string::npos) << told[0];
 }
 
 } // namespace
