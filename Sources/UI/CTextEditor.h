@@ -46,9 +46,17 @@ public:
         KeyRedo = 0x7F19,
         KeyLast = KeyRedo,
     };
+    // The codes a platform gives its function keys (F1, Insert and the like) in place of a
+    // character: never typed.
+    static constexpr int FunctionKeyFirst = 0xF700;
+    static constexpr int FunctionKeyLast = 0xF8FF;
     // Whether a key code is a character typed rather than one of the virtual keys: the codes past
-    // the last key are characters (CJK, emoji and the rest), typed as any other.
-    static bool isCharacterKey(int key) { return key >= 0 && (key < KeyFirst || key > KeyLast); }
+    // the last key are characters (CJK, emoji and the rest), typed as any other, except the
+    // function keys'.
+    static bool isCharacterKey(int key)
+    {
+        return key >= 0 && (key < KeyFirst || key > KeyLast) && (key < FunctionKeyFirst || key > FunctionKeyLast);
+    }
     static constexpr int PageLines = 10;
     // The top of a cursor without a line.
     static constexpr double NoLine = -1;
