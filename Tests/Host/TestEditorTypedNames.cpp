@@ -10,6 +10,7 @@
 
 #include "BankListFile.h"
 #include "LogCapture.h"
+#include "SanitizedBuild.h"
 #include "bundle/ShownNamesProbe.h"
 
 #include "CAudioPreset.h"
@@ -217,7 +218,11 @@ TEST_F(EditorTypedNames, ANameEditorDrawsWhatIsTypedAsTypedAndTheBankKeepsItsByt
     // each name: every key reaches the name editor, which draws it as typed before Return.
     const std::string bankName = "[N/A]\xE6\x97\xA5";
     ASSERT_NO_FATAL_FAILURE(clickDrawn(manager + ".c.banks.buttons.add"));
-    const std::vector<KeyTypedName> names = keyTypedNames();
+    std::vector<KeyTypedName> names = keyTypedNames();
+    // Under the sanitizers, where a frame costs twenty times as much, a sample: the disabled
+    // prefix, characters past the virtual keys, an emoji and the separators.
+    if (lumo::testsupport::SanitizedBuild)
+        names = {names[1], names[10], names[11], names[13]};
     auto type = [&](const std::string& field, const std::string& typed, const std::string& drawn) {
         SCOPED_TRACE("typed \"" + typed + "\"");
         Lines keys;
