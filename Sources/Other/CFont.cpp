@@ -9,6 +9,32 @@ LUMO_SOURCE_FILE("Sources/Other/CFont")
 
 namespace lumo {
 
+namespace {
+
+bool isSpaceSeparator(int code)
+{
+    return code == 0xA0 || code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x202F ||
+           code == 0x205F || code == 0x3000;
+}
+
+bool hasLayer(const CImage* image)
+{
+    return image != nullptr && image->getLayerCount() > 0;
+}
+
+} // namespace
+
+CImage* CFont::shownGlyph(int codePoint) const
+{
+    if (codePoint < 32 || (codePoint >= 0x7F && codePoint <= 0x9F) || codePoint == ZeroWidthSpace)
+        return nullptr;
+    CImage* own = getImage(codePoint);
+    if (hasLayer(own))
+        return own;
+    CImage* stand = getImage(isSpaceSeparator(codePoint) ? ' ' : ReplacementCodePoint);
+    return hasLayer(stand) ? stand : own;
+}
+
 int CFont::getDataSetId()
 {
     return DataSetId;

@@ -19,6 +19,14 @@ public:
 
     // The glyph of the code point, or null.
     const CImage* getGlyph(int codePoint) const { return getImage(codePoint); }
+    // What the code point is drawn as: its own glyph; a space's for a space the font lacks; the
+    // replacement character's for any other character the font lacks, so that no character of a
+    // text vanishes without a sign. Null for a control character and for the zero-width space,
+    // which is drawn as nothing.
+    CImage* shownGlyph(int codePoint) const;
+
+    static constexpr int ReplacementCodePoint = 0xFFFD;
+    static constexpr int ZeroWidthSpace = 0x200B;
 
     int ascent = 0;  // above the baseline, to the top of accented capitals
     int descent = 0; // below the baseline

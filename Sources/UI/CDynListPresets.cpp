@@ -11,6 +11,7 @@
 #include "DamagedStoreMessage.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
+#include "LoggedText.h"
 #include "PresetShownName.h"
 #include "ShownName.h"
 
@@ -239,7 +240,7 @@ long CDynListPresets::onActivatePreset(CAttributeMap& params)
                                                    shownname::of(id) + "\"). Nothing was activated.";
     }
     if (!lost.isEmpty()) {
-        CConsole::log(getFullName(), "Activate preset refused: %s", lost.convertToASCII().getASCIIPtr());
+        CConsole::log(getFullName(), "Activate preset refused: %s", LoggedText(lost).get());
         return showMessage(CString("Activate preset"), lost);
     }
     return 0;
@@ -444,7 +445,7 @@ void CDynListPresets::reportUnreadable(const CString& name)
 long CDynListPresets::onDamagedStore(CAttributeMap& params)
 {
     if (const CString text = paramString(params, "text"); !text.isEmpty()) {
-        CConsole::log(getFullName(), "Preset list not read: %s", text.convertToASCII().getASCIIPtr());
+        CConsole::log(getFullName(), "Preset list not read: %s", LoggedText(text).get());
         return showMessage(CString(damagedstore::Title), text);
     }
     return showMessage(CString(damagedstore::Title),

@@ -247,12 +247,17 @@ void CEditorContentView::onKey(const NativeKeyEvent& event)
     uint16_t code = 0;
     if (!translateKeyCode(event.keyCode, event.characters, code))
         return;
+    // A character beyond 16 bits comes as a surrogate pair: the editor takes it whole.
+    int typed = code;
+    const std::u16string& c = event.characters;
+    if (c.size() == 2 && code == c[0] && c[0] >= 0xD800 && c[0] < 0xDC00 && c[1] >= 0xDC00 && c[1] < 0xE000)
+        typed = 0x10000 + ((c[0] - 0xD800) << 10) + (c[1] - 0xDC00);
     const uint32_t modifiers = event.modifierFlags;
     CMap<CString, CAttribute> params;
     params[CString("is-alt")] = flag(modifiers, NativeModifiers::Option);
     params[CString("is-ctrl")] = flag(modifiers, NativeModifiers::Command);
     params[CString("is-shift")] = flag(modifiers, NativeModifiers::Shift);
-    params[CString("keycode")] = static_cast<int>(code);
+    params[CString("keycode")] = typed;
     runLumoEvent("key-press", params);
 }
 

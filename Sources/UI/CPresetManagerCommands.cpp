@@ -16,6 +16,7 @@
 #include "ErrorCodes.h"
 #include "EventParams.h"
 #include "FileFailureText.h"
+#include "LoggedText.h"
 #include "ShownName.h"
 #include "StoredName.h"
 
@@ -534,7 +535,7 @@ CString CPresetManager::lostTargetText(const CPresetManagerPick& target, bool is
 
 long CPresetManager::refuseLost(const char* title, const CString& text)
 {
-    CConsole::log(getFullName(), "%s refused: %s", title, text.convertToASCII().getASCIIPtr());
+    CConsole::log(getFullName(), "%s refused: %s", title, LoggedText(text).get());
     return showMessage(CString(title), text);
 }
 

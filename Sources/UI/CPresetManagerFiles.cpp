@@ -17,6 +17,7 @@
 #include "ErrorCodes.h"
 #include "EventParams.h"
 #include "FileFailureText.h"
+#include "LoggedText.h"
 #include "ShownName.h"
 #include "WholeNumberText.h"
 
@@ -313,7 +314,7 @@ long CPresetManager::writeBlock(const CString& path, const CBuffer<unsigned char
     const char* title = isBank ? "Bank file save" : "Preset file save";
     const CString text = CString("File write error. The ") + (isBank ? "bank" : "preset") +
                          " was not saved: " + fileWriteFailureText(path) + ".";
-    CConsole::log(getFullName(), "%s refused: %s", title, text.convertToASCII().getASCIIPtr());
+    CConsole::log(getFullName(), "%s refused: %s", title, LoggedText(text).get());
     return showMessage(CString(title), text);
 }
 
@@ -343,7 +344,7 @@ long CPresetManager::refuseFile(const char* title, const char* kind, int maxByte
 long CPresetManager::refuseFileLoad(const char* title, bool isBank, const CRecordFileRefusal& why)
 {
     const CString text = why.text(isBank);
-    CConsole::log(getFullName(), "%s refused: %s", title, text.convertToASCII().getASCIIPtr());
+    CConsole::log(getFullName(), "%s refused: %s", title, LoggedText(text).get());
     return showMessage(CString(title), text);
 }
 
@@ -385,7 +386,7 @@ bool CPresetManager::storeSharedBanks()
     const EStoreBound bound = writeSharedBanks();
     if (bound != EStoreBound::None && bound != EStoreBound::NotStored)
         CConsole::log(getFullName(), "Shared banks '%s' are past what the store holds and were not stored.",
-                      storeName.convertToASCII().getASCIIPtr());
+                      LoggedText(storeName).get());
     return bound == EStoreBound::None;
 }
 
@@ -651,7 +652,7 @@ void CPresetManager::reportUnreadableStore()
         return;
     const CString text = "The stored presets could not be read, as " + why + ":\n" + breakPath(file) +
                          "\nThey are left as they are; no edit is kept until they can be read.";
-    CConsole::log(getFullName(), "Stored presets not read: %s", text.convertToASCII().getASCIIPtr());
+    CConsole::log(getFullName(), "Stored presets not read: %s", LoggedText(text).get());
     if (const long error = showMessage(CString(damagedstore::Title), text))
         echoErrorChain(error);
 }
@@ -669,7 +670,7 @@ void CPresetManager::reportDamagedStore(const CString& kept, const CString& reas
     const CString text = damagedstore::messageText(
         kept, isStarted ? damagedstore::EStoreState::Started : damagedstore::EStoreState::NotWritten,
         isStarted ? CString() : notStoredAdvice(), reason);
-    CConsole::log(getFullName(), "Stored presets damaged: %s", text.convertToASCII().getASCIIPtr());
+    CConsole::log(getFullName(), "Stored presets damaged: %s", LoggedText(text).get());
     if (const long error = showMessage(CString(damagedstore::Title), text))
         echoErrorChain(error);
 }

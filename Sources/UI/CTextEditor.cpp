@@ -77,7 +77,7 @@ void CTextEditor::handleKeyPress(int key, bool command, bool shift, bool& done)
     done = false;
     if (isReadOnly)
         return;
-    if (key < 0 || (key < KeyFirst && !isCharAccepted(key)))
+    if (key < 0 || (isCharacterKey(key) && !isCharAccepted(key)))
         return;
     const CLine* line = getCursorLine(cursor);
     if (line == nullptr)
@@ -168,7 +168,7 @@ void CTextEditor::handleKeyPress(int key, bool command, bool shift, bool& done)
             owner->redrawAll();
         return;
     default:
-        if (key >= KeyFirst)
+        if (!isCharacterKey(key))
             return;
         if (key == ' ')
             makeUndoSnapshot();
@@ -567,7 +567,7 @@ CLine* CTextEditor::getLineAt(double y, bool includeSeparators)
         if (candidate != nullptr && y >= candidate->top && y <= candidate->top + candidate->height)
             line = candidate;
     }
-    if (line != nullptr && !includeSeparators && paragraphs[line->paragraph].text == SeparatorLine)
+    if (line != nullptr && !includeSeparators && !isLiteral && paragraphs[line->paragraph].text == SeparatorLine)
         return nullptr;
     return line;
 }

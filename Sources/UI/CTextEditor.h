@@ -8,7 +8,7 @@
 // paragraph's end continues in the next one, the break counting one position. The cursor holds
 // its line's top, never the line: lines live only until the next wrap.
 //
-// Typed text is mark-up like any other: typing "[B]" makes what follows bold.
+// An editable text is literal (CTextWrapper::isLiteral): typing "[B]" shows those three letters.
 #include "CCursor.h"
 #include "CRectangle.h"
 #include "CTextWrapper.h"
@@ -22,7 +22,7 @@ public:
     using CUndoItem = lumo::CUndoItem;
     using CUndoText = lumo::CUndoText;
 
-    // The framework's virtual keys (character codes stay below KeyFirst).
+    // The framework's virtual keys.
     enum EKey {
         KeyFirst = 0x7F00,
         KeyEscape = 0x7F01,
@@ -44,7 +44,19 @@ public:
         KeyPaste = 0x7F17,
         KeyUndo = 0x7F18,
         KeyRedo = 0x7F19,
+        KeyLast = KeyRedo,
     };
+    // The codes a platform gives its function keys (F1, Insert and the like) in place of a
+    // character: never typed.
+    static constexpr int FunctionKeyFirst = 0xF700;
+    static constexpr int FunctionKeyLast = 0xF8FF;
+    // Whether a key code is a character typed rather than one of the virtual keys: the codes past
+    // the last key are characters (CJK, emoji and the rest), typed as any other, except the
+    // function keys'.
+    static bool isCharacterKey(int key)
+    {
+        return key >= 0 && (key < KeyFirst || key > KeyLast) && (key < FunctionKeyFirst || key > FunctionKeyLast);
+    }
     static constexpr int PageLines = 10;
     // The top of a cursor without a line.
     static constexpr double NoLine = -1;

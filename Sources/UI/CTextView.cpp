@@ -126,6 +126,8 @@ long CTextView::init()
     CTextEditor& e = *editor.get();
     e.isPassword = getBoolAttribute(CString("is-password"));
     e.isReadOnly = getBoolAttribute(CString("is-read-only"));
+    // What the user types into a field shows as typed; shown texts keep their mark-up.
+    e.isLiteral = !e.isReadOnly;
     // What no one edits shows its start and a "..." where a row meets the view's edge.
     e.setIsElided(e.isReadOnly);
     e.setAcceptChars(getStringAttribute(CString("accept-chars")));

@@ -14,7 +14,8 @@
 // selected paragraph, 3 text, 4 mark-up "C1", 5 mark-up "C2". A selection background or a
 // selected-text colour that is missing falls back to slot 3; with neither nothing is drawn.
 //
-// Text typed by the user (names, edit-box results) is mark-up like any other.
+// An editable view (not "is-read-only") shows its text literally, as typed; an edit box's result
+// is marked for the read-only view it goes back to (ShownName.h), which shows it as written.
 //
 // UI thread only, except draw, which only reads what prepareDraw resolved.
 #include "CDynList.h"

@@ -4,6 +4,7 @@
 #include "CWindowRenderer.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
+#include "ShownName.h"
 
 #include <cmath>
 #include <cstdio>
@@ -242,7 +243,9 @@ long CTextView::doShowEditBox()
     text("text-alignment-v", own("editbox-text-alignment-v") == "inherit" ? own("text-alignment-v")
                                                                            : own("editbox-text-alignment-v"));
     text("temp-editbox-owner", getFullName());
-    const CString paragraph = paragraphText(p);
+    // The field edits the text as it reads, without the marks that keep a shown name's "[" from
+    // being read as mark-up: the field takes every character literally.
+    const CString paragraph = editor->isLiteral ? paragraphText(p) : shownname::typed(paragraphText(p));
     text("title", paragraph.isEmpty() ? CString(" ") : paragraph);
     attrs[CString("z-index")] = static_cast<int>(zIndex + EditBoxZOffset);
     const bool full = getBoolAttribute(CString("is-editbox-full"));
@@ -296,6 +299,9 @@ long CTextView::onEditBoxTextChanged(CAttributeMap& params)
     CString text = trimBlanks(paramString(params, "text"));
     if (text.isEmpty())
         text = trimBlanks(getStringAttribute(CString("editbox-empty-value")));
+    // Typed literally; a row of mark-up holds it as a shown name, each "[" with its mark.
+    if (!editor->isLiteral)
+        text = shownname::marked(text);
     const int index =
         isEditBoxOnDblClick || isEditBoxOnSingleClick ? 0 : paramInt(params, "paragraph-index", 0);
     if (text == trimBlanks(paragraphText(index)))

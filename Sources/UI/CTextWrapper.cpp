@@ -129,7 +129,7 @@ public:
     void run()
     {
         const int length = s.getLength();
-        resetLine(0, s == SeparatorLine);
+        resetLine(0, !w.isLiteral && s == SeparatorLine);
         while (i <= length) {
             if (i == length) {
                 endLine(false);
@@ -145,7 +145,7 @@ public:
             item.colourSlot = style.colourSlot();
             int next = i + 1;
             bool isImage = false;
-            if (code == '[') {
+            if (code == '[' && (!w.isLiteral || i < prefixLength)) {
                 const int close = s.findChar(']', i + 1);
                 if (close > i) {
                     const CString name = s.substr(i + 1, close - i - 1);
@@ -298,8 +298,8 @@ private:
     void placeGlyph(CCharacter& item, int code)
     {
         const CFont* font = w.fonts[style.fontSlot()];
-        if (font != nullptr && code >= 32 && code < font->getImageCount())
-            item.image = font->getImage(code);
+        if (font != nullptr)
+            item.image = font->shownGlyph(code);
         item.isSpace = code == ' ';
         item.isRule = rule;
         item.baseline = style.superscript ? w.ascent - w.capHeight / 2 : w.ascent;
@@ -405,6 +405,8 @@ private:
     CSnapshot snapshot;
     CArray<CCharacter> items;
     int i = 0; // reading position
+    // The active-paragraph prefix's part of s: product mark-up even in literal text.
+    const int prefixLength = index == w.activeParagraph ? w.activeParagraphPrefix.getLength() : 0;
 };
 
 CTextWrapper::CTextWrapper(CTextEditorOwner* owner, double uiScale) : owner(owner), uiScale(uiScale) {}
@@ -423,6 +425,11 @@ void CTextWrapper::appendText(CString& text, const CString& tail)
         text.setLength(length, true);
     }
     text += tail;
+}
+
+bool CTextWrapper::isDisabledText(const CString& text) const
+{
+    return !isLiteral && text.find(DisabledPrefix) == 0;
 }
 
 bool CTextWrapper::getItemEnabled(const CString& item)
@@ -470,7 +477,7 @@ bool CTextWrapper::changeParagraph(int index, const CString& text)
         return false;
     // Compared as it would be stored, so that dropping the disabled prefix is a change.
     const CParagraph& paragraph = paragraphs[index];
-    const bool disabled = text.find(DisabledPrefix) == 0;
+    const bool disabled = isDisabledText(text);
     CString stored = disabled ? text.substr(DisabledPrefix.getLength()) : text;
     if (maxParagraphLength > 0 && stored.getLength() > maxParagraphLength)
         stored = stored.substr(0, maxParagraphLength);
@@ -575,7 +582,7 @@ void CTextWrapper::assignParagraphText(int index, const CString& text)
     CParagraph& paragraph = paragraphs[index];
     paragraph.isDisabled = false;
     paragraph.text = text;
-    if (text.find(DisabledPrefix) == 0) {
+    if (isDisabledText(text)) {
         paragraph.isDisabled = true;
         paragraph.text = text.substr(DisabledPrefix.getLength());
     }
@@ -782,9 +789,9 @@ bool CTextWrapper::measurePlain(const CString& shown, double available, double& 
         const int code = shown[i];
         if (code == '[' || code == '\n')
             return false;
-        if (font == nullptr || code < 32 || code >= font->getImageCount())
+        if (font == nullptr)
             continue;
-        const CImageLayerData* layer = firstLayerOf(font->getImage(code));
+        const CImageLayerData* layer = firstLayerOf(font->shownGlyph(code));
         if (layer == nullptr)
             continue;
         if (layer->scale > 0)

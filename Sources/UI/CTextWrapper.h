@@ -122,6 +122,8 @@ public:
 
     // False for the separator line and for a disabled item; true otherwise (an empty item too).
     static bool getItemEnabled(const CString& item);
+    // Whether a text given to a paragraph marks it disabled (never in literal text).
+    bool isDisabledText(const CString& text) const;
 
     double borderLeft = 0;
     double borderRight = 0;
@@ -138,6 +140,9 @@ public:
     bool isPositionUpdateRequired = false;
     bool allowNoParagraphs = false;
     bool isPassword = false;
+    // Text someone types: its "[" and "[N/A]" are characters, not mark-up, so that it shows and
+    // is kept as typed. The active-paragraph prefix keeps its mark-up.
+    bool isLiteral = false;
     bool isWrapped = false;
     // An unwrapped line wider than the room ends in "..." where it reaches it, its start kept:
     // a row is never cut where no one can see it. The text's width stays the lines' whole width.

@@ -9,9 +9,10 @@ namespace lumo::shownname {
 
 namespace {
 
+// Line and paragraph separators are line breaks too: shown as spaces, as "\n" is.
 bool isControl(int code)
 {
-    return code < 32 || (code >= 0x7F && code <= 0x9F);
+    return code < 32 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
 }
 
 // The characters of text as shown, each a unit that a cut takes whole or not at all: a "[" with
@@ -70,15 +71,26 @@ bool isMarkAt(const CString& shown, int i)
 
 CString typed(const CString& text)
 {
-    int at = 0;
-    while (at < text.getLength() && text[at] != InvisibleMark)
+    int at = 1;
+    while (at < text.getLength() && !isMarkAt(text, at))
         ++at;
-    if (at == text.getLength())
+    if (at >= text.getLength())
         return text;
     CString out = text.substr(0, at);
     for (int i = at + 1; i < text.getLength(); ++i)
-        if (text[i] != InvisibleMark)
+        if (!isMarkAt(text, i))
             out += text[i];
+    return out;
+}
+
+CString marked(const CString& text)
+{
+    CString out;
+    for (int i = 0; i < text.getLength(); ++i) {
+        out += text[i];
+        if (text[i] == '[')
+            out += InvisibleMark;
+    }
     return out;
 }
 

@@ -5,8 +5,9 @@
 // through the inline mark-up of its text layer, where "[B]", "[BR]", "[IMG=...]", "[N/A]" or the
 // rule would style the name, break its row, draw an image or make a row no one can pick. So every
 // "[" of a name gets an invisible mark after it (a code point the editor's fonts draw as nothing),
-// which no tag name begins with: the name reads as typed, brackets included. A line break or any
-// other control character would break the row or vanish; each is shown as a space.
+// which no tag name begins with: the name reads as typed, brackets included. A line break (a line
+// or paragraph separator too) or any other control character would break the row or vanish; each
+// is shown as a space.
 //
 // Such a name may also hold hundreds of wide characters even as held for showing
 // (presetname::MostShown), which would make a menu wider than any screen. Shown, it keeps its
@@ -28,8 +29,11 @@ constexpr int ControlStandIn = ' ';
 // The name as shown in at most maxLength characters, the marks and the "..." included;
 // maxLength below 4 counts as 4.
 CString of(const CString& name, int maxLength = MenuLength);
-// Text typed into a name editor opened on a shown name, without the marks `of` put in.
+// Text typed into a name editor opened on a shown name, without the marks `of` or `marked` put
+// in (the mark right after each "["; a zero-width space of the name's own stays).
 CString typed(const CString& text);
+// Text as typed, each "[" with its mark: a name editor's result as the row it came from holds it.
+CString marked(const CString& text);
 // Whether the character at i of a shown text is a mark `of` put in (after a "[").
 bool isMarkAt(const CString& shown, int i);
 

@@ -3,6 +3,7 @@
 #include "CConsole.h"
 #include "CView.h"
 #include "ErrorCodes.h"
+#include "LoggedText.h"
 
 namespace lumo {
 
@@ -14,7 +15,7 @@ void showWriteError(CView& view, long error)
     if (!isError(error, text, false))
         return;
     text = text.trim();
-    CConsole::logText(view.getFullName(), text.convertToASCII().getASCIIPtr());
+    CConsole::logText(view.getFullName(), LoggedText(text).get());
     view.showError(text, CString("Not stored"), false);
 }
 

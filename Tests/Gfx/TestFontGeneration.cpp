@@ -136,6 +136,23 @@ TEST_P(BuiltFont, DrawsTheMinusBesideThePlusAndTheGraveAccentAsItself)
     EXPECT_LE(grave.offsetY + grave.height, small.offsetY + 1) << "above the small letters";
 }
 
+// The replacement character stands for a letter the font lacks, in rows of letters: it keeps
+// between the capitals' top and the descent, so that it never reaches into the row above, and
+// it is wide enough to be seen as one mark per character.
+TEST_P(BuiltFont, DrawsTheReplacementCharacterWithinTheLettersLine)
+{
+    const FontCase& f = GetParam();
+    const CImageLayerData& r = font.getGlyph(CFont::ReplacementCodePoint)->getLayer(0).primary;
+    const CImageLayerData& capital = font.getGlyph('H')->getLayer(0).primary;
+    // The capitals' top as the font states it, which the capitals keep to within a pixel.
+    EXPECT_GE(-r.offsetY, 0);
+    EXPECT_LE(-r.offsetY, (f.ascent - f.topGap) * 1.5) << "its top at or below the capitals'";
+    EXPECT_LE(-r.offsetY, -capital.offsetY + 1);
+    EXPECT_LE(r.offsetY + r.height, f.descent * 1.5) << "its bottom within the descent";
+    EXPECT_GE(r.height, capital.height) << "as tall as a capital at least";
+    EXPECT_GE(r.advance, capital.advance * 0.6);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fonts, BuiltFont, ::testing::ValuesIn(Fonts),
                          [](const ::testing::TestParamInfo<FontCase>& info) {
                              std::string name = info.param.name;

@@ -1,10 +1,12 @@
 // A name from data as a row shows it: whole up to the row's length, else its first characters and
 // "..."; every "[" marked so that no mark-up begins there (the disabled prefix, the rule, styles,
 // images, breaks), the marks within the length and never parted from their "["; line breaks and
-// control characters shown as spaces; the text typed over a shown name without the marks.
+// control characters and line and paragraph separators shown as spaces; the text typed over a
+// shown name without the marks, and a typed text marked again as a row holds it; the log's UTF-8.
 #include "ShownName.h"
 
 #include "CTextWrapper.h"
+#include "LoggedText.h"
 
 #include <gtest/gtest.h>
 
@@ -53,11 +55,14 @@ TEST(ShownName, LongNamesAreElidedAndEveryBracketMarkedWithinTheLength)
         {"a cut just after a bracket's mark", "xxxxxxxxxx[BBB]", 15, "xxxxxxxxxx[|..."},
         {"a line break", "line one\nline two", 40, "line one line two"},
         {"control characters", "a\tb\rc\x01" "d\x7F" "e", 40, "a b c d e"},
+        {"line and paragraph separators", "one\xE2\x80\xA8two\xE2\x80\xA9three", 40, "one two three"},
         {"a length below 4", "Clean", 1, "C..."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CString shown = shownname::of(CString(c.text.c_str()), c.length);
+        CString text;
+        text.assignUTF8(reinterpret_cast<const unsigned char*>(c.text.c_str()));
+        const CString shown = shownname::of(text, c.length);
         EXPECT_EQ(seen(shown), c.shown);
         EXPECT_LE(shown.getLength(), std::max(c.length, 4));
         EXPECT_TRUE(CTextWrapper::getItemEnabled(shown));
@@ -79,6 +84,41 @@ TEST(ShownName, ANameShownOnceMoreIsItsSelf)
         SCOPED_TRACE(name);
         EXPECT_EQ(ascii(shownname::typed(shownname::of(CString(name)))), name);
     }
+}
+
+// What a name editor hands back is typed literally; the row it came from holds it marked, and the
+// name taken from that row is what was typed, a zero-width space of its own after a "[" included.
+TEST(ShownName, ATypedTextMarkedAndTakenBackIsWhatWasTyped)
+{
+    const std::wstring zero(1, static_cast<wchar_t>(shownname::InvisibleMark));
+    const std::wstring names[] = {L"[N/A]", L"[B]x[/B]", L"[" + zero + L"own", L"a[[b", L"[", L"\u65E5[\U0001F600]"};
+    for (const std::wstring& name : names) {
+        const CString typed(name.c_str());
+        const CString row = shownname::marked(typed);
+        EXPECT_TRUE(CTextWrapper::getItemEnabled(row));
+        for (int i = 0; i < row.getLength(); ++i) {
+            if (row[i] == '[') {
+                EXPECT_TRUE(shownname::isMarkAt(row, i + 1)) << i;
+            }
+        }
+        EXPECT_TRUE(shownname::typed(row) == typed) << seen(row);
+        EXPECT_TRUE(shownname::typed(shownname::of(typed)) == typed) << seen(shownname::of(typed));
+    }
+}
+
+// The log holds a shown name's own UTF-8: no mark (neither its bytes nor the low byte 0x0B a
+// narrowing leaves of it), every character beyond a byte whole.
+TEST(ShownName, TheLogWritesTheNameItselfInUtf8)
+{
+    const CString name(L"[B]\u65E5\U0001F600 \u00DC[N/A]");
+    const std::string expected = "[B]\xE6\x97\xA5\xF0\x9F\x98\x80 \xC3\x9C[N/A]";
+    for (const CString& text : {shownname::of(name), name, CString("'") + shownname::of(name, 15) + "' refused"}) {
+        const std::string logged = LoggedText(text).get();
+        EXPECT_EQ(logged.find('\x0B'), std::string::npos) << logged;
+        EXPECT_EQ(logged.find("\xE2\x80\x8B"), std::string::npos) << logged;
+    }
+    EXPECT_EQ(std::string(LoggedText(shownname::of(name)).get()), expected);
+    EXPECT_EQ(std::string(LoggedText(name).get()), expected);
 }
 
 TEST(ShownName, WideCharactersCountOneEach)

@@ -765,6 +765,35 @@ TEST_F(TextEditorTest, UndoAfterTypingWordsAndAnEditBeforeThem)
     }
 }
 
+// Every character a key types goes in, those past the virtual key codes (CJK from U+7F1A, an
+// emoji) too; a virtual key and a platform's function key type nothing. An editable text keeps
+// what is typed as it is: "[N/A]" is no disabled prefix there and a tag no mark-up, each of its
+// characters a glyph of its own on one line.
+TEST_F(TextEditorTest, KeysTypeEveryCharacterAndALiteralTextKeepsItsBrackets)
+{
+    auto editor = makeEditor({""});
+    editor->isLiteral = true;
+    editor->handleMousePress(0, 5, false);
+    editor->handleMouseRelease(0, 5);
+    const int keys[] = {'[', 'N', '/', 'A', ']', '[', 'B', 'R', ']', 0x8A9E, 0xAC00, 0x1F600,
+                        CTextEditor::FunctionKeyFirst + 4, CTextEditor::FunctionKeyLast, CTextEditor::KeyLast, 'x'};
+    for (int code : keys) {
+        bool done = false;
+        editor->handleKeyPress(code, false, false, done);
+    }
+    const CParagraph* paragraph = editor->getParagraph(0);
+    const std::wstring expected = L"[N/A][BR]\u8A9E\uAC00\U0001F600x";
+    EXPECT_TRUE(paragraph->text == CString(expected.c_str())) << testsupport::utf8Of(paragraph->text);
+    EXPECT_FALSE(paragraph->isDisabled);
+    ASSERT_EQ(paragraph->lines.getCount(), 1);
+    EXPECT_EQ(editor->cursor.pos, static_cast<int>(expected.size()));
+
+    // Read as mark-up, the same text is a disabled paragraph broken in two.
+    auto marked = makeEditor({"[N/A][BR]x"});
+    EXPECT_TRUE(marked->getParagraph(0)->isDisabled);
+    EXPECT_EQ(marked->getParagraph(0)->lines.getCount(), 2);
+}
+
 TEST_F(TextEditorTest, PasteRedrawsTheWholeViewAndUpdateCursorFollowsARewrap)
 {
     auto editor = makeEditor({"abc def"});

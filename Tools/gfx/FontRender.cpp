@@ -120,6 +120,17 @@ long renderFont(const FontRow& row, CFont& font)
         if (index == 0 || FT_Load_Glyph(ft.face, index, loadFlags(row.hinting)) != 0)
             return LUMO_ERROR(0, getFullName(), "@lumostr_FontRender_Glyph Face %1 has no glyph for code point %2.",
                               generators::textOf(row.faceFile), CString::itos(codePoint));
+        // The replacement character stands in a row for a letter the font lacks: from the
+        // capitals' top to the descent, as letters keep to, never reaching into the row above.
+        const int capital = static_cast<int>((row.ascent - row.topGap) * LayerScale);
+        const int depth = static_cast<int>(row.descent * LayerScale);
+        const bool fitted = codePoint == CFont::ReplacementCodePoint;
+        for (int size = row.pixelSize - 1; fitted && size >= 4 && static_cast<int>(ft.face->glyph->bitmap.rows) > capital + depth;
+             --size)
+            if (FT_Set_Pixel_Sizes(ft.face, 0, static_cast<FT_UInt>(size)) != 0 ||
+                FT_Load_Glyph(ft.face, index, loadFlags(row.hinting)) != 0)
+                return LUMO_ERROR(0, getFullName(), "@lumostr_FontRender_Glyph Face %1 has no glyph for code point %2.",
+                                  generators::textOf(row.faceFile), CString::itos(codePoint));
         const FT_GlyphSlot slot = ft.face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
         const int width = static_cast<int>(bitmap.width);
@@ -142,13 +153,19 @@ long renderFont(const FontRow& row, CFont& font)
                 }
             empty = !anyInk;
         }
+        int glyphTop = slot->bitmap_top;
+        if (fitted)
+            glyphTop = std::max(std::min(glyphTop, capital), height - depth);
         CImage* image = font.createImage(codePoint);
         CImageLayer& layer = image->addLayer();
         const long error = empty ? layer.compile(0, nullptr, 0, 0, 32, 0, 0, 0, 0, advance, 1, LayerScale, true, 0)
                                  : layer.compile(0, source.data(), width, height, 32, slot->bitmap_left,
-                                                 -slot->bitmap_top, 0, 0, advance, 1, LayerScale, true, 0);
+                                                 -glyphTop, 0, 0, advance, 1, LayerScale, true, 0);
         if (error != 0)
             return LUMO_ERROR_PASS(error, getFullName());
+        if (fitted && FT_Set_Pixel_Sizes(ft.face, 0, static_cast<FT_UInt>(row.pixelSize)) != 0)
+            return LUMO_ERROR(0, getFullName(), "@lumostr_FontRender_Size Face %1 has no size %2.",
+                              generators::textOf(row.faceFile), CString::itos(row.pixelSize));
     }
     font.ascent = row.ascent;
     font.descent = row.descent;

@@ -9,6 +9,7 @@
 #include "CViewColors.h"
 #include "CWindowSharedData.h"
 #include "ErrorCodes.h"
+#include "LoggedText.h"
 #include "NumericHelpers.h"
 #include "ShownName.h"
 
@@ -117,7 +118,7 @@ void CCaption::getImageAtPos(CFont* font, int& pos, CImageLayer*& layer, CString
     const int c = title[pos];
     if (c != '[' || isLiteralBracket(title, pos)) {
         if (font != nullptr)
-            layer = firstLayer(font->getImage(c));
+            layer = firstLayer(font->shownGlyph(c));
         return;
     }
     if (pos + 4 < length && title[pos + 1] == 'I' && title[pos + 2] == 'M' && title[pos + 3] == 'G' &&
@@ -142,9 +143,7 @@ void CCaption::getImageAtPos(CFont* font, int& pos, CImageLayer*& layer, CString
             return;
         }
     }
-    CBuffer<unsigned char, 48, CLumoMemAllocator> utf8;
-    title.convertToUTF8(utf8);
-    CConsole::log(getFullName(), "Errors in caption: %s", reinterpret_cast<const char*>(utf8.getPtr()));
+    CConsole::log(getFullName(), "Errors in caption: %s", LoggedText(title).get());
     const int close = title.findChar(']', pos + 1);
     pos = close >= 0 ? close : length - 1;
 }

@@ -14,6 +14,7 @@
 #include "ErrorCodes.h"
 #include "EventParams.h"
 #include "FileFailureText.h"
+#include "LoggedText.h"
 #include "PresetShownName.h"
 #include "ShownName.h"
 #include "ViewHandlers.h"
@@ -186,7 +187,7 @@ long CQuickPresetSelector::onTellUnreadable()
     unreadableToTell = CString();
     if (text.isEmpty())
         return 0;
-    CConsole::log(getFullName(), "Preset list not read: %s", text.convertToASCII().getASCIIPtr());
+    CConsole::log(getFullName(), "Preset list not read: %s", LoggedText(text).get());
     showError(text, CString("Presets"), false);
     return 0;
 }
@@ -267,7 +268,7 @@ long CQuickPresetSelector::onPopupResult(CAttributeMap& params)
     CAudioPreset preset;
     CString lost;
     if (!readPickedPreset(isUser, index, preset, lost)) {
-        CConsole::log(getFullName(), "Preset refused: %s", lost.convertToASCII().getASCIIPtr());
+        CConsole::log(getFullName(), "Preset refused: %s", LoggedText(lost).get());
         showError(lost, CString("Preset"), false);
         return 0;
     }
@@ -278,8 +279,8 @@ long CQuickPresetSelector::onPopupResult(CAttributeMap& params)
         isError(LUMO_ERROR_PASS(refused, getFullName()), reason, false);
         const CString told =
             "'" + shownname::of(quickPresetName(preset.name)) + "' cannot be used, and nothing was changed.";
-        CConsole::log(getFullName(), "Preset refused: %s %s", told.convertToASCII().getASCIIPtr(),
-                      reason.trim().convertToASCII().getASCIIPtr());
+        CConsole::log(getFullName(), "Preset refused: %s %s", LoggedText(told).get(),
+                      LoggedText(reason.trim()).get());
         showError(told + "\n" + reason.trim(), CString("Preset"), false);
         return 0;
     }
@@ -484,7 +485,7 @@ long CQuickPresetSelector::onPerformLoadPreset(CAttributeMap& params)
 
 long CQuickPresetSelector::refuseLoad(const CString& text)
 {
-    CConsole::log(getFullName(), "Preset file load refused: %s", text.convertToASCII().getASCIIPtr());
+    CConsole::log(getFullName(), "Preset file load refused: %s", LoggedText(text).get());
     CAttributeMap said;
     said[CString("title-message")] = text;
     if (const long shown = runCommand(CString("error-preset-load"), &said))
@@ -527,7 +528,7 @@ long CQuickPresetSelector::onRegistryPresetData(int requestId, const CAudioPrese
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
         const CString text = "File write error. The " + CPresetChecker::kindWith(*this) + " was not saved: "
             + fileWriteFailureText(action.fileName) + ".";
-        CConsole::log(getFullName(), "Preset file save refused: %s", text.convertToASCII().getASCIIPtr());
+        CConsole::log(getFullName(), "Preset file save refused: %s", LoggedText(text).get());
         showError(text + "\n" + action.fileName, CString("Preset file save"), false);
     }
     return 0;

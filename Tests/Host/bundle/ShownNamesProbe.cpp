@@ -49,6 +49,8 @@ void addItem(const CTextEditor& e, const CString& shown, const CCharacter& c, CS
         drawn += code;
     else if (plain && regular->getImage('.') == c.image)
         drawn += '.';
+    else if (plain && regular->getImage(CFont::ReplacementCodePoint) == c.image)
+        drawn += CFont::ReplacementCodePoint;
     else
         drawn += "{S}";
 }
