@@ -13,7 +13,7 @@ CMAKE_COMMON := -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER
 # The ThreadSanitizer run: each test executable that starts threads, with the filter that
 # picks its thread tests. Later layers add their concurrency tests here.
 TSAN_RUNS := \
-  core_tests='Thread.*:ThreadList.*:ConsoleWindow.*:ConsoleAttach.*:WorkerThreadPool.*:UpdateNotifier*:UpdateDeliveryChanges.*:AppData.*:EventTest.*Thread*:ErrorLog.LinesFromManyThreads*:PoolAllocator.Concurrent*:RefCountVariableTest.*ManyThreads*:SyncObject.*:TwoListeners.*' \
+  core_tests='Thread.*:ThreadList.*:ConsoleWindow.*:ConsoleAttach.*:WorkerThreadPool.*:UpdateNotifier*:UpdateDeliveryChanges.*:AppData.*:EventTest.*Thread*:ErrorLog.LinesFromManyThreads*:PoolAllocator.Concurrent*:MemoryBlockArena.FreesRacing*:RefCountVariableTest.*ManyThreads*:SyncObject.*:TwoListeners.*' \
   platform_tests='WakeEvent.*:ManualLoop.*:MainLoopThreads.*:UrlLauncherEnv.*' \
   audio_tests='ParamRoadConcurrency.*:SaturationHoldCacheThreads.*:AudioEnvSeed.*:AudioVizBinPoolThreads.*:DSPRealFFTKeeper.ThreadsTakingAndGivingBackStayConsistent:CabinetImpulseLoaderThreads.*:AudioParamRegistryPrograms.RenamesFromTwoThreadsFinishAndAgree' \
   q4s_tests='DSPRealFFTKeeper.ConcurrentUsersNeverShareAnObject:Resampler.ResamplersBuiltOnSeveralThreadsAgreeWithOneThread' \
