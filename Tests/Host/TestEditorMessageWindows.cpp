@@ -59,7 +59,7 @@ constexpr double Slack = 0.5;
 // One laid-out line of a text view (bundle/TextLinesProbe.h).
 struct TextLine {
     int paragraph = 0;
-    double left = 0, top = 0, width = 0;
+    double left = 0, top = 0, width = 0, height = 0;
     std::string characters;
 };
 
@@ -98,7 +98,7 @@ protected:
             std::string number;
             std::getline(fields, number, '\t');
             line.paragraph = std::atoi(number.c_str());
-            for (double* value : {&line.left, &line.top, &line.width}) {
+            for (double* value : {&line.left, &line.top, &line.width, &line.height}) {
                 std::getline(fields, number, '\t');
                 *value = std::atof(number.c_str());
             }
@@ -139,9 +139,6 @@ protected:
         const PixelSurface shown = frontPicture();
         const double margin = MessageMargin * scale;
         const double right = shown.width() - margin;
-        // The text's foot: the view's, less the scroller's arrows where it scrolls.
-        const PixelBox box = drawnBoxInPlace(view);
-        ASSERT_FALSE(box.empty()) << "the message draws nothing";
         std::string barWidth;
         const bool scrolls = probeAttr(view + ".scroller-v", "width", barWidth) && std::atof(barWidth.c_str()) > 0;
 
@@ -164,8 +161,9 @@ protected:
             std::string height;
             ASSERT_TRUE(probeAttr(view, "height", height));
             const TextLine& last = lines.back();
-            EXPECT_LE(last.top - box.top, std::atof(height.c_str()) * scale) << "\"" << last.characters
-                                                                             << "\" below the view's foot";
+            // The first line stands at the view's top (below its inner border).
+            EXPECT_LE(last.top + last.height, lines.front().top + std::atof(height.c_str()) * scale + Slack)
+                << "\"" << last.characters << "\" runs below the view's foot";
         }
         // The strokes drawn: inside the margins on both sides (the scroller, drawn with the text
         // view, left out).

@@ -38,8 +38,8 @@ extern "C" __attribute__((visibility("default"))) bool DravelProductTextLines(lu
                 characters += code >= 32 && code < 127 ? static_cast<char>(code) : '?';
             }
             char fields[128];
-            std::snprintf(fields, sizeof fields, "%d\t%.2f\t%.2f\t%.2f\t", p, total.x + line.x, total.y + line.top,
-                          line.width);
+            std::snprintf(fields, sizeof fields, "%d\t%.2f\t%.2f\t%.2f\t%.2f\t", p, total.x + line.x,
+                          total.y + line.top, line.width, line.height);
             out += fields + characters + "\n";
         }
     }

@@ -7,8 +7,8 @@
 extern "C" {
 
 // One line per laid-out line of the text view at the full path, in text order, fields separated
-// by tabs and ended by a line feed, cut to size: the paragraph's index; the line's left, top and
-// width in window pixels; its characters as drawn (an inline image as "@", a character outside
+// by tabs and ended by a line feed, cut to size: the paragraph's index; the line's left, top, width
+// and height in window pixels; its characters as drawn (an inline image as "@", a character outside
 // ASCII as "?", the marks that keep a bracket from being read as mark-up left out). False without
 // an editor or a text view there.
 typedef bool (*DravelProductTextLinesProc)(lumo::HostEffectGUI* editor, const char* path, char* text, int size);
