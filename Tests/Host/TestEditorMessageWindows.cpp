@@ -3,12 +3,13 @@
 // window), a shared-bank store the preset menu cannot read (the message window), a colour scheme
 // saved into a folder that is a file (the error window) and the manager's bank delete question
 // (the confirmation window). The preference folders' path holds caption mark-up and a run of
-// letters wider than a message's line, and so does the file name chosen for the save.
+// letters wider than a message's line; the file name chosen for the save holds mark-up too.
 //
 // In each window the writing keeps inside its margins: the pixels the text draws lie that far
-// from the window's edges, and every line the text view lays out starts and ends inside them,
-// below the window's last line (never cut off at its foot). The path is there whole, every letter
-// of it on some line in its order, and its mark-up shows as the letters it is made of.
+// from the window's edges, and every line the text view lays out starts and ends inside them;
+// where the view does not scroll, its last line ends above the view's foot. The path is there
+// whole, every letter of it on some line in its order, and its mark-up shows as the letters it is
+// made of.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "DrawnTextFinder.h"
 
