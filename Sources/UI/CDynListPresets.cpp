@@ -436,7 +436,7 @@ void CDynListPresets::reportUnreadable(const CString& name)
     if (!store().getUnreadable(name, file, why))
         return;
     CAttributeMap params;
-    params[CString("text")] = "The stored presets could not be read, as " + why + ":\n" +
+    params[CString("text")] = "The stored presets could not be read, as " + shownname::inMessage(why) + ":\n" +
                               damagedstore::breakPath(file, damagedstore::LineLength, damagedstore::FolderLines + 1) +
                               "\nThey are left as they are.";
     runEventBridged(getFullName(), CString("damaged-store"), params);
@@ -462,7 +462,7 @@ long CDynListPresets::showMessage(const CString& title, const CString& text)
     message[CString("is-popup-toggle-always-create")] = 1;
     message[CString("popup-tag")] = CString("ui:win-message");
     message[CString("title")] = title;
-    message[CString("title-message")] = text;
+    message[CString("title-message")] = shownname::plainMessage(text);
     message[CString("owner-window")] = owner->getRootView() != nullptr ? owner->getRootView()->getFullName()
                                                                         : owner->getFullName();
     if (const long error = owner->runEvent(CString("popup-toggle"), message))

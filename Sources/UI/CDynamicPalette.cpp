@@ -18,6 +18,7 @@
 #include "CView.h"
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
+#include "ShownName.h"
 #include "ThemeReadability.h"
 #include "ViewHandlers.h"
 
@@ -743,11 +744,13 @@ bool CDynamicPalette::tellDamagedStoredTheme()
         return false;
     const bool posted = !refusalToTell.isEmpty();
     if (isUnread)
-        refusalToTell = "The colour scheme kept for the editor could not be read, as " + why + ":\n" + unreadFile +
+        refusalToTell = "The colour scheme kept for the editor could not be read, as " + shownname::inMessage(why) +
+                        ":\n" + shownname::inMessage(unreadFile) +
                         "\nThe editor shows its default colours; no scheme is stored until it can be read.";
     else
         refusalToTell = "The colour scheme kept for the editor could not be read; the damaged file was kept as '" +
-                        kept + "'.\nThe editor shows its default colours until another scheme is chosen in the settings.";
+                        shownname::inMessage(kept) +
+                        "'.\nThe editor shows its default colours until another scheme is chosen in the settings.";
     if (!posted) {
         CAttributeMap params;
         runEventBridged(getFullName(), CString("tell-refused-theme"), params);

@@ -494,7 +494,8 @@ long CPresetManager::refuseGrowth(const char* title, EStoreBound bound)
         const int error = storeLockError;
         if (error != 0 && !((error == EACCES || error == EPERM) && unsearchableFolderOf(lockFile).isEmpty()))
             return refuseLost(title, "The change was not stored: the presets' lock file could not be opened, as " +
-                                         fileOpenErrorText(lockFile, error) + ":\n" + breakPath(lockFile));
+                                         shownname::inMessage(fileOpenErrorText(lockFile, error)) + ":\n" +
+                                         breakPath(lockFile));
         return refuseLost(title, "The change was not stored: the presets' lock must be a plain file this account can "
                                  "open:\n" + breakPath(lockFile));
     }
@@ -545,7 +546,7 @@ long CPresetManager::showMessage(const CString& title, const CString& text)
     params[CString("is-popup-toggle-always-create")] = 1;
     params[CString("popup-tag")] = CString(MessageWindowTag);
     params[CString("title")] = title;
-    params[CString("title-message")] = text;
+    params[CString("title-message")] = shownname::plainMessage(text);
     params[CString("owner-window")] = getRootView() != nullptr ? getRootView()->getFullName() : getFullName();
     if (const long error = runEvent(CString("popup-toggle"), params))
         return LUMO_ERROR_PASS(error, getFullName());

@@ -418,10 +418,12 @@ CString CPresetManager::pickedForUse(CPresetManagerPick& target, bool isBankAlik
     return lostTargetText(target, isBankAlike, isPresetAlike, nothingDone);
 }
 
-CString CPresetManager::breakPath(const CString& path)
+CString CPresetManager::breakPath(const CString& data)
 {
     // A path breaks at no space a text wrapper looks for: it is cut after its "/" into lines a
-    // message line holds, and a name longer than a line is cut where the line ends.
+    // message line holds, and a name longer than a line is cut where the line ends. It is shown
+    // as the text it is, never read as mark-up.
+    const CString path = shownname::inMessage(data);
     CString out;
     int line = 0;
     int from = 0;
@@ -650,7 +652,7 @@ void CPresetManager::reportUnreadableStore()
     CString why;
     if (!bankStore().getUnreadable(storeName, file, why))
         return;
-    const CString text = "The stored presets could not be read, as " + why + ":\n" + breakPath(file) +
+    const CString text = "The stored presets could not be read, as " + shownname::inMessage(why) + ":\n" + breakPath(file) +
                          "\nThey are left as they are; no edit is kept until they can be read.";
     CConsole::log(getFullName(), "Stored presets not read: %s", LoggedText(text).get());
     if (const long error = showMessage(CString(damagedstore::Title), text))

@@ -132,13 +132,16 @@ public:
         resetLine(0, !w.isLiteral && s == SeparatorLine);
         while (i <= length) {
             if (i == length) {
-                endLine(false);
+                endLine();
                 break;
             }
             const int code = s[i];
+            // Where the line stands before this character: a word wider than the line breaks here
+            // when nothing better is found.
+            beforeItem = takeSnapshot(i);
             if (code == ' ') {
                 ++spaceCount;
-                snapshot = {i, lineHeight, contentShift, runWidth, pen, style, p.colourNames.getCount()};
+                snapshot = beforeItem;
             }
             CCharacter item;
             item.textIndex = i;
@@ -151,7 +154,7 @@ public:
                     const CString name = s.substr(i + 1, close - i - 1);
                     CImageTag tag;
                     if (name == "BR") {
-                        endLine(false);
+                        endLine();
                         resetLine(close + 1, false);
                         i = close + 1;
                         continue;
@@ -170,7 +173,7 @@ public:
             }
             if (!isImage) {
                 if (code == '\n') {
-                    endLine(false);
+                    endLine();
                     resetLine(i + 1, false);
                     i = i + 1;
                     continue;
@@ -185,9 +188,14 @@ public:
             }
             pen += item.width;
             runWidth = pen + 1;
-            if (w.isWrapped && pen > available && breakAtSpace(item.isSpace))
+            if (w.isWrapped && pen > available && (breakAtSpace(item.isSpace) || breakInWord()))
                 continue;
             items.add(item);
+            if (code == '/' && !isImage && items.getCount() >= 2) {
+                // After a slash: where a path breaks best when it has no space.
+                afterSlash = takeSnapshot(i);
+                afterSlash.itemCount = items.getCount();
+            }
             i = next;
         }
     }
@@ -258,7 +266,14 @@ private:
         // Re-reading from the space must see the styles and colour names as they were there.
         CStyle style;
         int colourNames = 0;
+        // The line's items up to the break (a break inside a word keeps them all).
+        int itemCount = -1;
     };
+
+    CSnapshot takeSnapshot(int pos) const
+    {
+        return {pos, lineHeight, contentShift, runWidth, pen, style, p.colourNames.getCount(), -1};
+    }
 
     void resetLine(int startAt, bool separator)
     {
@@ -270,6 +285,7 @@ private:
         rule = false;
         start = startAt;
         snapshot = CSnapshot();
+        afterSlash = CSnapshot();
         items.clear();
     }
 
@@ -330,16 +346,44 @@ private:
         p.colourNames.setItemCount(snapshot.colourNames);
         --spaceCount;
         const int resume = snapshot.pos + 1;
-        endLine(true);
+        endLine(EEnd::AtSpace);
         resetLine(resume, false);
         i = resume;
         return true;
     }
 
-    void endLine(bool brokenAtSpace)
+    // An overflowing line without a space to break at (a path, a long number) breaks inside its
+    // word rather than run out of its view: after its last slash that is not its first item, else
+    // before the character that overflowed. False when that character is the line's first: a
+    // line holds at least one.
+    bool breakInWord()
     {
+        if (items.isEmpty())
+            return false;
+        const CSnapshot& at = afterSlash.pos >= 0 ? afterSlash : beforeItem;
+        if (at.itemCount >= 0)
+            items.setItemCount(at.itemCount);
+        lineHeight = at.lineHeight;
+        contentShift = at.contentShift;
+        runWidth = at.runWidth;
+        pen = at.pen;
+        style = at.style;
+        p.colourNames.setItemCount(at.colourNames);
+        // The slash stays on this line; the character that overflowed is read again on the next.
+        const int resume = at.itemCount >= 0 ? at.pos + 1 : at.pos;
+        endLine(EEnd::InWord);
+        resetLine(resume, false);
+        i = resume;
+        return true;
+    }
+
+    enum class EEnd { AtLineBreak, AtSpace, InWord };
+
+    void endLine(EEnd end = EEnd::AtLineBreak)
+    {
+        const bool brokenAtSpace = end == EEnd::AtSpace;
         // A line break is an item without an image: the running width drops to the pen.
-        if (!brokenAtSpace)
+        if (end == EEnd::AtLineBreak)
             runWidth = pen;
         CLine& line = p.lines.add();
         line.characters = items;
@@ -403,6 +447,8 @@ private:
     bool rule = false;
     int start = 0;
     CSnapshot snapshot;
+    CSnapshot beforeItem;
+    CSnapshot afterSlash;
     CArray<CCharacter> items;
     int i = 0; // reading position
     // The active-paragraph prefix's part of s: product mark-up even in literal text.

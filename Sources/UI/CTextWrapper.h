@@ -7,6 +7,10 @@
 // "[IMG=set#image:colour]" places an image. Names are case-sensitive. An unknown name, an image
 // whose set is not found and a "[" without "]" are shown as typed.
 //
+// A wrapped line breaks at its last space; a word wider than the line (a path, a long number)
+// breaks inside it, after its last "/" on the line or else before the character that overflows,
+// so that none of it runs out of view. A character wider than the whole line stays, alone.
+//
 // Layout is lazy: changing a paragraph queues it for wrapping, a setting that affects every line
 // asks for a full wrap, spacing only for a positions pass; update() does the pending work and
 // every query runs it first. Lines (and pointers to them) live until the next wrap or positions

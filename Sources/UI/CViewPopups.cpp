@@ -6,6 +6,7 @@
 #include "CWindowSharedData.h"
 #include "ErrorWindowRequest.h"
 #include "EventParams.h"
+#include "ShownName.h"
 #include "WindowSystem.h"
 
 #include <cstdio>
@@ -127,6 +128,9 @@ long CView::onPopupToggle(CAttributeMap& params)
     const bool showErrors = paramBool(params, "do-showerror");
 
     CAttributeMap attrs(params);
+    // An error report is text made by code, names and paths in it: none of it is mark-up.
+    if (paramBool(params, "is-error-message"))
+        attrs[CString("title-message")] = shownname::plainMessage(paramString(params, "title-message"));
     for (const char* key : {"do-showerror", "is-error-message", "is-error-message-admitted", "is-manual-coords", "is-same-width", "shift-x", "shift-y", "tag",
                             "width-modif"})
         attrs.erase(CString(key));

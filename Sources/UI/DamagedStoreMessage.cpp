@@ -1,6 +1,7 @@
 #include "DamagedStoreMessage.h"
 
 #include "CStructArray.h"
+#include "ShownName.h"
 
 #include <algorithm>
 
@@ -54,8 +55,9 @@ CString joinLines(const Strings& lines)
 
 } // namespace
 
-CString breakPath(const CString& path, int lineLength, int maxLines)
+CString breakPath(const CString& data, int lineLength, int maxLines)
 {
+    const CString path = shownname::inMessage(data);
     const Strings whole = pathLines(path, lineLength);
     if (whole.getCount() <= maxLines || maxLines < 1 || lineLength <= ElisionLength)
         return joinLines(whole);
@@ -85,7 +87,7 @@ CString breakPath(const CString& path, int lineLength, int maxLines)
 CString messageText(const CString& kept, EStoreState state, const CString& advice, const CString& reason)
 {
     const int slash = kept.rfindChar('/');
-    const CString file = kept.substr(slash + 1);
+    const CString file = shownname::inMessage(kept.substr(slash + 1));
     const CString folder = breakPath(kept.substr(0, slash + 1), LineLength, FolderLines);
     // A refusal that says why takes the lines the store's fate otherwise has (the manager shows
     // the banks that are left).

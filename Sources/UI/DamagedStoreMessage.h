@@ -24,7 +24,8 @@ enum class EStoreState {
     NotWritten,
 };
 
-// path cut into lines of at most lineLength characters, after a "/" where it can be. A path that
+// path, shown as the text it is (shownname::inMessage), cut into lines of at most lineLength
+// characters, after a "/" where it can be. A path that
 // needs more than maxLines lines keeps its start on the first and its last folders on the last,
 // "..." standing for what lies between.
 CString breakPath(const CString& path, int lineLength, int maxLines);

@@ -33,6 +33,26 @@ CString escaped(const CString& text, int from, int to)
     return out;
 }
 
+// text with every "[" marked once and every control character but those kept shown as a space.
+CString marked(const CString& text, bool keepLineBreaks)
+{
+    CString out;
+    const int length = text.getLength();
+    for (int i = 0; i < length; ++i) {
+        const int code = text[i];
+        if (keepLineBreaks && code == '\n') {
+            out += code;
+        } else if (isControl(code)) {
+            out += ControlStandIn;
+        } else {
+            out += code;
+            if (code == '[' && (i + 1 >= length || text[i + 1] != InvisibleMark))
+                out += InvisibleMark;
+        }
+    }
+    return out;
+}
+
 int shownLength(const CString& text, int from, int to)
 {
     int length = 0;
@@ -62,6 +82,16 @@ CString of(const CString& name, int maxLength)
         ++end;
     }
     return escaped(held, 0, end) + "...";
+}
+
+CString inMessage(const CString& data)
+{
+    return marked(storedname::shown(data), false);
+}
+
+CString plainMessage(const CString& text)
+{
+    return marked(text, true);
 }
 
 bool isMarkAt(const CString& shown, int i)

@@ -29,6 +29,14 @@ constexpr int ControlStandIn = ' ';
 // The name as shown in at most maxLength characters, the marks and the "..." included;
 // maxLength below 4 counts as 4.
 CString of(const CString& name, int maxLength = MenuLength);
+// A piece of data put into a message (a path, a file name, a system's error text): every "["
+// marked and every control character shown as a space, as `of` shows a name, but nothing cut:
+// a message wraps its lines. A "[" that has its mark already keeps that one.
+CString inMessage(const CString& data);
+// A message made by code, whose own words use no mark-up (a store's refusal, an error chain with
+// the names and paths it holds): shown as written, its line breaks kept as breaks, every "["
+// marked once and every other control character shown as a space.
+CString plainMessage(const CString& text);
 // Text typed into a name editor opened on a shown name, without the marks `of` or `marked` put
 // in (the mark right after each "["; a zero-width space of the name's own stays).
 CString typed(const CString& text);

@@ -130,5 +130,45 @@ TEST(ShownName, WideCharactersCountOneEach)
     EXPECT_EQ(ascii(shown.substr(37)), "...");
 }
 
+// Data quoted in a message and a message made by code: every bracket marked once (a name shown
+// by `of` and quoted again keeps its one mark), nothing cut however long; a piece of data shows
+// a line break as a space, a whole message keeps its own breaks; other control characters and
+// bytes outside any character show as a space and U+FFFD.
+TEST(ShownName, MessagesAndTheDataTheyQuoteShowTheirBracketsAsWritten)
+{
+    const std::string longPath = "/home/" + std::string(5000, 'W') + "/[B]x";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string inMessage, plainMessage;
+    } cases[] = {
+        {"a path with tags", "/tmp/[B]bold[/B]/[BR]/a[IMG=is.button#HR]", "/tmp/[|B]bold[|/B]/[|BR]/a[|IMG=is.button#HR]",
+         "/tmp/[|B]bold[|/B]/[|BR]/a[|IMG=is.button#HR]"},
+        {"the disabled prefix first", "[N/A]file", "[|N/A]file", "[|N/A]file"},
+        {"a bracket last", "name[", "name[|", "name[|"},
+        {"line breaks", "one\ntwo\r\nthree", "one two  three", "one\ntwo \nthree"},
+        {"control characters", "a\tb\x01" "c\x7F" "d", "a b c d", "a b c d"},
+        {"longer than any row", longPath, "/home/" + std::string(5000, 'W') + "/[|B]x",
+         "/home/" + std::string(5000, 'W') + "/[|B]x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CString text(c.text.c_str());
+        EXPECT_EQ(seen(shownname::inMessage(text)), c.inMessage);
+        EXPECT_EQ(seen(shownname::plainMessage(text)), c.plainMessage);
+        // Marked once: quoting what is shown already changes nothing.
+        EXPECT_EQ(seen(shownname::inMessage(shownname::inMessage(text))), c.inMessage);
+        EXPECT_EQ(seen(shownname::plainMessage(shownname::inMessage(text))), c.inMessage);
+        EXPECT_EQ(seen(shownname::plainMessage(shownname::of(text, 100000))), seen(shownname::of(text, 100000)));
+    }
+    // A byte outside any character, as a stored name or a path holds it, shows as U+FFFD.
+    CString held("a");
+    held += 0xDC00 + 0xC0;
+    held += 'b';
+    const CString shown = shownname::inMessage(held);
+    ASSERT_EQ(shown.getLength(), 3);
+    EXPECT_EQ(shown[1], 0xFFFD);
+}
+
 } // namespace
 } // namespace lumo

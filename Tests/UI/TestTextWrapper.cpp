@@ -134,7 +134,7 @@ const LayoutCase LayoutCases[] = {
          return Lines{line(0, "aa bb", "33333", 0, 0, 0, 5 * m.regular + 1, m.lineHeight()),
                       line(0, "cc", "33", 6, 0, m.lineHeight(), 2 * m.regular, m.lineHeight())};
      }},
-    {"an overlong word stays whole and overflows", {"a bbbbbbbbbb c"},
+    {"a word wider than the line breaks where it overflows, every letter kept", {"a bbbbbbbbbb c"},
      [](CTextWrapper& w, const Metrics& m) {
          w.setIsWrapped(true);
          w.setWrapWidth(5 * m.regular - 1);
@@ -143,8 +143,76 @@ const LayoutCase LayoutCases[] = {
      [](const Metrics& m) {
          const double h = m.lineHeight();
          return Lines{line(0, "a", "3", 0, 0, 0, m.regular + 1, h),
-                      line(0, "bbbbbbbbbb", "3333333333", 2, 0, h, 10 * m.regular + 1, h),
-                      line(0, "c", "3", 13, 0, 2 * h, m.regular, h)};
+                      line(0, "bbbb", "3333", 2, 0, h, 4 * m.regular + 1, h),
+                      line(0, "bbbb", "3333", 6, 0, 2 * h, 4 * m.regular + 1, h),
+                      line(0, "bb c", "3333", 10, 0, 3 * h, 4 * m.regular, h)};
+     }},
+    {"a path breaks after its last slash on the line, then where it overflows", {"a/bcdefgh"},
+     [](CTextWrapper& w, const Metrics& m) {
+         w.setIsWrapped(true);
+         w.setWrapWidth(7 * m.regular - 1);
+     },
+     {},
+     [](const Metrics& m) {
+         const double h = m.lineHeight();
+         return Lines{line(0, "a/", "33", 0, 0, 0, 2 * m.regular + 1, h),
+                      line(0, "bcdefg", "333333", 2, 0, h, 6 * m.regular + 1, h),
+                      line(0, "h", "3", 8, 0, 2 * h, m.regular, h)};
+     }},
+    {"a slash that starts the line is no break", {"/abcdefg"},
+     [](CTextWrapper& w, const Metrics& m) {
+         w.setIsWrapped(true);
+         w.setWrapWidth(7 * m.regular - 1);
+     },
+     {},
+     [](const Metrics& m) {
+         const double h = m.lineHeight();
+         return Lines{line(0, "/abcde", "333333", 0, 0, 0, 6 * m.regular + 1, h),
+                      line(0, "fg", "33", 6, 0, h, 2 * m.regular, h)};
+     }},
+    {"a break after a slash reads on in the style it had there", {"[B]ab/c[/B]de"},
+     [](CTextWrapper& w, const Metrics& m) {
+         w.setIsWrapped(true);
+         w.setWrapWidth(4 * m.bold + 2 * m.regular - 1);
+     },
+     {},
+     [](const Metrics& m) {
+         const double h = m.lineHeight();
+         // "c" is read bold again, though the style was off where the line overflowed.
+         return Lines{line(0, "ab/", "000", 0, 0, 0, 3 * m.bold + 1, h),
+                      line(0, "cde", "033", 6, 0, h, m.bold + 2 * m.regular, h)};
+     }},
+    {"a break before a letter keeps the style it is read in", {"a[B]bc[/B]d"},
+     [](CTextWrapper& w, const Metrics& m) {
+         w.setIsWrapped(true);
+         w.setWrapWidth(m.regular + 2 * m.bold - 1);
+     },
+     {},
+     [](const Metrics& m) {
+         const double h = m.lineHeight();
+         return Lines{line(0, "ab", "30", 0, 0, 0, m.regular + m.bold + 1, h),
+                      line(0, "cd", "03", 5, 0, h, m.bold + m.regular, h)};
+     }},
+    {"an image that overflows a word goes to the next line whole", {"aaa[IMG=is.icons#wide]"},
+     [](CTextWrapper& w, const Metrics& m) {
+         w.setIsWrapped(true);
+         w.setWrapWidth(3 * m.regular + m.image(12) - 1);
+     },
+     {},
+     [](const Metrics& m) {
+         const double h = m.lineHeight();
+         return Lines{line(0, "aaa", "333", 0, 0, 0, 3 * m.regular + 1, h),
+                      line(0, "@", "-", 3, 0, h, m.image(12), h)};
+     }},
+    {"a letter wider than the line stays, one to a line", {"ab"},
+     [](CTextWrapper& w, const Metrics& m) {
+         w.setIsWrapped(true);
+         w.setWrapWidth(m.regular - 1);
+     },
+     {},
+     [](const Metrics& m) {
+         const double h = m.lineHeight();
+         return Lines{line(0, "a", "3", 0, 0, 0, m.regular + 1, h), line(0, "b", "3", 1, 0, h, m.regular, h)};
      }},
     {"a style survives re-reading after a break", {"[B]aa bb[/B]cc"},
      [](CTextWrapper& w, const Metrics& m) {

@@ -487,7 +487,7 @@ long CQuickPresetSelector::refuseLoad(const CString& text)
 {
     CConsole::log(getFullName(), "Preset file load refused: %s", LoggedText(text).get());
     CAttributeMap said;
-    said[CString("title-message")] = text;
+    said[CString("title-message")] = shownname::plainMessage(text);
     if (const long shown = runCommand(CString("error-preset-load"), &said))
         echoErrorChain(LUMO_ERROR_PASS(shown, getFullName()));
     return 0;
@@ -529,7 +529,8 @@ long CQuickPresetSelector::onRegistryPresetData(int requestId, const CAudioPrese
         const CString text = "File write error. The " + CPresetChecker::kindWith(*this) + " was not saved: "
             + fileWriteFailureText(action.fileName) + ".";
         CConsole::log(getFullName(), "Preset file save refused: %s", LoggedText(text).get());
-        showError(text + "\n" + action.fileName, CString("Preset file save"), false);
+        showError(text + "
+" + shownname::inMessage(action.fileName), CString("Preset file save"), false);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "CClipboard.h"
 #include "ErrorCodes.h"
+#include "ShownName.h"
 
 LUMO_SOURCE_FILE("Sources/UI/Controls/CWinErrorMessage")
 
@@ -27,7 +28,13 @@ long CWinErrorMessage::_onCopyToClipboard(CObject* object)
 
 long CWinErrorMessage::onCopyToClipboard()
 {
-    CClipboard::setText(getStringAttribute(CString("title-message")));
+    // The message as written: without the marks that keep its brackets from being read as mark-up.
+    const CString& shown = getStringAttribute(CString("title-message"));
+    CString text;
+    for (int i = 0; i < shown.getLength(); ++i)
+        if (!shownname::isMarkAt(shown, i))
+            text += shown[i];
+    CClipboard::setText(text);
     return 0;
 }
 
