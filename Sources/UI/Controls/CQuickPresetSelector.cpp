@@ -529,8 +529,7 @@ long CQuickPresetSelector::onRegistryPresetData(int requestId, const CAudioPrese
         const CString text = "File write error. The " + CPresetChecker::kindWith(*this) + " was not saved: "
             + fileWriteFailureText(action.fileName) + ".";
         CConsole::log(getFullName(), "Preset file save refused: %s", LoggedText(text).get());
-        showError(text + "
-" + shownname::inMessage(action.fileName), CString("Preset file save"), false);
+        showError(text + "\n" + shownname::inMessage(action.fileName), CString("Preset file save"), false);
     }
     return 0;
 }
