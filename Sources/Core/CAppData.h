@@ -72,6 +72,32 @@ public:
     // be opened or read (see above).
     enum class EDataState { Absent, Read, Damaged, Unreadable };
 
+    // What identifies one version of a user file: a replacement gives the name a new file. Size,
+    // modification time and mode can all be set back by whoever rewrites a file in place (or by
+    // two writes within one step of the clock), so the inode's change time stands beside them:
+    // the system sets it at every change of the inode's bytes or attributes and no program can
+    // set it back.
+    struct CFileStamp {
+        bool exists = false;
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        long long size = 0;
+        long long modified = 0; // nanoseconds
+        long long changed = 0;  // the inode's change time, nanoseconds
+        // Who may read it: a store made unreadable in place (chmod, chown) keeps its size and
+        // time, and must still be read again, and refused, before an edit is written over it.
+        unsigned mode = 0, owner = 0, group = 0;
+        bool operator==(const CFileStamp& other) const = default;
+        // A file there whose version is not known: it equals no stamp the disk gives.
+        static CFileStamp unknown()
+        {
+            CFileStamp stamp;
+            stamp.exists = true;
+            stamp.size = -1;
+            return stamp;
+        }
+    };
+
     // Folders below a Preferences folder end in "/"; moduleSubFolder is empty or ends in "/";
     // altSubFolder is empty when there is no alternative folder. Nothing touches the disk yet.
     CAppData(const CString& subFolder, const CString& moduleSubFolder, const CString& resourcePrefix,
@@ -241,18 +267,6 @@ protected:
         CString why;
     };
     CMap<long, CUnreadable> unreadable;
-    // What identifies one version of a user file: a replacement gives the name a new file.
-    struct CFileStamp {
-        bool exists = false;
-        unsigned long long device = 0;
-        unsigned long long inode = 0;
-        long long size = 0;
-        long long modified = 0; // nanoseconds
-        // Who may read it: a store made unreadable in place (chmod, chown) keeps its size and
-        // time, and must still be read again, and refused, before an edit is written over it.
-        unsigned mode = 0, owner = 0, group = 0;
-        bool operator==(const CFileStamp& other) const = default;
-    };
     // Per filter id: the user file as this store last read or wrote it.
     CMap<long, CFileStamp> stamps;
     // Per filter id: the length of a block written as it was produced (not cached), with the
