@@ -598,11 +598,15 @@ CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, 
         if (found == -2) {
             // Logged once per file and cause: every read tries it again.
             const auto* known = unreadable.findNode(id);
-            if (known == nullptr || known->value.file.compare(path) != 0 || known->value.why.compare(reason) != 0)
+            const bool isKnown =
+                known != nullptr && known->value.file.compare(path) == 0 && known->value.why.compare(reason) == 0;
+            if (!isKnown)
                 CConsole::log(getFullName(), "Application data '%s' could not be read from '%s' (%s); it is left as it "
                               "is and nothing is written over it.", key.convertToASCII().getASCIIPtr(),
                               path.convertToASCII().getASCIIPtr(), reason.convertToASCII().getASCIIPtr());
-            unreadable[id] = CUnreadable{path, reason};
+            // Named to the user once for this file and cause, whichever reader met it first.
+            const bool isTold = isKnown && known->value.isTold;
+            unreadable[id] = CUnreadable{path, reason, isTold};
             return EDataState::Unreadable;
         }
         unreadable.erase(id);
@@ -868,6 +872,27 @@ bool CAppData::getUnreadable(const CString& key, CString& file, CString& why)
     file = known->value.file;
     why = known->value.why;
     return true;
+}
+
+void CAppData::takeUnreadableNotices(std::vector<CUnreadableNotice>& notices)
+{
+    CSyncKeeper keeper(sync);
+    for (auto it = filters.begin(); it != filters.end(); ++it) {
+        auto* known = unreadable.findNode(it.value());
+        if (known == nullptr || known->value.isTold)
+            continue;
+        known->value.isTold = true;
+        notices.push_back(CUnreadableNotice{it.key(), known->value.file, known->value.why});
+    }
+}
+
+bool CAppData::hasUntoldUnreadable()
+{
+    CSyncKeeper keeper(sync);
+    for (auto it = unreadable.begin(); it != unreadable.end(); ++it)
+        if (!it.value().isTold)
+            return true;
+    return false;
 }
 
 void CAppData::noteUntoldWriteFailure()

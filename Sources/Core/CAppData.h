@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace lumo {
 
@@ -203,6 +204,18 @@ public:
     // The file the key's last read found there and could not open or read, and why in words
     // ("this account may not read it"); false when the last read met no such file.
     bool getUnreadable(const CString& key, CString& file, CString& why);
+    // The files that reads met there and could not open or read, of every key, that no window has
+    // named yet; each is then taken as named. A file is named again only once it has read, or
+    // when a read fails on it for another cause: every reader that meets it may ask, and one
+    // window names it.
+    struct CUnreadableNotice {
+        CString key;
+        CString file;
+        CString why;
+    };
+    void takeUnreadableNotices(std::vector<CUnreadableNotice>& notices);
+    // Whether takeUnreadableNotices would give anything.
+    bool hasUntoldUnreadable();
 
     // A failed write made where no window can tell of it (the engine writing a shared parameter
     // the user changed) leaves a notice here; the editor whose request caused it takes it and
@@ -265,6 +278,7 @@ protected:
     struct CUnreadable {
         CString file;
         CString why;
+        bool isTold = false;
     };
     CMap<long, CUnreadable> unreadable;
     // Per filter id: the user file as this store last read or wrote it.

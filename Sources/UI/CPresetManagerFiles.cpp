@@ -12,6 +12,7 @@
 #include "CTextView.h"
 #include "CWriteSeqBuffer.h"
 #include "DamagedStoreMessage.h"
+#include "UnreadableStoreMessage.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
 #include "FileFailureText.h"
@@ -629,14 +630,12 @@ bool CPresetManager::selectFound(const CPresetManagerPick& selection)
 
 void CPresetManager::reportUnreadableStore()
 {
-    CString file;
-    CString why;
-    if (!bankStore().getUnreadable(storeName, file, why))
+    // With every other stored file met and not yet told: one window names them all.
+    const CString text = unreadablestore::takeMessage();
+    if (text.isEmpty())
         return;
-    const CString text = "The stored presets could not be read, as " + why + ":\n" + breakPath(file) +
-                         "\nThey are left as they are; no edit is kept until they can be read.";
-    CConsole::log(getFullName(), "Stored presets not read: %s", text.convertToASCII().getASCIIPtr());
-    if (const long error = showMessage(CString(damagedstore::Title), text))
+    CConsole::log(getFullName(), "Stored files not read: %s", text.convertToASCII().getASCIIPtr());
+    if (const long error = showMessage(CString(unreadablestore::Title), text))
         echoErrorChain(error);
 }
 

@@ -1,0 +1,163 @@
+// Several stored files that are there and cannot be opened, met by one opening of the editor (its
+// colours, their scheme's name, two settings): one window names each file and why, not a window
+// per reader one behind the other. A file met again by later readers (the settings' scheme
+// drop-down, then the colour editor's) is told once, in a window of its own when the opening did
+// not meet it. Nothing is written over any of them, and the next editor that can read them reads
+// them whole. The open failures come from the failure shim.
+// First: it names ::testing before the host's headers bring their own namespaces in.
+#include "ProductEditorTest.h"
+
+#include "FailureShim.h"
+#include "HostProgramRun.h"
+#include "ManagerScript.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace dravelhost::test {
+namespace {
+namespace unreadablestores {
+
+using namespace lumo;
+using namespace managerscript;
+using testsupport::FailingCall;
+namespace fs = std::filesystem;
+
+const char* const Settings = "444 16";
+const char* const SchemeList = "215 458";
+const char* const SecondScheme = "200 283";
+const char* const WheelStepsLists = "66 278";
+const char* const TabletMode = "66 366";
+const char* const ColourEditor = "392 458";
+// The colour editor's Presets, and the "+" of the window it opens.
+const char* const ColourPresets = "506 475";
+const char* const AddScheme = "103 487";
+// The close button of a message over the editor or over the settings.
+const char* const CloseMessage = "365 388";
+
+struct Kept {
+    const char* file;   // below the user's preferences folder
+    const char* holder; // how the message begins of it
+    bool atOpening;     // read as the editor opens
+};
+
+const Kept Files[] = {
+    {"Quenlor/Audio Plug-Ins/Dravel/uicolor-palette", "The colour scheme kept for the editor", true},
+    {"Quenlor/Audio Plug-Ins/Dravel/uicolor-name", "The name of the colour scheme kept for the editor", true},
+    {"Quenlor/tablet-mode", "A stored setting", true},
+    {"Quenlor/is-mouse-wheel-on-lists", "A stored setting", true},
+    {"Quenlor/uicolor-presets-user", "Your colour schemes", false},
+};
+
+int countOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// The messages' lines as the log gives them, each message from its first line to its last.
+std::vector<std::string> messagesOf(const std::string& output)
+{
+    std::vector<std::string> messages;
+    const std::string start = "Stored files not read: ";
+    for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1)) {
+        const size_t end = output.find(" // ", at);
+        messages.push_back(output.substr(at + start.size(), end == std::string::npos ? end : end - at - start.size()));
+    }
+    return messages;
+}
+
+class EditorUnreadableStores : public ProductEditorTest {
+protected:
+    EditorUnreadableStores() : ProductEditorTest("dravel-unreadable-stores") { }
+
+    fs::path file(const Kept& kept) const { return prefs / "user" / kept.file; }
+
+    HostProgramRun runEditor(const Script& lines, const std::string& prefix = std::string()) const
+    {
+        const fs::path script = prefs / "stores.events";
+        {
+            std::ofstream out(script);
+            for (const std::string& line : lines)
+                out << line << "\n";
+        }
+        HostProgramRun result;
+        const std::string command = prefix + " '" + DRAVEL_TEST_HOST_PROGRAM + "' --editor --events '" +
+                                    script.string() + "' 2>&1";
+        if (std::FILE* pipe = popen(command.c_str(), "r"))
+            finishHostProgram(pipe, result);
+        return result;
+    }
+};
+
+TEST_F(EditorUnreadableStores, AnOpeningTellsEveryFileItCouldNotReadInOneWindow)
+{
+    // The product makes each file: a scheme picked, two settings changed, a scheme added.
+    const HostProgramRun made =
+        runEditor(pressAt(Settings) + Script{"wait 300"} + pressAt(SchemeList) + Script{"wait 300"} +
+                  pressAt(SecondScheme) + pressAt(WheelStepsLists) + pressAt(TabletMode) + pressAt(ColourEditor) +
+                  Script{"wait 300"} + pressAt(ColourPresets) + Script{"wait 300"} + pressAt(AddScheme) +
+                  Script{"frames 8", "key escape", "frames 4"});
+    ASSERT_EQ(made.status, 0) << made.output;
+    std::map<std::string, std::string> before;
+    std::vector<FailingCall> failing;
+    for (const Kept& kept : Files) {
+        before[kept.file] = apptest::fileBytes(file(kept));
+        ASSERT_FALSE(before[kept.file].empty()) << kept.file;
+        failing.push_back(FailingCall{"open", EMFILE, -1, kept.file});
+    }
+
+    // The opening, the message closed, the settings and the colour editor opened.
+    const HostProgramRun ran =
+        runEditor(Script{"frames 4"} + pressAt(CloseMessage) + pressAt(Settings) + Script{"wait 300"} +
+                      pressAt(CloseMessage) + pressAt(ColourEditor) + Script{"wait 300", "frames 4"},
+                  "env " + testsupport::failureShimPrefix(failing));
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    if (!testsupport::metFailureShim(ran.output))
+        GTEST_SKIP() << "open never reached the failure shim (a sanitizer's interceptor stands before it)";
+    const std::vector<std::string> messages = messagesOf(ran.output);
+    ASSERT_EQ(messages.size(), 2u) << ran.output;
+    const std::string why = "could not be read, as this program has too many files open:\n";
+    for (const Kept& kept : Files) {
+        SCOPED_TRACE(kept.file);
+        // Named whole in the message of the gesture that met it, and in no other.
+        const std::string& told = messages[kept.atOpening ? 0 : 1];
+        const std::string& other = messages[kept.atOpening ? 1 : 0];
+        // The file's name ends the lines of a sentence about it (its folder may be cut short to
+        // fit them).
+        const std::string name = fs::path(kept.file).filename().string();
+        const std::string begins = std::string(kept.holder) + " " + why;
+        bool isNamed = false;
+        for (size_t at = told.find(begins); at != std::string::npos && !isNamed; at = told.find(begins, at + 1)) {
+            const size_t after = at + begins.size();
+            isNamed = told.substr(after, told.find(" could not be read", after) - after).find(name + "\n") !=
+                      std::string::npos;
+        }
+        EXPECT_TRUE(isNamed) << told;
+        EXPECT_NE(ran.output.find("could not be read from '" + file(kept).string() +
+                                  "' (this program has too many files open)"),
+                  std::string::npos);
+        EXPECT_EQ(other.find(name), std::string::npos) << other;
+        EXPECT_EQ(apptest::fileBytes(file(kept)), before[kept.file]) << "nothing written over it";
+    }
+    EXPECT_EQ(countOf(messages[0], " could not be read, as "), 4) << messages[0];
+    EXPECT_EQ(countOf(messages[1], " could not be read, as "), 1) << messages[1];
+
+    // Readable again: read whole, nothing told.
+    const HostProgramRun again = runEditor(Script{"frames 4"} + pressAt(Settings) + Script{"wait 300"} +
+                                           pressAt(ColourEditor) + Script{"wait 300", "frames 4"});
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(again.output.find("could not be read"), std::string::npos) << again.output;
+    for (const Kept& kept : Files)
+        EXPECT_EQ(apptest::fileBytes(file(kept)), before[kept.file]) << kept.file;
+}
+
+} // namespace unreadablestores
+} // namespace
+} // namespace dravelhost::test
