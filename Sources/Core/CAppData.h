@@ -151,7 +151,8 @@ public:
     void letGo(const CString& key, int room = 0);
 
     // Whether the key's file in the user's folder is another than the one this store last read
-    // or wrote (another process replaced, made or removed it since). True for a key this store
+    // or wrote (another process replaced, made, removed or rewrote it in place since, whatever
+    // size, times and mode it was given back). True for a key this store
     // has neither read from disk nor written, and false for a refused key or a store without
     // folders. A writer that keeps what it read (a list it edits) reads the key again when this
     // holds, before it applies an edit and writes.

@@ -25,6 +25,8 @@ CString holderOf(const CString& key)
         return "The colour scheme kept for the editor";
     if (key == "uicolor-name")
         return "The name of the colour scheme kept for the editor";
+    if (key == "ui-palette-cache")
+        return "The colour ramps cached for the editor";
     return "A stored setting";
 }
 

@@ -2,8 +2,9 @@
 // colours, their scheme's name, two settings): one window names each file and why, not a window
 // per reader one behind the other. A file met again by later readers (the settings' scheme
 // drop-down, then the colour editor's) is told once, in a window of its own when the opening did
-// not meet it. Nothing is written over any of them, and the next editor that can read them reads
-// them whole. The open failures come from the failure shim.
+// not meet it. Nothing is written over any of them (a setting changed meanwhile is refused and
+// told), and the next editor that can read them reads them whole. The open failures come from the
+// failure shim.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProductEditorTest.h"
 
@@ -148,6 +149,19 @@ TEST_F(EditorUnreadableStores, AnOpeningTellsEveryFileItCouldNotReadInOneWindow)
     }
     EXPECT_EQ(countOf(messages[0], " could not be read, as "), 4) << messages[0];
     EXPECT_EQ(countOf(messages[1], " could not be read, as "), 1) << messages[1];
+
+    // A setting changed while its file cannot be read: refused and told, its file as it was.
+    const HostProgramRun edited =
+        runEditor(Script{"frames 4"} + pressAt(CloseMessage) + pressAt(Settings) + Script{"wait 300"} +
+                      pressAt(CloseMessage) + pressAt(TabletMode) + Script{"frames 4"},
+                  "env " + testsupport::failureShimPrefix(failing));
+    ASSERT_EQ(edited.status, 0) << edited.output;
+    EXPECT_NE(edited.output.find("The change was not stored. Its stored file could not be read (this program has "
+                                 "too many files open), and nothing is written over it until it can be"),
+              std::string::npos)
+        << edited.output;
+    for (const Kept& kept : Files)
+        EXPECT_EQ(apptest::fileBytes(file(kept)), before[kept.file]) << kept.file;
 
     // Readable again: read whole, nothing told.
     const HostProgramRun again = runEditor(Script{"frames 4"} + pressAt(Settings) + Script{"wait 300"} +
