@@ -9,11 +9,11 @@
 #include "CTextWrapper.h"
 #include "CView.h"
 #include "DamagedStoreMessage.h"
-#include "UnreadableStoreMessage.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
 #include "PresetShownName.h"
 #include "ShownName.h"
+#include "UnreadableStoreMessage.h"
 
 LUMO_SOURCE_FILE("Sources/UI/CDynListPresets")
 

@@ -1,6 +1,5 @@
 #include "CDynamicPalette.h"
 
-#include "UnreadableStoreMessage.h"
 #include "CAppDataLocal.h"
 #include "CAudioParamData.h"
 #include "CAudioPreset.h"
@@ -20,6 +19,7 @@
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
 #include "ThemeReadability.h"
+#include "UnreadableStoreMessage.h"
 #include "ViewHandlers.h"
 
 #include <algorithm>

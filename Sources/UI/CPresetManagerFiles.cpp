@@ -12,11 +12,11 @@
 #include "CTextView.h"
 #include "CWriteSeqBuffer.h"
 #include "DamagedStoreMessage.h"
-#include "UnreadableStoreMessage.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
 #include "FileFailureText.h"
 #include "ShownName.h"
+#include "UnreadableStoreMessage.h"
 #include "WholeNumberText.h"
 
 #include <algorithm>

@@ -1,6 +1,5 @@
 #include "CQuickPresetSelector.h"
 
-#include "UnreadableStoreMessage.h"
 #include "CAppDataGlobal.h"
 #include "CAppDataLocal.h"
 #include "CAudioParamRegistry.h"
@@ -18,6 +17,7 @@
 #include "PresetShownName.h"
 #include "ShownName.h"
 #include "ViewHandlers.h"
+#include "UnreadableStoreMessage.h"
 #include "WholeNumberText.h"
 
 LUMO_SOURCE_FILE("Sources/UI/Controls/CQuickPresetSelector")
