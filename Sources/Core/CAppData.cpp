@@ -168,6 +168,68 @@ public:
     int systemError = 0;
 };
 
+// Nanoseconds of a file time.
+long long nanosecondsOf(const struct timespec& time)
+{
+    return static_cast<long long>(time.tv_sec) * 1000000000LL + time.tv_nsec;
+}
+
+CAppData::CFileStamp stampOfInfo(const struct stat& info)
+{
+    CAppData::CFileStamp stamp;
+    stamp.exists = true;
+    stamp.device = static_cast<unsigned long long>(info.st_dev);
+    stamp.inode = static_cast<unsigned long long>(info.st_ino);
+    stamp.size = static_cast<long long>(info.st_size);
+    stamp.modified = nanosecondsOf(info.st_mtim);
+    stamp.changed = nanosecondsOf(info.st_ctim);
+    stamp.mode = static_cast<unsigned>(info.st_mode);
+    stamp.owner = static_cast<unsigned>(info.st_uid);
+    stamp.group = static_cast<unsigned>(info.st_gid);
+    return stamp;
+}
+
+// The file a write made, held open across the rename that gives it the key's name: held, its
+// inode is the one stamped whatever takes the name meanwhile, and its number cannot be given to
+// another file.
+class CHeldFile {
+public:
+    CHeldFile() = default;
+    CHeldFile(const CHeldFile&) = delete;
+    CHeldFile& operator=(const CHeldFile&) = delete;
+    ~CHeldFile()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+
+    void hold(const CString& file)
+    {
+        CAppData::CByteBuffer path;
+        file.convertToUTF8Path(path);
+        descriptor = ::open(reinterpret_cast<const char*>(path.getPtr()), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        struct stat info {};
+        if (descriptor >= 0 && ::fstat(descriptor, &info) == 0)
+            before = stampOfInfo(info);
+    }
+
+    // The file as the rename left it: what the rename changes is its change time alone.
+    CAppData::CFileStamp stampAfterRename() const
+    {
+        struct stat info {};
+        if (descriptor < 0 || !before.exists || ::fstat(descriptor, &info) != 0)
+            return CAppData::CFileStamp::unknown();
+        CAppData::CFileStamp after = stampOfInfo(info);
+        CAppData::CFileStamp asBefore = after;
+        asBefore.changed = before.changed;
+        return asBefore == before ? after : CAppData::CFileStamp::unknown();
+    }
+
+private:
+    int descriptor = -1;
+    CAppData::CFileStamp before;
+};
+
 // What a log line adds of a check's reason for refusing a block.
 CString because(const CString& reason)
 {
@@ -536,11 +598,15 @@ CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, 
         if (found == -2) {
             // Logged once per file and cause: every read tries it again.
             const auto* known = unreadable.findNode(id);
-            if (known == nullptr || known->value.file.compare(path) != 0 || known->value.why.compare(reason) != 0)
+            const bool isKnown =
+                known != nullptr && known->value.file.compare(path) == 0 && known->value.why.compare(reason) == 0;
+            if (!isKnown)
                 CConsole::log(getFullName(), "Application data '%s' could not be read from '%s' (%s); it is left as it "
                               "is and nothing is written over it.", key.convertToASCII().getASCIIPtr(),
                               path.convertToASCII().getASCIIPtr(), reason.convertToASCII().getASCIIPtr());
-            unreadable[id] = CUnreadable{path, reason};
+            // Named to the user once for this file and cause, whichever reader met it first.
+            const bool isTold = isKnown && known->value.isTold;
+            unreadable[id] = CUnreadable{path, reason, isTold};
             return EDataState::Unreadable;
         }
         unreadable.erase(id);
@@ -569,12 +635,17 @@ bool CAppData::writeUserFile(const CString& key, const CFileReplacer::Content& w
                       file.convertToASCII().getASCIIPtr(), pathKindName(kind));
         return false;
     }
-    // The file written is stamped before it takes the key's name: stamped after, by its name, it
-    // could be another writer's file put there in between, which this store would then take for
-    // its own and write over at its next edit.
-    const long error = replacer.replace(file, write, [&](const CString& written) { stamp = stampOfFile(written); });
-    if (error == 0)
+    // The file written is held open from before it takes the key's name: stamped by its name
+    // after, it could be another writer's file put there in between, which this store would then
+    // take for its own and write over at its next edit. It is stamped after all the same, through
+    // what is held, as the rename sets its change time; a file that changed otherwise in between
+    // (or could not be held) is stamped unknown, and read again before the next edit.
+    CHeldFile held;
+    const long error = replacer.replace(file, write, [&](const CString& written) { held.hold(written); });
+    if (error == 0) {
+        stamp = held.stampAfterRename();
         return true;
+    }
     // What the system said of the failed step names the cause (a full disk is no read-only folder).
     const int systemError = replacer.getSystemError();
     if (systemError != 0) {
@@ -598,21 +669,12 @@ CAppData::CFileStamp CAppData::stampOf(const CString& key) const
 
 CAppData::CFileStamp CAppData::stampOfFile(const CString& file)
 {
-    CFileStamp stamp;
     CByteBuffer path;
     file.convertToUTF8Path(path);
     struct stat info {};
     if (::stat(reinterpret_cast<const char*>(path.getPtr()), &info) != 0)
-        return stamp;
-    stamp.exists = true;
-    stamp.device = static_cast<unsigned long long>(info.st_dev);
-    stamp.inode = static_cast<unsigned long long>(info.st_ino);
-    stamp.size = static_cast<long long>(info.st_size);
-    stamp.modified = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
-    stamp.mode = static_cast<unsigned>(info.st_mode);
-    stamp.owner = static_cast<unsigned>(info.st_uid);
-    stamp.group = static_cast<unsigned>(info.st_gid);
-    return stamp;
+        return CFileStamp();
+    return stampOfInfo(info);
 }
 
 bool CAppData::isChangedOnDisk(const CString& key)
@@ -810,6 +872,27 @@ bool CAppData::getUnreadable(const CString& key, CString& file, CString& why)
     file = known->value.file;
     why = known->value.why;
     return true;
+}
+
+void CAppData::takeUnreadableNotices(std::vector<CUnreadableNotice>& notices)
+{
+    CSyncKeeper keeper(sync);
+    for (auto it = filters.begin(); it != filters.end(); ++it) {
+        auto* known = unreadable.findNode(it.value());
+        if (known == nullptr || known->value.isTold)
+            continue;
+        known->value.isTold = true;
+        notices.push_back(CUnreadableNotice{it.key(), known->value.file, known->value.why});
+    }
+}
+
+bool CAppData::hasUntoldUnreadable()
+{
+    CSyncKeeper keeper(sync);
+    for (auto it = unreadable.begin(); it != unreadable.end(); ++it)
+        if (!it.value().isTold)
+            return true;
+    return false;
 }
 
 void CAppData::noteUntoldWriteFailure()

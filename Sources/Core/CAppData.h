@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace lumo {
 
@@ -71,6 +72,32 @@ public:
     // What a read found: nothing stored, the block, damage, or a file that is there and could not
     // be opened or read (see above).
     enum class EDataState { Absent, Read, Damaged, Unreadable };
+
+    // What identifies one version of a user file: a replacement gives the name a new file. Size,
+    // modification time and mode can all be set back by whoever rewrites a file in place (or by
+    // two writes within one step of the clock), so the inode's change time stands beside them:
+    // the system sets it at every change of the inode's bytes or attributes and no program can
+    // set it back.
+    struct CFileStamp {
+        bool exists = false;
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        long long size = 0;
+        long long modified = 0; // nanoseconds
+        long long changed = 0;  // the inode's change time, nanoseconds
+        // Who may read it: a store made unreadable in place (chmod, chown) keeps its size and
+        // time, and must still be read again, and refused, before an edit is written over it.
+        unsigned mode = 0, owner = 0, group = 0;
+        bool operator==(const CFileStamp& other) const = default;
+        // A file there whose version is not known: it equals no stamp the disk gives.
+        static CFileStamp unknown()
+        {
+            CFileStamp stamp;
+            stamp.exists = true;
+            stamp.size = -1;
+            return stamp;
+        }
+    };
 
     // Folders below a Preferences folder end in "/"; moduleSubFolder is empty or ends in "/";
     // altSubFolder is empty when there is no alternative folder. Nothing touches the disk yet.
@@ -124,7 +151,8 @@ public:
     void letGo(const CString& key, int room = 0);
 
     // Whether the key's file in the user's folder is another than the one this store last read
-    // or wrote (another process replaced, made or removed it since). True for a key this store
+    // or wrote (another process replaced, made, removed or rewrote it in place since, whatever
+    // size, times and mode it was given back). True for a key this store
     // has neither read from disk nor written, and false for a refused key or a store without
     // folders. A writer that keeps what it read (a list it edits) reads the key again when this
     // holds, before it applies an edit and writes.
@@ -177,6 +205,18 @@ public:
     // The file the key's last read found there and could not open or read, and why in words
     // ("this account may not read it"); false when the last read met no such file.
     bool getUnreadable(const CString& key, CString& file, CString& why);
+    // The files that reads met there and could not open or read, of every key, that no window has
+    // named yet; each is then taken as named. A file is named again only once it has read, or
+    // when a read fails on it for another cause: every reader that meets it may ask, and one
+    // window names it.
+    struct CUnreadableNotice {
+        CString key;
+        CString file;
+        CString why;
+    };
+    void takeUnreadableNotices(std::vector<CUnreadableNotice>& notices);
+    // Whether takeUnreadableNotices would give anything.
+    bool hasUntoldUnreadable();
 
     // A failed write made where no window can tell of it (the engine writing a shared parameter
     // the user changed) leaves a notice here; the editor whose request caused it takes it and
@@ -239,20 +279,9 @@ protected:
     struct CUnreadable {
         CString file;
         CString why;
+        bool isTold = false;
     };
     CMap<long, CUnreadable> unreadable;
-    // What identifies one version of a user file: a replacement gives the name a new file.
-    struct CFileStamp {
-        bool exists = false;
-        unsigned long long device = 0;
-        unsigned long long inode = 0;
-        long long size = 0;
-        long long modified = 0; // nanoseconds
-        // Who may read it: a store made unreadable in place (chmod, chown) keeps its size and
-        // time, and must still be read again, and refused, before an edit is written over it.
-        unsigned mode = 0, owner = 0, group = 0;
-        bool operator==(const CFileStamp& other) const = default;
-    };
     // Per filter id: the user file as this store last read or wrote it.
     CMap<long, CFileStamp> stamps;
     // Per filter id: the length of a block written as it was produced (not cached), with the

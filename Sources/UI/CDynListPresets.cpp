@@ -14,6 +14,7 @@
 #include "LoggedText.h"
 #include "PresetShownName.h"
 #include "ShownName.h"
+#include "UnreadableStoreMessage.h"
 
 LUMO_SOURCE_FILE("Sources/UI/CDynListPresets")
 
@@ -429,24 +430,23 @@ void CDynListPresets::reportDamage(const CString& name, bool isBlockRead)
     runEventBridged(getFullName(), CString("damaged-store"), params);
 }
 
-void CDynListPresets::reportUnreadable(const CString& name)
+void CDynListPresets::reportUnreadable(const CString&)
 {
-    CString file;
-    CString why;
-    if (!store().getUnreadable(name, file, why))
-        return;
+    // Told once shown, with every other stored file met until then: the list may be built for a
+    // menu now, and readers met later in the same opening join the one window.
     CAttributeMap params;
-    params[CString("text")] = "The stored presets could not be read, as " + shownname::inMessage(why) + ":\n" +
-                              damagedstore::breakPath(file, damagedstore::LineLength, damagedstore::FolderLines + 1) +
-                              "\nThey are left as they are.";
+    params[CString("unreadable")] = 1;
     runEventBridged(getFullName(), CString("damaged-store"), params);
 }
 
 long CDynListPresets::onDamagedStore(CAttributeMap& params)
 {
-    if (const CString text = paramString(params, "text"); !text.isEmpty()) {
-        CConsole::log(getFullName(), "Preset list not read: %s", LoggedText(text).get());
-        return showMessage(CString(damagedstore::Title), text);
+    if (paramBool(params, "unreadable")) {
+        const CString text = unreadablestore::takeMessage();
+        if (text.isEmpty())
+            return 0;
+        CConsole::log(getFullName(), "Stored files not read: %s", LoggedText(text).get());
+        return showMessage(CString(unreadablestore::Title), text);
     }
     return showMessage(CString(damagedstore::Title),
                        damagedstore::messageText(paramString(params, "kept"), damagedstore::EStoreState::Untouched,

@@ -18,8 +18,10 @@
 #include "CView.h"
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
+#include "LoggedText.h"
 #include "ShownName.h"
 #include "ThemeReadability.h"
+#include "UnreadableStoreMessage.h"
 #include "ViewHandlers.h"
 
 #include <algorithm>
@@ -140,6 +142,10 @@ long CDynamicPalette::initChilds()
     // Once the windows are there, when the told refusal is shown: the name's handle is not active
     // before.
     isNameToReset = isDefaultDrawn;
+    // Every stored file the opening met there and could not read (the settings, the colours, the
+    // lists read so far) is told in one window once the windows are there.
+    if (unreadablestore::isWaiting())
+        postTell();
     if (const long error = updateValueList())
         return LUMO_ERROR_PASS(error, getFullName());
     CConsole::log(getFullName(), "Dynamic palette init time 2: %.4f s @ %.4f s", CSystem::getClockDiffSec(start),
@@ -720,15 +726,20 @@ void CDynamicPalette::refuseParamTheme(long error)
     // store (at opening its first value arrives this way) or from another editor's change.
     const CString lines = echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
     const int end = lines.findChar('\n');
-    const bool posted = !refusalToTell.isEmpty();
     refusalToTell = "The colour scheme kept for the editor cannot be used and was not applied: choose another one "
                     "in the settings.\n" + (end < 0 ? lines : lines.substr(0, end));
+    postTell();
+}
+
+void CDynamicPalette::postTell()
+{
     // Bridged: at opening the windows are not there yet, and a refusal met while a theme change
     // runs is told after it.
-    if (!posted) {
-        CAttributeMap params;
-        runEventBridged(getFullName(), CString("tell-refused-theme"), params);
-    }
+    if (isTellPosted)
+        return;
+    isTellPosted = true;
+    CAttributeMap params;
+    runEventBridged(getFullName(), CString("tell-refused-theme"), params);
 }
 
 bool CDynamicPalette::tellDamagedStoredTheme()
@@ -742,34 +753,35 @@ bool CDynamicPalette::tellDamagedStoredTheme()
     const bool isUnread = kept.isEmpty() && AppDataLocal.getUnreadable(CString(ThemeKey), unreadFile, why);
     if (kept.isEmpty() && !isUnread)
         return false;
-    const bool posted = !refusalToTell.isEmpty();
-    if (isUnread)
-        refusalToTell = "The colour scheme kept for the editor could not be read, as " + shownname::inMessage(why) +
-                        ":\n" + shownname::inMessage(unreadFile) +
-                        "\nThe editor shows its default colours; no scheme is stored until it can be read.";
-    else
+    // Unread, it is told with every other stored file met by then (postTell at the opening).
+    if (!isUnread)
         refusalToTell = "The colour scheme kept for the editor could not be read; the damaged file was kept as '" +
-                        shownname::inMessage(kept) +
-                        "'.\nThe editor shows its default colours until another scheme is chosen in the settings.";
-    if (!posted) {
-        CAttributeMap params;
-        runEventBridged(getFullName(), CString("tell-refused-theme"), params);
-    }
+                        shownname::inMessage(kept) + "'.\nThe editor shows its default colours until another scheme is chosen in the settings.";
+    postTell();
     return true;
 }
 
 long CDynamicPalette::onTellRefusedTheme()
 {
+    isTellPosted = false;
     if (isNameToReset) {
         isNameToReset = false;
         nameDefaultScheme();
     }
-    const CString text = refusalToTell;
+    CString text = refusalToTell;
     refusalToTell = CString();
+    // Stored files there that could not be read, whichever reader met them: one window names them
+    // all (another reader may have told them already).
+    const CString unread = unreadablestore::takeMessage();
+    const CString title = text.isEmpty() ? CString(unreadablestore::Title) : CString("Color scheme");
+    if (!unread.isEmpty()) {
+        CConsole::log(getFullName(), "Stored files not read: %s", LoggedText(unread).get());
+        text = text.isEmpty() ? unread : text + "\n" + unread;
+    }
     if (text.isEmpty())
         return 0;
     if (auto* view = dynamic_cast<CView*>(findObjectInternal(getStringAttribute(CString("message-view")))))
-        view->showError(text, CString("Color scheme"), false);
+        view->showError(text, title, false);
     return 0;
 }
 

@@ -167,6 +167,8 @@ private:
     // default scheme's, so that it names what is drawn.
     void nameDefaultScheme();
     void refuseParamTheme(long error);
+    // Posts the message telling what waits to be told, unless one is posted already.
+    void postTell();
     // Whether the stored theme could not be read at all (the store set its file aside); the user
     // is told, once, where it was kept.
     bool tellDamagedStoredTheme();
@@ -192,6 +194,8 @@ private:
     bool isNameToReset = false;
     // The refusal not yet shown; one window at a time tells of it.
     CString refusalToTell;
+    // A message is posted and not yet shown.
+    bool isTellPosted = false;
 };
 
 } // namespace lumo

@@ -19,6 +19,7 @@
 #include "FileFailureText.h"
 #include "LoggedText.h"
 #include "ShownName.h"
+#include "UnreadableStoreMessage.h"
 #include "WholeNumberText.h"
 
 #include <algorithm>
@@ -648,14 +649,12 @@ bool CPresetManager::selectFound(const CPresetManagerPick& selection)
 
 void CPresetManager::reportUnreadableStore()
 {
-    CString file;
-    CString why;
-    if (!bankStore().getUnreadable(storeName, file, why))
+    // With every other stored file met and not yet told: one window names them all.
+    const CString text = unreadablestore::takeMessage();
+    if (text.isEmpty())
         return;
-    const CString text = "The stored presets could not be read, as " + shownname::inMessage(why) + ":\n" + breakPath(file) +
-                         "\nThey are left as they are; no edit is kept until they can be read.";
-    CConsole::log(getFullName(), "Stored presets not read: %s", LoggedText(text).get());
-    if (const long error = showMessage(CString(damagedstore::Title), text))
+    CConsole::log(getFullName(), "Stored files not read: %s", LoggedText(text).get());
+    if (const long error = showMessage(CString(unreadablestore::Title), text))
         echoErrorChain(error);
 }
 

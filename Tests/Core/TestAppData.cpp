@@ -21,6 +21,7 @@
 #include <memory>
 #include <thread>
 #include <utility>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -734,6 +735,133 @@ TEST_F(AppData, AFileReplacedRightAfterTheStoresOwnWriteIsSeenAsChanged)
     EXPECT_EQ(store->getData(key, block, CAppData::StringTag, true), CAppData::EDataState::Read);
     EXPECT_EQ(readString(*store, "raced"), "theirs");
     EXPECT_FALSE(store->isChangedOnDisk(key)) << "read";
+}
+
+namespace rewritten {
+
+struct Timestamps {
+    struct timespec accessed;
+    struct timespec modified;
+};
+
+// What the store's stamp held before the change: a rewrite that keeps all of it is the case only
+// the inode's change time tells.
+struct Outside {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    struct timespec modified;
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+};
+
+Outside outsideOf(const struct stat& info)
+{
+    return Outside{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_mode, info.st_uid, info.st_gid};
+}
+
+bool operator==(const Outside& a, const Outside& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
+           a.modified.tv_nsec == b.modified.tv_nsec && a.mode == b.mode && a.owner == b.owner && a.group == b.group;
+}
+
+enum class Rewrite { InPlaceTimeSetBack, InPlaceTwiceTimeSetBack, RemovedAndMadeAgain };
+
+// In a child process: the file's bytes become `bytes` (of the same length), its times and mode
+// set back to what they were. 0 when every step succeeded.
+int rewriteInChild(const std::string& path, const std::string& bytes, Rewrite how)
+{
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0)
+        return 1;
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    const auto writeWhole = [&](int flags) {
+        const int fd = ::open(path.c_str(), flags, before.st_mode & 07777);
+        if (fd < 0)
+            return false;
+        const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        const bool timed = ::futimens(fd, times) == 0;
+        return ::close(fd) == 0 && written && timed;
+    };
+    switch (how) {
+    case Rewrite::InPlaceTimeSetBack:
+        return writeWhole(O_WRONLY) ? 0 : 2;
+    case Rewrite::InPlaceTwiceTimeSetBack:
+        // Two writers within one step of the clock: the second leaves what the first did.
+        return writeWhole(O_WRONLY) && writeWhole(O_WRONLY) ? 0 : 3;
+    case Rewrite::RemovedAndMadeAgain:
+        // The freed inode's number is likely to be given to the new file.
+        if (::unlink(path.c_str()) != 0 || !writeWhole(O_WRONLY | O_CREAT | O_EXCL))
+            return 4;
+        return ::chmod(path.c_str(), before.st_mode & 07777) == 0 ? 0 : 5;
+    }
+    return 6;
+}
+
+} // namespace rewritten
+
+// Another program rewrites the store in place, or removes it and makes it again, of the same
+// size, setting its modification time (and mode) back as `touch -r` does: what is on disk is
+// another store all the same, and is read before an edit is written over it.
+TEST_F(AppData, AFileRewrittenByAnotherProcessKeepingSizeTimeAndModeIsSeenAsChanged)
+{
+    using rewritten::Rewrite;
+    namespace fs = std::filesystem;
+    const fs::path file = user / "Quenlor/Audio Plug-Ins/Dravel/rewritten";
+    const CString key("rewritten");
+    struct Case {
+        const char* name;
+        Rewrite how;
+        bool ownWrite; // the store last wrote the file (else it last read it)
+    };
+    const Case cases[] = {
+        {"in place, its time set back, after the store's read", Rewrite::InPlaceTimeSetBack, false},
+        {"in place, its time set back, after the store's own write", Rewrite::InPlaceTimeSetBack, true},
+        {"in place twice, its time set back", Rewrite::InPlaceTwiceTimeSetBack, true},
+        {"removed and made again with its time and mode", Rewrite::RemovedAndMadeAgain, false},
+    };
+    const std::string theirs = stringBlockOf("theirs");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        auto store = makeStore(Scope::Local);
+        if (c.ownWrite) {
+            ASSERT_TRUE(store->setString(key, CString("minemi"), nullptr));
+        } else {
+            writeFile(file, stringBlockOf("before"));
+            ASSERT_EQ(readString(*store, "rewritten"), "before");
+        }
+        ASSERT_FALSE(store->isChangedOnDisk(key));
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        ASSERT_EQ(static_cast<size_t>(before.st_size), theirs.size()) << "the other program's store is as long";
+
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            _exit(rewritten::rewriteInChild(file.string(), theirs, c.how));
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the other program's rewrite";
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        ASSERT_EQ(fileBytes(file), theirs);
+        // The hard case: everything but the change time as it was (the inode too, but where the
+        // system gave the new file another number).
+        if (c.how != Rewrite::RemovedAndMadeAgain || after.st_ino == before.st_ino) {
+            ASSERT_TRUE(rewritten::outsideOf(after) == rewritten::outsideOf(before));
+        }
+
+        EXPECT_TRUE(store->isChangedOnDisk(key)) << "another store stands there";
+        CAppData::CByteBuffer block;
+        EXPECT_EQ(store->getData(key, block, CAppData::StringTag, true), CAppData::EDataState::Read);
+        EXPECT_EQ(readString(*store, "rewritten"), "theirs");
+        EXPECT_FALSE(store->isChangedOnDisk(key)) << "read";
+    }
 }
 
 // A key's file set aside keeps its bytes under the name with ".damaged"; the key then reads

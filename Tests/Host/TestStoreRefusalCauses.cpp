@@ -188,9 +188,8 @@ TEST_F(StoreRefusalCauses, ASchemePickIsStoredWholeOrNotAtAll)
         Script script = PickScheme;
         if (c.isFolder) {
             fs::create_directory(refused);
-            // Colours that cannot be read are told as the editor opens.
-            if (refused == colours)
-                script = pressAt("365 388") + Script{"frames 2"} + PickScheme;
+            // Colours or a name that cannot be read are told as the editor opens.
+            script = pressAt("365 388") + Script{"frames 2"} + PickScheme;
         } else {
             prefix = testsupport::failureShimPrefix({{"rename", EIO, -1, c.refused}});
         }

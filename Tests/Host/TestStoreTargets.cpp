@@ -80,13 +80,11 @@ const TargetKind Kinds[] = {
 const char* const ManagerMessageClose = "445 383";
 const char* const SettingsMessageClose = "365 388";
 const char* const ManagerClose = "626 155";
-// The close buttons of messages over the colour editor and over its colour presets window.
-const char* const ColourEditorMessageClose = "385 388";
-const char* const ColourPresetsMessageClose = "385 383";
 
-// Every write, each refusal's message closed so that the next press reaches its control. Each
-// window that shows a store that cannot be read tells so as it opens: the editor (its colours), the
-// manager, the settings' and the colour editor's scheme drop-downs, the colour presets.
+// Every write, each refusal's message closed so that the next press reaches its control. A store
+// that cannot be read is told once, by the first window that meets it as it opens: the editor (its
+// colours, the settings), the manager (the banks), the settings' scheme drop-down (the colour
+// schemes, and the manager's selection met since); the colour editor and its presets meet none new.
 Script everyWrite()
 {
     return pressAt(SettingsMessageClose) + openManager() + pressAt(ManagerMessageClose) + pressAt(BankAdd) +
@@ -99,8 +97,7 @@ Script everyWrite()
            pressAt("215 458") + Script{"wait 300"} + pressAt("195 301") + Script{"frames 6"} +
            pressAt(SettingsMessageClose) +
            // The colour editor's presets, one added.
-           pressAt("392 458") + Script{"wait 300"} + pressAt(ColourEditorMessageClose) + pressAt("506 475") +
-           Script{"wait 300"} + pressAt(ColourPresetsMessageClose) + pressAt("103 487") +
+           pressAt("392 458") + Script{"wait 300"} + pressAt("506 475") + Script{"wait 300"} + pressAt("103 487") +
            Script{"frames 8", "key escape", "frames 4"};
 }
 

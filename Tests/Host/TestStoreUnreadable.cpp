@@ -62,10 +62,10 @@ const Store Stores[] = {
     {"colour schemes", "Quenlor/uicolor-presets-user", "QLUS:",
      pressAt("444 16") + Script{"wait 300"} + pressAt("392 458") + Script{"wait 300"} + pressAt("506 475") +
          Script{"wait 300"},
-     // The settings' scheme drop-down tells first, in a window over the settings, then the colour
-     // editor's own drop-down, over the editor.
+     // The settings' scheme drop-down tells, in a window over the settings; the colour editor's
+     // own drop-down meets the same file and tells nothing more.
      pressAt("444 16") + Script{"wait 300"} + pressAt("365 388") + Script{"frames 2"} + pressAt("392 458") +
-         Script{"wait 300"} + pressAt("385 388") + Script{"frames 2"} + pressAt("506 475") + Script{"wait 300"},
+         Script{"wait 300"} + pressAt("506 475") + Script{"wait 300"},
      pressAt("103 487") + Script{"frames 8", "key escape", "frames 4"}, "385 383", "Add preset", false, 3},
 };
 
@@ -251,6 +251,8 @@ TEST_P(StoreUnreadable, IsToldNeverWrittenOverAndReadWholeOnceItReads)
         << ran.output;
     EXPECT_NE(ran.output.find("could not be read, as " + std::string(condition.why)), std::string::npos)
         << ran.output;
+    // Once, however many of the editor's lists met it.
+    EXPECT_EQ(countOf(ran.output, "Stored files not read: "), 1) << ran.output;
     // Each add meets the file once more, under the lock.
     const int adds = 2;
     int stored = 0;

@@ -18,6 +18,7 @@
 #include "PresetShownName.h"
 #include "ShownName.h"
 #include "ViewHandlers.h"
+#include "UnreadableStoreMessage.h"
 #include "WholeNumberText.h"
 
 LUMO_SOURCE_FILE("Sources/UI/Controls/CQuickPresetSelector")
@@ -126,17 +127,12 @@ long CQuickPresetSelector::loadSharedBanks(const CString& key, bool isUser, bool
     CAppData::CSharedBlock block;
     const CAppData::EDataState state =
         store().getShared(key, block, CAudioPresetBank::ListTag, forced, CAudioPresetBank::MaxListFormBytes);
-    // A list there that could not be opened or read is told once it is shown, naming the file.
-    CString file;
-    CString why;
-    if (state == CAppData::EDataState::Unreadable && store().getUnreadable(key, file, why)) {
-        const bool posted = !unreadableToTell.isEmpty();
-        unreadableToTell = "The stored presets of this list could not be read, as " + why + ":\n" + file +
-                           "\nIt is left as it is.";
-        if (!posted) {
-            CAttributeMap params;
-            runEventBridged(getFullName(), CString("tell-unreadable"), params);
-        }
+    // A list there that could not be opened or read is told once it is shown, naming the file,
+    // with every other stored file met until then.
+    if (state == CAppData::EDataState::Unreadable && !isUnreadableToTell) {
+        isUnreadableToTell = true;
+        CAttributeMap params;
+        runEventBridged(getFullName(), CString("tell-unreadable"), params);
     }
     // Also a block that does not read: it is not read again until the store holds another.
     (isUser ? userRead : mainRead) = block;
@@ -183,12 +179,13 @@ long CQuickPresetSelector::updatePresetList(bool isUser)
 
 long CQuickPresetSelector::onTellUnreadable()
 {
-    const CString text = unreadableToTell;
-    unreadableToTell = CString();
+    isUnreadableToTell = false;
+    // Another reader may have told it already.
+    const CString text = unreadablestore::takeMessage();
     if (text.isEmpty())
         return 0;
-    CConsole::log(getFullName(), "Preset list not read: %s", LoggedText(text).get());
-    showError(text, CString("Presets"), false);
+    CConsole::log(getFullName(), "Stored files not read: %s", LoggedText(text).get());
+    showError(text, CString(unreadablestore::Title), false);
     return 0;
 }
 

@@ -140,8 +140,8 @@ private:
     CQuickPresetSelectorListListener mainListListener;
     CQuickPresetSelectorListListener userListListener;
     CString mainKey;
-    // A list there that could not be opened or read, as the user is to hear of it.
-    CString unreadableToTell;
+    // A list there that could not be opened or read is to be told (once posted).
+    bool isUnreadableToTell = false;
     CString userKey;
     int titleParamId = -1;
     int lastIndex = -1;

@@ -1,0 +1,61 @@
+#include "UnreadableStoreMessage.h"
+
+#include "CAppDataGlobal.h"
+#include "CAppDataGroup.h"
+#include "CAppDataLocal.h"
+#include "DamagedStoreMessage.h"
+#include "ShownName.h"
+
+#include <vector>
+
+namespace lumo::unreadablestore {
+
+namespace {
+
+// The stores an editor reads, each with its own folder.
+CAppData* const Stores[] = {&AppDataLocal, &AppDataGlobal, &AppDataGroup};
+
+// What the file of a key holds, as the sentence about it begins.
+CString holderOf(const CString& key)
+{
+    if (key.find("uicolor-presets") >= 0)
+        return "Your colour schemes";
+    if (key.find("presets") >= 0 || key.find("banks") >= 0)
+        return "The stored presets";
+    if (key == "uicolor-palette")
+        return "The colour scheme kept for the editor";
+    if (key == "uicolor-name")
+        return "The name of the colour scheme kept for the editor";
+    if (key == "ui-palette-cache")
+        return "The colour ramps cached for the editor";
+    return "A stored setting";
+}
+
+} // namespace
+
+bool isWaiting()
+{
+    for (CAppData* store : Stores)
+        if (store->hasUntoldUnreadable())
+            return true;
+    return false;
+}
+
+CString takeMessage()
+{
+    std::vector<CAppData::CUnreadableNotice> notices;
+    for (CAppData* store : Stores)
+        store->takeUnreadableNotices(notices);
+    if (notices.empty())
+        return CString();
+    CString text;
+    for (const CAppData::CUnreadableNotice& notice : notices) {
+        text += holderOf(notice.key) + " could not be read, as " + shownname::inMessage(notice.why) + ":\n" +
+                damagedstore::breakPath(notice.file, damagedstore::LineLength, damagedstore::FolderLines + 1) + "\n";
+    }
+    text += notices.size() == 1 ? "It is left as it is, and no change is kept in it until it can be read."
+                                : "Each is left as it is, and no change is kept in them until they can be read.";
+    return text;
+}
+
+} // namespace lumo::unreadablestore

@@ -1,0 +1,151 @@
+// A name another program stored whose first byte is no part of a character (Latin-1, a stray or
+// overlong byte, a NUL, a surrogate's bytes) renamed in a dravel-host editor: the bank and the
+// preset in the preset manager, and a scheme in the colour editor's presets, each renamed by a
+// second click where its row is drawn and the name typed. The store then holds exactly the text
+// typed, nothing of the bytes it replaced (no U+FFFD, no stray byte); a name confirmed as shown
+// keeps its bytes, and every name not touched keeps them too.
+// First: it names ::testing before the host's headers bring their own namespaces in.
+#include "ProductEditorTest.h"
+
+#include "HostProgramRun.h"
+#include "ManagerScript.h"
+#include "StoredFormBytes.h"
+#include "TestCaseName.h"
+
+#include "CAudioPresetBank.h"
+#include "CMemoryReader.h"
+#include "CWriteSeqBuffer.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace dravelhost::test {
+namespace {
+namespace renamebytes {
+
+using namespace lumo;
+using namespace managerscript;
+using storedform::putI32;
+using storedform::putText;
+namespace fs = std::filesystem;
+
+struct Name {
+    const char* label;
+    std::string bytes;
+};
+
+const Name Names[] = {
+    {"latin1 letters around a letter", "\xE9t\xE9"},
+    {"a stray byte first", "\xFF" "abc"},
+    {"an overlong slash first", "\xC0\xAF" "x"},
+    {"a NUL first", std::string("\0nul", 4)},
+    {"a surrogate first", "\xED\xA0\x80" "sur"},
+    {"a cut letter first", "\xC3" "bc"},
+};
+
+void PrintTo(const Name& name, std::ostream* out)
+{
+    *out << name.label;
+}
+
+std::string compressed(const std::string& form, int tag)
+{
+    CBuffer<unsigned char, 48> bytes;
+    bytes.allocinit(static_cast<int>(form.size()));
+    std::copy(form.begin(), form.end(), bytes.getPtr());
+    CWriteSeqBuffer out(1 << 12);
+    EXPECT_EQ(out.writeCompressedData(bytes, tag), 0);
+    CBuffer<unsigned char, 48> block;
+    out.moveToBuffer(block);
+    return std::string(reinterpret_cast<const char*>(block.getPtr()), static_cast<size_t>(block.getCapacity()));
+}
+
+std::string inflated(const std::string& file)
+{
+    CMemoryReader reader(reinterpret_cast<const unsigned char*>(file.data()), static_cast<int>(file.size()));
+    CBuffer<unsigned char, 48> block;
+    if (reader.readCompressedData(block, CAudioPresetBank::ListTag) != 0)
+        return "<unreadable>";
+    return std::string(reinterpret_cast<const char*>(block.getPtr()), static_cast<size_t>(block.getCapacity()));
+}
+
+// A list of banks of presets without settings, written byte by byte.
+std::string listForm(const std::vector<std::pair<std::string, std::vector<std::string>>>& banks)
+{
+    std::string out;
+    putI32(out, static_cast<int32_t>(banks.size()));
+    for (const auto& [bank, presets] : banks) {
+        putText(out, bank);
+        putI32(out, static_cast<int32_t>(presets.size()));
+        for (const std::string& preset : presets) {
+            putText(out, preset);
+            putI32(out, 0);
+        }
+    }
+    return out;
+}
+
+// A second click on a row picked a moment before opens its name editor, half a second on.
+Script renamed(const std::string& row, const Script& keys)
+{
+    return pressAt(row) + Script{"wait 700"} + pressAt(row) + Script{"wait 700"} + keys;
+}
+
+class EditorRenameStoredNameBytes : public ProductEditorTest, public ::testing::WithParamInterface<Name> {
+protected:
+    EditorRenameStoredNameBytes() : ProductEditorTest("dravel-rename-bytes") { }
+
+    HostProgramRun runEditor(const Script& lines)
+    {
+        const fs::path script = prefs / "rename.events";
+        {
+            std::ofstream out(script);
+            for (const std::string& line : lines)
+                out << line << "\n";
+        }
+        return runHostProgram("--editor --screen 1024x768 --events '" + script.string() + "'");
+    }
+};
+
+TEST_P(EditorRenameStoredNameBytes, TheStoreHoldsWhatWasTypedAndEveryNameNotChangedAsItWas)
+{
+    const std::string name = GetParam().bytes;
+    const fs::path banks = prefs / "user/Quenlor/Audio Plug-Ins/Dravel/shared-banks";
+    const fs::path schemes = prefs / "user/Quenlor/uicolor-presets-user";
+    fs::create_directories(banks.parent_path());
+    apptest::writeFileBytes(
+        banks, compressed(listForm({{name, {"Drvl:" + name, "Drvl:" + name + "2"}}, {name + "3", {"Drvl:" + name}}}),
+                          CAudioPresetBank::ListTag));
+    apptest::writeFileBytes(schemes, compressed(listForm({{"User", {"QLUS:" + name, "QLUS:" + name + "2"}}}),
+                                                CAudioPresetBank::ListTag));
+
+    // The first bank renamed, its first preset renamed and its second confirmed as shown.
+    const HostProgramRun managed =
+        runEditor(openManager() + pickBank(0) + renameBank(0, "New") + pickPreset(1) +
+                  renamed(rowPoint(PresetRowX, 0), typed("Pq")) +
+                  renamed(rowPoint(PresetRowX, 1), Script{"key return", "frames 2"}) + Script{"frames 4"});
+    ASSERT_EQ(managed.status, 0) << managed.output;
+    EXPECT_EQ(inflated(apptest::fileBytes(banks)),
+              listForm({{"New", {"Drvl:Pq", "Drvl:" + name + "2"}}, {name + "3", {"Drvl:" + name}}}))
+        << managed.output;
+
+    // The colour editor's presets: the first scheme renamed, the second confirmed as shown.
+    const HostProgramRun coloured = runEditor(
+        pressAt("444 16") + Script{"wait 300"} + pressAt("392 458") + Script{"wait 300"} + pressAt("506 475") +
+        Script{"wait 300"} + pressAt("200 212") + Script{"wait 700"} + renamed("200 195", typed("New")) +
+        renamed("200 212", Script{"key return", "frames 2"}) + Script{"frames 4"});
+    ASSERT_EQ(coloured.status, 0) << coloured.output;
+    EXPECT_EQ(inflated(apptest::fileBytes(schemes)), listForm({{"User", {"QLUS:New", "QLUS:" + name + "2"}}}))
+        << coloured.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, EditorRenameStoredNameBytes, ::testing::ValuesIn(Names),
+                         [](const ::testing::TestParamInfo<Name>& info) {
+                             return testsupport::testNameOf(info.param.label, true);
+                         });
+
+} // namespace renamebytes
+} // namespace
+} // namespace dravelhost::test
