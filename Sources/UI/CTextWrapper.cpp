@@ -275,6 +275,17 @@ private:
         return {pos, lineHeight, contentShift, runWidth, pen, style, p.colourNames.getCount(), -1};
     }
 
+    // The line's measures, style and colour names back to where the snapshot was taken.
+    void restore(const CSnapshot& at)
+    {
+        lineHeight = at.lineHeight;
+        contentShift = at.contentShift;
+        runWidth = at.runWidth;
+        pen = at.pen;
+        style = at.style;
+        p.colourNames.setItemCount(at.colourNames);
+    }
+
     void resetLine(int startAt, bool separator)
     {
         pen = 0;
@@ -338,12 +349,7 @@ private:
         if (breakAt < 0 || snapshot.pos < 0)
             return false;
         items.setItemCount(breakAt);
-        lineHeight = snapshot.lineHeight;
-        contentShift = snapshot.contentShift;
-        runWidth = snapshot.runWidth;
-        pen = snapshot.pen;
-        style = snapshot.style;
-        p.colourNames.setItemCount(snapshot.colourNames);
+        restore(snapshot);
         --spaceCount;
         const int resume = snapshot.pos + 1;
         endLine(EEnd::AtSpace);
@@ -363,12 +369,7 @@ private:
         const CSnapshot& at = afterSlash.pos >= 0 ? afterSlash : beforeItem;
         if (at.itemCount >= 0)
             items.setItemCount(at.itemCount);
-        lineHeight = at.lineHeight;
-        contentShift = at.contentShift;
-        runWidth = at.runWidth;
-        pen = at.pen;
-        style = at.style;
-        p.colourNames.setItemCount(at.colourNames);
+        restore(at);
         // The slash stays on this line; the character that overflowed is read again on the next.
         const int resume = at.itemCount >= 0 ? at.pos + 1 : at.pos;
         endLine(EEnd::InWord);
