@@ -8,6 +8,7 @@
 #include "DrawnControlFinder.h"
 
 #include "bundle/DrawnTextProbe.h"
+#include "bundle/ShownNamesProbe.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -27,6 +28,15 @@ struct ListedText {
     // Where its text starts and ends along the line laid out whole, in window pixels.
     double from = 0, to = 0;
     PixelBox box;
+};
+
+// A text as the shown-names probe lists it (ShownNamesProbe.h): its view, its paragraph (-1 for a
+// caption), its line count, the edges of what is drawn and of its room, and what is drawn.
+struct ShownText {
+    std::string path;
+    int index = -1, lines = 0;
+    double left = 0, right = 0, roomLeft = 0, roomRight = 0;
+    std::string drawn;
 };
 
 class DrawnTextTest : public DrawnControlTest {
@@ -64,6 +74,36 @@ protected:
             std::getline(fields, t.text);
             t.box = PixelBox{static_cast<int>(std::floor(box[0])), static_cast<int>(std::floor(box[1])),
                              static_cast<int>(std::ceil(box[0] + box[2])), static_cast<int>(std::ceil(box[1] + box[3]))};
+            out.push_back(t);
+        }
+        return out;
+    }
+
+    // What each text of the window whose root view is at the full path draws, as laid out once
+    // the window has had its first frames.
+    std::vector<ShownText> shownTexts(const std::string& window)
+    {
+        session->advanceFrames(2);
+        auto probe = fixtureEntry<DravelProductShownNamesProc>(DRAVEL_PRODUCT_SHOWN_NAMES);
+        static char text[1 << 18];
+        text[0] = 0;
+        EXPECT_TRUE(probe != nullptr && probe(session->instance()->editor(), window.c_str(), text, sizeof text));
+        std::vector<ShownText> out;
+        std::istringstream in(text);
+        for (std::string row; std::getline(in, row);) {
+            std::istringstream fields(row);
+            ShownText t;
+            std::string number;
+            std::getline(fields, t.path, '\t');
+            std::getline(fields, number, '\t');
+            t.index = std::atoi(number.c_str());
+            std::getline(fields, number, '\t');
+            t.lines = std::atoi(number.c_str());
+            for (double* v : {&t.left, &t.right, &t.roomLeft, &t.roomRight}) {
+                std::getline(fields, number, '\t');
+                *v = std::atof(number.c_str());
+            }
+            std::getline(fields, t.drawn);
             out.push_back(t);
         }
         return out;

@@ -15,7 +15,6 @@
 #include "PresetFileBytes.h"
 #include "SanitizedBuild.h"
 #include "UserSchemeStore.h"
-#include "bundle/ShownNamesProbe.h"
 
 #include "CAppDataGlobal.h"
 #include "CAppDataLocal.h"
@@ -86,14 +85,6 @@ bool drawsName(const std::string& drawn, const std::string& name)
     return dots > 0 && dots < whole.size() && whole.compare(0, dots, drawn, 0, dots) == 0;
 }
 
-// A text as the probe lists it (ShownNamesProbe.h).
-struct ShownText {
-    std::string path;
-    int index = -1, lines = 0;
-    double left = 0, right = 0, roomLeft = 0, roomRight = 0;
-    std::string drawn;
-};
-
 std::string describe(const ShownText& t)
 {
     std::ostringstream out;
@@ -147,35 +138,6 @@ protected:
             }
         }
         apptest::writeFileBytes(store(), bankListFile(banks));
-    }
-
-    std::vector<ShownText> shownTexts(const std::string& window)
-    {
-        // A window just opened is laid out at its first frames.
-        session->advanceFrames(2);
-        auto probe = fixtureEntry<DravelProductShownNamesProc>(DRAVEL_PRODUCT_SHOWN_NAMES);
-        static char text[1 << 18];
-        text[0] = 0;
-        EXPECT_TRUE(probe != nullptr && probe(session->instance()->editor(), window.c_str(), text, sizeof text));
-        std::vector<ShownText> out;
-        std::istringstream in(text);
-        for (std::string row; std::getline(in, row);) {
-            std::istringstream fields(row);
-            ShownText t;
-            std::string number;
-            std::getline(fields, t.path, '\t');
-            std::getline(fields, number, '\t');
-            t.index = std::atoi(number.c_str());
-            std::getline(fields, number, '\t');
-            t.lines = std::atoi(number.c_str());
-            for (double* v : {&t.left, &t.right, &t.roomLeft, &t.roomRight}) {
-                std::getline(fields, number, '\t');
-                *v = std::atof(number.c_str());
-            }
-            std::getline(fields, t.drawn);
-            out.push_back(t);
-        }
-        return out;
     }
 
     // Each of the names is drawn by a text below `below` (a full path) of the window as itself,

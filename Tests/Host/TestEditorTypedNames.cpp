@@ -11,7 +11,6 @@
 #include "BankListFile.h"
 #include "LogCapture.h"
 #include "SanitizedBuild.h"
-#include "bundle/ShownNamesProbe.h"
 
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
@@ -111,24 +110,10 @@ protected:
     // What the probe says the texts at exactly `path` draw, by paragraph.
     std::vector<TypedDrawn> drawnAt(const std::string& window, const std::string& path)
     {
-        session->advanceFrames(2);
-        auto probe = fixtureEntry<DravelProductShownNamesProc>(DRAVEL_PRODUCT_SHOWN_NAMES);
-        static char text[1 << 18];
-        text[0] = 0;
-        EXPECT_TRUE(probe != nullptr && probe(session->instance()->editor(), window.c_str(), text, sizeof text));
         std::vector<TypedDrawn> out;
-        std::istringstream in(text);
-        for (std::string row; std::getline(in, row);) {
-            std::vector<std::string> fields;
-            std::istringstream split(row);
-            for (std::string field; fields.size() < 7 && std::getline(split, field, '\t');)
-                fields.push_back(field);
-            std::string rest;
-            std::getline(split, rest);
-            if (fields.size() < 7 || fields[0] != path)
-                continue;
-            out.push_back(TypedDrawn{std::atoi(fields[1].c_str()), std::atoi(fields[2].c_str()), rest});
-        }
+        for (const ShownText& t : shownTexts(window))
+            if (t.path == path)
+                out.push_back(TypedDrawn{t.index, t.lines, t.drawn});
         return out;
     }
 

@@ -115,15 +115,7 @@ bool drawsName(const std::string& drawn, const std::string& name)
     return !start.empty() && start.size() < name.size() && name.compare(0, start.size(), start) == 0;
 }
 
-// A text as the shown-names probe lists it (ShownNamesProbe.h).
-struct WideText {
-    std::string path;
-    int index = -1, lines = 0;
-    double left = 0, right = 0, roomLeft = 0, roomRight = 0;
-    std::string drawn;
-};
-
-std::string describe(const WideText& t)
+std::string describe(const ShownText& t)
 {
     std::ostringstream out;
     out << t.path << " #" << t.index << " \"" << firstLetters(t.drawn, 3) << "\" (" << letterCount(t.drawn)
@@ -198,34 +190,6 @@ protected:
         return found;
     }
 
-    std::vector<WideText> shownTexts(const std::string& window)
-    {
-        session->advanceFrames(2);
-        auto probe = fixtureEntry<DravelProductShownNamesProc>(DRAVEL_PRODUCT_SHOWN_NAMES);
-        static char text[1 << 18];
-        text[0] = 0;
-        EXPECT_TRUE(probe != nullptr && probe(session->instance()->editor(), window.c_str(), text, sizeof text));
-        std::vector<WideText> out;
-        std::istringstream in(text);
-        for (std::string row; std::getline(in, row);) {
-            std::istringstream fields(row);
-            WideText t;
-            std::string number;
-            std::getline(fields, t.path, '\t');
-            std::getline(fields, number, '\t');
-            t.index = std::atoi(number.c_str());
-            std::getline(fields, number, '\t');
-            t.lines = std::atoi(number.c_str());
-            for (double* v : {&t.left, &t.right, &t.roomLeft, &t.roomRight}) {
-                std::getline(fields, number, '\t');
-                *v = std::atof(number.c_str());
-            }
-            std::getline(fields, t.drawn);
-            out.push_back(t);
-        }
-        return out;
-    }
-
     // The front window's frame in screen points, top-down.
     lumo::NativeRect frontFrame()
     {
@@ -242,15 +206,15 @@ protected:
                     std::vector<std::pair<double, double>>* rooms = nullptr)
     {
         SCOPED_TRACE(below);
-        std::vector<WideText> rows;
-        for (const WideText& t : shownTexts(window))
+        std::vector<ShownText> rows;
+        for (const ShownText& t : shownTexts(window))
             if (t.path.compare(0, below.size(), below) == 0 && t.index >= 0)
                 rows.push_back(t);
         ASSERT_FALSE(rows.empty()) << "no rows drawn";
         for (const std::string& name : names) {
             SCOPED_TRACE("a name of " + std::to_string(letterCount(name)) + " \"" + firstLetters(name, 1) + "\"");
             bool found = false;
-            for (const WideText& t : rows) {
+            for (const ShownText& t : rows) {
                 if (!drawsName(t.drawn, name))
                     continue;
                 found = true;
@@ -322,7 +286,7 @@ protected:
         // Each row's writing, cut or whole, ends before the arrow at its right end, a gap apart.
         const lumo::PixelSurface shot = frontPicture();
         const std::vector<ListedText> listed = listedTexts(menu);
-        for (const WideText& t : shownTexts(menu)) {
+        for (const ShownText& t : shownTexts(menu)) {
             const auto row = std::find_if(listed.begin(), listed.end(), [&](const ListedText& l) {
                 return l.path == t.path && l.index == t.index;
             });
@@ -372,8 +336,8 @@ protected:
     {
         SCOPED_TRACE(selector);
         const std::string label = selector + ".label";
-        const std::vector<WideText> texts = shownTexts(window);
-        const auto it = std::find_if(texts.begin(), texts.end(), [&](const WideText& t) { return t.path == label; });
+        const std::vector<ShownText> texts = shownTexts(window);
+        const auto it = std::find_if(texts.begin(), texts.end(), [&](const ShownText& t) { return t.path == label; });
         ASSERT_NE(it, texts.end()) << "no title drawn";
         EXPECT_TRUE(drawsName(it->drawn, name)) << describe(*it);
         PixelBox button;
