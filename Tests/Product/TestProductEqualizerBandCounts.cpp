@@ -30,10 +30,6 @@ constexpr double SilenceSeconds = 1.0;
 constexpr double PhraseSeconds = 1.5;
 constexpr double TailSeconds = 3.0;
 
-enum Type { Off, Peaking, LoShelf, HiShelf, LoPass6, HiPass6, LoPass12, HiPass12, LoPass24, HiPass24, Bandpass };
-const char* const TypeNames[] = { "Off", "Peaking", "Lo-shelf", "Hi-shelf", "Lo-pass 6", "Hi-pass 6", "Lo-pass 12",
-    "Hi-pass 12", "Lo-pass 24", "Hi-pass 24", "Bandpass" };
-
 double linear(double db) { return std::pow(10.0, db / 20.0); }
 
 // Both equalizers' band counts and bands: the emphasis equalizer's `count` bands alike, and the
@@ -49,7 +45,7 @@ struct CSetting {
     {
         char text[160];
         std::snprintf(text, sizeof text, "%d %s at %g Hz, %g octave, %+g dB; the pre-equalizer's %d bands at %+g dB",
-            count, TypeNames[type], freq, bw, gainDb, preCount, preGainDb);
+            count, EqTypeNames[type], freq, bw, gainDb, preCount, preGainDb);
         return text;
     }
 };
@@ -109,19 +105,10 @@ protected:
         hold(s, chain);
         if (HasFatalFailure())
             return;
-        double silent = 0.0;
-        for (const std::vector<float>& c : play(std::vector<float>(static_cast<size_t>(SilenceSeconds * chain.rate))))
-            silent = std::max(silent, peakFrom(c, 0));
-        std::vector<float> input = phraseAt(chain.rate);
-        input.resize(input.size() + static_cast<size_t>(TailSeconds * chain.rate), 0.0f);
-        double played = 0.0, last = 0.0;
-        for (const std::vector<float>& c : play(input)) {
-            played = std::max(played, peakFrom(c, 0));
-            last = std::max(last, peakFrom(c, c.size() - static_cast<size_t>(chain.rate)));
-        }
-        EXPECT_LE(dbfs(silent), SilentDbfs) << s.shown() << "; " << shown(chain) << ": from silence";
-        EXPECT_LE(dbfs(last), SilentDbfs) << s.shown() << "; " << shown(chain) << ": the last second after the "
-                                          << "phrase, which played at " << dbfs(played) << " dBFS";
+        const CHeard h = hearSilenceThenPhrase(phraseAt(chain.rate), chain.rate, SilenceSeconds, TailSeconds);
+        EXPECT_LE(h.fromSilence, SilentDbfs) << s.shown() << "; " << shown(chain) << ": from silence";
+        EXPECT_LE(h.lastSecond, SilentDbfs) << s.shown() << "; " << shown(chain) << ": the last second after the "
+                                            << "phrase, which played at " << h.played << " dBFS";
     }
 };
 

@@ -34,31 +34,21 @@ constexpr double SilenceSeconds = 1.0;
 constexpr double PhraseSeconds = 1.5;
 constexpr double TailSeconds = 3.0;
 
-// The emphasis equalizer's band types, as "eq-params.mode" numbers them.
-enum Type { Off, Peaking, LoShelf, HiShelf, LoPass6, HiPass6, LoPass12, HiPass12, LoPass24, HiPass24, Bandpass };
-const char* const TypeNames[] = { "Off", "Peaking", "Lo-shelf", "Hi-shelf", "Lo-pass 6", "Hi-pass 6", "Lo-pass 12",
-    "Hi-pass 12", "Lo-pass 24", "Hi-pass 24", "Bandpass" };
-
 double linear(double db) { return std::pow(10.0, db / 20.0); }
-
-struct CBand {
-    int type;
-    double freq, gainDb, bw;
-};
 
 // One setting of both equalizers: the emphasis equalizer's five bands and the pre-equalizer's
 // three gains (dB).
 struct CEqualizers {
     std::string name;
-    std::vector<CBand> bands;
+    std::vector<CEqBand> bands;
     double pre[3] = { 0.0, 0.0, 0.0 };
 };
 
 CEqualizers alike(int type, double freq, double gainDb, double bw)
 {
     char name[96];
-    std::snprintf(name, sizeof name, "five %s at %g Hz, %g octave, %+g dB", TypeNames[type], freq, bw, gainDb);
-    return { name, std::vector<CBand>(Bands, CBand { type, freq, gainDb, bw }), {} };
+    std::snprintf(name, sizeof name, "five %s at %g Hz, %g octave, %+g dB", EqTypeNames[type], freq, bw, gainDb);
+    return { name, std::vector<CEqBand>(Bands, CEqBand { type, freq, gainDb, bw }), {} };
 }
 
 // What the rest of the chain is set to around the equalizers.
@@ -117,10 +107,6 @@ const std::vector<float>& phraseAt(double rate, double levelDb)
     return made.back().second;
 }
 
-struct CHeard {
-    double fromSilence = 0.0, played = 0.0, lastSecond = 0.0; // dBFS
-};
-
 class EqualizerStacks : public TubeStage {
 protected:
     // A fresh core at the chain's rate holding the setting: a second of silence, then the phrase
@@ -132,37 +118,12 @@ protected:
         makeCore(chain.rate);
         if (HasFatalFailure())
             return heard;
-        std::vector<double> modes, freqs, gains, bws;
-        for (const CBand& b : eq.bands) {
-            modes.push_back(b.type);
-            freqs.push_back(b.freq);
-            gains.push_back(linear(b.gainDb));
-            bws.push_back(b.bw);
-        }
-        core->setValues((Dravel + "eq-params.band-count").c_str(), { static_cast<double>(eq.bands.size()) });
-        core->setValues((Dravel + "eq-params.mode").c_str(), modes);
-        core->setValues((Dravel + "eq-params.freq").c_str(), freqs);
-        core->setValues((Dravel + "eq-params.gain").c_str(), gains);
-        core->setValues((Dravel + "eq-params.bw").c_str(), bws);
+        setEmphasisBands(eq.bands);
         core->setValues((Dravel + "pre-eq-gain").c_str(), { linear(eq.pre[0]), linear(eq.pre[1]), linear(eq.pre[2]) });
         core->setValues((Dravel + "mode").c_str(), { static_cast<double>(chain.amp) });
         core->setValues((Dravel + "cab-enable").c_str(), { chain.cabinet ? 1.0 : 0.0 });
         core->setValues((Dravel + "drive").c_str(), { linear(chain.driveDb) });
-        const size_t second = static_cast<size_t>(chain.rate);
-        double silent = 0.0;
-        for (const std::vector<float>& c : play(std::vector<float>(static_cast<size_t>(SilenceSeconds * chain.rate))))
-            silent = std::max(silent, peakFrom(c, 0));
-        std::vector<float> input = phraseAt(chain.rate, chain.levelDb);
-        input.resize(input.size() + static_cast<size_t>(TailSeconds * chain.rate), 0.0f);
-        double played = 0.0, last = 0.0;
-        for (const std::vector<float>& c : play(input)) {
-            played = std::max(played, peakFrom(c, 0));
-            last = std::max(last, peakFrom(c, c.size() - second));
-        }
-        heard.fromSilence = dbfs(silent);
-        heard.played = dbfs(played);
-        heard.lastSecond = dbfs(last);
-        return heard;
+        return hearSilenceThenPhrase(phraseAt(chain.rate, chain.levelDb), chain.rate, SilenceSeconds, TailSeconds);
     }
 
     void expectEverySilent(const std::vector<CEqualizers>& cases);
@@ -242,7 +203,7 @@ TEST_F(EqualizerStacks, MixedShelvesAndThePreEqualizerAtItsEndsAreSilent)
                 { LoShelf, 4000, 15, 0.01 }, { LoPass24, 4000, 15, 0.01 } } },
     };
     for (const double pre : { 12.0, -12.0 }) {
-        CEqualizers off = { "", std::vector<CBand>(Bands, CBand { Off, 1000, 0, 2 }), { pre, pre, pre } };
+        CEqualizers off = { "", std::vector<CEqBand>(Bands, CEqBand { Off, 1000, 0, 2 }), { pre, pre, pre } };
         off.name = "the pre-equalizer's bands all at " + std::to_string(pre) + " dB";
         cases.push_back(off);
         CEqualizers alternate = { "", off.bands, { pre, -pre, pre } };
@@ -326,10 +287,10 @@ TEST_F(EqualizerStacks, DISABLED_ASeededSampleOfStacksUnderEveryChainIsSilent)
         eq.name = "sample " + std::to_string(n) + ":";
         for (int b = 0; b < Bands; ++b) {
             const int t = n % 3 == 0 ? LoShelf + static_cast<int>(travel(rng) * 2.0) : type(rng);
-            const CBand band { t, value(20.0, 16000.0, true), value(-15.0, 15.0, false), value(0.01, 7.0, true) };
+            const CEqBand band { t, value(20.0, 16000.0, true), value(-15.0, 15.0, false), value(0.01, 7.0, true) };
             eq.bands.push_back(band);
             char text[96];
-            std::snprintf(text, sizeof text, " %s %.6g Hz %.6g oct %+.4g dB;", TypeNames[t], band.freq, band.bw,
+            std::snprintf(text, sizeof text, " %s %.6g Hz %.6g oct %+.4g dB;", EqTypeNames[t], band.freq, band.bw,
                 band.gainDb);
             eq.name += text;
         }

@@ -37,28 +37,19 @@ constexpr double SilenceSeconds = 1.0;
 constexpr double PhraseSeconds = 2.0;
 constexpr double TailSeconds = 3.0;
 
-// The emphasis equalizer's band types, as "eq-params.mode" numbers them.
-enum Type { Off, Peaking, LoShelf, HiShelf };
-const char* const TypeNames[] = { "Off", "Peaking", "Lo-shelf", "Hi-shelf" };
-
 double linear(double db) { return std::pow(10.0, db / 20.0); }
-
-struct CBand {
-    int type;
-    double freq, gainDb, bw;
-};
 
 struct CStack {
     std::string name;
-    std::vector<CBand> bands;
+    std::vector<CEqBand> bands;
 };
 
 CStack alike(int count, int type, double freq, double gainDb, double bw)
 {
     char name[96];
-    std::snprintf(name, sizeof name, "%d %s at %g Hz, %g octave, %+g dB", count, TypeNames[type], freq, bw, gainDb);
-    std::vector<CBand> bands(static_cast<size_t>(count), CBand { type, freq, gainDb, bw });
-    bands.resize(Bands, CBand { Off, 1000.0, 0.0, 2.0 });
+    std::snprintf(name, sizeof name, "%d %s at %g Hz, %g octave, %+g dB", count, EqTypeNames[type], freq, bw, gainDb);
+    std::vector<CEqBand> bands(static_cast<size_t>(count), CEqBand { type, freq, gainDb, bw });
+    bands.resize(Bands, CEqBand { Off, 1000.0, 0.0, 2.0 });
     return { name, bands };
 }
 
@@ -110,10 +101,6 @@ const std::vector<float>& phraseAt(double rate, double levelDb)
     return made.back().second;
 }
 
-struct CHeard {
-    double fromSilence = 0.0, played = 0.0, lastSecond = 0.0; // dBFS
-};
-
 class TubeShelfTails : public TubeStage {
 protected:
     // The tube mode of that name as shipped, or a failure.
@@ -140,35 +127,10 @@ protected:
         apply(*preset);
         for (const auto& [name, value] : tube.values)
             set(name, value);
-        std::vector<double> modes, freqs, gains, bws;
-        for (const CBand& b : eq.bands) {
-            modes.push_back(b.type);
-            freqs.push_back(b.freq);
-            gains.push_back(linear(b.gainDb));
-            bws.push_back(b.bw);
-        }
-        core->setValues((Dravel + "eq-params.band-count").c_str(), { static_cast<double>(eq.bands.size()) });
-        core->setValues((Dravel + "eq-params.mode").c_str(), modes);
-        core->setValues((Dravel + "eq-params.freq").c_str(), freqs);
-        core->setValues((Dravel + "eq-params.gain").c_str(), gains);
-        core->setValues((Dravel + "eq-params.bw").c_str(), bws);
+        setEmphasisBands(eq.bands);
         core->setValues((Dravel + "mode").c_str(), { 0.0 });
         core->setValues((Dravel + "cab-enable").c_str(), { chain.cabinet ? 1.0 : 0.0 });
-        const size_t second = static_cast<size_t>(chain.rate);
-        double silent = 0.0;
-        for (const std::vector<float>& c : play(std::vector<float>(static_cast<size_t>(SilenceSeconds * chain.rate))))
-            silent = std::max(silent, peakFrom(c, 0));
-        std::vector<float> input = phraseAt(chain.rate, chain.levelDb);
-        input.resize(input.size() + static_cast<size_t>(TailSeconds * chain.rate), 0.0f);
-        double played = 0.0, last = 0.0;
-        for (const std::vector<float>& c : play(input)) {
-            played = std::max(played, peakFrom(c, 0));
-            last = std::max(last, peakFrom(c, c.size() - second));
-        }
-        heard.fromSilence = dbfs(silent);
-        heard.played = dbfs(played);
-        heard.lastSecond = dbfs(last);
-        return heard;
+        return hearSilenceThenPhrase(phraseAt(chain.rate, chain.levelDb), chain.rate, SilenceSeconds, TailSeconds);
     }
 
     void expectSilent(const CTube& tube, const CStack& eq, const CChain& chain)
@@ -229,7 +191,7 @@ std::vector<CStack> liftingStacks()
         alike(5, HiShelf, 16000.0, -15.0, 0.01), alike(5, HiShelf, 1000.0, -15.0, 7.0),
         alike(5, Peaking, 402.77476422650426, -15.0, 0.01), alike(5, LoShelf, 20.0, 15.0, 7.0) };
     CStack mixed = alike(3, LoShelf, 20.0, -15.0, 7.0);
-    mixed.bands[3] = mixed.bands[4] = CBand { HiShelf, 16000.0, -15.0, 0.01 };
+    mixed.bands[3] = mixed.bands[4] = CEqBand { HiShelf, 16000.0, -15.0, 0.01 };
     mixed.name = "3 Lo-shelf at 20 Hz, 7 octave, -15 dB and 2 Hi-shelf at 16 kHz, 0.01 octave, -15 dB";
     stacks.push_back(mixed);
     return stacks;
@@ -328,10 +290,10 @@ TEST_F(TubeShelfTails, DISABLED_ASeededSampleOfTheStageUnderLiftingStacksIsSilen
             eq.name = "stack:";
             for (int b = 0; b < Bands; ++b) {
                 const int t = n % 3 == 0 ? Peaking : type(rng);
-                const CBand band { t, value(20.0, 16000.0, true), value(-15.0, 15.0, false), value(0.01, 7.0, true) };
+                const CEqBand band { t, value(20.0, 16000.0, true), value(-15.0, 15.0, false), value(0.01, 7.0, true) };
                 eq.bands.push_back(band);
                 char text[96];
-                std::snprintf(text, sizeof text, " %s %.6g Hz %.6g oct %+.4g dB;", TypeNames[t], band.freq, band.bw,
+                std::snprintf(text, sizeof text, " %s %.6g Hz %.6g oct %+.4g dB;", EqTypeNames[t], band.freq, band.bw,
                     band.gainDb);
                 eq.name += text;
             }

@@ -4,6 +4,8 @@
 // for it (a peak at or below -90 dBFS over a last second).
 #include "ProductCoreFixture.h"
 
+#include "EmphasisBands.h"
+
 #include "BundleRenderer.h"
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
@@ -181,6 +183,45 @@ protected:
                 out[c].insert(out[c].end(), outBlock[c].begin(), outBlock[c].begin() + n);
         }
         return out;
+    }
+
+    // The emphasis equalizer holding these bands, and as many as it holds.
+    void setEmphasisBands(const std::vector<CEqBand>& bands)
+    {
+        const std::string eq = "plugin.modMain.modDravel.eq-params.";
+        std::vector<double> modes, freqs, gains, bws;
+        for (const CEqBand& b : bands) {
+            modes.push_back(b.type);
+            freqs.push_back(b.freq);
+            gains.push_back(std::pow(10.0, b.gainDb / 20.0));
+            bws.push_back(b.bw);
+        }
+        core->setValues((eq + "band-count").c_str(), { static_cast<double>(bands.size()) });
+        core->setValues((eq + "mode").c_str(), modes);
+        core->setValues((eq + "freq").c_str(), freqs);
+        core->setValues((eq + "gain").c_str(), gains);
+        core->setValues((eq + "bw").c_str(), bws);
+    }
+
+    // What the product plays as it is set, in dBFS over both channels: a stretch of digital
+    // silence, then the phrase and a tail of nothing, and the last second of that tail.
+    struct CHeard {
+        double fromSilence = 0.0, played = 0.0, lastSecond = 0.0;
+    };
+    CHeard hearSilenceThenPhrase(const std::vector<float>& phrase, double rate, double silenceSeconds,
+        double tailSeconds)
+    {
+        double silent = 0.0;
+        for (const std::vector<float>& c : play(std::vector<float>(static_cast<size_t>(silenceSeconds * rate))))
+            silent = std::max(silent, peakFrom(c, 0));
+        std::vector<float> input = phrase;
+        input.resize(input.size() + static_cast<size_t>(tailSeconds * rate), 0.0f);
+        double played = 0.0, last = 0.0;
+        for (const std::vector<float>& c : play(input)) {
+            played = std::max(played, peakFrom(c, 0));
+            last = std::max(last, peakFrom(c, c.size() - static_cast<size_t>(rate)));
+        }
+        return { dbfs(silent), dbfs(played), dbfs(last) };
     }
 
     // The input after silence enough for every tail of what played before (and the stage's
