@@ -15,6 +15,7 @@
 #include "GuitarDI.h"
 #include "Riff.h"
 #include "SanitizedBuild.h"
+#include "CornerWeightedDraw.h"
 
 #include <gtest/gtest.h>
 
@@ -272,15 +273,9 @@ TEST_F(EqualizerStacks, DISABLED_EveryCornerUnderEveryChainIsSilent)
 TEST_F(EqualizerStacks, DISABLED_ASeededSampleOfStacksUnderEveryChainIsSilent)
 {
     std::mt19937_64 rng(0x5e1f5eed);
-    std::uniform_int_distribution<int> type(Off, Bandpass), sixth(0, 5);
+    std::uniform_int_distribution<int> type(Off, Bandpass);
     std::uniform_real_distribution<double> travel(0.0, 1.0);
-    const auto value = [&](double lo, double hi, bool log) {
-        const int end = sixth(rng);
-        if (end < 2)
-            return end == 0 ? lo : hi;
-        const double t = travel(rng);
-        return log ? lo * std::pow(hi / lo, t) : lo + (hi - lo) * t;
-    };
+    testsupport::CornerWeightedDraw value(rng);
     std::vector<CEqualizers> cases;
     for (int n = 0; n < 100; ++n) {
         CEqualizers eq;

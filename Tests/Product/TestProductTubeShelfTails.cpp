@@ -17,6 +17,7 @@
 #include "GuitarDI.h"
 #include "Riff.h"
 #include "SanitizedBuild.h"
+#include "CornerWeightedDraw.h"
 
 #include <gtest/gtest.h>
 
@@ -254,13 +255,7 @@ TEST_F(TubeShelfTails, DISABLED_ASeededSampleOfTheStageUnderLiftingStacksIsSilen
     std::mt19937_64 rng(0x57a3f00d);
     std::uniform_int_distribution<int> sixth(0, 5), type(Peaking, HiShelf);
     std::uniform_real_distribution<double> travel(0.0, 1.0);
-    const auto value = [&](double lo, double hi, bool log) {
-        const int end = sixth(rng);
-        if (end < 2)
-            return end == 0 ? lo : hi;
-        const double t = travel(rng);
-        return log ? lo * std::pow(hi / lo, t) : lo + (hi - lo) * t;
-    };
+    testsupport::CornerWeightedDraw value(rng);
     const std::vector<CStack> lifting = liftingStacks();
     const char* const modes[] = { "Soft", "Medium", "Hard", "Harder", "Poppy", "Bright", "Warm", "Crisp", "Debass",
         "Straw" };

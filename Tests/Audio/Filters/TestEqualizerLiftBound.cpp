@@ -10,6 +10,7 @@
 #include "BandRingBound.h"
 #include "ChainLiftBound.h"
 #include "FilterTestSupport.h"
+#include "CornerWeightedDraw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -203,15 +204,9 @@ TEST_F(EqualizerLiftBound, AShelfStepsFromOneLevelToTheOtherWithoutOvershoot)
 TEST_F(EqualizerLiftBound, ASeededSampleOfStacksLiftsNoMoreThanTheirBandsAsk)
 {
     std::mt19937_64 rng(0xe9b0a2d5);
-    std::uniform_int_distribution<int> type(Off, Bandpass), sixth(0, 5), count(1, 32);
+    std::uniform_int_distribution<int> type(Off, Bandpass), count(1, 32);
     std::uniform_real_distribution<double> travel(0.0, 1.0);
-    const auto value = [&](double lo, double hi, bool log) {
-        const int end = sixth(rng);
-        if (end < 2)
-            return end == 0 ? lo : hi;
-        const double t = travel(rng);
-        return log ? lo * std::pow(hi / lo, t) : lo + (hi - lo) * t;
-    };
+    testsupport::CornerWeightedDraw value(rng);
     double least = 1e9;
     for (int n = 0; n < 240; ++n) {
         std::vector<CBand> bands(static_cast<size_t>(n % 4 == 0 ? count(rng) : 5));
@@ -407,15 +402,9 @@ TEST_F(ChainLiftBound, EveryTypeStackedAlikeOnAnyBandCountLiftsNoMoreThanTheBoun
 TEST_F(ChainLiftBound, ASeededSampleOfChainsOfAnyBandCountLiftsNoMoreThanTheBound)
 {
     std::mt19937_64 rng(0xb0a2d127);
-    std::uniform_int_distribution<int> type(Off, Bandpass), sixth(0, 5), count(0, 32), mirrored(Peaking, HiShelf);
+    std::uniform_int_distribution<int> type(Off, Bandpass), count(0, 32), mirrored(Peaking, HiShelf);
     std::uniform_real_distribution<double> travel(0.0, 1.0);
-    const auto value = [&](double lo, double hi, bool log) {
-        const int end = sixth(rng);
-        if (end < 2)
-            return end == 0 ? lo : hi;
-        const double t = travel(rng);
-        return log ? lo * std::pow(hi / lo, t) : lo + (hi - lo) * t;
-    };
+    testsupport::CornerWeightedDraw value(rng);
     int drawn = 0;
     for (int n = 0; n < 160; ++n) {
         std::vector<CBand> bands(static_cast<size_t>(count(rng)));
