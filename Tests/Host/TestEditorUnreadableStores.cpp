@@ -143,20 +143,7 @@ protected:
 
     HostProgramRun runEditor(const Script& lines, const std::string& words = std::string()) const
     {
-        const fs::path script = prefs / "stores.events";
-        {
-            std::ofstream out(script);
-            for (const std::string& line : lines)
-                out << line << "\n";
-        }
-        if (isOtherAccount())
-            chown(script.c_str(), Nobody, Nobody);
-        HostProgramRun result;
-        const std::string command = words + " '" + DRAVEL_TEST_HOST_PROGRAM + "' --editor --events '" +
-                                    script.string() + "' 2>&1";
-        if (std::FILE* pipe = popen(command.c_str(), "r"))
-            finishHostProgram(pipe, result);
-        return result;
+        return runHostEditorScript(prefs / "stores.events", lines, words, isOtherAccount() ? static_cast<int>(Nobody) : -1);
     }
 };
 

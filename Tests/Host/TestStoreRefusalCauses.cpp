@@ -52,18 +52,7 @@ protected:
 
     HostProgramRun runEditor(const Script& lines, const std::string& prefix = "")
     {
-        const fs::path script = prefs / "causes.events";
-        {
-            std::ofstream out(script);
-            for (const std::string& line : lines)
-                out << line << "\n";
-        }
-        HostProgramRun result;
-        const std::string command = prefix + " '" + DRAVEL_TEST_HOST_PROGRAM + "' --editor --events '" +
-                                    script.string() + "' 2>&1";
-        if (std::FILE* pipe = popen(command.c_str(), "r"))
-            finishHostProgram(pipe, result);
-        return result;
+        return runHostEditorScript(prefs / "causes.events", lines, prefix);
     }
 
     static std::string storedString(const fs::path& file)

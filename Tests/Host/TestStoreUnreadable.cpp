@@ -200,20 +200,8 @@ protected:
 
     HostProgramRun runEditor(const Script& lines, bool withObstacle) const
     {
-        const fs::path script = prefs / "unreadable.events";
-        {
-            std::ofstream out(script);
-            for (const std::string& line : lines)
-                out << line << "\n";
-        }
-        if (isOtherAccount())
-            chown(script.c_str(), Nobody, Nobody);
-        HostProgramRun result;
-        const std::string command = prefix(withObstacle) + "'" + DRAVEL_TEST_HOST_PROGRAM + "' --editor --events '" +
-                                    script.string() + "' 2>&1";
-        if (std::FILE* pipe = popen(command.c_str(), "r"))
-            finishHostProgram(pipe, result);
-        return result;
+        return runHostEditorScript(prefs / "unreadable.events", lines, prefix(withObstacle),
+                                   isOtherAccount() ? static_cast<int>(Nobody) : -1);
     }
 };
 
