@@ -1,4 +1,5 @@
 #include "CAppData.h"
+
 #include "StaticInitOrder.h"
 
 #include "CAppDataGlobal.h"
@@ -13,6 +14,7 @@
 #include "CResourceReader.h"
 #include "CSyncKeeper.h"
 #include "CSystem.h"
+#include "CUTF8Text.h"
 #include "CUpdateData.h"
 #include "CWriteSeqBuffer.h"
 #include "ErrorCodes.h"
@@ -426,7 +428,7 @@ CString CAppData::setAsideLocked(const CString& key, long id, const CString& rea
     damagedInPlace.erase(id);
     setAsideNotices[id] = CSetAside{ to, reason };
     CConsole::log(getFullName(), "Application data '%s' could not be read%s; it was kept as '%s'.",
-                  key.convertToASCII().getASCIIPtr(), because(reason).convertToASCII().getASCIIPtr(), to.convertToASCII().getASCIIPtr());
+                  CUTF8Text(key).get(), CUTF8Text(because(reason)).get(), CUTF8Text(to).get());
     return to;
 }
 
@@ -450,13 +452,13 @@ CString CAppData::keepDamaged(const CString& key, long id, const CString& path, 
         CConsole::log(getFullName(),
                       "Application data '%s' could not be read%s and '%s' could not be set aside%s; it is not written "
                       "until it can be.",
-                      key.convertToASCII().getASCIIPtr(), because(reason).convertToASCII().getASCIIPtr(),
-                      where.convertToASCII().getASCIIPtr(), why.convertToASCII().getASCIIPtr());
+                      CUTF8Text(key).get(), CUTF8Text(because(reason)).get(),
+                      CUTF8Text(where).get(), CUTF8Text(why).get());
     }
     else
         CConsole::log(getFullName(), "Application data '%s' could not be read from '%s'%s; that file is left as it is.",
-                      key.convertToASCII().getASCIIPtr(), where.convertToASCII().getASCIIPtr(),
-                      because(reason).convertToASCII().getASCIIPtr());
+                      CUTF8Text(key).get(), CUTF8Text(where).get(),
+                      CUTF8Text(because(reason)).get());
     return CString();
 }
 
@@ -481,8 +483,8 @@ bool CAppData::isHeldBack(const CString& key, long id)
                                        (isEveryNameTaken ? CString(". Move some of them away from this folder")
                                                          : CString(". Nothing is written over it; it is in"))};
     CConsole::log(getFullName(), "Application data '%s' was not stored: '%s' could not be read and could not be set "
-                  "aside (%s).", key.convertToASCII().getASCIIPtr(), userFile.convertToASCII().getASCIIPtr(),
-                  why.convertToASCII().getASCIIPtr());
+                  "aside (%s).", CUTF8Text(key).get(), CUTF8Text(userFile).get(),
+                  CUTF8Text(why).get());
     return true;
 }
 
@@ -508,8 +510,8 @@ bool CAppData::isUnreadHeldBack(const CString& key, long id)
                                    "Its stored file could not be read (" + known->value.why +
                                        "), and nothing is written over it until it can be"};
     CConsole::log(getFullName(), "Application data '%s' was not stored: '%s' could not be read (%s), and nothing is "
-                  "written over it until it can be.", key.convertToASCII().getASCIIPtr(),
-                  userFile.convertToASCII().getASCIIPtr(), known->value.why.convertToASCII().getASCIIPtr());
+                  "written over it until it can be.", CUTF8Text(key).get(),
+                  CUTF8Text(userFile).get(), CUTF8Text(known->value.why).get());
     return true;
 }
 
@@ -602,8 +604,8 @@ CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, 
                 known != nullptr && known->value.file.compare(path) == 0 && known->value.why.compare(reason) == 0;
             if (!isKnown)
                 CConsole::log(getFullName(), "Application data '%s' could not be read from '%s' (%s); it is left as it "
-                              "is and nothing is written over it.", key.convertToASCII().getASCIIPtr(),
-                              path.convertToASCII().getASCIIPtr(), reason.convertToASCII().getASCIIPtr());
+                              "is and nothing is written over it.", CUTF8Text(key).get(),
+                              CUTF8Text(path).get(), CUTF8Text(reason).get());
             // Named to the user once for this file and cause, whichever reader met it first.
             const bool isTold = isKnown && known->value.isTold;
             unreadable[id] = CUnreadable{path, reason, isTold};
@@ -631,8 +633,8 @@ bool CAppData::writeUserFile(const CString& key, const CFileReplacer::Content& w
     if (!isReplaceablePathKind(kind)) {
         refusedTarget = CRefusedTarget{file, CString(pathKindName(kind)), CString()};
         CConsole::log(getFullName(), "Application data '%s' was not stored: '%s' is %s, not a regular file, and nothing "
-                      "is written in its place.", key.convertToASCII().getASCIIPtr(),
-                      file.convertToASCII().getASCIIPtr(), pathKindName(kind));
+                      "is written in its place.", CUTF8Text(key).get(),
+                      CUTF8Text(file).get(), pathKindName(kind));
         return false;
     }
     // The file written is held open from before it takes the key's name: stamped by its name
@@ -650,10 +652,10 @@ bool CAppData::writeUserFile(const CString& key, const CFileReplacer::Content& w
     const int systemError = replacer.getSystemError();
     if (systemError != 0) {
         refusedTarget = CRefusedTarget{userFolder, CString(), folderWriteErrorText(userFolder, systemError)};
-        CConsole::log(getFullName(), "Application data '%s' could not be stored: %s.", key.convertToASCII().getASCIIPtr(),
+        CConsole::log(getFullName(), "Application data '%s' could not be stored: %s.", CUTF8Text(key).get(),
                       CString(std::strerror(systemError)).convertToASCII().getASCIIPtr());
     } else {
-        CConsole::log(getFullName(), "Application data '%s' could not be stored.", key.convertToASCII().getASCIIPtr());
+        CConsole::log(getFullName(), "Application data '%s' could not be stored.", CUTF8Text(key).get());
     }
     CErrorCodeInfo::fromHandle(error)->echoLines();
     isError(error);

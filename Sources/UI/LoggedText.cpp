@@ -4,9 +4,6 @@
 
 namespace lumo {
 
-LoggedText::LoggedText(const CString& text)
-{
-    shownname::typed(text).convertToUTF8(bytes);
-}
+LoggedText::LoggedText(const CString& text) : utf8(shownname::typed(text)) { }
 
 } // namespace lumo

@@ -2,8 +2,8 @@
 // A text as the log writes it: the UTF-8 of what it says. A name shown in a message or a caption
 // carries an invisible mark after each "[" (ShownName.h), which is left out, and a character
 // beyond one byte is written whole, never cut to its low byte.
-#include "CBuffer.h"
 #include "CString.h"
+#include "CUTF8Text.h"
 
 namespace lumo {
 
@@ -14,10 +14,10 @@ public:
     LoggedText& operator=(const LoggedText&) = delete;
 
     // Nul-terminated; lives as long as this object.
-    const char* get() const { return reinterpret_cast<const char*>(bytes.getPtr()); }
+    const char* get() const { return utf8.get(); }
 
 private:
-    CBuffer<unsigned char, 48, CLumoMemAllocator> bytes;
+    CUTF8Text utf8;
 };
 
 } // namespace lumo

@@ -51,7 +51,7 @@ CString takeMessage()
     CString text;
     for (const CAppData::CUnreadableNotice& notice : notices) {
         text += holderOf(notice.key) + " could not be read, as " + shownname::inMessage(notice.why) + ":\n" +
-                damagedstore::breakPath(notice.file, damagedstore::LineLength, damagedstore::FolderLines + 1) + "\n";
+                shownname::inMessage(notice.file) + "\n";
     }
     text += notices.size() == 1 ? "It is left as it is, and no change is kept in it until it can be read."
                                 : "Each is left as it is, and no change is kept in them until they can be read.";

@@ -983,6 +983,21 @@ TEST_F(AppData, DamageOutsideTheUserFolderIsLeftInPlaceAndLoggedOnce)
     EXPECT_EQ(readString(*makeStore(Scope::Local), "shared"), "mine");
 }
 
+// A path beyond ASCII is logged as the bytes it is named by, never cut to one byte a character.
+TEST_F(AppData, AFileIsLoggedByItsOwnPathBeyondAscii)
+{
+    const std::filesystem::path folder = root / "pr\xC3\xA9" "fs \xE6\x97\xA5\xC5\x92";
+    setenv("LUMO_PREFS_LOCAL", folder.c_str(), 1);
+    const std::filesystem::path file = folder / "Quenlor/Audio Plug-Ins/Dravel/shared";
+    writeFile(file, damagedBlock(stringBlockOf("for everyone"), BlockDamage::Truncated));
+    auto store = makeStore(Scope::Local);
+    LogLines log;
+    CAppData::CByteBuffer out;
+    EXPECT_EQ(store->getData(CString("shared"), out, CAppData::StringTag, true), CAppData::EDataState::Damaged);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"Application data 'shared' could not be read from '" + file.string() +
+                                                  "'; that file is left as it is."});
+}
+
 // When the user's damaged file cannot be set aside (here its copy's name would be too long for
 // the file system), no write replaces it: the writer is told it was not stored, a read finds
 // nothing stored and nobody is told of a write. Once the file is gone, writes reach the disk
