@@ -16,7 +16,8 @@ CString appDataWriteErrorText(CAppData& store)
 
 CString appDataWriteErrorText(CAppData& store, const CAppData::CRefusedTarget& refused)
 {
-    const CString head("File write error. The change was not stored. ");
+    // An unreadable file refuses the write before any is tried: no write failed.
+    const CString head(refused.isUnread ? "The change was not stored. " : "File write error. The change was not stored. ");
     if (!refused.file.isEmpty())
         return head + appDataRefusedTargetText(refused, refused.file);
     const CString& folder = store.getUserFolder();

@@ -508,7 +508,8 @@ bool CAppData::isUnreadHeldBack(const CString& key, long id)
         return false;
     refusedTarget = CRefusedTarget{userFile, CString(),
                                    "Its stored file could not be read (" + known->value.why +
-                                       "), and nothing is written over it until it can be"};
+                                       "), and nothing is written over it until it can be",
+                                   true};
     CConsole::log(getFullName(), "Application data '%s' was not stored: '%s' could not be read (%s), and nothing is "
                   "written over it until it can be.", CUTF8Text(key).get(),
                   CUTF8Text(userFile).get(), CUTF8Text(known->value.why).get());

@@ -194,6 +194,8 @@ public:
         CString file;
         CString kind; // in words: "a FIFO", "a symbolic link", ...
         CString cause;
+        // Refused because the file could not be read, not for anything a write met.
+        bool isUnread = false;
     };
     CRefusedTarget getRefusedTarget();
 

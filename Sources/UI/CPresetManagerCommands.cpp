@@ -483,7 +483,8 @@ long CPresetManager::refuseGrowth(const char* title, EStoreBound bound)
                 " MB of memory the banks keep. Delete presets to make room.";
         break;
     case EStoreBound::NotStored:
-        return refuseLost(title, "File write error. The change was not stored. " + notStoredAdvice());
+        return refuseLost(title, CString(bankStore().getRefusedTarget().isUnread ? "" : "File write error. ") +
+                                     "The change was not stored. " + notStoredAdvice());
     case EStoreBound::Busy:
         return refuseLost(title, CString("Another window kept storing the presets for longer than this one waits, "
                                          "so the change was not stored. Try again."));

@@ -375,7 +375,8 @@ long CPresetManager::setDefaultPreset(const CBuffer<unsigned char, 48>& data)
                                " MB). Nothing was stored.");
     if (bankStore().setData(CString(CAudioParamRegistry::DefPresetItemName), data, this, CAudioPreset::FileTag))
         return 0;
-    return showMessage(CString("Default preset"), "File write error. The default preset was not stored. " + notStoredAdvice());
+    return showMessage(CString("Default preset"), CString(bankStore().getRefusedTarget().isUnread ? "" : "File write error. ") +
+                                                      "The default preset was not stored. " + notStoredAdvice());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -212,6 +212,7 @@ TEST_P(EditorUnreadableStores, AnOpeningTellsEveryFileItCouldNotReadInOneWindow)
                                  std::string(GetParam().why) + "), and nothing is written over it until it can be"),
               std::string::npos)
         << edited.output;
+    EXPECT_EQ(edited.output.find("File write error."), std::string::npos) << edited.output;
     for (const Kept& kept : Files)
         EXPECT_EQ(bytesOf(kept), before[kept.file]) << kept.file;
 

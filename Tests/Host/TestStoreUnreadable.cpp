@@ -247,9 +247,11 @@ TEST_P(StoreUnreadable, IsToldNeverWrittenOverAndReadWholeOnceItReads)
     for (int add = 0; add < adds; ++add)
         stored += store.readsBeforeAdd + add + 1 > failing ? 1 : 0;
     const std::string refusal = std::string(store.title) +
-                                " refused: File write error. The change was not stored. Its stored file could not be "
+                                " refused: The change was not stored. Its stored file could not be "
                                 "read (" + condition.why + "), and nothing is written over it until it can be:";
     EXPECT_EQ(countOf(ran.output, refusal), adds - stored) << ran.output;
+    // Nothing failed to write: the refusal never blames a write.
+    EXPECT_EQ(countOf(ran.output, "File write error."), 0) << ran.output;
     std::vector<BankShape> expected = shape;
     if (store.addsBank)
         expected.insert(expected.end(), static_cast<size_t>(stored), BankShape{"Bank", 0});
