@@ -5,6 +5,7 @@
 #include "CAppDataLock.h"
 #include "CAudioParamRegistry.h"
 #include "CConsole.h"
+#include "CMemoryArenaScope.h"
 #include "CMemoryReader.h"
 #include "CTextWrapper.h"
 #include "CView.h"
@@ -61,6 +62,18 @@ CDynListPresets::~CDynListPresets()
     sharedBankListener.setUpdateNotifier(nullptr, nullptr);
     userBankListener.setUpdateNotifier(nullptr, nullptr);
     interfaceClient.reset();
+    // A list closes with its window: what it read of the stores goes back to the system, so that
+    // the next reader of another store inflates into it.
+    sharedBanks.setItemCount(0);
+    userBanks.setItemCount(0);
+    sharedSpare.setItemCount(0);
+    userSpare.setItemCount(0);
+    if (!isUnread) {
+        for (const CString* key : {&storeName, &userStoreName})
+            if (!key->isEmpty())
+                store().letGo(*key);
+        CMemoryArenaScope::releaseFreeMemory();
+    }
 }
 
 CAppData& CDynListPresets::store() const
@@ -382,6 +395,8 @@ long CDynListPresets::readBanks(const CString& name, bool isUser, bool forceRelo
 {
     if (name.isEmpty())
         return 0;
+    // What readers of other stores let go of is given back before this one inflates.
+    CMemoryArenaScope::releaseFreeMemory();
     CAppData::CSharedBlock block;
     const CAppData::EDataState state = CAudioPresetBank::readStore(store(), name, forceReload, block);
     if (state == CAppData::EDataState::Damaged)
@@ -398,9 +413,15 @@ long CDynListPresets::readBanks(const CString& name, bool isUser, bool forceRelo
         return key == "ms-pairs" || key == "sidechain" || key == "sidechain-mute";
     })
                                                                     : CAudioPreset::ItemFilter();
-    // One reader for every bank list: it replaces the banks only after a complete read.
-    if (const long error = isUser ? CAudioPresetBank::importShownList(reader, userBanks, userSpare, keep)
-                                  : CAudioPresetBank::importShownList(reader, sharedBanks, sharedSpare, keep)) {
+    // One reader for every bank list: it replaces the banks only after a complete read. Its
+    // records go where they give their pages back once let go.
+    long importError = 0;
+    {
+        CMemoryArenaScope arena;
+        importError = isUser ? CAudioPresetBank::importShownList(reader, userBanks, userSpare, keep)
+                             : CAudioPresetBank::importShownList(reader, sharedBanks, sharedSpare, keep);
+    }
+    if (const long error = importError) {
         // Not when the block came from the cache after the file did not read: that damage is told.
         if (state == CAppData::EDataState::Read)
             reportDamage(name, true);

@@ -4,6 +4,7 @@
 #include "CAppDataLocal.h"
 #include "CAudioParamRegistry.h"
 #include "CConsole.h"
+#include "CMemoryArenaScope.h"
 #include "CParamGroupSelector.h"
 #include "CTextView.h"
 #include "CTextWrapper.h"
@@ -179,6 +180,14 @@ CPresetManager::~CPresetManager()
 {
     listListener.setUpdateNotifier(nullptr, nullptr);
     interfaceClient.reset();
+    // The manager closes with its window: what it read of its store goes back to the system, so
+    // that the next reader of another store inflates into it.
+    const bool hasRead = sharedBanks.getCount() > 0 || !readBlock.expired();
+    sharedBanks.setItemCount(0);
+    if (hasRead && !storeName.isEmpty()) {
+        bankStore().letGo(storeName);
+        CMemoryArenaScope::releaseFreeMemory();
+    }
 }
 
 CAppData& CPresetManager::bankStore() const

@@ -551,6 +551,9 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
         sharedBanks.setItemCount(0);
         CMemoryArenaScope::releaseFreeMemory();
     };
+    // A first reading inflates into what the readers of other stores let go of.
+    if (sharedBanks.getCount() == 0)
+        CMemoryArenaScope::releaseFreeMemory();
     CAppData::CSharedBlock block;
     const CAppData::EDataState state = CAudioPresetBank::readStore(bankStore(), storeName, forceReload, block,
                                                                    sharedBanks.getCount() > 0, letGoHeld);

@@ -14,6 +14,7 @@
 #include "BankListFile.h"
 #include "BoundedHostRun.h"
 #include "ManagerScript.h"
+#include "TestCaseName.h"
 
 #include <chrono>
 #include <filesystem>

@@ -5,6 +5,7 @@
 #include "CAudioParamRegistry.h"
 #include "CConsole.h"
 #include "CFileDialog.h"
+#include "CMemoryArenaScope.h"
 #include "CMemoryReader.h"
 #include "CParamBridge.h"
 #include "CPresetChecker.h"
@@ -64,6 +65,16 @@ CQuickPresetSelector::~CQuickPresetSelector()
     mainListListener.setUpdateNotifier(nullptr, nullptr);
     userListListener.setUpdateNotifier(nullptr, nullptr);
     interfaceClient.reset();
+    // The drop-down closes with its window: what it read of the stores goes back to the system,
+    // so that the next reader of another store inflates into it.
+    mainBanks.setItemCount(0);
+    userBanks.setItemCount(0);
+    mainSpare.setItemCount(0);
+    userSpare.setItemCount(0);
+    for (const CString* key : {&mainKey, &userKey})
+        if (!key->isEmpty())
+            store().letGo(*key);
+    CMemoryArenaScope::releaseFreeMemory();
 }
 
 CAppData& CQuickPresetSelector::store() const
@@ -124,6 +135,8 @@ long CQuickPresetSelector::loadSharedBanks(const CString& key, bool isUser, bool
 {
     if (key.isEmpty())
         return 0;
+    // What readers of other stores let go of is given back before this one inflates.
+    CMemoryArenaScope::releaseFreeMemory();
     CAppData::CSharedBlock block;
     const CAppData::EDataState state =
         store().getShared(key, block, CAudioPresetBank::ListTag, forced, CAudioPresetBank::MaxListFormBytes);
@@ -141,9 +154,15 @@ long CQuickPresetSelector::loadSharedBanks(const CString& key, bool isUser, bool
     CMemoryReader reader(*block);
     // The menu shows names, held as it shows them: a pick reads its preset's items from the store.
     const CAudioPreset::ItemFilter none;
-    // The list reader replaces the banks only after a complete read.
-    if (const long error = isUser ? CAudioPresetBank::importShownList(reader, userBanks, userSpare, none)
-                                  : CAudioPresetBank::importShownList(reader, mainBanks, mainSpare, none))
+    // The list reader replaces the banks only after a complete read. Its records go where they
+    // give their pages back once let go.
+    long importError = 0;
+    {
+        CMemoryArenaScope arena;
+        importError = isUser ? CAudioPresetBank::importShownList(reader, userBanks, userSpare, none)
+                             : CAudioPresetBank::importShownList(reader, mainBanks, mainSpare, none);
+    }
+    if (const long error = importError)
         return LUMO_ERROR(error, getFullName(),
                           "@lumostr_CQuickPresetSelector_loadSharedBanks_Damaged Preset list '%1' could not be read; "
                           "the presets shown before stay.",
