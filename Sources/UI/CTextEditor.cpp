@@ -399,10 +399,13 @@ void CTextEditor::insertAtCursor(const CString& text, bool advance)
     const int paragraph = line->paragraph;
     const CString& stored = paragraphs[paragraph].text;
     const int length = stored.getLength();
-    const int room = (maxParagraphLength > 0 ? maxParagraphLength : UnlimitedLength) - length;
+    // Counted only under a limit: typing into an unlimited text costs the same however long it is.
+    const int room = maxParagraphLength > 0 ? maxParagraphLength - limitedLength(stored) : UnlimitedLength - length;
     if (room <= 0)
         return;
-    const CString part = text.getLength() > room ? text.substr(0, room) : text;
+    const CString part = maxParagraphLength <= 0 ? (text.getLength() > room ? text.substr(0, room) : text)
+                         : limitedLength(text) > room ? firstCharacters(text, room)
+                                                      : text;
     const int pos = cursor.pos < 0 ? 0 : cursor.pos > length ? length : cursor.pos;
     redrawParagraph(paragraph);
     // Typing at the end adds to the text rather than rebuilding it, and to the snapshots' text.

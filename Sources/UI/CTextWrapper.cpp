@@ -7,6 +7,7 @@
 #include "CViewArea.h"
 #include "DoubleEpsilon.h"
 #include "ErrorCodes.h"
+#include "ShownName.h"
 #include "StaticInitOrder.h"
 
 #include <cmath>
@@ -518,6 +519,16 @@ void CTextWrapper::insertParagraph(int index, const CString& text)
     isPositionUpdateRequired = true;
 }
 
+int CTextWrapper::limitedLength(const CString& text) const
+{
+    return isLiteral ? text.getLength() : shownname::typedLength(text);
+}
+
+CString CTextWrapper::firstCharacters(const CString& text, int count) const
+{
+    return isLiteral ? text.substr(0, count) : shownname::firstTyped(text, count);
+}
+
 bool CTextWrapper::changeParagraph(int index, const CString& text)
 {
     if (index < 0 || index >= paragraphs.getCount())
@@ -526,8 +537,8 @@ bool CTextWrapper::changeParagraph(int index, const CString& text)
     const CParagraph& paragraph = paragraphs[index];
     const bool disabled = isDisabledText(text);
     CString stored = disabled ? text.substr(DisabledPrefix.getLength()) : text;
-    if (maxParagraphLength > 0 && stored.getLength() > maxParagraphLength)
-        stored = stored.substr(0, maxParagraphLength);
+    if (maxParagraphLength > 0 && limitedLength(stored) > maxParagraphLength)
+        stored = firstCharacters(stored, maxParagraphLength);
     if (stored == paragraph.text && disabled == paragraph.isDisabled)
         return false;
     const int length = paragraph.text.getLength();
@@ -543,10 +554,15 @@ bool CTextWrapper::appendToParagraph(int index, const CString& tail)
     if (index < 0 || index >= paragraphs.getCount() || tail.isEmpty())
         return false;
     const CParagraph& paragraph = paragraphs[index];
-    const int room = maxParagraphLength > 0 ? maxParagraphLength - paragraph.text.getLength() : tail.getLength();
+    const int room = maxParagraphLength > 0 ? maxParagraphLength - limitedLength(paragraph.text) : tail.getLength();
     if (room <= 0)
         return false;
-    const CString part = tail.getLength() > room ? tail.substr(0, room) : tail;
+    // Cut as the whole is, so that a mark the tail begins with stays with the "[" before it.
+    const CString part = maxParagraphLength > 0
+                             ? firstCharacters(paragraph.text + tail, maxParagraphLength).substr(paragraph.text.getLength())
+                             : tail;
+    if (part.isEmpty())
+        return false;
     if (CLineBuilder::appendInPlace(*this, index, part))
         return true;
     return changeParagraph(index, (paragraph.isDisabled ? DisabledPrefix + paragraph.text : paragraph.text) + part);
@@ -633,8 +649,8 @@ void CTextWrapper::assignParagraphText(int index, const CString& text)
         paragraph.isDisabled = true;
         paragraph.text = text.substr(DisabledPrefix.getLength());
     }
-    if (maxParagraphLength > 0 && paragraph.text.getLength() > maxParagraphLength)
-        paragraph.text = paragraph.text.substr(0, maxParagraphLength);
+    if (maxParagraphLength > 0 && limitedLength(paragraph.text) > maxParagraphLength)
+        paragraph.text = firstCharacters(paragraph.text, maxParagraphLength);
     ++textRevision;
     paragraphsToWrap.add(index);
 }

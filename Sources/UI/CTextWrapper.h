@@ -128,6 +128,12 @@ public:
     static bool getItemEnabled(const CString& item);
     // Whether a text given to a paragraph marks it disabled (never in literal text).
     bool isDisabledText(const CString& text) const;
+    // A paragraph's length as maxParagraphLength counts it: the characters the user reads, so
+    // that a name typed up to a name editor's limit is kept whole by the row that shows it. A
+    // shown text's marks after "[" (shownname) take no place; in literal text every character does.
+    int limitedLength(const CString& text) const;
+    // The start of text that holds count characters as limitedLength counts them.
+    CString firstCharacters(const CString& text, int count) const;
 
     double borderLeft = 0;
     double borderRight = 0;

@@ -15,8 +15,7 @@ bool isControl(int code)
     return code < 32 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
 }
 
-// The characters of text as shown, each a unit that a cut takes whole or not at all: a "[" with
-// its mark is one unit of two characters.
+// The characters from `from` to `to` of text as shown, each "[" with its mark.
 CString escaped(const CString& text, int from, int to)
 {
     CString out;
@@ -53,35 +52,18 @@ CString marked(const CString& text, bool keepLineBreaks)
     return out;
 }
 
-int shownLength(const CString& text, int from, int to)
-{
-    int length = 0;
-    for (int i = from; i < to; ++i)
-        length += text[i] == '[' ? 2 : 1;
-    return length;
-}
-
 } // namespace
 
 CString of(const CString& name, int maxLength)
 {
     const int length = std::max(maxLength, 4);
-    // The count cut first (it keeps a name held for showing bounded), then the marks; the name's
-    // characters stand for as many of the row as they take shown.
+    // The count cut first (it keeps a name held for showing bounded), then the marks, which take
+    // no room on the row and no place in the count.
     // Bytes a name holds outside any character show as U+FFFD, each in its place.
     const CString held = presetname::shown(storedname::shown(name), presetname::MostShown);
-    if (shownLength(held, 0, held.getLength()) <= length)
+    if (held.getLength() <= length)
         return escaped(held, 0, held.getLength());
-    int end = 0;
-    int used = 0;
-    while (end < held.getLength()) {
-        const int unit = held[end] == '[' ? 2 : 1;
-        if (used + unit > length - 3)
-            break;
-        used += unit;
-        ++end;
-    }
-    return escaped(held, 0, end) + "...";
+    return escaped(held, 0, length - 3) + "...";
 }
 
 CString inMessage(const CString& data)
@@ -97,6 +79,28 @@ CString plainMessage(const CString& text)
 bool isMarkAt(const CString& shown, int i)
 {
     return i > 0 && i < shown.getLength() && shown[i] == InvisibleMark && shown[i - 1] == '[';
+}
+
+int typedLength(const CString& shown)
+{
+    int length = 0;
+    for (int i = 0; i < shown.getLength(); ++i)
+        if (!isMarkAt(shown, i))
+            ++length;
+    return length;
+}
+
+CString firstTyped(const CString& shown, int count)
+{
+    int end = 0;
+    for (int used = 0; end < shown.getLength(); ++end) {
+        if (isMarkAt(shown, end))
+            continue;
+        if (used == count)
+            break;
+        ++used;
+    }
+    return shown.substr(0, end);
 }
 
 CString typed(const CString& text)

@@ -12,8 +12,10 @@
 // Such a name may also hold hundreds of wide characters even as held for showing
 // (presetname::MostShown), which would make a menu wider than any screen. Shown, it keeps its
 // first characters up to a row's length and ends in "..." when it is longer (presetname::shown);
-// a cut never falls between a "[" and its mark. Where the place draws it narrower than that, the
-// text layer ends the row in "..." where it reaches the place's edge.
+// a cut never falls between a "[" and its mark. A length counts the name's characters as the
+// user reads and types them, never the marks: a name the user typed up to a name editor's limit
+// fits the row that editor belongs to. Where the place draws it narrower than that, the text
+// layer ends the row in "..." where it reaches the place's edge.
 #include "CString.h"
 
 namespace lumo::shownname {
@@ -26,8 +28,8 @@ constexpr int InvisibleMark = 0x200B;
 // What a line break or another control character of a name shows as.
 constexpr int ControlStandIn = ' ';
 
-// The name as shown in at most maxLength characters, the marks and the "..." included;
-// maxLength below 4 counts as 4.
+// The name as shown in at most maxLength characters as typedLength counts them, the "..."
+// included; maxLength below 4 counts as 4.
 CString of(const CString& name, int maxLength = MenuLength);
 // A piece of data put into a message (a path, a file name, a system's error text): every "["
 // marked and every control character shown as a space, as `of` shows a name, but nothing cut:
@@ -44,5 +46,10 @@ CString typed(const CString& text);
 CString marked(const CString& text);
 // Whether the character at i of a shown text is a mark `of` put in (after a "[").
 bool isMarkAt(const CString& shown, int i);
+// The characters of a shown text as the user reads them: its marks are not counted.
+int typedLength(const CString& shown);
+// The start of a shown text that holds count characters as typedLength counts them, each "["
+// with its mark.
+CString firstTyped(const CString& shown, int count);
 
 } // namespace lumo::shownname

@@ -235,7 +235,7 @@ TEST_P(StoreTargetKinds, AColourSchemePickWithItsColoursRefusedStoresNeitherAndN
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StoreTargetKinds, ::testing::ValuesIn(Kinds),
                          [](const ::testing::TestParamInfo<TargetKind>& info) {
-                             return testsupport::testNameOf(info.param.name, true);
+                             return lumo::testsupport::testNameOf(info.param.name, true);
                          });
 
 // The shared banks as a link to a store file elsewhere (a user's synchronised folder): the manager

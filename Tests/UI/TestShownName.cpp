@@ -1,6 +1,6 @@
 // A name from data as a row shows it: whole up to the row's length, else its first characters and
 // "..."; every "[" marked so that no mark-up begins there (the disabled prefix, the rule, styles,
-// images, breaks), the marks within the length and never parted from their "["; line breaks and
+// images, breaks), the marks taking no place in the length, never parted from their "["; line breaks and
 // control characters and line and paragraph separators shown as spaces; the text typed over a
 // shown name without the marks, and a typed text marked again as a row holds it; the log's UTF-8.
 #include "ShownName.h"
@@ -44,15 +44,18 @@ TEST(ShownName, LongNamesAreElidedAndEveryBracketMarkedWithinTheLength)
         {"one past", forty + "X", 40, std::string(37, 'W') + "..."},
         {"a manager's bank row", std::string(5000, 'B'), 15, std::string(12, 'B') + "..."},
         {"the disabled prefix", "[N/A]Clean", 40, "[|N/A]Clean"},
-        {"the disabled prefix, long", "[N/A]" + std::string(30, 'x'), 15, "[|N/A]xxxxxx..."},
+        {"the disabled prefix, long", "[N/A]" + std::string(30, 'x'), 15, "[|N/A]xxxxxxx..."},
         {"the rule", ascii(CTextWrapper::SeparatorLine), 40, "[|" + ascii(CTextWrapper::SeparatorLine).substr(1)},
-        {"the rule, cut", ascii(CTextWrapper::SeparatorLine), 15, "[|IMG=is.but..."},
+        {"the rule, cut", ascii(CTextWrapper::SeparatorLine), 15, "[|IMG=is.butt..."},
         {"a style", "[B]Bold[/B] end", 40, "[|B]Bold[|/B] end"},
         {"a break and a superscript", "Top[BR]x[SUP]2[/SUP]", 40, "Top[|BR]x[|SUP]2[|/SUP]"},
         {"an image", "Img [IMG=is.button#GlyphClose] end", 40, "Img [|IMG=is.button#GlyphClose] end"},
         {"a colour", "[C1]Dim[/C1]", 40, "[|C1]Dim[|/C1]"},
-        {"a cut where a bracket would part from its mark", "xxxxxxxxxxxx[B]", 15, "xxxxxxxxxxxx..."},
-        {"a cut just after a bracket's mark", "xxxxxxxxxx[BBB]", 15, "xxxxxxxxxx[|..."},
+        {"a cut just before a bracket", "xxxxxxxxxxxx[B]x", 15, "xxxxxxxxxxxx..."},
+        {"a cut just after a bracket", "xxxxxxxxxxx[BBBB", 15, "xxxxxxxxxxx[|..."},
+        {"brackets up to the length, the marks not counted", "xxxxxxxxxx[BBB]", 15, "xxxxxxxxxx[|BBB]"},
+        {"only brackets, at the length", std::string(15, '['), 15, "[|[|[|[|[|[|[|[|[|[|[|[|[|[|[|"},
+        {"only brackets, one past", std::string(16, '['), 15, "[|[|[|[|[|[|[|[|[|[|[|[|..."},
         {"a line break", "line one\nline two", 40, "line one line two"},
         {"control characters", "a\tb\rc\x01" "d\x7F" "e", 40, "a b c d e"},
         {"line and paragraph separators", "one\xE2\x80\xA8two\xE2\x80\xA9three", 40, "one two three"},
@@ -64,7 +67,7 @@ TEST(ShownName, LongNamesAreElidedAndEveryBracketMarkedWithinTheLength)
         text.assignUTF8(reinterpret_cast<const unsigned char*>(c.text.c_str()));
         const CString shown = shownname::of(text, c.length);
         EXPECT_EQ(seen(shown), c.shown);
-        EXPECT_LE(shown.getLength(), std::max(c.length, 4));
+        EXPECT_LE(shownname::typedLength(shown), std::max(c.length, 4));
         EXPECT_TRUE(CTextWrapper::getItemEnabled(shown));
         std::string typed = c.shown;
         typed.erase(std::remove(typed.begin(), typed.end(), '|'), typed.end());
