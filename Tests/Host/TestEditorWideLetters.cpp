@@ -480,7 +480,8 @@ TEST_F(EditorWideLetters, ASubListOnANarrowScreenLeavesItsParentsRowsUncovered)
     const Narrow cases[] = {
         {"0.8", 400, false, "right"}, {"1.0", 520, false, "right"}, {"1.5", 720, false, "right"},
         {"1.0", 560, true, "left"},   {"0.8", 384, false, "below"}, {"1.0", 470, false, "below"},
-        {"1.5", 700, false, "below"},
+        {"1.5", 700, false, "below"}, {"0.9", 440, false, "right"}, {"1.1", 545, false, "right"},
+        {"1.25", 600, false, "right"},
     };
     const std::set<int> widest = widestGlyphs();
     ASSERT_FALSE(widest.empty());
