@@ -47,10 +47,11 @@ public:
     // Room for the cursor right of an editable text.
     static constexpr double CursorRoom = 2.0;
     // A sub-list's margins beside its rows, how far it overlaps the list it opens from, and the
-    // least width it keeps however little room the screen leaves it, in units.
+    // least width of its rows, in units: narrower than the room beside its parent allows, down
+    // to what still shows a letter and the "..." of a cut name.
     static constexpr double SubListMargin = 6.0;
     static constexpr int SubListOverlap = 5;
-    static constexpr double SubListLeastWidth = 120.0;
+    static constexpr double SubListLeastWidth = 34.0;
     static constexpr double RatioSnap = 0.99;
     static constexpr double OverlayMinExtent = 1e-5;
 
@@ -168,8 +169,9 @@ public:
     void hideEditBox();
     long processTabKey(bool backwards);
     long openDynamicSubList(int item, bool& opened);
-    // Sets "popup-max-width" of a sub-list's parameters to the room beside this list's window.
-    void limitSubListWidth(CAttributeMap& params) const;
+    // Sets "popup-max-width" of a sub-list's parameters to the room beside this list's window;
+    // false when even its least width finds no room there.
+    bool limitSubListWidth(CAttributeMap& params) const;
 
     // ---- CTextEditorOwner ----
     CViewArea* getTextLayoutArea() override { return getViewArea(); }

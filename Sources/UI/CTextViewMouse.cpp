@@ -7,6 +7,7 @@
 #include "EventParams.h"
 
 #include <algorithm>
+#include <cmath>
 
 LUMO_SOURCE_FILE("Sources/UI/CTextViewMouse")
 
@@ -241,8 +242,9 @@ long CTextView::openDynamicSubList(int item, bool& opened)
     params[CString("popup-dynamic-list-parent-item")] = item;
     params[CString("popup-inner-border")].assignString(CString("LR6"));
     // No wider than this list may be, nor than the room the screen leaves beside this window on
-    // its roomier side: the sub-list then opens beside it there, never over its rows.
-    limitSubListWidth(params);
+    // its roomier side: the sub-list then opens beside it there, never over its rows. Where
+    // there is no room at all, it opens below the row, which stays readable with its arrow.
+    const bool beside = limitSubListWidth(params);
     // As many rows as this list shows, the rest scrolled: a sub-list of thousands of rows would
     // ask for a window taller than any screen.
     if (const int rows = getIntAttribute(CString("max-item-count")); rows > 0)
@@ -250,25 +252,29 @@ long CTextView::openDynamicSubList(int item, bool& opened)
     params[CString("popup-result-target-redirect-attr")].assignString(CString("original-opener"));
     params[CString("popup-text-alignment")].assignString(CString("left"));
     params[CString("shift-x")] = -SubListOverlap;
-    params[CString("shift-y")] = paragraphAt(item).top / scale();
+    const CParagraph& row = paragraphAt(item);
+    params[CString("shift-y")] = (beside ? row.top : row.top + row.height) / scale();
     params[CString("window-alignment")].assignString(CString("right"));
     if (const long error = runEvent(CString("popup-toggle"), params))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }
 
-void CTextView::limitSubListWidth(CAttributeMap& params) const
+bool CTextView::limitSubListWidth(CAttributeMap& params) const
 {
     const CViewArea* area = getViewArea();
     CWindowRenderer* window = getWindowRenderer();
     CRectangle desktop, shown;
     if (area == nullptr || window == nullptr || !window->getWindowAndDesktopRect(desktop, shown))
-        return;
+        return true;
     const double uiScale = area->getUIScale() > 0 ? area->getUIScale() : 1.0;
     const double room = std::max(desktop.x + desktop.width - (shown.x + shown.width), shown.x - desktop.x);
-    double most = room / uiScale - 2 * SubListMargin + SubListOverlap;
-    most = std::max(std::min(most, static_cast<double>(area->getValue(CViewArea::MaxSizeX))), SubListLeastWidth);
-    params[CString("popup-max-width")] = most;
+    // Whole units, rounded down: a window a fraction wider than the room is pushed back over
+    // the rows by the screen's edge.
+    const double most = std::floor(room / uiScale) - 2 * SubListMargin + SubListOverlap;
+    const double width = std::min(most, static_cast<double>(area->getValue(CViewArea::MaxSizeX)));
+    params[CString("popup-max-width")] = std::max(width, SubListLeastWidth);
+    return most >= SubListLeastWidth;
 }
 
 } // namespace lumo

@@ -465,5 +465,123 @@ TEST_F(EditorWideLetters, MenusListsAndTitlesCutTheWidestLettersInsideTheirPlace
     }
 }
 
+// Screens too narrow for a sub-list of 120 units beside the widest quick menu: it takes the room
+// of the roomier side, its rows cut with "..." yet showing a letter; where even that room is
+// missing it opens below the pressed row. Either way the pressed bank's row stays uncovered with
+// its arrow, and beside its parent it covers none of its rows.
+TEST_F(EditorWideLetters, ASubListOnANarrowScreenLeavesItsParentsRowsUncovered)
+{
+    struct Narrow {
+        const char* scale;
+        double screenWidth;
+        bool hostAtRight;
+        const char* side; // "right", "left" or "below"
+    };
+    const Narrow cases[] = {
+        {"0.8", 400, false, "right"}, {"1.0", 520, false, "right"}, {"1.5", 720, false, "right"},
+        {"1.0", 560, true, "left"},   {"0.8", 384, false, "below"}, {"1.0", 470, false, "below"},
+        {"1.5", 700, false, "below"}, {"0.9", 440, false, "right"}, {"1.1", 545, false, "right"},
+        {"1.25", 600, false, "right"},
+    };
+    const std::set<int> widest = widestGlyphs();
+    ASSERT_FALSE(widest.empty());
+    const std::wstring letter(1, static_cast<wchar_t>(*widest.rbegin()));
+    std::vector<std::wstring> stored;
+    for (const int length : {41, 16})
+        stored.push_back(std::wstring(static_cast<size_t>(length), letter[0]));
+    const std::wstring bankName = std::wstring(22, letter[0]) + L"W";
+    std::vector<std::string> names;
+    for (const std::wstring& name : stored)
+        names.push_back(utf8(name));
+    session->close();
+    auto scratch = makeInstance(2);
+    CAudioPreset defaults;
+    ASSERT_TRUE(presetOf(*scratch, defaults));
+    const std::string full(defaults.name.convertToASCII().getASCIIPtr());
+    const std::wstring id(full.begin(), full.begin() + static_cast<long>(full.find(':') + 1));
+    CAudioPresetBank::CBankList banks;
+    CAudioPresetBank& bank = banks.add();
+    bank.setName(CString(bankName.c_str()));
+    for (const std::wstring& name : stored) {
+        CAudioPreset& added = bank.presets.add();
+        added = defaults;
+        added.name = CString((id + name).c_str());
+    }
+    apptest::writeFileBytes(store(), bankListFile(banks));
+
+    lumo::WindowSystem& system = EditorSession::windowSystem();
+    const std::vector<lumo::ScreenInfo> before = system.screens();
+    const double height = before.front().frame.height;
+    std::vector<Narrow> run(std::begin(cases), std::end(cases));
+    // Under the sanitizers: one case beside its parent and one with no room beside it.
+    if (lumo::testsupport::SanitizedBuild)
+        run = {cases[1], cases[4]};
+    for (const Narrow& c : run) {
+        SCOPED_TRACE(std::string("scale ") + c.scale + " on a screen " + std::to_string(static_cast<int>(c.screenWidth)) +
+                     " wide, the editor at its " + (c.hostAtRight ? "right" : "left"));
+        system.setScreens({lumo::ScreenInfo{{0.0, 0.0, c.screenWidth, height}, {0.0, 0.0, c.screenWidth, height}}});
+        reopenAt(c.scale);
+        if (!HasFatalFailure())
+            placeHostWindow(c.hostAtRight ? 0.0 : -1.0);
+        if (!HasFatalFailure())
+            clickDrawn(QuickMenuButton);
+        if (!HasFatalFailure() && framesUntilWindows(2) != 2u)
+            ADD_FAILURE() << "the menu opens";
+        if (HasFailure())
+            break;
+        const std::string menu = lastWindow();
+        const lumo::NativeRect parent = frontFrame();
+        const std::vector<ListedText> listed = listedTexts(menu);
+        // "Session Bank" and "Factory ROM" come first.
+        clickParagraph(menu, menu + ".list", 2);
+        if (!HasFatalFailure() && framesUntilWindows(3) != 3u)
+            ADD_FAILURE() << "the bank's presets open";
+        if (HasFailure())
+            break;
+        const std::string sub = lastWindow();
+        const lumo::NativeRect beside = frontFrame();
+        lumo::composeMainDisplay(system).writePng(testsupport::snapshotPath(
+            "WideLetters", std::string("narrow ") + c.scale + " " + std::to_string(static_cast<int>(c.screenWidth)) +
+                               (c.hostAtRight ? " right" : " left") + ".png"));
+        const std::string where = " the sub-list " + std::to_string(beside.x) + ".." +
+                                  std::to_string(beside.x + beside.width) + " x " + std::to_string(beside.y) + ".." +
+                                  std::to_string(beside.y + beside.height) + ", its parent " +
+                                  std::to_string(parent.x) + ".." + std::to_string(parent.x + parent.width);
+        EXPECT_GE(beside.x, -0.5) << where;
+        EXPECT_LE(beside.x + beside.width, c.screenWidth + 0.5) << where;
+        // The parent's rows, whole, their arrows included, in screen points.
+        bool pressedSeen = false;
+        for (const ListedText& row : listed) {
+            if (row.path != menu + ".list" || row.index < 0)
+                continue;
+            const double left = parent.x + row.box.left, right = parent.x + row.box.right;
+            const double top = parent.y + row.box.top, bottom = parent.y + row.box.bottom;
+            const bool apart = beside.x >= right - 0.5 || beside.x + beside.width <= left + 0.5 ||
+                               beside.y >= bottom - 0.5 || beside.y + beside.height <= top + 0.5;
+            const bool sideBySide = beside.x >= right - 0.5 || beside.x + beside.width <= left + 0.5;
+            if (row.index == 2) {
+                pressedSeen = true;
+                EXPECT_TRUE(apart) << where << " covers the pressed row " << left << ".." << right << " x " << top
+                                   << ".." << bottom;
+            }
+            if (std::string(c.side) != "below") {
+                EXPECT_TRUE(sideBySide) << where << " over row " << row.index << " " << left << ".." << right;
+            }
+        }
+        EXPECT_TRUE(pressedSeen) << "the pressed row is listed";
+        if (std::string(c.side) == "right")
+            EXPECT_GE(beside.x, parent.x + parent.width / 2) << where;
+        else if (std::string(c.side) == "left")
+            EXPECT_LE(beside.x + beside.width, parent.x + parent.width / 2) << where;
+        else
+            EXPECT_GT(beside.y, parent.y) << where;
+        // Every preset's name, its start and "..." at the least, inside its row.
+        expectRows(sub, sub, names);
+        if (HasFailure())
+            break;
+    }
+    system.setScreens(before);
+}
+
 } // namespace
 } // namespace dravelhost::test::wideletters
