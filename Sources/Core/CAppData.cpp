@@ -5,6 +5,7 @@
 #include "CAppDataGlobal.h"
 #include "CAppDataGroup.h"
 #include "CAppDataLocal.h"
+#include "CCompressedBlockReader.h"
 #include "CConsole.h"
 #include "CErrorCodeInfo.h"
 #include "CFileReader.h"
@@ -270,6 +271,9 @@ void CAppData::reset()
     stamps.clear();
     writtenBlocks.clear();
     rooms.clear();
+    walks.clear();
+    sameReadings.clear();
+    cachedStamps.clear();
 }
 
 bool CAppData::isKeyAllowed(const CString& key)
@@ -329,7 +333,7 @@ void CAppData::assignBaseOnce()
 }
 
 int CAppData::readFromSources(const CString& key, CByteBuffer& out, int tag, int maxLength, CString& path,
-                              const CBlockCheck* check, CString& reason)
+                              const CBlockCheck* check, CString& reason, bool walk)
 {
     CKeyFileReader file;
     CResourceReader resource;
@@ -371,6 +375,27 @@ int CAppData::readFromSources(const CString& key, CByteBuffer& out, int tag, int
     }
     if (source == nullptr)
         return 0;
+    if (walk && source == &file && out.getPtr() == nullptr) {
+        // Inflated once to learn its length, holding a window of it, then read from the start.
+        CCompressedBlockReader walked;
+        long long length = 0;
+        long walkError = walked.open(file, tag, maxLength);
+        if (walkError == 0)
+            walkError = walked.getSize(length);
+        if (walkError == 0)
+            walkError = walked.skip(static_cast<int>(length));
+        if (walkError == 0)
+            walkError = walked.finish();
+        const bool isWhole = !isError(walkError);
+        if (file.systemError == 0 && isError(file.setPosition(0)))
+            file.systemError = EIO;
+        if (file.systemError != 0) {
+            reason = fileOpenErrorText(path, file.systemError == EIO ? EIO : file.systemError);
+            return -2;
+        }
+        if (isWhole && length > 0 && length <= maxLength)
+            out.allocinit(static_cast<int>(length));
+    }
     long error;
     if (check == nullptr) {
         error = source->readCompressedData(out, tag, maxLength);
@@ -569,6 +594,10 @@ CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, 
     // Taken before the read: a file replaced meanwhile shows as changed at the next check, which
     // costs one read more, never an edit lost.
     const CFileStamp onDisk = stampOf(key);
+    // A file read again as it was holds what every earlier reading of it holds.
+    const bool isSameFile = isCachedFile(id, onDisk);
+    if (!isSameFile)
+        sameReadings.erase(id);
     stamps[id] = onDisk;
     auto fresh = std::make_shared<CByteBuffer>();
     // A key read again mostly holds what it held: its length is the room the block is inflated
@@ -584,12 +613,15 @@ CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, 
     else if (room != nullptr && room->value <= maxLength)
         fresh->allocinit(room->value);
     rooms.erase(id);
+    const bool walk = walks.findNode(id) != nullptr;
+    walks.erase(id);
     CString path;
     CString reason;
-    const int found = readFromSources(key, *fresh, tag, maxLength, path, check, reason);
+    const int found = readFromSources(key, *fresh, tag, maxLength, path, check, reason, walk);
     if (found <= 0) {
         // Nothing readable on disk: what the cache holds for this tag, if anything.
         fresh.reset();
+        sameReadings.erase(id);
         const bool hasCached = cachedFits;
         if (hasCached)
             out = cached->value.data;
@@ -619,8 +651,11 @@ CAppData::EDataState CAppData::getShared(const CString& key, CSharedBlock& out, 
     damagedInPlace.erase(id);
     unreadable.erase(id);
     CItemData& item = items[id];
+    if (isSameFile && item.id == tag && item.data != nullptr)
+        keepSameReading(id, item.data);
     item.id = tag;
     item.data = std::move(fresh);
+    cachedStamps[id] = onDisk;
     out = item.data;
     return EDataState::Read;
 }
@@ -702,6 +737,14 @@ bool CAppData::isCurrentBlock(const CString& key, const std::weak_ptr<const CByt
     isReplaced = isChangedOnDisk(key);
     if (isReplaced)
         return false;
+    if (isKeyAllowed(key)) {
+        CSyncKeeper keeper(sync);
+        const long id = getFilterNoSync(key);
+        if (const auto* same = sameReadings.findNode(id))
+            for (const auto& earlier : same->value)
+                if (!read.owner_before(earlier) && !earlier.owner_before(read))
+                    return true;
+    }
     CSharedBlock stored;
     getShared(key, stored, tag, false, maxLength);
     return !read.owner_before(stored) && !stored.owner_before(read);
@@ -751,12 +794,14 @@ bool CAppData::storeData(const CString& key, const CFileReplacer::Content& conte
             CItemData& item = items[id];
             item.id = tag;
             item.data = std::move(stored);
+            cachedStamps[id] = written;
             writtenBlocks.erase(id);
         } else {
             items.erase(id);
             writtenBlocks[id] = CWrittenBlock{written, length};
         }
         stamps[id] = written;
+        sameReadings.erase(id);
     }
     CUpdateData update;
     update.sender = sender;
@@ -771,12 +816,39 @@ void CAppData::letGo(const CString& key, int room)
         return;
     CSyncKeeper keeper(sync);
     const long id = getFilterNoSync(key);
-    if (const auto* cached = items.findNode(id); cached != nullptr && cached->value.data.use_count() <= 1)
+    if (const auto* cached = items.findNode(id); cached != nullptr && cached->value.data.use_count() <= 1) {
+        // Only a block of the file as it was last read or written: one kept from before a reading
+        // that failed holds an earlier file.
+        if (const auto* known = stamps.findNode(id); known != nullptr && isCachedFile(id, known->value))
+            keepSameReading(id, cached->value.data);
         items.erase(id);
+    }
     if (room > 0)
         rooms[id] = room;
     else
         rooms.erase(id);
+}
+
+void CAppData::walkAtNextReading(const CString& key)
+{
+    if (!isKeyAllowed(key))
+        return;
+    CSyncKeeper keeper(sync);
+    walks[getFilterNoSync(key)] = true;
+}
+
+bool CAppData::isCachedFile(long id, const CFileStamp& file) const
+{
+    const auto* cached = cachedStamps.findNode(id);
+    return file.exists && cached != nullptr && cached->value == file;
+}
+
+void CAppData::keepSameReading(long id, const CSharedBlock& block)
+{
+    auto& same = sameReadings[id];
+    if (same.size() >= MaxSameReadings)
+        same.erase(same.begin());
+    same.push_back(block);
 }
 
 CString CAppData::moveAside(const CString& key)
@@ -791,6 +863,7 @@ CString CAppData::moveAside(const CString& key)
     // What was read from the file is what is being set aside: it must not come back from the
     // cache, whatever becomes of the file.
     items.erase(id);
+    sameReadings.erase(id);
     if (!CSystem::isFileNameExists(userFolder + key))
         return CString();
     const CString kept = keepDamaged(key, id, userFolder + key);

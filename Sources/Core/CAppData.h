@@ -147,8 +147,16 @@ public:
     // beside the new one (a list of presets inflates to tens of MB). The key then reads from its
     // file, with nothing cached to fall back on. room, when given, is what the key's next reading
     // inflates into from the start (a length its file was found to inflate to), in place of room
-    // that grows, copying, as the data arrives.
+    // that grows, copying, as the data arrives. A reader that keeps its records and lets the
+    // block go stays current (isCurrentBlock) until the key's file changes or the key is written.
     void letGo(const CString& key, int room = 0);
+
+    // Has the key's next reading from a file without room (letGo) walk its block first, on the
+    // same open, and then inflate it into its whole length at once: a block whose packed bytes
+    // cannot vouch for its length otherwise grows by copies as it inflates, holding up to half as
+    // much again beside what other windows hold. A block that does not walk whole is read as
+    // before, and what the disk refused on the walk is the reading's failure.
+    void walkAtNextReading(const CString& key);
 
     // Whether the key's file in the user's folder is another than the one this store last read
     // or wrote (another process replaced, made, removed or rewrote it in place since, whatever
@@ -161,7 +169,8 @@ public:
     // Whether read, a block a reader took of the key, is the one the store holds now. False when
     // another process has replaced the key's file since this store read it (isReplaced set: read
     // it again forced), or when this store has read the file again or written the key since (a
-    // reading is a block of its own). The key's block is read when the cache does not hold it.
+    // reading is a block of its own, but one of a file unchanged since holds the same). The key's
+    // block is read when the cache neither holds it nor let go of it unchanged since (letGo).
     bool isCurrentBlock(const CString& key, const std::weak_ptr<const CByteBuffer>& read, int tag, int maxLength,
                         bool& isReplaced);
 
@@ -297,6 +306,21 @@ protected:
     CMap<long, CWrittenBlock> writtenBlocks;
     // The room letGo gave a key's next reading.
     CMap<long, int> rooms;
+    // The keys whose next reading from a file walks first (walkAtNextReading).
+    CMap<long, bool> walks;
+    // Per filter id: earlier readings of the key's file as it still is (blocks letGo forgot, or
+    // that a reading of the unchanged file replaced), each holding what the cached block holds,
+    // until the file changes or the key is written. A reader that kept only its records of one is
+    // still current (isCurrentBlock), so that no block of tens of MB is kept for readers to tell,
+    // nor does one reader's reading make another's stale. The newest MaxSameReadings are kept.
+    static constexpr size_t MaxSameReadings = 8;
+    CMap<long, std::vector<std::weak_ptr<const CByteBuffer>>> sameReadings;
+    // Under the lock: block joins the key's readings of its file as it is.
+    void keepSameReading(long id, const CSharedBlock& block);
+    // Per filter id: the user file as it was when the cached block was read from it or written.
+    CMap<long, CFileStamp> cachedStamps;
+    // Under the lock: whether file, a user file that is there, is the one the cached block holds.
+    bool isCachedFile(long id, const CFileStamp& file) const;
 
 private:
     void assignBaseOnce();
@@ -304,8 +328,9 @@ private:
     // past maxLength, or refused by the check, which may give reason), -2 a file there that could
     // not be opened or read (reason says why). path is the file read, empty for an embedded
     // default.
+    // walk: a file's block is walked first and out given its length as room, when out has none.
     int readFromSources(const CString& key, CByteBuffer& out, int tag, int maxLength, CString& path,
-                        const CBlockCheck* check, CString& reason);
+                        const CBlockCheck* check, CString& reason, bool walk = false);
     EDataState getShared(const CString& key, CSharedBlock& out, int tag, bool forceReload, int maxLength,
                          const CBlockCheck* check);
     // Under the lock: the damaged file read for the key set aside (the copy's name returned) or,

@@ -15,6 +15,7 @@
 #include "LoggedText.h"
 #include "PresetShownName.h"
 #include "ShownName.h"
+#include "StoreReadRelease.h"
 #include "UnreadableStoreMessage.h"
 
 LUMO_SOURCE_FILE("Sources/UI/CDynListPresets")
@@ -318,7 +319,12 @@ bool CDynListPresets::readSharedPreset(int listId, int index, CAudioPreset& out,
         return false;
     }
     const CAudioPreset& shown = banks[picked.getBank()][picked.getPreset()];
-    if (CAudioPresetBank::readStoredPreset(store(), *key, picked.getBank(), picked.getPreset(), shown.name, out))
+    const bool isRead =
+        CAudioPresetBank::readStoredPreset(store(), *key, picked.getBank(), picked.getPreset(), shown.name, out);
+    // The pick's reading of the list is let go as the list's own was.
+    CAppData::CSharedBlock none;
+    storeread::release(store(), *key, none);
+    if (isRead)
         return true;
     lost = "The preset \"" + shownname::of(extractPresetName(shown.name)) +
            "\" could not be read from the stored presets." + ending;
@@ -398,6 +404,7 @@ long CDynListPresets::readBanks(const CString& name, bool isUser, bool forceRelo
     // What readers of other stores let go of is given back before this one inflates.
     CMemoryArenaScope::releaseFreeMemory();
     CAppData::CSharedBlock block;
+    storeread::prepare(store(), name);
     const CAppData::EDataState state = CAudioPresetBank::readStore(store(), name, forceReload, block);
     if (state == CAppData::EDataState::Damaged)
         reportDamage(name, false);
@@ -421,6 +428,11 @@ long CDynListPresets::readBanks(const CString& name, bool isUser, bool forceRelo
         importError = isUser ? CAudioPresetBank::importShownList(reader, userBanks, userSpare, keep)
                              : CAudioPresetBank::importShownList(reader, sharedBanks, sharedSpare, keep);
     }
+    if (importError == 0)
+        // The banks hold names alone: a pick tells presets apart by the prints of their stored bytes.
+        (isUser ? userPrints : sharedPrints).take(block->getPtr(), block->getCapacity());
+    // The names are all the list shows: the store need not keep the block for it.
+    storeread::release(store(), name, block);
     if (const long error = importError) {
         // Not when the block came from the cache after the file did not read: that damage is told.
         if (state == CAppData::EDataState::Read)
@@ -429,8 +441,6 @@ long CDynListPresets::readBanks(const CString& name, bool isUser, bool forceRelo
                                                 "could not be read; the banks loaded before stay.",
                           name);
     }
-    // The banks hold names alone: a pick tells presets apart by the prints of their stored bytes.
-    (isUser ? userPrints : sharedPrints).take(block->getPtr(), block->getCapacity());
     isTaken = true;
     return 0;
 }

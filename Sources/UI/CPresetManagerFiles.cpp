@@ -19,6 +19,7 @@
 #include "FileFailureText.h"
 #include "LoggedText.h"
 #include "ShownName.h"
+#include "StoreReadRelease.h"
 #include "UnreadableStoreMessage.h"
 #include "WholeNumberText.h"
 
@@ -555,6 +556,7 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
     if (sharedBanks.getCount() == 0)
         CMemoryArenaScope::releaseFreeMemory();
     CAppData::CSharedBlock block;
+    storeread::prepare(bankStore(), storeName);
     const CAppData::EDataState state = CAudioPresetBank::readStore(bankStore(), storeName, forceReload, block,
                                                                    sharedBanks.getCount() > 0, letGoHeld);
     // A store that did not read was set aside by the store, which logged it; another reader may
@@ -601,6 +603,9 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
             }
         }
     }
+    // The records are what the lists show and the edits write: the store need not keep the block.
+    if (hasBytes)
+        storeread::release(bankStore(), storeName, block);
     if (readError != 0) {
         readError = LUMO_ERROR(readError, getFullName(),
                                "@lumostr_CPresetManager_loadSharedBanks_Damaged Shared banks '%1' could not be read; "

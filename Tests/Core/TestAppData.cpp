@@ -347,6 +347,63 @@ TEST_F(AppData, ABlockLetGoIsFreedUnlessAReaderHoldsIt)
     EXPECT_TRUE(std::filesystem::exists(file.string() + ".damaged"));
 }
 
+// A reader that keeps its records and lets the block go (a window showing a list of tens of MB)
+// stays current while the file is as it read it, whoever reads it again meanwhile: nothing is
+// kept for it to tell, and no other reader's reading makes it read again. A change of the file,
+// by another process or by this store, or the file set aside, makes every earlier reading stale.
+TEST_F(AppData, AReadingLetGoStaysCurrentUntilTheFileChanges)
+{
+    const CString key("shared");
+    const auto file = user / "Quenlor/Audio Plug-Ins/Dravel/shared";
+    auto store = makeStore(Scope::Local);
+    auto other = makeStore(Scope::Local); // another process, with its own cache
+    writeFile(file, blockOf(std::string(70000, 'a'), DataTag));
+    const auto current = [&](const std::weak_ptr<const CAppData::CByteBuffer>& read, bool replaced = false) {
+        bool isReplaced = !replaced;
+        const bool is = store->isCurrentBlock(key, read, DataTag, CInputStream::MaxBlockLength, isReplaced);
+        EXPECT_EQ(isReplaced, replaced);
+        return is;
+    };
+    const auto readLetGo = [&](bool forced) {
+        CAppData::CSharedBlock block;
+        EXPECT_EQ(store->getShared(key, block, DataTag, forced), CAppData::EDataState::Read);
+        const std::weak_ptr<const CAppData::CByteBuffer> read = block;
+        block.reset();
+        store->letGo(key);
+        EXPECT_TRUE(read.expired()) << "let go, and nobody holds it";
+        return read;
+    };
+
+    const auto first = readLetGo(false);
+    EXPECT_TRUE(current(first));
+    EXPECT_FALSE(current(std::weak_ptr<const CAppData::CByteBuffer>())) << "never read";
+    const auto second = readLetGo(false);
+    const auto third = readLetGo(true);
+    EXPECT_TRUE(current(first)) << "read again as it was";
+    EXPECT_TRUE(current(second));
+    EXPECT_TRUE(current(third));
+
+    // Read again and held: the cache's block and the earlier readings are all current.
+    CAppData::CSharedBlock held;
+    ASSERT_EQ(store->getShared(key, held, DataTag, true), CAppData::EDataState::Read);
+    EXPECT_TRUE(current(held));
+    EXPECT_TRUE(current(first));
+    held.reset();
+
+    other->setData(key, CAppData::CByteBuffer(), nullptr, DataTag);
+    EXPECT_FALSE(current(first, true)) << "replaced by another process";
+    const auto fourth = readLetGo(true);
+    EXPECT_FALSE(current(first)) << "a reading of the replaced file holds another list";
+    EXPECT_TRUE(current(fourth));
+
+    AppData::store(*store, "shared", "own", DataTag);
+    EXPECT_FALSE(current(fourth)) << "written by this store";
+    const auto fifth = readLetGo(false);
+    EXPECT_TRUE(current(fifth));
+    EXPECT_FALSE(store->moveAside(key).isEmpty());
+    EXPECT_FALSE(current(fifth, true)) << "set aside";
+}
+
 // A block whose length its packed bytes cannot vouch for (runs of one byte) gets room as it
 // inflates, doubling: a length just past a doubled room takes the whole length at once rather
 // than doubling once more and then growing by the last few bytes, which copies the room held
@@ -391,6 +448,51 @@ TEST_F(AppData, ABlockGrowingAsItInflatesNeverHoldsItTwice)
     ASSERT_EQ(store->getShared(CString("zeros"), block, DataTag, true, length, walk), CAppData::EDataState::Read);
     EXPECT_EQ(block->getCapacity(), length);
     EXPECT_EQ(mostHeldAcross, 0) << "the room did not grow";
+}
+
+// A reading asked to walk first inflates the file's block once to learn its length, on the same
+// open, and then reads it into that room at once: it never grows, and gives the file's bytes. A
+// file that does not walk whole is read as before: damage is still set aside as damage.
+TEST_F(AppData, AWalkedReadingGetsItsWholeRoomAtOnce)
+{
+    auto store = makeStore(Scope::Local);
+    const int length = (2 << 20) + 4096;
+    const auto file = user / "Quenlor/Audio Plug-Ins/Dravel/zeros";
+    std::string bytes(length, '\0');
+    bytes[length - 1] = 'z';
+    writeFile(file, blockOf(bytes, DataTag));
+    const long long before = CMemoryBlockPoolAllocator::getBytesInUse();
+    long long held = -1;
+    bool isGrown = false;
+    const CAppData::CBlockCheck watch = [&](CInputStream& block, CString&) {
+        unsigned char piece[4096];
+        for (int done = 0; done < length; done += static_cast<int>(sizeof piece)) {
+            if (const long error = block.read(piece, sizeof piece))
+                return error;
+            const long long now = CMemoryBlockPoolAllocator::getBytesInUse() - before;
+            isGrown = isGrown || (held >= 0 && now > held + 262144);
+            held = now;
+        }
+        return 0L;
+    };
+    store->walkAtNextReading(CString("zeros"));
+    CAppData::CSharedBlock block;
+    ASSERT_EQ(store->getShared(CString("zeros"), block, DataTag, true, length, watch), CAppData::EDataState::Read);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->getCapacity(), length);
+    EXPECT_FALSE(isGrown) << "the room grew";
+    EXPECT_TRUE(bytesOf(*block) == bytes);
+
+    block.reset();
+    store->letGo(CString("zeros"));
+    std::string cut = blockOf(std::string(5000, 'x'), DataTag);
+    cut.resize(cut.size() - 2);
+    writeFile(file, cut);
+    LogLines log;
+    store->walkAtNextReading(CString("zeros"));
+    EXPECT_EQ(store->getShared(CString("zeros"), block, DataTag, true), CAppData::EDataState::Damaged);
+    EXPECT_EQ(block, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(file.string() + ".damaged"));
 }
 
 // A forced reload inflates into the room of the key's last reading: whatever the new length,

@@ -8,10 +8,16 @@
 // within 256 MB, and neither store is written. Resident sizes mean nothing under the
 // sanitizers, where the test skips.
 //
+// Both stores' windows open at once: the manager and then the settings, whose drop-down holds
+// the colour schemes' names and lets the store's block go; and the colour presets window and then
+// the manager, each holding its records whole.
+//
 // Measured (peak MB; with the colour lists read outside the arena and nothing given back when a
 // window closed, in brackets): settings then manager 197 to 201 (263 to 269); manager then the
-// colour presets 196 to 201 (329 to 337). Each run takes 7 to 13 s on a loaded machine: the
-// second, the longer script, is run by hand (DISABLED_).
+// colour presets 196 to 201 (329 to 337); manager then settings, both open, 232 (270 while the
+// store kept the drop-down's block and grew it by copies); colour presets then manager, all open,
+// 281 (354), over the bound until a manager holds only what it shows. Each run takes 7 to 13 s on
+// a loaded machine: the longer scripts are run by hand (DISABLED_).
 #include "StoreGestureRun.h"
 
 #include "SanitizedBuild.h"
@@ -78,6 +84,26 @@ Order settingsThenManager()
                 sg::press(ManagerX, ManagerY, "frames 8"),
             {ManagerWindow},
             {SettingsWindow}};
+}
+
+// Both stores' windows open together, each holding what it shows: the manager its records, the
+// settings' scheme drop-down the colour schemes' names.
+Order managerThenSettingsBothOpen()
+{
+    return {"the manager, then the settings, both open",
+            sg::press(ManagerX, ManagerY, "frames 8") + sg::press(SettingsX, SettingsY, "wait 300"),
+            {ManagerWindow, SettingsWindow},
+            {}};
+}
+
+// The colour presets window's records and the manager's together.
+Order colorPresetsThenManagerAllOpen()
+{
+    return {"the settings, the colour editor and its presets, then the manager, all open",
+            sg::press(SettingsX, SettingsY, "wait 300") + sg::press(ColorEditorX, ColorEditorY, "wait 300") +
+                sg::press(ColorPresetsX, ColorPresetsY, "wait 300") + sg::press(ManagerX, ManagerY, "frames 8"),
+            {SettingsWindow, ColorEditorWindow, ColorPresetsWindow, ManagerWindow},
+            {}};
 }
 
 Order managerThenColorPresets()
@@ -164,6 +190,16 @@ TEST_F(EditorTwoStoresPeaks, SettingsClosedThenManagerStayWithin256MB)
 TEST_F(EditorTwoStoresPeaks, DISABLED_ManagerClosedThenColorPresetsStayWithin256MB)
 {
     run(managerThenColorPresets());
+}
+
+TEST_F(EditorTwoStoresPeaks, ManagerThenSettingsBothOpenStayWithin256MB)
+{
+    run(managerThenSettingsBothOpen());
+}
+
+TEST_F(EditorTwoStoresPeaks, DISABLED_ColorPresetsThenManagerAllOpenStayWithin256MB)
+{
+    run(colorPresetsThenManagerAllOpen());
 }
 
 } // namespace twostorespeaks

@@ -18,8 +18,9 @@
 #include "LoggedText.h"
 #include "PresetShownName.h"
 #include "ShownName.h"
-#include "ViewHandlers.h"
+#include "StoreReadRelease.h"
 #include "UnreadableStoreMessage.h"
+#include "ViewHandlers.h"
 #include "WholeNumberText.h"
 
 LUMO_SOURCE_FILE("Sources/UI/Controls/CQuickPresetSelector")
@@ -138,6 +139,7 @@ long CQuickPresetSelector::loadSharedBanks(const CString& key, bool isUser, bool
     // What readers of other stores let go of is given back before this one inflates.
     CMemoryArenaScope::releaseFreeMemory();
     CAppData::CSharedBlock block;
+    storeread::prepare(store(), key);
     const CAppData::EDataState state =
         store().getShared(key, block, CAudioPresetBank::ListTag, forced, CAudioPresetBank::MaxListFormBytes);
     // A list there that could not be opened or read is told once it is shown, naming the file,
@@ -162,13 +164,16 @@ long CQuickPresetSelector::loadSharedBanks(const CString& key, bool isUser, bool
         importError = isUser ? CAudioPresetBank::importShownList(reader, userBanks, userSpare, none)
                              : CAudioPresetBank::importShownList(reader, mainBanks, mainSpare, none);
     }
+    if (importError == 0)
+        // The banks hold names alone: a pick tells presets apart by the prints of their stored bytes.
+        (isUser ? userPrints : mainPrints).take(block->getPtr(), block->getCapacity());
+    // The names are all the list shows: the store need not keep the block for it.
+    storeread::release(store(), key, block);
     if (const long error = importError)
         return LUMO_ERROR(error, getFullName(),
                           "@lumostr_CQuickPresetSelector_loadSharedBanks_Damaged Preset list '%1' could not be read; "
                           "the presets shown before stay.",
                           key);
-    // The banks hold names alone: a pick tells presets apart by the prints of their stored bytes.
-    (isUser ? userPrints : mainPrints).take(block->getPtr(), block->getCapacity());
     return updatePresetList(isUser);
 }
 
@@ -327,7 +332,11 @@ bool CQuickPresetSelector::readPickedPreset(bool isUser, int index, CAudioPreset
         return false;
     }
     const CString shown = banks[0][picked.getPreset()].name;
-    if (CAudioPresetBank::readStoredPreset(store(), key, 0, picked.getPreset(), shown, out))
+    const bool isRead = CAudioPresetBank::readStoredPreset(store(), key, 0, picked.getPreset(), shown, out);
+    // The pick's reading of the list is let go as the list's own was.
+    CAppData::CSharedBlock none;
+    storeread::release(store(), key, none);
+    if (isRead)
         return true;
     lost = "'" + shownname::of(quickPresetName(shown)) +
            "' is no longer in its list as shown, or the list cannot be read: nothing was changed.";
