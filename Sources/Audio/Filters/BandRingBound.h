@@ -38,9 +38,9 @@ inline constexpr double MaxBandLagSeconds = 0.0625;
 // (76.97 dB) lift such a drift by what the bound and the share leave: the shorter the bound, the
 // less five lift it, but the more 32 do, whose shares then meet the shelf's step without overshoot
 // and its faster root. This bound is where the loudest of 5 to 32 alike shelves lifts the drift
-// least, 87.5 dB (at every rate; six and 32 shelves, five 86.5): 12.5 dB past the 75 dB the
-// stage's loop reckons with (docs/tube-stage.md), which the drift's distance below the loudest
-// output the loop reckons from covers.
+// least, 87.5 dB (at every rate; six and 32 shelves, five 86.5). That is 12.5 dB past the 75 dB
+// the stage's loop reckons with, left to how far a drift lies below the loudest output the loop
+// reckons from and to the loop's 3 dB under the tests' silence (docs/tube-stage.md).
 inline constexpr double MaxShelfLagSeconds = 0.025;
 
 // The least decay per sample (-ln r) of a root of radius r that dies away by 1/e within
