@@ -2,8 +2,9 @@
 // knobs say, under the emphasis equalizer's stacks that cut the most before it and so lift the
 // most after it: through the product's own core, a second of digital silence stays at or below
 // -90 dBFS, and so does the last of three seconds after a phrase. Five Lo-shelves cutting 15 dB
-// lift the slow drift of the stage's mean by 75 dB after it; "Straw" driven hard with Load 1 bias
-// at its top once sounded at -57 dBFS there.
+// lift the slow drift of the stage's mean by 75 dB after it, and more where the drift dies about as
+// fast as their inverse lags; "Straw" driven hard with Load 1 bias at its top once sounded at
+// -57 dBFS there, and the loudest drifts at the DC removal's floor at -67 dBFS.
 //
 // The settings are the stage's corners: its modes (the high-pass path and the feedback mode, the
 // input low-pass), its knobs and its DC removal at their ends, under low and high shelf stacks and
@@ -50,7 +51,7 @@ CStack alike(int count, int type, double freq, double gainDb, double bw)
     char name[96];
     std::snprintf(name, sizeof name, "%d %s at %g Hz, %g octave, %+g dB", count, EqTypeNames[type], freq, bw, gainDb);
     std::vector<CEqBand> bands(static_cast<size_t>(count), CEqBand { type, freq, gainDb, bw });
-    bands.resize(Bands, CEqBand { Off, 1000.0, 0.0, 2.0 });
+    bands.resize(static_cast<size_t>(std::max(count, Bands)), CEqBand { Off, 1000.0, 0.0, 2.0 });
     return { name, bands };
 }
 
@@ -117,7 +118,7 @@ protected:
 
     // A fresh core at the chain's rate holding the stage and the stack: a second of silence, then
     // the phrase and three seconds of nothing.
-    CHeard hear(const CTube& tube, const CStack& eq, const CChain& chain)
+    CHeard hear(const CTube& tube, const CStack& eq, const CChain& chain, double panelOutput = 1.0)
     {
         CHeard heard;
         core.reset();
@@ -131,6 +132,7 @@ protected:
         setEmphasisBands(eq.bands);
         core->setValues((Dravel + "mode").c_str(), { 0.0 });
         core->setValues((Dravel + "cab-enable").c_str(), { chain.cabinet ? 1.0 : 0.0 });
+        core->setValues("plugin.modMain.modOutGain.gain", { panelOutput });
         return hearSilenceThenPhrase(phraseAt(chain.rate, chain.levelDb), chain.rate, SilenceSeconds, TailSeconds);
     }
 
@@ -224,25 +226,57 @@ TEST_F(TubeShelfTails, StrawDrivenHardUnderLowShelvesFallsSilentAtEveryRate)
                 expectSilent(straw, *eq, chain);
 }
 
-// By hand: the loudest drift under the shelves whose inverse lags the longest. The stage's DC
-// removal at its floor (1.9 Hz) dies at a rate close to that of the five shelves' inverse after it
-// (lagging up to 0.0625 s), which then lifts the drift by more than its 75 dB: these corners still
-// sound in the last second (docs/tube-stage.md, "The bounds"). Prints what each plays.
-TEST_F(TubeShelfTails, DISABLED_LoudDriftAtTheDCRemovalsFloorUnderTheLaggingShelves)
+// The loudest drifts at the DC removal's floor, under the shelves whose inverse lags the longest
+// (Lo-shelves at 20 Hz, 7 octaves, -15 dB): a drift dying about as fast as their inverse lags was
+// lifted by 119 dB instead of their 75, and these played -67 to -88 dBFS in the last second.
+TEST_F(TubeShelfTails, LoudDriftAtTheDCRemovalsFloorUnderTheWidestShelvesFallsSilent)
 {
     const double top = linear(30.0);
+    const std::vector<std::pair<std::string, double>> strawHard = { { "ingain", top }, { "bias1", 2.0 },
+        { "gain2", linear(24.0) } };
+    const auto straw = [&](const std::string& name, std::pair<std::string, double> more) {
+        CTube t { "\"Straw\" at In gain 30 dB, Load 1 bias +200 %, Load 2 gain +24 dB, " + name, "Straw", strawHard };
+        t.values.push_back(more);
+        return t;
+    };
     const CTube tubes[] = { tubeCorners()[2],
         { "\"Harder\" at In gain 30 dB, Load 1 bias -200 %, Load 2 gain +24 dB, the DC removal at 1 Hz", "Harder",
-            { { "ingain", top }, { "bias1", -2.0 }, { "gain2", linear(24.0) }, { "hpfreq", 1.0 } } } };
+            { { "ingain", top }, { "bias1", -2.0 }, { "gain2", linear(24.0) }, { "hpfreq", 1.0 } } },
+        straw("the stage's output +12 dB", { "outgain", linear(12.0) }),
+        straw("the DC removal at 2 Hz", { "hpfreq", 2.0 }) };
     const CStack eq = liftingStacks()[0];
+    // The phrase at -6 dBFS peaks and 6 dB harder (the louder it plays, the louder its drift).
+    const CChain chains[] = { { 48000.0, false, 6.0 }, { 44100.0, false, 0.0 }, { 96000.0, false, 6.0 } };
+    size_t row = 0;
     for (const CTube& tube : tubes)
-        for (const CChain& chain : Chains) {
-            const CHeard h = hear(tube, eq, chain);
-            std::printf("%s; %s: from silence %.1f, played %.1f, last second %.1f dBFS\n", tube.name.c_str(),
-                shown(chain).c_str(), h.fromSilence, h.played, h.lastSecond);
-            EXPECT_LE(h.fromSilence, SilentDbfs) << tube.name << "; " << shown(chain);
-            EXPECT_LE(h.lastSecond, SilentDbfs) << tube.name << "; " << shown(chain);
-        }
+        for (size_t k = 0; k < 2; ++k, ++row)
+            if (heardInThisBuild(row))
+                expectSilent(tube, eq, chains[(row + k) % std::size(chains)]);
+    // The panel's output gain at its top raises it all, after the shelves.
+    if (!testsupport::SanitizedBuild) {
+        const CHeard h = hear(tubeCorners()[0], eq, chains[0], linear(12.0));
+        const std::string what = tubeCorners()[0].name + ", the panel's output at +12 dB; " + eq.name + "; " +
+                                 shown(chains[0]);
+        EXPECT_LE(h.fromSilence, SilentDbfs) << what << ": from silence";
+        EXPECT_LE(h.lastSecond, SilentDbfs) << what << ": the last second, which played at " << h.played << " dBFS";
+    }
+}
+
+// A state may store more shelves than the five the editor offers: past the chain's lift bound each
+// plays weaker, and many weak ones lagging as long as a strong one lifted the drift the most (10 to
+// 32 played -89 to -76 dBFS in the last second; sharing the lag among them as the ring bound is
+// shared once brought 6 to 8 to -87 to -89).
+TEST_F(TubeShelfTails, StrawDrivenHardUnderManyStoredLowShelvesFallsSilent)
+{
+    const CTube straw = tubeCorners()[0];
+    const double rates[] = { 48000.0, 44100.0, 96000.0 };
+    size_t row = 0;
+    for (int count : { 6, 8, 10, 16, 32 }) {
+        const CStack eq = alike(count, LoShelf, 20.0, -15.0, 7.0);
+        if (heardInThisBuild(row))
+            expectSilent(straw, eq, { rates[row % std::size(rates)], false, 0.0 });
+        ++row;
+    }
 }
 
 // By hand: a seeded sample of every stored value of the stage (each at an end one time in three,

@@ -25,8 +25,23 @@ namespace lumo {
 // tail of five alike bands at any drive falls below -90 dBFS within two seconds (docs/equalizer.md).
 inline constexpr double MaxBandRingSeconds = 0.0625;
 
-// How long the positive real roots of a shelf and of a peaking band may lag, for the same reason.
+// How long the positive real roots of a peaking band may lag, for the same reason.
 inline constexpr double MaxBandLagSeconds = 0.0625;
+
+// How long a shelf's positive real roots may lag. A shelf's inverse lifts a drift e^(-s t) not by
+// its gain but by what its transfer function gives at z = e^(-s / rate), which grows without bound
+// as the lagging root's rate p nears s (to first order a root lifts by (A p - s) / (p - s) where it
+// asks A). The amplifier stage's slowest drift dies at its DC removal's floor, s0 = 2 pi 1.9 Hz:
+// at 0.0625 s five shelves cutting 15 dB at 20 Hz (the lowest, and the most the gain and the width
+// allow) lifted it by 119 dB where they lift 0 Hz by 75. Past the five offered bands each shelf
+// lags for its share (CParams::ringShare, 5 / n), and n shelves drawn to the chain's lift bound
+// (76.97 dB) lift such a drift by what the bound and the share leave: the shorter the bound, the
+// less five lift it, but the more 32 do, whose shares then meet the shelf's step without overshoot
+// and its faster root. This bound is where the loudest of 5 to 32 alike shelves lifts the drift
+// least, 87.5 dB (at every rate; six and 32 shelves, five 86.5). That is 12.5 dB past the 75 dB
+// the stage's loop reckons with, left to how far a drift lies below the loudest output the loop
+// reckons from and to the loop's 3 dB under the tests' silence (docs/tube-stage.md).
+inline constexpr double MaxShelfLagSeconds = 0.025;
 
 // The least decay per sample (-ln r) of a root of radius r that dies away by 1/e within
 // MaxBandRingSeconds at the rate.

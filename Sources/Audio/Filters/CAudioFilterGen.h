@@ -30,8 +30,9 @@ public:
         int32_t valueCount = 0;
         void* extraData = nullptr; // handed on, never read by the designers
         // The share of MaxBandRingSeconds (BandRingBound.h) that the design's ringing roots may
-        // take: less for a band of a chain of more bands than its editor offers, whose tails
-        // multiply (ChainLiftBound.h).
+        // take, and of MaxShelfLagSeconds that a shelf's lagging roots may: less for a band of a
+        // chain of more bands than its editor offers, whose tails and lifts multiply
+        // (ChainLiftBound.h).
         double ringShare = 1.0;
     };
 

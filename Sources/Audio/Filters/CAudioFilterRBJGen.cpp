@@ -36,8 +36,9 @@ const CAudioFilterGen::CKernelSet* biquadKernelsOf(int shape)
 // peaking filter damps its poles by alpha / A and its zeros by alpha A; a shelf damps both by
 // beta = 2 sqrt(A) alpha over (A + 1) +- (A - 1) cos w0. Each range is the same for a gain and
 // its inverse, so a band and the band that undoes it are held alike; a shelf's positive real roots
-// are held to lag no longer than MaxBandLagSeconds in the same way. The all-pass set by its pole
-// radius keeps the radius asked for; a non-finite alpha is left to the section's checks.
+// are held to lag no longer than MaxShelfLagSeconds (times the share) in the same way. The all-pass
+// set by its pole radius keeps the radius asked for; a non-finite alpha is left to the section's
+// checks.
 void holdRinging(int type, CDCDAWBiquadRBJ& r, double sampleRate, double ringShare)
 {
     // The ring bounds at a share of MaxBandRingSeconds are those of the rate times the share.
@@ -55,8 +56,11 @@ void holdRinging(int type, CDCDAWBiquadRBJ& r, double sampleRate, double ringSha
         const double twoRootA = 2.0 * std::sqrt(A);
         least = leastRootDamping(ringRate, std::fmax(p, z)) / twoRootA;
         const double Yp = -2.0 * ((A - 1.0) + (A + 1.0) * c), Yz = 2.0 * ((A - 1.0) - (A + 1.0) * c);
-        const double lag = std::fmin(mostLagDamping(sampleRate, MaxBandLagSeconds, p, Yp),
-                                     mostLagDamping(sampleRate, MaxBandLagSeconds, z, Yz));
+        // Many weak shelves lift a slow drift more than a few strong ones of the same sum: past
+        // the bands offered, each lags for its share (BandRingBound.h).
+        const double lagSeconds = MaxShelfLagSeconds * ringShare;
+        const double lag = std::fmin(mostLagDamping(sampleRate, lagSeconds, p, Yp),
+                                     mostLagDamping(sampleRate, lagSeconds, z, Yz));
         most = std::fmin(std::fmin(mostRootDamping(ringRate, p, Yp), mostRootDamping(ringRate, z, Yz)), lag) /
                twoRootA;
     } else {

@@ -273,8 +273,9 @@ CTubeLoopGains tubeLoopGains(const CTubeLoop& l)
     // feedback, at every blend a tail passes on its way there, with the DC removal at that blend's
     // own rate and the loop's gain with the integrator settled there. A tail only passes those:
     // where the DC removal is slow by itself, the loop may halve its rate there. Down there the
-    // equalizer after the stage may lift the shift by TubeLiftAfter, so it falls that much further.
-    const double tail = tailSamples(l, nepers + std::log(TubeLiftAfter));
+    // equalizer after the stage may lift the shift by TubeLiftAfter and the output gain by
+    // TubeGainAfter, so it falls that much further.
+    const double tail = tailSamples(l, nepers + std::log(TubeLiftAfter * TubeGainAfter));
     gains.belowBand = rangeShare(restStatic, tubeStaticRange(l, dcRate, tail));
     const double lambda = l.lpGamma / l.lpBeta, rate = 1.0 / tail;
 

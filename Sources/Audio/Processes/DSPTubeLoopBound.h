@@ -15,7 +15,8 @@
 // - below the crossover's band, where the DC removal holds a note's shift of the output's mean,
 //   the loop's gain (signed: there negative feedback slows that mode) stays within the range
 //   that lets the DC removal and the crossover's slower pole, closed by the loop, fall from the
-//   loudest output, lifted by TubeLiftAfter, to TubeSilence within TubeFallSeconds;
+//   loudest output, lifted by TubeLiftAfter and TubeGainAfter, to TubeSilence within
+//   TubeFallSeconds;
 // - over every control value the loop can reach once playing has moved it (the control curve at
 //   its steepest, the blended curve's sensitivity at that value, and the swing of the output gain
 //   over the shaped signal's range), it stays below SwingBound, so that a tail dies away rather
@@ -64,6 +65,9 @@ inline constexpr double TubeSilence = 2.2387211385683394e-05;
 // 15 dB lift the slow shift of the stage's mean by all of it, and a loop slowing the DC removal to
 // what the stage's own output allowed left the chain sounding long after a phrase.
 inline constexpr double TubeLiftAfter = 5623.413251903491;
+// The most the output gain after the equalizer raises it all (+12 dB, the panel's output at its
+// top): a drift reckoned to fall silent at the stage's own output played 12 dB too loud there.
+inline constexpr double TubeGainAfter = 3.9810717055349722;
 
 // The factor in [0, 1] for the crossover gain: 0, which opens the loop, only for settings that are
 // not finite.

@@ -5,7 +5,11 @@
 // gain, still cancels against the band that undoes it, and its impulse response dies away; a
 // band that dies away in time anyway is designed as asked.
 #include "BandRingBound.h"
+#include "CDSPModREZuze.h"
+#include "ChainLiftBound.h"
+#include "DSPTubeLoopBound.h"
 #include "FilterTestSupport.h"
+#include "MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,8 +129,9 @@ protected:
     }
 };
 
-// A wide band's lower edge far below 20 Hz lags (a positive real root) as it must. A shelf's and a
-// peaking band's are held within MaxBandLagSeconds; the passes, which lift nothing there, lag this
+// A wide band's lower edge far below 20 Hz lags (a positive real root) as it must. A shelf's is held
+// within MaxShelfLagSeconds, a peaking band's within MaxBandLagSeconds; the passes, which lift
+// nothing there, lag this
 // long at most (the pre-equalizer designers' Lo-pass at 20 Hz and 7 octaves, 0.0886 s, a type and
 // width no stored value gives it).
 constexpr double LongestLag = 0.0887;
@@ -152,9 +157,10 @@ TEST_F(BandRingBound, EveryBandOfBothEqualizersDiesAwayInTime)
                         EXPECT_LE(s.ring, MaxBandRingSeconds * (1.0 + 1e-9))
                             << row.name << " at " << fs << " Hz: " << f << " Hz, " << bw << " octave, " << db << " dB";
                         const std::string name = row.name;
-                        const bool held = name.find("shelf") != std::string::npos ||
-                                          name.find("Peaking") != std::string::npos;
-                        EXPECT_LE(s.lag, held ? MaxBandLagSeconds * (1.0 + 1e-9) : LongestLag)
+                        const double lag = name.find("shelf") != std::string::npos     ? MaxShelfLagSeconds
+                                           : name.find("Peaking") != std::string::npos ? MaxBandLagSeconds
+                                                                                       : LongestLag;
+                        EXPECT_LE(s.lag, lag * (1.0 + 1e-9))
                             << row.name << " at " << fs << " Hz: " << f << " Hz, " << bw << " octave, " << db << " dB";
                     }
     }
@@ -249,10 +255,10 @@ TEST_F(BandRingBound, ABandThatDiesAwayInTimeIsDesignedAsAsked)
             }
     // The Lo-shelf and Hi-shelf rows against the cookbook's, over a record filled as the row
     // fills it (bandwidth in octaves without the warping factor), at widths where a shelf steps
-    // without overshoot and its lower edge lags in time (at 20 Hz a shelf of 4.91 octaves does).
+    // without overshoot and its lower edge lags in time (at 20 Hz a shelf of 3.05 octaves does).
     for (const int index : {1, 2})
         for (double f : {20.0, 125.0, 8000.0})
-            for (double bw : {1.9, 2.0, 4.5})
+            for (double bw : {1.9, 2.0, 3.0})
                 for (double db : {-14.8, 6.0}) {
                     CAudioFilterStack stack;
                     design(Rows[index], stack, fs, f, linear(db), bw);
@@ -274,6 +280,144 @@ TEST_F(BandRingBound, ABandThatDiesAwayInTimeIsDesignedAsAsked)
                     for (int k = 0; k < 2; ++k)
                         EXPECT_EQ(stack[0].denCoeffs[k], den[k]) << Rows[index].name << " " << f << " " << bw;
                 }
+}
+
+
+// How long a shelf's lower edge may lag (MaxShelfLagSeconds), against what the bound is for: the
+// amplifier stage's slowest drift (a note's shift of its output's mean, dying at its DC removal's
+// floor) comes out of the shelves' inverses after the stage lifted by their transfer function at
+// z = e^(-s / rate), which passes their gain the more the nearer their lagging root lies to the
+// drift's rate s. Over the emphasis equalizer's Lo- and Hi-shelves at the ends of frequency, width
+// and gain, five alike, and 5 to 32 alike drawn to the chain's lift bound as the module draws them,
+// at 44.1, 48 and 96 kHz: at every rate from 0 to the floor's, the lift stays within 87.5 dB, and
+// the bound is where the loudest band count lifts it least. Five shelves at 20 Hz, 7 octaves,
+// -15 dB once lifted a drift at the floor by 119 dB; 32 by 167.
+constexpr int LoShelf = 2, HiShelf = 3; // rows of "audio.drvfilters" (and of Rows above)
+constexpr int Offered = 5, MostBands = 32;
+constexpr int GainPosition = 1; // of freq, gain, bw
+
+double dB(double x) { return 20.0 * std::log10(x); }
+
+// The stage's slowest drift, its DC removal at its floor (per second).
+const double FloorRate = TwoPi * CDSPModREZuze::MinHighPassFreq;
+// The most any count of shelves lifts a drift at or below the floor's rate (0 Hz: TubeLiftAfter).
+constexpr double MostDriftLiftDB = 87.6;
+
+// How much the cascade lifts a drift e^(-s t) that began long before: |H(e^(-s / rate))|.
+double driftLiftDB(const CAudioFilterStack& stack, double s, double fs)
+{
+    const double zInv = std::exp(s / fs);
+    double h = 1.0;
+    for (int i = 0; i < stack.getCount(); ++i) {
+        const CAudioFilterStackItem& sec = stack[i];
+        double num = 0.0, den = 1.0, zk = 1.0;
+        for (int k = 0; k < sec.numCoeffs.getCount(); ++k, zk *= zInv)
+            num += sec.numCoeffs[k] * zk;
+        zk = zInv;
+        for (int k = 0; k < sec.denCoeffs.getCount(); ++k, zk *= zInv)
+            den += sec.denCoeffs[k] * zk;
+        h *= num / den;
+    }
+    return dB(std::fabs(h));
+}
+
+// The most that `count` alike shelves lift a drift at any rate from 0 to the floor's.
+double mostLiftOf(const CAudioFilterStack& shelf, int count, double fs)
+{
+    double most = -HUGE_VAL;
+    for (int k = 0; k <= 64; ++k)
+        most = std::max(most, count * driftLiftDB(shelf, FloorRate * k / 64.0, fs));
+    return most;
+}
+
+class ShelfLagBound : public ProductFiltersTest {
+protected:
+    const CAudioFilterGenArray* rows()
+    {
+        const auto* array = find<CAudioFilterGenArray>("audio.drvfilters");
+        EXPECT_NE(array, nullptr);
+        return array;
+    }
+
+    // The most `count` alike shelves after the stage lift a drift at or below the floor's rate,
+    // each the inverse of one cutting or boosting `db` before it, designed with the share.
+    double mostLiftDB(int type, int count, double fs, double f, double db, double bw, double share = 1.0)
+    {
+        CAudioFilterStack stack;
+        Values v{{"freq", f}, {"gain", linear(-db)}, {"bw", bw}};
+        v.params.ringShare = share;
+        rows()->getFilterGenerator(type)->generate(stack, fs, v.params, nullptr);
+        EXPECT_EQ(stack.getCount(), 1);
+        return mostLiftOf(stack, count, fs);
+    }
+
+    // The gain (dB) each of `count` alike Lo-shelves at 20 Hz, 7 octaves, cutting 15 dB plays at:
+    // past the offered bands, drawn by the scale the module finds from their asks.
+    double drawnGainDB(double fs, int count)
+    {
+        Values v{{"freq", 20.0}, {"gain", linear(-15.0)}, {"bw", 7.0}};
+        const double bound =
+            offeredLiftBound(*rows(), fs, v.params, GainPosition, Offered, linear(-15.0), linear(15.0));
+        CChainAsk ask;
+        for (int band = 0; band < count; ++band)
+            addBandAsk(ask, *rows()->getFilterGenerator(LoShelf), fs, v.params, GainPosition);
+        return count <= Offered ? -15.0 : dB(scaledGain(linear(-15.0), 1.0, chainLiftScale(ask, bound)));
+    }
+
+    // The loudest lift over every count of those shelves, each lagging for its share times `scale`
+    // (the lag bound so scaled).
+    double loudestCountDB(double fs, double scale)
+    {
+        double loudest = -HUGE_VAL;
+        for (int count = Offered; count <= MostBands; ++count) {
+            const double share = std::min(1.0, static_cast<double>(Offered) / count) * scale;
+            loudest = std::max(loudest, mostLiftDB(LoShelf, count, fs, 20.0, drawnGainDB(fs, count), 7.0, share));
+        }
+        return loudest;
+    }
+};
+
+TEST_F(ShelfLagBound, FiveAlikeShelvesLiftTheStagesSlowestDriftWithinTheBound)
+{
+    for (double fs : Rates)
+        for (int type : {LoShelf, HiShelf})
+            for (double f : {20.0, 25.0, 31.25, 50.0, 100.0, 400.0, 4000.0})
+                for (double bw : {1.9, 3.0, 5.0, 7.0})
+                    for (double db : {-15.0, -6.0, -1.0, 6.0, 15.0})
+                        EXPECT_LE(mostLiftDB(type, Offered, fs, f, db, bw), MostDriftLiftDB)
+                            << (type == LoShelf ? "Lo-shelf" : "Hi-shelf") << " at " << f << " Hz, " << bw
+                            << " octaves, " << db << " dB, " << fs << " Hz";
+}
+
+// Past the offered five, the chain's lift bound draws every band's gain towards 0 dB, and many weak
+// shelves lagging as long as five strong ones lift a slow drift more than the bound allows (10 and
+// more by 3 dB and more): each lags for the offered bands' share.
+TEST_F(ShelfLagBound, EveryCountOfAlikeShelvesLiftsTheDriftWithinTheBound)
+{
+    for (double fs : Rates)
+        for (int count = Offered; count <= MostBands; ++count) {
+            const double db = drawnGainDB(fs, count);
+            const double share = std::min(1.0, static_cast<double>(Offered) / count);
+            const std::string what = std::to_string(count) + " Lo-shelves at 20 Hz, 7 octaves, " +
+                                     std::to_string(db) + " dB each, " + std::to_string(fs) + " Hz";
+            EXPECT_LE(mostLiftDB(LoShelf, count, fs, 20.0, db, 7.0, share), MostDriftLiftDB) << what;
+            if (count >= 10) {
+                EXPECT_GT(mostLiftDB(LoShelf, count, fs, 20.0, db, 7.0), MostDriftLiftDB + 3.0)
+                    << what << ", each lagging as long as one of five";
+            }
+        }
+}
+
+// The bound is no arbitrary time: shorter, the shares of many shelves meet their step without
+// overshoot and their faster root, and 32 lift the drift more; longer, five and six do.
+TEST_F(ShelfLagBound, TheBoundIsWhereTheLoudestCountLiftsTheDriftLeast)
+{
+    for (double fs : Rates) {
+        const double at = loudestCountDB(fs, 1.0);
+        EXPECT_NEAR(at, 87.5, 0.1) << fs;
+        EXPECT_GT(loudestCountDB(fs, 0.85), at) << fs;
+        EXPECT_GT(loudestCountDB(fs, 1.15), at) << fs;
+    }
 }
 
 } // namespace
