@@ -236,7 +236,11 @@ long CPresetManager::onBankRename()
     // Taken before the store is followed, which rebuilds the rows.
     const CString text = shownname::typed(editor.paragraphs[b].text);
     CPresetManagerPick picked(b - 2, -1);
+    if (b - 2 == newBankIndex)
+        picked.markAsNewBank();
     const CAppDataLock::CHeld held = followStore(picked);
+    // Named now (or refused): from here on it is a bank like any other.
+    newBankIndex = -1;
     if (!held.mayWrite())
         return refuseRename(lockRefusal(held));
     // A name given to a bank that has changed since is still its name: only one gone is refused.
@@ -368,6 +372,7 @@ long CPresetManager::onBankDelete()
         sharedBanks.insert(k) = std::move(deleted);
         return refuseGrowth("Delete bank", bound);
     }
+    newBankIndex = -1;
     // What the bank held goes back to the system, not only to the gestures that read a store.
     deleted = CAudioPresetBank();
     CMemoryArenaScope::releaseFreeMemory();
@@ -408,6 +413,7 @@ long CPresetManager::onBankAdd(CParams& params)
     if (const long error = holdKeysForNameEditor())
         return LUMO_ERROR_PASS(error, getFullName());
     selectRow(bankList, index + 2, true);
+    newBankIndex = index;
     isBankRowPicked = true;
     isRenameNewBank = true;
     return 0;

@@ -535,6 +535,9 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
     // A row number names another bank once one above it came or went: what the rows and the
     // waiting answers name is taken before the reading and found again in what it read.
     CPresetManagerPick selection = selectedPick();
+    const bool isNewBankSelected = newBankIndex >= 0 && selection.getBank() == newBankIndex;
+    if (isNewBankSelected)
+        selection.markAsNewBank();
     const bool isTargetSelected = target != nullptr && target->hasSameRows(selection);
     selection.mark(sharedBanks);
     if (target != nullptr && !isTargetSelected)
@@ -583,6 +586,8 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
             readBlock = block;
             selection.find(sharedBanks);
             isSelectionMoved = selectFound(selection);
+            // The new bank is followed while it is the one selected.
+            newBankIndex = isNewBankSelected ? selection.getBank() : -1;
             if (target != nullptr) {
                 if (isTargetSelected)
                     *target = selection;
@@ -708,7 +713,11 @@ bool CPresetManager::parseSelection(const CString& text, int& bank, int& preset,
 
 long CPresetManager::restoreSelectedBankAndPreset()
 {
-    const CString text = AppDataLocal.getString(CString(SelectionKey), CString());
+    return restoreSelectedBankAndPreset(AppDataLocal.getString(CString(SelectionKey), CString()));
+}
+
+long CPresetManager::restoreSelectedBankAndPreset(const CString& text)
+{
     int b = 0;
     int p = 0;
     bool pIsInteger = false;
