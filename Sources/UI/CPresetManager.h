@@ -374,6 +374,8 @@ private:
     // The shared bank this manager added last, until the user names it (or deletes a bank): told
     // apart from a bank alike that another editor added meanwhile (see CPresetManagerPick).
     int32_t newBankIndex = -1;
+    // Whether shared bank k is that bank, as it was added: empty, of the new bank's name.
+    bool isNewBank(int k) const;
     // From a "+" to the opening of the name editor it asks for, the manager has the keyboard and
     // keeps what is typed (at most MaxHeldNameKeys keys) for the editor.
     static constexpr int MaxHeldNameKeys = 256;

@@ -236,8 +236,6 @@ long CPresetManager::onBankRename()
     // Taken before the store is followed, which rebuilds the rows.
     const CString text = shownname::typed(editor.paragraphs[b].text);
     CPresetManagerPick picked(b - 2, -1);
-    if (b - 2 == newBankIndex)
-        picked.markAsNewBank();
     const CAppDataLock::CHeld held = followStore(picked);
     // Named now (or refused): from here on it is a bank like any other.
     newBankIndex = -1;
@@ -260,6 +258,12 @@ long CPresetManager::onBankRename()
         return refuseRename(bound);
     }
     return 0;
+}
+
+bool CPresetManager::isNewBank(int k) const
+{
+    return k >= 0 && k == newBankIndex && hasSharedBank(k) && sharedBanks[k].getItemCount() == 0 &&
+           sharedBanks[k].name == getStringAttribute(CString("defbankname"));
 }
 
 long CPresetManager::refuseRename(EStoreBound bound)

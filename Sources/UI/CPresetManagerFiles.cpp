@@ -399,6 +399,8 @@ CAppDataLock::CHeld CPresetManager::followStore(CPresetManagerPick& target)
     CAppDataLock::CHeld held = storeLock.hold(StoreLockWaitMs);
     if (!held.mayWrite())
         return held;
+    if (isNewBank(target.getBank()))
+        target.markAsNewBank();
     readStoreAgain(target);
     return held;
 }
@@ -535,7 +537,7 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
     // A row number names another bank once one above it came or went: what the rows and the
     // waiting answers name is taken before the reading and found again in what it read.
     CPresetManagerPick selection = selectedPick();
-    const bool isNewBankSelected = newBankIndex >= 0 && selection.getBank() == newBankIndex;
+    const bool isNewBankSelected = isNewBank(selection.getBank());
     if (isNewBankSelected)
         selection.markAsNewBank();
     const bool isTargetSelected = target != nullptr && target->hasSameRows(selection);
