@@ -1,8 +1,9 @@
 // Two editors, each a dravel-host process of its own on one preferences folder, add a bank at
-// about the same moment and type its name at once: each new bank is named "Bank" until its name
-// is typed, so for a moment the store holds two banks alike in name and content. Each add must
-// keep what its user typed, on its own bank (where its "+" or right-click put it), and nothing is
-// refused. The editors are let go 0, 5 and 30 ms apart.
+// about the same moment and type its name at once (or both leave it "Bank", one storing a preset
+// in it):
+// each new bank is named "Bank" until its name is typed, so for a moment the store holds two banks
+// alike in name and content. Each add must keep what its user typed, on its own bank (where its
+// "+" or right-click put it), and nothing is refused. The editors are let go 0, 5 and 30 ms apart.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProductEditorTest.h"
 
@@ -34,7 +35,9 @@ struct AddCase {
     const char* name;
     std::vector<std::string> before; // the banks stored when both open (none: no store)
     bool isInsertA, isInsertB;       // a right-click "+" (above "Session Bank": at the top)
-    std::vector<std::string> after;  // the banks then, in order; empty: "Alpha" and "Beta" in either order
+    bool isPresetA;                  // both keep the name "Bank", and A stores a preset "Lead" in its
+    std::vector<std::string> after;  // the banks then ("name: preset ..."), in order; empty: A's
+                                     // and B's new banks after those before, in either order
 };
 
 void PrintTo(const AddCase& c, std::ostream* out)
@@ -43,10 +46,11 @@ void PrintTo(const AddCase& c, std::ostream* out)
 }
 
 const AddCase AddCases[] = {
-    {"both append to no store", {}, false, false, {}},
-    {"both append after a bank", {"Rock"}, false, false, {}},
-    {"one appends, the other inserts at the top", {"Rock"}, false, true, {"Beta", "Rock", "Alpha"}},
-    {"one inserts at the top, the other appends", {"Rock"}, true, false, {"Alpha", "Rock", "Beta"}},
+    {"both append to no store", {}, false, false, false, {}},
+    {"both append after a bank", {"Rock"}, false, false, false, {}},
+    {"one appends, the other inserts at the top", {"Rock"}, false, true, false, {"Beta:", "Rock:", "Alpha:"}},
+    {"one inserts at the top, the other appends", {"Rock"}, true, false, false, {"Alpha:", "Rock:", "Beta:"}},
+    {"a preset stored in one left unnamed", {"Rock"}, false, false, true, {}},
 };
 
 class PresetManagerTwoEditorsAdd : public ProductEditorTest, public ::testing::WithParamInterface<AddCase> {
@@ -54,22 +58,35 @@ protected:
     PresetManagerTwoEditorsAdd() : ProductEditorTest("dravel-two-adds") { }
 
     // The editor's script: the manager opened, then, once `go` is there, "+" and the name typed.
-    std::string scriptFor(const std::string& editor, bool isInsert, const std::string& name, const fs::path& go) const
+    // name empty: the name editor is left with Escape; preset: then a preset of that name is added
+    // to the bank.
+    std::string scriptFor(const std::string& editor, bool isInsert, const std::string& name, const std::string& preset,
+                          const fs::path& go) const
     {
         const fs::path file = prefs / (editor + ".events");
         std::ofstream out(file);
+        Script named = name.empty() ? Script{"key escape", "frames 4"} : typed(name);
+        if (!preset.empty())
+            named = named + pressAt(PresetAdd) + typed(preset);
         for (const std::string& line : openManager() + Script{"frames 4", "await " + go.string()} +
-                                           pressAt(BankAdd, isInsert ? "R" : "L") + typed(name) + Script{"frames 8"})
+                                           pressAt(BankAdd, isInsert ? "R" : "L") + named + Script{"frames 8"})
             out << line << "\n";
         return "--editor --events '" + file.string() + "'";
     }
 };
 
+// Each bank as "name:" and its presets' names, " " before each.
 std::vector<std::string> namesOf(const CAudioPresetBank::CBankList& banks)
 {
     std::vector<std::string> names;
-    for (int k = 0; k < banks.getCount(); ++k)
-        names.emplace_back(banks[k].name.convertToASCII().getASCIIPtr());
+    for (int k = 0; k < banks.getCount(); ++k) {
+        std::string line = std::string(banks[k].name.convertToASCII().getASCIIPtr()) + ":";
+        for (int p = 0; p < banks[k].getItemCount(); ++p) {
+            const std::string full = banks[k][p].name.convertToASCII().getASCIIPtr();
+            line += " " + full.substr(full.find(':') + 1);
+        }
+        names.push_back(line);
+    }
     return names;
 }
 
@@ -90,8 +107,8 @@ TEST_P(PresetManagerTwoEditorsAdd, EachAddKeepsTheNameItsUserTypedOnItsOwnBank)
         fs::remove(goA);
         fs::remove(goB);
         AwaitingHostRun a, b;
-        ASSERT_TRUE(a.startUntilAwaiting(scriptFor("a", c.isInsertA, "Alpha", goA), goA.string())) << a.result().output;
-        ASSERT_TRUE(b.startUntilAwaiting(scriptFor("b", c.isInsertB, "Beta", goB), goB.string())) << b.result().output;
+        ASSERT_TRUE(a.startUntilAwaiting(scriptFor("a", c.isInsertA, c.isPresetA ? "" : "Alpha", c.isPresetA ? "Lead" : "", goA), goA.string())) << a.result().output;
+        ASSERT_TRUE(b.startUntilAwaiting(scriptFor("b", c.isInsertB, c.isPresetA ? "" : "Beta", "", goB), goB.string())) << b.result().output;
         std::ofstream(goA).put('\n');
         std::this_thread::sleep_for(std::chrono::milliseconds(spacingMs));
         std::ofstream(goB).put('\n');
@@ -106,12 +123,14 @@ TEST_P(PresetManagerTwoEditorsAdd, EachAddKeepsTheNameItsUserTypedOnItsOwnBank)
         if (!c.after.empty()) {
             EXPECT_EQ(names, c.after);
         } else {
-            std::vector<std::string> either = c.before;
-            either.push_back("Alpha");
-            either.push_back("Beta");
-            std::vector<std::string> swapped = c.before;
-            swapped.push_back("Beta");
-            swapped.push_back("Alpha");
+            std::vector<std::string> either;
+            for (const std::string& name : c.before)
+                either.push_back(name + ":");
+            std::vector<std::string> swapped = either;
+            either.push_back(c.isPresetA ? "Bank: Lead" : "Alpha:");
+            either.push_back(c.isPresetA ? "Bank:" : "Beta:");
+            swapped.push_back(either.back());
+            swapped.push_back(either[either.size() - 2]);
             EXPECT_TRUE(names == either || names == swapped) << ::testing::PrintToString(names);
         }
     }
