@@ -371,8 +371,9 @@ private:
     int32_t lastRequestId = -1;
     bool isRenameNewBank = false;
     bool isRenameNewPreset = false;
-    // The shared bank this manager added last, until the user names it (or deletes a bank): told
-    // apart from a bank alike that another editor added meanwhile (see CPresetManagerPick).
+    // The shared bank this manager added last, until the user names it, deletes a bank, or has
+    // another selected when the banks are read again: told apart from a bank alike that another
+    // editor added meanwhile (see CPresetManagerPick).
     int32_t newBankIndex = -1;
     // Whether shared bank k is that bank, as it was added: empty, of the new bank's name.
     bool isNewBank(int k) const;

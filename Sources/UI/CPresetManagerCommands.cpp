@@ -237,8 +237,6 @@ long CPresetManager::onBankRename()
     const CString text = shownname::typed(editor.paragraphs[b].text);
     CPresetManagerPick picked(b - 2, -1);
     const CAppDataLock::CHeld held = followStore(picked);
-    // Named now (or refused): from here on it is a bank like any other.
-    newBankIndex = -1;
     if (!held.mayWrite())
         return refuseRename(lockRefusal(held));
     // A name given to a bank that has changed since is still its name: only one gone is refused.
@@ -257,6 +255,8 @@ long CPresetManager::onBankRename()
         bank.name = old;
         return refuseRename(bound);
     }
+    // Named: from here on it is a bank like any other.
+    newBankIndex = -1;
     return 0;
 }
 
