@@ -205,7 +205,9 @@ bool CSystem::createFolder(const CString& folder)
         prefix += folder.substr(i, end - i);
         if (!isFolderExists(prefix)) {
             Utf8Buffer path;
-            if (mkdir(utf8Path(prefix, path), 0755) != 0)
+            // Another process (a second editor on a fresh preferences folder) may make it
+            // between the look and the mkdir: what stands there then is as good as made here.
+            if (mkdir(utf8Path(prefix, path), 0755) != 0 && !(errno == EEXIST && isFolderExists(prefix)))
                 return false;
         }
         if (end < n)

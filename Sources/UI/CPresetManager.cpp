@@ -260,14 +260,21 @@ long CPresetManager::initChilds()
     if (const int cleared = storeLock.clearLeftTemporaries())
         CConsole::log(getFullName(), "Removed %d temporary file(s) of '%s' that an interrupted write left.", cleared,
                       storeName.convertToASCII().getASCIIPtr());
+    // The remembered selection is read first: a file of it that cannot be read is named in the
+    // one window that tells of the banks' own.
+    const CString remembered = bankList != nullptr ? AppDataLocal.getString(CString(SelectionKey), CString())
+                                                   : CString();
     // The store's cache holds the list as its file is unless another process replaced it: read
     // again only then, which spares the opening a second inflation of the whole list.
     if (const long error = loadSharedBanks(!storeName.isEmpty() && bankStore().isChangedOnDisk(storeName)))
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    // The banks read: the selection's file, when it alone could not be read, is told now.
+    if (CString file, why; bankList != nullptr && AppDataLocal.getUnreadable(CString(SelectionKey), file, why))
+        reportUnreadableStore();
     if (const long error = onPresetUpdate())
         return LUMO_ERROR_PASS(error, getFullName());
     if (bankList != nullptr)
-        if (const long error = restoreSelectedBankAndPreset())
+        if (const long error = restoreSelectedBankAndPreset(remembered))
             return LUMO_ERROR_PASS(error, getFullName());
     return 0;
 }

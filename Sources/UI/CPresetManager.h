@@ -208,6 +208,9 @@ public:
     long loadSharedBanks(bool forceReload);
     void storeSelectedBankAndPreset();
     long restoreSelectedBankAndPreset();
+    // The selection the text remembers ("b p"), as read before the banks: an opening that meets
+    // its file and the banks' unreadable names both in one window.
+    long restoreSelectedBankAndPreset(const CString& text);
 
     // ---- Helpers ----
     // The part after the first ":", or the whole name.
@@ -368,6 +371,12 @@ private:
     int32_t lastRequestId = -1;
     bool isRenameNewBank = false;
     bool isRenameNewPreset = false;
+    // The shared bank this manager added last, until the user names it, deletes a bank, or has
+    // another selected when the banks are read again: told apart from a bank alike that another
+    // editor added meanwhile (see CPresetManagerPick).
+    int32_t newBankIndex = -1;
+    // Whether shared bank k is that bank, as it was added: empty, of the new bank's name.
+    bool isNewBank(int k) const;
     // From a "+" to the opening of the name editor it asks for, the manager has the keyboard and
     // keeps what is typed (at most MaxHeldNameKeys keys) for the editor.
     static constexpr int MaxHeldNameKeys = 256;

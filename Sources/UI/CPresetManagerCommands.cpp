@@ -255,7 +255,15 @@ long CPresetManager::onBankRename()
         bank.name = old;
         return refuseRename(bound);
     }
+    // Named: from here on it is a bank like any other.
+    newBankIndex = -1;
     return 0;
+}
+
+bool CPresetManager::isNewBank(int k) const
+{
+    return k >= 0 && k == newBankIndex && hasSharedBank(k) && sharedBanks[k].getItemCount() == 0 &&
+           sharedBanks[k].name == getStringAttribute(CString("defbankname"));
 }
 
 long CPresetManager::refuseRename(EStoreBound bound)
@@ -368,6 +376,7 @@ long CPresetManager::onBankDelete()
         sharedBanks.insert(k) = std::move(deleted);
         return refuseGrowth("Delete bank", bound);
     }
+    newBankIndex = -1;
     // What the bank held goes back to the system, not only to the gestures that read a store.
     deleted = CAudioPresetBank();
     CMemoryArenaScope::releaseFreeMemory();
@@ -408,6 +417,7 @@ long CPresetManager::onBankAdd(CParams& params)
     if (const long error = holdKeysForNameEditor())
         return LUMO_ERROR_PASS(error, getFullName());
     selectRow(bankList, index + 2, true);
+    newBankIndex = index;
     isBankRowPicked = true;
     isRenameNewBank = true;
     return 0;

@@ -400,6 +400,8 @@ CAppDataLock::CHeld CPresetManager::followStore(CPresetManagerPick& target)
     CAppDataLock::CHeld held = storeLock.hold(StoreLockWaitMs);
     if (!held.mayWrite())
         return held;
+    if (isNewBank(target.getBank()))
+        target.markAsNewBank();
     readStoreAgain(target);
     return held;
 }
@@ -536,6 +538,9 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
     // A row number names another bank once one above it came or went: what the rows and the
     // waiting answers name is taken before the reading and found again in what it read.
     CPresetManagerPick selection = selectedPick();
+    const bool isNewBankSelected = isNewBank(selection.getBank());
+    if (isNewBankSelected)
+        selection.markAsNewBank();
     const bool isTargetSelected = target != nullptr && target->hasSameRows(selection);
     selection.mark(sharedBanks);
     if (target != nullptr && !isTargetSelected)
@@ -585,6 +590,8 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
             readBlock = block;
             selection.find(sharedBanks);
             isSelectionMoved = selectFound(selection);
+            // The new bank is followed while it is the one selected.
+            newBankIndex = isNewBankSelected ? selection.getBank() : -1;
             if (target != nullptr) {
                 if (isTargetSelected)
                     *target = selection;
@@ -713,7 +720,11 @@ bool CPresetManager::parseSelection(const CString& text, int& bank, int& preset,
 
 long CPresetManager::restoreSelectedBankAndPreset()
 {
-    const CString text = AppDataLocal.getString(CString(SelectionKey), CString());
+    return restoreSelectedBankAndPreset(AppDataLocal.getString(CString(SelectionKey), CString()));
+}
+
+long CPresetManager::restoreSelectedBankAndPreset(const CString& text)
+{
     int b = 0;
     int p = 0;
     bool pIsInteger = false;

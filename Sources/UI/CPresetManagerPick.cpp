@@ -210,11 +210,13 @@ void CPresetManagerPick::mark(const CAudioPresetBank::CBankList& banks, const CL
         presetFound = EFound::Nothing;
         return;
     }
-    if (!isBankFixed)
+    if (!isBankFixed) {
         markPickAmong(
             banks.getCount(), bankIndex, bankMark, [&](int i) -> const CString& { return banks[i].name; },
             [&](int i) { return bankPrintAt(banks, prints, i); });
-    else
+        if (isNewBank)
+            markAnchor(banks, prints);
+    } else
         bankMark.name = banks[bankIndex].name;
     const CAudioPresetBank& bank = banks[bankIndex];
     const bool hasPreset = presetIndex >= 0 && presetIndex < bank.getItemCount();
@@ -239,6 +241,11 @@ void CPresetManagerPick::find(const CAudioPresetBank::CBankList& banks, const CL
         bankFound = findPickAmong(
             banks.getCount(), bankMark, [&](int i) -> const CString& { return banks[i].name; },
             [&](int i) { return bankPrintAt(banks, prints, i); }, bankIndex);
+        if (isNewBank && bankFound == EFound::Ambiguous) {
+            bankIndex = findAfterAnchor(banks, prints);
+            if (bankIndex >= 0)
+                bankFound = EFound::Same;
+        }
     }
     if (isBankLost()) {
         bankIndex = -1;
@@ -254,6 +261,45 @@ void CPresetManagerPick::find(const CAudioPresetBank::CBankList& banks, const CL
     presetFound = findPickAmong(
         bank.getItemCount(), presetMark, [&](int i) -> const CString& { return bank[i].name; },
         [&](int i) { return presetPrintAt(banks, prints, k, i); }, presetIndex);
+}
+
+void CPresetManagerPick::markAnchor(const CAudioPresetBank::CBankList& banks, const CListPrints* prints)
+{
+    const auto isAlike = [&](int i) {
+        return banks[i].name == bankMark.name && bankPrintAt(banks, prints, i) == bankMark.print;
+    };
+    int anchor = bankIndex - 1;
+    while (anchor >= 0 && isAlike(anchor))
+        --anchor;
+    hasAnchor = anchor >= 0;
+    anchorName = hasAnchor ? banks[anchor].name : CString();
+    anchorPrint = hasAnchor ? bankPrintAt(banks, prints, anchor) : 0;
+    afterAnchor = bankIndex - anchor - 1;
+}
+
+int CPresetManagerPick::findAfterAnchor(const CAudioPresetBank::CBankList& banks, const CListPrints* prints) const
+{
+    const auto isAlike = [&](int i) {
+        return banks[i].name == bankMark.name && bankPrintAt(banks, prints, i) == bankMark.print;
+    };
+    const auto isAnchor = [&](int i) {
+        return i < 0 ? !hasAnchor
+                     : hasAnchor && banks[i].name == anchorName && bankPrintAt(banks, prints, i) == anchorPrint;
+    };
+    // Each run of alike banks, with the bank before it: the one run after the anchor holds it.
+    int found = -1;
+    int runs = 0;
+    const int count = banks.getCount();
+    for (int i = 0; i < count; ++i) {
+        if (!isAlike(i) || (i > 0 && isAlike(i - 1)) || !isAnchor(i - 1))
+            continue;
+        ++runs;
+        int end = i;
+        while (end < count && isAlike(end))
+            ++end;
+        found = i + afterAnchor < end ? i + afterAnchor : -1;
+    }
+    return runs == 1 ? found : -1;
 }
 
 CString CPresetManagerPick::lostText(bool isBankAlike, bool isPresetAlike, bool isBankNamed) const

@@ -13,6 +13,12 @@
 //   Ambiguous  several of that name and no single one alike: the one picked cannot be told
 // A preset shares the fate of a bank that is gone or past telling.
 //
+// A bank this editor has just added, not yet named (markAsNewBank), is one of several alike when
+// another editor added one at the same time: the others that came are those editors' adds, put
+// elsewhere or after it. It stays the one at its place among the alike banks that follow the same
+// nearest bank unlike them (or the list's start); only when that bank stands before more than one
+// group of them is it past telling.
+//
 // A list held by its names alone (a menu) is told apart by the prints of its stored bytes
 // (CListPrints), taken when it is read, in place of the prints of its records.
 #include "CAudioPresetBank.h"
@@ -46,6 +52,10 @@ public:
           presetFound(bank >= 0 && preset >= 0 ? EFound::Same : EFound::Nothing)
     {
     }
+
+    // The bank picked is the one this editor has just added and not yet named (see above); set
+    // before mark().
+    void markAsNewBank() { isNewBank = true; }
 
     // Takes what the indices name in banks, the list as the user saw it, before a reading. It
     // costs a fingerprint of the bank and the preset: taken only when the store is read again. A
@@ -96,6 +106,17 @@ private:
     EFound presetFound = EFound::Nothing;
     CMark bankMark;
     CMark presetMark;
+    // A new bank's nearest bank before it that is not alike (none at the list's start), and how
+    // many alike banks stand between that one and it.
+    bool isNewBank = false;
+    bool hasAnchor = false;
+    CString anchorName;
+    std::uint64_t anchorPrint = 0;
+    int afterAnchor = 0;
+
+    void markAnchor(const CAudioPresetBank::CBankList& banks, const CListPrints* prints);
+    // The new bank among more alike banks than were marked: its index, or -1 past telling.
+    int findAfterAnchor(const CAudioPresetBank::CBankList& banks, const CListPrints* prints) const;
 };
 
 } // namespace lumo

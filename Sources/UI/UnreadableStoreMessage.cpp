@@ -3,6 +3,7 @@
 #include "CAppDataGlobal.h"
 #include "CAppDataGroup.h"
 #include "CAppDataLocal.h"
+#include "CPresetManager.h"
 #include "DamagedStoreMessage.h"
 #include "ShownName.h"
 
@@ -18,6 +19,8 @@ CAppData* const Stores[] = {&AppDataLocal, &AppDataGlobal, &AppDataGroup};
 // What the file of a key holds, as the sentence about it begins.
 CString holderOf(const CString& key)
 {
+    if (key == CPresetManager::SelectionKey)
+        return "The bank and preset the preset manager showed last";
     if (key.find("uicolor-presets") >= 0)
         return "Your colour schemes";
     if (key.find("presets") >= 0 || key.find("banks") >= 0)

@@ -2,8 +2,10 @@
 // overlong byte, a NUL, a surrogate's bytes) renamed in a dravel-host editor: the bank and the
 // preset in the preset manager, and a scheme in the colour editor's presets, each renamed by a
 // second click where its row is drawn and the name typed. The store then holds exactly the text
-// typed, nothing of the bytes it replaced (no U+FFFD, no stray byte); a name confirmed as shown
-// keeps its bytes, and every name not touched keeps them too.
+// typed, nothing of the bytes it replaced (no U+FFFD, no stray byte); a name edited around what
+// it shows (a letter typed after its U+FFFD) stores the text shown and typed, each U+FFFD in
+// UTF-8, never the stray byte; a name confirmed as shown keeps its bytes, and every name not
+// touched keeps them too.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProductEditorTest.h"
 
@@ -34,16 +36,19 @@ namespace fs = std::filesystem;
 struct Name {
     const char* label;
     std::string bytes;
+    std::string shown; // in UTF-8: each byte that is no part of a character one U+FFFD
 };
 
+#define FFFD "\xEF\xBF\xBD"
 const Name Names[] = {
-    {"latin1 letters around a letter", "\xE9t\xE9"},
-    {"a stray byte first", "\xFF" "abc"},
-    {"an overlong slash first", "\xC0\xAF" "x"},
-    {"a NUL first", std::string("\0nul", 4)},
-    {"a surrogate first", "\xED\xA0\x80" "sur"},
-    {"a cut letter first", "\xC3" "bc"},
+    {"latin1 letters around a letter", "\xE9t\xE9", FFFD "t" FFFD},
+    {"a stray byte first", "\xFF" "abc", FFFD "abc"},
+    {"an overlong slash first", "\xC0\xAF" "x", FFFD FFFD "x"},
+    {"a NUL first", std::string("\0nul", 4), FFFD "nul"},
+    {"a surrogate first", "\xED\xA0\x80" "sur", FFFD FFFD FFFD "sur"},
+    {"a cut letter first", "\xC3" "bc", FFFD "bc"},
 };
+#undef FFFD
 
 void PrintTo(const Name& name, std::ostream* out)
 {
@@ -138,6 +143,35 @@ TEST_P(EditorRenameStoredNameBytes, TheStoreHoldsWhatWasTypedAndEveryNameNotChan
         renamed("200 212", Script{"key return", "frames 2"}) + Script{"frames 4"});
     ASSERT_EQ(coloured.status, 0) << coloured.output;
     EXPECT_EQ(inflated(apptest::fileBytes(schemes)), listForm({{"User", {"QLUS:New", "QLUS:" + name + "2"}}}))
+        << coloured.output;
+}
+
+// The name kept as shown and a letter typed after it: the name is changed, so what is stored is
+// the text the user confirmed, each U+FFFD in UTF-8, and none of the bytes it stood for.
+TEST_P(EditorRenameStoredNameBytes, ANameEditedAroundItsReplacementsStoresWhatWasShownAndTyped)
+{
+    const std::string name = GetParam().bytes;
+    const std::string shown = GetParam().shown;
+    const fs::path banks = prefs / "user/Quenlor/Audio Plug-Ins/Dravel/shared-banks";
+    const fs::path schemes = prefs / "user/Quenlor/uicolor-presets-user";
+    apptest::writeFileBytes(banks, compressed(listForm({{name, {"Drvl:" + name, "Drvl:" + name + "2"}}}),
+                                              CAudioPresetBank::ListTag));
+    apptest::writeFileBytes(schemes, compressed(listForm({{"User", {"QLUS:" + name, "QLUS:" + name + "2"}}}),
+                                                CAudioPresetBank::ListTag));
+    const Script appended{"key end", "key X", "key return", "frames 2"};
+
+    const HostProgramRun managed = runEditor(openManager() + pickBank(0) + pressAt(rowPoint(BankRowX, FirstSharedRow)) +
+                                             Script{"wait 550"} + appended + pickPreset(0) +
+                                             renamed(rowPoint(PresetRowX, 0), appended) + Script{"frames 4"});
+    ASSERT_EQ(managed.status, 0) << managed.output;
+    EXPECT_EQ(inflated(apptest::fileBytes(banks)), listForm({{shown + "X", {"Drvl:" + shown + "X", "Drvl:" + name + "2"}}}))
+        << managed.output;
+
+    const HostProgramRun coloured = runEditor(
+        pressAt("444 16") + Script{"wait 300"} + pressAt("392 458") + Script{"wait 300"} + pressAt("506 475") +
+        Script{"wait 300"} + pressAt("200 212") + Script{"wait 700"} + renamed("200 195", appended) + Script{"frames 4"});
+    ASSERT_EQ(coloured.status, 0) << coloured.output;
+    EXPECT_EQ(inflated(apptest::fileBytes(schemes)), listForm({{"User", {"QLUS:" + shown + "X", "QLUS:" + name + "2"}}}))
         << coloured.output;
 }
 

@@ -227,6 +227,88 @@ TEST_P(EditorUnreadableStores, AnOpeningTellsEveryFileItCouldNotReadInOneWindow)
         EXPECT_EQ(bytesOf(kept), before[kept.file]) << kept.file;
 }
 
+// The preset manager's shared banks and its remembered selection, both there and not readable:
+// its opening names both, each with its cause, in one window. A bank and a preset picked and the
+// editor closed (which remembers the selection) write over neither; readable again, both are read
+// whole and the selection comes back where it was.
+const Kept ManagerFiles[] = {
+    {"Quenlor/Audio Plug-Ins/Dravel/shared-banks", "The stored presets", true},
+    {"Quenlor/Audio Plug-Ins/Dravel/preset-manager-selection", "The bank and preset the preset manager showed last",
+     true},
+};
+// The close button of a message over the preset manager.
+const char* const CloseManagerMessage = "445 383";
+
+TEST_P(EditorUnreadableStores, TheManagerNamesItsBanksAndItsSelectionAndWritesOverNeither)
+{
+    if (isOtherAccount() && access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "no setpriv to run the editor as another account than root";
+    // Two banks made with "+", the first picked when the editor closes, which remembers it.
+    const HostProgramRun made = runEditor(openManager() + pressAt(BankAdd) + typed("Rock") + pressAt(BankAdd) +
+                                          typed("Jazz") + pickBank(0) + Script{"frames 4"});
+    ASSERT_EQ(made.status, 0) << made.output;
+    std::map<std::string, std::string> before;
+    for (const Kept& kept : ManagerFiles) {
+        before[kept.file] = apptest::fileBytes(file(kept));
+        ASSERT_FALSE(before[kept.file].empty()) << kept.file;
+    }
+    if (isOtherAccount()) {
+        for (const auto& entry : fs::recursive_directory_iterator(prefs))
+            ASSERT_EQ(lchown(entry.path().c_str(), Nobody, Nobody), 0) << entry.path();
+        ASSERT_EQ(chown(prefs.c_str(), Nobody, Nobody), 0);
+    }
+
+    // The banks and the selection, then the selection alone, not readable.
+    const std::vector<std::vector<const Kept*>> unreadable = {{&ManagerFiles[0], &ManagerFiles[1]},
+                                                              {&ManagerFiles[1]}};
+    for (const std::vector<const Kept*>& files : unreadable) {
+        SCOPED_TRACE(std::to_string(files.size()) + " file(s)");
+        std::vector<FailingCall> failing;
+        for (const Kept* kept : files) {
+            failing.push_back(FailingCall{"open", EMFILE, -1, kept->file});
+            if (!GetParam().isShim) {
+                ASSERT_EQ(chmod(file(*kept).c_str(), 0), 0) << kept->file;
+            }
+        }
+        // Opened, told, the message closed; Session Bank and its first preset picked; closed.
+        const HostProgramRun ran = runEditor(openManager() + Script{"frames 4"} + pressAt(CloseManagerMessage) +
+                                                 pressAt(rowPoint(BankRowX, 0)) + pickPreset(0) + Script{"frames 4"},
+                                             prefix(failing));
+        ASSERT_EQ(ran.status, 0) << ran.output;
+        if (GetParam().isShim && !testsupport::metFailureShim(ran.output))
+            GTEST_SKIP() << "open never reached the failure shim (a sanitizer's interceptor stands before it)";
+        const std::vector<std::string> messages = messagesOf(ran.output);
+        ASSERT_EQ(messages.size(), 1u) << ran.output;
+        const std::string why = "could not be read, as " + std::string(GetParam().why) + ":\n";
+        for (const Kept* kept : files) {
+            SCOPED_TRACE(kept->file);
+            const size_t at = messages[0].find(std::string(kept->holder) + " " + why);
+            ASSERT_NE(at, std::string::npos) << messages[0];
+            // Its file ends the lines that follow the sentence (the folder may be cut to fit them).
+            const std::string name = fs::path(kept->file).filename().string();
+            EXPECT_NE(messages[0].find(name + "\n", at), std::string::npos) << messages[0];
+        }
+        EXPECT_EQ(countOf(messages[0], " could not be read, as "), static_cast<int>(files.size())) << messages[0];
+        EXPECT_NE(ran.output.find("The selected bank and preset were not remembered."), std::string::npos)
+            << ran.output;
+        for (const Kept& kept : ManagerFiles)
+            EXPECT_EQ(bytesOf(kept), before[kept.file]) << kept.file << ": nothing written over it";
+        for (const Kept* kept : files) {
+            if (!GetParam().isShim) {
+                ASSERT_EQ(chmod(file(*kept).c_str(), 0644), 0) << kept->file;
+            }
+        }
+    }
+
+    // Readable again: nothing told, and the selection read back is the one stored again at the end.
+    const HostProgramRun again = runEditor(openManager() + Script{"frames 4"},
+                                           GetParam().isShim ? std::string() : prefix({}));
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(again.output.find("could not be read"), std::string::npos) << again.output;
+    for (const Kept& kept : ManagerFiles)
+        EXPECT_EQ(bytesOf(kept), before[kept.file]) << kept.file;
+}
+
 INSTANTIATE_TEST_SUITE_P(Obstacles, EditorUnreadableStores, ::testing::ValuesIn(Obstacles),
                          [](const ::testing::TestParamInfo<Obstacle>& info) {
                              return testsupport::testNameOf(info.param.name, true);

@@ -118,6 +118,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, PresetManagerPick, ::testing::ValuesIn(PickCases
                              return testsupport::testNameOf(info.param.name, true);
                          });
 
+// A bank this editor has just added ("Bank", empty), found after another editor added one alike at
+// the same moment: the one at its place after the nearest bank unlike it, wherever the other went;
+// past telling only when that bank stands before more than one group of alike banks.
+TEST(PresetManagerPickNewBank, IsToldFromOneAlikeThatAnotherEditorAddedMeanwhile)
+{
+    const struct {
+        const char* name;
+        const char* before;
+        int bank;
+        const char* after;
+        EFound found;
+        int now;
+    } cases[] = {
+        {"the other appended", "Rock: | Bank:", 1, "Rock: | Bank: | Bank:", EFound::Same, 1},
+        {"the other appended to no other bank", "Bank:", 0, "Bank: | Bank:", EFound::Same, 0},
+        {"the other inserted at the top", "Rock: | Bank:", 1, "Bank: | Rock: | Bank:", EFound::Same, 2},
+        {"inserted at the top, the other appended", "Bank: | Rock:", 0, "Bank: | Rock: | Bank:", EFound::Same, 0},
+        {"two others, one on each side of a bank", "Rock: | Bank:", 1, "Bank: | Rock: | Bank: | Bank:", EFound::Same,
+         2},
+        {"after a bank the others copied", "Rock: | Bank:", 1, "Rock: | Bank: | Rock: | Bank:", EFound::Ambiguous, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPresetManagerPick pick(c.bank, -1);
+        pick.markAsNewBank();
+        pick.mark(pickListOf(c.before));
+        pick.find(pickListOf(c.after));
+        EXPECT_EQ(pick.getBankFound(), c.found);
+        EXPECT_EQ(pick.getBank(), c.now);
+        // A bank picked that this editor did not just add stays past telling.
+        CPresetManagerPick other(c.bank, -1);
+        other.mark(pickListOf(c.before));
+        other.find(pickListOf(c.after));
+        EXPECT_EQ(other.getBankFound(), EFound::Ambiguous);
+    }
+}
+
 // Marked and found without a reading between: what was picked stays where it is. The names kept
 // are those the user saw, for the message when it is lost.
 TEST(PresetManagerPickNames, KeepsTheNamesSeenAndStaysLostOnceLost)

@@ -1,0 +1,146 @@
+// Two editors, each a dravel-host process of its own on one preferences folder, add a bank at
+// about the same moment and type its name at once (or both leave it "Bank", one storing a preset
+// in it):
+// each new bank is named "Bank" until its name is typed, so for a moment the store holds two banks
+// alike in name and content. Each add must keep what its user typed, on its own bank (where its
+// "+" or right-click put it), and nothing is refused. The editors are let go 0, 5 and 30 ms apart.
+// First: it names ::testing before the host's headers bring their own namespaces in.
+#include "ProductEditorTest.h"
+
+#include "AwaitingHostRun.h"
+#include "BankListFile.h"
+#include "CAudioPresetBank.h"
+#include "ManagerScript.h"
+#include "StoredBankList.h"
+#include "TestCaseName.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace dravelhost::test {
+namespace {
+namespace twoeditorsadd {
+
+using namespace lumo;
+using namespace managerscript;
+namespace fs = std::filesystem;
+
+const char* const StoreFile = "Quenlor/Audio Plug-Ins/Dravel/shared-banks";
+
+struct AddCase {
+    const char* name;
+    std::vector<std::string> before; // the banks stored when both open (none: no store)
+    bool isInsertA, isInsertB;       // a right-click "+" (above "Session Bank": at the top)
+    bool isPresetA;                  // both keep the name "Bank", and A stores a preset "Lead" in its
+    std::vector<std::string> after;  // the banks then ("name: preset ..."), in order; empty: A's
+                                     // and B's new banks after those before, in either order
+};
+
+void PrintTo(const AddCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const AddCase AddCases[] = {
+    {"both append to no store", {}, false, false, false, {}},
+    {"both append after a bank", {"Rock"}, false, false, false, {}},
+    {"one appends, the other inserts at the top", {"Rock"}, false, true, false, {"Beta:", "Rock:", "Alpha:"}},
+    {"one inserts at the top, the other appends", {"Rock"}, true, false, false, {"Alpha:", "Rock:", "Beta:"}},
+    {"a preset stored in one left unnamed", {"Rock"}, false, false, true, {}},
+};
+
+class PresetManagerTwoEditorsAdd : public ProductEditorTest, public ::testing::WithParamInterface<AddCase> {
+protected:
+    PresetManagerTwoEditorsAdd() : ProductEditorTest("dravel-two-adds") { }
+
+    // The editor's script: the manager opened, then, once `go` is there, "+" and the name typed.
+    // name empty: the name editor is left with Escape; preset: then a preset of that name is added
+    // to the bank.
+    std::string scriptFor(const std::string& editor, bool isInsert, const std::string& name, const std::string& preset,
+                          const fs::path& go) const
+    {
+        const fs::path file = prefs / (editor + ".events");
+        std::ofstream out(file);
+        Script named = name.empty() ? Script{"key escape", "frames 4"} : typed(name);
+        if (!preset.empty())
+            named = named + pressAt(PresetAdd) + typed(preset);
+        for (const std::string& line : openManager() + Script{"frames 4", "await " + go.string()} +
+                                           pressAt(BankAdd, isInsert ? "R" : "L") + named + Script{"frames 8"})
+            out << line << "\n";
+        return "--editor --events '" + file.string() + "'";
+    }
+};
+
+// Each bank as "name:" and its presets' names, " " before each.
+std::vector<std::string> namesOf(const CAudioPresetBank::CBankList& banks)
+{
+    std::vector<std::string> names;
+    for (int k = 0; k < banks.getCount(); ++k) {
+        std::string line = std::string(banks[k].name.convertToASCII().getASCIIPtr()) + ":";
+        for (int p = 0; p < banks[k].getItemCount(); ++p) {
+            const std::string full = banks[k][p].name.convertToASCII().getASCIIPtr();
+            line += " " + full.substr(full.find(':') + 1);
+        }
+        names.push_back(line);
+    }
+    return names;
+}
+
+TEST_P(PresetManagerTwoEditorsAdd, EachAddKeepsTheNameItsUserTypedOnItsOwnBank)
+{
+    const AddCase& c = GetParam();
+    const fs::path store = prefs / "user" / StoreFile;
+    for (const int spacingMs : {0, 5, 30}) {
+        SCOPED_TRACE("let go " + std::to_string(spacingMs) + " ms apart");
+        fs::remove_all(prefs / "user");
+        if (!c.before.empty()) {
+            CAudioPresetBank::CBankList banks;
+            for (const std::string& name : c.before)
+                banks.add().setName(CString(name.c_str()));
+            apptest::writeFileBytes(store, bankListFile(banks));
+        }
+        const fs::path goA = prefs / "goA", goB = prefs / "goB";
+        fs::remove(goA);
+        fs::remove(goB);
+        AwaitingHostRun a, b;
+        ASSERT_TRUE(a.startUntilAwaiting(scriptFor("a", c.isInsertA, c.isPresetA ? "" : "Alpha", c.isPresetA ? "Lead" : "", goA), goA.string())) << a.result().output;
+        ASSERT_TRUE(b.startUntilAwaiting(scriptFor("b", c.isInsertB, c.isPresetA ? "" : "Beta", "", goB), goB.string())) << b.result().output;
+        std::ofstream(goA).put('\n');
+        std::this_thread::sleep_for(std::chrono::milliseconds(spacingMs));
+        std::ofstream(goB).put('\n');
+        ASSERT_EQ(a.finish().status, 0) << a.result().output;
+        ASSERT_EQ(b.finish().status, 0) << b.result().output;
+        for (const HostProgramRun* run : {&a.result(), &b.result()})
+            EXPECT_EQ(run->output.find("refused"), std::string::npos) << run->output;
+
+        CAudioPresetBank::CBankList banks;
+        ASSERT_EQ(readStoredBanks(store, banks), "");
+        const std::vector<std::string> names = namesOf(banks);
+        if (!c.after.empty()) {
+            EXPECT_EQ(names, c.after);
+        } else {
+            std::vector<std::string> either;
+            for (const std::string& name : c.before)
+                either.push_back(name + ":");
+            std::vector<std::string> swapped = either;
+            either.push_back(c.isPresetA ? "Bank: Lead" : "Alpha:");
+            either.push_back(c.isPresetA ? "Bank:" : "Beta:");
+            swapped.push_back(either.back());
+            swapped.push_back(either[either.size() - 2]);
+            EXPECT_TRUE(names == either || names == swapped) << ::testing::PrintToString(names);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PresetManagerTwoEditorsAdd, ::testing::ValuesIn(AddCases),
+                         [](const ::testing::TestParamInfo<AddCase>& info) {
+                             return testsupport::testNameOf(info.param.name, true);
+                         });
+
+} // namespace twoeditorsadd
+} // namespace
+} // namespace dravelhost::test
