@@ -226,13 +226,22 @@ void CEditorContentView::onWheel(const NativeMouseEvent& event)
 
 bool CEditorContentView::translateKeyCode(uint16_t keyCode, const std::u16string& characters, uint16_t& code)
 {
+    bool typed = false;
+    return translateKeyCode(keyCode, characters, code, typed);
+}
+
+bool CEditorContentView::translateKeyCode(uint16_t keyCode, const std::u16string& characters, uint16_t& code,
+                                          bool& typed)
+{
     // A dead key typed nothing: only a key of the table still means something.
     bool known = !characters.empty();
+    typed = known;
     code = known ? static_cast<uint16_t>(characters[0]) : 0;
     for (int i = 0; MacTransArray[i][0] != 0; ++i)
         if (MacTransArray[i][0] == keyCode) {
             code = static_cast<uint16_t>(MacTransArray[i][1]);
             known = true;
+            typed = false;
             break;
         }
     return known;
@@ -245,19 +254,29 @@ void CEditorContentView::onKey(const NativeKeyEvent& event)
         return;
     }
     uint16_t code = 0;
-    if (!translateKeyCode(event.keyCode, event.characters, code))
+    bool typed = false;
+    if (!translateKeyCode(event.keyCode, event.characters, code, typed))
         return;
-    // A character beyond 16 bits comes as a surrogate pair: the editor takes it whole.
-    int typed = code;
-    const std::u16string& c = event.characters;
-    if (c.size() == 2 && code == c[0] && c[0] >= 0xD800 && c[0] < 0xDC00 && c[1] >= 0xDC00 && c[1] < 0xE000)
-        typed = 0x10000 + ((c[0] - 0xD800) << 10) + (c[1] - 0xDC00);
     const uint32_t modifiers = event.modifierFlags;
+    // On this platform the Control key is what a user holds for the editing commands (Ctrl+A,
+    // C, X, V, Z): it counts as Command for keys. A Control letter may come as its control
+    // character (Ctrl+A as U+0001): it stands for the letter.
+    const bool control = (modifiers & NativeModifiers::Control) != 0;
+    if (control && typed && code >= 1 && code <= 26)
+        code = static_cast<uint16_t>('a' + code - 1);
+    // A character beyond 16 bits comes as a surrogate pair: the editor takes it whole.
+    int character = code;
+    const std::u16string& c = event.characters;
+    if (typed && c.size() == 2 && code == c[0] && c[0] >= 0xD800 && c[0] < 0xDC00 && c[1] >= 0xDC00 && c[1] < 0xE000)
+        character = 0x10000 + ((c[0] - 0xD800) << 10) + (c[1] - 0xDC00);
     CMap<CString, CAttribute> params;
     params[CString("is-alt")] = flag(modifiers, NativeModifiers::Option);
-    params[CString("is-ctrl")] = flag(modifiers, NativeModifiers::Command);
+    params[CString("is-ctrl")] = control ? 1 : flag(modifiers, NativeModifiers::Command);
     params[CString("is-shift")] = flag(modifiers, NativeModifiers::Shift);
-    params[CString("keycode")] = typed;
+    // The keys of the table are virtual keys; everything else is what was typed, whatever its
+    // code (U+7F00 to U+7F19 share theirs with the virtual keys).
+    params[CString("is-character")] = typed ? 1 : 0;
+    params[CString("keycode")] = character;
     runLumoEvent("key-press", params);
 }
 

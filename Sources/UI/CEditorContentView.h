@@ -74,6 +74,8 @@ public:
     static const int32_t MacTransArray[15][2];
     // The framework code of a native key; none for a key outside the table that typed nothing.
     static bool translateKeyCode(uint16_t keyCode, const std::u16string& characters, uint16_t& code);
+    // The same, saying whether the code is a character typed (false for a key of the table).
+    static bool translateKeyCode(uint16_t keyCode, const std::u16string& characters, uint16_t& code, bool& typed);
 
     // Builds the record of a mouse event and runs it on the renderer.
     void runLumoMouseEvent(const NativeMouseEvent& event, int button, bool isDown, bool isMove, bool isWheel);

@@ -316,7 +316,7 @@ int CPresetManager::rowLength(const CTextView* list)
     return most > 0 ? most : shownname::MenuLength;
 }
 
-void CPresetManager::getSharedBankPresetValues(int index, Strings& rows) const
+void CPresetManager::getSharedBankPresetValues(int index, Strings& rows, Strings* whole) const
 {
     if (!hasSharedBank(index))
         return;
@@ -324,10 +324,15 @@ void CPresetManager::getSharedBankPresetValues(int index, Strings& rows) const
     const int length = rowLength(presetList);
     for (int i = 0; i < bank.getItemCount(); ++i) {
         const CString name = presetname::shown(extractPresetName(bank[i].name));
-        if (isCheckRouting && !CAudioParamRegistry::isRoutingPresetCompatible(bank[i].items, isMidSide, isSidechain))
+        if (isCheckRouting && !CAudioParamRegistry::isRoutingPresetCompatible(bank[i].items, isMidSide, isSidechain)) {
             rows.add(CTextWrapper::DisabledPrefix + shownname::of("(n/a) " + name, length));
-        else
+            if (whole != nullptr)
+                whole->add(CTextWrapper::DisabledPrefix + shownname::of("(n/a) " + name, presetname::MostShown));
+        } else {
             rows.add(shownname::of(name, length));
+            if (whole != nullptr)
+                whole->add(shownname::of(name, presetname::MostShown));
+        }
     }
 }
 
@@ -372,17 +377,23 @@ long CPresetManager::onPresetUpdate()
     if (presetSource == nullptr)
         return 0;
     presetList->getEditor()->setActiveParagraph(-1);
-    Strings rows;
+    // Each row with the whole name its name editor opens on (a row shows at most its editor's
+    // length of a name, a stored name may be longer).
+    Strings rows, wholeRows;
     bool sessionShown = false;
     CValueList* bankSource = listSource(bankList);
     if (bankSource != nullptr) {
-        Strings banks;
+        Strings banks, wholeBanks;
         banks.add(CString(SessionBankName));
         banks.add(CString(FactoryBankName));
-        for (int k = 0; k < sharedBanks.getCount(); ++k)
+        wholeBanks = banks;
+        for (int k = 0; k < sharedBanks.getCount(); ++k) {
             banks.add(shownname::of(sharedBanks[k].name, rowLength(bankList)));
+            wholeBanks.add(shownname::of(sharedBanks[k].name, presetname::MostShown));
+        }
         if (const long error = bankSource->setValues(banks))
             return LUMO_ERROR_PASS(error, getFullName());
+        bankList->setWholeTexts(banks, wholeBanks);
         const int shown = getSelectedBankRow();
         if (const long error = bankList->updateSelectedParagraph(false))
             return LUMO_ERROR_PASS(error, getFullName());
@@ -403,18 +414,21 @@ long CPresetManager::onPresetUpdate()
             isPresetRowPicked = false;
         }
         if (b >= 2) {
-            getSharedBankPresetValues(b - 2, rows);
+            getSharedBankPresetValues(b - 2, rows, &wholeRows);
         } else if (registryListenerId != -1) {
             const Strings& names = b == 1 ? factoryPresetNames : programNames;
-            for (int i = 0; i < names.getCount(); ++i)
+            for (int i = 0; i < names.getCount(); ++i) {
                 rows.add(shownname::of(extractPresetName(names[i]), rowLength(presetList)));
+                wholeRows.add(shownname::of(extractPresetName(names[i]), presetname::MostShown));
+            }
             sessionShown = b != 1;
         }
     } else {
-        getSharedBankPresetValues(0, rows);
+        getSharedBankPresetValues(0, rows, &wholeRows);
     }
     if (const long error = presetSource->setValues(rows))
         return LUMO_ERROR_PASS(error, getFullName());
+    presetList->setWholeTexts(rows, wholeRows);
     // No preset selected stays so: the list would select its first row.
     if (const int shown = getSelectedPresetRow(); shown >= 0) {
         if (const long error = presetList->updateSelectedParagraph(false))

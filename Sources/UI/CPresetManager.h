@@ -218,7 +218,8 @@ public:
     // "b p" of the remembered selection: exactly two words; b an integer (0 when it is none),
     // p an integer with isInteger telling whether it is one. False for any other word count.
     static bool parseSelection(const CString& text, int& bank, int& preset, bool& presetIsInteger);
-    void getSharedBankPresetValues(int index, Strings& rows) const;
+    // whole: when given, each row's name whole, as its name editor opens on it.
+    void getSharedBankPresetValues(int index, Strings& rows, Strings* whole = nullptr) const;
     // The characters a row of the list shows of a name: what its name editor takes.
     static int rowLength(const CTextView* list);
     void postSharedBanksUpdate();
@@ -279,9 +280,12 @@ private:
     // the bound, and no file is written.
     long refuseFile(const char* title, const char* kind, int maxBytes, long long bytes);
     // A bank or preset file that did not read: the user is told why, and it is logged.
-    long refuseFileLoad(const char* title, bool isBank, const CRecordFileRefusal& why);
+    long refuseFileLoad(const char* title, const CString& path, bool isBank, const CRecordFileRefusal& why);
     // A file whose presets another plug-in stored: the user is told, and nothing is loaded.
-    long refuseForeign(const char* title, bool isBank);
+    long refuseForeign(const char* title, const CString& path, bool isBank);
+    // A bound's refusal, named for the file being loaded when one is (loadedFile): the file the
+    // banks have no room for. What the store or its lock refused is no matter of the file's.
+    CString toldOfLoad(const CString& text) const;
     // What a bank may still cost in the store (CAudioPresetBank::listCost), its form included.
     long long storeRoom() const;
     // A rename refused: the lists rebuilt with the name kept, and the user told.
@@ -404,6 +408,8 @@ private:
     CAudioPresetBank::CBankList sharedBanks;
     CPresetManagerListListener listListener;
     Strings programNames;
+    // The file a Load reads while it runs: its refusals for room name it.
+    CString loadedFile;
     // The key the list listener follows: it keeps a pointer to it.
     CString storeName;
     CFileReplacer fileReplacer;

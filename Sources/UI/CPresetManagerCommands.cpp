@@ -17,6 +17,7 @@
 #include "EventParams.h"
 #include "FileFailureText.h"
 #include "LoggedText.h"
+#include "RefusedFileText.h"
 #include "ShownName.h"
 #include "StoredName.h"
 
@@ -233,8 +234,9 @@ long CPresetManager::onBankRename()
     const CTextEditor& editor = *bankList->getEditor();
     if (b >= editor.getParagraphCount())
         return 0;
-    // Taken before the store is followed, which rebuilds the rows.
-    const CString text = shownname::typed(editor.paragraphs[b].text);
+    // Taken before the store is followed, which rebuilds the rows; whole, where the row shows
+    // only the start of the name.
+    const CString text = shownname::typed(bankList->getWholeText(b));
     CPresetManagerPick picked(b - 2, -1);
     const CAppDataLock::CHeld held = followStore(picked);
     if (!held.mayWrite())
@@ -294,7 +296,7 @@ long CPresetManager::onPresetRename(CParams& params)
     const CTextEditor& editor = *presetList->getEditor();
     if (p < 0 || p >= editor.getParagraphCount())
         return 0;
-    const CString text = shownname::typed(editor.paragraphs[p].text);
+    const CString text = shownname::typed(presetList->getWholeText(p));
     const int b = getSelectedBankRow();
     if (bankList != nullptr && b == 0) {
         if (CAudioInterfaceClient* engine = client())
@@ -514,7 +516,12 @@ long CPresetManager::refuseGrowth(const char* title, EStoreBound bound)
         return refuseLost(title, "The change was not stored: the disk holding the presets' lock file takes no locks:\n" +
                                      breakPath(storeLock.getLockFile()));
     }
-    return showMessage(CString(title), text);
+    return showMessage(CString(title), toldOfLoad(text));
+}
+
+CString CPresetManager::toldOfLoad(const CString& text) const
+{
+    return loadedFile.isEmpty() ? text : refusedFileText(loadedFile, text);
 }
 
 CPresetManager::EStoreBound CPresetManager::lockRefusal(const CAppDataLock::CHeld& held)

@@ -11,6 +11,7 @@
 #include "CMemoryBlockPoolAllocator.h"
 #include "CMemoryReader.h"
 #include "COutputSizeStream.h"
+#include "CPresetChecker.h"
 #include "CTextView.h"
 #include "CWriteSeqBuffer.h"
 #include "DamagedStoreMessage.h"
@@ -18,6 +19,7 @@
 #include "EventParams.h"
 #include "FileFailureText.h"
 #include "LoggedText.h"
+#include "RefusedFileText.h"
 #include "ShownName.h"
 #include "StoreReadRelease.h"
 #include "UnreadableStoreMessage.h"
@@ -30,6 +32,22 @@
 LUMO_SOURCE_FILE("Sources/UI/CPresetManager")
 
 namespace lumo {
+
+namespace {
+
+// Every refusal of a file load names the file: the path, for as long as the load runs.
+class CLoadedFileNaming {
+public:
+    CLoadedFileNaming(CString& held, const CString& path) : held(held) { held = path; }
+    ~CLoadedFileNaming() { held = CString(); }
+    CLoadedFileNaming(const CLoadedFileNaming&) = delete;
+    CLoadedFileNaming& operator=(const CLoadedFileNaming&) = delete;
+
+private:
+    CString& held;
+};
+
+} // namespace
 
 CString CPresetManager::fullPath(CParams& params)
 {
@@ -151,6 +169,7 @@ long CPresetManager::onPerformBankLoad(CParams& params)
     const CString path = fullPath(params);
     if (path.isEmpty())
         return 0;
+    const CLoadedFileNaming naming(loadedFile, path);
     // Below the selected bank, wherever that is now. The file is read once the store is, into
     // the room the store has left: a bank never costs more than the store may hold.
     CPresetManagerPick picked(getSelectedBankRow() - 2, -1);
@@ -169,10 +188,10 @@ long CPresetManager::onPerformBankLoad(CParams& params)
         loadError = loaded.load(path, storeRoom(), why);
     }
     if (isError(loadError))
-        return refuseFileLoad("Bank file load", true, why);
+        return refuseFileLoad("Bank file load", path, true, why);
     for (int i = 0; i < loaded.getItemCount(); ++i)
         if (!acceptLoadedPreset(loaded[i]))
-            return refuseForeign("Bank file load", true);
+            return refuseForeign("Bank file load", path, true);
     const int g = picked.getBankFound() != CPresetManagerPick::EFound::Nothing ? picked.getBank()
                                                                                 : getSelectedBankRow() - 2;
     const int l = std::min(g < 0 ? -1 : g, sharedBanks.getCount() - 1);
@@ -230,12 +249,13 @@ long CPresetManager::onPerformPresetLoad(CParams& params)
     const CString path = fullPath(params);
     if (path.isEmpty())
         return 0;
+    const CLoadedFileNaming naming(loadedFile, path);
     CAudioPreset loaded;
     CRecordFileRefusal why;
     if (isError(loaded.load(path, why)))
-        return refuseFileLoad("Preset file load", false, why);
+        return refuseFileLoad("Preset file load", path, false, why);
     if (!acceptLoadedPreset(loaded))
-        return refuseForeign("Preset file load", false);
+        return refuseForeign("Preset file load", path, false);
     // Into the selected bank below the selected preset, wherever they are now.
     int l = getSelectedPresetRow();
     if (l < -1 || getPresetRowCount() == 0)
@@ -343,18 +363,19 @@ long CPresetManager::refuseFile(const char* title, const char* kind, int maxByte
                                            " MB). Nothing was written.");
 }
 
-long CPresetManager::refuseFileLoad(const char* title, bool isBank, const CRecordFileRefusal& why)
+long CPresetManager::refuseFileLoad(const char* title, const CString& path, bool isBank, const CRecordFileRefusal& why)
 {
-    const CString text = why.text(isBank);
+    // A colour scheme is no "preset" to the user.
+    const CString text = refusedFileText(path, why.text(isBank, CPresetChecker::kindWith(*this)));
     CConsole::log(getFullName(), "%s refused: %s", title, LoggedText(text).get());
     return showMessage(CString(title), text);
 }
 
-long CPresetManager::refuseForeign(const char* title, bool isBank)
+long CPresetManager::refuseForeign(const char* title, const CString& path, bool isBank)
 {
     CRecordFileRefusal why;
     why.why = CRecordFileRefusal::EWhy::Foreign;
-    return refuseFileLoad(title, isBank, why);
+    return refuseFileLoad(title, path, isBank, why);
 }
 
 long long CPresetManager::storeRoom() const

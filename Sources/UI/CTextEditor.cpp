@@ -72,16 +72,39 @@ void CTextEditor::handleCursorTimer()
 
 void CTextEditor::handleKeyPress(int key, bool command, bool shift, bool& done)
 {
+    handleInput(key, isCharacterKey(key), command, shift, done);
+}
+
+void CTextEditor::handleTypedCharacter(int character)
+{
+    bool done = false;
+    handleInput(character, true, false, false, done);
+}
+
+void CTextEditor::handleInput(int key, bool character, bool command, bool shift, bool& done)
+{
     isCursorShown = true;
     isBlinkHeld = true;
     done = false;
     if (isReadOnly)
         return;
-    if (key < 0 || (isCharacterKey(key) && !isCharAccepted(key)))
+    // A platform's function keys come as codes of their own, never as something typed.
+    if (key < 0 || (character && (isFunctionKey(key) || !isCharAccepted(key))))
         return;
     const CLine* line = getCursorLine(cursor);
     if (line == nullptr)
         return;
+    if (character) {
+        if (selectionStart == selectionEnd)
+            resetSelection(false);
+        // Typing over a selection (a name editor opens on its name selected) can be undone.
+        if (key == ' ' || hasSelection())
+            makeUndoSnapshot();
+        clearSelection(false);
+        insertAtCursor(key, true);
+        resetSelection(true);
+        return;
+    }
     if (key == KeyUndo) {
         undo();
         return;
@@ -168,13 +191,6 @@ void CTextEditor::handleKeyPress(int key, bool command, bool shift, bool& done)
             owner->redrawAll();
         return;
     default:
-        if (!isCharacterKey(key))
-            return;
-        if (key == ' ')
-            makeUndoSnapshot();
-        clearSelection(false);
-        insertAtCursor(key, true);
-        resetSelection(true);
         return;
     }
     if (extends && shift)
@@ -400,7 +416,8 @@ void CTextEditor::insertAtCursor(const CString& text, bool advance)
     const CString& stored = paragraphs[paragraph].text;
     const int length = stored.getLength();
     // Counted only under a limit: typing into an unlimited text costs the same however long it is.
-    const int room = maxParagraphLength > 0 ? maxParagraphLength - limitedLength(stored) : UnlimitedLength - length;
+    const int most = typedLengthLimit > 0 ? std::min(typedLengthLimit, maxParagraphLength) : maxParagraphLength;
+    const int room = most > 0 ? most - limitedLength(stored) : UnlimitedLength - length;
     if (room <= 0)
         return;
     const CString part = maxParagraphLength <= 0 ? (text.getLength() > room ? text.substr(0, room) : text)

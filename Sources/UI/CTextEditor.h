@@ -50,13 +50,14 @@ public:
     // character: never typed.
     static constexpr int FunctionKeyFirst = 0xF700;
     static constexpr int FunctionKeyLast = 0xF8FF;
-    // Whether a key code is a character typed rather than one of the virtual keys: the codes past
-    // the last key are characters (CJK, emoji and the rest), typed as any other, except the
-    // function keys'.
+    // Whether a key code that comes without saying what it is reads as a character rather than
+    // one of the virtual keys. The window layer says it ("is-character"), so that the characters
+    // U+7F00 to U+7F19 are typed like any other; a caller that does not say is read by the code.
     static bool isCharacterKey(int key)
     {
-        return key >= 0 && (key < KeyFirst || key > KeyLast) && (key < FunctionKeyFirst || key > FunctionKeyLast);
+        return key >= 0 && (key < KeyFirst || key > KeyLast) && !isFunctionKey(key);
     }
+    static bool isFunctionKey(int key) { return key >= FunctionKeyFirst && key <= FunctionKeyLast; }
     static constexpr int PageLines = 10;
     // The top of a cursor without a line.
     static constexpr double NoLine = -1;
@@ -70,6 +71,8 @@ public:
     void handleBlur();
     void handleCursorTimer();
     void handleKeyPress(int key, bool command, bool shift, bool& done);
+    // A character typed, whatever its code: never read as a virtual key.
+    void handleTypedCharacter(int character);
     void handleMousePress(double x, double y, bool doubleClick);
     void handleMouseMove(double x, double y, bool buttonDown);
     void handleMouseRelease(double x, double y);
@@ -120,6 +123,9 @@ public:
     void redrawParagraph(int index);
     void redrawSelection();
 
+    // The most characters typing and pasting fill a paragraph to, when a text given longer than
+    // that was kept (maxParagraphLength then holds the given text's length); 0: maxParagraphLength.
+    int typedLengthLimit = 0;
     CCursor cursor;
     bool isCursorShown = false;
     bool isBlinkHeld = false;
@@ -142,6 +148,8 @@ public:
     unsigned sharedRevision = 0;
 
 private:
+    // The keys' common part; character: the code is a typed character, not a virtual key.
+    void handleInput(int key, bool character, bool command, bool shift, bool& done);
     bool hasSelection();
     // The two ends in text order as (paragraph, position); false without a selection.
     bool getOrderedSelection(int& paragraphA, int& posA, int& paragraphB, int& posB);

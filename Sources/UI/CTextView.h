@@ -214,6 +214,20 @@ public:
     static CString trimBlanks(const CString& text);
     // A number as the layout attributes take it: at most 4 decimals, no exponent.
     static CString formatLength(double value);
+    // Whether a key event types a character: as its "is-character" says, or, from a sender that
+    // does not say, as its code reads.
+    static bool isTypedCharacter(CAttributeMap& params);
+
+    // Rows that show a longer text cut (a stored name past its row's length, ending in "...")
+    // open their name editor on the whole text, and a rename reads it from there: by row, the
+    // text given for the row and the whole one. A row whose text is no longer the one given (the
+    // rows were rebuilt since) has its own text as its whole text.
+    void setWholeTexts(const CValueList::Strings& rows, const CValueList::Strings& whole);
+    CString getWholeText(int index);
+    // A name editor opened on a text longer than its length limit takes it whole; the limit then
+    // holds for what is typed (a character typed or pasted while the text is at or past it is
+    // refused), so a stored name the limit came after is kept unless the user shortens it.
+    long takeWholeText(const CString& text);
 
 protected:
     // Joins the Tab group named by "tab-group" (init).
@@ -281,6 +295,8 @@ protected:
     CTarget<CValueList*> valueList;
     CValueList::Strings items;
     CString title;
+    CValueList::Strings wholeRows;
+    CValueList::Strings wholeTexts;
 };
 
 } // namespace lumo

@@ -107,6 +107,17 @@ long CTextView::onKeyPress(CAttributeMap& params)
     const int key = paramInt(params, "keycode", 0);
     const bool command = paramBool(params, "is-ctrl");
     const bool shift = paramBool(params, "is-shift");
+    if (isTypedCharacter(params)) {
+        // A key held with Command, Control or Alt is a shortcut, never its letter.
+        if (command || paramBool(params, "is-alt"))
+            return 0;
+        editor->handleTypedCharacter(key);
+        if (const long error = updateCompactSize())
+            return LUMO_ERROR_PASS(error, getFullName());
+        if (const long error = followCursorAcross())
+            return LUMO_ERROR_PASS(error, getFullName());
+        return 0;
+    }
     if (isAcceptEnter && key == CTextEditor::KeyReturn) {
         if (const long error = changeFocus(CString(), false))
             return LUMO_ERROR_PASS(error, getFullName());
@@ -130,6 +141,13 @@ long CTextView::onKeyPress(CAttributeMap& params)
             return LUMO_ERROR_PASS(error, getFullName());
     }
     return 0;
+}
+
+bool CTextView::isTypedCharacter(CAttributeMap& params)
+{
+    if (valueOf(params, CString("is-character")) != nullptr)
+        return paramBool(params, "is-character");
+    return CTextEditor::isCharacterKey(paramInt(params, "keycode", 0));
 }
 
 CTextView* CTextView::tabGroupOwner()
@@ -245,7 +263,7 @@ long CTextView::doShowEditBox()
     text("temp-editbox-owner", getFullName());
     // The field edits the text as it reads, without the marks that keep a shown name's "[" from
     // being read as mark-up: the field takes every character literally.
-    const CString paragraph = editor->isLiteral ? paragraphText(p) : shownname::typed(paragraphText(p));
+    const CString paragraph = editor->isLiteral ? getWholeText(p) : shownname::typed(getWholeText(p));
     text("title", paragraph.isEmpty() ? CString(" ") : paragraph);
     attrs[CString("z-index")] = static_cast<int>(zIndex + EditBoxZOffset);
     const bool full = getBoolAttribute(CString("is-editbox-full"));
@@ -265,6 +283,9 @@ long CTextView::doShowEditBox()
         return LUMO_ERROR_PASS(error, getFullName());
     editBoxName = box->getFullName();
     const CString readout = editBoxName + ".readout";
+    if (auto* field = dynamic_cast<CTextView*>(findObjectInternal(readout)))
+        if (const long error = field->takeWholeText(paragraph))
+            return LUMO_ERROR_PASS(error, getFullName());
     listenObject(readout, CString("editbox-text-changed"), CString("editbox-text-changed"));
     if (const long error = changeFocus(readout, true))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -304,9 +325,14 @@ long CTextView::onEditBoxTextChanged(CAttributeMap& params)
         text = shownname::marked(text);
     const int index =
         isEditBoxOnDblClick || isEditBoxOnSingleClick ? 0 : paramInt(params, "paragraph-index", 0);
-    if (text == trimBlanks(paragraphText(index)))
+    if (text == trimBlanks(getWholeText(index)))
         return 0;
     editor->changeParagraph(index, text);
+    // The row may hold less of it than was typed: the rename reads the whole.
+    if (index < wholeRows.getCount() && index < wholeTexts.getCount()) {
+        wholeRows[index] = paragraphText(index);
+        wholeTexts[index] = text;
+    }
     if (const long error = updateCompactSize())
         return LUMO_ERROR_PASS(error, getFullName());
     if (const long error = handleTextChange())
@@ -318,6 +344,41 @@ long CTextView::onEditBoxTextChanged(CAttributeMap& params)
     out[CString("paragraph-index")] = index;
     if (const long error = sendEvent(CString("paragraph-text-changed"), out, false))
         return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+void CTextView::setWholeTexts(const CValueList::Strings& rows, const CValueList::Strings& whole)
+{
+    wholeRows.clear();
+    wholeTexts.clear();
+    for (int i = 0; i < rows.getCount() && i < whole.getCount(); ++i) {
+        // Held as the row holds its text: without a disabled prefix.
+        const bool disabled = editor->isDisabledText(rows[i]);
+        const int prefix = CTextWrapper::DisabledPrefix.getLength();
+        wholeRows.add(disabled ? rows[i].substr(prefix) : rows[i]);
+        wholeTexts.add(disabled && editor->isDisabledText(whole[i]) ? whole[i].substr(prefix) : whole[i]);
+    }
+}
+
+CString CTextView::getWholeText(int index)
+{
+    const CString row = paragraphText(index);
+    if (index >= 0 && index < wholeRows.getCount() && wholeRows[index] == row)
+        return wholeTexts[index];
+    return row;
+}
+
+long CTextView::takeWholeText(const CString& text)
+{
+    const int length = editor->limitedLength(text);
+    if (maxParagraphLength <= 0 || length <= maxParagraphLength || editor->getParagraphCount() < 1)
+        return 0;
+    editor->typedLengthLimit = maxParagraphLength;
+    editor->maxParagraphLength = length;
+    editor->changeParagraph(0, text);
+    if (const long error = updateCompactSize())
+        return LUMO_ERROR_PASS(error, getFullName());
+    redrawAll();
     return 0;
 }
 
@@ -346,6 +407,7 @@ long CTextView::onVirtualKeyboardPress(CAttributeMap& params)
         capsButton = nullptr;
     const bool caps = capsButton != nullptr && capsButton->getBoolAttribute(CString("is-active"));
     int code = 0;
+    bool typed = false;
     if (key == "OK")
         code = CTextEditor::KeyReturn;
     else if (key == "Cancel")
@@ -365,10 +427,12 @@ long CTextView::onVirtualKeyboardPress(CAttributeMap& params)
         code = key[0];
         if (code >= 'A' && code <= 'Z' && !caps)
             code += 32;
+        typed = true;
     }
     CAttributeMap press;
     press[CString("is-ctrl")].assignBool(false);
     press[CString("is-shift")].assignBool(false);
+    press[CString("is-character")].assignBool(typed);
     press[CString("keycode")] = code;
     if (const long error = runEvent(CString("key-press"), press))
         return LUMO_ERROR_PASS(error, getFullName());

@@ -361,16 +361,21 @@ long CWindowRenderer::translateKey(CAttributeMap& params, bool press)
     const bool ctrl = paramBool(params, "is-ctrl");
     const bool shift = paramBool(params, "is-shift");
     int key = paramInt(params, "keycode");
+    // What the native layer typed stays a character after this; a sender that does not say is
+    // read by the code.
+    const bool typedIn = CTextView::isTypedCharacter(params);
+    bool typed = typedIn;
     bool mapped = false;
     if (ctrl) {
+        typed = false;
         switch (key) {
         case 'A':
         case 'a': key = KeySelectAll; break;
         case 'X':
         case 'x': key = KeyCut; break;
         case 'C':
-        case 'c':
-        case KeyInsert: key = KeyCopy; break;
+        case 'c': key = KeyCopy; break;
+        case KeyInsert: key = typedIn ? 0 : KeyCopy; break;
         case 'V':
         case 'v': key = KeyPaste; break;
         case 'Y':
@@ -383,7 +388,7 @@ long CWindowRenderer::translateKey(CAttributeMap& params, bool press)
         default: key = 0; break;
         }
     }
-    if (!mapped && shift) {
+    if (!mapped && shift && !typed) {
         if (key == KeyInsert) {
             key = KeyPaste;
             mapped = true;
@@ -392,7 +397,7 @@ long CWindowRenderer::translateKey(CAttributeMap& params, bool press)
             mapped = true;
         }
     }
-    if (!mapped && (key == 0 || key == 0x7F0F || key == 0x7F10))
+    if (!mapped && (key == 0 || (!typed && (key == 0x7F0F || key == 0x7F10))))
         return 0;
     CWindowSharedData* manager = windowManager.get();
     CView* focused = manager != nullptr ? asView(manager->getFocusedView()) : nullptr;
@@ -402,6 +407,7 @@ long CWindowRenderer::translateKey(CAttributeMap& params, bool press)
     event[CString("is-alt")] = alt ? 1 : 0;
     event[CString("is-ctrl")] = ctrl ? 1 : 0;
     event[CString("is-shift")] = shift ? 1 : 0;
+    event[CString("is-character")] = typed ? 1 : 0;
     event[CString("keycode")] = key;
     if (focused->getIsDisabled())
         return 0;

@@ -357,7 +357,7 @@ TEST_F(EditorDrawnFaults, TheColourSchemeLoadRefusesUnusableFilesAndSaysSo)
         session->advanceFrames(8);
         ASSERT_EQ(windowCount(), windows + 1) << "no message";
         const std::string message = lastWindow();
-        EXPECT_EQ(attr(message, "title-message"), told);
+        EXPECT_EQ(attr(message, "title-message"), "File \"" + file.filename().string() + "\": " + told);
         ASSERT_NO_FATAL_FAILURE(clickDrawn(message + ".content.buttons.close"));
         session->advanceFrames(4);
         ASSERT_EQ(windowCount(), windows);

@@ -1,4 +1,5 @@
-// Every file the editor does not load or save is told in a window that says why, wherever a user
+// Every file the editor does not load or save is told in a window that says which (a Load names
+// the file as it stands, mark-up and all) and why, wherever a user
 // loads or saves one: the preset manager's preset and bank Load and Save, and the settings' colour
 // scheme Load and Save (the colour presets window has neither). The files a Load meets: a damaged one, one of
 // the other kind, one that is no such file at all, one larger than its kind may be (its size and
@@ -66,6 +67,16 @@ std::string foreignFile(bool isBank)
 }
 
 const std::string Nothing = " Nothing was loaded.";
+
+// A refusal as the message tells it of the file: its name first, each "[" with the invisible mark
+// that keeps mark-up from beginning there.
+std::string toldOfFile(const std::string& file, const std::string& why)
+{
+    std::string name;
+    for (const char c : file)
+        name += c == '[' ? std::string("[\xE2\x80\x8B") : std::string(1, c);
+    return "File \"" + name + "\": " + why;
+}
 const std::string Unopened = "The file could not be opened: ";
 
 // A file chosen for a Load of the kind, and what the user is told. The file chooser offers only
@@ -82,6 +93,10 @@ std::vector<RefusedFile> refusedFiles(bool isBank, const std::string& presetKind
     const std::string other = isBank ? "preset" : "bank";
     return {
         {"damaged",
+         isBank ? "The file is damaged, or holds more than a bank may (1024 presets, 131072 stored settings)." + Nothing
+                : "The file is damaged, or holds more than a " + kind + " may (4096 stored settings)." + Nothing},
+        // Named with the editor's own mark-up: told as the name stands.
+        {"[B]bold [C1]dim [BR]",
          isBank ? "The file is damaged, or holds more than a bank may (1024 presets, 131072 stored settings)." + Nothing
                 : "The file is damaged, or holds more than a " + kind + " may (4096 stored settings)." + Nothing},
         {"other", "This is a " + other + " file, not a " + kind + " file." + Nothing},
@@ -150,6 +165,7 @@ protected:
             std::ofstream(files / (name + extension), std::ios::binary) << bytes;
         };
         write("damaged", blockFile(own, "not a record"));
+        write("[B]bold [C1]dim [BR]", blockFile(own, "not a record"));
         write("other", blockFile(other, "not a record"));
         write("text", "Frequency,Gain\r\n1000,6\r\n");
         // Zeros pack small: a file of a few kB whose block holds 5 or 17 MB.
@@ -235,8 +251,8 @@ TEST_P(EditorFileLoadRefusals, EveryRefusedFileIsToldWhyAndNothingIsStored)
     const std::map<std::string, size_t> before = stored();
     for (const RefusedFile& refused : refusedFiles(c.isBank, refusedKindOf(c))) {
         SCOPED_TRACE(refused.file);
-        ASSERT_NO_FATAL_FAILURE(
-            expectTold("load", files / (refused.file + std::string(c.extension)), c.title, refused.told));
+        const std::string file = refused.file + std::string(c.extension);
+        ASSERT_NO_FATAL_FAILURE(expectTold("load", files / file, c.title, toldOfFile(file, refused.told)));
     }
     restAway();
     EXPECT_EQ(stored(), before) << "a refused file changed what is stored";
@@ -493,10 +509,14 @@ TEST_F(EditorFileRefusals, WhatTheFileSystemRefusesIsToldInADravelHostEditor)
     const std::string unreadable = "The file could not be opened: this account may not read it." + Nothing;
     const std::string unwritable = " was not saved: this account may not write in its folder.";
     // The manager's and the colour scheme's preset Loads and Saves, the manager's bank Load and Save.
-    EXPECT_EQ(count("Preset file load refused: " + fifo), 2u) << ran.output;
-    EXPECT_EQ(count("Preset file load refused: " + unreadable), 2u) << ran.output;
-    EXPECT_EQ(count("Bank file load refused: " + fifo), 1u) << ran.output;
-    EXPECT_EQ(count("Bank file load refused: " + unreadable), 1u) << ran.output;
+    // Each Load's refusal names its file.
+    for (const char* name : {"fifo.cpf", "fifo.ccf"})
+        EXPECT_EQ(count("Preset file load refused: File \"" + std::string(name) + "\": " + fifo), 1u) << ran.output;
+    for (const char* name : {"unreadable.cpf", "unreadable.ccf"})
+        EXPECT_EQ(count("Preset file load refused: File \"" + std::string(name) + "\": " + unreadable), 1u)
+            << ran.output;
+    EXPECT_EQ(count("Bank file load refused: File \"fifo.cbf\": " + fifo), 1u) << ran.output;
+    EXPECT_EQ(count("Bank file load refused: File \"unreadable.cbf\": " + unreadable), 1u) << ran.output;
     EXPECT_EQ(count("Preset file save refused: File write error. The preset" + unwritable), 1u) << ran.output;
     EXPECT_EQ(count("Preset file save refused: File write error. The colour scheme" + unwritable), 1u) << ran.output;
     EXPECT_EQ(count("Bank file save refused: File write error. The bank" + unwritable), 1u) << ran.output;

@@ -293,8 +293,9 @@ protected:
         run({"choose " + path});
         click(button);
         EXPECT_EQ(windowCount(), 3u) << "the message over the manager";
+        // Told of the file, by its name.
         const std::vector<std::string> texts = messages();
-        EXPECT_NE(std::find(texts.begin(), texts.end(), told), texts.end());
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "File \"" + name + "\": " + told), texts.end());
         EXPECT_EQ(storeBytes(), storeBefore) << "nothing stored changed";
     }
 

@@ -248,7 +248,7 @@ TEST_P(EditorCostlyBanks, AreRefusedAtLoad)
     std::string title, text;
     ASSERT_NO_FATAL_FAILURE(takeMessage(title, text));
     EXPECT_EQ(title, "Bank file load");
-    EXPECT_EQ(text, FileLoadRefused);
+    EXPECT_EQ(text, std::string("File \"big.cbf\": ") + FileLoadRefused);
     EXPECT_EQ(rows("banks"), "Session Bank\nFactory ROM\nRock\n");
     EXPECT_TRUE(apptest::fileBytes(store()) == before) << "the store is not written";
 }

@@ -256,8 +256,9 @@ TEST_F(EditorStoreMessages, ABankFileWithANegativeKeyLengthIsRefusedAtLoad)
     std::string title, text;
     ASSERT_NO_FATAL_FAILURE(takeMessage(title, text));
     EXPECT_EQ(title, "Bank file load");
-    EXPECT_EQ(text, "The file is damaged, or holds more than a bank may (1024 presets, 131072 stored settings). "
-                    "Nothing was loaded.");
+    EXPECT_EQ(text, std::string("File \"crafted.cbf") +
+                        "\": The file is damaged, or holds more than a bank may (1024 presets, 131072 stored "
+                        "settings). Nothing was loaded.");
     EXPECT_TRUE(apptest::fileBytes(store) == before) << "the store keeps what it held";
 
     run({"choose " + bankFile(false).string()});

@@ -291,7 +291,7 @@ TEST_F(PresetManagerBounds, ChangesPastTheStoreBytesAreTakenBack)
               EXPECT_EQ(firstLine(run(m, "perform-preset-load", { { "path", folder.c_str() }, { "filename", "filed.cpf" } })),
                         "");
           },
-          message("Preset file load", BytesFull) },
+          message("Preset file load", "File \"filed.cpf\": " + BytesFull) },
         // The store holds more than one file takes: saved, such a file could never be loaded.
         { "the bank to a bank file",
           [&] {

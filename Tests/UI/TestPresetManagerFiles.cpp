@@ -13,6 +13,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A load's message ("window | title | why") as told of the file: its name before why.
+std::string namingTheFile(const std::string& told, const std::string& file)
+{
+    const size_t why = told.rfind(" | ") + 3;
+    return told.substr(0, why) + "File \"" + file + "\": " + told.substr(why);
+}
+
 class PresetManagerFiles : public PresetManagerTest {
 protected:
     void SetUp() override
@@ -196,7 +203,7 @@ TEST_F(PresetManagerFiles, DamagedOrForeignFilesChangeNothing)
         m->popups.clear();
         EXPECT_EQ(firstLine(perform(m, c.event, c.file)), "");
         EXPECT_EQ(takeCommand(m), "");
-        EXPECT_EQ(m->popups, std::vector<std::string>{ c.told });
+        EXPECT_EQ(m->popups, std::vector<std::string>{ namingTheFile(c.told, c.file) });
         settle();
         EXPECT_EQ(m->getSharedBanks().getCount(), 1);
         EXPECT_EQ(storedNames(m, 0), Items{ "DRVL:A" });
@@ -296,7 +303,7 @@ TEST_F(PresetManagerFiles, FilesPastTheBoundsChangeNothing)
         EXPECT_EQ(firstLine(perform(m, c.event, c.file)), "");
         EXPECT_EQ(takeCommand(m), c.command);
         EXPECT_EQ(m->popups, c.message.empty() ? std::vector<std::string>{}
-                                               : std::vector<std::string>{ "ui:win-message | " + c.message });
+                                               : std::vector<std::string>{ namingTheFile("ui:win-message | " + c.message, c.file) });
         settle();
         EXPECT_EQ(m->getSharedBanks().getCount(), 4);
         EXPECT_EQ(fileBytes(store), before) << "the store is not written";
@@ -314,8 +321,9 @@ TEST_F(PresetManagerFiles, FilesPastTheBoundsChangeNothing)
         m->popups.clear();
         EXPECT_EQ(firstLine(perform(m, bank ? "perform-bank-load" : "perform-preset-load", file)), "");
         EXPECT_EQ(takeCommand(m), "");
-        EXPECT_EQ(m->popups, std::vector<std::string>{ bank ? "ui:win-message | Bank file load | " + allFull
-                                                            : "ui:win-message | Preset file load | " + bankFull });
+        EXPECT_EQ(m->popups, std::vector<std::string>{ namingTheFile(bank ? "ui:win-message | Bank file load | " + allFull
+                                                                          : "ui:win-message | Preset file load | " + bankFull,
+                                                                     file) });
         settle();
         EXPECT_EQ(fileBytes(store), full);
     }

@@ -17,6 +17,7 @@
 #include "FileFailureText.h"
 #include "LoggedText.h"
 #include "PresetShownName.h"
+#include "RefusedFileText.h"
 #include "ShownName.h"
 #include "StoreReadRelease.h"
 #include "UnreadableStoreMessage.h"
@@ -486,30 +487,31 @@ long CQuickPresetSelector::onPerformLoadPreset(CAttributeMap& params)
     const long error = preset.load(paramString(params, "path") + fileName, why);
     if (error != 0) {
         // The user is told first; a read error is still handed on for the log.
-        refuseLoad(why.text(false, kind));
+        refuseLoad(fileName, why.text(false, kind));
         return LUMO_ERROR_PASS(error, getFullName());
     }
     if (!isOwnKind(preset)) {
         why.why = CRecordFileRefusal::EWhy::Foreign;
-        return refuseLoad(why.text(false, kind));
+        return refuseLoad(fileName, why.text(false, kind));
     }
     if (const long refused = CPresetChecker::checkWith(*this, preset)) {
         CString reason;
         isError(LUMO_ERROR_PASS(refused, getFullName()), reason, false);
-        return refuseLoad("This " + kind + " cannot be used, and nothing was loaded.\n" + reason.trim());
+        return refuseLoad(fileName, "This " + kind + " cannot be used, and nothing was loaded.\n" + reason.trim());
     }
     // The engine reads every item before any parameter takes one, so a preset it refuses changed
     // nothing: its items did not read.
     CAudioInterfaceClient* client = interfaceClient.get();
     if (client != nullptr && !client->activatePreset(registryListenerId, preset, -1)) {
         why.why = CRecordFileRefusal::EWhy::Damaged;
-        return refuseLoad(why.text(false, kind));
+        return refuseLoad(fileName, why.text(false, kind));
     }
     return 0;
 }
 
-long CQuickPresetSelector::refuseLoad(const CString& text)
+long CQuickPresetSelector::refuseLoad(const CString& fileName, const CString& why)
 {
+    const CString text = refusedFileText(fileName, why);
     CConsole::log(getFullName(), "Preset file load refused: %s", LoggedText(text).get());
     CAttributeMap said;
     said[CString("title-message")] = shownname::plainMessage(text);

@@ -114,7 +114,7 @@ private:
     bool isOwnKind(const CAudioPreset& preset) const;
     // A preset file not loaded: logged, and told with the text (why) in the window the command
     // "error-preset-load" opens, as its "title-message".
-    long refuseLoad(const CString& text);
+    long refuseLoad(const CString& fileName, const CString& why);
     // The preset at index of the list's first bank as shown, read whole from the store where it
     // is now into out; false with what the user is told when it is gone, changed or unreadable.
     bool readPickedPreset(bool isUser, int index, CAudioPreset& out, CString& lost);
