@@ -491,7 +491,9 @@ void CTextEditor::pasteFromClipboard()
     CStructArray<CString> parts;
     kept.split(parts, '\n', true, true);
     for (int i = 0; i < parts.getCount(); ++i) {
-        parts[i].replace("[BR]", "\n");
+        // A literal text takes "[BR]" as the four letters it would be typed as.
+        if (!isLiteral)
+            parts[i].replace("[BR]", "\n");
         insertAtCursor(parts[i], true);
         if (i + 1 < parts.getCount())
             insertNewParagraphAtCursor();

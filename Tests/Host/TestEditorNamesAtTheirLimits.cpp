@@ -1,4 +1,4 @@
-// Names of many "[" typed and pasted into the preset manager's name editors, at and past each
+// Names of many "[" and of tags typed and pasted into the preset manager's name editors, at and past each
 // editor's limit (15 characters for a bank, 28 for a preset): what the name editor took is what
 // the row shows and what the bank keeps, byte for byte. Every "[" of a shown name carries an
 // invisible mark, and a limit that counted the marks kept half of such a name without a word.
@@ -101,6 +101,7 @@ TEST_F(EditorNamesAtTheirLimits, WhatANameEditorTookIsWhatTheBankKeeps)
         {"a bank of brackets at the limit", repeated("[", BankLimit), false},
         {"tags past the limit", "[B]B[BR]k[/B]xyz", false},
         {"a bank of brackets past the limit, pasted", repeated("[", BankLimit + 5), true},
+        {"a line tag, pasted", "B[BR]k", true},
     };
     std::vector<LimitCase> presets = {
         {"a preset of brackets at the limit", repeated("[", PresetLimit), false},
@@ -108,6 +109,7 @@ TEST_F(EditorNamesAtTheirLimits, WhatANameEditorTookIsWhatTheBankKeeps)
         {"brackets past the limit, pasted", repeated("[", PresetLimit + 3), true},
         {"the disabled prefix, tags past the limit", "[N/A][B]abcdefghijklmnopqrstuv", false},
         {"tags past the limit, pasted", repeated("[C1]", 9), true},
+        {"line tags, pasted", "x[BR]y[BR]z", true},
     };
     // Under the sanitizers, where a frame costs twenty times as much: one typed and one pasted.
     if (lumo::testsupport::SanitizedBuild)
