@@ -161,6 +161,10 @@ long CTextView::updateCompactSize()
         // would draw it over the longest row's last letters.
         if (hasSubListRows())
             w += subListArrowRoom();
+        // A menu no wider than its screen: its longer rows end in "..." there.
+        if (const double room = popupRoomWidth() / scale(); room >= 0 && getDoubleAttribute(CString("max-width")) > room)
+            if (const long error = setAttribute(CString("max-width"), room, true))
+                return LUMO_ERROR_PASS(error, getFullName());
         if (const long error = setAttribute(CString("compact-width"), w / scale(), true))
             return LUMO_ERROR_PASS(error, getFullName());
     }
@@ -218,7 +222,9 @@ long CTextView::updateRatio()
         r = std::clamp(r, 0.0, 1.0);
         return r > RatioSnap ? 1.0 : r;
     };
-    const double rx = ratioOf(clipArea.width, contentW);
+    // What no one edits is cut with "..." at the view's edge, never scrolled across: a wider
+    // view would put the sub-list arrows at its right end out of sight.
+    const double rx = editor->isReadOnly ? 1.0 : ratioOf(clipArea.width, contentW);
     const double ry = ratioOf(clipArea.height, contentH);
     if (getDoubleAttribute(CString("offset-x")) > 1 - rx)
         if (const long error = setAttribute(CString("offset-x"), 1 - rx, true))

@@ -5,6 +5,7 @@
 #include "CWindowRenderer.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
+#include "WindowSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -254,6 +255,7 @@ long CTextView::openDynamicSubList(int item, bool& opened)
     params[CString("shift-x")] = -SubListOverlap;
     const CParagraph& row = paragraphAt(item);
     params[CString("shift-y")] = (beside ? row.top : row.top + row.height) / scale();
+    fitSubListHeight(params, item, list->getListItemCount(list->getSubListId(listId, item)), beside);
     params[CString("window-alignment")].assignString(CString("right"));
     if (const long error = runEvent(CString("popup-toggle"), params))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -275,6 +277,62 @@ bool CTextView::limitSubListWidth(CAttributeMap& params) const
     const double width = std::min(most, static_cast<double>(area->getValue(CViewArea::MaxSizeX)));
     params[CString("popup-max-width")] = std::max(width, SubListLeastWidth);
     return most >= SubListLeastWidth;
+}
+
+void CTextView::fitSubListHeight(CAttributeMap& params, int item, int count, bool beside) const
+{
+    CWindowRenderer* window = getWindowRenderer();
+    CRectangle desktop, shown;
+    const CParagraph& row = paragraphAt(item);
+    if (window == nullptr || !window->getWindowAndDesktopRect(desktop, shown) || !(row.height >= 1) || count < 1)
+        return;
+    const int asked = getIntAttribute(CString("max-item-count"));
+    const int rows = asked > 0 ? std::min(count, asked) : count;
+    // Rows of this list's height that fit a room of so many pixels; a scrolled list of k rows
+    // is as tall as k + 1 of them.
+    const auto rowsIn = [&](double room) { return static_cast<int>(std::floor((room - 1.0) / row.height)); };
+    const auto limit = [&](int fit) {
+        if (rows > fit)
+            params[CString("popup-max-item-count")] = std::max(fit - 1, 1);
+        return std::min(rows, fit);
+    };
+    if (beside) {
+        // Beside its parent it may move up or down the screen, never past its height.
+        limit(rowsIn(desktop.height));
+        return;
+    }
+    // Below the pressed row, or above it where the screen leaves more room there: a list the
+    // screen pushed back up would cover the row and its arrow.
+    const double rowTop = shown.y + row.top;
+    const int below = rowsIn(desktop.y + desktop.height - (rowTop + row.height));
+    const int above = rowsIn(rowTop - desktop.y);
+    if (below >= rows || below >= above) {
+        limit(below);
+        return;
+    }
+    const int shownRows = limit(above);
+    const double height = rows > shownRows ? (std::max(shownRows - 1, 1) + 1) * row.height : shownRows * row.height;
+    params[CString("shift-y")] = (row.top - height - 1.0) / scale();
+}
+
+double CTextView::popupRoomWidth() const
+{
+    const CView* root = getRootView();
+    if (root == nullptr || !root->getBoolAttribute(CString("is-popup-window")))
+        return -1.0;
+    // The screen the window opens on, found from where its opener placed it: its own window may
+    // not stand anywhere yet when its rows are first measured.
+    const CPoint at(root->getDoubleAttribute(CString("window-x")), root->getDoubleAttribute(CString("window-y")));
+    CRectangle desktop;
+    if (!CWindowRenderer::desktopRectAt(WindowSystem::current(), at, desktop) &&
+        !CWindowRenderer::mainDesktopRect(desktop))
+        return -1.0;
+    const CViewArea* area = getViewArea();
+    const double uiScale = area != nullptr && area->getUIScale() > 0 ? area->getUIScale() : scale();
+    // Whole units, as beside a list: the list and its margins inside the screen, or its least
+    // width, which the screen's left edge then keeps in view.
+    const double units = std::max(std::floor(desktop.width / uiScale) - 2 * SubListMargin, SubListLeastWidth);
+    return units * scale();
 }
 
 } // namespace lumo
