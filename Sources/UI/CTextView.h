@@ -53,6 +53,9 @@ public:
     static constexpr double SubListMargin = 6.0;
     static constexpr int SubListOverlap = 5;
     static constexpr double SubListLeastWidth = 34.0;
+    // The least room, in units, a drop-down takes below or above its opener before it takes the
+    // whole screen's height: a few rows.
+    static constexpr double MinDropDownRoom = 48.0;
     static constexpr double RatioSnap = 0.99;
     static constexpr double OverlayMinExtent = 1e-5;
 
@@ -176,9 +179,12 @@ public:
     // Keeps a sub-list of `count` rows opened from `item` on the screen without covering that
     // row: fewer rows shown (the rest scrolled), or, below the row, opened above it instead.
     void fitSubListHeight(CAttributeMap& params, int item, int count, bool beside) const;
-    // The widest a text view of a popup window may be laid out, in the text's pixels, for the
-    // window to fit the screen it opens on; below 0 outside popup windows.
+    // The widest a text view of a popup window may be laid out, and the tallest a scrolled one,
+    // in units, for the window to fit the screen it opens on; below 0 outside popup windows.
     double popupRoomWidth() const;
+    double popupRoomHeight() const;
+    // The screen a popup window opens on and this view's scale; false outside popup windows.
+    bool popupScreen(CRectangle& desktop, double& uiScale) const;
 
     // ---- CTextEditorOwner ----
     CViewArea* getTextLayoutArea() override { return getViewArea(); }

@@ -162,7 +162,7 @@ long CTextView::updateCompactSize()
         if (hasSubListRows())
             w += subListArrowRoom();
         // A menu no wider than its screen: its longer rows end in "..." there.
-        if (const double room = popupRoomWidth() / scale(); room >= 0 && getDoubleAttribute(CString("max-width")) > room)
+        if (const double room = popupRoomWidth(); room >= 0 && getDoubleAttribute(CString("max-width")) > room)
             if (const long error = setAttribute(CString("max-width"), room, true))
                 return LUMO_ERROR_PASS(error, getFullName());
         if (const long error = setAttribute(CString("compact-width"), w / scale(), true))
@@ -170,6 +170,14 @@ long CTextView::updateCompactSize()
     }
     if (const long error = setAttribute(CString("compact-height"), h / scale(), true))
         return LUMO_ERROR_PASS(error, getFullName());
+    // Nor taller: the rest of its rows scroll.
+    if (const double room = popupRoomHeight(); room > 1 && h / scale() > room && !(maxTextHeight > 1 && maxTextHeight <= room)) {
+        if (const long error = setAttribute(CString("max-text-height"), room, true))
+            return LUMO_ERROR_PASS(error, getFullName());
+        lastTextHeight = -1;
+        if (const long error = followMaxTextHeight())
+            return LUMO_ERROR_PASS(error, getFullName());
+    }
     if (const long error = updateRatio())
         return LUMO_ERROR_PASS(error, getFullName());
     e.updateCursor();

@@ -274,9 +274,14 @@ bool CTextView::limitSubListWidth(CAttributeMap& params) const
     // Whole units, rounded down: a window a fraction wider than the room is pushed back over
     // the rows by the screen's edge.
     const double most = std::floor(room / uiScale) - 2 * SubListMargin + SubListOverlap;
-    const double width = std::min(most, static_cast<double>(area->getValue(CViewArea::MaxSizeX)));
-    params[CString("popup-max-width")] = std::max(width, SubListLeastWidth);
-    return most >= SubListLeastWidth;
+    const double widest = area->getValue(CViewArea::MaxSizeX);
+    // Below the pressed row it may be as wide as this list, or as the screen allows.
+    if (most < SubListLeastWidth) {
+        params[CString("popup-max-width")] = widest;
+        return false;
+    }
+    params[CString("popup-max-width")] = std::min(most, widest);
+    return true;
 }
 
 void CTextView::fitSubListHeight(CAttributeMap& params, int item, int count, bool beside) const
@@ -315,24 +320,56 @@ void CTextView::fitSubListHeight(CAttributeMap& params, int item, int count, boo
     params[CString("shift-y")] = (row.top - height - 1.0) / scale();
 }
 
-double CTextView::popupRoomWidth() const
+bool CTextView::popupScreen(CRectangle& desktop, double& uiScale) const
 {
     const CView* root = getRootView();
     if (root == nullptr || !root->getBoolAttribute(CString("is-popup-window")))
-        return -1.0;
+        return false;
     // The screen the window opens on, found from where its opener placed it: its own window may
     // not stand anywhere yet when its rows are first measured.
     const CPoint at(root->getDoubleAttribute(CString("window-x")), root->getDoubleAttribute(CString("window-y")));
-    CRectangle desktop;
     if (!CWindowRenderer::desktopRectAt(WindowSystem::current(), at, desktop) &&
         !CWindowRenderer::mainDesktopRect(desktop))
-        return -1.0;
+        return false;
     const CViewArea* area = getViewArea();
-    const double uiScale = area != nullptr && area->getUIScale() > 0 ? area->getUIScale() : scale();
+    uiScale = area != nullptr && area->getUIScale() > 0 ? area->getUIScale() : scale();
+    return true;
+}
+
+double CTextView::popupRoomWidth() const
+{
+    CRectangle desktop;
+    double uiScale = 1.0;
+    if (!popupScreen(desktop, uiScale))
+        return -1.0;
     // Whole units, as beside a list: the list and its margins inside the screen, or its least
     // width, which the screen's left edge then keeps in view.
-    const double units = std::max(std::floor(desktop.width / uiScale) - 2 * SubListMargin, SubListLeastWidth);
-    return units * scale();
+    return std::max(std::floor(desktop.width / uiScale) - 2 * SubListMargin, SubListLeastWidth);
+}
+
+double CTextView::popupRoomHeight() const
+{
+    CRectangle desktop;
+    double uiScale = 1.0;
+    if (!getIsScrollable() || !popupScreen(desktop, uiScale))
+        return -1.0;
+    double room = desktop.height;
+    // A drop-down opens below its opener, or above it where that leaves more room; either way
+    // clear of the screen's edge by the margin its window keeps, and never over its opener.
+    const CView* root = getRootView();
+    const CString& openerPath = root->getStringAttribute(CString("opener"));
+    const CView* opener = openerPath.isEmpty() ? nullptr : dynamic_cast<CView*>(findObjectInternal(openerPath));
+    if (opener != nullptr && root->getStringAttribute(CString("window-alignment")) == "bottom" &&
+        !root->getBoolAttribute(CString("is-manual-coords"))) {
+        const double at = root->getDoubleAttribute(CString("window-y"));
+        const double below = desktop.y + desktop.height - CWindowRenderer::FlipMargin - at;
+        const double above = at - opener->getLayoutRect().height - CWindowRenderer::FlipMargin - desktop.y;
+        // Where neither leaves room for a few rows, the whole screen: it then covers its opener.
+        if (std::max(below, above) >= MinDropDownRoom * uiScale)
+            room = std::max(below, above);
+    }
+    // A text within this much of its bound is shown whole, a little taller than the bound.
+    return std::floor(room / uiScale) - MaxHeightSlack - 1.0;
 }
 
 } // namespace lumo
