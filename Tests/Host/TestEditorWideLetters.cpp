@@ -583,5 +583,137 @@ TEST_F(EditorWideLetters, ASubListOnANarrowScreenLeavesItsParentsRowsUncovered)
     system.setScreens(before);
 }
 
+// Small screens, 320 to 800 points wide and 240 to 600 tall, at scales from 80 to 150 % (lowered
+// to what fits where the screen is smaller): the quick menu, whose first bank is named with 41 of
+// the widest letter and whose twenty more banks make it taller than a short screen, stays on the
+// screen, its rows cut with "..." before the arrows at their right ends (from the screen's left
+// edge where even its least width does not fit); a bank's sub-list, opened from the first bank
+// and from the lowest row shown, stays on the screen and leaves the pressed row uncovered, beside
+// its parent, below the row or, where the screen leaves more room there, above it.
+TEST_F(EditorWideLetters, MenusStayOnSmallScreensAndTheirSubListsLeaveThePressedRowInView)
+{
+    struct Small {
+        const char* scale;
+        double width, height;
+        bool hostAtRight;
+    };
+    const Small cases[] = {
+        {"0.8", 384, 600, false}, {"0.8", 320, 240, false}, {"1.0", 480, 300, false}, {"1.5", 800, 600, false},
+        {"1.0", 560, 240, true},  {"1.25", 640, 480, false}, {"0.9", 432, 360, true},  {"1.1", 800, 240, false},
+    };
+    const std::set<int> widest = widestGlyphs();
+    ASSERT_FALSE(widest.empty());
+    const wchar_t letter = static_cast<wchar_t>(*widest.rbegin());
+    const std::wstring wideBank(41, letter);
+    std::vector<std::wstring> presets{std::wstring(41, letter), std::wstring(16, letter)};
+    for (int i = 0; i < 20; ++i)
+        presets.push_back(L"Preset " + std::to_wstring(i + 10));
+    session->close();
+    auto scratch = makeInstance(2);
+    CAudioPreset defaults;
+    ASSERT_TRUE(presetOf(*scratch, defaults));
+    const std::string full(defaults.name.convertToASCII().getASCIIPtr());
+    const std::wstring id(full.begin(), full.begin() + static_cast<long>(full.find(':') + 1));
+    CAudioPresetBank::CBankList banks;
+    for (int b = 0; b < 21; ++b) {
+        CAudioPresetBank& bank = banks.add();
+        bank.setName(CString((b == 0 ? wideBank : L"Bank " + std::to_wstring(b + 10)).c_str()));
+        for (const std::wstring& name : presets) {
+            CAudioPreset& added = bank.presets.add();
+            added = defaults;
+            added.name = CString((id + name).c_str());
+        }
+    }
+    apptest::writeFileBytes(store(), bankListFile(banks));
+    const std::vector<std::string> wideNames{utf8(presets[0]), utf8(presets[1])};
+
+    lumo::WindowSystem& system = EditorSession::windowSystem();
+    const std::vector<lumo::ScreenInfo> before = system.screens();
+    std::vector<Small> run(std::begin(cases), std::end(cases));
+    // Under the sanitizers: the narrowest screen, and a short one with the editor at its right.
+    if (lumo::testsupport::SanitizedBuild)
+        run = {cases[1], cases[4]};
+    for (const Small& c : run) {
+        const std::string screenText = std::to_string(static_cast<int>(c.width)) + " x " +
+                                       std::to_string(static_cast<int>(c.height));
+        SCOPED_TRACE(std::string("scale ") + c.scale + " on a screen " + screenText + ", the editor at its " +
+                     (c.hostAtRight ? "right" : "left"));
+        const lumo::NativeRect screen{0.0, 0.0, c.width, c.height};
+        system.setScreens({lumo::ScreenInfo{screen, screen}});
+        // The first bank's row, then the lowest one the menu shows whole.
+        for (const bool lowest : {false, true}) {
+            SCOPED_TRACE(lowest ? "the lowest row shown pressed" : "the first bank pressed");
+            reopenAt(c.scale);
+            if (!HasFatalFailure())
+                placeHostWindow(c.hostAtRight ? 0.0 : -1.0);
+            if (!HasFatalFailure())
+                clickDrawn(QuickMenuButton);
+            if (!HasFatalFailure() && framesUntilWindows(2) != 2u)
+                ADD_FAILURE() << "the menu opens";
+            if (HasFailure())
+                break;
+            const std::string menu = lastWindow();
+            const lumo::NativeRect parent = frontFrame();
+            const std::string at = std::to_string(parent.x) + ".." + std::to_string(parent.x + parent.width) + " x " +
+                                   std::to_string(parent.y) + ".." + std::to_string(parent.y + parent.height);
+            EXPECT_GE(parent.x, -0.5) << "the menu " << at;
+            EXPECT_GE(parent.y, -0.5) << "the menu " << at;
+            EXPECT_LE(parent.x + parent.width, c.width + 0.5) << "the menu " << at;
+            EXPECT_LE(parent.y + parent.height, c.height + 0.5) << "the menu " << at;
+            expectRows(menu, menu, {utf8(wideBank)});
+            // The rows the menu shows whole, each with its arrow after its writing.
+            const lumo::PixelSurface shot = frontPicture();
+            std::vector<ListedText> shown;
+            for (const ListedText& t : listedTexts(menu))
+                if (t.path == menu + ".list" && t.index >= 0 && t.box.top >= 0 && t.box.bottom <= parent.height)
+                    shown.push_back(t);
+            if (shown.size() < 3u) {
+                ADD_FAILURE() << "the menu shows " << shown.size() << " rows whole";
+                break;
+            }
+            for (const ShownText& t : shownTexts(menu)) {
+                const auto row = std::find_if(shown.begin(), shown.end(),
+                                              [&](const ListedText& l) { return l.index == t.index; });
+                if (t.path != menu + ".list" || row == shown.end())
+                    continue;
+                const int arrow = rightInkStart(shot, row->box);
+                EXPECT_LT(arrow, row->box.right) << describe(t) << ": no arrow";
+                EXPECT_LT(t.right, arrow - 0.5) << describe(t) << " runs into its arrow";
+            }
+            const ListedText pressed = lowest ? *std::max_element(shown.begin(), shown.end(), [](auto& a, auto& b) {
+                return a.index < b.index;
+            }) : *std::find_if(shown.begin(), shown.end(), [](const ListedText& l) { return l.index == 2; });
+            clickParagraph(menu, menu + ".list", pressed.index);
+            if (!HasFatalFailure() && framesUntilWindows(3) != 3u)
+                ADD_FAILURE() << "the bank's presets open";
+            if (HasFailure())
+                break;
+            const std::string sub = lastWindow();
+            const lumo::NativeRect beside = frontFrame();
+            lumo::composeMainDisplay(system).writePng(testsupport::snapshotPath(
+                "WideLetters", std::string("small ") + c.scale + " " + screenText + (lowest ? " lowest" : " first") +
+                                   ".png"));
+            const std::string where = " the sub-list " + std::to_string(beside.x) + ".." +
+                                      std::to_string(beside.x + beside.width) + " x " + std::to_string(beside.y) +
+                                      ".." + std::to_string(beside.y + beside.height) + ", its parent " + at;
+            EXPECT_GE(beside.x, -0.5) << where;
+            EXPECT_GE(beside.y, -0.5) << where;
+            EXPECT_LE(beside.x + beside.width, c.width + 0.5) << where;
+            EXPECT_LE(beside.y + beside.height, c.height + 0.5) << where;
+            const double left = parent.x + pressed.box.left, right = parent.x + pressed.box.right;
+            const double top = parent.y + pressed.box.top, bottom = parent.y + pressed.box.bottom;
+            EXPECT_TRUE(beside.x >= right - 0.5 || beside.x + beside.width <= left + 0.5 ||
+                        beside.y >= bottom - 0.5 || beside.y + beside.height <= top + 0.5)
+                << where << " covers the pressed row " << left << ".." << right << " x " << top << ".." << bottom;
+            expectRows(sub, sub, wideNames);
+            if (HasFailure())
+                break;
+        }
+        if (HasFailure())
+            break;
+    }
+    system.setScreens(before);
+}
+
 } // namespace
 } // namespace dravelhost::test::wideletters
