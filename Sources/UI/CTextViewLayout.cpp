@@ -131,16 +131,24 @@ long CTextView::handleViewAreaUpdate(const CRectangle& total, const CRectangle& 
 
 long CTextView::followMaxTextHeight()
 {
-    if (!(maxTextHeight > 1) || !editor)
+    if (!editor)
         return 0;
     double w = 0, h = 0;
     editor->getTextSize(w, h);
     if (!differs(h, lastTextHeight))
         return 0;
-    lastTextHeight = h;
     const double areaScale = getViewArea() != nullptr ? getViewArea()->getUIScale() : scale();
     const double H = h / areaScale;
-    const double height = H < maxTextHeight + MaxHeightSlack ? H + WholeTextExtra : maxTextHeight;
+    // A popup's list no taller than its screen allows either: the rest of its rows scroll.
+    double bound = maxTextHeight > 1 ? maxTextHeight : -1.0;
+    if (const double room = popupRoomHeight(); room > 1 && H > room && (bound < 0 || room < bound))
+        bound = room;
+    if (!(bound > 1))
+        return 0;
+    lastTextHeight = h;
+    // Rows that would run past the screen by less than the slack still do not.
+    const double slack = bound < maxTextHeight || !(maxTextHeight > 1) ? 0.0 : MaxHeightSlack;
+    const double height = H < bound + slack ? H + WholeTextExtra : bound;
     if (const long error = setAttribute(CString("height"), height, true))
         return LUMO_ERROR_PASS(error, getFullName());
     askForRecompaction();
@@ -170,14 +178,6 @@ long CTextView::updateCompactSize()
     }
     if (const long error = setAttribute(CString("compact-height"), h / scale(), true))
         return LUMO_ERROR_PASS(error, getFullName());
-    // Nor taller: the rest of its rows scroll.
-    if (const double room = popupRoomHeight(); room > 1 && h / scale() > room && !(maxTextHeight > 1 && maxTextHeight <= room)) {
-        if (const long error = setAttribute(CString("max-text-height"), room, true))
-            return LUMO_ERROR_PASS(error, getFullName());
-        lastTextHeight = -1;
-        if (const long error = followMaxTextHeight())
-            return LUMO_ERROR_PASS(error, getFullName());
-    }
     if (const long error = updateRatio())
         return LUMO_ERROR_PASS(error, getFullName());
     e.updateCursor();

@@ -368,8 +368,7 @@ double CTextView::popupRoomHeight() const
         if (std::max(below, above) >= MinDropDownRoom * uiScale)
             room = std::max(below, above);
     }
-    // A text within this much of its bound is shown whole, a little taller than the bound.
-    return std::floor(room / uiScale) - MaxHeightSlack - 1.0;
+    return std::floor(room / uiScale) - 1.0;
 }
 
 } // namespace lumo
