@@ -254,7 +254,10 @@ long CTextView::openDynamicSubList(int item, bool& opened)
     params[CString("popup-text-alignment")].assignString(CString("left"));
     params[CString("shift-x")] = -SubListOverlap;
     const CParagraph& row = paragraphAt(item);
-    params[CString("shift-y")] = (beside ? row.top : row.top + row.height) / scale();
+    // Where the row stands in its window: a list scrolled down draws it higher than its place.
+    const double rowTop = totalArea.y + row.top;
+    // Below it, from the first whole pixel under the row: never over its last line of pixels.
+    params[CString("shift-y")] = (beside ? rowTop : std::ceil(rowTop + row.height)) / scale();
     fitSubListHeight(params, item, list->getListItemCount(list->getSubListId(listId, item)), beside);
     params[CString("window-alignment")].assignString(CString("right"));
     if (const long error = runEvent(CString("popup-toggle"), params))
@@ -308,7 +311,7 @@ void CTextView::fitSubListHeight(CAttributeMap& params, int item, int count, boo
     }
     // Below the pressed row, or above it where the screen leaves more room there: a list the
     // screen pushed back up would cover the row and its arrow.
-    const double rowTop = shown.y + row.top;
+    const double rowTop = shown.y + totalArea.y + row.top;
     const int below = rowsIn(desktop.y + desktop.height - (rowTop + row.height));
     const int above = rowsIn(rowTop - desktop.y);
     if (below >= rows || below >= above) {
@@ -317,7 +320,7 @@ void CTextView::fitSubListHeight(CAttributeMap& params, int item, int count, boo
     }
     const int shownRows = limit(above);
     const double height = rows > shownRows ? (std::max(shownRows - 1, 1) + 1) * row.height : shownRows * row.height;
-    params[CString("shift-y")] = (row.top - height - 1.0) / scale();
+    params[CString("shift-y")] = std::floor(totalArea.y + row.top - height - 1.0) / scale();
 }
 
 bool CTextView::popupScreen(CRectangle& desktop, double& uiScale) const

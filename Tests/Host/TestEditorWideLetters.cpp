@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -629,20 +630,23 @@ TEST_F(EditorWideLetters, MenusStayOnSmallScreensAndTheirSubListsLeaveThePressed
 
     lumo::WindowSystem& system = EditorSession::windowSystem();
     const std::vector<lumo::ScreenInfo> before = system.screens();
-    std::vector<Small> run(std::begin(cases), std::end(cases));
+    std::vector<Small> walked(std::begin(cases), std::end(cases));
     // Under the sanitizers: the narrowest screen, and a short one with the editor at its right.
     if (lumo::testsupport::SanitizedBuild)
-        run = {cases[1], cases[4]};
-    for (const Small& c : run) {
+        walked = {cases[1], cases[4]};
+    for (const Small& c : walked) {
         const std::string screenText = std::to_string(static_cast<int>(c.width)) + " x " +
                                        std::to_string(static_cast<int>(c.height));
         SCOPED_TRACE(std::string("scale ") + c.scale + " on a screen " + screenText + ", the editor at its " +
                      (c.hostAtRight ? "right" : "left"));
         const lumo::NativeRect screen{0.0, 0.0, c.width, c.height};
         system.setScreens({lumo::ScreenInfo{screen, screen}});
-        // The first bank's row, then the lowest one the menu shows whole.
-        for (const bool lowest : {false, true}) {
-            SCOPED_TRACE(lowest ? "the lowest row shown pressed" : "the first bank pressed");
+        // The first bank's row, the lowest one the menu shows whole, and the first it shows whole
+        // once scrolled down.
+        enum Pressed { First, Lowest, Scrolled };
+        for (const Pressed pressing : {First, Lowest, Scrolled}) {
+            SCOPED_TRACE(pressing == First ? "the first bank pressed" : pressing == Lowest ? "the lowest row shown pressed"
+                                                                                           : "a row of the menu scrolled down");
             reopenAt(c.scale);
             if (!HasFatalFailure())
                 placeHostWindow(c.hostAtRight ? 0.0 : -1.0);
@@ -654,13 +658,19 @@ TEST_F(EditorWideLetters, MenusStayOnSmallScreensAndTheirSubListsLeaveThePressed
                 break;
             const std::string menu = lastWindow();
             const lumo::NativeRect parent = frontFrame();
+            if (pressing == Scrolled) {
+                const std::string over = frontPoint(parent.width / 3, parent.height / 2);
+                run({"move " + over, "wheel -3 " + over, "wheel -3 " + over, "frames 4"});
+            }
             const std::string at = std::to_string(parent.x) + ".." + std::to_string(parent.x + parent.width) + " x " +
                                    std::to_string(parent.y) + ".." + std::to_string(parent.y + parent.height);
             EXPECT_GE(parent.x, -0.5) << "the menu " << at;
             EXPECT_GE(parent.y, -0.5) << "the menu " << at;
             EXPECT_LE(parent.x + parent.width, c.width + 0.5) << "the menu " << at;
             EXPECT_LE(parent.y + parent.height, c.height + 0.5) << "the menu " << at;
-            expectRows(menu, menu, {utf8(wideBank)});
+            // (Scrolled down, the first bank is out of view.)
+            if (pressing != Scrolled)
+                expectRows(menu, menu, {utf8(wideBank)});
             // The rows the menu shows whole, each with its arrow after its writing.
             const lumo::PixelSurface shot = frontPicture();
             std::vector<ListedText> shown;
@@ -680,9 +690,26 @@ TEST_F(EditorWideLetters, MenusStayOnSmallScreensAndTheirSubListsLeaveThePressed
                 EXPECT_LT(arrow, row->box.right) << describe(t) << ": no arrow";
                 EXPECT_LT(t.right, arrow - 0.5) << describe(t) << " runs into its arrow";
             }
-            const ListedText pressed = lowest ? *std::max_element(shown.begin(), shown.end(), [](auto& a, auto& b) {
-                return a.index < b.index;
-            }) : *std::find_if(shown.begin(), shown.end(), [](const ListedText& l) { return l.index == 2; });
+            const auto byIndex = [](const ListedText& a, const ListedText& b) { return a.index < b.index; };
+            // The banks of this store start at row 2, after "Session Bank" and "Factory ROM".
+            std::vector<ListedText> banksShown;
+            std::copy_if(shown.begin(), shown.end(), std::back_inserter(banksShown),
+                         [](const ListedText& l) { return l.index >= 2; });
+            if (banksShown.empty()) {
+                ADD_FAILURE() << "the menu shows no bank whole";
+                break;
+            }
+            const ListedText pressed = pressing == Lowest
+                                           ? *std::max_element(banksShown.begin(), banksShown.end(), byIndex)
+                                           : *std::min_element(banksShown.begin(), banksShown.end(), byIndex);
+            // "Session Bank", "Factory ROM" and the 21 banks: a menu that shows them all has
+            // nothing to scroll.
+            if (pressing == Scrolled && shown.size() >= 23u)
+                continue;
+            if (pressing == Scrolled && std::min_element(shown.begin(), shown.end(), byIndex)->index < 1) {
+                ADD_FAILURE() << "the menu did not scroll: " << shown.size() << " rows shown whole, " << at;
+                break;
+            }
             clickParagraph(menu, menu + ".list", pressed.index);
             if (!HasFatalFailure() && framesUntilWindows(3) != 3u)
                 ADD_FAILURE() << "the bank's presets open";
@@ -691,8 +718,8 @@ TEST_F(EditorWideLetters, MenusStayOnSmallScreensAndTheirSubListsLeaveThePressed
             const std::string sub = lastWindow();
             const lumo::NativeRect beside = frontFrame();
             lumo::composeMainDisplay(system).writePng(testsupport::snapshotPath(
-                "WideLetters", std::string("small ") + c.scale + " " + screenText + (lowest ? " lowest" : " first") +
-                                   ".png"));
+                "WideLetters", std::string("small ") + c.scale + " " + screenText + " " +
+                                   std::to_string(static_cast<int>(pressing)) + ".png"));
             const std::string where = " the sub-list " + std::to_string(beside.x) + ".." +
                                       std::to_string(beside.x + beside.width) + " x " + std::to_string(beside.y) +
                                       ".." + std::to_string(beside.y + beside.height) + ", its parent " + at;
@@ -705,6 +732,19 @@ TEST_F(EditorWideLetters, MenusStayOnSmallScreensAndTheirSubListsLeaveThePressed
             EXPECT_TRUE(beside.x >= right - 0.5 || beside.x + beside.width <= left + 0.5 ||
                         beside.y >= bottom - 0.5 || beside.y + beside.height <= top + 0.5)
                 << where << " covers the pressed row " << left << ".." << right << " x " << top << ".." << bottom;
+            // Beside its parent it stands level with the pressed row, unless the screen's bottom
+            // pushed it up; below or above the row, it meets the row.
+            const std::string row = " the pressed row " + std::to_string(top) + ".." + std::to_string(bottom);
+            if (beside.x >= right - 0.5 || beside.x + beside.width <= left + 0.5) {
+                if (beside.y + beside.height < c.height - 1.0)
+                    EXPECT_NEAR(beside.y, top, 2.0) << where << row;
+                else
+                    EXPECT_LE(beside.y, top + 2.0) << where << row;
+            } else if (beside.y >= bottom - 0.5) {
+                EXPECT_NEAR(beside.y, bottom, 2.0) << where << row;
+            } else {
+                EXPECT_NEAR(beside.y + beside.height, top, 3.0) << where << row;
+            }
             expectRows(sub, sub, wideNames);
             if (HasFailure())
                 break;
