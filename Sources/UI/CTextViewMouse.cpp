@@ -277,7 +277,10 @@ bool CTextView::limitSubListWidth(CAttributeMap& params) const
     // Whole units, rounded down: a window a fraction wider than the room is pushed back over
     // the rows by the screen's edge.
     const double most = std::floor(room / uiScale) - 2 * SubListMargin + SubListOverlap;
-    const double widest = area->getValue(CViewArea::MaxSizeX);
+    // This list's own bound, in units (its area holds it in pixels at the window's scale).
+    double widest = getDoubleAttribute(CString("max-width"));
+    if (!(widest > 0))
+        widest = area->getValue(CViewArea::MaxSizeX) / uiScale;
     // Below the pressed row it may be as wide as this list, or as the screen allows.
     if (most < SubListLeastWidth) {
         params[CString("popup-max-width")] = widest;

@@ -585,7 +585,7 @@ TEST_F(EditorWideLetters, ASubListOnANarrowScreenLeavesItsParentsRowsUncovered)
 }
 
 // Small screens, 320 to 800 points wide and 240 to 600 tall, at scales from 80 to 150 % (lowered
-// to what fits where the screen is smaller): the quick menu, whose first bank is named with 41 of
+// to the offered scale that fits, 80 or 90 % there; 150 % on a screen 800 wide and 1,000 tall): the quick menu, whose first bank is named with 41 of
 // the widest letter and whose twenty more banks make it taller than a short screen, stays on the
 // screen, its rows cut with "..." before the arrows at their right ends (from the screen's left
 // edge where even its least width does not fit); a bank's sub-list, opened from the first bank
@@ -600,7 +600,7 @@ TEST_F(EditorWideLetters, MenusStayOnSmallScreensAndTheirSubListsLeaveThePressed
     };
     const Small cases[] = {
         {"0.8", 384, 600, false}, {"0.8", 320, 240, false}, {"1.0", 480, 300, false}, {"1.5", 800, 600, false},
-        {"1.0", 560, 240, true},  {"1.25", 640, 480, false}, {"0.9", 432, 360, true},  {"1.1", 800, 240, false},
+        {"1.0", 560, 240, true},  {"0.9", 432, 360, true},  {"1.5", 800, 1000, true},
     };
     const std::set<int> widest = widestGlyphs();
     ASSERT_FALSE(widest.empty());
