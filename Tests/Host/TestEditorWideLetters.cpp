@@ -631,9 +631,9 @@ TEST_F(EditorWideLetters, MenusStayOnSmallScreensAndTheirSubListsLeaveThePressed
     lumo::WindowSystem& system = EditorSession::windowSystem();
     const std::vector<lumo::ScreenInfo> before = system.screens();
     std::vector<Small> walked(std::begin(cases), std::end(cases));
-    // Under the sanitizers: the narrowest screen, and a short one with the editor at its right.
+    // Under the sanitizers: the narrowest screen, also the shortest (below, above, scrolled).
     if (lumo::testsupport::SanitizedBuild)
-        walked = {cases[1], cases[4]};
+        walked = {cases[1]};
     for (const Small& c : walked) {
         const std::string screenText = std::to_string(static_cast<int>(c.width)) + " x " +
                                        std::to_string(static_cast<int>(c.height));
