@@ -62,6 +62,9 @@ public:
     // Bounds of the editor's visual scale; other software may write "ui-scale".
     static constexpr double MinVisualScale = CLocalSettings::MinScale;
     static constexpr double MaxVisualScale = CLocalSettings::MaxScale;
+    // The scales the settings offer, smallest first: the editor's labels are laid out and checked
+    // whole at these, so a scale lowered to fit a screen is one of them.
+    static constexpr double OfferedVisualScales[] = {0.8, 0.9, 1.0, 1.1, 1.25, 1.5};
 
     // One timed external event of the current host block. Nothing in this build queues them;
     // the queue is kept so that a host binding that delivers sample-accurate events can.
@@ -158,7 +161,8 @@ public:
     long storePresetData(COutputStream& stream);
     long loadPresetData(CInputStream& stream);
     // The stored scale the editor opens at; with a room (the visible part of the screen, in
-    // points) a scale at which the editor would not fit is lowered until it does.
+    // points) a scale at which the editor would not fit is lowered to the largest offered scale
+    // at which it does, and no further than the smallest offered one.
     void updateVisualScale(double roomWidth = 0.0, double roomHeight = 0.0);
     int updateWindowSize();
     bool getMinWindowSize(int& width, int& height) const;

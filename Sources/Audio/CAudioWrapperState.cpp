@@ -116,12 +116,20 @@ void CAudioWrapper::updateVisualScale(double roomWidth, double roomHeight)
     CAudioParamSync sync(mainWindowSizeParam, nullptr);
     double width = 0.0, height = 0.0;
     storedSize(sync, width, height);
-    // A window larger than the screen cannot be kept on it: the scale shrinks until the editor
-    // fits, but not below the smallest an editor is drawn at.
+    // A window larger than the screen cannot be kept on it: the scale shrinks, in the steps the
+    // settings offer, until the editor fits. Between them labels would lose letters, and below the
+    // smallest they would be unreadable: on a screen smaller than that the editor stays at it.
     if (roomWidth > 0.0 && roomHeight > 0.0 && width > 0.0 && height > 0.0) {
-        const double fits = std::min(roomWidth / width, roomHeight / height);
-        if (visualScale > fits)
-            visualScale = std::max(MinVisualScale, fits);
+        const auto fits = [&](double scale) {
+            return roundHalfAway(width * scale) <= roomWidth && roundHalfAway(height * scale) <= roomHeight;
+        };
+        if (!fits(visualScale)) {
+            double lowered = OfferedVisualScales[0];
+            for (const double offered : OfferedVisualScales)
+                if (offered < visualScale && fits(offered))
+                    lowered = offered;
+            visualScale = std::min(visualScale, lowered);
+        }
     }
     editorWidth = roundHalfAway(width * visualScale);
     editorHeight = roundHalfAway(height * visualScale);

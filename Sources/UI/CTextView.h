@@ -46,12 +46,16 @@ public:
     static constexpr int EditBoxZOffset = 10000;
     // Room for the cursor right of an editable text.
     static constexpr double CursorRoom = 2.0;
-    // A sub-list's margins beside its rows, how far it overlaps the list it opens from, and the
-    // least width of its rows, in units: narrower than the room beside its parent allows, down
-    // to what still shows a letter and the "..." of a cut name.
+    // A popup list's margins beside its rows, how far a sub-list overlaps the list it opens from,
+    // and the least width of a list's rows, in units: narrower than the room its screen (or, for
+    // a sub-list, the room beside its parent) allows, down to what still shows a letter and the
+    // "..." of a cut name.
     static constexpr double SubListMargin = 6.0;
     static constexpr int SubListOverlap = 5;
     static constexpr double SubListLeastWidth = 34.0;
+    // The least room, in units, a drop-down takes below or above its opener before it takes the
+    // whole screen's height: a few rows.
+    static constexpr double MinDropDownRoom = 48.0;
     static constexpr double RatioSnap = 0.99;
     static constexpr double OverlayMinExtent = 1e-5;
 
@@ -172,6 +176,15 @@ public:
     // Sets "popup-max-width" of a sub-list's parameters to the room beside this list's window;
     // false when even its least width finds no room there.
     bool limitSubListWidth(CAttributeMap& params) const;
+    // Keeps a sub-list of `count` rows opened from `item` on the screen without covering that
+    // row: fewer rows shown (the rest scrolled), or, below the row, opened above it instead.
+    void fitSubListHeight(CAttributeMap& params, int item, int count, bool beside) const;
+    // The widest a text view of a popup window may be laid out, and the tallest a scrolled one,
+    // in units, for the window to fit the screen it opens on; below 0 outside popup windows.
+    double popupRoomWidth() const;
+    double popupRoomHeight() const;
+    // The screen a popup window opens on and this view's scale; false outside popup windows.
+    bool popupScreen(CRectangle& desktop, double& uiScale) const;
 
     // ---- CTextEditorOwner ----
     CViewArea* getTextLayoutArea() override { return getViewArea(); }

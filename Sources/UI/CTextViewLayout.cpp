@@ -131,16 +131,24 @@ long CTextView::handleViewAreaUpdate(const CRectangle& total, const CRectangle& 
 
 long CTextView::followMaxTextHeight()
 {
-    if (!(maxTextHeight > 1) || !editor)
+    if (!editor)
         return 0;
     double w = 0, h = 0;
     editor->getTextSize(w, h);
     if (!differs(h, lastTextHeight))
         return 0;
-    lastTextHeight = h;
     const double areaScale = getViewArea() != nullptr ? getViewArea()->getUIScale() : scale();
     const double H = h / areaScale;
-    const double height = H < maxTextHeight + MaxHeightSlack ? H + WholeTextExtra : maxTextHeight;
+    // A popup's list no taller than its screen allows either: the rest of its rows scroll.
+    double bound = maxTextHeight > 1 ? maxTextHeight : -1.0;
+    if (const double room = popupRoomHeight(); room > 1 && H > room && (bound < 0 || room < bound))
+        bound = room;
+    if (!(bound > 1))
+        return 0;
+    lastTextHeight = h;
+    // Rows that would run past the screen by less than the slack still do not.
+    const double slack = bound < maxTextHeight || !(maxTextHeight > 1) ? 0.0 : MaxHeightSlack;
+    const double height = H < bound + slack ? H + WholeTextExtra : bound;
     if (const long error = setAttribute(CString("height"), height, true))
         return LUMO_ERROR_PASS(error, getFullName());
     askForRecompaction();
@@ -161,6 +169,10 @@ long CTextView::updateCompactSize()
         // would draw it over the longest row's last letters.
         if (hasSubListRows())
             w += subListArrowRoom();
+        // A menu no wider than its screen: its longer rows end in "..." there.
+        if (const double room = popupRoomWidth(); room >= 0 && getDoubleAttribute(CString("max-width")) > room)
+            if (const long error = setAttribute(CString("max-width"), room, true))
+                return LUMO_ERROR_PASS(error, getFullName());
         if (const long error = setAttribute(CString("compact-width"), w / scale(), true))
             return LUMO_ERROR_PASS(error, getFullName());
     }
@@ -218,7 +230,9 @@ long CTextView::updateRatio()
         r = std::clamp(r, 0.0, 1.0);
         return r > RatioSnap ? 1.0 : r;
     };
-    const double rx = ratioOf(clipArea.width, contentW);
+    // What no one edits is cut with "..." at the view's edge, never scrolled across: a wider
+    // view would put the sub-list arrows at its right end out of sight.
+    const double rx = editor->isReadOnly ? 1.0 : ratioOf(clipArea.width, contentW);
     const double ry = ratioOf(clipArea.height, contentH);
     if (getDoubleAttribute(CString("offset-x")) > 1 - rx)
         if (const long error = setAttribute(CString("offset-x"), 1 - rx, true))

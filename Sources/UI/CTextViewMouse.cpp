@@ -5,6 +5,7 @@
 #include "CWindowRenderer.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
+#include "WindowSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -253,7 +254,11 @@ long CTextView::openDynamicSubList(int item, bool& opened)
     params[CString("popup-text-alignment")].assignString(CString("left"));
     params[CString("shift-x")] = -SubListOverlap;
     const CParagraph& row = paragraphAt(item);
-    params[CString("shift-y")] = (beside ? row.top : row.top + row.height) / scale();
+    // Where the row stands in its window: a list scrolled down draws it higher than its place.
+    const double rowTop = totalArea.y + row.top;
+    // Below it, from the first whole pixel under the row: never over its last line of pixels.
+    params[CString("shift-y")] = (beside ? rowTop : std::ceil(rowTop + row.height)) / scale();
+    fitSubListHeight(params, item, list->getListItemCount(list->getSubListId(listId, item)), beside);
     params[CString("window-alignment")].assignString(CString("right"));
     if (const long error = runEvent(CString("popup-toggle"), params))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -272,9 +277,104 @@ bool CTextView::limitSubListWidth(CAttributeMap& params) const
     // Whole units, rounded down: a window a fraction wider than the room is pushed back over
     // the rows by the screen's edge.
     const double most = std::floor(room / uiScale) - 2 * SubListMargin + SubListOverlap;
-    const double width = std::min(most, static_cast<double>(area->getValue(CViewArea::MaxSizeX)));
-    params[CString("popup-max-width")] = std::max(width, SubListLeastWidth);
-    return most >= SubListLeastWidth;
+    // This list's own bound, in units (its area holds it in pixels at the window's scale).
+    double widest = getDoubleAttribute(CString("max-width"));
+    if (!(widest > 0))
+        widest = area->getValue(CViewArea::MaxSizeX) / uiScale;
+    // Below the pressed row it may be as wide as this list, or as the screen allows.
+    if (most < SubListLeastWidth) {
+        params[CString("popup-max-width")] = widest;
+        return false;
+    }
+    params[CString("popup-max-width")] = std::min(most, widest);
+    return true;
+}
+
+void CTextView::fitSubListHeight(CAttributeMap& params, int item, int count, bool beside) const
+{
+    CWindowRenderer* window = getWindowRenderer();
+    CRectangle desktop, shown;
+    const CParagraph& row = paragraphAt(item);
+    if (window == nullptr || !window->getWindowAndDesktopRect(desktop, shown) || !(row.height >= 1) || count < 1)
+        return;
+    const int asked = getIntAttribute(CString("max-item-count"));
+    const int rows = asked > 0 ? std::min(count, asked) : count;
+    // Rows of this list's height that fit a room of so many pixels; a scrolled list of k rows
+    // is as tall as k + 1 of them.
+    const auto rowsIn = [&](double room) { return static_cast<int>(std::floor((room - 1.0) / row.height)); };
+    const auto limit = [&](int fit) {
+        if (rows > fit)
+            params[CString("popup-max-item-count")] = std::max(fit - 1, 1);
+        return std::min(rows, fit);
+    };
+    if (beside) {
+        // Beside its parent it may move up or down the screen, never past its height.
+        limit(rowsIn(desktop.height));
+        return;
+    }
+    // Below the pressed row, or above it where the screen leaves more room there: a list the
+    // screen pushed back up would cover the row and its arrow.
+    const double rowTop = shown.y + totalArea.y + row.top;
+    const int below = rowsIn(desktop.y + desktop.height - (rowTop + row.height));
+    const int above = rowsIn(rowTop - desktop.y);
+    if (below >= rows || below >= above) {
+        limit(below);
+        return;
+    }
+    const int shownRows = limit(above);
+    const double height = rows > shownRows ? (std::max(shownRows - 1, 1) + 1) * row.height : shownRows * row.height;
+    params[CString("shift-y")] = std::floor(totalArea.y + row.top - height - 1.0) / scale();
+}
+
+bool CTextView::popupScreen(CRectangle& desktop, double& uiScale) const
+{
+    const CView* root = getRootView();
+    if (root == nullptr || !root->getBoolAttribute(CString("is-popup-window")))
+        return false;
+    // The screen the window opens on, found from where its opener placed it: its own window may
+    // not stand anywhere yet when its rows are first measured.
+    const CPoint at(root->getDoubleAttribute(CString("window-x")), root->getDoubleAttribute(CString("window-y")));
+    if (!CWindowRenderer::desktopRectAt(WindowSystem::current(), at, desktop) &&
+        !CWindowRenderer::mainDesktopRect(desktop))
+        return false;
+    const CViewArea* area = getViewArea();
+    uiScale = area != nullptr && area->getUIScale() > 0 ? area->getUIScale() : scale();
+    return true;
+}
+
+double CTextView::popupRoomWidth() const
+{
+    CRectangle desktop;
+    double uiScale = 1.0;
+    if (!popupScreen(desktop, uiScale))
+        return -1.0;
+    // Whole units, as beside a list: the list and its margins inside the screen, or its least
+    // width, which the screen's left edge then keeps in view.
+    return std::max(std::floor(desktop.width / uiScale) - 2 * SubListMargin, SubListLeastWidth);
+}
+
+double CTextView::popupRoomHeight() const
+{
+    CRectangle desktop;
+    double uiScale = 1.0;
+    if (!getIsScrollable() || !popupScreen(desktop, uiScale))
+        return -1.0;
+    double room = desktop.height;
+    // A drop-down opens below its opener, or above it where that leaves more room; either way
+    // clear of the screen's edge by the margin its window keeps, and never over its opener.
+    const CView* root = getRootView();
+    const CString& openerPath = root->getStringAttribute(CString("opener"));
+    const CView* opener = openerPath.isEmpty() ? nullptr : dynamic_cast<CView*>(findObjectInternal(openerPath));
+    if (opener != nullptr && root->getStringAttribute(CString("window-alignment")) == "bottom" &&
+        !root->getBoolAttribute(CString("is-manual-coords"))) {
+        const double at = root->getDoubleAttribute(CString("window-y"));
+        const double below = desktop.y + desktop.height - CWindowRenderer::FlipMargin - at;
+        const double above = at - opener->getLayoutRect().height - CWindowRenderer::FlipMargin - desktop.y;
+        // Where neither leaves room for a few rows, the whole screen: it then covers its opener.
+        if (std::max(below, above) >= MinDropDownRoom * uiScale)
+            room = std::max(below, above);
+    }
+    return std::floor(room / uiScale) - 1.0;
 }
 
 } // namespace lumo

@@ -38,7 +38,7 @@ constexpr Box WhatsNewButton{382, 626, 96, 20};
 // The equalizer's curves: the area its rulers measure.
 constexpr Box EqCurves = inside(EqDisplay, 36, 4, 324, 142);
 // The button opening the spectrum settings, in the curves' top-right corner.
-constexpr Box SpectrumSettingsButton = inside(EqDisplay, 284, 4, 72, 16);
+constexpr Box SpectrumSettingsButton = inside(EqDisplay, 276, 4, 80, 16);
 constexpr Box ModeItem = inside(AmpModePanel, 4, 4, 112, 20);
 constexpr Box GateSwitch = inside(SwitchesPanel, 4, 4, 66, 24);
 constexpr Box BypassSwitch = inside(SwitchesPanel, 74, 4, 66, 24);

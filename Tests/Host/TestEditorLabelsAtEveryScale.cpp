@@ -323,7 +323,8 @@ void EditorLabelsAtEveryScale::walk(const std::vector<const char*>& scales, cons
             ASSERT_EQ(framesUntilWindows(1), 1u);
 
             restAway();
-            expectWhole("ui.main-window", 0, "main window's scales", isRulerLabel);
+            // Every text of the main window: its captions, its buttons' and its rulers' labels.
+            expectWhole("ui.main-window", 0, "main window", [](const ListedText&) { return true; });
             expectRangeEndsLabelled();
         }
     }
@@ -333,6 +334,39 @@ void EditorLabelsAtEveryScale::walk(const std::vector<const char*>& scales, cons
 TEST_F(EditorLabelsAtEveryScale, EveryLabelIsDrawnWholeAtEveryScaleInTheDarkAndTheLightScheme)
 {
     walk(walkedScales(), walkedSchemes());
+}
+
+// A screen too small for the stored scale lowers it to the largest the settings offer at which the
+// editor fits (0.625 once, where the equalizer's "Spectrum" lost its last letters and the meter's
+// "-60" ran into "-inf"), or, on a screen smaller than the editor at the smallest, to that one:
+// the labels are whole there as at the scale a user picks.
+TEST_F(EditorLabelsAtEveryScale, AScaleLoweredToFitTheScreenIsOneOfferedAndItsLabelsAreWhole)
+{
+    struct Lowered {
+        const char* stored;
+        double screenWidth, screenHeight;
+        double scale;
+    };
+    const Lowered cases[] = {
+        {"1.0", 480, 404, 0.8}, {"1.5", 800, 600, 0.9}, {"1.5", 1366, 768, 1.1}, {"1.25", 320, 240, 0.8},
+    };
+    WindowSystem& system = EditorSession::windowSystem();
+    const std::vector<ScreenInfo> before = system.screens();
+    std::vector<Lowered> run(std::begin(cases), std::end(cases));
+    // Under the sanitizers: the case that once drew at 0.625.
+    if (testsupport::SanitizedBuild)
+        run = {cases[0]};
+    for (const Lowered& c : run) {
+        SCOPED_TRACE(std::string("stored ") + c.stored + " on a screen " + std::to_string(int(c.screenWidth)) + " x " +
+                     std::to_string(int(c.screenHeight)));
+        const NativeRect screen{0.0, 0.0, c.screenWidth, c.screenHeight};
+        system.setScreens({ScreenInfo{screen, screen}});
+        walk({c.stored}, {0});
+        EXPECT_DOUBLE_EQ(scale, c.scale) << "the editor opened at " << scale;
+        if (HasFailure())
+            break;
+    }
+    system.setScreens(before);
 }
 
 // The same in all ten shipped schemes (about 30 s): run by hand when a scheme or a layout changes.

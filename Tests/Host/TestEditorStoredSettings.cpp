@@ -93,8 +93,9 @@ INSTANTIATE_TEST_SUITE_P(Product, EditorStoredScale, ::testing::Values("abc", "0
                                                                                          : "Infinite");
                          });
 
-// At the largest scale the editor would be 1920 x 2584 on a 1920 x 1080 screen: it opens as large
-// as fits the screen's visible part, the host's window and the editor at one size, and says so.
+// At the largest scale the editor would be 1920 x 2584 on a 1920 x 1080 screen: it opens at the
+// largest scale the settings offer that fits the screen's visible part (150 %, 720 x 969), the
+// host's window and the editor at one size, and says so.
 TEST_F(EditorStoredSettings, AScaleTooLargeForTheScreenOpensAnEditorThatFits)
 {
     const Lines lines = openWith(AppDataLocal, "ui-scale", "4");
@@ -102,7 +103,8 @@ TEST_F(EditorStoredSettings, AScaleTooLargeForTheScreenOpensAnEditorThatFits)
     const HostPoint size = editorSize();
     EXPECT_LE(size.horizontal, screen.visibleFrame.width);
     EXPECT_LE(size.vertical, screen.visibleFrame.height);
-    EXPECT_GT(size.vertical, screen.visibleFrame.height - 2) << "as large as fits";
+    EXPECT_EQ(size.horizontal, 720) << "the largest offered scale that fits";
+    EXPECT_EQ(size.vertical, 969) << "the largest offered scale that fits";
     EXPECT_EQ(picture().height(), static_cast<int>(size.vertical)) << "the editor draws at the host window's size";
     EXPECT_EQ(count(lines, "does not fit on the screen"), 1) << ::testing::PrintToString(lines);
 }

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -577,6 +578,177 @@ TEST_F(EditorWideLetters, ASubListOnANarrowScreenLeavesItsParentsRowsUncovered)
             EXPECT_GT(beside.y, parent.y) << where;
         // Every preset's name, its start and "..." at the least, inside its row.
         expectRows(sub, sub, names);
+        if (HasFailure())
+            break;
+    }
+    system.setScreens(before);
+}
+
+// Small screens, 320 to 800 points wide and 240 to 600 tall, at scales from 80 to 150 % (lowered
+// to the offered scale that fits, 80 or 90 % there; 150 % on a screen 800 wide and 1,000 tall): the quick menu, whose first bank is named with 41 of
+// the widest letter and whose twenty more banks make it taller than a short screen, stays on the
+// screen, its rows cut with "..." before the arrows at their right ends (from the screen's left
+// edge where even its least width does not fit); a bank's sub-list, opened from the first bank
+// and from the lowest row shown, stays on the screen and leaves the pressed row uncovered, beside
+// its parent, below the row or, where the screen leaves more room there, above it.
+TEST_F(EditorWideLetters, MenusStayOnSmallScreensAndTheirSubListsLeaveThePressedRowInView)
+{
+    struct Small {
+        const char* scale;
+        double width, height;
+        bool hostAtRight;
+    };
+    const Small cases[] = {
+        {"0.8", 384, 600, false}, {"0.8", 320, 240, false}, {"1.0", 480, 300, false}, {"1.5", 800, 600, false},
+        {"1.0", 560, 240, true},  {"0.9", 432, 360, true},  {"1.5", 800, 1000, true},
+    };
+    const std::set<int> widest = widestGlyphs();
+    ASSERT_FALSE(widest.empty());
+    const wchar_t letter = static_cast<wchar_t>(*widest.rbegin());
+    const std::wstring wideBank(41, letter);
+    std::vector<std::wstring> presets{std::wstring(41, letter), std::wstring(16, letter)};
+    for (int i = 0; i < 20; ++i)
+        presets.push_back(L"Preset " + std::to_wstring(i + 10));
+    session->close();
+    auto scratch = makeInstance(2);
+    CAudioPreset defaults;
+    ASSERT_TRUE(presetOf(*scratch, defaults));
+    const std::string full(defaults.name.convertToASCII().getASCIIPtr());
+    const std::wstring id(full.begin(), full.begin() + static_cast<long>(full.find(':') + 1));
+    CAudioPresetBank::CBankList banks;
+    for (int b = 0; b < 21; ++b) {
+        CAudioPresetBank& bank = banks.add();
+        bank.setName(CString((b == 0 ? wideBank : L"Bank " + std::to_wstring(b + 10)).c_str()));
+        for (const std::wstring& name : presets) {
+            CAudioPreset& added = bank.presets.add();
+            added = defaults;
+            added.name = CString((id + name).c_str());
+        }
+    }
+    apptest::writeFileBytes(store(), bankListFile(banks));
+    const std::vector<std::string> wideNames{utf8(presets[0]), utf8(presets[1])};
+
+    lumo::WindowSystem& system = EditorSession::windowSystem();
+    const std::vector<lumo::ScreenInfo> before = system.screens();
+    std::vector<Small> walked(std::begin(cases), std::end(cases));
+    // Under the sanitizers: the narrowest screen, also the shortest (below, above, scrolled).
+    if (lumo::testsupport::SanitizedBuild)
+        walked = {cases[1]};
+    for (const Small& c : walked) {
+        const std::string screenText = std::to_string(static_cast<int>(c.width)) + " x " +
+                                       std::to_string(static_cast<int>(c.height));
+        SCOPED_TRACE(std::string("scale ") + c.scale + " on a screen " + screenText + ", the editor at its " +
+                     (c.hostAtRight ? "right" : "left"));
+        const lumo::NativeRect screen{0.0, 0.0, c.width, c.height};
+        system.setScreens({lumo::ScreenInfo{screen, screen}});
+        // The first bank's row, the lowest one the menu shows whole, and the first it shows whole
+        // once scrolled down.
+        enum Pressed { First, Lowest, Scrolled };
+        for (const Pressed pressing : {First, Lowest, Scrolled}) {
+            SCOPED_TRACE(pressing == First ? "the first bank pressed" : pressing == Lowest ? "the lowest row shown pressed"
+                                                                                           : "a row of the menu scrolled down");
+            reopenAt(c.scale);
+            if (!HasFatalFailure())
+                placeHostWindow(c.hostAtRight ? 0.0 : -1.0);
+            if (!HasFatalFailure())
+                clickDrawn(QuickMenuButton);
+            if (!HasFatalFailure() && framesUntilWindows(2) != 2u)
+                ADD_FAILURE() << "the menu opens";
+            if (HasFailure())
+                break;
+            const std::string menu = lastWindow();
+            const lumo::NativeRect parent = frontFrame();
+            if (pressing == Scrolled) {
+                const std::string over = frontPoint(parent.width / 3, parent.height / 2);
+                run({"move " + over, "wheel -3 " + over, "wheel -3 " + over, "frames 4"});
+            }
+            const std::string at = std::to_string(parent.x) + ".." + std::to_string(parent.x + parent.width) + " x " +
+                                   std::to_string(parent.y) + ".." + std::to_string(parent.y + parent.height);
+            EXPECT_GE(parent.x, -0.5) << "the menu " << at;
+            EXPECT_GE(parent.y, -0.5) << "the menu " << at;
+            EXPECT_LE(parent.x + parent.width, c.width + 0.5) << "the menu " << at;
+            EXPECT_LE(parent.y + parent.height, c.height + 0.5) << "the menu " << at;
+            // (Scrolled down, the first bank is out of view.)
+            if (pressing != Scrolled)
+                expectRows(menu, menu, {utf8(wideBank)});
+            // The rows the menu shows whole, each with its arrow after its writing.
+            const lumo::PixelSurface shot = frontPicture();
+            std::vector<ListedText> shown;
+            for (const ListedText& t : listedTexts(menu))
+                if (t.path == menu + ".list" && t.index >= 0 && t.box.top >= 0 && t.box.bottom <= parent.height)
+                    shown.push_back(t);
+            if (shown.size() < 3u) {
+                ADD_FAILURE() << "the menu shows " << shown.size() << " rows whole";
+                break;
+            }
+            for (const ShownText& t : shownTexts(menu)) {
+                const auto row = std::find_if(shown.begin(), shown.end(),
+                                              [&](const ListedText& l) { return l.index == t.index; });
+                if (t.path != menu + ".list" || row == shown.end())
+                    continue;
+                const int arrow = rightInkStart(shot, row->box);
+                EXPECT_LT(arrow, row->box.right) << describe(t) << ": no arrow";
+                EXPECT_LT(t.right, arrow - 0.5) << describe(t) << " runs into its arrow";
+            }
+            const auto byIndex = [](const ListedText& a, const ListedText& b) { return a.index < b.index; };
+            // The banks of this store start at row 2, after "Session Bank" and "Factory ROM".
+            std::vector<ListedText> banksShown;
+            std::copy_if(shown.begin(), shown.end(), std::back_inserter(banksShown),
+                         [](const ListedText& l) { return l.index >= 2; });
+            if (banksShown.empty()) {
+                ADD_FAILURE() << "the menu shows no bank whole";
+                break;
+            }
+            const ListedText pressed = pressing == Lowest
+                                           ? *std::max_element(banksShown.begin(), banksShown.end(), byIndex)
+                                           : *std::min_element(banksShown.begin(), banksShown.end(), byIndex);
+            // "Session Bank", "Factory ROM" and the 21 banks: a menu that shows them all has
+            // nothing to scroll.
+            if (pressing == Scrolled && shown.size() >= 23u)
+                continue;
+            if (pressing == Scrolled && std::min_element(shown.begin(), shown.end(), byIndex)->index < 1) {
+                ADD_FAILURE() << "the menu did not scroll: " << shown.size() << " rows shown whole, " << at;
+                break;
+            }
+            clickParagraph(menu, menu + ".list", pressed.index);
+            if (!HasFatalFailure() && framesUntilWindows(3) != 3u)
+                ADD_FAILURE() << "the bank's presets open";
+            if (HasFailure())
+                break;
+            const std::string sub = lastWindow();
+            const lumo::NativeRect beside = frontFrame();
+            lumo::composeMainDisplay(system).writePng(testsupport::snapshotPath(
+                "WideLetters", std::string("small ") + c.scale + " " + screenText + " " +
+                                   std::to_string(static_cast<int>(pressing)) + ".png"));
+            const std::string where = " the sub-list " + std::to_string(beside.x) + ".." +
+                                      std::to_string(beside.x + beside.width) + " x " + std::to_string(beside.y) +
+                                      ".." + std::to_string(beside.y + beside.height) + ", its parent " + at;
+            EXPECT_GE(beside.x, -0.5) << where;
+            EXPECT_GE(beside.y, -0.5) << where;
+            EXPECT_LE(beside.x + beside.width, c.width + 0.5) << where;
+            EXPECT_LE(beside.y + beside.height, c.height + 0.5) << where;
+            const double left = parent.x + pressed.box.left, right = parent.x + pressed.box.right;
+            const double top = parent.y + pressed.box.top, bottom = parent.y + pressed.box.bottom;
+            EXPECT_TRUE(beside.x >= right - 0.5 || beside.x + beside.width <= left + 0.5 ||
+                        beside.y >= bottom - 0.5 || beside.y + beside.height <= top + 0.5)
+                << where << " covers the pressed row " << left << ".." << right << " x " << top << ".." << bottom;
+            // Beside its parent it stands level with the pressed row, unless the screen's bottom
+            // pushed it up; below or above the row, it meets the row.
+            const std::string row = " the pressed row " + std::to_string(top) + ".." + std::to_string(bottom);
+            if (beside.x >= right - 0.5 || beside.x + beside.width <= left + 0.5) {
+                if (beside.y + beside.height < c.height - 1.0)
+                    EXPECT_NEAR(beside.y, top, 2.0) << where << row;
+                else
+                    EXPECT_LE(beside.y, top + 2.0) << where << row;
+            } else if (beside.y >= bottom - 0.5) {
+                EXPECT_NEAR(beside.y, bottom, 2.0) << where << row;
+            } else {
+                EXPECT_NEAR(beside.y + beside.height, top, 3.0) << where << row;
+            }
+            expectRows(sub, sub, wideNames);
+            if (HasFailure())
+                break;
+        }
         if (HasFailure())
             break;
     }

@@ -91,9 +91,15 @@ void CAudioWrapperAAXEditor::fitVisualScale(CAudioWrapperAAX& instance, bool rep
     }
     instance.updateVisualScale(desktop.width, desktop.height);
     const double stored = CLocalSettings::usableScale(CLocalSettings::getScaleTextFrom(AppDataLocal));
-    if (report && instance.getVisualScale() < stored)
+    if (!report || !(instance.getVisualScale() < stored))
+        return;
+    if (instance.getEditorWidth() <= desktop.width && instance.getEditorHeight() <= desktop.height)
         CConsole::log(CString(), "Editor scale %g does not fit on the screen's %g x %g: using %g", stored,
                       desktop.width, desktop.height, instance.getVisualScale());
+    else
+        CConsole::log(CString(), "Editor scale %g does not fit on the screen's %g x %g: using %g, the smallest "
+                      "offered, which does not fit either", stored, desktop.width, desktop.height,
+                      instance.getVisualScale());
 }
 
 HostResult CAudioWrapperAAXEditor::GetViewSize(HostPoint* size) const
