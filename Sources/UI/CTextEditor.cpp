@@ -39,6 +39,7 @@ double CTextEditor::penAt(const CLine& line, int k)
 
 void CTextEditor::handleFocus(bool selectAllText, bool selectAllOnRelease)
 {
+    isTypingRun = false;
     isCursorShown = true;
     isBlinkHeld = true;
     isCancelled = false;
@@ -98,13 +99,15 @@ void CTextEditor::handleInput(int key, bool character, bool command, bool shift,
         if (selectionStart == selectionEnd)
             resetSelection(false);
         // Typing over a selection (a name editor opens on its name selected) can be undone.
-        if (key == ' ' || hasSelection())
+        if (key == ' ' || hasSelection() || !isTypingRun)
             makeUndoSnapshot();
         clearSelection(false);
         insertAtCursor(key, true);
         resetSelection(true);
+        isTypingRun = true;
         return;
     }
+    isTypingRun = false;
     if (key == KeyUndo) {
         undo();
         return;
@@ -226,6 +229,7 @@ void CTextEditor::moveVertically(int lines, bool down)
 
 void CTextEditor::handleMousePress(double x, double y, bool doubleClick)
 {
+    isTypingRun = false;
     if (isPositionDisabled(x, y))
         return;
     if (!isReadOnly) {
@@ -530,16 +534,18 @@ void CTextEditor::undo()
 {
     if (historyPos < 0)
         return;
-    // The edits after the newest snapshot become a snapshot of their own, so redo brings them back.
+    // The edits after the newest snapshot become a snapshot of their own, so redo brings them
+    // back; a newest snapshot that holds the text as it is would make this undo show nothing.
     if (historyPos == history.getCount() - 1) {
         const CUndoItem& newest = history[historyPos];
         bool same = newest.texts.getCount() == paragraphs.getCount();
         for (int i = 0; same && i < paragraphs.getCount(); ++i)
             same = newest.texts[i].equals(getGivenText(i));
-        if (!same) {
+        if (!same)
             makeUndoSnapshot();
-            --historyPos;
-        }
+        --historyPos;
+        if (historyPos < 0)
+            return;
     }
     restoreHistoryState(history[historyPos]);
     --historyPos;
@@ -547,10 +553,11 @@ void CTextEditor::undo()
 
 void CTextEditor::redo()
 {
-    if (historyPos >= history.getCount() - 1)
+    // The text shown is history[historyPos + 1]; redo goes to the one after it.
+    if (historyPos + 2 > history.getCount() - 1)
         return;
     ++historyPos;
-    restoreHistoryState(history[historyPos]);
+    restoreHistoryState(history[historyPos + 1]);
 }
 
 void CTextEditor::restoreHistoryState(const CUndoItem& item)

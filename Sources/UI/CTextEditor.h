@@ -130,7 +130,11 @@ public:
     bool isCursorShown = false;
     bool isBlinkHeld = false;
     CStructArray<CUndoItem> history;
+    // The text now is history[historyPos + 1] once an undo has run, which is what redo restores.
     int historyPos = -1;
+    // Letters typed one after another: the first of them takes a snapshot, so that undo takes a
+    // word typed without a space back too.
+    bool isTypingRun = false;
     int hoveredParagraph = -1;
     bool isCancelled = false;
     CArray<bool> acceptChars; // by character code; empty accepts everything

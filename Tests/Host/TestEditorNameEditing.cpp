@@ -249,7 +249,8 @@ TEST_F(EditorNameEditing, AColourSchemeRenamedKeepsItsWholeName)
 
 // Keys in a new bank's and a new preset's name editor: the characters that share their codes
 // with the virtual keys are typed (U+7F06 is no Return, U+7F01 no Escape, U+7F19 no Redo); Ctrl
-// with a letter is its editing command, and a letter with Ctrl or Alt held is never typed.
+// with a letter is its editing command (Ctrl+Y redoes at once what Ctrl+Z undid), and a letter
+// with Ctrl or Alt held is never typed.
 TEST_F(EditorNameEditing, KeysTypeCharactersAndCtrlEdits)
 {
     // U+7F00, U+7F06, U+7F01, U+7F19 and a letter.
@@ -279,6 +280,10 @@ TEST_F(EditorNameEditing, KeysTypeCharactersAndCtrlEdits)
         EXPECT_EQ(copied, "Rock");
         run({"key z ctrl", "frames 2"});
         EXPECT_EQ(fieldText(manager, presets), "Rock") << "Ctrl+Z undoes the paste";
+        run({"key y ctrl", "frames 2"});
+        EXPECT_EQ(fieldText(manager, presets), "RockRock") << "Ctrl+Y right after the undo takes it back";
+        run({"key z ctrl", "key end", "key s", "key t", "key z ctrl", "frames 2"});
+        EXPECT_EQ(fieldText(manager, presets), "Rock") << "letters typed without a space are undone whole";
         run({"key return", "frames 6"});
         stored.clear();
         ASSERT_EQ(readStoredBanks(bankStore(), stored), "");

@@ -279,26 +279,43 @@ const EditorCase EditorCases[] = {
      .input = std::vector<Input>{press(50, 5)} + typed(" b c") + std::vector<Input>{cmd(Key::KeyUndo), cmd(Key::KeyUndo)},
      .expectedParagraphs = {"a"},
      .cursor = {0, 1, W}},
-    {.name = "the first redo restores what the second undo restored",
+    {.name = "the first redo takes the second undo back",
      .paragraphs = {"a"},
      .input = std::vector<Input>{press(50, 5)} + typed(" b c") +
               std::vector<Input>{cmd(Key::KeyUndo), cmd(Key::KeyUndo), cmd(Key::KeyRedo)},
-     .expectedParagraphs = {"a"},
-     .cursor = {0, 1, W}},
-    {.name = "the second redo restores the later snapshot",
-     .paragraphs = {"a"},
-     .input = std::vector<Input>{press(50, 5)} + typed(" b c") +
-              std::vector<Input>{cmd(Key::KeyUndo), cmd(Key::KeyUndo), cmd(Key::KeyRedo), cmd(Key::KeyRedo)},
      .expectedParagraphs = {"a b"},
      .cursor = {0, 3, 3 * W}},
-    {.name = "the third redo brings back the text typed after the last snapshot",
+    {.name = "the second redo brings back the text typed after the last snapshot, a third does nothing",
      .paragraphs = {"a"},
      .input = std::vector<Input>{press(50, 5)} + typed(" b c") +
               std::vector<Input>{cmd(Key::KeyUndo), cmd(Key::KeyUndo), cmd(Key::KeyRedo), cmd(Key::KeyRedo),
-                                 cmd(Key::KeyRedo), cmd(Key::KeyRedo)},
+                                 cmd(Key::KeyRedo)},
      .expectedParagraphs = {"a b c"},
      .cursor = {0, 5, 5 * W},
      .lastRedraws = Rects{}},
+    {.name = "redo right after an undo brings the edit back",
+     .paragraphs = {"Rock"},
+     .input = {press(50, 5), key(Key::KeyBackspace), cmd(Key::KeyUndo), cmd(Key::KeyRedo)},
+     .expectedParagraphs = {"Roc"},
+     .cursor = {0, 3, 3 * W}},
+    {.name = "a word typed without a space is undone whole",
+     .paragraphs = {"Rock"},
+     .input = std::vector<Input>{press(50, 5)} + typed("st") + std::vector<Input>{cmd(Key::KeyUndo)},
+     .expectedParagraphs = {"Rock"},
+     .cursor = {0, 4, 4 * W}},
+    {.name = "typing after a Backspace is an undo step of its own",
+     .paragraphs = {"Rock"},
+     .input = std::vector<Input>{press(50, 5), key(Key::KeyBackspace)} + typed("x") +
+              std::vector<Input>{cmd(Key::KeyUndo)},
+     .expectedParagraphs = {"Roc"},
+     .cursor = {0, 3, 3 * W}},
+    {.name = "undo and redo over a typed word and a Backspace walk both ways",
+     .paragraphs = {""},
+     .input = std::vector<Input>{press(50, 5)} + typed("ab") +
+              std::vector<Input>{key(Key::KeyBackspace), cmd(Key::KeyUndo), cmd(Key::KeyUndo), cmd(Key::KeyRedo),
+                                 cmd(Key::KeyRedo)},
+     .expectedParagraphs = {"a"},
+     .cursor = {0, 1, W}},
     {.name = "a read-only editor ignores keys and clicks but hovers and selects paragraphs",
      .paragraphs = {"abc", "def"},
      .setup = [](CTextEditor& e) {
@@ -752,14 +769,15 @@ TEST_F(TextEditorTest, UndoAfterTypingWordsAndAnEditBeforeThem)
     editor->handleKeyPress(Key::KeyEnd, false, false, done);
     type(" g");
     ASSERT_EQ(text(), "xab cd ef g");
-    ASSERT_EQ(editor->history.getCount(), 3);
-    for (const char* expected : {"xab cd ef", "ab cd", "ab"}) {
+    // Before each space, and before the "x" typed after Home.
+    ASSERT_EQ(editor->history.getCount(), 4);
+    for (const char* expected : {"xab cd ef", "ab cd ef", "ab cd", "ab"}) {
         editor->handleKeyPress(Key::KeyUndo, true, false, done);
         EXPECT_EQ(text(), expected);
     }
     editor->handleKeyPress(Key::KeyUndo, true, false, done);
     EXPECT_EQ(text(), "ab");
-    for (const char* expected : {"ab", "ab cd", "xab cd ef", "xab cd ef g", "xab cd ef g"}) {
+    for (const char* expected : {"ab cd", "ab cd ef", "xab cd ef", "xab cd ef g", "xab cd ef g"}) {
         editor->handleKeyPress(Key::KeyRedo, true, false, done);
         EXPECT_EQ(text(), expected);
     }
