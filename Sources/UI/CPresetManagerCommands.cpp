@@ -521,7 +521,7 @@ long CPresetManager::refuseGrowth(const char* title, EStoreBound bound)
 
 CString CPresetManager::toldOfLoad(const CString& text) const
 {
-    return loadedFile.isEmpty() ? text : refusedFileText(loadedFile, text);
+    return loadedFile.isEmpty() ? text : refusedFileWindowText(loadedFile, text);
 }
 
 CPresetManager::EStoreBound CPresetManager::lockRefusal(const CAppDataLock::CHeld& held)

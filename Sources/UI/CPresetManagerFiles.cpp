@@ -366,9 +366,9 @@ long CPresetManager::refuseFile(const char* title, const char* kind, int maxByte
 long CPresetManager::refuseFileLoad(const char* title, const CString& path, bool isBank, const CRecordFileRefusal& why)
 {
     // A colour scheme is no "preset" to the user.
-    const CString text = refusedFileText(path, why.text(isBank, CPresetChecker::kindWith(*this)));
-    CConsole::log(getFullName(), "%s refused: %s", title, LoggedText(text).get());
-    return showMessage(CString(title), text);
+    const CString told = why.text(isBank, CPresetChecker::kindWith(*this));
+    CConsole::log(getFullName(), "%s refused: %s", title, LoggedText(refusedFileText(path, told)).get());
+    return showMessage(CString(title), refusedFileWindowText(path, told));
 }
 
 long CPresetManager::refuseForeign(const char* title, const CString& path, bool isBank)

@@ -4,6 +4,15 @@
 
 namespace lumo {
 
+namespace {
+
+CString toldAs(const CString& name, const CString& why)
+{
+    return "File \"" + shownname::inMessage(name) + "\": " + why;
+}
+
+} // namespace
+
 CString fileNameOf(const CString& path)
 {
     int start = path.getLength();
@@ -14,7 +23,18 @@ CString fileNameOf(const CString& path)
 
 CString refusedFileText(const CString& path, const CString& why)
 {
-    return "File \"" + shownname::inMessage(fileNameOf(path)) + "\": " + why;
+    return toldAs(fileNameOf(path), why);
+}
+
+CString refusedFileWindowText(const CString& path, const CString& why)
+{
+    const CString name = fileNameOf(path);
+    if (name.getLength() <= MostNamedInWindow)
+        return toldAs(name, why);
+    // Codes are whole characters, so neither cut parts one.
+    constexpr int Ending = 20;
+    constexpr int Starting = MostNamedInWindow - Ending - 3;
+    return toldAs(name.substr(0, Starting) + "..." + name.substr(name.getLength() - Ending), why);
 }
 
 } // namespace lumo

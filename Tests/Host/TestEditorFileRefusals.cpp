@@ -258,6 +258,30 @@ TEST_P(EditorFileLoadRefusals, EveryRefusedFileIsToldWhyAndNothingIsStored)
     EXPECT_EQ(stored(), before) << "a refused file changed what is stored";
 }
 
+// A name longer than a message window holds keeps its start and its end around "...", so the
+// reason after it stays in view; a name at the bound is told whole.
+TEST_P(EditorFileLoadRefusals, ALongFileNameIsCutInItsMiddleSoTheReasonShows)
+{
+    const FilePath& c = GetParam();
+    const int own = c.isBank ? CAudioPresetBank::FileTag : CAudioPreset::FileTag;
+    const std::string damaged = refusedFiles(c.isBank, refusedKindOf(c))[0].told;
+    ASSERT_NO_FATAL_FAILURE(openPlace(c.place));
+    struct Named {
+        std::string file;
+        std::string shown;
+    };
+    const std::string extension = c.extension;
+    const std::string atBound = std::string(64 - extension.size(), 'a') + extension;
+    const std::string longName = "Start" + std::string(240, 'L') + "theEnd" + extension;
+    const std::string longShown = "Start" + std::string(36, 'L') + "..." + std::string(20 - 6 - extension.size(), 'L') +
+                                  "theEnd" + extension;
+    for (const Named& named : {Named{atBound, atBound}, Named{longName, longShown}}) {
+        SCOPED_TRACE(named.file.size());
+        std::ofstream(files / named.file, std::ios::binary) << blockFile(own, "not a record");
+        ASSERT_NO_FATAL_FAILURE(expectTold("load", files / named.file, c.title, toldOfFile(named.shown, damaged)));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, EditorFileLoadRefusals, ::testing::ValuesIn(LoadPaths),
                          [](const ::testing::TestParamInfo<FilePath>& info) {
                              return lumo::testsupport::testNameOf(info.param.name, true);

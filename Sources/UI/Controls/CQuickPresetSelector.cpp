@@ -511,10 +511,9 @@ long CQuickPresetSelector::onPerformLoadPreset(CAttributeMap& params)
 
 long CQuickPresetSelector::refuseLoad(const CString& fileName, const CString& why)
 {
-    const CString text = refusedFileText(fileName, why);
-    CConsole::log(getFullName(), "Preset file load refused: %s", LoggedText(text).get());
+    CConsole::log(getFullName(), "Preset file load refused: %s", LoggedText(refusedFileText(fileName, why)).get());
     CAttributeMap said;
-    said[CString("title-message")] = shownname::plainMessage(text);
+    said[CString("title-message")] = shownname::plainMessage(refusedFileWindowText(fileName, why));
     if (const long shown = runCommand(CString("error-preset-load"), &said))
         echoErrorChain(LUMO_ERROR_PASS(shown, getFullName()));
     return 0;
