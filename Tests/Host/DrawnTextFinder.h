@@ -43,6 +43,20 @@ class DrawnTextTest : public DrawnControlTest {
 protected:
     explicit DrawnTextTest(const char* prefsName) : DrawnControlTest(prefsName) { }
 
+    // A press on the paragraph of the list view where the window in front draws it, then what
+    // the gesture waits for (a second press after "wait 700" is no double-click).
+    void clickParagraph(const std::string& window, const std::string& list, int index,
+                        const std::string& afterwards = "frames 6")
+    {
+        for (const ListedText& t : listedTexts(window))
+            if (t.path == list && t.index == index) {
+                const std::string at = frontPoint(t.box.centreX(), t.box.centreY());
+                run({"move " + at, "frames 1", "press L " + at, "release L " + at, afterwards});
+                return;
+            }
+        FAIL() << list << " draws no paragraph " << index;
+    }
+
     // The texts the window whose root view is at the full path shows.
     std::vector<ListedText> listedTexts(const std::string& window)
     {

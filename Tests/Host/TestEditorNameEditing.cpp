@@ -106,24 +106,12 @@ protected:
         manager = lastWindow();
     }
 
-    // A press on the row where the window draws it.
-    void pressRow(const std::string& window, const std::string& list, int index)
-    {
-        for (const ListedText& t : listedTexts(window))
-            if (t.path == list && t.index == index) {
-                const std::string at = frontPoint(t.box.centreX(), t.box.centreY());
-                run({"move " + at, "frames 1", "press L " + at, "release L " + at, "wait 700"});
-                return;
-            }
-        FAIL() << list << " draws no row " << index;
-    }
-
     // Presses on the row, as a user does until its name editor opens: a row not yet picked takes
     // two, one picked before a single press (the name editor opens half a second on).
     void openNameEditor(const std::string& window, const std::string& list, int index)
     {
         for (int press = 0; press < 2 && fieldText(window, list) == "<closed>"; ++press)
-            ASSERT_NO_FATAL_FAILURE(pressRow(window, list, index));
+            ASSERT_NO_FATAL_FAILURE(clickParagraph(window, list, index, "wait 700"));
         ASSERT_NE(fieldText(window, list), "<closed>") << "no name editor on row " << index;
     }
 

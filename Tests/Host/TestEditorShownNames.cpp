@@ -238,18 +238,6 @@ protected:
         EXPECT_LE(it->right, it->roomRight + 0.5) << describe(*it);
     }
 
-    // A press on the list's paragraph where the window in front draws it.
-    void clickParagraph(const std::string& window, const std::string& list, int index)
-    {
-        for (const ListedText& t : listedTexts(window))
-            if (t.path == list && t.index == index) {
-                const std::string at = frontPoint(t.box.centreX(), t.box.centreY());
-                run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 6"});
-                return;
-            }
-        FAIL() << list << " draws no paragraph " << index;
-    }
-
     // The editor closed and opened again at the scale it had: every window but the main one
     // closed, what the stores hold kept.
     void reopen()

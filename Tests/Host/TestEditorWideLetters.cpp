@@ -229,16 +229,18 @@ protected:
         }
     }
 
-    // A press on the paragraph of the list view where the window in front draws it.
-    void clickParagraph(const std::string& window, const std::string& list, int index)
+    // The editor reopened at the scale, at the screen's left or right, and its quick menu opened
+    // by a press where its button is drawn; false once the test has failed.
+    bool openQuickMenuAt(const char* scale, bool hostAtRight)
     {
-        for (const ListedText& t : listedTexts(window))
-            if (t.path == list && t.index == index) {
-                const std::string at = frontPoint(t.box.centreX(), t.box.centreY());
-                run({"move " + at, "frames 1", "press L " + at, "release L " + at, "frames 6"});
-                return;
-            }
-        FAIL() << list << " draws no paragraph " << index;
+        reopenAt(scale);
+        if (!HasFatalFailure())
+            placeHostWindow(hostAtRight ? 0.0 : -1.0);
+        if (!HasFatalFailure())
+            clickDrawn(QuickMenuButton);
+        if (!HasFatalFailure() && framesUntilWindows(2) != 2u)
+            ADD_FAILURE() << "the menu opens";
+        return !HasFailure();
     }
 
     void reopen()
@@ -521,14 +523,7 @@ TEST_F(EditorWideLetters, ASubListOnANarrowScreenLeavesItsParentsRowsUncovered)
         SCOPED_TRACE(std::string("scale ") + c.scale + " on a screen " + std::to_string(static_cast<int>(c.screenWidth)) +
                      " wide, the editor at its " + (c.hostAtRight ? "right" : "left"));
         system.setScreens({lumo::ScreenInfo{{0.0, 0.0, c.screenWidth, height}, {0.0, 0.0, c.screenWidth, height}}});
-        reopenAt(c.scale);
-        if (!HasFatalFailure())
-            placeHostWindow(c.hostAtRight ? 0.0 : -1.0);
-        if (!HasFatalFailure())
-            clickDrawn(QuickMenuButton);
-        if (!HasFatalFailure() && framesUntilWindows(2) != 2u)
-            ADD_FAILURE() << "the menu opens";
-        if (HasFailure())
+        if (!openQuickMenuAt(c.scale, c.hostAtRight))
             break;
         const std::string menu = lastWindow();
         const lumo::NativeRect parent = frontFrame();
@@ -647,14 +642,7 @@ TEST_F(EditorWideLetters, MenusStayOnSmallScreensAndTheirSubListsLeaveThePressed
         for (const Pressed pressing : {First, Lowest, Scrolled}) {
             SCOPED_TRACE(pressing == First ? "the first bank pressed" : pressing == Lowest ? "the lowest row shown pressed"
                                                                                            : "a row of the menu scrolled down");
-            reopenAt(c.scale);
-            if (!HasFatalFailure())
-                placeHostWindow(c.hostAtRight ? 0.0 : -1.0);
-            if (!HasFatalFailure())
-                clickDrawn(QuickMenuButton);
-            if (!HasFatalFailure() && framesUntilWindows(2) != 2u)
-                ADD_FAILURE() << "the menu opens";
-            if (HasFailure())
+            if (!openQuickMenuAt(c.scale, c.hostAtRight))
                 break;
             const std::string menu = lastWindow();
             const lumo::NativeRect parent = frontFrame();
