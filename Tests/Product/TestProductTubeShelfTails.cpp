@@ -262,6 +262,23 @@ TEST_F(TubeShelfTails, LoudDriftAtTheDCRemovalsFloorUnderTheWidestShelvesFallsSi
     }
 }
 
+// The DC removal's floor rises with how loud the stage plays as set: "Soft" with its output at the
+// top (+24 dB) and the DC removal stored at 1 Hz sounded on under five Lo-shelves at 20 Hz at a
+// fixed floor of 1.9 Hz, driven hard the loudest. The phrase at -6 dBFS peaks: 6 dB harder, the
+// hard-driven state still sits just over -90 dBFS (docs/tube-stage.md).
+TEST_F(TubeShelfTails, ALoudStageRaisesItsDCRemovalsFloorAndFallsSilent)
+{
+    const double top = linear(30.0);
+    const CTube tubes[] = { { "\"Soft\" at In gain 30 dB, Load 2 gain +24 dB, output +24 dB, the DC removal at 1 Hz", "Soft",
+                                { { "ingain", top }, { "gain2", linear(24.0) }, { "outgain", linear(24.0) }, { "hpfreq", 1.0 } } },
+        { "\"Soft\" at In gain 30 dB, output +24 dB, the DC removal at 1 Hz", "Soft",
+            { { "ingain", top }, { "outgain", linear(24.0) }, { "hpfreq", 1.0 } } } };
+    const CChain chain { 48000.0, false, 0.0 };
+    for (size_t row = 0; row < std::size(tubes); ++row)
+        if (heardInThisBuild(row))
+            expectSilent(tubes[row], liftingStacks()[0], chain);
+}
+
 // A state may store more shelves than the five the editor offers: past the chain's lift bound each
 // plays weaker, and many weak ones lagging as long as a strong one lifted the drift the most (10 to
 // 32 played -89 to -76 dBFS in the last second; sharing the lag among them as the ring bound is

@@ -77,8 +77,6 @@ double CDSPModREZuze::makeupGain(double gain, double bias, double thresh, double
 
 void CDSPModREZuze::init(double sampleRate)
 {
-    hpCoeff = highPassAt(sampleRate);
-
     if (!lpEnable) {
         lpCoeff = 1.0;
     } else {
@@ -171,6 +169,9 @@ void CDSPModREZuze::init(double sampleRate)
     loop.xoverGain = xoverGain;
     loop.xoverBias = xoverBias;
     loop.feedback = hpFeedback;
+    // The DC removal's floor follows how loud the stage plays as set.
+    driftFloor = tubeDriftFloor(loop);
+    hpCoeff = highPassAt(sampleRate);
     setFilters(loop, x, hpCoeff, sampleRate);
     loopGain = xoverGain * tubeLoopScale(loop);
     // Where the rest lies past the threshold, a hard note swings the clip back towards it, where
@@ -277,15 +278,17 @@ void CDSPModREZuze::init(double sampleRate)
 
 double CDSPModREZuze::highPassAt(double rate) const
 {
-    // The DC removal lets go of a note's DC shift at no less than MinHighPassFreq: the output
+    // The DC removal lets go of a note's DC shift at no less than MinHighPassFreq, or the rate the
+    // loudest output the stage can give asks for (driftFloor), whichever is faster: the output
     // high-passes' own rate, or the feedback integrator's at rest, which is its rate times the
     // input gain blended there (below 1, that is slower than its own rate, however high). Slower,
-    // a tail would take seconds to die.
+    // a tail would take seconds to die, and a loud stage's under a lifting equalizer sound on.
     double h = DSP_onePoleCoeff(TwoPi * hpFreq / rate);
     const double restGain
         = hpFeedback ? line1.gain + (line2.gain - line1.gain) * (0.5 + 0.5 * saturateOdd(xoverBias)) : 1.0;
-    if (hpFreq < MinHighPassFreq || restGain < 1.0)
-        h = std::fmax(h, DSP_onePoleCoeff(TwoPi * MinHighPassFreq / rate) / restGain);
+    const double lowest = std::fmax(MinHighPassFreq, driftFloor / TwoPi);
+    if (hpFreq < lowest || restGain < 1.0)
+        h = std::fmax(h, DSP_onePoleCoeff(TwoPi * lowest / rate) / restGain);
     const double widestGain = std::fmax(line1.gain, line2.gain);
     if (hpFeedback && h * widestGain > MaxFeedbackRate)
         h = MaxFeedbackRate / widestGain;

@@ -58,8 +58,8 @@ public:
     // within this many seconds (the voicings' real poles die within 1 ms): slower, it would hold
     // the control signal, and the DC removal's mode with it, past a note.
     static constexpr double MaxXoverLag = 0.02;
-    // The DC removal's lowest rate, as the frequency (Hz) of a one-pole high-pass; the voicings'
-    // run at 1.94 Hz and above.
+    // The DC removal's lowest rate, as the frequency (Hz) of a one-pole high-pass, where the stage's
+    // loudest output asks for no faster (tubeDriftFloor); the voicings run at 1.94 Hz and above.
     static constexpr double MinHighPassFreq = 1.9;
     // How deep into the blended knee the rest lies, as c = 2 (|Z| - A) / B, in the part of its depth
     // a full-scale input swings back across. Deep in the knee a quiet note plays through the knee's
@@ -128,6 +128,7 @@ public:
     const CLoadLine& getLoadLine(int line) const { return line == 0 ? line1 : line2; }
     double getLowPassCoeff() const { return lpCoeff; }
     double getHighPassCoeff() const { return hpCoeff; }
+    double getDriftFloor() const { return driftFloor; }
     // The crossover gain the loop runs with: xoverGain, scaled down where the loop bound requires.
     double getLoopGain() const { return loopGain; }
     // The factor by which the loop changes the stage's level, which the output gains take back.
@@ -296,6 +297,7 @@ private:
     double dThresh = 0.0;  // dA
     double dKnee = 0.0;    // dB
     double hpCoeff = 0.0;  // h
+    double driftFloor = 0.0; // the DC removal's slowest rate as set, nepers a second (tubeDriftFloor)
     double loopGain = 1.0; // the crossover gain after the loop bound
     double loopLevel = 1.0; // what the loop does to the level (DSPTubeLoopLevel.h), taken from the output
     CTubeLoop loop;

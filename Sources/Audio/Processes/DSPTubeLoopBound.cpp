@@ -115,7 +115,7 @@ double restGainAllowed(double most, double a, double nepers)
 // times what the clip can swing by, its limit or its input gain, whichever is less (its slope is
 // never more than 1). That product of a linear gain and the smaller of two linear swings is
 // largest at an end of the blend, where the swings cross, or where a piece of it turns.
-double loudest(const CTubeLoop& l)
+double loudestOver(const CTubeLoop& l)
 {
     const double n0 = l.outGain, dn = l.outGainDiff;
     const double m0 = l.thresh + l.knee, dm = l.threshDiff + l.kneeDiff;
@@ -136,14 +136,14 @@ double loudest(const CTubeLoop& l)
 // The rate the slowest modes below the crossover's band are held to: the rate asked, but a rate
 // the open loop nearly misses already is out of the loop's reach, and the range then keeps each
 // mode within share of what it is (at rest, where a tail ends, within 10 %).
-double slowestAllowed(double dcRate, double lambda, double rate, double share = 0.9)
+double slowestAllowed(double dcRate, double lambda, double rate, double share = TubeRestShare)
 {
     return std::min(rate, share * std::min(dcRate, lambda));
 }
 
 // The feedback mode's range (see tubeStaticRange): (zeta + d)(zeta + lambda) - K lambda zeta
 // shifted by rho is a Hurwitz quadratic while both its lower coefficients are positive.
-CTubeStaticRange feedbackRange(double d, double lambda, double rate, double share = 0.9)
+CTubeStaticRange feedbackRange(double d, double lambda, double rate, double share = TubeRestShare)
 {
     const double rho = slowestAllowed(d, lambda, rate, share);
     return { -(d - rho) * (lambda - rho) / (rho * lambda), (d + lambda - 2.0 * rho) / lambda };
@@ -161,6 +161,14 @@ double rangeShare(double k, const CTubeStaticRange& r)
 }
 
 } // namespace
+
+double tubeLoudest(const CTubeLoop& l) { return loudestOver(l); }
+
+double tubeDriftFloor(const CTubeLoop& l)
+{
+    const double nepers = std::log(loudestOver(l) * TubeLiftAfter * TubeGainAfter / TubeSilence);
+    return std::isfinite(nepers) ? std::max(nepers, 0.0) / (TubeRestShare * TubeFallSeconds) : 0.0;
+}
 
 // With z = e^jw and s = sin^2(w/2), the loop shape is the delay, the low-pass b0 (1 + z^-1)^2 / D
 // and the DC removal. Its denominator times a power of z is a polynomial E in z - 1 whose
@@ -263,7 +271,7 @@ CTubeLoopGains tubeLoopGains(const CTubeLoop& l)
     // through the loop, so scaled by K) fall to silence in time.
     const double dcRate = l.feedback ? l.hpCoeff * b0.gain : l.hpCoeff;
     const double slowestMode = 1.0 / std::min(lowPassRate(l.lpBeta, l.lpGamma), dcRate);
-    const double nepers = std::log(loudest(l) / TubeSilence);
+    const double nepers = std::log(loudestOver(l) / TubeSilence);
     const double margin = std::max(1.0 - slowestMode / (TubeTailSeconds * l.sampleRate), 0.0);
     gains.restAllowed
         = restGainAllowed(std::min(margin, TubeRestBound), slowestMode / (TubeFallSeconds * l.sampleRate), nepers);

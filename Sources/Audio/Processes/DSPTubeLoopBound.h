@@ -68,6 +68,9 @@ inline constexpr double TubeLiftAfter = 5623.413251903491;
 // The most the output gain after the equalizer raises it all (+12 dB, the panel's output at its
 // top): a drift reckoned to fall silent at the stage's own output played 12 dB too loud there.
 inline constexpr double TubeGainAfter = 3.9810717055349722;
+// The share of the DC removal's rate below which the loop, at rest, may not slow a note's shift of
+// the output's mean where the rate the shift needs is out of its reach (see tubeStaticRange).
+inline constexpr double TubeRestShare = 0.9;
 
 // The factor in [0, 1] for the crossover gain: 0, which opens the loop, only for settings that are
 // not finite.
@@ -95,6 +98,18 @@ struct CTubeStaticRange {
     double high = 0.0;
 };
 CTubeStaticRange tubeStaticRange(const CTubeLoop& loop, double dcRate, double tail);
+
+// The loudest output the stage gives an input at full scale, over the blend: the output gain times
+// what the clip can swing by, its limit or its input gain, whichever is less.
+double tubeLoudest(const CTubeLoop& loop);
+
+// The slowest rate, in nepers a second, at which the DC removal may let go of a note's shift of the
+// output's mean: the rate at which the shift, from the loudest output lifted by TubeLiftAfter and
+// TubeGainAfter, falls to TubeSilence within TubeFallSeconds, over TubeRestShare. At that rate or
+// faster the loop's bound below the crossover's band can hold the shift to that fall (it may slow
+// it only as far as the fall allows); slower, the loop may slow it by a tenth of a rate already too
+// slow. A setting that is not finite asks for nothing.
+double tubeDriftFloor(const CTubeLoop& loop);
 
 // The slope of the odd control curve T(u) = S(2u) (1 at 0, falling towards 0).
 double tubeControlSlope(double u);

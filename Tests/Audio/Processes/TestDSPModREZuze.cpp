@@ -992,6 +992,95 @@ TEST(DSPModREZuze, TheFeedbackIntegratorRestsNoSlowerThanItsFloor)
     }
 }
 
+// The coefficient of a one-pole high-pass at f Hz at a rate, and the rate of one at 1.9 Hz in nepers
+// a second.
+double onePoleAt(double f, double rate)
+{
+    const double d = 2.0 - std::cos(6.283185307179586 * f / rate);
+    return 1.0 - d + std::sqrt(d * d - 1.0);
+}
+
+double restDriftRate1p9(double rate) { return -std::log1p(-onePoleAt(CDSPModREZuze::MinHighPassFreq, rate)) * rate; }
+
+// The DC removal's rate where the blend rests, in nepers a second (the integrator's at the blended
+// input gain in the feedback mode).
+double restDriftRate(const CDSPModREZuze& k, const Slots& v, double rate)
+{
+    const double k0 = 0.5 + 0.5 * CDSPModREZuze::saturateOdd(v[12]);
+    const double gain = v[8] >= 0.5
+        ? k.getLoadLine(0).gain + (k.getLoadLine(1).gain - k.getLoadLine(0).gain) * k0
+        : 1.0;
+    return -std::log1p(-k.getHighPassCoeff() * gain) * rate;
+}
+
+// A loud stage's shift of its output's mean, lifted by what may follow it (five shelves undoing
+// their cut, their lag, the panel's output at its top), falls from the loudest output to silence
+// in time, the loop's bound able to hold it to that (it keeps nine tenths of a rate out of its
+// reach): the DC removal runs at least that fast, in both paths, at every rate, whatever it is
+// stored at. Each 12 dB of output asks ln 3.98 / (share x fall) nepers a second more; a quiet stage
+// keeps the stored rate or 1.9 Hz.
+TEST(DSPModREZuze, TheDcRemovalFallsFromTheLoudestOutputInTime)
+{
+    struct {
+        double outDb;
+        bool raised;
+    } cases[] = { { -24.0, false }, { 0.0, false }, { 12.0, true }, { 24.0, true } };
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (double fb : { 0.0, 1.0 })
+            for (double hpFreq : { 1.0, 2.2 }) {
+                double previous = 0.0;
+                for (const auto& c : cases) {
+                    // Driven hard: In gain +30 dB, Load 2 gain +24 dB.
+                    Slots v = defaultSlots();
+                    v[7] = hpFreq;
+                    v[8] = fb;
+                    v[15] = dbToRatio(30);
+                    v[6] = dbToRatio(24);
+                    v[23] = dbToRatio(c.outDb);
+                    CDSPModREZuze k;
+                    k.applySlots(v.data(), rate);
+                    const std::string where = std::to_string(rate) + " fb " + std::to_string(fb) + " "
+                        + std::to_string(hpFreq) + " Hz out " + std::to_string(c.outDb);
+                    const double lifted
+                        = tubeLoudest(k.getLoop()) * TubeLiftAfter * TubeGainAfter / TubeSilence;
+                    const double asked = std::log(lifted) / (TubeRestShare * TubeFallSeconds);
+                    EXPECT_NEAR(k.getDriftFloor(), asked, 1e-9 * asked) << where;
+                    const double runs = restDriftRate(k, v, rate);
+                    EXPECT_GE(runs, asked * (1.0 - 1e-6)) << where;
+                    EXPECT_GE(runs, 6.283185307179586 * std::max(hpFreq, CDSPModREZuze::MinHighPassFreq) * (1.0 - 1e-6))
+                        << where;
+                    // The high-pass path runs at the stored rate or the floor, whichever is faster (the
+                    // feedback integrator here at the stored rate times In gain, far faster).
+                    if (fb < 0.5) {
+                        const double stored = -std::log1p(-onePoleAt(hpFreq, rate)) * rate;
+                        EXPECT_NEAR(runs, std::max({ asked, stored, restDriftRate1p9(rate) }), 1e-6 * runs) << where;
+                        if (hpFreq < CDSPModREZuze::MinHighPassFreq) {
+                            EXPECT_EQ(runs > restDriftRate1p9(rate) * (1.0 + 1e-9), c.raised) << where;
+                        }
+                    }
+                    if (previous > 0.0 && c.outDb >= 12.0) {
+                        EXPECT_NEAR(k.getDriftFloor() - previous, std::log(dbToRatio(12.0)) / (TubeRestShare * TubeFallSeconds),
+                            1e-9)
+                            << where;
+                    }
+                    previous = k.getDriftFloor();
+                }
+            }
+}
+
+// No voicing is loud enough for the floor to raise its DC removal: each runs as stored (or at
+// 1.9 Hz), so it renders as before.
+TEST(DSPModREZuze, TheDriftFloorLeavesTheShippedVoicingsAlone)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const CVoicing& voicing : voicings()) {
+            Slots v = voicing.slots;
+            CDSPModREZuze k;
+            k.applySlots(v.data(), rate);
+            EXPECT_LT(k.getDriftFloor(), restDriftRate(k, v, rate) * (1.0 - 1e-9)) << voicing.name << " at " << rate;
+        }
+}
+
 // Both lines are made up at line 1's gain: Load 2 gain only drives line 2 (turned down, it never
 // makes the blend louder; turned up, nothing takes its drive back, so it never makes it quieter).
 // Line 1's output gain is its own makeup whatever Load 2 gain is, with the line-1 output gain on as

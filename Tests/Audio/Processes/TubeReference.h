@@ -141,7 +141,8 @@ CRefLine<T> refLoadLine(T limit, T bias, T knee, T gain)
 template <class T>
 class CRefTube {
 public:
-    CRefTube(const Slots& v, double rate, double loopGain = -1.0, CRefRules rules = CRefRules::Now)
+    CRefTube(const Slots& v, double rate, double loopGain = -1.0, CRefRules rules = CRefRules::Now,
+        double driftFloor = 0.0)
     {
         using D = double;
         const D pi2 = 6.283185307179586;
@@ -162,8 +163,8 @@ public:
         monitor = v[17] >= 0.5;
         xg = loopGain >= 0.0 ? loopGain : v[11];
         xb = v[12];
-        // The DC removal runs at least as fast as a 1.9 Hz high-pass: in feedback its integrator's
-        // rate at rest (h times the input gain blended at the rest's control value), also where
+        // The DC removal runs at least as fast as a 1.9 Hz high-pass, or driftFloor nepers a second
+        // where that is faster: in feedback its integrator's rate at rest (h times the input gain blended at the rest's control value), also where
         // that gain is below 1. The feedback integrator runs at most at 0.5 / (the larger input
         // gain).
         const auto highPass = [&](D at) {
@@ -173,8 +174,9 @@ public:
             };
             D hd = onePole(v[7]);
             const D restGain = fb ? l1.g + (l2.g - l1.g) * restK : 1.0;
-            if (v[7] < CDSPModREZuze::MinHighPassFreq || restGain < 1.0)
-                hd = std::max(hd, onePole(CDSPModREZuze::MinHighPassFreq) / restGain);
+            const D lowest = std::max<D>(CDSPModREZuze::MinHighPassFreq, driftFloor / pi2);
+            if (v[7] < lowest || restGain < 1.0)
+                hd = std::max(hd, onePole(lowest) / restGain);
             if (fb && hd * std::max(l1.g, l2.g) > 0.5)
                 hd = 0.5 / std::max(l1.g, l2.g);
             return hd;
@@ -354,7 +356,7 @@ CRefTube<T> refTubeAsBounded(const Slots& v, double rate)
 {
     CDSPModREZuze k;
     k.applySlots(v.data(), rate);
-    return CRefTube<T>(v, rate, k.getLoopGain());
+    return CRefTube<T>(v, rate, k.getLoopGain(), CRefRules::Now, k.getDriftFloor());
 }
 
 } // namespace lumo::tubetest
