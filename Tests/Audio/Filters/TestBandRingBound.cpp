@@ -420,5 +420,26 @@ TEST_F(ShelfLagBound, TheBoundIsWhereTheLoudestCountLiftsTheDriftLeast)
     }
 }
 
+// A Peaking band's inverse lifts nothing at 0 Hz, and its lower edge lags no longer than
+// MaxBandLagSeconds (16 a second), past the stage's slowest drift: five alike, at the ends of
+// frequency, width and gain, lift a drift at any rate from 0 to the floor's by far less than the
+// 75 dB the stage's loop reckons with (at most 53.6 dB, five at 20 Hz cut 15 dB before the stage).
+// A drift nearer their lag is lifted more, but falls faster than the floor's.
+TEST_F(ShelfLagBound, FiveAlikePeakingBandsLiftTheStagesSlowestDriftLessThanTheStageReckons)
+{
+    constexpr int Peaking = 1;
+    double most = -HUGE_VAL;
+    for (double fs : Rates)
+        for (double f : {20.0, 25.0, 31.25, 50.0, 100.0, 400.0})
+            for (double bw : {1.0, 1.9, 3.0, 5.0, 7.0})
+                for (double db : {-15.0, -6.0, -1.0, 6.0, 15.0}) {
+                    const double lift = mostLiftDB(Peaking, Offered, fs, f, db, bw);
+                    most = std::max(most, lift);
+                    EXPECT_LE(lift, dB(TubeLiftAfter))
+                        << "Peaking at " << f << " Hz, " << bw << " octaves, " << db << " dB, " << fs << " Hz";
+                }
+    EXPECT_NEAR(most, 53.6, 0.5);
+}
+
 } // namespace
 } // namespace lumo::filtertest
