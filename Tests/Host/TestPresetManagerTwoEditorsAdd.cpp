@@ -4,6 +4,7 @@
 // each new bank is named "Bank" until its name is typed, so for a moment the store holds two banks
 // alike in name and content. Each add must keep what its user typed, on its own bank (where its
 // "+" or right-click put it), and nothing is refused. The editors are let go 0, 5 and 30 ms apart.
+// A third editor that deletes or renames the bank the new ones follow moves neither name.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProductEditorTest.h"
 
@@ -80,6 +81,7 @@ protected:
                                         pressAt(BankAdd, isInsert ? "R" : "L") + named + Script{"frames 8"});
     }
 
+    // A store of empty banks of these names in a fresh folder (none: no store).
     void storeBanks(const std::vector<std::string>& names) const
     {
         fs::remove_all(prefs / "user");
