@@ -268,13 +268,23 @@ void CPresetManagerPick::markAnchor(const CAudioPresetBank::CBankList& banks, co
     const auto isAlike = [&](int i) {
         return banks[i].name == bankMark.name && bankPrintAt(banks, prints, i) == bankMark.print;
     };
-    int anchor = bankIndex - 1;
-    while (anchor >= 0 && isAlike(anchor))
-        --anchor;
-    hasAnchor = anchor >= 0;
-    anchorName = hasAnchor ? banks[anchor].name : CString();
-    anchorPrint = hasAnchor ? bankPrintAt(banks, prints, anchor) : 0;
-    afterAnchor = bankIndex - anchor - 1;
+    const auto anchorOf = [&](int i) {
+        CAnchor found;
+        found.isSet = i >= 0;
+        found.name = i >= 0 ? banks[i].name : CString();
+        found.print = i >= 0 ? bankPrintAt(banks, prints, i) : 0;
+        return found;
+    };
+    int at = bankIndex - 1;
+    while (at >= 0 && isAlike(at))
+        --at;
+    anchor = anchorOf(at);
+    afterAnchor = bankIndex - at - 1;
+    int before = at - 1;
+    while (before >= 0 && isAlike(before))
+        --before;
+    beforeAnchor = anchorOf(at >= 0 ? before : -1);
+    betweenAnchors = at >= 0 ? at - before - 1 : 0;
 }
 
 int CPresetManagerPick::findAfterAnchor(const CAudioPresetBank::CBankList& banks, const CListPrints* prints) const
@@ -282,22 +292,43 @@ int CPresetManagerPick::findAfterAnchor(const CAudioPresetBank::CBankList& banks
     const auto isAlike = [&](int i) {
         return banks[i].name == bankMark.name && bankPrintAt(banks, prints, i) == bankMark.print;
     };
-    const auto isAnchor = [&](int i) {
-        return i < 0 ? !hasAnchor
-                     : hasAnchor && banks[i].name == anchorName && bankPrintAt(banks, prints, i) == anchorPrint;
+    const auto isAt = [&](const CAnchor& mark, int i) {
+        return i < 0 ? !mark.isSet
+                     : mark.isSet && banks[i].name == mark.name && bankPrintAt(banks, prints, i) == mark.print;
     };
-    // Each run of alike banks, with the bank before it: the one run after the anchor holds it.
+    const int count = banks.getCount();
+    bool isAnchorThere = !anchor.isSet;
+    for (int i = 0; i < count && !isAnchorThere; ++i)
+        isAnchorThere = isAt(anchor, i);
+    // Each run of alike banks, with what stands before it: the one run after the anchor holds it.
+    // With the anchor gone or changed, the one run where the anchor was: right after the bank
+    // before it (the anchor deleted, the alike banks between them joined to the run), or after one
+    // bank unlike it that stands there (the anchor renamed or changed, or another in its place).
     int found = -1;
     int runs = 0;
-    const int count = banks.getCount();
     for (int i = 0; i < count; ++i) {
-        if (!isAlike(i) || (i > 0 && isAlike(i - 1)) || !isAnchor(i - 1))
+        if (!isAlike(i) || (i > 0 && isAlike(i - 1)))
+            continue;
+        int place = -1;
+        if (isAnchorThere) {
+            if (isAt(anchor, i - 1))
+                place = afterAnchor;
+        } else if (isAt(beforeAnchor, i - 1)) {
+            place = betweenAnchors + afterAnchor;
+        } else if (i > 0) {
+            int before = i - 2;
+            while (before >= 0 && isAlike(before))
+                --before;
+            if (i - 2 - before == betweenAnchors && isAt(beforeAnchor, before))
+                place = afterAnchor;
+        }
+        if (place < 0)
             continue;
         ++runs;
         int end = i;
         while (end < count && isAlike(end))
             ++end;
-        found = i + afterAnchor < end ? i + afterAnchor : -1;
+        found = i + place < end ? i + place : -1;
     }
     return runs == 1 ? found : -1;
 }

@@ -17,7 +17,9 @@
 // another editor added one at the same time: the others that came are those editors' adds, put
 // elsewhere or after it. It stays the one at its place among the alike banks that follow the same
 // nearest bank unlike them (or the list's start); only when that bank stands before more than one
-// group of them is it past telling.
+// group of them is it past telling. When a third editor deleted or changed that bank, it stays the
+// one at its place in the group that now follows the bank before that one, or follows one bank
+// there standing where that bank stood; past telling when more than one group could be it.
 //
 // A list held by its names alone (a menu) is told apart by the prints of its stored bytes
 // (CListPrints), taken when it is read, in place of the prints of its records.
@@ -106,13 +108,20 @@ private:
     EFound presetFound = EFound::Nothing;
     CMark bankMark;
     CMark presetMark;
-    // A new bank's nearest bank before it that is not alike (none at the list's start), and how
-    // many alike banks stand between that one and it.
+    // A bank unlike the new one, known by its name and print; none: the list's start.
+    struct CAnchor {
+        bool isSet = false;
+        CString name;
+        std::uint64_t print = 0;
+    };
+
+    // A new bank's nearest bank before it that is not alike, and how many alike banks stand
+    // between that one and it; then the same of that bank, for when it is deleted or changed.
     bool isNewBank = false;
-    bool hasAnchor = false;
-    CString anchorName;
-    std::uint64_t anchorPrint = 0;
+    CAnchor anchor;
     int afterAnchor = 0;
+    CAnchor beforeAnchor;
+    int betweenAnchors = 0;
 
     void markAnchor(const CAudioPresetBank::CBankList& banks, const CListPrints* prints);
     // The new bank among more alike banks than were marked: its index, or -1 past telling.

@@ -4,6 +4,7 @@
 // each new bank is named "Bank" until its name is typed, so for a moment the store holds two banks
 // alike in name and content. Each add must keep what its user typed, on its own bank (where its
 // "+" or right-click put it), and nothing is refused. The editors are let go 0, 5 and 30 ms apart.
+// A third editor that deletes or renames the bank the new ones follow moves neither name.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProductEditorTest.h"
 
@@ -53,9 +54,19 @@ const AddCase AddCases[] = {
     {"a preset stored in one left unnamed", {"Rock"}, false, false, true, {}},
 };
 
-class PresetManagerTwoEditorsAdd : public ProductEditorTest, public ::testing::WithParamInterface<AddCase> {
+class TwoEditorsFixture : public ProductEditorTest {
 protected:
-    PresetManagerTwoEditorsAdd() : ProductEditorTest("dravel-two-adds") { }
+    TwoEditorsFixture() : ProductEditorTest("dravel-two-adds") { }
+
+    // The arguments that run an editor on the script's lines, written to its file.
+    std::string argumentsFor(const std::string& editor, const Script& script) const
+    {
+        const fs::path file = prefs / (editor + ".events");
+        std::ofstream out(file);
+        for (const std::string& line : script)
+            out << line << "\n";
+        return "--editor --events '" + file.string() + "'";
+    }
 
     // The editor's script: the manager opened, then, once `go` is there, "+" and the name typed.
     // name empty: the name editor is left with Escape; preset: then a preset of that name is added
@@ -63,16 +74,27 @@ protected:
     std::string scriptFor(const std::string& editor, bool isInsert, const std::string& name, const std::string& preset,
                           const fs::path& go) const
     {
-        const fs::path file = prefs / (editor + ".events");
-        std::ofstream out(file);
         Script named = name.empty() ? Script{"key escape", "frames 4"} : typed(name);
         if (!preset.empty())
             named = named + pressAt(PresetAdd) + typed(preset);
-        for (const std::string& line : openManager() + Script{"frames 4", "await " + go.string()} +
-                                           pressAt(BankAdd, isInsert ? "R" : "L") + named + Script{"frames 8"})
-            out << line << "\n";
-        return "--editor --events '" + file.string() + "'";
+        return argumentsFor(editor, openManager() + Script{"frames 4", "await " + go.string()} +
+                                        pressAt(BankAdd, isInsert ? "R" : "L") + named + Script{"frames 8"});
     }
+
+    // A store of empty banks of these names in a fresh folder (none: no store).
+    void storeBanks(const std::vector<std::string>& names) const
+    {
+        fs::remove_all(prefs / "user");
+        if (names.empty())
+            return;
+        CAudioPresetBank::CBankList banks;
+        for (const std::string& name : names)
+            banks.add().setName(CString(name.c_str()));
+        apptest::writeFileBytes(prefs / "user" / StoreFile, bankListFile(banks));
+    }
+};
+
+class PresetManagerTwoEditorsAdd : public TwoEditorsFixture, public ::testing::WithParamInterface<AddCase> {
 };
 
 // Each bank as "name:" and its presets' names, " " before each.
@@ -96,13 +118,7 @@ TEST_P(PresetManagerTwoEditorsAdd, EachAddKeepsTheNameItsUserTypedOnItsOwnBank)
     const fs::path store = prefs / "user" / StoreFile;
     for (const int spacingMs : {0, 5, 30}) {
         SCOPED_TRACE("let go " + std::to_string(spacingMs) + " ms apart");
-        fs::remove_all(prefs / "user");
-        if (!c.before.empty()) {
-            CAudioPresetBank::CBankList banks;
-            for (const std::string& name : c.before)
-                banks.add().setName(CString(name.c_str()));
-            apptest::writeFileBytes(store, bankListFile(banks));
-        }
+        storeBanks(c.before);
         const fs::path goA = prefs / "goA", goB = prefs / "goB";
         fs::remove(goA);
         fs::remove(goB);
@@ -138,6 +154,83 @@ TEST_P(PresetManagerTwoEditorsAdd, EachAddKeepsTheNameItsUserTypedOnItsOwnBank)
 
 INSTANTIATE_TEST_SUITE_P(Cases, PresetManagerTwoEditorsAdd, ::testing::ValuesIn(AddCases),
                          [](const ::testing::TestParamInfo<AddCase>& info) {
+                             return testsupport::testNameOf(info.param.name, true);
+                         });
+
+// Both append after Metal, one after the other; a third editor then deletes or renames Metal, the
+// bank both new ones were known to follow; then both type their names, the first adder first or
+// last. Each name goes to its own bank, and nothing is refused.
+struct ThirdCase {
+    const char* name;
+    Script third; // the third editor's gesture, the manager open
+    std::vector<std::string> after;
+};
+
+void PrintTo(const ThirdCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const ThirdCase ThirdCases[] = {
+    {"deleted", pickBank(2) + confirmed(BankDelete), {"Rock:", "Jazz:", "Alpha:", "Beta:"}},
+    {"renamed", pickBank(2) + Script{"wait 700"} + renameBank(2, "X"), {"Rock:", "Jazz:", "X:", "Alpha:", "Beta:"}},
+};
+
+class PresetManagerThirdEditor : public TwoEditorsFixture, public ::testing::WithParamInterface<ThirdCase> {
+};
+
+TEST_P(PresetManagerThirdEditor, ChangingTheBankBeforeTheNewOnesKeepsEachNameOnItsOwnBank)
+{
+    const ThirdCase& c = GetParam();
+    const fs::path store = prefs / "user" / StoreFile;
+    const auto go = [&](const char* name) { return prefs / name; };
+    const struct {
+        bool isFirstAdderFirst;
+        int spacingMs;
+    } orders[] = {{true, 0}, {true, 30}, {false, 0}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(std::string(order.isFirstAdderFirst ? "the first adder" : "the second adder") +
+                     " names first, the other " + std::to_string(order.spacingMs) + " ms later");
+        storeBanks({"Rock", "Jazz", "Metal"});
+        for (const char* name : {"addA", "addB", "third", "nameA", "nameB"})
+            fs::remove(go(name));
+        const auto adder = [&](const char* add, const char* name, const std::string& typedName) {
+            return openManager() + Script{"frames 4", "await " + go(add).string()} + pressAt(BankAdd) +
+                   Script{"frames 8", "await " + go(name).string()} + typed(typedName) + Script{"frames 8"};
+        };
+        AwaitingHostRun a, b, third;
+        ASSERT_TRUE(a.startUntilAwaiting(argumentsFor("a", adder("addA", "nameA", "Alpha")), go("addA").string()))
+            << a.result().output;
+        ASSERT_TRUE(b.startUntilAwaiting(argumentsFor("b", adder("addB", "nameB", "Beta")), go("addB").string()))
+            << b.result().output;
+        ASSERT_TRUE(third.startUntilAwaiting(
+            argumentsFor("third", openManager() + Script{"frames 4", "await " + go("third").string()} + c.third +
+                                      Script{"frames 8"}),
+            go("third").string()))
+            << third.result().output;
+        // Each step is done once its editor waits for the next.
+        std::ofstream(go("addA")).put('\n');
+        ASSERT_TRUE(a.untilAwaiting(go("nameA").string())) << a.result().output;
+        std::ofstream(go("addB")).put('\n');
+        ASSERT_TRUE(b.untilAwaiting(go("nameB").string())) << b.result().output;
+        std::ofstream(go("third")).put('\n');
+        ASSERT_EQ(third.finish().status, 0) << third.result().output;
+        std::ofstream(go(order.isFirstAdderFirst ? "nameA" : "nameB")).put('\n');
+        std::this_thread::sleep_for(std::chrono::milliseconds(order.spacingMs));
+        std::ofstream(go(order.isFirstAdderFirst ? "nameB" : "nameA")).put('\n');
+        ASSERT_EQ(a.finish().status, 0) << a.result().output;
+        ASSERT_EQ(b.finish().status, 0) << b.result().output;
+        for (const HostProgramRun* run : {&a.result(), &b.result(), &third.result()})
+            EXPECT_EQ(run->output.find("refused"), std::string::npos) << run->output;
+
+        CAudioPresetBank::CBankList banks;
+        ASSERT_EQ(readStoredBanks(store, banks), "");
+        EXPECT_EQ(namesOf(banks), c.after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PresetManagerThirdEditor, ::testing::ValuesIn(ThirdCases),
+                         [](const ::testing::TestParamInfo<ThirdCase>& info) {
                              return testsupport::testNameOf(info.param.name, true);
                          });
 

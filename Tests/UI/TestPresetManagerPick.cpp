@@ -138,6 +138,27 @@ TEST(PresetManagerPickNewBank, IsToldFromOneAlikeThatAnotherEditorAddedMeanwhile
         {"two others, one on each side of a bank", "Rock: | Bank:", 1, "Bank: | Rock: | Bank: | Bank:", EFound::Same,
          2},
         {"after a bank the others copied", "Rock: | Bank:", 1, "Rock: | Bank: | Rock: | Bank:", EFound::Ambiguous, -1},
+        // A third editor deleted or changed the bank before it meanwhile.
+        {"the bank before it deleted", "Rock: R | Jazz: J | Metal: M | Bank:", 3, "Rock: R | Jazz: J | Bank: | Bank:",
+         EFound::Same, 2},
+        {"the bank before it renamed", "Rock: R | Jazz: J | Metal: M | Bank:", 3,
+         "Rock: R | Jazz: J | X: M | Bank: | Bank:", EFound::Same, 3},
+        {"the bank before it changed", "Rock: R | Jazz: J | Metal: M | Bank:", 3,
+         "Rock: R | Jazz: J | Metal: M N | Bank: | Bank:", EFound::Same, 3},
+        {"the bank before it deleted, alike ones before that joined", "Rock: | Bank: | Metal: M | Bank:", 3,
+         "Rock: | Bank: | Bank: | Bank:", EFound::Same, 2},
+        {"the bank before it renamed at the top", "Metal: M | Bank:", 1, "X: M | Bank: | Bank:", EFound::Same, 1},
+        {"the bank before it deleted at the top", "Metal: M | Bank:", 1, "Bank: | Bank:", EFound::Same, 0},
+        {"deleted, another group further on", "Rock: R | Jazz: J | Metal: M | Bank:", 3,
+         "Rock: R | Jazz: J | Bank: | Y: | Bank:", EFound::Same, 2},
+        {"deleted and the one before it too", "Rock: R | Jazz: J | Metal: M | Bank:", 3, "Rock: R | Bank: | Bank:",
+         EFound::Ambiguous, -1},
+        {"deleted, the one before it copied with a group after each", "Rock: R | Jazz: J | Metal: M | Bank:", 3,
+         "Rock: R | Jazz: J | Bank: | Jazz: J | Bank:", EFound::Ambiguous, -1},
+        {"deleted or renamed, a group after each reading", "Rock: R | Jazz: J | Metal: M | Bank:", 3,
+         "Rock: R | Jazz: J | Bank: | Jazz: J | X: M | Bank:", EFound::Ambiguous, -1},
+        {"still there, no group after it", "Rock: R | Jazz: J | Metal: M | Bank:", 3,
+         "Rock: R | Jazz: J | Metal: M | X: | Bank: | Bank:", EFound::Ambiguous, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
