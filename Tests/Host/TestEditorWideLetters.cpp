@@ -229,6 +229,29 @@ protected:
         }
     }
 
+    // The shared banks of the names, each holding presets of the names (a scratch instance's
+    // preset under its registry id), stored while no editor is open.
+    void storeBanksOfPresets(const std::vector<std::wstring>& bankNames, const std::vector<std::wstring>& presetNames)
+    {
+        session->close();
+        auto scratch = makeInstance(2);
+        CAudioPreset defaults;
+        ASSERT_TRUE(presetOf(*scratch, defaults));
+        const std::string full(defaults.name.convertToASCII().getASCIIPtr());
+        const std::wstring id(full.begin(), full.begin() + static_cast<long>(full.find(':') + 1));
+        CAudioPresetBank::CBankList banks;
+        for (const std::wstring& bankName : bankNames) {
+            CAudioPresetBank& bank = banks.add();
+            bank.setName(CString(bankName.c_str()));
+            for (const std::wstring& name : presetNames) {
+                CAudioPreset& added = bank.presets.add();
+                added = defaults;
+                added.name = CString((id + name).c_str());
+            }
+        }
+        apptest::writeFileBytes(store(), bankListFile(banks));
+    }
+
     // The editor reopened at the scale, at the screen's left or right, and its quick menu opened
     // by a press where its button is drawn; false once the test has failed.
     bool openQuickMenuAt(const char* scale, bool hostAtRight)
@@ -496,21 +519,7 @@ TEST_F(EditorWideLetters, ASubListOnANarrowScreenLeavesItsParentsRowsUncovered)
     std::vector<std::string> names;
     for (const std::wstring& name : stored)
         names.push_back(utf8(name));
-    session->close();
-    auto scratch = makeInstance(2);
-    CAudioPreset defaults;
-    ASSERT_TRUE(presetOf(*scratch, defaults));
-    const std::string full(defaults.name.convertToASCII().getASCIIPtr());
-    const std::wstring id(full.begin(), full.begin() + static_cast<long>(full.find(':') + 1));
-    CAudioPresetBank::CBankList banks;
-    CAudioPresetBank& bank = banks.add();
-    bank.setName(CString(bankName.c_str()));
-    for (const std::wstring& name : stored) {
-        CAudioPreset& added = bank.presets.add();
-        added = defaults;
-        added.name = CString((id + name).c_str());
-    }
-    apptest::writeFileBytes(store(), bankListFile(banks));
+    ASSERT_NO_FATAL_FAILURE(storeBanksOfPresets({bankName}, stored));
 
     lumo::WindowSystem& system = EditorSession::windowSystem();
     const std::vector<lumo::ScreenInfo> before = system.screens();
@@ -604,23 +613,10 @@ TEST_F(EditorWideLetters, MenusStayOnSmallScreensAndTheirSubListsLeaveThePressed
     std::vector<std::wstring> presets{std::wstring(41, letter), std::wstring(16, letter)};
     for (int i = 0; i < 20; ++i)
         presets.push_back(L"Preset " + std::to_wstring(i + 10));
-    session->close();
-    auto scratch = makeInstance(2);
-    CAudioPreset defaults;
-    ASSERT_TRUE(presetOf(*scratch, defaults));
-    const std::string full(defaults.name.convertToASCII().getASCIIPtr());
-    const std::wstring id(full.begin(), full.begin() + static_cast<long>(full.find(':') + 1));
-    CAudioPresetBank::CBankList banks;
-    for (int b = 0; b < 21; ++b) {
-        CAudioPresetBank& bank = banks.add();
-        bank.setName(CString((b == 0 ? wideBank : L"Bank " + std::to_wstring(b + 10)).c_str()));
-        for (const std::wstring& name : presets) {
-            CAudioPreset& added = bank.presets.add();
-            added = defaults;
-            added.name = CString((id + name).c_str());
-        }
-    }
-    apptest::writeFileBytes(store(), bankListFile(banks));
+    std::vector<std::wstring> bankNames{wideBank};
+    for (int b = 1; b < 21; ++b)
+        bankNames.push_back(L"Bank " + std::to_wstring(b + 10));
+    ASSERT_NO_FATAL_FAILURE(storeBanksOfPresets(bankNames, presets));
     const std::vector<std::string> wideNames{utf8(presets[0]), utf8(presets[1])};
 
     lumo::WindowSystem& system = EditorSession::windowSystem();
