@@ -17,6 +17,7 @@
 #include "EventParams.h"
 #include "FileFailureText.h"
 #include "LoggedText.h"
+#include "NewBankTrace.h"
 #include "RefusedFileText.h"
 #include "ShownName.h"
 #include "StoredName.h"
@@ -418,8 +419,11 @@ long CPresetManager::onBankAdd(CParams& params)
     }
     if (const long error = holdKeysForNameEditor())
         return LUMO_ERROR_PASS(error, getFullName());
-    selectRow(bankList, index + 2, true);
-    newBankIndex = index;
+    // Among banks alike it the list reads the same wherever it went: it takes the last place, as
+    // every editor following a bank of its own counts another's add to stand after that one.
+    const int own = newbanktrace::runEndOf(sharedBanks, index);
+    selectRow(bankList, own + 2, true);
+    newBankIndex = own;
     isBankRowPicked = true;
     isRenameNewBank = true;
     return 0;

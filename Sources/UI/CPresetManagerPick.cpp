@@ -215,7 +215,7 @@ void CPresetManagerPick::mark(const CAudioPresetBank::CBankList& banks, const CL
             banks.getCount(), bankIndex, bankMark, [&](int i) -> const CString& { return banks[i].name; },
             [&](int i) { return bankPrintAt(banks, prints, i); });
         if (isNewBank)
-            markAnchor(banks, prints);
+            newBankList = newbanktrace::shapesOf(banks);
     } else
         bankMark.name = banks[bankIndex].name;
     const CAudioPresetBank& bank = banks[bankIndex];
@@ -238,14 +238,12 @@ void CPresetManagerPick::find(const CAudioPresetBank::CBankList& banks, const CL
     if (isBankFixed) {
         bankFound = bankIndex < banks.getCount() ? EFound::Same : EFound::Gone;
     } else {
-        bankFound = findPickAmong(
-            banks.getCount(), bankMark, [&](int i) -> const CString& { return banks[i].name; },
-            [&](int i) { return bankPrintAt(banks, prints, i); }, bankIndex);
-        if (isNewBank && bankFound == EFound::Ambiguous) {
-            bankIndex = findAfterAnchor(banks, prints);
-            if (bankIndex >= 0)
-                bankFound = EFound::Same;
-        }
+        if (isNewBank)
+            bankFound = findNewBank(banks);
+        else
+            bankFound = findPickAmong(
+                banks.getCount(), bankMark, [&](int i) -> const CString& { return banks[i].name; },
+                [&](int i) { return bankPrintAt(banks, prints, i); }, bankIndex);
     }
     if (isBankLost()) {
         bankIndex = -1;
@@ -263,74 +261,22 @@ void CPresetManagerPick::find(const CAudioPresetBank::CBankList& banks, const CL
         [&](int i) { return presetPrintAt(banks, prints, k, i); }, presetIndex);
 }
 
-void CPresetManagerPick::markAnchor(const CAudioPresetBank::CBankList& banks, const CListPrints* prints)
+CPresetManagerPick::EFound CPresetManagerPick::findNewBank(const CAudioPresetBank::CBankList& banks)
 {
-    const auto isAlike = [&](int i) {
-        return banks[i].name == bankMark.name && bankPrintAt(banks, prints, i) == bankMark.print;
-    };
-    const auto anchorOf = [&](int i) {
-        CAnchor found;
-        found.isSet = i >= 0;
-        found.name = i >= 0 ? banks[i].name : CString();
-        found.print = i >= 0 ? bankPrintAt(banks, prints, i) : 0;
-        return found;
-    };
-    int at = bankIndex - 1;
-    while (at >= 0 && isAlike(at))
-        --at;
-    anchor = anchorOf(at);
-    afterAnchor = bankIndex - at - 1;
-    int before = at - 1;
-    while (before >= 0 && isAlike(before))
-        --before;
-    beforeAnchor = anchorOf(at >= 0 ? before : -1);
-    betweenAnchors = at >= 0 ? at - before - 1 : 0;
-}
-
-int CPresetManagerPick::findAfterAnchor(const CAudioPresetBank::CBankList& banks, const CListPrints* prints) const
-{
-    const auto isAlike = [&](int i) {
-        return banks[i].name == bankMark.name && bankPrintAt(banks, prints, i) == bankMark.print;
-    };
-    const auto isAt = [&](const CAnchor& mark, int i) {
-        return i < 0 ? !mark.isSet
-                     : mark.isSet && banks[i].name == mark.name && bankPrintAt(banks, prints, i) == mark.print;
-    };
-    const int count = banks.getCount();
-    bool isAnchorThere = !anchor.isSet;
-    for (int i = 0; i < count && !isAnchorThere; ++i)
-        isAnchorThere = isAt(anchor, i);
-    // Each run of alike banks, with what stands before it: the one run after the anchor holds it.
-    // With the anchor gone or changed, the one run where the anchor was: right after the bank
-    // before it (the anchor deleted, the alike banks between them joined to the run), or after one
-    // bank unlike it that stands there (the anchor renamed or changed, or another in its place).
-    int found = -1;
-    int runs = 0;
-    for (int i = 0; i < count; ++i) {
-        if (!isAlike(i) || (i > 0 && isAlike(i - 1)))
-            continue;
-        int place = -1;
-        if (isAnchorThere) {
-            if (isAt(anchor, i - 1))
-                place = afterAnchor;
-        } else if (isAt(beforeAnchor, i - 1)) {
-            place = betweenAnchors + afterAnchor;
-        } else if (i > 0) {
-            int before = i - 2;
-            while (before >= 0 && isAlike(before))
-                --before;
-            if (i - 2 - before == betweenAnchors && isAt(beforeAnchor, before))
-                place = afterAnchor;
-        }
-        if (place < 0)
-            continue;
-        ++runs;
-        int end = i;
-        while (end < count && isAlike(end))
-            ++end;
-        found = i + place < end ? i + place : -1;
+    // One alike found where it was is no proof: another editor's add may stand where this one's
+    // was deleted. Only the changes between the two lists tell.
+    const std::vector<newbanktrace::CBankShape> now = newbanktrace::shapesOf(banks);
+    switch (newbanktrace::follow(newBankList, bankIndex, now, bankIndex)) {
+    case newbanktrace::EFate::Same:
+        return EFound::Same;
+    case newbanktrace::EFate::Changed:
+        return EFound::Changed;
+    case newbanktrace::EFate::Gone:
+        return EFound::Gone;
+    case newbanktrace::EFate::Ambiguous:
+        break;
     }
-    return runs == 1 ? found : -1;
+    return EFound::Ambiguous;
 }
 
 CString CPresetManagerPick::lostText(bool isBankAlike, bool isPresetAlike, bool isBankNamed) const

@@ -14,16 +14,13 @@
 // A preset shares the fate of a bank that is gone or past telling.
 //
 // A bank this editor has just added, not yet named (markAsNewBank), is one of several alike when
-// another editor added one at the same time: the others that came are those editors' adds, put
-// elsewhere or after it. It stays the one at its place among the alike banks that follow the same
-// nearest bank unlike them (or the list's start); only when that bank stands before more than one
-// group of them is it past telling. When a third editor deleted or changed that bank, it stays the
-// one at its place in the group that now follows the bank before that one, or follows one bank
-// there standing where that bank stood; past telling when more than one group could be it.
+// another editor added one at the same time: it is followed by the changes that lead from the list
+// marked to the list read (newbanktrace::follow), and past telling when they do not say where it is.
 //
 // A list held by its names alone (a menu) is told apart by the prints of its stored bytes
 // (CListPrints), taken when it is read, in place of the prints of its records.
 #include "CAudioPresetBank.h"
+#include "NewBankTrace.h"
 
 #include <cstdint>
 #include <vector>
@@ -56,7 +53,7 @@ public:
     }
 
     // The bank picked is the one this editor has just added and not yet named (see above); set
-    // before mark().
+    // before mark(). Its list is marked and found by its records, whatever prints are given.
     void markAsNewBank() { isNewBank = true; }
 
     // Takes what the indices name in banks, the list as the user saw it, before a reading. It
@@ -108,24 +105,12 @@ private:
     EFound presetFound = EFound::Nothing;
     CMark bankMark;
     CMark presetMark;
-    // A bank unlike the new one, known by its name and print; none: the list's start.
-    struct CAnchor {
-        bool isSet = false;
-        CString name;
-        std::uint64_t print = 0;
-    };
-
-    // A new bank's nearest bank before it that is not alike, and how many alike banks stand
-    // between that one and it; then the same of that bank, for when it is deleted or changed.
+    // A new bank's list as marked, where it is followed from.
     bool isNewBank = false;
-    CAnchor anchor;
-    int afterAnchor = 0;
-    CAnchor beforeAnchor;
-    int betweenAnchors = 0;
+    std::vector<newbanktrace::CBankShape> newBankList;
 
-    void markAnchor(const CAudioPresetBank::CBankList& banks, const CListPrints* prints);
-    // The new bank among more alike banks than were marked: its index, or -1 past telling.
-    int findAfterAnchor(const CAudioPresetBank::CBankList& banks, const CListPrints* prints) const;
+    // Where the new bank stands in banks, the list read again: bankIndex set, what was found told.
+    EFound findNewBank(const CAudioPresetBank::CBankList& banks);
 };
 
 } // namespace lumo

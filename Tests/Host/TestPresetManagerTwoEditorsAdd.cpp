@@ -3,8 +3,11 @@
 // in it):
 // each new bank is named "Bank" until its name is typed, so for a moment the store holds two banks
 // alike in name and content. Each add must keep what its user typed, on its own bank (where its
-// "+" or right-click put it), and nothing is refused. The editors are let go 0, 5 and 30 ms apart.
-// A third editor that deletes or renames the bank the new ones follow moves neither name.
+// "+" or right-click put it), and nothing is refused. The editors are let go 0, 5 and 100 ms apart.
+// Added one after the other and named in either order, each name lands on the bank its editor
+// added. A third editor that deletes or renames the bank the new ones follow moves neither name;
+// where what it did could as well have moved them, the name is refused and told, and no other bank
+// is renamed.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProductEditorTest.h"
 
@@ -38,7 +41,8 @@ struct AddCase {
     bool isInsertA, isInsertB;       // a right-click "+" (above "Session Bank": at the top)
     bool isPresetA;                  // both keep the name "Bank", and A stores a preset "Lead" in its
     std::vector<std::string> after;  // the banks then ("name: preset ..."), in order; empty: A's
-                                     // and B's new banks after those before, in either order
+                                     // and B's new banks side by side, after those before or
+                                     // (both inserted) before them, in either order
 };
 
 void PrintTo(const AddCase& c, std::ostream* out)
@@ -52,6 +56,8 @@ const AddCase AddCases[] = {
     {"one appends, the other inserts at the top", {"Rock"}, false, true, false, {"Beta:", "Rock:", "Alpha:"}},
     {"one inserts at the top, the other appends", {"Rock"}, true, false, false, {"Alpha:", "Rock:", "Beta:"}},
     {"a preset stored in one left unnamed", {"Rock"}, false, false, true, {}},
+    {"both insert at the top", {"Rock"}, true, true, false, {}},
+    {"one appends to no store, the other inserts at the top", {}, false, true, false, {}},
 };
 
 class TwoEditorsFixture : public ProductEditorTest {
@@ -81,16 +87,37 @@ protected:
                                         pressAt(BankAdd, isInsert ? "R" : "L") + named + Script{"frames 8"});
     }
 
-    // A store of empty banks of these names in a fresh folder (none: no store).
-    void storeBanks(const std::vector<std::string>& names) const
+    // A store of banks in a fresh folder (none: no store): "Rock" empty, "Rock:r" with a preset r.
+    void storeBanks(const std::vector<std::string>& banksGiven) const
     {
         fs::remove_all(prefs / "user");
-        if (names.empty())
+        if (banksGiven.empty())
             return;
         CAudioPresetBank::CBankList banks;
-        for (const std::string& name : names)
-            banks.add().setName(CString(name.c_str()));
+        for (const std::string& given : banksGiven) {
+            const size_t colon = given.find(':');
+            CAudioPresetBank& bank = banks.add();
+            bank.setName(CString(given.substr(0, colon).c_str()));
+            if (colon == std::string::npos)
+                continue;
+            CAudioPreset& preset = bank.presets.add();
+            preset.name = CString(("Drvl:" + given.substr(colon + 1)).c_str());
+            CAudioPresetItem& item = preset.items[CString("gain")];
+            item.data.allocinit(1);
+            item.data.getPtr()[0] = 7;
+        }
         apptest::writeFileBytes(prefs / "user" / StoreFile, bankListFile(banks));
+    }
+
+    // An editor's script: the manager opened, then "+" (a right-click: inserted) once `add` is
+    // there, then the name typed once `name` is there.
+    std::string adderFor(const std::string& editor, bool isInsert, const fs::path& add, const fs::path& name,
+                         const std::string& typedName) const
+    {
+        return argumentsFor(editor, openManager() + Script{"frames 4", "await " + add.string()} +
+                                        pressAt(BankAdd, isInsert ? "R" : "L") +
+                                        Script{"frames 8", "await " + name.string()} + typed(typedName) +
+                                        Script{"frames 8"});
     }
 };
 
@@ -116,7 +143,7 @@ TEST_P(PresetManagerTwoEditorsAdd, EachAddKeepsTheNameItsUserTypedOnItsOwnBank)
 {
     const AddCase& c = GetParam();
     const fs::path store = prefs / "user" / StoreFile;
-    for (const int spacingMs : {0, 5, 30}) {
+    for (const int spacingMs : {0, 5, 100}) {
         SCOPED_TRACE("let go " + std::to_string(spacingMs) + " ms apart");
         storeBanks(c.before);
         const fs::path goA = prefs / "goA", goB = prefs / "goB";
@@ -139,14 +166,15 @@ TEST_P(PresetManagerTwoEditorsAdd, EachAddKeepsTheNameItsUserTypedOnItsOwnBank)
         if (!c.after.empty()) {
             EXPECT_EQ(names, c.after);
         } else {
+            // Which add came first is the lock's to say: the two new banks stand side by side.
             std::vector<std::string> either;
             for (const std::string& name : c.before)
                 either.push_back(name + ":");
+            const long at = c.isInsertA && c.isInsertB ? 0 : static_cast<long>(either.size());
+            const std::string a = c.isPresetA ? "Bank: Lead" : "Alpha:", b = c.isPresetA ? "Bank:" : "Beta:";
             std::vector<std::string> swapped = either;
-            either.push_back(c.isPresetA ? "Bank: Lead" : "Alpha:");
-            either.push_back(c.isPresetA ? "Bank:" : "Beta:");
-            swapped.push_back(either.back());
-            swapped.push_back(either[either.size() - 2]);
+            either.insert(either.begin() + at, {a, b});
+            swapped.insert(swapped.begin() + at, {b, a});
             EXPECT_TRUE(names == either || names == swapped) << ::testing::PrintToString(names);
         }
     }
@@ -157,13 +185,89 @@ INSTANTIATE_TEST_SUITE_P(Cases, PresetManagerTwoEditorsAdd, ::testing::ValuesIn(
                              return testsupport::testNameOf(info.param.name, true);
                          });
 
+// A adds, then B (once A's bank is stored); then both type their names, A first or B first, 0, 5 or
+// 100 ms apart. The new banks stand side by side, alike until named, whichever "+" each used: each
+// name lands on the bank its editor added (B's "+" among banks alike its own takes the last place),
+// and a bank the user named "Bank" before stays as it is.
+struct InTurnCase {
+    const char* name;
+    std::vector<std::string> before;
+    bool isInsertA, isInsertB;
+    std::vector<std::string> after;
+};
+
+void PrintTo(const InTurnCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const InTurnCase InTurnCases[] = {
+    {"both append", {"Rock:r"}, false, false, {"Rock: r", "Alpha:", "Beta:"}},
+    {"one appends to no store, the other inserts at the top", {}, false, true, {"Alpha:", "Beta:"}},
+    {"both insert at the top", {"Rock:r"}, true, true, {"Alpha:", "Beta:", "Rock: r"}},
+    {"both append after a bank named Bank", {"Rock:r", "Bank"}, false, false, {"Rock: r", "Bank:", "Alpha:", "Beta:"}},
+};
+
+class PresetManagerTwoEditorsAddInTurn : public TwoEditorsFixture, public ::testing::WithParamInterface<InTurnCase> {
+};
+
+TEST_P(PresetManagerTwoEditorsAddInTurn, EachNameLandsOnTheBankItsEditorAdded)
+{
+    const InTurnCase& c = GetParam();
+    const fs::path store = prefs / "user" / StoreFile;
+    const auto go = [&](const char* name) { return prefs / name; };
+    const struct {
+        bool isAFirst;
+        int spacingMs;
+    } orders[] = {{true, 0}, {false, 5}, {false, 100}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(std::string(order.isAFirst ? "A" : "B") + " names first, the other " +
+                     std::to_string(order.spacingMs) + " ms later");
+        storeBanks(c.before);
+        for (const char* name : {"addA", "addB", "nameA", "nameB"})
+            fs::remove(go(name));
+        AwaitingHostRun a, b;
+        ASSERT_TRUE(a.startUntilAwaiting(adderFor("a", c.isInsertA, go("addA"), go("nameA"), "Alpha"),
+                                         go("addA").string()))
+            << a.result().output;
+        ASSERT_TRUE(b.startUntilAwaiting(adderFor("b", c.isInsertB, go("addB"), go("nameB"), "Beta"),
+                                         go("addB").string()))
+            << b.result().output;
+        std::ofstream(go("addA")).put('\n');
+        ASSERT_TRUE(a.untilAwaiting(go("nameA").string())) << a.result().output;
+        std::ofstream(go("addB")).put('\n');
+        ASSERT_TRUE(b.untilAwaiting(go("nameB").string())) << b.result().output;
+        std::ofstream(go(order.isAFirst ? "nameA" : "nameB")).put('\n');
+        std::this_thread::sleep_for(std::chrono::milliseconds(order.spacingMs));
+        std::ofstream(go(order.isAFirst ? "nameB" : "nameA")).put('\n');
+        ASSERT_EQ(a.finish().status, 0) << a.result().output;
+        ASSERT_EQ(b.finish().status, 0) << b.result().output;
+        for (const HostProgramRun* run : {&a.result(), &b.result()})
+            EXPECT_EQ(run->output.find("refused"), std::string::npos) << run->output;
+
+        CAudioPresetBank::CBankList banks;
+        ASSERT_EQ(readStoredBanks(store, banks), "");
+        EXPECT_EQ(namesOf(banks), c.after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PresetManagerTwoEditorsAddInTurn, ::testing::ValuesIn(InTurnCases),
+                         [](const ::testing::TestParamInfo<InTurnCase>& info) {
+                             return testsupport::testNameOf(info.param.name, true);
+                         });
+
 // Both append after Metal, one after the other; a third editor then deletes or renames Metal, the
 // bank both new ones were known to follow; then both type their names, the first adder first or
-// last. Each name goes to its own bank, and nothing is refused.
+// last. Each name goes to its own bank, and nothing is refused. Where the banks are empty, Metal
+// deleted reads as Metal renamed "Bank" (and the other way round): A, which did not see B's add,
+// cannot tell its bank from the one beside it and is told, and B, when it cannot either; no other
+// bank is renamed.
 struct ThirdCase {
     const char* name;
+    std::vector<std::string> before;
     Script third; // the third editor's gesture, the manager open
     std::vector<std::string> after;
+    bool isARefused, isBRefused;
 };
 
 void PrintTo(const ThirdCase& c, std::ostream* out)
@@ -171,9 +275,21 @@ void PrintTo(const ThirdCase& c, std::ostream* out)
     *out << c.name;
 }
 
+const std::vector<std::string> Filled = {"Rock:r", "Jazz:j", "Metal:m"};
+const std::vector<std::string> Empty = {"Rock", "Jazz", "Metal"};
+
 const ThirdCase ThirdCases[] = {
-    {"deleted", pickBank(2) + confirmed(BankDelete), {"Rock:", "Jazz:", "Alpha:", "Beta:"}},
-    {"renamed", pickBank(2) + Script{"wait 700"} + renameBank(2, "X"), {"Rock:", "Jazz:", "X:", "Alpha:", "Beta:"}},
+    {"deleted", Filled, pickBank(2) + confirmed(BankDelete), {"Rock: r", "Jazz: j", "Alpha:", "Beta:"}, false, false},
+    {"renamed", Filled, pickBank(2) + Script{"wait 700"} + renameBank(2, "X"),
+     {"Rock: r", "Jazz: j", "X: m", "Alpha:", "Beta:"}, false, false},
+    {"renamed Bank", Filled, pickBank(2) + Script{"wait 700"} + renameBank(2, "Bank"),
+     {"Rock: r", "Jazz: j", "Bank: m", "Alpha:", "Beta:"}, false, false},
+    {"renamed, empty banks", Empty, pickBank(2) + Script{"wait 700"} + renameBank(2, "X"),
+     {"Rock:", "Jazz:", "X:", "Alpha:", "Beta:"}, false, false},
+    {"deleted, empty banks", Empty, pickBank(2) + confirmed(BankDelete), {"Rock:", "Jazz:", "Bank:", "Beta:"}, true,
+     false},
+    {"renamed Bank, empty banks", Empty, pickBank(2) + Script{"wait 700"} + renameBank(2, "Bank"),
+     {"Rock:", "Jazz:", "Bank:", "Bank:", "Bank:"}, true, true},
 };
 
 class PresetManagerThirdEditor : public TwoEditorsFixture, public ::testing::WithParamInterface<ThirdCase> {
@@ -191,17 +307,13 @@ TEST_P(PresetManagerThirdEditor, ChangingTheBankBeforeTheNewOnesKeepsEachNameOnI
     for (const auto& order : orders) {
         SCOPED_TRACE(std::string(order.isFirstAdderFirst ? "the first adder" : "the second adder") +
                      " names first, the other " + std::to_string(order.spacingMs) + " ms later");
-        storeBanks({"Rock", "Jazz", "Metal"});
+        storeBanks(c.before);
         for (const char* name : {"addA", "addB", "third", "nameA", "nameB"})
             fs::remove(go(name));
-        const auto adder = [&](const char* add, const char* name, const std::string& typedName) {
-            return openManager() + Script{"frames 4", "await " + go(add).string()} + pressAt(BankAdd) +
-                   Script{"frames 8", "await " + go(name).string()} + typed(typedName) + Script{"frames 8"};
-        };
         AwaitingHostRun a, b, third;
-        ASSERT_TRUE(a.startUntilAwaiting(argumentsFor("a", adder("addA", "nameA", "Alpha")), go("addA").string()))
+        ASSERT_TRUE(a.startUntilAwaiting(adderFor("a", false, go("addA"), go("nameA"), "Alpha"), go("addA").string()))
             << a.result().output;
-        ASSERT_TRUE(b.startUntilAwaiting(argumentsFor("b", adder("addB", "nameB", "Beta")), go("addB").string()))
+        ASSERT_TRUE(b.startUntilAwaiting(adderFor("b", false, go("addB"), go("nameB"), "Beta"), go("addB").string()))
             << b.result().output;
         ASSERT_TRUE(third.startUntilAwaiting(
             argumentsFor("third", openManager() + Script{"frames 4", "await " + go("third").string()} + c.third +
@@ -220,8 +332,17 @@ TEST_P(PresetManagerThirdEditor, ChangingTheBankBeforeTheNewOnesKeepsEachNameOnI
         std::ofstream(go(order.isFirstAdderFirst ? "nameB" : "nameA")).put('\n');
         ASSERT_EQ(a.finish().status, 0) << a.result().output;
         ASSERT_EQ(b.finish().status, 0) << b.result().output;
-        for (const HostProgramRun* run : {&a.result(), &b.result(), &third.result()})
-            EXPECT_EQ(run->output.find("refused"), std::string::npos) << run->output;
+        const auto isRefused = [](const HostProgramRun& run) {
+            return run.output.find("Rename refused: The banks were changed in another window: the bank \"Bank\" "
+                                   "cannot be told apart") != std::string::npos;
+        };
+        EXPECT_EQ(isRefused(a.result()), c.isARefused) << a.result().output;
+        EXPECT_EQ(isRefused(b.result()), c.isBRefused) << b.result().output;
+        for (const HostProgramRun* run : {&a.result(), &b.result(), &third.result()}) {
+            if (!isRefused(*run)) {
+                EXPECT_EQ(run->output.find("refused"), std::string::npos) << run->output;
+            }
+        }
 
         CAudioPresetBank::CBankList banks;
         ASSERT_EQ(readStoredBanks(store, banks), "");

@@ -5,6 +5,7 @@
 #include "CPresetManagerPick.h"
 
 #include "BankListLine.h"
+#include "NewBankTrace.h"
 #include "TestCaseName.h"
 
 #include <gtest/gtest.h>
@@ -118,10 +119,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, PresetManagerPick, ::testing::ValuesIn(PickCases
                              return testsupport::testNameOf(info.param.name, true);
                          });
 
-// A bank this editor has just added ("Bank", empty), found after another editor added one alike at
-// the same moment: the one at its place after the nearest bank unlike it, wherever the other went;
-// past telling only when that bank stands before more than one group of alike banks.
-TEST(PresetManagerPickNewBank, IsToldFromOneAlikeThatAnotherEditorAddedMeanwhile)
+// A bank this editor has just added ("Bank", empty), found after other editors added banks alike,
+// renamed, deleted or changed others meanwhile: where the fewest gestures that lead there put it,
+// another's add alike counted after it; past telling when as few gestures put it elsewhere or
+// deleted, and gone or changed when they all say so.
+TEST(PresetManagerPickNewBank, IsFollowedThroughWhatOtherEditorsDid)
 {
     const struct {
         const char* name;
@@ -131,14 +133,19 @@ TEST(PresetManagerPickNewBank, IsToldFromOneAlikeThatAnotherEditorAddedMeanwhile
         EFound found;
         int now;
     } cases[] = {
+        {"nothing changed", "Rock: R | Bank:", 1, "Rock: R | Bank:", EFound::Same, 1},
         {"the other appended", "Rock: | Bank:", 1, "Rock: | Bank: | Bank:", EFound::Same, 1},
-        {"the other appended to no other bank", "Bank:", 0, "Bank: | Bank:", EFound::Same, 0},
+        {"the other appended to no other bank, or inserted above it", "Bank:", 0, "Bank: | Bank:", EFound::Same, 0},
         {"the other inserted at the top", "Rock: | Bank:", 1, "Bank: | Rock: | Bank:", EFound::Same, 2},
         {"inserted at the top, the other appended", "Bank: | Rock:", 0, "Bank: | Rock: | Bank:", EFound::Same, 0},
         {"two others, one on each side of a bank", "Rock: | Bank:", 1, "Bank: | Rock: | Bank: | Bank:", EFound::Same,
          2},
+        {"second of two, the first renamed", "Rock: R | Bank: | Bank:", 2, "Rock: R | Alpha: | Bank:", EFound::Same, 2},
+        {"first of two, the other appended and named", "Rock: R | Bank:", 1, "Rock: R | Bank: | Beta:", EFound::Same,
+         1},
+        {"second of three, the third named", "Bank: | Bank: | Bank:", 1, "Bank: | Bank: | Gamma:", EFound::Same, 1},
         {"after a bank the others copied", "Rock: | Bank:", 1, "Rock: | Bank: | Rock: | Bank:", EFound::Ambiguous, -1},
-        // A third editor deleted or changed the bank before it meanwhile.
+        // A third editor deleted or changed a bank before it meanwhile.
         {"the bank before it deleted", "Rock: R | Jazz: J | Metal: M | Bank:", 3, "Rock: R | Jazz: J | Bank: | Bank:",
          EFound::Same, 2},
         {"the bank before it renamed", "Rock: R | Jazz: J | Metal: M | Bank:", 3,
@@ -149,16 +156,23 @@ TEST(PresetManagerPickNewBank, IsToldFromOneAlikeThatAnotherEditorAddedMeanwhile
          "Rock: | Bank: | Bank: | Bank:", EFound::Same, 2},
         {"the bank before it renamed at the top", "Metal: M | Bank:", 1, "X: M | Bank: | Bank:", EFound::Same, 1},
         {"the bank before it deleted at the top", "Metal: M | Bank:", 1, "Bank: | Bank:", EFound::Same, 0},
-        {"deleted, another group further on", "Rock: R | Jazz: J | Metal: M | Bank:", 3,
-         "Rock: R | Jazz: J | Bank: | Y: | Bank:", EFound::Same, 2},
         {"deleted and the one before it too", "Rock: R | Jazz: J | Metal: M | Bank:", 3, "Rock: R | Bank: | Bank:",
+         EFound::Same, 1},
+        // Past telling: as few gestures put it elsewhere, or say it was deleted.
+        {"an empty bank before it renamed \"Bank\", or deleted and one added", "Rock: R | Metal: | Bank:", 2,
+         "Rock: R | Bank: | Bank:", EFound::Ambiguous, -1},
+        {"renamed and two added, or another put before it", "Rock: R | Jazz: J | Metal: M | Bank:", 3,
+         "Rock: R | Jazz: J | Metal: M | X: | Bank: | Bank:", EFound::Ambiguous, -1},
+        {"one of two alike deleted", "Rock: R | Bank: | Bank:", 1, "Rock: R | Bank:", EFound::Ambiguous, -1},
+        {"one of two alike renamed, the other deleted", "Rock: R | Bank: | Bank:", 2, "Rock: R | Alpha:",
          EFound::Ambiguous, -1},
         {"deleted, the one before it copied with a group after each", "Rock: R | Jazz: J | Metal: M | Bank:", 3,
          "Rock: R | Jazz: J | Bank: | Jazz: J | Bank:", EFound::Ambiguous, -1},
-        {"deleted or renamed, a group after each reading", "Rock: R | Jazz: J | Metal: M | Bank:", 3,
-         "Rock: R | Jazz: J | Bank: | Jazz: J | X: M | Bank:", EFound::Ambiguous, -1},
-        {"still there, no group after it", "Rock: R | Jazz: J | Metal: M | Bank:", 3,
-         "Rock: R | Jazz: J | Metal: M | X: | Bank: | Bank:", EFound::Ambiguous, -1},
+        // All explanations agree it is gone or changed.
+        {"deleted", "Rock: R | Bank: | Jazz: J", 1, "Rock: R | Jazz: J", EFound::Gone, -1},
+        {"renamed by another", "Rock: R | Bank: | Jazz: J", 1, "Rock: R | Zed: | Jazz: J", EFound::Changed, 1},
+        {"a preset stored in it by another", "Rock: R | Bank: | Jazz: J", 1, "Rock: R | Bank: P | Jazz: J",
+         EFound::Changed, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,12 +182,37 @@ TEST(PresetManagerPickNewBank, IsToldFromOneAlikeThatAnotherEditorAddedMeanwhile
         pick.find(pickListOf(c.after));
         EXPECT_EQ(pick.getBankFound(), c.found);
         EXPECT_EQ(pick.getBank(), c.now);
-        // A bank picked that this editor did not just add stays past telling.
-        CPresetManagerPick other(c.bank, -1);
-        other.mark(pickListOf(c.before));
-        other.find(pickListOf(c.after));
-        EXPECT_EQ(other.getBankFound(), EFound::Ambiguous);
     }
+}
+
+// The adder takes the last place among the banks alike its own, wherever it put it: the others'
+// count that place as its.
+TEST(PresetManagerPickNewBank, AnAdderTakesTheLastPlaceOfItsRun)
+{
+    const struct {
+        const char* list;
+        int index, own;
+    } cases[] = {
+        {"Bank:", 0, 0},
+        {"Bank: | Bank: | Rock:", 0, 1},
+        {"Rock: | Bank: | Bank: | Bank:", 2, 3},
+        {"Bank: | Bank: P | Bank:", 0, 0},
+        {"Bank: | Rock: | Bank:", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        EXPECT_EQ(newbanktrace::runEndOf(pickListOf(c.list), c.index), c.own);
+    }
+}
+
+// A bank picked that this editor did not just add is found by its name and content alone: among
+// alike ones whose number changed, it stays past telling.
+TEST(PresetManagerPickNewBank, OnlyTheNewBankIsFollowedByItsChanges)
+{
+    CPresetManagerPick other(1, -1);
+    other.mark(pickListOf("Rock: | Bank:"));
+    other.find(pickListOf("Rock: | Bank: | Bank:"));
+    EXPECT_EQ(other.getBankFound(), EFound::Ambiguous);
 }
 
 // Marked and found without a reading between: what was picked stays where it is. The names kept

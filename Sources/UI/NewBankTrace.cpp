@@ -1,0 +1,165 @@
+#include "NewBankTrace.h"
+
+#include "COutputHashStream.h"
+#include "ErrorCodes.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace lumo::newbanktrace {
+
+namespace {
+
+CBankShape shapeOf(const CAudioPresetBank& bank)
+{
+    CBankShape shape;
+    shape.name = bank.name;
+    shape.presets = bank.getItemCount();
+    // A form the writer refuses is printed as far as it went, the same on both sides.
+    COutputHashStream hash;
+    for (int p = 0; p < shape.presets; ++p)
+        isError(bank[p].exportData(hash));
+    shape.content = hash.getHash();
+    return shape;
+}
+
+constexpr int Unreached = INT_MAX / 4;
+
+// The explanations of after by before, as a grid of the fewest gestures from the start to each
+// pair of places (forward) and from each pair to the end (backward). A place's second index says
+// whether the bank of after just before it was added: an add of a bank alike the one of before
+// that comes next is no explanation, for that add would have taken the place after it.
+class CTrace {
+public:
+    CTrace(const std::vector<CBankShape>& before, const std::vector<CBankShape>& after, const CBankShape& added)
+        : before(before), after(after), added(added), n(static_cast<int>(before.size())),
+          m(static_cast<int>(after.size())), forward(cells(), Unreached), backward(cells(), Unreached)
+    {
+        forward[at(0, 0, 0)] = 0;
+        for (int a = 0; a <= n; ++a)
+            for (int b = 0; b <= m; ++b)
+                for (int s = 0; s < 2; ++s) {
+                    const int cost = forward[at(a, b, s)];
+                    if (cost == Unreached)
+                        continue;
+                    if (a < n && b < m && !isAddedBefore(s, a, b))
+                        lower(forward[at(a + 1, b + 1, 0)], cost + kept(a, b));
+                    if (a < n)
+                        lower(forward[at(a + 1, b, s)], cost + 1);
+                    if (b < m)
+                        lower(forward[at(a, b + 1, 1)], cost + addCost(b));
+                }
+        for (int a = n; a >= 0; --a)
+            for (int b = m; b >= 0; --b)
+                for (int s = 0; s < 2; ++s) {
+                    int& cost = backward[at(a, b, s)];
+                    if (a == n && b == m) {
+                        cost = 0;
+                        continue;
+                    }
+                    if (a < n && b < m && !isAddedBefore(s, a, b))
+                        lower(cost, kept(a, b) + backward[at(a + 1, b + 1, 0)]);
+                    if (a < n)
+                        lower(cost, 1 + backward[at(a + 1, b, s)]);
+                    if (b < m)
+                        lower(cost, addCost(b) + backward[at(a, b + 1, 1)]);
+                }
+    }
+
+    EFate fateOf(int index, int& now) const
+    {
+        const int fewest = backward[at(0, 0, 0)];
+        EFate fate = EFate::Gone;
+        int found = -1;
+        int explanations = 0;
+        const auto take = [&](EFate each, int place) {
+            if (explanations > 0 && each == fate && place == found)
+                return;
+            ++explanations;
+            fate = each;
+            found = place;
+        };
+        for (int b = 0; b < m; ++b)
+            for (int s = 0; s < 2; ++s) {
+                const int cost = forward[at(index, b, s)];
+                if (cost == Unreached || isAddedBefore(s, index, b))
+                    continue;
+                if (cost + kept(index, b) + backward[at(index + 1, b + 1, 0)] == fewest)
+                    take(before[index] == after[b] ? EFate::Same : EFate::Changed, b);
+            }
+        for (int b = 0; b <= m; ++b)
+            for (int s = 0; s < 2; ++s) {
+                const int cost = forward[at(index, b, s)];
+                if (cost != Unreached && cost + 1 + backward[at(index + 1, b, s)] == fewest)
+                    take(EFate::Gone, -1);
+            }
+        now = explanations == 1 ? found : -1;
+        return explanations == 1 ? fate : EFate::Ambiguous;
+    }
+
+private:
+    const std::vector<CBankShape>& before;
+    const std::vector<CBankShape>& after;
+    const CBankShape& added;
+    int n;
+    int m;
+    std::vector<int> forward;
+    std::vector<int> backward;
+
+    size_t cells() const { return static_cast<size_t>(n + 1) * static_cast<size_t>(m + 1) * 2; }
+    size_t at(int a, int b, int s) const
+    {
+        return (static_cast<size_t>(a) * static_cast<size_t>(m + 1) + static_cast<size_t>(b)) * 2 +
+               static_cast<size_t>(s);
+    }
+    static void lower(int& cost, int candidate) { cost = std::min(cost, candidate); }
+
+    bool isAddedBefore(int s, int a, int b) const { return s == 1 && b > 0 && after[b - 1] == before[a]; }
+    int addCost(int b) const { return after[b] == added ? 0 : 1; }
+    // The fewest gestures that make before[a] into after[b].
+    int kept(int a, int b) const
+    {
+        const CBankShape& from = before[a];
+        const CBankShape& to = after[b];
+        int cost = from.name == to.name ? 0 : 1;
+        if (from.presets != to.presets)
+            cost += std::abs(from.presets - to.presets);
+        else if (from.content != to.content)
+            cost += 1;
+        return cost;
+    }
+};
+
+} // namespace
+
+std::vector<CBankShape> shapesOf(const CAudioPresetBank::CBankList& banks)
+{
+    std::vector<CBankShape> shapes;
+    shapes.reserve(static_cast<size_t>(banks.getCount()));
+    for (int k = 0; k < banks.getCount(); ++k)
+        shapes.push_back(shapeOf(banks[k]));
+    return shapes;
+}
+
+EFate follow(const std::vector<CBankShape>& before, int index, const std::vector<CBankShape>& after, int& now)
+{
+    now = -1;
+    if (index < 0 || index >= static_cast<int>(before.size()))
+        return EFate::Gone;
+    return CTrace(before, after, before[static_cast<size_t>(index)]).fateOf(index, now);
+}
+
+int runEndOf(const CAudioPresetBank::CBankList& banks, int index)
+{
+    if (index < 0 || index >= banks.getCount())
+        return index;
+    const CBankShape added = shapeOf(banks[index]);
+    int end = index;
+    while (end + 1 < banks.getCount() && banks[end + 1].name == added.name &&
+           banks[end + 1].getItemCount() == added.presets && shapeOf(banks[end + 1]) == added)
+        ++end;
+    return end;
+}
+
+} // namespace lumo::newbanktrace
