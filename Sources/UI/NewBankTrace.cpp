@@ -32,8 +32,9 @@ constexpr int Unreached = INT_MAX / 4;
 // that comes next is no explanation, for that add would have taken the place after it.
 class CTrace {
 public:
-    CTrace(const std::vector<CBankShape>& before, const std::vector<CBankShape>& after, const CBankShape& added)
-        : before(before), after(after), added(added), n(static_cast<int>(before.size())),
+    CTrace(const std::vector<CBankShape>& before, const std::vector<CBankShape>& after, int followed)
+        : before(before), after(after), added(before[static_cast<size_t>(followed)]), followed(followed),
+          n(static_cast<int>(before.size())),
           m(static_cast<int>(after.size())), forward(cells(), Unreached), backward(cells(), Unreached)
     {
         forward[at(0, 0, 0)] = 0;
@@ -73,7 +74,10 @@ public:
         EFate fate = EFate::Gone;
         int found = -1;
         int explanations = 0;
+        // Gone or changed, however explained: lost to this editor either way.
+        bool isSameAmong = false;
         const auto take = [&](EFate each, int place) {
+            isSameAmong = isSameAmong || each == EFate::Same;
             if (explanations > 0 && each == fate && place == found)
                 return;
             ++explanations;
@@ -94,14 +98,19 @@ public:
                 if (cost != Unreached && cost + 1 + backward[at(index + 1, b, s)] == fewest)
                     take(EFate::Gone, -1);
             }
+        if (explanations > 1 && !isSameAmong)
+            fate = EFate::Gone;
+        else if (explanations > 1)
+            fate = EFate::Ambiguous;
         now = explanations == 1 ? found : -1;
-        return explanations == 1 ? fate : EFate::Ambiguous;
+        return fate;
     }
 
 private:
     const std::vector<CBankShape>& before;
     const std::vector<CBankShape>& after;
     const CBankShape& added;
+    int followed;
     int n;
     int m;
     std::vector<int> forward;
@@ -117,12 +126,18 @@ private:
 
     bool isAddedBefore(int s, int a, int b) const { return s == 1 && b > 0 && after[b - 1] == before[a]; }
     int addCost(int b) const { return after[b] == added ? 0 : 1; }
-    // The fewest gestures that make before[a] into after[b].
+    // The fewest gestures that make before[a] into after[b]. The bank followed is named by its own
+    // editor, which has not: another editor's change of it counts one more than another bank's,
+    // so that its owner's naming of a bank alike beside it is the better explanation.
     int kept(int a, int b) const
     {
         const CBankShape& from = before[a];
         const CBankShape& to = after[b];
-        int cost = from.name == to.name ? 0 : 1;
+        if (from == to)
+            return 0;
+        int cost = a == followed ? 2 : 1;
+        if (from.name == to.name)
+            --cost;
         if (from.presets != to.presets)
             cost += std::abs(from.presets - to.presets);
         else if (from.content != to.content)
@@ -147,7 +162,7 @@ EFate follow(const std::vector<CBankShape>& before, int index, const std::vector
     now = -1;
     if (index < 0 || index >= static_cast<int>(before.size()))
         return EFate::Gone;
-    return CTrace(before, after, before[static_cast<size_t>(index)]).fateOf(index, now);
+    return CTrace(before, after, index).fateOf(index, now);
 }
 
 int runEndOf(const CAudioPresetBank::CBankList& banks, int index)

@@ -16,7 +16,9 @@
 //
 // A lower bound of the gestures is taken where a bank is changed in place (one for a new name,
 // one for each preset more or fewer, one for presets changed), so that a change that may have
-// been cheaper than it looks makes a place past telling rather than wrong.
+// been cheaper than it looks makes a place past telling rather than wrong. The bank followed is
+// its own editor's to name: a change of it by another counts one gesture more, and where it is
+// explained as changed or deleted it is lost.
 #include "CAudioPresetBank.h"
 
 #include <cstdint>
@@ -42,9 +44,9 @@ std::vector<CBankShape> shapesOf(const CAudioPresetBank::CBankList& banks);
 
 enum class EFate {
     Same,      // there, alike, at `now`
-    Changed,   // renamed or its presets changed, at `now`
-    Gone,      // deleted
-    Ambiguous, // explained as well at different places, or as gone
+    Changed,   // renamed or its presets changed, at `now`, and explained so alone
+    Gone,      // deleted, or changed as well as deleted
+    Ambiguous, // explained as well at different places, or there and gone
 };
 
 // The fate of before[index] in after, with `now` its index there (-1 unless Same or Changed).

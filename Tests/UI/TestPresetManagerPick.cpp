@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PresetManagerPick, ::testing::ValuesIn(PickCases
 // A bank this editor has just added ("Bank", empty), found after other editors added banks alike,
 // renamed, deleted or changed others meanwhile: where the fewest gestures that lead there put it,
 // another's add alike counted after it; past telling when as few gestures put it elsewhere or
-// deleted, and gone or changed when they all say so.
+// deleted, and gone when they all say it was deleted or changed.
 TEST(PresetManagerPickNewBank, IsFollowedThroughWhatOtherEditorsDid)
 {
     const struct {
@@ -158,21 +158,25 @@ TEST(PresetManagerPickNewBank, IsFollowedThroughWhatOtherEditorsDid)
         {"the bank before it deleted at the top", "Metal: M | Bank:", 1, "Bank: | Bank:", EFound::Same, 0},
         {"deleted and the one before it too", "Rock: R | Jazz: J | Metal: M | Bank:", 3, "Rock: R | Bank: | Bank:",
          EFound::Same, 1},
+        {"another bank added before it", "Rock: R | Jazz: J | Metal: M | Bank:", 3,
+         "Rock: R | Jazz: J | Metal: M | X: | Bank: | Bank:", EFound::Same, 4},
         // Past telling: as few gestures put it elsewhere, or say it was deleted.
         {"an empty bank before it renamed \"Bank\", or deleted and one added", "Rock: R | Metal: | Bank:", 2,
          "Rock: R | Bank: | Bank:", EFound::Ambiguous, -1},
-        {"renamed and two added, or another put before it", "Rock: R | Jazz: J | Metal: M | Bank:", 3,
-         "Rock: R | Jazz: J | Metal: M | X: | Bank: | Bank:", EFound::Ambiguous, -1},
         {"one of two alike deleted", "Rock: R | Bank: | Bank:", 1, "Rock: R | Bank:", EFound::Ambiguous, -1},
-        {"one of two alike renamed, the other deleted", "Rock: R | Bank: | Bank:", 2, "Rock: R | Alpha:",
-         EFound::Ambiguous, -1},
+        {"three adders, the first named and the third's add come in one reading", "Rock: R | Bank: | Bank:", 2,
+         "Rock: R | Alpha: | Bank: | Bank:", EFound::Ambiguous, -1},
         {"deleted, the one before it copied with a group after each", "Rock: R | Jazz: J | Metal: M | Bank:", 3,
          "Rock: R | Jazz: J | Bank: | Jazz: J | Bank:", EFound::Ambiguous, -1},
-        // All explanations agree it is gone or changed.
+        // Changed by another editor, which its own does not do, or deleted: lost either way.
         {"deleted", "Rock: R | Bank: | Jazz: J", 1, "Rock: R | Jazz: J", EFound::Gone, -1},
-        {"renamed by another", "Rock: R | Bank: | Jazz: J", 1, "Rock: R | Zed: | Jazz: J", EFound::Changed, 1},
+        {"renamed by another", "Rock: R | Bank: | Jazz: J", 1, "Rock: R | Zed: | Jazz: J", EFound::Gone, -1},
         {"a preset stored in it by another", "Rock: R | Bank: | Jazz: J", 1, "Rock: R | Bank: P | Jazz: J",
-         EFound::Changed, 1},
+         EFound::Gone, -1},
+        {"one of two alike renamed, the other deleted", "Rock: R | Bank: | Bank:", 2, "Rock: R | Alpha:", EFound::Gone,
+         -1},
+        // Three adders: the first named, the third appended and named.
+        {"between two named", "Rock: R | Bank: | Bank:", 2, "Rock: R | Alpha: | Bank: | Gamma:", EFound::Same, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
