@@ -29,13 +29,14 @@ constexpr int Unreached = INT_MAX / 4;
 // The explanations of after by before, as a grid of the fewest gestures from the start to each
 // pair of places (forward) and from each pair to the end (backward). A place's second index says
 // whether the bank of after just before it was added: an add of a bank alike the one of before
-// that comes next is no explanation, for that add would have taken the place after it.
+// that comes next (banks deleted between them aside) is no explanation, for that add would have
+// taken the place after it.
 class CTrace {
 public:
     CTrace(const std::vector<CBankShape>& before, const std::vector<CBankShape>& after, int followed)
         : before(before), after(after), added(before[static_cast<size_t>(followed)]), followed(followed),
-          n(static_cast<int>(before.size())),
-          m(static_cast<int>(after.size())), forward(cells(), Unreached), backward(cells(), Unreached)
+          n(static_cast<int>(before.size())), m(static_cast<int>(after.size())), forward(cells(), Unreached),
+          backward(cells(), Unreached)
     {
         forward[at(0, 0, 0)] = 0;
         for (int a = 0; a <= n; ++a)
