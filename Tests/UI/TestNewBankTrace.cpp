@@ -1,0 +1,144 @@
+// Editors that each add a bank and then name it, in every order the store's lock may give them:
+// each editor holds the list it wrote at its "+" and follows its bank from there into the list it
+// reads when its name comes (as editors of other processes do, which see no other write). Each
+// name goes to the bank its editor added, or is refused: never to another editor's bank.
+#include "NewBankTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace lumo {
+namespace {
+
+using newbanktrace::CBankShape;
+using newbanktrace::EFate;
+
+// A bank of the model: its shape, and which add made it (0: one stored before).
+struct CModelBank {
+    CBankShape shape;
+    int madeBy = 0;
+};
+
+struct CStep {
+    int editor;
+    bool isAdd;
+    bool isInsert; // an add above the first bank
+};
+
+struct CRunResult {
+    int wrong = 0;
+    int refused = 0;
+};
+
+std::vector<CBankShape> shapesOf(const std::vector<CModelBank>& banks)
+{
+    std::vector<CBankShape> shapes;
+    for (const CModelBank& bank : banks)
+        shapes.push_back(bank.shape);
+    return shapes;
+}
+
+CRunResult runSteps(std::vector<CModelBank> store, const std::vector<CStep>& steps)
+{
+    const CBankShape added{CString("Bank"), 0, 0};
+    std::vector<std::vector<CBankShape>> held(8);
+    std::vector<int> own(8, -1);
+    CRunResult result;
+    for (const CStep& step : steps) {
+        if (step.isAdd) {
+            // An add among banks alike it reads the same wherever it went: the model puts it where
+            // its editor takes it to be, the last of them.
+            size_t at = step.isInsert ? 0 : store.size();
+            while (at < store.size() && store[at].shape == added)
+                ++at;
+            store.insert(store.begin() + static_cast<long>(at), CModelBank{added, step.editor});
+            held[step.editor] = shapesOf(store);
+            own[step.editor] = static_cast<int>(at);
+            continue;
+        }
+        int now = -1;
+        const EFate fate = newbanktrace::follow(held[step.editor], own[step.editor], shapesOf(store), now);
+        if (fate != EFate::Same) {
+            ++result.refused;
+            continue;
+        }
+        CModelBank& named = store[static_cast<size_t>(now)];
+        if (named.madeBy != step.editor)
+            ++result.wrong;
+        named.shape.name = CString(("Name " + std::to_string(step.editor)).c_str());
+    }
+    return result;
+}
+
+// Banks stored before the adds: "Rock" holds a preset, "Rock:" none (as a new bank, "Bank:").
+std::vector<CModelBank> storedBefore(const std::vector<std::string>& names)
+{
+    std::vector<CModelBank> banks;
+    for (const std::string& given : names) {
+        const bool isEmpty = given.back() == ':';
+        const std::string name = isEmpty ? given.substr(0, given.size() - 1) : given;
+        banks.push_back({CBankShape{CString(name.c_str()), isEmpty ? 0 : 1, isEmpty ? 0u : 7u}, 0});
+    }
+    return banks;
+}
+
+// Three editors that append, in each of the 90 orders of their adds and names: no name goes to
+// another's bank, and where one is refused the others land.
+TEST(NewBankTrace, ThreeAppendersInEveryOrderNeverNameAnothersBank)
+{
+    std::vector<int> order = {1, 1, 2, 2, 3, 3};
+    int orders = 0, refusedOrders = 0;
+    do {
+        std::vector<CStep> steps;
+        std::vector<bool> added(4, false);
+        for (const int editor : order) {
+            steps.push_back({editor, !added[static_cast<size_t>(editor)], false});
+            added[static_cast<size_t>(editor)] = true;
+        }
+        const CRunResult result = runSteps(storedBefore({"Rock", "Jazz", "Metal"}), steps);
+        EXPECT_EQ(result.wrong, 0) << ::testing::PrintToString(order);
+        EXPECT_LE(result.refused, 1) << ::testing::PrintToString(order);
+        ++orders;
+        refusedOrders += result.refused > 0 ? 1 : 0;
+    } while (std::next_permutation(order.begin(), order.end()));
+    EXPECT_EQ(orders, 90);
+    // Those where one name and the next add reach an editor in one reading (see the docs).
+    EXPECT_EQ(refusedOrders, 24);
+}
+
+// Two to four editors, each appending or inserting at the top, over no store, filled and empty
+// banks and an empty one the user named "Bank", in seeded random orders: no name on another's bank,
+// and two editors alone are never refused.
+TEST(NewBankTrace, AddersInRandomOrdersNeverNameAnothersBank)
+{
+    const std::vector<std::vector<std::string>> stores = {
+        {}, {"Rock", "Jazz", "Metal"}, {"Rock:", "Jazz:", "Metal:"}, {"Rock", "Bank:"}, {"Bank:"}};
+    std::mt19937 random(128);
+    for (int trial = 0; trial < 1500; ++trial) {
+        const std::vector<std::string>& before = stores[random() % stores.size()];
+        const int editors = 2 + static_cast<int>(random() % 3);
+        std::vector<int> order;
+        for (int e = 1; e <= editors; ++e)
+            order.insert(order.end(), {e, e});
+        std::shuffle(order.begin(), order.end(), random);
+        std::vector<CStep> steps;
+        std::vector<bool> added(8, false);
+        for (const int editor : order) {
+            steps.push_back({editor, !added[static_cast<size_t>(editor)], random() % 3 == 0});
+            added[static_cast<size_t>(editor)] = true;
+        }
+        const CRunResult result = runSteps(storedBefore(before), steps);
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        EXPECT_EQ(result.wrong, 0);
+        if (editors == 2) {
+            EXPECT_EQ(result.refused, 0);
+        }
+    }
+}
+
+} // namespace
+} // namespace lumo
