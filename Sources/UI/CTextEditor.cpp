@@ -89,8 +89,9 @@ void CTextEditor::handleInput(int key, bool character, bool command, bool shift,
     done = false;
     if (isReadOnly)
         return;
-    // A platform's function keys come as codes of their own, never as something typed.
-    if (key < 0 || (character && (isFunctionKey(key) || !isCharAccepted(key))))
+    // What the window layer says was typed is typed whatever its code (a private-use character
+    // too); its function keys come as keys, which type nothing.
+    if (key < 0 || (character && !isCharAccepted(key)))
         return;
     const CLine* line = getCursorLine(cursor);
     if (line == nullptr)
