@@ -157,6 +157,14 @@ public:
 private:
     // The keys' common part; character: the code is a typed character, not a virtual key.
     void handleInput(int key, bool character, bool command, bool shift, bool& done);
+    // The length of the cursor's text as the limit counts it while a selection is about to be
+    // typed or pasted over; 0 without a selection.
+    int replacedLength();
+    // replaced: that length before a selection typed over was cleared (0: none); the text may
+    // then grow back to it even past the limit.
+    void insertAtCursor(const CString& text, bool advance, int replaced);
+    void insertTyped(int character, int replaced);
+    void pasteFromClipboard(int replaced);
     bool hasSelection();
     // The two ends in text order as (paragraph, position); false without a selection.
     bool getOrderedSelection(int& paragraphA, int& posA, int& paragraphB, int& posB);

@@ -203,7 +203,8 @@ CString storedFrom(const std::string& bytes)
 
 // A name longer than names are held for showing (only another program writes one) opens its
 // name editor whole, not cut with "..."; Return keeps it, an edit changes only what the user
-// changed, and a character typed at or past the limit is refused as for any name.
+// changed, and a character typed at or past the limit is refused as for any name, unless it
+// takes the place of a selection.
 TEST_F(EditorNameEditing, ANamePastWhatIsHeldForShowingIsEditedWhole)
 {
     const std::string bankName(257, 'W');
@@ -222,6 +223,10 @@ TEST_F(EditorNameEditing, ANamePastWhatIsHeldForShowingIsEditedWhole)
         EXPECT_EQ(fieldText(manager, banks), bankName.substr(1)) << "the x was typed past the limit";
         run({"key return", "frames 4"});
         EXPECT_EQ(storedBankName(), bankName.substr(1));
+        // A letter typed over two takes their place; the next, with nothing selected, is refused.
+        ASSERT_NO_FATAL_FAILURE(openNameEditor(manager, banks, 2));
+        run({"key home", "key right shift", "key right shift", "key A", "key B", "key return", "frames 4"});
+        EXPECT_EQ(storedBankName(), "A" + bankName.substr(3));
 
         ASSERT_NO_FATAL_FAILURE(openNameEditor(manager, presets, 0));
         EXPECT_EQ(fieldText(manager, presets), presetName);
