@@ -261,7 +261,14 @@ TEST_F(EditorNameEditing, AnEditKeepsTheBytesOfWhatTheUserDidNotChange)
          std::string("Caf\xE9\x00\xC0\xAF?", 8)},
     };
     const Scale scale = scales().front();
-    for (const auto& c : cases) {
+    // Under the sanitizers, where an opening costs twenty times as much: an edit at each end and
+    // one beside held bytes.
+    std::vector<size_t> walked;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        if (!testsupport::SanitizedBuild || i == 1 || i == 2 || i == std::size(cases) - 1)
+            walked.push_back(i);
+    for (const size_t i : walked) {
+        const auto& c = cases[i];
         SCOPED_TRACE(testing::PrintToString(c.stored) + " " + testing::PrintToString(c.keys));
         ASSERT_NO_FATAL_FAILURE(openWithNamesAt(scale, storedFrom(c.stored), storedFrom(c.stored)));
         const std::string banks = manager + ".c.banks.frame.list", presets = manager + ".c.presets.frame.list";
