@@ -64,7 +64,7 @@ public:
     static constexpr double MaxVisualScale = CLocalSettings::MaxScale;
     // The scales the settings offer, smallest first: the editor's labels are laid out and checked
     // whole at these, so a scale lowered to fit a screen is one of them.
-    static constexpr double OfferedVisualScales[] = {0.8, 0.9, 1.0, 1.1, 1.25, 1.5};
+    static constexpr const auto& OfferedVisualScales = CLocalSettings::OfferedScales;
 
     // One timed external event of the current host block. Nothing in this build queues them;
     // the queue is kept so that a host binding that delivers sample-accurate events can.

@@ -2,8 +2,8 @@
 
 #include "CAppDataLocal.h"
 
-#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace lumo {
 
@@ -28,10 +28,23 @@ double CLocalSettings::usableScale(const CString& text, bool* asStored)
     const double stored = text.getDouble(1.0, &isNumber);
     // Views divide and multiply by it: a scale that is no positive number would spread NaN or
     // infinities through every layout.
-    const double scale = isNumber && std::isfinite(stored) && stored > 0.0 ? std::clamp(stored, MinScale, MaxScale) : 1.0;
+    const double scale = isNumber && std::isfinite(stored) && stored > 0.0 ? nearestOfferedScale(stored) : 1.0;
     if (asStored != nullptr)
         *asStored = isNumber && scale == stored;
     return scale;
+}
+
+double CLocalSettings::nearestOfferedScale(double scale)
+{
+    // Past the ends every offered scale may lie equally far in doubles (1e300 - 1.5 is 1e300).
+    const double last = OfferedScales[std::size(OfferedScales) - 1];
+    if (scale >= last)
+        return last;
+    double nearest = OfferedScales[0];
+    for (const double offered : OfferedScales)
+        if (std::fabs(offered - scale) < std::fabs(nearest - scale))
+            nearest = offered;
+    return nearest;
 }
 
 } // namespace lumo

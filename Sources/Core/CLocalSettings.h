@@ -18,10 +18,17 @@ public:
     static double getScaleFrom(CAppData& store);
     // The stored text itself ("1.0" when none is stored).
     static CString getScaleTextFrom(CAppData& store);
-    // The scale an editor opens at for a stored text: its number kept within MinScale..MaxScale,
-    // or 1.0 for a text that is no finite number above 0. asStored (optional) tells whether that
-    // is the stored number unchanged.
+    // The scales the settings offer: labels are laid out and checked whole at these, and
+    // between them or past them letters would be lost or unreadable.
+    static constexpr double OfferedScales[] = {0.8, 0.9, 1.0, 1.1, 1.25, 1.5};
+
+    // The scale an editor opens at for a stored text: the offered scale nearest its number (the
+    // smaller of two as near), or 1.0 for a text that is no finite number above 0. Nothing is
+    // written back: the stored text stays until the user picks a scale. asStored (optional)
+    // tells whether that is the stored number unchanged.
     static double usableScale(const CString& text, bool* asStored = nullptr);
+    // The offered scale nearest a finite scale (the smaller of two as near).
+    static double nearestOfferedScale(double scale);
 };
 
 } // namespace lumo

@@ -1,6 +1,7 @@
 #include "CEditorContentView.h"
 
 #include "CKeyboardHook.h"
+#include "CTextEditor.h"
 #include "CWindowRenderer.h"
 #include "NativeModifiers.h"
 #include "NativeWindow.h"
@@ -28,6 +29,14 @@ const int32_t CEditorContentView::MacTransArray[15][2] = {
     {126, 0x7F0D}, // Up
     {125, 0x7F0E}, // Down
     {0, 0},
+};
+
+const uint16_t CEditorContentView::FunctionKeyCodes[23] = {
+    122, 120, 99, 118, 96, 97, 98, 100, 101, 109, // F1 to F10
+    103, 111, 105, 107, 113, 106, 64, 79, 80, 90,  // F11 to F20
+    114,                                           // Help (Insert)
+    71,                                            // keypad Clear
+    0,
 };
 
 namespace {
@@ -244,7 +253,19 @@ bool CEditorContentView::translateKeyCode(uint16_t keyCode, const std::u16string
             typed = false;
             break;
         }
+    if (typed && isFunctionKeyEvent(keyCode, characters))
+        typed = false;
     return known;
+}
+
+bool CEditorContentView::isFunctionKeyEvent(uint16_t keyCode, const std::u16string& characters)
+{
+    if (characters.size() != 1 || !CTextEditor::isFunctionKey(characters[0]))
+        return false;
+    for (int i = 0; FunctionKeyCodes[i] != 0; ++i)
+        if (FunctionKeyCodes[i] == keyCode)
+            return true;
+    return false;
 }
 
 void CEditorContentView::onKey(const NativeKeyEvent& event)

@@ -74,8 +74,16 @@ public:
     static const int32_t MacTransArray[15][2];
     // The framework code of a native key; none for a key outside the table that typed nothing.
     static bool translateKeyCode(uint16_t keyCode, const std::u16string& characters, uint16_t& code);
-    // The same, saying whether the code is a character typed (false for a key of the table).
+    // The same, saying whether the code is a character typed (false for a key of the table and
+    // for a function key).
     static bool translateKeyCode(uint16_t keyCode, const std::u16string& characters, uint16_t& code, bool& typed);
+    // The native codes of the keyboard's function keys (F1 to F20, Help, the keypad's Clear):
+    // what they carry is a private-use code standing for the key, never text; ended by 0.
+    static const uint16_t FunctionKeyCodes[23];
+    // Whether a native key event is one of those keys rather than a character typed: its code is
+    // a function key's and its character lies in the range the platform gives such keys. A
+    // private-use character a layout or an input method types comes on another key and is text.
+    static bool isFunctionKeyEvent(uint16_t keyCode, const std::u16string& characters);
 
     // Builds the record of a mouse event and runs it on the renderer.
     void runLumoMouseEvent(const NativeMouseEvent& event, int button, bool isDown, bool isMove, bool isWheel);

@@ -316,24 +316,52 @@ int CPresetManager::rowLength(const CTextView* list)
     return most > 0 ? most : shownname::MenuLength;
 }
 
-void CPresetManager::getSharedBankPresetValues(int index, Strings& rows, Strings* whole) const
+void CPresetManager::getSharedBankPresetValues(int index, Strings& rows) const
 {
     if (!hasSharedBank(index))
         return;
     const CAudioPresetBank& bank = sharedBanks[index];
-    const int length = rowLength(presetList);
     for (int i = 0; i < bank.getItemCount(); ++i) {
-        const CString name = presetname::shown(extractPresetName(bank[i].name));
-        if (isCheckRouting && !CAudioParamRegistry::isRoutingPresetCompatible(bank[i].items, isMidSide, isSidechain)) {
-            rows.add(CTextWrapper::DisabledPrefix + shownname::of("(n/a) " + name, length));
-            if (whole != nullptr)
-                whole->add(CTextWrapper::DisabledPrefix + shownname::of("(n/a) " + name, presetname::MostShown));
+        CString whole;
+        rows.add(sharedPresetRow(bank[i], whole));
+    }
+}
+
+CString CPresetManager::sharedPresetRow(const CAudioPreset& preset, CString& whole) const
+{
+    const int length = rowLength(presetList);
+    const CString name = extractPresetName(preset.name);
+    if (isCheckRouting && !CAudioParamRegistry::isRoutingPresetCompatible(preset.items, isMidSide, isSidechain)) {
+        whole = CTextWrapper::DisabledPrefix + shownname::marked("(n/a) " + name);
+        return CTextWrapper::DisabledPrefix + shownname::of("(n/a) " + presetname::shown(name), length);
+    }
+    whole = shownname::marked(name);
+    return shownname::of(presetname::shown(name), length);
+}
+
+void CPresetManager::giveWholeName(CTextView* list, int row) const
+{
+    if (list == nullptr || row < 0)
+        return;
+    CString shown, whole;
+    if (list == bankList) {
+        if (!hasSharedBank(row - 2))
+            return;
+        shown = shownname::of(sharedBanks[row - 2].name, rowLength(bankList));
+        whole = shownname::marked(sharedBanks[row - 2].name);
+    } else {
+        const int b = bankList != nullptr ? getSelectedBankRow() : 2;
+        if (b == 0 && row < programNames.getCount()) {
+            const CString name = extractPresetName(programNames[row]);
+            shown = shownname::of(name, rowLength(presetList));
+            whole = shownname::marked(name);
+        } else if (b >= 2 && hasSharedBank(b - 2) && row < sharedBanks[b - 2].getItemCount()) {
+            shown = sharedPresetRow(sharedBanks[b - 2][row], whole);
         } else {
-            rows.add(shownname::of(name, length));
-            if (whole != nullptr)
-                whole->add(shownname::of(name, presetname::MostShown));
+            return;
         }
     }
+    list->setWholeText(row, shown, whole);
 }
 
 CValueList* CPresetManager::listSource(CTextView* list) const
@@ -377,23 +405,17 @@ long CPresetManager::onPresetUpdate()
     if (presetSource == nullptr)
         return 0;
     presetList->getEditor()->setActiveParagraph(-1);
-    // Each row with the whole name its name editor opens on (a row shows at most its editor's
-    // length of a name, a stored name may be longer).
-    Strings rows, wholeRows;
+    Strings rows;
     bool sessionShown = false;
     CValueList* bankSource = listSource(bankList);
     if (bankSource != nullptr) {
-        Strings banks, wholeBanks;
+        Strings banks;
         banks.add(CString(SessionBankName));
         banks.add(CString(FactoryBankName));
-        wholeBanks = banks;
-        for (int k = 0; k < sharedBanks.getCount(); ++k) {
+        for (int k = 0; k < sharedBanks.getCount(); ++k)
             banks.add(shownname::of(sharedBanks[k].name, rowLength(bankList)));
-            wholeBanks.add(shownname::of(sharedBanks[k].name, presetname::MostShown));
-        }
         if (const long error = bankSource->setValues(banks))
             return LUMO_ERROR_PASS(error, getFullName());
-        bankList->setWholeTexts(banks, wholeBanks);
         const int shown = getSelectedBankRow();
         if (const long error = bankList->updateSelectedParagraph(false))
             return LUMO_ERROR_PASS(error, getFullName());
@@ -414,21 +436,18 @@ long CPresetManager::onPresetUpdate()
             isPresetRowPicked = false;
         }
         if (b >= 2) {
-            getSharedBankPresetValues(b - 2, rows, &wholeRows);
+            getSharedBankPresetValues(b - 2, rows);
         } else if (registryListenerId != -1) {
             const Strings& names = b == 1 ? factoryPresetNames : programNames;
-            for (int i = 0; i < names.getCount(); ++i) {
+            for (int i = 0; i < names.getCount(); ++i)
                 rows.add(shownname::of(extractPresetName(names[i]), rowLength(presetList)));
-                wholeRows.add(shownname::of(extractPresetName(names[i]), presetname::MostShown));
-            }
             sessionShown = b != 1;
         }
     } else {
-        getSharedBankPresetValues(0, rows, &wholeRows);
+        getSharedBankPresetValues(0, rows);
     }
     if (const long error = presetSource->setValues(rows))
         return LUMO_ERROR_PASS(error, getFullName());
-    presetList->setWholeTexts(rows, wholeRows);
     // No preset selected stays so: the list would select its first row.
     if (const int shown = getSelectedPresetRow(); shown >= 0) {
         if (const long error = presetList->updateSelectedParagraph(false))

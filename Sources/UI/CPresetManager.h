@@ -218,8 +218,13 @@ public:
     // "b p" of the remembered selection: exactly two words; b an integer (0 when it is none),
     // p an integer with isInteger telling whether it is one. False for any other word count.
     static bool parseSelection(const CString& text, int& bank, int& preset, bool& presetIsInteger);
-    // whole: when given, each row's name whole, as its name editor opens on it.
-    void getSharedBankPresetValues(int index, Strings& rows, Strings* whole = nullptr) const;
+    void getSharedBankPresetValues(int index, Strings& rows) const;
+    // A preset's row of a shared bank, and (whole) its name whole as its name editor opens on it.
+    CString sharedPresetRow(const CAudioPreset& preset, CString& whole) const;
+    // Gives the list the whole name of its row that a name editor is about to open on: a row
+    // shows at most its editor's length of a name, and a stored name may be longer or hold
+    // what shows otherwise. Looked up then, so that no list holds every name twice.
+    void giveWholeName(CTextView* list, int row) const;
     // The characters a row of the list shows of a name: what its name editor takes.
     static int rowLength(const CTextView* list);
     void postSharedBanksUpdate();

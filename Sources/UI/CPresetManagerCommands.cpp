@@ -220,6 +220,7 @@ long CPresetManager::onBankCanRename()
         return 0;
     if (!isPickedBefore(isBankRowPicked))
         return 0;
+    giveWholeName(bankList, getSelectedBankRow());
     if (const long error = bankList->showEditBox(-1, false))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;
@@ -286,6 +287,7 @@ long CPresetManager::onPresetCanRename()
         return 0;
     if (!isPickedBefore(isPresetRowPicked))
         return 0;
+    giveWholeName(presetList, s);
     if (const long error = presetList->showEditBox(-1, false))
         return LUMO_ERROR_PASS(error, getFullName());
     return 0;

@@ -89,8 +89,9 @@ void CTextEditor::handleInput(int key, bool character, bool command, bool shift,
     done = false;
     if (isReadOnly)
         return;
-    // A platform's function keys come as codes of their own, never as something typed.
-    if (key < 0 || (character && (isFunctionKey(key) || !isCharAccepted(key))))
+    // What the window layer says was typed is typed whatever its code (a private-use character
+    // too); its function keys come as keys, which type nothing.
+    if (key < 0 || (character && !isCharAccepted(key)))
         return;
     const CLine* line = getCursorLine(cursor);
     if (line == nullptr)
@@ -101,8 +102,9 @@ void CTextEditor::handleInput(int key, bool character, bool command, bool shift,
         // Typing over a selection (a name editor opens on its name selected) can be undone.
         if (key == ' ' || hasSelection() || !isTypingRun)
             makeUndoSnapshot();
+        const int before = replacedLength();
         clearSelection(false);
-        insertAtCursor(key, true);
+        insertTyped(key, before);
         resetSelection(true);
         isTypingRun = true;
         return;
@@ -187,12 +189,14 @@ void CTextEditor::handleInput(int key, bool character, bool command, bool shift,
     case KeyCopy:
         copyToClipboard();
         return;
-    case KeyPaste:
+    case KeyPaste: {
+        const int before = replacedLength();
         clearSelection(true);
-        pasteFromClipboard();
+        pasteFromClipboard(before);
         if (owner != nullptr)
             owner->redrawAll();
         return;
+    }
     default:
         return;
     }
@@ -413,6 +417,26 @@ void CTextEditor::insertAtCursor(int character, bool advance)
 
 void CTextEditor::insertAtCursor(const CString& text, bool advance)
 {
+    insertAtCursor(text, advance, 0);
+}
+
+void CTextEditor::insertTyped(int character, int replaced)
+{
+    CString text;
+    text += character;
+    insertAtCursor(text, true, replaced);
+}
+
+int CTextEditor::replacedLength()
+{
+    if (!hasSelection())
+        return 0;
+    const CLine* line = getCursorLine(cursor);
+    return line != nullptr ? limitedLength(paragraphs[line->paragraph].text) : 0;
+}
+
+void CTextEditor::insertAtCursor(const CString& text, bool advance, int replaced)
+{
     const CLine* line = getCursorLine(cursor);
     if (line == nullptr)
         return;
@@ -420,7 +444,11 @@ void CTextEditor::insertAtCursor(const CString& text, bool advance)
     const CString& stored = paragraphs[paragraph].text;
     const int length = stored.getLength();
     // Counted only under a limit: typing into an unlimited text costs the same however long it is.
-    const int most = typedLengthLimit > 0 ? std::min(typedLengthLimit, maxParagraphLength) : maxParagraphLength;
+    // What is typed over a selection may fill the text up to the length it had before: a stored
+    // name past the limit takes a letter typed over two, as it would take the deletion alone.
+    int most = typedLengthLimit > 0 ? std::min(typedLengthLimit, maxParagraphLength) : maxParagraphLength;
+    if (most > 0 && replaced > most)
+        most = replaced;
     const int room = most > 0 ? most - limitedLength(stored) : UnlimitedLength - length;
     if (room <= 0)
         return;
@@ -485,6 +513,11 @@ void CTextEditor::copyToClipboard()
 
 void CTextEditor::pasteFromClipboard()
 {
+    pasteFromClipboard(0);
+}
+
+void CTextEditor::pasteFromClipboard(int replaced)
+{
     CString text;
     CClipboard::getText(text);
     CString kept;
@@ -498,7 +531,7 @@ void CTextEditor::pasteFromClipboard()
         // A literal text takes "[BR]" as the four letters it would be typed as.
         if (!isLiteral)
             parts[i].replace("[BR]", "\n");
-        insertAtCursor(parts[i], true);
+        insertAtCursor(parts[i], true, replaced);
         if (i + 1 < parts.getCount())
             insertNewParagraphAtCursor();
     }

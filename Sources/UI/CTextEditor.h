@@ -47,12 +47,15 @@ public:
         KeyLast = KeyRedo,
     };
     // The codes a platform gives its function keys (F1, Insert and the like) in place of a
-    // character: never typed.
+    // character. Users type characters of the same private-use range too (a layout's logo
+    // letter, an input method's glyphs): only a key event that does not say what it is is read
+    // by its code.
     static constexpr int FunctionKeyFirst = 0xF700;
     static constexpr int FunctionKeyLast = 0xF8FF;
     // Whether a key code that comes without saying what it is reads as a character rather than
-    // one of the virtual keys. The window layer says it ("is-character"), so that the characters
-    // U+7F00 to U+7F19 are typed like any other; a caller that does not say is read by the code.
+    // one of the virtual keys or a function key. The window layer says it ("is-character"), so
+    // that the characters U+7F00 to U+7F19 and U+F700 to U+F8FF are typed like any other; a
+    // caller that does not say is read by the code.
     static bool isCharacterKey(int key)
     {
         return key >= 0 && (key < KeyFirst || key > KeyLast) && !isFunctionKey(key);
@@ -154,6 +157,14 @@ public:
 private:
     // The keys' common part; character: the code is a typed character, not a virtual key.
     void handleInput(int key, bool character, bool command, bool shift, bool& done);
+    // The length of the cursor's text as the limit counts it while a selection is about to be
+    // typed or pasted over; 0 without a selection.
+    int replacedLength();
+    // replaced: that length before a selection typed over was cleared (0: none); the text may
+    // then grow back to it even past the limit.
+    void insertAtCursor(const CString& text, bool advance, int replaced);
+    void insertTyped(int character, int replaced);
+    void pasteFromClipboard(int replaced);
     bool hasSelection();
     // The two ends in text order as (paragraph, position); false without a selection.
     bool getOrderedSelection(int& paragraphA, int& posA, int& paragraphB, int& posB);

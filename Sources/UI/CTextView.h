@@ -231,11 +231,14 @@ public:
     // does not say, as its code reads.
     static bool isTypedCharacter(CAttributeMap& params);
 
-    // Rows that show a longer text cut (a stored name past its row's length, ending in "...")
-    // open their name editor on the whole text, and a rename reads it from there: by row, the
-    // text given for the row and the whole one. A row whose text is no longer the one given (the
-    // rows were rebuilt since) has its own text as its whole text.
-    void setWholeTexts(const CValueList::Strings& rows, const CValueList::Strings& whole);
+    // A row that shows a longer text cut, or a stored name otherwise than it is (a name past its
+    // row's length ending in "...", a tab shown as a space, a byte outside any character as
+    // U+FFFD), opens its name editor on the whole text, and a rename reads it from there. The
+    // owner gives it for the row a name editor is about to open on: the row's text as given to
+    // the list and the whole text, in the row's form (each "[" with its mark in a list of
+    // mark-up). Only one is held, whatever the list's length: a row whose text is not the one
+    // given (another row, or the rows rebuilt since) has its own text as its whole text.
+    void setWholeText(int index, const CString& row, const CString& whole);
     CString getWholeText(int index);
     // A name editor opened on a text longer than its length limit takes it whole; the limit then
     // holds for what is typed (a character typed or pasted while the text is at or past it is
@@ -308,8 +311,14 @@ protected:
     CTarget<CValueList*> valueList;
     CValueList::Strings items;
     CString title;
-    CValueList::Strings wholeRows;
-    CValueList::Strings wholeTexts;
+    int wholeIndex = -1;
+    CString wholeRow;
+    CString wholeText;
+    // The name editor open: its row, the text it edits as stored (marks taken off) and as shown
+    // in it.
+    int editedIndex = -1;
+    CString editedStored;
+    CString editedShown;
 };
 
 } // namespace lumo

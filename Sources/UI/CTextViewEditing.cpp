@@ -2,8 +2,10 @@
 
 #include "CViewArea.h"
 #include "CWindowRenderer.h"
+#include "EditedName.h"
 #include "ErrorCodes.h"
 #include "EventParams.h"
+#include "PresetShownName.h"
 #include "ShownName.h"
 
 #include <cmath>
@@ -262,8 +264,12 @@ long CTextView::doShowEditBox()
                                                                            : own("editbox-text-alignment-v"));
     text("temp-editbox-owner", getFullName());
     // The field edits the text as it reads, without the marks that keep a shown name's "[" from
-    // being read as mark-up: the field takes every character literally.
-    const CString paragraph = editor->isLiteral ? getWholeText(p) : shownname::typed(getWholeText(p));
+    // being read as mark-up: the field takes every character literally. What a stored name holds
+    // that shows otherwise is laid back in when the edit is taken.
+    editedIndex = p;
+    editedStored = editor->isLiteral ? getWholeText(p) : shownname::typed(getWholeText(p));
+    editedShown = editedname::shown(editedStored);
+    const CString& paragraph = editedShown;
     text("title", paragraph.isEmpty() ? CString(" ") : paragraph);
     attrs[CString("z-index")] = static_cast<int>(zIndex + EditBoxZOffset);
     const bool full = getBoolAttribute(CString("is-editbox-full"));
@@ -317,22 +323,31 @@ long CTextView::onEditBoxTextChanged(CAttributeMap& params)
     hideEditBox();
     if (paramBool(params, "is-cancelled"))
         return 0;
-    CString text = trimBlanks(paramString(params, "text"));
-    if (text.isEmpty())
-        text = trimBlanks(getStringAttribute(CString("editbox-empty-value")));
-    // Typed literally; a row of mark-up holds it as a shown name, each "[" with its mark.
-    if (!editor->isLiteral)
-        text = shownname::marked(text);
     const int index =
         isEditBoxOnDblClick || isEditBoxOnSingleClick ? 0 : paramInt(params, "paragraph-index", 0);
-    if (text == trimBlanks(getWholeText(index)))
+    // The text the name editor opened on, as stored and as shown in it.
+    const CString stored = index == editedIndex ? editedStored
+                           : editor->isLiteral  ? getWholeText(index)
+                                                : shownname::typed(getWholeText(index));
+    const CString shown = index == editedIndex ? editedShown : editedname::shown(stored);
+    editedIndex = -1;
+    const CString edited = paramString(params, "text");
+    // The same text apart from blanks at its ends changes nothing.
+    if (trimBlanks(edited) == trimBlanks(shown))
         return 0;
-    editor->changeParagraph(index, text);
-    // The row may hold less of it than was typed: the rename reads the whole.
-    if (index < wholeRows.getCount() && index < wholeTexts.getCount()) {
-        wholeRows[index] = paragraphText(index);
-        wholeTexts[index] = text;
-    }
+    // The edit laid over the name it opened on: what the user did not change keeps its
+    // characters (and a stored name's bytes).
+    CString name = editedname::merged(stored, edited);
+    if (trimBlanks(name).isEmpty())
+        name = trimBlanks(getStringAttribute(CString("editbox-empty-value")));
+    if (name == stored)
+        return 0;
+    // Taken literally; a row of mark-up holds it as a shown name, each "[" with its mark, on one
+    // line and cut where names are held for showing. The rename reads the whole.
+    editor->changeParagraph(index, editor->isLiteral ? name : shownname::of(name, presetname::MostShown));
+    wholeIndex = index;
+    wholeRow = paragraphText(index);
+    wholeText = editor->isLiteral ? name : shownname::marked(name);
     if (const long error = updateCompactSize())
         return LUMO_ERROR_PASS(error, getFullName());
     if (const long error = handleTextChange())
@@ -347,25 +362,20 @@ long CTextView::onEditBoxTextChanged(CAttributeMap& params)
     return 0;
 }
 
-void CTextView::setWholeTexts(const CValueList::Strings& rows, const CValueList::Strings& whole)
+void CTextView::setWholeText(int index, const CString& row, const CString& whole)
 {
-    wholeRows.clear();
-    wholeTexts.clear();
-    for (int i = 0; i < rows.getCount() && i < whole.getCount(); ++i) {
-        // Held as the row holds its text: without a disabled prefix.
-        const bool disabled = editor->isDisabledText(rows[i]);
-        const int prefix = CTextWrapper::DisabledPrefix.getLength();
-        wholeRows.add(disabled ? rows[i].substr(prefix) : rows[i]);
-        wholeTexts.add(disabled && editor->isDisabledText(whole[i]) ? whole[i].substr(prefix) : whole[i]);
-    }
+    // Held as the row holds its text: without a disabled prefix.
+    const int prefix = CTextWrapper::DisabledPrefix.getLength();
+    const bool disabled = editor->isDisabledText(row);
+    wholeIndex = index;
+    wholeRow = disabled ? row.substr(prefix) : row;
+    wholeText = disabled && editor->isDisabledText(whole) ? whole.substr(prefix) : whole;
 }
 
 CString CTextView::getWholeText(int index)
 {
     const CString row = paragraphText(index);
-    if (index >= 0 && index < wholeRows.getCount() && wholeRows[index] == row)
-        return wholeTexts[index];
-    return row;
+    return index >= 0 && index == wholeIndex && row == wholeRow ? wholeText : row;
 }
 
 long CTextView::takeWholeText(const CString& text)

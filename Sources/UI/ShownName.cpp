@@ -9,19 +9,13 @@ namespace lumo::shownname {
 
 namespace {
 
-// Line and paragraph separators are line breaks too: shown as spaces, as "\n" is.
-bool isControl(int code)
-{
-    return code < 32 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
-}
-
 // The characters from `from` to `to` of text as shown, each "[" with its mark.
 CString escaped(const CString& text, int from, int to)
 {
     CString out;
     for (int i = from; i < to; ++i) {
         const int code = text[i];
-        if (isControl(code)) {
+        if (isShownAsSpace(code)) {
             out += ControlStandIn;
         } else {
             out += code;
@@ -41,7 +35,7 @@ CString marked(const CString& text, bool keepLineBreaks)
         const int code = text[i];
         if (keepLineBreaks && code == '\n') {
             out += code;
-        } else if (isControl(code)) {
+        } else if (isShownAsSpace(code)) {
             out += ControlStandIn;
         } else {
             out += code;
@@ -53,6 +47,12 @@ CString marked(const CString& text, bool keepLineBreaks)
 }
 
 } // namespace
+
+// Line and paragraph separators are line breaks too: shown as spaces, as "\n" is.
+bool isShownAsSpace(int code)
+{
+    return code < 32 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
+}
 
 CString of(const CString& name, int maxLength)
 {

@@ -28,6 +28,10 @@ constexpr int InvisibleMark = 0x200B;
 // What a line break or another control character of a name shows as.
 constexpr int ControlStandIn = ' ';
 
+// Whether a character of a name shows as ControlStandIn: a line break, a line or paragraph
+// separator or another control character.
+bool isShownAsSpace(int code);
+
 // The name as shown in at most maxLength characters as typedLength counts them, the "..."
 // included; maxLength below 4 counts as 4.
 CString of(const CString& name, int maxLength = MenuLength);

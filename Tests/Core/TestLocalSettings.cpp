@@ -34,6 +34,30 @@ TEST_F(LocalSettings, ScaleIsTheStoredNumberOrOne)
     }
 }
 
+// The scale an editor opens at: the offered scale nearest a positive finite number (the smaller
+// of two as near), 1.0 for anything else; whether that is the stored text's number unchanged.
+TEST(LocalSettingsScale, AnEditorOpensAtTheNearestOfferedScale)
+{
+    const struct {
+        const char* stored;
+        double scale;
+        bool asStored;
+    } cases[] = {
+        {"1.0", 1.0, true},    {"0.8", 0.8, true},    {"1.25", 1.25, true},  {"1.5", 1.5, true},
+        {"0.5", 0.8, false},   {"0.25", 0.8, false},  {"1e-300", 0.8, false}, {"0.84", 0.8, false},
+        {"0.85", 0.8, false},  {"0.86", 0.9, false},  {"1.17", 1.1, false},  {"1.375", 1.25, false},
+        {"1.18", 1.25, false}, {"1.4", 1.5, false},   {"2", 1.5, false},     {"1e300", 1.5, false},
+        {"0", 1.0, false},     {"-0.5", 1.0, false},  {"-1e300", 1.0, false}, {"nan", 1.0, false},
+        {"inf", 1.0, false},   {"-inf", 1.0, false},  {"abc", 1.0, false},   {"", 1.0, false},
+        {"1,25", 1.25, true},
+    };
+    for (const auto& c : cases) {
+        bool asStored = !c.asStored;
+        EXPECT_DOUBLE_EQ(CLocalSettings::usableScale(CString(c.stored), &asStored), c.scale) << c.stored;
+        EXPECT_EQ(asStored, c.asStored) << c.stored;
+    }
+}
+
 // The product's own store, pointed at the temporary folders for one test and left as new.
 class ProductStore : public AppDataFolders {
 protected:

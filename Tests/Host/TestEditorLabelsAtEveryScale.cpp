@@ -13,6 +13,8 @@
 #include "SanitizedBuild.h"
 #include "SnapshotFolder.h"
 
+#include "CAppDataLocal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -367,6 +369,30 @@ TEST_F(EditorLabelsAtEveryScale, AScaleLoweredToFitTheScreenIsOneOfferedAndItsLa
             break;
     }
     system.setScreens(before);
+}
+
+// A scale another program stored outside those the settings offer (below 80 %, between two, past
+// 150 %) opens the editor at the nearest offered one, where every label is whole, the settings'
+// scale button included; the stored text is kept until the user picks a scale.
+TEST_F(EditorLabelsAtEveryScale, AStoredScaleNotOfferedOpensAtTheNearestOfferedOne)
+{
+    struct Nearest {
+        const char* stored;
+        double scale;
+    };
+    std::vector<Nearest> run = {{"0.5", 0.8}, {"1.2", 1.25}, {"7", 1.5}};
+    if (testsupport::SanitizedBuild)
+        run.resize(1);
+    for (const Nearest& c : run) {
+        SCOPED_TRACE(std::string("stored ") + c.stored);
+        walk({c.stored}, {0});
+        EXPECT_DOUBLE_EQ(scale, c.scale) << "the editor opened at " << scale;
+        // Read from its file, as the editor left it.
+        AppDataLocal.reset();
+        EXPECT_EQ(AppDataLocal.getString(CString("ui-scale"), CString()), c.stored) << "the stored scale kept";
+        if (HasFailure())
+            break;
+    }
 }
 
 // The same in all ten shipped schemes (about 30 s): run by hand when a scheme or a layout changes.

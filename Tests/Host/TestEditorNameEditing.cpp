@@ -88,6 +88,12 @@ protected:
     // the long name; then the editor opened at the scale.
     void openWithLongNamesAt(const Scale& scale)
     {
+        openWithNamesAt(scale, CString(LongBank.c_str()), CString(LongPreset.c_str()));
+    }
+
+    // The same with the names given, as stored (bytes outside any character held as such).
+    void openWithNamesAt(const Scale& scale, const CString& bankName, const CString& presetName)
+    {
         session->close();
         auto scratch = makeInstance(2);
         CAudioPreset defaults;
@@ -95,10 +101,10 @@ protected:
         const std::string full(defaults.name.convertToASCII().getASCIIPtr());
         CAudioPresetBank::CBankList banks;
         CAudioPresetBank& bank = banks.add();
-        bank.setName(CString(LongBank.c_str()));
+        bank.setName(bankName);
         CAudioPreset& preset = bank.presets.add();
         preset = defaults;
-        preset.name = CString((full.substr(0, full.find(':') + 1) + LongPreset).c_str());
+        preset.name = CString(full.substr(0, full.find(':') + 1).c_str()) + presetName;
         apptest::writeFileBytes(bankStore(), bankListFile(banks));
         ASSERT_NO_FATAL_FAILURE(reopenAt(scale.stored));
         ASSERT_NO_FATAL_FAILURE(clickDrawn(ManagerButton));
@@ -185,6 +191,126 @@ TEST_F(EditorNameEditing, ARowShowingALongNameCutOpensItsNameEditorOnTheWholeNam
         run({"key home", "key delete", "key delete", "key delete", "key return", "frames 4"});
         EXPECT_EQ(storedPresetName(bankStore()), LongPreset.substr(3));
     }
+}
+
+// The stored name as bytes: each byte outside a well-formed character held as such.
+CString storedFrom(const std::string& bytes)
+{
+    CString name;
+    storedname::decode(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()), name);
+    return name;
+}
+
+// A name longer than names are held for showing (only another program writes one) opens its
+// name editor whole, not cut with "..."; Return keeps it, an edit changes only what the user
+// changed, and a character typed at or past the limit is refused as for any name, unless it
+// takes the place of a selection.
+TEST_F(EditorNameEditing, ANamePastWhatIsHeldForShowingIsEditedWhole)
+{
+    const std::string bankName(257, 'W');
+    const std::string presetName = std::string(150, 'W') + "middle" + std::string(150, 'M');
+    for (const Scale& scale : scales()) {
+        SCOPED_TRACE(scale.label);
+        ASSERT_NO_FATAL_FAILURE(openWithNamesAt(scale, CString(bankName.c_str()), CString(presetName.c_str())));
+        const std::string banks = manager + ".c.banks.frame.list", presets = manager + ".c.presets.frame.list";
+
+        ASSERT_NO_FATAL_FAILURE(openNameEditor(manager, banks, 2));
+        EXPECT_EQ(fieldText(manager, banks), bankName);
+        run({"key return", "frames 4"});
+        EXPECT_EQ(storedBankName(), bankName) << "confirmed as shown";
+        ASSERT_NO_FATAL_FAILURE(openNameEditor(manager, banks, 2));
+        run({"key end", "key x", "key backspace", "frames 2"});
+        EXPECT_EQ(fieldText(manager, banks), bankName.substr(1)) << "the x was typed past the limit";
+        run({"key return", "frames 4"});
+        EXPECT_EQ(storedBankName(), bankName.substr(1));
+        // A letter typed over two takes their place; the next, with nothing selected, is refused.
+        ASSERT_NO_FATAL_FAILURE(openNameEditor(manager, banks, 2));
+        run({"key home", "key right shift", "key right shift", "key A", "key B", "key return", "frames 4"});
+        EXPECT_EQ(storedBankName(), "A" + bankName.substr(3));
+
+        ASSERT_NO_FATAL_FAILURE(openNameEditor(manager, presets, 0));
+        EXPECT_EQ(fieldText(manager, presets), presetName);
+        run({"key home", "key delete", "key return", "frames 4"});
+        EXPECT_EQ(storedPresetName(bankStore()), presetName.substr(1));
+        ASSERT_NO_FATAL_FAILURE(openNameEditor(manager, presets, 0));
+        run({"key end", "key backspace", "key return", "frames 4"});
+        EXPECT_EQ(storedPresetName(bankStore()), presetName.substr(1, presetName.size() - 2));
+    }
+}
+
+// An edit keeps the bytes of every part of a stored name the user did not change: blanks at its
+// ends, tabs and line breaks (shown as spaces), bytes outside any character (shown as U+FFFD);
+// blanks at an end the edit reached are trimmed, as they are of a typed name.
+TEST_F(EditorNameEditing, AnEditKeepsTheBytesOfWhatTheUserDidNotChange)
+{
+    const struct {
+        std::string stored;
+        std::vector<std::string> keys;
+        std::string expected;
+    } cases[] = {
+        {" Lead\tTone \xFF", {"key return"}, " Lead\tTone \xFF"},
+        {" Lead\tTone \xFF", {"key end", "key x"}, " Lead\tTone \xFFx"},
+        {" Lead\tTone \xFF", {"key home", "key A"}, "A Lead\tTone \xFF"},
+        // The same apart from blanks at its ends: nothing changes.
+        {" Lead\tTone \xFF", {"key home", "key delete"}, " Lead\tTone \xFF"},
+        {" Lead\tTone \xFF", {"key home", "key delete", "key delete", "key l"}, "lead\tTone \xFF"},
+        {" Lead\tTone \xFF", {"key end", "key backspace"}, " Lead\tTone"},
+        {" Lead\tTone \xFF", {"key end", "key space", "key space"}, " Lead\tTone \xFF"},
+        {"line\none ", {"key home", "key right", "key right", "key X"}, "liXne\none "},
+        {std::string("Caf\xE9\x00\xC0\xAF!", 8), {"key end", "key backspace", "key ?"},
+         std::string("Caf\xE9\x00\xC0\xAF?", 8)},
+    };
+    const Scale scale = scales().front();
+    // Under the sanitizers, where an opening costs twenty times as much: an edit at each end and
+    // one beside held bytes.
+    std::vector<size_t> walked;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        if (!testsupport::SanitizedBuild || i == 1 || i == 2 || i == std::size(cases) - 1)
+            walked.push_back(i);
+    for (const size_t i : walked) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(testing::PrintToString(c.stored) + " " + testing::PrintToString(c.keys));
+        ASSERT_NO_FATAL_FAILURE(openWithNamesAt(scale, storedFrom(c.stored), storedFrom(c.stored)));
+        const std::string banks = manager + ".c.banks.frame.list", presets = manager + ".c.presets.frame.list";
+        ASSERT_NO_FATAL_FAILURE(openNameEditor(manager, banks, 2));
+        std::vector<std::string> keys = c.keys;
+        keys.insert(keys.end(), {"key return", "frames 4"});
+        run(keys);
+        EXPECT_EQ(storedBankName(), c.expected) << "bank";
+        ASSERT_NO_FATAL_FAILURE(openNameEditor(manager, presets, 0));
+        run(keys);
+        EXPECT_EQ(storedPresetName(bankStore()), c.expected) << "preset";
+    }
+}
+
+// Characters of the private-use range that a platform gives its function keys are typed when the
+// window layer says a key typed them (a layout's logo letter, an input method's glyphs); the
+// function keys themselves (F1, F12, Help) type nothing and leave the name editor open.
+TEST_F(EditorNameEditing, PrivateUseCharactersAreTypedAndFunctionKeysAreNot)
+{
+    // U+E000, U+F704 (what F1 carries), U+F8FF, then "a".
+    const std::string typed = "\xEE\x80\x80\xEF\x9C\x84\xEF\xA3\xBF" "a";
+    const Scale scale = scales().front();
+    ASSERT_NO_FATAL_FAILURE(openWithLongNamesAt(scale));
+    const std::string banks = manager + ".c.banks.frame.list", presets = manager + ".c.presets.frame.list";
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(manager + ".c.banks.buttons.add"));
+    run({"key \xEE\x80\x80", "key f1", "key \xEF\x9C\x84", "key help", "key \xEF\xA3\xBF", "key f12", "key a",
+         "frames 2"});
+    // The fonts have no glyph for them: three replacement glyphs, none for a function key.
+    EXPECT_EQ(fieldText(manager, banks), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "a");
+    run({"key return", "frames 6"});
+    CAudioPresetBank::CBankList stored;
+    ASSERT_EQ(readStoredBanks(bankStore(), stored), "");
+    ASSERT_EQ(stored.getCount(), 2);
+    EXPECT_EQ(storedBytesOf(stored[1].name), typed);
+
+    ASSERT_NO_FATAL_FAILURE(clickDrawn(manager + ".c.presets.buttons.add"));
+    run({"frames 8", "key \xEF\xA3\xBF", "key f5", "key \xEE\x80\x80", "key return", "frames 6"});
+    stored.clear();
+    ASSERT_EQ(readStoredBanks(bankStore(), stored), "");
+    ASSERT_EQ(stored.getCount(), 2);
+    ASSERT_EQ(stored[1].getItemCount(), 1);
+    EXPECT_EQ(nameOf(stored[1][0].name), "\xEF\xA3\xBF\xEE\x80\x80");
 }
 
 // "UI Color Presets" renames a scheme stored under a name past its row the same way.

@@ -3,9 +3,9 @@
 // preset in the preset manager, and a scheme in the colour editor's presets, each renamed by a
 // second click where its row is drawn and the name typed. The store then holds exactly the text
 // typed, nothing of the bytes it replaced (no U+FFFD, no stray byte); a name edited around what
-// it shows (a letter typed after its U+FFFD) stores the text shown and typed, each U+FFFD in
-// UTF-8, never the stray byte; a name confirmed as shown keeps its bytes, and every name not
-// touched keeps them too.
+// it shows (a letter typed after its U+FFFD) keeps the bytes the user did not change and adds
+// what was typed; a name confirmed as shown keeps its bytes, and every name not touched keeps
+// them too.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProductEditorTest.h"
 
@@ -146,12 +146,11 @@ TEST_P(EditorRenameStoredNameBytes, TheStoreHoldsWhatWasTypedAndEveryNameNotChan
         << coloured.output;
 }
 
-// The name kept as shown and a letter typed after it: the name is changed, so what is stored is
-// the text the user confirmed, each U+FFFD in UTF-8, and none of the bytes it stood for.
-TEST_P(EditorRenameStoredNameBytes, ANameEditedAroundItsReplacementsStoresWhatWasShownAndTyped)
+// The name kept as shown and a letter typed after it: what the user left as it was keeps its
+// bytes (each U+FFFD stands for the byte it shows), and the letter is added.
+TEST_P(EditorRenameStoredNameBytes, ANameEditedAroundItsReplacementsKeepsTheBytesNotChanged)
 {
     const std::string name = GetParam().bytes;
-    const std::string shown = GetParam().shown;
     const fs::path banks = prefs / "user/Quenlor/Audio Plug-Ins/Dravel/shared-banks";
     const fs::path schemes = prefs / "user/Quenlor/uicolor-presets-user";
     apptest::writeFileBytes(banks, compressed(listForm({{name, {"Drvl:" + name, "Drvl:" + name + "2"}}}),
@@ -164,14 +163,14 @@ TEST_P(EditorRenameStoredNameBytes, ANameEditedAroundItsReplacementsStoresWhatWa
                                              Script{"wait 550"} + appended + pickPreset(0) +
                                              renamed(rowPoint(PresetRowX, 0), appended) + Script{"frames 4"});
     ASSERT_EQ(managed.status, 0) << managed.output;
-    EXPECT_EQ(inflated(apptest::fileBytes(banks)), listForm({{shown + "X", {"Drvl:" + shown + "X", "Drvl:" + name + "2"}}}))
+    EXPECT_EQ(inflated(apptest::fileBytes(banks)), listForm({{name + "X", {"Drvl:" + name + "X", "Drvl:" + name + "2"}}}))
         << managed.output;
 
     const HostProgramRun coloured = runEditor(
         pressAt("444 16") + Script{"wait 300"} + pressAt("392 458") + Script{"wait 300"} + pressAt("506 475") +
         Script{"wait 300"} + pressAt("200 212") + Script{"wait 700"} + renamed("200 195", appended) + Script{"frames 4"});
     ASSERT_EQ(coloured.status, 0) << coloured.output;
-    EXPECT_EQ(inflated(apptest::fileBytes(schemes)), listForm({{"User", {"QLUS:" + shown + "X", "QLUS:" + name + "2"}}}))
+    EXPECT_EQ(inflated(apptest::fileBytes(schemes)), listForm({{"User", {"QLUS:" + name + "X", "QLUS:" + name + "2"}}}))
         << coloured.output;
 }
 

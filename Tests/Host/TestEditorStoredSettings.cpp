@@ -1,6 +1,7 @@
 // Settings other software stored, read by the product's editor: a scale it cannot use opens the
 // editor at 100 %, says so once in the log and titles the settings window's scale button with the
-// 100 % it uses; a scale too large for the screen opens an editor that fits on it; a frame rate
+// 100 % it uses; one past the offered scales opens at the nearest, and one too large for the
+// screen opens an editor that fits on it; a frame rate
 // written with decimals lights its button. Each opens a session on its own stored value. The
 // anti-denormal check box, pressed where it is drawn, is stored and heard; the window's credits
 // name the product's version and the host interface.
@@ -93,20 +94,38 @@ INSTANTIATE_TEST_SUITE_P(Product, EditorStoredScale, ::testing::Values("abc", "0
                                                                                          : "Infinite");
                          });
 
-// At the largest scale the editor would be 1920 x 2584 on a 1920 x 1080 screen: it opens at the
-// largest scale the settings offer that fits the screen's visible part (150 %, 720 x 969), the
-// host's window and the editor at one size, and says so.
-TEST_F(EditorStoredSettings, AScaleTooLargeForTheScreenOpensAnEditorThatFits)
+// A stored scale past the largest the settings offer opens the editor at that one (150 %) and
+// says so once.
+TEST_F(EditorStoredSettings, AScalePastTheOfferedOnesOpensAtTheLargest)
 {
     const Lines lines = openWith(AppDataLocal, "ui-scale", "4");
+    EXPECT_EQ(editorSize().horizontal, 720) << "the largest offered scale";
+    EXPECT_EQ(editorSize().vertical, 969) << "the largest offered scale";
+    EXPECT_EQ(count(lines, "cannot be used: the editor opens at 150 %"), 1) << ::testing::PrintToString(lines);
+}
+
+// On a screen too small for the stored scale the editor opens at the largest offered scale that
+// fits the screen's visible part (110 % on 1280 x 800), the host's window and the editor at one
+// size, and says so. The stored text stays until the user picks a scale.
+TEST_F(EditorStoredSettings, AScaleTooLargeForTheScreenOpensAnEditorThatFits)
+{
+    WindowSystem& system = EditorSession::windowSystem();
+    const std::vector<ScreenInfo> before = system.screens();
+    const NativeRect small{0.0, 0.0, 1280.0, 800.0};
+    system.setScreens({ScreenInfo{small, small}});
+    const Lines lines = openWith(AppDataLocal, "ui-scale", "1.5");
     const ScreenInfo screen = EditorSession::windowSystem().mainScreen();
     const HostPoint size = editorSize();
     EXPECT_LE(size.horizontal, screen.visibleFrame.width);
     EXPECT_LE(size.vertical, screen.visibleFrame.height);
-    EXPECT_EQ(size.horizontal, 720) << "the largest offered scale that fits";
-    EXPECT_EQ(size.vertical, 969) << "the largest offered scale that fits";
+    EXPECT_EQ(size.horizontal, 528) << "the largest offered scale that fits";
+    EXPECT_EQ(size.vertical, 711) << "the largest offered scale that fits";
     EXPECT_EQ(picture().height(), static_cast<int>(size.vertical)) << "the editor draws at the host window's size";
     EXPECT_EQ(count(lines, "does not fit on the screen"), 1) << ::testing::PrintToString(lines);
+    // Read from its file, as the editor left it.
+    AppDataLocal.reset();
+    EXPECT_EQ(AppDataLocal.getString(CString("ui-scale"), CString()), "1.5") << "the stored scale kept";
+    system.setScreens(before);
 }
 
 // A stored "40.0" runs at 40 frames a second and lights the "40" button, as "40" does.

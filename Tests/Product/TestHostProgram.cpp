@@ -169,9 +169,9 @@ TEST(HostProgram, AnAutomationFileChangesNothingBeforeItsTime)
     EXPECT_GT(20.0 * std::log10(after / peak), -60.0);
 }
 
-// Settings another program may have stored: the editor opens at the clamped scale (the host's
-// window shows its size), lowered to the largest offered scale that fits the 1920 x 1080 display
-// (150 %), and the sanitised rate,
+// Settings another program may have stored: the editor opens at the nearest offered scale (the
+// host's window shows its size), lowered to the largest offered scale that fits the 1920 x 1080
+// display (150 %), and the sanitised rate,
 // the editor's windows fit their pixels, and the host exits cleanly. A scale of 40 or 1e300 once
 // ended the host in the allocator.
 TEST(HostProgram, TheEditorOpensUnderWildStoredSettingsAndTheHostExitsCleanly)
@@ -185,7 +185,7 @@ TEST(HostProgram, TheEditorOpensUnderWildStoredSettingsAndTheHostExitsCleanly)
     };
     const Case cases[] = {
         {nullptr, "0", "480 x 646"},    {"text", nullptr, "480 x 646"},  {"0", nullptr, "480 x 646"},
-        {"-2", "text", "480 x 646"},    {"0.001", nullptr, "120 x 162"}, {"4", nullptr, "720 x 969"},
+        {"-2", "text", "480 x 646"},    {"0.001", nullptr, "384 x 517"}, {"4", nullptr, "720 x 969"},
         {"40", nullptr, "720 x 969"},   {"1e300", "0", "720 x 969"},
     };
     for (const Case& c : cases) {

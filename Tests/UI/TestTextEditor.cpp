@@ -812,6 +812,36 @@ TEST_F(TextEditorTest, KeysTypeEveryCharacterAndALiteralTextKeepsItsBrackets)
     EXPECT_EQ(marked->getParagraph(0)->lines.getCount(), 2);
 }
 
+// A character the window layer says was typed goes in whatever its code: the private-use range
+// a platform gives its function keys (a layout's logo letter) and the virtual keys' codes too.
+// The same codes as keys, from a sender that does not say, type nothing.
+TEST_F(TextEditorTest, ACharacterSaidToBeTypedGoesInWhateverItsCode)
+{
+    auto editor = makeEditor({""});
+    editor->isLiteral = true;
+    editor->handleMousePress(0, 5, false);
+    editor->handleMouseRelease(0, 5);
+    const int codes[] = {CTextEditor::FunctionKeyFirst, CTextEditor::FunctionKeyFirst + 4, CTextEditor::FunctionKeyLast,
+                         0xE000, CTextEditor::KeyReturn};
+    for (int code : codes) {
+        bool done = false;
+        editor->handleKeyPress(code, false, false, done);
+        EXPECT_FALSE(done) << code;
+    }
+    EXPECT_EQ(editor->getParagraph(0)->text.getLength(), 1) << "only U+E000 is read as a character by its code";
+    auto typed = makeEditor({""});
+    typed->isLiteral = true;
+    typed->handleMousePress(0, 5, false);
+    typed->handleMouseRelease(0, 5);
+    for (int code : codes)
+        typed->handleTypedCharacter(code);
+    const CParagraph* paragraph = typed->getParagraph(0);
+    ASSERT_EQ(paragraph->text.getLength(), 5) << testsupport::utf8Of(paragraph->text);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(static_cast<int>(paragraph->text[i]), codes[i]);
+    EXPECT_EQ(paragraph->lines.getCount(), 1);
+}
+
 TEST_F(TextEditorTest, PasteRedrawsTheWholeViewAndUpdateCursorFollowsARewrap)
 {
     auto editor = makeEditor({"abc def"});

@@ -25,6 +25,10 @@ constexpr NamedKey NamedKeys[] = {
     {"backspace", 51, u'\x7f'}, {"delete", 117, u'\xF728'}, {"space", 49, u' '},     {"home", 115, u'\xF729'},
     {"end", 119, u'\xF72B'},  {"pageup", 116, u'\xF72C'}, {"pagedown", 121, u'\xF72D'}, {"left", 123, u'\xF702'},
     {"right", 124, u'\xF703'}, {"up", 126, u'\xF700'},   {"down", 125, u'\xF701'},
+    {"f1", 122, u'\xF704'},    {"f2", 120, u'\xF705'},    {"f3", 99, u'\xF706'},    {"f4", 118, u'\xF707'},
+    {"f5", 96, u'\xF708'},     {"f6", 97, u'\xF709'},     {"f7", 98, u'\xF70A'},    {"f8", 100, u'\xF70B'},
+    {"f9", 101, u'\xF70C'},    {"f10", 109, u'\xF70D'},   {"f11", 103, u'\xF70E'},  {"f12", 111, u'\xF70F'},
+    {"help", 114, u'\xF746'},
 };
 
 struct Modifier {
