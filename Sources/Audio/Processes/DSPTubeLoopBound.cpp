@@ -164,10 +164,35 @@ double rangeShare(double k, const CTubeStaticRange& r)
 
 double tubeLoudest(const CTubeLoop& l) { return loudestOver(l); }
 
+namespace {
+
+// The nepers the loudest output, lifted, lies above TubeSilence.
+double liftedNepers(const CTubeLoop& l)
+{
+    return std::log(loudestOver(l) * TubeLiftAfter * TubeGainAfter / TubeSilence);
+}
+
+// What a stage louder than the fixed bounds hold adds for the shelves' lag: as much of it as its
+// excess reaches, so that the floor rises without a step from where the fixed one ends.
+double lagNepers(double nepers)
+{
+    return std::min(std::log(TubeLagExcess), std::max(nepers - TubeHeldNepers, 0.0));
+}
+
+} // namespace
+
+double tubeLoudExcess(const CTubeLoop& l)
+{
+    const double nepers = liftedNepers(l);
+    return std::isfinite(nepers) ? std::max(nepers - TubeHeldNepers, 0.0) : 0.0;
+}
+
 double tubeDriftFloor(const CTubeLoop& l)
 {
-    const double nepers = std::log(loudestOver(l) * TubeLiftAfter * TubeGainAfter / TubeSilence);
-    return std::isfinite(nepers) ? std::max(nepers, 0.0) / (TubeRestShare * TubeFallSeconds) : 0.0;
+    const double nepers = liftedNepers(l);
+    if (!std::isfinite(nepers))
+        return 0.0;
+    return std::max(nepers + lagNepers(nepers), 0.0) / (TubeRestShare * TubeFallSeconds);
 }
 
 // With z = e^jw and s = sin^2(w/2), the loop shape is the delay, the low-pass b0 (1 + z^-1)^2 / D
@@ -283,7 +308,8 @@ CTubeLoopGains tubeLoopGains(const CTubeLoop& l)
     // where the DC removal is slow by itself, the loop may halve its rate there. Down there the
     // equalizer after the stage may lift the shift by TubeLiftAfter and the output gain by
     // TubeGainAfter, so it falls that much further.
-    const double tail = tailSamples(l, nepers + std::log(TubeLiftAfter * TubeGainAfter));
+    const double lifted = nepers + std::log(TubeLiftAfter * TubeGainAfter);
+    const double tail = tailSamples(l, lifted + lagNepers(lifted));
     gains.belowBand = rangeShare(restStatic, tubeStaticRange(l, dcRate, tail));
     const double lambda = l.lpGamma / l.lpBeta, rate = 1.0 / tail;
 

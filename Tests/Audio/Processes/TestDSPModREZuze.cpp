@@ -1017,8 +1017,9 @@ double restDriftRate(const CDSPModREZuze& k, const Slots& v, double rate)
 // their cut, their lag, the panel's output at its top), falls from the loudest output to silence
 // in time, the loop's bound able to hold it to that (it keeps nine tenths of a rate out of its
 // reach): the DC removal runs at least that fast, in both paths, at every rate, whatever it is
-// stored at. Each 12 dB of output asks ln 3.98 / (share x fall) nepers a second more; a quiet stage
-// keeps the stored rate or 1.9 Hz.
+// stored at. Past the loudness 1.9 Hz holds, the shelves' lag excess is counted as far as the
+// stage's excess reaches. Each 12 dB of output asks at least ln 3.98 / (share x fall) nepers a
+// second more; a quiet stage keeps the stored rate or 1.9 Hz.
 TEST(DSPModREZuze, TheDcRemovalFallsFromTheLoudestOutputInTime)
 {
     struct {
@@ -1043,7 +1044,10 @@ TEST(DSPModREZuze, TheDcRemovalFallsFromTheLoudestOutputInTime)
                         + std::to_string(hpFreq) + " Hz out " + std::to_string(c.outDb);
                     const double lifted
                         = tubeLoudest(k.getLoop()) * TubeLiftAfter * TubeGainAfter / TubeSilence;
-                    const double asked = std::log(lifted) / (TubeRestShare * TubeFallSeconds);
+                    const double excess = std::max(std::log(lifted) - TubeHeldNepers, 0.0);
+                    EXPECT_NEAR(tubeLoudExcess(k.getLoop()), excess, 1e-12) << where;
+                    const double asked = (std::log(lifted) + std::min(excess, std::log(TubeLagExcess)))
+                        / (TubeRestShare * TubeFallSeconds);
                     EXPECT_NEAR(k.getDriftFloor(), asked, 1e-9 * asked) << where;
                     const double runs = restDriftRate(k, v, rate);
                     EXPECT_GE(runs, asked * (1.0 - 1e-6)) << where;
@@ -1059,8 +1063,9 @@ TEST(DSPModREZuze, TheDcRemovalFallsFromTheLoudestOutputInTime)
                         }
                     }
                     if (previous > 0.0 && c.outDb >= 12.0) {
-                        EXPECT_NEAR(k.getDriftFloor() - previous, std::log(dbToRatio(12.0)) / (TubeRestShare * TubeFallSeconds),
-                            1e-9)
+                        const double step = std::log(dbToRatio(12.0)) / (TubeRestShare * TubeFallSeconds);
+                        EXPECT_GE(k.getDriftFloor() - previous, step * (1.0 - 1e-9)) << where;
+                        EXPECT_LE(k.getDriftFloor() - previous, step * (1.0 + 1e-9) + std::log(TubeLagExcess) / (TubeRestShare * TubeFallSeconds))
                             << where;
                     }
                     previous = k.getDriftFloor();
