@@ -166,9 +166,12 @@ void CDSPModREZuze::init(double sampleRate)
     loop.feedback = hpFeedback;
     // The DC removal's floor follows how loud the stage plays as set, and so does the crossover's
     // longest ring: its mode reaches the output through the loop, and the equalizer after the stage
-    // lifts it as it lifts the drift, from a start as much louder.
+    // lifts it as it lifts the drift, from a start as much louder, and past its gain as a decaying
+    // mode meets the bands' own (alike narrow bands about the crossover lift its ring as the shelves'
+    // lag lifts the drift): it falls the excess and as much of the lag's share further in the time.
     driftFloor = tubeDriftFloor(loop);
-    xoverRing = 1.0 / (1.0 / MaxXoverRing + tubeLoudExcess(loop) / TubeFallSeconds);
+    const double excess = tubeLoudExcess(loop);
+    xoverRing = 1.0 / (1.0 / MaxXoverRing + (excess + std::fmin(excess, std::log(TubeLagExcess))) / TubeFallSeconds);
     const CCrossover x = crossoverAt(sampleRate);
     xb0 = x.b0;
     xb1 = x.b1;

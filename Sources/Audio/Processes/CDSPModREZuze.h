@@ -130,8 +130,9 @@ public:
     double getLowPassCoeff() const { return lpCoeff; }
     double getHighPassCoeff() const { return hpCoeff; }
     double getDriftFloor() const { return driftFloor; }
-    // The crossover's longest ring by 1/e, in seconds: MaxXoverRing, shortened by a stage louder
-    // than the voicings by its excess over TubeFallSeconds (tubeLoudExcess).
+    // The crossover's longest ring by 1/e, in seconds: MaxXoverRing, shortened for a stage louder
+    // than the voicings (tubeLoudExcess), its rate raised by the excess, and by as much of the
+    // bands' lag (TubeLagExcess) as the excess reaches, over TubeFallSeconds.
     double getXoverRing() const { return xoverRing; }
     // The crossover gain the loop runs with: xoverGain, scaled down where the loop bound requires.
     double getLoopGain() const { return loopGain; }

@@ -77,11 +77,13 @@ inline constexpr double TubeRestShare = 0.9;
 // TubeSilence (2 pi 1.9 Hz x TubeRestShare x TubeFallSeconds). A louder stage starts its tails
 // louder by the excess (tubeLoudExcess) and has them fall that much further in the same time.
 inline constexpr double TubeHeldNepers = 2.0 * 3.141592653589793 * 1.9 * TubeRestShare * TubeFallSeconds;
-// What five to 32 shelves lift a shift dying near the DC removal's floor by past their gain at
-// 0 Hz (+12.5 dB: their lower edges lag; docs/equalizer.md). Counted only for a stage louder than
+// What the bands after the stage lift a decaying mode by past their gain, as it meets their own
+// (+17 dB): five to 32 shelves lift a shift at 1.9 Hz 12.5 dB past it, as their lower edges lag
+// (docs/equalizer.md), and more at the faster floor a loud stage runs at, nearer their lag; alike
+// narrow bands about the crossover lift its ring likewise. Counted only for a stage louder than
 // the voicings, by as much of it as the stage's excess reaches: at the voicings' loudness the
 // fixed floor's margin holds it, and counted there it would move a voicing's DC removal.
-inline constexpr double TubeLagExcess = 4.216965034285822;
+inline constexpr double TubeLagExcess = 7.079457843841379;
 
 // The factor in [0, 1] for the crossover gain: 0, which opens the loop, only for settings that are
 // not finite.
