@@ -284,12 +284,16 @@ TEST_F(TubeShelfTails, ALoudStageRaisesItsDCRemovalsFloorAndFallsSilent)
 // lifted past the shelves' gain by their lag: -85.9 dBFS), under five Peaking bands at 50 Hz,
 // 3 octaves (its crossover's ring at 65 Hz, lifted 75 dB: -87.7) and under five narrow ones at its
 // crossover with the panel at +12 dB (-66), and a drawn "Harder" state at 44.1 kHz with the panel
-// at +12 dB (-85.4). Now each rings down and lets go of its drift faster, by what it plays louder.
+// at +12 dB (-85.4); and the first with its DC removal by feedback. Now each rings down and lets
+// go of its drift faster, by what it plays louder.
 TEST_F(TubeShelfTails, LoudStagesWhoseRingOrDriftOutlastedTheLiftFallSilent)
 {
     const double top = linear(30.0);
     const CTube soft { "\"Soft\" at In gain 30 dB, Load 2 gain +24 dB, output +24 dB, the DC removal at 1 Hz", "Soft",
         { { "ingain", top }, { "gain2", linear(24.0) }, { "outgain", linear(24.0) }, { "hpfreq", 1.0 } } };
+    CTube softFeedback = soft;
+    softFeedback.name += ", the DC removal by feedback";
+    softFeedback.values.emplace_back("hpfeedback", 1.0);
     const CTube harder { "a drawn \"Harder\" state (Load 1 bias and Load 2 bias +200 %, In bias -100 %)", "Harder",
         { { "limit1", 0.1 }, { "bias1", 2.0 }, { "knee1", 1000.0 }, { "limit2", 0.1 }, { "bias2", 2.0 },
             { "knee2", 1000.0 }, { "gain2", 15.848931924611133 }, { "hpfreq", 1.0 }, { "hpfeedback", 0.0 },
@@ -314,7 +318,8 @@ TEST_F(TubeShelfTails, LoudStagesWhoseRingOrDriftOutlastedTheLiftFallSilent)
         { soft, peaking, 12.0, { 96000.0, false, 0.0 } }, { soft, atCrossover, 12.0, { 48000.0, false, 6.0 } },
         { soft, atCrossover, 12.0, { 44100.0, false, 0.0 } }, { soft, mixed, 12.0, { 48000.0, false, 6.0 } },
         { harder, shelves, 12.0, { 44100.0, false, 0.0 } }, { harder, shelves, 12.0, { 48000.0, false, 6.0 } },
-        { harder, atCrossover, 12.0, { 96000.0, true, 6.0 } } };
+        { harder, atCrossover, 12.0, { 96000.0, true, 6.0 } }, { softFeedback, peaking, 12.0, { 48000.0, false, 6.0 } },
+        { softFeedback, shelves, 12.0, { 44100.0, false, 6.0 } } };
     size_t row = 0;
     for (const auto& r : rows) {
         if (!heardInThisBuild(row++))

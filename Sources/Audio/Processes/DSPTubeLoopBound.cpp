@@ -297,9 +297,14 @@ CTubeLoopGains tubeLoopGains(const CTubeLoop& l)
     const double dcRate = l.feedback ? l.hpCoeff * b0.gain : l.hpCoeff;
     const double slowestMode = 1.0 / std::min(lowPassRate(l.lpBeta, l.lpGamma), dcRate);
     const double nepers = std::log(loudestOver(l) / TubeSilence);
+    const double lifted = nepers + std::log(TubeLiftAfter * TubeGainAfter);
+    // A stage louder than the fixed bounds hold starts that tail louder by its excess and the
+    // bands' lag as far as it reaches (its crossover rings down faster by as much, CDSPModREZuze):
+    // the loop may slow it only as far as that leaves.
+    const double excess = std::max(lifted - TubeHeldNepers, 0.0) + lagNepers(lifted);
     const double margin = std::max(1.0 - slowestMode / (TubeTailSeconds * l.sampleRate), 0.0);
-    gains.restAllowed
-        = restGainAllowed(std::min(margin, TubeRestBound), slowestMode / (TubeFallSeconds * l.sampleRate), nepers);
+    gains.restAllowed = restGainAllowed(
+        std::min(margin, TubeRestBound), slowestMode / (TubeFallSeconds * l.sampleRate), nepers + excess);
     gains.swingAllowed = margin * TubeSwingBound;
     // The DC removal holds a note's shift of the output's mean, and the loop's gain below the
     // crossover's band slows it: it must fall from the loudest output in time too, at rest and, in
@@ -308,7 +313,6 @@ CTubeLoopGains tubeLoopGains(const CTubeLoop& l)
     // where the DC removal is slow by itself, the loop may halve its rate there. Down there the
     // equalizer after the stage may lift the shift by TubeLiftAfter and the output gain by
     // TubeGainAfter, so it falls that much further.
-    const double lifted = nepers + std::log(TubeLiftAfter * TubeGainAfter);
     const double tail = tailSamples(l, lifted + lagNepers(lifted));
     gains.belowBand = rangeShare(restStatic, tubeStaticRange(l, dcRate, tail));
     const double lambda = l.lpGamma / l.lpBeta, rate = 1.0 / tail;
