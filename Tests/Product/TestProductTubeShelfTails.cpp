@@ -279,6 +279,60 @@ TEST_F(TubeShelfTails, ALoudStageRaisesItsDCRemovalsFloorAndFallsSilent)
             expectSilent(tubes[row], liftingStacks()[0], chain);
 }
 
+// Stages louder than the voicings whose tails outlasted the lift: "Soft" driven hard with its
+// output at the top under five Lo-shelves at 20 Hz with the panel's output at +12 dB (its drift,
+// lifted past the shelves' gain by their lag: -85.9 dBFS), under five Peaking bands at 50 Hz,
+// 3 octaves (its crossover's ring at 65 Hz, lifted 75 dB: -87.7) and under five narrow ones at its
+// crossover with the panel at +12 dB (-66), and a drawn "Harder" state at 44.1 kHz with the panel
+// at +12 dB (-85.4); and the first with its DC removal by feedback. Now each rings down and lets
+// go of its drift faster, by what it plays louder.
+TEST_F(TubeShelfTails, LoudStagesWhoseRingOrDriftOutlastedTheLiftFallSilent)
+{
+    const double top = linear(30.0);
+    const CTube soft { "\"Soft\" at In gain 30 dB, Load 2 gain +24 dB, output +24 dB, the DC removal at 1 Hz", "Soft",
+        { { "ingain", top }, { "gain2", linear(24.0) }, { "outgain", linear(24.0) }, { "hpfreq", 1.0 } } };
+    CTube softFeedback = soft;
+    softFeedback.name += ", the DC removal by feedback";
+    softFeedback.values.emplace_back("hpfeedback", 1.0);
+    const CTube harder { "a drawn \"Harder\" state (Load 1 bias and Load 2 bias +200 %, In bias -100 %)", "Harder",
+        { { "limit1", 0.1 }, { "bias1", 2.0 }, { "knee1", 1000.0 }, { "limit2", 0.1 }, { "bias2", 2.0 },
+            { "knee2", 1000.0 }, { "gain2", 15.848931924611133 }, { "hpfreq", 1.0 }, { "hpfeedback", 0.0 },
+            { "lpenable", 0.0 }, { "lpfreq", 1.0 }, { "xovergain", 62.07272471214376 }, { "xoverbias", 1.0 },
+            { "xoverfltfreq", 5160.018808842084 }, { "xoverfltbw", 0.018083197410703817 },
+            { "ingain", 10.248153713483246 }, { "inbias", -1.0 }, { "outgain1", 0.03162277660168379 },
+            { "ogenable", 0.0 }, { "outgaincorr1", -0.13049556875112112 }, { "outgaincorr2", -0.75 },
+            { "outgaincorr3", 0.75 }, { "outgain", 15.848931924611133 } } };
+    const CStack shelves = liftingStacks()[0];
+    const CStack peaking = alike(5, Peaking, 50.0, -15.0, 3.0);
+    const CStack atCrossover = alike(5, Peaking, 64.90547620259481, -15.0, 0.5);
+    CStack mixed = alike(3, LoShelf, 20.0, -15.0, 7.0);
+    mixed.bands[3] = mixed.bands[4] = atCrossover.bands[0];
+    mixed.name = "3 Lo-shelf at 20 Hz, 7 octave, -15 dB and 2 Peaking at 64.9 Hz, 0.5 octave, -15 dB";
+    const struct {
+        const CTube& tube;
+        const CStack& eq;
+        double panelDb;
+        CChain chain;
+    } rows[] = { { soft, shelves, 12.0, { 48000.0, false, 6.0 } }, { soft, shelves, 12.0, { 44100.0, false, 0.0 } },
+        { soft, shelves, 12.0, { 96000.0, false, 6.0 } }, { soft, peaking, 0.0, { 48000.0, false, 6.0 } },
+        { soft, peaking, 12.0, { 96000.0, false, 0.0 } }, { soft, atCrossover, 12.0, { 48000.0, false, 6.0 } },
+        { soft, atCrossover, 12.0, { 44100.0, false, 0.0 } }, { soft, mixed, 12.0, { 48000.0, false, 6.0 } },
+        { harder, shelves, 12.0, { 44100.0, false, 0.0 } }, { harder, shelves, 12.0, { 48000.0, false, 6.0 } },
+        { harder, atCrossover, 12.0, { 96000.0, true, 6.0 } }, { softFeedback, peaking, 12.0, { 48000.0, false, 6.0 } },
+        { softFeedback, shelves, 12.0, { 44100.0, false, 6.0 } } };
+    size_t row = 0;
+    for (const auto& r : rows) {
+        if (!heardInThisBuild(row++))
+            continue;
+        const CHeard h = hear(r.tube, r.eq, r.chain, linear(r.panelDb));
+        char panel[48];
+        std::snprintf(panel, sizeof panel, ", the panel's output at %+g dB", r.panelDb);
+        const std::string what = r.tube.name + panel + "; " + r.eq.name + "; " + shown(r.chain);
+        EXPECT_LE(h.fromSilence, SilentDbfs) << what << ": from silence";
+        EXPECT_LE(h.lastSecond, SilentDbfs) << what << ": the last second, which played at " << h.played << " dBFS";
+    }
+}
+
 // A state may store more shelves than the five the editor offers: past the chain's lift bound each
 // plays weaker, and many weak ones lagging as long as a strong one lifted the drift the most (10 to
 // 32 played -89 to -76 dBFS in the last second; sharing the lag among them as the ring bound is

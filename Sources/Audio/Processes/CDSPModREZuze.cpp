@@ -10,6 +10,8 @@
 
 namespace lumo {
 
+static_assert(TubeHeldNepers == TwoPi * CDSPModREZuze::MinHighPassFreq * TubeRestShare * TubeFallSeconds);
+
 namespace {
 
 // The input low-pass's gain at its frequency, e^-0.05 (about -0.434 dB).
@@ -149,13 +151,6 @@ void CDSPModREZuze::init(double sampleRate)
     dBias = line2.bias - line1.bias;
     dGain = line2.gain - line1.gain;
 
-    const CCrossover x = crossoverAt(sampleRate);
-    xb0 = x.b0;
-    xb1 = x.b1;
-    xb2 = xb0;
-    xa1 = x.a1;
-    xa2 = x.a2;
-
     loop.gain = line1.gain;
     loop.gainDiff = dGain;
     loop.bias = line1.bias;
@@ -169,8 +164,20 @@ void CDSPModREZuze::init(double sampleRate)
     loop.xoverGain = xoverGain;
     loop.xoverBias = xoverBias;
     loop.feedback = hpFeedback;
-    // The DC removal's floor follows how loud the stage plays as set.
+    // The DC removal's floor follows how loud the stage plays as set, and so does the crossover's
+    // longest ring: its mode reaches the output through the loop, and the equalizer after the stage
+    // lifts it as it lifts the drift, from a start as much louder, and past its gain as a decaying
+    // mode meets the bands' own (alike narrow bands about the crossover lift its ring as the shelves'
+    // lag lifts the drift): it falls the excess and as much of the lag's share further in the time.
     driftFloor = tubeDriftFloor(loop);
+    const double excess = tubeLoudExcess(loop);
+    xoverRing = 1.0 / (1.0 / MaxXoverRing + (excess + std::fmin(excess, std::log(TubeLagExcess))) / TubeFallSeconds);
+    const CCrossover x = crossoverAt(sampleRate);
+    xb0 = x.b0;
+    xb1 = x.b1;
+    xb2 = xb0;
+    xa1 = x.a1;
+    xa2 = x.a2;
     hpCoeff = highPassAt(sampleRate);
     setFilters(loop, x, hpCoeff, sampleRate);
     loopGain = xoverGain * tubeLoopScale(loop);
@@ -304,7 +311,8 @@ CDSPModREZuze::CCrossover CDSPModREZuze::crossoverAt(double rate) const
     const double st = std::fmax(std::sin(t), 1e-300);
     const double ct = std::cos(t);
     // A narrow band at a low frequency rings for seconds (its poles lie within alpha of the unit
-    // circle): it is widened to ring down within MaxXoverRing. A band so wide that the design
+    // circle): it is widened to ring down within xoverRing (MaxXoverRing, or less for a stage
+    // louder than the voicings). A band so wide that the design
     // degenerates lags as long, on a real pole near 1 (or near -1, ringing at half the rate): the
     // poles lie within 1 - rho of 0 while alpha is at most
     // (rho^2 + 2 (1 - rho)(1 - |cos t|)) / (rho (2 - rho)), and it is narrowed to that, for rho
@@ -312,7 +320,7 @@ CDSPModREZuze::CCrossover CDSPModREZuze::crossoverAt(double rate) const
     const double lag = 1.0 / (MaxXoverLag * rate);
     const double widest = (lag * lag + 2.0 * (1.0 - lag) * (st * st / (1.0 + std::fabs(ct)))) / (lag * (2.0 - lag));
     const double alpha = std::fmax(std::fmin(st * std::sinh(HalfLn2 * t * xoverBw / st), widest),
-        1.0 / (MaxXoverRing * rate));
+        1.0 / (xoverRing * rate));
     const double a0 = 1.0 + alpha;
     CCrossover x;
     x.b0 = 0.5 * (1.0 - ct) / a0;

@@ -52,7 +52,8 @@ public:
     static constexpr double MinXoverFreq = 1.0;
     // The crossover low-pass rings down by 1/e within this many seconds at most (the voicings'
     // narrowest rings 0.121 s): a narrower band would hold a note's control signal for seconds,
-    // and a loud stage's tail with it.
+    // and a loud stage's tail with it. A stage louder than the voicings rings down faster still
+    // (getXoverRing).
     static constexpr double MaxXoverRing = 0.125;
     // A band so wide that the low-pass degenerates is narrowed so that its slower pole dies by 1/e
     // within this many seconds (the voicings' real poles die within 1 ms): slower, it would hold
@@ -129,6 +130,10 @@ public:
     double getLowPassCoeff() const { return lpCoeff; }
     double getHighPassCoeff() const { return hpCoeff; }
     double getDriftFloor() const { return driftFloor; }
+    // The crossover's longest ring by 1/e, in seconds: MaxXoverRing, shortened for a stage louder
+    // than the voicings (tubeLoudExcess), its rate raised by the excess, and by as much of the
+    // bands' lag (TubeLagExcess) as the excess reaches, over TubeFallSeconds.
+    double getXoverRing() const { return xoverRing; }
     // The crossover gain the loop runs with: xoverGain, scaled down where the loop bound requires.
     double getLoopGain() const { return loopGain; }
     // The factor by which the loop changes the stage's level, which the output gains take back.
@@ -298,6 +303,7 @@ private:
     double dKnee = 0.0;    // dB
     double hpCoeff = 0.0;  // h
     double driftFloor = 0.0; // the DC removal's slowest rate as set, nepers a second (tubeDriftFloor)
+    double xoverRing = MaxXoverRing; // the crossover's longest ring as set, seconds
     double loopGain = 1.0; // the crossover gain after the loop bound
     double loopLevel = 1.0; // what the loop does to the level (DSPTubeLoopLevel.h), taken from the output
     CTubeLoop loop;

@@ -164,10 +164,35 @@ double rangeShare(double k, const CTubeStaticRange& r)
 
 double tubeLoudest(const CTubeLoop& l) { return loudestOver(l); }
 
+namespace {
+
+// The nepers the loudest output, lifted, lies above TubeSilence.
+double liftedNepers(const CTubeLoop& l)
+{
+    return std::log(loudestOver(l) * TubeLiftAfter * TubeGainAfter / TubeSilence);
+}
+
+// What a stage louder than the fixed bounds hold adds for the shelves' lag: as much of it as its
+// excess reaches, so that the floor rises without a step from where the fixed one ends.
+double lagNepers(double nepers)
+{
+    return std::min(std::log(TubeLagExcess), std::max(nepers - TubeHeldNepers, 0.0));
+}
+
+} // namespace
+
+double tubeLoudExcess(const CTubeLoop& l)
+{
+    const double nepers = liftedNepers(l);
+    return std::isfinite(nepers) ? std::max(nepers - TubeHeldNepers, 0.0) : 0.0;
+}
+
 double tubeDriftFloor(const CTubeLoop& l)
 {
-    const double nepers = std::log(loudestOver(l) * TubeLiftAfter * TubeGainAfter / TubeSilence);
-    return std::isfinite(nepers) ? std::max(nepers, 0.0) / (TubeRestShare * TubeFallSeconds) : 0.0;
+    const double nepers = liftedNepers(l);
+    if (!std::isfinite(nepers))
+        return 0.0;
+    return std::max(nepers + lagNepers(nepers), 0.0) / (TubeRestShare * TubeFallSeconds);
 }
 
 // With z = e^jw and s = sin^2(w/2), the loop shape is the delay, the low-pass b0 (1 + z^-1)^2 / D
@@ -272,9 +297,14 @@ CTubeLoopGains tubeLoopGains(const CTubeLoop& l)
     const double dcRate = l.feedback ? l.hpCoeff * b0.gain : l.hpCoeff;
     const double slowestMode = 1.0 / std::min(lowPassRate(l.lpBeta, l.lpGamma), dcRate);
     const double nepers = std::log(loudestOver(l) / TubeSilence);
+    const double lifted = nepers + std::log(TubeLiftAfter * TubeGainAfter);
+    // A stage louder than the fixed bounds hold starts that tail louder by its excess and the
+    // bands' lag as far as it reaches (its crossover rings down faster by as much, CDSPModREZuze):
+    // the loop may slow it only as far as that leaves.
+    const double excess = std::max(lifted - TubeHeldNepers, 0.0) + lagNepers(lifted);
     const double margin = std::max(1.0 - slowestMode / (TubeTailSeconds * l.sampleRate), 0.0);
-    gains.restAllowed
-        = restGainAllowed(std::min(margin, TubeRestBound), slowestMode / (TubeFallSeconds * l.sampleRate), nepers);
+    gains.restAllowed = restGainAllowed(
+        std::min(margin, TubeRestBound), slowestMode / (TubeFallSeconds * l.sampleRate), nepers + excess);
     gains.swingAllowed = margin * TubeSwingBound;
     // The DC removal holds a note's shift of the output's mean, and the loop's gain below the
     // crossover's band slows it: it must fall from the loudest output in time too, at rest and, in
@@ -283,7 +313,7 @@ CTubeLoopGains tubeLoopGains(const CTubeLoop& l)
     // where the DC removal is slow by itself, the loop may halve its rate there. Down there the
     // equalizer after the stage may lift the shift by TubeLiftAfter and the output gain by
     // TubeGainAfter, so it falls that much further.
-    const double tail = tailSamples(l, nepers + std::log(TubeLiftAfter * TubeGainAfter));
+    const double tail = tailSamples(l, lifted + lagNepers(lifted));
     gains.belowBand = rangeShare(restStatic, tubeStaticRange(l, dcRate, tail));
     const double lambda = l.lpGamma / l.lpBeta, rate = 1.0 / tail;
 

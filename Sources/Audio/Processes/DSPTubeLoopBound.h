@@ -71,6 +71,19 @@ inline constexpr double TubeGainAfter = 3.9810717055349722;
 // The share of the DC removal's rate below which the loop, at rest, may not slow a note's shift of
 // the output's mean where the rate the shift needs is out of its reach (see tubeStaticRange).
 inline constexpr double TubeRestShare = 0.9;
+// The DC removal's lowest rate (CDSPModREZuze::MinHighPassFreq, 1.9 Hz) and the crossover's
+// longest ring (CDSPModREZuze::MaxXoverRing) hold the tails of a stage as loud as the voicings;
+// they meet tubeDriftFloor where the loudest output, lifted as above, lies this many nepers above
+// TubeSilence (2 pi 1.9 Hz x TubeRestShare x TubeFallSeconds). A louder stage starts its tails
+// louder by the excess (tubeLoudExcess) and has them fall that much further in the same time.
+inline constexpr double TubeHeldNepers = 2.0 * 3.141592653589793 * 1.9 * TubeRestShare * TubeFallSeconds;
+// What the bands after the stage lift a decaying mode by past their gain, as it meets their own
+// (+17 dB): five to 32 shelves lift a shift at 1.9 Hz 12.5 dB past it, as their lower edges lag
+// (docs/equalizer.md), and more at the faster floor a loud stage runs at, nearer their lag; alike
+// narrow bands about the crossover lift its ring likewise. Counted only for a stage louder than
+// the voicings, by as much of it as the stage's excess reaches: at the voicings' loudness the
+// fixed floor's margin holds it, and counted there it would move a voicing's DC removal.
+inline constexpr double TubeLagExcess = 7.079457843841379;
 
 // The factor in [0, 1] for the crossover gain: 0, which opens the loop, only for settings that are
 // not finite.
@@ -108,8 +121,13 @@ double tubeLoudest(const CTubeLoop& loop);
 // TubeGainAfter, falls to TubeSilence within TubeFallSeconds, over TubeRestShare. At that rate or
 // faster the loop's bound below the crossover's band can hold the shift to that fall (it may slow
 // it only as far as the fall allows); slower, the loop may slow it by a tenth of a rate already too
-// slow. A setting that is not finite asks for nothing.
+// slow. A setting that is not finite asks for nothing. Past TubeHeldNepers it also counts the shelves' lag (TubeLagExcess), as far
+// as the stage's excess reaches.
 double tubeDriftFloor(const CTubeLoop& loop);
+
+// How many nepers the loudest output, lifted by TubeLiftAfter and TubeGainAfter, lies above what
+// the fixed bounds hold (TubeHeldNepers); 0 for a stage no louder, or a setting that is not finite.
+double tubeLoudExcess(const CTubeLoop& loop);
 
 // The slope of the odd control curve T(u) = S(2u) (1 at 0, falling towards 0).
 double tubeControlSlope(double u);

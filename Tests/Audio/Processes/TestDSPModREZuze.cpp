@@ -645,6 +645,60 @@ TEST(DSPModREZuze, TheCrossoverNeitherRingsNorLagsPastItsBounds)
         }
 }
 
+// A stage louder than the voicings rings its crossover down faster: its rate rises by the stage's
+// excess and as much of the bands' lag as the excess reaches, over the fall time; a stage no
+// louder, and every voicing, keeps MaxXoverRing and its band as designed. "Soft"'s narrow band
+// (0.121 s as voiced) driven hard with the output at its top rang on at 8.2 a second under
+// Peaking bands at 65 Hz.
+TEST(DSPModREZuze, ALouderStageRingsItsCrossoverDownFaster)
+{
+    const auto radius = [](const CTubeLoop& loop) {
+        const std::complex<double> root = std::sqrt(std::complex<double>(loop.lpBeta * loop.lpBeta - 4.0 * loop.lpGamma));
+        return std::max(std::abs(1.0 + (-loop.lpBeta + root) / 2.0), std::abs(1.0 + (-loop.lpBeta - root) / 2.0));
+    };
+    for (double rate : { 44100.0, 48000.0, 96000.0 }) {
+        double previous = 0.0;
+        for (double outDb : { -24.0, 0.0, 12.0, 18.0, 24.0 }) {
+            Slots v = defaultSlots();
+            v[13] = 64.90547620259481;
+            v[14] = 0.05827089141425847;
+            v[15] = dbToRatio(30);
+            v[6] = dbToRatio(24);
+            v[23] = dbToRatio(outDb);
+            CDSPModREZuze k;
+            k.applySlots(v.data(), rate);
+            const std::string where = std::to_string(rate) + " out " + std::to_string(outDb);
+            const double lifted = std::log(tubeLoudest(k.getLoop()) * TubeLiftAfter * TubeGainAfter / TubeSilence);
+            const double excess = std::max(lifted - TubeHeldNepers, 0.0);
+            const double asked = 1.0 / CDSPModREZuze::MaxXoverRing
+                + (excess + std::min(excess, std::log(TubeLagExcess))) / TubeFallSeconds;
+            EXPECT_NEAR(1.0 / k.getXoverRing(), asked, 1e-9 * asked) << where;
+            // The band (0.121 s as designed) is widened to just that ring where that is shorter:
+            // its slower pole dies by 1/e in getXoverRing.
+            const double ring = 1.0 / ((1.0 - radius(k.getLoop())) * rate);
+            EXPECT_LE(ring, k.getXoverRing() * (1.0 + 1e-3)) << where;
+            if (k.getXoverRing() < 0.12) {
+                EXPECT_NEAR(ring / k.getXoverRing(), 1.0, 1e-3) << where;
+            }
+            if (excess == 0.0) {
+                EXPECT_EQ(k.getXoverRing(), CDSPModREZuze::MaxXoverRing) << where;
+            } else {
+                EXPECT_LT(k.getXoverRing(), previous) << where;
+            }
+            previous = k.getXoverRing();
+        }
+        // At the output's top the stage lies 2 nepers past what the fixed bound holds.
+        EXPECT_LT(previous, 0.101) << rate;
+    }
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const CVoicing& voicing : voicings()) {
+            CDSPModREZuze k;
+            k.applySlots(voicing.slots.data(), rate);
+            const double ring = 1.0 / ((1.0 - radius(k.getLoop())) * rate);
+            EXPECT_LT(ring, k.getXoverRing()) << voicing.name << " at " << rate;
+        }
+}
+
 // ---- Silence: the loop bound, the makeup bound, the feedback integrator's bound ----------------
 
 // The peak over the last second, in dBFS, of a kernel (or the plain model with the crossover gain
@@ -1017,8 +1071,9 @@ double restDriftRate(const CDSPModREZuze& k, const Slots& v, double rate)
 // their cut, their lag, the panel's output at its top), falls from the loudest output to silence
 // in time, the loop's bound able to hold it to that (it keeps nine tenths of a rate out of its
 // reach): the DC removal runs at least that fast, in both paths, at every rate, whatever it is
-// stored at. Each 12 dB of output asks ln 3.98 / (share x fall) nepers a second more; a quiet stage
-// keeps the stored rate or 1.9 Hz.
+// stored at. Past the loudness 1.9 Hz holds, the shelves' lag excess is counted as far as the
+// stage's excess reaches. Each 12 dB of output asks at least ln 3.98 / (share x fall) nepers a
+// second more; a quiet stage keeps the stored rate or 1.9 Hz.
 TEST(DSPModREZuze, TheDcRemovalFallsFromTheLoudestOutputInTime)
 {
     struct {
@@ -1043,7 +1098,10 @@ TEST(DSPModREZuze, TheDcRemovalFallsFromTheLoudestOutputInTime)
                         + std::to_string(hpFreq) + " Hz out " + std::to_string(c.outDb);
                     const double lifted
                         = tubeLoudest(k.getLoop()) * TubeLiftAfter * TubeGainAfter / TubeSilence;
-                    const double asked = std::log(lifted) / (TubeRestShare * TubeFallSeconds);
+                    const double excess = std::max(std::log(lifted) - TubeHeldNepers, 0.0);
+                    EXPECT_NEAR(tubeLoudExcess(k.getLoop()), excess, 1e-12) << where;
+                    const double asked = (std::log(lifted) + std::min(excess, std::log(TubeLagExcess)))
+                        / (TubeRestShare * TubeFallSeconds);
                     EXPECT_NEAR(k.getDriftFloor(), asked, 1e-9 * asked) << where;
                     const double runs = restDriftRate(k, v, rate);
                     EXPECT_GE(runs, asked * (1.0 - 1e-6)) << where;
@@ -1059,8 +1117,9 @@ TEST(DSPModREZuze, TheDcRemovalFallsFromTheLoudestOutputInTime)
                         }
                     }
                     if (previous > 0.0 && c.outDb >= 12.0) {
-                        EXPECT_NEAR(k.getDriftFloor() - previous, std::log(dbToRatio(12.0)) / (TubeRestShare * TubeFallSeconds),
-                            1e-9)
+                        const double step = std::log(dbToRatio(12.0)) / (TubeRestShare * TubeFallSeconds);
+                        EXPECT_GE(k.getDriftFloor() - previous, step * (1.0 - 1e-9)) << where;
+                        EXPECT_LE(k.getDriftFloor() - previous, step * (1.0 + 1e-9) + std::log(TubeLagExcess) / (TubeRestShare * TubeFallSeconds))
                             << where;
                     }
                     previous = k.getDriftFloor();
