@@ -477,6 +477,9 @@ CString CPresetManager::pickedForUse(CPresetManagerPick& target, bool isBankAlik
                                      const char* nothingDone)
 {
     readStoreAgain(target);
+    // Names alone would be used as presets without their settings.
+    if (isHeldByNames)
+        return "The stored presets could not be read again. " + CString(nothingDone) + ".";
     return lostTargetText(target, isBankAlike, isPresetAlike, nothingDone);
 }
 
