@@ -430,6 +430,9 @@ private:
     // taken at each reading, and no longer current once a command may have changed the records.
     CPresetManagerPick::CListPrints heldPrints;
     bool isPrintsCurrent = false;
+    // The list shown, held by its names, read whole from the store over them, nothing moving:
+    // false, with the names left, when the store holds another list now or it does not read.
+    bool readWholeAgain();
     // The prints of the banks as they are held now, worked out of the records when a command may
     // have changed them (held whole then).
     const CPresetManagerPick::CListPrints& currentPrints();

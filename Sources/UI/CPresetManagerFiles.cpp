@@ -437,13 +437,43 @@ void CPresetManager::readStoreAgain(CPresetManagerPick& target)
     // Banks held by their names are read whole for the command, and go back to their names
     // once it is done.
     const bool wasByNames = isHeldByNames;
-    if (!isCurrent || isHeldByNames)
+    if (!isCurrent || (isHeldByNames && !readWholeAgain()))
         if (const long error = loadSharedBanks(isReplaced, &target))
             echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
-    // The command may change the records from here on.
-    isPrintsCurrent = false;
+    // The command may change the records from here on (never names alone: it is refused).
+    if (!isHeldByNames)
+        isPrintsCurrent = false;
     if (wasByNames)
         postSharedBanksUpdate();
+}
+
+bool CPresetManager::readWholeAgain()
+{
+    CAppData::CSharedBlock block;
+    storeread::prepare(bankStore(), storeName);
+    const CAppData::EDataState state = CAudioPresetBank::readStore(bankStore(), storeName, false, block);
+    if (state != CAppData::EDataState::Read || block == nullptr || block->getCapacity() == 0) {
+        if (block != nullptr)
+            storeread::release(bankStore(), storeName, block);
+        return false;
+    }
+    // Only the list shown, bank for bank and preset for preset, is read over its names as it is.
+    CPresetManagerPick::CListPrints prints;
+    const bool isSame = prints.take(block->getPtr(), block->getCapacity()) && prints.banks == heldPrints.banks &&
+                        prints.presets == heldPrints.presets;
+    long error = 0;
+    if (isSame) {
+        CMemoryReader reader(*block);
+        CMemoryArenaScope arena;
+        error = CAudioPresetBank::importList(reader, sharedBanks);
+    }
+    const std::weak_ptr<const CAppData::CByteBuffer> read = block;
+    storeread::release(bankStore(), storeName, block);
+    if (!isSame || isError(error))
+        return false;
+    readBlock = read;
+    isHeldByNames = false;
+    return true;
 }
 
 const CPresetManagerPick::CListPrints& CPresetManager::currentPrints()
@@ -706,7 +736,7 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
         }
     }
     // The records are what the lists show and the edits write: the store need not keep the block.
-    if (block != nullptr)
+    if (hasBytes && block != nullptr)
         storeread::release(bankStore(), storeName, block);
     if (readError != 0) {
         readError = LUMO_ERROR(readError, getFullName(),
