@@ -2,7 +2,8 @@
 // it whole for a command that uses a preset. When that reading fails (what stands at the store's
 // name is no longer a file it can read), the command is refused and told: a preset held by its
 // name alone is never activated nor written to a file as if it had no settings. One dravel-host
-// process opens the manager on a store of the "items and cost" shape (StoreGestureRun.h); the test
+// process opens the manager on a store of a few presets of large settings (StoreGestureRun.h: a
+// block of 12 MB, well past what a manager holds whole while it shows it); the test
 // then puts something else in the store's place, as another program would; the process uses the
 // first shared bank's first preset. Nothing is written over what stands there.
 #include "StoreGestureRun.h"
@@ -76,6 +77,9 @@ private:
     std::FILE* output = nullptr;
 };
 
+// Two banks of two presets of one item of 3 MB.
+const sg::StoreKind LargeValues{"large values", {{2, 2, 1, 3 << 20}}};
+
 struct Use {
     const char* name;
     std::vector<std::string> events;
@@ -119,7 +123,7 @@ TEST_F(EditorListHeldByNames, AUseWhoseStoreNoLongerReadsIsRefusedAndTold)
     };
     for (const Use& use : uses) {
         SCOPED_TRACE(use.name);
-        std::string store = sg::storeFile(sg::ItemsAndCost);
+        std::string store = sg::storeFile(LargeValues);
         ASSERT_FALSE(store.empty());
         const fs::path prefs = root / "prefs";
         const fs::path file = sg::makeFolders(prefs, store) / "shared-banks";
@@ -148,6 +152,32 @@ TEST_F(EditorListHeldByNames, AUseWhoseStoreNoLongerReadsIsRefusedAndTold)
         EXPECT_TRUE(fs::is_directory(file)) << "what stands at the store's name is left as it is";
         EXPECT_TRUE(fs::is_empty(file));
         EXPECT_FALSE(fs::exists(saved)) << "no bank file of names alone";
+    }
+}
+
+// The same bank saved while the store reads: the file holds the bank whole, settings and all, as
+// the store holds it.
+TEST_F(EditorListHeldByNames, ABankSavedFromAListHeldByNamesHoldsItsSettings)
+{
+    std::string store = sg::storeFile(LargeValues);
+    ASSERT_FALSE(store.empty());
+    const fs::path prefs = root / "prefs";
+    sg::makeFolders(prefs, store);
+    std::string().swap(store);
+    const fs::path saved = root / "saved.cbf";
+    std::vector<std::string> events = sg::managerOpening();
+    for (const auto& part : {sg::press(sg::ManagerBankX, sg::managerRowY(2)), std::vector<std::string>{"choose " + saved.string()},
+                             sg::pressBox(sg::ManagerBankSave)})
+        events.insert(events.end(), part.begin(), part.end());
+    ASSERT_TRUE(sg::waitHost(sg::spawnHost(DRAVEL_TEST_HOST_PROGRAM, prefs, events)).ok);
+
+    CAudioPresetBank bank;
+    ASSERT_EQ(bank.load(CString(saved.c_str())), 0) << "the bank file reads back";
+    EXPECT_EQ(bank.formBytes(), static_cast<long long>(sg::bankForm("Bank 1", LargeValues.banks[0]).size()));
+    ASSERT_EQ(bank.getItemCount(), 2);
+    for (int p = 0; p < bank.getItemCount(); ++p) {
+        ASSERT_EQ(bank[p].items.getCount(), 1);
+        EXPECT_EQ(bank[p].items.begin().value().data.getCapacity(), 3 << 20) << "preset " << p << " keeps its settings";
     }
 }
 

@@ -5,8 +5,8 @@
 // the settings (whose scheme drop-down reads the colour lists), closed, then the preset manager;
 // and the manager, closed, then the settings, the colour editor and its presets window. The
 // process is a dravel-host whose peak resident size is read from outside when it ends; it stays
-// within 256 MB, and neither store is written. Resident sizes mean nothing under the
-// sanitizers, where the test skips.
+// within 256 MB, and neither store is written but by a gesture that adds. Resident sizes mean
+// nothing under the sanitizers, where the test skips.
 //
 // Both stores' windows open at once, in either order: the manager and the settings, whose
 // drop-down holds the colour schemes' names and lets the store's block go; and the manager with
@@ -15,12 +15,12 @@
 // read its list whole for the command (the colour presets window holds names alone meanwhile),
 // and the banks stored before keep every setting.
 //
-// Measured (peak MB; before, in brackets): settings then manager 197 to 201 (263 to 269); manager
-// then the colour presets 196 to 201 (329 to 337); manager then settings, both open, 232 (270);
-// colour presets then manager, all open, 87 (281 to 300 while each manager held its records
-// whole: 121 MB the banks', 91 MB the colour schemes'); manager then the colour presets, all open,
-// 83 (296); all open, then a bank + 207, a Load 214 to 220. Each run takes a few seconds on a
-// loaded machine: the longer scripts are run by hand (DISABLED_).
+// Measured (peak MB; while each manager held its records whole, in brackets): settings then
+// manager 111 (197 to 201); manager then the colour presets 121 (196 to 201); manager then
+// settings, both open, 114 (232); colour presets then manager, all open, 87 to 121 (281 to 300: the
+// banks' records 121 MB, the colour schemes' 91 MB); manager then the colour presets, all open, 83
+// (296); all open, then a bank + 207 to 208, a Load 206.
+// Each run takes 3 to 16 s on a loaded machine: the longer scripts are run by hand (DISABLED_).
 #include "StoreGestureRun.h"
 
 #include "CPresetManagerPick.h"
