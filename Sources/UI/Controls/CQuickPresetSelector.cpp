@@ -6,7 +6,6 @@
 #include "CConsole.h"
 #include "CFileDialog.h"
 #include "CMemoryArenaScope.h"
-#include "CMemoryReader.h"
 #include "CParamBridge.h"
 #include "CPresetChecker.h"
 #include "CTextWrapper.h"
