@@ -6,7 +6,6 @@
 #include "CAudioParamRegistry.h"
 #include "CConsole.h"
 #include "CMemoryArenaScope.h"
-#include "CMemoryReader.h"
 #include "CTextWrapper.h"
 #include "CView.h"
 #include "DamagedStoreMessage.h"
@@ -414,25 +413,14 @@ long CDynListPresets::readBanks(const CString& name, bool isUser, bool forceRelo
     (isUser ? userRead : sharedRead) = block;
     if (block == nullptr || block->getCapacity() == 0)
         return 0;
-    CMemoryReader reader(*block);
     // Only what the rows show: the names as shown, and the items the routing check reads.
     const CAudioPreset::ItemFilter keep = checkRoutingCompatibility ? CAudioPreset::ItemFilter([](const CString& key) {
         return key == "ms-pairs" || key == "sidechain" || key == "sidechain-mute";
     })
                                                                     : CAudioPreset::ItemFilter();
-    // One reader for every bank list: it replaces the banks only after a complete read. Its
-    // records go where they give their pages back once let go.
-    long importError = 0;
-    {
-        CMemoryArenaScope arena;
-        importError = isUser ? CAudioPresetBank::importShownList(reader, userBanks, userSpare, keep)
-                             : CAudioPresetBank::importShownList(reader, sharedBanks, sharedSpare, keep);
-    }
-    if (importError == 0)
-        // The banks hold names alone: a pick tells presets apart by the prints of their stored bytes.
-        (isUser ? userPrints : sharedPrints).take(block->getPtr(), block->getCapacity());
-    // The names are all the list shows: the store need not keep the block for it.
-    storeread::release(store(), name, block);
+    const long importError = storeread::readForShowing(store(), name, block, isUser ? userBanks : sharedBanks,
+                                                       isUser ? userSpare : sharedSpare, {keep, true},
+                                                       isUser ? userPrints : sharedPrints);
     if (const long error = importError) {
         // Not when the block came from the cache after the file did not read: that damage is told.
         if (state == CAppData::EDataState::Read)

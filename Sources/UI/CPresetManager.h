@@ -425,6 +425,22 @@ private:
     // The store's block the shared banks were read from: another one, or none, means that they
     // show an earlier list than the store holds.
     std::weak_ptr<const CAppData::CByteBuffer> readBlock;
+    // A list whose block takes at least HeldByNamesBytes is held by its presets' names while the
+    // manager only shows it: what the rows draw, not the tens of MB of settings a window on
+    // another store may need beside it. A command that uses or changes the banks reads them
+    // whole first (readStoreAgain), and they go back to their names once it is done.
+    static constexpr int HeldByNamesBytes = 4 << 20;
+    bool isHeldByNames = false;
+    // The prints of the banks as stored (CPresetManagerPick::CListPrints), while isPrintsCurrent:
+    // taken at each reading, and no longer current once a command may have changed the records.
+    CPresetManagerPick::CListPrints heldPrints;
+    bool isPrintsCurrent = false;
+    // The list shown, held by its names, read whole from the store over them, nothing moving:
+    // false, with the names left, when the store holds another list now or it does not read.
+    bool readWholeAgain();
+    // The prints of the banks as they are held now, worked out of the records when a command may
+    // have changed them (held whole then).
+    const CPresetManagerPick::CListPrints& currentPrints();
 };
 
 } // namespace lumo

@@ -429,18 +429,87 @@ CAppDataLock::CHeld CPresetManager::followStore(CPresetManagerPick& target)
 
 void CPresetManager::readStoreAgain(CPresetManagerPick& target)
 {
-    bool isReplaced = false;
-    if (storeName.isEmpty() || bankStore().isCurrentBlock(storeName, readBlock, CAudioPresetBank::ListTag,
-                                                          CAudioPresetBank::MaxListFormBytes, isReplaced))
+    if (storeName.isEmpty())
         return;
-    if (const long error = loadSharedBanks(isReplaced, &target))
-        echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    bool isReplaced = false;
+    const bool isCurrent = bankStore().isCurrentBlock(storeName, readBlock, CAudioPresetBank::ListTag,
+                                                      CAudioPresetBank::MaxListFormBytes, isReplaced);
+    // Banks held by their names are read whole for the command, and go back to their names
+    // once it is done.
+    const bool wasByNames = isHeldByNames;
+    if (!isCurrent || (isHeldByNames && !readWholeAgain()))
+        if (const long error = loadSharedBanks(isReplaced, &target))
+            echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
+    // The command may change the records from here on (never names alone: it is refused).
+    if (!isHeldByNames)
+        isPrintsCurrent = false;
+    if (wasByNames)
+        postSharedBanksUpdate();
+}
+
+bool CPresetManager::readWholeAgain()
+{
+    CAppData::CSharedBlock block;
+    storeread::prepare(bankStore(), storeName);
+    const CAppData::EDataState state = CAudioPresetBank::readStore(bankStore(), storeName, false, block);
+    if (state != CAppData::EDataState::Read || block == nullptr || block->getCapacity() == 0) {
+        if (block != nullptr)
+            storeread::release(bankStore(), storeName, block);
+        return false;
+    }
+    // Only the list shown, bank for bank and preset for preset, is read over its names as it is.
+    CPresetManagerPick::CListPrints prints;
+    const bool isSame = prints.take(block->getPtr(), block->getCapacity()) && prints.banks == heldPrints.banks &&
+                        prints.presets == heldPrints.presets;
+    long error = 0;
+    if (isSame) {
+        CMemoryReader reader(*block);
+        CMemoryArenaScope arena;
+        error = CAudioPresetBank::importList(reader, sharedBanks);
+    }
+    const std::weak_ptr<const CAppData::CByteBuffer> read = block;
+    storeread::release(bankStore(), storeName, block);
+    if (!isSame || isError(error))
+        return false;
+    readBlock = read;
+    isHeldByNames = false;
+    return true;
+}
+
+const CPresetManagerPick::CListPrints& CPresetManager::currentPrints()
+{
+    if (isPrintsCurrent)
+        return heldPrints;
+    // Each bank as a list of one, written as the store would hold it: its prints are those a
+    // reading of the store takes. One bank's form is held at a time.
+    heldPrints.clear();
+    for (int k = 0; k < sharedBanks.getCount(); ++k) {
+        CWriteSeqBuffer form(1 << 16);
+        CAppData::CByteBuffer bytes;
+        CPresetManagerPick::CListPrints one;
+        const bool isWritten = !isError(form.writeInt32(1)) && !isError(sharedBanks[k].exportData(form));
+        if (isWritten)
+            form.moveToBuffer(bytes);
+        if (isWritten && one.take(bytes.getPtr(), bytes.getCapacity())) {
+            heldPrints.banks.push_back(one.banks[0]);
+            heldPrints.presets.push_back(std::move(one.presets[0]));
+        } else {
+            // A bank the writer refuses matches no reading.
+            heldPrints.banks.push_back(0);
+            heldPrints.presets.emplace_back(static_cast<size_t>(sharedBanks[k].getItemCount()), 0);
+        }
+    }
+    isPrintsCurrent = true;
+    return heldPrints;
 }
 
 CString CPresetManager::pickedForUse(CPresetManagerPick& target, bool isBankAlike, bool isPresetAlike,
                                      const char* nothingDone)
 {
     readStoreAgain(target);
+    // Names alone would be used as presets without their settings.
+    if (isHeldByNames)
+        return "The stored presets could not be read again. " + CString(nothingDone) + ".";
     return lostTargetText(target, isBankAlike, isPresetAlike, nothingDone);
 }
 
@@ -518,6 +587,12 @@ CPresetManager::EStoreBound CPresetManager::storeBoundPassed(int extraBanks, int
 
 CPresetManager::EStoreBound CPresetManager::writeSharedBanks()
 {
+    // Banks held by their names lack their settings: written, they would lose them.
+    if (isHeldByNames) {
+        CConsole::log(getFullName(), "Shared banks '%s' are held by their names alone and were not stored.",
+                      LoggedText(storeName).get());
+        return EStoreBound::NotStored;
+    }
     // What the store's readers would refuse is never written over what they can read: every
     // editor would find the user's banks unreadable at its next opening.
     if (const EStoreBound bound = storeBoundPassed(0, -1, 0); bound != EStoreBound::None)
@@ -563,15 +638,18 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
     if (isNewBankSelected)
         selection.markAsNewBank();
     const bool isTargetSelected = target != nullptr && target->hasSameRows(selection);
-    selection.mark(sharedBanks);
+    // Banks held by their names are told apart by the prints of what is stored, and so is every
+    // reading: the records' prints would need the settings they do not hold.
+    const CPresetManagerPick::CListPrints& marked = currentPrints();
+    selection.mark(sharedBanks, &marked);
     if (target != nullptr && !isTargetSelected)
-        target->mark(sharedBanks);
+        target->mark(sharedBanks, &marked);
     CStructArray<CPresetManagerPick, 32> waiting;
     for (auto& node : pendingActions)
         if (node.value.isPresetAdd)
             waiting.add() = CPresetManagerPick(node.value.bankIndex, -1, bankList == nullptr);
     for (int i = 0; i < waiting.getCount(); ++i)
-        waiting[i].mark(sharedBanks);
+        waiting[i].mark(sharedBanks, &marked);
     // A store another process replaced, once it is known to read whole, is read into banks let go
     // of first: its records and what the banks held are never in memory together.
     const auto letGoHeld = [this] {
@@ -601,15 +679,41 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
     long readError = 0;
     bool isSelectionMoved = false;
     if (hasBytes) {
-        CMemoryReader reader(*block);
-        {
-            // The banks' records go where they give their pages back once let go.
-            CMemoryArenaScope arena;
-            readError = CAudioPresetBank::importList(reader, sharedBanks);
+        const std::weak_ptr<const CAppData::CByteBuffer> read = block;
+        // Whole for a command that uses or changes them; by their names, when large, for showing.
+        const bool isByNames = target == nullptr && block->getCapacity() >= HeldByNamesBytes;
+        CPresetManagerPick::CListPrints prints;
+        if (isByNames) {
+            // Records read whole for a command go first, all of them: names read over them in
+            // place would keep every page they share with settings.
+            if (!isHeldByNames) {
+                sharedBanks.setItemCount(0);
+                CMemoryArenaScope::releaseFreeMemory();
+            }
+            const CAudioPreset::ItemFilter keep =
+                isCheckRouting ? CAudioPreset::ItemFilter([](const CString& key) {
+                    return key == "ms-pairs" || key == "sidechain" || key == "sidechain-mute";
+                })
+                               : CAudioPreset::ItemFilter();
+            CAudioPresetBank::CBankList spare;
+            readError = storeread::readForShowing(bankStore(), storeName, block, sharedBanks, spare, {keep, false},
+                                                  prints);
+        } else {
+            CMemoryReader reader(*block);
+            {
+                // The banks' records go where they give their pages back once let go.
+                CMemoryArenaScope arena;
+                readError = CAudioPresetBank::importList(reader, sharedBanks);
+            }
+            if (readError == 0)
+                prints.take(block->getPtr(), block->getCapacity());
         }
         if (readError == 0) {
-            readBlock = block;
-            selection.find(sharedBanks);
+            readBlock = read;
+            isHeldByNames = isByNames;
+            heldPrints = std::move(prints);
+            isPrintsCurrent = true;
+            selection.find(sharedBanks, &heldPrints);
             isSelectionMoved = selectFound(selection);
             // The new bank is followed while it is the one selected.
             newBankIndex = isNewBankSelected ? selection.getBank() : -1;
@@ -617,14 +721,14 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
                 if (isTargetSelected)
                     *target = selection;
                 else
-                    target->find(sharedBanks);
+                    target->find(sharedBanks, &heldPrints);
             }
             int i = 0;
             for (auto& node : pendingActions) {
                 if (!node.value.isPresetAdd)
                     continue;
                 CPresetManagerPick& bank = waiting[i++];
-                bank.find(sharedBanks);
+                bank.find(sharedBanks, &heldPrints);
                 node.value.bankIndex = bank.getBank();
                 if (node.value.refusal.isEmpty())
                     node.value.refusal = lostTargetText(bank, false, false);
@@ -632,7 +736,7 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
         }
     }
     // The records are what the lists show and the edits write: the store need not keep the block.
-    if (hasBytes)
+    if (hasBytes && block != nullptr)
         storeread::release(bankStore(), storeName, block);
     if (readError != 0) {
         readError = LUMO_ERROR(readError, getFullName(),
@@ -703,7 +807,13 @@ void CPresetManager::replaceDamagedStore(const CString& name)
 void CPresetManager::reportDamagedStore(const CString& kept, const CString& reason)
 {
     // The fresh store holds the banks this manager shows, so that the reload it causes everywhere
-    // changes nothing. The store never writes it over a damaged file still in place.
+    // changes nothing; banks held by their names alone are not theirs to write (the copy holds
+    // them), and it starts empty. The store never writes it over a damaged file still in place.
+    if (isHeldByNames) {
+        sharedBanks.setItemCount(0);
+        isHeldByNames = false;
+        isPrintsCurrent = false;
+    }
     const bool isStarted = storeSharedBanks();
     const CString text = damagedstore::messageText(
         kept, isStarted ? damagedstore::EStoreState::Started : damagedstore::EStoreState::NotWritten,

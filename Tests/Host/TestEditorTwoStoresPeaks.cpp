@@ -5,26 +5,33 @@
 // the settings (whose scheme drop-down reads the colour lists), closed, then the preset manager;
 // and the manager, closed, then the settings, the colour editor and its presets window. The
 // process is a dravel-host whose peak resident size is read from outside when it ends; it stays
-// within 256 MB, and neither store is written. Resident sizes mean nothing under the
-// sanitizers, where the test skips.
+// within 256 MB, and neither store is written but by a gesture that adds. Resident sizes mean
+// nothing under the sanitizers, where the test skips.
 //
-// Both stores' windows open at once: the manager and then the settings, whose drop-down holds
-// the colour schemes' names and lets the store's block go; and the colour presets window and then
-// the manager, each holding its records whole.
+// Both stores' windows open at once, in either order: the manager and the settings, whose
+// drop-down holds the colour schemes' names and lets the store's block go; and the manager with
+// the settings, the colour editor and its presets window, each manager holding its list by its
+// names while it only shows it. With all of them open, a bank + and a bank Load in the manager
+// read its list whole for the command (the colour presets window holds names alone meanwhile),
+// and the banks stored before keep every setting.
 //
-// Measured (peak MB; with the colour lists read outside the arena and nothing given back when a
-// window closed, in brackets): settings then manager 197 to 201 (263 to 269); manager then the
-// colour presets 196 to 201 (329 to 337); manager then settings, both open, 232 (270 while the
-// store kept the drop-down's block and grew it by copies); colour presets then manager, all open,
-// 281 (354), over the bound until a manager holds only what it shows. Each run takes 7 to 13 s on
-// a loaded machine: the longer scripts are run by hand (DISABLED_).
+// Measured (peak MB; while each manager held its records whole, in brackets): settings then
+// manager 111 (197 to 201); manager then the colour presets 121 (196 to 201); manager then
+// settings, both open, 114 (232); colour presets then manager, all open, 87 to 121 (281 to 300: the
+// banks' records 121 MB, the colour schemes' 91 MB); manager then the colour presets, all open, 83
+// (296); all open, then a bank + 207 to 208, a Load 206.
+// Each run takes 3 to 16 s on a loaded machine: the longer scripts are run by hand (DISABLED_).
 #include "StoreGestureRun.h"
+
+#include "CPresetManagerPick.h"
 
 #include "SanitizedBuild.h"
 #include "TestAppDataFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -54,22 +61,56 @@ const char* const ManagerWindow = "640 x 360 at 0, 143";
 const char* const ColorEditorWindow = "572 x 360 at 0, 143";
 const char* const ColorPresetsWindow = "400 x 360 at 86, 143";
 
-// The user's colour schemes: the bytes-and-cost shape with the colour registry's names.
-std::string colorSchemesFile()
+// The user's colour schemes: a store's shape with the colour registry's names.
+std::string colorSchemesFile(const sg::StoreKind& shape)
 {
     long long items = 0;
-    std::string list = sg::listForm(sg::BytesAndCost, items);
+    std::string list = sg::listForm(shape, items);
     for (size_t at = list.find("Drvl:"); at != std::string::npos; at = list.find("Drvl:", at + 5))
         list.replace(at, 5, "QLUS:");
     return sg::compressed(list, CAudioPresetBank::ListTag);
 }
+
+// What the shared banks hold once the script has run.
+enum class EBanks {
+    Unchanged,
+    // a bank "R" added, or a bank Load told refused or landed; every bank stored before is kept
+    // whole, settings and all
+    Kept
+};
 
 struct Order {
     const char* name;
     std::vector<std::string> events;
     std::vector<const char*> openAtEnd;
     std::vector<const char*> closedAtEnd;
+    const sg::StoreKind* colors = &sg::BytesAndCost;
+    EBanks banks = EBanks::Unchanged;
 };
+
+// The stored list's bank names (its presets' settings left unread) and the prints of its banks
+// as stored; "" when it reads, else what went wrong.
+std::string storedList(const std::string& file, std::vector<std::string>& names,
+                       CPresetManagerPick::CListPrints& prints)
+{
+    CMemoryReader reader(reinterpret_cast<const unsigned char*>(file.data()), static_cast<int>(file.size()));
+    CBuffer<unsigned char, 48> block;
+    if (reader.readCompressedData(block, CAudioPresetBank::ListTag) != 0)
+        return "<no store>";
+    if (!prints.take(block.getPtr(), block.getCapacity()))
+        return "<no whole list>";
+    CMemoryReader list(block.getPtr(), block.getCapacity());
+    CAudioPresetBank::CBankList banks;
+    CAudioPresetBank::CBankList spare;
+    if (CAudioPresetBank::importList(list, banks, spare, CAudioPreset::ItemFilter()) != 0)
+        return "<damaged store>";
+    for (int k = 0; k < banks.getCount(); ++k) {
+        CBuffer<unsigned char, 48> utf8;
+        banks[k].name.convertToUTF8(utf8);
+        names.push_back(reinterpret_cast<const char*>(utf8.getPtr()));
+    }
+    return "";
+}
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
 {
@@ -106,6 +147,40 @@ Order colorPresetsThenManagerAllOpen()
             {}};
 }
 
+// The manager opened last, in front: its bank + and its Load with every window open.
+Order colorPresetsThenManagerAdd()
+{
+    Order order = colorPresetsThenManagerAllOpen();
+    order.name = "all open, then a bank + in the manager";
+    order.events = order.events + sg::pressBox(sg::ManagerBankAdd) +
+                   std::vector<std::string>{"key R", "key return", "frames 8"};
+    order.colors = &sg::ItemsAndCost;
+    order.banks = EBanks::Kept;
+    return order;
+}
+
+Order colorPresetsThenManagerLoad(const std::string& bankFile)
+{
+    Order order = colorPresetsThenManagerAllOpen();
+    order.name = "all open, then a bank Load in the manager";
+    order.events = order.events + std::vector<std::string>{"choose " + bankFile} +
+                   sg::pressBox(sg::ManagerBankLoad) + std::vector<std::string>{"frames 8"};
+    order.colors = &sg::ItemsAndCost;
+    order.banks = EBanks::Kept;
+    return order;
+}
+
+// The manager first, behind the colour windows opened after it.
+Order managerThenColorPresetsAllOpen()
+{
+    return {"the manager, then the settings, the colour editor and its presets, all open",
+            sg::press(ManagerX, ManagerY, "frames 8") + sg::press(SettingsX, SettingsY, "wait 300") +
+                sg::press(ColorEditorX, ColorEditorY, "wait 300") + sg::press(ColorPresetsX, ColorPresetsY, "wait 300"),
+            {ManagerWindow, SettingsWindow, ColorEditorWindow, ColorPresetsWindow},
+            {},
+            &sg::ItemsAndCost};
+}
+
 Order managerThenColorPresets()
 {
     return {"manager closed, then the colour presets",
@@ -135,7 +210,7 @@ protected:
     {
         // Made before the host starts, and let go: a child's peak begins at its parent's.
         std::string banks = sg::storeFile(sg::HeldItems);
-        std::string schemes = colorSchemesFile();
+        std::string schemes = colorSchemesFile(*order.colors);
         ASSERT_FALSE(banks.empty());
         ASSERT_FALSE(schemes.empty());
         const fs::path prefs = root / "prefs";
@@ -147,6 +222,11 @@ protected:
         const std::hash<std::string> print;
         const size_t banksPrint = print(banks);
         const size_t schemesPrint = print(schemes);
+        std::vector<std::string> banksBefore;
+        CPresetManagerPick::CListPrints printsBefore;
+        if (order.banks != EBanks::Unchanged) {
+            ASSERT_EQ(storedList(banks, banksBefore, printsBefore), "");
+        }
         std::string().swap(banks);
         std::string().swap(schemes);
 
@@ -170,9 +250,31 @@ protected:
             EXPECT_EQ(windows.find(closed), std::string::npos) << closed << " closed at the end:\n" << windows;
 
         // Reading is all that was done: both stores hold the bytes they held.
-        const std::string banksAfter = apptest::fileBytes(banksFile);
+        std::string banksAfter = apptest::fileBytes(banksFile);
         const std::string schemesAfter = apptest::fileBytes(schemesFile);
-        EXPECT_TRUE(banksAfter.size() == banksBytes && print(banksAfter) == banksPrint) << "shared banks unchanged";
+        if (order.banks == EBanks::Unchanged) {
+            EXPECT_TRUE(banksAfter.size() == banksBytes && print(banksAfter) == banksPrint) << "shared banks unchanged";
+        } else {
+            // The manager held the banks by their names: what it wrote holds every bank stored
+            // before, in its place and with every setting, and at most the one bank it added.
+            std::vector<std::string> names;
+            CPresetManagerPick::CListPrints prints;
+            ASSERT_EQ(storedList(banksAfter, names, prints), "");
+            std::string().swap(banksAfter);
+            ASSERT_GE(names.size(), banksBefore.size());
+            ASSERT_LE(names.size(), banksBefore.size() + 1);
+            std::vector<std::string> kept = names;
+            std::vector<std::uint64_t> keptPrints = prints.banks;
+            if (names.size() > banksBefore.size()) {
+                const auto added = std::find_if(names.begin(), names.end(),
+                                                [](const std::string& name) { return name == "R" || name == "Loaded"; });
+                ASSERT_NE(added, names.end()) << "the bank added is the one the gesture made";
+                keptPrints.erase(keptPrints.begin() + (added - names.begin()));
+                kept.erase(kept.begin() + (added - names.begin()));
+            }
+            EXPECT_EQ(kept, banksBefore);
+            EXPECT_TRUE(keptPrints == printsBefore.banks) << "every bank stored before keeps its presets' settings";
+        }
         EXPECT_TRUE(schemesAfter.size() == schemesBytes && print(schemesAfter) == schemesPrint)
             << "colour schemes unchanged";
     }
@@ -197,9 +299,26 @@ TEST_F(EditorTwoStoresPeaks, ManagerThenSettingsBothOpenStayWithin256MB)
     run(managerThenSettingsBothOpen());
 }
 
-TEST_F(EditorTwoStoresPeaks, DISABLED_ColorPresetsThenManagerAllOpenStayWithin256MB)
+TEST_F(EditorTwoStoresPeaks, ColorPresetsThenManagerAllOpenStayWithin256MB)
 {
     run(colorPresetsThenManagerAllOpen());
+}
+
+TEST_F(EditorTwoStoresPeaks, ManagerThenColorPresetsAllOpenStayWithin256MB)
+{
+    run(managerThenColorPresetsAllOpen());
+}
+
+TEST_F(EditorTwoStoresPeaks, ABankAddWithAllOpenStaysWithin256MBAndKeepsEverySetting)
+{
+    run(colorPresetsThenManagerAdd());
+}
+
+TEST_F(EditorTwoStoresPeaks, DISABLED_ABankLoadWithAllOpenStaysWithin256MB)
+{
+    const fs::path bankFile = root / "largest.cbf";
+    apptest::writeFileBytes(bankFile, sg::bankFile(sg::LargestBankFile));
+    run(colorPresetsThenManagerLoad(bankFile.string()));
 }
 
 } // namespace twostorespeaks

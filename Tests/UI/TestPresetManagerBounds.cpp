@@ -222,6 +222,9 @@ TEST_F(PresetManagerBounds, ChangesPastTheStoreBytesAreTakenBack)
     // "Small" without items; the first sized so that the stored form is exactly the bound.
     constexpr int Big = 16;
     constexpr int ItemBytes = 4 << 20;
+    // As stored: a manager shows a list this large by its names alone.
+    long long rockBytes = 0;
+    long long big1Bytes = 0;
     const auto formBytes = [](const CAudioPresetBank::CBankList& list) {
         COutputSizeStream size;
         EXPECT_EQ(CAudioPresetBank::exportList(size, list), 0);
@@ -244,6 +247,8 @@ TEST_F(PresetManagerBounds, ChangesPastTheStoreBytesAreTakenBack)
         }
         ASSERT_GT(first.getCapacity(), 0);
         ASSERT_EQ(formBytes(list), CAudioPresetBank::MaxListFormBytes);
+        rockBytes = list[0].formBytes();
+        big1Bytes = list[0][1].formBytes();
         storeList(list);
     }
     const Bytes full = fileBytes(storeFile());
@@ -300,7 +305,7 @@ TEST_F(PresetManagerBounds, ChangesPastTheStoreBytesAreTakenBack)
                         "");
               EXPECT_FALSE(fs::exists(prefs.folder / "rock.cbf"));
           },
-          message("Bank file save", "This bank takes " + str(CRecordFileRefusal::megabytes(m->getSharedBanks()[0].formBytes())) +
+          message("Bank file save", "This bank takes " + str(CRecordFileRefusal::megabytes(rockBytes)) +
                                         ", more than a bank file holds (" +
                                         std::to_string(CAudioPresetBank::MaxFormBytes >> 20) + " MB). Nothing was written.") },
         { "a preset of about 4 MB to a preset file",
@@ -312,7 +317,7 @@ TEST_F(PresetManagerBounds, ChangesPastTheStoreBytesAreTakenBack)
               EXPECT_FALSE(fs::exists(prefs.folder / "big.cpf"));
           },
           message("Preset file save", "This preset takes " +
-                                          str(CRecordFileRefusal::megabytes(m->getSharedBanks()[0][1].formBytes())) +
+                                          str(CRecordFileRefusal::megabytes(big1Bytes)) +
                                           ", more than a preset file holds (4 MB). Nothing was written.") },
     };
     for (const Case& c : cases) {

@@ -6,7 +6,6 @@
 #include "CConsole.h"
 #include "CFileDialog.h"
 #include "CMemoryArenaScope.h"
-#include "CMemoryReader.h"
 #include "CParamBridge.h"
 #include "CPresetChecker.h"
 #include "CTextWrapper.h"
@@ -154,22 +153,11 @@ long CQuickPresetSelector::loadSharedBanks(const CString& key, bool isUser, bool
     (isUser ? userRead : mainRead) = block;
     if (block == nullptr || block->getCapacity() == 0)
         return 0;
-    CMemoryReader reader(*block);
     // The menu shows names, held as it shows them: a pick reads its preset's items from the store.
     const CAudioPreset::ItemFilter none;
-    // The list reader replaces the banks only after a complete read. Its records go where they
-    // give their pages back once let go.
-    long importError = 0;
-    {
-        CMemoryArenaScope arena;
-        importError = isUser ? CAudioPresetBank::importShownList(reader, userBanks, userSpare, none)
-                             : CAudioPresetBank::importShownList(reader, mainBanks, mainSpare, none);
-    }
-    if (importError == 0)
-        // The banks hold names alone: a pick tells presets apart by the prints of their stored bytes.
-        (isUser ? userPrints : mainPrints).take(block->getPtr(), block->getCapacity());
-    // The names are all the list shows: the store need not keep the block for it.
-    storeread::release(store(), key, block);
+    const long importError = storeread::readForShowing(store(), key, block, isUser ? userBanks : mainBanks,
+                                                       isUser ? userSpare : mainSpare, {none, true},
+                                                       isUser ? userPrints : mainPrints);
     if (const long error = importError)
         return LUMO_ERROR(error, getFullName(),
                           "@lumostr_CQuickPresetSelector_loadSharedBanks_Damaged Preset list '%1' could not be read; "
