@@ -265,6 +265,7 @@ void CAppData::reset()
     isUntoldWriteFailure = false;
     untoldRefusedTarget = CRefusedTarget();
     refusedTarget = CRefusedTarget();
+    folderRefusal = CRefusedTarget();
     damagedInPlace.clear();
     setAsideFailures.clear();
     unreadable.clear();
@@ -779,10 +780,14 @@ bool CAppData::storeData(const CString& key, const CFileReplacer::Content& conte
         assignBaseOnce();
         if (!isFolderTested) {
             isFolderTested = true;
-            isFolderUsable = CSystem::createFolder(userFolder);
+            isFolderUsable = makeUserFolderLocked();
+            folderRefusal = refusedTarget;
         }
-        if (!isFolderUsable)
+        if (!isFolderUsable) {
+            // Every write refused for it names why.
+            refusedTarget = folderRefusal;
             return false;
+        }
         id = getFilterNoSync(key);
         // The cache answers what the file holds: a block that did not reach it is no stored value.
         CFileStamp written;
@@ -909,6 +914,51 @@ bool CAppData::setString(const CString& key, const CString& value, const void* s
     CByteBuffer block;
     writer.moveToBuffer(block);
     return setData(key, block, sender, StringTag);
+}
+
+bool CAppData::makeUserFolder()
+{
+    CSyncKeeper keeper(sync);
+    assignBaseOnce();
+    return makeUserFolderLocked();
+}
+
+bool CAppData::makeUserFolderLocked()
+{
+    if (userFolder.isEmpty())
+        return false;
+    CString failedAt;
+    errno = 0;
+    if (CSystem::createFolder(userFolder, failedAt))
+        return true;
+    const int error = errno != 0 ? errno : EIO;
+    CString own = userFolder;
+    while (own.getLength() > 1 && own[own.getLength() - 1] == '/')
+        own = own.substr(0, own.getLength() - 1);
+    CString cause;
+    CByteBuffer path;
+    failedAt.convertToUTF8Path(path);
+    const char* pathText = reinterpret_cast<const char*>(path.getPtr());
+    const PathKind kind = failedAt.isEmpty() ? PathKind::Unknown : pathKindOf(pathText);
+    if ((error == EEXIST || error == ENOTDIR) && kind != PathKind::Folder && kind != PathKind::Missing &&
+        kind != PathKind::Unknown) {
+        // chmod cannot mend this: what stands there has to be moved away.
+        CString what = pathKindName(kind);
+        if (kind == PathKind::Link) {
+            const PathKind target = pathKindOf(pathText, true);
+            what = target == PathKind::Missing ? CString("a symbolic link that leads nowhere")
+                                               : "a symbolic link to " + CString(pathKindName(target));
+        }
+        const CString where = failedAt.compare(own) == 0 ? CString("where this folder should be")
+                                                         : "at " + failedAt + ", where a folder above this one should be";
+        cause = "No change can be kept: " + what + ", not a folder, stands " + where + ". Move it away";
+    } else {
+        cause = folderWriteErrorText(userFolder, error);
+    }
+    refusedTarget = CRefusedTarget{userFolder, CString(), cause};
+    CConsole::log(getFullName(), "The folder '%s' could not be made at '%s': %s.", CUTF8Text(userFolder).get(),
+                  CUTF8Text(failedAt).get(), CString(std::strerror(error)).convertToASCII().getASCIIPtr());
+    return false;
 }
 
 CAppData::CRefusedTarget CAppData::getRefusedTarget()

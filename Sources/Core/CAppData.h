@@ -208,6 +208,11 @@ public:
     };
     CRefusedTarget getRefusedTarget();
 
+    // Makes the user's folder where it is missing. False when it cannot be made, the cause then
+    // being the refused target (getRefusedTarget, on the folder): something that is no folder
+    // standing at its path or at a folder above it, named by what it is, or what the system said.
+    bool makeUserFolder();
+
     // Whether a write of the key would be refused before it is tried: what stands at its user file
     // is no regular file, or that file is damaged and still in place, or could not be read. A
     // writer of several keys as one change asks first, so that none is written when one is not.
@@ -281,6 +286,8 @@ protected:
     bool isUntoldWriteFailure = false;
     CRefusedTarget untoldRefusedTarget;
     CRefusedTarget refusedTarget;
+    // Why the user's folder could not be made at the first write, which leaves the store unused.
+    CRefusedTarget folderRefusal;
     // Per filter id: the damaged file left in place and logged (the user's own file when it could
     // not be set aside, which holds back every write of the key).
     CMap<long, CString> damagedInPlace;
@@ -324,6 +331,8 @@ protected:
 
 private:
     void assignBaseOnce();
+    // makeUserFolder under the lock.
+    bool makeUserFolderLocked();
     // Reads the block from the first source that is there: 1 read, 0 no source, -1 damaged (or
     // past maxLength, or refused by the check, which may give reason), -2 a file there that could
     // not be opened or read (reason says why). path is the file read, empty for an embedded

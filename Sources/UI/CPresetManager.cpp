@@ -296,7 +296,9 @@ void CPresetManager::releaseListeners()
 
 long CPresetManager::onAddPressed(bool isBank, CParams& params)
 {
-    if (!isHoldingNameKeys)
+    const bool isJoined = isHoldingNameKeys && isAddPressJoined;
+    isAddPressJoined = false;
+    if (!isJoined)
         return isBank ? onBankAdd(params) : onPresetAdd(params);
     // The add before it still waits for its name editor: a second add now would have its row
     // selected before that editor opens, which would open on the wrong row and take the keys
@@ -311,7 +313,7 @@ long CPresetManager::onAddPressed(bool isBank, CParams& params)
     return 0;
 }
 
-bool CPresetManager::isAddButtonPressed() const
+bool CPresetManager::joinAddPressToHold()
 {
     CWindowSharedData* manager = getWindowManager();
     if (manager == nullptr)
@@ -321,8 +323,10 @@ bool CPresetManager::isAddButtonPressed() const
         if (buttons[which] == nullptr)
             continue;
         const CString name = buttons[which]->getFullName();
-        if (pressed == name || (pressed.getLength() > name.getLength() && pressed.find(name + ".") == 0))
+        if (pressed == name || (pressed.getLength() > name.getLength() && pressed.find(name + ".") == 0)) {
+            isAddPressJoined = true;
             return true;
+        }
     }
     return false;
 }

@@ -391,8 +391,10 @@ private:
     bool isHoldingNameKeys = false;
     CStructArray<CAttributeMap, 8> heldNameKeys;
     long holdKeysForNameEditor();
-    // Whether the press under way is on a "+": the keyboard it takes from a hold comes back.
-    bool isAddButtonPressed() const;
+    // Whether the press under way, which takes the keyboard from a hold, is on a "+": its add
+    // then joins the one under way (isAddPressJoined), and the keyboard comes back.
+    bool joinAddPressToHold();
+    bool isAddPressJoined = false;
     // The keys held go, and the manager gives the keyboard back (an add refused or answered in
     // a bank no longer shown opens no editor).
     long endNameKeyHold();

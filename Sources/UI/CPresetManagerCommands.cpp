@@ -627,7 +627,7 @@ long CPresetManager::onBlur()
     const bool editorComing = (bankList != nullptr && !bankList->getEditBoxName().isEmpty())
         || (presetList != nullptr && !presetList->getEditBoxName().isEmpty());
     // A press on "+" keeps the hold: it joins the add under way (onAddPressed).
-    if (isHoldingNameKeys && !editorComing && !isAddButtonPressed()) {
+    if (isHoldingNameKeys && !editorComing && !joinAddPressToHold()) {
         isHoldingNameKeys = false;
         heldNameKeys.clear();
         if (const long error = setAttribute(CString("is-focusable"), CString("false"), true))
