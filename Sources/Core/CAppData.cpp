@@ -1021,6 +1021,27 @@ bool CAppData::hasUntoldUnreadable()
     return false;
 }
 
+void CAppData::takeSetAsideNotices(std::vector<CUnreadableNotice>& notices, const CKeyFilter& isToldByItsReader)
+{
+    CSyncKeeper keeper(sync);
+    for (auto it = filters.begin(); it != filters.end(); ++it) {
+        const auto* notice = setAsideNotices.findNode(it.value());
+        if (notice == nullptr || isToldByItsReader(it.key()))
+            continue;
+        notices.push_back(CUnreadableNotice{it.key(), notice->value.copy, CString()});
+        setAsideNotices.erase(it.value());
+    }
+}
+
+bool CAppData::hasUntoldSetAside(const CKeyFilter& isToldByItsReader)
+{
+    CSyncKeeper keeper(sync);
+    for (auto it = filters.begin(); it != filters.end(); ++it)
+        if (setAsideNotices.findNode(it.value()) != nullptr && !isToldByItsReader(it.key()))
+            return true;
+    return false;
+}
+
 void CAppData::noteUntoldWriteFailure()
 {
     CSyncKeeper keeper(sync);

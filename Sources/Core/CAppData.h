@@ -233,6 +233,12 @@ public:
     void takeUnreadableNotices(std::vector<CUnreadableNotice>& notices);
     // Whether takeUnreadableNotices would give anything.
     bool hasUntoldUnreadable();
+    // The copies set aside of every key that isToldByItsReader does not name (a reader that names
+    // its own copy in its own window takes it with takeSetAsideNotice), then forgotten: one window
+    // names each damaged file once. file is the copy; why is empty.
+    using CKeyFilter = std::function<bool(const CString& key)>;
+    void takeSetAsideNotices(std::vector<CUnreadableNotice>& notices, const CKeyFilter& isToldByItsReader);
+    bool hasUntoldSetAside(const CKeyFilter& isToldByItsReader);
 
     // A failed write made where no window can tell of it (the engine writing a shared parameter
     // the user changed) leaves a notice here; the editor whose request caused it takes it and

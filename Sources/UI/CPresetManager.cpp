@@ -14,6 +14,7 @@
 #include "ErrorCodes.h"
 #include "PresetShownName.h"
 #include "ShownName.h"
+#include "UnreadableStoreMessage.h"
 
 LUMO_SOURCE_FILE("Sources/UI/CPresetManager")
 
@@ -271,7 +272,8 @@ long CPresetManager::initChilds()
     if (const long error = loadSharedBanks(!storeName.isEmpty() && bankStore().isChangedOnDisk(storeName)))
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
     // The banks read: the selection's file, when it alone could not be read, is told now.
-    if (CString file, why; bankList != nullptr && AppDataLocal.getUnreadable(CString(SelectionKey), file, why))
+    if (CString file, why; bankList != nullptr && (AppDataLocal.getUnreadable(CString(SelectionKey), file, why) ||
+                                                    unreadablestore::isWaiting()))
         reportUnreadableStore();
     if (const long error = onPresetUpdate())
         return LUMO_ERROR_PASS(error, getFullName());
