@@ -265,7 +265,6 @@ void CAppData::reset()
     isUntoldWriteFailure = false;
     untoldRefusedTarget = CRefusedTarget();
     refusedTarget = CRefusedTarget();
-    folderRefusal = CRefusedTarget();
     damagedInPlace.clear();
     setAsideFailures.clear();
     unreadable.clear();
@@ -778,16 +777,14 @@ bool CAppData::storeData(const CString& key, const CFileReplacer::Content& conte
         CSyncKeeper keeper(sync);
         refusedTarget = CRefusedTarget();
         assignBaseOnce();
-        if (!isFolderTested) {
+        // A folder that could not be made is tried again at each write: what stood in its way may
+        // have been moved away since. Until it is made, reads find nothing (see isFolderTested).
+        if (!isFolderUsable && !userFolder.isEmpty()) {
             isFolderTested = true;
             isFolderUsable = makeUserFolderLocked();
-            folderRefusal = refusedTarget;
         }
-        if (!isFolderUsable) {
-            // Every write refused for it names why.
-            refusedTarget = folderRefusal;
+        if (!isFolderUsable)
             return false;
-        }
         id = getFilterNoSync(key);
         // The cache answers what the file holds: a block that did not reach it is no stored value.
         CFileStamp written;

@@ -292,8 +292,6 @@ protected:
     bool isUntoldWriteFailure = false;
     CRefusedTarget untoldRefusedTarget;
     CRefusedTarget refusedTarget;
-    // Why the user's folder could not be made at the first write, which leaves the store unused.
-    CRefusedTarget folderRefusal;
     // Per filter id: the damaged file left in place and logged (the user's own file when it could
     // not be set aside, which holds back every write of the key).
     CMap<long, CString> damagedInPlace;
