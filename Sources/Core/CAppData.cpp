@@ -777,9 +777,11 @@ bool CAppData::storeData(const CString& key, const CFileReplacer::Content& conte
         CSyncKeeper keeper(sync);
         refusedTarget = CRefusedTarget();
         assignBaseOnce();
-        if (!isFolderTested) {
+        // A folder that could not be made is tried again at each write: what stood in its way may
+        // have been moved away since. Until it is made, reads find nothing (see isFolderTested).
+        if (!isFolderUsable && !userFolder.isEmpty()) {
             isFolderTested = true;
-            isFolderUsable = CSystem::createFolder(userFolder);
+            isFolderUsable = makeUserFolderLocked();
         }
         if (!isFolderUsable)
             return false;
@@ -911,6 +913,51 @@ bool CAppData::setString(const CString& key, const CString& value, const void* s
     return setData(key, block, sender, StringTag);
 }
 
+bool CAppData::makeUserFolder()
+{
+    CSyncKeeper keeper(sync);
+    assignBaseOnce();
+    return makeUserFolderLocked();
+}
+
+bool CAppData::makeUserFolderLocked()
+{
+    if (userFolder.isEmpty())
+        return false;
+    CString failedAt;
+    errno = 0;
+    if (CSystem::createFolder(userFolder, failedAt))
+        return true;
+    const int error = errno != 0 ? errno : EIO;
+    CString own = userFolder;
+    while (own.getLength() > 1 && own[own.getLength() - 1] == '/')
+        own = own.substr(0, own.getLength() - 1);
+    CString cause;
+    CByteBuffer path;
+    failedAt.convertToUTF8Path(path);
+    const char* pathText = reinterpret_cast<const char*>(path.getPtr());
+    const PathKind kind = failedAt.isEmpty() ? PathKind::Unknown : pathKindOf(pathText);
+    if ((error == EEXIST || error == ENOTDIR) && kind != PathKind::Folder && kind != PathKind::Missing &&
+        kind != PathKind::Unknown) {
+        // chmod cannot mend this: what stands there has to be moved away.
+        CString what = pathKindName(kind);
+        if (kind == PathKind::Link) {
+            const PathKind target = pathKindOf(pathText, true);
+            what = target == PathKind::Missing ? CString("a symbolic link that leads nowhere")
+                                               : "a symbolic link to " + CString(pathKindName(target));
+        }
+        const CString where = failedAt.compare(own) == 0 ? CString("where this folder should be")
+                                                         : "at " + failedAt + ", where a folder above this one should be";
+        cause = "No change can be kept: " + what + ", not a folder, stands " + where + ". Move it away";
+    } else {
+        cause = folderWriteErrorText(userFolder, error);
+    }
+    refusedTarget = CRefusedTarget{userFolder, CString(), cause};
+    CConsole::log(getFullName(), "The folder '%s' could not be made at '%s': %s.", CUTF8Text(userFolder).get(),
+                  CUTF8Text(failedAt).get(), CString(std::strerror(error)).convertToASCII().getASCIIPtr());
+    return false;
+}
+
 CAppData::CRefusedTarget CAppData::getRefusedTarget()
 {
     CSyncKeeper keeper(sync);
@@ -967,6 +1014,27 @@ bool CAppData::hasUntoldUnreadable()
     CSyncKeeper keeper(sync);
     for (auto it = unreadable.begin(); it != unreadable.end(); ++it)
         if (!it.value().isTold)
+            return true;
+    return false;
+}
+
+void CAppData::takeSetAsideNotices(std::vector<CUnreadableNotice>& notices, const CKeyFilter& isToldByItsReader)
+{
+    CSyncKeeper keeper(sync);
+    for (auto it = filters.begin(); it != filters.end(); ++it) {
+        const auto* notice = setAsideNotices.findNode(it.value());
+        if (notice == nullptr || isToldByItsReader(it.key()))
+            continue;
+        notices.push_back(CUnreadableNotice{it.key(), notice->value.copy, CString()});
+        setAsideNotices.erase(it.value());
+    }
+}
+
+bool CAppData::hasUntoldSetAside(const CKeyFilter& isToldByItsReader)
+{
+    CSyncKeeper keeper(sync);
+    for (auto it = filters.begin(); it != filters.end(); ++it)
+        if (setAsideNotices.findNode(it.value()) != nullptr && !isToldByItsReader(it.key()))
             return true;
     return false;
 }

@@ -208,6 +208,11 @@ public:
     };
     CRefusedTarget getRefusedTarget();
 
+    // Makes the user's folder where it is missing. False when it cannot be made, the cause then
+    // being the refused target (getRefusedTarget, on the folder): something that is no folder
+    // standing at its path or at a folder above it, named by what it is, or what the system said.
+    bool makeUserFolder();
+
     // Whether a write of the key would be refused before it is tried: what stands at its user file
     // is no regular file, or that file is damaged and still in place, or could not be read. A
     // writer of several keys as one change asks first, so that none is written when one is not.
@@ -228,6 +233,12 @@ public:
     void takeUnreadableNotices(std::vector<CUnreadableNotice>& notices);
     // Whether takeUnreadableNotices would give anything.
     bool hasUntoldUnreadable();
+    // The copies set aside of every key that isToldByItsReader does not name (a reader that names
+    // its own copy in its own window takes it with takeSetAsideNotice), then forgotten: one window
+    // names each damaged file once. file is the copy; why is empty.
+    using CKeyFilter = std::function<bool(const CString& key)>;
+    void takeSetAsideNotices(std::vector<CUnreadableNotice>& notices, const CKeyFilter& isToldByItsReader);
+    bool hasUntoldSetAside(const CKeyFilter& isToldByItsReader);
 
     // A failed write made where no window can tell of it (the engine writing a shared parameter
     // the user changed) leaves a notice here; the editor whose request caused it takes it and
@@ -324,6 +335,8 @@ protected:
 
 private:
     void assignBaseOnce();
+    // makeUserFolder under the lock.
+    bool makeUserFolderLocked();
     // Reads the block from the first source that is there: 1 read, 0 no source, -1 damaged (or
     // past maxLength, or refused by the check, which may give reason), -2 a file there that could
     // not be opened or read (reason says why). path is the file read, empty for an embedded

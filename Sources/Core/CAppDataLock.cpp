@@ -45,7 +45,7 @@ CAppDataLock::CHeld CAppDataLock::hold(int waitMs)
         return CHeld(this, EResult::Taken);
     }
     const CString lockFile = getLockFile();
-    if (lockFile.isEmpty() || !CSystem::createFolder(store->getUserFolder()))
+    if (lockFile.isEmpty() || !store->makeUserFolder())
         return CHeld(this, EResult::Unavailable);
     CBuffer<unsigned char, 48> path;
     lockFile.convertToUTF8Path(path);

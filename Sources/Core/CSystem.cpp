@@ -187,6 +187,13 @@ bool CSystem::getFileDateTime(const CString& name, CFileDateTime& time)
 
 bool CSystem::createFolder(const CString& folder)
 {
+    CString failedAt;
+    return createFolder(folder, failedAt);
+}
+
+bool CSystem::createFolder(const CString& folder, CString& failedAt)
+{
+    failedAt = CString();
     if (folder.isEmpty())
         return false;
     CString prefix;
@@ -207,8 +214,12 @@ bool CSystem::createFolder(const CString& folder)
             Utf8Buffer path;
             // Another process (a second editor on a fresh preferences folder) may make it
             // between the look and the mkdir: what stands there then is as good as made here.
-            if (mkdir(utf8Path(prefix, path), 0755) != 0 && !(errno == EEXIST && isFolderExists(prefix)))
+            const int error = mkdir(utf8Path(prefix, path), 0755) != 0 ? errno : 0;
+            if (error != 0 && !(error == EEXIST && isFolderExists(prefix))) {
+                failedAt = prefix;
+                errno = error;
                 return false;
+            }
         }
         if (end < n)
             prefix += '/';

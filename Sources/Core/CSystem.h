@@ -87,6 +87,9 @@ public:
     // one). True when the folder exists afterwards; stops at the first level that cannot be
     // made, keeping the levels made before it.
     static bool createFolder(const CString& folder);
+    // As createFolder; when it fails, failedAt is the level that could not be made (without a
+    // trailing "/") and errno tells why (EEXIST: something that is no folder stands there).
+    static bool createFolder(const CString& folder, CString& failedAt);
     static bool deleteFolder(const CString& name);
     static bool deleteFile(const CString& name);
     static bool renameFile(const CString& oldName, const CString& newName);

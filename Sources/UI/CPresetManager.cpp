@@ -9,9 +9,12 @@
 #include "CTextView.h"
 #include "CTextWrapper.h"
 #include "CValueList.h"
+#include "CWindowRenderer.h"
+#include "CWindowSharedData.h"
 #include "ErrorCodes.h"
 #include "PresetShownName.h"
 #include "ShownName.h"
+#include "UnreadableStoreMessage.h"
 
 LUMO_SOURCE_FILE("Sources/UI/CPresetManager")
 
@@ -62,7 +65,7 @@ void CPresetManager::registerHandlers(CObjectHandlers& handlers)
 
 long CPresetManager::_onBankAdd(CObject* object, CParams& params)
 {
-    return passOn(static_cast<CPresetManager*>(object)->onBankAdd(params));
+    return passOn(static_cast<CPresetManager*>(object)->onAddPressed(true, params));
 }
 
 long CPresetManager::_onBankCanRename(CObject* object)
@@ -122,7 +125,7 @@ long CPresetManager::_onPresetActivate(CObject* object)
 
 long CPresetManager::_onPresetAdd(CObject* object, CParams& params)
 {
-    return passOn(static_cast<CPresetManager*>(object)->onPresetAdd(params));
+    return passOn(static_cast<CPresetManager*>(object)->onAddPressed(false, params));
 }
 
 long CPresetManager::_onPresetCanRename(CObject* object)
@@ -269,7 +272,8 @@ long CPresetManager::initChilds()
     if (const long error = loadSharedBanks(!storeName.isEmpty() && bankStore().isChangedOnDisk(storeName)))
         echoErrorChain(LUMO_ERROR_PASS(error, getFullName()));
     // The banks read: the selection's file, when it alone could not be read, is told now.
-    if (CString file, why; bankList != nullptr && AppDataLocal.getUnreadable(CString(SelectionKey), file, why))
+    if (CString file, why; bankList != nullptr && (AppDataLocal.getUnreadable(CString(SelectionKey), file, why) ||
+                                                    unreadablestore::isWaiting()))
         reportUnreadableStore();
     if (const long error = onPresetUpdate())
         return LUMO_ERROR_PASS(error, getFullName());
@@ -290,6 +294,43 @@ void CPresetManager::releaseListeners()
         registryListenerId = -1;
     }
     CObject::releaseListeners();
+}
+
+long CPresetManager::onAddPressed(bool isBank, CParams& params)
+{
+    const bool isJoined = isHoldingNameKeys && isAddPressJoined;
+    isAddPressJoined = false;
+    if (!isJoined)
+        return isBank ? onBankAdd(params) : onPresetAdd(params);
+    // The add before it still waits for its name editor: a second add now would have its row
+    // selected before that editor opens, which would open on the wrong row and take the keys
+    // from the one the user types for. The press belongs to the add under way, and the keyboard
+    // comes back to the manager with what was typed so far.
+    CWindowSharedData* manager = getWindowManager();
+    CWindowRenderer* window = getWindowRenderer();
+    if (manager == nullptr || window == nullptr)
+        return 0;
+    if (const long error = manager->setFocusedView(window, this, false))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
+bool CPresetManager::joinAddPressToHold()
+{
+    CWindowSharedData* manager = getWindowManager();
+    if (manager == nullptr)
+        return false;
+    const CString& pressed = manager->getClickedViewName();
+    for (const EButton which : {BankAdd, PresetAdd}) {
+        if (buttons[which] == nullptr)
+            continue;
+        const CString name = buttons[which]->getFullName();
+        if (pressed == name || (pressed.getLength() > name.getLength() && pressed.find(name + ".") == 0)) {
+            isAddPressJoined = true;
+            return true;
+        }
+    }
+    return false;
 }
 
 void CPresetManager::postSharedBanksUpdate()

@@ -173,6 +173,10 @@ public:
     virtual long onPresetSetDefault();
     virtual long onPresetUpdate();
     virtual long onSharedBanksUpdate();
+    // A press on a "+" (isBank: the banks'). While an add waits for its name editor, a press
+    // on either "+" (a double-click, two presses in one frame) is part of that add, and what is
+    // typed before and after it goes into that editor.
+    long onAddPressed(bool isBank, CParams& params);
     // Keys typed while a name editor a "+" asked for is not open yet are held for it.
     long onKeyPress(CAttributeMap& params) override;
     // A list's name editor opened: the keys held for it are typed into it.
@@ -392,6 +396,10 @@ private:
     bool isHoldingNameKeys = false;
     CStructArray<CAttributeMap, 8> heldNameKeys;
     long holdKeysForNameEditor();
+    // Whether the press under way, which takes the keyboard from a hold, is on a "+": its add
+    // then joins the one under way (isAddPressJoined), and the keyboard comes back.
+    bool joinAddPressToHold();
+    bool isAddPressJoined = false;
     // The keys held go, and the manager gives the keyboard back (an add refused or answered in
     // a bank no longer shown opens no editor).
     long endNameKeyHold();

@@ -632,7 +632,8 @@ long CPresetManager::onBlur()
     // moment it says it is shown.
     const bool editorComing = (bankList != nullptr && !bankList->getEditBoxName().isEmpty())
         || (presetList != nullptr && !presetList->getEditBoxName().isEmpty());
-    if (isHoldingNameKeys && !editorComing) {
+    // A press on "+" keeps the hold: it joins the add under way (onAddPressed).
+    if (isHoldingNameKeys && !editorComing && !joinAddPressToHold()) {
         isHoldingNameKeys = false;
         heldNameKeys.clear();
         if (const long error = setAttribute(CString("is-focusable"), CString("false"), true))

@@ -29,9 +29,18 @@ CString holderOf(const CString& key)
         return "The colour scheme kept for the editor";
     if (key == "uicolor-name")
         return "The name of the colour scheme kept for the editor";
+    if (key == "default-preset")
+        return "The preset a new instance starts from (Set as Default)";
     if (key == "ui-palette-cache")
         return "The colour ramps cached for the editor";
     return "A stored setting";
+}
+
+// The lists of presets and banks and the editor's colours name their damaged files in windows of
+// their own, with what the list or editor shows in their place.
+bool isToldByItsReader(const CString& key)
+{
+    return key.find("presets") >= 0 || key.find("banks") >= 0 || key == "uicolor-palette";
 }
 
 } // namespace
@@ -39,25 +48,35 @@ CString holderOf(const CString& key)
 bool isWaiting()
 {
     for (CAppData* store : Stores)
-        if (store->hasUntoldUnreadable())
+        if (store->hasUntoldUnreadable() || store->hasUntoldSetAside(isToldByItsReader))
             return true;
     return false;
 }
 
 CString takeMessage()
 {
-    std::vector<CAppData::CUnreadableNotice> notices;
-    for (CAppData* store : Stores)
+    std::vector<CAppData::CUnreadableNotice> notices, damaged;
+    for (CAppData* store : Stores) {
         store->takeUnreadableNotices(notices);
-    if (notices.empty())
+        store->takeSetAsideNotices(damaged, isToldByItsReader);
+    }
+    if (notices.empty() && damaged.empty())
         return CString();
     CString text;
     for (const CAppData::CUnreadableNotice& notice : notices) {
         text += holderOf(notice.key) + " could not be read, as " + shownname::inMessage(notice.why) + ":\n" +
                 shownname::inMessage(notice.file) + "\n";
     }
-    text += notices.size() == 1 ? "It is left as it is, and no change is kept in it until it can be read."
-                                : "Each is left as it is, and no change is kept in them until they can be read.";
+    if (!notices.empty())
+        text += notices.size() == 1 ? "It is left as it is, and no change is kept in it until it can be read."
+                                    : "Each is left as it is, and no change is kept in them until they can be read.";
+    // A damaged file was set aside whole and its default stands in its place until it is changed.
+    for (const CAppData::CUnreadableNotice& notice : damaged) {
+        if (!text.isEmpty())
+            text += "\n";
+        text += holderOf(notice.key) + " was damaged, and its default is used. The damaged file was kept as:\n" +
+                shownname::inMessage(notice.file);
+    }
     return text;
 }
 

@@ -534,11 +534,15 @@ TEST_F(EditorFileRefusals, WhatTheFileSystemRefusesIsToldInADravelHostEditor)
     const std::string unwritable = " was not saved: this account may not write in its folder.";
     // The manager's and the colour scheme's preset Loads and Saves, the manager's bank Load and Save.
     // Each Load's refusal names its file.
-    for (const char* name : {"fifo.cpf", "fifo.ccf"})
-        EXPECT_EQ(count("Preset file load refused: File \"" + std::string(name) + "\": " + fifo), 1u) << ran.output;
-    for (const char* name : {"unreadable.cpf", "unreadable.ccf"})
-        EXPECT_EQ(count("Preset file load refused: File \"" + std::string(name) + "\": " + unreadable), 1u)
+    // A colour scheme file's refusal is logged as one.
+    for (const char* kind : {"Preset", "Colour scheme"}) {
+        const std::string extension = std::string(kind) == "Preset" ? ".cpf" : ".ccf";
+        EXPECT_EQ(count(std::string(kind) + " file load refused: File \"fifo" + extension + "\": " + fifo), 1u)
             << ran.output;
+        EXPECT_EQ(count(std::string(kind) + " file load refused: File \"unreadable" + extension + "\": " + unreadable),
+                  1u)
+            << ran.output;
+    }
     EXPECT_EQ(count("Bank file load refused: File \"fifo.cbf\": " + fifo), 1u) << ran.output;
     EXPECT_EQ(count("Bank file load refused: File \"unreadable.cbf\": " + unreadable), 1u) << ran.output;
     EXPECT_EQ(count("Preset file save refused: File write error. The preset" + unwritable), 1u) << ran.output;

@@ -373,9 +373,9 @@ TEST_F(EditorStoreWrites, AFailedWriteIsToldAndTheListsStayWhatIsStored)
     std::string title, text;
     ASSERT_NO_FATAL_FAILURE(takeMessage(title, text));
     EXPECT_EQ(title, "Preset file load");
-    // The cause the system gave: the folder is no folder now.
-    expectFolderLines(text, "File write error. The change was not stored. No change can be kept until this folder "
-                            "exists again:\n", folder, "");
+    // The cause the system gave: the folder is no folder now, and what stands there is named.
+    expectFolderLines(text, "File write error. The change was not stored. No change can be kept: a file, not a "
+                            "folder, stands where this folder should be. Move it away:\n", folder, "");
     EXPECT_EQ(rows("banks"), "Session Bank\nFactory ROM\nRock\n");
     EXPECT_EQ(rows("presets"), "") << "the preset that was not stored is not shown";
 

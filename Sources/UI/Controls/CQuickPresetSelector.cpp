@@ -499,7 +499,10 @@ long CQuickPresetSelector::onPerformLoadPreset(CAttributeMap& params)
 
 long CQuickPresetSelector::refuseLoad(const CString& fileName, const CString& why)
 {
-    CConsole::log(getFullName(), "Preset file load refused: %s", LoggedText(refusedFileText(fileName, why)).get());
+    // Named for what the selector holds, as its window is.
+    const CString kind = CPresetChecker::kindWith(*this);
+    CConsole::log(getFullName(), "%s file load refused: %s", kind == "preset" ? "Preset" : "Colour scheme",
+                  LoggedText(refusedFileText(fileName, why)).get());
     CAttributeMap said;
     said[CString("title-message")] = shownname::plainMessage(refusedFileWindowText(fileName, why));
     if (const long shown = runCommand(CString("error-preset-load"), &said))
