@@ -445,7 +445,7 @@ TEST_F(TubeShelfTails, DISABLED_DrivenSoftUnderNarrowPeakingAtItsCrossoverFallsS
         CChain chain;
     } rows[] = { { in30, narrow, { 48000.0, false, 6.0 } }, { load2, narrow, { 48000.0, false, 0.0 } },
         { load2, narrow, { 44100.0, false, 6.0 } }, { output, narrow, { 48000.0, false, 6.0 } },
-        { output, narrow, { 96000.0, false, 0.0 } }, { feedback, half, { 48000.0, false, 6.0 } } };
+        { output, narrow, { 96000.0, false, 0.0 } }, { output, narrow, { 96000.0, true, 0.0 } }, { feedback, half, { 48000.0, false, 6.0 } } };
     for (const auto& r : rows) {
         const CHeard h = hear(r.tube, r.eq, r.chain, linear(12.0));
         const std::string what = r.tube.name + ", the panel's output at +12 dB; " + r.eq.name + "; " + shown(r.chain);
