@@ -415,5 +415,45 @@ TEST_F(TubeShelfTails, DISABLED_ASeededSampleOfTheStageUnderLiftingStacksIsSilen
         count, over, SilentDbfs, loudest, where.c_str());
 }
 
+// SCRATCH measurement
+// What still sounds, run by hand (--gtest_also_run_disabled_tests) until it is mended: "Soft" driven
+// hard under five narrow Peaking bands at exactly its crossover (64.9 Hz), the panel's output at
+// +12 dB. Its tail is the crossover's own ring at 65 Hz, lifted 75 dB by the bands and more as it
+// decays nearer their own ring. In gain moves nothing the loop's bounds read ("Soft" at In gain
+// 30 dB has the voicing's rest gain, loudest output and ring), yet drives 40 to 50 dB more into the
+// ring than the voicing: docs/tube-stage.md gives the figures and why no bound on the loop mends
+// it without moving the voicing.
+TEST_F(TubeShelfTails, DISABLED_DrivenSoftUnderNarrowPeakingAtItsCrossoverFallsSilent)
+{
+    const double top = linear(30.0);
+    const double crossover = 64.90547620259481;
+    const CTube in30 { "\"Soft\" at In gain 30 dB, the DC removal at 1 Hz", "Soft", { { "ingain", top }, { "hpfreq", 1.0 } } };
+    CTube load2 = in30;
+    load2.name += ", Load 2 gain +24 dB";
+    load2.values.emplace_back("gain2", linear(24.0));
+    CTube output = load2;
+    output.name += ", output +24 dB";
+    output.values.emplace_back("outgain", linear(24.0));
+    CTube feedback = output;
+    feedback.name += ", the DC removal by feedback";
+    feedback.values.emplace_back("hpfeedback", 1.0);
+    const CStack narrow = alike(5, Peaking, crossover, -15.0, 0.01);
+    const CStack half = alike(5, Peaking, crossover, -15.0, 0.5);
+    const struct {
+        const CTube& tube;
+        const CStack& eq;
+        CChain chain;
+    } rows[] = { { in30, narrow, { 48000.0, false, 6.0 } }, { load2, narrow, { 48000.0, false, 0.0 } },
+        { load2, narrow, { 44100.0, false, 6.0 } }, { output, narrow, { 48000.0, false, 6.0 } },
+        { output, narrow, { 96000.0, false, 0.0 } }, { output, narrow, { 96000.0, true, 0.0 } }, { feedback, half, { 48000.0, false, 6.0 } } };
+    for (const auto& r : rows) {
+        const CHeard h = hear(r.tube, r.eq, r.chain, linear(12.0));
+        const std::string what = r.tube.name + ", the panel's output at +12 dB; " + r.eq.name + "; " + shown(r.chain);
+        std::printf("%s: the last second %.1f dBFS\n", what.c_str(), h.lastSecond);
+        EXPECT_LE(h.fromSilence, SilentDbfs) << what << ": from silence";
+        EXPECT_LE(h.lastSecond, SilentDbfs) << what << ": the last second, which played at " << h.played << " dBFS";
+    }
+}
+
 } // namespace
 } // namespace lumo::producttest::tubeshelves
