@@ -86,7 +86,17 @@ struct Order {
     std::vector<const char*> closedAtEnd;
     const sg::StoreKind* colors = &sg::BytesAndCost;
     EBanks banks = EBanks::Unchanged;
+    const sg::StoreKind* shared = &sg::HeldItems;
 };
+
+// The same gestures on both lists of the longest names the bounds accept, each held 32-bit
+// (120 MB of names a list were it held whole): each manager holds them cut as its rows show them.
+Order onWideNames(Order order)
+{
+    order.colors = &sg::WideAsciiNames;
+    order.shared = &sg::WideAsciiNames;
+    return order;
+}
 
 // The stored list's bank names (its presets' settings left unread) and the prints of its banks
 // as stored; "" when it reads, else what went wrong.
@@ -209,7 +219,7 @@ protected:
     void run(const Order& order)
     {
         // Made before the host starts, and let go: a child's peak begins at its parent's.
-        std::string banks = sg::storeFile(sg::HeldItems);
+        std::string banks = sg::storeFile(*order.shared);
         std::string schemes = colorSchemesFile(*order.colors);
         ASSERT_FALSE(banks.empty());
         ASSERT_FALSE(schemes.empty());
@@ -319,6 +329,45 @@ TEST_F(EditorTwoStoresPeaks, DISABLED_ABankLoadWithAllOpenStaysWithin256MB)
     const fs::path bankFile = root / "largest.cbf";
     apptest::writeFileBytes(bankFile, sg::bankFile(sg::LargestBankFile));
     run(colorPresetsThenManagerLoad(bankFile.string()));
+}
+
+// Both lists of wide names at their bounds, in every order of opening their windows, and a bank +
+// and a Load among them.
+TEST_F(EditorTwoStoresPeaks, DISABLED_WideNamesSettingsClosedThenManagerStayWithin256MB)
+{
+    run(onWideNames(settingsThenManager()));
+}
+
+TEST_F(EditorTwoStoresPeaks, DISABLED_WideNamesManagerClosedThenColorPresetsStayWithin256MB)
+{
+    run(onWideNames(managerThenColorPresets()));
+}
+
+TEST_F(EditorTwoStoresPeaks, WideNamesManagerThenSettingsBothOpenStayWithin256MB)
+{
+    run(onWideNames(managerThenSettingsBothOpen()));
+}
+
+TEST_F(EditorTwoStoresPeaks, WideNamesColorPresetsThenManagerAllOpenStayWithin256MB)
+{
+    run(onWideNames(colorPresetsThenManagerAllOpen()));
+}
+
+TEST_F(EditorTwoStoresPeaks, WideNamesManagerThenColorPresetsAllOpenStayWithin256MB)
+{
+    run(onWideNames(managerThenColorPresetsAllOpen()));
+}
+
+TEST_F(EditorTwoStoresPeaks, DISABLED_WideNamesBankAddWithAllOpenStaysWithin256MBAndKeepsEverySetting)
+{
+    run(onWideNames(colorPresetsThenManagerAdd()));
+}
+
+TEST_F(EditorTwoStoresPeaks, DISABLED_WideNamesBankLoadWithAllOpenStaysWithin256MB)
+{
+    const fs::path bankFile = root / "largest.cbf";
+    apptest::writeFileBytes(bankFile, sg::bankFile(sg::LargestBankFile));
+    run(onWideNames(colorPresetsThenManagerLoad(bankFile.string())));
 }
 
 } // namespace twostorespeaks
