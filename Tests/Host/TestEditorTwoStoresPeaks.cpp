@@ -20,6 +20,11 @@
 // settings, both open, 114 (232); colour presets then manager, all open, 87 to 121 (281 to 300: the
 // banks' records 121 MB, the colour schemes' 91 MB); manager then the colour presets, all open, 83
 // (296); all open, then a bank + 207 to 208, a Load 206.
+// Both lists of wide names (61,000 letters and one past Latin-1, 120 MB of names a list were it
+// held whole), each manager holding its names cut: settings then manager 80, manager then the
+// colour presets 85, manager then settings 80, colour presets then manager 88 (317 while the
+// managers held whole names), manager then colour presets 88; all open, then a bank + 217, a Load
+// 218.
 // Each run takes 3 to 16 s on a loaded machine: the longer scripts are run by hand (DISABLED_).
 #include "StoreGestureRun.h"
 
@@ -31,9 +36,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -369,6 +376,57 @@ TEST_F(EditorTwoStoresPeaks, DISABLED_WideNamesBankLoadWithAllOpenStaysWithin256
     apptest::writeFileBytes(bankFile, sg::bankFile(sg::LargestBankFile));
     run(onWideNames(colorPresetsThenManagerLoad(bankFile.string())));
 }
+
+// Every pair of the stores the bounds accept, the shared banks one and the colour schemes the
+// other, with every window of both open in either order: a sweep of 288 runs of 4 to 7 s, run by
+// hand (a pair alone: --gtest_filter='*EveryPair*/wide_ASCII_names_by_held_items'). The 23 pairs
+// with wide names on either side peak at 84 to 127 MB.
+const sg::StoreKind* const EveryStore[] = {&sg::ItemsAndCost,  &sg::BytesAndCost,   &sg::HeldItems,
+                                           &sg::TwoByteKeys,   &sg::ThreeByteKeys,  &sg::FourByteKeys,
+                                           &sg::WideAsciiKeys, &sg::WideAsciiNames, &sg::TwoByteNames,
+                                           &sg::ThreeByteNames, &sg::FourByteNames, &sg::AsciiNames};
+
+struct StorePair {
+    const sg::StoreKind* shared;
+    const sg::StoreKind* colors;
+};
+
+void PrintTo(const StorePair& pair, std::ostream* out)
+{
+    *out << pair.shared->name << " by " << pair.colors->name;
+}
+
+std::vector<StorePair> everyPair()
+{
+    std::vector<StorePair> pairs;
+    for (const sg::StoreKind* shared : EveryStore)
+        for (const sg::StoreKind* colors : EveryStore)
+            pairs.push_back({shared, colors});
+    return pairs;
+}
+
+std::string pairName(const ::testing::TestParamInfo<StorePair>& info)
+{
+    std::string name = std::string(info.param.shared->name) + " by " + info.param.colors->name;
+    for (char& c : name)
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0)
+            c = '_';
+    return name;
+}
+
+class EditorTwoStoresEveryPair : public EditorTwoStoresPeaks, public ::testing::WithParamInterface<StorePair> {};
+
+TEST_P(EditorTwoStoresEveryPair, AllOpenInEitherOrderStayWithin256MB)
+{
+    for (Order order : {colorPresetsThenManagerAllOpen(), managerThenColorPresetsAllOpen()}) {
+        SCOPED_TRACE(order.name);
+        order.shared = GetParam().shared;
+        order.colors = GetParam().colors;
+        run(order);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_EveryPair, EditorTwoStoresEveryPair, ::testing::ValuesIn(everyPair()), pairName);
 
 } // namespace twostorespeaks
 } // namespace
