@@ -369,6 +369,14 @@ long CAudioPresetBank::importListPreset(CInputStream& stream, int bank, int inde
     return 0;
 }
 
+long CAudioPresetBank::importListBankName(CInputStream& stream, int bank, CString& name)
+{
+    CAudioPreset::CHeldCost cost = listCostOf(stream);
+    if (const long error = walkList(stream, cost, bank, -1, nullptr, &name))
+        return LUMO_ERROR_PASS(error, getFullName());
+    return 0;
+}
+
 long CAudioPresetBank::checkList(CInputStream& stream, CAudioPreset::CHeldCost& cost)
 {
     // The list reader itself, keeping one bank of one preset's name at a time: it refuses exactly
@@ -388,7 +396,7 @@ long CAudioPresetBank::readWholeList(CInputStream& stream, CBankList& banks, con
 }
 
 long CAudioPresetBank::walkList(CInputStream& stream, CAudioPreset::CHeldCost& cost, int bank, int index,
-                                CAudioPreset* out)
+                                CAudioPreset* out, CString* bankName)
 {
     const CAudioPreset::ItemFilter none;
     const CAudioParamReader reader(stream);
@@ -398,7 +406,7 @@ long CAudioPresetBank::walkList(CInputStream& stream, CAudioPreset::CHeldCost& c
         error = reader.checkRange(count, "bank count", 0, MaxListBankCount);
     if (error == 0)
         error = reader.checkBytes(count, "bank count", MinRecordBytes);
-    if (error == 0 && out != nullptr)
+    if (error == 0 && (out != nullptr || bankName != nullptr))
         error = reader.checkRange(bank, "bank index", 0, count - 1);
     // The bounds as the list reader counts them; the presets passed over keep only their names,
     // one at a time.
@@ -409,6 +417,10 @@ long CAudioPresetBank::walkList(CInputStream& stream, CAudioPreset::CHeldCost& c
     for (int k = 0; error == 0 && k < count; ++k) {
         int presets = 0;
         error = readBankHead(stream, name, presets, std::min(presetsLeft, MaxPresetCount), &cost);
+        if (error == 0 && bankName != nullptr && k == bank) {
+            *bankName = name;
+            return 0;
+        }
         if (error == 0 && out != nullptr && k == bank)
             error = reader.checkRange(index, "preset index", 0, presets - 1);
         const int mostItems = std::min(itemsLeft, MaxBankItemCount);

@@ -134,6 +134,8 @@ public:
     // reads it, bounds included, up to that preset) into out. Fails when the list does not read
     // or holds no such preset.
     static long importListPreset(CInputStream& stream, int bank, int index, CAudioPreset& out);
+    // The name of bank `bank` of a whole list, read as importListPreset reads a preset.
+    static long importListBankName(CInputStream& stream, int bank, CString& name);
     // Walks a whole list as importList reads it, bounds and end included, holding nothing of it:
     // 0 exactly when importList would read it. cost starts as listCost's block (the stream's
     // bytes when it can tell them) and ends with what the list costs once read, or where it was
@@ -196,7 +198,9 @@ private:
     static int wholeLength(CAppData& store, const CString& key);
     // checkList, stopping at the preset at index of bank `bank` to read it into out when out is
     // given.
-    static long walkList(CInputStream& stream, CAudioPreset::CHeldCost& cost, int bank, int index, CAudioPreset* out);
+    // Stops at the head of bank `bank` instead, its name into bankName, when that is given.
+    static long walkList(CInputStream& stream, CAudioPreset::CHeldCost& cost, int bank, int index, CAudioPreset* out,
+                         CString* bankName = nullptr);
     static long importList(CInputStream& stream, CBankList& banks, CBankList& spare,
                            const CAudioPreset::ItemFilter* keep, bool namesShown = false);
 };

@@ -5,6 +5,7 @@
 #include "CAudioParamRegistry.h"
 #include "CConsole.h"
 #include "CMemoryArenaScope.h"
+#include "CMemoryReader.h"
 #include "CParamGroupSelector.h"
 #include "CTextView.h"
 #include "CTextWrapper.h"
@@ -14,6 +15,7 @@
 #include "ErrorCodes.h"
 #include "PresetShownName.h"
 #include "ShownName.h"
+#include "StoreReadRelease.h"
 #include "UnreadableStoreMessage.h"
 
 LUMO_SOURCE_FILE("Sources/UI/CPresetManager")
@@ -370,8 +372,13 @@ void CPresetManager::getSharedBankPresetValues(int index, Strings& rows) const
 
 CString CPresetManager::sharedPresetRow(const CAudioPreset& preset, CString& whole) const
 {
+    return sharedPresetRow(preset, preset.name, whole);
+}
+
+CString CPresetManager::sharedPresetRow(const CAudioPreset& preset, const CString& storedName, CString& whole) const
+{
     const int length = rowLength(presetList);
-    const CString name = extractPresetName(preset.name);
+    const CString name = extractPresetName(storedName);
     if (isCheckRouting && !CAudioParamRegistry::isRoutingPresetCompatible(preset.items, isMidSide, isSidechain)) {
         whole = CTextWrapper::DisabledPrefix + shownname::marked("(n/a) " + name);
         return CTextWrapper::DisabledPrefix + shownname::of("(n/a) " + presetname::shown(name), length);
@@ -388,8 +395,9 @@ void CPresetManager::giveWholeName(CTextView* list, int row) const
     if (list == bankList) {
         if (!hasSharedBank(row - 2))
             return;
-        shown = shownname::of(sharedBanks[row - 2].name, rowLength(bankList));
-        whole = shownname::marked(sharedBanks[row - 2].name);
+        const CString name = storedWholeName(row - 2, -1, sharedBanks[row - 2].name);
+        shown = shownname::of(name, rowLength(bankList));
+        whole = shownname::marked(name);
     } else {
         const int b = bankList != nullptr ? getSelectedBankRow() : 2;
         if (b == 0 && row < programNames.getCount()) {
@@ -397,12 +405,41 @@ void CPresetManager::giveWholeName(CTextView* list, int row) const
             shown = shownname::of(name, rowLength(presetList));
             whole = shownname::marked(name);
         } else if (b >= 2 && hasSharedBank(b - 2) && row < sharedBanks[b - 2].getItemCount()) {
-            shown = sharedPresetRow(sharedBanks[b - 2][row], whole);
+            const CAudioPreset& held = sharedBanks[b - 2][row];
+            shown = sharedPresetRow(held, storedWholeName(b - 2, row, held.name), whole);
         } else {
             return;
         }
     }
     list->setWholeText(row, shown, whole);
+}
+
+CString CPresetManager::storedWholeName(int bank, int preset, const CString& held) const
+{
+    // Banks held by their names hold them cut as their rows show them; every cut ends in "...".
+    if (!isHeldByNames || held.find("...") < 0 || storeName.isEmpty())
+        return held;
+    CAppData::CSharedBlock block;
+    storeread::prepare(bankStore(), storeName);
+    const CAppData::EDataState state = CAudioPresetBank::readStore(bankStore(), storeName, false, block);
+    CString whole;
+    bool isRead = false;
+    if (state == CAppData::EDataState::Read && block != nullptr && block->getCapacity() > 0) {
+        CMemoryReader reader(*block);
+        if (preset < 0) {
+            isRead = !isError(CAudioPresetBank::importListBankName(reader, bank, whole));
+        } else {
+            CAudioPreset stored;
+            isRead = !isError(CAudioPresetBank::importListPreset(reader, bank, preset, stored));
+            whole = std::move(stored.name);
+        }
+    }
+    if (block != nullptr)
+        storeread::release(bankStore(), storeName, block);
+    // Only the name of the row shown: another editor may have moved the rows since.
+    const bool isSame = preset < 0 ? presetname::shown(whole) == presetname::shown(held)
+                                   : presetname::heldForShowing(whole) == presetname::heldForShowing(held);
+    return isRead && isSame ? whole : held;
 }
 
 CValueList* CPresetManager::listSource(CTextView* list) const

@@ -225,10 +225,16 @@ public:
     void getSharedBankPresetValues(int index, Strings& rows) const;
     // A preset's row of a shared bank, and (whole) its name whole as its name editor opens on it.
     CString sharedPresetRow(const CAudioPreset& preset, CString& whole) const;
+    // The same row for preset named storedName (its name as stored, where preset holds it cut).
+    CString sharedPresetRow(const CAudioPreset& preset, const CString& storedName, CString& whole) const;
     // Gives the list the whole name of its row that a name editor is about to open on: a row
     // shows at most its editor's length of a name, and a stored name may be longer or hold
     // what shows otherwise. Looked up then, so that no list holds every name twice.
     void giveWholeName(CTextView* list, int row) const;
+    // The whole name, as stored, of bank `bank` (preset < 0) or of its preset `preset`, whose
+    // name the manager holds as held: held itself unless the banks are held by their names, cut,
+    // and the store still names that row alike.
+    CString storedWholeName(int bank, int preset, const CString& held) const;
     // The characters a row of the list shows of a name: what its name editor takes.
     static int rowLength(const CTextView* list);
     void postSharedBanksUpdate();

@@ -14,6 +14,7 @@
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 #include "ErrorCodes.h"
+#include "PresetShownName.h"
 #include "EventParams.h"
 #include "FileFailureText.h"
 #include "LoggedText.h"
@@ -253,8 +254,11 @@ long CPresetManager::onBankRename()
         return 0;
     CAudioPresetBank& bank = sharedBanks[picked.getBank()];
     const CString old = bank.name;
-    // Confirmed as shown, the name is not changed: bytes it holds outside any character stay.
-    bank.name = text == storedname::shown(old) ? old : text;
+    // Confirmed as shown, the name is not changed: bytes it holds outside any character stay. A
+    // name held cut whose whole name could not be found (its row moved in the store) opened its
+    // editor cut: confirmed so, it is not changed either.
+    const bool isUnchanged = text == storedname::shown(old) || text == storedname::shown(presetname::shown(old));
+    bank.name = isUnchanged ? old : text;
     if (const EStoreBound bound = writeSharedBanks(); bound != EStoreBound::None) {
         bank.name = old;
         return refuseRename(bound);
@@ -320,7 +324,8 @@ long CPresetManager::onPresetRename(CParams& params)
     CString part;
     CAudioParamRegistry::separateIdAndName(preset.name, id, part);
     const CString old = preset.name;
-    preset.name = text == storedname::shown(part) ? old : id + ":" + text;
+    const bool isUnchanged = text == storedname::shown(part) || text == storedname::shown(presetname::shown(part));
+    preset.name = isUnchanged ? old : id + ":" + text;
     if (const EStoreBound bound = writeSharedBanks(); bound != EStoreBound::None) {
         preset.name = old;
         return refuseRename(bound);

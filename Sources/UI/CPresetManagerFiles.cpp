@@ -696,7 +696,7 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
                 })
                                : CAudioPreset::ItemFilter();
             CAudioPresetBank::CBankList spare;
-            readError = storeread::readForShowing(bankStore(), storeName, block, sharedBanks, spare, {keep, false},
+            readError = storeread::readForShowing(bankStore(), storeName, block, sharedBanks, spare, {keep, true},
                                                   prints);
         } else {
             CMemoryReader reader(*block);

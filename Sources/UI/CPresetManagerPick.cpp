@@ -4,6 +4,7 @@
 #include "COutputHashStream.h"
 #include "ErrorCodes.h"
 #include "LittleEndian.h"
+#include "PresetShownName.h"
 #include "ShownName.h"
 
 #include <cstring>
@@ -11,6 +12,19 @@
 namespace lumo {
 
 namespace {
+
+// Names as a list held for showing holds them (a bank's by presetname::shown, a preset's by
+// presetname::heldForShowing): a list read whole and one read for showing name their entries
+// alike, and a pick marked in one is found in the other.
+CString bankNameAt(const CAudioPresetBank::CBankList& banks, int k)
+{
+    return presetname::shown(banks[k].name);
+}
+
+CString presetNameAt(const CAudioPresetBank& bank, int p)
+{
+    return presetname::heldForShowing(bank[p].name);
+}
 
 // The entry at index among count entries, told by its name and print: how many share both, and
 // its place among them. Prints are taken of the entries of its name only.
@@ -212,12 +226,12 @@ void CPresetManagerPick::mark(const CAudioPresetBank::CBankList& banks, const CL
     }
     if (!isBankFixed) {
         markPickAmong(
-            banks.getCount(), bankIndex, bankMark, [&](int i) -> const CString& { return banks[i].name; },
+            banks.getCount(), bankIndex, bankMark, [&](int i) { return bankNameAt(banks, i); },
             [&](int i) { return bankPrintAt(banks, prints, i); });
         if (isNewBank)
             newBankList = newbanktrace::shapesOf(banks);
     } else
-        bankMark.name = banks[bankIndex].name;
+        bankMark.name = bankNameAt(banks, bankIndex);
     const CAudioPresetBank& bank = banks[bankIndex];
     const bool hasPreset = presetIndex >= 0 && presetIndex < bank.getItemCount();
     presetFound = hasPreset ? EFound::Same : EFound::Nothing;
@@ -227,7 +241,7 @@ void CPresetManagerPick::mark(const CAudioPresetBank::CBankList& banks, const CL
     }
     const int k = bankIndex;
     markPickAmong(
-        bank.getItemCount(), presetIndex, presetMark, [&](int i) -> const CString& { return bank[i].name; },
+        bank.getItemCount(), presetIndex, presetMark, [&](int i) { return presetNameAt(bank, i); },
         [&](int i) { return presetPrintAt(banks, prints, k, i); });
 }
 
@@ -242,7 +256,7 @@ void CPresetManagerPick::find(const CAudioPresetBank::CBankList& banks, const CL
             bankFound = findNewBank(banks);
         else
             bankFound = findPickAmong(
-                banks.getCount(), bankMark, [&](int i) -> const CString& { return banks[i].name; },
+                banks.getCount(), bankMark, [&](int i) { return bankNameAt(banks, i); },
                 [&](int i) { return bankPrintAt(banks, prints, i); }, bankIndex);
     }
     if (isBankLost()) {
@@ -257,7 +271,7 @@ void CPresetManagerPick::find(const CAudioPresetBank::CBankList& banks, const CL
     const CAudioPresetBank& bank = banks[bankIndex];
     const int k = bankIndex;
     presetFound = findPickAmong(
-        bank.getItemCount(), presetMark, [&](int i) -> const CString& { return bank[i].name; },
+        bank.getItemCount(), presetMark, [&](int i) { return presetNameAt(bank, i); },
         [&](int i) { return presetPrintAt(banks, prints, k, i); }, presetIndex);
 }
 

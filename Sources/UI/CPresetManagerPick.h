@@ -81,7 +81,8 @@ public:
     EFound getPresetFound() const { return presetFound; }
     bool isBankLost() const { return bankFound == EFound::Gone || bankFound == EFound::Ambiguous; }
     bool isPresetLost() const { return presetFound == EFound::Gone || presetFound == EFound::Ambiguous; }
-    // The names as marked (a preset's with its registry id).
+    // The names as marked (a preset's with its registry id), cut as a list held for showing
+    // holds them.
     const CString& getBankName() const { return bankMark.name; }
     const CString& getPresetName() const { return presetMark.name; }
 

@@ -8,11 +8,16 @@
 // first shared bank's first preset. Nothing is written over what stands there.
 #include "StoreGestureRun.h"
 
+#include "ManagerScript.h"
+#include "StoredFormBytes.h"
 #include "TestAppDataFolders.h"
+
+#include "CWriteSeqBuffer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -179,6 +184,165 @@ TEST_F(EditorListHeldByNames, ABankSavedFromAListHeldByNamesHoldsItsSettings)
         ASSERT_EQ(bank[p].items.getCount(), 1);
         EXPECT_EQ(bank[p].items.begin().value().data.getCapacity(), 3 << 20) << "preset " << p << " keeps its settings";
     }
+}
+
+// Names past what a row shows, in a list held by its names: the manager holds them cut as its
+// rows show them, and a name editor opens on the whole name as stored. A bank named by 300
+// letters and one past Latin-1, two presets whose names differ only past their first 1,000
+// letters (shown alike, told apart by what is stored), and a bank of presets of 61,000 letters
+// that takes the list past what a manager holds whole while it shows it. Such a name is longer
+// than a name editor lets a user type, so its last letter is taken off: the bank's and the second
+// preset's, the second preset's then again (once the list is back to its names), and the first is
+// confirmed as shown. The store holds exactly that, in the preset
+// manager and in the colour presets window alike: an editor opened on the name as a row shows it
+// would store its first 253 letters and "..." .
+namespace longnames {
+
+using namespace managerscript;
+using storedform::putI32;
+using storedform::putText;
+
+using Bank = std::pair<std::string, std::vector<std::string>>;
+
+std::string listForm(const std::vector<Bank>& banks)
+{
+    std::string out;
+    putI32(out, static_cast<int32_t>(banks.size()));
+    for (const auto& [bank, presets] : banks) {
+        putText(out, bank);
+        putI32(out, static_cast<int32_t>(presets.size()));
+        for (const std::string& preset : presets) {
+            putText(out, preset);
+            putI32(out, 0);
+        }
+    }
+    return out;
+}
+
+std::string compressed(const std::string& form)
+{
+    CBuffer<unsigned char, 48> bytes;
+    bytes.allocinit(static_cast<int>(form.size()));
+    std::copy(form.begin(), form.end(), bytes.getPtr());
+    CWriteSeqBuffer out(1 << 12);
+    EXPECT_EQ(out.writeCompressedData(bytes, CAudioPresetBank::ListTag), 0);
+    CBuffer<unsigned char, 48> block;
+    out.moveToBuffer(block);
+    return std::string(reinterpret_cast<const char*>(block.getPtr()), static_cast<size_t>(block.getCapacity()));
+}
+
+std::string inflated(const std::string& file)
+{
+    CMemoryReader reader(reinterpret_cast<const unsigned char*>(file.data()), static_cast<int>(file.size()));
+    CBuffer<unsigned char, 48> block;
+    if (reader.readCompressedData(block, CAudioPresetBank::ListTag) != 0)
+        return "<unreadable>";
+    return std::string(reinterpret_cast<const char*>(block.getPtr()), static_cast<size_t>(block.getCapacity()));
+}
+
+// Each name of a list form as its length and last letters, for a failure to show.
+std::string summary(const std::string& form)
+{
+    std::string out;
+    size_t at = 0;
+    const auto i32 = [&] {
+        int32_t v = 0;
+        if (at + 4 <= form.size())
+            std::memcpy(&v, form.data() + at, 4);
+        at += 4;
+        return v;
+    };
+    const auto text = [&] {
+        const int32_t n = i32();
+        const std::string name = at + static_cast<size_t>(n) <= form.size() ? form.substr(at, static_cast<size_t>(n)) : "";
+        at += static_cast<size_t>(n);
+        return std::to_string(n) + ":" + name.substr(name.size() > 4 ? name.size() - 4 : 0) + " ";
+    };
+    for (int32_t banks = i32(), k = 0; k < banks && at < form.size(); ++k) {
+        out += "[" + text();
+        for (int32_t presets = i32(), p = 0; p < presets && at < form.size(); ++p) {
+            out += p < 3 ? text() : (text(), "");
+            i32();
+        }
+        out += "] ";
+    }
+    return out;
+}
+
+const std::string BankName = std::string(300, 'b') + "\xC3\xA9";
+const std::string First = std::string(1000, 'a') + "A";
+const std::string Second = std::string(1000, 'a') + "B";
+
+// The presets of 61,000 letters that take the list past 4 MB.
+std::vector<std::string> padding(const std::string& id)
+{
+    std::vector<std::string> presets;
+    for (int p = 0; p < 80; ++p)
+        presets.push_back(id + std::string(61000, 'p') + std::to_string(p));
+    return presets;
+}
+
+const Script Shortened{"key end", "key backspace", "key return", "frames 2"};
+const Script Confirmed{"key return", "frames 2"};
+
+// A second click on a row picked a moment before opens its name editor, half a second on.
+Script renamed(const std::string& row, const Script& keys)
+{
+    return pressAt(row) + Script{"wait 700"} + pressAt(row) + Script{"wait 700"} + keys;
+}
+
+std::string runHost(const fs::path& prefs, const Script& events)
+{
+    const fs::path log = prefs.parent_path() / "host.out";
+    std::FILE* out = std::fopen(log.c_str(), "w");
+    if (out == nullptr)
+        return "<no log>";
+    const sg::HostPeak peak = sg::waitHost(
+        sg::spawnHost(DRAVEL_TEST_HOST_PROGRAM, prefs, events, {"--screen", "1024x768"}, fileno(out)));
+    std::fclose(out);
+    EXPECT_TRUE(peak.ok) << "the editor ran";
+    return apptest::fileBytes(log);
+}
+
+} // namespace longnames
+
+TEST_F(EditorListHeldByNames, ANameEditorOpensOnTheWholeStoredNameOfARowHeldCut)
+{
+    using namespace longnames;
+    const fs::path prefs = root / "prefs";
+    const fs::path banks = prefs / "user/Quenlor/Audio Plug-Ins/Dravel/shared-banks";
+    const fs::path schemes = prefs / "user/Quenlor/uicolor-presets-user";
+    fs::create_directories(banks.parent_path());
+    const std::vector<std::string> pad = padding("Drvl:");
+    apptest::writeFileBytes(banks, compressed(listForm({{BankName, {"Drvl:" + First, "Drvl:" + Second}}, {"Pad", pad}})));
+    std::vector<std::string> colours{"QLUS:" + First, "QLUS:" + Second};
+    for (const std::string& name : padding("QLUS:"))
+        colours.push_back(name);
+    apptest::writeFileBytes(schemes, compressed(listForm({{"User", colours}})));
+    ASSERT_GE(inflated(apptest::fileBytes(banks)).size(), size_t{4} << 20) << "held by its names while shown";
+
+    const std::string second = rowPoint(PresetRowX, 1);
+    const std::string managed =
+        runHost(prefs, openManager() + Script{"frames 8"} + pickBank(0) + Script{"wait 700"} + pressAt(rowPoint(BankRowX, FirstSharedRow)) +
+                           Script{"wait 700"} + Shortened + renamed(second, Shortened) +
+                           renamed(second, Shortened) + renamed(rowPoint(PresetRowX, 0), Confirmed) +
+                           Script{"frames 4"});
+    const std::string stored = inflated(apptest::fileBytes(banks));
+    const std::string expected =
+        listForm({{std::string(300, 'b'), {"Drvl:" + First, "Drvl:" + std::string(999, 'a')}}, {"Pad", pad}});
+    EXPECT_EQ(summary(stored), summary(expected));
+    EXPECT_TRUE(stored == expected) << "every name whole but for the letters taken off:\n" << managed;
+
+    const std::string coloured = runHost(
+        prefs, pressAt("444 16") + Script{"wait 300"} + pressAt("392 458") + Script{"wait 300"} + pressAt("506 475") +
+                   Script{"wait 300"} + renamed("200 212", Shortened) + renamed("200 212", Shortened) +
+                   renamed("200 195", Confirmed) + Script{"frames 4"});
+    colours[1] = "QLUS:" + std::string(999, 'a');
+    const std::string storedSchemes = inflated(apptest::fileBytes(schemes));
+    EXPECT_EQ(summary(storedSchemes), summary(listForm({{"User", colours}})));
+    EXPECT_TRUE(storedSchemes == listForm({{"User", colours}}))
+        << "every scheme's name whole but for the letters taken off:\n"
+        << coloured;
 }
 
 } // namespace heldbynames

@@ -20,6 +20,11 @@
 // settings, both open, 114 (232); colour presets then manager, all open, 87 to 121 (281 to 300: the
 // banks' records 121 MB, the colour schemes' 91 MB); manager then the colour presets, all open, 83
 // (296); all open, then a bank + 207 to 208, a Load 206.
+// Both lists of wide names (61,000 letters and one past Latin-1, 120 MB of names a list were it
+// held whole), each manager holding its names cut: settings then manager 80, manager then the
+// colour presets 85, manager then settings 80, colour presets then manager 88 (317 while the
+// managers held whole names), manager then colour presets 88; all open, then a bank + 217, a Load
+// 218.
 // Each run takes 3 to 16 s on a loaded machine: the longer scripts are run by hand (DISABLED_).
 #include "StoreGestureRun.h"
 
@@ -31,9 +36,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -86,7 +93,17 @@ struct Order {
     std::vector<const char*> closedAtEnd;
     const sg::StoreKind* colors = &sg::BytesAndCost;
     EBanks banks = EBanks::Unchanged;
+    const sg::StoreKind* shared = &sg::HeldItems;
 };
+
+// The same gestures on both lists of the longest names the bounds accept, each held 32-bit
+// (120 MB of names a list were it held whole): each manager holds them cut as its rows show them.
+Order onWideNames(Order order)
+{
+    order.colors = &sg::WideAsciiNames;
+    order.shared = &sg::WideAsciiNames;
+    return order;
+}
 
 // The stored list's bank names (its presets' settings left unread) and the prints of its banks
 // as stored; "" when it reads, else what went wrong.
@@ -209,7 +226,7 @@ protected:
     void run(const Order& order)
     {
         // Made before the host starts, and let go: a child's peak begins at its parent's.
-        std::string banks = sg::storeFile(sg::HeldItems);
+        std::string banks = sg::storeFile(*order.shared);
         std::string schemes = colorSchemesFile(*order.colors);
         ASSERT_FALSE(banks.empty());
         ASSERT_FALSE(schemes.empty());
@@ -320,6 +337,96 @@ TEST_F(EditorTwoStoresPeaks, DISABLED_ABankLoadWithAllOpenStaysWithin256MB)
     apptest::writeFileBytes(bankFile, sg::bankFile(sg::LargestBankFile));
     run(colorPresetsThenManagerLoad(bankFile.string()));
 }
+
+// Both lists of wide names at their bounds, in every order of opening their windows, and a bank +
+// and a Load among them.
+TEST_F(EditorTwoStoresPeaks, DISABLED_WideNamesSettingsClosedThenManagerStayWithin256MB)
+{
+    run(onWideNames(settingsThenManager()));
+}
+
+TEST_F(EditorTwoStoresPeaks, DISABLED_WideNamesManagerClosedThenColorPresetsStayWithin256MB)
+{
+    run(onWideNames(managerThenColorPresets()));
+}
+
+TEST_F(EditorTwoStoresPeaks, WideNamesManagerThenSettingsBothOpenStayWithin256MB)
+{
+    run(onWideNames(managerThenSettingsBothOpen()));
+}
+
+TEST_F(EditorTwoStoresPeaks, WideNamesColorPresetsThenManagerAllOpenStayWithin256MB)
+{
+    run(onWideNames(colorPresetsThenManagerAllOpen()));
+}
+
+TEST_F(EditorTwoStoresPeaks, WideNamesManagerThenColorPresetsAllOpenStayWithin256MB)
+{
+    run(onWideNames(managerThenColorPresetsAllOpen()));
+}
+
+TEST_F(EditorTwoStoresPeaks, DISABLED_WideNamesBankAddWithAllOpenStaysWithin256MBAndKeepsEverySetting)
+{
+    run(onWideNames(colorPresetsThenManagerAdd()));
+}
+
+TEST_F(EditorTwoStoresPeaks, DISABLED_WideNamesBankLoadWithAllOpenStaysWithin256MB)
+{
+    const fs::path bankFile = root / "largest.cbf";
+    apptest::writeFileBytes(bankFile, sg::bankFile(sg::LargestBankFile));
+    run(onWideNames(colorPresetsThenManagerLoad(bankFile.string())));
+}
+
+// Every pair of the stores the bounds accept, the shared banks one and the colour schemes the
+// other, with every window of both open in either order: a sweep of 288 runs of 4 to 7 s, run by
+// hand (a pair alone: --gtest_filter='*EveryPair*/wide_ASCII_names_by_held_items'). The 23 pairs
+// with wide names on either side peak at 84 to 127 MB.
+const sg::StoreKind* const EveryStore[] = {&sg::ItemsAndCost,  &sg::BytesAndCost,   &sg::HeldItems,
+                                           &sg::TwoByteKeys,   &sg::ThreeByteKeys,  &sg::FourByteKeys,
+                                           &sg::WideAsciiKeys, &sg::WideAsciiNames, &sg::TwoByteNames,
+                                           &sg::ThreeByteNames, &sg::FourByteNames, &sg::AsciiNames};
+
+struct StorePair {
+    const sg::StoreKind* shared;
+    const sg::StoreKind* colors;
+};
+
+void PrintTo(const StorePair& pair, std::ostream* out)
+{
+    *out << pair.shared->name << " by " << pair.colors->name;
+}
+
+std::vector<StorePair> everyPair()
+{
+    std::vector<StorePair> pairs;
+    for (const sg::StoreKind* shared : EveryStore)
+        for (const sg::StoreKind* colors : EveryStore)
+            pairs.push_back({shared, colors});
+    return pairs;
+}
+
+std::string pairName(const ::testing::TestParamInfo<StorePair>& info)
+{
+    std::string name = std::string(info.param.shared->name) + " by " + info.param.colors->name;
+    for (char& c : name)
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0)
+            c = '_';
+    return name;
+}
+
+class EditorTwoStoresEveryPair : public EditorTwoStoresPeaks, public ::testing::WithParamInterface<StorePair> {};
+
+TEST_P(EditorTwoStoresEveryPair, AllOpenInEitherOrderStayWithin256MB)
+{
+    for (Order order : {colorPresetsThenManagerAllOpen(), managerThenColorPresetsAllOpen()}) {
+        SCOPED_TRACE(order.name);
+        order.shared = GetParam().shared;
+        order.colors = GetParam().colors;
+        run(order);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_EveryPair, EditorTwoStoresEveryPair, ::testing::ValuesIn(everyPair()), pairName);
 
 } // namespace twostorespeaks
 } // namespace

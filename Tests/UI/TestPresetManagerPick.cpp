@@ -5,7 +5,9 @@
 #include "CPresetManagerPick.h"
 
 #include "BankListLine.h"
+#include "CWriteSeqBuffer.h"
 #include "NewBankTrace.h"
+#include "PresetShownName.h"
 #include "TestCaseName.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +252,42 @@ TEST(PresetManagerPickNames, FingerprintsTellEveryByte)
     CAudioPresetBank renamed = a[0];
     renamed.setName(CString("Jazy"));
     EXPECT_NE(CPresetManagerPick::printOf(a[0]), CPresetManagerPick::printOf(renamed));
+}
+
+// A list held for showing holds long names cut as its rows show them (a bank's by
+// presetname::shown, a preset's by presetname::heldForShowing); a pick marked in it is found in
+// the list read whole, and the other way round, by the prints of what is stored: two presets shown
+// alike are still told apart.
+TEST(PresetManagerPickNames, AListHeldCutAndTheListReadWholeFindEachOthersPicks)
+{
+    const std::string a(1000, 'a');
+    CAudioPresetBank::CBankList whole = pickListOf("Rock: Riff | Long: " + a + "A " + a + "B | Metal: Lead");
+    whole[1].setName(CString(std::string(300, 'b').c_str()));
+    CWriteSeqBuffer form(1 << 12);
+    ASSERT_EQ(CAudioPresetBank::exportList(form, whole), 0);
+    CBuffer<unsigned char, 48> bytes;
+    form.moveToBuffer(bytes);
+    CPresetManagerPick::CListPrints prints;
+    ASSERT_TRUE(prints.take(bytes.getPtr(), bytes.getCapacity()));
+    CAudioPresetBank::CBankList cut = whole;
+    cut[1].setName(presetname::shown(whole[1].name));
+    for (int p = 0; p < cut[1].getItemCount(); ++p)
+        cut[1][p].name = presetname::heldForShowing(whole[1][p].name);
+    ASSERT_EQ(cut[1][0].name, cut[1][1].name) << "both presets shown alike";
+    ASSERT_FALSE(cut[1].name == whole[1].name);
+
+    for (const bool isMarkedCut : {true, false}) {
+        SCOPED_TRACE(isMarkedCut ? "marked cut, found whole" : "marked whole, found cut");
+        for (int p = 0; p < 2; ++p) {
+            CPresetManagerPick pick(1, p);
+            pick.mark(isMarkedCut ? cut : whole, &prints);
+            pick.find(isMarkedCut ? whole : cut, &prints);
+            EXPECT_EQ(pick.getBankFound(), EFound::Same);
+            EXPECT_EQ(pick.getBank(), 1);
+            EXPECT_EQ(pick.getPresetFound(), EFound::Same);
+            EXPECT_EQ(pick.getPreset(), p);
+        }
+    }
 }
 
 } // namespace
