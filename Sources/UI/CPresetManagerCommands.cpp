@@ -91,10 +91,8 @@ long CPresetManager::storeCurrentState(bool isInsert, bool isReplace)
     const int k = selectedSharedBank();
     if (!hasSharedBank(k))
         return 0;
-    // Refused at the click rather than when the engine answers: the user sees why at once.
-    if (!isReplace)
-        if (const EStoreBound bound = storeBoundPassed(0, k, 1); bound != EStoreBound::None)
-            return refuseGrowth("Add preset", bound);
+    // No room is refused from the rows shown: another program may have emptied the bank since.
+    // The room is judged once the engine has answered, against the store read again.
     const int32_t id = nextRequestId();
     CAction& action = pendingActions[id];
     action.isPresetAdd = true;

@@ -19,10 +19,11 @@ CString shown(const CString& name)
     CString out;
     for (int i = 0; i < name.getLength(); ++i) {
         const int code = name[i];
-        if (storedname::isHeldByte(code))
-            out += storedname::Replacement;
-        else if (shownname::isShownAsSpace(code))
+        // Before the held bytes: a NUL is one of them, and a control character as well.
+        if (shownname::isShownAsSpace(code))
             out += shownname::ControlStandIn;
+        else if (storedname::isHeldByte(code))
+            out += storedname::Replacement;
         else
             out += code;
     }

@@ -46,12 +46,28 @@ CString marked(const CString& text, bool keepLineBreaks)
     return out;
 }
 
+// The name with each held byte as U+FFFD but a NUL, which is held as a byte and is a control
+// character all the same: it stays for escaped() to show as the others are shown.
+CString withHeldBytesShown(const CString& name)
+{
+    if (!storedname::holdsBytes(name))
+        return name;
+    CString out;
+    for (int i = 0; i < name.getLength(); ++i) {
+        const int code = name[i];
+        out += storedname::isHeldByte(code) && code != storedname::ByteBase ? storedname::Replacement : code;
+    }
+    return out;
+}
+
 } // namespace
 
-// Line and paragraph separators are line breaks too: shown as spaces, as "\n" is.
+// Line and paragraph separators are line breaks too: shown as spaces, as "\n" is. A NUL of a
+// stored name comes held as a byte.
 bool isShownAsSpace(int code)
 {
-    return code < 32 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
+    return code < 32 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029 ||
+           code == storedname::ByteBase;
 }
 
 CString of(const CString& name, int maxLength)
@@ -60,7 +76,7 @@ CString of(const CString& name, int maxLength)
     // The count cut first (it keeps a name held for showing bounded), then the marks, which take
     // no room on the row and no place in the count.
     // Bytes a name holds outside any character show as U+FFFD, each in its place.
-    const CString held = presetname::shown(storedname::shown(name), presetname::MostShown);
+    const CString held = presetname::shown(withHeldBytesShown(name), presetname::MostShown);
     if (held.getLength() <= length)
         return escaped(held, 0, held.getLength());
     return escaped(held, 0, length - 3) + "...";
@@ -68,7 +84,7 @@ CString of(const CString& name, int maxLength)
 
 CString inMessage(const CString& data)
 {
-    return marked(storedname::shown(data), false);
+    return marked(withHeldBytesShown(data), false);
 }
 
 CString plainMessage(const CString& text)

@@ -29,7 +29,7 @@ constexpr int InvisibleMark = 0x200B;
 constexpr int ControlStandIn = ' ';
 
 // Whether a character of a name shows as ControlStandIn: a line break, a line or paragraph
-// separator or another control character.
+// separator or another control character, a NUL that a stored name holds as a byte included.
 bool isShownAsSpace(int code);
 
 // The name as shown in at most maxLength characters as typedLength counts them, the "..."

@@ -239,7 +239,8 @@ TEST_F(EditorNameEditing, ANamePastWhatIsHeldForShowingIsEditedWhole)
 }
 
 // An edit keeps the bytes of every part of a stored name the user did not change: blanks at its
-// ends, tabs and line breaks (shown as spaces), bytes outside any character (shown as U+FFFD);
+// ends, tabs, line breaks and other control characters, a NUL among them (shown as spaces), bytes
+// outside any character (shown as U+FFFD);
 // blanks at an end the edit reached are trimmed, as they are of a typed name.
 TEST_F(EditorNameEditing, AnEditKeepsTheBytesOfWhatTheUserDidNotChange)
 {
@@ -259,6 +260,10 @@ TEST_F(EditorNameEditing, AnEditKeepsTheBytesOfWhatTheUserDidNotChange)
         {"line\none ", {"key home", "key right", "key right", "key X"}, "liXne\none "},
         {std::string("Caf\xE9\x00\xC0\xAF!", 8), {"key end", "key backspace", "key ?"},
          std::string("Caf\xE9\x00\xC0\xAF?", 8)},
+        // A NUL is a control character like \x01 and DEL: shown, and so stored between two
+        // changes, as a space; kept as it is where the edit does not reach.
+        {std::string("A\x00" "B\x01" "C\x7F" "D", 7), {"key end", "key y"}, std::string("A\x00" "B\x01" "C\x7F" "Dy", 8)},
+        {std::string("A\x00" "B\x01" "C\x7F" "D", 7), {"key home", "key x", "key end", "key y"}, "xA B C Dy"},
     };
     const Scale scale = scales().front();
     // Under the sanitizers, where an opening costs twenty times as much: an edit at each end and

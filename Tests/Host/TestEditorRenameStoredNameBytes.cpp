@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 struct Name {
     const char* label;
     std::string bytes;
-    std::string shown; // in UTF-8: each byte that is no part of a character one U+FFFD
+    std::string shown; // in UTF-8: each byte that is no part of a character one U+FFFD, a NUL a space
 };
 
 #define FFFD "\xEF\xBF\xBD"
@@ -44,7 +44,7 @@ const Name Names[] = {
     {"latin1 letters around a letter", "\xE9t\xE9", FFFD "t" FFFD},
     {"a stray byte first", "\xFF" "abc", FFFD "abc"},
     {"an overlong slash first", "\xC0\xAF" "x", FFFD FFFD "x"},
-    {"a NUL first", std::string("\0nul", 4), FFFD "nul"},
+    {"a NUL first", std::string("\0nul", 4), " nul"}, // a control character: a space
     {"a surrogate first", "\xED\xA0\x80" "sur", FFFD FFFD FFFD "sur"},
     {"a cut letter first", "\xC3" "bc", FFFD "bc"},
 };

@@ -1,5 +1,5 @@
-// A stored name as a name editor shows it (a held byte as U+FFFD, a control character as a
-// space, one character each) and what an edit of that stores: the name's own characters and
+// A stored name as a name editor shows it (a held byte as U+FFFD, a control character, a NUL
+// included, as a space, one character each) and what an edit of that stores: the name's own characters and
 // bytes before the first change and after the last, what the field holds between, blanks trimmed
 // only at an end the edit reached.
 #include "EditedName.h"
@@ -35,6 +35,8 @@ TEST(EditedName, ShownCharacterForCharacter)
     const CString shown = editedname::shown(name);
     ASSERT_EQ(shown.getLength(), name.getLength());
     EXPECT_EQ(bytesOf(shown), " a b c\xEF\xBF\xBD\xEF\xBF\xBD [d]\xF0\x9F\x98\x80"s);
+    // A NUL comes held as a byte, and shows as the control character it is.
+    EXPECT_EQ(bytesOf(editedname::shown(fromBytes("a\x00" "b\x01" "c\x7F" "d\xFF"s))), "a b c d\xEF\xBF\xBD"s);
 }
 
 TEST(EditedName, AnEditKeepsWhatItDidNotChange)
@@ -56,8 +58,10 @@ TEST(EditedName, AnEditKeepsWhatItDidNotChange)
         {"blanks typed at the start", "Rock"s, "  Rock"s, "Rock"s},
         {"own blanks stay", "  Rock  "s, "  Rocks  "s, "  Rocks  "s},
         {"in the middle", "line\none "s, "liXne one "s, "liXne\none "s},
-        {"a held byte replaced", "Caf\xE9\x00\xC0\xAF!"s, "Caf\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD?"s,
+        {"a held byte replaced", "Caf\xE9\x00\xC0\xAF!"s, "Caf\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD?"s,
          "Caf\xE9\x00\xC0\xAF?"s},
+        {"a NUL between two changes, as shown", "A\x00" "B\x01" "C"s, "xA B Cy"s, "xA B Cy"s},
+        {"a NUL where no change reaches", "A\x00" "B\x01" "C"s, "A B Cy"s, "A\x00" "B\x01" "Cy"s},
         {"a repeated letter taken", "aa"s, "a"s, "a"s},
         {"the middle of a run taken", "abba"s, "aba"s, "aba"s},
         {"two changes: the part between as shown", "x\ty\tz"s, "X y Z"s, "X y Z"s},

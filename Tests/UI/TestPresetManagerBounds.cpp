@@ -141,10 +141,15 @@ TEST_F(PresetManagerBounds, GrowingCommandsStopAtTheBoundsAndAddBelowThem)
 
         ASSERT_EQ(firstLine(run(m, c.event, { { "is-insert", c.insert ? "true" : "false" } })), "");
         if (!c.refusal.empty()) {
-            EXPECT_EQ(m->popups, std::vector<std::string>{ c.refusal });
-            EXPECT_EQ(m->getLastRequestId(), lastRequest) << "the engine is not asked";
-            EXPECT_EQ(m->getPendingActions().getCount(), 0);
+            // A preset's room is judged once the engine has answered, on the store read again:
+            // the rows shown may be stale.
+            if (std::string(c.event) != "preset-add") {
+                EXPECT_EQ(m->popups, std::vector<std::string>{ c.refusal });
+                EXPECT_EQ(m->getLastRequestId(), lastRequest) << "the engine is not asked";
+            }
             settle();
+            EXPECT_EQ(m->popups, std::vector<std::string>{ c.refusal });
+            EXPECT_EQ(m->getPendingActions().getCount(), 0);
             EXPECT_EQ(countsOf(m), held);
             EXPECT_EQ(bankRows(m), banksShown);
             EXPECT_EQ(presetRows(m), presetsShown);
@@ -205,9 +210,9 @@ TEST_F(PresetManagerBounds, AWindowWithoutABankListRefusesPastItsList)
         m->popups.clear();
         click(m->getPresetList(), 1);
         ASSERT_EQ(firstLine(run(m, "preset-add", { { "is-insert", insert } })), "");
+        settle();
         EXPECT_EQ(m->popups, std::vector<std::string>{ message("Add preset", ListFull) });
         EXPECT_EQ(m->getPendingActions().getCount(), 0);
-        settle();
         EXPECT_EQ(countsOf(m), std::vector<int>{ 1024 });
         EXPECT_EQ(fileBytes(storeFile()), before);
     }

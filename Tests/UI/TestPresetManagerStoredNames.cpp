@@ -29,7 +29,7 @@ const std::vector<NameCase> PresetNames{
     { "Se\xF1or", "Se" + R + "or" },
     { "Caf\xE9 Noir", "Caf" + R + " Noir" },
     { "\xC5ngstr\xF6m", R + "ngstr" + R + "m" },
-    { std::string("nul\0byte", 8), "nul" + R + "byte" },
+    { std::string("nul\0byte", 8), "nul byte" }, // a control character, as \x01 shows
     { "bad\xFF\xFEutf8", "bad" + R + R + "utf8" },
     { "overlong\xC0\xAFslash", "overlong" + R + R + "slash" },
     { "sur\xED\xA0\x80gate", "sur" + R + R + R + "gate" },

@@ -135,8 +135,8 @@ TEST(ShownName, WideCharactersCountOneEach)
 
 // Data quoted in a message and a message made by code: every bracket marked once (a name shown
 // by `of` and quoted again keeps its one mark), nothing cut however long; a piece of data shows
-// a line break as a space, a whole message keeps its own breaks; other control characters and
-// bytes outside any character show as a space and U+FFFD.
+// a line break as a space, a whole message keeps its own breaks; other control characters (a NUL
+// held as a byte among them) and bytes outside any character show as a space and U+FFFD.
 TEST(ShownName, MessagesAndTheDataTheyQuoteShowTheirBracketsAsWritten)
 {
     const std::string longPath = "/home/" + std::string(5000, 'W') + "/[B]x";
@@ -171,6 +171,17 @@ TEST(ShownName, MessagesAndTheDataTheyQuoteShowTheirBracketsAsWritten)
     const CString shown = shownname::inMessage(held);
     ASSERT_EQ(shown.getLength(), 3);
     EXPECT_EQ(shown[1], 0xFFFD);
+    // A NUL comes held as a byte too, yet it is a control character: a space, as \x01 shows,
+    // in a message and in a row.
+    CString nul("a");
+    nul += 0xDC00;
+    nul += 'b';
+    nul += 0xDC00 + 0xFF;
+    for (const CString& shownNul : {shownname::inMessage(nul), shownname::of(nul, 40)}) {
+        ASSERT_EQ(shownNul.getLength(), 4);
+        EXPECT_EQ(shownNul[1], ' ');
+        EXPECT_EQ(shownNul[3], 0xFFFD) << "another held byte stays U+FFFD";
+    }
 }
 
 } // namespace
