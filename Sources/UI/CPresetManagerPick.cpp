@@ -283,7 +283,7 @@ CPresetManagerPick::EFound CPresetManagerPick::findNewBank(const CAudioPresetBan
     switch (newbanktrace::follow(newBankList, bankIndex, now, bankIndex)) {
     case newbanktrace::EFate::Same:
         return EFound::Same;
-    case newbanktrace::EFate::Changed:
+    case newbanktrace::EFate::Filled:
         return EFound::Changed;
     case newbanktrace::EFate::Gone:
         return EFound::Gone;

@@ -16,6 +16,7 @@
 // A bank this editor has just added, not yet named (markAsNewBank), is one of several alike when
 // another editor added one at the same time: it is followed by the changes that lead from the list
 // marked to the list read (newbanktrace::follow), and past telling when they do not say where it is.
+// Filled by another editor it is found Changed: still there, and still its own editor's to name.
 //
 // A list held by its names alone (a menu) is told apart by the prints of its stored bytes
 // (CListPrints), taken when it is read, in place of the prints of its records.

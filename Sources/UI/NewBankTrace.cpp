@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 
 namespace lumo::newbanktrace {
 
@@ -38,6 +37,8 @@ public:
           n(static_cast<int>(before.size())), m(static_cast<int>(after.size())), forward(cells(), Unreached),
           backward(cells(), Unreached)
     {
+        while (leadingAlike < m && after[static_cast<size_t>(leadingAlike)] == added)
+            ++leadingAlike;
         forward[at(0, 0, 0)] = 0;
         for (int a = 0; a <= n; ++a)
             for (int b = 0; b <= m; ++b)
@@ -75,10 +76,10 @@ public:
         EFate fate = EFate::Gone;
         int found = -1;
         int explanations = 0;
-        // Gone or changed, however explained: lost to this editor either way.
-        bool isSameAmong = false;
+        // Gone or renamed, however explained: lost to this editor either way.
+        bool isThereAmong = false;
         const auto take = [&](EFate each, int place) {
-            isSameAmong = isSameAmong || each == EFate::Same;
+            isThereAmong = isThereAmong || each != EFate::Gone;
             if (explanations > 0 && each == fate && place == found)
                 return;
             ++explanations;
@@ -91,7 +92,7 @@ public:
                 if (cost == Unreached || isAddedBefore(s, index, b))
                     continue;
                 if (cost + kept(index, b) + backward[at(index + 1, b + 1, 0)] == fewest)
-                    take(before[index] == after[b] ? EFate::Same : EFate::Changed, b);
+                    take(fateAt(b), b);
             }
         for (int b = 0; b <= m; ++b)
             for (int s = 0; s < 2; ++s) {
@@ -99,7 +100,7 @@ public:
                 if (cost != Unreached && cost + 1 + backward[at(index + 1, b, s)] == fewest)
                     take(EFate::Gone, -1);
             }
-        if (explanations > 1 && !isSameAmong)
+        if (explanations > 1 && !isThereAmong)
             fate = EFate::Gone;
         else if (explanations > 1)
             fate = EFate::Ambiguous;
@@ -116,6 +117,7 @@ private:
     int m;
     std::vector<int> forward;
     std::vector<int> backward;
+    int leadingAlike = 0; // banks of after alike the one followed before any other
 
     size_t cells() const { return static_cast<size_t>(n + 1) * static_cast<size_t>(m + 1) * 2; }
     size_t at(int a, int b, int s) const
@@ -125,25 +127,40 @@ private:
     }
     static void lower(int& cost, int candidate) { cost = std::min(cost, candidate); }
 
-    bool isAddedBefore(int s, int a, int b) const { return s == 1 && b > 0 && after[b - 1] == before[a]; }
+    // What became of the bank followed, kept as after[b].
+    EFate fateAt(int b) const
+    {
+        if (added == after[b])
+            return EFate::Same;
+        return added.name == after[b].name ? EFate::Filled : EFate::Gone;
+    }
+    // The bank followed, filled since, is no longer alike an add at the top after the fill, which
+    // then stands after the banks alike it at the top: just before the bank followed where those
+    // are all that stand before it.
+    bool isAddedBefore(int s, int a, int b) const
+    {
+        if (s != 1 || b == 0 || !(after[b - 1] == before[a]))
+            return false;
+        return !(a == followed && b <= leadingAlike && fateAt(b) == EFate::Filled);
+    }
     int addCost(int b) const { return after[b] == added ? 0 : 1; }
     // The fewest gestures that make before[a] into after[b]. The bank followed is named by its own
-    // editor, which has not: another editor's change of it counts one more than another bank's,
-    // so that its owner's naming of a bank alike beside it is the better explanation.
+    // editor, which has not: another editor's new name for it counts one more than for another
+    // bank, so that its owner's naming of a bank alike beside it is the better explanation. Presets
+    // changed count one, however many: fewer than a delete and an add in the bank's place, which
+    // would leave the bank followed nothing to be told by.
     int kept(int a, int b) const
     {
         const CBankShape& from = before[a];
         const CBankShape& to = after[b];
         if (from == to)
             return 0;
-        int cost = a == followed ? 2 : 1;
-        if (from.name == to.name)
-            --cost;
-        if (from.presets != to.presets)
-            cost += std::abs(from.presets - to.presets);
-        else if (from.content != to.content)
-            cost += 1;
-        return cost;
+        int cost = 0;
+        if (from.name != to.name)
+            cost += a == followed ? 2 : 1;
+        if (from.presets == to.presets && from.content == to.content)
+            return cost;
+        return cost + 1;
     }
 };
 

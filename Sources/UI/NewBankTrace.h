@@ -15,10 +15,11 @@
 // be the one gone.
 //
 // A lower bound of the gestures is taken where a bank is changed in place (one for a new name,
-// one for each preset more or fewer, one for presets changed), so that a change that may have
-// been cheaper than it looks makes a place past telling rather than wrong. The bank followed is
-// its own editor's to name: a change of it by another counts one gesture more, and where it is
-// explained as changed or deleted it is lost.
+// one for its presets changed, however many), so that a change that may have been cheaper than
+// it looks makes a place past telling rather than wrong. The bank followed is its own editor's
+// to name: another's new name for it counts one gesture more, and where it is explained as
+// renamed or deleted it is lost. Another may fill it, though (store presets in it): that is one
+// gesture, fewer than a delete and an add in its place, and the bank is still there to name.
 #include "CAudioPresetBank.h"
 
 #include <cstdint>
@@ -44,12 +45,12 @@ std::vector<CBankShape> shapesOf(const CAudioPresetBank::CBankList& banks);
 
 enum class EFate {
     Same,      // there, alike, at `now`
-    Changed,   // renamed or its presets changed, at `now`, and explained so alone
-    Gone,      // deleted, or changed as well as deleted
+    Filled,    // its name kept, its presets changed, at `now`, and explained so alone
+    Gone,      // deleted or renamed, however explained
     Ambiguous, // explained as well at different places, or there and gone
 };
 
-// The fate of before[index] in after, with `now` its index there (-1 unless Same or Changed).
+// The fate of before[index] in after, with `now` its index there (-1 unless Same or Filled).
 EFate follow(const std::vector<CBankShape>& before, int index, const std::vector<CBankShape>& after, int& now);
 
 // The place an adder takes as its own for the bank it put at index: the last of the banks alike

@@ -355,6 +355,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, PresetManagerThirdEditor, ::testing::ValuesIn(Th
                              return testsupport::testNameOf(info.param.name, true);
                          });
 
+// A adds a bank; another editor, opened once it is stored, stores a preset "P" in it; then A types
+// its name. The bank is still A's, only filled: it takes the name, over a store of "Rock" alone and
+// after an older empty "Bank" the order tells it from.
+class PresetManagerFilledNewBank : public TwoEditorsFixture {
+};
+
+TEST_F(PresetManagerFilledNewBank, TakesTheNameItsEditorTypes)
+{
+    const fs::path store = prefs / "user" / StoreFile;
+    const auto go = [&](const char* name) { return prefs / name; };
+    const struct {
+        std::vector<std::string> before;
+        std::vector<std::string> after;
+    } cases[] = {
+        {{"Rock"}, {"Rock:", "Alpha: P"}},
+        {{"Rock", "Bank"}, {"Rock:", "Bank:", "Alpha: P"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.before));
+        storeBanks(c.before);
+        for (const char* name : {"addA", "fill", "nameA"})
+            fs::remove(go(name));
+        AwaitingHostRun a, filler;
+        ASSERT_TRUE(a.startUntilAwaiting(adderFor("a", false, go("addA"), go("nameA"), "Alpha"), go("addA").string()))
+            << a.result().output;
+        const int own = static_cast<int>(c.before.size());
+        ASSERT_TRUE(filler.startUntilAwaiting(
+            argumentsFor("filler", Script{"frames 4", "await " + go("fill").string()} + openManager() +
+                                       Script{"frames 4"} + pickBank(own) + pressAt(PresetAdd) + typed("P") +
+                                       Script{"frames 8"}),
+            go("fill").string()))
+            << filler.result().output;
+        std::ofstream(go("addA")).put('\n');
+        ASSERT_TRUE(a.untilAwaiting(go("nameA").string())) << a.result().output;
+        std::ofstream(go("fill")).put('\n');
+        ASSERT_EQ(filler.finish().status, 0) << filler.result().output;
+        std::ofstream(go("nameA")).put('\n');
+        ASSERT_EQ(a.finish().status, 0) << a.result().output;
+        for (const HostProgramRun* run : {&a.result(), &filler.result()})
+            EXPECT_EQ(run->output.find("refused"), std::string::npos) << run->output;
+
+        CAudioPresetBank::CBankList banks;
+        ASSERT_EQ(readStoredBanks(store, banks), "");
+        EXPECT_EQ(namesOf(banks), c.after);
+    }
+}
+
 } // namespace twoeditorsadd
 } // namespace
 } // namespace dravelhost::test

@@ -26,7 +26,8 @@ struct CModelBank {
 struct CStep {
     int editor;
     bool isAdd;
-    bool isInsert; // an add above the first bank
+    bool isInsert;   // an add above the first bank
+    int filled = -1; // not an editor's step: another stores a preset in the bank at this index
 };
 
 struct CRunResult {
@@ -49,6 +50,14 @@ CRunResult runSteps(std::vector<CModelBank> store, const std::vector<CStep>& ste
     std::vector<int> own(8, -1);
     CRunResult result;
     for (const CStep& step : steps) {
+        if (step.filled >= 0) {
+            if (store.empty())
+                continue;
+            CBankShape& shape = store[static_cast<size_t>(step.filled) % store.size()].shape;
+            ++shape.presets;
+            shape.content = shape.content * 31 + 5;
+            continue;
+        }
         if (step.isAdd) {
             // An add among banks alike it reads the same wherever it went: the model puts it where
             // its editor takes it to be, the last of them.
@@ -62,7 +71,7 @@ CRunResult runSteps(std::vector<CModelBank> store, const std::vector<CStep>& ste
         }
         int now = -1;
         const EFate fate = newbanktrace::follow(held[step.editor], own[step.editor], shapesOf(store), now);
-        if (fate != EFate::Same) {
+        if (fate != EFate::Same && fate != EFate::Filled) {
             ++result.refused;
             continue;
         }
@@ -137,6 +146,63 @@ TEST(NewBankTrace, AddersInRandomOrdersNeverNameAnothersBank)
         if (editors == 2) {
             EXPECT_EQ(result.refused, 0);
         }
+    }
+}
+
+// One or two adders as above while another editor stores presets in banks, the new ones among
+// them, before or between the names: no name on another's bank, and one adder is never refused.
+TEST(NewBankTrace, FillsMeanwhileNeverNameAnothersBank)
+{
+    const std::vector<std::vector<std::string>> stores = {
+        {}, {"Rock", "Jazz", "Metal"}, {"Rock:", "Jazz:", "Metal:"}, {"Rock", "Bank:"}, {"Bank:"}};
+    std::mt19937 random(1280);
+    int refusedTwo = 0, runsTwo = 0;
+    for (int trial = 0; trial < 1500; ++trial) {
+        const std::vector<std::string>& before = stores[random() % stores.size()];
+        const int editors = 1 + static_cast<int>(random() % 2);
+        std::vector<int> order;
+        for (int e = 1; e <= editors; ++e)
+            order.insert(order.end(), {e, e});
+        std::shuffle(order.begin(), order.end(), random);
+        std::vector<CStep> steps;
+        std::vector<bool> added(8, false);
+        for (const int editor : order) {
+            steps.push_back({editor, !added[static_cast<size_t>(editor)], random() % 3 == 0});
+            added[static_cast<size_t>(editor)] = true;
+        }
+        const int fills = 1 + static_cast<int>(random() % 2);
+        for (int f = 0; f < fills; ++f) {
+            // After the first add, so that a new bank may be among those filled.
+            const size_t at = 1 + random() % steps.size();
+            steps.insert(steps.begin() + static_cast<long>(at), CStep{0, false, false, static_cast<int>(random() % 8)});
+        }
+        const CRunResult result = runSteps(storedBefore(before), steps);
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        EXPECT_EQ(result.wrong, 0);
+        if (editors == 1) {
+            EXPECT_EQ(result.refused, 0);
+        }
+        if (editors == 2) {
+            ++runsTwo;
+            refusedTwo += result.refused > 0 ? 1 : 0;
+        }
+    }
+    // Two adders with a fill between: refused only where the fill leaves two explanations.
+    EXPECT_GT(runsTwo, 0);
+    EXPECT_LT(refusedTwo * 2, runsTwo) << refusedTwo << " of " << runsTwo;
+}
+
+// The reported race: "Rock" stored (or "Rock" and an empty "Bank"), one editor adds a bank, another
+// stores a preset in it, then the first names it: the name goes to that bank.
+TEST(NewBankTrace, ABankFilledByAnotherTakesItsEditorsName)
+{
+    for (const std::vector<std::string>& before :
+         std::vector<std::vector<std::string>>{{"Rock"}, {"Rock", "Bank:"}, {"Rock:", "Bank:", "Bank:"}, {}}) {
+        SCOPED_TRACE(::testing::PrintToString(before));
+        const int own = static_cast<int>(before.size());
+        const CRunResult result = runSteps(storedBefore(before), {{1, true, false}, {0, false, false, own}, {1, false, false}});
+        EXPECT_EQ(result.refused, 0);
+        EXPECT_EQ(result.wrong, 0);
     }
 }
 

@@ -122,9 +122,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PresetManagerPick, ::testing::ValuesIn(PickCases
                          });
 
 // A bank this editor has just added ("Bank", empty), found after other editors added banks alike,
-// renamed, deleted or changed others meanwhile: where the fewest gestures that lead there put it,
-// another's add alike counted after it; past telling when as few gestures put it elsewhere or
-// deleted, and gone when they all say it was deleted or changed.
+// renamed, deleted or changed others, or filled it, meanwhile: where the fewest gestures that lead
+// there put it, another's add alike counted after it; past telling when as few gestures put it
+// elsewhere or deleted, and gone when they all say it was deleted or renamed.
 TEST(PresetManagerPickNewBank, IsFollowedThroughWhatOtherEditorsDid)
 {
     const struct {
@@ -170,11 +170,28 @@ TEST(PresetManagerPickNewBank, IsFollowedThroughWhatOtherEditorsDid)
          "Rock: R | Alpha: | Bank: | Bank:", EFound::Ambiguous, -1},
         {"deleted, the one before it copied with a group after each", "Rock: R | Jazz: J | Metal: M | Bank:", 3,
          "Rock: R | Jazz: J | Bank: | Jazz: J | Bank:", EFound::Ambiguous, -1},
-        // Changed by another editor, which its own does not do, or deleted: lost either way.
+        // Filled by another editor: still there to name, where the changes say.
+        {"a preset stored in it by another", "Rock: R | Bank: | Jazz: J", 1, "Rock: R | Bank: P | Jazz: J",
+         EFound::Changed, 1},
+        {"two presets stored in it, the last bank", "Rock: R | Bank:", 1, "Rock: R | Bank: P Q", EFound::Changed, 1},
+        {"filled, the only bank", "Bank:", 0, "Bank: P", EFound::Changed, 0},
+        {"filled after an older empty \"Bank\"", "Rock: R | Bank: | Bank:", 2, "Rock: R | Bank: | Bank: P",
+         EFound::Changed, 2},
+        {"the older empty \"Bank\" before it filled", "Rock: R | Bank: | Bank:", 2, "Rock: R | Bank: P | Bank:",
+         EFound::Same, 2},
+        {"the other's new bank after it filled", "Rock: R | Bank:", 1, "Rock: R | Bank: | Bank: P", EFound::Same, 1},
+        {"filled, the empty bank before it deleted", "Rock: R | Metal: | Bank:", 2, "Rock: R | Bank: P",
+         EFound::Changed, 1},
+        {"filled, the bank before it renamed \"Bank\"", "Rock: R | Metal: M | Bank:", 2,
+         "Rock: R | Bank: M | Bank: P", EFound::Changed, 2},
+        {"filled while another appended", "Rock: R | Bank:", 1, "Rock: R | Bank: P | Bank:", EFound::Ambiguous, -1},
+        {"one of two alike filled, the other deleted", "Rock: R | Bank: | Bank:", 2, "Rock: R | Bank: P",
+         EFound::Ambiguous, -1},
+        // Renamed by another editor, which its own does not do, or deleted: lost either way.
         {"deleted", "Rock: R | Bank: | Jazz: J", 1, "Rock: R | Jazz: J", EFound::Gone, -1},
         {"renamed by another", "Rock: R | Bank: | Jazz: J", 1, "Rock: R | Zed: | Jazz: J", EFound::Gone, -1},
-        {"a preset stored in it by another", "Rock: R | Bank: | Jazz: J", 1, "Rock: R | Bank: P | Jazz: J",
-         EFound::Gone, -1},
+        {"renamed and filled by another", "Rock: R | Bank: | Jazz: J", 1, "Rock: R | Zed: P | Jazz: J", EFound::Gone,
+         -1},
         {"one of two alike renamed, the other deleted", "Rock: R | Bank: | Bank:", 2, "Rock: R | Alpha:", EFound::Gone,
          -1},
         // Three adders: the first named, the third appended and named.
