@@ -25,7 +25,8 @@ CString CLocalSettings::getScaleTextFrom(CAppData& store)
 double CLocalSettings::usableScale(const CString& text, bool* asStored)
 {
     bool isNumber = false;
-    const double stored = text.getDouble(1.0, &isNumber);
+    // Another program may write the number with blanks around it, as a person would type it.
+    const double stored = text.trim().getDouble(1.0, &isNumber);
     // Views divide and multiply by it: a scale that is no positive number would spread NaN or
     // infinities through every layout.
     const double scale = isNumber && std::isfinite(stored) && stored > 0.0 ? nearestOfferedScale(stored) : 1.0;

@@ -49,7 +49,8 @@ TEST(LocalSettingsScale, AnEditorOpensAtTheNearestOfferedScale)
         {"1.18", 1.25, false}, {"1.4", 1.5, false},   {"2", 1.5, false},     {"1e300", 1.5, false},
         {"0", 1.0, false},     {"-0.5", 1.0, false},  {"-1e300", 1.0, false}, {"nan", 1.0, false},
         {"inf", 1.0, false},   {"-inf", 1.0, false},  {"abc", 1.0, false},   {"", 1.0, false},
-        {"1,25", 1.25, true},
+        {"1,25", 1.25, true},  {" 1.5", 1.5, true},   {"1.5 ", 1.5, true},   {"\t1.1\n", 1.1, true},
+        {" 0.5 ", 0.8, false}, {" ", 1.0, false},     {"1.5x", 1.0, false},
     };
     for (const auto& c : cases) {
         bool asStored = !c.asStored;
