@@ -364,26 +364,16 @@ void CPresetManager::getSharedBankPresetValues(int index, Strings& rows) const
     if (!hasSharedBank(index))
         return;
     const CAudioPresetBank& bank = sharedBanks[index];
-    for (int i = 0; i < bank.getItemCount(); ++i) {
-        CString whole;
-        rows.add(sharedPresetRow(bank[i], whole));
-    }
+    for (int i = 0; i < bank.getItemCount(); ++i)
+        rows.add(sharedPresetRow(bank[i], bank[i].name));
 }
 
-CString CPresetManager::sharedPresetRow(const CAudioPreset& preset, CString& whole) const
-{
-    return sharedPresetRow(preset, preset.name, whole);
-}
-
-CString CPresetManager::sharedPresetRow(const CAudioPreset& preset, const CString& storedName, CString& whole) const
+CString CPresetManager::sharedPresetRow(const CAudioPreset& preset, const CString& storedName) const
 {
     const int length = rowLength(presetList);
     const CString name = extractPresetName(storedName);
-    if (isCheckRouting && !CAudioParamRegistry::isRoutingPresetCompatible(preset.items, isMidSide, isSidechain)) {
-        whole = CTextWrapper::DisabledPrefix + shownname::marked("(n/a) " + name);
+    if (isCheckRouting && !CAudioParamRegistry::isRoutingPresetCompatible(preset.items, isMidSide, isSidechain))
         return CTextWrapper::DisabledPrefix + shownname::of("(n/a) " + presetname::shown(name), length);
-    }
-    whole = shownname::marked(name);
     return shownname::of(presetname::shown(name), length);
 }
 
@@ -406,7 +396,10 @@ void CPresetManager::giveWholeName(CTextView* list, int row) const
             whole = shownname::marked(name);
         } else if (b >= 2 && hasSharedBank(b - 2) && row < sharedBanks[b - 2].getItemCount()) {
             const CAudioPreset& held = sharedBanks[b - 2][row];
-            shown = sharedPresetRow(held, storedWholeName(b - 2, row, held.name), whole);
+            const CString name = storedWholeName(b - 2, row, held.name);
+            shown = sharedPresetRow(held, name);
+            // The editor edits the name alone, not the mark of a preset this routing cannot use.
+            whole = shownname::marked(extractPresetName(name));
         } else {
             return;
         }

@@ -223,10 +223,9 @@ public:
     // p an integer with isInteger telling whether it is one. False for any other word count.
     static bool parseSelection(const CString& text, int& bank, int& preset, bool& presetIsInteger);
     void getSharedBankPresetValues(int index, Strings& rows) const;
-    // A preset's row of a shared bank, and (whole) its name whole as its name editor opens on it.
-    CString sharedPresetRow(const CAudioPreset& preset, CString& whole) const;
-    // The same row for preset named storedName (its name as stored, where preset holds it cut).
-    CString sharedPresetRow(const CAudioPreset& preset, const CString& storedName, CString& whole) const;
+    // A preset's row of a shared bank, for preset named storedName (its name as stored, where
+    // preset holds it cut).
+    CString sharedPresetRow(const CAudioPreset& preset, const CString& storedName) const;
     // Gives the list the whole name of its row that a name editor is about to open on: a row
     // shows at most its editor's length of a name, and a stored name may be longer or hold
     // what shows otherwise. Looked up then, so that no list holds every name twice.

@@ -3,6 +3,10 @@
 // generated list whose items a test sets, with helpers that read a source's lists and records
 // as plain strings.
 #include "CAppDataLocal.h"
+#include "CAudioParamChangeData.h"
+#include "CAudioParamStorage.h"
+#include "CAudioPreset.h"
+#include "CWriteSeqBuffer.h"
 #include "CDynList.h"
 #include "CDynListValueList.h"
 #include "CValueList.h"
@@ -126,5 +130,25 @@ protected:
     CObjectHandlers classHandlers;
     testsupport::TempPrefsFolders prefs;
 };
+
+// A preset item of a routing parameter: its name, then group 0 holding values.
+inline CAudioPresetItem routingItem(const char* name, const std::vector<double>& values)
+{
+    CAudioParamStorageInfo info;
+    CAudioParamChangeData record;
+    record.storageInfo = info;
+    record.elementCount = static_cast<int>(values.size());
+    record.isReplacing = true;
+    record.values = values.data();
+    CAudioParamStorage storage;
+    storage.setInfo(info);
+    storage.setElements(record);
+    CWriteSeqBuffer out(256);
+    EXPECT_EQ(out.writeString(CString(name)), 0);
+    EXPECT_EQ(storage.store(out, -1), 0);
+    CAudioPresetItem item;
+    out.moveToBuffer(item.data);
+    return item;
+}
 
 } // namespace lumo::listtest

@@ -4,8 +4,6 @@
 // before; a write on another thread reaches the list after pumping, on the UI thread; nothing is
 // read before the list is first asked for).
 #include "CAppDataLocal.h"
-#include "CAudioParamStorage.h"
-#include "CAudioParamChangeData.h"
 #include "CDynListPresets.h"
 #include "CTextWrapper.h"
 #include "CWriteSeqBuffer.h"
@@ -16,26 +14,6 @@
 
 namespace lumo::listtest {
 namespace {
-
-// A preset item of a routing parameter: its name, then group 0 holding values.
-CAudioPresetItem routingItem(const char* name, const std::vector<double>& values)
-{
-    CAudioParamStorageInfo info;
-    CAudioParamChangeData record;
-    record.storageInfo = info;
-    record.elementCount = static_cast<int>(values.size());
-    record.isReplacing = true;
-    record.values = values.data();
-    CAudioParamStorage storage;
-    storage.setInfo(info);
-    storage.setElements(record);
-    CWriteSeqBuffer out(256);
-    EXPECT_EQ(out.writeString(CString(name)), 0);
-    EXPECT_EQ(storage.store(out, -1), 0);
-    CAudioPresetItem item;
-    out.moveToBuffer(item.data);
-    return item;
-}
 
 CAudioPresetBank bank(const char* name, std::initializer_list<const char*> presets)
 {

@@ -263,6 +263,34 @@ TEST_F(PresetManagerStoredNames, APresetWithoutRegistryIdIsToldAndNotExported)
     EXPECT_EQ(m->popups.size(), 3u) << lastPopup(m);
 }
 
+// A preset this instance's routing cannot use has its row marked "(n/a)"; its name editor opens on
+// the name alone, so that a rename stores what the user typed and no mark.
+TEST_F(PresetManagerStoredNames, APresetMarkedUnusableIsRenamedWithoutItsMark)
+{
+    CAudioPresetBank b = makeBank("Rock", { "DRVL:plain", "DRVL:side" });
+    b[1].items[CString("sidechain")] = listtest::routingItem("plugin.sidechain", { 1, 1 });
+    storeBanks({ b });
+    CFixturePresetManager* m = manager("pm", { { "is-check-routing-compatibility", "true" } });
+    ASSERT_NE(m, nullptr);
+    click(m->getBankList(), 2);
+    CTextView* list = m->getPresetList();
+    ASSERT_EQ(shownRows(list).size(), 2u);
+    ASSERT_NE(shownRows(list)[1].find("(n/a) side"), std::string::npos) << shownRows(list)[1];
+
+    click(list, 1);
+    ASSERT_EQ(firstLine(run(m, "preset-can-rename")), "");
+    EXPECT_EQ(utf8Of(list->getWholeText(1)), "side");
+
+    // End, "X", Return as the field gives it back.
+    CObject::CAttributeMap result;
+    result[CString("text")].assignString(CString("sideX"));
+    result[CString("paragraph-index")] = 1;
+    result[CString("is-cancelled")].assignBool(false);
+    ASSERT_EQ(firstLine(list->runEvent(CString("editbox-text-changed"), result)), "");
+    settle();
+    EXPECT_EQ(storedNames(m, 0), (Items{ "DRVL:plain", "DRVL:sideX" }));
+}
+
 } // namespace storednames
 } // namespace
 } // namespace lumo::presetmanagertest
