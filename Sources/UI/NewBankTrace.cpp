@@ -37,8 +37,10 @@ public:
           n(static_cast<int>(before.size())), m(static_cast<int>(after.size())), forward(cells(), Unreached),
           backward(cells(), Unreached)
     {
-        while (leadingAlike < m && after[static_cast<size_t>(leadingAlike)] == added)
-            ++leadingAlike;
+        while (firstFixed < m && (after[static_cast<size_t>(firstFixed)] == added ||
+                                  std::find(before.begin(), before.end(), after[static_cast<size_t>(firstFixed)]) ==
+                                      before.end()))
+            ++firstFixed;
         forward[at(0, 0, 0)] = 0;
         for (int a = 0; a <= n; ++a)
             for (int b = 0; b <= m; ++b)
@@ -117,7 +119,9 @@ private:
     int m;
     std::vector<int> forward;
     std::vector<int> backward;
-    int leadingAlike = 0; // banks of after alike the one followed before any other
+    // The first bank of after that stood, as it is and unlike the one followed, in before: an add
+    // at the top never passes it.
+    int firstFixed = 0;
 
     size_t cells() const { return static_cast<size_t>(n + 1) * static_cast<size_t>(m + 1) * 2; }
     size_t at(int a, int b, int s) const
@@ -134,27 +138,33 @@ private:
             return EFate::Same;
         return added.name == after[b].name ? EFate::Filled : EFate::Gone;
     }
-    // The bank followed, filled since, is no longer alike an add at the top after the fill, which
-    // then stands after the banks alike it at the top: just before the bank followed where those
-    // are all that stand before it.
+    // A bank changed since (filled, or named by its adder) may have been changed before an add
+    // alike it came at the top, which then stood before it: only where nothing that keeps its place
+    // stands in between. Ruling that out would leave the changes that did happen unexplained, and
+    // a cheaper explanation elsewhere unchallenged.
     bool isAddedBefore(int s, int a, int b) const
     {
         if (s != 1 || b == 0 || !(after[b - 1] == before[a]))
             return false;
-        return !(a == followed && b <= leadingAlike && fateAt(b) == EFate::Filled);
+        return after[b] == before[a] || b > firstFixed;
     }
     int addCost(int b) const { return after[b] == added ? 0 : 1; }
     // The fewest gestures that make before[a] into after[b]. The bank followed is named by its own
     // editor, which has not: another editor's new name for it counts one more than for another
     // bank, so that its owner's naming of a bank alike beside it is the better explanation. Presets
     // changed count one, however many: fewer than a delete and an add in the bank's place, which
-    // would leave the bank followed nothing to be told by.
+    // would leave the bank followed nothing to be told by. Another adder's bank (alike the one
+    // followed) named and then filled counts one as well: a bank of that name and those presets
+    // loaded above the run of alike ones costs one, and would otherwise explain the list better
+    // while moving the bank followed one place down the run, onto another adder's bank.
     int kept(int a, int b) const
     {
         const CBankShape& from = before[a];
         const CBankShape& to = after[b];
         if (from == to)
             return 0;
+        if (a != followed && from == added)
+            return 1;
         int cost = 0;
         if (from.name != to.name)
             cost += a == followed ? 2 : 1;

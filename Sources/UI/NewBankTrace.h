@@ -11,12 +11,14 @@
 // gesture: whoever added it, it was going to be there. And a bank added among banks alike it
 // counts as standing after them: the list is the same wherever in the run it went, so every adder
 // takes the last place of its run as its own (runEndOf), and every follower counts the others'
-// adds behind its own. A bank deleted out of a run of alike ones is past telling: any of them may
-// be the one gone.
+// adds behind its own, unless a bank it follows was changed (filled, named) before an add at the
+// top passed it. A bank deleted out of a run of alike ones is past telling: any of them may be the
+// one gone.
 //
 // A lower bound of the gestures is taken where a bank is changed in place (one for a new name,
-// one for its presets changed, however many), so that a change that may have been cheaper than
-// it looks makes a place past telling rather than wrong. The bank followed is its own editor's
+// one for its presets changed, however many; one for both where the bank was alike the new one,
+// as another adder's named and filled), so that a change that may have been cheaper than it
+// looks makes a place past telling rather than wrong. The bank followed is its own editor's
 // to name: another's new name for it counts one gesture more, and where it is explained as
 // renamed or deleted it is lost. Another may fill it, though (store presets in it): that is one
 // gesture, fewer than a delete and an add in its place, and the bank is still there to name.

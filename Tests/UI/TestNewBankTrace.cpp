@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -190,6 +191,77 @@ TEST(NewBankTrace, FillsMeanwhileNeverNameAnothersBank)
     // Two adders with a fill between: refused only where the fill leaves two explanations.
     EXPECT_GT(runsTwo, 0);
     EXPECT_LT(refusedTwo * 2, runsTwo) << refusedTwo << " of " << runsTwo;
+}
+
+// Seeded random runs of adders (appending or inserting at the top) with another editor's fills
+// between, after the first add: the runs that named another's bank (the first of them written
+// out) and those where a name was refused.
+struct CRandomRuns {
+    int runs = 0;
+    int wrong = 0;
+    int refused = 0;
+    std::string firstWrong;
+};
+
+CRandomRuns randomRuns(unsigned seed, int runs, int editors, int fewestFills, int mostFills)
+{
+    const std::vector<std::vector<std::string>> stores = {
+        {}, {"Rock", "Jazz", "Metal"}, {"Rock:", "Jazz:", "Metal:"}, {"Rock", "Bank:"}, {"Bank:"}};
+    std::mt19937 random(seed);
+    CRandomRuns found;
+    for (int trial = 0; trial < runs; ++trial) {
+        const std::vector<std::string>& before = stores[random() % stores.size()];
+        std::vector<int> order;
+        for (int e = 1; e <= editors; ++e)
+            order.insert(order.end(), {e, e});
+        std::shuffle(order.begin(), order.end(), random);
+        std::vector<CStep> steps;
+        std::vector<bool> added(8, false);
+        for (const int editor : order) {
+            steps.push_back({editor, !added[static_cast<size_t>(editor)], random() % 3 == 0});
+            added[static_cast<size_t>(editor)] = true;
+        }
+        const int fills = fewestFills + static_cast<int>(random() % static_cast<unsigned>(mostFills - fewestFills + 1));
+        for (int f = 0; f < fills; ++f) {
+            const size_t at = 1 + random() % steps.size();
+            steps.insert(steps.begin() + static_cast<long>(at), CStep{0, false, false, static_cast<int>(random() % 8)});
+        }
+        const CRunResult result = runSteps(storedBefore(before), steps);
+        ++found.runs;
+        found.refused += result.refused > 0 ? 1 : 0;
+        if (result.wrong == 0)
+            continue;
+        if (found.wrong++ > 0)
+            continue;
+        found.firstWrong = ::testing::PrintToString(before) + ":";
+        for (const CStep& step : steps)
+            found.firstWrong += step.filled >= 0 ? " fill " + std::to_string(step.filled)
+                                                 : " " + std::to_string(step.editor) +
+                                                       (step.isAdd ? (step.isInsert ? " inserts" : " appends") : " names");
+    }
+    return found;
+}
+
+// Three adders with one or two fills between (a bank renamed by its adder and then filled reads
+// as well as one of that name and presets put in above the banks alike): no name on another's bank.
+TEST(NewBankTrace, ThreeAddersWithFillsMeanwhileNeverNameAnothersBank)
+{
+    const CRandomRuns found = randomRuns(1281, 1500, 3, 1, 2);
+    EXPECT_EQ(found.wrong, 0) << found.firstWrong;
+    // Refused where the lists could as well have come from another's gestures: a minority.
+    EXPECT_LT(found.refused * 3, found.runs) << found.refused << " of " << found.runs;
+}
+
+// A heavier sweep, outside CI: two to four adders, one or two fills, several seeds.
+TEST(NewBankTrace, DISABLED_AddersWithFillsSweep)
+{
+    for (unsigned seed = 1; seed <= 4; ++seed)
+        for (int editors = 2; editors <= 4; ++editors) {
+            const CRandomRuns found = randomRuns(seed, 20000, editors, 1, 2);
+            std::printf("seed %u, %d adders: %d of %d runs refused one name or more, %d named another's bank\n",
+                        seed, editors, found.refused, found.runs, found.wrong);
+            EXPECT_EQ(found.wrong, 0) << found.firstWrong;
+        }
 }
 
 // The reported race: "Rock" stored (or "Rock" and an empty "Bank"), one editor adds a bank, another

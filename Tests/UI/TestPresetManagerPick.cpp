@@ -187,6 +187,16 @@ TEST(PresetManagerPickNewBank, IsFollowedThroughWhatOtherEditorsDid)
         {"filled while another appended", "Rock: R | Bank:", 1, "Rock: R | Bank: P | Bank:", EFound::Ambiguous, -1},
         {"one of two alike filled, the other deleted", "Rock: R | Bank: | Bank:", 2, "Rock: R | Bank: P",
          EFound::Ambiguous, -1},
+        // Another adder's bank before it named and filled, a third appended: as well a bank of that
+        // name and presets loaded above the two, this one the last.
+        {"the adder before it named and filled its bank, a third appended", "Rock: R | Bank: | Bank:", 2,
+         "Rock: R | Alpha: P | Bank: | Bank:", EFound::Ambiguous, -1},
+        {"the bank before it named and filled, a third appended, no other bank", "Bank: | Bank:", 1,
+         "Alpha: P | Bank: | Bank:", EFound::Ambiguous, -1},
+        // Filled before an add at the top passed it, the one before it named since: as well this
+        // one, the filled one or the one added after the other.
+        {"filled, an add at the top before it, the one before that named", "Bank: | Rock: R", 0,
+         "Alpha: | Bank: | Bank: P | Rock: R", EFound::Ambiguous, -1},
         // Renamed by another editor, which its own does not do, or deleted: lost either way.
         {"deleted", "Rock: R | Bank: | Jazz: J", 1, "Rock: R | Jazz: J", EFound::Gone, -1},
         {"renamed by another", "Rock: R | Bank: | Jazz: J", 1, "Rock: R | Zed: | Jazz: J", EFound::Gone, -1},
