@@ -1,5 +1,6 @@
 #include "DSPTubeLoopBound.h"
 
+#include "BandRingBound.h"
 #include "CDSPModREZuze.h"
 
 #include <algorithm>
@@ -185,6 +186,56 @@ double tubeLoudExcess(const CTubeLoop& l)
 {
     const double nepers = liftedNepers(l);
     return std::isfinite(nepers) ? std::max(nepers - TubeHeldNepers, 0.0) : 0.0;
+}
+
+double tubeDrive(const CTubeLoop& l)
+{
+    const double first = l.gain / (l.thresh + l.knee);
+    const double second = (l.gain + l.gainDiff) / (l.thresh + l.threshDiff + l.knee + l.kneeDiff);
+    return std::max(std::fabs(first), std::fabs(second));
+}
+
+double tubeDriveExcess(const CTubeLoop& l)
+{
+    const double nepers = std::log(tubeDrive(l) / TubeHeldDrive);
+    return std::isfinite(nepers) ? std::max(nepers, 0.0) : 0.0;
+}
+
+namespace {
+
+// What a ring dying at x a second falls within TubeFallSeconds less what the bands lift it by past
+// their gain, up to a constant: x T - n ln((A p - x) / (p - x)). Below p it is concave, rising to
+// its peak at ringRatePeak.
+double ringFall(double x, double p)
+{
+    return x * TubeFallSeconds - TubeLiftBands * std::log((TubeBandGain * p - x) / (p - x));
+}
+
+// Where the fall's slope, T - n (A - 1) p / ((A p - x)(p - x)), is 0 below p.
+double ringRatePeak(double p)
+{
+    const double a = TubeBandGain, c = TubeLiftBands * (a - 1.0) * p / TubeFallSeconds;
+    return 0.5 * ((a + 1.0) * p - std::sqrt((a - 1.0) * (a - 1.0) * p * p + 4.0 * c));
+}
+
+} // namespace
+
+double tubeRingRate(double baseRate, double nepers)
+{
+    const double p = 1.0 / MaxBandRingSeconds;
+    const double peak = ringRatePeak(p);
+    if (!(nepers > 0.0) || !(baseRate < peak))
+        return baseRate;
+    const double target = ringFall(baseRate, p) + nepers;
+    if (!(ringFall(peak, p) > target))
+        return peak;
+    // Newton's steps on a concave rising curve from below stay below the root and climb to it.
+    double x = baseRate;
+    for (int i = 0; i < 6; ++i) {
+        const double slope = TubeFallSeconds - TubeLiftBands * (TubeBandGain - 1.0) * p / ((TubeBandGain * p - x) * (p - x));
+        x = std::min(x + (target - ringFall(x, p)) / slope, peak);
+    }
+    return x;
 }
 
 double tubeDriftFloor(const CTubeLoop& l)
